@@ -13,7 +13,8 @@ lupdate=${LUPDATE:-lupdate}
 list=$(mktemp)
 trap 'rm -f "$list"' EXIT
 # The library's sources and forms; the tests and fuzz targets carry no user texts.
-find "$src" -path "$src/tests" -prune -o -path "$src/fuzz" -prune -o \
+# The recertification program's own sources (src/rezede) join them.
+find "$src" "$root/src/rezede" -path "$src/tests" -prune -o -path "$src/fuzz" -prune -o \
   -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.ui' \) -print | LC_ALL=C sort >"$list"
 mkdir -p "$out"
 langs=("$@")

@@ -4930,7 +4930,7 @@ No write permission</translation>
         <translation>Failed to open the help file</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+624"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+626"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>error opening the profile configuration file: &apos;</translation>
     </message>
@@ -5251,6 +5251,159 @@ No write permission</translation>
         <location line="+0"/>
         <source>Niekwalifikowany</source>
         <translation>Non-qualified</translation>
+    </message>
+    <message>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+156"/>
+        <source>Skontaktuj się z infolinią Dalvon pod numerem tel. </source>
+        <translation>Contact the Dalvon help line by phone at </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source> lub wysyłając mail na adres </source>
+        <translation> or by e-mail at </translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location line="+137"/>
+        <source>Błąd podczas komunikacji z serwerem. </source>
+        <translation>Error while communicating with the server. </translation>
+    </message>
+    <message>
+        <location line="-25"/>
+        <source>Niepoprawna liczba podpisów</source>
+        <translation>Incorrect number of signatures</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny czas żądania!</source>
+        <translation>Wrong request time!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak czasu w żądaniu!</source>
+        <translation>No time in the request!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat nie pasuje do karty!</source>
+        <translation>The certificate does not match the card!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd wewnętrzny serwera!</source>
+        <translation>Internal server error!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd weryfikacji podpisu!</source>
+        <translation>Signature verification error!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat ma zły format!</source>
+        <translation>The certificate has a wrong format!</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+82"/>
+        <source>Wystąpił błąd podczas recertyfikacji!</source>
+        <translation>An error occurred during recertification!</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Konfiguracja: Brak zdefiniowanego adresu serwera.</source>
+        <translation>Configuration: no server address is defined.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+68"/>
+        <source>Konfiguracja: Adres serwera recertyfikacji jest w niepoprawnym formacie.</source>
+        <translation>Configuration: the recertification server address has an incorrect format.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Błąd inicjowania kontekstu TLS.</source>
+        <translation>Error initialising the TLS context.</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+18"/>
+        <source>Konfiguracja: Błąd podczas odczytu ustawień proxy.</source>
+        <translation>Configuration: error reading the proxy settings.</translation>
+    </message>
+    <message>
+        <location line="+55"/>
+        <location line="+27"/>
+        <source>Na serwerze nie ma PUK&apos;u.</source>
+        <translation>There is no PUK on the server.</translation>
+    </message>
+    <message>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="-81"/>
+        <source>Wystąpił błąd podczas certyfikacji!</source>
+        <translation>An error occurred during certification!</translation>
+    </message>
+    <message>
+        <location line="+60"/>
+        <location line="+52"/>
+        <source>Konfiguracja: Brak zdefiniowanego adresu serwera recertyfikacji .</source>
+        <translation>Configuration: no recertification server address is defined .</translation>
+    </message>
+    <message>
+        <location line="+47"/>
+        <location line="+70"/>
+        <location line="+58"/>
+        <location line="+19"/>
+        <location line="+30"/>
+        <location line="+60"/>
+        <source>Otrzymano pustą odpowiedź od serwera.</source>
+        <translation>An empty response was received from the server.</translation>
+    </message>
+    <message>
+        <location line="-196"/>
+        <source>Na serwerze nie ma żadnych parametrów.</source>
+        <translation>There are no parameters on the server.</translation>
+    </message>
+    <message>
+        <location line="+210"/>
+        <source>Recertyfikacja została zakończona niepowodzeniem.</source>
+        <translation>Recertification failed.</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>Na serwerze nie ma informacji o wniosku.</source>
+        <translation>There is no information about the application on the server.</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <location line="+27"/>
+        <source>Na serwerze nie czeka na Ciebie żaden nowy certyfikat.</source>
+        <translation>No new certificate is waiting for you on the server.</translation>
+    </message>
+    <message>
+        <location line="+35"/>
+        <source>Wystąpił błąd podczas pobierania słownika</source>
+        <translation>An error occurred while downloading the dictionary</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <location line="+21"/>
+        <source>Błąd podczas pobierania słownika: </source>
+        <translation>Error while downloading the dictionary: </translation>
+    </message>
+    <message>
+        <location line="-15"/>
+        <source>Przekroczono limit czasu pobierania słownika.</source>
+        <translation>The time limit for downloading the dictionary was exceeded.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Certificate renewal</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Słownik jest pusty</source>
+        <translation>The dictionary is empty</translation>
     </message>
 </context>
 <context>

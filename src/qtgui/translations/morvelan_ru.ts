@@ -4930,7 +4930,7 @@ Brak praw do zapisu</source>
         <translation>Не удалось открыть файл справки</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+624"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+626"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>ошибка открытия файла конфигурации профилей: &apos;</translation>
     </message>
@@ -5251,6 +5251,159 @@ Brak praw do zapisu</source>
         <location line="+0"/>
         <source>Niekwalifikowany</source>
         <translation>Неквалифицированная</translation>
+    </message>
+    <message>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+156"/>
+        <source>Skontaktuj się z infolinią Dalvon pod numerem tel. </source>
+        <translation>Свяжитесь с горячей линией Dalvon по телефону </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source> lub wysyłając mail na adres </source>
+        <translation> или отправьте письмо на адрес </translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location line="+137"/>
+        <source>Błąd podczas komunikacji z serwerem. </source>
+        <translation>Ошибка при связи с сервером. </translation>
+    </message>
+    <message>
+        <location line="-25"/>
+        <source>Niepoprawna liczba podpisów</source>
+        <translation>Неверное количество подписей</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny czas żądania!</source>
+        <translation>Неверное время запроса!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak czasu w żądaniu!</source>
+        <translation>В запросе нет времени!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat nie pasuje do karty!</source>
+        <translation>Сертификат не соответствует карте!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd wewnętrzny serwera!</source>
+        <translation>Внутренняя ошибка сервера!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd weryfikacji podpisu!</source>
+        <translation>Ошибка проверки подписи!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat ma zły format!</source>
+        <translation>Сертификат имеет неверный формат!</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+82"/>
+        <source>Wystąpił błąd podczas recertyfikacji!</source>
+        <translation>Во время повторной сертификации произошла ошибка!</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Konfiguracja: Brak zdefiniowanego adresu serwera.</source>
+        <translation>Конфигурация: адрес сервера не задан.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+68"/>
+        <source>Konfiguracja: Adres serwera recertyfikacji jest w niepoprawnym formacie.</source>
+        <translation>Конфигурация: адрес сервера повторной сертификации имеет неверный формат.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Błąd inicjowania kontekstu TLS.</source>
+        <translation>Ошибка инициализации контекста TLS.</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+18"/>
+        <source>Konfiguracja: Błąd podczas odczytu ustawień proxy.</source>
+        <translation>Конфигурация: ошибка чтения настроек прокси.</translation>
+    </message>
+    <message>
+        <location line="+55"/>
+        <location line="+27"/>
+        <source>Na serwerze nie ma PUK&apos;u.</source>
+        <translation>На сервере нет PUK.</translation>
+    </message>
+    <message>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="-81"/>
+        <source>Wystąpił błąd podczas certyfikacji!</source>
+        <translation>Во время сертификации произошла ошибка!</translation>
+    </message>
+    <message>
+        <location line="+60"/>
+        <location line="+52"/>
+        <source>Konfiguracja: Brak zdefiniowanego adresu serwera recertyfikacji .</source>
+        <translation>Конфигурация: адрес сервера повторной сертификации не задан .</translation>
+    </message>
+    <message>
+        <location line="+47"/>
+        <location line="+70"/>
+        <location line="+58"/>
+        <location line="+19"/>
+        <location line="+30"/>
+        <location line="+60"/>
+        <source>Otrzymano pustą odpowiedź od serwera.</source>
+        <translation>От сервера получен пустой ответ.</translation>
+    </message>
+    <message>
+        <location line="-196"/>
+        <source>Na serwerze nie ma żadnych parametrów.</source>
+        <translation>На сервере нет никаких параметров.</translation>
+    </message>
+    <message>
+        <location line="+210"/>
+        <source>Recertyfikacja została zakończona niepowodzeniem.</source>
+        <translation>Повторная сертификация завершилась неудачно.</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>Na serwerze nie ma informacji o wniosku.</source>
+        <translation>На сервере нет информации о заявлении.</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <location line="+27"/>
+        <source>Na serwerze nie czeka na Ciebie żaden nowy certyfikat.</source>
+        <translation>На сервере вас не ждёт ни один новый сертификат.</translation>
+    </message>
+    <message>
+        <location line="+35"/>
+        <source>Wystąpił błąd podczas pobierania słownika</source>
+        <translation>При загрузке словаря произошла ошибка</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <location line="+21"/>
+        <source>Błąd podczas pobierania słownika: </source>
+        <translation>Ошибка при загрузке словаря: </translation>
+    </message>
+    <message>
+        <location line="-15"/>
+        <source>Przekroczono limit czasu pobierania słownika.</source>
+        <translation>Превышен лимит времени загрузки словаря.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Обновление сертификата</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Słownik jest pusty</source>
+        <translation>Словарь пуст</translation>
     </message>
 </context>
 <context>
