@@ -19,6 +19,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/pdftopng.cmake)
 # The configuration program's build of this library and its tests.
 include(${CMAKE_CURRENT_LIST_DIR}/tolvoconf.cmake)
 target_link_libraries(qtgui_tolvoconf PUBLIC Qt5::Svg)
+# The clients of the card and recertification services (generated proxies).
+include(${CMAKE_CURRENT_LIST_DIR}/cardservice/soap/soapservices.cmake)
 # The catalogues under ":/trans/", linked into every program of either build.
 include(${CMAKE_CURRENT_LIST_DIR}/translations/translations.cmake)
 target_link_libraries(qtgui_tolvoconf INTERFACE $<TARGET_OBJECTS:qtgui_trans>)

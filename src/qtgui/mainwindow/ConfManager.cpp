@@ -347,6 +347,8 @@ bool ConfManager::readSettings()
     readEither(t, sys, rootKey("GuiRezedeificationHostNonQualCertificateService"),
                GuiRezedeificationHostNonQualCertificateService);
     readEither(t, sys, rootKey("GuiRezedeificationTlsCertPath"), GuiRezedeificationTlsCertPath);
+    readEither(t, sys, rootKey("GuiServiceTimeout"), GuiServiceTimeout);
+    readEither(t, sys, rootKey("GuiHelpLine"), GuiHelpLine);
     readEither(t, sys, rootKey("GuiActivatorPinMinLength"), GuiActivatorPinMinLength);
     readEither(t, sys, rootKey("GuiActivatorPukMinLength"), GuiActivatorPukMinLength);
     readEither(t, sys, settingsKey("GuiTolvoConfigurationPath"), GuiTolvoConfigurationPath);

@@ -126,6 +126,11 @@ public:
   std::string GuiRezedeificationHostNonQual;
   std::string GuiRezedeificationHostNonQualCertificateService;
   std::string GuiRezedeificationTlsCertPath;  // files separated by '|'
+  // Connect, send and receive limit of the card and recertification
+  // services' clients, in seconds.
+  long GuiServiceTimeout = 30;
+  // The help line of the services' error texts: "telephone|e-mail".
+  std::string GuiHelpLine = "+48 000 000 000|pomoc@dalvon.invalid";
   long GuiActivatorPinMinLength = 0;
   long GuiActivatorPukMinLength = 0;
   long CommonProfiles = 0;        // the system file only

@@ -2515,7 +2515,7 @@ No write permission</translation>
     </message>
     <message>
         <location line="+13"/>
-        <location filename="../viewers/PdfRaportVerification.cpp" line="+111"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+91"/>
         <source>Data wygenerowania raportu: </source>
         <translation>Report generated on: </translation>
     </message>
@@ -4955,7 +4955,7 @@ No write permission</translation>
         <translation>File location : </translation>
     </message>
     <message>
-        <location filename="../documents/SelectUserCertificateDialog.cpp" line="+192"/>
+        <location filename="../documents/SelectUserCertificateDialog.cpp" line="+190"/>
         <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
         <translation>Error while initialising the PKCS#11 libraries!</translation>
     </message>
@@ -5126,7 +5126,7 @@ No write permission</translation>
         <translation>Failed to open the help file</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+624"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+626"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>error opening the profile configuration file: &apos;</translation>
     </message>
@@ -5409,7 +5409,7 @@ No write permission</translation>
         <translation>The name field must be unique.</translation>
     </message>
     <message>
-        <location filename="../settings/SettingsUserCertificateWidget.cpp" line="+68"/>
+        <location filename="../settings/SettingsUserCertificateWidget.cpp" line="+69"/>
         <source>Pliki certyfikatów (*.crt)</source>
         <translation>Certificate files (*.crt)</translation>
     </message>
@@ -5449,14 +5449,163 @@ No write permission</translation>
         <translation>Non-qualified</translation>
     </message>
     <message>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+87"/>
+        <source>Wystąpił błąd podczas certyfikacji!</source>
+        <translation>An error occurred during certification!</translation>
+    </message>
+    <message>
+        <location line="+60"/>
+        <location line="+52"/>
+        <source>Konfiguracja: Brak zdefiniowanego adresu serwera recertyfikacji .</source>
+        <translation>Configuration: no recertification server address is defined .</translation>
+    </message>
+    <message>
+        <location line="+47"/>
+        <location line="+70"/>
+        <location line="+58"/>
+        <location line="+19"/>
+        <location line="+30"/>
+        <location line="+60"/>
+        <source>Otrzymano pustą odpowiedź od serwera.</source>
+        <translation>An empty response was received from the server.</translation>
+    </message>
+    <message>
+        <location line="-196"/>
+        <source>Na serwerze nie ma żadnych parametrów.</source>
+        <translation>There are no parameters on the server.</translation>
+    </message>
+    <message>
+        <location line="+210"/>
+        <source>Recertyfikacja została zakończona niepowodzeniem.</source>
+        <translation>Recertification failed.</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>Na serwerze nie ma informacji o wniosku.</source>
+        <translation>There is no information about the application on the server.</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <location line="+27"/>
+        <source>Na serwerze nie czeka na Ciebie żaden nowy certyfikat.</source>
+        <translation>No new certificate is waiting for you on the server.</translation>
+    </message>
+    <message>
+        <location line="+35"/>
+        <source>Wystąpił błąd podczas pobierania słownika</source>
+        <translation>An error occurred while downloading the dictionary</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <location line="+21"/>
+        <source>Błąd podczas pobierania słownika: </source>
+        <translation>Error while downloading the dictionary: </translation>
+    </message>
+    <message>
+        <location line="-15"/>
+        <source>Przekroczono limit czasu pobierania słownika.</source>
+        <translation>The time limit for downloading the dictionary was exceeded.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <location filename="../../rezede/main.cpp" line="+54"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Certificate renewal</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+21"/>
+        <source>Słownik jest pusty</source>
+        <translation>The dictionary is empty</translation>
+    </message>
+    <message>
+        <location filename="../../rezede/main.cpp" line="+3"/>
         <source>W celu uruchomienia programu należy zamknąć drugą instancję</source>
         <translation>To start the program, close its other instance</translation>
+    </message>
+    <message>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+156"/>
+        <source>Skontaktuj się z infolinią Dalvon pod numerem tel. </source>
+        <translation>Contact the Dalvon help line by phone at </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source> lub wysyłając mail na adres </source>
+        <translation> or by e-mail at </translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location line="+137"/>
+        <source>Błąd podczas komunikacji z serwerem. </source>
+        <translation>Error while communicating with the server. </translation>
+    </message>
+    <message>
+        <location line="-25"/>
+        <source>Niepoprawna liczba podpisów</source>
+        <translation>Incorrect number of signatures</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny czas żądania!</source>
+        <translation>Wrong request time!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak czasu w żądaniu!</source>
+        <translation>No time in the request!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat nie pasuje do karty!</source>
+        <translation>The certificate does not match the card!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd wewnętrzny serwera!</source>
+        <translation>Internal server error!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd weryfikacji podpisu!</source>
+        <translation>Signature verification error!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat ma zły format!</source>
+        <translation>The certificate has a wrong format!</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="-567"/>
+        <source>Wystąpił błąd podczas recertyfikacji!</source>
+        <translation>An error occurred during recertification!</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Konfiguracja: Brak zdefiniowanego adresu serwera.</source>
+        <translation>Configuration: no server address is defined.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+68"/>
+        <source>Konfiguracja: Adres serwera recertyfikacji jest w niepoprawnym formacie.</source>
+        <translation>Configuration: the recertification server address has an incorrect format.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Błąd inicjowania kontekstu TLS.</source>
+        <translation>Error initialising the TLS context.</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+18"/>
+        <source>Konfiguracja: Błąd podczas odczytu ustawień proxy.</source>
+        <translation>Configuration: error reading the proxy settings.</translation>
+    </message>
+    <message>
+        <location line="+55"/>
+        <location line="+27"/>
+        <source>Na serwerze nie ma PUK&apos;u.</source>
+        <translation>There is no PUK on the server.</translation>
     </message>
 </context>
 <context>
@@ -6143,7 +6292,7 @@ Enter the name of a file that does not exist yet.</translation>
 <context>
     <name>SelectUserCertificateDialog</name>
     <message>
-        <location filename="../documents/SelectUserCertificateDialog.cpp" line="-114"/>
+        <location filename="../documents/SelectUserCertificateDialog.cpp" line="-126"/>
         <source>Wybór certyfikatu użytkownika</source>
         <translation>User certificate selection</translation>
     </message>
@@ -7070,7 +7219,7 @@ Enter the name of a file that does not exist yet.</translation>
     </message>
     <message>
         <location line="+10"/>
-        <location filename="../settings/SettingsUserCertificateWidget.cpp" line="+66"/>
+        <location filename="../settings/SettingsUserCertificateWidget.cpp" line="+52"/>
         <source>Certyfikat urzędu</source>
         <translation>Authority certificate</translation>
     </message>
@@ -7097,7 +7246,7 @@ Kod błędu: %2</source>
 Error code: %2</translation>
     </message>
     <message>
-        <location line="+74"/>
+        <location line="+62"/>
         <source>Nie wybrano certyfikatu do eksportowania.</source>
         <translation>No certificate was selected for export.</translation>
     </message>

@@ -2515,7 +2515,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+13"/>
-        <location filename="../viewers/PdfRaportVerification.cpp" line="+111"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+91"/>
         <source>Data wygenerowania raportu: </source>
         <translation>Дата создания отчёта: </translation>
     </message>
@@ -4955,7 +4955,7 @@ Brak praw do zapisu</source>
         <translation>Расположение файла : </translation>
     </message>
     <message>
-        <location filename="../documents/SelectUserCertificateDialog.cpp" line="+192"/>
+        <location filename="../documents/SelectUserCertificateDialog.cpp" line="+190"/>
         <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
         <translation>Ошибка при инициализации библиотек PKCS#11!</translation>
     </message>
@@ -5126,7 +5126,7 @@ Brak praw do zapisu</source>
         <translation>Не удалось открыть файл справки</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+624"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+626"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>ошибка открытия файла конфигурации профилей: &apos;</translation>
     </message>
@@ -5409,7 +5409,7 @@ Brak praw do zapisu</source>
         <translation>Поле имени должно быть уникальным.</translation>
     </message>
     <message>
-        <location filename="../settings/SettingsUserCertificateWidget.cpp" line="+68"/>
+        <location filename="../settings/SettingsUserCertificateWidget.cpp" line="+69"/>
         <source>Pliki certyfikatów (*.crt)</source>
         <translation>Файлы сертификатов (*.crt)</translation>
     </message>
@@ -5449,14 +5449,163 @@ Brak praw do zapisu</source>
         <translation>Неквалифицированная</translation>
     </message>
     <message>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+87"/>
+        <source>Wystąpił błąd podczas certyfikacji!</source>
+        <translation>Во время сертификации произошла ошибка!</translation>
+    </message>
+    <message>
+        <location line="+60"/>
+        <location line="+52"/>
+        <source>Konfiguracja: Brak zdefiniowanego adresu serwera recertyfikacji .</source>
+        <translation>Конфигурация: адрес сервера повторной сертификации не задан .</translation>
+    </message>
+    <message>
+        <location line="+47"/>
+        <location line="+70"/>
+        <location line="+58"/>
+        <location line="+19"/>
+        <location line="+30"/>
+        <location line="+60"/>
+        <source>Otrzymano pustą odpowiedź od serwera.</source>
+        <translation>От сервера получен пустой ответ.</translation>
+    </message>
+    <message>
+        <location line="-196"/>
+        <source>Na serwerze nie ma żadnych parametrów.</source>
+        <translation>На сервере нет никаких параметров.</translation>
+    </message>
+    <message>
+        <location line="+210"/>
+        <source>Recertyfikacja została zakończona niepowodzeniem.</source>
+        <translation>Повторная сертификация завершилась неудачно.</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>Na serwerze nie ma informacji o wniosku.</source>
+        <translation>На сервере нет информации о заявлении.</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <location line="+27"/>
+        <source>Na serwerze nie czeka na Ciebie żaden nowy certyfikat.</source>
+        <translation>На сервере вас не ждёт ни один новый сертификат.</translation>
+    </message>
+    <message>
+        <location line="+35"/>
+        <source>Wystąpił błąd podczas pobierania słownika</source>
+        <translation>При загрузке словаря произошла ошибка</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <location line="+21"/>
+        <source>Błąd podczas pobierania słownika: </source>
+        <translation>Ошибка при загрузке словаря: </translation>
+    </message>
+    <message>
+        <location line="-15"/>
+        <source>Przekroczono limit czasu pobierania słownika.</source>
+        <translation>Превышен лимит времени загрузки словаря.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <location filename="../../rezede/main.cpp" line="+54"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Обновление сертификата</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+21"/>
+        <source>Słownik jest pusty</source>
+        <translation>Словарь пуст</translation>
+    </message>
+    <message>
+        <location filename="../../rezede/main.cpp" line="+3"/>
         <source>W celu uruchomienia programu należy zamknąć drugą instancję</source>
         <translation>Чтобы запустить программу, закройте другой её экземпляр</translation>
+    </message>
+    <message>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+156"/>
+        <source>Skontaktuj się z infolinią Dalvon pod numerem tel. </source>
+        <translation>Свяжитесь с горячей линией Dalvon по телефону </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source> lub wysyłając mail na adres </source>
+        <translation> или отправьте письмо на адрес </translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location line="+137"/>
+        <source>Błąd podczas komunikacji z serwerem. </source>
+        <translation>Ошибка при связи с сервером. </translation>
+    </message>
+    <message>
+        <location line="-25"/>
+        <source>Niepoprawna liczba podpisów</source>
+        <translation>Неверное количество подписей</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny czas żądania!</source>
+        <translation>Неверное время запроса!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak czasu w żądaniu!</source>
+        <translation>В запросе нет времени!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat nie pasuje do karty!</source>
+        <translation>Сертификат не соответствует карте!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd wewnętrzny serwera!</source>
+        <translation>Внутренняя ошибка сервера!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd weryfikacji podpisu!</source>
+        <translation>Ошибка проверки подписи!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat ma zły format!</source>
+        <translation>Сертификат имеет неверный формат!</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="-567"/>
+        <source>Wystąpił błąd podczas recertyfikacji!</source>
+        <translation>Во время повторной сертификации произошла ошибка!</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Konfiguracja: Brak zdefiniowanego adresu serwera.</source>
+        <translation>Конфигурация: адрес сервера не задан.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+68"/>
+        <source>Konfiguracja: Adres serwera recertyfikacji jest w niepoprawnym formacie.</source>
+        <translation>Конфигурация: адрес сервера повторной сертификации имеет неверный формат.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Błąd inicjowania kontekstu TLS.</source>
+        <translation>Ошибка инициализации контекста TLS.</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+18"/>
+        <source>Konfiguracja: Błąd podczas odczytu ustawień proxy.</source>
+        <translation>Конфигурация: ошибка чтения настроек прокси.</translation>
+    </message>
+    <message>
+        <location line="+55"/>
+        <location line="+27"/>
+        <source>Na serwerze nie ma PUK&apos;u.</source>
+        <translation>На сервере нет PUK.</translation>
     </message>
 </context>
 <context>
@@ -6143,7 +6292,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>SelectUserCertificateDialog</name>
     <message>
-        <location filename="../documents/SelectUserCertificateDialog.cpp" line="-114"/>
+        <location filename="../documents/SelectUserCertificateDialog.cpp" line="-126"/>
         <source>Wybór certyfikatu użytkownika</source>
         <translation>Выбор сертификата пользователя</translation>
     </message>
@@ -7070,7 +7219,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
     </message>
     <message>
         <location line="+10"/>
-        <location filename="../settings/SettingsUserCertificateWidget.cpp" line="+66"/>
+        <location filename="../settings/SettingsUserCertificateWidget.cpp" line="+52"/>
         <source>Certyfikat urzędu</source>
         <translation>Сертификат центра</translation>
     </message>
@@ -7097,7 +7246,7 @@ Kod błędu: %2</source>
 Код ошибки: %2</translation>
     </message>
     <message>
-        <location line="+74"/>
+        <location line="+62"/>
         <source>Nie wybrano certyfikatu do eksportowania.</source>
         <translation>Не выбран сертификат для экспорта.</translation>
     </message>

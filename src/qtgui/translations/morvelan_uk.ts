@@ -2515,7 +2515,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+13"/>
-        <location filename="../viewers/PdfRaportVerification.cpp" line="+111"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+91"/>
         <source>Data wygenerowania raportu: </source>
         <translation>Дата створення звіту: </translation>
     </message>
@@ -4955,7 +4955,7 @@ Brak praw do zapisu</source>
         <translation>Розташування файлу : </translation>
     </message>
     <message>
-        <location filename="../documents/SelectUserCertificateDialog.cpp" line="+192"/>
+        <location filename="../documents/SelectUserCertificateDialog.cpp" line="+190"/>
         <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
         <translation>Помилка під час ініціалізації бібліотек PKCS#11!</translation>
     </message>
@@ -5126,7 +5126,7 @@ Brak praw do zapisu</source>
         <translation>Не вдалося відкрити файл довідки</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+624"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+626"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>помилка відкриття файлу конфігурації профілів: &apos;</translation>
     </message>
@@ -5409,7 +5409,7 @@ Brak praw do zapisu</source>
         <translation>Поле назви має бути унікальним.</translation>
     </message>
     <message>
-        <location filename="../settings/SettingsUserCertificateWidget.cpp" line="+68"/>
+        <location filename="../settings/SettingsUserCertificateWidget.cpp" line="+69"/>
         <source>Pliki certyfikatów (*.crt)</source>
         <translation>Файли сертифікатів (*.crt)</translation>
     </message>
@@ -5449,14 +5449,163 @@ Brak praw do zapisu</source>
         <translation>Некваліфікована</translation>
     </message>
     <message>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+87"/>
+        <source>Wystąpił błąd podczas certyfikacji!</source>
+        <translation>Під час сертифікації сталася помилка!</translation>
+    </message>
+    <message>
+        <location line="+60"/>
+        <location line="+52"/>
+        <source>Konfiguracja: Brak zdefiniowanego adresu serwera recertyfikacji .</source>
+        <translation>Конфігурація: адресу сервера повторної сертифікації не визначено .</translation>
+    </message>
+    <message>
+        <location line="+47"/>
+        <location line="+70"/>
+        <location line="+58"/>
+        <location line="+19"/>
+        <location line="+30"/>
+        <location line="+60"/>
+        <source>Otrzymano pustą odpowiedź od serwera.</source>
+        <translation>Від сервера отримано порожню відповідь.</translation>
+    </message>
+    <message>
+        <location line="-196"/>
+        <source>Na serwerze nie ma żadnych parametrów.</source>
+        <translation>На сервері немає жодних параметрів.</translation>
+    </message>
+    <message>
+        <location line="+210"/>
+        <source>Recertyfikacja została zakończona niepowodzeniem.</source>
+        <translation>Повторна сертифікація завершилася невдало.</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>Na serwerze nie ma informacji o wniosku.</source>
+        <translation>На сервері немає інформації про заяву.</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <location line="+27"/>
+        <source>Na serwerze nie czeka na Ciebie żaden nowy certyfikat.</source>
+        <translation>На сервері на вас не чекає жоден новий сертифікат.</translation>
+    </message>
+    <message>
+        <location line="+35"/>
+        <source>Wystąpił błąd podczas pobierania słownika</source>
+        <translation>Під час завантаження словника сталася помилка</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <location line="+21"/>
+        <source>Błąd podczas pobierania słownika: </source>
+        <translation>Помилка під час завантаження словника: </translation>
+    </message>
+    <message>
+        <location line="-15"/>
+        <source>Przekroczono limit czasu pobierania słownika.</source>
+        <translation>Перевищено ліміт часу завантаження словника.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <location filename="../../rezede/main.cpp" line="+54"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Поновлення сертифіката</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+21"/>
+        <source>Słownik jest pusty</source>
+        <translation>Словник порожній</translation>
+    </message>
+    <message>
+        <location filename="../../rezede/main.cpp" line="+3"/>
         <source>W celu uruchomienia programu należy zamknąć drugą instancję</source>
         <translation>Щоб запустити програму, закрийте інший її екземпляр</translation>
+    </message>
+    <message>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+156"/>
+        <source>Skontaktuj się z infolinią Dalvon pod numerem tel. </source>
+        <translation>Зверніться на гарячу лінію Dalvon за телефоном </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source> lub wysyłając mail na adres </source>
+        <translation> або надішліть лист на адресу </translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location line="+137"/>
+        <source>Błąd podczas komunikacji z serwerem. </source>
+        <translation>Помилка під час зв&apos;язку з сервером. </translation>
+    </message>
+    <message>
+        <location line="-25"/>
+        <source>Niepoprawna liczba podpisów</source>
+        <translation>Неправильна кількість підписів</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny czas żądania!</source>
+        <translation>Неправильний час запиту!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak czasu w żądaniu!</source>
+        <translation>У запиті немає часу!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat nie pasuje do karty!</source>
+        <translation>Сертифікат не відповідає картці!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd wewnętrzny serwera!</source>
+        <translation>Внутрішня помилка сервера!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd weryfikacji podpisu!</source>
+        <translation>Помилка перевірки підпису!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat ma zły format!</source>
+        <translation>Сертифікат має неправильний формат!</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="-567"/>
+        <source>Wystąpił błąd podczas recertyfikacji!</source>
+        <translation>Під час повторної сертифікації сталася помилка!</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Konfiguracja: Brak zdefiniowanego adresu serwera.</source>
+        <translation>Конфігурація: адресу сервера не визначено.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+68"/>
+        <source>Konfiguracja: Adres serwera recertyfikacji jest w niepoprawnym formacie.</source>
+        <translation>Конфігурація: адреса сервера повторної сертифікації має неправильний формат.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Błąd inicjowania kontekstu TLS.</source>
+        <translation>Помилка ініціалізації контексту TLS.</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+18"/>
+        <source>Konfiguracja: Błąd podczas odczytu ustawień proxy.</source>
+        <translation>Конфігурація: помилка читання налаштувань проксі.</translation>
+    </message>
+    <message>
+        <location line="+55"/>
+        <location line="+27"/>
+        <source>Na serwerze nie ma PUK&apos;u.</source>
+        <translation>На сервері немає PUK.</translation>
     </message>
 </context>
 <context>
@@ -6143,7 +6292,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>SelectUserCertificateDialog</name>
     <message>
-        <location filename="../documents/SelectUserCertificateDialog.cpp" line="-114"/>
+        <location filename="../documents/SelectUserCertificateDialog.cpp" line="-126"/>
         <source>Wybór certyfikatu użytkownika</source>
         <translation>Вибір сертифіката користувача</translation>
     </message>
@@ -7070,7 +7219,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
     </message>
     <message>
         <location line="+10"/>
-        <location filename="../settings/SettingsUserCertificateWidget.cpp" line="+66"/>
+        <location filename="../settings/SettingsUserCertificateWidget.cpp" line="+52"/>
         <source>Certyfikat urzędu</source>
         <translation>Сертифікат центру</translation>
     </message>
@@ -7097,7 +7246,7 @@ Kod błędu: %2</source>
 Код помилки: %2</translation>
     </message>
     <message>
-        <location line="+74"/>
+        <location line="+62"/>
         <source>Nie wybrano certyfikatu do eksportowania.</source>
         <translation>Не вибрано сертифікат для експорту.</translation>
     </message>

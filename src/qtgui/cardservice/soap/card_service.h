@@ -1,0 +1,138 @@
+// Input of soapcpp2: the wire schema of the certification authority's card
+// service, document/literal SOAP 1.1. The client is generated from it into the
+// C++ namespace CardService, the tests' service double as a server from the
+// same file. The fault and header serializers are the process's own (the
+// core's SOAP environment), so a fault's detail reaches the client as XML.
+//gsoap ns1 service name: CardEndpointSoapBinding
+//gsoap ns1 service namespace: http://ca.dalvon.invalid/web-service/
+//gsoap ns1 service location: https://localhost/web-service/card
+//gsoap ns1 schema namespace: http://ca.dalvon.invalid/web-service/
+//gsoap ns1 schema form: unqualified
+#import "stlvector.h"
+
+class xsd__base64Binary {
+ public:
+  unsigned char* __ptr;
+  int __size;
+};
+
+// The service's error vocabulary and its refusal, as the schema declares them
+// (also in a fault's detail). The numbers follow the order below.
+enum ns1__rezedeErrorCode {
+  ns1__rezedeErrorCode__INVALID_USCOREPHONE_USCORENUMBER,
+  ns1__rezedeErrorCode__MOB_USCOREINSTALL_USCORECODE_USCOREMISSING,
+  ns1__rezedeErrorCode__INVALID_USCORECERTIFICATE,
+  ns1__rezedeErrorCode__CERTIFICATE_USCORENOT_USCOREFOUND,
+  ns1__rezedeErrorCode__OPERATION_USCOREERROR,
+  ns1__rezedeErrorCode__INVALID_USCORECODE,
+  ns1__rezedeErrorCode__EXPIRED_USCORECODE,
+  ns1__rezedeErrorCode__USED_USCORECODE,
+  ns1__rezedeErrorCode__BLOCKED_USCORECODE,
+  ns1__rezedeErrorCode__CARD_USCORENOT_USCOREFOUND,
+  ns1__rezedeErrorCode__PARTNER_USCORENOT_USCOREFOUND,
+  ns1__rezedeErrorCode__AGREEMENT_USCORENOT_USCOREFOUND,
+  ns1__rezedeErrorCode__VERIFICATION_USCOREERROR,
+  ns1__rezedeErrorCode__USER_USCORENOT_USCOREFOUND,
+  ns1__rezedeErrorCode__SESSION_USCORENOT_USCOREFOUND,
+  ns1__rezedeErrorCode__INVALID_USCOREMOB_USCOREINSTALL,
+  ns1__rezedeErrorCode__OLD_USCORECARRIER_USCORENOT_USCOREMATCHING_USCORENEW_USCORECARRIER,
+  ns1__rezedeErrorCode__REZEDE_USCOREREQUEST_USCORELIMIT_USCOREEXCEEDED,
+  ns1__rezedeErrorCode__NEW_USCORECERTIFICATE_USCOREALREADY_USCOREAWAITS,
+  ns1__rezedeErrorCode__CARD_USCOREALREADY_USCOREREZEDEIFIED,
+  ns1__rezedeErrorCode__CERTIFICATE_USCOREBEFORE_USCOREREZEDE_USCOREPERIOD,
+  ns1__rezedeErrorCode__INVALID_USCORENUMBER_USCOREOF_USCORESIGNATURES,
+  ns1__rezedeErrorCode__INVALID_USCORESIGNATURE,
+  ns1__rezedeErrorCode__INVALID_USCORECERTIFICATE_USCOREDN,
+  ns1__rezedeErrorCode__VERIFICATION_USCOREPENDING,
+  ns1__rezedeErrorCode__CARD_USCOREMODEL_USCORENOT_USCORECOMPATIBLE,
+  ns1__rezedeErrorCode__REZEDEIFICATION_USCORECONTRACT_USCOREALREADY_USCOREPROCESSED,
+  ns1__rezedeErrorCode__FOREIGN_USCORECA_USCORENOT_USCOREELIGIBLE
+};
+enum ns1__errorCode {
+  ns1__errorCode__ACCESS_USCOREDENIED,
+  ns1__errorCode__VIOLATION_USCOREEXCEPTION,
+  ns1__errorCode__IO_USCOREEXCEPTION,
+  ns1__errorCode__TIMEOUT_USCOREEXCEPTION,
+  ns1__errorCode__BAD_USCOREREQUEST,
+  ns1__errorCode__ITEM_USCOREALREADY_USCOREEXISTS,
+  ns1__errorCode__ITEM_USCORENOT_USCOREFOUND,
+  ns1__errorCode__ITEM_USCOREIN_USCOREUSE,
+  ns1__errorCode__ACCEPTANCE_USCOREREQUIRED,
+  ns1__errorCode__INVALID_USCOREFORMAT_USCOREEXCEPTION,
+  ns1__errorCode__CONCURRENT_USCOREMODIFICATION_USCOREEXCEPTION,
+  ns1__errorCode__INTERNAL_USCORECOMMUNICATION_USCOREEXCEPTION,
+  ns1__errorCode__PAYLOAD_USCORETOO_USCORELARGE,
+  ns1__errorCode__MESSAGING_USCORETOTAL_USCOREATTEMPTS_USCOREEXCEEDED,
+  ns1__errorCode__MESSAGING_USCOREDAILY_USCOREATTEMPTS_USCOREEXCEEDED,
+  ns1__errorCode__OPTIMISTIC_USCORELOCKING_USCOREEXCEPTION,
+  ns1__errorCode__VERSION_USCOREMISMATCH,
+  ns1__errorCode__DATA_USCOREANONYMIZATION_USCOREEXCEPTION
+};
+
+class ns1__violation {
+ public:
+  std::string* field 0;
+  std::string* message 0;
+};
+
+class ns1__error {
+ public:
+  std::string* code 0;
+  std::string* message 0;
+};
+
+class ns1__problem {
+ public:
+  std::string* detail 0;
+  std::vector<std::string> stackTrace 0;
+  std::vector<ns1__violation*> violations 0;
+  std::vector<ns1__error*> errors 0;
+};
+
+class _ns1__WSRezedeException {
+ public:
+  enum ns1__rezedeErrorCode* ignored1 0;
+  enum ns1__errorCode* ignored 0;
+  ns1__problem* problem 0;
+  std::string* message 0;
+};
+
+class ns1__adminPinAvailableResponse {
+ public:
+  bool available 1;
+};
+
+class ns1__adminPinResponse {
+ public:
+  std::string adminPin 1;
+};
+
+class _ns1__checkAdminPinAvailable {
+ public:
+  std::string cardSerialNumber 1;
+  std::string certificateDud 1;
+};
+class _ns1__checkAdminPinAvailableResponse {
+ public:
+  ns1__adminPinAvailableResponse* adminPinAvailableResponse 0;
+};
+
+class _ns1__getAdminPin {
+ public:
+  std::string cardSerialNumber 1;
+  xsd__base64Binary message 1;
+};
+class _ns1__getAdminPinResponse {
+ public:
+  ns1__adminPinResponse* adminPinResponse 0;
+};
+
+//gsoap ns1 service method-style: checkAdminPinAvailable document
+//gsoap ns1 service method-encoding: checkAdminPinAvailable literal
+//gsoap ns1 service method-action: checkAdminPinAvailable "urn:checkAdminPinAvailable"
+int __ns1__checkAdminPinAvailable(_ns1__checkAdminPinAvailable* ns1__checkAdminPinAvailable,
+                                  _ns1__checkAdminPinAvailableResponse* ns1__checkAdminPinAvailableResponse);
+//gsoap ns1 service method-style: getAdminPin document
+//gsoap ns1 service method-encoding: getAdminPin literal
+//gsoap ns1 service method-action: getAdminPin "urn:getAdminPin"
+int __ns1__getAdminPin(_ns1__getAdminPin* ns1__getAdminPin, _ns1__getAdminPinResponse* ns1__getAdminPinResponse);
