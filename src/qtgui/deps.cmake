@@ -37,6 +37,9 @@ if(SUITE_TESTS)
   # The card kind recognition's pcscd test and the card simulator it needs.
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include
                  ${CMAKE_SOURCE_DIR}/src/qtgui/tests/cards/card_kind_pcscd.cmake)
+  # The card diagnostics' pcscd tests, the window's end-to-end test among them.
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include
+                 ${CMAKE_SOURCE_DIR}/src/qtgui/tests/cards/diag_pcscd.cmake)
 endif()
 # The default logos of the appearance options (one per GUI language), in the
 # build tree as installed: data/images under the prefix.

@@ -26,6 +26,9 @@ target_link_libraries(qtgui_rezede INTERFACE $<TARGET_OBJECTS:qtgui_trans> $<TAR
 # entry apart so that the tests link the rest.
 file(GLOB _rezede_srcs CONFIGURE_DEPENDS ${_rezede_dir}/*.cpp)
 list(REMOVE_ITEM _rezede_srcs ${_rezede_dir}/main.cpp)
+# The service client is built into the GUI library with the generated proxies
+# (cardservice/soap/soapservices.cmake); the program's steps that call it join later.
+list(REMOVE_ITEM _rezede_srcs ${_rezede_dir}/RezedeificationServiceConnector.cpp)
 add_library(rezede_app STATIC ${_rezede_srcs})
 target_include_directories(rezede_app PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(rezede_app PUBLIC qtgui_rezede)

@@ -9,6 +9,7 @@
 // slot index lists those slots first.
 #include <QCoreApplication>
 #include <QList>
+#include <QSharedPointer>
 #include <QString>
 
 #include <functional>
@@ -22,6 +23,8 @@
 #include "src/pkcs11/pkcs11dev.h"
 
 class PKCS11ExtDevice;
+class QStandardItemModel;
+class QWidget;
 class SignedCertificate;
 
 class Pkcs11Utils {
@@ -206,6 +209,22 @@ public:
   // (the slot name's " (Digital Signature Pin)" removed); empty when the card
   // is not one of them or cannot be reached. Needs no loaded module.
   static QString getCardTypeForThales(QString readerName);
+
+  // ------------------------------------------------ diagnostics trees
+  // Counts on the first top-level row of the token tree: all slots and the
+  // slots with a token of the module read last.
+  static constexpr int SlotCountRole = Qt::UserRole + 30;
+  static constexpr int TokenSlotCountRole = Qt::UserRole + 31;
+  // Replaces `model` by a tree of the loaded module's readers, their tokens
+  // and the tokens' certificates, followed by the top-level rows of the old
+  // model, sorted by text. A failed slot listing clears the model (first
+  // listing) or leaves it as it was. `parent` is not used.
+  Pkcs11Ret readTokens(QSharedPointer<QStandardItemModel>& model, QWidget* parent, bool includeTolvoTokens,
+                       bool idPrimePinNames);
+  // Replaces `model` by the PC/SC readers, each with its card's name, serial
+  // number and ATR, or "Brak karty". False (model untouched) when the reader
+  // list cannot be read. `parent` is not used.
+  static bool readPcscInfo(QSharedPointer<QStandardItemModel>& model, QWidget* parent);
 
 private:
   Pkcs11Utils();

@@ -17,19 +17,228 @@
 <context>
     <name>CardDiagnosticMainWindow</name>
     <message>
-        <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+27"/>
-        <source>Diagnostyka</source>
-        <translation>Diagnostics</translation>
+        <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+95"/>
+        <source>Brak karty</source>
+        <translation>No card</translation>
     </message>
     <message>
-        <location line="+10"/>
-        <source>Etykieta</source>
-        <translation>Label</translation>
+        <location line="+133"/>
+        <location line="+31"/>
+        <source>Brak czytnika</source>
+        <translation>No reader</translation>
+    </message>
+    <message>
+        <location line="+181"/>
+        <source>bajtów</source>
+        <translation>bytes</translation>
+    </message>
+    <message>
+        <location line="+72"/>
+        <source>Pliki certyfikatów (*.crt)</source>
+        <translation>Certificate files (*.crt)</translation>
     </message>
     <message>
         <location line="+0"/>
-        <source>Numer seryjny</source>
-        <translation>Serial number</translation>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>All files (*.*)</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Zapisz plik</source>
+        <translation>Save file</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Plik %1 już istnieje.
+Czy chcesz go zastąpić?</source>
+        <translation>The file %1 already exists.
+Do you want to replace it?</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Wystapił błąd podczas otwierania pliku:
+</source>
+        <translation>An error occurred while opening the file:
+</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>
+Brak praw do zapisu</source>
+        <translation>
+No permission to write</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Wystapił błąd podczas zapisywania pliku:
+</source>
+        <translation>An error occurred while writing the file:
+</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Certyfikat został poprawnie zapisany do pliku:
+</source>
+        <translation>The certificate was saved to the file:
+</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>widok pcsc</source>
+        <translation>PC/SC view</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>widok pkcs#11</source>
+        <translation>PKCS#11 view</translation>
+    </message>
+    <message>
+        <location line="+41"/>
+        <source>Wystąpił błąd!</source>
+        <translation>An error occurred!</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>Autoryzacja zakończona niepowodzeniem.</source>
+        <translation>Authorisation failed.</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Twój PIN administratora to:</source>
+        <translation>Your administrator PIN is:</translation>
+    </message>
+    <message>
+        <location filename="../cards/CardDiagnosticMainWindowForm.cpp" line="+76"/>
+        <source>Widok</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <location line="+45"/>
+        <source>Wykryta karta</source>
+        <translation>Detected card</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Model</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Nr seryjny:</source>
+        <translation>Serial no.:</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>Certyfikat</source>
+        <translation>Certificate</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Certyfikat jest zarejestrowany w systemie.</source>
+        <translation>The certificate is registered in the system.</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Token</source>
+        <translation>Token</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <location line="+35"/>
+        <source>Nazwa:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <location line="-34"/>
+        <source>Numer seryjny:</source>
+        <translation>Serial number:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+34"/>
+        <source>Producent:</source>
+        <translation>Manufacturer:</translation>
+    </message>
+    <message>
+        <location line="-33"/>
+        <source>Model:</source>
+        <translation>Model:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Minimalna długość PIN-u:</source>
+        <translation>Minimum PIN length:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Maksymalna długość PIN-u:</source>
+        <translation>Maximum PIN length:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Całkowita pamięć na obiekty prywatne:</source>
+        <translation>Total memory for private objects:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wolna pamięć na obiekty prywatne:</source>
+        <translation>Free memory for private objects:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Całkowita pamięć na obiekty publiczne:</source>
+        <translation>Total memory for public objects:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wolna pamięć na obiekty publiczne:</source>
+        <translation>Free memory for public objects:</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Czytnik</source>
+        <translation>Reader</translation>
+    </message>
+</context>
+<context>
+    <name>CardDiagnosticToolBar</name>
+    <message>
+        <location filename="../cards/CardDiagnosticToolBar.cpp" line="+25"/>
+        <source>Odśwież widok</source>
+        <translation>Refresh view</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Zarejestruj certyfikat w systemie</source>
+        <translation>Register the certificate in the system</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zapisz certyfikat na dysku</source>
+        <translation>Save the certificate to disk</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pobierz PIN Administratora</source>
+        <translation>Download the administrator PIN</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Włącz logowanie</source>
+        <translation>Turn logging on</translation>
+    </message>
+</context>
+<context>
+    <name>CardServiceManager</name>
+    <message>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+11"/>
+        <source>Konfiguracja: Brak zdefiniowanego adresu serwera.</source>
+        <translation>Configuration: no server address is defined.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Nie udało się pobrać z serwera PUK&apos;u do karty.</source>
+        <translation>The PUK of the card could not be downloaded from the server.</translation>
     </message>
 </context>
 <context>
@@ -1361,6 +1570,24 @@ The document will not be presented.</translation>
         <location line="+0"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>All files (*.*)</translation>
+    </message>
+</context>
+<context>
+    <name>GetAdminPinWorker</name>
+    <message>
+        <location filename="../cards/GetAdminPinWorker.cpp" line="+31"/>
+        <source>Nie znaleziono biblioteki IdPrimePkcs11!</source>
+        <translation>The IdPrimePkcs11 library was not found!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>. Proszę zainstalować oprogramowanie SAC ze strony </source>
+        <translation>. Please install the SAC software from the page </translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Wystąpił błąd podczas pobierania PIN&apos;u!</source>
+        <translation>An error occurred while downloading the PIN!</translation>
     </message>
 </context>
 <context>
@@ -2727,6 +2954,46 @@ No write permission</translation>
         <location line="-7"/>
         <source>Nie znaleziono karty.</source>
         <translation>No card found.</translation>
+    </message>
+    <message>
+        <location filename="../cards/Pkcs11UtilsDiagnostics.cpp" line="+101"/>
+        <source>Certyfikat : </source>
+        <translation>Certificate : </translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <source>Brak karty</source>
+        <translation>No card</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Karta : </source>
+        <translation>Card : </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Numer seryjny : </source>
+        <translation>Serial number : </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>ATR : </source>
+        <translation>ATR : </translation>
+    </message>
+    <message>
+        <location line="+68"/>
+        <source>Token : </source>
+        <translation>Token : </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>PIN do podpisu dla tokenu: </source>
+        <translation>Signature PIN for the token: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>PIN do karty dla tokenu: </source>
+        <translation>Card PIN for the token: </translation>
     </message>
 </context>
 <context>
@@ -6134,6 +6401,19 @@ No write permission</translation>
 </source>
         <translation>The report was saved to the file:
 </translation>
+    </message>
+</context>
+<context>
+    <name>RefreshPkcs11DataWorker</name>
+    <message>
+        <location filename="../cards/RefreshPkcs11DataWorker.cpp" line="+55"/>
+        <source>. Proszę zainstalować oprogramowanie SAC ze strony </source>
+        <translation>. Please install the SAC software from the page </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>. Proszę zainstalować oprogramowanie KARVEN ze strony </source>
+        <translation>. Please install the KARVEN software from the page </translation>
     </message>
 </context>
 <context>

@@ -17,19 +17,228 @@
 <context>
     <name>CardDiagnosticMainWindow</name>
     <message>
-        <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+27"/>
-        <source>Diagnostyka</source>
-        <translation>Диагностика</translation>
+        <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+95"/>
+        <source>Brak karty</source>
+        <translation>Нет карты</translation>
     </message>
     <message>
-        <location line="+10"/>
-        <source>Etykieta</source>
-        <translation>Метка</translation>
+        <location line="+133"/>
+        <location line="+31"/>
+        <source>Brak czytnika</source>
+        <translation>Нет считывателя</translation>
+    </message>
+    <message>
+        <location line="+181"/>
+        <source>bajtów</source>
+        <translation>байт</translation>
+    </message>
+    <message>
+        <location line="+72"/>
+        <source>Pliki certyfikatów (*.crt)</source>
+        <translation>Файлы сертификатов (*.crt)</translation>
     </message>
     <message>
         <location line="+0"/>
-        <source>Numer seryjny</source>
-        <translation>Серийный номер</translation>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>Все файлы (*.*)</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Zapisz plik</source>
+        <translation>Сохранить файл</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Plik %1 już istnieje.
+Czy chcesz go zastąpić?</source>
+        <translation>Файл %1 уже существует.
+Заменить его?</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Wystapił błąd podczas otwierania pliku:
+</source>
+        <translation>При открытии файла произошла ошибка:
+</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>
+Brak praw do zapisu</source>
+        <translation>
+Нет прав на запись</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Wystapił błąd podczas zapisywania pliku:
+</source>
+        <translation>При записи файла произошла ошибка:
+</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Certyfikat został poprawnie zapisany do pliku:
+</source>
+        <translation>Сертификат успешно сохранён в файл:
+</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>widok pcsc</source>
+        <translation>вид PC/SC</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>widok pkcs#11</source>
+        <translation>вид PKCS#11</translation>
+    </message>
+    <message>
+        <location line="+41"/>
+        <source>Wystąpił błąd!</source>
+        <translation>Произошла ошибка!</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>Autoryzacja zakończona niepowodzeniem.</source>
+        <translation>Авторизация не удалась.</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Twój PIN administratora to:</source>
+        <translation>Ваш PIN администратора:</translation>
+    </message>
+    <message>
+        <location filename="../cards/CardDiagnosticMainWindowForm.cpp" line="+76"/>
+        <source>Widok</source>
+        <translation>Вид</translation>
+    </message>
+    <message>
+        <location line="+45"/>
+        <source>Wykryta karta</source>
+        <translation>Обнаруженная карта</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Model</source>
+        <translation>Модель</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Nr seryjny:</source>
+        <translation>Серийный №:</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>Certyfikat</source>
+        <translation>Сертификат</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Certyfikat jest zarejestrowany w systemie.</source>
+        <translation>Сертификат зарегистрирован в системе.</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Token</source>
+        <translation>Токен</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <location line="+35"/>
+        <source>Nazwa:</source>
+        <translation>Название:</translation>
+    </message>
+    <message>
+        <location line="-34"/>
+        <source>Numer seryjny:</source>
+        <translation>Серийный номер:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+34"/>
+        <source>Producent:</source>
+        <translation>Производитель:</translation>
+    </message>
+    <message>
+        <location line="-33"/>
+        <source>Model:</source>
+        <translation>Модель:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Minimalna długość PIN-u:</source>
+        <translation>Минимальная длина PIN-кода:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Maksymalna długość PIN-u:</source>
+        <translation>Максимальная длина PIN-кода:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Całkowita pamięć na obiekty prywatne:</source>
+        <translation>Общая память для закрытых объектов:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wolna pamięć na obiekty prywatne:</source>
+        <translation>Свободная память для закрытых объектов:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Całkowita pamięć na obiekty publiczne:</source>
+        <translation>Общая память для открытых объектов:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wolna pamięć na obiekty publiczne:</source>
+        <translation>Свободная память для открытых объектов:</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Czytnik</source>
+        <translation>Считыватель</translation>
+    </message>
+</context>
+<context>
+    <name>CardDiagnosticToolBar</name>
+    <message>
+        <location filename="../cards/CardDiagnosticToolBar.cpp" line="+25"/>
+        <source>Odśwież widok</source>
+        <translation>Обновить вид</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Zarejestruj certyfikat w systemie</source>
+        <translation>Зарегистрировать сертификат в системе</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zapisz certyfikat na dysku</source>
+        <translation>Сохранить сертификат на диск</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pobierz PIN Administratora</source>
+        <translation>Загрузить PIN администратора</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Włącz logowanie</source>
+        <translation>Включить журналирование</translation>
+    </message>
+</context>
+<context>
+    <name>CardServiceManager</name>
+    <message>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+11"/>
+        <source>Konfiguracja: Brak zdefiniowanego adresu serwera.</source>
+        <translation>Конфигурация: адрес сервера не задан.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Nie udało się pobrać z serwera PUK&apos;u do karty.</source>
+        <translation>Не удалось загрузить PUK карты с сервера.</translation>
     </message>
 </context>
 <context>
@@ -1361,6 +1570,24 @@ Prezentacja nie zostanie wykonana.</source>
         <location line="+0"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>Все файлы (*.*)</translation>
+    </message>
+</context>
+<context>
+    <name>GetAdminPinWorker</name>
+    <message>
+        <location filename="../cards/GetAdminPinWorker.cpp" line="+31"/>
+        <source>Nie znaleziono biblioteki IdPrimePkcs11!</source>
+        <translation>Библиотека IdPrimePkcs11 не найдена!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>. Proszę zainstalować oprogramowanie SAC ze strony </source>
+        <translation>. Пожалуйста, установите программное обеспечение SAC со страницы </translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Wystąpił błąd podczas pobierania PIN&apos;u!</source>
+        <translation>При загрузке PIN-кода произошла ошибка!</translation>
     </message>
 </context>
 <context>
@@ -2727,6 +2954,46 @@ Brak praw do zapisu</source>
         <location line="-7"/>
         <source>Nie znaleziono karty.</source>
         <translation>Карта не найдена.</translation>
+    </message>
+    <message>
+        <location filename="../cards/Pkcs11UtilsDiagnostics.cpp" line="+101"/>
+        <source>Certyfikat : </source>
+        <translation>Сертификат : </translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <source>Brak karty</source>
+        <translation>Нет карты</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Karta : </source>
+        <translation>Карта : </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Numer seryjny : </source>
+        <translation>Серийный номер : </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>ATR : </source>
+        <translation>ATR : </translation>
+    </message>
+    <message>
+        <location line="+68"/>
+        <source>Token : </source>
+        <translation>Токен : </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>PIN do podpisu dla tokenu: </source>
+        <translation>PIN для подписи для токена: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>PIN do karty dla tokenu: </source>
+        <translation>PIN карты для токена: </translation>
     </message>
 </context>
 <context>
@@ -6134,6 +6401,19 @@ Brak praw do zapisu</source>
 </source>
         <translation>Отчёт успешно сохранён в файл:
 </translation>
+    </message>
+</context>
+<context>
+    <name>RefreshPkcs11DataWorker</name>
+    <message>
+        <location filename="../cards/RefreshPkcs11DataWorker.cpp" line="+55"/>
+        <source>. Proszę zainstalować oprogramowanie SAC ze strony </source>
+        <translation>. Пожалуйста, установите программное обеспечение SAC со страницы </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>. Proszę zainstalować oprogramowanie KARVEN ze strony </source>
+        <translation>. Пожалуйста, установите программное обеспечение KARVEN со страницы </translation>
     </message>
 </context>
 <context>

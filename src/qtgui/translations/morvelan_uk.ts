@@ -17,19 +17,228 @@
 <context>
     <name>CardDiagnosticMainWindow</name>
     <message>
-        <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+27"/>
-        <source>Diagnostyka</source>
-        <translation>Діагностика</translation>
+        <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+95"/>
+        <source>Brak karty</source>
+        <translation>Немає картки</translation>
     </message>
     <message>
-        <location line="+10"/>
-        <source>Etykieta</source>
-        <translation>Мітка</translation>
+        <location line="+133"/>
+        <location line="+31"/>
+        <source>Brak czytnika</source>
+        <translation>Немає зчитувача</translation>
+    </message>
+    <message>
+        <location line="+181"/>
+        <source>bajtów</source>
+        <translation>байтів</translation>
+    </message>
+    <message>
+        <location line="+72"/>
+        <source>Pliki certyfikatów (*.crt)</source>
+        <translation>Файли сертифікатів (*.crt)</translation>
     </message>
     <message>
         <location line="+0"/>
-        <source>Numer seryjny</source>
-        <translation>Серійний номер</translation>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>Усі файли (*.*)</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Zapisz plik</source>
+        <translation>Зберегти файл</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Plik %1 już istnieje.
+Czy chcesz go zastąpić?</source>
+        <translation>Файл %1 вже існує.
+Замінити його?</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Wystapił błąd podczas otwierania pliku:
+</source>
+        <translation>Під час відкриття файлу сталася помилка:
+</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>
+Brak praw do zapisu</source>
+        <translation>
+Немає прав на запис</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Wystapił błąd podczas zapisywania pliku:
+</source>
+        <translation>Під час запису файлу сталася помилка:
+</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Certyfikat został poprawnie zapisany do pliku:
+</source>
+        <translation>Сертифікат успішно збережено у файл:
+</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>widok pcsc</source>
+        <translation>вигляд PC/SC</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>widok pkcs#11</source>
+        <translation>вигляд PKCS#11</translation>
+    </message>
+    <message>
+        <location line="+41"/>
+        <source>Wystąpił błąd!</source>
+        <translation>Сталася помилка!</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>Autoryzacja zakończona niepowodzeniem.</source>
+        <translation>Авторизація не вдалася.</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Twój PIN administratora to:</source>
+        <translation>Ваш PIN адміністратора:</translation>
+    </message>
+    <message>
+        <location filename="../cards/CardDiagnosticMainWindowForm.cpp" line="+76"/>
+        <source>Widok</source>
+        <translation>Вигляд</translation>
+    </message>
+    <message>
+        <location line="+45"/>
+        <source>Wykryta karta</source>
+        <translation>Виявлена картка</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Model</source>
+        <translation>Модель</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Nr seryjny:</source>
+        <translation>Серійний №:</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>Certyfikat</source>
+        <translation>Сертифікат</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Certyfikat jest zarejestrowany w systemie.</source>
+        <translation>Сертифікат зареєстровано в системі.</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Token</source>
+        <translation>Токен</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <location line="+35"/>
+        <source>Nazwa:</source>
+        <translation>Назва:</translation>
+    </message>
+    <message>
+        <location line="-34"/>
+        <source>Numer seryjny:</source>
+        <translation>Серійний номер:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+34"/>
+        <source>Producent:</source>
+        <translation>Виробник:</translation>
+    </message>
+    <message>
+        <location line="-33"/>
+        <source>Model:</source>
+        <translation>Модель:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Minimalna długość PIN-u:</source>
+        <translation>Мінімальна довжина PIN-коду:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Maksymalna długość PIN-u:</source>
+        <translation>Максимальна довжина PIN-коду:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Całkowita pamięć na obiekty prywatne:</source>
+        <translation>Загальна пам&apos;ять для приватних об&apos;єктів:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wolna pamięć na obiekty prywatne:</source>
+        <translation>Вільна пам&apos;ять для приватних об&apos;єктів:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Całkowita pamięć na obiekty publiczne:</source>
+        <translation>Загальна пам&apos;ять для публічних об&apos;єктів:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wolna pamięć na obiekty publiczne:</source>
+        <translation>Вільна пам&apos;ять для публічних об&apos;єктів:</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Czytnik</source>
+        <translation>Зчитувач</translation>
+    </message>
+</context>
+<context>
+    <name>CardDiagnosticToolBar</name>
+    <message>
+        <location filename="../cards/CardDiagnosticToolBar.cpp" line="+25"/>
+        <source>Odśwież widok</source>
+        <translation>Оновити вигляд</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Zarejestruj certyfikat w systemie</source>
+        <translation>Зареєструвати сертифікат у системі</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zapisz certyfikat na dysku</source>
+        <translation>Зберегти сертифікат на диск</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pobierz PIN Administratora</source>
+        <translation>Завантажити PIN адміністратора</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Włącz logowanie</source>
+        <translation>Увімкнути журналювання</translation>
+    </message>
+</context>
+<context>
+    <name>CardServiceManager</name>
+    <message>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+11"/>
+        <source>Konfiguracja: Brak zdefiniowanego adresu serwera.</source>
+        <translation>Конфігурація: адресу сервера не визначено.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Nie udało się pobrać z serwera PUK&apos;u do karty.</source>
+        <translation>Не вдалося завантажити PUK картки із сервера.</translation>
     </message>
 </context>
 <context>
@@ -1361,6 +1570,24 @@ Prezentacja nie zostanie wykonana.</source>
         <location line="+0"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>Усі файли (*.*)</translation>
+    </message>
+</context>
+<context>
+    <name>GetAdminPinWorker</name>
+    <message>
+        <location filename="../cards/GetAdminPinWorker.cpp" line="+31"/>
+        <source>Nie znaleziono biblioteki IdPrimePkcs11!</source>
+        <translation>Бібліотеку IdPrimePkcs11 не знайдено!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>. Proszę zainstalować oprogramowanie SAC ze strony </source>
+        <translation>. Будь ласка, встановіть програмне забезпечення SAC зі сторінки </translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Wystąpił błąd podczas pobierania PIN&apos;u!</source>
+        <translation>Під час завантаження PIN-коду сталася помилка!</translation>
     </message>
 </context>
 <context>
@@ -2727,6 +2954,46 @@ Brak praw do zapisu</source>
         <location line="-7"/>
         <source>Nie znaleziono karty.</source>
         <translation>Картку не знайдено.</translation>
+    </message>
+    <message>
+        <location filename="../cards/Pkcs11UtilsDiagnostics.cpp" line="+101"/>
+        <source>Certyfikat : </source>
+        <translation>Сертифікат : </translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <source>Brak karty</source>
+        <translation>Немає картки</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Karta : </source>
+        <translation>Картка : </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Numer seryjny : </source>
+        <translation>Серійний номер : </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>ATR : </source>
+        <translation>ATR : </translation>
+    </message>
+    <message>
+        <location line="+68"/>
+        <source>Token : </source>
+        <translation>Токен : </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>PIN do podpisu dla tokenu: </source>
+        <translation>PIN для підпису для токена: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>PIN do karty dla tokenu: </source>
+        <translation>PIN картки для токена: </translation>
     </message>
 </context>
 <context>
@@ -6134,6 +6401,19 @@ Brak praw do zapisu</source>
 </source>
         <translation>Звіт успішно збережено у файл:
 </translation>
+    </message>
+</context>
+<context>
+    <name>RefreshPkcs11DataWorker</name>
+    <message>
+        <location filename="../cards/RefreshPkcs11DataWorker.cpp" line="+55"/>
+        <source>. Proszę zainstalować oprogramowanie SAC ze strony </source>
+        <translation>. Будь ласка, встановіть програмне забезпечення SAC зі сторінки </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>. Proszę zainstalować oprogramowanie KARVEN ze strony </source>
+        <translation>. Будь ласка, встановіть програмне забезпечення KARVEN зі сторінки </translation>
     </message>
 </context>
 <context>

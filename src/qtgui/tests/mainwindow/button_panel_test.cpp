@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <functional>
@@ -480,26 +481,28 @@ TEST_F(MainWindowE2ECards, DiagnosticsAfterAFailedPinCheckOpensNoPinWindow)
   EXPECT_EQ(QString::fromLatin1(authtest::kModule), cardwindows::checkedModulePath());
 
   // The diagnostics window, as the application object opens it, lists the
-  // module and the tokens pkcs11-tool sees there.
+  // tokens pkcs11-tool sees on the profile's module once its first refresh
+  // is in (not shown: the answerer closes any other modal window).
   QMutex refresh;
   CardDiagnosticMainWindow window(&refresh);
-  window.show();
-  auto* label = window.findChild<QLabel*>(QStringLiteral("moduleLabel"));
-  auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("tokenTree"));
-  ASSERT_TRUE(label && tree);
-  EXPECT_EQ(QString::fromLatin1(authtest::kModule), label->text());
+  QSignalSpy applied(&window, &CardDiagnosticMainWindow::hideWait);
+  ASSERT_TRUE(guitest::spinUntil([&] { return applied.count() > 0; }, 60000));
+  auto* tree = window.findChild<QTreeView*>(QStringLiteral("treeView"));
+  ASSERT_TRUE(tree != nullptr && tree->model() != nullptr);
   std::string listing;
   ASSERT_TRUE(suitetest::run(material_->dir, std::string("pkcs11-tool --module ") + authtest::kModule + " -L",
                              listing))
       << listing;
   std::set<std::string> labels;
-  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-    const std::string l = tree->topLevelItem(i)->text(0).toStdString();
-    const std::string serial = tree->topLevelItem(i)->text(1).toStdString();
-    labels.insert(l);
-    if (!l.empty()) {
-      EXPECT_NE(std::string::npos, listing.find("token label        : " + l)) << listing;
-      EXPECT_NE(std::string::npos, listing.find("serial num         : " + serial)) << listing;
+  const QAbstractItemModel* model = tree->model();
+  for (int r = 0; r < model->rowCount(); ++r) {
+    const QModelIndex reader = model->index(r, 0);
+    for (int t = 0; t < model->rowCount(reader); ++t) {
+      const std::string l = model->index(t, 0, reader).data().toString().mid(8).toStdString();
+      labels.insert(l);
+      if (!l.empty()) {
+        EXPECT_NE(std::string::npos, listing.find("token label        : " + l)) << listing;
+      }
     }
   }
   for (const char* l : {"main", "second", "spare"})

@@ -443,8 +443,7 @@ TEST(MainWindowChild, DISABLED_Operations)
     wizard->reject();
   guitest::spinUntil([&] { return main->isVisible(); }, 5000);
   note("countersign-closed");
-  // No card check ran, so no module is loaded: the window cannot be built,
-  // nothing opens and the main window stays as it is.
+  // The diagnostics window opens over the main window, which stays as it is.
   program.app->startCardDiagnosticDialog();
   note("card");
   QPointer<CardDiagnosticMainWindow> card = program.app->cardDiagnosticWindow();
@@ -466,23 +465,24 @@ TEST(MainWindowChild, DISABLED_Operations)
 }
 
 // The operations the panel calls: the verification and counter-signature
-// wizards keep the window hidden until they close, a card window that cannot be
-// built opens nothing, and a closed action dialog shows the window again at
-// the top where it was hidden.
+// wizards keep the window hidden until they close, the card diagnostics
+// window opens beside it, and a closed action dialog shows the window again
+// at the top where it was hidden.
 TEST_F(MainWindowE2E, ApplicationOperationsBringTheWindowBack)
 {
   ASSERT_NO_FATAL_FAILURE(makeProfile());
   const signertest::ChildRun run =
       signertest::runChildHalf("MainWindowChild.DISABLED_Operations", {}, scratch.file("out"));
   ASSERT_EQ(0, run.exitCode) << run.output.toStdString();
-  EXPECT_EQ(QStringList(), run.values(QStringLiteral("box")));
+  // The diagnostics window reads the profile's module list, which this
+  // profile of a key file lacks: the engine says so, once.
+  EXPECT_EQ(QStringList{QStringLiteral("Błąd konfiguracji.")}, run.values(QStringLiteral("box")));
   EXPECT_EQ(QStringLiteral("0 150 0"), run.value(QStringLiteral("verify")));
   // The counter-signature wizard keeps the window hidden until it closes.
   EXPECT_EQ(QStringLiteral("0 150 0"), run.value(QStringLiteral("countersign")));
   EXPECT_EQ(QStringLiteral("1 150 0"), run.value(QStringLiteral("countersign-closed")));
-  // A card window that cannot be built (no module loaded) opens nothing and
-  // leaves the main window visible.
-  EXPECT_EQ(QStringLiteral("1 150 0"), run.value(QStringLiteral("card")));
+  // The card diagnostics window opens and leaves the main window visible.
+  EXPECT_EQ(QStringLiteral("1 150 1"), run.value(QStringLiteral("card")));
   EXPECT_EQ(QStringLiteral("1"), run.value(QStringLiteral("card-released")));
   EXPECT_EQ(QStringLiteral("0"), run.value(QStringLiteral("signing")).left(1));
   EXPECT_EQ(QStringLiteral("1 150 0"), run.value(QStringLiteral("closed")));
