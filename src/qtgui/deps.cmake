@@ -35,6 +35,9 @@ if(SUITE_TESTS)
   # The card kind recognition's pcscd test and the card simulator it needs.
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include
                  ${CMAKE_SOURCE_DIR}/src/qtgui/tests/cards/card_kind_pcscd.cmake)
+  # The change-PIN dialog over the real module with the windows' module logging.
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include
+                 ${CMAKE_SOURCE_DIR}/src/qtgui/tests/cards/tokenpin_pcscd.cmake)
 endif()
 # The default logos of the appearance options (one per GUI language), in the
 # build tree as installed: data/images under the prefix.
