@@ -40,6 +40,9 @@ if(SUITE_TESTS)
   # The card diagnostics' pcscd tests, the window's end-to-end test among them.
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include
                  ${CMAKE_SOURCE_DIR}/src/qtgui/tests/cards/diag_pcscd.cmake)
+  # The change-PIN dialog over the real module with the windows' module logging.
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include
+                 ${CMAKE_SOURCE_DIR}/src/qtgui/tests/cards/tokenpin_pcscd.cmake)
 endif()
 # The default logos of the appearance options (one per GUI language), in the
 # build tree as installed: data/images under the prefix.

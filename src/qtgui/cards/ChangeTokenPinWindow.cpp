@@ -1,26 +1,42 @@
 #include "cards/ChangeTokenPinWindow.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QItemSelectionModel>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QPushButton>
+#include <QPixmap>
 #include <QShowEvent>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStandardItem>
+#include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstring>
+#include <stdexcept>
+#include <utility>
 
-#include "cards/Pkcs11Utils.h"
+#include "cards/ChangePinDialog.h"
+#include "cardservice/PleaseWaitDialog.h"
+#include "documents/TokenTreeView.h"
 #include "engine/MVSecret.h"
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
+#include "mainwindow/MVGuiUtils.h"
+#include "signcert.h"
 #include "src/pkcs11/pkcs11dev.h"
+#include "viewers/CertificateTreeWidget.h"
+
+Q_DECLARE_METATYPE(Pkcs11Utils::Pkcs11Ret)
 
 namespace cardwindows {
 
@@ -144,105 +160,650 @@ int unblockUserPin(const QString& path, int slot, const QByteArray& puk, const Q
 }
 
 }  // namespace cardwindows
+// ---------------------------------------------------------------- form
 
-ChangeTokenPinWindow::ChangeTokenPinWindow(QWidget* parent) : QWidget(parent, Qt::Window)
+class Ui_ChangeTokenPinWindow {
+public:
+  ChangePinToolBar* toolBar = nullptr;
+  QStatusBar* statusbar = nullptr;
+  QLabel* label_7 = nullptr;
+  QStackedWidget* stackedWidget = nullptr;
+  QWidget* pkcs11ViewPage = nullptr;
+  QSplitter* splitter = nullptr;
+  TokenTreeView* treeView = nullptr;
+  QStackedWidget* stackedWidget_2 = nullptr;
+  QWidget* certificatePage = nullptr;
+  QWidget* tokenPage = nullptr;
+  QWidget* readerPage = nullptr;
+  QLabel* label_6 = nullptr;
+  CertificateTreeWidget* treeWidget = nullptr;
+  QWidget* widget_4 = nullptr;
+  QLabel* certificateRegisteredIconLabel = nullptr;
+  QLabel* certificateRegisteredTextLabel = nullptr;
+  QLabel* label_4 = nullptr;
+  QLabel* label_5 = nullptr;
+  QLabel *tokenName = nullptr, *serialNumber = nullptr, *manufacturerName = nullptr, *cardModel = nullptr,
+         *pinMinLength = nullptr, *pinMaxLength = nullptr, *privateMemoryTotal = nullptr,
+         *privateMemoryFree = nullptr, *publicMemoryTotal = nullptr, *publicMemoryFree = nullptr;
+  QLabel *slotDescription = nullptr, *manufacturerID = nullptr;
+  // The captions of the two forms, in row order.
+  std::vector<QLabel*> tokenCaptions, readerCaptions;
+
+  void setupUi(QMainWindow* window)
+  {
+    window->setObjectName(QStringLiteral("ChangeTokenPinWindow"));
+    window->resize(878, 571);
+    window->setWindowIcon(QIcon(QStringLiteral(":/images/images/app_icon.png")));
+    toolBar = new ChangePinToolBar(window);
+    toolBar->setObjectName(QStringLiteral("toolBar"));
+    toolBar->setMinimumHeight(42);
+    window->addToolBar(Qt::TopToolBarArea, toolBar);
+    statusbar = new QStatusBar(window);
+    statusbar->setObjectName(QStringLiteral("statusbar"));
+    window->setStatusBar(statusbar);
+
+    auto* central = new QWidget(window);
+    auto* layout = new QVBoxLayout(central);
+    label_7 = named<QLabel>(central, "label_7");
+    layout->addWidget(label_7);
+    stackedWidget = named<QStackedWidget>(central, "stackedWidget");
+    pkcs11ViewPage = named<QWidget>(stackedWidget, "pkcs11ViewPage");
+    auto* pageLayout = new QVBoxLayout(pkcs11ViewPage);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    splitter = named<QSplitter>(pkcs11ViewPage, "splitter");
+    splitter->setOrientation(Qt::Horizontal);
+    treeView = new TokenTreeView(splitter);
+    treeView->setObjectName(QStringLiteral("treeView"));
+    treeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    treeView->setDropIndicatorShown(false);
+    stackedWidget_2 = named<QStackedWidget>(splitter, "stackedWidget_2");
+    splitter->addWidget(treeView);
+    splitter->addWidget(stackedWidget_2);
+    pageLayout->addWidget(splitter);
+    stackedWidget->addWidget(pkcs11ViewPage);
+    stackedWidget->setCurrentWidget(pkcs11ViewPage);
+    layout->addWidget(stackedWidget);
+    window->setCentralWidget(central);
+
+    // Certificate page.
+    certificatePage = named<QWidget>(stackedWidget_2, "certificatePage");
+    auto* certLayout = new QVBoxLayout(certificatePage);
+    label_6 = pageHeader(certificatePage, certLayout, "widget", "label_2", "label_6", ":/images/images/cert-42.png");
+    treeWidget = new CertificateTreeWidget(certificatePage);
+    treeWidget->setObjectName(QStringLiteral("treeWidget"));
+    certLayout->addWidget(treeWidget);
+    widget_4 = named<QWidget>(certificatePage, "widget_4");
+    auto* registered = new QHBoxLayout(widget_4);
+    certificateRegisteredIconLabel = named<QLabel>(widget_4, "certificateRegisteredIconLabel");
+    certificateRegisteredIconLabel->setPixmap(QPixmap(QStringLiteral(":/images/images/ok-48.png")));
+    certificateRegisteredTextLabel = named<QLabel>(widget_4, "certificateRegisteredTextLabel");
+    registered->addWidget(certificateRegisteredIconLabel);
+    registered->addWidget(certificateRegisteredTextLabel, 1);
+    certLayout->addWidget(widget_4);
+
+    // Token page.
+    tokenPage = named<QWidget>(stackedWidget_2, "tokenPage");
+    auto* tokenLayout = new QVBoxLayout(tokenPage);
+    label_4 = pageHeader(tokenPage, tokenLayout, "widget_2", "label", "label_4", ":/images/images/card-blue.png");
+    auto* form = new QFormLayout;
+    form->setObjectName(QStringLiteral("formLayout"));
+    QLabel** values[] = {&tokenName,          &serialNumber,       &manufacturerName,  &cardModel,
+                         &pinMinLength,       &pinMaxLength,       &privateMemoryTotal, &privateMemoryFree,
+                         &publicMemoryTotal,  &publicMemoryFree};
+    const char* const valueNames[] = {"tokenName",          "serialNumber",      "manufacturerName",
+                                      "cardModel",          "pinMinLength",      "pinMaxLength",
+                                      "privateMemoryTotal", "privateMemoryFree", "publicMemoryTotal",
+                                      "publicMemoryFree"};
+    for (int i = 0; i < 10; ++i) {
+      auto* caption = new QLabel(tokenPage);
+      *values[i] = named<QLabel>(tokenPage, valueNames[i]);
+      tokenCaptions.push_back(caption);
+      form->addRow(caption, *values[i]);
+    }
+    tokenLayout->addLayout(form);
+    tokenLayout->addStretch(1);
+
+    // Reader page.
+    readerPage = named<QWidget>(stackedWidget_2, "readerPage");
+    auto* readerLayout = new QVBoxLayout(readerPage);
+    label_5 = pageHeader(readerPage, readerLayout, "widget_3", "label_3", "label_5", ":/images/images/reader.png");
+    auto* readerForm = new QFormLayout;
+    readerForm->setObjectName(QStringLiteral("formLayout_2"));
+    for (auto pair :
+         {std::make_pair(&slotDescription, "slotDescription"), std::make_pair(&manufacturerID, "manufacturerID")}) {
+      auto* caption = new QLabel(readerPage);
+      *pair.first = named<QLabel>(readerPage, pair.second);
+      readerCaptions.push_back(caption);
+      readerForm->addRow(caption, *pair.first);
+    }
+    readerLayout->addLayout(readerForm);
+    readerLayout->addStretch(1);
+
+    stackedWidget_2->addWidget(certificatePage);
+    stackedWidget_2->addWidget(tokenPage);
+    stackedWidget_2->addWidget(readerPage);
+    stackedWidget_2->setCurrentIndex(2);
+    retranslateUi(window);
+  }
+
+  void retranslateUi(QMainWindow*)
+  {
+    label_7->setText(ChangeTokenPinWindow::tr("Wybierz token, w którym chcesz zmienić PIN"));
+    label_6->setText(ChangeTokenPinWindow::tr("Certyfikat"));
+    certificateRegisteredTextLabel->setText(ChangeTokenPinWindow::tr("Certyfikat jest zarejestrowany w systemie."));
+    label_4->setText(ChangeTokenPinWindow::tr("Token"));
+    label_5->setText(ChangeTokenPinWindow::tr("Czytnik"));
+    const QString tokenTexts[] = {ChangeTokenPinWindow::tr("Nazwa:"),
+                                  ChangeTokenPinWindow::tr("Numer seryjny:"),
+                                  ChangeTokenPinWindow::tr("Producent:"),
+                                  ChangeTokenPinWindow::tr("Model:"),
+                                  ChangeTokenPinWindow::tr("Minimalna długość PIN-u:"),
+                                  ChangeTokenPinWindow::tr("Maksymalna długość PIN-u:"),
+                                  ChangeTokenPinWindow::tr("Całkowita pamięć na obiekty prywatne:"),
+                                  ChangeTokenPinWindow::tr("Wolna pamięć na obiekty prywatne:"),
+                                  ChangeTokenPinWindow::tr("Całkowita pamięć na obiekty publiczne:"),
+                                  ChangeTokenPinWindow::tr("Wolna pamięć na obiekty publiczne:")};
+    for (std::size_t i = 0; i < tokenCaptions.size(); ++i)
+      tokenCaptions[i]->setText(tokenTexts[i]);
+    readerCaptions[0]->setText(ChangeTokenPinWindow::tr("Nazwa:"));
+    readerCaptions[1]->setText(ChangeTokenPinWindow::tr("Producent:"));
+    toolBar->setWindowTitle(ChangeTokenPinWindow::tr("toolBar"));
+    toolBar->retranslate();
+  }
+
+private:
+  template <class W>
+  static W* named(QWidget* parent, const char* name)
+  {
+    auto* w = new W(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+  }
+  // A page's header band: its icon and its title label, which is returned.
+  static QLabel* pageHeader(QWidget* page, QVBoxLayout* layout, const char* band, const char* icon,
+                            const char* titleName, const char* pixmap)
+  {
+    auto* header = named<QWidget>(page, band);
+    auto* row = new QHBoxLayout(header);
+    auto* iconLabel = named<QLabel>(header, icon);
+    iconLabel->setPixmap(QPixmap(QString::fromLatin1(pixmap)));
+    auto* titleLabel = named<QLabel>(header, titleName);
+    QFont bold = titleLabel->font();
+    bold.setBold(true);
+    titleLabel->setFont(bold);
+    row->addWidget(iconLabel);
+    row->addWidget(titleLabel, 1);
+    layout->addWidget(header);
+    return titleLabel;
+  }
+};
+
+// ---------------------------------------------------------------- tool bar
+
+ChangePinToolBar::ChangePinToolBar(QWidget* parent) : QToolBar(parent)
 {
-  setObjectName(QStringLiteral("ChangeTokenPinWindow"));
-  setAttribute(Qt::WA_DeleteOnClose);
+  setIconSize(QSize(32, 32));
+  setOrientation(Qt::Horizontal);
+  setAttribute(Qt::WA_AlwaysShowToolTips);
+  setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  addSeparator();
+  refreshAction = addAction(QIcon(QStringLiteral(":/images/images/reload-32.png")), QString());
+  refreshAction->setObjectName(QStringLiteral("refreshAction"));
+  addSeparator();
+  changePinAction = addAction(QIcon(QStringLiteral(":/images/images/card-blue.png")), QString());
+  changePinAction->setObjectName(QStringLiteral("changePinAction"));
+  connect(refreshAction, &QAction::triggered, this, &ChangePinToolBar::refreshViewSlot);
+  connect(changePinAction, &QAction::triggered, this, &ChangePinToolBar::changePinSlot);
+  retranslate();
+}
+
+void ChangePinToolBar::retranslate()
+{
+  refreshAction->setText(tr("Odśwież"));
+  refreshAction->setToolTip(tr("Odśwież widok"));
+  changePinAction->setText(tr("Zmień PIN"));
+  changePinAction->setToolTip(tr("Zmień PIN"));
+}
+
+void ChangePinToolBar::refreshViewSlot() { Q_EMIT viewRefresh(); }
+void ChangePinToolBar::changePinSlot() { Q_EMIT changePin(); }
+
+// ---------------------------------------------------------------- refresh worker
+
+namespace {
+
+QString fieldText(const CK_UTF8CHAR* bytes, std::size_t n)
+{
+  return QString::fromUtf8(reinterpret_cast<const char*>(bytes), static_cast<int>(n)).trimmed();
+}
+
+}  // namespace
+
+TokenPinRefreshWorker::TokenPinRefreshWorker(bool force, std::shared_ptr<std::atomic<bool>> warningShown,
+                                             QWidget* parentWidget, std::shared_ptr<QMutex> refreshMutex,
+                                             QStringList libraryPaths)
+    : force(force), warningShown(std::move(warningShown)), parentWidget(parentWidget),
+      refreshMutex(std::move(refreshMutex)), libraryPaths(std::move(libraryPaths))
+{
+}
+
+void TokenPinRefreshWorker::run()
+{
+  QSharedPointer<QStandardItemModel> model(new QStandardItemModel);
+  Pkcs11Ret ret = Pkcs11Utils::P11R_OK;
+  {
+    QMutexLocker lock(refreshMutex.get());
+    for (const QString& entry : libraryPaths) {
+      const QString path = entry.trimmed();
+      if (path.isEmpty())
+        continue;
+      PKCS11Device device;
+      const QByteArray name = path.toUtf8();
+      if (device.initLib(name.constData()) != 0) {
+        ret = Pkcs11Utils::P11R_LIBRARY_INIT_ERROR;
+        // One warning in the window's life, and only for the modules the
+        // user can install from the download page.
+        if (!warningShown->exchange(true)) {
+          const QString page = QString::fromLatin1(DALVON_DOWNLOAD_PAGE);
+          QString advice;
+          if (path.contains(QLatin1String("IDPrimePKCS11"), Qt::CaseInsensitive))
+            advice =
+                QCoreApplication::translate("QObject", ". Proszę zainstalować oprogramowanie SAC ze strony ") + page;
+          else if (path.contains(QLatin1String("novarip11.dll"), Qt::CaseInsensitive) ||
+                   path.contains(QLatin1String("libkarvenp11"), Qt::CaseInsensitive))
+            advice =
+                QCoreApplication::translate("QObject", ". Proszę zainstalować oprogramowanie KARVEN ze strony ") + page;
+          if (!advice.isEmpty())
+            Q_EMIT showWarning(QString::fromUtf8(APP_DISPLAY_NAME),
+                               Pkcs11Utils::getErrorText(Pkcs11Utils::P11R_LIBRARY_INIT_ERROR) + QLatin1Char(' ') +
+                                   path + advice);
+        }
+        continue;
+      }
+      if (device.initSlots(0) != 0)
+        continue;
+      for (int i = 0; i < device.slotNum; ++i) {
+        QSharedPointer<CK_SLOT_INFO> slot(new CK_SLOT_INFO);
+        std::memset(slot.data(), 0, sizeof(CK_SLOT_INFO));
+        if (device.getSlotInfo(i, slot.data()) != 0)
+          continue;
+        auto* slotItem = new QStandardItem(fieldText(slot->slotDescription, sizeof slot->slotDescription));
+        slotItem->setEditable(false);
+        slotItem->setData(QVariant::fromValue(slot), tokentree::SlotInfoRole);
+        if ((slot->flags & CKF_TOKEN_PRESENT) != 0) {
+          QSharedPointer<CK_TOKEN_INFO> token(new CK_TOKEN_INFO);
+          std::memset(token.data(), 0, sizeof(CK_TOKEN_INFO));
+          if (device.getTokenInfo(i, token.data()) == 0) {
+            auto* tokenItem = new QStandardItem(fieldText(token->label, sizeof token->label));
+            tokenItem->setEditable(false);
+            tokenItem->setData(QVariant::fromValue(token), tokentree::TokenInfoRole);
+            slotItem->appendRow(tokenItem);
+          }
+        }
+        model->appendRow(slotItem);
+      }
+    }
+  }
+  // The model goes to the GUI thread, which owns it from now on.
+  model->moveToThread(QCoreApplication::instance()->thread());
+  Q_EMIT refreshPkcs11View(force, ret, model, parentWidget);
+}
+
+// ---------------------------------------------------------------- window
+
+namespace {
+
+QString appTitle() { return QString::fromUtf8(APP_DISPLAY_NAME); }
+
+void box(QMessageBox::Icon icon, const QString& text)
+{
+  QMessageBox message(icon, appTitle(), text, QMessageBox::Ok);
+  message.exec();
+}
+
+void arrowCursor()
+{
+  if (QApplication::overrideCursor() != nullptr)
+    QApplication::changeOverrideCursor(Qt::ArrowCursor);
+}
+
+}  // namespace
+
+QStringList ChangeTokenPinWindow::profileModules()
+{
+  if (mrvGuiCtx == nullptr)
+    return QStringList();
+  return mrvGuiCtx->getPkcs11LibraryList().split(QLatin1Char(';'), Qt::KeepEmptyParts);
+}
+
+ChangeTokenPinWindow::ChangeTokenPinWindow(QWidget* parent)
+    : QMainWindow(parent), ui(new Ui_ChangeTokenPinWindow), warningShown(std::make_shared<std::atomic<bool>>(false))
+{
+  qRegisterMetaType<Pkcs11Utils::Pkcs11Ret>("Pkcs11Utils::Pkcs11Ret");
+  qRegisterMetaType<QSharedPointer<QStandardItemModel>>("QSharedPointer<QStandardItemModel>");
+  ui->setupUi(this);
+  MVGuiUtils::centerQMainWindow(this);
   setWindowModality(Qt::ApplicationModal);
-  setWindowTitle(tr("Zmień PIN"));
+  setWindowTitle(tr("Zmiana PIN w tokenie"));
+  pkcs11DataModel.reset(new QStandardItemModel);
 
-  module_ = cardwindows::checkedModulePath();
-  int rc = 0;
-  tokens_ = cardwindows::listTokens(module_, rc);
+  // The engine's module after its initialisation; without one, the module of
+  // the card check that opened the window.
+  module = mrvGuiCtx != nullptr ? mrvGuiCtx->pkcs11LibraryPath : QString();
+  if (module.isEmpty())
+    module = cardwindows::checkedModulePath();
+  const int loaded = Pkcs11Utils::Instance().initLibrary(module);
+  if (loaded != 0) {
+    box(QMessageBox::Critical, Pkcs11Utils::getErrorText(loaded));
+    throw std::runtime_error("the profile's PKCS#11 module cannot be loaded");
+  }
 
-  auto* layout = new QVBoxLayout(this);
-  moduleLabel_ = new QLabel(module_, this);
-  moduleLabel_->setObjectName(QStringLiteral("moduleLabel"));
-  layout->addWidget(moduleLabel_);
-  auto* form = new QFormLayout;
-  tokenCombo_ = new QComboBox(this);
-  tokenCombo_->setObjectName(QStringLiteral("tokenCombo"));
-  for (const cardwindows::TokenEntry& t : tokens_)
-    tokenCombo_->addItem(t.serial.isEmpty() ? t.label : t.label + QStringLiteral(" (") + t.serial + QLatin1Char(')'));
-  form->addRow(tr("Token:"), tokenCombo_);
-  auto secret = [this](const char* name) {
-    auto* edit = new QLineEdit(this);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setEchoMode(QLineEdit::Password);
-    return edit;
-  };
-  oldPin_ = secret("oldPinEdit");
-  newPin_ = secret("newPinEdit");
-  repeatPin_ = secret("repeatPinEdit");
-  form->addRow(tr("Obecny PIN:"), oldPin_);
-  form->addRow(tr("Nowy PIN:"), newPin_);
-  form->addRow(tr("Powtórz nowy PIN:"), repeatPin_);
-  layout->addLayout(form);
-  auto* buttons = new QDialogButtonBox(this);
-  changeButton_ = buttons->addButton(tr("Zmień"), QDialogButtonBox::AcceptRole);
-  changeButton_->setObjectName(QStringLiteral("changeButton"));
-  changeButton_->setEnabled(!tokens_.empty());
-  QPushButton* close = buttons->addButton(tr("Zamknij"), QDialogButtonBox::RejectRole);
-  close->setObjectName(QStringLiteral("closeButton"));
-  layout->addWidget(buttons);
-  connect(changeButton_, &QPushButton::clicked, this, &ChangeTokenPinWindow::changePin);
-  connect(close, &QPushButton::clicked, this, &QWidget::close);
-  if (tokens_.empty())
-    moduleLabel_->setText(module_ + QLatin1Char('\n') + Pkcs11Utils::getErrorText(rc == 0 ? P11U_NO_CARD : rc));
+  connect(ui->treeView, &TokenTreeView::slotElementSelected, this, &ChangeTokenPinWindow::showSlotInfo);
+  connect(ui->treeView, &TokenTreeView::tokenElementSelected, this, &ChangeTokenPinWindow::showTokenInfo);
+  connect(ui->treeView, &TokenTreeView::certificateElementSelected, this, &ChangeTokenPinWindow::showCertificateInfo);
+  connect(ui->toolBar, &ChangePinToolBar::viewRefresh, this, &ChangeTokenPinWindow::forceRefreshView);
+  connect(ui->toolBar, &ChangePinToolBar::changePin, this, &ChangeTokenPinWindow::changeTokenPin);
+
+  ui->statusbar->setSizeGripEnabled(true);
+  ui->statusbar->showMessage(tr("Brak karty"));
+  showSlotInfo(QSharedPointer<CK_SLOT_INFO>());
+
+  viewMutex.reset(new QMutex);
+  refreshMutex = std::make_shared<QMutex>();
+  refreshTimer = new QTimer(this);
+  refreshTimer->setInterval(50000);
+  connect(refreshTimer, &QTimer::timeout, this, &ChangeTokenPinWindow::refreshView);
+  refreshTimer->start();
+
+  connect(this, &ChangeTokenPinWindow::refreshPkcs11View, this, &ChangeTokenPinWindow::on_refreshPkcs11View);
+  connect(this, &ChangeTokenPinWindow::showWait, this, &ChangeTokenPinWindow::showWaitDialog);
+  connect(this, &ChangeTokenPinWindow::hideWait, this, &ChangeTokenPinWindow::hideWaitDialog);
+  Q_EMIT showWait();
+  startRefresh(true);
 }
 
 ChangeTokenPinWindow::~ChangeTokenPinWindow()
 {
-  mvWipeEntry(oldPin_);
-  mvWipeEntry(newPin_);
-  mvWipeEntry(repeatPin_);
-  if (loggingOn_ && mrvGuiCtx != nullptr && mrvGuiCtx->settings != nullptr)
+  setCursor(Qt::ArrowCursor);
+  if (refreshTimer != nullptr)
+    refreshTimer->stop();
+  // closeEvent may have left it locked; QMutex::unlock on an unlocked mutex is
+  // not allowed, so try first.
+  viewMutex->tryLock();
+  viewMutex->unlock();
+  waitDialog.reset();
+  // A window destroyed without being closed switches the logging off too.
+  if (mrvGuiCtx != nullptr && mrvGuiCtx->settings != nullptr)
     mrvGuiCtx->settings->turnOffPkcs11Logging();
+  if (pkcs11DataModel)
+    pkcs11DataModel->removeRows(0, pkcs11DataModel->rowCount());
+}
+
+void ChangeTokenPinWindow::startRefresh(bool force)
+{
+  auto* worker = new TokenPinRefreshWorker(force, warningShown, nullptr, refreshMutex, profileModules());
+  connect(worker, &TokenPinRefreshWorker::refreshPkcs11View, this, &ChangeTokenPinWindow::on_refreshPkcs11View);
+  connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+  connect(worker, &TokenPinRefreshWorker::showWarning, this, &ChangeTokenPinWindow::on_showWarning);
+  refreshWorker = worker;
+  worker->start(QThread::InheritPriority);
+}
+
+void ChangeTokenPinWindow::refreshView() { startRefresh(false); }
+
+void ChangeTokenPinWindow::forceRefreshView()
+{
+  Q_EMIT showWait();
+  startRefresh(true);
+}
+
+void ChangeTokenPinWindow::on_refreshPkcs11View(bool, Pkcs11Utils::Pkcs11Ret,
+                                                QSharedPointer<QStandardItemModel> pPkcs11DataModel, QWidget*)
+{
+  if (viewMutex->tryLock()) {
+    if (pkcs11DataModel)
+      pkcs11DataModel->removeRows(0, pkcs11DataModel->rowCount());
+    QSharedPointer<QStandardItemModel> previous = pkcs11DataModel;
+    pkcs11DataModel = pPkcs11DataModel ? pPkcs11DataModel : QSharedPointer<QStandardItemModel>(new QStandardItemModel);
+    if (QItemSelectionModel* selection = ui->treeView->selectionModel()) {
+      selection->clearSelection();
+      selection->clearCurrentIndex();
+    }
+    ui->treeView->setModel(pkcs11DataModel.data());
+    ui->treeView->expandAll();
+    if (pkcs11DataModel->rowCount() == 0) {
+      ui->statusbar->showMessage(tr("Brak czytnika"));
+      showSlotInfo(QSharedPointer<CK_SLOT_INFO>());
+    } else {
+      ui->statusbar->clearMessage();
+      QStandardItem* slotItem = nullptr;
+      QStandardItem* tokenItem = nullptr;
+      for (int r = 0; r < pkcs11DataModel->rowCount() && slotItem == nullptr; ++r) {
+        QStandardItem* item = pkcs11DataModel->item(r);
+        if (item != nullptr && item->data(tokentree::SlotInfoRole).isValid())
+          slotItem = item;
+      }
+      if (slotItem != nullptr)
+        for (int r = 0; r < slotItem->rowCount() && tokenItem == nullptr; ++r) {
+          QStandardItem* child = slotItem->child(r);
+          if (child != nullptr && child->data(tokentree::TokenInfoRole).isValid())
+            tokenItem = child;
+        }
+      QItemSelectionModel* selection = ui->treeView->selectionModel();
+      for (QStandardItem* item : {slotItem, tokenItem})
+        if (item != nullptr && selection != nullptr)
+          selection->setCurrentIndex(item->index(), QItemSelectionModel::ClearAndSelect);
+    }
+    setCursor(Qt::ArrowCursor);
+    viewMutex->unlock();
+    // The old model goes only once the view has the new one.
+    previous.reset();
+  }
+  Q_EMIT hideWait();
+}
+
+void ChangeTokenPinWindow::on_showWarning(QString title, QString text)
+{
+  QMessageBox::warning(this, title, text, QMessageBox::Ok);
+}
+
+void ChangeTokenPinWindow::showWaitDialog()
+{
+  waitDialog.reset();
+  waitDialog.reset(new PleaseWaitDialog(nullptr));
+  waitDialog->show();
+  ui->toolBar->setEnabled(false);
+}
+
+void ChangeTokenPinWindow::hideWaitDialog()
+{
+  if (waitDialog) {
+    waitDialog->hide();
+    waitDialog.reset();
+  }
+  arrowCursor();
+  ui->toolBar->setEnabled(true);
+}
+
+void ChangeTokenPinWindow::showPkcsView()
+{
+  ui->stackedWidget->setCurrentWidget(ui->pkcs11ViewPage);
+  ui->toolBar->changePinAction->setVisible(true);
+  ui->statusbar->showMessage(tr("widok pkcs#11"));
+}
+
+void ChangeTokenPinWindow::showSlotInfo(QSharedPointer<CK_SLOT_INFO> slotPtr)
+{
+  ui->toolBar->changePinAction->setEnabled(false);
+  if (slotPtr) {
+    ui->slotDescription->setText(fieldText(slotPtr->slotDescription, sizeof slotPtr->slotDescription));
+    ui->manufacturerID->setText(fieldText(slotPtr->manufacturerID, sizeof slotPtr->manufacturerID));
+  } else {
+    ui->slotDescription->clear();
+    ui->manufacturerID->clear();
+  }
+  ui->stackedWidget_2->setCurrentWidget(ui->readerPage);
+}
+
+void ChangeTokenPinWindow::showTokenInfo(QSharedPointer<CK_TOKEN_INFO> tokenPtr, QModelIndex)
+{
+  QLabel* const values[] = {ui->tokenName,          ui->manufacturerName,  ui->cardModel,
+                            ui->serialNumber,       ui->pinMinLength,      ui->pinMaxLength,
+                            ui->privateMemoryTotal, ui->privateMemoryFree, ui->publicMemoryTotal,
+                            ui->publicMemoryFree};
+  if (tokenPtr) {
+    const CK_TOKEN_INFO& t = *tokenPtr;
+    const QString bytes = QLatin1Char(' ') + tr("bajtów");
+    ui->tokenName->setText(fieldText(t.label, sizeof t.label));
+    ui->manufacturerName->setText(fieldText(t.manufacturerID, sizeof t.manufacturerID));
+    ui->cardModel->setText(fieldText(t.model, sizeof t.model));
+    ui->serialNumber->setText(fieldText(t.serialNumber, sizeof t.serialNumber));
+    ui->pinMinLength->setText(QString::number(static_cast<qulonglong>(t.ulMinPinLen)));
+    ui->pinMaxLength->setText(QString::number(static_cast<qulonglong>(t.ulMaxPinLen)));
+    ui->privateMemoryTotal->setText(QString::number(static_cast<qulonglong>(t.ulTotalPrivateMemory)) + bytes);
+    ui->privateMemoryFree->setText(QString::number(static_cast<qulonglong>(t.ulFreePrivateMemory)) + bytes);
+    ui->publicMemoryTotal->setText(QString::number(static_cast<qulonglong>(t.ulTotalPublicMemory)) + bytes);
+    ui->publicMemoryFree->setText(QString::number(static_cast<qulonglong>(t.ulFreePublicMemory)) + bytes);
+    ui->toolBar->changePinAction->setEnabled(ui->cardModel->text() != QLatin1String("tolvo"));
+  } else {
+    for (QLabel* value : values)
+      value->clear();
+  }
+  ui->stackedWidget_2->setCurrentWidget(ui->tokenPage);
+}
+
+void ChangeTokenPinWindow::showCertificateInfo(QSharedPointer<SignedCertificate> certPtr, QModelIndex)
+{
+  if (!certPtr)
+    return;
+  ui->toolBar->changePinAction->setEnabled(false);
+  ui->treeWidget->initCustomComponenets();
+  ui->treeWidget->setCertificate(certPtr.data());
+  ui->treeWidget->setHeaderHidden(true);
+  ui->stackedWidget_2->setCurrentWidget(ui->certificatePage);
+  ui->certificateRegisteredIconLabel->clear();
+  ui->certificateRegisteredTextLabel->clear();
+  ui->certificateRegisteredIconLabel->hide();
+  ui->certificateRegisteredTextLabel->hide();
+}
+
+void ChangeTokenPinWindow::changeTokenPin()
+{
+  refreshTimer->stop();
+  // Restarted on every way out.
+  struct Restart {
+    QTimer* timer;
+    ~Restart() { timer->start(); }
+  } restart{refreshTimer};
+  // A refresh worker started before the timer stopped finishes first: both
+  // use the process's one Pkcs11Utils.
+  QMutexLocker lock(refreshMutex.get());
+
+  TokenDescription description;
+  description.label = ui->tokenName->text();
+  description.serialNumber = ui->serialNumber->text();
+  description.model = ui->cardModel->text();
+  description.manufacturerId = ui->manufacturerName->text();
+
+  Pkcs11Utils& p11 = Pkcs11Utils::Instance();
+  QString path;
+  for (const QString& candidate : profileModules()) {
+    if (p11.initLibrary(candidate) != 0)
+      continue;
+    if (p11.setSlotInfoForTokenDescription(description) != 0 || description.slotDescription.isEmpty())
+      continue;
+    path = candidate;
+    break;
+  }
+  if (path.isEmpty()) {
+    box(QMessageBox::Critical, tr("Nie znaleziono odpowiedniej biblioteki!"));
+    return;
+  }
+  const bool idPrime = path.contains(QLatin1String("IDPrimePKCS11"), Qt::CaseInsensitive);
+
+  std::unique_ptr<ChangePinDialog> dialog(new ChangePinDialog(nullptr));
+  const bool ready = dialog->initCustomComponents(ChangePinDialog::CHANGE_PIN, description);
+  setCursor(Qt::ArrowCursor);
+  if (!ready || dialog->exec() != QDialog::Accepted || !idPrime)
+    return;
+
+  const QString digital = QStringLiteral(" (Digital");
+  const QString digitalSlot = QStringLiteral(" (Digital Signature Pin)");
+  const QString tail = QLatin1Char('\n') +
+                       tr("Jeśli nie użyłeś opcji „zaawansowanych” przy aktywacji karty, to oba PINy są takie same. "
+                          "Jeśli chcesz, aby tak pozostało kliknij TAK.");
+  const QString question = description.label.contains(QLatin1String("Digital"))
+                               ? tr("Zmieniłeś PIN do podpisu. Czy chcesz też zmienić PIN do karty?")
+                               : tr("Zmieniłeś PIN do karty. Czy chcesz też zmienić PIN do podpisu?");
+  QMessageBox ask(QMessageBox::Question, appTitle(), question + tail, QMessageBox::Yes | QMessageBox::No);
+  ask.setDefaultButton(QMessageBox::Yes);
+  if (ask.exec() != QMessageBox::Yes) {
+    box(QMessageBox::Information,
+        description.label.contains(digital)
+            ? tr("Zmieniono PIN do podpisu. Karta jest zabezpieczona również PINem do karty, który nie został "
+                 "zmieniony.")
+            : tr("Zmieniono PIN do karty. Karta jest zabezpieczona również PINem do podpisu, który nie został "
+                 "zmieniony."));
+    return;
+  }
+
+  QString otherLabel = description.label;
+  QString otherSlot = description.slotDescription;
+  if (!otherLabel.contains(digital)) {
+    otherLabel += digital;
+    otherSlot += digitalSlot;
+  } else {
+    otherLabel.remove(digital);
+    otherSlot.remove(digitalSlot);
+  }
+  QString serial = description.serialNumber, otherModel = description.model, maker = description.manufacturerId;
+  // What the dialog read back; overwritten once the second change is done.
+  QString oldPin = dialog->getOldPin();
+  QString newPin = dialog->getNewPin();
+  struct Wipe {
+    QString* texts[2];
+    ~Wipe()
+    {
+      for (QString* t : texts)
+        mvWipeInPlace(*t);
+    }
+  } wipe{{&oldPin, &newPin}};
+  // The dialog unloaded nothing yet: it goes at the end of this operation.
+  if (p11.initLibrary(path) != 0 || p11.getTokenInfo(otherLabel, serial, otherSlot, otherModel, maker) != 0) {
+    box(QMessageBox::Critical, tr("Wystąpił błąd podczas wybierania tokenu!"));
+    return;
+  }
+  const int rc = p11.changePin(oldPin, newPin);
+  if (rc == Pkcs11Utils::P11R_OK) {
+    box(QMessageBox::Information, tr("PIN'y do podpisu i karty zostały zmienione"));
+  } else if (rc == Pkcs11Utils::P11R_WRONG_PIN) {
+    const QString button = QStringLiteral("\"") + tr("Zmień PIN") + QStringLiteral("\"");
+    box(QMessageBox::Information,
+        (!otherLabel.contains(digital)
+             ? tr("Nie zmieniono PINu do karty, ponieważ ma on inną wartość niż PIN do podpisu. Jeśli znasz PIN do "
+                  "karty, możesz go zmienić poprzez klawisz ")
+             : tr("Nie zmieniono PINu do podpisu, ponieważ ma on inną wartość niż PIN do karty. Jeśli znasz PIN do "
+                  "podpisu, możesz go zmienić poprzez klawisz ")) +
+            button);
+  } else {
+    box(QMessageBox::Warning, Pkcs11Utils::getErrorText(rc));
+  }
 }
 
 void ChangeTokenPinWindow::showEvent(QShowEvent* event)
 {
-  if (!loggingOn_ && mrvGuiCtx != nullptr && mrvGuiCtx->settings != nullptr) {
+  if (mrvGuiCtx != nullptr && mrvGuiCtx->settings != nullptr)
     mrvGuiCtx->settings->turnOnPkcs11Logging();
-    loggingOn_ = true;
-  }
-  QWidget::showEvent(event);
+  QMainWindow::showEvent(event);
 }
 
 void ChangeTokenPinWindow::closeEvent(QCloseEvent* event)
 {
-  if (loggingOn_ && mrvGuiCtx != nullptr && mrvGuiCtx->settings != nullptr)
+  refreshTimer->stop();
+  // Held for good: no later refresh result touches the window (a second
+  // close finds it held already).
+  viewMutex->tryLock();
+  if (mrvGuiCtx != nullptr && mrvGuiCtx->settings != nullptr)
     mrvGuiCtx->settings->turnOffPkcs11Logging();
-  loggingOn_ = false;
-  QWidget::closeEvent(event);
-}
-
-void ChangeTokenPinWindow::changePin()
-{
-  const QString title = QString::fromUtf8(APP_DISPLAY_NAME);
-  const int index = tokenCombo_->currentIndex();
-  if (index < 0 || index >= static_cast<int>(tokens_.size()))
-    return;
-  if (newPin_->text().isEmpty() || newPin_->text() != repeatPin_->text()) {
-    QMessageBox box(QMessageBox::Warning, title, tr("Nowy PIN i jego powtórzenie muszą być takie same i niepuste."),
-                    QMessageBox::Ok, this);
-    box.exec();
-    return;
-  }
-  QByteArray oldPin = oldPin_->text().toUtf8();
-  QByteArray newPin = newPin_->text().toUtf8();
-  const int rc = cardwindows::changeUserPin(module_, tokens_[static_cast<std::size_t>(index)].slot, oldPin, newPin);
-  mvWipe(oldPin);
-  mvWipe(newPin);
-  mvWipeEntry(oldPin_);
-  mvWipeEntry(newPin_);
-  mvWipeEntry(repeatPin_);
-  if (rc == 0) {
-    QMessageBox box(QMessageBox::Information, title, tr("PIN został zmieniony."), QMessageBox::Ok, this);
-    box.exec();
-    return;
-  }
-  QMessageBox box(QMessageBox::Critical, title, Pkcs11Utils::getErrorText(rc), QMessageBox::Ok, this);
-  box.exec();
+  QMainWindow::closeEvent(event);
 }

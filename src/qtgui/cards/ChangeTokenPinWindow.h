@@ -1,16 +1,32 @@
 #pragma once
-// The application-modal window that changes the user PIN of a token on the
-// PKCS#11 module the last card check found a card with.
+// The signing program's window for changing the user PIN of a token chosen in
+// a tree of the profile's PKCS#11 slots and tokens. The tree is read on a
+// worker thread when the window opens, every 50 seconds and on request; the
+// tool bar's "Zmień PIN" runs the change-PIN dialog on the selected token and,
+// for an IDPrime card, offers to change its second PIN alike.
 #include <QByteArray>
+#include <QMainWindow>
+#include <QModelIndex>
+#include <QSharedPointer>
+#include <QStandardItemModel>
 #include <QString>
-#include <QWidget>
+#include <QStringList>
+#include <QThread>
+#include <QToolBar>
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
+#include "cards/Pkcs11Utils.h"
+#include "src/pkcs11/pkcs11.h"
+
+class QAction;
+class QMutex;
+class QTimer;
+class PleaseWaitDialog;
+class SignedCertificate;
+class Ui_ChangeTokenPinWindow;
 
 namespace cardwindows {
 
@@ -37,31 +53,99 @@ int unblockUserPin(const QString& path, int slot, const QByteArray& puk, const Q
 
 }  // namespace cardwindows
 
-class ChangeTokenPinWindow : public QWidget {
+// The window's tool bar: refresh and "Zmień PIN", each announced by a signal.
+class ChangePinToolBar : public QToolBar {
   Q_OBJECT
 public:
-  // A window of its own over `parent`, destroyed when closed; the caller
-  // shows it. Reads the tokens of the checked module.
+  explicit ChangePinToolBar(QWidget* parent = nullptr);
+  void retranslate();
+
+  QAction* refreshAction = nullptr;
+  QAction* changePinAction = nullptr;
+
+Q_SIGNALS:
+  void viewRefresh();
+  void changePin();
+
+private Q_SLOTS:
+  void refreshViewSlot();
+  void changePinSlot();
+};
+
+// Reads the slots and tokens of the modules it is given into a new tree
+// model, holding the window's refresh mutex while it uses the modules, and
+// delivers the model through a queued signal. It touches no widget.
+class TokenPinRefreshWorker : public QThread {
+  Q_OBJECT
+public:
+  TokenPinRefreshWorker(bool force, std::shared_ptr<std::atomic<bool>> warningShown, QWidget* parentWidget,
+                        std::shared_ptr<QMutex> refreshMutex, QStringList libraryPaths);
+
+Q_SIGNALS:
+  void refreshPkcs11View(bool force, Pkcs11Utils::Pkcs11Ret ret, QSharedPointer<QStandardItemModel> pPkcs11DataModel,
+                         QWidget* parentWidget);
+  void showWarning(QString title, QString text);
+
+protected:
+  void run() override;
+
+private:
+  bool force;
+  std::shared_ptr<std::atomic<bool>> warningShown;
+  QWidget* parentWidget;
+  std::shared_ptr<QMutex> refreshMutex;
+  QStringList libraryPaths;
+};
+
+class ChangeTokenPinWindow : public QMainWindow {
+  Q_OBJECT
+public:
+  // Loads the profile's module; throws std::runtime_error (after a critical
+  // message) when it cannot be loaded, and no window is made.
   explicit ChangeTokenPinWindow(QWidget* parent = nullptr);
   ~ChangeTokenPinWindow() override;
 
-  QString modulePath() const { return module_; }
+  // The module loaded when the window was built.
+  QString modulePath() const { return module; }
+
+Q_SIGNALS:
+  void refreshPkcs11View(bool force, Pkcs11Utils::Pkcs11Ret ret, QSharedPointer<QStandardItemModel> pPkcs11DataModel,
+                         QWidget* parentWidget);
+  void showWait();
+  void hideWait();
+
+public Q_SLOTS:
+  void showSlotInfo(QSharedPointer<CK_SLOT_INFO> slotPtr);
+  void showTokenInfo(QSharedPointer<CK_TOKEN_INFO> tokenPtr, QModelIndex modelIndex);
+  void showCertificateInfo(QSharedPointer<SignedCertificate> certPtr, QModelIndex modelIndex);
+  void forceRefreshView();
+  void refreshView();
+  void changeTokenPin();
+  void on_refreshPkcs11View(bool forced, Pkcs11Utils::Pkcs11Ret ret,
+                            QSharedPointer<QStandardItemModel> pPkcs11DataModel, QWidget* parentWidget);
+  void on_showWarning(QString title, QString text);
+  void showWaitDialog();
+  void hideWaitDialog();
+  void showPkcsView();
 
 protected:
-  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-
-private Q_SLOTS:
-  void changePin();
+  void showEvent(QShowEvent* event) override;
 
 private:
-  QString module_;
-  std::vector<cardwindows::TokenEntry> tokens_;
-  QLabel* moduleLabel_ = nullptr;
-  QComboBox* tokenCombo_ = nullptr;
-  QLineEdit* oldPin_ = nullptr;
-  QLineEdit* newPin_ = nullptr;
-  QLineEdit* repeatPin_ = nullptr;
-  QPushButton* changeButton_ = nullptr;
-  bool loggingOn_ = false;
+  void startRefresh(bool force);
+  // The profile's module list, split at every semicolon (empty parts kept).
+  static QStringList profileModules();
+
+  TokenPinRefreshWorker* refreshWorker = nullptr;
+  std::unique_ptr<Ui_ChangeTokenPinWindow> ui;
+  QSharedPointer<QStandardItemModel> pkcs11DataModel;
+  QTimer* refreshTimer = nullptr;
+  std::unique_ptr<QMutex> viewMutex;
+  // Shared with every worker the window starts, so that both outlive the
+  // window while a worker still runs.
+  std::shared_ptr<QMutex> refreshMutex;
+  std::unique_ptr<PleaseWaitDialog> waitDialog;
+  std::shared_ptr<std::atomic<bool>> warningShown;
+  QString module;
 };

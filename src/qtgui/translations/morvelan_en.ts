@@ -229,19 +229,6 @@ No permission to write</translation>
     </message>
 </context>
 <context>
-    <name>CardServiceManager</name>
-    <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+11"/>
-        <source>Konfiguracja: Brak zdefiniowanego adresu serwera.</source>
-        <translation>Configuration: no server address is defined.</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>Nie udało się pobrać z serwera PUK&apos;u do karty.</source>
-        <translation>The PUK of the card could not be downloaded from the server.</translation>
-    </message>
-</context>
-<context>
     <name>CertDialog</name>
     <message>
         <location filename="../viewers/CertDialog.ui" line="+69"/>
@@ -1142,121 +1129,452 @@ Valid from %3 to %4</translation>
 <context>
     <name>ChangePinDialog</name>
     <message>
-        <location filename="../cards/ChangePinDialog.cpp" line="+46"/>
-        <location line="+37"/>
-        <source>Obecny PIN:</source>
-        <translation>Current PIN:</translation>
-    </message>
-    <message>
-        <location line="-32"/>
-        <source>Nowy PIN:</source>
-        <translation>New PIN:</translation>
+        <location filename="../cards/ChangePinDialog.cpp" line="+178"/>
+        <source>Token:</source>
+        <translation>Token:</translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>Powtórz nowy PIN:</source>
-        <translation>Repeat the new PIN:</translation>
+        <source>Numer seryjny:</source>
+        <translation>Serial number:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Czytnik:</source>
+        <translation>Reader:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Typ karty:</source>
+        <translation>Card type:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Informacje o karcie</source>
+        <translation>Card information</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pozostała liczba prób: XX</source>
+        <translation>Tries left: XX</translation>
+    </message>
+    <message>
+        <location line="+149"/>
+        <source>Nowy PIN</source>
+        <translation>New PIN</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Powtórzenie PIN-u</source>
+        <translation>Repeat PIN</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Długość PIN-u</source>
+        <translation>PIN length</translation>
     </message>
     <message>
         <location line="+3"/>
-        <location line="+29"/>
+        <source>Zmiana PIN-u</source>
+        <translation>Change PIN</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Aktualny PIN</source>
+        <translation>Current PIN</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Zmień</source>
         <translation>Change</translation>
     </message>
     <message>
-        <location line="-27"/>
+        <location line="+3"/>
+        <source>Kod PUK</source>
+        <translation>PUK code</translation>
+    </message>
+    <message>
+        <location line="+8"/>
         <source>Anuluj</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location line="+5"/>
-        <location line="+20"/>
-        <source>Zmień PIN</source>
-        <translation>Change PIN</translation>
+        <location line="+30"/>
+        <location line="+247"/>
+        <source>Nie można pobrać informacji o tokenie.</source>
+        <translation>Cannot read the token information.</translation>
     </message>
     <message>
-        <location line="-4"/>
+        <location line="-243"/>
+        <location line="+247"/>
+        <source>Nie znaleziono czytnika.</source>
+        <translation>No reader found.</translation>
+    </message>
+    <message>
+        <location line="-228"/>
+        <location line="+116"/>
+        <source>Nie znaleziono tokenu.</source>
+        <translation>No token found.</translation>
+    </message>
+    <message>
+        <location line="-84"/>
+        <location line="+41"/>
+        <source>PIN użytkownika nie jest zainicjalizowany.</source>
+        <translation>The user PIN is not initialised.</translation>
+    </message>
+    <message>
+        <location line="-40"/>
+        <source>Status PIN&apos;u użytkownika jest nieznany.</source>
+        <translation>The state of the user PIN is unknown.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>PIN użytkownika nie jest zablokowany.</source>
+        <translation>The user PIN is not blocked.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+272"/>
+        <source>Pozostała liczba prób: </source>
+        <translation>Tries left: </translation>
+    </message>
+    <message>
+        <location line="-263"/>
+        <source>PIN użytkownika jest zablokowany.</source>
+        <translation>The user PIN is blocked.</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Liczba pozostałych prób : </source>
+        <translation>Tries left : </translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>od</source>
+        <translation>from</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>do</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>znaków</source>
+        <translation>characters</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>PIN do podpisu</source>
+        <translation>Signature PIN</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>PIN do karty</source>
+        <translation>Card PIN</translation>
+    </message>
+    <message>
+        <location line="+39"/>
+        <source>Kod PIN zawiera nieprawidłowe znaki.</source>
+        <translation>The PIN contains invalid characters.</translation>
+    </message>
+    <message>
+        <location line="+29"/>
+        <location line="+15"/>
+        <source>Nie udało się pobrać z serwera PUK&apos;u do karty.</source>
+        <translation>The card&apos;s PUK could not be fetched from the server.</translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <location line="+107"/>
+        <source>Wystąpił błąd!
+</source>
+        <translation>An error occurred!
+</translation>
+    </message>
+    <message>
+        <location line="-107"/>
+        <source>Podany PIN jest taki sam jak poprzedni. Proszę wprowadzić inny PIN!</source>
+        <translation>The PIN given is the same as the previous one. Please enter another PIN!</translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>
+Pozostaw podłączoną jedynie kartę, którą chcesz odblokować.</source>
+        <translation>
+Leave connected only the card you want to unblock.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>
+Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę kodu PIN.</source>
+        <translation>
+Leave connected only the card whose PIN you want to change.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Nie znaleziono oczekiwanej karty!</source>
+        <translation>The expected card was not found!</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Nazwa tokenu</source>
+        <translation>Token name</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Numer seryjny karty</source>
+        <translation>Card serial number</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Czytnik</source>
+        <translation>Reader</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Typ karty</source>
+        <translation>Card type</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Nie wszystkie wymagane pola zostały uzupełnione.</source>
+        <translation>Not all required fields have been filled in.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Niepoprawnie powtórzone hasło.</source>
+        <translation>The password was not repeated correctly.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Karta odblokowana.</source>
+        <translation>Card unblocked.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>PIN zmieniony.</source>
+        <translation>PIN changed.</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Nieprawidłowy kod PUK.</source>
+        <translation>Invalid PUK code.</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Stan PIN&apos;u nieznany.</source>
+        <translation>PIN state unknown.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>PIN zablokowany.</source>
+        <translation>PIN blocked.</translation>
+    </message>
+    <message>
+        <location line="-369"/>
         <source>Odblokuj kartę</source>
         <translation>Unblock card</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>PUK:</source>
-        <translation>PUK:</translation>
-    </message>
-    <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>Odblokuj</source>
         <translation>Unblock</translation>
     </message>
     <message>
-        <location line="+29"/>
-        <location line="+5"/>
+        <location line="+20"/>
+        <source> Dla biblioteki: </source>
+        <translation> For the library: </translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <location line="+247"/>
         <source>Nie znaleziono karty.</source>
         <translation>No card found.</translation>
     </message>
+</context>
+<context>
+    <name>ChangePinToolBar</name>
     <message>
-        <location line="+30"/>
-        <source>Nowy PIN i jego powtórzenie muszą być takie same i niepuste.</source>
-        <translation>The new PIN and its repetition must be the same and not empty.</translation>
+        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+362"/>
+        <source>Odśwież</source>
+        <translation>Refresh</translation>
     </message>
     <message>
-        <location line="+16"/>
-        <source>Karta została odblokowana.</source>
-        <translation>The card has been unblocked.</translation>
+        <location line="+1"/>
+        <source>Odśwież widok</source>
+        <translation>Refresh the view</translation>
     </message>
     <message>
-        <location line="+0"/>
-        <source>PIN został zmieniony.</source>
-        <translation>The PIN has been changed.</translation>
+        <location line="+1"/>
+        <location line="+1"/>
+        <source>Zmień PIN</source>
+        <translation>Change PIN</translation>
     </message>
 </context>
 <context>
     <name>ChangeTokenPinWindow</name>
     <message>
-        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+153"/>
+        <location line="-74"/>
+        <source>Wybierz token, w którym chcesz zmienić PIN</source>
+        <translation>Choose the token whose PIN you want to change</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat</source>
+        <translation>Certificate</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat jest zarejestrowany w systemie.</source>
+        <translation>The certificate is registered in the system.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Token</source>
+        <translation>Token</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Czytnik</source>
+        <translation>Reader</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+12"/>
+        <source>Nazwa:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <location line="-11"/>
+        <source>Numer seryjny:</source>
+        <translation>Serial number:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+11"/>
+        <source>Producent:</source>
+        <translation>Manufacturer:</translation>
+    </message>
+    <message>
+        <location line="-10"/>
+        <source>Model:</source>
+        <translation>Model:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Minimalna długość PIN-u:</source>
+        <translation>Minimum PIN length:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Maksymalna długość PIN-u:</source>
+        <translation>Maximum PIN length:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Całkowita pamięć na obiekty prywatne:</source>
+        <translation>Total memory for private objects:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wolna pamięć na obiekty prywatne:</source>
+        <translation>Free memory for private objects:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Całkowita pamięć na obiekty publiczne:</source>
+        <translation>Total memory for public objects:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wolna pamięć na obiekty publiczne:</source>
+        <translation>Free memory for public objects:</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>toolBar</source>
+        <translation>toolBar</translation>
+    </message>
+    <message>
+        <location line="+177"/>
+        <source>Zmiana PIN w tokenie</source>
+        <translation>Change the PIN of a token</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Brak karty</source>
+        <translation>No card</translation>
+    </message>
+    <message>
+        <location line="+67"/>
+        <source>Brak czytnika</source>
+        <translation>No reader</translation>
+    </message>
+    <message>
+        <location line="+57"/>
+        <source>widok pkcs#11</source>
+        <translation>PKCS#11 view</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>bajtów</source>
+        <translation>bytes</translation>
+    </message>
+    <message>
+        <location line="+63"/>
+        <source>Nie znaleziono odpowiedniej biblioteki!</source>
+        <translation>No suitable library was found!</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Jeśli nie użyłeś opcji „zaawansowanych” przy aktywacji karty, to oba PINy są takie same. Jeśli chcesz, aby tak pozostało kliknij TAK.</source>
+        <translation>If you did not use the “advanced” options when activating the card, both PINs are the same. If you want to keep it that way, click YES.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Zmieniłeś PIN do podpisu. Czy chcesz też zmienić PIN do karty?</source>
+        <translation>You have changed the signature PIN. Do you also want to change the card PIN?</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zmieniłeś PIN do karty. Czy chcesz też zmienić PIN do podpisu?</source>
+        <translation>You have changed the card PIN. Do you also want to change the signature PIN?</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Zmieniono PIN do podpisu. Karta jest zabezpieczona również PINem do karty, który nie został zmieniony.</source>
+        <translation>The signature PIN has been changed. The card is also protected by the card PIN, which has not been changed.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Zmieniono PIN do karty. Karta jest zabezpieczona również PINem do podpisu, który nie został zmieniony.</source>
+        <translation>The card PIN has been changed. The card is also protected by the signature PIN, which has not been changed.</translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <source>Wystąpił błąd podczas wybierania tokenu!</source>
+        <translation>An error occurred while selecting the token!</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>PIN&apos;y do podpisu i karty zostały zmienione</source>
+        <translation>The signature and card PINs have been changed</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>Zmień PIN</source>
         <translation>Change PIN</translation>
     </message>
     <message>
-        <location line="+15"/>
-        <source>Token:</source>
-        <translation>Token:</translation>
-    </message>
-    <message>
-        <location line="+10"/>
-        <source>Obecny PIN:</source>
-        <translation>Current PIN:</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Nowy PIN:</source>
-        <translation>New PIN:</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Powtórz nowy PIN:</source>
-        <translation>Repeat the new PIN:</translation>
-    </message>
-    <message>
         <location line="+3"/>
-        <source>Zmień</source>
-        <translation>Change</translation>
+        <source>Nie zmieniono PINu do karty, ponieważ ma on inną wartość niż PIN do podpisu. Jeśli znasz PIN do karty, możesz go zmienić poprzez klawisz </source>
+        <translation>The card PIN was not changed because it differs from the signature PIN. If you know the card PIN, you can change it with the button </translation>
     </message>
     <message>
-        <location line="+3"/>
-        <source>Zamknij</source>
-        <translation>Close</translation>
-    </message>
-    <message>
-        <location line="+42"/>
-        <source>Nowy PIN i jego powtórzenie muszą być takie same i niepuste.</source>
-        <translation>The new PIN and its repetition must be the same and not empty.</translation>
-    </message>
-    <message>
-        <location line="+14"/>
-        <source>PIN został zmieniony.</source>
-        <translation>The PIN has been changed.</translation>
+        <location line="+2"/>
+        <source>Nie zmieniono PINu do podpisu, ponieważ ma on inną wartość niż PIN do karty. Jeśli znasz PIN do podpisu, możesz go zmienić poprzez klawisz </source>
+        <translation>The signature PIN was not changed because it differs from the card PIN. If you know the signature PIN, you can change it with the button </translation>
     </message>
 </context>
 <context>
@@ -5873,6 +6191,16 @@ No write permission</translation>
         <location line="+27"/>
         <source>Na serwerze nie ma PUK&apos;u.</source>
         <translation>There is no PUK on the server.</translation>
+    </message>
+    <message>
+        <location filename="../cards/ChangeTokenPinWindow.cpp" line="-374"/>
+        <source>. Proszę zainstalować oprogramowanie SAC ze strony </source>
+        <translation>. Please install the SAC software from the page </translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>. Proszę zainstalować oprogramowanie KARVEN ze strony </source>
+        <translation>. Please install the KARVEN software from the page </translation>
     </message>
 </context>
 <context>

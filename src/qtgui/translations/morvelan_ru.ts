@@ -229,19 +229,6 @@ Brak praw do zapisu</source>
     </message>
 </context>
 <context>
-    <name>CardServiceManager</name>
-    <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+11"/>
-        <source>Konfiguracja: Brak zdefiniowanego adresu serwera.</source>
-        <translation>Конфигурация: адрес сервера не задан.</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>Nie udało się pobrać z serwera PUK&apos;u do karty.</source>
-        <translation>Не удалось загрузить PUK карты с сервера.</translation>
-    </message>
-</context>
-<context>
     <name>CertDialog</name>
     <message>
         <location filename="../viewers/CertDialog.ui" line="+69"/>
@@ -1142,121 +1129,452 @@ Ważny od %3 do %4</source>
 <context>
     <name>ChangePinDialog</name>
     <message>
-        <location filename="../cards/ChangePinDialog.cpp" line="+46"/>
-        <location line="+37"/>
-        <source>Obecny PIN:</source>
-        <translation>Текущий PIN:</translation>
-    </message>
-    <message>
-        <location line="-32"/>
-        <source>Nowy PIN:</source>
-        <translation>Новый PIN:</translation>
+        <location filename="../cards/ChangePinDialog.cpp" line="+178"/>
+        <source>Token:</source>
+        <translation>Токен:</translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>Powtórz nowy PIN:</source>
-        <translation>Повторите новый PIN:</translation>
+        <source>Numer seryjny:</source>
+        <translation>Серийный номер:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Czytnik:</source>
+        <translation>Считыватель:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Typ karty:</source>
+        <translation>Тип карты:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Informacje o karcie</source>
+        <translation>Информация о карте</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pozostała liczba prób: XX</source>
+        <translation>Осталось попыток: XX</translation>
+    </message>
+    <message>
+        <location line="+149"/>
+        <source>Nowy PIN</source>
+        <translation>Новый PIN</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Powtórzenie PIN-u</source>
+        <translation>Повтор PIN-кода</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Długość PIN-u</source>
+        <translation>Длина PIN-кода</translation>
     </message>
     <message>
         <location line="+3"/>
-        <location line="+29"/>
+        <source>Zmiana PIN-u</source>
+        <translation>Смена PIN-кода</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Aktualny PIN</source>
+        <translation>Текущий PIN</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Zmień</source>
         <translation>Изменить</translation>
     </message>
     <message>
-        <location line="-27"/>
+        <location line="+3"/>
+        <source>Kod PUK</source>
+        <translation>Код PUK</translation>
+    </message>
+    <message>
+        <location line="+8"/>
         <source>Anuluj</source>
         <translation>Отмена</translation>
     </message>
     <message>
-        <location line="+5"/>
-        <location line="+20"/>
-        <source>Zmień PIN</source>
-        <translation>Изменить PIN</translation>
+        <location line="+30"/>
+        <location line="+247"/>
+        <source>Nie można pobrać informacji o tokenie.</source>
+        <translation>Не удаётся получить информацию о токене.</translation>
     </message>
     <message>
-        <location line="-4"/>
+        <location line="-243"/>
+        <location line="+247"/>
+        <source>Nie znaleziono czytnika.</source>
+        <translation>Считыватель не найден.</translation>
+    </message>
+    <message>
+        <location line="-228"/>
+        <location line="+116"/>
+        <source>Nie znaleziono tokenu.</source>
+        <translation>Токен не найден.</translation>
+    </message>
+    <message>
+        <location line="-84"/>
+        <location line="+41"/>
+        <source>PIN użytkownika nie jest zainicjalizowany.</source>
+        <translation>PIN пользователя не инициализирован.</translation>
+    </message>
+    <message>
+        <location line="-40"/>
+        <source>Status PIN&apos;u użytkownika jest nieznany.</source>
+        <translation>Состояние PIN-кода пользователя неизвестно.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>PIN użytkownika nie jest zablokowany.</source>
+        <translation>PIN пользователя не заблокирован.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+272"/>
+        <source>Pozostała liczba prób: </source>
+        <translation>Осталось попыток: </translation>
+    </message>
+    <message>
+        <location line="-263"/>
+        <source>PIN użytkownika jest zablokowany.</source>
+        <translation>PIN пользователя заблокирован.</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Liczba pozostałych prób : </source>
+        <translation>Количество оставшихся попыток : </translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>od</source>
+        <translation>от</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>do</source>
+        <translation>до</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>znaków</source>
+        <translation>символов</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>PIN do podpisu</source>
+        <translation>PIN для подписи</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>PIN do karty</source>
+        <translation>PIN карты</translation>
+    </message>
+    <message>
+        <location line="+39"/>
+        <source>Kod PIN zawiera nieprawidłowe znaki.</source>
+        <translation>PIN-код содержит недопустимые символы.</translation>
+    </message>
+    <message>
+        <location line="+29"/>
+        <location line="+15"/>
+        <source>Nie udało się pobrać z serwera PUK&apos;u do karty.</source>
+        <translation>Не удалось получить с сервера PUK для карты.</translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <location line="+107"/>
+        <source>Wystąpił błąd!
+</source>
+        <translation>Произошла ошибка!
+</translation>
+    </message>
+    <message>
+        <location line="-107"/>
+        <source>Podany PIN jest taki sam jak poprzedni. Proszę wprowadzić inny PIN!</source>
+        <translation>Введённый PIN совпадает с предыдущим. Введите другой PIN!</translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>
+Pozostaw podłączoną jedynie kartę, którą chcesz odblokować.</source>
+        <translation>
+Оставьте подключённой только карту, которую нужно разблокировать.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>
+Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę kodu PIN.</source>
+        <translation>
+Оставьте подключённой только карту, PIN-код которой нужно изменить.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Nie znaleziono oczekiwanej karty!</source>
+        <translation>Ожидаемая карта не найдена!</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Nazwa tokenu</source>
+        <translation>Имя токена</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Numer seryjny karty</source>
+        <translation>Серийный номер карты</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Czytnik</source>
+        <translation>Считыватель</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Typ karty</source>
+        <translation>Тип карты</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Nie wszystkie wymagane pola zostały uzupełnione.</source>
+        <translation>Не все обязательные поля заполнены.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Niepoprawnie powtórzone hasło.</source>
+        <translation>Пароль повторён неверно.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Karta odblokowana.</source>
+        <translation>Карта разблокирована.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>PIN zmieniony.</source>
+        <translation>PIN изменён.</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Nieprawidłowy kod PUK.</source>
+        <translation>Неверный код PUK.</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Stan PIN&apos;u nieznany.</source>
+        <translation>Состояние PIN-кода неизвестно.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>PIN zablokowany.</source>
+        <translation>PIN заблокирован.</translation>
+    </message>
+    <message>
+        <location line="-369"/>
         <source>Odblokuj kartę</source>
         <translation>Разблокировать карту</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>PUK:</source>
-        <translation>PUK:</translation>
-    </message>
-    <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>Odblokuj</source>
         <translation>Разблокировать</translation>
     </message>
     <message>
-        <location line="+29"/>
-        <location line="+5"/>
+        <location line="+20"/>
+        <source> Dla biblioteki: </source>
+        <translation> Для библиотеки: </translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <location line="+247"/>
         <source>Nie znaleziono karty.</source>
         <translation>Карта не найдена.</translation>
     </message>
+</context>
+<context>
+    <name>ChangePinToolBar</name>
     <message>
-        <location line="+30"/>
-        <source>Nowy PIN i jego powtórzenie muszą być takie same i niepuste.</source>
-        <translation>Новый PIN и его повтор должны совпадать и быть непустыми.</translation>
+        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+362"/>
+        <source>Odśwież</source>
+        <translation>Обновить</translation>
     </message>
     <message>
-        <location line="+16"/>
-        <source>Karta została odblokowana.</source>
-        <translation>Карта разблокирована.</translation>
+        <location line="+1"/>
+        <source>Odśwież widok</source>
+        <translation>Обновить вид</translation>
     </message>
     <message>
-        <location line="+0"/>
-        <source>PIN został zmieniony.</source>
-        <translation>PIN изменён.</translation>
+        <location line="+1"/>
+        <location line="+1"/>
+        <source>Zmień PIN</source>
+        <translation>Изменить PIN</translation>
     </message>
 </context>
 <context>
     <name>ChangeTokenPinWindow</name>
     <message>
-        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+153"/>
+        <location line="-74"/>
+        <source>Wybierz token, w którym chcesz zmienić PIN</source>
+        <translation>Выберите токен, в котором нужно изменить PIN</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat</source>
+        <translation>Сертификат</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat jest zarejestrowany w systemie.</source>
+        <translation>Сертификат зарегистрирован в системе.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Token</source>
+        <translation>Токен</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Czytnik</source>
+        <translation>Считыватель</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+12"/>
+        <source>Nazwa:</source>
+        <translation>Имя:</translation>
+    </message>
+    <message>
+        <location line="-11"/>
+        <source>Numer seryjny:</source>
+        <translation>Серийный номер:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+11"/>
+        <source>Producent:</source>
+        <translation>Производитель:</translation>
+    </message>
+    <message>
+        <location line="-10"/>
+        <source>Model:</source>
+        <translation>Модель:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Minimalna długość PIN-u:</source>
+        <translation>Минимальная длина PIN-кода:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Maksymalna długość PIN-u:</source>
+        <translation>Максимальная длина PIN-кода:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Całkowita pamięć na obiekty prywatne:</source>
+        <translation>Общая память для закрытых объектов:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wolna pamięć na obiekty prywatne:</source>
+        <translation>Свободная память для закрытых объектов:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Całkowita pamięć na obiekty publiczne:</source>
+        <translation>Общая память для открытых объектов:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wolna pamięć na obiekty publiczne:</source>
+        <translation>Свободная память для открытых объектов:</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>toolBar</source>
+        <translation>Панель инструментов</translation>
+    </message>
+    <message>
+        <location line="+177"/>
+        <source>Zmiana PIN w tokenie</source>
+        <translation>Смена PIN в токене</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Brak karty</source>
+        <translation>Нет карты</translation>
+    </message>
+    <message>
+        <location line="+67"/>
+        <source>Brak czytnika</source>
+        <translation>Нет считывателя</translation>
+    </message>
+    <message>
+        <location line="+57"/>
+        <source>widok pkcs#11</source>
+        <translation>вид pkcs#11</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>bajtów</source>
+        <translation>байт</translation>
+    </message>
+    <message>
+        <location line="+63"/>
+        <source>Nie znaleziono odpowiedniej biblioteki!</source>
+        <translation>Подходящая библиотека не найдена!</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Jeśli nie użyłeś opcji „zaawansowanych” przy aktywacji karty, to oba PINy są takie same. Jeśli chcesz, aby tak pozostało kliknij TAK.</source>
+        <translation>Если при активации карты вы не использовали «расширенные» параметры, оба PIN-кода одинаковы. Если хотите, чтобы так и осталось, нажмите ДА.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Zmieniłeś PIN do podpisu. Czy chcesz też zmienić PIN do karty?</source>
+        <translation>Вы изменили PIN для подписи. Изменить также PIN карты?</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zmieniłeś PIN do karty. Czy chcesz też zmienić PIN do podpisu?</source>
+        <translation>Вы изменили PIN карты. Изменить также PIN для подписи?</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Zmieniono PIN do podpisu. Karta jest zabezpieczona również PINem do karty, który nie został zmieniony.</source>
+        <translation>PIN для подписи изменён. Карта защищена также PIN-кодом карты, который не изменён.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Zmieniono PIN do karty. Karta jest zabezpieczona również PINem do podpisu, który nie został zmieniony.</source>
+        <translation>PIN карты изменён. Карта защищена также PIN-кодом для подписи, который не изменён.</translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <source>Wystąpił błąd podczas wybierania tokenu!</source>
+        <translation>При выборе токена произошла ошибка!</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>PIN&apos;y do podpisu i karty zostały zmienione</source>
+        <translation>PIN-коды для подписи и карты изменены</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>Zmień PIN</source>
         <translation>Изменить PIN</translation>
     </message>
     <message>
-        <location line="+15"/>
-        <source>Token:</source>
-        <translation>Токен:</translation>
-    </message>
-    <message>
-        <location line="+10"/>
-        <source>Obecny PIN:</source>
-        <translation>Текущий PIN:</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Nowy PIN:</source>
-        <translation>Новый PIN:</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Powtórz nowy PIN:</source>
-        <translation>Повторите новый PIN:</translation>
-    </message>
-    <message>
         <location line="+3"/>
-        <source>Zmień</source>
-        <translation>Изменить</translation>
+        <source>Nie zmieniono PINu do karty, ponieważ ma on inną wartość niż PIN do podpisu. Jeśli znasz PIN do karty, możesz go zmienić poprzez klawisz </source>
+        <translation>PIN карты не изменён, так как он отличается от PIN для подписи. Если вы знаете PIN карты, измените его кнопкой </translation>
     </message>
     <message>
-        <location line="+3"/>
-        <source>Zamknij</source>
-        <translation>Закрыть</translation>
-    </message>
-    <message>
-        <location line="+42"/>
-        <source>Nowy PIN i jego powtórzenie muszą być takie same i niepuste.</source>
-        <translation>Новый PIN и его повтор должны совпадать и быть непустыми.</translation>
-    </message>
-    <message>
-        <location line="+14"/>
-        <source>PIN został zmieniony.</source>
-        <translation>PIN изменён.</translation>
+        <location line="+2"/>
+        <source>Nie zmieniono PINu do podpisu, ponieważ ma on inną wartość niż PIN do karty. Jeśli znasz PIN do podpisu, możesz go zmienić poprzez klawisz </source>
+        <translation>PIN для подписи не изменён, так как он отличается от PIN карты. Если вы знаете PIN для подписи, измените его кнопкой </translation>
     </message>
 </context>
 <context>
@@ -5873,6 +6191,16 @@ Brak praw do zapisu</source>
         <location line="+27"/>
         <source>Na serwerze nie ma PUK&apos;u.</source>
         <translation>На сервере нет PUK.</translation>
+    </message>
+    <message>
+        <location filename="../cards/ChangeTokenPinWindow.cpp" line="-374"/>
+        <source>. Proszę zainstalować oprogramowanie SAC ze strony </source>
+        <translation>. Установите программное обеспечение SAC со страницы </translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>. Proszę zainstalować oprogramowanie KARVEN ze strony </source>
+        <translation>. Установите программное обеспечение KARVEN со страницы </translation>
     </message>
 </context>
 <context>

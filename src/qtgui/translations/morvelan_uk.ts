@@ -229,19 +229,6 @@ Brak praw do zapisu</source>
     </message>
 </context>
 <context>
-    <name>CardServiceManager</name>
-    <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+11"/>
-        <source>Konfiguracja: Brak zdefiniowanego adresu serwera.</source>
-        <translation>Конфігурація: адресу сервера не визначено.</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>Nie udało się pobrać z serwera PUK&apos;u do karty.</source>
-        <translation>Не вдалося завантажити PUK картки із сервера.</translation>
-    </message>
-</context>
-<context>
     <name>CertDialog</name>
     <message>
         <location filename="../viewers/CertDialog.ui" line="+69"/>
@@ -1142,121 +1129,452 @@ Ważny od %3 do %4</source>
 <context>
     <name>ChangePinDialog</name>
     <message>
-        <location filename="../cards/ChangePinDialog.cpp" line="+46"/>
-        <location line="+37"/>
-        <source>Obecny PIN:</source>
-        <translation>Поточний PIN:</translation>
-    </message>
-    <message>
-        <location line="-32"/>
-        <source>Nowy PIN:</source>
-        <translation>Новий PIN:</translation>
+        <location filename="../cards/ChangePinDialog.cpp" line="+178"/>
+        <source>Token:</source>
+        <translation>Токен:</translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>Powtórz nowy PIN:</source>
-        <translation>Повторіть новий PIN:</translation>
+        <source>Numer seryjny:</source>
+        <translation>Серійний номер:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Czytnik:</source>
+        <translation>Зчитувач:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Typ karty:</source>
+        <translation>Тип картки:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Informacje o karcie</source>
+        <translation>Інформація про картку</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pozostała liczba prób: XX</source>
+        <translation>Залишилося спроб: XX</translation>
+    </message>
+    <message>
+        <location line="+149"/>
+        <source>Nowy PIN</source>
+        <translation>Новий PIN</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Powtórzenie PIN-u</source>
+        <translation>Повтор PIN-коду</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Długość PIN-u</source>
+        <translation>Довжина PIN-коду</translation>
     </message>
     <message>
         <location line="+3"/>
-        <location line="+29"/>
+        <source>Zmiana PIN-u</source>
+        <translation>Зміна PIN-коду</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Aktualny PIN</source>
+        <translation>Поточний PIN</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Zmień</source>
         <translation>Змінити</translation>
     </message>
     <message>
-        <location line="-27"/>
+        <location line="+3"/>
+        <source>Kod PUK</source>
+        <translation>Код PUK</translation>
+    </message>
+    <message>
+        <location line="+8"/>
         <source>Anuluj</source>
         <translation>Скасувати</translation>
     </message>
     <message>
-        <location line="+5"/>
-        <location line="+20"/>
-        <source>Zmień PIN</source>
-        <translation>Змінити PIN</translation>
+        <location line="+30"/>
+        <location line="+247"/>
+        <source>Nie można pobrać informacji o tokenie.</source>
+        <translation>Не вдається отримати інформацію про токен.</translation>
     </message>
     <message>
-        <location line="-4"/>
+        <location line="-243"/>
+        <location line="+247"/>
+        <source>Nie znaleziono czytnika.</source>
+        <translation>Зчитувач не знайдено.</translation>
+    </message>
+    <message>
+        <location line="-228"/>
+        <location line="+116"/>
+        <source>Nie znaleziono tokenu.</source>
+        <translation>Токен не знайдено.</translation>
+    </message>
+    <message>
+        <location line="-84"/>
+        <location line="+41"/>
+        <source>PIN użytkownika nie jest zainicjalizowany.</source>
+        <translation>PIN користувача не ініціалізовано.</translation>
+    </message>
+    <message>
+        <location line="-40"/>
+        <source>Status PIN&apos;u użytkownika jest nieznany.</source>
+        <translation>Стан PIN-коду користувача невідомий.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>PIN użytkownika nie jest zablokowany.</source>
+        <translation>PIN користувача не заблоковано.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+272"/>
+        <source>Pozostała liczba prób: </source>
+        <translation>Залишилося спроб: </translation>
+    </message>
+    <message>
+        <location line="-263"/>
+        <source>PIN użytkownika jest zablokowany.</source>
+        <translation>PIN користувача заблоковано.</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Liczba pozostałych prób : </source>
+        <translation>Кількість спроб, що залишилися : </translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>od</source>
+        <translation>від</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>do</source>
+        <translation>до</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>znaków</source>
+        <translation>символів</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>PIN do podpisu</source>
+        <translation>PIN для підпису</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>PIN do karty</source>
+        <translation>PIN картки</translation>
+    </message>
+    <message>
+        <location line="+39"/>
+        <source>Kod PIN zawiera nieprawidłowe znaki.</source>
+        <translation>PIN-код містить неприпустимі символи.</translation>
+    </message>
+    <message>
+        <location line="+29"/>
+        <location line="+15"/>
+        <source>Nie udało się pobrać z serwera PUK&apos;u do karty.</source>
+        <translation>Не вдалося отримати з сервера PUK для картки.</translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <location line="+107"/>
+        <source>Wystąpił błąd!
+</source>
+        <translation>Сталася помилка!
+</translation>
+    </message>
+    <message>
+        <location line="-107"/>
+        <source>Podany PIN jest taki sam jak poprzedni. Proszę wprowadzić inny PIN!</source>
+        <translation>Введений PIN збігається з попереднім. Введіть інший PIN!</translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>
+Pozostaw podłączoną jedynie kartę, którą chcesz odblokować.</source>
+        <translation>
+Залиште підключеною лише картку, яку потрібно розблокувати.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>
+Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę kodu PIN.</source>
+        <translation>
+Залиште підключеною лише картку, PIN-код якої потрібно змінити.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Nie znaleziono oczekiwanej karty!</source>
+        <translation>Очікувану картку не знайдено!</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Nazwa tokenu</source>
+        <translation>Назва токена</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Numer seryjny karty</source>
+        <translation>Серійний номер картки</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Czytnik</source>
+        <translation>Зчитувач</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Typ karty</source>
+        <translation>Тип картки</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Nie wszystkie wymagane pola zostały uzupełnione.</source>
+        <translation>Не всі обов’язкові поля заповнено.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Niepoprawnie powtórzone hasło.</source>
+        <translation>Пароль повторено неправильно.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Karta odblokowana.</source>
+        <translation>Картку розблоковано.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>PIN zmieniony.</source>
+        <translation>PIN змінено.</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Nieprawidłowy kod PUK.</source>
+        <translation>Неправильний код PUK.</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Stan PIN&apos;u nieznany.</source>
+        <translation>Стан PIN-коду невідомий.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>PIN zablokowany.</source>
+        <translation>PIN заблоковано.</translation>
+    </message>
+    <message>
+        <location line="-369"/>
         <source>Odblokuj kartę</source>
         <translation>Розблокувати картку</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>PUK:</source>
-        <translation>PUK:</translation>
-    </message>
-    <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>Odblokuj</source>
         <translation>Розблокувати</translation>
     </message>
     <message>
-        <location line="+29"/>
-        <location line="+5"/>
+        <location line="+20"/>
+        <source> Dla biblioteki: </source>
+        <translation> Для бібліотеки: </translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <location line="+247"/>
         <source>Nie znaleziono karty.</source>
         <translation>Картку не знайдено.</translation>
     </message>
+</context>
+<context>
+    <name>ChangePinToolBar</name>
     <message>
-        <location line="+30"/>
-        <source>Nowy PIN i jego powtórzenie muszą być takie same i niepuste.</source>
-        <translation>Новий PIN і його повтор мають бути однаковими й непорожніми.</translation>
+        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+362"/>
+        <source>Odśwież</source>
+        <translation>Оновити</translation>
     </message>
     <message>
-        <location line="+16"/>
-        <source>Karta została odblokowana.</source>
-        <translation>Картку розблоковано.</translation>
+        <location line="+1"/>
+        <source>Odśwież widok</source>
+        <translation>Оновити вигляд</translation>
     </message>
     <message>
-        <location line="+0"/>
-        <source>PIN został zmieniony.</source>
-        <translation>PIN змінено.</translation>
+        <location line="+1"/>
+        <location line="+1"/>
+        <source>Zmień PIN</source>
+        <translation>Змінити PIN</translation>
     </message>
 </context>
 <context>
     <name>ChangeTokenPinWindow</name>
     <message>
-        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+153"/>
+        <location line="-74"/>
+        <source>Wybierz token, w którym chcesz zmienić PIN</source>
+        <translation>Виберіть токен, у якому потрібно змінити PIN</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat</source>
+        <translation>Сертифікат</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat jest zarejestrowany w systemie.</source>
+        <translation>Сертифікат зареєстровано в системі.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Token</source>
+        <translation>Токен</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Czytnik</source>
+        <translation>Зчитувач</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+12"/>
+        <source>Nazwa:</source>
+        <translation>Назва:</translation>
+    </message>
+    <message>
+        <location line="-11"/>
+        <source>Numer seryjny:</source>
+        <translation>Серійний номер:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+11"/>
+        <source>Producent:</source>
+        <translation>Виробник:</translation>
+    </message>
+    <message>
+        <location line="-10"/>
+        <source>Model:</source>
+        <translation>Модель:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Minimalna długość PIN-u:</source>
+        <translation>Мінімальна довжина PIN-коду:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Maksymalna długość PIN-u:</source>
+        <translation>Максимальна довжина PIN-коду:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Całkowita pamięć na obiekty prywatne:</source>
+        <translation>Загальна пам’ять для приватних об’єктів:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wolna pamięć na obiekty prywatne:</source>
+        <translation>Вільна пам’ять для приватних об’єктів:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Całkowita pamięć na obiekty publiczne:</source>
+        <translation>Загальна пам’ять для публічних об’єктів:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wolna pamięć na obiekty publiczne:</source>
+        <translation>Вільна пам’ять для публічних об’єктів:</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>toolBar</source>
+        <translation>Панель інструментів</translation>
+    </message>
+    <message>
+        <location line="+177"/>
+        <source>Zmiana PIN w tokenie</source>
+        <translation>Зміна PIN у токені</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Brak karty</source>
+        <translation>Немає картки</translation>
+    </message>
+    <message>
+        <location line="+67"/>
+        <source>Brak czytnika</source>
+        <translation>Немає зчитувача</translation>
+    </message>
+    <message>
+        <location line="+57"/>
+        <source>widok pkcs#11</source>
+        <translation>вигляд pkcs#11</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>bajtów</source>
+        <translation>байтів</translation>
+    </message>
+    <message>
+        <location line="+63"/>
+        <source>Nie znaleziono odpowiedniej biblioteki!</source>
+        <translation>Відповідну бібліотеку не знайдено!</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Jeśli nie użyłeś opcji „zaawansowanych” przy aktywacji karty, to oba PINy są takie same. Jeśli chcesz, aby tak pozostało kliknij TAK.</source>
+        <translation>Якщо під час активації картки ви не використовували «розширені» параметри, обидва PIN-коди однакові. Якщо хочете, щоб так і залишилося, натисніть ТАК.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Zmieniłeś PIN do podpisu. Czy chcesz też zmienić PIN do karty?</source>
+        <translation>Ви змінили PIN для підпису. Змінити також PIN картки?</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zmieniłeś PIN do karty. Czy chcesz też zmienić PIN do podpisu?</source>
+        <translation>Ви змінили PIN картки. Змінити також PIN для підпису?</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Zmieniono PIN do podpisu. Karta jest zabezpieczona również PINem do karty, który nie został zmieniony.</source>
+        <translation>PIN для підпису змінено. Картку також захищає PIN картки, який не змінено.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Zmieniono PIN do karty. Karta jest zabezpieczona również PINem do podpisu, który nie został zmieniony.</source>
+        <translation>PIN картки змінено. Картку також захищає PIN для підпису, який не змінено.</translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <source>Wystąpił błąd podczas wybierania tokenu!</source>
+        <translation>Під час вибору токена сталася помилка!</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>PIN&apos;y do podpisu i karty zostały zmienione</source>
+        <translation>PIN-коди для підпису та картки змінено</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>Zmień PIN</source>
         <translation>Змінити PIN</translation>
     </message>
     <message>
-        <location line="+15"/>
-        <source>Token:</source>
-        <translation>Токен:</translation>
-    </message>
-    <message>
-        <location line="+10"/>
-        <source>Obecny PIN:</source>
-        <translation>Поточний PIN:</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Nowy PIN:</source>
-        <translation>Новий PIN:</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Powtórz nowy PIN:</source>
-        <translation>Повторіть новий PIN:</translation>
-    </message>
-    <message>
         <location line="+3"/>
-        <source>Zmień</source>
-        <translation>Змінити</translation>
+        <source>Nie zmieniono PINu do karty, ponieważ ma on inną wartość niż PIN do podpisu. Jeśli znasz PIN do karty, możesz go zmienić poprzez klawisz </source>
+        <translation>PIN картки не змінено, бо він відрізняється від PIN для підпису. Якщо ви знаєте PIN картки, змініть його кнопкою </translation>
     </message>
     <message>
-        <location line="+3"/>
-        <source>Zamknij</source>
-        <translation>Закрити</translation>
-    </message>
-    <message>
-        <location line="+42"/>
-        <source>Nowy PIN i jego powtórzenie muszą być takie same i niepuste.</source>
-        <translation>Новий PIN і його повтор мають бути однаковими й непорожніми.</translation>
-    </message>
-    <message>
-        <location line="+14"/>
-        <source>PIN został zmieniony.</source>
-        <translation>PIN змінено.</translation>
+        <location line="+2"/>
+        <source>Nie zmieniono PINu do podpisu, ponieważ ma on inną wartość niż PIN do karty. Jeśli znasz PIN do podpisu, możesz go zmienić poprzez klawisz </source>
+        <translation>PIN для підпису не змінено, бо він відрізняється від PIN картки. Якщо ви знаєте PIN для підпису, змініть його кнопкою </translation>
     </message>
 </context>
 <context>
@@ -5873,6 +6191,16 @@ Brak praw do zapisu</source>
         <location line="+27"/>
         <source>Na serwerze nie ma PUK&apos;u.</source>
         <translation>На сервері немає PUK.</translation>
+    </message>
+    <message>
+        <location filename="../cards/ChangeTokenPinWindow.cpp" line="-374"/>
+        <source>. Proszę zainstalować oprogramowanie SAC ze strony </source>
+        <translation>. Встановіть програмне забезпечення SAC зі сторінки </translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>. Proszę zainstalować oprogramowanie KARVEN ze strony </source>
+        <translation>. Встановіть програмне забезпечення KARVEN зі сторінки </translation>
     </message>
 </context>
 <context>
