@@ -25,7 +25,7 @@ namespace {
 
 void log(const std::string& text, const char* tag = nullptr)
 {
-  RezedeificationLogger::info(text.c_str(), tag);
+  RezedeificationLogger::get()->info(text.c_str(), tag);
 }
 
 const std::string kLogPrefix = "RezedeificationServiceConnector::";

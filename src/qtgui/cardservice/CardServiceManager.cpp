@@ -29,7 +29,7 @@ QString trText(const char* text)
 
 void log(const std::string& text, const char* tag = nullptr)
 {
-  RezedeificationLogger::info(text.c_str(), tag);
+  RezedeificationLogger::get()->info(text.c_str(), tag);
 }
 
 std::string utf8(const QString& s)
@@ -462,3 +462,17 @@ QString CardServiceConnector::normalizeErrorText(const char* text)
     return out;
   return QString::fromUtf8(text != nullptr ? text : "");
 }
+
+void CardServiceManager::refuse()
+{
+  throw std::runtime_error(QCoreApplication::translate("CardServiceManager", "Nie udało się pobrać z serwera PUK'u do karty.")
+                               .toStdString());
+}
+
+bool CardServiceManager::checkAdminPinAvailable(QString, QString) { refuse(); }
+
+bool CardServiceManager::authentication(QString, QString) { refuse(); }
+
+QString CardServiceManager::getAdminPinFromServer(QString) { refuse(); }
+
+QString CardServiceManager::getAdminPin(QString, QString, QString) { refuse(); }

@@ -142,9 +142,23 @@ private:
   void releaseAnswer();
 };
 
-// The administrator-PIN request's client: the connector without state of its
-// own.
+// The administrator-PIN request's client over the connector.
 class CardServiceManager : public CardServiceConnector {
 public:
   CardServiceManager() = default;
+  using CardServiceConnector::checkAdminPinAvailable;
+  using CardServiceConnector::getAdminPin;
+
+  // The administrator-PIN requests of the card tools by module and token.
+  // Not built yet: each fails as a failed download of the PIN.
+  bool checkAdminPinAvailable(QString idPrimeLib, QString serialNumber);
+  // Authenticates the user with the signing PIN of the named token (GUI
+  // thread).
+  bool authentication(QString idPrimeLib, QString tokenName);
+  // The card's administrator PIN from the service.
+  QString getAdminPinFromServer(QString serialNumber);
+  QString getAdminPin(QString idPrimeLib, QString tokenName, QString serialNumber);
+
+private:
+  [[noreturn]] static void refuse();
 };

@@ -17,7 +17,7 @@ namespace svctest {
 namespace {
 
 using Connector = RezedeificationServiceConnector;
-using RezedeificationParameters::Agreement;
+using Agreement = RezedeificationParameters::Agreement;
 
 QByteArray sessionCertificate()
 {
