@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "cardservice/RezedeificationLogger.h"
 #include "engine/MrvGuiCtx.h"
 #include "gui_support.h"
 #include "mainwindow/ConfManager.h"
@@ -242,6 +243,9 @@ protected:
     engine->tlsCtxReady = true;
     logPath = home.file("service.log");
     engine->initLog(QString::fromStdString(logPath));
+    // The clients write to the programs' own log, which the process shares:
+    // a test reads what was added after its start.
+    logStart = suitetest::readFile<std::string>(RezedeificationLogger::get()->path()).size();
   }
   void TearDown() override
   {
@@ -260,11 +264,16 @@ protected:
     guitest::GuiTest::TearDown();
   }
   ConfManager& settings() { return *engine->settings; }
-  std::string logText() const { return suitetest::readFile<std::string>(logPath); }
+  std::string logText() const
+  {
+    const std::string all = suitetest::readFile<std::string>(RezedeificationLogger::get()->path());
+    return all.size() >= logStart ? all.substr(logStart) : all;
+  }
 
   std::unique_ptr<tlspeer::SessionCore> core;
   std::unique_ptr<MrvGuiCtx> engine;
   std::string logPath;
+  std::size_t logStart = 0;
   QTextCodec* savedCodec = nullptr;
 };
 
