@@ -3,7 +3,6 @@
 #include "RezedeificationServiceConnector.h"
 
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <QTextCodec>
 
 #include <chrono>
@@ -15,6 +14,7 @@
 
 #include "CertificateServiceH.h"
 #include "RezedeServiceH.h"
+#include "cardservice/InformationDialog.h"
 #include "cardservice/RezedeificationLogger.h"
 #include "engine/MrvGuiCtx.h"
 #include "libfmtasn/libx509/attrvalue.h"
@@ -89,7 +89,7 @@ QString generalCertificate()
 
 void showTimeoutBox(const QString& title, const QString& text)
 {
-  QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok);
+  InformationDialog box(title, text, InformationDialog::ButtonNone, InformationDialog::IconWarning, nullptr, true);
   box.exec();
 }
 

@@ -36,7 +36,6 @@
 #include "src/pkcs11/pkcs11dev.h"
 #include "viewers/CertificateTreeWidget.h"
 
-Q_DECLARE_METATYPE(Pkcs11Utils::Pkcs11Ret)
 
 namespace cardwindows {
 
@@ -370,88 +369,14 @@ void ChangePinToolBar::changePinSlot() { Q_EMIT changePin(); }
 
 // ---------------------------------------------------------------- refresh worker
 
+// ---------------------------------------------------------------- window
+
 namespace {
 
 QString fieldText(const CK_UTF8CHAR* bytes, std::size_t n)
 {
   return QString::fromUtf8(reinterpret_cast<const char*>(bytes), static_cast<int>(n)).trimmed();
 }
-
-}  // namespace
-
-TokenPinRefreshWorker::TokenPinRefreshWorker(bool force, std::shared_ptr<std::atomic<bool>> warningShown,
-                                             QWidget* parentWidget, std::shared_ptr<QMutex> refreshMutex,
-                                             QStringList libraryPaths)
-    : force(force), warningShown(std::move(warningShown)), parentWidget(parentWidget),
-      refreshMutex(std::move(refreshMutex)), libraryPaths(std::move(libraryPaths))
-{
-}
-
-void TokenPinRefreshWorker::run()
-{
-  QSharedPointer<QStandardItemModel> model(new QStandardItemModel);
-  Pkcs11Ret ret = Pkcs11Utils::P11R_OK;
-  {
-    QMutexLocker lock(refreshMutex.get());
-    for (const QString& entry : libraryPaths) {
-      const QString path = entry.trimmed();
-      if (path.isEmpty())
-        continue;
-      PKCS11Device device;
-      const QByteArray name = path.toUtf8();
-      if (device.initLib(name.constData()) != 0) {
-        ret = Pkcs11Utils::P11R_LIBRARY_INIT_ERROR;
-        // One warning in the window's life, and only for the modules the
-        // user can install from the download page.
-        if (!warningShown->exchange(true)) {
-          const QString page = QString::fromLatin1(DALVON_DOWNLOAD_PAGE);
-          QString advice;
-          if (path.contains(QLatin1String("IDPrimePKCS11"), Qt::CaseInsensitive))
-            advice =
-                QCoreApplication::translate("QObject", ". Proszę zainstalować oprogramowanie SAC ze strony ") + page;
-          else if (path.contains(QLatin1String("novarip11.dll"), Qt::CaseInsensitive) ||
-                   path.contains(QLatin1String("libkarvenp11"), Qt::CaseInsensitive))
-            advice =
-                QCoreApplication::translate("QObject", ". Proszę zainstalować oprogramowanie KARVEN ze strony ") + page;
-          if (!advice.isEmpty())
-            Q_EMIT showWarning(QString::fromUtf8(APP_DISPLAY_NAME),
-                               Pkcs11Utils::getErrorText(Pkcs11Utils::P11R_LIBRARY_INIT_ERROR) + QLatin1Char(' ') +
-                                   path + advice);
-        }
-        continue;
-      }
-      if (device.initSlots(0) != 0)
-        continue;
-      for (int i = 0; i < device.slotNum; ++i) {
-        QSharedPointer<CK_SLOT_INFO> slot(new CK_SLOT_INFO);
-        std::memset(slot.data(), 0, sizeof(CK_SLOT_INFO));
-        if (device.getSlotInfo(i, slot.data()) != 0)
-          continue;
-        auto* slotItem = new QStandardItem(fieldText(slot->slotDescription, sizeof slot->slotDescription));
-        slotItem->setEditable(false);
-        slotItem->setData(QVariant::fromValue(slot), tokentree::SlotInfoRole);
-        if ((slot->flags & CKF_TOKEN_PRESENT) != 0) {
-          QSharedPointer<CK_TOKEN_INFO> token(new CK_TOKEN_INFO);
-          std::memset(token.data(), 0, sizeof(CK_TOKEN_INFO));
-          if (device.getTokenInfo(i, token.data()) == 0) {
-            auto* tokenItem = new QStandardItem(fieldText(token->label, sizeof token->label));
-            tokenItem->setEditable(false);
-            tokenItem->setData(QVariant::fromValue(token), tokentree::TokenInfoRole);
-            slotItem->appendRow(tokenItem);
-          }
-        }
-        model->appendRow(slotItem);
-      }
-    }
-  }
-  // The model goes to the GUI thread, which owns it from now on.
-  model->moveToThread(QCoreApplication::instance()->thread());
-  Q_EMIT refreshPkcs11View(force, ret, model, parentWidget);
-}
-
-// ---------------------------------------------------------------- window
-
-namespace {
 
 QString appTitle() { return QString::fromUtf8(APP_DISPLAY_NAME); }
 
@@ -477,7 +402,7 @@ QStringList ChangeTokenPinWindow::profileModules()
 }
 
 ChangeTokenPinWindow::ChangeTokenPinWindow(QWidget* parent)
-    : QMainWindow(parent), ui(new Ui_ChangeTokenPinWindow), warningShown(std::make_shared<std::atomic<bool>>(false))
+    : QMainWindow(parent), ui(new Ui_ChangeTokenPinWindow), warningShown(std::make_shared<bool>(false))
 {
   qRegisterMetaType<Pkcs11Utils::Pkcs11Ret>("Pkcs11Utils::Pkcs11Ret");
   qRegisterMetaType<QSharedPointer<QStandardItemModel>>("QSharedPointer<QStandardItemModel>");
@@ -541,10 +466,11 @@ ChangeTokenPinWindow::~ChangeTokenPinWindow()
 
 void ChangeTokenPinWindow::startRefresh(bool force)
 {
-  auto* worker = new TokenPinRefreshWorker(force, warningShown, nullptr, refreshMutex, profileModules());
-  connect(worker, &TokenPinRefreshWorker::refreshPkcs11View, this, &ChangeTokenPinWindow::on_refreshPkcs11View);
+  auto* worker = new RefreshPkcs11DataWorker(force, warningShown, nullptr, refreshMutex,
+                                             mrvGuiCtx != nullptr ? mrvGuiCtx->getPkcs11LibraryList() : QString());
+  connect(worker, &RefreshPkcs11DataWorker::refreshPkcs11View, this, &ChangeTokenPinWindow::on_refreshPkcs11View);
   connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-  connect(worker, &TokenPinRefreshWorker::showWarning, this, &ChangeTokenPinWindow::on_showWarning);
+  connect(worker, &RefreshPkcs11DataWorker::showWarning, this, &ChangeTokenPinWindow::on_showWarning);
   refreshWorker = worker;
   worker->start(QThread::InheritPriority);
 }

@@ -14,11 +14,11 @@
 #include <QThread>
 #include <QToolBar>
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
 #include "cards/Pkcs11Utils.h"
+#include "cards/RefreshPkcs11DataWorker.h"
 #include "src/pkcs11/pkcs11.h"
 
 class QAction;
@@ -72,31 +72,6 @@ private Q_SLOTS:
   void changePinSlot();
 };
 
-// Reads the slots and tokens of the modules it is given into a new tree
-// model, holding the window's refresh mutex while it uses the modules, and
-// delivers the model through a queued signal. It touches no widget.
-class TokenPinRefreshWorker : public QThread {
-  Q_OBJECT
-public:
-  TokenPinRefreshWorker(bool force, std::shared_ptr<std::atomic<bool>> warningShown, QWidget* parentWidget,
-                        std::shared_ptr<QMutex> refreshMutex, QStringList libraryPaths);
-
-Q_SIGNALS:
-  void refreshPkcs11View(bool force, Pkcs11Utils::Pkcs11Ret ret, QSharedPointer<QStandardItemModel> pPkcs11DataModel,
-                         QWidget* parentWidget);
-  void showWarning(QString title, QString text);
-
-protected:
-  void run() override;
-
-private:
-  bool force;
-  std::shared_ptr<std::atomic<bool>> warningShown;
-  QWidget* parentWidget;
-  std::shared_ptr<QMutex> refreshMutex;
-  QStringList libraryPaths;
-};
-
 class ChangeTokenPinWindow : public QMainWindow {
   Q_OBJECT
 public:
@@ -137,7 +112,7 @@ private:
   // The profile's module list, split at every semicolon (empty parts kept).
   static QStringList profileModules();
 
-  TokenPinRefreshWorker* refreshWorker = nullptr;
+  RefreshPkcs11DataWorker* refreshWorker = nullptr;
   std::unique_ptr<Ui_ChangeTokenPinWindow> ui;
   QSharedPointer<QStandardItemModel> pkcs11DataModel;
   QTimer* refreshTimer = nullptr;
@@ -146,6 +121,7 @@ private:
   // window while a worker still runs.
   std::shared_ptr<QMutex> refreshMutex;
   std::unique_ptr<PleaseWaitDialog> waitDialog;
-  std::shared_ptr<std::atomic<bool>> warningShown;
+  // Read and set by the workers under refreshMutex.
+  std::shared_ptr<bool> warningShown;
   QString module;
 };

@@ -31,6 +31,13 @@ RefreshPkcs11DataWorker::RefreshPkcs11DataWorker(bool forceFlag, std::shared_ptr
   qRegisterMetaType<QSharedPointer<QStandardItemModel>>("QSharedPointer<QStandardItemModel>");
 }
 
+RefreshPkcs11DataWorker::RefreshPkcs11DataWorker(bool forceFlag, std::shared_ptr<bool> shown, QWidget* widget,
+                                                 std::shared_ptr<QMutex> mutex, QString modules, QObject* parent)
+  : RefreshPkcs11DataWorker(forceFlag, std::move(shown), widget, mutex.get(), std::move(modules), parent)
+{
+  sharedMutex = std::move(mutex);
+}
+
 void RefreshPkcs11DataWorker::run()
 {
   QSharedPointer<QStandardItemModel> model(new QStandardItemModel);

@@ -30,6 +30,10 @@ public:
   // a closed window; it is read and set only under `refreshMutex`.
   RefreshPkcs11DataWorker(bool force, std::shared_ptr<bool> warningShown, QWidget* parentWidget,
                           QMutex* refreshMutex, QString moduleList, QObject* parent = nullptr);
+  // The same over a mutex the worker shares with its window, so that the
+  // mutex outlives a window closed while the worker still runs.
+  RefreshPkcs11DataWorker(bool force, std::shared_ptr<bool> warningShown, QWidget* parentWidget,
+                          std::shared_ptr<QMutex> refreshMutex, QString moduleList, QObject* parent = nullptr);
 
 Q_SIGNALS:
   void refreshPkcs11View(bool force, Pkcs11Utils::Pkcs11Ret ret, QSharedPointer<QStandardItemModel> pPkcs11DataModel,
@@ -44,5 +48,6 @@ private:
   std::shared_ptr<bool> warningShown;
   QWidget* parentWidget;
   QMutex* refreshMutex;
+  std::shared_ptr<QMutex> sharedMutex;
   QString moduleList;
 };

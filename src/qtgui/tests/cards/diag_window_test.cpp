@@ -23,6 +23,7 @@
 #include "mainwindow/GuiConstants.h"
 #include "src/api/core/mrvobject.h"
 #include "src/api/core/profileapi.h"
+#include "src/src/tests/tls/tls_peer.h"
 
 namespace {
 
@@ -447,12 +448,17 @@ TEST_F(DiagWindow, AdminPinDownloadFailures)
     QString text;
   } const cases[] = {
       {"no service address", "", true, QStringLiteral("Konfiguracja: Brak zdefiniowanego adresu serwera.")},
-      {"no IDPrime module", "card.example.org", false,
+      {"no IDPrime module", "https://card.example.org", false,
        QStringLiteral("Nie znaleziono biblioteki IdPrimePkcs11!. Proszę zainstalować oprogramowanie SAC ze strony ") +
            QString::fromLatin1(DALVON_DOWNLOAD_PAGE)},
-      {"service request fails", "card.example.org", true,
+      {"service request fails", "https://card.example.org", true,
        QStringLiteral("Nie udało się pobrać z serwera PUK'u do karty.")},
   };
+  // The card service's client needs a TLS context before it is asked; the
+  // session PKI's core stands in for the profile's.
+  tlspeer::SessionCore core;
+  engine->tlsCtx = &core.ctx;
+  engine->tlsCtxReady = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     engine->settings->GuiCardHost = c.cardHost;
@@ -477,6 +483,8 @@ TEST_F(DiagWindow, AdminPinDownloadFailures)
     }, 5000));
     window.reset();
   }
+  engine->tlsCtx = nullptr;
+  engine->tlsCtxReady = false;
 }
 
 // The GUI thread's steps of the download: an empty PIN shows nothing, a PIN

@@ -19,6 +19,9 @@
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
+#include "src/api/core/mrvobject.h"
+#include "src/api/core/profileapi.h"
+#include "src/src/tests/tls/tls_peer.h"
 
 namespace {
 
@@ -221,15 +224,23 @@ TEST_F(DiagWorkers, AdminPinStepsReportInOrder)
     QStringList seen;
   } const cases[] = {
       {"check, no service address", "", 1, kMissingIdPrime, {QStringLiteral("hideWait"), noHost}},
-      {"check, no IDPrime module", "card.example.org", 1, hsmPath + QStringLiteral(";x.so"),
+      {"check, no IDPrime module", "https://card.example.org", 1, hsmPath + QStringLiteral(";x.so"),
        {noModule, QStringLiteral("allWorkFinished"), QStringLiteral("hideWait")}},
-      {"check fails", "card.example.org", 1, QStringLiteral(";") + kMissingIdPrime,
+      {"check fails", "https://card.example.org", 1, QStringLiteral(";") + kMissingIdPrime,
        {noPuk, QStringLiteral("allWorkFinished"), QStringLiteral("hideWait")}},
       {"fetch, no service address", "", 2, QString(),
        {QStringLiteral("hideWait"), noHost, QStringLiteral("allWorkFinished")}},
-      {"fetch fails", "card.example.org", 2, QString(),
+      {"fetch fails", "https://card.example.org", 2, QString(),
        {QStringLiteral("hideWait"), noPuk, QStringLiteral("allWorkFinished")}},
   };
+  // The card service's client needs a TLS context before it is asked; the
+  // session PKI's core stands in for the profile's.
+  tlspeer::SessionCore core;
+  engine->tlsCtx = &core.ctx;
+  engine->tlsCtxReady = true;
+  // The proxy of the service's address comes from the profile.
+  engine->profile = mrvCreateProfile(MRVPROFILE_TYPE_MEMORY);
+  ASSERT_NE(nullptr, engine->profile);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     engine->settings->GuiCardHost = c.cardHost;
@@ -250,6 +261,10 @@ TEST_F(DiagWorkers, AdminPinStepsReportInOrder)
     EXPECT_TRUE(mutex.tryLock()) << "the refresh mutex was left locked";
     mutex.unlock();
   }
+  engine->tlsCtx = nullptr;
+  engine->tlsCtxReady = false;
+  mrvDeleteObject(engine->profile);
+  engine->profile = nullptr;
 }
 
 }  // namespace

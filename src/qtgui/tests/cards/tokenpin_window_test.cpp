@@ -107,7 +107,7 @@ std::unique_ptr<ChangeTokenPinWindow> openWindow()
   return window;
 }
 
-// Selects the token row of that label, as the user clicks it.
+// Selects the row of the token of that label, as the user clicks it.
 ::testing::AssertionResult selectToken(ChangeTokenPinWindow& window, const QString& tokenLabel)
 {
   auto* tree = window.findChild<TokenTreeView*>(QStringLiteral("treeView"));
@@ -116,7 +116,9 @@ std::unique_ptr<ChangeTokenPinWindow> openWindow()
     const QModelIndex slot = model->index(r, 0);
     for (int t = 0; t < model->rowCount(slot); ++t) {
       const QModelIndex token = model->index(t, 0, slot);
-      if (token.data().toString() == tokenLabel) {
+      const auto info = token.data(tokentree::TokenInfoRole).value<QSharedPointer<CK_TOKEN_INFO>>();
+      if (info && QString::fromUtf8(reinterpret_cast<const char*>(info->label), sizeof info->label).trimmed() ==
+                      tokenLabel) {
         tree->selectionModel()->setCurrentIndex(token, QItemSelectionModel::ClearAndSelect);
         return ::testing::AssertionSuccess();
       }

@@ -8,10 +8,13 @@
 #include "cardsvc_fixture.h"
 
 #include <QElapsedTimer>
+#include <QToolButton>
+#include <QLabel>
 
 #include <ctime>
 
 #include "RezedeificationServiceConnector.h"
+#include "cardservice/InformationDialog.h"
 
 namespace svctest {
 namespace {
@@ -601,6 +604,37 @@ TEST_F(RezedeServiceClient, DictionaryTimeLimit)
   EXPECT_EQ(communication(), thrown([&] { client->getTransportCode("s"); }));
   EXPECT_GE(t.elapsed(), 1800);
   EXPECT_LT(t.elapsed(), 6000);
+}
+
+// Without a hook of the caller's the time-out notice is the information
+// dialog: its title and text, the break button and no next one.
+TEST_F(RezedeServiceClient, DictionaryTimeLimitNoticeIsTheInformationDialog)
+{
+  DoubleOptions r;
+  r.script["getDictionary"] = "trickle:4";
+  start(r);
+  Connector plain(&core->ctx, engine->settings);
+  plain.setQualCertService();
+  std::vector<std::string> seen;
+  {
+    guitest::ModalAnswerer answerer([&](QWidget* w) {
+      auto* dialog = qobject_cast<InformationDialog*>(w);
+      if (dialog == nullptr) {
+        ADD_FAILURE() << "unexpected " << w->metaObject()->className();
+        w->close();
+        return;
+      }
+      auto* text = dialog->findChild<QLabel*>(QStringLiteral("informationLabel"));
+      seen.push_back(dialog->windowTitle().toStdString() + "|" + (text ? text->text().toStdString() : "?"));
+      EXPECT_FALSE(dialog->findChild<QToolButton*>(QStringLiteral("nextButton"))->isVisible());
+      EXPECT_TRUE(dialog->findChild<QToolButton*>(QStringLiteral("breakButton"))->isVisible());
+      dialog->findChild<QToolButton*>(QStringLiteral("breakButton"))->click();
+    });
+    EXPECT_EQ("Przekroczono limit czasu pobierania słownika.",
+              thrown([&] { plain.downloadDictionary(RezedeificationParameters::POLISH); }));
+  }
+  EXPECT_EQ(std::vector<std::string>{"MORVELAN Odnowienie certyfikatu|Przekroczono limit czasu pobierania słownika."},
+            seen);
 }
 
 TEST_F(RezedeServiceClient, RawAnswers)

@@ -124,7 +124,9 @@ protected:
         log.items.push_back("box:" + box->text().toStdString());
         box->accept();
       } else if (auto* pin = qobject_cast<ChangeTokenPinWindow*>(w)) {
-        log.items.push_back(waitDialogVisible() ? "pin-window-behind-wait" : "pin-window");
+        // The window shows a wait dialog of its own while it reads the
+        // tokens; the check's wait dialog has gone before ("wait-").
+        log.items.push_back("pin-window");
         pinWindowModule = pin->modulePath();
         pin->close();
       } else if (qobject_cast<PleaseWaitDialog*>(w) == nullptr) {

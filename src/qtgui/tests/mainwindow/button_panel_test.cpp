@@ -15,12 +15,19 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <QListWidget>
+#include <QDialogButtonBox>
 
 #include "cards/CardDiagnosticMainWindow.h"
 #include "cards/ChangePinDialog.h"
 #include "cards/Pkcs11Utils.h"
 #include "mainwindow/button_panel_fixture.h"
 #include "mainwindow/GuiConstants.h"
+#include "cards/changepin_fixture.h"
+#include "cards/idprime_module_fixture.h"
+#include "documents/TokenTreeView.h"
+#include "documents/SelectTokenDialog.h"
+#include "documents/TokenListWidget.h"
 
 namespace {
 
@@ -375,6 +382,12 @@ TEST_F(MainWindowE2ECards, CheckOpensThePinWindowOnlyWhenAModuleShowsACard)
                                 "KARVEN ze strony " + download.toStdString();
   const std::string noCard = std::string("box:Nie znaleziono karty. Dla biblioteki ") + kNoCardModule;
   const std::string hsm = authtest::kModule;
+  // The PIN window's own refresh tells once of a module of the suite or of
+  // IDPrime cards that does not load, naming the entry as the list holds it.
+  auto windowWarning = [&](const std::string& path, const std::string& software) {
+    return "box:" + loadFailure + " " + path + ". Proszę zainstalować oprogramowanie " + software + " ze strony " +
+           download.toStdString();
+  };
 
   struct Case {
     const char* what;
@@ -390,12 +403,12 @@ TEST_F(MainWindowE2ECards, CheckOpensThePinWindowOnlyWhenAModuleShowsACard)
        "/nonexistent/libkarvenp11.so;" + hsm,
        {"wait+", "morvelan:" + loadFailure + "<br>Proszę zainstalować oprogramowanie KARVEN ze strony " + link +
                      installTail,
-        "wait-", "pin-window"}},
+        "wait-", windowWarning("/nonexistent/libkarvenp11.so", "KARVEN"), "pin-window"}},
       {"idprime-missing-then-softhsm",
        " /nonexistent/IDPrimePKCS11.so ;;" + hsm,
        {"wait+", "morvelan:" + loadFailure + "<br>Proszę zainstalować oprogramowanie SAC ze strony Dalvon " + link +
                      installTail,
-        "wait-", "pin-window"}},
+        "wait-", windowWarning(" /nonexistent/IDPrimePKCS11.so ", "SAC"), "pin-window"}},
       {"only-separators", ";;", {"wait+", noLibrary, "wait-"}},
       {"empty", "", {"wait+", noLibrary, "wait-"}},
       {"no-card", kNoCardModule, {"wait+", noCard, "wait-"}},
@@ -421,7 +434,16 @@ TEST_F(MainWindowE2ECards, CheckOpensThePinWindowOnlyWhenAModuleShowsACard)
     guitest::ModalAnswerer answerer(answerAll());
     QSignalSpy visible(panel.get(), &MorvelanMainGBox::mainWindowVisibleRequest);
     clickAndSettle(button);
-    EXPECT_EQ(c.seen, log.items) << log.joined();
+    // The PIN window's warnings come from its own refresh, at a time of
+    // their own: they are compared apart.
+    auto fromWindow = [&](const std::string& item) { return item.rfind("box:" + loadFailure, 0) == 0; };
+    std::vector<std::string> checkSeen, windowSeen, checkWanted, windowWanted;
+    for (const std::string& item : log.items)
+      (fromWindow(item) ? windowSeen : checkSeen).push_back(item);
+    for (const std::string& item : c.seen)
+      (fromWindow(item) ? windowWanted : checkWanted).push_back(item);
+    EXPECT_EQ(checkWanted, checkSeen) << log.joined();
+    EXPECT_EQ(windowWanted, windowSeen) << log.joined();
     EXPECT_EQ(0, visible.count()) << "card buttons leave the main window visible";
     if (log.count("pin-window") == 1) {
       EXPECT_EQ(QString::fromStdString(hsm), pinWindowModule);
@@ -534,12 +556,26 @@ TEST_F(MainWindowE2ECards, CardButtonsRefuseAProfileWithoutPkcs11)
 
 // ---------------------------------------------------------------- card windows
 
+// The PIN window changes PINs on the suite's module and on IDPrime cards: the
+// profile's SoftHSM tokens are reached through the IDPrime stand-in (a module
+// named so, passing the calls to SoftHSM), and pkcs11-tool checks SoftHSM.
 TEST_F(MainWindowE2ECards, PinWindowChangesTheTokenPin)
 {
+  SUITE_NEED_PROGRAM("cc", "gcc");
   openToken("main", 0, 0);
   ASSERT_FALSE(HasFatalFailure());
   makePanel();
-  setModules(authtest::kModule);
+  const std::string standIn = material_->dir.file("libIDPrimePKCS11.so");
+  if (!QFileInfo::exists(QString::fromStdString(standIn))) {
+    suitetest::writeFile(material_->dir.file("idprime.c"), cardtest::kIdPrimeSource);
+    std::string out;
+    ASSERT_TRUE(suitetest::run(material_->dir,
+                               std::string("cc -shared -fPIC -O1 -w -I/usr/include/p11-kit-1 -o '") + standIn +
+                                   "' idprime.c -DSOFTHSM_PATH='\"" + cardtest::kSoftHsm + "\"' -ldl",
+                               out))
+        << out;
+  }
+  setModules(standIn.c_str());
   {
     guitest::ModalAnswerer answerer(answerAll());
     clickAndSettle(child<MenuCustomButton>("ChangePinButton"));
@@ -553,51 +589,85 @@ TEST_F(MainWindowE2ECards, PinWindowChangesTheTokenPin)
                                               " --token-label spare --login --pin " + pin + " -O",
                           out);
   };
+  // The window the check opened, over the module it checked: its first
+  // refresh lists the profile's tokens.
+  std::unique_ptr<ChangeTokenPinWindow> window(new ChangeTokenPinWindow(nullptr));
+  window->show();
+  auto* tree = window->findChild<TokenTreeView*>(QStringLiteral("treeView"));
+  ASSERT_NE(nullptr, tree);
+  ASSERT_TRUE(guitest::spinUntil([&] {
+    return !paneltest::waitDialogVisible() && tree->model() != nullptr && tree->model()->rowCount() > 0;
+  }, 60000));
+  auto selectSpare = [&] {
+    QAbstractItemModel* model = tree->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+      for (int t = 0; t < model->rowCount(model->index(r, 0)); ++t) {
+        const QModelIndex token = model->index(t, 0, model->index(r, 0));
+        if (token.data().toString().endsWith(QLatin1String("spare"))) {
+          tree->selectionModel()->setCurrentIndex(token, QItemSelectionModel::ClearAndSelect);
+          return true;
+        }
+      }
+    return false;
+  };
   struct Step {
     const char* what;
-    std::string oldPin, newPin, repeat;
-    std::string box;
+    std::string oldPin, newPin;
   };
   const Step steps[] = {
-      {"wrong-old-pin", authtest::kWrongPin, newPin, newPin, "Wprowadzono niepoprawny PIN"},
-      {"repeat-differs", authtest::kPinSpare, newPin, "246814",
-       "Nowy PIN i jego powtórzenie muszą być takie same i niepuste."},
-      {"changed", authtest::kPinSpare, newPin, newPin, "PIN został zmieniony."},
-      {"changed-back", newPin, authtest::kPinSpare, authtest::kPinSpare, "PIN został zmieniony."},
+      {"changed", authtest::kPinSpare, newPin},
+      {"changed-back", newPin, authtest::kPinSpare},
   };
   guitest::StepShots shots;
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
-    ChangeTokenPinWindow* window = new ChangeTokenPinWindow(panel.get());
-    auto* combo = window->findChild<QComboBox*>(QStringLiteral("tokenCombo"));
-    ASSERT_NE(nullptr, combo);
-    const int spare = combo->findText(QStringLiteral("spare"), Qt::MatchStartsWith);
-    ASSERT_GE(spare, 0);
-    combo->setCurrentIndex(spare);
-    window->findChild<QLineEdit*>(QStringLiteral("oldPinEdit"))->setText(QString::fromStdString(s.oldPin));
-    window->findChild<QLineEdit*>(QStringLiteral("newPinEdit"))->setText(QString::fromStdString(s.newPin));
-    window->findChild<QLineEdit*>(QStringLiteral("repeatPinEdit"))->setText(QString::fromStdString(s.repeat));
-    std::vector<guitest::SeenBox> seen;
+    ASSERT_TRUE(selectSpare());
+    auto* change = window->findChild<QAction*>(QStringLiteral("changePinAction"));
+    ASSERT_NE(nullptr, change);
+    ASSERT_TRUE(change->isEnabled());
+    std::vector<std::string> boxes;
+    int dialogs = 0;
     {
-      guitest::ModalAnswerer boxes;
-      window->findChild<QPushButton*>(QStringLiteral("changeButton"))->click();
-      seen = boxes.boxes;
+      guitest::ModalAnswerer answerer([&](QWidget* w) {
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+          boxes.push_back(box->text().toStdString());
+          if (box->standardButtons() & QMessageBox::No)
+            box->button(QMessageBox::No)->click();
+          else
+            box->accept();
+        } else if (auto* dialog = qobject_cast<ChangePinDialog*>(w)) {
+          ++dialogs;
+          changepintest::type(dialog, QString::fromStdString(s.oldPin), QString::fromStdString(s.newPin),
+                              QString::fromStdString(s.newPin));
+          if (dialogs == 1)
+            shots.shoot(dialog, QStringLiteral("%1-dialog").arg(QString::fromLatin1(s.what)));
+          QTimer::singleShot(0, changepintest::okButton(dialog), &QPushButton::click);
+        }
+      });
+      change->trigger();
     }
-    ASSERT_EQ(1u, seen.size());
-    EXPECT_EQ(QString::fromUtf8(s.box.c_str()), seen[0].text);
-    EXPECT_TRUE(window->findChild<QLineEdit*>(QStringLiteral("oldPinEdit"))->text().isEmpty() ||
-                std::string(s.what) == "repeat-differs");
-    if (std::string(s.what) == "changed") {
-      EXPECT_TRUE(pkcs11Login(newPin));
-      EXPECT_FALSE(pkcs11Login(authtest::kPinSpare));
-      shots.shoot(window, QStringLiteral("changed"));
-    }
-    delete window;
+    EXPECT_EQ(1, dialogs);
+    // The stand-in shows every token with one serial number: the window
+    // offers to change the other PIN of the card alike, and says it was not.
+    const std::vector<std::string> told = {
+        "PIN zmieniony.",
+        "Zmieniłeś PIN do karty. Czy chcesz też zmienić PIN do podpisu?\nJeśli nie użyłeś opcji „zaawansowanych” "
+        "przy aktywacji karty, to oba PINy są takie same. Jeśli chcesz, aby tak pozostało kliknij TAK.",
+        "Zmieniono PIN do karty. Karta jest zabezpieczona również PINem do podpisu, który nie został zmieniony."};
+    EXPECT_EQ(told, boxes);
+    EXPECT_TRUE(pkcs11Login(s.newPin));
+    EXPECT_FALSE(pkcs11Login(s.oldPin));
+    ASSERT_TRUE(guitest::spinUntil([&] { return !paneltest::waitDialogVisible(); }, 60000));
   }
-  EXPECT_TRUE(pkcs11Login(authtest::kPinSpare));
+  shots.shoot(window.get(), QStringLiteral("after"));
 }
 
-TEST_F(MainWindowE2ECards, UnlockButtonUnblocksTheProfilesTokenWithThePuk)
+// The unlock button opens the unblock dialog over the profile's tokens: the
+// user chooses among the tokens the modules show (as pkcs11-tool lists them).
+// The unblock itself serves the suite's module and IDPrime cards (the
+// change-PIN dialog's tests run it on both); a token of another module is
+// refused and keeps its PIN.
+TEST_F(MainWindowE2ECards, UnlockButtonOffersTheProfilesTokens)
 {
   openToken("main", 0, 0);
   ASSERT_FALSE(HasFatalFailure());
@@ -605,75 +675,63 @@ TEST_F(MainWindowE2ECards, UnlockButtonUnblocksTheProfilesTokenWithThePuk)
   panel->showView(2);
   setModules((std::string(";") + authtest::kModule).c_str());
 
-  // The first token of the module, as pkcs11-tool lists it.
   std::string listing;
   ASSERT_TRUE(suitetest::run(material_->dir, std::string("pkcs11-tool --module ") + authtest::kModule + " -T",
                              listing));
-  const std::string firstLabel = [&] {
-    const std::string key = "token label        : ";
-    const std::size_t at = listing.find(key);
-    if (at == std::string::npos)
-      return std::string();
-    const std::size_t end = listing.find('\n', at);
-    std::string l = listing.substr(at + key.size(), end - at - key.size());
+  std::set<std::string> listed;
+  const std::string key = "token label        : ";
+  for (std::size_t at = listing.find(key); at != std::string::npos; at = listing.find(key, at + 1)) {
+    std::string l = listing.substr(at + key.size(), listing.find('\n', at) - at - key.size());
     while (!l.empty() && l.back() == ' ')
       l.pop_back();
-    return l;
-  }();
-  ASSERT_FALSE(firstLabel.empty()) << listing;
-  const std::map<std::string, std::string> pins = {
-      {"main", authtest::kPinMain}, {"second", authtest::kPinSecond}, {"spare", authtest::kPinSpare}};
-  ASSERT_EQ(1u, pins.count(firstLabel)) << firstLabel;
-  const std::string original = pins.at(firstLabel);
-  auto userLogin = [&](const std::string& pin) {
-    std::string out;
-    return suitetest::run(material_->dir, std::string("pkcs11-tool --module ") + authtest::kModule +
-                                              " --token-label " + firstLabel + " --login --pin " + pin + " -O",
-                          out);
-  };
-
-  guitest::StepShots shots;
-  for (const std::string& target : {std::string("135792"), original}) {
-    SCOPED_TRACE(target);
-    QString title, tokenText;
-    std::vector<std::string> infos;
-    guitest::ModalAnswerer answerer([&](QWidget* w) {
-      if (auto* box = qobject_cast<QMessageBox*>(w)) {
-        infos.push_back(box->text().toStdString());
-        box->accept();
-        return;
-      }
-      auto* dialog = qobject_cast<ChangePinDialog*>(w);
-      if (dialog == nullptr) {
-        ADD_FAILURE() << "unexpected " << w->metaObject()->className();
-        w->close();
-        return;
-      }
-      title = dialog->windowTitle();
-      tokenText = dialog->findChild<QLabel*>(QStringLiteral("tokenLabel"))->text();
-      dialog->findChild<QLineEdit*>(QStringLiteral("firstPinEdit"))->setText(QStringLiteral("12345678"));
-      dialog->findChild<QLineEdit*>(QStringLiteral("newPinEdit"))->setText(QString::fromStdString(target));
-      dialog->findChild<QLineEdit*>(QStringLiteral("repeatPinEdit"))->setText(QString::fromStdString(target));
-      if (infos.empty())
-        shots.shoot(dialog, QStringLiteral("unlock-%1").arg(QString::fromStdString(target)));
-      // Clicked from the event loop: the answer box it opens needs this
-      // answerer's next tick.
-      QTimer::singleShot(0, dialog->findChild<QPushButton*>(QStringLiteral("okButton")), &QPushButton::click);
-    });
-    QTest::mouseClick(child<MenuCustomButton>("UnlockCardButton"), Qt::LeftButton);
-    EXPECT_EQ(QStringLiteral("Odblokuj kartę"), title);
-    EXPECT_TRUE(tokenText.startsWith(QString::fromStdString(firstLabel))) << tokenText.toStdString();
-    EXPECT_EQ(std::vector<std::string>{"Karta została odblokowana."}, infos);
-    EXPECT_TRUE(userLogin(target));
+    listed.insert(l);
   }
+  ASSERT_EQ(3u, listed.size()) << listing;
 
-  // No module with a card: the dialog says so and is not run.
+  std::set<std::string> offered;
+  std::vector<std::string> infos;
+  guitest::StepShots shots;
+  guitest::ModalAnswerer answerer([&](QWidget* w) {
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      infos.push_back(box->text().toStdString());
+      box->accept();
+      return;
+    }
+    auto* choice = qobject_cast<SelectTokenDialog*>(w);
+    if (choice == nullptr) {
+      ADD_FAILURE() << "unexpected " << w->metaObject()->className();
+      w->close();
+      return;
+    }
+    auto* list = choice->findChild<QListWidget*>();
+    ASSERT_NE(nullptr, list);
+    for (int i = 0; i < list->count(); ++i)
+      offered.insert(list->item(i)
+                         ->data(TokenListWidget::kTokenDescriptionRole)
+                         .value<TokenDescription>()
+                         .label.toStdString());
+    shots.shoot(choice, QStringLiteral("unlock-choice"));
+    if (list->count() > 0)
+      list->item(0)->setSelected(true);
+    QTimer::singleShot(0, choice, [choice] {
+      choice->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+  });
+  QTest::mouseClick(child<MenuCustomButton>("UnlockCardButton"), Qt::LeftButton);
+  EXPECT_EQ(listed, offered);
+  EXPECT_EQ(std::vector<std::string>{"Nie znaleziono tokenu."}, infos);
+  std::string out;
+  EXPECT_TRUE(suitetest::run(material_->dir, std::string("pkcs11-tool --module ") + authtest::kModule +
+                                                 " --token-label main --login --pin " + authtest::kPinMain + " -O",
+                             out))
+      << out;
+
+  // No module with a token: the dialog says so and is not run.
   setModules(";;");
+  infos.clear();
   ChangePinDialog dialog(nullptr);
-  guitest::ModalAnswerer boxes;
   EXPECT_FALSE(dialog.initCustomComponents(ChangePinDialog::UnblockPin, TokenDescription()));
-  ASSERT_EQ(1u, boxes.boxes.size());
-  EXPECT_EQ(QStringLiteral("Nie znaleziono karty."), boxes.boxes[0].text);
+  EXPECT_EQ(std::vector<std::string>{"Nie znaleziono tokenu."}, infos);
 }
 
 // ---------------------------------------------------------------- remote seal and login data
