@@ -2,6 +2,94 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="pl_PL">
 <context>
+    <name>ActivationCodeDialog</name>
+    <message>
+        <location filename="../cardservice/ActivationCodeDialog.ui" line="+98"/>
+        <source>Sprawdzanie karty</source>
+        <translation>Card check</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Zawartość karty można odczytać dopiero po podaniu kodu aktywacyjnego. Podaj kod aktywacyjny do karty otrzymany w wiadomości e-mail lub wskaż plik z otrzymanym kodem.</source>
+        <translation>The card&apos;s content can only be read once the activation code is given. Enter the card&apos;s activation code received by e-mail or choose the file with the code you received.</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Kod aktywacyjny:</source>
+        <translation>Activation code:</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Ścieżka do pliku z kodem aktywacyjnym:</source>
+        <translation>Path to the activation-code file:</translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <source>Wskaż...</source>
+        <translation>Browse...</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Aktywuj</source>
+        <translation>Activate</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Anuluj</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <location filename="../cardservice/ActivationCodeDialog.cpp" line="+52"/>
+        <source>Zawartość karty można odczytać dopiero po podaniu kodu aktywacyjnego.</source>
+        <translation>The card&apos;s content can only be read once the activation code is given.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Import certyfikatu</source>
+        <translation>Certificate import</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Podaj kod aktywacyjny, z którego zostanie zaimportowany certyfikat.</source>
+        <translation>Enter the activation code from which the certificate will be imported.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Importuj certyfikat</source>
+        <translation>Import certificate</translation>
+    </message>
+    <message>
+        <location line="+35"/>
+        <source>Błąd otwarcia pliku z kodem aktywacyjnym</source>
+        <translation>Error opening the activation-code file</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Nieprawidłowa zawartość pliku z kodem aktywacyjnym</source>
+        <translation>Invalid content of the activation-code file</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Nieprawidłowy format pliku z kodem aktywacyjnym</source>
+        <translation>Invalid format of the activation-code file</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>Kod aktywacyjny (*.cac)</source>
+        <translation>Activation code (*.cac)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>All files (*.*)</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Wybierz plik z kodem aktywacyjnym</source>
+        <translation>Choose the activation-code file</translation>
+    </message>
+</context>
+<context>
     <name>BasicTypeWizardPage</name>
     <message>
         <location filename="../actions/BasicTypeWizardPage.cpp" line="+89"/>
@@ -226,6 +314,14 @@ No permission to write</translation>
         <location line="+1"/>
         <source>Włącz logowanie</source>
         <translation>Turn logging on</translation>
+    </message>
+</context>
+<context>
+    <name>CardServiceManager</name>
+    <message>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+468"/>
+        <source>Nie udało się pobrać z serwera PUK&apos;u do karty.</source>
+        <translation>The card&apos;s PUK could not be fetched from the server.</translation>
     </message>
 </context>
 <context>
@@ -4090,6 +4186,7 @@ No write permission</translation>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../tolvo/TolvoTranslator.cpp" line="+78"/>
         <source>Błędny format certyfikatu</source>
         <translation>Invalid certificate format</translation>
     </message>
@@ -5792,6 +5889,7 @@ No write permission</translation>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../tolvo/TolvoTranslator.cpp" line="-40"/>
         <source>Serwer zamknął połączenie.</source>
         <translation>The server closed the connection.</translation>
     </message>
@@ -6108,7 +6206,7 @@ No write permission</translation>
         <translation>To start the program, close its other instance</translation>
     </message>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+156"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="-312"/>
         <source>Skontaktuj się z infolinią Dalvon pod numerem tel. </source>
         <translation>Contact the Dalvon help line by phone at </translation>
     </message>
@@ -6201,6 +6299,312 @@ No write permission</translation>
         <location line="+4"/>
         <source>. Proszę zainstalować oprogramowanie KARVEN ze strony </source>
         <translation>. Please install the KARVEN software from the page </translation>
+    </message>
+    <message>
+        <location filename="../tolvo/TolvoTranslator.cpp" line="-22"/>
+        <source>Wymagany jest identyfikator klucza!!!</source>
+        <translation>A key identifier is required!!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono nowszego certyfikatu niż jest w konfiguracji!!! </source>
+        <translation>No certificate newer than the one in the configuration was found!!! </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie udało się zapisać certyfikatu w systemie</source>
+        <translation>The certificate could not be saved in the system</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat został zainstalowany!</source>
+        <translation>The certificate has been installed!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Proszę czekać</source>
+        <translation>Please wait</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Anuluj</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wystąpił błąd: </source>
+        <translation>An error occurred: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Trwa zapisywanie certyfikatu w sytemie</source>
+        <translation>Saving the certificate in the system</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>MORVELAN Konfiguracja tolvo</source>
+        <translation>MORVELAN tolvo configuration</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Trwa pobieranie certyfikatu...</source>
+        <translation>Downloading the certificate...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wymagana jest przyjazna nazwa komputera!!!</source>
+        <translation>A friendly computer name is required!!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Podany klucz został już wcześniej aktywowany na tym urządzeniu!!! </source>
+        <translation>The given key has already been activated on this device!!! </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Procedura aktywacji zakończyła się sukcesem.</source>
+        <translation>The activation procedure succeeded.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Konfiguracja nie powiodła się!</source>
+        <translation>The configuration failed!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wystąpił problem z inicjowaniem połączenia z serwerem</source>
+        <translation>A problem occurred while initialising the connection to the server</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Transakcja została odrzucona!</source>
+        <translation>The transaction was rejected!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Upłynął limit czasu oczekiwania na odpowiedź!</source>
+        <translation>The time limit for the response has passed!</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Błędny certyfikat TLS: </source>
+        <translation>Invalid TLS certificate: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wystąpił błąd odczytu certyfikatu!</source>
+        <translation>An error occurred while reading the certificate!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd podczas uzgadniania połączenia TLS:</source>
+        <translation>Error during the TLS handshake:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd operacji sieciowych.</source>
+        <translation>Network operation error.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Błąd funkcji </source>
+        <translation>Error of the function </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>W celu uruchomienia programu należy zamknąć drugą instancję </source>
+        <translation>To start the program, close its other instance </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat : </source>
+        <translation>Certificate : </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wystąpił błąd w komunikacji z Microsoft CSP </source>
+        <translation>An error occurred in the communication with the Microsoft CSP </translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Konto o danym identyfikatorze klucza nie zostało znalezione!</source>
+        <translation>No account with the given key identifier was found!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono urządzenia!</source>
+        <translation>The device was not found!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono certyfikatu dla konta!</source>
+        <translation>No certificate was found for the account!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono ważnego certyfikatu!</source>
+        <translation>No valid certificate was found!</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Żądanie wygenerowania identyfikatora dla urządzenia zostało już potwierdzone!</source>
+        <translation>The request to generate an identifier for the device has already been confirmed!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Status konta nie pozwala na wykonanie operacji!</source>
+        <translation>The account&apos;s status does not allow the operation!</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Status identyfikatora urządzenia nie pozwala na wykonanie operacji!</source>
+        <translation>The status of the device identifier does not allow the operation!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Konto jest obecnie zablokowane, proszę spróbować później!</source>
+        <translation>The account is locked at the moment, please try again later!</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Informacja o zamknięciu połączenia TLS</source>
+        <translation>Notice that the TLS connection is closing</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieoczekiwany komunikat TLS</source>
+        <translation>Unexpected TLS message</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny kod MAC pod ramką protokołu TLS</source>
+        <translation>Bad MAC of a TLS record</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+15"/>
+        <source>Błąd deszyfrowania danych TLS</source>
+        <translation>TLS data decryption error</translation>
+    </message>
+    <message>
+        <location line="-14"/>
+        <source>Błędna długość ramki protokołu TLS</source>
+        <translation>Wrong length of a TLS record</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd dekompresji danych TLS</source>
+        <translation>TLS data decompression error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd negocjowania parametrów połączenia TLS</source>
+        <translation>Error negotiating the TLS connection parameters</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Niewspierany typ certyfikatu</source>
+        <translation>Unsupported certificate type</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Unieważniony certyfikat</source>
+        <translation>Revoked certificate</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Przeterminowany certyfikat</source>
+        <translation>Expired certificate</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Nieznany status certyfikatu. Sprawdź czy zainstalowana jest aktualna lista CRL</source>
+        <translation>Unknown certificate status. Check that a current CRL is installed</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny parametr</source>
+        <translation>Illegal parameter</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Niezaufany certyfikat urzędu lub błąd budowy ścieżki certyfikatów</source>
+        <translation>Untrusted authority certificate or an error building the certificate path</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak dostępu</source>
+        <translation>Access denied</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd dekodowania danych TLS</source>
+        <translation>TLS data decoding error</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>EXPORT RESTRICTION</source>
+        <translation>EXPORT RESTRICTION</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędna wersja protokołu</source>
+        <translation>Wrong protocol version</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>INSUFFICIENT SECURITY</source>
+        <translation>INSUFFICIENT SECURITY</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd wewnętrzny</source>
+        <translation>Internal error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>USER CANCELED</source>
+        <translation>USER CANCELED</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Renegocjacja parametrów protokołu TLS jest niemożliwa</source>
+        <translation>Renegotiating the TLS parameters is not possible</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Skontaktuj się z infolinią Dalvon pod numerem tel. %1 lub wysyłając mail na adres %2.</source>
+        <translation>Please call the Dalvon help line at %1 or write to %2.</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Ostrzeżenie</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd krytyczny</source>
+        <translation>Fatal error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieznany</source>
+        <translation>Unknown</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieznany błąd</source>
+        <translation>Unknown error</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Poziom: </source>
+        <translation>Level: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Opis: </source>
+        <translation>Description: </translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,94 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU" sourcelanguage="pl_PL">
 <context>
+    <name>ActivationCodeDialog</name>
+    <message>
+        <location filename="../cardservice/ActivationCodeDialog.ui" line="+98"/>
+        <source>Sprawdzanie karty</source>
+        <translation>Проверка карты</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Zawartość karty można odczytać dopiero po podaniu kodu aktywacyjnego. Podaj kod aktywacyjny do karty otrzymany w wiadomości e-mail lub wskaż plik z otrzymanym kodem.</source>
+        <translation>Содержимое карты можно прочитать только после ввода кода активации. Введите код активации карты, полученный по электронной почте, или укажите файл с полученным кодом.</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Kod aktywacyjny:</source>
+        <translation>Код активации:</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Ścieżka do pliku z kodem aktywacyjnym:</source>
+        <translation>Путь к файлу с кодом активации:</translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <source>Wskaż...</source>
+        <translation>Выбрать...</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Aktywuj</source>
+        <translation>Активировать</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Anuluj</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <location filename="../cardservice/ActivationCodeDialog.cpp" line="+52"/>
+        <source>Zawartość karty można odczytać dopiero po podaniu kodu aktywacyjnego.</source>
+        <translation>Содержимое карты можно прочитать только после ввода кода активации.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Import certyfikatu</source>
+        <translation>Импорт сертификата</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Podaj kod aktywacyjny, z którego zostanie zaimportowany certyfikat.</source>
+        <translation>Введите код активации, из которого будет импортирован сертификат.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Importuj certyfikat</source>
+        <translation>Импортировать сертификат</translation>
+    </message>
+    <message>
+        <location line="+35"/>
+        <source>Błąd otwarcia pliku z kodem aktywacyjnym</source>
+        <translation>Ошибка открытия файла с кодом активации</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Nieprawidłowa zawartość pliku z kodem aktywacyjnym</source>
+        <translation>Неверное содержимое файла с кодом активации</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Nieprawidłowy format pliku z kodem aktywacyjnym</source>
+        <translation>Неверный формат файла с кодом активации</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>Kod aktywacyjny (*.cac)</source>
+        <translation>Код активации (*.cac)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>Все файлы (*.*)</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Wybierz plik z kodem aktywacyjnym</source>
+        <translation>Выберите файл с кодом активации</translation>
+    </message>
+</context>
+<context>
     <name>BasicTypeWizardPage</name>
     <message>
         <location filename="../actions/BasicTypeWizardPage.cpp" line="+89"/>
@@ -226,6 +314,14 @@ Brak praw do zapisu</source>
         <location line="+1"/>
         <source>Włącz logowanie</source>
         <translation>Включить журналирование</translation>
+    </message>
+</context>
+<context>
+    <name>CardServiceManager</name>
+    <message>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+468"/>
+        <source>Nie udało się pobrać z serwera PUK&apos;u do karty.</source>
+        <translation>Не удалось получить с сервера PUK карты.</translation>
     </message>
 </context>
 <context>
@@ -4030,6 +4126,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../tolvo/TolvoTranslator.cpp" line="+78"/>
         <source>Błędny format certyfikatu</source>
         <translation>Неверный формат сертификата</translation>
     </message>
@@ -5792,6 +5889,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../tolvo/TolvoTranslator.cpp" line="-40"/>
         <source>Serwer zamknął połączenie.</source>
         <translation>Сервер закрыл соединение.</translation>
     </message>
@@ -6108,7 +6206,7 @@ Brak praw do zapisu</source>
         <translation>Чтобы запустить программу, закройте другой её экземпляр</translation>
     </message>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+156"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="-312"/>
         <source>Skontaktuj się z infolinią Dalvon pod numerem tel. </source>
         <translation>Свяжитесь с горячей линией Dalvon по телефону </translation>
     </message>
@@ -6201,6 +6299,312 @@ Brak praw do zapisu</source>
         <location line="+4"/>
         <source>. Proszę zainstalować oprogramowanie KARVEN ze strony </source>
         <translation>. Установите программное обеспечение KARVEN со страницы </translation>
+    </message>
+    <message>
+        <location filename="../tolvo/TolvoTranslator.cpp" line="-22"/>
+        <source>Wymagany jest identyfikator klucza!!!</source>
+        <translation>Требуется идентификатор ключа!!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono nowszego certyfikatu niż jest w konfiguracji!!! </source>
+        <translation>Не найден сертификат новее, чем в конфигурации!!! </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie udało się zapisać certyfikatu w systemie</source>
+        <translation>Не удалось сохранить сертификат в системе</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat został zainstalowany!</source>
+        <translation>Сертификат установлен!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Proszę czekać</source>
+        <translation>Подождите</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Anuluj</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wystąpił błąd: </source>
+        <translation>Произошла ошибка: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Trwa zapisywanie certyfikatu w sytemie</source>
+        <translation>Идёт сохранение сертификата в системе</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>MORVELAN Konfiguracja tolvo</source>
+        <translation>MORVELAN Конфигурация tolvo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Trwa pobieranie certyfikatu...</source>
+        <translation>Идёт загрузка сертификата...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wymagana jest przyjazna nazwa komputera!!!</source>
+        <translation>Требуется понятное имя компьютера!!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Podany klucz został już wcześniej aktywowany na tym urządzeniu!!! </source>
+        <translation>Этот ключ уже был активирован на этом устройстве!!! </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Procedura aktywacji zakończyła się sukcesem.</source>
+        <translation>Процедура активации успешно завершена.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Konfiguracja nie powiodła się!</source>
+        <translation>Не удалось выполнить конфигурацию!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wystąpił problem z inicjowaniem połączenia z serwerem</source>
+        <translation>Возникла проблема с инициализацией соединения с сервером</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Transakcja została odrzucona!</source>
+        <translation>Транзакция отклонена!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Upłynął limit czasu oczekiwania na odpowiedź!</source>
+        <translation>Истекло время ожидания ответа!</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Błędny certyfikat TLS: </source>
+        <translation>Неверный сертификат TLS: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wystąpił błąd odczytu certyfikatu!</source>
+        <translation>Произошла ошибка чтения сертификата!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd podczas uzgadniania połączenia TLS:</source>
+        <translation>Ошибка при согласовании соединения TLS:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd operacji sieciowych.</source>
+        <translation>Ошибка сетевых операций.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Błąd funkcji </source>
+        <translation>Ошибка функции </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>W celu uruchomienia programu należy zamknąć drugą instancję </source>
+        <translation>Чтобы запустить программу, закройте её другой экземпляр </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat : </source>
+        <translation>Сертификат : </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wystąpił błąd w komunikacji z Microsoft CSP </source>
+        <translation>Произошла ошибка связи с Microsoft CSP </translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Konto o danym identyfikatorze klucza nie zostało znalezione!</source>
+        <translation>Учётная запись с этим идентификатором ключа не найдена!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono urządzenia!</source>
+        <translation>Устройство не найдено!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono certyfikatu dla konta!</source>
+        <translation>Не найден сертификат для учётной записи!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono ważnego certyfikatu!</source>
+        <translation>Не найден действительный сертификат!</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Żądanie wygenerowania identyfikatora dla urządzenia zostało już potwierdzone!</source>
+        <translation>Запрос на создание идентификатора для устройства уже подтверждён!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Status konta nie pozwala na wykonanie operacji!</source>
+        <translation>Статус учётной записи не позволяет выполнить операцию!</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Status identyfikatora urządzenia nie pozwala na wykonanie operacji!</source>
+        <translation>Статус идентификатора устройства не позволяет выполнить операцию!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Konto jest obecnie zablokowane, proszę spróbować później!</source>
+        <translation>Учётная запись сейчас заблокирована, попробуйте позже!</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Informacja o zamknięciu połączenia TLS</source>
+        <translation>Уведомление о закрытии соединения TLS</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieoczekiwany komunikat TLS</source>
+        <translation>Неожиданное сообщение TLS</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny kod MAC pod ramką protokołu TLS</source>
+        <translation>Неверный код MAC записи протокола TLS</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+15"/>
+        <source>Błąd deszyfrowania danych TLS</source>
+        <translation>Ошибка расшифрования данных TLS</translation>
+    </message>
+    <message>
+        <location line="-14"/>
+        <source>Błędna długość ramki protokołu TLS</source>
+        <translation>Неверная длина записи протокола TLS</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd dekompresji danych TLS</source>
+        <translation>Ошибка распаковки данных TLS</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd negocjowania parametrów połączenia TLS</source>
+        <translation>Ошибка согласования параметров соединения TLS</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Niewspierany typ certyfikatu</source>
+        <translation>Неподдерживаемый тип сертификата</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Unieważniony certyfikat</source>
+        <translation>Отозванный сертификат</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Przeterminowany certyfikat</source>
+        <translation>Просроченный сертификат</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Nieznany status certyfikatu. Sprawdź czy zainstalowana jest aktualna lista CRL</source>
+        <translation>Неизвестный статус сертификата. Проверьте, установлен ли актуальный список CRL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny parametr</source>
+        <translation>Неверный параметр</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Niezaufany certyfikat urzędu lub błąd budowy ścieżki certyfikatów</source>
+        <translation>Недоверенный сертификат центра или ошибка построения пути сертификатов</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak dostępu</source>
+        <translation>Доступ запрещён</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd dekodowania danych TLS</source>
+        <translation>Ошибка декодирования данных TLS</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>EXPORT RESTRICTION</source>
+        <translation>ОГРАНИЧЕНИЕ ЭКСПОРТА</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędna wersja protokołu</source>
+        <translation>Неверная версия протокола</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>INSUFFICIENT SECURITY</source>
+        <translation>НЕДОСТАТОЧНЫЙ УРОВЕНЬ БЕЗОПАСНОСТИ</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd wewnętrzny</source>
+        <translation>Внутренняя ошибка</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>USER CANCELED</source>
+        <translation>ОТМЕНЕНО ПОЛЬЗОВАТЕЛЕМ</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Renegocjacja parametrów protokołu TLS jest niemożliwa</source>
+        <translation>Повторное согласование параметров протокола TLS невозможно</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Skontaktuj się z infolinią Dalvon pod numerem tel. %1 lub wysyłając mail na adres %2.</source>
+        <translation>Обратитесь на горячую линию Dalvon по телефону %1 или отправьте письмо на адрес %2.</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Ostrzeżenie</source>
+        <translation>Предупреждение</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd krytyczny</source>
+        <translation>Критическая ошибка</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieznany</source>
+        <translation>Неизвестный</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieznany błąd</source>
+        <translation>Неизвестная ошибка</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Poziom: </source>
+        <translation>Уровень: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Opis: </source>
+        <translation>Описание: </translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,94 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="uk_UA" sourcelanguage="pl_PL">
 <context>
+    <name>ActivationCodeDialog</name>
+    <message>
+        <location filename="../cardservice/ActivationCodeDialog.ui" line="+98"/>
+        <source>Sprawdzanie karty</source>
+        <translation>Перевірка картки</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Zawartość karty można odczytać dopiero po podaniu kodu aktywacyjnego. Podaj kod aktywacyjny do karty otrzymany w wiadomości e-mail lub wskaż plik z otrzymanym kodem.</source>
+        <translation>Вміст картки можна прочитати лише після введення коду активації. Введіть код активації картки, отриманий електронною поштою, або вкажіть файл з отриманим кодом.</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Kod aktywacyjny:</source>
+        <translation>Код активації:</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Ścieżka do pliku z kodem aktywacyjnym:</source>
+        <translation>Шлях до файлу з кодом активації:</translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <source>Wskaż...</source>
+        <translation>Вибрати...</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Aktywuj</source>
+        <translation>Активувати</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Anuluj</source>
+        <translation>Скасувати</translation>
+    </message>
+    <message>
+        <location filename="../cardservice/ActivationCodeDialog.cpp" line="+52"/>
+        <source>Zawartość karty można odczytać dopiero po podaniu kodu aktywacyjnego.</source>
+        <translation>Вміст картки можна прочитати лише після введення коду активації.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Import certyfikatu</source>
+        <translation>Імпорт сертифіката</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Podaj kod aktywacyjny, z którego zostanie zaimportowany certyfikat.</source>
+        <translation>Введіть код активації, з якого буде імпортовано сертифікат.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Importuj certyfikat</source>
+        <translation>Імпортувати сертифікат</translation>
+    </message>
+    <message>
+        <location line="+35"/>
+        <source>Błąd otwarcia pliku z kodem aktywacyjnym</source>
+        <translation>Помилка відкриття файлу з кодом активації</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Nieprawidłowa zawartość pliku z kodem aktywacyjnym</source>
+        <translation>Неправильний вміст файлу з кодом активації</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Nieprawidłowy format pliku z kodem aktywacyjnym</source>
+        <translation>Неправильний формат файлу з кодом активації</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>Kod aktywacyjny (*.cac)</source>
+        <translation>Код активації (*.cac)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>Усі файли (*.*)</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Wybierz plik z kodem aktywacyjnym</source>
+        <translation>Виберіть файл з кодом активації</translation>
+    </message>
+</context>
+<context>
     <name>BasicTypeWizardPage</name>
     <message>
         <location filename="../actions/BasicTypeWizardPage.cpp" line="+89"/>
@@ -226,6 +314,14 @@ Brak praw do zapisu</source>
         <location line="+1"/>
         <source>Włącz logowanie</source>
         <translation>Увімкнути журналювання</translation>
+    </message>
+</context>
+<context>
+    <name>CardServiceManager</name>
+    <message>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+468"/>
+        <source>Nie udało się pobrać z serwera PUK&apos;u do karty.</source>
+        <translation>Не вдалося отримати з сервера PUK картки.</translation>
     </message>
 </context>
 <context>
@@ -4030,6 +4126,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../tolvo/TolvoTranslator.cpp" line="+78"/>
         <source>Błędny format certyfikatu</source>
         <translation>Неправильний формат сертифіката</translation>
     </message>
@@ -5792,6 +5889,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../tolvo/TolvoTranslator.cpp" line="-40"/>
         <source>Serwer zamknął połączenie.</source>
         <translation>Сервер закрив з’єднання.</translation>
     </message>
@@ -6108,7 +6206,7 @@ Brak praw do zapisu</source>
         <translation>Щоб запустити програму, закрийте інший її екземпляр</translation>
     </message>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+156"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="-312"/>
         <source>Skontaktuj się z infolinią Dalvon pod numerem tel. </source>
         <translation>Зверніться на гарячу лінію Dalvon за телефоном </translation>
     </message>
@@ -6201,6 +6299,312 @@ Brak praw do zapisu</source>
         <location line="+4"/>
         <source>. Proszę zainstalować oprogramowanie KARVEN ze strony </source>
         <translation>. Встановіть програмне забезпечення KARVEN зі сторінки </translation>
+    </message>
+    <message>
+        <location filename="../tolvo/TolvoTranslator.cpp" line="-22"/>
+        <source>Wymagany jest identyfikator klucza!!!</source>
+        <translation>Потрібен ідентифікатор ключа!!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono nowszego certyfikatu niż jest w konfiguracji!!! </source>
+        <translation>Не знайдено сертифіката, новішого за той, що є в конфігурації!!! </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie udało się zapisać certyfikatu w systemie</source>
+        <translation>Не вдалося зберегти сертифікат у системі</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat został zainstalowany!</source>
+        <translation>Сертифікат встановлено!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Proszę czekać</source>
+        <translation>Зачекайте</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Anuluj</source>
+        <translation>Скасувати</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wystąpił błąd: </source>
+        <translation>Сталася помилка: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Trwa zapisywanie certyfikatu w sytemie</source>
+        <translation>Триває збереження сертифіката в системі</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>MORVELAN Konfiguracja tolvo</source>
+        <translation>MORVELAN Конфігурація tolvo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Trwa pobieranie certyfikatu...</source>
+        <translation>Триває завантаження сертифіката...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wymagana jest przyjazna nazwa komputera!!!</source>
+        <translation>Потрібна зрозуміла назва комп’ютера!!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Podany klucz został już wcześniej aktywowany na tym urządzeniu!!! </source>
+        <translation>Цей ключ уже було активовано на цьому пристрої!!! </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Procedura aktywacji zakończyła się sukcesem.</source>
+        <translation>Процедуру активації успішно завершено.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Konfiguracja nie powiodła się!</source>
+        <translation>Не вдалося виконати конфігурацію!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wystąpił problem z inicjowaniem połączenia z serwerem</source>
+        <translation>Виникла проблема з ініціалізацією з’єднання з сервером</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Transakcja została odrzucona!</source>
+        <translation>Транзакцію відхилено!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Upłynął limit czasu oczekiwania na odpowiedź!</source>
+        <translation>Минув час очікування відповіді!</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Błędny certyfikat TLS: </source>
+        <translation>Неправильний сертифікат TLS: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wystąpił błąd odczytu certyfikatu!</source>
+        <translation>Сталася помилка читання сертифіката!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd podczas uzgadniania połączenia TLS:</source>
+        <translation>Помилка під час узгодження з’єднання TLS:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd operacji sieciowych.</source>
+        <translation>Помилка мережевих операцій.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Błąd funkcji </source>
+        <translation>Помилка функції </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>W celu uruchomienia programu należy zamknąć drugą instancję </source>
+        <translation>Щоб запустити програму, закрийте її інший екземпляр </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat : </source>
+        <translation>Сертифікат : </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wystąpił błąd w komunikacji z Microsoft CSP </source>
+        <translation>Сталася помилка зв’язку з Microsoft CSP </translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Konto o danym identyfikatorze klucza nie zostało znalezione!</source>
+        <translation>Обліковий запис із цим ідентифікатором ключа не знайдено!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono urządzenia!</source>
+        <translation>Пристрій не знайдено!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono certyfikatu dla konta!</source>
+        <translation>Не знайдено сертифіката для облікового запису!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono ważnego certyfikatu!</source>
+        <translation>Не знайдено чинного сертифіката!</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Żądanie wygenerowania identyfikatora dla urządzenia zostało już potwierdzone!</source>
+        <translation>Запит на створення ідентифікатора для пристрою вже підтверджено!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Status konta nie pozwala na wykonanie operacji!</source>
+        <translation>Статус облікового запису не дозволяє виконати операцію!</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Status identyfikatora urządzenia nie pozwala na wykonanie operacji!</source>
+        <translation>Статус ідентифікатора пристрою не дозволяє виконати операцію!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Konto jest obecnie zablokowane, proszę spróbować później!</source>
+        <translation>Обліковий запис зараз заблоковано, спробуйте пізніше!</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Informacja o zamknięciu połączenia TLS</source>
+        <translation>Повідомлення про закриття з’єднання TLS</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieoczekiwany komunikat TLS</source>
+        <translation>Неочікуване повідомлення TLS</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny kod MAC pod ramką protokołu TLS</source>
+        <translation>Неправильний код MAC запису протоколу TLS</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+15"/>
+        <source>Błąd deszyfrowania danych TLS</source>
+        <translation>Помилка розшифрування даних TLS</translation>
+    </message>
+    <message>
+        <location line="-14"/>
+        <source>Błędna długość ramki protokołu TLS</source>
+        <translation>Неправильна довжина запису протоколу TLS</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd dekompresji danych TLS</source>
+        <translation>Помилка розпакування даних TLS</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd negocjowania parametrów połączenia TLS</source>
+        <translation>Помилка узгодження параметрів з’єднання TLS</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Niewspierany typ certyfikatu</source>
+        <translation>Непідтримуваний тип сертифіката</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Unieważniony certyfikat</source>
+        <translation>Відкликаний сертифікат</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Przeterminowany certyfikat</source>
+        <translation>Прострочений сертифікат</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Nieznany status certyfikatu. Sprawdź czy zainstalowana jest aktualna lista CRL</source>
+        <translation>Невідомий статус сертифіката. Перевірте, чи встановлено актуальний список CRL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny parametr</source>
+        <translation>Неправильний параметр</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Niezaufany certyfikat urzędu lub błąd budowy ścieżki certyfikatów</source>
+        <translation>Недовірений сертифікат центру або помилка побудови шляху сертифікатів</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak dostępu</source>
+        <translation>Доступ заборонено</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd dekodowania danych TLS</source>
+        <translation>Помилка декодування даних TLS</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>EXPORT RESTRICTION</source>
+        <translation>ОБМЕЖЕННЯ ЕКСПОРТУ</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędna wersja protokołu</source>
+        <translation>Неправильна версія протоколу</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>INSUFFICIENT SECURITY</source>
+        <translation>НЕДОСТАТНІЙ РІВЕНЬ БЕЗПЕКИ</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd wewnętrzny</source>
+        <translation>Внутрішня помилка</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>USER CANCELED</source>
+        <translation>СКАСОВАНО КОРИСТУВАЧЕМ</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Renegocjacja parametrów protokołu TLS jest niemożliwa</source>
+        <translation>Повторне узгодження параметрів протоколу TLS неможливе</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Skontaktuj się z infolinią Dalvon pod numerem tel. %1 lub wysyłając mail na adres %2.</source>
+        <translation>Зверніться на гарячу лінію Dalvon за телефоном %1 або надішліть лист на адресу %2.</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Ostrzeżenie</source>
+        <translation>Попередження</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd krytyczny</source>
+        <translation>Критична помилка</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieznany</source>
+        <translation>Невідомий</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieznany błąd</source>
+        <translation>Невідома помилка</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Poziom: </source>
+        <translation>Рівень: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Opis: </source>
+        <translation>Опис: </translation>
     </message>
 </context>
 <context>
