@@ -17,6 +17,7 @@
 #include "src/api/core/crtapi.h"
 #include "src/api/core/ctxapi.h"
 #include "src/api/core/errtextapi.h"
+#include "engine/CoreHandles.h"
 #include "src/api/core/installapi.h"
 #include "src/api/core/mrvlog.h"
 #include "src/api/core/mrventry.h"
@@ -33,6 +34,10 @@ MrvProfile* rezedeCurrentProfile() { return GuiCtx::current() != nullptr ? GuiCt
 const char GuiCtx::kProfileRoot[] = "SOFTWARE\\NOVARI TRELK\\MORVELAN_SIGNER\\3.9\\Profile";
 
 namespace {
+
+using corehandles::CoreText;
+using corehandles::HandleHolder;
+using corehandles::readTextAttr;
 
 // The program's own texts of result codes, looked up before the core's.
 struct CodeText {
@@ -80,55 +85,6 @@ QString configError(const char* function, int code)
          QString::number(code) + QStringLiteral(")");
 }
 
-// Releases a handle of the C interface when it goes.
-struct ObjectRelease {
-  void operator()(void* object) const
-  {
-    if (object != nullptr)
-      mrvDeleteObject(object);
-  }
-};
-using Held = std::unique_ptr<void, ObjectRelease>;
-
-// A text output of the core, released when it goes.
-class CoreText {
-public:
-  CoreText() = default;
-  ~CoreText()
-  {
-    if (text_ != nullptr)
-      mrvDeleteBuffer(text_, static_cast<long>(std::strlen(text_)) + 1);
-  }
-  CoreText(const CoreText&) = delete;
-  CoreText& operator=(const CoreText&) = delete;
-  char** out() { return &text_; }
-  const char* get() const { return text_; }
-
-private:
-  char* text_ = nullptr;
-};
-
-// A text attribute by the two calls: its length, then the value into a
-// zeroed buffer one byte longer. The core's code; `out` set on success.
-int readTextAttr(MrvProfile* p, long id, std::string& out)
-{
-  long length = 0;
-  int rc = mrvGetProfileAttr(p, id, nullptr, &length);
-  if (rc > 10)
-    return rc;
-  std::vector<char> buffer(static_cast<std::size_t>(std::max(0L, length)) + 1, '\0');
-  long got = static_cast<long>(buffer.size()) - 1;
-  rc = mrvGetProfileAttr(p, id, buffer.data(), &got);
-  if (rc > 10)
-    return rc;
-  // -1: a zero-terminated value; otherwise no more than the buffer holds.
-  if (got < 0 || static_cast<std::size_t>(got) >= buffer.size())
-    out.assign(buffer.data());
-  else
-    out.assign(buffer.data(), static_cast<std::size_t>(got));
-  return rc;
-}
-
 // A text attribute read into a fixed buffer of `size` bytes.
 int readFixedAttr(MrvProfile* p, long id, std::size_t size, std::string& out)
 {
@@ -173,7 +129,7 @@ bool GuiCtx::load()
   long count = 0;
   ProfileIterator* rawIterator = nullptr;
   m_lastResult = mrvGetProfileIterator(m_profileMedia, kProfileRoot, &count, &rawIterator);
-  Held iterator(rawIterator);
+  HandleHolder iterator(rawIterator);
   // An empty store gives no iterator: that is the missing profile, not a
   // configuration error.
   if (m_lastResult > 10 || (rawIterator == nullptr && count > 0)) {
@@ -183,7 +139,7 @@ bool GuiCtx::load()
 
   const bool useDefault = !settings.NoDefaultProfile && !settings.GuiSigProfile.empty();
   const QString defaultName = QString::fromLocal8Bit(settings.GuiSigProfile.c_str());
-  Held chosen;
+  HandleHolder chosen;
   if (count <= 0 || rawIterator == nullptr) {
     MorvelanMessageBox box;
     box.setIcon(QMessageBox::Warning);
@@ -218,7 +174,7 @@ bool GuiCtx::load()
       for (long i = 0; i < count; ++i) {
         MrvProfile* p = nullptr;
         m_lastResult = mrvGetNextProfile(rawIterator, &p);
-        Held held(p);
+        HandleHolder held(p);
         if (m_lastResult > 10 || p == nullptr)
           continue;
         std::string name;
@@ -331,7 +287,7 @@ bool GuiCtx::initMrvTls()
     return false;
   }
   // Until the context takes it, the new profile goes with every failure.
-  Held memory(raw);
+  HandleHolder memory(raw);
   auto failed = [](const char* text, int rc) {
     critical(QString::fromUtf8(text) + QString::number(rc));
     return false;
@@ -374,7 +330,7 @@ bool GuiCtx::loadTLSCCKcertificate(MRVctx* ctx)
   for (const std::string& path : paths) {
     SignedCertificate* read = nullptr;
     int rc = mrvAllocateCertFromFile(path.c_str(), &read);
-    Held certificate(read);
+    HandleHolder certificate(read);
     if (rc != 0 || read == nullptr) {
       critical(tr("Błąd wczytywania certyfikatu TLS z konfiguracji. Kod błędu: ") + QString::number(rc));
       return false;

@@ -30,11 +30,7 @@ void log(const std::string& text, const char* tag = nullptr)
 
 const std::string kLogPrefix = "RezedeificationServiceConnector::";
 
-std::string utf8(const QString& s)
-{
-  const QByteArray b = s.toUtf8();
-  return std::string(b.constData(), static_cast<std::size_t>(b.size()));
-}
+using serviceclient::utf8;
 
 std::string bytes(const QByteArray& b)
 {
@@ -111,7 +107,6 @@ RezedeificationServiceConnector::RezedeificationServiceConnector(MRVctx* tlsCtx,
 RezedeificationServiceConnector::~RezedeificationServiceConnector()
 {
   serviceclient::detachTransport(&m_soap.s, m_soapCryptCtx);
-  std::fill(m_proxyPassword.begin(), m_proxyPassword.end(), '\0');
 }
 
 const ConfManager* RezedeificationServiceConnector::settings() const
@@ -136,11 +131,7 @@ void RezedeificationServiceConnector::init(bool isQualService)
   // limits and proxy go; the proxies are bound to it again below.
   serviceclient::detachTransport(&m_soap.s, m_soapCryptCtx);
   m_soap.reset();
-  std::fill(m_proxyPassword.begin(), m_proxyPassword.end(), '\0');
-  m_proxyHost.clear();
-  m_proxyUser.clear();
-  m_proxyPassword.clear();
-  m_proxyPort = 0;
+  m_proxy.clear();
 
   if (m_serverAddressRezede.empty())
     throw RezedeificationException(
@@ -152,30 +143,13 @@ void RezedeificationServiceConnector::init(bool isQualService)
   normalizeAddressForGsoap(m_serverAddressRezede);
   log(kLogPrefix + "init. m_serverAddressRezede: " + m_serverAddressRezede);
 
-  m_soapCryptCtx.init(&m_soap.s, m_tlsCtx, true);
-  m_soap.s.user = &m_soapCryptCtx;
-  soap_set_imode(&m_soap.s, SOAP_IO_BUFFER | SOAP_C_UTFSTRING);
-  soap_set_omode(&m_soap.s, SOAP_IO_BUFFER | SOAP_C_UTFSTRING);
-  m_soap.s.fsend = &SoapCryptCtx::cryptSend;
-  m_soap.s.frecv = &SoapCryptCtx::cryptRecv;
-  m_soap.s.fclose = &SoapCryptCtx::cryptClose;
+  serviceclient::attachTransport(&m_soap.s, m_soapCryptCtx, m_tlsCtx);
   serviceclient::applyTimeouts(&m_soap.s, settings());
 
-  QString host, user, password;
-  int port = 0;
-  if (!MVGuiUtils::getProxyForUrl(QString::fromStdString(m_serverAddressRezede), host, &port, user, password))
+  if (!m_proxy.read(m_serverAddressRezede))
     throw RezedeificationException(
         QCoreApplication::translate("QObject", "Konfiguracja: Błąd podczas odczytu ustawień proxy."));
-  m_proxyHost = utf8(host);
-  m_proxyUser = utf8(user);
-  m_proxyPassword = utf8(password);
-  m_proxyPort = port;
-  if (!m_proxyHost.empty()) {
-    m_soap.s.proxy_host = m_proxyHost.c_str();
-    m_soap.s.proxy_port = m_proxyPort;
-    m_soap.s.proxy_userid = m_proxyUser.c_str();
-    m_soap.s.proxy_passwd = m_proxyPassword.c_str();
-  }
+  m_proxy.apply(&m_soap.s);
 
   m_soapProxyRezede.RezedeEndpointSoapBindingProxy_init(m_soap.s.imode, m_soap.s.omode);
   m_soapProxyRezede.soap_endpoint = m_serverAddressRezede.c_str();

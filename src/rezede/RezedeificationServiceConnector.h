@@ -110,10 +110,7 @@ private:
   serviceclient::SoapRuntime m_soap;
   std::string m_serverAddressRezede;
   std::string m_serverAddressCertificate;
-  std::string m_proxyHost;
-  std::string m_proxyUser;
-  std::string m_proxyPassword;
-  int m_proxyPort = 0;
+  serviceclient::ServiceProxy m_proxy;
   bool m_isQualService = false;
   bool m_ready = false;
   QTextCodec* m_codec = nullptr;

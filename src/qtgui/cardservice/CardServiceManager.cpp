@@ -32,11 +32,7 @@ void log(const std::string& text, const char* tag = nullptr)
   RezedeificationLogger::get()->info(text.c_str(), tag);
 }
 
-std::string utf8(const QString& s)
-{
-  const QByteArray b = s.toUtf8();
-  return std::string(b.constData(), static_cast<std::size_t>(b.size()));
-}
+using serviceclient::utf8;
 
 const char* localName(const xmlNode* n)
 {
@@ -101,6 +97,54 @@ void SoapRuntime::reset()
   soap_end(&s);
   soap_done(&s);
   soap_init1(&s, SOAP_IO_BUFFER | SOAP_C_UTFSTRING);
+}
+
+std::string utf8(const QString& text)
+{
+  const QByteArray b = text.toUtf8();
+  return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+void attachTransport(struct soap* s, SoapCryptCtx& transport, MRVctx* tls)
+{
+  transport.init(s, tls, true);
+  s->user = &transport;
+  s->fsend = &SoapCryptCtx::cryptSend;
+  s->frecv = &SoapCryptCtx::cryptRecv;
+  s->fclose = &SoapCryptCtx::cryptClose;
+  soap_set_imode(s, SOAP_IO_BUFFER | SOAP_C_UTFSTRING);
+  soap_set_omode(s, SOAP_IO_BUFFER | SOAP_C_UTFSTRING);
+}
+
+bool ServiceProxy::read(const std::string& address)
+{
+  clear();
+  QString h, u, p;
+  if (!MVGuiUtils::getProxyForUrl(QString::fromStdString(address), h, &port, u, p))
+    return false;
+  host = utf8(h);
+  user = utf8(u);
+  password = utf8(p);
+  return true;
+}
+
+void ServiceProxy::apply(struct soap* s) const
+{
+  if (host.empty())
+    return;
+  s->proxy_host = host.c_str();
+  s->proxy_port = port;
+  s->proxy_userid = user.c_str();
+  s->proxy_passwd = password.c_str();
+}
+
+void ServiceProxy::clear()
+{
+  std::fill(password.begin(), password.end(), '\0');
+  host.clear();
+  user.clear();
+  password.clear();
+  port = 0;
 }
 
 void detachTransport(struct soap* s, SoapCryptCtx& transport)
@@ -319,30 +363,13 @@ CardServiceConnector::CardServiceConnector() : m_soapProxy(&m_soap.s)
   if (!mrvGuiCtx->initMrvCtxTLS())
     throw std::runtime_error(utf8(QCoreApplication::translate("QObject", "Błąd inicjowania kontekstu TLS.")));
 
-  m_soapCryptCtx.init(&m_soap.s, mrvGuiCtx->tlsCtx, true);
-  m_soap.s.user = &m_soapCryptCtx;
-  m_soap.s.fsend = &SoapCryptCtx::cryptSend;
-  m_soap.s.frecv = &SoapCryptCtx::cryptRecv;
-  m_soap.s.fclose = &SoapCryptCtx::cryptClose;
-  soap_set_imode(&m_soap.s, SOAP_IO_BUFFER | SOAP_C_UTFSTRING);
-  soap_set_omode(&m_soap.s, SOAP_IO_BUFFER | SOAP_C_UTFSTRING);
+  serviceclient::attachTransport(&m_soap.s, m_soapCryptCtx, mrvGuiCtx->tlsCtx);
   serviceclient::applyTimeouts(&m_soap.s);
 
-  QString host, user, password;
-  int port = 0;
-  if (!MVGuiUtils::getProxyForUrl(QString::fromStdString(m_serverAddress), host, &port, user, password))
+  if (!m_proxy.read(m_serverAddress))
     throw std::runtime_error(
         utf8(QCoreApplication::translate("QObject", "Konfiguracja: Błąd podczas odczytu ustawień proxy.")));
-  m_proxyHost = utf8(host);
-  m_proxyUser = utf8(user);
-  m_proxyPassword = utf8(password);
-  m_proxyPort = port;
-  if (!m_proxyHost.empty()) {
-    m_soap.s.proxy_host = m_proxyHost.c_str();
-    m_soap.s.proxy_port = m_proxyPort;
-    m_soap.s.proxy_userid = m_proxyUser.c_str();
-    m_soap.s.proxy_passwd = m_proxyPassword.c_str();
-  }
+  m_proxy.apply(&m_soap.s);
   m_soapProxy.soap_endpoint = m_serverAddress.c_str();
   log("CardServiceConnector::init. END");
 }
@@ -351,7 +378,6 @@ CardServiceConnector::~CardServiceConnector()
 {
   releaseAnswer();
   serviceclient::detachTransport(&m_soap.s, m_soapCryptCtx);
-  std::fill(m_proxyPassword.begin(), m_proxyPassword.end(), '\0');
 }
 
 void CardServiceConnector::releaseAnswer()

@@ -35,6 +35,9 @@ namespace serviceclient {
 // The target namespace of the certification authority's services.
 extern const char* const kServiceNamespace;
 
+// The UTF-8 bytes of `text`.
+std::string utf8(const QString& text);
+
 // Connect, send and receive limit of the services' clients, in seconds (the
 // setting GuiServiceTimeout; 30 without one). The settings are `settings`,
 // or the engine's when it is null (below as well).
@@ -65,6 +68,28 @@ struct SoapRuntime {
 // gives the context its own hooks back, so that ending the context later
 // calls nothing of the transport.
 void detachTransport(struct soap* s, SoapCryptCtx& transport);
+// Puts the TLS of the core context `tls` under `s` through `transport`, with
+// buffered UTF-8 input and output.
+void attachTransport(struct soap* s, SoapCryptCtx& transport, MRVctx* tls);
+
+// The HTTP proxy the settings give for a service address. The texts the
+// context points at live here; the password is wiped when it goes.
+struct ServiceProxy {
+  ServiceProxy() = default;
+  ~ServiceProxy() { clear(); }
+  ServiceProxy(const ServiceProxy&) = delete;
+  ServiceProxy& operator=(const ServiceProxy&) = delete;
+  // Reads the proxy of `address`; false when the settings cannot be read.
+  bool read(const std::string& address);
+  // Sets the proxy on `s` when there is one.
+  void apply(struct soap* s) const;
+  void clear();
+
+  std::string host;
+  std::string user;
+  std::string password;
+  int port = 0;
+};
 
 // The largest fault detail that is looked into.
 constexpr std::size_t kMaxDetail = 256 * 1024;
@@ -132,10 +157,7 @@ protected:
   std::string m_serverAddress;
   CardService::CardEndpointSoapBindingProxy m_soapProxy;
   SoapCryptCtx m_soapCryptCtx;
-  std::string m_proxyHost;
-  std::string m_proxyUser;
-  std::string m_proxyPassword;
-  int m_proxyPort = 0;
+  serviceclient::ServiceProxy m_proxy;
 
 private:
   // Frees what the last answer left in the context.

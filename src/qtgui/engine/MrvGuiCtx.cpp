@@ -25,6 +25,7 @@
 #include "documents/QuestionEvents.h"
 #include "documents/SelectProfileDialog.h"
 #include "documents/SelectUserCertificateDialog.h"
+#include "engine/CoreHandles.h"
 #include "engine/MVSecret.h"
 #include "engine/PinTimer.h"
 #include "libut/Logger.h"
@@ -81,32 +82,8 @@ QString configError(const char* call, int code)
 
 void logInfo(const char* text) { Logger::get().info(text); }
 
-// Releases a profile or iterator handle of the interface when it goes.
-struct ObjectRelease {
-  void operator()(void* object) const
-  {
-    if (object)
-      mrvDeleteObject(object);
-  }
-};
-using HandleHolder = std::unique_ptr<void, ObjectRelease>;
-
-// A text attribute read as the interface asks: its length first, then a
-// buffer of length + 1.
-int readTextAttr(MrvProfile* p, long id, std::string& out)
-{
-  long length = 0;
-  int rc = mrvGetProfileAttr(p, id, nullptr, &length);
-  if (rc > 10)
-    return rc;
-  std::vector<char> buf(static_cast<std::size_t>(std::max(0L, length)) + 1, '\0');
-  length = static_cast<long>(buf.size());
-  rc = mrvGetProfileAttr(p, id, buf.data(), &length);
-  if (rc > 10)
-    return rc;
-  out.assign(buf.data(), std::strlen(buf.data()));
-  return rc;
-}
+using corehandles::HandleHolder;
+using corehandles::readTextAttr;
 
 int readIntAttr(MrvProfile* p, long id, std::int64_t& out)
 {

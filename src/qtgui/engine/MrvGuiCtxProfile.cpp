@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/CoreHandles.h"
 #include "engine/MVSecret.h"
 #include "mainwindow/ConfManager.h"
 #include "src/api/core/crtapi.h"
@@ -46,33 +47,9 @@ private:
   QByteArray bytes_;
 };
 
-// A text output of the core, cleared and released when it goes.
-class CoreText {
-public:
-  CoreText() = default;
-  ~CoreText()
-  {
-    if (text_ != nullptr)
-      mrvDeleteBuffer(text_, static_cast<long>(std::strlen(text_)) + 1);
-  }
-  CoreText(const CoreText&) = delete;
-  CoreText& operator=(const CoreText&) = delete;
-  char** out() { return &text_; }
-  const char* get() const { return text_; }
-  QString utf8() const { return QString::fromUtf8(text_ != nullptr ? text_ : ""); }
+using corehandles::CoreText;
+using corehandles::ObjectRelease;
 
-private:
-  char* text_ = nullptr;
-};
-
-// Releases a profile or certificate handle of the interface when it goes.
-struct ObjectRelease {
-  void operator()(void* object) const
-  {
-    if (object != nullptr)
-      mrvDeleteObject(object);
-  }
-};
 using ProfileHolder = std::unique_ptr<MrvProfile, ObjectRelease>;
 using CertHolder = std::unique_ptr<SignedCertificate, ObjectRelease>;
 

@@ -1,0 +1,68 @@
+#pragma once
+// Holders of what the core's C interface hands out (objects, texts) and the
+// reading of a text attribute of a profile: shared by the programs' contexts.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "src/api/core/mrvobject.h"
+#include "src/api/core/profileapi.h"
+
+namespace corehandles {
+
+// Releases a profile, iterator or certificate handle of the interface when it
+// goes.
+struct ObjectRelease {
+  void operator()(void* object) const
+  {
+    if (object != nullptr)
+      mrvDeleteObject(object);
+  }
+};
+using HandleHolder = std::unique_ptr<void, ObjectRelease>;
+
+// A text output of the core, released when it goes.
+class CoreText {
+public:
+  CoreText() = default;
+  ~CoreText()
+  {
+    if (text_ != nullptr)
+      mrvDeleteBuffer(text_, static_cast<long>(std::strlen(text_)) + 1);
+  }
+  CoreText(const CoreText&) = delete;
+  CoreText& operator=(const CoreText&) = delete;
+  char** out() { return &text_; }
+  const char* get() const { return text_; }
+  QString utf8() const { return QString::fromUtf8(text_ != nullptr ? text_ : ""); }
+
+private:
+  char* text_ = nullptr;
+};
+
+// A text attribute by the two calls: its length, then the value into a
+// zeroed buffer one byte longer. The core's code; `out` set on success.
+inline int readTextAttr(MrvProfile* p, long id, std::string& out)
+{
+  long length = 0;
+  int rc = mrvGetProfileAttr(p, id, nullptr, &length);
+  if (rc > 10)
+    return rc;
+  std::vector<char> buffer(static_cast<std::size_t>(std::max(0L, length)) + 1, '\0');
+  long got = static_cast<long>(buffer.size()) - 1;
+  rc = mrvGetProfileAttr(p, id, buffer.data(), &got);
+  if (rc > 10)
+    return rc;
+  // -1: a zero-terminated value; otherwise no more than the buffer holds.
+  if (got < 0 || static_cast<std::size_t>(got) >= buffer.size())
+    out.assign(buffer.data());
+  else
+    out.assign(buffer.data(), static_cast<std::size_t>(got));
+  return rc;
+}
+
+}  // namespace corehandles
