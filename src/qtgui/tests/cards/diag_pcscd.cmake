@@ -11,31 +11,8 @@ endif()
 if(SUITE_TEST_SCOPE AND NOT qtgui IN_LIST SUITE_TEST_SCOPE)
   return()
 endif()
-set(_dp ${CMAKE_SOURCE_DIR}/src/qtgui/tests/cards)
-find_package(Qt5 REQUIRED COMPONENTS Test)
-find_package(OpenSSL REQUIRED)
-add_executable(qtgui_diag_pcscd_tests ${_dp}/diag_pcscd.cpp ${CMAKE_SOURCE_DIR}/src/qtgui/tests/gui_main.cpp)
-add_dependencies(qtgui_diag_pcscd_tests karvenp11 cardsim)
-target_link_libraries(qtgui_diag_pcscd_tests PRIVATE qtgui libpkcs15 sc_cardsim_core OpenSSL::Crypto Qt5::Test
-  GTest::gtest Threads::Threads ${CMAKE_DL_LIBS})
-target_include_directories(qtgui_diag_pcscd_tests PRIVATE ${CMAKE_SOURCE_DIR}/src/qtgui/tests ${_dp}
-  ${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke ${CMAKE_SOURCE_DIR}/libsmartcard/tests/cardsim
-  ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/tests/module ${CMAKE_SOURCE_DIR}/tools/testsupport)
-set(_dp_preload "")
-if(SUITE_SANITIZE)
-  # pkcs11-tool is not sanitised: it loads the sanitised module after the runtimes.
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so OUTPUT_VARIABLE _dp_asan
-    OUTPUT_STRIP_TRAILING_WHITESPACE)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so OUTPUT_VARIABLE _dp_ubsan
-    OUTPUT_STRIP_TRAILING_WHITESPACE)
-  set(_dp_preload "${_dp_asan}:${_dp_ubsan}")
-endif()
-target_compile_definitions(qtgui_diag_pcscd_tests PRIVATE KARVENP11_PATH="$<TARGET_FILE:karvenp11>"
-  CARDSIM_PATH="$<TARGET_FILE:cardsim>" SMOKE_DIR="${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke"
-  TOOL_PRELOAD="${_dp_preload}" SUITE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-# Every run on an X server of its own, as the library's other GUI tests.
-set_target_properties(qtgui_diag_pcscd_tests PROPERTIES
-  CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/testsupport/gui-test.sh)
+include(${CMAKE_SOURCE_DIR}/src/qtgui/tests/cards/pcscd/pcscd_program.cmake)
+qtgui_pcscd_program(qtgui_diag_pcscd_tests ${CMAKE_SOURCE_DIR}/src/qtgui/tests/cards/diag_pcscd.cpp)
 add_test(NAME qtgui_diag_pcscd COMMAND qtgui_diag_pcscd_tests --gtest_filter=DiagPcsc.*)
 add_test(NAME card_diagnostics_e2e COMMAND qtgui_diag_pcscd_tests --gtest_filter=CardDiagnosticsE2E.*)
 set_tests_properties(qtgui_diag_pcscd card_diagnostics_e2e PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}"
@@ -43,8 +20,3 @@ set_tests_properties(qtgui_diag_pcscd card_diagnostics_e2e PROPERTIES RESOURCE_L
 if(TARGET qtgui_tests)
   add_dependencies(qtgui_tests qtgui_diag_pcscd_tests)
 endif()
-if(TARGET suite_tests)
-  add_dependencies(suite_tests qtgui_diag_pcscd_tests)
-endif()
-unset(_dp)
-unset(_dp_preload)
