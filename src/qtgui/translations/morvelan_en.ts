@@ -229,6 +229,14 @@ No permission to write</translation>
     </message>
 </context>
 <context>
+    <name>CardServiceManager</name>
+    <message>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+468"/>
+        <source>Nie udało się pobrać z serwera PUK&apos;u do karty.</source>
+        <translation>The card&apos;s PUK could not be fetched from the server.</translation>
+    </message>
+</context>
+<context>
     <name>CertDialog</name>
     <message>
         <location filename="../viewers/CertDialog.ui" line="+69"/>
@@ -6108,7 +6116,7 @@ No write permission</translation>
         <translation>To start the program, close its other instance</translation>
     </message>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+156"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="-312"/>
         <source>Skontaktuj się z infolinią Dalvon pod numerem tel. </source>
         <translation>Contact the Dalvon help line by phone at </translation>
     </message>
@@ -6201,6 +6209,21 @@ No write permission</translation>
         <location line="+4"/>
         <source>. Proszę zainstalować oprogramowanie KARVEN ze strony </source>
         <translation>. Please install the KARVEN software from the page </translation>
+    </message>
+    <message>
+        <location filename="../tolvo/TolvoConfig.cpp" line="+564"/>
+        <source>Brak ścieżki do pliku z konfiguracją!</source>
+        <translation>No path to the configuration file!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wystąpił błąd odczytu certyfikatu!</source>
+        <translation>An error occurred while reading the certificate!</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wystąpił błąd podczas zamiany certyfikatu w pliku z konfiguracją!</source>
+        <translation>An error occurred while replacing the certificate in the configuration file!</translation>
     </message>
 </context>
 <context>

@@ -229,6 +229,14 @@ Brak praw do zapisu</source>
     </message>
 </context>
 <context>
+    <name>CardServiceManager</name>
+    <message>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+468"/>
+        <source>Nie udało się pobrać z serwera PUK&apos;u do karty.</source>
+        <translation>Не удалось получить с сервера PUK для карты.</translation>
+    </message>
+</context>
+<context>
     <name>CertDialog</name>
     <message>
         <location filename="../viewers/CertDialog.ui" line="+69"/>
@@ -6108,7 +6116,7 @@ Brak praw do zapisu</source>
         <translation>Чтобы запустить программу, закройте другой её экземпляр</translation>
     </message>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+156"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="-312"/>
         <source>Skontaktuj się z infolinią Dalvon pod numerem tel. </source>
         <translation>Свяжитесь с горячей линией Dalvon по телефону </translation>
     </message>
@@ -6201,6 +6209,21 @@ Brak praw do zapisu</source>
         <location line="+4"/>
         <source>. Proszę zainstalować oprogramowanie KARVEN ze strony </source>
         <translation>. Установите программное обеспечение KARVEN со страницы </translation>
+    </message>
+    <message>
+        <location filename="../tolvo/TolvoConfig.cpp" line="+564"/>
+        <source>Brak ścieżki do pliku z konfiguracją!</source>
+        <translation>Нет пути к файлу с конфигурацией!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wystąpił błąd odczytu certyfikatu!</source>
+        <translation>При чтении сертификата произошла ошибка!</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wystąpił błąd podczas zamiany certyfikatu w pliku z konfiguracją!</source>
+        <translation>При замене сертификата в файле с конфигурацией произошла ошибка!</translation>
     </message>
 </context>
 <context>
