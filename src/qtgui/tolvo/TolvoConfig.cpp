@@ -1,43 +1,38 @@
 #include "tolvo/TolvoConfig.h"
 
+#include <QCoreApplication>
+
 #include <cpptoml.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <vector>
 
+#include "libfmtasn/libx509/signcert.h"
 #include "mainwindow/GuiConstants.h"
+#include "src/api/core/base64api.h"
+#include "src/api/core/crtapi.h"
+#include "src/api/core/mrvobject.h"
 #include "src/pkcs11/pkcs11impl/cloud/cloudconfig.h"
+#include "src/src/tsl/tslmanager.h"
+#include "tolvo/TolvoConfigFile.h"
 
-namespace {
+// ---------------------------------------------------------------- text edits
 
-// A table's key, only when it holds a string.
-std::string stringAt(const cpptoml::table& root, const char* table, const char* key)
-{
-  return root.get_qualified_as<std::string>(novaricloud::createKeyPath(table, key)).value_or(std::string());
-}
-
-
-const char kProxyTable[] = "CloudProxy";
-
-// One table header line of a configuration text: [begin, end) covers the
-// line with its line break; `name` is the header's key as written, without
-// the brackets and surrounding blanks; `array` for "[[...]]".
-struct HeaderLine {
-  size_t begin;
-  size_t end;
-  std::string name;
-  bool array;
-};
+namespace tolvofile {
 
 // The table header lines of `text`: lines whose first non-blank character is
 // '[' outside any string, comment, array or inline table. Follows the lexical
@@ -148,12 +143,6 @@ std::vector<HeaderLine> headerLines(const std::string& text)
       lineStart = true;
   }
   return headers;
-}
-
-bool namesProxyTable(const std::string& name)
-{
-  return name == kProxyTable || name == std::string("\"") + kProxyTable + "\"" ||
-         name == std::string("'") + kProxyTable + "'";
 }
 
 // True for well-formed UTF-8 without surrogates or overlong forms: TOML files
@@ -318,18 +307,349 @@ bool replaceFile(const std::string& path, const std::string& data)
   return true;
 }
 
-// The document without its proxy table, as the writer renders it: equal for
-// two documents whose other tables and keys are the same.
+
+bool namesTable(const std::string& headerName, const std::string& table)
+{
+  return headerName == table || headerName == "\"" + table + "\"" || headerName == "'" + table + "'";
+}
+
+bool findTable(const std::string& text, const std::string& name, Span& table)
+{
+  const std::vector<HeaderLine> headers = headerLines(text);
+  for (size_t i = 0; i < headers.size(); ++i) {
+    if (headers[i].array || !namesTable(headers[i].name, name))
+      continue;
+    table.begin = headers[i].begin;
+    table.end = i + 1 < headers.size() ? headers[i + 1].begin : text.size();
+    return true;
+  }
+  return false;
+}
+
+std::vector<Span> arrayEntries(const std::string& text, const std::string& name)
+{
+  std::vector<Span> entries;
+  const std::vector<HeaderLine> headers = headerLines(text);
+  for (size_t i = 0; i < headers.size(); ++i) {
+    if (!headers[i].array || !namesTable(headers[i].name, name))
+      continue;
+    Span s;
+    s.begin = headers[i].begin;
+    s.end = i + 1 < headers.size() ? headers[i + 1].begin : text.size();
+    entries.push_back(s);
+  }
+  return entries;
+}
+
+bool findStringValue(const std::string& text, const Span& within, const std::string& key, Span& value)
+{
+  size_t line = text.find('\n', within.begin);
+  // The header line holds no key.
+  line = line == std::string::npos || line >= within.end ? within.end : line + 1;
+  while (line < within.end) {
+    size_t eol = text.find('\n', line);
+    if (eol == std::string::npos || eol > within.end)
+      eol = within.end;
+    size_t i = line;
+    auto blanks = [&] {
+      while (i < eol && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    };
+    blanks();
+    bool keyFound = false;
+    if (text.compare(i, key.size(), key) == 0) {
+      i += key.size();
+      keyFound = true;
+    } else if (text.compare(i, key.size() + 2, "\"" + key + "\"") == 0) {
+      i += key.size() + 2;
+      keyFound = true;
+    }
+    if (keyFound) {
+      blanks();
+      if (i < eol && text[i] == '=') {
+        ++i;
+        blanks();
+        if (i < eol && text[i] == '"' && text.compare(i, 3, "\"\"\"") != 0) {
+          const size_t open = i++;
+          while (i < eol && text[i] != '"')
+            i += text[i] == '\\' ? 2 : 1;
+          if (i < eol) {
+            value.begin = open + 1;
+            value.end = i;
+            return true;
+          }
+        }
+      }
+    }
+    line = eol + 1;
+  }
+  return false;
+}
+
+std::string appendToTable(const std::string& text, const Span& table, const std::string& line)
+{
+  // The table's text up to the line feed before the next header.
+  size_t end = table.end;
+  if (end < text.size() && end > table.begin && text[end - 1] == '\n')
+    --end;
+  std::string out = text.substr(0, end);
+  if (!out.empty() && out.back() == '\n')
+    out += line + "\n";
+  else
+    out += "\n" + line;
+  out.append(text, end, std::string::npos);
+  return out;
+}
+
+std::string insertAtStart(const std::string& text, const std::string& block)
+{
+  // Skips blank and comment lines; anything else before the first header is
+  // a root key.
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      ++i;
+    } else if (c == '#') {
+      const size_t eol = text.find('\n', i);
+      i = eol == std::string::npos ? text.size() : eol + 1;
+    } else {
+      break;
+    }
+  }
+  if (i == text.size() || text[i] == '[')
+    return block + text;
+  const std::vector<HeaderLine> headers = headerLines(text);
+  if (!headers.empty())
+    return text.substr(0, headers.front().begin) + block + text.substr(headers.front().begin);
+  return text + (text.back() == '\n' ? "" : "\n") + block;
+}
+
+bool isPlainValue(const std::string& s)
+{
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\' || c < 0x20 || c == 0x7F)
+      return false;
+  }
+  return true;
+}
+
+std::string slashPath(std::string path)
+{
+  for (char& c : path)
+    if (c == '\\')
+      c = '/';
+  return path;
+}
+
+bool certificateBody(const std::string& dud, std::string& body)
+{
+  static const std::string begin = "-----BEGIN CERTIFICATE-----";
+  static const std::string end = "-----END CERTIFICATE-----";
+  body.clear();
+  const size_t b = dud.find(begin);
+  if (b == std::string::npos)
+    return false;
+  const size_t e = dud.find(end, b + begin.size());
+  if (e == std::string::npos)
+    return false;
+  for (size_t i = b + begin.size(); i < e; ++i) {
+    const char c = dud[i];
+    if (c == '\n' || c == '\r' || c == ' ' || c == '\t')
+      continue;
+    const bool base64 = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+                        c == '/' || c == '=';
+    if (!base64) {
+      body.clear();
+      return false;
+    }
+    body += c;
+  }
+  return true;
+}
+
+namespace {
+
+// A rendering of a document that does not depend on the order in which its
+// tables hold their keys (the parser's maps keep no order of their own).
+// The module's parser bounds the nesting, and with it the recursion.
+std::string canonical(const std::shared_ptr<cpptoml::base>& node)
+{
+  if (node->is_table()) {
+    std::vector<std::string> items;
+    for (const auto& entry : *node->as_table())
+      items.push_back(basicString(entry.first) + "=" + canonical(entry.second));
+    std::sort(items.begin(), items.end());
+    std::string out = "{";
+    for (const std::string& item : items)
+      out += item + ",";
+    return out + "}";
+  }
+  if (node->is_table_array()) {
+    std::string out = "[[";
+    for (const auto& t : *node->as_table_array())
+      out += canonical(t) + ",";
+    return out + "]]";
+  }
+  if (node->is_array()) {
+    std::string out = "[";
+    for (const auto& v : *node->as_array())
+      out += canonical(v) + ",";
+    return out + "]";
+  }
+  auto holder = cpptoml::make_table();
+  holder->insert("v", node);
+  std::ostringstream text;
+  text << *holder;
+  return text.str();
+}
+
+}  // namespace
+
+bool commitEdit(const std::string& path, const std::string& oldText, const std::string& newText,
+                const std::function<void(cpptoml::table&)>& expect)
+{
+  std::string got, want;
+  try {
+    const std::shared_ptr<cpptoml::table> after = novaricloud::parseCloudConfigText(newText);
+    const std::shared_ptr<cpptoml::table> before = novaricloud::parseCloudConfigText(oldText);
+    auto changed = std::static_pointer_cast<cpptoml::table>(before->clone());
+    expect(*changed);
+    got = canonical(after);
+    want = canonical(changed);
+  } catch (const std::exception&) {
+    return false;
+  }
+  const bool ok = got == want && replaceFile(path, newText);
+  wipe(got);
+  wipe(want);
+  return ok;
+}
+
+}  // namespace tolvofile
+
+using namespace tolvofile;
+
+namespace {
+
+// Default addresses of the remote-signing and the cloud services, as TOML
+// string literals.
+const char kActivationUrl[] = "\"https://tolvo.morvelan.eu/tolvo/ws/activation\"";
+const char kKeysUrl[] = "\"https://tolvo.morvelan.eu/tolvo/ws/keys\"";
+const char kSigningUrl[] = "\"https://tolvo.morvelan.eu/tolvo/ws/tolvo\"";
+const char kCloudUrl[] = "\"https://cloud.morvelan.eu/services/\"";
+
+const char kDefaultTlsCert[] = "/opt/morvelan_signer/etc/tolvoTls.cer";
+const char kDefaultSubCa[] = "/opt/morvelan_signer/etc/tolvoSubCa.cer";
+const char kDefaultSub2Ca[] = "/opt/morvelan_signer/etc/tolvo.morvelan.eu.cer";
+const char* const kTemplates[] = {"/opt/morvelan_signer/etc/novariCloud.ini", "/etc/morvelan_signer/novariCloud.ini"};
+
+const char kTokenMarker[] = "[[tolvoToken]]";
+const char kTokenTable[] = "tolvoToken";
+const char kTokensDirectory[] = "TOKENS_DIRECTORY";
+const char kUrl[] = "URL";
+const char kTlsCert[] = "TLS_CERT";
+const char kTlsSub[] = "TLS_SUB";
+const char kTlsSub2[] = "TLS_SUB2";
+const char kCaCrt[] = "CA_CRT";
+const char kDevId[] = "DEV_ID";
+const char kCrt[] = "CRT";
+const char kCommonTable[] = "KarvenCloud";
+const char kProxyTable[] = "CloudProxy";
+
+// Larger folders of token files are refused rather than read without end.
+const size_t kMaxTokenFiles = 1024;
+
+const char kNoPathText[] = QT_TRANSLATE_NOOP("QObject", "Brak ścieżki do pliku z konfiguracją!");
+const char kCertReadText[] = QT_TRANSLATE_NOOP("QObject", "Wystąpił błąd odczytu certyfikatu!");
+const char kReplaceText[] =
+    QT_TRANSLATE_NOOP("QObject", "Wystąpił błąd podczas zamiany certyfikatu w pliku z konfiguracją!");
+
+[[noreturn]] void fail(const char* text)
+{
+  throw std::runtime_error(QCoreApplication::translate("QObject", text).toUtf8().toStdString());
+}
+
+// A key of a table, only when it holds a string.
+std::string stringAt(const cpptoml::table& root, const std::string& table, const std::string& key)
+{
+  return root.get_qualified_as<std::string>(createKeyPath(table, key)).value_or(std::string());
+}
+
+// The literal without its quotes.
+std::string unquoted(const char* literal)
+{
+  const std::string s = literal;
+  return s.substr(1, s.size() - 2);
+}
+
+// The document without its proxy table, rendered apart from the order of
+// its keys: equal for two documents whose other tables and keys are the same.
 std::string othersOf(const cpptoml::table& root)
 {
   auto table = std::static_pointer_cast<cpptoml::table>(root.clone());
   table->erase(kProxyTable);
-  std::ostringstream out;
-  out << *table;
-  return out.str();
+  return tolvofile::canonical(table);
+}
+
+// The token entries of one parsed text. An entry without a device id or a
+// certificate (or with one of another type) makes the list unreadable.
+std::vector<std::pair<std::string, std::string>> entriesOf(const cpptoml::table& root, const std::string& origin)
+{
+  std::vector<std::pair<std::string, std::string>> out;
+  const auto array = root.get_table_array(kTokenTable);
+  if (!array)
+    return out;
+  for (const auto& entry : *array) {
+    const auto devId = entry->get_as<std::string>(kDevId);
+    const auto crt = entry->get_as<std::string>(kCrt);
+    if (!devId || !crt)
+      throw std::runtime_error("token entry without " + std::string(devId ? kCrt : kDevId) + " in " + origin);
+    out.emplace_back(*devId, *crt);
+  }
+  return out;
+}
+
+// A certificate of the core parsed from a DUD or DER text, released with
+// the object.
+class ParsedCert {
+public:
+  explicit ParsedCert(const std::string& text)
+  {
+    if (text.empty() || mrvAllocateCertFromMem(text.data(), static_cast<long>(text.size()), &cert_) != 0) {
+      release();
+    }
+  }
+  ~ParsedCert() { release(); }
+  ParsedCert(const ParsedCert&) = delete;
+  ParsedCert& operator=(const ParsedCert&) = delete;
+  const SignedCertificate* get() const { return cert_; }
+
+private:
+  void release()
+  {
+    if (cert_ != nullptr)
+      (void)mrvDeleteObject(cert_);
+    cert_ = nullptr;
+  }
+  SignedCertificate* cert_ = nullptr;
+};
+
+std::string wrapDud(const std::string& base64)
+{
+  return "-----BEGIN CERTIFICATE-----\n" + base64 + "\n-----END CERTIFICATE-----";
+}
+
+// The 20-byte SHA-1 key identifier; false when the key has no bits.
+bool keyIdOf(const SignedCertificate& cert, unsigned char id[20])
+{
+  return cert.tbsCertificate.subjectPublicKeyInfo.computeKeyIdentifierSha1Hash(id);
 }
 
 }  // namespace
+
+std::string createKeyPath(const std::string& table, const std::string& key) { return table + "." + key; }
 
 TolvoConfig::TolvoConfig(const std::string& configPath, const std::string& tlsCertPath, const std::string& subCaPath,
                          const std::string& sub2CaPath, bool load)
@@ -339,7 +659,10 @@ TolvoConfig::TolvoConfig(const std::string& configPath, const std::string& tlsCe
     reload(configPath, tlsCertPath, subCaPath, sub2CaPath);
 }
 
-TolvoConfig::~TolvoConfig() = default;
+TolvoConfig::~TolvoConfig()
+{
+  wipe(proxyPassword);
+}
 
 bool TolvoConfig::reload(const std::string& path, const std::string& tlsCert, const std::string& subCa,
                          const std::string& sub2Ca)
@@ -348,25 +671,41 @@ bool TolvoConfig::reload(const std::string& path, const std::string& tlsCert, co
   tlsCertPath = tlsCert;
   subCaPath = subCa;
   sub2CaPath = sub2Ca;
-  clear();
-  if (configPath.empty())
-    return false;
-  try {
-    const std::shared_ptr<cpptoml::table> root = novaricloud::parseCloudConfigFile(configPath);
-    const struct {
-      const char* table;
-      ServiceSection* section;
-    } tables[] = {{"tolvoActivation", &activation}, {"tolvoKeys", &keys}, {"tolvo", &signing}};
-    for (const auto& t : tables) {
-      t.section->url = stringAt(*root, t.table, "URL");
-      t.section->caCrt = stringAt(*root, t.table, "CA_CRT");
-      t.section->tlsCert = stringAt(*root, t.table, "TLS_CERT");
-      t.section->tlsSub = stringAt(*root, t.table, "TLS_SUB");
-      t.section->tlsSub2 = stringAt(*root, t.table, "TLS_SUB2");
+  struct stat st;
+  if (!configPath.empty() && ::lstat(configPath.c_str(), &st) != 0 && errno == ENOENT) {
+    // The first template that exists, byte for byte, as a private file.
+    for (const char* t : kTemplates) {
+      std::string data;
+      bool exists = false;
+      if (readWhole(t, data, exists) && exists) {
+        replaceFile(configPath, data);
+        break;
+      }
     }
+  }
+  if (tlsCertPath.empty())
+    tlsCertPath = kDefaultTlsCert;
+  if (subCaPath.empty())
+    subCaPath = kDefaultSubCa;
+  if (sub2CaPath.empty())
+    sub2CaPath = kDefaultSub2Ca;
+  clear();
+  tokens.clear();
+  tokensDirectory.clear();
+  try {
+    novaricloud::parseCloudConfigFile(configPath);
+    reloadTolvoActivationConfiguration();
+    reloadTolvoKeysConfiguration();
+    reloadTolvoConfiguration();
+    addKarvenConfiguration();
+    TSLManager::getInstance()->getProxy(proxyHost, proxyPort, proxyUser, proxyPassword);
+    novaricloud::parseCloudConfigFile(configPath);
+    readTokens();
   } catch (const std::exception&) {
-    // Unreadable, too large, too deep or not TOML: nothing is configured.
+    // Unreadable, too large, too deep, not TOML, or an unreadable token list.
     clear();
+    tokens.clear();
+    tokensDirectory.clear();
     return false;
   }
   return validCofiguration();
@@ -379,6 +718,10 @@ void TolvoConfig::clear()
   signing = ServiceSection();
   activation = ServiceSection();
   keys = ServiceSection();
+  proxyHost.clear();
+  proxyPort = 0;
+  proxyUser.clear();
+  wipe(proxyPassword);
 }
 
 const TolvoConfig::ServiceSection* TolvoConfig::section(ConfigType type) const
@@ -421,6 +764,305 @@ const std::string& TolvoConfig::getTlsSub2(ConfigType type) const
   return s != nullptr ? s->tlsSub2 : empty;
 }
 
+// ---------------------------------------------------------------- loading
+
+bool TolvoConfig::writeDefaultTable(const std::string& table, const std::string& block, const std::string& url)
+{
+  std::string old;
+  bool exists = false;
+  if (!readWhole(configPath, old, exists))
+    return false;
+  Span span;
+  if (!findTable(old, table, span)) {
+    // A new table of the default form, first in the file.
+    const std::string text = insertAtStart(old, block);
+    std::shared_ptr<cpptoml::table> fresh;
+    try {
+      fresh = novaricloud::parseCloudConfigText(block);
+    } catch (const std::exception&) {
+      return false;
+    }
+    return commitEdit(configPath, old, text, [&](cpptoml::table& doc) {
+      if (doc.contains(table))
+        throw std::runtime_error("table exists");
+      doc.insert(table, fresh->get(table));
+    });
+  }
+  // The table is there without an address: complete it, never write it twice.
+  Span value;
+  std::string text;
+  if (findStringValue(old, span, kUrl, value)) {
+    if (value.end != value.begin)
+      return false;
+    text = old.substr(0, value.begin) + url.substr(1, url.size() - 2) + old.substr(value.end);
+  } else {
+    text = appendToTable(old, span, std::string(kUrl) + " = " + url);
+  }
+  return commitEdit(configPath, old, text, [&](cpptoml::table& doc) {
+    const auto t = doc.get_table(table);
+    if (!t)
+      throw std::runtime_error("no table");
+    t->insert(kUrl, unquoted(url.c_str()));
+  });
+}
+
+void TolvoConfig::reloadService(const std::string& table, ServiceSection& s, bool withSub2)
+{
+  auto root = novaricloud::parseCloudConfigFile(configPath);
+  s.url = stringAt(*root, table, kUrl);
+  if (s.url.empty()) {
+    const char* url = table == "tolvoActivation" ? kActivationUrl : table == "tolvoKeys" ? kKeysUrl : kSigningUrl;
+    // "[tolvoActivation] " ends its lines with a blank; the other two tables
+    // only their certificate lines.
+    const std::string blank = withSub2 ? " " : "";
+    std::string block = "[" + table + "] \n";
+    block += std::string(kUrl) + " = " + url + blank + "\n";
+    block += std::string(kTlsCert) + " = " + basicString(slashPath(tlsCertPath)) + " \n";
+    if (!subCaPath.empty())
+      block += std::string(kTlsSub) + " = " + basicString(slashPath(subCaPath)) + " \n";
+    if (withSub2 && !sub2CaPath.empty())
+      block += std::string(kTlsSub2) + " = " + basicString(slashPath(sub2CaPath)) + " \n";
+    writeDefaultTable(table, block, url);
+    root = novaricloud::parseCloudConfigFile(configPath);
+    s.url = stringAt(*root, table, kUrl);
+  }
+  struct {
+    const char* key;
+    std::string* field;
+  } const fields[] = {{kCaCrt, &s.caCrt}, {kTlsCert, &s.tlsCert}, {kTlsSub, &s.tlsSub}};
+  for (const auto& f : fields) {
+    const std::string v = stringAt(*root, table, f.key);
+    if (!v.empty())
+      *f.field = v;
+  }
+  s.tlsSub2 = stringAt(*root, table, kTlsSub2);
+  if (s.tlsSub2.empty() && addSub2CaToConfig("[" + table + "]")) {
+    root = novaricloud::parseCloudConfigFile(configPath);
+    s.tlsSub2 = stringAt(*root, table, kTlsSub2);
+  }
+}
+
+void TolvoConfig::reloadTolvoActivationConfiguration() { reloadService("tolvoActivation", activation, true); }
+
+void TolvoConfig::reloadTolvoKeysConfiguration() { reloadService("tolvoKeys", keys, false); }
+
+void TolvoConfig::reloadTolvoConfiguration() { reloadService("tolvo", signing, false); }
+
+void TolvoConfig::addKarvenConfiguration()
+{
+  const auto root = novaricloud::parseCloudConfigFile(configPath);
+  if (!stringAt(*root, kCommonTable, kUrl).empty())
+    return;
+  std::string block = std::string("[") + kCommonTable + "] \n";
+  block += std::string(kUrl) + " = " + kCloudUrl + "\n";
+  block += std::string(kTlsCert) + " = \"\" \n";
+  block += std::string(kTlsSub) + " = \"\" \n";
+  block += "HIDE_PHYS_TOKENS = 0 \n";
+  block += "ONLY_DYNAMIC_DEV_ID = 0 \n";
+  writeDefaultTable(kCommonTable, block, kCloudUrl);
+}
+
+bool TolvoConfig::addSub2CaToConfig(const std::string& header)
+{
+  const std::string table = header.size() > 2 ? header.substr(1, header.size() - 2) : std::string();
+  std::string old;
+  bool exists = false;
+  Span span;
+  if (table.empty() || !readWhole(configPath, old, exists) || !findTable(old, table, span))
+    return false;
+  size_t end = span.end;
+  if (end < old.size() && end > span.begin && old[end - 1] == '\n')
+    --end;
+  if (old.substr(span.begin, end - span.begin).find(kTlsSub2) != std::string::npos)
+    return false;
+  const std::string path = slashPath(sub2CaPath);
+  const std::string text = appendToTable(old, span, std::string(kTlsSub2) + " = " + basicString(path));
+  return commitEdit(configPath, old, text, [&](cpptoml::table& doc) {
+    const auto t = doc.get_table(table);
+    if (!t || t->contains(kTlsSub2))
+      throw std::runtime_error("TLS_SUB2 present");
+    t->insert(kTlsSub2, path);
+  });
+}
+
+// ---------------------------------------------------------------- tokens
+
+void TolvoConfig::readTokens()
+{
+  if (configPath.empty())
+    return;
+  tokens.clear();
+  std::string text;
+  bool exists = false;
+  if (!readWhole(configPath, text, exists) || !exists)
+    throw std::runtime_error("the configuration file cannot be read");
+  const auto root = novaricloud::parseCloudConfigText(text);
+  if (text.find(kTokensDirectory) == std::string::npos) {
+    tokensDirectory.clear();
+    tokens = entriesOf(*root, configPath);
+    return;
+  }
+  const auto array = root->get_table_array(kTokenTable);
+  const auto first = array && !array->get().empty() ? array->get().front() : nullptr;
+  const auto folder = first ? first->get_as<std::string>(kTokensDirectory) : cpptoml::option<std::string>();
+  if (!folder)
+    throw std::runtime_error("the first token entry names no tokens folder");
+  tokensDirectory = *folder;
+  readTokensFromDirectory();
+}
+
+void TolvoConfig::readTokensFromDirectory()
+{
+  if (tokensDirectory.empty())
+    return;
+  DIR* dir = ::opendir(tokensDirectory.c_str());
+  if (dir == nullptr)
+    throw std::runtime_error("the tokens folder cannot be read");
+  std::vector<std::string> names;
+  bool tooMany = false;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.compare(dot + 1, std::string::npos, "tok") != 0)
+      continue;
+    const std::string full = tokensDirectory + "/" + name;
+    struct stat st;
+    if (::stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+      continue;
+    if (names.size() == kMaxTokenFiles) {
+      tooMany = true;
+      break;
+    }
+    names.push_back(name);
+  }
+  ::closedir(dir);
+  if (tooMany)
+    throw std::runtime_error("too many token files");
+  // The folder's own order differs between file systems: by name.
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string full = tokensDirectory + "/" + name;
+    const auto entries = entriesOf(*novaricloud::parseCloudConfigFile(full), full);
+    tokens.insert(tokens.end(), entries.begin(), entries.end());
+  }
+}
+
+bool TolvoConfig::writeToConfig(const std::string& devId, const std::string& certDud)
+{
+  std::string body;
+  if (configPath.empty() || !certificateBody(certDud, body) || !isPlainValue(devId) || !isUtf8(devId))
+    return false;
+  std::string old;
+  bool exists = false;
+  if (!readWhole(configPath, old, exists))
+    return false;
+  std::string block = std::string(kTokenMarker) + " \n";
+  block += std::string(kDevId) + " = " + basicString(devId) + " \n";
+  block += std::string(kCrt) + "= " + basicString(body) + " \n";
+  return commitEdit(configPath, old, insertAtStart(old, block), [&](cpptoml::table& doc) {
+    auto array = doc.get_table_array(kTokenTable);
+    if (!array) {
+      if (doc.contains(kTokenTable))
+        throw std::runtime_error("not an array of tables");
+      array = cpptoml::make_table_array();
+      doc.insert(kTokenTable, array);
+    }
+    auto entry = cpptoml::make_table();
+    entry->insert(kDevId, devId);
+    entry->insert(kCrt, body);
+    array->get().insert(array->get().begin(), entry);
+  });
+}
+
+void TolvoConfig::updateCertificateInConfiguration(const std::string& devId, const std::string& certDud)
+{
+  if (configPath.empty())
+    fail(kNoPathText);
+  std::string body;
+  if (!certificateBody(certDud, body))
+    fail(kCertReadText);
+  std::string old;
+  bool exists = false;
+  if (!readWhole(configPath, old, exists) || !exists)
+    fail(kReplaceText);
+  // Throws on a file that does not parse or an entry without its keys.
+  const auto entries = entriesOf(*novaricloud::parseCloudConfigText(old), configPath);
+  const std::vector<Span> spans = arrayEntries(old, kTokenTable);
+  if (spans.size() != entries.size())
+    throw std::runtime_error("token entries that are not tables of their own");
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].first != devId)
+      continue;
+    Span value;
+    if (!findStringValue(old, spans[i], kCrt, value))
+      fail(kReplaceText);
+    const std::string text = old.substr(0, value.begin) + body + old.substr(value.end);
+    const bool ok = commitEdit(configPath, old, text, [&](cpptoml::table& doc) {
+      doc.get_table_array(kTokenTable)->get()[i]->insert(kCrt, body);
+    });
+    if (!ok)
+      fail(kReplaceText);
+    return;
+  }
+  fail(kReplaceText);
+}
+
+void TolvoConfig::updateCertificateInConfiguration(const std::string& certDud)
+{
+  const ParsedCert cert(certDud);
+  unsigned char id[20];
+  if (cert.get() == nullptr || !keyIdOf(*cert.get(), id))
+    fail(kCertReadText);
+  for (const auto& token : tokens) {
+    const ParsedCert stored(wrapDud(token.second));
+    if (stored.get() == nullptr)
+      continue;
+    unsigned char other[20];
+    const bool match = keyIdOf(*stored.get(), other)
+                           ? std::memcmp(id, other, sizeof id) == 0
+                           : stored.get()->tbsCertificate.subjectPublicKeyInfo.subjectPublicKey ==
+                                 cert.get()->tbsCertificate.subjectPublicKeyInfo.subjectPublicKey;
+    if (match) {
+      updateCertificateInConfiguration(token.first, certDud);
+      return;
+    }
+  }
+  fail(kReplaceText);
+}
+
+void TolvoConfig::updateCertificateInConfiguration(const SignedCertificate& certificate)
+{
+  std::vector<char> der;
+  certificate.writeToVector(der);
+  char* text = nullptr;
+  long length = 0;
+  if (der.empty() || mrvBase64EncodeMem(der.data(), static_cast<long>(der.size()), &text, &length, 0) != 0 ||
+      text == nullptr) {
+    if (text != nullptr)
+      (void)mrvDeleteBufferAPI(text, length);
+    fail(kCertReadText);
+  }
+  const std::string base64(text, static_cast<size_t>(length));
+  (void)mrvDeleteBufferAPI(text, length);
+  updateCertificateInConfiguration(wrapDud(base64));
+}
+
+bool TolvoConfig::isCertInConfiguration(const SignedCertificate* certificate)
+{
+  readTokens();
+  if (certificate == nullptr)
+    return false;
+  for (const auto& token : tokens) {
+    const ParsedCert stored(wrapDud(token.second));
+    if (stored.get() != nullptr &&
+        stored.get()->tbsCertificate.serialNumber == certificate->tbsCertificate.serialNumber)
+      return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- proxy
+
 bool TolvoConfig::updateProxyInConfiguration(bool useSystem, const std::string& host, int port,
                                              const std::string& user, const std::string& password)
 {
@@ -445,7 +1087,7 @@ bool TolvoConfig::updateProxyInConfiguration(bool useSystem, const std::string& 
   size_t end = old.size();
   bool found = false;
   for (size_t i = 0; i < headers.size(); ++i) {
-    if (!namesProxyTable(headers[i].name))
+    if (!namesTable(headers[i].name, kProxyTable))
       continue;
     // An array of proxy tables, or the table twice: no file this editor can
     // change without guessing.
@@ -482,8 +1124,7 @@ bool TolvoConfig::updateProxyInConfiguration(bool useSystem, const std::string& 
   try {
     const std::shared_ptr<cpptoml::table> root = novaricloud::parseCloudConfigText(text);
     const std::string table = kProxyTable;
-    using novaricloud::createKeyPath;
-    auto str = [&](const char* key) {
+        auto str = [&](const char* key) {
       return root->get_qualified_as<std::string>(createKeyPath(table, key));
     };
     const auto flag = str("USE_PROXY_FROM_SYSTEM");

@@ -1,30 +1,42 @@
 #pragma once
-// The graphical programs' view of the cloud-token configuration (TOML): the
-// address and TLS files of the activation, keys and signing services, and the
-// one editor of its proxy table. The file is read through the suite's
-// module's own parser, so the programs and the module agree on what a file
-// holds and on its size and nesting limits.
+// The graphical programs' model of the cloud-token configuration (TOML): the
+// address and TLS files of the activation, keys and signing services, the
+// remote-signing tokens and the proxy. Loading completes missing default
+// tables in the file; the edits add a token, replace a token's certificate
+// and rewrite the proxy table. The file is read through the module's own
+// parser, so the programs and the module agree on what a file holds and on
+// its size and nesting limits, and every edit is a text edit that keeps the
+// other bytes of the file (tolvo/TolvoConfigFile.h).
 #include <string>
+#include <utility>
+#include <vector>
+
+class SignedCertificate;
+
+// table + "." + key: the dotted path of every lookup.
+std::string createKeyPath(const std::string& table, const std::string& key);
 
 class TolvoConfig {
 public:
   enum class ConfigType { Activation = 0, Keys = 1, Signing = 2 };
 
-  // Keeps `configPath`; with `load` reads the file at once (reload). A file
-  // that cannot be read leaves every value empty.
+  // Keeps `configPath`; with `load` reads the file at once (reload, result not
+  // kept). Without it the certificate paths stay empty.
   TolvoConfig(const std::string& configPath, const std::string& tlsCertPath, const std::string& subCaPath,
               const std::string& sub2CaPath, bool load);
   ~TolvoConfig();
   TolvoConfig(const TolvoConfig&) = delete;
   TolvoConfig& operator=(const TolvoConfig&) = delete;
 
-  // Reads the file named by `configPath` again; false when it cannot be read
-  // or parsed (every value is then empty), else validCofiguration().
+  // Loads the file: copies a template when there is none, writes the missing
+  // default tables and TLS_SUB2 lines, reads the services, the profile's proxy
+  // and the token list. Never throws: false when anything failed (every value
+  // is then empty), else validCofiguration().
   bool reload(const std::string& configPath, const std::string& tlsCertPath, const std::string& subCaPath,
               const std::string& sub2CaPath);
   // True when the activation and the keys service both have an address.
   bool validCofiguration() const;
-  // Forgets the values read (the paths stay).
+  // Empties the three services and the proxy (the paths and tokens stay).
   void clear();
 
   // The values of one service's table as the last reload read them; `empty`
@@ -36,20 +48,44 @@ public:
   const std::string& getTlsSub2(ConfigType type) const;
 
   const std::string& getConfigPath() const { return configPath; }
+  const std::string& getTokensDirectory() const { return tokensDirectory; }
+  // (device id, Base64 certificate text) of every token entry read.
+  const std::vector<std::pair<std::string, std::string>>& getTokens() const { return tokens; }
+  const std::string& getProxyHost() const { return proxyHost; }
+  int getProxyPort() const { return proxyPort; }
+  const std::string& getProxyUser() const { return proxyUser; }
+  const std::string& getProxyPassword() const { return proxyPassword; }
 
-  // Rewrites the "CloudProxy" table of the file at the kept path: its lines
-  // (header up to the next table header) become USE_PROXY_FROM_SYSTEM ("0" or
-  // "1"), HOST, PORT, USER and PASSWORD, every other byte stays; without such
-  // a table one is appended. With `useSystem` the address and credentials are
-  // written empty and the port 0. The texts are written as TOML basic strings,
-  // so no value can end its string or add keys. The new text must parse with
-  // the module's parser and give back exactly these values and every other
-  // table unchanged; it then replaces the file through a temporary file in the
-  // same folder (the mode kept, 0600 for a new file), flushed and renamed.
-  // False, with the file untouched, when it cannot be read, is too large, a
-  // value is no UTF-8, or the result would not read back.
+  // Puts a new token entry at the start of the file. Nothing is written (and
+  // false returned) when the certificate lacks its armour, the device id or
+  // the certificate body holds a quote, a backslash or a control character,
+  // or the file cannot be read or replaced.
+  bool writeToConfig(const std::string& devId, const std::string& certDud);
+  // Replaces the certificate of the first token entry of the main file with
+  // this device id. Throws std::runtime_error with the user's text.
+  void updateCertificateInConfiguration(const std::string& devId, const std::string& certDud);
+  // The same for the token whose certificate has the public key of `certDud`,
+  // among the tokens of the last readTokens.
+  void updateCertificateInConfiguration(const std::string& certDud);
+  void updateCertificateInConfiguration(const SignedCertificate& certificate);
+
+  // Rewrites the "CloudProxy" table in place (appended when there is none);
+  // with `useSystem` the address and credentials are written empty and the
+  // port 0. The new text must read back with exactly these values in a table
+  // of five keys and every other table unchanged. False, with the file
+  // untouched, when it cannot be read, is too large, a value is no UTF-8, or
+  // the result would not read back.
   bool updateProxyInConfiguration(bool useSystem, const std::string& host, int port, const std::string& user,
                                   const std::string& password);
+
+  // Reads the token list again (and the tokens folder); throws
+  // std::runtime_error when it is unreadable.
+  void readTokens();
+  // Appends the entries of the "tok" files of the tokens folder.
+  void readTokensFromDirectory();
+  // Rereads the token list; true when a token's certificate has the serial
+  // number of `certificate`.
+  bool isCertInConfiguration(const SignedCertificate* certificate);
 
 private:
   struct ServiceSection {
@@ -57,8 +93,26 @@ private:
   };
   const ServiceSection* section(ConfigType type) const;
 
+  // The steps of reload; each edit reads the current file, writes it and
+  // parses it again.
+  void reloadTolvoActivationConfiguration();
+  void reloadTolvoKeysConfiguration();
+  void reloadTolvoConfiguration();
+  void addKarvenConfiguration();
+  bool addSub2CaToConfig(const std::string& header);
+  void reloadService(const std::string& table, ServiceSection& section, bool withSub2);
+  // Writes the default table `table` at the start of the file, or completes
+  // its URL when the table exists without one.
+  bool writeDefaultTable(const std::string& table, const std::string& block, const std::string& url);
+  void reloadTokensFrom(const std::string& text, const std::string& origin);
+
+  std::string tokensDirectory;
   std::string configPath;
   std::string tlsCertPath, subCaPath, sub2CaPath;
   // In the order signing, activation, keys.
   ServiceSection signing, activation, keys;
+  std::string proxyHost;
+  int proxyPort = 0;
+  std::string proxyUser, proxyPassword;
+  std::vector<std::pair<std::string, std::string>> tokens;
 };

@@ -319,7 +319,7 @@ No permission to write</translation>
 <context>
     <name>CardServiceManager</name>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+468"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+494"/>
         <source>Nie udało się pobrać z serwera PUK&apos;u do karty.</source>
         <translation>The card&apos;s PUK could not be fetched from the server.</translation>
     </message>
@@ -1492,7 +1492,7 @@ Leave connected only the card whose PIN you want to change.</translation>
 <context>
     <name>ChangePinToolBar</name>
     <message>
-        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+362"/>
+        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+361"/>
         <source>Odśwież</source>
         <translation>Refresh</translation>
     </message>
@@ -1593,7 +1593,7 @@ Leave connected only the card whose PIN you want to change.</translation>
         <translation>toolBar</translation>
     </message>
     <message>
-        <location line="+177"/>
+        <location line="+103"/>
         <source>Zmiana PIN w tokenie</source>
         <translation>Change the PIN of a token</translation>
     </message>
@@ -1603,7 +1603,7 @@ Leave connected only the card whose PIN you want to change.</translation>
         <translation>No card</translation>
     </message>
     <message>
-        <location line="+67"/>
+        <location line="+68"/>
         <source>Brak czytnika</source>
         <translation>No reader</translation>
     </message>
@@ -2151,7 +2151,7 @@ The document will not be presented.</translation>
 <context>
     <name>GuiCtx</name>
     <message>
-        <location filename="../../rezede/GuiCtx.cpp" line="+43"/>
+        <location filename="../../rezede/GuiCtx.cpp" line="+48"/>
         <source>Brak zdefiniowanego serwera znakowania czasem</source>
         <translation>No time-stamping server is defined</translation>
     </message>
@@ -2227,19 +2227,19 @@ The document will not be presented.</translation>
     </message>
     <message>
         <location line="+10"/>
-        <location line="+246"/>
+        <location line="+197"/>
         <source>Błąd!</source>
         <translation>Error!</translation>
     </message>
     <message>
-        <location line="-234"/>
+        <location line="-185"/>
         <source>Błąd konfiguracji.
 (</source>
         <translation>Configuration error.
 (</translation>
     </message>
     <message>
-        <location line="+85"/>
+        <location line="+36"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Error while copying the profile</translation>
     </message>
@@ -2731,7 +2731,7 @@ with attachments</translation>
 <context>
     <name>MrvGuiCtx</name>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+297"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+274"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Error while copying the profile</translation>
     </message>
@@ -2792,21 +2792,21 @@ Unsupported database type.</translation>
         <translation> error code : </translation>
     </message>
     <message>
-        <location line="-417"/>
-        <location line="+429"/>
-        <location filename="../engine/MrvGuiCtxProfile.cpp" line="+31"/>
+        <location line="-393"/>
+        <location line="+405"/>
+        <location filename="../engine/MrvGuiCtxProfile.cpp" line="+32"/>
         <source>Błąd!</source>
         <translation>Error!</translation>
     </message>
     <message>
-        <location line="-423"/>
+        <location line="-399"/>
         <source>Błąd konfiguracji.
 (</source>
         <translation>Configuration error.
 (</translation>
     </message>
     <message>
-        <location line="+424"/>
+        <location line="+400"/>
         <source>Podpisy tolvo nie są wspierane w bieżącej bibliotece PKCS#11. Aby skorzystać z podpisów tolvo pobierz najnowszą wersję oprogramowania KARVEN ze strony </source>
         <translation>tolvo signatures are not supported by the current PKCS#11 library. To use tolvo signatures, download the latest version of the KARVEN software from </translation>
     </message>
@@ -3009,7 +3009,7 @@ No write permission</translation>
         <translation>Electronically signed by</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxProfile.cpp" line="+137"/>
+        <location filename="../engine/MrvGuiCtxProfile.cpp" line="+113"/>
         <source>Nieznany błąd</source>
         <translation>Unknown error</translation>
     </message>
@@ -6132,13 +6132,13 @@ No write permission</translation>
         <translation>Non-qualified</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+87"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+83"/>
         <source>Wystąpił błąd podczas certyfikacji!</source>
         <translation>An error occurred during certification!</translation>
     </message>
     <message>
-        <location line="+60"/>
-        <location line="+52"/>
+        <location line="+55"/>
+        <location line="+35"/>
         <source>Konfiguracja: Brak zdefiniowanego adresu serwera recertyfikacji .</source>
         <translation>Configuration: no recertification server address is defined .</translation>
     </message>
@@ -6206,7 +6206,7 @@ No write permission</translation>
         <translation>To start the program, close its other instance</translation>
     </message>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="-312"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="-294"/>
         <source>Skontaktuj się z infolinią Dalvon pod numerem tel. </source>
         <translation>Contact the Dalvon help line by phone at </translation>
     </message>
@@ -6258,7 +6258,7 @@ No write permission</translation>
     </message>
     <message>
         <location line="+7"/>
-        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="-567"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="-545"/>
         <source>Wystąpił błąd podczas recertyfikacji!</source>
         <translation>An error occurred during recertification!</translation>
     </message>
@@ -6269,7 +6269,7 @@ No write permission</translation>
     </message>
     <message>
         <location line="+3"/>
-        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+68"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+63"/>
         <source>Konfiguracja: Adres serwera recertyfikacji jest w niepoprawnym formacie.</source>
         <translation>Configuration: the recertification server address has an incorrect format.</translation>
     </message>
@@ -6279,26 +6279,16 @@ No write permission</translation>
         <translation>Error initialising the TLS context.</translation>
     </message>
     <message>
-        <location line="+15"/>
-        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+18"/>
+        <location line="+7"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+10"/>
         <source>Konfiguracja: Błąd podczas odczytu ustawień proxy.</source>
         <translation>Configuration: error reading the proxy settings.</translation>
     </message>
     <message>
-        <location line="+55"/>
+        <location line="+45"/>
         <location line="+27"/>
         <source>Na serwerze nie ma PUK&apos;u.</source>
         <translation>There is no PUK on the server.</translation>
-    </message>
-    <message>
-        <location filename="../cards/ChangeTokenPinWindow.cpp" line="-374"/>
-        <source>. Proszę zainstalować oprogramowanie SAC ze strony </source>
-        <translation>. Please install the SAC software from the page </translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <source>. Proszę zainstalować oprogramowanie KARVEN ze strony </source>
-        <translation>. Please install the KARVEN software from the page </translation>
     </message>
     <message>
         <location filename="../tolvo/TolvoTranslator.cpp" line="-22"/>
@@ -6391,12 +6381,23 @@ No write permission</translation>
         <translation>Invalid TLS certificate: </translation>
     </message>
     <message>
+        <location filename="../tolvo/TolvoConfig.cpp" line="+564"/>
+        <source>Brak ścieżki do pliku z konfiguracją!</source>
+        <translation>No path to the configuration file!</translation>
+    </message>
+    <message>
         <location line="+1"/>
+        <location filename="../tolvo/TolvoTranslator.cpp" line="+1"/>
         <source>Wystąpił błąd odczytu certyfikatu!</source>
         <translation>An error occurred while reading the certificate!</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
+        <source>Wystąpił błąd podczas zamiany certyfikatu w pliku z konfiguracją!</source>
+        <translation>An error occurred while replacing the certificate in the configuration file!</translation>
+    </message>
+    <message>
+        <location filename="../tolvo/TolvoTranslator.cpp" line="+1"/>
         <source>Błąd podczas uzgadniania połączenia TLS:</source>
         <translation>Error during the TLS handshake:</translation>
     </message>
@@ -7138,7 +7139,7 @@ No write permission</translation>
 <context>
     <name>RefreshPkcs11DataWorker</name>
     <message>
-        <location filename="../cards/RefreshPkcs11DataWorker.cpp" line="+55"/>
+        <location filename="../cards/RefreshPkcs11DataWorker.cpp" line="+62"/>
         <source>. Proszę zainstalować oprogramowanie SAC ze strony </source>
         <translation>. Please install the SAC software from the page </translation>
     </message>

@@ -319,7 +319,7 @@ Brak praw do zapisu</source>
 <context>
     <name>CardServiceManager</name>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+468"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+494"/>
         <source>Nie udało się pobrać z serwera PUK&apos;u do karty.</source>
         <translation>Не удалось получить с сервера PUK карты.</translation>
     </message>
@@ -1492,7 +1492,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
 <context>
     <name>ChangePinToolBar</name>
     <message>
-        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+362"/>
+        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+361"/>
         <source>Odśwież</source>
         <translation>Обновить</translation>
     </message>
@@ -1593,7 +1593,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
         <translation>Панель инструментов</translation>
     </message>
     <message>
-        <location line="+177"/>
+        <location line="+103"/>
         <source>Zmiana PIN w tokenie</source>
         <translation>Смена PIN в токене</translation>
     </message>
@@ -1603,7 +1603,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
         <translation>Нет карты</translation>
     </message>
     <message>
-        <location line="+67"/>
+        <location line="+68"/>
         <source>Brak czytnika</source>
         <translation>Нет считывателя</translation>
     </message>
@@ -2151,7 +2151,7 @@ Prezentacja nie zostanie wykonana.</source>
 <context>
     <name>GuiCtx</name>
     <message>
-        <location filename="../../rezede/GuiCtx.cpp" line="+43"/>
+        <location filename="../../rezede/GuiCtx.cpp" line="+48"/>
         <source>Brak zdefiniowanego serwera znakowania czasem</source>
         <translation>Не задан сервер меток времени</translation>
     </message>
@@ -2227,19 +2227,19 @@ Prezentacja nie zostanie wykonana.</source>
     </message>
     <message>
         <location line="+10"/>
-        <location line="+246"/>
+        <location line="+197"/>
         <source>Błąd!</source>
         <translation>Ошибка!</translation>
     </message>
     <message>
-        <location line="-234"/>
+        <location line="-185"/>
         <source>Błąd konfiguracji.
 (</source>
         <translation>Ошибка конфигурации.
 (</translation>
     </message>
     <message>
-        <location line="+85"/>
+        <location line="+36"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Ошибка при копировании профиля</translation>
     </message>
@@ -2731,7 +2731,7 @@ XML с вложениями</translation>
 <context>
     <name>MrvGuiCtx</name>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+297"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+274"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Ошибка при копировании профиля</translation>
     </message>
@@ -2792,21 +2792,21 @@ Nieobsługiwany typ bazy danych.</source>
         <translation> код ошибки : </translation>
     </message>
     <message>
-        <location line="-417"/>
-        <location line="+429"/>
-        <location filename="../engine/MrvGuiCtxProfile.cpp" line="+31"/>
+        <location line="-393"/>
+        <location line="+405"/>
+        <location filename="../engine/MrvGuiCtxProfile.cpp" line="+32"/>
         <source>Błąd!</source>
         <translation>Ошибка!</translation>
     </message>
     <message>
-        <location line="-423"/>
+        <location line="-399"/>
         <source>Błąd konfiguracji.
 (</source>
         <translation>Ошибка конфигурации.
 (</translation>
     </message>
     <message>
-        <location line="+424"/>
+        <location line="+400"/>
         <source>Podpisy tolvo nie są wspierane w bieżącej bibliotece PKCS#11. Aby skorzystać z podpisów tolvo pobierz najnowszą wersję oprogramowania KARVEN ze strony </source>
         <translation>Подписи tolvo не поддерживаются текущей библиотекой PKCS#11. Чтобы воспользоваться подписями tolvo, загрузите последнюю версию программного обеспечения KARVEN со страницы </translation>
     </message>
@@ -3009,7 +3009,7 @@ Brak praw do zapisu</source>
         <translation>Электронно подписал</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxProfile.cpp" line="+137"/>
+        <location filename="../engine/MrvGuiCtxProfile.cpp" line="+113"/>
         <source>Nieznany błąd</source>
         <translation>Неизвестная ошибка</translation>
     </message>
@@ -6132,13 +6132,13 @@ Brak praw do zapisu</source>
         <translation>Неквалифицированная</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+87"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+83"/>
         <source>Wystąpił błąd podczas certyfikacji!</source>
         <translation>Во время сертификации произошла ошибка!</translation>
     </message>
     <message>
-        <location line="+60"/>
-        <location line="+52"/>
+        <location line="+55"/>
+        <location line="+35"/>
         <source>Konfiguracja: Brak zdefiniowanego adresu serwera recertyfikacji .</source>
         <translation>Конфигурация: адрес сервера повторной сертификации не задан .</translation>
     </message>
@@ -6206,7 +6206,7 @@ Brak praw do zapisu</source>
         <translation>Чтобы запустить программу, закройте другой её экземпляр</translation>
     </message>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="-312"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="-294"/>
         <source>Skontaktuj się z infolinią Dalvon pod numerem tel. </source>
         <translation>Свяжитесь с горячей линией Dalvon по телефону </translation>
     </message>
@@ -6258,7 +6258,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+7"/>
-        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="-567"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="-545"/>
         <source>Wystąpił błąd podczas recertyfikacji!</source>
         <translation>Во время повторной сертификации произошла ошибка!</translation>
     </message>
@@ -6269,7 +6269,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+3"/>
-        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+68"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+63"/>
         <source>Konfiguracja: Adres serwera recertyfikacji jest w niepoprawnym formacie.</source>
         <translation>Конфигурация: адрес сервера повторной сертификации имеет неверный формат.</translation>
     </message>
@@ -6279,26 +6279,16 @@ Brak praw do zapisu</source>
         <translation>Ошибка инициализации контекста TLS.</translation>
     </message>
     <message>
-        <location line="+15"/>
-        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+18"/>
+        <location line="+7"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+10"/>
         <source>Konfiguracja: Błąd podczas odczytu ustawień proxy.</source>
         <translation>Конфигурация: ошибка чтения настроек прокси.</translation>
     </message>
     <message>
-        <location line="+55"/>
+        <location line="+45"/>
         <location line="+27"/>
         <source>Na serwerze nie ma PUK&apos;u.</source>
         <translation>На сервере нет PUK.</translation>
-    </message>
-    <message>
-        <location filename="../cards/ChangeTokenPinWindow.cpp" line="-374"/>
-        <source>. Proszę zainstalować oprogramowanie SAC ze strony </source>
-        <translation>. Установите программное обеспечение SAC со страницы </translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <source>. Proszę zainstalować oprogramowanie KARVEN ze strony </source>
-        <translation>. Установите программное обеспечение KARVEN со страницы </translation>
     </message>
     <message>
         <location filename="../tolvo/TolvoTranslator.cpp" line="-22"/>
@@ -6391,12 +6381,23 @@ Brak praw do zapisu</source>
         <translation>Неверный сертификат TLS: </translation>
     </message>
     <message>
+        <location filename="../tolvo/TolvoConfig.cpp" line="+564"/>
+        <source>Brak ścieżki do pliku z konfiguracją!</source>
+        <translation>Нет пути к файлу с конфигурацией!</translation>
+    </message>
+    <message>
         <location line="+1"/>
+        <location filename="../tolvo/TolvoTranslator.cpp" line="+1"/>
         <source>Wystąpił błąd odczytu certyfikatu!</source>
         <translation>Произошла ошибка чтения сертификата!</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
+        <source>Wystąpił błąd podczas zamiany certyfikatu w pliku z konfiguracją!</source>
+        <translation>При замене сертификата в файле с конфигурацией произошла ошибка!</translation>
+    </message>
+    <message>
+        <location filename="../tolvo/TolvoTranslator.cpp" line="+1"/>
         <source>Błąd podczas uzgadniania połączenia TLS:</source>
         <translation>Ошибка при согласовании соединения TLS:</translation>
     </message>
@@ -7138,7 +7139,7 @@ Brak praw do zapisu</source>
 <context>
     <name>RefreshPkcs11DataWorker</name>
     <message>
-        <location filename="../cards/RefreshPkcs11DataWorker.cpp" line="+55"/>
+        <location filename="../cards/RefreshPkcs11DataWorker.cpp" line="+62"/>
         <source>. Proszę zainstalować oprogramowanie SAC ze strony </source>
         <translation>. Пожалуйста, установите программное обеспечение SAC со страницы </translation>
     </message>

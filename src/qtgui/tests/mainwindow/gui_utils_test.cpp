@@ -592,6 +592,9 @@ class GuiTolvoAddress : public guitest::GuiTest {};
 TEST_F(GuiTolvoAddress, FromThePerUserFile)
 {
   const std::string deep = std::string(200, '[') + std::string(200, ']');
+  // Loading completes a missing or empty signing address with the default
+  // table's address, in the file.
+  const char* const kDefaultSigning = "https://tolvo.morvelan.eu/tolvo/ws/tolvo";
   struct Case {
     const char* what;
     std::string file;  // "-": no file
@@ -604,12 +607,12 @@ TEST_F(GuiTolvoAddress, FromThePerUserFile)
       {"other tables only",
        "[tolvoActivation]\nURL = \"https://act.test/\"\n[tolvoKeys]\nURL = \"https://keys.test/\"\n"
        "[KarvenCloud]\nURL = \"https://common.test/\"\n",
-       false, ""},
-      {"signing table without URL", "[tolvo]\nTLS_CERT = \"/x.pem\"\n", false, ""},
+       true, kDefaultSigning},
+      {"signing table without URL", "[tolvo]\nTLS_CERT = \"/x.pem\"\n", true, kDefaultSigning},
       {"URL not a string", "[tolvo]\nURL = 5\n", false, ""},
-      {"empty URL", "[tolvo]\nURL = \"\"\n", false, ""},
+      {"empty URL", "[tolvo]\nURL = \"\"\n", true, kDefaultSigning},
       {"not TOML", "[tolvo\nURL = \"https://x/\"\n", false, ""},
-      {"empty file", "", false, ""},
+      {"empty file", "", true, kDefaultSigning},
       {"nested too deep", "a = " + deep + "\n[tolvo]\nURL = \"https://deep.test/\"\n", false, ""},
       {"larger than the parser takes",
        "[tolvo]\nURL = \"https://big.test/\"\n#" + std::string(novaricloud::CloudConfig::MaxFileSize, 'x') + "\n",
