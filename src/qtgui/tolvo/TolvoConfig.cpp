@@ -254,9 +254,9 @@ bool readWhole(const std::string& path, std::string& text, bool& exists)
 }
 
 // Replaces the file at `path` by `data` through a temporary file in the same
-// folder: a link keeps naming the file it named, the mode stays (0600 for a
-// new file), the data is flushed before the rename, and the old file stays
-// when anything fails.
+// folder: a link keeps naming the file it named, the file gets mode 0600 (it
+// holds the proxy password), the data is flushed before the rename, and the
+// old file stays when anything fails.
 bool replaceFile(const std::string& path, const std::string& data)
 {
   std::string target = path;
@@ -265,10 +265,8 @@ bool replaceFile(const std::string& path, const std::string& data)
     std::free(real);
   }
   struct stat st;
-  mode_t mode = 0600;
+  const mode_t mode = 0600;
   const bool existed = ::stat(target.c_str(), &st) == 0;
-  if (existed)
-    mode = st.st_mode & 07777;
   std::string tmp = target + ".XXXXXX";
   const int fd = ::mkstemp(&tmp[0]);
   if (fd < 0)

@@ -5,7 +5,8 @@
 // Whenever the editor reports success, the file parses with the module's
 // parser and gives back exactly the values written, in a table of five keys;
 // a readable file without a proxy table keeps every byte it had; on failure
-// the file is left as it was, and its mode is kept either way.
+// the file is left as it was; a written file has mode 0600 (it holds the
+// proxy password).
 #include <cpptoml.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(!present || now == original);
   } else {
     FUZZ_CHECK(present);
-    FUZZ_CHECK(::stat(path.c_str(), &st) == 0 && (st.st_mode & 07777) == (noFile ? 0600 : 0640));
+    FUZZ_CHECK(::stat(path.c_str(), &st) == 0 && (st.st_mode & 07777) == 0600);
     std::shared_ptr<cpptoml::table> root;
     try {
       root = novaricloud::parseCloudConfigText(now);

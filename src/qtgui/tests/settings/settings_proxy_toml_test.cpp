@@ -135,7 +135,9 @@ TEST_F(ProxyTable, WritesExactValuesAndKeepsTheRest)
     EXPECT_EQ(0, after.compare(0, c.head.size(), c.head)) << after;
     ASSERT_GE(after.size(), c.tail.size());
     EXPECT_EQ(c.tail, after.substr(after.size() - c.tail.size())) << after;
-    EXPECT_EQ(0644u, modeOf(path()));
+    // The file holds the proxy password: whatever its mode was, only its
+    // owner reads it afterwards.
+    EXPECT_EQ(0600u, modeOf(path()));
   }
 }
 

@@ -248,8 +248,8 @@ TEST_F(TolvoCfgModel, AddingATokenPutsItFirst)
     config.readTokens();
     ASSERT_FALSE(config.getTokens().empty());
     EXPECT_EQ(c.devId, config.getTokens().front().first);
-    // The mode stays, as the module's write-back keeps it.
-    EXPECT_EQ(0640u, modeOf(path()));
+    // The file holds the proxy password: only its owner reads it afterwards.
+    EXPECT_EQ(0600u, modeOf(path()));
   }
   {
     SCOPED_TRACE("a file whose first entry names the tokens folder: the list becomes unreadable");
