@@ -7,9 +7,13 @@
 #include <QVBoxLayout>
 
 #include "cardservice/BlueDialogStyle.h"
+#include "cardservice/RezedeificationLogger.h"
+#include "mainwindow/MorvelanMessageBox.h"
+#include "rezede/RezedeificationCodeDialog.h"
 
 RezedeMainWindow::RezedeMainWindow(const QString& title, QWidget* parent) : QDialog(parent)
 {
+  m_manager.m_parent = this;
   setObjectName(QStringLiteral("RezedeMainWindow"));
   setWindowTitle(title);
   setWindowIcon(QIcon(QStringLiteral(":/images/images/app_icon.png")));
@@ -32,6 +36,10 @@ RezedeMainWindow::RezedeMainWindow(const QString& title, QWidget* parent) : QDia
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
+  m_startButton = new QToolButton(this);
+  m_startButton->setObjectName(QStringLiteral("startButton"));
+  m_startButton->setText(tr("Odnów certyfikat"));
+  m_startButton->setMinimumSize(200, 50);
   m_closeButton = new QToolButton(this);
   m_closeButton->setObjectName(QStringLiteral("closeButton"));
   m_closeButton->setText(tr("Zamknij"));
@@ -40,9 +48,52 @@ RezedeMainWindow::RezedeMainWindow(const QString& title, QWidget* parent) : QDia
   buttonFont.setPointSize(14);
   buttonFont.setBold(true);
   m_closeButton->setFont(buttonFont);
+  m_startButton->setFont(buttonFont);
+  buttons->addWidget(m_startButton);
   buttons->addWidget(m_closeButton);
   page->addLayout(buttons);
   connect(m_closeButton, &QToolButton::clicked, this, &QDialog::accept);
+  connect(m_startButton, &QToolButton::clicked, this, &RezedeMainWindow::startRezedeification);
+  // Both buttons work from the keyboard (Tab, Space); the renewal comes first.
+  m_startButton->setFocusPolicy(Qt::StrongFocus);
+  m_closeButton->setFocusPolicy(Qt::StrongFocus);
+  m_startButton->setFocus();
+
+  // The service's exception (no connection, a fault) goes to the entry.
+  if (!m_manager.init())
+    showNewestVersionWarning();
+}
+
+void RezedeMainWindow::showNewestVersionWarning()
+{
+  MorvelanMessageBox box(QMessageBox::Warning, windowTitle(),
+                         tr("Należy zainstalować najnowszą wersję programu MORVELAN Odnowienie certyfikatu."),
+                         QMessageBox::Ok, this);
+  box.exec();
+}
+
+void RezedeMainWindow::startRezedeification()
+{
+  try {
+    if (!m_manager.init()) {
+      showNewestVersionWarning();
+    } else {
+      for (;;) {
+        RezedeificationCodeDialog dialog(this);
+        if (dialog.exec() != QDialog::Accepted)
+          break;
+        if (m_manager.checkRezedeificationCode(dialog.getRezedeificationCode(), dialog.getPokCode()))
+          break;
+      }
+    }
+  } catch (const RezedeificationException& e) {
+    RezedeificationLogger::get()->error(e.what(), "RezedeMainWindow");
+    MorvelanMessageBox box(QMessageBox::Critical, windowTitle(), QString::fromLocal8Bit(e.what()),
+                           QMessageBox::Ok, this);
+    box.exec();
+  }
+  // Back on the start page: the renewal's secrets and session go.
+  m_manager.deinit();
 }
 
 RezedeMainWindow::~RezedeMainWindow() = default;

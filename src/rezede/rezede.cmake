@@ -9,13 +9,34 @@
 set(_rezede_gui_srcs)
 foreach(_s cardservice/InformationDialog cardservice/PleaseWaitDialog cardservice/RezedeificationLogger
            mainwindow/GuiConstants mainwindow/ConfManager mainwindow/MVGuiUtils mainwindow/MorvelanMessageBox
-           mainwindow/LimitSingleInstance documents/SelectProfileDialog engine/MVSecret tolvo/TolvoConfig)
+           mainwindow/LimitSingleInstance documents/SelectProfileDialog engine/MVSecret tolvo/TolvoConfig
+           cards/Pkcs11Utils cards/Pkcs11UtilsCardKind cards/Pkcs11UtilsDiagnostics cards/TokenCandidates
+           cards/IdPrimePKCS11Device cards/KarvenPKCS11Device documents/pkcs11extdev documents/SelectTokenDialog
+           documents/SelectTokenWidget documents/TokenTreeView documents/SelectUserCertificateDialog
+           documents/SelectUserCertificateWidget documents/TokenListWidget documents/TokenDetailsWidget
+           viewers/CertificateDesc viewers/CertificateListWidget viewers/CertificateDetailsWidget
+           actions/CustomTreeWidget cardservice/CardServiceManager)
   list(APPEND _rezede_gui_srcs ${dir}/${_s}.cpp)
 endforeach()
 set(_rezede_dir ${CMAKE_SOURCE_DIR}/src/rezede)
+# The service client and the proxies generated for the GUI library
+# (cardservice/soap/soapservices.cmake declares their commands in this
+# directory), compiled again for this program.
+set(_rezede_soap_gen ${CMAKE_BINARY_DIR}/soapgen_gui)
+list(APPEND _rezede_gui_srcs ${_rezede_dir}/RezedeificationServiceConnector.cpp ${_rezede_dir}/RezedeNoEngine.cpp)
+foreach(_svc Card Rezede Certificate)
+  list(APPEND _rezede_gui_srcs ${_rezede_soap_gen}/${_svc}ServiceC.cpp
+       ${_rezede_soap_gen}/${_svc}Service${_svc}EndpointSoapBindingProxy.cpp)
+endforeach()
+foreach(_svc Card Rezede Certificate)
+  set_source_files_properties(${_rezede_soap_gen}/${_svc}ServiceC.cpp
+    ${_rezede_soap_gen}/${_svc}Service${_svc}EndpointSoapBindingProxy.cpp
+    PROPERTIES GENERATED ON COMPILE_OPTIONS "-w" SKIP_AUTOMOC ON)
+endforeach()
 add_library(qtgui_rezede STATIC ${_rezede_gui_srcs})
-target_include_directories(qtgui_rezede PUBLIC ${dir} ${CMAKE_SOURCE_DIR})
-target_link_libraries(qtgui_rezede PUBLIC ${deps} Qt5::Widgets Qt5::Svg Qt5::PrintSupport)
+target_include_directories(qtgui_rezede PUBLIC ${dir} ${CMAKE_SOURCE_DIR} ${_rezede_dir}
+                           ${_rezede_soap_gen} ${CMAKE_BINARY_DIR}/soapgen_env)
+target_link_libraries(qtgui_rezede PUBLIC ${deps} Qt5::Widgets Qt5::Svg Qt5::PrintSupport PkgConfig::GUISOAP_XML2)
 target_compile_definitions(qtgui_rezede PUBLIC QT_NO_KEYWORDS MORVELAN_REZEDE)
 set_target_properties(qtgui_rezede PROPERTIES AUTOMOC ON AUTOUIC ON)
 # The catalogues and the pictures reach every link of the program (the
@@ -26,13 +47,16 @@ target_link_libraries(qtgui_rezede INTERFACE $<TARGET_OBJECTS:qtgui_trans> $<TAR
 # entry apart so that the tests link the rest.
 file(GLOB _rezede_srcs CONFIGURE_DEPENDS ${_rezede_dir}/*.cpp)
 list(REMOVE_ITEM _rezede_srcs ${_rezede_dir}/main.cpp)
-# The service client is built into the GUI library with the generated proxies
-# (cardservice/soap/soapservices.cmake); the program's steps that call it join later.
-list(REMOVE_ITEM _rezede_srcs ${_rezede_dir}/RezedeificationServiceConnector.cpp)
+# The service client is built with the program's build of the GUI library
+# above (and into the GUI library itself, for its own tests).
+list(REMOVE_ITEM _rezede_srcs ${_rezede_dir}/RezedeificationServiceConnector.cpp ${_rezede_dir}/RezedeNoEngine.cpp)
 add_library(rezede_app STATIC ${_rezede_srcs})
 target_include_directories(rezede_app PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(rezede_app PUBLIC qtgui_rezede)
 set_target_properties(rezede_app PROPERTIES AUTOMOC ON)
+# The remote-signing configuration program is looked for beside this one,
+# then under the install prefix.
+target_compile_definitions(rezede_app PRIVATE MORVELAN_INSTALL_PREFIX="${CMAKE_INSTALL_PREFIX}")
 
 add_executable(morvelan_rezede ${_rezede_dir}/main.cpp)
 target_link_libraries(morvelan_rezede PRIVATE rezede_app)

@@ -349,6 +349,12 @@ QString withCommunicationSentence(const QString& text)
 CardServiceConnector::CardServiceConnector() : m_soapProxy(&m_soap.s)
 {
   log("CardServiceConnector::CardServiceConnector BEGIN");
+#if defined(MORVELAN_REZEDE)
+  // Not offered in the recertification program: it has no operation engine
+  // (its engine pointer stays null) to carry the TLS context.
+  throw std::runtime_error(
+      utf8(QCoreApplication::translate("QObject", "Konfiguracja: Brak zdefiniowanego adresu serwera.")));
+#else
   if (mrvGuiCtx != nullptr && mrvGuiCtx->settings != nullptr)
     m_serverAddress = mrvGuiCtx->settings->GuiCardHost;
   if (m_serverAddress.empty())
@@ -372,6 +378,7 @@ CardServiceConnector::CardServiceConnector() : m_soapProxy(&m_soap.s)
   m_proxy.apply(&m_soap.s);
   m_soapProxy.soap_endpoint = m_serverAddress.c_str();
   log("CardServiceConnector::init. END");
+#endif
 }
 
 CardServiceConnector::~CardServiceConnector()

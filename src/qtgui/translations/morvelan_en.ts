@@ -319,7 +319,7 @@ No permission to write</translation>
 <context>
     <name>CardServiceManager</name>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+494"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+501"/>
         <source>Nie udało się pobrać z serwera PUK&apos;u do karty.</source>
         <translation>The card&apos;s PUK could not be fetched from the server.</translation>
     </message>
@@ -6190,13 +6190,16 @@ No write permission</translation>
         <translation>The time limit for downloading the dictionary was exceeded.</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location filename="../../rezede/RezedeificationCodeDialog.cpp" line="+16"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+59"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+2"/>
+        <location filename="../../rezede/RezedeificationTimeDialog.cpp" line="+15"/>
         <location filename="../../rezede/main.cpp" line="+54"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Certificate renewal</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+21"/>
         <source>Słownik jest pusty</source>
         <translation>The dictionary is empty</translation>
     </message>
@@ -6206,7 +6209,7 @@ No write permission</translation>
         <translation>To start the program, close its other instance</translation>
     </message>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="-294"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="-301"/>
         <source>Skontaktuj się z infolinią Dalvon pod numerem tel. </source>
         <translation>Contact the Dalvon help line by phone at </translation>
     </message>
@@ -6264,6 +6267,7 @@ No write permission</translation>
     </message>
     <message>
         <location line="+25"/>
+        <location line="+6"/>
         <source>Konfiguracja: Brak zdefiniowanego adresu serwera.</source>
         <translation>Configuration: no server address is defined.</translation>
     </message>
@@ -6285,7 +6289,7 @@ No write permission</translation>
         <translation>Configuration: error reading the proxy settings.</translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+46"/>
         <location line="+27"/>
         <source>Na serwerze nie ma PUK&apos;u.</source>
         <translation>There is no PUK on the server.</translation>
@@ -6381,7 +6385,7 @@ No write permission</translation>
         <translation>Invalid TLS certificate: </translation>
     </message>
     <message>
-        <location filename="../tolvo/TolvoConfig.cpp" line="+564"/>
+        <location filename="../tolvo/TolvoConfig.cpp" line="+562"/>
         <source>Brak ścieżki do pliku z konfiguracją!</source>
         <translation>No path to the configuration file!</translation>
     </message>
@@ -6606,6 +6610,11 @@ No write permission</translation>
         <location line="+1"/>
         <source>Opis: </source>
         <translation>Description: </translation>
+    </message>
+    <message>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+197"/>
+        <source>Wystąpił nieoczekiwany błąd</source>
+        <translation>An unexpected error occurred</translation>
     </message>
 </context>
 <context>
@@ -7205,14 +7214,250 @@ Enter the name of a file that does not exist yet.</translation>
 <context>
     <name>RezedeMainWindow</name>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="+22"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="+26"/>
         <source>Odnowienie certyfikatu kwalifikowanego</source>
         <translation>Renewal of a qualified certificate</translation>
     </message>
     <message>
         <location line="+15"/>
+        <source>Odnów certyfikat</source>
+        <translation>Renew certificate</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>Zamknij</source>
         <translation>Close</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Należy zainstalować najnowszą wersję programu MORVELAN Odnowienie certyfikatu.</source>
+        <translation>Please install the newest version of MORVELAN Certificate Renewal.</translation>
+    </message>
+</context>
+<context>
+    <name>RezedeificationCodeDialog</name>
+    <message>
+        <location filename="../../rezede/RezedeificationCodeDialog.cpp" line="+4"/>
+        <source>Wprowadź kod recertyfikacji otrzymany z centrum certyfikacji.</source>
+        <translation>Enter the recertification code you received from the certification authority.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Kod recertyfikacji:</source>
+        <translation>Recertification code:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Kod punktu (opcjonalnie):</source>
+        <translation>Partner point code (optional):</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Dalej</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Anuluj</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>RezedeificationManager</name>
+    <message>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
+        <source>Nie udało sie zainicjować biblioteki PKCS#11</source>
+        <translation>Could not initialise the PKCS#11 library</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location line="+302"/>
+        <source>Nie udało się wybrać tokenu. </source>
+        <translation>Could not select the token. </translation>
+    </message>
+    <message>
+        <location line="-300"/>
+        <source>Włóż nową kartę, na której został rozpoczęty proces odnowienia.</source>
+        <translation>Insert the new card on which the renewal was started.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Włóż kartę z certyfikatem do odnowienia, na której został rozpoczęty proces odnowienia.</source>
+        <translation>Insert the card with the certificate to renew on which the renewal was started.</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Błąd</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Czy chcesz anulować recertyfikację?</source>
+        <translation>Do you want to cancel the recertification?</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Proszę włożyć nową kartę.</source>
+        <translation>Please insert the new card.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Włóż dotychczasową kartę z certyfikatem do odnowienia lub kliknij Dalej w przypadku odnowienia certyfikatu tolvo.</source>
+        <translation>Insert your current card with the certificate to renew, or click Next to renew a tolvo certificate.</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <location line="+311"/>
+        <source>Anulowano operację.</source>
+        <translation>The operation was cancelled.</translation>
+    </message>
+    <message>
+        <location line="-296"/>
+        <source>Nie udało się skasować starego certyfikatu z karty.</source>
+        <translation>Could not delete the old certificate from the card.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Nie można zarejestrować certyfikatu w magazynie systemowym.</source>
+        <translation>The certificate cannot be registered in the system store.</translation>
+    </message>
+    <message>
+        <location line="+209"/>
+        <source>Nie znaleziono certyfikatu. </source>
+        <translation>No certificate was found. </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Włóż kartę z certyfikatem do odnowienia lub skonfiguruj token tolvo na tym komputerze.</source>
+        <translation>Insert the card with the certificate to renew or configure the tolvo token on this computer.</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Nie udało się zapisać w kontekście wybranego certyfikatu.</source>
+        <translation>Could not store the selected certificate in the context.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Niepoprawny format certyfikatu.</source>
+        <translation>Invalid certificate format.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Włóż kartę z certyfikatem do odnowienia.</source>
+        <translation>Insert the card with the certificate to renew.</translation>
+    </message>
+    <message>
+        <location line="+83"/>
+        <source>Certyfikat jest przeterminowany. Odnowienie przeterminowanego certyfikatu nie jest możliwe. </source>
+        <translation>The certificate has expired. An expired certificate cannot be renewed. </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Certyfikat jest przed terminem ważności. Odnowienie takiego certyfikatu nie jest możliwe. </source>
+        <translation>The certificate is not valid yet. Such a certificate cannot be renewed. </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Stary certyfikat konczy się poźniej niż</source>
+        <translation>The old certificate ends later than in</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>dni</source>
+        <translation>days</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Odnowienie takiego certyfikatu od daty końca poprzedniego nie jest możliwe. </source>
+        <translation>Such a certificate cannot be renewed from the end date of the previous one. </translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>Ten model karty nie jest obsługiwany.</source>
+        <translation>This card model is not supported.</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Recertyfikacja na taki okres nie jest możliwa</source>
+        <translation>Recertification for such a period is not possible</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>, ponieważ data końca ważności nowego certyfikatu jest późniejsza niż data ważności karty.</source>
+        <translation>, because the new certificate would end after the card&apos;s validity date.</translation>
+    </message>
+    <message>
+        <location line="+39"/>
+        <source>Nie znaleziono żadnego tokenu dla wybranego wniosku!</source>
+        <translation>No token was found for the selected application!</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Wystąpił nieznany błąd. </source>
+        <translation>An unknown error occurred. </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wystąpił nieznany błąd.</source>
+        <translation>An unknown error occurred.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Certyfikat (*.crt *.cer *.pem)</source>
+        <translation>Certificate (*.crt *.cer *.pem)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>All files (*.*)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>certyfikat</source>
+        <translation>certificate</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Zapisz certyfikat</source>
+        <translation>Save certificate</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Błąd podczas wyboru ścieżki pod którą ma być zapisany certyfikat.</source>
+        <translation>Error while choosing the path to save the certificate to.</translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>Wystąpił błąd przy uruchamianiu MORVELAN Tolvo Konfiguracja!!!</source>
+        <translation>An error occurred while starting MORVELAN Tolvo Configuration!!!</translation>
+    </message>
+</context>
+<context>
+    <name>RezedeificationTimeDialog</name>
+    <message>
+        <location filename="../../rezede/RezedeificationTimeDialog.cpp" line="+4"/>
+        <source>Od kiedy ma obowiązywać nowy certyfikat?</source>
+        <translation>From when is the new certificate to be valid?</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Od teraz</source>
+        <translation>From now</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Od końca ważności obecnego certyfikatu</source>
+        <translation>From the end of the current certificate&apos;s validity</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Dalej</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Anuluj</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>

@@ -319,7 +319,7 @@ Brak praw do zapisu</source>
 <context>
     <name>CardServiceManager</name>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+494"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+501"/>
         <source>Nie udało się pobrać z serwera PUK&apos;u do karty.</source>
         <translation>Не удалось получить с сервера PUK карты.</translation>
     </message>
@@ -6190,13 +6190,16 @@ Brak praw do zapisu</source>
         <translation>Превышен лимит времени загрузки словаря.</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location filename="../../rezede/RezedeificationCodeDialog.cpp" line="+16"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+59"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+2"/>
+        <location filename="../../rezede/RezedeificationTimeDialog.cpp" line="+15"/>
         <location filename="../../rezede/main.cpp" line="+54"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Обновление сертификата</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+21"/>
         <source>Słownik jest pusty</source>
         <translation>Словарь пуст</translation>
     </message>
@@ -6206,7 +6209,7 @@ Brak praw do zapisu</source>
         <translation>Чтобы запустить программу, закройте другой её экземпляр</translation>
     </message>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="-294"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="-301"/>
         <source>Skontaktuj się z infolinią Dalvon pod numerem tel. </source>
         <translation>Свяжитесь с горячей линией Dalvon по телефону </translation>
     </message>
@@ -6264,6 +6267,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+25"/>
+        <location line="+6"/>
         <source>Konfiguracja: Brak zdefiniowanego adresu serwera.</source>
         <translation>Конфигурация: адрес сервера не задан.</translation>
     </message>
@@ -6285,7 +6289,7 @@ Brak praw do zapisu</source>
         <translation>Конфигурация: ошибка чтения настроек прокси.</translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+46"/>
         <location line="+27"/>
         <source>Na serwerze nie ma PUK&apos;u.</source>
         <translation>На сервере нет PUK.</translation>
@@ -6381,7 +6385,7 @@ Brak praw do zapisu</source>
         <translation>Неверный сертификат TLS: </translation>
     </message>
     <message>
-        <location filename="../tolvo/TolvoConfig.cpp" line="+564"/>
+        <location filename="../tolvo/TolvoConfig.cpp" line="+562"/>
         <source>Brak ścieżki do pliku z konfiguracją!</source>
         <translation>Нет пути к файлу с конфигурацией!</translation>
     </message>
@@ -6606,6 +6610,11 @@ Brak praw do zapisu</source>
         <location line="+1"/>
         <source>Opis: </source>
         <translation>Описание: </translation>
+    </message>
+    <message>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+197"/>
+        <source>Wystąpił nieoczekiwany błąd</source>
+        <translation>Произошла непредвиденная ошибка</translation>
     </message>
 </context>
 <context>
@@ -7205,14 +7214,250 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>RezedeMainWindow</name>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="+22"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="+26"/>
         <source>Odnowienie certyfikatu kwalifikowanego</source>
         <translation>Обновление квалифицированного сертификата</translation>
     </message>
     <message>
         <location line="+15"/>
+        <source>Odnów certyfikat</source>
+        <translation>Обновить сертификат</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>Zamknij</source>
         <translation>Закрыть</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Należy zainstalować najnowszą wersję programu MORVELAN Odnowienie certyfikatu.</source>
+        <translation>Установите новейшую версию программы MORVELAN Обновление сертификата.</translation>
+    </message>
+</context>
+<context>
+    <name>RezedeificationCodeDialog</name>
+    <message>
+        <location filename="../../rezede/RezedeificationCodeDialog.cpp" line="+4"/>
+        <source>Wprowadź kod recertyfikacji otrzymany z centrum certyfikacji.</source>
+        <translation>Введите код повторной сертификации, полученный от центра сертификации.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Kod recertyfikacji:</source>
+        <translation>Код повторной сертификации:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Kod punktu (opcjonalnie):</source>
+        <translation>Код пункта (необязательно):</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Dalej</source>
+        <translation>Далее</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Anuluj</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>RezedeificationManager</name>
+    <message>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
+        <source>Nie udało sie zainicjować biblioteki PKCS#11</source>
+        <translation>Не удалось инициализировать библиотеку PKCS#11</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location line="+302"/>
+        <source>Nie udało się wybrać tokenu. </source>
+        <translation>Не удалось выбрать токен. </translation>
+    </message>
+    <message>
+        <location line="-300"/>
+        <source>Włóż nową kartę, na której został rozpoczęty proces odnowienia.</source>
+        <translation>Вставьте новую карту, на которой было начато обновление.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Włóż kartę z certyfikatem do odnowienia, na której został rozpoczęty proces odnowienia.</source>
+        <translation>Вставьте карту с сертификатом для обновления, на которой было начато обновление.</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Błąd</source>
+        <translation>Ошибка</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Czy chcesz anulować recertyfikację?</source>
+        <translation>Вы хотите отменить повторную сертификацию?</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Proszę włożyć nową kartę.</source>
+        <translation>Вставьте новую карту.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Włóż dotychczasową kartę z certyfikatem do odnowienia lub kliknij Dalej w przypadku odnowienia certyfikatu tolvo.</source>
+        <translation>Вставьте текущую карту с сертификатом для обновления или нажмите Далее, чтобы обновить сертификат tolvo.</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <location line="+311"/>
+        <source>Anulowano operację.</source>
+        <translation>Операция отменена.</translation>
+    </message>
+    <message>
+        <location line="-296"/>
+        <source>Nie udało się skasować starego certyfikatu z karty.</source>
+        <translation>Не удалось удалить старый сертификат с карты.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Nie można zarejestrować certyfikatu w magazynie systemowym.</source>
+        <translation>Невозможно зарегистрировать сертификат в системном хранилище.</translation>
+    </message>
+    <message>
+        <location line="+209"/>
+        <source>Nie znaleziono certyfikatu. </source>
+        <translation>Сертификат не найден. </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Włóż kartę z certyfikatem do odnowienia lub skonfiguruj token tolvo na tym komputerze.</source>
+        <translation>Вставьте карту с сертификатом для обновления или настройте токен tolvo на этом компьютере.</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Nie udało się zapisać w kontekście wybranego certyfikatu.</source>
+        <translation>Не удалось сохранить выбранный сертификат в контексте.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Niepoprawny format certyfikatu.</source>
+        <translation>Неверный формат сертификата.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Włóż kartę z certyfikatem do odnowienia.</source>
+        <translation>Вставьте карту с сертификатом для обновления.</translation>
+    </message>
+    <message>
+        <location line="+83"/>
+        <source>Certyfikat jest przeterminowany. Odnowienie przeterminowanego certyfikatu nie jest możliwe. </source>
+        <translation>Срок действия сертификата истёк. Обновить просроченный сертификат невозможно. </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Certyfikat jest przed terminem ważności. Odnowienie takiego certyfikatu nie jest możliwe. </source>
+        <translation>Сертификат ещё не вступил в силу. Обновить такой сертификат невозможно. </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Stary certyfikat konczy się poźniej niż</source>
+        <translation>Старый сертификат заканчивается позже чем через</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>dni</source>
+        <translation>дней</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Odnowienie takiego certyfikatu od daty końca poprzedniego nie jest możliwe. </source>
+        <translation>Обновить такой сертификат с даты окончания предыдущего невозможно. </translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>Ten model karty nie jest obsługiwany.</source>
+        <translation>Эта модель карты не поддерживается.</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Recertyfikacja na taki okres nie jest możliwa</source>
+        <translation>Повторная сертификация на такой период невозможна</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>, ponieważ data końca ważności nowego certyfikatu jest późniejsza niż data ważności karty.</source>
+        <translation>, так как дата окончания действия нового сертификата позже даты действия карты.</translation>
+    </message>
+    <message>
+        <location line="+39"/>
+        <source>Nie znaleziono żadnego tokenu dla wybranego wniosku!</source>
+        <translation>Не найдено ни одного токена для выбранной заявки!</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Wystąpił nieznany błąd. </source>
+        <translation>Произошла неизвестная ошибка. </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wystąpił nieznany błąd.</source>
+        <translation>Произошла неизвестная ошибка.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Certyfikat (*.crt *.cer *.pem)</source>
+        <translation>Сертификат (*.crt *.cer *.pem)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>Все файлы (*.*)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>certyfikat</source>
+        <translation>сертификат</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Zapisz certyfikat</source>
+        <translation>Сохранить сертификат</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Błąd podczas wyboru ścieżki pod którą ma być zapisany certyfikat.</source>
+        <translation>Ошибка при выборе пути для сохранения сертификата.</translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>Wystąpił błąd przy uruchamianiu MORVELAN Tolvo Konfiguracja!!!</source>
+        <translation>При запуске MORVELAN Tolvo Конфигурация произошла ошибка!!!</translation>
+    </message>
+</context>
+<context>
+    <name>RezedeificationTimeDialog</name>
+    <message>
+        <location filename="../../rezede/RezedeificationTimeDialog.cpp" line="+4"/>
+        <source>Od kiedy ma obowiązywać nowy certyfikat?</source>
+        <translation>С какого момента должен действовать новый сертификат?</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Od teraz</source>
+        <translation>С текущего момента</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Od końca ważności obecnego certyfikatu</source>
+        <translation>С окончания действия текущего сертификата</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Dalej</source>
+        <translation>Далее</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Anuluj</source>
+        <translation>Отмена</translation>
     </message>
 </context>
 <context>

@@ -319,7 +319,7 @@ Brak praw do zapisu</source>
 <context>
     <name>CardServiceManager</name>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+494"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+501"/>
         <source>Nie udało się pobrać z serwera PUK&apos;u do karty.</source>
         <translation>Не вдалося отримати з сервера PUK картки.</translation>
     </message>
@@ -6190,13 +6190,16 @@ Brak praw do zapisu</source>
         <translation>Перевищено ліміт часу завантаження словника.</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location filename="../../rezede/RezedeificationCodeDialog.cpp" line="+16"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+59"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+2"/>
+        <location filename="../../rezede/RezedeificationTimeDialog.cpp" line="+15"/>
         <location filename="../../rezede/main.cpp" line="+54"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Поновлення сертифіката</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+21"/>
         <source>Słownik jest pusty</source>
         <translation>Словник порожній</translation>
     </message>
@@ -6206,7 +6209,7 @@ Brak praw do zapisu</source>
         <translation>Щоб запустити програму, закрийте інший її екземпляр</translation>
     </message>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="-294"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="-301"/>
         <source>Skontaktuj się z infolinią Dalvon pod numerem tel. </source>
         <translation>Зверніться на гарячу лінію Dalvon за телефоном </translation>
     </message>
@@ -6264,6 +6267,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+25"/>
+        <location line="+6"/>
         <source>Konfiguracja: Brak zdefiniowanego adresu serwera.</source>
         <translation>Конфігурація: адресу сервера не визначено.</translation>
     </message>
@@ -6285,7 +6289,7 @@ Brak praw do zapisu</source>
         <translation>Конфігурація: помилка читання налаштувань проксі.</translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+46"/>
         <location line="+27"/>
         <source>Na serwerze nie ma PUK&apos;u.</source>
         <translation>На сервері немає PUK.</translation>
@@ -6381,7 +6385,7 @@ Brak praw do zapisu</source>
         <translation>Неправильний сертифікат TLS: </translation>
     </message>
     <message>
-        <location filename="../tolvo/TolvoConfig.cpp" line="+564"/>
+        <location filename="../tolvo/TolvoConfig.cpp" line="+562"/>
         <source>Brak ścieżki do pliku z konfiguracją!</source>
         <translation>Немає шляху до файлу з конфігурацією!</translation>
     </message>
@@ -6606,6 +6610,11 @@ Brak praw do zapisu</source>
         <location line="+1"/>
         <source>Opis: </source>
         <translation>Опис: </translation>
+    </message>
+    <message>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+197"/>
+        <source>Wystąpił nieoczekiwany błąd</source>
+        <translation>Сталася неочікувана помилка</translation>
     </message>
 </context>
 <context>
@@ -7205,14 +7214,250 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>RezedeMainWindow</name>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="+22"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="+26"/>
         <source>Odnowienie certyfikatu kwalifikowanego</source>
         <translation>Поновлення кваліфікованого сертифіката</translation>
     </message>
     <message>
         <location line="+15"/>
+        <source>Odnów certyfikat</source>
+        <translation>Поновити сертифікат</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>Zamknij</source>
         <translation>Закрити</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Należy zainstalować najnowszą wersję programu MORVELAN Odnowienie certyfikatu.</source>
+        <translation>Встановіть найновішу версію програми MORVELAN Поновлення сертифіката.</translation>
+    </message>
+</context>
+<context>
+    <name>RezedeificationCodeDialog</name>
+    <message>
+        <location filename="../../rezede/RezedeificationCodeDialog.cpp" line="+4"/>
+        <source>Wprowadź kod recertyfikacji otrzymany z centrum certyfikacji.</source>
+        <translation>Введіть код повторної сертифікації, отриманий від центру сертифікації.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Kod recertyfikacji:</source>
+        <translation>Код повторної сертифікації:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Kod punktu (opcjonalnie):</source>
+        <translation>Код пункту (необов&apos;язково):</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Dalej</source>
+        <translation>Далі</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Anuluj</source>
+        <translation>Скасувати</translation>
+    </message>
+</context>
+<context>
+    <name>RezedeificationManager</name>
+    <message>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
+        <source>Nie udało sie zainicjować biblioteki PKCS#11</source>
+        <translation>Не вдалося ініціалізувати бібліотеку PKCS#11</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location line="+302"/>
+        <source>Nie udało się wybrać tokenu. </source>
+        <translation>Не вдалося вибрати токен. </translation>
+    </message>
+    <message>
+        <location line="-300"/>
+        <source>Włóż nową kartę, na której został rozpoczęty proces odnowienia.</source>
+        <translation>Вставте нову картку, на якій було розпочато поновлення.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Włóż kartę z certyfikatem do odnowienia, na której został rozpoczęty proces odnowienia.</source>
+        <translation>Вставте картку із сертифікатом для поновлення, на якій було розпочато поновлення.</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Błąd</source>
+        <translation>Помилка</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Czy chcesz anulować recertyfikację?</source>
+        <translation>Бажаєте скасувати повторну сертифікацію?</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Proszę włożyć nową kartę.</source>
+        <translation>Вставте нову картку.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Włóż dotychczasową kartę z certyfikatem do odnowienia lub kliknij Dalej w przypadku odnowienia certyfikatu tolvo.</source>
+        <translation>Вставте поточну картку із сертифікатом для поновлення або натисніть Далі, щоб поновити сертифікат tolvo.</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <location line="+311"/>
+        <source>Anulowano operację.</source>
+        <translation>Операцію скасовано.</translation>
+    </message>
+    <message>
+        <location line="-296"/>
+        <source>Nie udało się skasować starego certyfikatu z karty.</source>
+        <translation>Не вдалося видалити старий сертифікат з картки.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Nie można zarejestrować certyfikatu w magazynie systemowym.</source>
+        <translation>Неможливо зареєструвати сертифікат у системному сховищі.</translation>
+    </message>
+    <message>
+        <location line="+209"/>
+        <source>Nie znaleziono certyfikatu. </source>
+        <translation>Сертифікат не знайдено. </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Włóż kartę z certyfikatem do odnowienia lub skonfiguruj token tolvo na tym komputerze.</source>
+        <translation>Вставте картку із сертифікатом для поновлення або налаштуйте токен tolvo на цьому комп&apos;ютері.</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Nie udało się zapisać w kontekście wybranego certyfikatu.</source>
+        <translation>Не вдалося зберегти вибраний сертифікат у контексті.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Niepoprawny format certyfikatu.</source>
+        <translation>Неправильний формат сертифіката.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Włóż kartę z certyfikatem do odnowienia.</source>
+        <translation>Вставте картку із сертифікатом для поновлення.</translation>
+    </message>
+    <message>
+        <location line="+83"/>
+        <source>Certyfikat jest przeterminowany. Odnowienie przeterminowanego certyfikatu nie jest możliwe. </source>
+        <translation>Термін дії сертифіката минув. Поновити прострочений сертифікат неможливо. </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Certyfikat jest przed terminem ważności. Odnowienie takiego certyfikatu nie jest możliwe. </source>
+        <translation>Сертифікат ще не набув чинності. Поновити такий сертифікат неможливо. </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Stary certyfikat konczy się poźniej niż</source>
+        <translation>Старий сертифікат закінчується пізніше ніж через</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>dni</source>
+        <translation>днів</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Odnowienie takiego certyfikatu od daty końca poprzedniego nie jest możliwe. </source>
+        <translation>Поновити такий сертифікат від дати закінчення попереднього неможливо. </translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>Ten model karty nie jest obsługiwany.</source>
+        <translation>Ця модель картки не підтримується.</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Recertyfikacja na taki okres nie jest możliwa</source>
+        <translation>Повторна сертифікація на такий період неможлива</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>, ponieważ data końca ważności nowego certyfikatu jest późniejsza niż data ważności karty.</source>
+        <translation>, оскільки дата закінчення дії нового сертифіката пізніша за дату дії картки.</translation>
+    </message>
+    <message>
+        <location line="+39"/>
+        <source>Nie znaleziono żadnego tokenu dla wybranego wniosku!</source>
+        <translation>Не знайдено жодного токена для вибраної заяви!</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Wystąpił nieznany błąd. </source>
+        <translation>Сталася невідома помилка. </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wystąpił nieznany błąd.</source>
+        <translation>Сталася невідома помилка.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Certyfikat (*.crt *.cer *.pem)</source>
+        <translation>Сертифікат (*.crt *.cer *.pem)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>Усі файли (*.*)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>certyfikat</source>
+        <translation>сертифікат</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Zapisz certyfikat</source>
+        <translation>Зберегти сертифікат</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Błąd podczas wyboru ścieżki pod którą ma być zapisany certyfikat.</source>
+        <translation>Помилка під час вибору шляху для збереження сертифіката.</translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>Wystąpił błąd przy uruchamianiu MORVELAN Tolvo Konfiguracja!!!</source>
+        <translation>Під час запуску MORVELAN Tolvo Конфігурація сталася помилка!!!</translation>
+    </message>
+</context>
+<context>
+    <name>RezedeificationTimeDialog</name>
+    <message>
+        <location filename="../../rezede/RezedeificationTimeDialog.cpp" line="+4"/>
+        <source>Od kiedy ma obowiązywać nowy certyfikat?</source>
+        <translation>З якого часу має діяти новий сертифікат?</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Od teraz</source>
+        <translation>Від зараз</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Od końca ważności obecnego certyfikatu</source>
+        <translation>Від закінчення дії поточного сертифіката</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Dalej</source>
+        <translation>Далі</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Anuluj</source>
+        <translation>Скасувати</translation>
     </message>
 </context>
 <context>

@@ -1,7 +1,8 @@
 // The real morvelan_rezede started as a user starts it, on this test's X
 // display: without a profile its message box comes up, and once it is closed
 // (xdotool, as a user would) the program ends with 1 without its main
-// window; with a profile the main window comes up and closing it ends the
+// window; with a profile and the service's double the main window comes up
+// (it asks the service for its parameters first) and closing it ends the
 // program with 0. Each start writes the program's own log in its home.
 #include <gtest/gtest.h>
 
@@ -9,8 +10,10 @@
 #include <QProcessEnvironment>
 #include <QThread>
 
+#include <memory>
 #include <string>
 
+#include "cardservice/cardsvc_fixture.h"
 #include "gui_support.h"
 #include "rezede_profiles.h"
 #include "suite_cli.h"
@@ -54,7 +57,8 @@ TEST_F(RezedeProgram, StartsOrEndsWithItsExitCode)
   const Row rows[] = {
       {"no profile: the box, then 1", false, "Return", 1,
        "[ERROR] main: the application context could not be initialised"},
-      {"a profile: the main window, then 0", true, "Escape", 0, "[INFO] [MV Source Date] K.2025112802"},
+      {"a profile: the main window, then 0", true, "Escape", 0,
+       "[INFO] RezedeificationManager::init(). return true END"},
   };
   const std::string title = "MORVELAN Odnowienie certyfikatu";
   guitest::StepShots shots;
@@ -62,9 +66,19 @@ TEST_F(RezedeProgram, StartsOrEndsWithItsExitCode)
     SCOPED_TRACE(r.what);
     suitetest::ScratchDir userHome;
     suitetest::EnvScope scoped("HOME", userHome.path().c_str());
+    // The main window asks the qualified service for its parameters first.
+    std::unique_ptr<svctest::ServiceDouble> service;
     if (r.profile) {
+      svctest::DoubleOptions o;
+      o.script["getRezedeificationParameters"] = "version:3.9.26.31";
+      service = std::make_unique<svctest::ServiceDouble>(REZEDE_SERVICE_DOUBLE, o);
+      ASSERT_NE(0, service->port);
       rezedetest::writeProfiles(userHome.path() + "/", {rezedetest::ProfileSpec("Karta")});
-      rezedetest::writeSettings({false, "Karta"});
+      rezedetest::SettingsSpec s(false, "Karta");
+      s.tlsCertPath = tlspeer::sessionPki().file("root.pem");
+      s.rezedeHost = service->url("ws/rezede");
+      s.certificateHost = service->url("ws/certificate");
+      rezedetest::writeSettings(s);
     }
     ASSERT_TRUE(visibleWindows(0, title).empty()) << "a window of an earlier start is still up";
     QProcess program;

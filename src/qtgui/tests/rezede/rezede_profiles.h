@@ -40,6 +40,9 @@ struct SettingsSpec {
   std::string sigProfile;
   std::string tlsCertPath;
   std::string language = "pl";
+  // The services' addresses (both sets alike); empty ones are not written.
+  std::string rezedeHost;
+  std::string certificateHost;
 };
 
 // The profiles in the store of the home `dir` (ends with "/").
@@ -75,6 +78,14 @@ inline void writeSettings(const SettingsSpec& s)
   settings.setData("\\GuiSigProfile", s.sigProfile.c_str());
   settings.setData("\\Settings\\GuiLang", s.language.c_str());
   settings.setData("\\GuiRezedeificationTlsCertPath", s.tlsCertPath.c_str());
+  if (!s.rezedeHost.empty()) {
+    settings.setData("\\GuiRezedeificationHost", s.rezedeHost.c_str());
+    settings.setData("\\GuiRezedeificationHostNonQual", s.rezedeHost.c_str());
+  }
+  if (!s.certificateHost.empty()) {
+    settings.setData("\\GuiRezedeificationHostCertificateService", s.certificateHost.c_str());
+    settings.setData("\\GuiRezedeificationHostNonQualCertificateService", s.certificateHost.c_str());
+  }
   // Settings of this build: nothing is refreshed from the system file.
   settings.setData("\\Settings\\GuiLastVersionLabel", Copyright()[4]);
   settings.setData("\\Settings\\GuiLastConfigUpdate", ConfManager::configVersion());

@@ -28,7 +28,9 @@
 //                      fault without detail), ns=URI (the exception declared
 //                      in that namespace instead)
 // and per operation: recertify completed|completed-nocert|pending|rejected|
-// rejected-noreason; checkAdminPinAvailable false;
+// rejected-noreason; checkAdminPinAvailable false; openRezedeSessionNew
+// nosession (an empty session id); getRezedeificationParameters version:V
+// (V as the minimum version of this platform);
 // getDictionary emptylist; prepareAgreement emptypdf; getNewCertificateData
 // unknownkeys; getRezedeificationContractData fromnow.
 #include <arpa/inet.h>
@@ -271,7 +273,7 @@ int __ns1__openRezedeSessionNew(soap* s, _ns1__openRezedeSessionNew* in, _ns1__o
   if (mode == "empty")
     return SOAP_OK;
   ns1__RecerSessionDto* dto = soap_new_ns1__RecerSessionDto(s);
-  dto->sessionId = "sess-" + in->rezedeCode;
+  dto->sessionId = mode == "nosession" ? std::string() : "sess-" + in->rezedeCode;
   dto->isRezedeForeignCA = true;
   {
     dto->rezedeData = soap_new_ns1__rezedeDataDto(s);
@@ -312,7 +314,7 @@ int __ns1__getRezedeificationParameters(soap* s, _ns1__getRezedeificationParamet
   r->rezedeDaysBeforeEndCrtValid = 30;
   r->morvelanMinVersionWindows = "9.9.9";
   r->morvelanMinVersionMacos = "8.8.8";
-  r->morvelanMinVersionLinux = "3.9.27";
+  r->morvelanMinVersionLinux = mode.compare(0, 8, "version:") == 0 ? mode.substr(8) : std::string("3.9.27");
   r->maxContractFileSize = 1048576;
   r->maxAdditionalPeriod = 90;
   r->foreignCaMaxAdditionalPeriod = 45;

@@ -1,0 +1,114 @@
+#pragma once
+// The recertification engine's tests: the application context over the
+// scripted PKCS#11 module, its TLS context trusting the session PKI's root,
+// and the recertification and certificate services' doubles (qualified set
+// and non-qualified set, each its own path on the doubles) started per test.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTextCodec>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cardservice/InformationDialog.h"
+#include "cardservice/RezedeificationLogger.h"
+#include "cardservice/cardsvc_fixture.h"
+#include "gui_support.h"
+#include "mainwindow/ConfManager.h"
+#include "rezede/GuiCtx.h"
+#include "rezede/RezedeificationManager.h"
+#include "rezede_profiles.h"
+#include "src/src/tests/tls/tls_peer.h"
+
+namespace rezedetest {
+
+// The texts of a dialog's labels, joined by "|", for checking what it told.
+inline std::string labelTexts(QWidget* w)
+{
+  std::string out;
+  for (QLabel* l : w->findChildren<QLabel*>())
+    if (!l->text().isEmpty())
+      out += (out.empty() ? "" : "|") + l->text().toStdString();
+  return out;
+}
+
+class RezedeEngineTest : public guitest::GuiTest {
+protected:
+  void SetUp() override
+  {
+    guitest::GuiTest::SetUp();
+    if (HasFatalFailure() || IsSkipped())
+      return;
+    SUITE_NEED_PATH(FAKEP11_PATH, "the scripted PKCS#11 module of the test tree");
+    SUITE_NEED_PROGRAM("openssl", "openssl");
+    savedCodec = QTextCodec::codecForLocale();
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+    writeProfiles(home.file(""), {ProfileSpec("Karta")});
+    SettingsSpec s(false, "Karta");
+    s.tlsCertPath = tlspeer::sessionPki().file("root.pem");
+    writeSettings(s);
+    gui = std::make_unique<GuiCtx>();
+    ASSERT_TRUE(gui->init());
+    ASSERT_NE(nullptr, gui->tlsCtx());
+    logStart = suitetest::readFile<std::string>(RezedeificationLogger::get()->path()).size();
+  }
+  void TearDown() override
+  {
+    manager.reset();
+    rezede.reset();
+    certificate.reset();
+    gui.reset();
+    if (savedCodec != nullptr)
+      QTextCodec::setCodecForLocale(savedCodec);
+    guitest::GuiTest::TearDown();
+  }
+
+  // Both doubles with their scripts, the settings pointed at them, and a
+  // manager of the context.
+  void start(const svctest::DoubleOptions& rezedeOptions = {}, const svctest::DoubleOptions& certOptions = {})
+  {
+    manager.reset();
+    rezede = std::make_unique<svctest::ServiceDouble>(REZEDE_SERVICE_DOUBLE, rezedeOptions);
+    certificate = std::make_unique<svctest::ServiceDouble>(CERTIFICATE_SERVICE_DOUBLE, certOptions);
+    ASSERT_NE(0, rezede->port);
+    ASSERT_NE(0, certificate->port);
+    ConfManager& c = *gui->confManager();
+    c.GuiHelpLine = svctest::kHelpLine;
+    c.GuiRezedeificationHost = rezede->url("ws/rezede");
+    c.GuiRezedeificationHostCertificateService = certificate->url("ws/certificate");
+    c.GuiRezedeificationHostNonQual = rezede->url("ws/rezede-nq");
+    c.GuiRezedeificationHostNonQualCertificateService = certificate->url("ws/certificate-nq");
+    manager = std::make_unique<RezedeificationManager>(gui.get());
+  }
+  // The recertification double's requests of `operation` (their fields).
+  std::vector<std::string> requests(const std::string& operation) const
+  {
+    std::vector<std::string> out;
+    for (const std::string& r : rezede->lines())
+      if (r.compare(0, operation.size() + 1, operation + " ") == 0 || r == operation)
+        out.push_back(r);
+    return out;
+  }
+  std::string logText() const
+  {
+    const std::string all = suitetest::readFile<std::string>(RezedeificationLogger::get()->path());
+    return all.size() >= logStart ? all.substr(logStart) : all;
+  }
+  static bool contains(const std::string& text, const std::string& sought)
+  {
+    return text.find(sought) != std::string::npos;
+  }
+
+  std::unique_ptr<GuiCtx> gui;
+  std::unique_ptr<svctest::ServiceDouble> rezede;
+  std::unique_ptr<svctest::ServiceDouble> certificate;
+  std::unique_ptr<RezedeificationManager> manager;
+  std::size_t logStart = 0;
+  QTextCodec* savedCodec = nullptr;
+};
+
+}  // namespace rezedetest

@@ -1,0 +1,181 @@
+#pragma once
+// The engine of one certificate renewal in the recertification program: the
+// service client, the session and its parameters, the carriers (the token
+// with the certificate to renew and a new card or remote-signing token), the
+// PINs typed during the renewal, contact data and the language. The main
+// window holds one manager and drives it; every step runs on the GUI thread
+// as a modal conversation, and failures travel as RezedeificationException
+// with the user's text.
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <ctime>
+#include <string>
+#include <utility>
+
+#include "cards/TokenDescription.h"
+#include "rezede/RezedeificationException.h"
+#include "rezede/RezedeificationParameters.h"
+#include "rezede/RezedeificationServiceConnector.h"
+#include "signcert.h"
+
+class GuiCtx;
+class QWidget;
+struct MRVctx;
+
+// A card model the service supports, with the last date up to which a
+// certificate on it may be valid (none: any date).
+struct SupportedCardModel {
+  QByteArray model;
+  bool hasMaxCertificateValidityDate = false;
+  std::time_t maxCertificateValidityDate = 0;
+};
+
+class RezedeificationManager {
+  Q_DECLARE_TR_FUNCTIONS(RezedeificationManager)
+
+public:
+  // Label prefix of the maker's signature tokens.
+  static const char SIGNATURE_TOKEN_NAME[];
+  // Text the issuer name of a qualified certificate contains.
+  static const char DALVON_ISSUER_DN[];
+  // The most that the old certificate's remaining time adds (90 days).
+  static constexpr long kMaxRemainingSeconds = 7776000;
+
+  // `ctx`: the application context (null: the program's current one).
+  explicit RezedeificationManager(GuiCtx* ctx = nullptr);
+  ~RezedeificationManager();
+  RezedeificationManager(const RezedeificationManager&) = delete;
+  RezedeificationManager& operator=(const RezedeificationManager&) = delete;
+
+  // Fetches the service parameters once and checks the program's version:
+  // false while the service demands a newer program.
+  bool init();
+  // Ends a renewal: the login flags, PINs, contact data and session go; the
+  // code, the carriers and the certificates stay.
+  void deinit();
+  void setQualSession();
+  // Takes the new card's context, releasing the one held before (it carries
+  // the new card's PIN).
+  void setNewCardCtx(MRVctx* ctx);
+
+  RezedeificationParameters::Language getLanguage() const;
+  void setLanguage(const QString& language);
+  int getRezedeificationType() const;
+
+  // Whether the carrier of `cardType` is in its reader; a missing one is
+  // told in a message box (false). Only a module that cannot be loaded throws.
+  bool cardIsInReader(int cardType);
+  // Asks for the carrier of `cardType`; false when the user cancels.
+  bool showInsertCard(int cardType);
+  RezedeificationParameters::DateChoice getRezedeificationDateChoice();
+  // Overwrites the known PIN of the old (true) or new card with zeros.
+  void erasePin(bool old);
+  void deleteCertFromCard(const SignedCertificate& certificate);
+  [[noreturn]] void registryCert(const SignedCertificate& certificate);
+
+  // Picks the service set from the code, opens a session and keeps its
+  // parameters; true when a session is open.
+  bool checkRezedeificationCode(QString recertificationCode, QString pokCode);
+
+  // The certificate to renew (oldCert) or the one on the new card, bound
+  // into the signing context or the new card's: success, or the user's text.
+  std::pair<bool, QString> findCertificate(bool oldCert, SignedCertificate& certificate, QByteArray& keyId,
+                                           QString& readerName);
+  // findCertificate until it succeeds or the user cancels ("Anulowano
+  // operację."), then the card-support and validity rules.
+  bool findAndCheckCertificate(bool oldCert, QByteArray& keyId, bool checkCard, int dateChoice);
+  // Whether the card model may carry a certificate ending at
+  // `newCertificateEnd` (seconds since the epoch; 0: not checked).
+  bool cardIsSupported(QString& errorText, const QString& model, const QString& readerName,
+                       std::time_t newCertificateEnd);
+  // The end of the new certificate the card check compares (0 when none is
+  // checked): from now or from the old certificate's end, plus the allowed
+  // remaining time, plus the validity in whole years.
+  std::time_t newCertificateEnd(int dateChoice, std::time_t now) const;
+  // The token of any configured module with a public key of `keyId`; its
+  // module stays loaded.
+  bool findTokenByKeyId(TokenDescription& token, const QByteArray& keyId);
+
+  // Whether a minimum version allows `version` (numbers compared part by
+  // part; an empty minimum allows any).
+  static bool versionAllows(const QByteArray& minimum, const QByteArray& version);
+
+  // The renewal's state, read and written by the renewal steps by these names.
+  QWidget* m_parent = nullptr;
+  MRVctx* m_newCardCtx = nullptr;
+  int m_maxAdditionalPeriod = 90;
+  int m_maxAdditionalPeriodForeignCa = 90;
+  RezedeificationServiceConnector m_serviceConnector;
+  bool m_oldCardLoggedIn = false;
+  bool m_newCardLoggedIn = false;
+  bool m_oldCardBaseLoggedIn = false;
+  bool m_newCardBaseLoggedIn = false;
+  bool m_initialized = false;
+  QString m_recertificationCode;
+  QString m_oldCardKnownPin;
+  QString m_oldCardPin;
+  QString m_newCardKnownPin;
+  QString m_newCardPin;
+  QString m_mail;
+  QString m_phoneNumber;
+  QString m_installTolvoCode;
+  QByteArray m_sessionId;
+  int m_recertificationType = 0;
+  int m_carrierType = RezedeificationServiceConnector::WITHOUT_CHANGES;
+  int m_validPeriod = 0;
+  bool m_plusRemainingDays = false;
+  bool m_exchangeCardProgram = false;
+  bool m_isRezedeForeignCa = false;
+  bool m_hideDocumentNumber = false;
+  bool m_restoreDocumentNumber = false;
+  RezedeificationParameters::DateChoice m_dateChoice = RezedeificationParameters::NOW;
+  QList<SupportedCardModel> m_supportedCards;
+  QString m_language = QStringLiteral("pl");
+  QString m_title;
+  TokenDescription m_oldToken;
+  QByteArray m_oldKeyId;
+  QByteArray m_oldCertDer;
+  bool m_oldIsTolvo = false;
+  TokenDescription m_newToken;
+  QByteArray m_newCertBytes;
+  QByteArray m_newKeyId;
+  bool m_newIsTolvo = false;
+  bool m_isQualified = true;
+  SignedCertificate m_oldCert;
+
+  // The service's minimum program version from the last init.
+  QByteArray m_minVersion;
+
+private:
+  // Replaces the new card's context, releasing the one held (it carries a PIN).
+  void releaseNewCardCtx();
+  // The secrets overwritten, then emptied.
+  void wipeSecrets();
+  // The cancel question; true when the user answers Yes.
+  bool askCancel() const;
+  GuiCtx* guiCtx() const;
+
+  GuiCtx* m_ctx = nullptr;
+};
+
+// Lists the signing certificates the context sees (the maker's signature
+// tokens and IDPrime "Digital" tokens, valid already, no CA certificates, in
+// a qualified session only those of a "Dalvon" issuer), lets the user choose
+// when there are several and loads the chosen one's module.
+bool selectCertificate(MRVctx* ctx, QByteArray& keyId, QString& label, QString& slotDescription,
+                       QByteArray& certificateDer, QByteArray& modulePath, QString& serialNumber, QString& model,
+                       const QString& title, bool qualifiedOnly);
+
+// The file the user chooses for saving a certificate; throws when none is chosen.
+QString getCertSaveFilepath();
+// The remote-signing configuration program beside this program (else under
+// the install prefix).
+QString tolvoConfigurationProgram();
+// Starts that program in the background; a failed start is told in a message
+// box with `title`.
+void runTolvoConfiguration(const QString& title);
+void runTolvoConfiguration(const QString& title, const QString& program);
