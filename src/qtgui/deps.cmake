@@ -64,3 +64,19 @@ file(COPY ${dir}/cards/pkcs11.conf DESTINATION ${CMAKE_BINARY_DIR}/KARVEN)
 install(FILES ${dir}/cards/pkcs11.conf DESTINATION KARVEN)
 set_property(SOURCE ${dir}/cards/KarvenLoggingSwitch.cpp APPEND PROPERTY COMPILE_DEFINITIONS
              KARVEN_CONF_TEMPLATE="${SUITE_KARVEN_TEMPLATE_PREFIX}/KARVEN/pkcs11.conf")
+# The IDPrime card vendor's module through which the card set-up changes a new
+# card's codes by PIN role. The test build points it into the build tree,
+# where the tests put the vendor's stand-in.
+if(SUITE_TESTS)
+  set(_idprime_vendor_default ${CMAKE_BINARY_DIR}/lib/libeTPkcs11.so)
+else()
+  set(_idprime_vendor_default /usr/lib/libeTPkcs11.so)
+endif()
+set(SUITE_IDPRIME_VENDOR_MODULE ${_idprime_vendor_default} CACHE FILEPATH
+    "The IDPrime card vendor's PKCS#11 module (PIN change by role)")
+set_property(SOURCE ${dir}/cardservice/IdPrimeChangePinDialog.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+             IDPRIME_VENDOR_MODULE="${SUITE_IDPRIME_VENDOR_MODULE}")
+if(SUITE_TESTS)
+  set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/qtgui/tests/cardservice/idprime_setup_test.cpp APPEND PROPERTY
+               COMPILE_DEFINITIONS IDPRIME_VENDOR_MODULE="${SUITE_IDPRIME_VENDOR_MODULE}")
+endif()

@@ -1,31 +1,75 @@
 #include "tolvo/TolvoPinDialog.h"
 
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QLineEdit>
+#include <QApplication>
+#include <QEvent>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "engine/MVSecret.h"
-#include "mainwindow/MorvelanMessageBox.h"
+#include "mainwindow/GuiConstants.h"
+#include "ui_TolvoPinDialog.h"
 
-TolvoPinDialog::TolvoPinDialog(QDialog* parent) : QDialog(parent), edit_(new QLineEdit(this)), ok_(nullptr)
+TolvoPinDialog::TolvoPinDialog(QDialog* parent) : QDialog(parent), ui(new Ui_TolvoPinDialog)
 {
+  ui->setupUi(this);
+#ifdef MORVELAN_REZEDE
+  setWindowTitle(QObject::tr("MORVELAN Odnowienie certyfikatu"));
+#else
   setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(tr("Podaj PIN podpisu z aplikacji mobilnej tolvo:"), this));
-  edit_->setObjectName(QStringLiteral("pinEdit"));
-  edit_->setEchoMode(QLineEdit::Password);
-  layout->addWidget(edit_);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  layout->addWidget(buttons);
-  ok_ = buttons->button(QDialogButtonBox::Ok);
-  ok_->setEnabled(false);
-  connect(edit_, &QLineEdit::textChanged, this, [this](const QString& t) { ok_->setEnabled(!t.isEmpty()); });
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+#endif
+  // An arrow over the dialog even while the program shows the busy cursor;
+  // left on the stack on purpose.
+  QApplication::setOverrideCursor(Qt::ArrowCursor);
+  setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+  connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &TolvoPinDialog::pin_accepted);
+  connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &TolvoPinDialog::pin_rejected);
+  if (parent != nullptr) {
+    const QRect outer = parent->geometry();
+    move(outer.x() + (outer.width() - width()) / 2, outer.y() + (outer.height() - height()) / 2);
+  }
 }
 
-TolvoPinDialog::~TolvoPinDialog() { mvWipeEntry(edit_); }
+TolvoPinDialog::~TolvoPinDialog()
+{
+  mvWipeEntry(ui->passwordLineEdit);
+  mvWipeInPlace(accepted_);
+}
 
-QString TolvoPinDialog::getPassword() const { return edit_->text(); }
+QString TolvoPinDialog::getPassword() const
+{
+  if (!accepted_.isEmpty())
+    return accepted_;
+  return ui->passwordLineEdit->text().trimmed();
+}
+
+void TolvoPinDialog::pin_accepted()
+{
+  if (ui->passwordLineEdit->text().trimmed().isEmpty())
+    return;
+  accept();
+}
+
+void TolvoPinDialog::pin_rejected() { reject(); }
+
+void TolvoPinDialog::done(int result)
+{
+  // Every way out (OK, Cancel, Escape, the title bar) passes here.
+  mvWipeInPlace(accepted_);
+  accepted_.clear();
+  if (result == QDialog::Accepted) {
+    QString typed = ui->passwordLineEdit->text().trimmed();
+    mvAppendCopy(accepted_, typed);
+    mvWipe(typed);
+  }
+  mvWipeEntry(ui->passwordLineEdit);
+  QDialog::done(result);
+}
+
+void TolvoPinDialog::changeEvent(QEvent* event)
+{
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) {
+    ui->headerLabel->setText(tr("Wprowadź PIN podpisu"));
+    ui->textLabel->setText(
+        tr("Uruchom aplikację tolvo na swoim telefonie\ni wprowadź PIN podpisu wyświetlany na ekranie."));
+  }
+}

@@ -2296,6 +2296,338 @@ Cannot create the user&apos;s database. Error code : </translation>
     </message>
 </context>
 <context>
+    <name>IdPrimeChangePinDialog</name>
+    <message>
+        <location filename="../cardservice/IdPrimeChangePinDialog.cpp" line="+143"/>
+        <source>Anuluj</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <location filename="../cardservice/IdPrimeChangePinDialogForm.h" line="+213"/>
+        <source>Aktywacja karty</source>
+        <translation>Card activation</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <location line="+363"/>
+        <source>Nie znaleziono karty.</source>
+        <translation>No card found.</translation>
+    </message>
+    <message>
+        <location line="-359"/>
+        <location line="+363"/>
+        <source>Nie można pobrać informacji o tokenie.</source>
+        <translation>Cannot read the token information.</translation>
+    </message>
+    <message>
+        <location line="-359"/>
+        <location line="+363"/>
+        <source>Nie znaleziono czytnika.</source>
+        <translation>No reader found.</translation>
+    </message>
+    <message>
+        <location line="-341"/>
+        <source>Znaleziono więcej niż 2 tokeny o numerze seryjnym: </source>
+        <translation>More than 2 tokens found with the serial number: </translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Znaleziono mniej niż 2 tokeny o numerze seryjnym: </source>
+        <translation>Fewer than 2 tokens found with the serial number: </translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Status PIN&apos;u użytkownika jest nieznany.</source>
+        <translation>The state of the user PIN is unknown.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>PIN użytkownika jest zablokowany.</source>
+        <translation>The user PIN is blocked.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>PIN użytkownika jest zainicjalizowany.</source>
+        <translation>The user PIN has already been set.</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>od %1 do %2 znaków</source>
+        <translation>%1 to %2 characters</translation>
+    </message>
+    <message>
+        <location line="+51"/>
+        <location line="+158"/>
+        <location line="+23"/>
+        <source>Kod PIN zawiera nieprawidłowe znaki.</source>
+        <translation>The PIN contains invalid characters.</translation>
+    </message>
+    <message>
+        <location line="-180"/>
+        <location line="+159"/>
+        <source>Kod PIN do podpisu zawiera nieprawidłowe znaki.</source>
+        <translation>The signature PIN contains invalid characters.</translation>
+    </message>
+    <message>
+        <location line="-158"/>
+        <location line="+160"/>
+        <location line="+21"/>
+        <source>Kod PUK do podpisu zawiera nieprawidłowe znaki.</source>
+        <translation>The signature PUK contains invalid characters.</translation>
+    </message>
+    <message>
+        <location line="-154"/>
+        <location line="+1"/>
+        <source>Kod PIN do karty:</source>
+        <translation>Card PIN:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Powtórzenie PIN-u do karty:</source>
+        <translation>Repeat the card PIN:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Długość PIN-u do karty:</source>
+        <translation>Card PIN length:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+1"/>
+        <source>Kod PUK do podpisu:</source>
+        <translation>Signature PUK:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Powtórzenie PUK-u do podpisu:</source>
+        <translation>Repeat the signature PUK:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Długość PUK-u do podpisu:</source>
+        <translation>Signature PUK length:</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location line="+1"/>
+        <location filename="../cardservice/IdPrimeChangePinDialogForm.h" line="+1"/>
+        <location line="+1"/>
+        <source>Kod PIN:</source>
+        <translation>PIN:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../cardservice/IdPrimeChangePinDialogForm.h" line="+1"/>
+        <source>Powtórzenie PIN-u:</source>
+        <translation>Repeat the PIN:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../cardservice/IdPrimeChangePinDialogForm.h" line="+1"/>
+        <source>Długość PIN-u:</source>
+        <translation>PIN length:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+1"/>
+        <location filename="../cardservice/IdPrimeChangePinDialogForm.h" line="+9"/>
+        <source>Kod PUK:</source>
+        <translation>PUK:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../cardservice/IdPrimeChangePinDialogForm.h" line="+1"/>
+        <source>Powtórzenie PUK-u:</source>
+        <translation>Repeat the PUK:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../cardservice/IdPrimeChangePinDialogForm.h" line="+1"/>
+        <source>Długość PUK-u:</source>
+        <translation>PUK length:</translation>
+    </message>
+    <message>
+        <location line="+110"/>
+        <location line="+21"/>
+        <source>Nie wszystkie wymagane pola zostały uzupełnione.</source>
+        <translation>Not all required fields have been filled in.</translation>
+    </message>
+    <message>
+        <location line="-19"/>
+        <source>Niepoprawnie powtórzony kod PIN do karty.</source>
+        <translation>The card PIN was not repeated correctly.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Niepoprawnie powtórzony kod PIN do podpisu.</source>
+        <translation>The signature PIN was not repeated correctly.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location line="+19"/>
+        <source>Niepoprawnie powtórzony kod PUK.</source>
+        <translation>The PUK was not repeated correctly.</translation>
+    </message>
+    <message>
+        <location line="-17"/>
+        <source>Proszę podać inny kod PIN do karty.</source>
+        <translation>Please enter a different card PIN.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Proszę podać inny kod PIN do podpisu.</source>
+        <translation>Please enter a different signature PIN.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location line="+17"/>
+        <source>Proszę podać inny kod PUK.</source>
+        <translation>Please enter a different PUK.</translation>
+    </message>
+    <message>
+        <location line="-6"/>
+        <source>Niepoprawnie powtórzony kod PIN.</source>
+        <translation>The PIN was not repeated correctly.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Proszę podać inny kod PIN.</source>
+        <translation>Please enter a different PIN.</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>
+Pozostaw podłączoną jedynie kartę, którą chcesz aktywować.</source>
+        <translation>
+Leave connected only the card you want to activate.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Nie znaleziono oczekiwanej karty!</source>
+        <translation>The expected card was not found!</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Nazwa tokenu</source>
+        <translation>Token name</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Numer seryjny karty</source>
+        <translation>Card serial number</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Czytnik</source>
+        <translation>Reader</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Typ karty</source>
+        <translation>Card type</translation>
+    </message>
+    <message>
+        <location line="+46"/>
+        <source>Błąd ładowania biblioteki %1. </source>
+        <translation>Error loading the library %1. </translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location line="+24"/>
+        <source>Wystąpił błąd!
+</source>
+        <translation>An error occurred!
+</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>Czy chcesz przerwać proces?</source>
+        <translation>Do you want to stop the process?</translation>
+    </message>
+    <message>
+        <location filename="../cardservice/IdPrimeChangePinDialogForm.h" line="-10"/>
+        <location line="+6"/>
+        <source>Pokaż PIN</source>
+        <translation>Show PIN</translation>
+    </message>
+    <message>
+        <location line="-5"/>
+        <source>Kod PIN do podpisu</source>
+        <translation>Signature PIN</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kod PIN do podpisu:</source>
+        <translation>Signature PIN:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Powtórzenie PIN-u do podpisu:</source>
+        <translation>Repeat the signature PIN:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Długość PIN-u do podpisu:</source>
+        <translation>Signature PIN length:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Kod PUK</source>
+        <translation>PUK</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Pokaż PUK</source>
+        <translation>Show PUK</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ustawienie innego PIN-u do karty i innego do podpisu może utrudniać codzienne używanie karty. Wybierz tę opcję, jeśli jesteś użytkownikiem zaawansowanym, zamierzasz używać tę kartę do różnych zastosowań (nie tylko do podpisu kwalifikowanego) i zależy Ci na kontroli, która część karty jest w danym momencie uaktywniana.</source>
+        <translation>Setting one PIN for the card and another for signing can make everyday use of the card harder. Choose this option if you are an advanced user, intend to use this card for various purposes (not only for qualified signatures) and want to control which part of the card is activated at a given moment.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Opcje zaawansowane</source>
+        <translation>Advanced options</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Informacje o karcie</source>
+        <translation>Card information</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Token niekwalifikowany</source>
+        <translation>Non-qualified token</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Token kwalifikowany</source>
+        <translation>Qualified token</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Token:</source>
+        <translation>Token:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Numer seryjny:</source>
+        <translation>Serial number:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Czytnik:</source>
+        <translation>Reader:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Typ karty:</source>
+        <translation>Card type:</translation>
+    </message>
+</context>
+<context>
     <name>InformationDialog</name>
     <message>
         <location filename="../cardservice/InformationDialog.ui" line="+20"/>
@@ -6190,6 +6522,7 @@ No write permission</translation>
         <translation>The time limit for downloading the dictionary was exceeded.</translation>
     </message>
     <message>
+        <location filename="../tolvo/TolvoPinDialog.cpp" line="+15"/>
         <location filename="../../rezede/RezedeificationCodeDialog.cpp" line="+16"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+59"/>
         <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+2"/>
@@ -8933,17 +9266,36 @@ No permission to write</translation>
 <context>
     <name>TolvoAcceptOnDeviceDialog</name>
     <message>
-        <location filename="../tolvo/TolvoAcceptOnDeviceDialog.cpp" line="+17"/>
+        <location filename="../tolvo/TolvoAcceptOnDeviceDialog.cpp" line="+19"/>
         <source>Uruchom aplikację tolvo na swoim telefonie i zatwierdź operację.</source>
         <translation>Start the tolvo application on your phone and confirm the operation.</translation>
     </message>
 </context>
 <context>
+    <name>TolvoAcceptOnDeviceDialogClass</name>
+    <message>
+        <location filename="../tolvo/TolvoAcceptOnDeviceDialog.ui" line="+59"/>
+        <source>Uruchom aplikację tolvo na swoim
+telefonie i zatwierdź operację.</source>
+        <translation>Start the tolvo application on your
+phone and approve the operation.</translation>
+    </message>
+</context>
+<context>
     <name>TolvoPinDialog</name>
     <message>
-        <location filename="../tolvo/TolvoPinDialog.cpp" line="+16"/>
-        <source>Podaj PIN podpisu z aplikacji mobilnej tolvo:</source>
-        <translation>Enter the signing PIN from the tolvo mobile application:</translation>
+        <location filename="../tolvo/TolvoPinDialog.ui" line="+48"/>
+        <location filename="../tolvo/TolvoPinDialog.cpp" line="+56"/>
+        <source>Wprowadź PIN podpisu</source>
+        <translation>Enter the signature PIN</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <location filename="../tolvo/TolvoPinDialog.cpp" line="+2"/>
+        <source>Uruchom aplikację tolvo na swoim telefonie
+i wprowadź PIN podpisu wyświetlany na ekranie.</source>
+        <translation>Start the tolvo application on your phone
+and enter the signature PIN shown on its screen.</translation>
     </message>
 </context>
 <context>

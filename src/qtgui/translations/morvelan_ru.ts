@@ -2296,6 +2296,338 @@ Nie można utworzyć bazy dla użytkownika. Kod błędu : </source>
     </message>
 </context>
 <context>
+    <name>IdPrimeChangePinDialog</name>
+    <message>
+        <location filename="../cardservice/IdPrimeChangePinDialog.cpp" line="+143"/>
+        <source>Anuluj</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <location filename="../cardservice/IdPrimeChangePinDialogForm.h" line="+213"/>
+        <source>Aktywacja karty</source>
+        <translation>Активация карты</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <location line="+363"/>
+        <source>Nie znaleziono karty.</source>
+        <translation>Карта не найдена.</translation>
+    </message>
+    <message>
+        <location line="-359"/>
+        <location line="+363"/>
+        <source>Nie można pobrać informacji o tokenie.</source>
+        <translation>Не удаётся получить информацию о токене.</translation>
+    </message>
+    <message>
+        <location line="-359"/>
+        <location line="+363"/>
+        <source>Nie znaleziono czytnika.</source>
+        <translation>Считыватель не найден.</translation>
+    </message>
+    <message>
+        <location line="-341"/>
+        <source>Znaleziono więcej niż 2 tokeny o numerze seryjnym: </source>
+        <translation>Найдено больше 2 токенов с серийным номером: </translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Znaleziono mniej niż 2 tokeny o numerze seryjnym: </source>
+        <translation>Найдено меньше 2 токенов с серийным номером: </translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Status PIN&apos;u użytkownika jest nieznany.</source>
+        <translation>Состояние PIN-кода пользователя неизвестно.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>PIN użytkownika jest zablokowany.</source>
+        <translation>PIN-код пользователя заблокирован.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>PIN użytkownika jest zainicjalizowany.</source>
+        <translation>PIN-код пользователя уже установлен.</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>od %1 do %2 znaków</source>
+        <translation>от %1 до %2 символов</translation>
+    </message>
+    <message>
+        <location line="+51"/>
+        <location line="+158"/>
+        <location line="+23"/>
+        <source>Kod PIN zawiera nieprawidłowe znaki.</source>
+        <translation>PIN-код содержит недопустимые символы.</translation>
+    </message>
+    <message>
+        <location line="-180"/>
+        <location line="+159"/>
+        <source>Kod PIN do podpisu zawiera nieprawidłowe znaki.</source>
+        <translation>PIN-код для подписи содержит недопустимые символы.</translation>
+    </message>
+    <message>
+        <location line="-158"/>
+        <location line="+160"/>
+        <location line="+21"/>
+        <source>Kod PUK do podpisu zawiera nieprawidłowe znaki.</source>
+        <translation>PUK-код для подписи содержит недопустимые символы.</translation>
+    </message>
+    <message>
+        <location line="-154"/>
+        <location line="+1"/>
+        <source>Kod PIN do karty:</source>
+        <translation>PIN-код карты:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Powtórzenie PIN-u do karty:</source>
+        <translation>Повторите PIN-код карты:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Długość PIN-u do karty:</source>
+        <translation>Длина PIN-кода карты:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+1"/>
+        <source>Kod PUK do podpisu:</source>
+        <translation>PUK-код для подписи:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Powtórzenie PUK-u do podpisu:</source>
+        <translation>Повторите PUK-код для подписи:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Długość PUK-u do podpisu:</source>
+        <translation>Длина PUK-кода для подписи:</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location line="+1"/>
+        <location filename="../cardservice/IdPrimeChangePinDialogForm.h" line="+1"/>
+        <location line="+1"/>
+        <source>Kod PIN:</source>
+        <translation>PIN-код:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../cardservice/IdPrimeChangePinDialogForm.h" line="+1"/>
+        <source>Powtórzenie PIN-u:</source>
+        <translation>Повторите PIN-код:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../cardservice/IdPrimeChangePinDialogForm.h" line="+1"/>
+        <source>Długość PIN-u:</source>
+        <translation>Длина PIN-кода:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+1"/>
+        <location filename="../cardservice/IdPrimeChangePinDialogForm.h" line="+9"/>
+        <source>Kod PUK:</source>
+        <translation>PUK-код:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../cardservice/IdPrimeChangePinDialogForm.h" line="+1"/>
+        <source>Powtórzenie PUK-u:</source>
+        <translation>Повторите PUK-код:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../cardservice/IdPrimeChangePinDialogForm.h" line="+1"/>
+        <source>Długość PUK-u:</source>
+        <translation>Длина PUK-кода:</translation>
+    </message>
+    <message>
+        <location line="+110"/>
+        <location line="+21"/>
+        <source>Nie wszystkie wymagane pola zostały uzupełnione.</source>
+        <translation>Не все обязательные поля заполнены.</translation>
+    </message>
+    <message>
+        <location line="-19"/>
+        <source>Niepoprawnie powtórzony kod PIN do karty.</source>
+        <translation>PIN-код карты повторён неверно.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Niepoprawnie powtórzony kod PIN do podpisu.</source>
+        <translation>PIN-код для подписи повторён неверно.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location line="+19"/>
+        <source>Niepoprawnie powtórzony kod PUK.</source>
+        <translation>PUK-код повторён неверно.</translation>
+    </message>
+    <message>
+        <location line="-17"/>
+        <source>Proszę podać inny kod PIN do karty.</source>
+        <translation>Введите другой PIN-код карты.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Proszę podać inny kod PIN do podpisu.</source>
+        <translation>Введите другой PIN-код для подписи.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location line="+17"/>
+        <source>Proszę podać inny kod PUK.</source>
+        <translation>Введите другой PUK-код.</translation>
+    </message>
+    <message>
+        <location line="-6"/>
+        <source>Niepoprawnie powtórzony kod PIN.</source>
+        <translation>PIN-код повторён неверно.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Proszę podać inny kod PIN.</source>
+        <translation>Введите другой PIN-код.</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>
+Pozostaw podłączoną jedynie kartę, którą chcesz aktywować.</source>
+        <translation>
+Оставьте подключённой только карту, которую нужно активировать.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Nie znaleziono oczekiwanej karty!</source>
+        <translation>Ожидаемая карта не найдена!</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Nazwa tokenu</source>
+        <translation>Название токена</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Numer seryjny karty</source>
+        <translation>Серийный номер карты</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Czytnik</source>
+        <translation>Считыватель</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Typ karty</source>
+        <translation>Тип карты</translation>
+    </message>
+    <message>
+        <location line="+46"/>
+        <source>Błąd ładowania biblioteki %1. </source>
+        <translation>Ошибка загрузки библиотеки %1. </translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location line="+24"/>
+        <source>Wystąpił błąd!
+</source>
+        <translation>Произошла ошибка!
+</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>Czy chcesz przerwać proces?</source>
+        <translation>Хотите прервать процесс?</translation>
+    </message>
+    <message>
+        <location filename="../cardservice/IdPrimeChangePinDialogForm.h" line="-10"/>
+        <location line="+6"/>
+        <source>Pokaż PIN</source>
+        <translation>Показать PIN-код</translation>
+    </message>
+    <message>
+        <location line="-5"/>
+        <source>Kod PIN do podpisu</source>
+        <translation>PIN-код для подписи</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kod PIN do podpisu:</source>
+        <translation>PIN-код для подписи:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Powtórzenie PIN-u do podpisu:</source>
+        <translation>Повторите PIN-код для подписи:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Długość PIN-u do podpisu:</source>
+        <translation>Длина PIN-кода для подписи:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Kod PUK</source>
+        <translation>PUK-код</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Pokaż PUK</source>
+        <translation>Показать PUK-код</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ustawienie innego PIN-u do karty i innego do podpisu może utrudniać codzienne używanie karty. Wybierz tę opcję, jeśli jesteś użytkownikiem zaawansowanym, zamierzasz używać tę kartę do różnych zastosowań (nie tylko do podpisu kwalifikowanego) i zależy Ci na kontroli, która część karty jest w danym momencie uaktywniana.</source>
+        <translation>Установка отдельного PIN-кода для карты и отдельного для подписи может затруднить ежедневное использование карты. Выберите этот вариант, если вы опытный пользователь, собираетесь использовать эту карту для разных целей (не только для квалифицированной подписи) и хотите контролировать, какая часть карты активируется в данный момент.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Opcje zaawansowane</source>
+        <translation>Дополнительные параметры</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Informacje o karcie</source>
+        <translation>Информация о карте</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Token niekwalifikowany</source>
+        <translation>Неквалифицированный токен</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Token kwalifikowany</source>
+        <translation>Квалифицированный токен</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Token:</source>
+        <translation>Токен:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Numer seryjny:</source>
+        <translation>Серийный номер:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Czytnik:</source>
+        <translation>Считыватель:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Typ karty:</source>
+        <translation>Тип карты:</translation>
+    </message>
+</context>
+<context>
     <name>InformationDialog</name>
     <message>
         <location filename="../cardservice/InformationDialog.ui" line="+20"/>
@@ -6190,6 +6522,7 @@ Brak praw do zapisu</source>
         <translation>Превышен лимит времени загрузки словаря.</translation>
     </message>
     <message>
+        <location filename="../tolvo/TolvoPinDialog.cpp" line="+15"/>
         <location filename="../../rezede/RezedeificationCodeDialog.cpp" line="+16"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+59"/>
         <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+2"/>
@@ -8933,17 +9266,36 @@ Brak praw do zapisu</source>
 <context>
     <name>TolvoAcceptOnDeviceDialog</name>
     <message>
-        <location filename="../tolvo/TolvoAcceptOnDeviceDialog.cpp" line="+17"/>
+        <location filename="../tolvo/TolvoAcceptOnDeviceDialog.cpp" line="+19"/>
         <source>Uruchom aplikację tolvo na swoim telefonie i zatwierdź operację.</source>
         <translation>Запустите приложение tolvo на своём телефоне и подтвердите операцию.</translation>
     </message>
 </context>
 <context>
+    <name>TolvoAcceptOnDeviceDialogClass</name>
+    <message>
+        <location filename="../tolvo/TolvoAcceptOnDeviceDialog.ui" line="+59"/>
+        <source>Uruchom aplikację tolvo na swoim
+telefonie i zatwierdź operację.</source>
+        <translation>Запустите приложение tolvo на своём
+телефоне и подтвердите операцию.</translation>
+    </message>
+</context>
+<context>
     <name>TolvoPinDialog</name>
     <message>
-        <location filename="../tolvo/TolvoPinDialog.cpp" line="+16"/>
-        <source>Podaj PIN podpisu z aplikacji mobilnej tolvo:</source>
-        <translation>Введите PIN подписи из мобильного приложения tolvo:</translation>
+        <location filename="../tolvo/TolvoPinDialog.ui" line="+48"/>
+        <location filename="../tolvo/TolvoPinDialog.cpp" line="+56"/>
+        <source>Wprowadź PIN podpisu</source>
+        <translation>Введите PIN-код подписи</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <location filename="../tolvo/TolvoPinDialog.cpp" line="+2"/>
+        <source>Uruchom aplikację tolvo na swoim telefonie
+i wprowadź PIN podpisu wyświetlany na ekranie.</source>
+        <translation>Запустите приложение tolvo на своём телефоне
+и введите PIN-код подписи, показанный на экране.</translation>
     </message>
 </context>
 <context>

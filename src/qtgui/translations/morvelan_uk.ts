@@ -2296,6 +2296,338 @@ Nie można utworzyć bazy dla użytkownika. Kod błędu : </source>
     </message>
 </context>
 <context>
+    <name>IdPrimeChangePinDialog</name>
+    <message>
+        <location filename="../cardservice/IdPrimeChangePinDialog.cpp" line="+143"/>
+        <source>Anuluj</source>
+        <translation>Скасувати</translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <location filename="../cardservice/IdPrimeChangePinDialogForm.h" line="+213"/>
+        <source>Aktywacja karty</source>
+        <translation>Активація картки</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <location line="+363"/>
+        <source>Nie znaleziono karty.</source>
+        <translation>Картку не знайдено.</translation>
+    </message>
+    <message>
+        <location line="-359"/>
+        <location line="+363"/>
+        <source>Nie można pobrać informacji o tokenie.</source>
+        <translation>Не вдається отримати інформацію про токен.</translation>
+    </message>
+    <message>
+        <location line="-359"/>
+        <location line="+363"/>
+        <source>Nie znaleziono czytnika.</source>
+        <translation>Зчитувач не знайдено.</translation>
+    </message>
+    <message>
+        <location line="-341"/>
+        <source>Znaleziono więcej niż 2 tokeny o numerze seryjnym: </source>
+        <translation>Знайдено більше ніж 2 токени з серійним номером: </translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Znaleziono mniej niż 2 tokeny o numerze seryjnym: </source>
+        <translation>Знайдено менше ніж 2 токени з серійним номером: </translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Status PIN&apos;u użytkownika jest nieznany.</source>
+        <translation>Стан PIN-коду користувача невідомий.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>PIN użytkownika jest zablokowany.</source>
+        <translation>PIN-код користувача заблоковано.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>PIN użytkownika jest zainicjalizowany.</source>
+        <translation>PIN-код користувача вже встановлено.</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>od %1 do %2 znaków</source>
+        <translation>від %1 до %2 символів</translation>
+    </message>
+    <message>
+        <location line="+51"/>
+        <location line="+158"/>
+        <location line="+23"/>
+        <source>Kod PIN zawiera nieprawidłowe znaki.</source>
+        <translation>PIN-код містить неприпустимі символи.</translation>
+    </message>
+    <message>
+        <location line="-180"/>
+        <location line="+159"/>
+        <source>Kod PIN do podpisu zawiera nieprawidłowe znaki.</source>
+        <translation>PIN-код для підпису містить неприпустимі символи.</translation>
+    </message>
+    <message>
+        <location line="-158"/>
+        <location line="+160"/>
+        <location line="+21"/>
+        <source>Kod PUK do podpisu zawiera nieprawidłowe znaki.</source>
+        <translation>PUK-код для підпису містить неприпустимі символи.</translation>
+    </message>
+    <message>
+        <location line="-154"/>
+        <location line="+1"/>
+        <source>Kod PIN do karty:</source>
+        <translation>PIN-код картки:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Powtórzenie PIN-u do karty:</source>
+        <translation>Повторіть PIN-код картки:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Długość PIN-u do karty:</source>
+        <translation>Довжина PIN-коду картки:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+1"/>
+        <source>Kod PUK do podpisu:</source>
+        <translation>PUK-код для підпису:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Powtórzenie PUK-u do podpisu:</source>
+        <translation>Повторіть PUK-код для підпису:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Długość PUK-u do podpisu:</source>
+        <translation>Довжина PUK-коду для підпису:</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location line="+1"/>
+        <location filename="../cardservice/IdPrimeChangePinDialogForm.h" line="+1"/>
+        <location line="+1"/>
+        <source>Kod PIN:</source>
+        <translation>PIN-код:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../cardservice/IdPrimeChangePinDialogForm.h" line="+1"/>
+        <source>Powtórzenie PIN-u:</source>
+        <translation>Повторіть PIN-код:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../cardservice/IdPrimeChangePinDialogForm.h" line="+1"/>
+        <source>Długość PIN-u:</source>
+        <translation>Довжина PIN-коду:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+1"/>
+        <location filename="../cardservice/IdPrimeChangePinDialogForm.h" line="+9"/>
+        <source>Kod PUK:</source>
+        <translation>PUK-код:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../cardservice/IdPrimeChangePinDialogForm.h" line="+1"/>
+        <source>Powtórzenie PUK-u:</source>
+        <translation>Повторіть PUK-код:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../cardservice/IdPrimeChangePinDialogForm.h" line="+1"/>
+        <source>Długość PUK-u:</source>
+        <translation>Довжина PUK-коду:</translation>
+    </message>
+    <message>
+        <location line="+110"/>
+        <location line="+21"/>
+        <source>Nie wszystkie wymagane pola zostały uzupełnione.</source>
+        <translation>Не всі обов&apos;язкові поля заповнено.</translation>
+    </message>
+    <message>
+        <location line="-19"/>
+        <source>Niepoprawnie powtórzony kod PIN do karty.</source>
+        <translation>PIN-код картки повторено неправильно.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Niepoprawnie powtórzony kod PIN do podpisu.</source>
+        <translation>PIN-код для підпису повторено неправильно.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location line="+19"/>
+        <source>Niepoprawnie powtórzony kod PUK.</source>
+        <translation>PUK-код повторено неправильно.</translation>
+    </message>
+    <message>
+        <location line="-17"/>
+        <source>Proszę podać inny kod PIN do karty.</source>
+        <translation>Введіть інший PIN-код картки.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Proszę podać inny kod PIN do podpisu.</source>
+        <translation>Введіть інший PIN-код для підпису.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location line="+17"/>
+        <source>Proszę podać inny kod PUK.</source>
+        <translation>Введіть інший PUK-код.</translation>
+    </message>
+    <message>
+        <location line="-6"/>
+        <source>Niepoprawnie powtórzony kod PIN.</source>
+        <translation>PIN-код повторено неправильно.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Proszę podać inny kod PIN.</source>
+        <translation>Введіть інший PIN-код.</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>
+Pozostaw podłączoną jedynie kartę, którą chcesz aktywować.</source>
+        <translation>
+Залиште підключеною лише картку, яку потрібно активувати.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Nie znaleziono oczekiwanej karty!</source>
+        <translation>Очікувану картку не знайдено!</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Nazwa tokenu</source>
+        <translation>Назва токена</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Numer seryjny karty</source>
+        <translation>Серійний номер картки</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Czytnik</source>
+        <translation>Зчитувач</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Typ karty</source>
+        <translation>Тип картки</translation>
+    </message>
+    <message>
+        <location line="+46"/>
+        <source>Błąd ładowania biblioteki %1. </source>
+        <translation>Помилка завантаження бібліотеки %1. </translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location line="+24"/>
+        <source>Wystąpił błąd!
+</source>
+        <translation>Сталася помилка!
+</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>Czy chcesz przerwać proces?</source>
+        <translation>Бажаєте перервати процес?</translation>
+    </message>
+    <message>
+        <location filename="../cardservice/IdPrimeChangePinDialogForm.h" line="-10"/>
+        <location line="+6"/>
+        <source>Pokaż PIN</source>
+        <translation>Показати PIN-код</translation>
+    </message>
+    <message>
+        <location line="-5"/>
+        <source>Kod PIN do podpisu</source>
+        <translation>PIN-код для підпису</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kod PIN do podpisu:</source>
+        <translation>PIN-код для підпису:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Powtórzenie PIN-u do podpisu:</source>
+        <translation>Повторіть PIN-код для підпису:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Długość PIN-u do podpisu:</source>
+        <translation>Довжина PIN-коду для підпису:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Kod PUK</source>
+        <translation>PUK-код</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Pokaż PUK</source>
+        <translation>Показати PUK-код</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ustawienie innego PIN-u do karty i innego do podpisu może utrudniać codzienne używanie karty. Wybierz tę opcję, jeśli jesteś użytkownikiem zaawansowanym, zamierzasz używać tę kartę do różnych zastosowań (nie tylko do podpisu kwalifikowanego) i zależy Ci na kontroli, która część karty jest w danym momencie uaktywniana.</source>
+        <translation>Встановлення окремого PIN-коду для картки та окремого для підпису може ускладнити щоденне використання картки. Виберіть цю опцію, якщо ви досвідчений користувач, плануєте використовувати цю картку для різних цілей (не лише для кваліфікованого підпису) і хочете контролювати, яка частина картки активується в певний момент.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Opcje zaawansowane</source>
+        <translation>Додаткові параметри</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Informacje o karcie</source>
+        <translation>Інформація про картку</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Token niekwalifikowany</source>
+        <translation>Некваліфікований токен</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Token kwalifikowany</source>
+        <translation>Кваліфікований токен</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Token:</source>
+        <translation>Токен:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Numer seryjny:</source>
+        <translation>Серійний номер:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Czytnik:</source>
+        <translation>Зчитувач:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Typ karty:</source>
+        <translation>Тип картки:</translation>
+    </message>
+</context>
+<context>
     <name>InformationDialog</name>
     <message>
         <location filename="../cardservice/InformationDialog.ui" line="+20"/>
@@ -6190,6 +6522,7 @@ Brak praw do zapisu</source>
         <translation>Перевищено ліміт часу завантаження словника.</translation>
     </message>
     <message>
+        <location filename="../tolvo/TolvoPinDialog.cpp" line="+15"/>
         <location filename="../../rezede/RezedeificationCodeDialog.cpp" line="+16"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+59"/>
         <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+2"/>
@@ -8933,17 +9266,36 @@ Brak praw do zapisu</source>
 <context>
     <name>TolvoAcceptOnDeviceDialog</name>
     <message>
-        <location filename="../tolvo/TolvoAcceptOnDeviceDialog.cpp" line="+17"/>
+        <location filename="../tolvo/TolvoAcceptOnDeviceDialog.cpp" line="+19"/>
         <source>Uruchom aplikację tolvo na swoim telefonie i zatwierdź operację.</source>
         <translation>Запустіть застосунок tolvo на своєму телефоні та підтвердьте операцію.</translation>
     </message>
 </context>
 <context>
+    <name>TolvoAcceptOnDeviceDialogClass</name>
+    <message>
+        <location filename="../tolvo/TolvoAcceptOnDeviceDialog.ui" line="+59"/>
+        <source>Uruchom aplikację tolvo na swoim
+telefonie i zatwierdź operację.</source>
+        <translation>Запустіть застосунок tolvo на своєму
+телефоні та підтвердьте операцію.</translation>
+    </message>
+</context>
+<context>
     <name>TolvoPinDialog</name>
     <message>
-        <location filename="../tolvo/TolvoPinDialog.cpp" line="+16"/>
-        <source>Podaj PIN podpisu z aplikacji mobilnej tolvo:</source>
-        <translation>Введіть PIN підпису з мобільного застосунку tolvo:</translation>
+        <location filename="../tolvo/TolvoPinDialog.ui" line="+48"/>
+        <location filename="../tolvo/TolvoPinDialog.cpp" line="+56"/>
+        <source>Wprowadź PIN podpisu</source>
+        <translation>Введіть PIN-код підпису</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <location filename="../tolvo/TolvoPinDialog.cpp" line="+2"/>
+        <source>Uruchom aplikację tolvo na swoim telefonie
+i wprowadź PIN podpisu wyświetlany na ekranie.</source>
+        <translation>Запустіть застосунок tolvo на своєму телефоні
+і введіть PIN-код підпису, показаний на екрані.</translation>
     </message>
 </context>
 <context>

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -120,7 +121,9 @@ void answerPinDialog(QWidget* w, const char* pin)
 {
   ASSERT_NE(nullptr, qobject_cast<Dialog*>(w)) << w->metaObject()->className();
   EXPECT_EQ(QString::fromUtf8(APP_DISPLAY_NAME), w->windowTitle());
-  auto* edit = w->findChild<QLineEdit*>(QStringLiteral("pinEdit"));
+  // The remote-signing PIN dialog names its entry as its form does.
+  const bool remote = std::is_same<Dialog, TolvoPinDialog>::value;
+  auto* edit = w->findChild<QLineEdit*>(remote ? QStringLiteral("passwordLineEdit") : QStringLiteral("pinEdit"));
   ASSERT_NE(nullptr, edit);
   EXPECT_EQ(QLineEdit::Password, edit->echoMode());
   if (pin == nullptr) {

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include <memory>
 
 #include "remote_fixture.h"
+#include "tolvo/TolvoPinDialog.h"
 #include "mainwindow/MorvelanMessageBox.h"
 
 namespace authtest {
@@ -68,12 +70,22 @@ public:
     if (qobject_cast<TolvoAcceptOnDeviceDialog*>(w) != nullptr) {
       // The wait for the phone: pictured, and left to close when the
       // authentication behind it ends.
+      // One wait dialog is seen again when a message box shown over it
+      // closes: it counts once.
+      if (w == lastWait_.data())
+        return;
+      lastWait_ = w;
+      if (waits.empty())
+        waitBeforeMessage = messages.empty();
       waits.push_back({w->isVisible(), w->isModal() && QApplication::activeModalWidget() == w});
       shots_.shoot(w, prefix + "wait-dialog");
       return;
     }
     auto* dialog = qobject_cast<QDialog*>(w);
-    auto* edit = w->findChild<QLineEdit*>("pinEdit");
+    // The remote-signing PIN dialog names its entry as its form does, and
+    // leaves OK enabled (a blank PIN is ignored there).
+    const bool remote = qobject_cast<TolvoPinDialog*>(w) != nullptr;
+    auto* edit = w->findChild<QLineEdit*>(remote ? "passwordLineEdit" : "pinEdit");
     auto* buttons = w->findChild<QDialogButtonBox*>();
     if (dialog == nullptr || edit == nullptr || buttons == nullptr) {
       ADD_FAILURE() << "unexpected dialog " << w->metaObject()->className();
@@ -85,7 +97,9 @@ public:
     QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
     shots_.shoot(dialog, prefix + "pin-dialog");
     EXPECT_TRUE(edit->text().isEmpty()) << "a PIN dialog must open empty";
-    EXPECT_FALSE(ok->isEnabled()) << "an empty PIN cannot be accepted";
+    if (!remote) {
+      EXPECT_FALSE(ok->isEnabled()) << "an empty PIN cannot be accepted";
+    }
     const std::string answer = next_ < answers_.size() ? answers_[next_] : std::string();
     ++next_;
     if (answer.empty()) {
@@ -108,6 +122,10 @@ public:
   };
   QString prefix;
   std::vector<Wait> waits;        // the wait dialogs seen
+  QPointer<QWidget> lastWait_;
+  // The wait dialog, which stays on top, may be seen as soon as it shows,
+  // before the message box opened over it.
+  bool waitBeforeMessage = false;
   std::vector<QString> titles;    // of the PIN dialogs, in order
   std::vector<QString> messages;  // of the message boxes, in order
 
@@ -449,9 +467,13 @@ TEST_F(EngineAuthE2E, RemoteSigningProfile)
   for (const QString& m : driver.messages)
     EXPECT_EQ(QStringLiteral("Rozpoczynanie podpisywania."), m);
   QStringList steps = {"pin-dialog", "pin-typed", "pin-dialog", "pin-typed"};
+  if (driver.waitBeforeMessage)
+    steps << "wait-dialog";
   if (!driver.messages.empty())
     steps << "message";
-  steps << "wait-dialog" << "final";
+  if (!driver.waitBeforeMessage)
+    steps << "wait-dialog";
+  steps << "final";
   expectPictures(shots, steps);
 }
 #endif

@@ -192,6 +192,8 @@ struct PinTyper {
       return;
     }
     auto* edit = w->findChild<QLineEdit*>("pinEdit");
+    if (edit == nullptr && qobject_cast<TolvoPinDialog*>(w) != nullptr)
+      edit = w->findChild<QLineEdit*>("passwordLineEdit");
     auto* dialog = qobject_cast<QDialog*>(w);
     if (edit == nullptr || dialog == nullptr) {
       ADD_FAILURE() << "unexpected dialog " << w->metaObject()->className();
