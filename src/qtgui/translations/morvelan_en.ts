@@ -319,9 +319,41 @@ No permission to write</translation>
 <context>
     <name>CardServiceManager</name>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+468"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+607"/>
+        <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
+        <translation>Error while initialising the PKCS#11 libraries!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+14"/>
+        <location line="+8"/>
+        <source>Nie udało się przeszukać dostępnych certyfikatów!</source>
+        <translation>The available certificates could not be searched!</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Nie można zmienić PIN&apos;u jeżeli nie ma na karcie żadnego certyfikatu.</source>
+        <translation>The PIN cannot be changed when there is no certificate on the card.</translation>
+    </message>
+    <message>
+        <location line="+34"/>
+        <source>W celu autoryzacji zostaniesz teraz poproszony o podanie PIN&apos;u do podpisu.</source>
+        <translation>For authorisation you will now be asked for your signing PIN.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Anulowano operację.</source>
+        <translation>The operation was cancelled.</translation>
+    </message>
+    <message>
+        <location line="+39"/>
         <source>Nie udało się pobrać z serwera PUK&apos;u do karty.</source>
         <translation>The card&apos;s PUK could not be fetched from the server.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Autoryzacja zakończona niepowodzeniem.</source>
+        <translation>Authorisation failed.</translation>
     </message>
 </context>
 <context>
@@ -1492,7 +1524,7 @@ Leave connected only the card whose PIN you want to change.</translation>
 <context>
     <name>ChangePinToolBar</name>
     <message>
-        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+362"/>
+        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+361"/>
         <source>Odśwież</source>
         <translation>Refresh</translation>
     </message>
@@ -1593,7 +1625,7 @@ Leave connected only the card whose PIN you want to change.</translation>
         <translation>toolBar</translation>
     </message>
     <message>
-        <location line="+177"/>
+        <location line="+103"/>
         <source>Zmiana PIN w tokenie</source>
         <translation>Change the PIN of a token</translation>
     </message>
@@ -1603,7 +1635,7 @@ Leave connected only the card whose PIN you want to change.</translation>
         <translation>No card</translation>
     </message>
     <message>
-        <location line="+67"/>
+        <location line="+68"/>
         <source>Brak czytnika</source>
         <translation>No reader</translation>
     </message>
@@ -6206,7 +6238,7 @@ No write permission</translation>
         <translation>To start the program, close its other instance</translation>
     </message>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="-312"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="-559"/>
         <source>Skontaktuj się z infolinią Dalvon pod numerem tel. </source>
         <translation>Contact the Dalvon help line by phone at </translation>
     </message>
@@ -6289,16 +6321,6 @@ No write permission</translation>
         <location line="+27"/>
         <source>Na serwerze nie ma PUK&apos;u.</source>
         <translation>There is no PUK on the server.</translation>
-    </message>
-    <message>
-        <location filename="../cards/ChangeTokenPinWindow.cpp" line="-374"/>
-        <source>. Proszę zainstalować oprogramowanie SAC ze strony </source>
-        <translation>. Please install the SAC software from the page </translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <source>. Proszę zainstalować oprogramowanie KARVEN ze strony </source>
-        <translation>. Please install the KARVEN software from the page </translation>
     </message>
     <message>
         <location filename="../tolvo/TolvoTranslator.cpp" line="-22"/>
@@ -7138,7 +7160,7 @@ No write permission</translation>
 <context>
     <name>RefreshPkcs11DataWorker</name>
     <message>
-        <location filename="../cards/RefreshPkcs11DataWorker.cpp" line="+55"/>
+        <location filename="../cards/RefreshPkcs11DataWorker.cpp" line="+62"/>
         <source>. Proszę zainstalować oprogramowanie SAC ze strony </source>
         <translation>. Please install the SAC software from the page </translation>
     </message>

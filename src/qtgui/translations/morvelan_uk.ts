@@ -319,9 +319,41 @@ Brak praw do zapisu</source>
 <context>
     <name>CardServiceManager</name>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+468"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+607"/>
+        <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
+        <translation>Помилка під час ініціалізації бібліотек PKCS#11!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+14"/>
+        <location line="+8"/>
+        <source>Nie udało się przeszukać dostępnych certyfikatów!</source>
+        <translation>Не вдалося переглянути доступні сертифікати!</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Nie można zmienić PIN&apos;u jeżeli nie ma na karcie żadnego certyfikatu.</source>
+        <translation>Неможливо змінити PIN, якщо на картці немає жодного сертифіката.</translation>
+    </message>
+    <message>
+        <location line="+34"/>
+        <source>W celu autoryzacji zostaniesz teraz poproszony o podanie PIN&apos;u do podpisu.</source>
+        <translation>Для авторизації вас зараз попросять ввести PIN для підпису.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Anulowano operację.</source>
+        <translation>Операцію скасовано.</translation>
+    </message>
+    <message>
+        <location line="+39"/>
         <source>Nie udało się pobrać z serwera PUK&apos;u do karty.</source>
         <translation>Не вдалося отримати з сервера PUK картки.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Autoryzacja zakończona niepowodzeniem.</source>
+        <translation>Авторизація завершилася невдало.</translation>
     </message>
 </context>
 <context>
@@ -1492,7 +1524,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
 <context>
     <name>ChangePinToolBar</name>
     <message>
-        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+362"/>
+        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+361"/>
         <source>Odśwież</source>
         <translation>Оновити</translation>
     </message>
@@ -1593,7 +1625,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
         <translation>Панель інструментів</translation>
     </message>
     <message>
-        <location line="+177"/>
+        <location line="+103"/>
         <source>Zmiana PIN w tokenie</source>
         <translation>Зміна PIN у токені</translation>
     </message>
@@ -1603,7 +1635,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
         <translation>Немає картки</translation>
     </message>
     <message>
-        <location line="+67"/>
+        <location line="+68"/>
         <source>Brak czytnika</source>
         <translation>Немає зчитувача</translation>
     </message>
@@ -6206,7 +6238,7 @@ Brak praw do zapisu</source>
         <translation>Щоб запустити програму, закрийте інший її екземпляр</translation>
     </message>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="-312"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="-559"/>
         <source>Skontaktuj się z infolinią Dalvon pod numerem tel. </source>
         <translation>Зверніться на гарячу лінію Dalvon за телефоном </translation>
     </message>
@@ -6289,16 +6321,6 @@ Brak praw do zapisu</source>
         <location line="+27"/>
         <source>Na serwerze nie ma PUK&apos;u.</source>
         <translation>На сервері немає PUK.</translation>
-    </message>
-    <message>
-        <location filename="../cards/ChangeTokenPinWindow.cpp" line="-374"/>
-        <source>. Proszę zainstalować oprogramowanie SAC ze strony </source>
-        <translation>. Встановіть програмне забезпечення SAC зі сторінки </translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <source>. Proszę zainstalować oprogramowanie KARVEN ze strony </source>
-        <translation>. Встановіть програмне забезпечення KARVEN зі сторінки </translation>
     </message>
     <message>
         <location filename="../tolvo/TolvoTranslator.cpp" line="-22"/>
@@ -7138,7 +7160,7 @@ Brak praw do zapisu</source>
 <context>
     <name>RefreshPkcs11DataWorker</name>
     <message>
-        <location filename="../cards/RefreshPkcs11DataWorker.cpp" line="+55"/>
+        <location filename="../cards/RefreshPkcs11DataWorker.cpp" line="+62"/>
         <source>. Proszę zainstalować oprogramowanie SAC ze strony </source>
         <translation>. Будь ласка, встановіть програмне забезпечення SAC зі сторінки </translation>
     </message>
