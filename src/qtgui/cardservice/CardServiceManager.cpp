@@ -2,7 +2,10 @@
 // (CardServiceManager.h).
 #include "CardServiceManager.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QPushButton>
+#include <QThread>
 #include <QTextCodec>
 
 #include <libxml/parser.h>
@@ -10,14 +13,27 @@
 
 #include <cstring>
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 #include "CardServiceH.h"
+#include "PleaseWaitDialog.h"
 #include "RezedeificationLogger.h"
+#include "cards/Pkcs11Utils.h"
 #include "engine/MrvGuiCtx.h"
 #include "envH.h"
 #include "mainwindow/ConfManager.h"
+#include "mainwindow/GuiConstants.h"
 #include "mainwindow/MVGuiUtils.h"
+#include "mainwindow/MorvelanMessageBox.h"
+#include "src/api/cades/signaturepropertiespkcs7.h"
+#include "signcert.h"
+#include "src/api/core/optapi.h"
+#include "src/api/core/profileapi.h"
+#include "src/api/protect/protectapi.h"
+#include "src/api/tokens/tokenapi.h"
+#include "src/src/keys/msgctx.h"
+#include "x509time.h"
 
 namespace {
 
@@ -496,16 +512,260 @@ QString CardServiceConnector::normalizeErrorText(const char* text)
   return QString::fromUtf8(text != nullptr ? text : "");
 }
 
-void CardServiceManager::refuse()
+// ------------------------------------------------------------ the manager
+
+extern "C" int mrvPkcs11GetTokenIterator(MRVctx* mrvCtx, Pkcs11TokenIterator** it) noexcept;
+extern "C" int mrvPkcs11GetTokenInfo(Pkcs11TokenIterator* it, char* slotDescription, char* manufacturerID,
+                                     char* tokenLabel, char** keyId, long* keyIdLen, SignedCertificate** crt,
+                                     char** libName, long* libNameLen, char* tokenModel,
+                                     char* tokenSerialNumber) noexcept;
+
+namespace {
+
+constexpr long kMathOnlyOption = 37;  // certificates checked mathematically only
+constexpr int kPkcsNotInit = 130;
+constexpr std::size_t kLabelLength = 32;
+
+void logError(const std::string& text)
 {
-  throw std::runtime_error(QCoreApplication::translate("CardServiceManager", "Nie udało się pobrać z serwera PUK'u do karty.")
-                               .toStdString());
+  RezedeificationLogger::get()->error(text.c_str());
 }
 
-bool CardServiceManager::checkAdminPinAvailable(QString, QString) { refuse(); }
+[[noreturn]] void fail(const char* text)
+{
+  throw std::runtime_error(utf8(QCoreApplication::translate("CardServiceManager", text)));
+}
 
-bool CardServiceManager::authentication(QString, QString) { refuse(); }
+MRVctx* workingCtx()
+{
+  return mrvGuiCtx != nullptr ? mrvGuiCtx->ctx : nullptr;
+}
 
-QString CardServiceManager::getAdminPinFromServer(QString) { refuse(); }
+// The wait cursor as the application's override; its removal is the
+// caller's. Off the GUI thread the change is queued to the GUI thread.
+void setWaitCursor()
+{
+  QCoreApplication* app = QCoreApplication::instance();
+  if (qobject_cast<QApplication*>(app) == nullptr)
+    return;
+  if (QThread::currentThread() == app->thread())
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QMetaObject::invokeMethod(app, [] { QApplication::setOverrideCursor(Qt::WaitCursor); }, Qt::QueuedConnection);
+}
 
-QString CardServiceManager::getAdminPin(QString, QString, QString) { refuse(); }
+// One entry of the token iteration, released when it goes.
+struct TokenEntry {
+  char label[kLabelLength] = {};
+  char* keyId = nullptr;
+  long keyIdLength = 0;
+  SignedCertificate* certificate = nullptr;
+  char* modulePath = nullptr;
+  long modulePathLength = 0;
+
+  TokenEntry() = default;
+  TokenEntry(const TokenEntry&) = delete;
+  TokenEntry& operator=(const TokenEntry&) = delete;
+  ~TokenEntry()
+  {
+    if (keyId != nullptr)
+      mrvDeleteBuffer(keyId, keyIdLength);
+    if (modulePath != nullptr)
+      mrvDeleteBuffer(modulePath, modulePathLength);
+    if (certificate != nullptr)
+      mrvDeleteObject(certificate);
+  }
+};
+
+struct IteratorRelease {
+  void operator()(Pkcs11TokenIterator* it) const
+  {
+    if (it != nullptr)
+      mrvDeleteObject(it);
+  }
+};
+
+// A certificate the request may be made with.
+struct KeptCertificate {
+  std::vector<char> der;
+  std::string keyId;
+  std::string modulePath;
+};
+
+bool qualifies(const TokenEntry& e, std::time_t now)
+{
+  const QString label = QString::fromUtf8(e.label, static_cast<int>(strnlen(e.label, kLabelLength))).trimmed();
+  if (!label.contains(QLatin1String("Digital")))
+    return false;
+  // Only the start of validity counts: an expired certificate still proves
+  // the holder.
+  const long long notBefore = e.certificate->tbsCertificate.validity.notBefore.exportTime(true);
+  if (notBefore == X509time::TIME_ERROR || notBefore >= static_cast<long long>(now))
+    return false;
+  QStringList issuer;
+  if (!MVGuiUtils::convertDnToQStringList(&e.certificate->tbsCertificate.issuer, issuer, false, false))
+    return false;
+  return issuer.join(QLatin1Char(',')).contains(QLatin1String(CardServiceManager::DALVON_ISSUER_DN),
+                                                 Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+const char* const CardServiceManager::DALVON_ISSUER_DN = "Dalvon";
+
+std::string adminPinRequestText(std::time_t when)
+{
+  std::tm local{};
+  char stamp[64] = {};
+  if (localtime_r(&when, &local) == nullptr || std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S%z", &local) == 0)
+    return std::string();
+  std::string text = std::string("GET PIN#2 FOR THE CARD") + stamp;
+  // +hhmm becomes +hh:mm
+  text.insert(text.size() - 2, 1, ':');
+  return text;
+}
+
+bool CardServiceManager::checkAdminPinAvailable(QString idPrimeLib, QString serialNumber)
+{
+  log("CardServiceManager::checkAdminPinAvailable BEGIN");
+  log("CardServiceManager::checkAdminPinAvailable libraryPath: " + utf8(idPrimeLib) +
+          " cardSerialNumber: " + utf8(serialNumber),
+      "PARAMETERS");
+  Pkcs11TokenIterator* raw = nullptr;
+  const int rc = mrvPkcs11GetTokenIterator(workingCtx(), &raw);
+  std::unique_ptr<Pkcs11TokenIterator, IteratorRelease> iterator(raw);
+  if (rc != 0) {
+    logError("CardServiceManager::checkAdminPinAvailable mrvPkcs11GetTokenIterator return error: " +
+             std::to_string(rc));
+    fail(rc == kPkcsNotInit ? QT_TRANSLATE_NOOP("CardServiceManager", "Błąd podczas inicjowania bibliotek PKCS#11!")
+                            : QT_TRANSLATE_NOOP("CardServiceManager",
+                                                "Nie udało się przeszukać dostępnych certyfikatów!"));
+  }
+  const std::time_t now = std::time(nullptr);
+  std::vector<KeptCertificate> kept;
+  for (;;) {
+    TokenEntry e;
+    const int r = mrvPkcs11GetTokenInfo(iterator.get(), nullptr, nullptr, e.label, &e.keyId, &e.keyIdLength,
+                                        &e.certificate, &e.modulePath, &e.modulePathLength, nullptr, nullptr);
+    if (r != 0) {
+      // An entry that cannot be read leaves the list unknown: the scan ends
+      // rather than asking with a certificate that may not be the first.
+      logError("CardServiceManager::checkAdminPinAvailable mrvPkcs11GetTokenInfo return error: " +
+               std::to_string(r));
+      fail(QT_TRANSLATE_NOOP("CardServiceManager", "Nie udało się przeszukać dostępnych certyfikatów!"));
+    }
+    if (e.certificate == nullptr)
+      break;
+    if (!qualifies(e, now))
+      continue;
+    KeptCertificate k;
+    if (e.certificate->writeToVector(k.der) <= 0 || k.der.empty())
+      fail(QT_TRANSLATE_NOOP("CardServiceManager", "Nie udało się przeszukać dostępnych certyfikatów!"));
+    if (e.keyId != nullptr && e.keyIdLength > 0)
+      k.keyId.assign(e.keyId, static_cast<std::size_t>(e.keyIdLength));
+    if (e.modulePath != nullptr && e.modulePathLength > 0)
+      k.modulePath.assign(e.modulePath, static_cast<std::size_t>(e.modulePathLength));
+    kept.push_back(std::move(k));
+  }
+  if (kept.empty()) {
+    logError("CardServiceManager::checkAdminPinAvailable (crtList.size= 0 END");
+    fail(QT_TRANSLATE_NOOP("CardServiceManager",
+                           "Nie można zmienić PIN'u jeżeli nie ma na karcie żadnego certyfikatu."));
+  }
+  const std::vector<char>& der = kept.front().der;
+  const bool available =
+      CardServiceConnector::checkAdminPinAvailable(QByteArray(der.data(), static_cast<int>(der.size())), serialNumber);
+  log(std::string("CardServiceManager::checkAdminPinAvailable END return: ") + (available ? "true" : "false"));
+  return available;
+}
+
+bool CardServiceManager::authentication(QString idPrimeLib, QString tokenName)
+{
+  log("CardServiceManager::authentication BEGIN");
+  log("CardServiceManager::authentication libraryPath: " + utf8(idPrimeLib), "PARAMETERS");
+  log("CardServiceManager::authentication tokenName: " + utf8(tokenName), "PARAMETERS");
+  if (mrvGuiCtx == nullptr)
+    return false;
+  // The PIN is asked again even when the engine holds a session.
+  mrvGuiCtx->authenticated = false;
+  const Pkcs11Utils::Pkcs11Ret loaded = Pkcs11Utils::Instance().initLibrary(idPrimeLib);
+  if (loaded != Pkcs11Utils::P11R_OK)
+    throw std::runtime_error(utf8(Pkcs11Utils::getErrorText(loaded)));
+  if (!mrvGuiCtx->init())
+    return false;
+
+  MRVctx* ctx = workingCtx();
+  if (MrvProfile* profile = mrvGetProfileFromCtx(ctx)) {
+    const std::string label = utf8(tokenName) + " (Digital";
+    const std::string module = utf8(idPrimeLib);
+    (void)mrvSetProfileAttr(profile, MRVPROFILE_ATTR_SKEY_TOKEN, label.data(), static_cast<long>(label.size()));
+    (void)mrvSetProfileAttr(profile, MRVPROFILE_ATTR_PKCS11_LIB, module.data(), static_cast<long>(module.size()));
+  }
+
+  MorvelanMessageBox box(QMessageBox::Information, QString::fromUtf8(APP_DISPLAY_NAME),
+                         QCoreApplication::translate(
+                             "CardServiceManager",
+                             "W celu autoryzacji zostaniesz teraz poproszony o podanie PIN'u do podpisu."),
+                         QMessageBox::Ok | QMessageBox::Cancel);
+  box.setDefaultButton(static_cast<QPushButton*>(nullptr));
+  if (box.exec() != QMessageBox::Ok)
+    fail(QT_TRANSLATE_NOOP("CardServiceManager", "Anulowano operację."));
+
+  setWaitCursor();
+  // The key manager takes the card's certificate whatever its validity; the
+  // option is off again when the authentication fails or throws.
+  (void)mrvSetOption(ctx, kMathOnlyOption, 0);
+  bool ok = false;
+  {
+    MrvOptionGuard mathOnly(ctx, kMathOnlyOption, 1);
+    ok = mrvGuiCtx->auth(true, false, true, true, false, false, nullptr);
+  }
+  // It stays on for the signing that follows.
+  if (ok)
+    (void)mrvSetOption(ctx, kMathOnlyOption, 1);
+  return ok;
+}
+
+QString CardServiceManager::getAdminPinFromServer(QString serialNumber)
+{
+  log("CardServiceManager::getAdminPinFromServer BEGIN");
+  log("CardServiceManager::getAdminPinFromServer cardSerialNumber: " + utf8(serialNumber), "PARAMETERS");
+  const std::string text = adminPinRequestText(std::time(nullptr));
+  setWaitCursor();
+  MRVctx* ctx = workingCtx();
+  void* signedMem = nullptr;
+  long signedLen = 0;
+  int rc = 0;
+  {
+    // On for the signing only, off on every way out of it.
+    (void)mrvSetOption(ctx, kMathOnlyOption, 0);
+    MrvOptionGuard mathOnly(ctx, kMathOnlyOption, 1);
+    rc = ctx == nullptr ? 21
+                        : mrvProtectMessageMem(ctx, nullptr, text.data(), static_cast<long>(text.size()), &signedMem,
+                                               &signedLen, MSG_SIGN);
+  }
+  if (rc != 0) {
+    if (signedMem != nullptr)
+      mrvDeleteBuffer(signedMem, signedLen);
+    logError("CardServiceManager::getAdminPinFromServer mrvProtectMessageMem return ret: " + std::to_string(rc));
+    fail(QT_TRANSLATE_NOOP("CardServiceManager", "Nie udało się pobrać z serwera PUK'u do karty."));
+  }
+  const QByteArray message(static_cast<const char*>(signedMem), static_cast<int>(signedLen));
+  mrvDeleteBuffer(signedMem, signedLen);
+  const QString pin = CardServiceConnector::getAdminPin(serialNumber, message);
+  log("CardServiceManager::getAdminPinFromServer END return pin size: " + std::to_string(pin.size()));
+  return pin;
+}
+
+QString CardServiceManager::getAdminPin(QString idPrimeLib, QString tokenName, QString serialNumber)
+{
+  try {
+    if (!authentication(idPrimeLib, tokenName))
+      fail(QT_TRANSLATE_NOOP("CardServiceManager", "Autoryzacja zakończona niepowodzeniem."));
+    PleaseWaitDialog wait;
+    return getAdminPinFromServer(serialNumber);
+  } catch (const std::runtime_error& e) {
+    (void)mrvSetOption(workingCtx(), kMathOnlyOption, 0);
+    throw std::runtime_error(e.what());
+  }
+}

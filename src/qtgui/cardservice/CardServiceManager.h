@@ -10,6 +10,7 @@
 
 #include <stdsoap2.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -164,23 +165,34 @@ private:
   void releaseAnswer();
 };
 
-// The administrator-PIN request's client over the connector.
+// The text the administrator-PIN request signs: "GET PIN#2 FOR THE CARD"
+// directly followed by the local time of `when` as 2026-03-07T09:05:03+01:00.
+std::string adminPinRequestText(std::time_t when);
+
+// The administrator-PIN request's client over the connector. It works on the
+// engine's working context; the caller keeps other users of that context
+// away while a call runs.
 class CardServiceManager : public CardServiceConnector {
 public:
   CardServiceManager() = default;
   using CardServiceConnector::checkAdminPinAvailable;
   using CardServiceConnector::getAdminPin;
 
-  // The administrator-PIN requests of the card tools by module and token.
-  // Not built yet: each fails as a failed download of the PIN.
+  // The issuer of a qualifying certificate contains this text (any case).
+  static const char* const DALVON_ISSUER_DN;
+
+  // True when the service holds an administrator PIN for the card, asked with
+  // the first certificate of the certification authority on a visible
+  // "Digital" token; throws with the user's text otherwise. The module path
+  // is only logged. Any thread.
   bool checkAdminPinAvailable(QString idPrimeLib, QString serialNumber);
   // Authenticates the user with the signing PIN of the named token (GUI
-  // thread).
+  // thread). On true the mathematical-check option stays on for the signing
+  // of getAdminPinFromServer; on false or a throw it is off.
   bool authentication(QString idPrimeLib, QString tokenName);
-  // The card's administrator PIN from the service.
+  // The card's administrator PIN from the service; the context must be
+  // authenticated. Any thread; the wait cursor is set on the GUI thread.
   QString getAdminPinFromServer(QString serialNumber);
+  // authentication, then the request behind the wait dialog (GUI thread).
   QString getAdminPin(QString idPrimeLib, QString tokenName, QString serialNumber);
-
-private:
-  [[noreturn]] static void refuse();
 };

@@ -319,9 +319,41 @@ No permission to write</translation>
 <context>
     <name>CardServiceManager</name>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+501"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+640"/>
+        <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
+        <translation>Error while initialising the PKCS#11 libraries!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+14"/>
+        <location line="+8"/>
+        <source>Nie udało się przeszukać dostępnych certyfikatów!</source>
+        <translation>The available certificates could not be searched!</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Nie można zmienić PIN&apos;u jeżeli nie ma na karcie żadnego certyfikatu.</source>
+        <translation>The PIN cannot be changed when there is no certificate on the card.</translation>
+    </message>
+    <message>
+        <location line="+34"/>
+        <source>W celu autoryzacji zostaniesz teraz poproszony o podanie PIN&apos;u do podpisu.</source>
+        <translation>For authorisation you will now be asked for your signing PIN.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Anulowano operację.</source>
+        <translation>The operation was cancelled.</translation>
+    </message>
+    <message>
+        <location line="+39"/>
         <source>Nie udało się pobrać z serwera PUK&apos;u do karty.</source>
         <translation>The card&apos;s PUK could not be fetched from the server.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Autoryzacja zakończona niepowodzeniem.</source>
+        <translation>Authorisation failed.</translation>
     </message>
 </context>
 <context>
@@ -6542,7 +6574,7 @@ No write permission</translation>
         <translation>To start the program, close its other instance</translation>
     </message>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="-301"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="-548"/>
         <source>Skontaktuj się z infolinią Dalvon pod numerem tel. </source>
         <translation>Contact the Dalvon help line by phone at </translation>
     </message>

@@ -319,9 +319,41 @@ Brak praw do zapisu</source>
 <context>
     <name>CardServiceManager</name>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+501"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+640"/>
+        <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
+        <translation>Ошибка при инициализации библиотек PKCS#11!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+14"/>
+        <location line="+8"/>
+        <source>Nie udało się przeszukać dostępnych certyfikatów!</source>
+        <translation>Не удалось просмотреть доступные сертификаты!</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Nie można zmienić PIN&apos;u jeżeli nie ma na karcie żadnego certyfikatu.</source>
+        <translation>Невозможно изменить PIN, если на карте нет ни одного сертификата.</translation>
+    </message>
+    <message>
+        <location line="+34"/>
+        <source>W celu autoryzacji zostaniesz teraz poproszony o podanie PIN&apos;u do podpisu.</source>
+        <translation>Для авторизации вас сейчас попросят ввести PIN для подписи.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Anulowano operację.</source>
+        <translation>Операция отменена.</translation>
+    </message>
+    <message>
+        <location line="+39"/>
         <source>Nie udało się pobrać z serwera PUK&apos;u do karty.</source>
         <translation>Не удалось получить с сервера PUK карты.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Autoryzacja zakończona niepowodzeniem.</source>
+        <translation>Авторизация завершилась неудачно.</translation>
     </message>
 </context>
 <context>
@@ -6542,7 +6574,7 @@ Brak praw do zapisu</source>
         <translation>Чтобы запустить программу, закройте другой её экземпляр</translation>
     </message>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="-301"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="-548"/>
         <source>Skontaktuj się z infolinią Dalvon pod numerem tel. </source>
         <translation>Свяжитесь с горячей линией Dalvon по телефону </translation>
     </message>

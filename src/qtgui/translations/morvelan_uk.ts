@@ -319,9 +319,41 @@ Brak praw do zapisu</source>
 <context>
     <name>CardServiceManager</name>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+501"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+640"/>
+        <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
+        <translation>Помилка під час ініціалізації бібліотек PKCS#11!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+14"/>
+        <location line="+8"/>
+        <source>Nie udało się przeszukać dostępnych certyfikatów!</source>
+        <translation>Не вдалося переглянути доступні сертифікати!</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Nie można zmienić PIN&apos;u jeżeli nie ma na karcie żadnego certyfikatu.</source>
+        <translation>Неможливо змінити PIN, якщо на картці немає жодного сертифіката.</translation>
+    </message>
+    <message>
+        <location line="+34"/>
+        <source>W celu autoryzacji zostaniesz teraz poproszony o podanie PIN&apos;u do podpisu.</source>
+        <translation>Для авторизації вас зараз попросять ввести PIN для підпису.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Anulowano operację.</source>
+        <translation>Операцію скасовано.</translation>
+    </message>
+    <message>
+        <location line="+39"/>
         <source>Nie udało się pobrać z serwera PUK&apos;u do karty.</source>
         <translation>Не вдалося отримати з сервера PUK картки.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Autoryzacja zakończona niepowodzeniem.</source>
+        <translation>Авторизація завершилася невдало.</translation>
     </message>
 </context>
 <context>
@@ -6542,7 +6574,7 @@ Brak praw do zapisu</source>
         <translation>Щоб запустити програму, закрийте інший її екземпляр</translation>
     </message>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="-301"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="-548"/>
         <source>Skontaktuj się z infolinią Dalvon pod numerem tel. </source>
         <translation>Зверніться на гарячу лінію Dalvon за телефоном </translation>
     </message>

@@ -451,8 +451,9 @@ TEST_F(DiagWindow, AdminPinDownloadFailures)
       {"no IDPrime module", "https://card.example.org", false,
        QStringLiteral("Nie znaleziono biblioteki IdPrimePkcs11!. Proszę zainstalować oprogramowanie SAC ze strony ") +
            QString::fromLatin1(DALVON_DOWNLOAD_PAGE)},
+      // The engine has no working context here: the token scan cannot start.
       {"service request fails", "https://card.example.org", true,
-       QStringLiteral("Nie udało się pobrać z serwera PUK'u do karty.")},
+       QStringLiteral("Nie udało się przeszukać dostępnych certyfikatów!")},
   };
   // The card service's client needs a TLS context before it is asked; the
   // session PKI's core stands in for the profile's.

@@ -213,6 +213,8 @@ TEST_F(DiagWorkers, AdminPinStepsReportInOrder)
 {
   const QString noHost = QStringLiteral("showError:Konfiguracja: Brak zdefiniowanego adresu serwera.");
   const QString noPuk = QStringLiteral("showError:Nie udało się pobrać z serwera PUK'u do karty.");
+  // The engine has no working context here: the token scan cannot start.
+  const QString noScan = QStringLiteral("showError:Nie udało się przeszukać dostępnych certyfikatów!");
   const QString noModule = QStringLiteral(
       "showError:Nie znaleziono biblioteki IdPrimePkcs11!. Proszę zainstalować "
       "oprogramowanie SAC ze strony https://upd.example.org/pobierz/oprogramowanie/");
@@ -227,7 +229,7 @@ TEST_F(DiagWorkers, AdminPinStepsReportInOrder)
       {"check, no IDPrime module", "https://card.example.org", 1, hsmPath + QStringLiteral(";x.so"),
        {noModule, QStringLiteral("allWorkFinished"), QStringLiteral("hideWait")}},
       {"check fails", "https://card.example.org", 1, QStringLiteral(";") + kMissingIdPrime,
-       {noPuk, QStringLiteral("allWorkFinished"), QStringLiteral("hideWait")}},
+       {noScan, QStringLiteral("allWorkFinished"), QStringLiteral("hideWait")}},
       {"fetch, no service address", "", 2, QString(),
        {QStringLiteral("hideWait"), noHost, QStringLiteral("allWorkFinished")}},
       {"fetch fails", "https://card.example.org", 2, QString(),
