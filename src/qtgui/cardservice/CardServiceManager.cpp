@@ -514,6 +514,11 @@ QString CardServiceConnector::normalizeErrorText(const char* text)
 
 // ------------------------------------------------------------ the manager
 
+// The administrator-PIN request is a tool of the signing program: it signs
+// through the program's operation engine, which the recertification program
+// does not have (there the client above refuses to start).
+#if !defined(MORVELAN_REZEDE)
+
 extern "C" int mrvPkcs11GetTokenIterator(MRVctx* mrvCtx, Pkcs11TokenIterator** it) noexcept;
 extern "C" int mrvPkcs11GetTokenInfo(Pkcs11TokenIterator* it, char* slotDescription, char* manufacturerID,
                                      char* tokenLabel, char** keyId, long* keyIdLen, SignedCertificate** crt,
@@ -769,3 +774,5 @@ QString CardServiceManager::getAdminPin(QString idPrimeLib, QString tokenName, Q
     throw std::runtime_error(e.what());
   }
 }
+
+#endif  // !MORVELAN_REZEDE
