@@ -3371,6 +3371,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location filename="../cards/Pkcs11UtilsDiagnostics.cpp" line="+101"/>
+        <location filename="../tolvo/TolvoDeleteTokenMainWindow.cpp" line="+387"/>
         <source>Certyfikat : </source>
         <translation>Сертифікат : </translation>
     </message>
@@ -6385,7 +6386,7 @@ Brak praw do zapisu</source>
         <translation>Неправильний сертифікат TLS: </translation>
     </message>
     <message>
-        <location filename="../tolvo/TolvoConfig.cpp" line="+562"/>
+        <location filename="../tolvo/TolvoConfig.cpp" line="+638"/>
         <source>Brak ścieżki do pliku z konfiguracją!</source>
         <translation>Немає шляху до файлу з конфігурацією!</translation>
     </message>
@@ -8936,6 +8937,99 @@ Brak praw do zapisu</source>
         <location filename="../tolvo/TolvoAcceptOnDeviceDialog.cpp" line="+17"/>
         <source>Uruchom aplikację tolvo na swoim telefonie i zatwierdź operację.</source>
         <translation>Запустіть застосунок tolvo на своєму телефоні та підтвердьте операцію.</translation>
+    </message>
+</context>
+<context>
+    <name>TolvoDeleteTokenMainWindow</name>
+    <message>
+        <location filename="../tolvo/TolvoDeleteTokenMainWindow.cpp" line="-257"/>
+        <source>Brak karty</source>
+        <translation>Немає картки</translation>
+    </message>
+    <message>
+        <location line="+191"/>
+        <source>Błąd podczas pobierania ID certyfikatu.</source>
+        <translation>Помилка під час отримання ідентифікатора сертифіката.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Błąd podczas resetowania domyślnego certyfikatu.</source>
+        <translation>Помилка під час скидання типового сертифіката.</translation>
+    </message>
+    <message>
+        <location line="+66"/>
+        <source>Nie znaleziono wybranego tokenu w pliku konfiguracyjnym.</source>
+        <translation>Вибраний токен не знайдено у файлі конфігурації.</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>Nie udało się zapisać pliku konfiguracyjnego. Token nie został usunięty.</source>
+        <translation>Не вдалося зберегти файл конфігурації. Токен не видалено.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Certyfikat został usunięty oraz zresetowano ustawienia domyślnego certyfikatu. Proszę ponownie uruchomić program MORVELAN Signature, aby zmiany zostały zastosowane.</source>
+        <translation>Сертифікат видалено, а налаштування типового сертифіката скинуто. Перезапустіть програму MORVELAN Signature, щоб зміни набули чинності.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Certyfikat został usunięty.</source>
+        <translation>Сертифікат видалено.</translation>
+    </message>
+    <message>
+        <location filename="../tolvo/TolvoDeleteTokenMainWindowForm.cpp" line="+73"/>
+        <source>PKCS#11</source>
+        <translation>PKCS#11</translation>
+    </message>
+    <message>
+        <location line="+43"/>
+        <source>Certyfikat</source>
+        <translation>Сертифікат</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Certyfikat jest zarejestrowany w systemie.</source>
+        <translation>Сертифікат зареєстровано в системі.</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Token</source>
+        <translation>Токен</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location line="+23"/>
+        <source>Nazwa:</source>
+        <translation>Назва:</translation>
+    </message>
+    <message>
+        <location line="-21"/>
+        <location line="+24"/>
+        <source>Producent:</source>
+        <translation>Виробник:</translation>
+    </message>
+    <message>
+        <location line="-20"/>
+        <source>Model:</source>
+        <translation>Модель:</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Czytnik</source>
+        <translation>Зчитувач</translation>
+    </message>
+</context>
+<context>
+    <name>TolvoDeleteTokenToolBar</name>
+    <message>
+        <location filename="../tolvo/TolvoDeleteTokenToolBar.cpp" line="+17"/>
+        <source>Odśwież widok</source>
+        <translation>Оновити вигляд</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Skasuj token</source>
+        <translation>Видалити токен</translation>
     </message>
 </context>
 <context>
