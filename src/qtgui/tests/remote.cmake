@@ -11,3 +11,8 @@ if(TARGET karvenp11 AND TARGET cloud_service_double)
     endif()
   endforeach()
 endif()
+# The token deletion window's end-to-end test under its own name.
+if(TARGET karvenp11 AND TARGET cloud_service_double AND TARGET qtgui_tests)
+  add_test(NAME tolvo_token_delete_e2e COMMAND qtgui_tests --gtest_filter=TolvoTokenDeleteE2E.*)
+  set_tests_properties(tolvo_token_delete_e2e PROPERTIES TIMEOUT 120 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+endif()

@@ -525,6 +525,82 @@ bool commitEdit(const std::string& path, const std::string& oldText, const std::
   return ok;
 }
 
+namespace {
+
+const char kTokenArray[] = "tolvoToken";
+
+// A header of the token array's own sub-tables ("[tolvoToken.x]" or
+// "[[tolvoToken.x]]"): they belong to the entry above them.
+bool isTokenSubTable(const HeaderLine& h)
+{
+  const std::string prefix = std::string(kTokenArray) + ".";
+  return h.name.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+bool findTokenEntry(const std::string& text, const std::function<bool(const std::string&)>& matches,
+                    TokenEntry& entry)
+{
+  std::shared_ptr<cpptoml::table> root;
+  try {
+    root = novaricloud::parseCloudConfigText(text);
+  } catch (const std::exception&) {
+    return false;
+  }
+  const auto array = root ? root->get_table_array(kTokenArray) : nullptr;
+  if (!array)
+    return false;
+  std::vector<Span> spans;
+  const std::vector<HeaderLine> headers = headerLines(text);
+  for (size_t i = 0; i < headers.size(); ++i) {
+    if (!headers[i].array || !namesTable(headers[i].name, kTokenArray))
+      continue;
+    size_t next = i + 1;
+    while (next < headers.size() && isTokenSubTable(headers[next]))
+      ++next;
+    spans.push_back({headers[i].begin, next < headers.size() ? headers[next].begin : text.size()});
+  }
+  const auto& tables = array->get();
+  if (spans.size() != tables.size())
+    return false;
+  for (size_t i = 0; i < tables.size(); ++i) {
+    const auto devId = tables[i]->get_as<std::string>("DEV_ID");
+    const auto crt = tables[i]->get_as<std::string>("CRT");
+    if (!devId || !crt || !matches(*devId))
+      continue;
+    entry.begin = spans[i].begin;
+    entry.end = spans[i].end;
+    entry.index = i;
+    entry.devId = *devId;
+    entry.crt = *crt;
+    return true;
+  }
+  return false;
+}
+
+std::string withoutTokenEntry(const std::string& text, const TokenEntry& entry)
+{
+  if (entry.begin > entry.end || entry.end > text.size())
+    return text;
+  return text.substr(0, entry.begin) + text.substr(entry.end);
+}
+
+bool removeTokenEntry(const std::string& path, const std::string& text, const TokenEntry& entry)
+{
+  if (path.empty() || entry.begin >= entry.end || entry.end > text.size())
+    return false;
+  return commitEdit(path, text, withoutTokenEntry(text, entry), [&](cpptoml::table& doc) {
+    auto array = doc.get_table_array(kTokenArray);
+    if (!array || entry.index >= array->get().size())
+      throw std::runtime_error("no such token entry");
+    array->get().erase(array->get().begin() + static_cast<std::ptrdiff_t>(entry.index));
+    // A file without token headers has no token array at all.
+    if (array->get().empty())
+      doc.erase(kTokenArray);
+  });
+}
+
 }  // namespace tolvofile
 
 using namespace tolvofile;

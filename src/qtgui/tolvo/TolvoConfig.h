@@ -7,11 +7,42 @@
 // parser, so the programs and the module agree on what a file holds and on
 // its size and nesting limits, and every edit is a text edit that keeps the
 // other bytes of the file (tolvo/TolvoConfigFile.h).
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 class SignedCertificate;
+
+namespace tolvofile {
+
+// One remote-signing token entry of a configuration text: [begin, end) runs
+// from its "[[tolvoToken]]" header to the next table header that is not one
+// of the entry's own sub-tables, or to the end; `index` is its place in the
+// parsed token array.
+struct TokenEntry {
+  size_t begin = 0;
+  size_t end = 0;
+  size_t index = 0;
+  std::string devId;
+  std::string crt;
+};
+
+// The first token entry whose device id `matches`. Entries without a string
+// "DEV_ID" or "CRT" are passed over. False when none matches, or when the
+// text does not parse or its token array is not written as one header per
+// entry (no span could then be cut safely).
+bool findTokenEntry(const std::string& text, const std::function<bool(const std::string&)>& matches,
+                    TokenEntry& entry);
+// `text` without the entry's span.
+std::string withoutTokenEntry(const std::string& text, const TokenEntry& entry);
+// Replaces the file at `path`, whose content was `text`, by the text without
+// the entry, once the new text parses as the old document less that entry.
+// False, with the file untouched, otherwise.
+bool removeTokenEntry(const std::string& path, const std::string& text, const TokenEntry& entry);
+
+}  // namespace tolvofile
 
 // table + "." + key: the dotted path of every lookup.
 std::string createKeyPath(const std::string& table, const std::string& key);

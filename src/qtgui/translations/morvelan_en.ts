@@ -319,7 +319,7 @@ No permission to write</translation>
 <context>
     <name>CardServiceManager</name>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+640"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+645"/>
         <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
         <translation>Error while initialising the PKCS#11 libraries!</translation>
     </message>
@@ -3735,6 +3735,7 @@ No write permission</translation>
     </message>
     <message>
         <location filename="../cards/Pkcs11UtilsDiagnostics.cpp" line="+101"/>
+        <location filename="../tolvo/TolvoDeleteTokenMainWindow.cpp" line="+387"/>
         <source>Certyfikat : </source>
         <translation>Certificate : </translation>
     </message>
@@ -6574,7 +6575,7 @@ No write permission</translation>
         <translation>To start the program, close its other instance</translation>
     </message>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="-548"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="-553"/>
         <source>Skontaktuj się z infolinią Dalvon pod numerem tel. </source>
         <translation>Contact the Dalvon help line by phone at </translation>
     </message>
@@ -6750,7 +6751,7 @@ No write permission</translation>
         <translation>Invalid TLS certificate: </translation>
     </message>
     <message>
-        <location filename="../tolvo/TolvoConfig.cpp" line="+562"/>
+        <location filename="../tolvo/TolvoConfig.cpp" line="+638"/>
         <source>Brak ścieżki do pliku z konfiguracją!</source>
         <translation>No path to the configuration file!</translation>
     </message>
@@ -9311,6 +9312,99 @@ No permission to write</translation>
 telefonie i zatwierdź operację.</source>
         <translation>Start the tolvo application on your
 phone and approve the operation.</translation>
+    </message>
+</context>
+<context>
+    <name>TolvoDeleteTokenMainWindow</name>
+    <message>
+        <location filename="../tolvo/TolvoDeleteTokenMainWindow.cpp" line="-257"/>
+        <source>Brak karty</source>
+        <translation>No card</translation>
+    </message>
+    <message>
+        <location line="+191"/>
+        <source>Błąd podczas pobierania ID certyfikatu.</source>
+        <translation>Error while reading the certificate&apos;s ID.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Błąd podczas resetowania domyślnego certyfikatu.</source>
+        <translation>Error while resetting the default certificate.</translation>
+    </message>
+    <message>
+        <location line="+66"/>
+        <source>Nie znaleziono wybranego tokenu w pliku konfiguracyjnym.</source>
+        <translation>The selected token was not found in the configuration file.</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>Nie udało się zapisać pliku konfiguracyjnego. Token nie został usunięty.</source>
+        <translation>The configuration file could not be saved. The token was not deleted.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Certyfikat został usunięty oraz zresetowano ustawienia domyślnego certyfikatu. Proszę ponownie uruchomić program MORVELAN Signature, aby zmiany zostały zastosowane.</source>
+        <translation>The certificate has been deleted and the default certificate settings have been reset. Please restart MORVELAN Signature for the changes to take effect.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Certyfikat został usunięty.</source>
+        <translation>The certificate has been deleted.</translation>
+    </message>
+    <message>
+        <location filename="../tolvo/TolvoDeleteTokenMainWindowForm.cpp" line="+73"/>
+        <source>PKCS#11</source>
+        <translation>PKCS#11</translation>
+    </message>
+    <message>
+        <location line="+43"/>
+        <source>Certyfikat</source>
+        <translation>Certificate</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Certyfikat jest zarejestrowany w systemie.</source>
+        <translation>The certificate is registered in the system.</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Token</source>
+        <translation>Token</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location line="+23"/>
+        <source>Nazwa:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <location line="-21"/>
+        <location line="+24"/>
+        <source>Producent:</source>
+        <translation>Manufacturer:</translation>
+    </message>
+    <message>
+        <location line="-20"/>
+        <source>Model:</source>
+        <translation>Model:</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Czytnik</source>
+        <translation>Reader</translation>
+    </message>
+</context>
+<context>
+    <name>TolvoDeleteTokenToolBar</name>
+    <message>
+        <location filename="../tolvo/TolvoDeleteTokenToolBar.cpp" line="+17"/>
+        <source>Odśwież widok</source>
+        <translation>Refresh view</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Skasuj token</source>
+        <translation>Delete token</translation>
     </message>
 </context>
 <context>

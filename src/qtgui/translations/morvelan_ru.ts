@@ -319,7 +319,7 @@ Brak praw do zapisu</source>
 <context>
     <name>CardServiceManager</name>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+640"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+645"/>
         <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
         <translation>Ошибка при инициализации библиотек PKCS#11!</translation>
     </message>
@@ -3735,6 +3735,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location filename="../cards/Pkcs11UtilsDiagnostics.cpp" line="+101"/>
+        <location filename="../tolvo/TolvoDeleteTokenMainWindow.cpp" line="+387"/>
         <source>Certyfikat : </source>
         <translation>Сертификат : </translation>
     </message>
@@ -6574,7 +6575,7 @@ Brak praw do zapisu</source>
         <translation>Чтобы запустить программу, закройте другой её экземпляр</translation>
     </message>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="-548"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="-553"/>
         <source>Skontaktuj się z infolinią Dalvon pod numerem tel. </source>
         <translation>Свяжитесь с горячей линией Dalvon по телефону </translation>
     </message>
@@ -6750,7 +6751,7 @@ Brak praw do zapisu</source>
         <translation>Неверный сертификат TLS: </translation>
     </message>
     <message>
-        <location filename="../tolvo/TolvoConfig.cpp" line="+562"/>
+        <location filename="../tolvo/TolvoConfig.cpp" line="+638"/>
         <source>Brak ścieżki do pliku z konfiguracją!</source>
         <translation>Нет пути к файлу с конфигурацией!</translation>
     </message>
@@ -9311,6 +9312,99 @@ Brak praw do zapisu</source>
 telefonie i zatwierdź operację.</source>
         <translation>Запустите приложение tolvo на своём
 телефоне и подтвердите операцию.</translation>
+    </message>
+</context>
+<context>
+    <name>TolvoDeleteTokenMainWindow</name>
+    <message>
+        <location filename="../tolvo/TolvoDeleteTokenMainWindow.cpp" line="-257"/>
+        <source>Brak karty</source>
+        <translation>Нет карты</translation>
+    </message>
+    <message>
+        <location line="+191"/>
+        <source>Błąd podczas pobierania ID certyfikatu.</source>
+        <translation>Ошибка при получении идентификатора сертификата.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Błąd podczas resetowania domyślnego certyfikatu.</source>
+        <translation>Ошибка при сбросе сертификата по умолчанию.</translation>
+    </message>
+    <message>
+        <location line="+66"/>
+        <source>Nie znaleziono wybranego tokenu w pliku konfiguracyjnym.</source>
+        <translation>Выбранный токен не найден в файле конфигурации.</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>Nie udało się zapisać pliku konfiguracyjnego. Token nie został usunięty.</source>
+        <translation>Не удалось сохранить файл конфигурации. Токен не удалён.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Certyfikat został usunięty oraz zresetowano ustawienia domyślnego certyfikatu. Proszę ponownie uruchomić program MORVELAN Signature, aby zmiany zostały zastosowane.</source>
+        <translation>Сертификат удалён, настройки сертификата по умолчанию сброшены. Перезапустите программу MORVELAN Signature, чтобы изменения вступили в силу.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Certyfikat został usunięty.</source>
+        <translation>Сертификат удалён.</translation>
+    </message>
+    <message>
+        <location filename="../tolvo/TolvoDeleteTokenMainWindowForm.cpp" line="+73"/>
+        <source>PKCS#11</source>
+        <translation>PKCS#11</translation>
+    </message>
+    <message>
+        <location line="+43"/>
+        <source>Certyfikat</source>
+        <translation>Сертификат</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Certyfikat jest zarejestrowany w systemie.</source>
+        <translation>Сертификат зарегистрирован в системе.</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Token</source>
+        <translation>Токен</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location line="+23"/>
+        <source>Nazwa:</source>
+        <translation>Название:</translation>
+    </message>
+    <message>
+        <location line="-21"/>
+        <location line="+24"/>
+        <source>Producent:</source>
+        <translation>Производитель:</translation>
+    </message>
+    <message>
+        <location line="-20"/>
+        <source>Model:</source>
+        <translation>Модель:</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Czytnik</source>
+        <translation>Считыватель</translation>
+    </message>
+</context>
+<context>
+    <name>TolvoDeleteTokenToolBar</name>
+    <message>
+        <location filename="../tolvo/TolvoDeleteTokenToolBar.cpp" line="+17"/>
+        <source>Odśwież widok</source>
+        <translation>Обновить вид</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Skasuj token</source>
+        <translation>Удалить токен</translation>
     </message>
 </context>
 <context>

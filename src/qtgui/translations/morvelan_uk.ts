@@ -319,7 +319,7 @@ Brak praw do zapisu</source>
 <context>
     <name>CardServiceManager</name>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+640"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+645"/>
         <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
         <translation>Помилка під час ініціалізації бібліотек PKCS#11!</translation>
     </message>
@@ -3735,6 +3735,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location filename="../cards/Pkcs11UtilsDiagnostics.cpp" line="+101"/>
+        <location filename="../tolvo/TolvoDeleteTokenMainWindow.cpp" line="+387"/>
         <source>Certyfikat : </source>
         <translation>Сертифікат : </translation>
     </message>
@@ -6574,7 +6575,7 @@ Brak praw do zapisu</source>
         <translation>Щоб запустити програму, закрийте інший її екземпляр</translation>
     </message>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="-548"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="-553"/>
         <source>Skontaktuj się z infolinią Dalvon pod numerem tel. </source>
         <translation>Зверніться на гарячу лінію Dalvon за телефоном </translation>
     </message>
@@ -6750,7 +6751,7 @@ Brak praw do zapisu</source>
         <translation>Неправильний сертифікат TLS: </translation>
     </message>
     <message>
-        <location filename="../tolvo/TolvoConfig.cpp" line="+562"/>
+        <location filename="../tolvo/TolvoConfig.cpp" line="+638"/>
         <source>Brak ścieżki do pliku z konfiguracją!</source>
         <translation>Немає шляху до файлу з конфігурацією!</translation>
     </message>
@@ -9311,6 +9312,99 @@ Brak praw do zapisu</source>
 telefonie i zatwierdź operację.</source>
         <translation>Запустіть застосунок tolvo на своєму
 телефоні та підтвердьте операцію.</translation>
+    </message>
+</context>
+<context>
+    <name>TolvoDeleteTokenMainWindow</name>
+    <message>
+        <location filename="../tolvo/TolvoDeleteTokenMainWindow.cpp" line="-257"/>
+        <source>Brak karty</source>
+        <translation>Немає картки</translation>
+    </message>
+    <message>
+        <location line="+191"/>
+        <source>Błąd podczas pobierania ID certyfikatu.</source>
+        <translation>Помилка під час отримання ідентифікатора сертифіката.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Błąd podczas resetowania domyślnego certyfikatu.</source>
+        <translation>Помилка під час скидання типового сертифіката.</translation>
+    </message>
+    <message>
+        <location line="+66"/>
+        <source>Nie znaleziono wybranego tokenu w pliku konfiguracyjnym.</source>
+        <translation>Вибраний токен не знайдено у файлі конфігурації.</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>Nie udało się zapisać pliku konfiguracyjnego. Token nie został usunięty.</source>
+        <translation>Не вдалося зберегти файл конфігурації. Токен не видалено.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Certyfikat został usunięty oraz zresetowano ustawienia domyślnego certyfikatu. Proszę ponownie uruchomić program MORVELAN Signature, aby zmiany zostały zastosowane.</source>
+        <translation>Сертифікат видалено, а налаштування типового сертифіката скинуто. Перезапустіть програму MORVELAN Signature, щоб зміни набули чинності.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Certyfikat został usunięty.</source>
+        <translation>Сертифікат видалено.</translation>
+    </message>
+    <message>
+        <location filename="../tolvo/TolvoDeleteTokenMainWindowForm.cpp" line="+73"/>
+        <source>PKCS#11</source>
+        <translation>PKCS#11</translation>
+    </message>
+    <message>
+        <location line="+43"/>
+        <source>Certyfikat</source>
+        <translation>Сертифікат</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Certyfikat jest zarejestrowany w systemie.</source>
+        <translation>Сертифікат зареєстровано в системі.</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Token</source>
+        <translation>Токен</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location line="+23"/>
+        <source>Nazwa:</source>
+        <translation>Назва:</translation>
+    </message>
+    <message>
+        <location line="-21"/>
+        <location line="+24"/>
+        <source>Producent:</source>
+        <translation>Виробник:</translation>
+    </message>
+    <message>
+        <location line="-20"/>
+        <source>Model:</source>
+        <translation>Модель:</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Czytnik</source>
+        <translation>Зчитувач</translation>
+    </message>
+</context>
+<context>
+    <name>TolvoDeleteTokenToolBar</name>
+    <message>
+        <location filename="../tolvo/TolvoDeleteTokenToolBar.cpp" line="+17"/>
+        <source>Odśwież widok</source>
+        <translation>Оновити вигляд</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Skasuj token</source>
+        <translation>Видалити токен</translation>
     </message>
 </context>
 <context>
