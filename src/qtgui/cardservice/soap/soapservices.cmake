@@ -43,5 +43,35 @@ if(SUITE_TESTS)
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include
                  ${CMAKE_SOURCE_DIR}/src/qtgui/tests/cardservice/doubles/doubles.cmake)
 endif()
+# The remote-signing account's activation and keys services: their proxies and
+# clients (src/morvelan-tolvoConfiguration) belong to the configuration
+# program's build of the library only.
+set(_guisoap_tolvo)
+foreach(_svc Activation Keys)
+  string(TOLOWER ${_svc} _lower)
+  set(_binding ${_svc}EndpointSoapBinding)
+  if(_svc STREQUAL "Keys")
+    set(_binding KeyEndpointSoapBinding)
+  endif()
+  set(_proxy ${_guisoap_gen}/${_svc}Service${_binding}Proxy)
+  add_custom_command(
+    OUTPUT ${_guisoap_gen}/${_svc}ServiceC.cpp ${_proxy}.cpp ${_proxy}.h
+           ${_guisoap_gen}/${_svc}ServiceH.h ${_guisoap_gen}/${_svc}ServiceStub.h
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_guisoap_gen}
+    COMMAND ${GUISOAP_SOAPCPP2} -1 -j -C -L -x -w -q${_svc}Service -I/usr/share/gsoap/import -d ${_guisoap_gen}
+            ${_guisoap_dir}/${_lower}_service.h
+    DEPENDS ${_guisoap_dir}/${_lower}_service.h
+    COMMENT "soapcpp2 ${_lower}_service.h")
+  list(APPEND _guisoap_tolvo ${_guisoap_gen}/${_svc}ServiceC.cpp ${_proxy}.cpp)
+endforeach()
+set_source_files_properties(${_guisoap_tolvo} PROPERTIES COMPILE_OPTIONS "-w" SKIP_AUTOMOC ON)
+file(GLOB _guisoap_tolvo_clients CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/morvelan-tolvoConfiguration/*.cpp)
+list(FILTER _guisoap_tolvo_clients EXCLUDE REGEX "/main\\.cpp$")
+target_sources(qtgui_tolvoconf PRIVATE ${_guisoap_tolvo} ${_guisoap_tolvo_clients})
+target_include_directories(qtgui_tolvoconf PUBLIC ${CMAKE_SOURCE_DIR}/src/morvelan-tolvoConfiguration)
+# Their fault reading's fuzz target.
+include(${CMAKE_SOURCE_DIR}/src/qtgui/fuzz/tolvo_fault/tolvo_fault.cmake)
 unset(_guisoap_src)
+unset(_guisoap_tolvo)
+unset(_guisoap_tolvo_clients)
 unset(_guisoap_rezede)

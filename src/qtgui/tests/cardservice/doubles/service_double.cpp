@@ -1,8 +1,10 @@
 // Double of the certification authority's card, recertification and
-// certificate services: a gSOAP server generated with soapcpp2 -S from the
-// service's wire schema (the same header the client is generated from), on
-// the runtime's OpenSSL layer, in a process of its own. Built once per
-// service (SERVICE_CARD, SERVICE_REZEDE, SERVICE_CERTIFICATE).
+// certificate services and of the remote-signing account's activation and
+// keys services: a gSOAP server generated with soapcpp2 -S from the service's
+// wire schema (the same header the client is generated from), on the
+// runtime's OpenSSL layer, in a process of its own. Built once per service
+// (SERVICE_CARD, SERVICE_REZEDE, SERVICE_CERTIFICATE, SERVICE_ACTIVATION,
+// SERVICE_KEYS).
 //
 //   <double> --cert PEM [--tls 12|13] [--script FILE] [--requests DIR] [--count N]
 //
@@ -10,7 +12,8 @@
 // N connections (default 40; 20 s for each accept, 10 s for each read and
 // write) and exits. Every connection prints "CONN version=<TLS version>",
 // every request "HTTP path=<path> action=<SOAPAction>", then
-// "REQUEST <operation> <field>=<value> ..." and saves the request's XML as
+// "REQUEST <operation> <field>=<value> ..." (and "PROXYHEADER <operation>"
+// when its head holds a Proxy-* header) and saves the request's XML as
 // DIR/NNN-<operation>.xml.
 //
 // The script names the answer per operation, one line "<operation> <mode>";
@@ -21,9 +24,12 @@
 //   trickle:S[:MODE]   MODE with the answer sent in chunks over S seconds
 //   silent             no answer for 30 s
 //   fault:ITEMS        a fault whose detail holds a WSRezedeException of the
-//                      services' namespace; ITEMS, ';'-separated:
+//                      services' namespace (a WSSignException, its namespace
+//                      declared, for the activation and keys services);
+//                      ITEMS, ';'-separated:
 //                      e=CODE/MESSAGE (an errors entry; an empty half or no
-//                      "/MESSAGE" leaves the child out), d=TEXT (the problem's
+//                      "/MESSAGE" leaves the child out), v=FIELD/MESSAGE (a
+//                      violations entry, the same way), d=TEXT (the problem's
 //                      detail), noproblem (no problem element), nodetail (a
 //                      fault without detail), ns=URI (the exception declared
 //                      in that namespace instead)
@@ -31,6 +37,10 @@
 // rejected-noreason; checkAdminPinAvailable false; openRezedeSessionNew
 // nosession (an empty session id); getRezedeificationParameters version:V
 // (V as the minimum version of this platform);
+// getDeviceIdByInternalId awaiting:N:FINAL (N answers AWAITING_ACCEPTANCE,
+// then FINAL for every later call: generated, generated-nodevid, rejected,
+// timedout, inactive or never, which stays awaiting);
+// getCertificateByKeyId bare (the certificate's Base64 without armour);
 // getDictionary emptylist; prepareAgreement emptypdf; getNewCertificateData
 // unknownkeys; getRezedeificationContractData fromnow.
 #include <arpa/inet.h>
@@ -38,6 +48,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -55,6 +66,10 @@
 #include "RezedeEndpointSoapBinding.nsmap"
 #elif defined(SERVICE_CERTIFICATE)
 #include "CertificateEndpointSoapBinding.nsmap"
+#elif defined(SERVICE_ACTIVATION)
+#include "ActivationEndpointSoapBinding.nsmap"
+#elif defined(SERVICE_KEYS)
+#include "KeyEndpointSoapBinding.nsmap"
 #endif
 
 namespace {
@@ -69,6 +84,17 @@ int (*g_send)(soap*, const char*, std::size_t) = nullptr;
 int g_trickle = 0;
 
 const char* const kNs = "http://ca.dalvon.invalid/web-service/";
+#if defined(SERVICE_ACTIVATION) || defined(SERVICE_KEYS)
+// The remote-signing account's refusal, declared in the detail itself under
+// the prefix its services use.
+const char* const kException = "WSSignException";
+const char* const kExceptionOpen = "<ns1:WSSignException xmlns:ns1=\"http://tolvo.dalvon.invalid/web-service/\">";
+#else
+const char* const kException = "WSRezedeException";
+const char* const kExceptionOpen = "<ns1:WSRezedeException>";
+#endif
+// Calls of each operation so far (for answers that change over the calls).
+std::map<std::string, int> g_calls;
 
 std::size_t recordingRecv(soap* s, char* buf, std::size_t len)
 {
@@ -133,6 +159,12 @@ std::string escaped(const std::string& s)
 void request(const std::string& operation, const std::string& fields)
 {
   std::printf("REQUEST %s%s\n", operation.c_str(), fields.c_str());
+  // A request that reached us with a proxy's header (the tunnel should have
+  // dropped them) says so.
+  std::string head = g_received.substr(0, g_received.find("\r\n\r\n"));
+  std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (head.find("\nproxy-") != std::string::npos)
+    std::printf("PROXYHEADER %s\n", operation.c_str());
   std::fflush(stdout);
   if (g_requestDir.empty())
     return;
@@ -188,7 +220,7 @@ int scripted(soap* s, const std::string& mode)
 {
   if (mode.compare(0, 6, "fault:") != 0)
     return SOAP_OK;
-  std::string errors, detail, ns;
+  std::string errors, violations, detail, ns;
   bool problem = true, withDetail = true;
   std::string rest = mode.substr(6);
   while (!rest.empty()) {
@@ -206,6 +238,17 @@ int scripted(soap* s, const std::string& mode)
       if (!message.empty())
         errors += "<message>" + escaped(message) + "</message>";
       errors += "</errors>";
+    } else if (item.compare(0, 2, "v=") == 0) {
+      const std::string v = item.substr(2);
+      const std::size_t slash = v.find('/');
+      const std::string field = v.substr(0, slash);
+      const std::string message = slash == std::string::npos ? std::string() : v.substr(slash + 1);
+      violations += "<violations>";
+      if (!field.empty())
+        violations += "<field>" + escaped(field) + "</field>";
+      if (!message.empty())
+        violations += "<message>" + escaped(message) + "</message>";
+      violations += "</violations>";
     } else if (item.compare(0, 2, "d=") == 0) {
       detail = "<detail>" + escaped(item.substr(2)) + "</detail>";
     } else if (item == "noproblem") {
@@ -218,11 +261,14 @@ int scripted(soap* s, const std::string& mode)
   }
   soap_receiver_fault(s, "refused by the service double", nullptr);
   if (withDetail) {
-    const std::string open = ns.empty() ? "<ns1:WSRezedeException>" : "<x:WSRezedeException xmlns:x=\"" + ns + "\">";
-    const std::string close = ns.empty() ? "</ns1:WSRezedeException>" : "</x:WSRezedeException>";
-    const std::string xml =
-        open + (problem ? "<problem>" + detail + "<stackTrace>at service</stackTrace>" + errors + "</problem>" : "") +
-        "<message>refused</message>" + close;
+    const std::string name = kException;
+    const std::string open = ns.empty() ? kExceptionOpen : "<x:" + name + " xmlns:x=\"" + ns + "\">";
+    const std::string close = ns.empty() ? "</ns1:" + name + ">" : "</x:" + name + ">";
+    const std::string xml = open +
+                            (problem ? "<problem>" + detail + "<stackTrace>at service</stackTrace>" + violations +
+                                           errors + "</problem>"
+                                     : "") +
+                            "<message>refused</message>" + close;
     SOAP_ENV__Detail* d = soap_new_SOAP_ENV__Detail(s);
     soap_default_SOAP_ENV__Detail(s, d);
     d->__any = soap_strdup(s, xml.c_str());
@@ -527,6 +573,107 @@ int __ns1__getNewCertificateByPublicKey(soap* s, _ns1__getNewCertificateByPublic
   const ns1__getNewCertificateByPublicKeyRequest* r = in->request;
   request("getNewCertificateByPublicKey", " cardSn=" + (r ? r->cardSn : "-"));
   return certificateAnswer(s, "getNewCertificateByPublicKey", out->rezedeCertificateDto);
+}
+
+#elif defined(SERVICE_ACTIVATION)
+
+int __tolvo__createNewDeviceId(soap* s, _tolvo__createNewDeviceId* in, _tolvo__createNewDeviceIdResponse* out)
+{
+  const tolvo__createNewDeviceIdRequest* r = in->request;
+  request("createNewDeviceId", " keyId=" + (r ? opt(r->keyId) : "-") + " deviceName=" + (r ? opt(r->deviceName) : "-") +
+                                   " description=" + (r ? opt(r->description) : "-"));
+  const std::string mode = modeOf("createNewDeviceId");
+  if (const int rc = scripted(s, mode))
+    return rc;
+  if (mode == "empty")
+    return SOAP_OK;
+  out->createDeviceIdResponse = soap_new_tolvo__createDeviceIdResponse(s);
+  out->createDeviceIdResponse->deviceIdInternalId = "int-" + (r && r->keyId ? *r->keyId : std::string("none"));
+  out->createDeviceIdResponse->timeoutSeconds = 120;
+  return SOAP_OK;
+}
+
+int __tolvo__getDeviceIdByInternalId(soap* s, _tolvo__getDeviceIdByInternalId* in,
+                                     _tolvo__getDeviceIdByInternalIdResponse* out)
+{
+  request("getDeviceIdByInternalId", " deviceInternalId=" + in->deviceInternalId);
+  const int call = g_calls["getDeviceIdByInternalId"]++;
+  std::string mode = modeOf("getDeviceIdByInternalId");
+  if (const int rc = scripted(s, mode))
+    return rc;
+  if (mode == "empty")
+    return SOAP_OK;
+  if (mode == "ok")
+    mode = "awaiting:0:generated";
+  std::string final = "never";
+  int awaiting = 0;
+  if (mode.compare(0, 9, "awaiting:") == 0) {
+    const std::string rest = mode.substr(9);
+    const std::size_t colon = rest.find(':');
+    awaiting = std::atoi(rest.substr(0, colon).c_str());
+    if (colon != std::string::npos)
+      final = rest.substr(colon + 1);
+  }
+  tolvo__deviceIdDto* dto = soap_new_tolvo__deviceIdDto(s);
+  dto->id = "reg-" + in->deviceInternalId;
+  dto->created = 1798761600;
+  dto->deviceName = "desk";
+  dto->active = make<bool>(s, false);
+  dto->status = tolvo__deviceIdStatus__AWAITING_USCOREACCEPTANCE;
+  if (call >= awaiting) {
+    if (final == "generated" || final == "generated-nodevid") {
+      dto->status = tolvo__deviceIdStatus__GENERATED;
+      dto->generated = make<LONG64>(s, 1798761660);
+      *dto->active = true;
+      if (final == "generated")
+        dto->devId = sdup(s, ("DEV-" + in->deviceInternalId).c_str());
+    } else if (final == "rejected") {
+      dto->status = tolvo__deviceIdStatus__TRANSACTION_USCOREREJECTED;
+    } else if (final == "timedout") {
+      dto->status = tolvo__deviceIdStatus__TRANSACTION_USCORETIMED_USCOREOUT;
+    } else if (final == "inactive") {
+      dto->status = tolvo__deviceIdStatus__INACTIVE;
+    }
+  }
+  out->deviceIdDto = dto;
+  return SOAP_OK;
+}
+
+int __tolvo__inactivateDeviceIdByInternalId(soap* s, _tolvo__inactivateDeviceIdByInternalId*,
+                                            _tolvo__inactivateDeviceIdByInternalIdResponse*)
+{
+  request("inactivateDeviceIdByInternalId", "");
+  return soap_receiver_fault(s, "not offered", nullptr);
+}
+
+#elif defined(SERVICE_KEYS)
+
+int __tolvo__getCertificateByKeyId(soap* s, _tolvo__getCertificateByKeyId* in,
+                                   _tolvo__getCertificateByKeyIdResponse* out)
+{
+  request("getCertificateByKeyId", " keyId=" + in->keyId);
+  const std::string mode = modeOf("getCertificateByKeyId");
+  if (const int rc = scripted(s, mode))
+    return rc;
+  if (mode == "empty")
+    return SOAP_OK;
+  tolvo__certificateDto* c = soap_new_tolvo__certificateDto(s);
+  c->id = "crt-" + in->keyId;
+  c->installed = 1798761600;
+  c->certificateDud = mode == "bare" ? "QUNDT1VOVA=="
+                                     : "-----BEGIN CERTIFICATE-----\nQUNDT1VOVA==\n-----END CERTIFICATE-----\n";
+  c->notBefore = "2027-01-01T00:00:00Z";
+  c->notAfter = "2029-01-01T00:00:00Z";
+  c->serialNumberHex = "0A0B";
+  c->subjectCN = sdup(s, "Jan Kowalski");
+  out->certificateDto = c;
+  return SOAP_OK;
+}
+
+int __tolvo__getKeyId(soap* s, _tolvo__getKeyId*, _tolvo__getKeyIdResponse*)
+{
+  request("getKeyId", "");
+  return soap_receiver_fault(s, "not offered", nullptr);
 }
 
 #endif
