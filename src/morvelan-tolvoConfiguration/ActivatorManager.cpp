@@ -12,13 +12,6 @@ RezedeificationLogger* const logger = RezedeificationLogger::get();
 
 constexpr char kReturnCodePrefix[] = "[TOLVO_ACTIVATION SERVER RETURN CODE:";
 
-const SOAP_ENV__Detail* detailOf(const struct soap* s)
-{
-  if (s->fault == nullptr)
-    return nullptr;
-  return s->fault->detail != nullptr ? s->fault->detail : s->fault->SOAP_ENV__Detail;
-}
-
 }  // namespace
 
 ActivatorManager::ActivatorManager(MRVctx* tlsContext, const char* address, const CtxProxyParam& proxy)
@@ -110,7 +103,7 @@ int ActivatorManager::processFault(struct soap* s, std::string* text)
       *text += returnCodeText(kReturnCodePrefix, error);
     return OTHER_FAILURE;
   }
-  const SOAP_ENV__Detail* detail = detailOf(s);
+  const SOAP_ENV__Detail* detail = serviceclient::faultDetail(s);
   if (detail == nullptr) {
     if (error != SOAP_OK) {
       soap_set_fault(s);

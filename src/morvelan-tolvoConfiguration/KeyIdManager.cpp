@@ -12,13 +12,6 @@ RezedeificationLogger* const logger = RezedeificationLogger::get();
 
 constexpr char kReturnCodePrefix[] = "[TOLVO_KEYS SERVER RETURN CODE:";
 
-const SOAP_ENV__Detail* detailOf(const struct soap* s)
-{
-  if (s->fault == nullptr)
-    return nullptr;
-  return s->fault->detail != nullptr ? s->fault->detail : s->fault->SOAP_ENV__Detail;
-}
-
 }  // namespace
 
 KeyIdManager::KeyIdManager(MRVctx* tlsContext, const char* address, const CtxProxyParam& proxy)
@@ -62,7 +55,7 @@ int KeyIdManager::processFault(struct soap* s, std::string* text)
   const int error = s->error;
   enum Next { FAULT_STRING, RETURN_CODE, END } next = END;
   const char* fs = serviceclient::faultString(s);
-  const SOAP_ENV__Detail* detail = detailOf(s);
+  const SOAP_ENV__Detail* detail = serviceclient::faultDetail(s);
   if (s->fault == nullptr) {
     next = text != nullptr ? RETURN_CODE : END;
   } else if (detail == nullptr) {

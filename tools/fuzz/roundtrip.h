@@ -13,13 +13,9 @@
 #include <vector>
 
 #include "MemFile.h"
+#include "tools/fuzz/fuzz_check.h"
 #include "asnbase.h"
 
-#define FUZZ_CHECK(cond)      \
-    do {                      \
-        if (!(cond))          \
-            __builtin_trap(); \
-    } while (0)
 
 namespace fuzzsupport {
 

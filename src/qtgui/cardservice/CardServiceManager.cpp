@@ -266,11 +266,16 @@ bool parseRezedeFault(const char* xml, RezedeFault& out)
   return found;
 }
 
-const char* faultDetailText(const struct soap* s)
+const struct SOAP_ENV__Detail* faultDetail(const struct soap* s)
 {
   if (s == nullptr || s->fault == nullptr)
     return nullptr;
-  const SOAP_ENV__Detail* d = s->fault->detail != nullptr ? s->fault->detail : s->fault->SOAP_ENV__Detail;
+  return s->fault->detail != nullptr ? s->fault->detail : s->fault->SOAP_ENV__Detail;
+}
+
+const char* faultDetailText(const struct soap* s)
+{
+  const SOAP_ENV__Detail* d = faultDetail(s);
   return d != nullptr ? d->__any : nullptr;
 }
 

@@ -119,6 +119,9 @@ struct RezedeFault {
 // kMaxDetail or malformed XML gives false.
 bool parseRezedeFault(const char* xml, RezedeFault& out);
 
+// The detail of the context's fault (SOAP 1.1 or 1.2): null when there is no
+// fault or no detail.
+const struct SOAP_ENV__Detail* faultDetail(const struct soap* s);
 // The raw detail text the runtime kept for the context's fault: null when
 // there is no fault or no detail.
 const char* faultDetailText(const struct soap* s);

@@ -7,12 +7,8 @@
 #include <string>
 
 #include "RezedeificationServiceConnector.h"
+#include "tools/fuzz/fuzz_check.h"
 
-#define FUZZ_CHECK(cond) \
-  do {                   \
-    if (!(cond))         \
-      __builtin_trap();  \
-  } while (0)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -19,12 +19,8 @@
 
 #include "src/pkcs11/pkcs11impl/cloud/cloudconfig.h"
 #include "tolvo/TolvoConfig.h"
+#include "tools/fuzz/fuzz_check.h"
 
-#define FUZZ_CHECK(cond)      \
-  do {                        \
-    if (!(cond))              \
-      __builtin_trap();       \
-  } while (0)
 
 namespace {
 

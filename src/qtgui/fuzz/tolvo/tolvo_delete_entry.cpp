@@ -21,25 +21,12 @@
 #include "src/pkcs11/pkcs11impl/cloud/cloudconfig.h"
 #include "tolvo/TolvoConfig.h"
 #include "tolvo/TolvoConfigFile.h"
+#include "scratch_file.h"
 
-#define FUZZ_CHECK(cond)      \
-  do {                        \
-    if (!(cond))              \
-      __builtin_trap();       \
-  } while (0)
 
 namespace {
 
-const std::string& scratchFile()
-{
-  static std::string path;
-  if (path.empty()) {
-    char dir[] = "/tmp/tolvo_delete_entry.XXXXXX";
-    FUZZ_CHECK(::mkdtemp(dir) != nullptr);
-    path = std::string(dir) + "/novariCloud.ini";
-  }
-  return path;
-}
+const std::string& scratchFile() { return tolvofuzz::scratchFile("tolvo_delete_entry"); }
 
 std::string labelOf(const std::string& devId)
 {

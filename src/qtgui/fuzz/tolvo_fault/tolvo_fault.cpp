@@ -14,12 +14,8 @@
 #include "ActivationServiceH.h"
 #include "KeysServiceH.h"
 #include "soap_answer.h"
+#include "tools/fuzz/fuzz_check.h"
 
-#define FUZZ_CHECK(cond) \
-  do {                   \
-    if (!(cond))         \
-      __builtin_trap();  \
-  } while (0)
 
 namespace {
 
