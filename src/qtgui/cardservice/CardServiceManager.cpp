@@ -504,7 +504,9 @@ bool CardServiceConnector::canDecodeString(const char* codecName, const char* te
     return false;
   QTextCodec::ConverterState state;
   out = codec->toUnicode(text, static_cast<int>(std::strlen(text)), &state);
-  return state.invalidChars == 0;
+  // A sequence cut off at the end is kept back by the codec, not counted as
+  // invalid: the text does not decode either way.
+  return state.invalidChars == 0 && state.remainingChars == 0;
 }
 
 QString CardServiceConnector::normalizeErrorText(const char* text)

@@ -274,6 +274,10 @@ TEST(CardServiceTexts, DecodingOfServerText)
        "d",
        QString::fromUtf8("Błąd")},
       {"ASCII", "plain", QStringLiteral("plain")},
+      // A UTF-8 sequence cut off at the end is not UTF-8: the text is read
+      // as Windows-1250 instead of coming back empty.
+      {"cut UTF-8 sequence", "\xe6", QString::fromUtf8("ć")},
+      {"cut UTF-8 sequence after text", "ab\xc5", QString::fromUtf8("abĹ")},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.out, CardServiceConnector::normalizeErrorText(c.in)) << c.what;
