@@ -53,6 +53,7 @@ int ActivatorManager::activate(std::string& internalId, const std::string* keyId
     result = OTHER_FAILURE;
   } else {
     internalId = out.createDeviceIdResponse->deviceIdInternalId;
+    m_timeoutSeconds = out.createDeviceIdResponse->timeoutSeconds;
     logger->info("ActivatorManager::activate. createNewDeviceId  Success ");
   }
   releaseAnswer();

@@ -30,6 +30,10 @@ public:
   int getDeviceIdByInternalId(DevIDStatus& status, std::string& deviceId, const std::string& internalId,
                               std::string& errorText);
 
+  // timeoutSeconds of the last successful createNewDeviceId: how long the
+  // service waits for the user's decision.
+  int timeoutSeconds() const { return m_timeoutSeconds; }
+
   int processFault(struct soap* s, std::string* text) override;
   bool validConnection() override { return m_connected; }
   void setUrl(const std::string& address) override;
@@ -37,4 +41,5 @@ public:
 private:
   ActivationService::ActivationEndpointSoapBindingProxy m_service;
   bool m_connected = false;
+  int m_timeoutSeconds = 0;
 };

@@ -1,19 +1,22 @@
-// The peer side of the recertification call benchmark: the recertification
-// service's generated proxy (the very sources the desktop client is built
-// from) on the SOAP runtime's own OpenSSL layer, in a process of its own,
-// because that runtime and the one the desktop library carries cannot share
-// a program.
+// The peer side of the service call benchmarks: the recertification and the
+// keys services' generated proxies (the very sources the desktop clients are
+// built from) on the SOAP runtime's own OpenSSL layer, in a process of its
+// own, because that runtime and the one the desktop library carries cannot
+// share a program.
 //
-//   rezede_call_peer URL CAFILE WARMUP CALLS
+//   rezede_call_peer OPERATION URL CAFILE WARMUP CALLS
 //
-// Makes WARMUP calls of getTransportCode (the first one the full handshake,
-// the others resumed), then CALLS timed calls, each on a new connection that
+// OPERATION is getTransportCode (the recertification service) or
+// getCertificateByKeyId (the keys service). Makes WARMUP calls of it (the
+// first one the full handshake, the others resumed), then CALLS timed calls,
+// each on a new connection that
 // offers the last session for resumption, as the runtime does by itself.
 // Only TLS 1.2 and the cipher suites the desktop client offers, in the
 // order it offers them, so that the service picks the same suite for both;
 // resumption by session id without tickets, as the desktop client resumes.
 // The server's certificate is checked against CAFILE and the host name.
-// Every answer must be "TC-<session id>". Prints one line
+// Every answer must be the double's: "TC-<session id>", or its PEM
+// certificate. Prints one line
 //   CALLS n NS elapsed RESUMED r CIPHER name VERSION protocol
 // (r: timed calls whose handshake was resumed) and exits 0; on a failure
 // prints "ERROR text" and exits 1; 2 on a usage error.
@@ -24,6 +27,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "KeysServiceKeyEndpointSoapBindingProxy.h"
 #include "RezedeServiceRezedeEndpointSoapBindingProxy.h"
 
 namespace {
@@ -58,7 +62,11 @@ int fail(struct soap* s, const char* what)
   return 1;
 }
 
-// One call; false when it failed or its answer is not the expected one.
+// The certificate text the keys service's double answers.
+const char kDoubleCertificate[] = "-----BEGIN CERTIFICATE-----\nQUNDT1VOVA==\n-----END CERTIFICATE-----\n";
+
+// One call of each operation; false when it failed or its answer is not the
+// expected one.
 bool call(RezedeService::RezedeEndpointSoapBindingProxy& proxy, int n)
 {
   RezedeService::_ns1__getTransportCode request;
@@ -74,20 +82,25 @@ bool call(RezedeService::RezedeEndpointSoapBindingProxy& proxy, int n)
   return ok;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+bool call(KeysService::KeyEndpointSoapBindingProxy& proxy, int n)
 {
-  if (argc != 5)
-    return 2;
-  const std::string url = argv[1];
-  const char* cafile = argv[2];
-  const int warmup = std::atoi(argv[3]);
-  const int calls = std::atoi(argv[4]);
-  if (warmup < 1 || calls < 1)
-    return 2;
-  RezedeService::RezedeEndpointSoapBindingProxy proxy(SOAP_IO_BUFFER | SOAP_C_UTFSTRING,
-                                                      SOAP_IO_BUFFER | SOAP_C_UTFSTRING);
+  KeysService::_tolvo__getCertificateByKeyId request;
+  request.keyId = "KEY-" + std::to_string(n);
+  KeysService::_tolvo__getCertificateByKeyIdResponse response;
+  const bool ok = proxy.getCertificateByKeyId(&request, &response) == SOAP_OK && response.certificateDto != nullptr &&
+                  response.certificateDto->certificateDud == kDoubleCertificate;
+  if (ok) {
+    soap_destroy(proxy.soap);
+    soap_end(proxy.soap);
+  }
+  return ok;
+}
+
+// The calls of one proxy and the report; main's exit code.
+template <class Proxy>
+int run(const std::string& url, const char* cafile, int warmup, int calls)
+{
+  Proxy proxy(SOAP_IO_BUFFER | SOAP_C_UTFSTRING, SOAP_IO_BUFFER | SOAP_C_UTFSTRING);
   proxy.soap_endpoint = url.c_str();
   struct soap* s = proxy.soap;
   s->connect_timeout = 10;
@@ -120,4 +133,24 @@ int main(int argc, char** argv)
               g_resumed, cipher != nullptr ? SSL_CIPHER_get_name(cipher) : "-",
               version == TLS1_2_VERSION ? "TLSv1.2" : std::to_string(version).c_str());
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc != 6)
+    return 2;
+  const std::string operation = argv[1];
+  const std::string url = argv[2];
+  const char* cafile = argv[3];
+  const int warmup = std::atoi(argv[4]);
+  const int calls = std::atoi(argv[5]);
+  if (warmup < 1 || calls < 1)
+    return 2;
+  if (operation == "getTransportCode")
+    return run<RezedeService::RezedeEndpointSoapBindingProxy>(url, cafile, warmup, calls);
+  if (operation == "getCertificateByKeyId")
+    return run<KeysService::KeyEndpointSoapBindingProxy>(url, cafile, warmup, calls);
+  return 2;
 }

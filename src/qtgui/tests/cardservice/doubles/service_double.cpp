@@ -10,7 +10,8 @@
 //
 // Binds 127.0.0.1 on a port the kernel picks, prints "PORT n", serves at most
 // N connections (default 40; 20 s for each accept, 10 s for each read and
-// write) and exits. Every connection prints "CONN version=<TLS version>",
+// write) and exits. Every connection prints "CONN version=<TLS version>"
+// (and "RESUMED" after it when its handshake resumed a session),
 // every request "HTTP path=<path> action=<SOAPAction>", then
 // "REQUEST <operation> <field>=<value> ..." (and "PROXYHEADER <operation>"
 // when its head holds a Proxy-* header) and saves the request's XML as
@@ -40,6 +41,7 @@
 // getDeviceIdByInternalId awaiting:N:FINAL (N answers AWAITING_ACCEPTANCE,
 // then FINAL for every later call: generated, generated-nodevid, rejected,
 // timedout, inactive or never, which stays awaiting);
+// createNewDeviceId timeout:S (S as timeoutSeconds instead of 120);
 // getCertificateByKeyId bare (the certificate's Base64 without armour);
 // getDictionary emptylist; prepareAgreement emptypdf; getNewCertificateData
 // unknownkeys; getRezedeificationContractData fromnow.
@@ -589,7 +591,8 @@ int __tolvo__createNewDeviceId(soap* s, _tolvo__createNewDeviceId* in, _tolvo__c
     return SOAP_OK;
   out->createDeviceIdResponse = soap_new_tolvo__createDeviceIdResponse(s);
   out->createDeviceIdResponse->deviceIdInternalId = "int-" + (r && r->keyId ? *r->keyId : std::string("none"));
-  out->createDeviceIdResponse->timeoutSeconds = 120;
+  out->createDeviceIdResponse->timeoutSeconds =
+      mode.compare(0, 8, "timeout:") == 0 ? std::atoi(mode.c_str() + 8) : 120;
   return SOAP_OK;
 }
 
@@ -743,6 +746,8 @@ int main(int argc, char** argv)
     g_trickle = 0;
     if (soap_ssl_accept(soap) == SOAP_OK) {
       std::printf("CONN version=%s\n", SSL_get_version(soap->ssl));
+      if (SSL_session_reused(soap->ssl) == 1)
+        std::printf("RESUMED\n");
       std::fflush(stdout);
       if (soap_begin_serve(soap) == SOAP_OK) {
         std::printf("HTTP path=%s action=%s\n", soap->path, soap->action != nullptr ? soap->action : "-");
