@@ -100,6 +100,20 @@ public:
   // module stays loaded.
   bool findTokenByKeyId(TokenDescription& token, const QByteArray& keyId);
 
+  // Whether the new card's PIN is usable (false: it still needs activation);
+  // an unknown or blocked PIN throws.
+  bool newCardIsActivated();
+  // Activates the new card with the session's transport code; true when its
+  // new PINs are set (they stay in the manager for the following logins).
+  bool activateNewCard();
+  // Logs in to the carrier of `cardType` once per renewal, with a PIN known
+  // already or asked for; throws when the user cancels or the PIN is blocked.
+  void loginToCard(int cardType);
+  // A session on the main token of an IDPrime card (the label before
+  // " (Digital"), logged in with PIN#1; the caller closes it. Throws when the
+  // user cancels.
+  unsigned long loginToBaseToken(const QString& tokenLabel);
+
   // Whether a minimum version allows `version` (numbers compared part by
   // part; an empty minimum allows any).
   static bool versionAllows(const QByteArray& minimum, const QByteArray& version);

@@ -15,7 +15,10 @@ foreach(_s cardservice/InformationDialog cardservice/PleaseWaitDialog cardservic
            documents/SelectTokenWidget documents/TokenTreeView documents/SelectUserCertificateDialog
            documents/SelectUserCertificateWidget documents/TokenListWidget documents/TokenDetailsWidget
            viewers/CertificateDesc viewers/CertificateListWidget viewers/CertificateDetailsWidget
-           actions/CustomTreeWidget cardservice/CardServiceManager)
+           actions/CustomTreeWidget cardservice/CardServiceManager
+           # The new card's activation and the logins of a renewal.
+           cardservice/IdPrimeChangePinDialog mainwindow/PinValidationUtils cards/PinDialog
+           tolvo/TolvoPinDialog tolvo/TolvoAcceptOnDeviceDialog)
   list(APPEND _rezede_gui_srcs ${dir}/${_s}.cpp)
 endforeach()
 set(_rezede_dir ${CMAKE_SOURCE_DIR}/src/rezede)
@@ -38,6 +41,8 @@ target_include_directories(qtgui_rezede PUBLIC ${dir} ${CMAKE_SOURCE_DIR} ${_rez
                            ${_rezede_soap_gen} ${CMAKE_BINARY_DIR}/soapgen_env)
 target_link_libraries(qtgui_rezede PUBLIC ${deps} Qt5::Widgets Qt5::Svg Qt5::PrintSupport PkgConfig::GUISOAP_XML2)
 target_compile_definitions(qtgui_rezede PUBLIC QT_NO_KEYWORDS MORVELAN_REZEDE)
+# The card set-up dialogs reach the program's context (rezede/GuiCtx.h).
+target_include_directories(qtgui_rezede PRIVATE ${CMAKE_SOURCE_DIR}/src)
 set_target_properties(qtgui_rezede PROPERTIES AUTOMOC ON AUTOUIC ON)
 # The catalogues and the pictures reach every link of the program (the
 # objects are declared by deps.cmake after this file).
@@ -50,6 +55,8 @@ list(REMOVE_ITEM _rezede_srcs ${_rezede_dir}/main.cpp)
 # The service client is built with the program's build of the GUI library
 # above (and into the GUI library itself, for its own tests).
 list(REMOVE_ITEM _rezede_srcs ${_rezede_dir}/RezedeificationServiceConnector.cpp ${_rezede_dir}/RezedeNoEngine.cpp)
+# The card activation that a renewal onto a new card runs.
+list(APPEND _rezede_srcs ${CMAKE_SOURCE_DIR}/src/activator/ActivateCardDialog.cpp)
 add_library(rezede_app STATIC ${_rezede_srcs})
 target_include_directories(rezede_app PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(rezede_app PUBLIC qtgui_rezede)
@@ -89,5 +96,7 @@ if(SUITE_TESTS)
     target_link_options(qtgui_rezede_tests PRIVATE "LINKER:--wrap=mrvInitEx")
     suite_discover_tests(qtgui_rezede_tests PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED qtgui_system_profiles)
     cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include ${CMAKE_SOURCE_DIR}/src/rezede/tests.cmake)
+    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include
+                   ${CMAKE_SOURCE_DIR}/src/qtgui/tests/rezede/rezede_activation_pcscd.cmake)
   endif()
 endif()

@@ -23,9 +23,7 @@
 #define IDPRIME_VENDOR_MODULE "/usr/lib/libeTPkcs11.so"
 #endif
 
-#if defined(MORVELAN_REZEDE)
-extern GuiCtx* guiCtx;
-#elif defined(MORVELAN_ACTIVATOR)
+#if defined(MORVELAN_ACTIVATOR)
 extern GuiCtx* activatorGuiCtx;
 #endif
 
@@ -40,7 +38,7 @@ constexpr unsigned int kRolePuk = 0x80000003u;        // CKU_VENDOR_DEFINED + 3
 QString configuredModule()
 {
 #if defined(MORVELAN_REZEDE)
-  return guiCtx != nullptr ? guiCtx->getPkcs11Library() : QString();
+  return GuiCtx::current() != nullptr ? GuiCtx::current()->getPkcs11Library() : QString();
 #elif defined(MORVELAN_ACTIVATOR)
   return activatorGuiCtx != nullptr ? activatorGuiCtx->getPkcs11Library() : QString();
 #else
@@ -51,7 +49,7 @@ QString configuredModule()
 ConfManager* settingsStore()
 {
 #if defined(MORVELAN_REZEDE)
-  return guiCtx != nullptr ? guiCtx->confManager() : nullptr;
+  return GuiCtx::current() != nullptr ? GuiCtx::current()->confManager() : nullptr;
 #elif defined(MORVELAN_ACTIVATOR)
   return activatorGuiCtx != nullptr ? activatorGuiCtx->confManager() : nullptr;
 #else

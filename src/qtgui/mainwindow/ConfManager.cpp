@@ -351,6 +351,7 @@ bool ConfManager::readSettings()
     readEither(t, sys, rootKey("GuiHelpLine"), GuiHelpLine);
     readEither(t, sys, rootKey("GuiActivatorPinMinLength"), GuiActivatorPinMinLength);
     readEither(t, sys, rootKey("GuiActivatorPukMinLength"), GuiActivatorPukMinLength);
+    readEither(t, sys, rootKey("GuiActivationCodeKey"), GuiActivationCodeKey);
     readEither(t, sys, settingsKey("GuiTolvoConfigurationPath"), GuiTolvoConfigurationPath);
     readEither(t, sys, settingsKey("GuiTolvoCaCertPath"), GuiTolvoCaCertPath);
     readEither(t, sys, settingsKey("GuiTolvoSubCaCertPath"), GuiTolvoSubCaCertPath);

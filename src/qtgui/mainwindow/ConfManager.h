@@ -133,6 +133,8 @@ public:
   std::string GuiHelpLine = "+48 000 000 000|pomoc@dalvon.invalid";
   long GuiActivatorPinMinLength = 0;
   long GuiActivatorPukMinLength = 0;
+  // The AES-128 key of the activation codes: 32 hexadecimal digits.
+  std::string GuiActivationCodeKey;
   long CommonProfiles = 0;        // the system file only
   std::string LASTPROFILEUPDATE;  // the system file only
   std::string INSTALLTIME;        // the system file only

@@ -2,6 +2,138 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="pl_PL">
 <context>
+    <name>ActivateCardDialog</name>
+    <message>
+        <location filename="../../activator/ActivateCardDialog.cpp" line="+152"/>
+        <source>Nieprawidłowy format pliku z kodem aktywacyjnym (błędna liczba tokenów)</source>
+        <translation>Invalid activation code file format (wrong number of tokens)</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Nieprawidłowy format pliku z kodem aktywacyjnym (pusty iv)</source>
+        <translation>Invalid activation code file format (empty iv)</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Nieprawidłowy format pliku z kodem aktywacyjnym (błędna długość PIN&apos;u)</source>
+        <translation>Invalid activation code file format (wrong PIN length)</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Nieprawidłowy format pliku z kodem aktywacyjnym (nie można odszyfrować PIN&apos;u)</source>
+        <translation>Invalid activation code file format (the PIN cannot be decrypted)</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Nieprawidłowy kod aktywacyjny</source>
+        <translation>Invalid activation code</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wystąpił błąd!
+</source>
+        <translation>An error occurred!
+</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <location line="+28"/>
+        <source>Nie znaleziono tokenu o określonej nazwie!
+</source>
+        <translation>No token with the given name was found!
+</translation>
+    </message>
+    <message>
+        <location line="-12"/>
+        <location line="+53"/>
+        <source>Karta aktywowana.</source>
+        <translation>The card has been activated.</translation>
+    </message>
+</context>
+<context>
+    <name>ActivateKarvenPinDialog</name>
+    <message>
+        <location filename="../../rezede/ActivateKarvenPinDialog.cpp" line="+80"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Certificate renewal</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Aktywacja nowej karty</source>
+        <translation>New card activation</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Nadaj nowe kody PIN i PUK do nowej karty</source>
+        <translation>Set new PIN and PUK codes for the new card</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Kod PIN:</source>
+        <translation>PIN code:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Potwierdzenie PIN-u:</source>
+        <translation>PIN confirmation:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>ograniczenia</source>
+        <translation>limits</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Token1:</source>
+        <translation>Token1:</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Token2:</source>
+        <translation>Token2:</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Kod PUK:</source>
+        <translation>PUK code:</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Potwierdzenie PUK-a</source>
+        <translation>PUK confirmation</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Przerwij recertyfikację</source>
+        <translation>Stop the recertification</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dalej</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <location line="+64"/>
+        <source>od</source>
+        <translation>from</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>do</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>znaków</source>
+        <translation>characters</translation>
+    </message>
+    <message>
+        <location line="+132"/>
+        <source>Czy chcesz anulować recertyfikację?</source>
+        <translation>Do you want to cancel the recertification?</translation>
+    </message>
+</context>
+<context>
     <name>ActivationCodeDialog</name>
     <message>
         <location filename="../cardservice/ActivationCodeDialog.ui" line="+98"/>
@@ -319,7 +451,7 @@ No permission to write</translation>
 <context>
     <name>CardServiceManager</name>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+645"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+650"/>
         <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
         <translation>Error while initialising the PKCS#11 libraries!</translation>
     </message>
@@ -2330,7 +2462,7 @@ Cannot create the user&apos;s database. Error code : </translation>
 <context>
     <name>IdPrimeChangePinDialog</name>
     <message>
-        <location filename="../cardservice/IdPrimeChangePinDialog.cpp" line="+143"/>
+        <location filename="../cardservice/IdPrimeChangePinDialog.cpp" line="+141"/>
         <source>Anuluj</source>
         <translation>Cancel</translation>
     </message>
@@ -6173,7 +6305,7 @@ No write permission</translation>
         <translation>Failed to open the help file</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+626"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+627"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>error opening the profile configuration file: &apos;</translation>
     </message>
@@ -6575,7 +6707,7 @@ No write permission</translation>
         <translation>To start the program, close its other instance</translation>
     </message>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="-553"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="-558"/>
         <source>Skontaktuj się z infolinią Dalvon pod numerem tel. </source>
         <translation>Contact the Dalvon help line by phone at </translation>
     </message>
@@ -6586,7 +6718,7 @@ No write permission</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location line="+137"/>
+        <location line="+142"/>
         <source>Błąd podczas komunikacji z serwerem. </source>
         <translation>Error while communicating with the server. </translation>
     </message>
@@ -7652,17 +7784,31 @@ Enter the name of a file that does not exist yet.</translation>
         <translation>Insert the card with the certificate to renew on which the renewal was started.</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+34"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+8"/>
         <source>Błąd</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+7"/>
+        <source>Wystąpił błąd podczas logowania do karty.
+Czy chcesz spróbować ponownie?</source>
+        <translation>An error occurred while logging in to the card.
+Do you want to try again?</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+0"/>
         <source>Czy chcesz anulować recertyfikację?</source>
         <translation>Do you want to cancel the recertification?</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+71"/>
+        <source>PIN użytkownika jest zablokowany. Odblokuj PIN w programie MORVELAN Signature, a następnie ponownie uruchom proces recertyfikacji.</source>
+        <translation>The user PIN is blocked. Unblock the PIN in MORVELAN Signature, then start the recertification again.</translation>
+    </message>
+    <message>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+10"/>
         <source>Proszę włożyć nową kartę.</source>
         <translation>Please insert the new card.</translation>
     </message>
@@ -7672,13 +7818,14 @@ Enter the name of a file that does not exist yet.</translation>
         <translation>Insert your current card with the certificate to renew, or click Next to renew a tolvo certificate.</translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-69"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
         <location line="+311"/>
         <source>Anulowano operację.</source>
         <translation>The operation was cancelled.</translation>
     </message>
     <message>
-        <location line="-296"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="-296"/>
         <source>Nie udało się skasować starego certyfikatu z karty.</source>
         <translation>Could not delete the old certificate from the card.</translation>
     </message>
@@ -7796,6 +7943,26 @@ Enter the name of a file that does not exist yet.</translation>
         <location line="+27"/>
         <source>Wystąpił błąd przy uruchamianiu MORVELAN Tolvo Konfiguracja!!!</source>
         <translation>An error occurred while starting MORVELAN Tolvo Configuration!!!</translation>
+    </message>
+    <message>
+        <location filename="../../rezede/RezedeificationNewCardActivation.cpp" line="+42"/>
+        <source>Status PIN&apos;u nieznany!</source>
+        <translation>The PIN status is unknown!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>PIN zablokowany!</source>
+        <translation>The PIN is blocked!</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Błąd pobrania kodu transpotowego. Nie można aktywować nowej karty.</source>
+        <translation>Failed to get the transport code. The new card cannot be activated.</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Błędny kod transportowy. Nie można aktywować nowej karty.</source>
+        <translation>Wrong transport code. The new card cannot be activated.</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,138 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU" sourcelanguage="pl_PL">
 <context>
+    <name>ActivateCardDialog</name>
+    <message>
+        <location filename="../../activator/ActivateCardDialog.cpp" line="+152"/>
+        <source>Nieprawidłowy format pliku z kodem aktywacyjnym (błędna liczba tokenów)</source>
+        <translation>Неверный формат файла с кодом активации (неверное количество токенов)</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Nieprawidłowy format pliku z kodem aktywacyjnym (pusty iv)</source>
+        <translation>Неверный формат файла с кодом активации (пустой iv)</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Nieprawidłowy format pliku z kodem aktywacyjnym (błędna długość PIN&apos;u)</source>
+        <translation>Неверный формат файла с кодом активации (неверная длина PIN-кода)</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Nieprawidłowy format pliku z kodem aktywacyjnym (nie można odszyfrować PIN&apos;u)</source>
+        <translation>Неверный формат файла с кодом активации (не удается расшифровать PIN-код)</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Nieprawidłowy kod aktywacyjny</source>
+        <translation>Неверный код активации</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wystąpił błąd!
+</source>
+        <translation>Произошла ошибка!
+</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <location line="+28"/>
+        <source>Nie znaleziono tokenu o określonej nazwie!
+</source>
+        <translation>Не найден токен с указанным именем!
+</translation>
+    </message>
+    <message>
+        <location line="-12"/>
+        <location line="+53"/>
+        <source>Karta aktywowana.</source>
+        <translation>Карта активирована.</translation>
+    </message>
+</context>
+<context>
+    <name>ActivateKarvenPinDialog</name>
+    <message>
+        <location filename="../../rezede/ActivateKarvenPinDialog.cpp" line="+80"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Обновление сертификата</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Aktywacja nowej karty</source>
+        <translation>Активация новой карты</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Nadaj nowe kody PIN i PUK do nowej karty</source>
+        <translation>Задайте новые коды PIN и PUK для новой карты</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Kod PIN:</source>
+        <translation>PIN-код:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Potwierdzenie PIN-u:</source>
+        <translation>Подтверждение PIN-кода:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>ograniczenia</source>
+        <translation>ограничения</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Token1:</source>
+        <translation>Токен1:</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Token2:</source>
+        <translation>Токен2:</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Kod PUK:</source>
+        <translation>PUK-код:</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Potwierdzenie PUK-a</source>
+        <translation>Подтверждение PUK-кода</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Przerwij recertyfikację</source>
+        <translation>Прервать повторную сертификацию</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dalej</source>
+        <translation>Далее</translation>
+    </message>
+    <message>
+        <location line="+64"/>
+        <source>od</source>
+        <translation>от</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>do</source>
+        <translation>до</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>znaków</source>
+        <translation>символов</translation>
+    </message>
+    <message>
+        <location line="+132"/>
+        <source>Czy chcesz anulować recertyfikację?</source>
+        <translation>Вы хотите отменить повторную сертификацию?</translation>
+    </message>
+</context>
+<context>
     <name>ActivationCodeDialog</name>
     <message>
         <location filename="../cardservice/ActivationCodeDialog.ui" line="+98"/>
@@ -319,7 +451,7 @@ Brak praw do zapisu</source>
 <context>
     <name>CardServiceManager</name>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+645"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+650"/>
         <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
         <translation>Ошибка при инициализации библиотек PKCS#11!</translation>
     </message>
@@ -2330,7 +2462,7 @@ Nie można utworzyć bazy dla użytkownika. Kod błędu : </source>
 <context>
     <name>IdPrimeChangePinDialog</name>
     <message>
-        <location filename="../cardservice/IdPrimeChangePinDialog.cpp" line="+143"/>
+        <location filename="../cardservice/IdPrimeChangePinDialog.cpp" line="+141"/>
         <source>Anuluj</source>
         <translation>Отмена</translation>
     </message>
@@ -6173,7 +6305,7 @@ Brak praw do zapisu</source>
         <translation>Не удалось открыть файл справки</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+626"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+627"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>ошибка открытия файла конфигурации профилей: &apos;</translation>
     </message>
@@ -6575,7 +6707,7 @@ Brak praw do zapisu</source>
         <translation>Чтобы запустить программу, закройте другой её экземпляр</translation>
     </message>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="-553"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="-558"/>
         <source>Skontaktuj się z infolinią Dalvon pod numerem tel. </source>
         <translation>Свяжитесь с горячей линией Dalvon по телефону </translation>
     </message>
@@ -6586,7 +6718,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+5"/>
-        <location line="+137"/>
+        <location line="+142"/>
         <source>Błąd podczas komunikacji z serwerem. </source>
         <translation>Ошибка при связи с сервером. </translation>
     </message>
@@ -7652,17 +7784,31 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <translation>Вставьте карту с сертификатом для обновления, на которой было начато обновление.</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+34"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+8"/>
         <source>Błąd</source>
         <translation>Ошибка</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+7"/>
+        <source>Wystąpił błąd podczas logowania do karty.
+Czy chcesz spróbować ponownie?</source>
+        <translation>При входе на карту произошла ошибка.
+Хотите попробовать еще раз?</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+0"/>
         <source>Czy chcesz anulować recertyfikację?</source>
         <translation>Вы хотите отменить повторную сертификацию?</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+71"/>
+        <source>PIN użytkownika jest zablokowany. Odblokuj PIN w programie MORVELAN Signature, a następnie ponownie uruchom proces recertyfikacji.</source>
+        <translation>PIN-код пользователя заблокирован. Разблокируйте PIN-код в программе MORVELAN Signature, а затем снова запустите процесс повторной сертификации.</translation>
+    </message>
+    <message>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+10"/>
         <source>Proszę włożyć nową kartę.</source>
         <translation>Вставьте новую карту.</translation>
     </message>
@@ -7672,13 +7818,14 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <translation>Вставьте текущую карту с сертификатом для обновления или нажмите Далее, чтобы обновить сертификат tolvo.</translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-69"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
         <location line="+311"/>
         <source>Anulowano operację.</source>
         <translation>Операция отменена.</translation>
     </message>
     <message>
-        <location line="-296"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="-296"/>
         <source>Nie udało się skasować starego certyfikatu z karty.</source>
         <translation>Не удалось удалить старый сертификат с карты.</translation>
     </message>
@@ -7796,6 +7943,26 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <location line="+27"/>
         <source>Wystąpił błąd przy uruchamianiu MORVELAN Tolvo Konfiguracja!!!</source>
         <translation>При запуске MORVELAN Tolvo Конфигурация произошла ошибка!!!</translation>
+    </message>
+    <message>
+        <location filename="../../rezede/RezedeificationNewCardActivation.cpp" line="+42"/>
+        <source>Status PIN&apos;u nieznany!</source>
+        <translation>Состояние PIN-кода неизвестно!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>PIN zablokowany!</source>
+        <translation>PIN-код заблокирован!</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Błąd pobrania kodu transpotowego. Nie można aktywować nowej karty.</source>
+        <translation>Ошибка получения транспортного кода. Невозможно активировать новую карту.</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Błędny kod transportowy. Nie można aktywować nowej karty.</source>
+        <translation>Неверный транспортный код. Невозможно активировать новую карту.</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,138 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="uk_UA" sourcelanguage="pl_PL">
 <context>
+    <name>ActivateCardDialog</name>
+    <message>
+        <location filename="../../activator/ActivateCardDialog.cpp" line="+152"/>
+        <source>Nieprawidłowy format pliku z kodem aktywacyjnym (błędna liczba tokenów)</source>
+        <translation>Неправильний формат файлу з кодом активації (неправильна кількість токенів)</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Nieprawidłowy format pliku z kodem aktywacyjnym (pusty iv)</source>
+        <translation>Неправильний формат файлу з кодом активації (порожній iv)</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Nieprawidłowy format pliku z kodem aktywacyjnym (błędna długość PIN&apos;u)</source>
+        <translation>Неправильний формат файлу з кодом активації (неправильна довжина PIN-коду)</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Nieprawidłowy format pliku z kodem aktywacyjnym (nie można odszyfrować PIN&apos;u)</source>
+        <translation>Неправильний формат файлу з кодом активації (не вдається розшифрувати PIN-код)</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Nieprawidłowy kod aktywacyjny</source>
+        <translation>Неправильний код активації</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wystąpił błąd!
+</source>
+        <translation>Сталася помилка!
+</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <location line="+28"/>
+        <source>Nie znaleziono tokenu o określonej nazwie!
+</source>
+        <translation>Не знайдено токен із зазначеною назвою!
+</translation>
+    </message>
+    <message>
+        <location line="-12"/>
+        <location line="+53"/>
+        <source>Karta aktywowana.</source>
+        <translation>Картку активовано.</translation>
+    </message>
+</context>
+<context>
+    <name>ActivateKarvenPinDialog</name>
+    <message>
+        <location filename="../../rezede/ActivateKarvenPinDialog.cpp" line="+80"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Поновлення сертифіката</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Aktywacja nowej karty</source>
+        <translation>Активація нової картки</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Nadaj nowe kody PIN i PUK do nowej karty</source>
+        <translation>Установіть нові коди PIN і PUK для нової картки</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Kod PIN:</source>
+        <translation>PIN-код:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Potwierdzenie PIN-u:</source>
+        <translation>Підтвердження PIN-коду:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>ograniczenia</source>
+        <translation>обмеження</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Token1:</source>
+        <translation>Токен1:</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Token2:</source>
+        <translation>Токен2:</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Kod PUK:</source>
+        <translation>PUK-код:</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Potwierdzenie PUK-a</source>
+        <translation>Підтвердження PUK-коду</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Przerwij recertyfikację</source>
+        <translation>Перервати повторну сертифікацію</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dalej</source>
+        <translation>Далі</translation>
+    </message>
+    <message>
+        <location line="+64"/>
+        <source>od</source>
+        <translation>від</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>do</source>
+        <translation>до</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>znaków</source>
+        <translation>символів</translation>
+    </message>
+    <message>
+        <location line="+132"/>
+        <source>Czy chcesz anulować recertyfikację?</source>
+        <translation>Бажаєте скасувати повторну сертифікацію?</translation>
+    </message>
+</context>
+<context>
     <name>ActivationCodeDialog</name>
     <message>
         <location filename="../cardservice/ActivationCodeDialog.ui" line="+98"/>
@@ -319,7 +451,7 @@ Brak praw do zapisu</source>
 <context>
     <name>CardServiceManager</name>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+645"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+650"/>
         <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
         <translation>Помилка під час ініціалізації бібліотек PKCS#11!</translation>
     </message>
@@ -2330,7 +2462,7 @@ Nie można utworzyć bazy dla użytkownika. Kod błędu : </source>
 <context>
     <name>IdPrimeChangePinDialog</name>
     <message>
-        <location filename="../cardservice/IdPrimeChangePinDialog.cpp" line="+143"/>
+        <location filename="../cardservice/IdPrimeChangePinDialog.cpp" line="+141"/>
         <source>Anuluj</source>
         <translation>Скасувати</translation>
     </message>
@@ -6173,7 +6305,7 @@ Brak praw do zapisu</source>
         <translation>Не вдалося відкрити файл довідки</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+626"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+627"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>помилка відкриття файлу конфігурації профілів: &apos;</translation>
     </message>
@@ -6575,7 +6707,7 @@ Brak praw do zapisu</source>
         <translation>Щоб запустити програму, закрийте інший її екземпляр</translation>
     </message>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="-553"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="-558"/>
         <source>Skontaktuj się z infolinią Dalvon pod numerem tel. </source>
         <translation>Зверніться на гарячу лінію Dalvon за телефоном </translation>
     </message>
@@ -6586,7 +6718,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+5"/>
-        <location line="+137"/>
+        <location line="+142"/>
         <source>Błąd podczas komunikacji z serwerem. </source>
         <translation>Помилка під час зв&apos;язку з сервером. </translation>
     </message>
@@ -7652,17 +7784,31 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <translation>Вставте картку із сертифікатом для поновлення, на якій було розпочато поновлення.</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+34"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+8"/>
         <source>Błąd</source>
         <translation>Помилка</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+7"/>
+        <source>Wystąpił błąd podczas logowania do karty.
+Czy chcesz spróbować ponownie?</source>
+        <translation>Під час входу на картку сталася помилка.
+Бажаєте спробувати ще раз?</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+0"/>
         <source>Czy chcesz anulować recertyfikację?</source>
         <translation>Бажаєте скасувати повторну сертифікацію?</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+71"/>
+        <source>PIN użytkownika jest zablokowany. Odblokuj PIN w programie MORVELAN Signature, a następnie ponownie uruchom proces recertyfikacji.</source>
+        <translation>PIN-код користувача заблоковано. Розблокуйте PIN-код у програмі MORVELAN Signature, а потім знову запустіть процес повторної сертифікації.</translation>
+    </message>
+    <message>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+10"/>
         <source>Proszę włożyć nową kartę.</source>
         <translation>Вставте нову картку.</translation>
     </message>
@@ -7672,13 +7818,14 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <translation>Вставте поточну картку із сертифікатом для поновлення або натисніть Далі, щоб поновити сертифікат tolvo.</translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-69"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
         <location line="+311"/>
         <source>Anulowano operację.</source>
         <translation>Операцію скасовано.</translation>
     </message>
     <message>
-        <location line="-296"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="-296"/>
         <source>Nie udało się skasować starego certyfikatu z karty.</source>
         <translation>Не вдалося видалити старий сертифікат з картки.</translation>
     </message>
@@ -7796,6 +7943,26 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <location line="+27"/>
         <source>Wystąpił błąd przy uruchamianiu MORVELAN Tolvo Konfiguracja!!!</source>
         <translation>Під час запуску MORVELAN Tolvo Конфігурація сталася помилка!!!</translation>
+    </message>
+    <message>
+        <location filename="../../rezede/RezedeificationNewCardActivation.cpp" line="+42"/>
+        <source>Status PIN&apos;u nieznany!</source>
+        <translation>Стан PIN-коду невідомий!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>PIN zablokowany!</source>
+        <translation>PIN-код заблоковано!</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Błąd pobrania kodu transpotowego. Nie można aktywować nowej karty.</source>
+        <translation>Помилка отримання транспортного коду. Не вдається активувати нову картку.</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Błędny kod transportowy. Nie można aktywować nowej karty.</source>
+        <translation>Неправильний транспортний код. Не вдається активувати нову картку.</translation>
     </message>
 </context>
 <context>

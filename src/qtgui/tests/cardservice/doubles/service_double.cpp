@@ -454,7 +454,8 @@ int __ns1__getTransportCode(soap* s, _ns1__getTransportCode* in, _ns1__getTransp
   if (mode == "empty")
     return SOAP_OK;
   out->transportCodeResponse = soap_new_ns1__transportCodeResponse(s);
-  out->transportCodeResponse->transportCode = "TC-" + in->sessionId;
+  // "code:<text>" hands out that text (an activation code) instead.
+  out->transportCodeResponse->transportCode = mode.compare(0, 5, "code:") == 0 ? mode.substr(5) : "TC-" + in->sessionId;
   return SOAP_OK;
 }
 

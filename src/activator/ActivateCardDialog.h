@@ -1,0 +1,59 @@
+#pragma once
+// The card activation of a new card: the activation code (transport code,
+// card serial number, for IDPrime cards the card's current codes) and the two
+// activation paths, the suite's own module (agent login with the transport
+// code, new PUK, new user PINs) and the IDPrime set-up dialog. The
+// recertification program uses it without showing it as a window, with a
+// code the recertification service handed out.
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include "cards/TokenDescription.h"
+
+class ActivateCardDialog : public QDialog {
+  Q_OBJECT
+public:
+  explicit ActivateCardDialog(QWidget* parent = nullptr);
+  ~ActivateCardDialog() override;
+
+  // Checks and takes in an activation code (its leading ";" is removed from
+  // `code`). `renewalMode`: the code is a transport code of the
+  // recertification service; only that form is taken. `twoPins` tells
+  // whether the card takes a second (signature) PIN. Shows its own errors.
+  bool checkActivationCode(QString& code, bool* twoPins, bool renewalMode);
+  // Decrypts one secret field (Base64 of IV and AES-128-CBC ciphertext).
+  bool decryptPin(const QByteArray& field, QString& secret);
+
+  // Activates the selected card of the suite's module: the agent's login
+  // with the transport code, the new PUK, then the user PIN of each token.
+  bool activateKarven(QStringList pins, const QString& puk);
+  // The IDPrime set-up of the token given to setTokenInformation; the new
+  // card PIN and signature PIN on success.
+  bool activateIdprime(QString& newCardPin, QString& newSignPin, bool withCertificates);
+  // The token to activate.
+  void setTokenInformation(const TokenDescription& token);
+
+  // No view refresh: the dialog is used without being shown.
+  bool withoutView = false;
+
+  QString activationCode;
+  QString transportCode;
+  QString cardSerial;
+  QStringList tokenNames;
+  QString cardPin;
+  QString signPin;
+  QString cardPuk;
+  bool activationCodeRequired = true;
+  bool activationCodeLoaded = false;
+  QString tokenName;
+  QString tokenSerial;
+  QString tokenReader;
+
+private:
+  void showError(const QString& text) const;
+  // A failed module call of the activation: the message, the arrow cursor
+  // and the log line.
+  void reportKarvenFailure(int code) const;
+  void wipeCodes();
+};
