@@ -40,6 +40,10 @@ RezedeMainWindow::RezedeMainWindow(const QString& title, QWidget* parent) : QDia
   m_startButton->setObjectName(QStringLiteral("startButton"));
   m_startButton->setText(tr("Odnów certyfikat"));
   m_startButton->setMinimumSize(200, 50);
+  m_installButton = new QToolButton(this);
+  m_installButton->setObjectName(QStringLiteral("installButton"));
+  m_installButton->setText(tr("Zainstaluj certyfikat"));
+  m_installButton->setMinimumSize(200, 50);
   m_closeButton = new QToolButton(this);
   m_closeButton->setObjectName(QStringLiteral("closeButton"));
   m_closeButton->setText(tr("Zamknij"));
@@ -49,13 +53,17 @@ RezedeMainWindow::RezedeMainWindow(const QString& title, QWidget* parent) : QDia
   buttonFont.setBold(true);
   m_closeButton->setFont(buttonFont);
   m_startButton->setFont(buttonFont);
+  m_installButton->setFont(buttonFont);
   buttons->addWidget(m_startButton);
+  buttons->addWidget(m_installButton);
   buttons->addWidget(m_closeButton);
   page->addLayout(buttons);
   connect(m_closeButton, &QToolButton::clicked, this, &QDialog::accept);
   connect(m_startButton, &QToolButton::clicked, this, &RezedeMainWindow::startRezedeification);
+  connect(m_installButton, &QToolButton::clicked, this, &RezedeMainWindow::installCertificate);
   // Both buttons work from the keyboard (Tab, Space); the renewal comes first.
   m_startButton->setFocusPolicy(Qt::StrongFocus);
+  m_installButton->setFocusPolicy(Qt::StrongFocus);
   m_closeButton->setFocusPolicy(Qt::StrongFocus);
   m_startButton->setFocus();
 
@@ -94,6 +102,19 @@ void RezedeMainWindow::startRezedeification()
   }
   // Back on the start page: the renewal's secrets and session go.
   m_manager.deinit();
+}
+
+void RezedeMainWindow::installCertificate()
+{
+  // A failure already shown for the qualified set ends the search there.
+  const bool done = m_manager.installCertificateFromServer(true) || m_manager.installCertificateFromServer(false);
+  m_manager.setQualSession();
+  if (done)
+    return;
+  MorvelanMessageBox box(QMessageBox::Information, windowTitle(),
+                         tr("Na serwerze nie znaleziono nowego certyfikatu dla kart podłączonych do komputera."),
+                         QMessageBox::Ok, this);
+  box.exec();
 }
 
 RezedeMainWindow::~RezedeMainWindow() = default;

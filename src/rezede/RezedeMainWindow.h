@@ -23,6 +23,9 @@ public:
   // One renewal: the code dialog until a session opens or the user gives
   // up; any renewal error is shown, and the window returns to its start.
   void startRezedeification();
+  // Installs a renewed certificate waiting on the service (the qualified
+  // set, then the other), or says that none was found.
+  void installCertificate();
 
 private:
   void showNewestVersionWarning();
@@ -30,5 +33,6 @@ private:
   RezedeificationManager m_manager;
   QLabel* m_heading = nullptr;
   QToolButton* m_startButton = nullptr;
+  QToolButton* m_installButton = nullptr;
   QToolButton* m_closeButton = nullptr;
 };

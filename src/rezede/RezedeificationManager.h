@@ -113,6 +113,45 @@ public:
   // " (Digital"), logged in with PIN#1; the caller closes it. Throws when the
   // user cancels.
   unsigned long loginToBaseToken(const QString& tokenLabel);
+  // ---- writing renewed certificates (RezedeificationCardWriter.cpp)
+  // Writes one certificate object on the old (0) or new (1) card; throws
+  // with the user's text when the login or the write fails.
+  void saveCertToCard(const SignedCertificate& certificate, int cardType);
+  // Replaces the renewed certificate on the old carrier (nothing for a new
+  // carrier): the configuration file of a remote-signing token, write then
+  // delete on the maker's cards, delete then write on the others.
+  void replaceCertificate(const SignedCertificate& oldCertificate, const SignedCertificate& newCertificate);
+  // Logs in to the old card and replaces the certificate, when the carrier
+  // does not change.
+  void installCertToCard(const SignedCertificate& oldCertificate, const SignedCertificate& newCertificate);
+  // Installs a certificate from the certificate service (text or DER) for
+  // the token's key `keyId`: replaces the key's certificate on the token,
+  // or adds it as the new card's when the key has none.
+  bool installCertificateOnToken(const QByteArray& certificate, const QByteArray& keyId, TokenDescription token);
+
+  // ---- signing the application (RezedeificationApplicationSigner.cpp)
+  // The application signed with the old card (0) or the new card's key (1).
+  QByteArray signContract(const QByteArray& pdf, int cardType);
+  QByteArray signContractByNewCard(const QByteArray& pdf);
+  // A temporary self-signed CA certificate of the new card's key, signed
+  // through the new card's context; false (logged) on failure.
+  bool generateCACert(SignedCertificate& certificate, const QByteArray& keyId, const QByteArray& publicKeyDer);
+  // Replaces the file's contents with `data`; throws when it cannot be written.
+  static void saveFile(const QString& path, const QByteArray& data);
+
+  // ---- certificates waiting on the service (RezedeificationServerInstall.cpp)
+  // Asks the certificate service key by key for a renewed certificate of
+  // the token: true with the certificate text and the token key's
+  // identifier for one valid now; a later one is announced and sets
+  // *validLater. Only a communication failure throws.
+  bool findCertificateForTokenOnServer(QByteArray& newCertificate, QByteArray& keyId, TokenDescription token,
+                                       bool* validLater);
+  // Searches every token of every module of the profile with the qualified
+  // or the other service set and installs the first certificate found; true
+  // also when a failure was shown to the user.
+  bool installCertificateFromServer(bool qualified);
+  // The identifier as "%.2X " per byte (at most 20 bytes are shown).
+  static std::string keyIdText(const QByteArray& keyId);
 
   // Whether a minimum version allows `version` (numbers compared part by
   // part; an empty minimum allows any).

@@ -11,7 +11,8 @@ foreach(_s cardservice/InformationDialog cardservice/PleaseWaitDialog cardservic
            mainwindow/GuiConstants mainwindow/ConfManager mainwindow/MVGuiUtils mainwindow/MorvelanMessageBox
            mainwindow/LimitSingleInstance documents/SelectProfileDialog engine/MVSecret tolvo/TolvoConfig
            cards/Pkcs11Utils cards/Pkcs11UtilsCardKind cards/Pkcs11UtilsDiagnostics cards/TokenCandidates
-           cards/IdPrimePKCS11Device cards/KarvenPKCS11Device documents/pkcs11extdev documents/SelectTokenDialog
+           cards/IdPrimePKCS11Device cards/KarvenPKCS11Device cards/PinDialog documents/pkcs11extdev
+           documents/SelectTokenDialog
            documents/SelectTokenWidget documents/TokenTreeView documents/SelectUserCertificateDialog
            documents/SelectUserCertificateWidget documents/TokenListWidget documents/TokenDetailsWidget
            viewers/CertificateDesc viewers/CertificateListWidget viewers/CertificateDetailsWidget

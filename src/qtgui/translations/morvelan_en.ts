@@ -451,7 +451,7 @@ No permission to write</translation>
 <context>
     <name>CardServiceManager</name>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+650"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+652"/>
         <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
         <translation>Error while initialising the PKCS#11 libraries!</translation>
     </message>
@@ -6707,7 +6707,7 @@ No write permission</translation>
         <translation>To start the program, close its other instance</translation>
     </message>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="-558"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="-560"/>
         <source>Skontaktuj się z infolinią Dalvon pod numerem tel. </source>
         <translation>Contact the Dalvon help line by phone at </translation>
     </message>
@@ -7723,13 +7723,23 @@ Enter the name of a file that does not exist yet.</translation>
     </message>
     <message>
         <location line="+4"/>
+        <source>Zainstaluj certyfikat</source>
+        <translation>Install certificate</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>Zamknij</source>
         <translation>Close</translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+29"/>
         <source>Należy zainstalować najnowszą wersję programu MORVELAN Odnowienie certyfikatu.</source>
         <translation>Please install the newest version of MORVELAN Certificate Renewal.</translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <source>Na serwerze nie znaleziono nowego certyfikatu dla kart podłączonych do komputera.</source>
+        <translation>No new certificate was found on the server for the cards connected to this computer.</translation>
     </message>
 </context>
 <context>
@@ -7768,13 +7778,54 @@ Enter the name of a file that does not exist yet.</translation>
         <translation>Could not initialise the PKCS#11 library</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="+70"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+4"/>
         <location line="+302"/>
         <source>Nie udało się wybrać tokenu. </source>
         <translation>Could not select the token. </translation>
     </message>
     <message>
-        <location line="-300"/>
+        <location line="+1"/>
+        <source>Włóż kartę z certyfikatem do odnowienia i uruchom ponownie program.</source>
+        <translation>Insert the card with the certificate to renew and restart the program.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Błąd podczas zapamiętania PIN&apos;u do podpisu</source>
+        <translation>Error while storing the signing PIN</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Nie udało się podpisać Wniosku. </source>
+        <translation>The application could not be signed. </translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Nie udało się podpisać wniosku o recertyfikację.</source>
+        <translation>The recertification application could not be signed.</translation>
+    </message>
+    <message>
+        <location line="+72"/>
+        <source>Na karcie nie ma kluczy.</source>
+        <translation>There are no keys on the card.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Za dużo kluczy na karcie</source>
+        <translation>Too many keys on the card</translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>Nie udało się stworzyć tymczasowego certyfikatu do podpisu.</source>
+        <translation>The temporary signing certificate could not be created.</translation>
+    </message>
+    <message>
+        <location line="+112"/>
+        <source>Nie udało się otworzyć pliku do zapisu.</source>
+        <translation>The file could not be opened for writing.</translation>
+    </message>
+    <message>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="-300"/>
         <source>Włóż nową kartę, na której został rozpoczęty proces odnowienia.</source>
         <translation>Insert the new card on which the renewal was started.</translation>
     </message>
@@ -7845,12 +7896,13 @@ Do you want to try again?</translation>
         <translation>Insert the card with the certificate to renew or configure the tolvo token on this computer.</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="-230"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+17"/>
         <source>Nie udało się zapisać w kontekście wybranego certyfikatu.</source>
         <translation>Could not store the selected certificate in the context.</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+4"/>
         <source>Niepoprawny format certyfikatu.</source>
         <translation>Invalid certificate format.</translation>
     </message>
@@ -7906,11 +7958,13 @@ Do you want to try again?</translation>
     </message>
     <message>
         <location line="+4"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+242"/>
         <source>Wystąpił nieznany błąd. </source>
         <translation>An unknown error occurred. </translation>
     </message>
     <message>
         <location line="+2"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+2"/>
         <source>Wystąpił nieznany błąd.</source>
         <translation>An unknown error occurred.</translation>
     </message>
@@ -7963,6 +8017,100 @@ Do you want to try again?</translation>
         <location line="+10"/>
         <source>Błędny kod transportowy. Nie można aktywować nowej karty.</source>
         <translation>Wrong transport code. The new card cannot be activated.</translation>
+    </message>
+    <message>
+        <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+114"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-101"/>
+        <source>Otrzymano błędny format odpowiedzi od serwera.</source>
+        <translation>The server sent an answer in a wrong format.</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>Nie udało się zalogować.</source>
+        <translation>Login failed.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Nie udało się zainstalować certyfikatu na karcie.</source>
+        <translation>The certificate could not be installed on the card.</translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <location line="+3"/>
+        <source>Nie udało się zapisać nowego certyfikatu.</source>
+        <translation>The new certificate could not be saved.</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>Wystąpił błąd podczas logowania do karty.</source>
+        <translation>An error occurred while logging in to the card.</translation>
+    </message>
+    <message>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-106"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Certificate renewal</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Znaleziono certyfikat dla klucza publicznego: </source>
+        <translation>A certificate was found for the public key: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Trwa weryfikacja wniosku. Zostaniesz powiadomiony mailem, gdy weryfikacja się zakończy.</source>
+        <translation>The application is being verified. You will be notified by e-mail when the verification is finished.</translation>
+    </message>
+    <message>
+        <location line="+82"/>
+        <source>Certyfikat ulegający procesowi recertyfikacji ma niepoprawny format.</source>
+        <translation>The certificate being recertified has an invalid format.</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <location line="+9"/>
+        <source>Znaleziono certyfikat</source>
+        <translation>Certificate found</translation>
+    </message>
+    <message>
+        <location line="-8"/>
+        <source>
+Zostaniesz teraz poproszony o zalogowanie się do karty.</source>
+        <translation>
+You will now be asked to log in to the card.</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <location line="+8"/>
+        <source>MORVELAN Recertyfikacja</source>
+        <translation>Recertification</translation>
+    </message>
+    <message>
+        <location line="-7"/>
+        <source>Twój nowy certyfikat będzie ważny od %1.
+
+Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on wtedy zainstalowany na karcie. Będziesz mógł to zrobić w dowolnym terminie po tej dacie, nawet gdy bieżący certyfikat nie będzie już ważny.
+
+(Opcjonalne) Jeśli chcesz zapisać nowy certyfikat na dysku naciśnij przycisk zachowaj.</source>
+        <translation>Your new certificate will be valid from %1.
+
+Run the program again once the new certificate is valid - it will then be installed on the card. You can do this at any time after that date, even when the current certificate is no longer valid.
+
+(Optional) If you want to save the new certificate to disk, press the Save button.</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Certyfikat został poprawnie zapisany do pliku</source>
+        <translation>The certificate was saved to the file</translation>
+    </message>
+    <message>
+        <location line="+51"/>
+        <source>Certyfikat został nagrany. </source>
+        <translation>The certificate has been written. </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Procedura odnowienia certyfikatu zakończyła się sukcesem.</source>
+        <translation>The certificate renewal finished successfully.</translation>
     </message>
 </context>
 <context>

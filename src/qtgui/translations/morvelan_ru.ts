@@ -451,7 +451,7 @@ Brak praw do zapisu</source>
 <context>
     <name>CardServiceManager</name>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+650"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+652"/>
         <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
         <translation>Ошибка при инициализации библиотек PKCS#11!</translation>
     </message>
@@ -6707,7 +6707,7 @@ Brak praw do zapisu</source>
         <translation>Чтобы запустить программу, закройте другой её экземпляр</translation>
     </message>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="-558"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="-560"/>
         <source>Skontaktuj się z infolinią Dalvon pod numerem tel. </source>
         <translation>Свяжитесь с горячей линией Dalvon по телефону </translation>
     </message>
@@ -7723,13 +7723,23 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
     </message>
     <message>
         <location line="+4"/>
+        <source>Zainstaluj certyfikat</source>
+        <translation>Установить сертификат</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>Zamknij</source>
         <translation>Закрыть</translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+29"/>
         <source>Należy zainstalować najnowszą wersję programu MORVELAN Odnowienie certyfikatu.</source>
         <translation>Установите новейшую версию программы MORVELAN Обновление сертификата.</translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <source>Na serwerze nie znaleziono nowego certyfikatu dla kart podłączonych do komputera.</source>
+        <translation>На сервере не найден новый сертификат для карт, подключённых к компьютеру.</translation>
     </message>
 </context>
 <context>
@@ -7768,13 +7778,54 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <translation>Не удалось инициализировать библиотеку PKCS#11</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="+70"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+4"/>
         <location line="+302"/>
         <source>Nie udało się wybrać tokenu. </source>
         <translation>Не удалось выбрать токен. </translation>
     </message>
     <message>
-        <location line="-300"/>
+        <location line="+1"/>
+        <source>Włóż kartę z certyfikatem do odnowienia i uruchom ponownie program.</source>
+        <translation>Вставьте карту с сертификатом для обновления и перезапустите программу.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Błąd podczas zapamiętania PIN&apos;u do podpisu</source>
+        <translation>Ошибка при сохранении PIN-кода для подписи</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Nie udało się podpisać Wniosku. </source>
+        <translation>Не удалось подписать заявление. </translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Nie udało się podpisać wniosku o recertyfikację.</source>
+        <translation>Не удалось подписать заявление на повторную сертификацию.</translation>
+    </message>
+    <message>
+        <location line="+72"/>
+        <source>Na karcie nie ma kluczy.</source>
+        <translation>На карте нет ключей.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Za dużo kluczy na karcie</source>
+        <translation>Слишком много ключей на карте</translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>Nie udało się stworzyć tymczasowego certyfikatu do podpisu.</source>
+        <translation>Не удалось создать временный сертификат для подписи.</translation>
+    </message>
+    <message>
+        <location line="+112"/>
+        <source>Nie udało się otworzyć pliku do zapisu.</source>
+        <translation>Не удалось открыть файл для записи.</translation>
+    </message>
+    <message>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="-300"/>
         <source>Włóż nową kartę, na której został rozpoczęty proces odnowienia.</source>
         <translation>Вставьте новую карту, на которой было начато обновление.</translation>
     </message>
@@ -7845,12 +7896,13 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Вставьте карту с сертификатом для обновления или настройте токен tolvo на этом компьютере.</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="-230"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+17"/>
         <source>Nie udało się zapisać w kontekście wybranego certyfikatu.</source>
         <translation>Не удалось сохранить выбранный сертификат в контексте.</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+4"/>
         <source>Niepoprawny format certyfikatu.</source>
         <translation>Неверный формат сертификата.</translation>
     </message>
@@ -7906,11 +7958,13 @@ Czy chcesz spróbować ponownie?</source>
     </message>
     <message>
         <location line="+4"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+242"/>
         <source>Wystąpił nieznany błąd. </source>
         <translation>Произошла неизвестная ошибка. </translation>
     </message>
     <message>
         <location line="+2"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+2"/>
         <source>Wystąpił nieznany błąd.</source>
         <translation>Произошла неизвестная ошибка.</translation>
     </message>
@@ -7963,6 +8017,100 @@ Czy chcesz spróbować ponownie?</source>
         <location line="+10"/>
         <source>Błędny kod transportowy. Nie można aktywować nowej karty.</source>
         <translation>Неверный транспортный код. Невозможно активировать новую карту.</translation>
+    </message>
+    <message>
+        <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+114"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-101"/>
+        <source>Otrzymano błędny format odpowiedzi od serwera.</source>
+        <translation>Получен ответ сервера в неверном формате.</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>Nie udało się zalogować.</source>
+        <translation>Не удалось войти.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Nie udało się zainstalować certyfikatu na karcie.</source>
+        <translation>Не удалось установить сертификат на карту.</translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <location line="+3"/>
+        <source>Nie udało się zapisać nowego certyfikatu.</source>
+        <translation>Не удалось сохранить новый сертификат.</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>Wystąpił błąd podczas logowania do karty.</source>
+        <translation>При входе на карту произошла ошибка.</translation>
+    </message>
+    <message>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-106"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Обновление сертификата</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Znaleziono certyfikat dla klucza publicznego: </source>
+        <translation>Найден сертификат для открытого ключа: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Trwa weryfikacja wniosku. Zostaniesz powiadomiony mailem, gdy weryfikacja się zakończy.</source>
+        <translation>Заявление проверяется. Вы будете уведомлены по электронной почте, когда проверка завершится.</translation>
+    </message>
+    <message>
+        <location line="+82"/>
+        <source>Certyfikat ulegający procesowi recertyfikacji ma niepoprawny format.</source>
+        <translation>Сертификат, проходящий повторную сертификацию, имеет неверный формат.</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <location line="+9"/>
+        <source>Znaleziono certyfikat</source>
+        <translation>Сертификат найден</translation>
+    </message>
+    <message>
+        <location line="-8"/>
+        <source>
+Zostaniesz teraz poproszony o zalogowanie się do karty.</source>
+        <translation>
+Сейчас вам будет предложено войти на карту.</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <location line="+8"/>
+        <source>MORVELAN Recertyfikacja</source>
+        <translation>Повторная сертификация</translation>
+    </message>
+    <message>
+        <location line="-7"/>
+        <source>Twój nowy certyfikat będzie ważny od %1.
+
+Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on wtedy zainstalowany na karcie. Będziesz mógł to zrobić w dowolnym terminie po tej dacie, nawet gdy bieżący certyfikat nie będzie już ważny.
+
+(Opcjonalne) Jeśli chcesz zapisać nowy certyfikat na dysku naciśnij przycisk zachowaj.</source>
+        <translation>Ваш новый сертификат будет действителен с %1.
+
+Запустите программу позже, когда новый сертификат станет действительным, - тогда он будет установлен на карту. Вы можете сделать это в любое время после этой даты, даже когда текущий сертификат уже не будет действителен.
+
+(Необязательно) Если хотите сохранить новый сертификат на диске, нажмите кнопку «Сохранить».</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Certyfikat został poprawnie zapisany do pliku</source>
+        <translation>Сертификат успешно сохранён в файл</translation>
+    </message>
+    <message>
+        <location line="+51"/>
+        <source>Certyfikat został nagrany. </source>
+        <translation>Сертификат записан. </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Procedura odnowienia certyfikatu zakończyła się sukcesem.</source>
+        <translation>Обновление сертификата успешно завершено.</translation>
     </message>
 </context>
 <context>

@@ -451,7 +451,7 @@ Brak praw do zapisu</source>
 <context>
     <name>CardServiceManager</name>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+650"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+652"/>
         <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
         <translation>Помилка під час ініціалізації бібліотек PKCS#11!</translation>
     </message>
@@ -6707,7 +6707,7 @@ Brak praw do zapisu</source>
         <translation>Щоб запустити програму, закрийте інший її екземпляр</translation>
     </message>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="-558"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="-560"/>
         <source>Skontaktuj się z infolinią Dalvon pod numerem tel. </source>
         <translation>Зверніться на гарячу лінію Dalvon за телефоном </translation>
     </message>
@@ -7723,13 +7723,23 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
     </message>
     <message>
         <location line="+4"/>
+        <source>Zainstaluj certyfikat</source>
+        <translation>Встановити сертифікат</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>Zamknij</source>
         <translation>Закрити</translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+29"/>
         <source>Należy zainstalować najnowszą wersję programu MORVELAN Odnowienie certyfikatu.</source>
         <translation>Встановіть найновішу версію програми MORVELAN Поновлення сертифіката.</translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <source>Na serwerze nie znaleziono nowego certyfikatu dla kart podłączonych do komputera.</source>
+        <translation>На сервері не знайдено нового сертифіката для карток, підключених до комп’ютера.</translation>
     </message>
 </context>
 <context>
@@ -7768,13 +7778,54 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <translation>Не вдалося ініціалізувати бібліотеку PKCS#11</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="+70"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+4"/>
         <location line="+302"/>
         <source>Nie udało się wybrać tokenu. </source>
         <translation>Не вдалося вибрати токен. </translation>
     </message>
     <message>
-        <location line="-300"/>
+        <location line="+1"/>
+        <source>Włóż kartę z certyfikatem do odnowienia i uruchom ponownie program.</source>
+        <translation>Вставте картку з сертифікатом для оновлення та перезапустіть програму.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Błąd podczas zapamiętania PIN&apos;u do podpisu</source>
+        <translation>Помилка під час збереження PIN-коду для підпису</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Nie udało się podpisać Wniosku. </source>
+        <translation>Не вдалося підписати заяву. </translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Nie udało się podpisać wniosku o recertyfikację.</source>
+        <translation>Не вдалося підписати заяву на повторну сертифікацію.</translation>
+    </message>
+    <message>
+        <location line="+72"/>
+        <source>Na karcie nie ma kluczy.</source>
+        <translation>На картці немає ключів.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Za dużo kluczy na karcie</source>
+        <translation>Забагато ключів на картці</translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>Nie udało się stworzyć tymczasowego certyfikatu do podpisu.</source>
+        <translation>Не вдалося створити тимчасовий сертифікат для підпису.</translation>
+    </message>
+    <message>
+        <location line="+112"/>
+        <source>Nie udało się otworzyć pliku do zapisu.</source>
+        <translation>Не вдалося відкрити файл для запису.</translation>
+    </message>
+    <message>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="-300"/>
         <source>Włóż nową kartę, na której został rozpoczęty proces odnowienia.</source>
         <translation>Вставте нову картку, на якій було розпочато поновлення.</translation>
     </message>
@@ -7845,12 +7896,13 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Вставте картку із сертифікатом для поновлення або налаштуйте токен tolvo на цьому комп&apos;ютері.</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="-230"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+17"/>
         <source>Nie udało się zapisać w kontekście wybranego certyfikatu.</source>
         <translation>Не вдалося зберегти вибраний сертифікат у контексті.</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+4"/>
         <source>Niepoprawny format certyfikatu.</source>
         <translation>Неправильний формат сертифіката.</translation>
     </message>
@@ -7906,11 +7958,13 @@ Czy chcesz spróbować ponownie?</source>
     </message>
     <message>
         <location line="+4"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+242"/>
         <source>Wystąpił nieznany błąd. </source>
         <translation>Сталася невідома помилка. </translation>
     </message>
     <message>
         <location line="+2"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+2"/>
         <source>Wystąpił nieznany błąd.</source>
         <translation>Сталася невідома помилка.</translation>
     </message>
@@ -7963,6 +8017,100 @@ Czy chcesz spróbować ponownie?</source>
         <location line="+10"/>
         <source>Błędny kod transportowy. Nie można aktywować nowej karty.</source>
         <translation>Неправильний транспортний код. Не вдається активувати нову картку.</translation>
+    </message>
+    <message>
+        <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+114"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-101"/>
+        <source>Otrzymano błędny format odpowiedzi od serwera.</source>
+        <translation>Отримано відповідь сервера в неправильному форматі.</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>Nie udało się zalogować.</source>
+        <translation>Не вдалося увійти.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Nie udało się zainstalować certyfikatu na karcie.</source>
+        <translation>Не вдалося встановити сертифікат на картку.</translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <location line="+3"/>
+        <source>Nie udało się zapisać nowego certyfikatu.</source>
+        <translation>Не вдалося зберегти новий сертифікат.</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>Wystąpił błąd podczas logowania do karty.</source>
+        <translation>Під час входу на картку сталася помилка.</translation>
+    </message>
+    <message>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-106"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Оновлення сертифіката</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Znaleziono certyfikat dla klucza publicznego: </source>
+        <translation>Знайдено сертифікат для відкритого ключа: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Trwa weryfikacja wniosku. Zostaniesz powiadomiony mailem, gdy weryfikacja się zakończy.</source>
+        <translation>Заява перевіряється. Вас буде повідомлено електронною поштою, коли перевірку буде завершено.</translation>
+    </message>
+    <message>
+        <location line="+82"/>
+        <source>Certyfikat ulegający procesowi recertyfikacji ma niepoprawny format.</source>
+        <translation>Сертифікат, що проходить повторну сертифікацію, має неправильний формат.</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <location line="+9"/>
+        <source>Znaleziono certyfikat</source>
+        <translation>Сертифікат знайдено</translation>
+    </message>
+    <message>
+        <location line="-8"/>
+        <source>
+Zostaniesz teraz poproszony o zalogowanie się do karty.</source>
+        <translation>
+Зараз вам буде запропоновано увійти на картку.</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <location line="+8"/>
+        <source>MORVELAN Recertyfikacja</source>
+        <translation>Повторна сертифікація</translation>
+    </message>
+    <message>
+        <location line="-7"/>
+        <source>Twój nowy certyfikat będzie ważny od %1.
+
+Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on wtedy zainstalowany na karcie. Będziesz mógł to zrobić w dowolnym terminie po tej dacie, nawet gdy bieżący certyfikat nie będzie już ważny.
+
+(Opcjonalne) Jeśli chcesz zapisać nowy certyfikat na dysku naciśnij przycisk zachowaj.</source>
+        <translation>Ваш новий сертифікат буде дійсним з %1.
+
+Запустіть програму пізніше, коли новий сертифікат стане дійсним, - тоді його буде встановлено на картку. Ви можете зробити це будь-коли після цієї дати, навіть коли поточний сертифікат уже не буде дійсним.
+
+(Необов’язково) Якщо бажаєте зберегти новий сертифікат на диску, натисніть кнопку «Зберегти».</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Certyfikat został poprawnie zapisany do pliku</source>
+        <translation>Сертифікат успішно збережено у файл</translation>
+    </message>
+    <message>
+        <location line="+51"/>
+        <source>Certyfikat został nagrany. </source>
+        <translation>Сертифікат записано. </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Procedura odnowienia certyfikatu zakończyła się sukcesem.</source>
+        <translation>Оновлення сертифіката успішно завершено.</translation>
     </message>
 </context>
 <context>

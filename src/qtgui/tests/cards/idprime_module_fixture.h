@@ -12,7 +12,11 @@
 //  - refusals: "rv.<call>" answers that value instead of SoftHSM (calls
 //    login, initpin, setpin, role, tokeninfo);
 //  - a call log: "calls.<call>" counts, "role.user", "role.zeros",
-//    "role.old" and "role.new" keep the last change by role's arguments.
+//    "role.old" and "role.new" keep the last change by role's arguments;
+//  - object writes and deletions: "create.first" and "destroy.first" hold
+//    the position (1, 2, ...) of the first C_CreateObject and
+//    C_DestroyObject among both; "fail.create" = N refuses the next N
+//    C_CreateObject calls (CKR_DEVICE_MEMORY).
 #include <dlfcn.h>
 
 #include <memory>
@@ -94,6 +98,19 @@ static CK_RV changeByRole(CK_SESSION_HANDLE s, CK_USER_TYPE who, CK_ULONG a, CK_
   real.C_Logout(s);
   return rv;
 }
+static void sequence(const char *first) {
+  idp_set("seq", idp_get("seq") + 1);
+  if (!idp_get(first)) idp_set(first, idp_get("seq"));
+}
+static CK_RV createObject(CK_SESSION_HANDLE s, CK_ATTRIBUTE_PTR t, CK_ULONG n, CK_OBJECT_HANDLE_PTR o) {
+  count("create"); sequence("create.first");
+  if (idp_get("fail.create") > 0) { idp_set("fail.create", idp_get("fail.create") - 1); return CKR_DEVICE_MEMORY; }
+  return real.C_CreateObject(s, t, n, o);
+}
+static CK_RV destroyObject(CK_SESSION_HANDLE s, CK_OBJECT_HANDLE o) {
+  count("destroy"); sequence("destroy.first");
+  return real.C_DestroyObject(s, o);
+}
 static unsigned char extList[400];
 
 static CK_RV getFunctionList(CK_FUNCTION_LIST_PTR_PTR list) {
@@ -105,6 +122,7 @@ static CK_RV getFunctionList(CK_FUNCTION_LIST_PTR_PTR list) {
   real = *theirs; ours = *theirs;
   ours.C_GetFunctionList = getFunctionList;
   ours.C_GetTokenInfo = tokenInfo; ours.C_Login = login; ours.C_InitPIN = initPin; ours.C_SetPIN = setPin;
+  ours.C_CreateObject = createObject; ours.C_DestroyObject = destroyObject;
   *list = &ours;
   return CKR_OK;
 }

@@ -44,7 +44,11 @@
 // createNewDeviceId timeout:S (S as timeoutSeconds instead of 120);
 // getCertificateByKeyId bare (the certificate's Base64 without armour);
 // getDictionary emptylist; prepareAgreement emptypdf; getNewCertificateData
-// unknownkeys; getRezedeificationContractData fromnow.
+// unknownkeys; getRezedeificationContractData fromnow; getNewCertificate and
+// getNewCertificateByPublicKey index:FILE (FILE's lines "KEY PEMFILE": the
+// answer is the PEM file's text for the request's key, the old certificate's
+// Base64 without armour and line breaks or the public-key text; no line for
+// it answers as empty).
 #include <arpa/inet.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
@@ -56,6 +60,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -410,6 +415,9 @@ int __ns1__getDictionary(soap* s, _ns1__getDictionary* in, _ns1__getDictionaryRe
                                  {"SESSION_NOT_FOUND", "Nie znaleziono sesji"},
                                  {"EXPIRED_CODE", "second text"},
                                  {"REZEDE_WITH_PLUS", "Pozostałe dni dochodzą"},
+                                 {"VERIFICATION_IN_PROGRESS",
+                                  "Trwa weryfikacja wniosku. Zostaniesz powiadomiony mailem, gdy weryfikacja się "
+                                  "zakończy."},
                                  {nullptr, "no key"},
                                  {"NO_VALUE", nullptr}};
   for (const auto& row : rows) {
@@ -549,33 +557,75 @@ int __ns1__getRezedeificationContractData(soap* s, _ns1__getRezedeificationContr
 #elif defined(SERVICE_CERTIFICATE)
 
 namespace {
-int certificateAnswer(soap* s, const std::string& operation, ns1__rezedeCertificateDto*& out)
+// The PEM text the index file names for `key`; empty when none.
+std::string indexed(const std::string& indexFile, const std::string& key)
+{
+  std::ifstream index(indexFile);
+  std::string k, pemFile;
+  for (int lines = 0; lines < 64 && index >> k >> pemFile; ++lines)
+    if (k == key) {
+      std::ifstream pem(pemFile, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(pem), std::istreambuf_iterator<char>());
+    }
+  return std::string();
+}
+
+int certificateAnswer(soap* s, const std::string& operation, ns1__rezedeCertificateDto*& out,
+                      const std::string& key)
 {
   const std::string mode = modeOf(operation);
   if (const int rc = scripted(s, mode))
     return rc;
   if (mode == "empty")
     return SOAP_OK;
+  std::string text = "-----BEGIN CERTIFICATE-----\nUkVORVdFRA==\n-----END CERTIFICATE-----";
+  if (mode.compare(0, 6, "index:") == 0) {
+    text = indexed(mode.substr(6), key);
+    if (text.empty())
+      return SOAP_OK;
+  }
   out = soap_new_ns1__rezedeCertificateDto(s);
   out->sn = "0A0B";
-  out->certificateDud = "-----BEGIN CERTIFICATE-----\nUkVORVdFRA==\n-----END CERTIFICATE-----";
+  out->certificateDud = text;
   return SOAP_OK;
+}
+
+// The Base64 body of a certificate's armoured text, without line breaks.
+std::string armourBody(const std::string& dud)
+{
+  std::string out;
+  const std::size_t begin = dud.find("-----\n");
+  const std::size_t end = dud.find("-----END");
+  if (begin == std::string::npos || end == std::string::npos || end < begin)
+    return out;
+  for (std::size_t i = begin + 6; i < end; ++i)
+    if (!std::isspace(static_cast<unsigned char>(dud[i])))
+      out += dud[i];
+  return out;
 }
 }  // namespace
 
 int __ns1__getNewCertificate(soap* s, _ns1__getNewCertificate* in, _ns1__getNewCertificateResponse* out)
 {
+  const std::string body = armourBody(in->oldCertificateDud);
   request("getNewCertificate", "");
-  (void)in;
-  return certificateAnswer(s, "getNewCertificate", out->rezedeCertificateDto);
+  std::printf("ASKED oldCert=%s\n", body.c_str());
+  std::fflush(stdout);
+  return certificateAnswer(s, "getNewCertificate", out->rezedeCertificateDto, body);
 }
 
 int __ns1__getNewCertificateByPublicKey(soap* s, _ns1__getNewCertificateByPublicKey* in,
                                         _ns1__getNewCertificateByPublicKeyResponse* out)
 {
   const ns1__getNewCertificateByPublicKeyRequest* r = in->request;
+  const std::string key = r != nullptr && r->publicKey.__ptr != nullptr
+                              ? std::string(reinterpret_cast<const char*>(r->publicKey.__ptr),
+                                            static_cast<std::size_t>(r->publicKey.__size))
+                              : std::string();
   request("getNewCertificateByPublicKey", " cardSn=" + (r ? r->cardSn : "-"));
-  return certificateAnswer(s, "getNewCertificateByPublicKey", out->rezedeCertificateDto);
+  std::printf("ASKED publicKey=%s\n", key.c_str());
+  std::fflush(stdout);
+  return certificateAnswer(s, "getNewCertificateByPublicKey", out->rezedeCertificateDto, key);
 }
 
 #elif defined(SERVICE_ACTIVATION)

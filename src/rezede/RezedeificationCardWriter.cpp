@@ -1,0 +1,267 @@
+// Writing a renewed certificate where its key lives: the old card, a new
+// card, or the configuration file of a remote-signing token. The order of
+// the write and the deletion on a card follows its PKCS#11 module.
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+
+#include <list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "asnoids.h"
+#include "cardservice/RezedeificationLogger.h"
+#include "cards/PinDialog.h"
+#include "cards/Pkcs11Utils.h"
+#include "mainwindow/ConfManager.h"
+#include "mainwindow/MorvelanMessageBox.h"
+#include "qcstmt.h"
+#include "rezede/GuiCtx.h"
+#include "rezede/RezedeificationManager.h"
+#include "src/api/core/crtapi.h"
+#include "src/api/core/mrvobject.h"
+#include "src/api/core/profileapi.h"
+#include "src/pkcs11/pkcs11.h"
+#include "src/src/profiles/mrvprofile.h"
+#include "tolvo/TolvoConfig.h"
+#include "x509ext.h"
+
+namespace {
+
+RezedeificationLogger* logger()
+{
+  return RezedeificationLogger::get();
+}
+
+bool isMakersModule(const QString& path)
+{
+  return path.contains(QLatin1String("novarip11.dll"), Qt::CaseInsensitive) ||
+         path.contains(QLatin1String("libkarvenp11"), Qt::CaseInsensitive);
+}
+
+bool isIdPrimeModule(const QString& path)
+{
+  return path.contains(QLatin1String("IDPrimePKCS11"), Qt::CaseInsensitive);
+}
+
+// "QUALIFIED" when the certificate's qcStatements decode and claim
+// compliance; empty (no CKA_LABEL) otherwise.
+QString objectLabel(const SignedCertificate& certificate)
+{
+  const Extension* e = certificate.tbsCertificate.extensions.inner.findExtension(OID_QC_STATEMENTS);
+  QcStatements statements;
+  if (e != nullptr && statements.readFromOctStr(&e->extnValue, 0) > 0 && statements.isQualified() != 0)
+    return QStringLiteral("QUALIFIED");
+  return QString();
+}
+
+// A certificate read by the core from its text form or DER; released with it.
+class CoreCertificate {
+public:
+  explicit CoreCertificate(const QByteArray& data)
+  {
+    if (data.isEmpty() || mrvAllocateCertFromMem(data.constData(), data.size(), &cert_) != 0)
+      release();
+  }
+  ~CoreCertificate() { release(); }
+  CoreCertificate(const CoreCertificate&) = delete;
+  CoreCertificate& operator=(const CoreCertificate&) = delete;
+  const SignedCertificate* get() const { return cert_; }
+
+private:
+  void release()
+  {
+    if (cert_ != nullptr)
+      (void)mrvDeleteObject(cert_);
+    cert_ = nullptr;
+  }
+  SignedCertificate* cert_ = nullptr;
+};
+
+QByteArray spkiDer(const SignedCertificate& certificate)
+{
+  std::vector<char> der;
+  if (certificate.tbsCertificate.subjectPublicKeyInfo.writeToVector(der) <= 0)
+    return QByteArray();
+  return QByteArray(der.data(), static_cast<int>(der.size()));
+}
+
+// Closes a main-token session when the write is over, on every path.
+class SessionCloser {
+public:
+  SessionCloser() = default;
+  ~SessionCloser()
+  {
+    if (open_)
+      (void)Pkcs11Utils::Instance().closeSession(session_);
+  }
+  SessionCloser(const SessionCloser&) = delete;
+  SessionCloser& operator=(const SessionCloser&) = delete;
+  void hold(unsigned long session)
+  {
+    session_ = session;
+    open_ = true;
+  }
+
+private:
+  unsigned long session_ = 0;
+  bool open_ = false;
+};
+
+const char kBadAnswer[] =
+    QT_TRANSLATE_NOOP("RezedeificationManager", "Otrzymano błędny format odpowiedzi od serwera.");
+
+}  // namespace
+
+void RezedeificationManager::saveCertToCard(const SignedCertificate& certificate, int cardType)
+{
+  logger()->info("RezedeificationManager::saveCertToCard(). BEGIN");
+  const bool newCard = cardType == RezedeificationParameters::NEW_CARD;
+  const QString label = objectLabel(certificate);
+  SessionCloser mainSession;
+  if (newCard) {
+    if (isIdPrimeModule(m_newToken.libraryPath) && !m_newCardBaseLoggedIn) {
+      mainSession.hold(loginToBaseToken(m_newToken.label));
+      m_newCardBaseLoggedIn = true;
+    }
+    if (m_newCardPin.isEmpty())
+      loginToCard(RezedeificationParameters::NEW_CARD);
+  } else if (isIdPrimeModule(m_oldToken.libraryPath) && !m_oldCardLoggedIn) {
+    mainSession.hold(loginToBaseToken(m_oldToken.label));
+  }
+  Pkcs11Utils& p11 = Pkcs11Utils::Instance();
+  const int loginRc = p11.login(newCard ? m_newCardPin : m_oldCardPin, CKU_USER);
+  if (loginRc != Pkcs11Utils::P11R_OK) {
+    logger()->error("RezedeificationManager::saveCertToCard(). login Error: " + std::to_string(loginRc));
+    throw RezedeificationException(tr("Nie udało się zalogować."));
+  }
+  const int installRc = p11.installCert(certificate, label);
+  if (installRc != Pkcs11Utils::P11R_OK) {
+    logger()->error("RezedeificationManager::saveCertToCard(). installCert Error: " + std::to_string(installRc));
+    throw RezedeificationException(tr("Nie udało się zainstalować certyfikatu na karcie."));
+  }
+  logger()->info("RezedeificationManager::saveCertToCard(). END");
+}
+
+void RezedeificationManager::replaceCertificate(const SignedCertificate& oldCertificate,
+                                                const SignedCertificate& newCertificate)
+{
+  logger()->info("RezedeificationManager::replaceCertificate(). BEGIN");
+  if (m_recertificationType == 2 || m_recertificationType == 3) {
+    logger()->info("RezedeificationManager::replaceCertificate(). new carrier END");
+    return;
+  }
+  GuiCtx* g = guiCtx();
+  if (m_oldIsTolvo) {
+    logger()->info("RezedeificationManager::replaceCertificate(). oldIsTolvo");
+    QString path = g != nullptr && g->confManager() != nullptr
+                       ? QString::fromStdString(g->confManager()->GuiTolvoConfigurationPath)
+                       : QString();
+    if (path.isEmpty()) {
+      logger()->info("RezedeificationManager::replaceCertificate(). GuiTolvoConfigurationPath is empty");
+      path = QDir::homePath() + QStringLiteral("/.novariCloud.ini");
+    }
+    try {
+      TolvoConfig config(path.toStdString(), std::string(), std::string(), std::string(), true);
+      config.updateCertificateInConfiguration(newCertificate);
+    } catch (const std::exception& e) {
+      logger()->error(std::string("RezedeificationManager::replaceCertificate(). ") + e.what());
+      throw RezedeificationException(tr("Nie udało się zapisać nowego certyfikatu."));
+    } catch (...) {
+      logger()->error("RezedeificationManager::replaceCertificate(). unknown failure");
+      throw RezedeificationException(tr("Nie udało się zapisać nowego certyfikatu."));
+    }
+    logger()->info("RezedeificationManager::replaceCertificate(). END");
+    return;
+  }
+  if (isMakersModule(m_oldToken.libraryPath)) {
+    // The new certificate is on the card before the old one goes.
+    logger()->info("RezedeificationManager::replaceCertificate(). KARVEN");
+    saveCertToCard(newCertificate, RezedeificationParameters::OLD_CARD);
+    deleteCertFromCard(oldCertificate);
+    logger()->info("RezedeificationManager::replaceCertificate(). END");
+    return;
+  }
+  logger()->info("RezedeificationManager::replaceCertificate(). IDPRIME");
+  char label[128] = {};
+  long length = sizeof label - 1;
+  MrvProfile* profile = g != nullptr ? g->profile() : nullptr;
+  if (profile == nullptr || mrvGetProfileAttr(profile, MRVPROFILE_ATTR_SKEY_TOKEN, label, &length) != 0)
+    length = 0;
+  label[length > 0 && length < static_cast<long>(sizeof label) ? length : 0] = 0;
+  SessionCloser mainSession;
+  mainSession.hold(loginToBaseToken(QString::fromUtf8(label)));
+  Pkcs11Utils& p11 = Pkcs11Utils::Instance();
+  if (p11.login(m_oldCardPin, CKU_USER) != Pkcs11Utils::P11R_OK)
+    throw RezedeificationException(tr("Wystąpił błąd podczas logowania do karty."));
+  // These cards take the renewed certificate only once the old one is gone.
+  // A refused write puts the old certificate back, so the card is never left
+  // without one.
+  deleteCertFromCard(oldCertificate);
+  try {
+    saveCertToCard(newCertificate, RezedeificationParameters::OLD_CARD);
+  } catch (const RezedeificationException&) {
+    logger()->error("RezedeificationManager::replaceCertificate(). writing the old certificate back");
+    if (p11.installCert(oldCertificate, objectLabel(oldCertificate)) != Pkcs11Utils::P11R_OK)
+      logger()->error("RezedeificationManager::replaceCertificate(). the old certificate could not be restored");
+    throw;
+  }
+  logger()->info("RezedeificationManager::replaceCertificate(). END");
+}
+
+void RezedeificationManager::installCertToCard(const SignedCertificate& oldCertificate,
+                                               const SignedCertificate& newCertificate)
+{
+  logger()->info("RezedeificationManager::installCertToCard(). BEGIN");
+  if (m_carrierType == RezedeificationServiceConnector::WITHOUT_CHANGES) {
+    loginToCard(RezedeificationParameters::OLD_CARD);
+    replaceCertificate(oldCertificate, newCertificate);
+  }
+  logger()->info("RezedeificationManager::installCertToCard(). END");
+}
+
+bool RezedeificationManager::installCertificateOnToken(const QByteArray& certificate, const QByteArray& keyId,
+                                                       TokenDescription token)
+{
+  logger()->info("RezedeificationManager::installCertificateOnToken(). BEGIN");
+  CoreCertificate received(certificate);
+  if (received.get() == nullptr)
+    throw RezedeificationException(tr(kBadAnswer));
+  Pkcs11Utils& p11 = Pkcs11Utils::Instance();
+  const std::string id(keyId.constData(), static_cast<std::size_t>(keyId.size()));
+  // Only a certificate of the very key it was asked for is written: the
+  // service's answer is not trusted to name the right key.
+  std::list<std::pair<std::string, std::string>> keys;
+  bool keyMatches = false;
+  if (p11.getPublicKeysFromToken(keys, token) == Pkcs11Utils::P11R_OK) {
+    const QByteArray spki = spkiDer(*received.get());
+    for (const auto& k : keys)
+      keyMatches = keyMatches || (k.first == id && !spki.isEmpty() && k.second == spki.toStdString());
+  }
+  if (!keyMatches) {
+    logger()->error("RezedeificationManager::installCertificateOnToken(). the key does not match");
+    throw RezedeificationException(tr(kBadAnswer));
+  }
+  p11.setSelectedSlot(token);
+  SignedCertificate found;
+  if (p11.getCertificateFromTokenByPublickKeyID(&found, token, id) != Pkcs11Utils::P11R_OK) {
+    m_newIsTolvo = token.cloudToken && token.slotDescription.contains(QLatin1String("tolvo"), Qt::CaseSensitive);
+    m_newToken = token;
+    loginToCard(RezedeificationParameters::NEW_CARD);
+    m_recertificationType = m_newIsTolvo ? 3 : 2;
+    saveCertToCard(*received.get(), RezedeificationParameters::NEW_CARD);
+    erasePin(false);
+  } else {
+    m_oldIsTolvo = Pkcs11Utils::isKarvenLib(token.libraryPath) &&
+                   token.slotDescription.contains(QLatin1String("tolvo"), Qt::CaseSensitive);
+    m_oldToken = token;
+    loginToCard(RezedeificationParameters::OLD_CARD);
+    m_recertificationType = m_oldIsTolvo ? 1 : 0;
+    replaceCertificate(found, *received.get());
+    erasePin(true);
+  }
+  logger()->info("RezedeificationManager::installCertificateOnToken(). END");
+  return true;
+}
