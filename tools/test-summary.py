@@ -57,6 +57,18 @@ def skip_reasons(output):
     return reasons
 
 
+def failure_lines(output, limit=40):
+    """What a failed test printed about its failure, for the recap: each
+    GoogleTest failure block, else the output's last lines."""
+    lines = output.splitlines()
+    keep = set()
+    for i, line in enumerate(lines):
+        if re.search(r"(: Failure$|^\[  FAILED  \] .*\(\d+ ms\)$|runtime error:|ERROR: AddressSanitizer)", line):
+            keep.update(range(i, min(i + 10, len(lines))))
+    picked = [lines[i] for i in sorted(keep)] or lines[-15:]
+    return picked[:limit]
+
+
 def main():
     if len(sys.argv) != 3:
         print("usage: test-summary.py TREE JUNIT-XML", file=sys.stderr)
@@ -89,7 +101,7 @@ def main():
         else:
             failed += 1
             detail = sk.get("message", "") if sk is not None else status
-            failures.append((name, detail))
+            failures.append((name, detail, failure_lines(output)))
     if skips:
         print(f"skipped in {tree}:")
         for name, reasons, why in skips:
@@ -97,8 +109,12 @@ def main():
             print(f"  {name}: {'; '.join(reasons) or '(reason not in the output)'} [{verdict}]")
     if failures:
         print(f"failed in {tree}:")
-        for name, detail in failures:
+        for name, detail, _ in failures:
             print(f"  {name} ({detail})")
+        for name, _, lines in failures:
+            print(f"  -- {name}:")
+            for line in lines:
+                print(f"     | {line}")
     print(f"{tree}: {passed} passed, {failed} failed, {skipped} skipped ({allowed_n} allowed)")
     return 1 if failed or skipped != allowed_n else 0
 

@@ -185,7 +185,6 @@ QByteArray RezedeificationManager::signContractByNewCard(const QByteArray& pdf)
   if (rc > 10)
     contextFailure(rc, g, "mrvReloadDevice");
   rc = mrvAuthenticateEx(m_newCardCtx, 0);
-  logger()->info("RezedeificationManager signContractByNewCard(). mrvAuthenticateEx: " + std::to_string(rc));
   if (rc > 10)
     contextFailure(rc, g, "mrvAuthenticateEx");
   SignedCertificate temporary;

@@ -62,8 +62,11 @@ void RezedeificationManager::loginToCard(int cardType)
   Pkcs11Utils& p11 = Pkcs11Utils::Instance();
 
   // A PIN known already is tried once; a rejected one is never sent again.
+  // The one that worked is the carrier's PIN for the later logins of the run.
   if (const QString& pin = !typed.isEmpty() ? typed : known; !pin.isEmpty()) {
     if (p11.login(pin, CKU_USER) == Pkcs11Utils::P11R_OK) {
+      if (typed.isEmpty())
+        mvAppendCopy(typed, known);
       loggedIn = true;
       return;
     }

@@ -46,6 +46,10 @@ if ! grep -q "Debian package suite-fixture-frob" <<<"$direct"; then
   echo "FAIL: the failure does not name the package"
   status=1
 fi
+# A failure's own lines are printed under its name, so a log cut to the recap
+# still shows why.
+grep -q "^  -- NeedFixture.Deliberate:" "$work/package-strict.out" && grep -q "^     | .*suite-fixture-frob" "$work/package-strict.out" \
+  || { echo "FAIL: the failure's lines are not printed"; cat "$work/package-strict.out"; status=1; }
 # The skip's reason is printed with the test's name.
 grep -q "NeedFixture.Deliberate: the CPU lacks the fixture's instruction set \[NOT ALLOWED\]" "$work/cpu-not-listed.out" \
   || { echo "FAIL: the skip's reason is not printed"; cat "$work/cpu-not-listed.out"; status=1; }

@@ -20,6 +20,7 @@
 #include "src/api/core/mrvctx.h"
 #include "src/api/cades/signaturepropertiespkcs7.h"
 #include "src/src/keys/msgctx.h"
+#include "suite_faketime.h"
 #include "suite_cli.h"
 
 namespace formstest {
@@ -164,7 +165,7 @@ public:
   // time carry one genTime however slow the machine; now when empty).
   std::string timeStamp(const std::string& digest, const std::string& when = "") const
   {
-    const std::string fake = when.empty() ? std::string() : "faketime -f '" + when + "' ";
+    const std::string fake = when.empty() ? std::string() : suitetest::fakeClock(when);
     std::string log;
     if (!suitetest::run(dir,
                         "openssl ts -query -digest " + hexOf(digest) +

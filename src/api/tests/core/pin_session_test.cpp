@@ -28,6 +28,7 @@
 #include "src/api/core/optapi.h"
 #include "src/api/core/pinapi.h"
 #include "src/api/core/profileapi.h"
+#include "suite_faketime.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ using ctxtest::kPin;
 using ctxtest::le8;
 using ctxtest::reportOf;
 
-constexpr const char* kFaketimeLib = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+using suitetest::kFaketimeLib;
 // Set in the child run: the path of the file libfaketime reads the clock from.
 constexpr const char* kClockFileVar = "MRV_TEST_FAKETIME_CLOCK";
 

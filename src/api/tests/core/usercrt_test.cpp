@@ -26,6 +26,7 @@
 #include "src/api/core/profileapi.h"
 #include "src/pkcs11/pkcs11dev.h"
 #include "src/src/profiles/mrvprofile.h"
+#include "suite_faketime.h"
 #include "suite_cli.h"
 #include "suite_env.h"
 
@@ -100,7 +101,7 @@ public:
         "openssl pkey -pubin -inform DER -in rsa.der -out rsa.pem",
         leaf("bob", "bob", "0x2004", "rsa.pem"),
         leaf("revoked", "bob revoked", "0x2003", "rsa.pem"),
-        "faketime '2020-01-01 00:00:00' " + leaf("expired", "bob expired", "0x2005", "rsa.pem"),
+        suitetest::fakeClockFrom("2020-01-01 00:00:00") + leaf("expired", "bob expired", "0x2005", "rsa.pem"),
         // The key file: an RSA key with "CN=carol", and "CN=carol renewed" for it.
         "openssl req -new -newkey rsa:2048 -nodes -keyout soft.key -subj /CN=carol -out soft.csr",
         "openssl x509 -req -in soft.csr -CA root.pem -CAkey root.key -days 30 -set_serial 0x2101 -extfile ext.cnf "

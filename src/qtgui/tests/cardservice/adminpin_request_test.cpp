@@ -27,6 +27,7 @@
 #include "src/api/core/optapi.h"
 #include "src/api/core/profileapi.h"
 #include "src/pkcs11/pkcs11dev.h"
+#include "suite_faketime.h"
 
 namespace svctest {
 namespace {
@@ -104,7 +105,7 @@ public:
         const std::string ca = cas.dir.file(c.ca);
         // A certificate "made now" starts a day ago, so that its validity
         // has begun by the time it is looked at.
-        const std::string faked = std::string("faketime '") + (c.made[0] != '\0' ? c.made : "1 day ago") + "' ";
+        const std::string faked = suitetest::fakeClockFrom(c.made[0] != '\0' ? c.made : "1 day ago");
         commands.push_back(tool + "--keypairgen --key-type EC:prime256v1 --id " + c.id + " --label k" + c.id);
         commands.push_back(tool + "--read-object --type pubkey --id " + c.id + " -o " + f + "-pub.der");
         commands.push_back("openssl pkey -pubin -inform DER -in " + f + "-pub.der -out " + f + "-pub.pem");
@@ -182,7 +183,7 @@ protected:
     SUITE_NEED_PATH(kModule, "softhsm2");
     SUITE_NEED_PROGRAM("softhsm2-util", "softhsm2");
     SUITE_NEED_PROGRAM("pkcs11-tool", "opensc");
-    SUITE_NEED_PROGRAM("faketime", "faketime");
+    SUITE_NEED_PATH(suitetest::kFaketimeLib, "faketime");
     ASSERT_TRUE(cas_->failed.empty()) << cas_->failed;
     settings().GuiHelpLine = kHelpLine;
     // The memory profile of the base gives way to a token profile, which the

@@ -24,6 +24,7 @@
 #include "documents/SelectUserCertificateWidget.h"
 #include "src/api/tokens/tokenapi.h"
 #include "viewers/CertificateListWidget.h"
+#include "suite_faketime.h"
 
 // The search's call of the token iterator and its encoding of a found
 // certificate pass through here: the test program links with --wrap for both.
@@ -603,7 +604,7 @@ TEST_F(CertChoice, DialogPartsAndSelection)
 // under libfaketime, which must be loaded when the process starts.
 TEST_F(CertChoice, ValidityBoundsUnderAFixedClock)
 {
-  const char* faketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+  const char* faketime = suitetest::kFaketimeLib;
   SUITE_NEED_PATH(faketime, "faketime");
   struct Case {
     const char* now;

@@ -34,6 +34,7 @@
 #include "addsign_fixture.h"
 #include "icon_pictures.h"
 #include "sign_fixture.h"
+#include "suite_faketime.h"
 
 namespace {
 
@@ -664,7 +665,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, EngineTreesCounterSignatures,
 // that this CRL is the only one for its certificate.
 TEST_F(EngineTrees, CounterSignatureRaisedOnlyOnACrlDateInThePast)
 {
-  SUITE_NEED_PROGRAM("faketime", "faketime");
+  SUITE_NEED_PATH(suitetest::kFaketimeLib, "faketime");
   struct Case {
     const char* name;
     const char* crlDate;  // `date -d` offset of the CRL's issue
@@ -681,8 +682,8 @@ TEST_F(EngineTrees, CounterSignatureRaisedOnlyOnACrlDateInThePast)
                    "-subj '/C=PL/O=Trees CA/CN=Trees CRL Root " + n + "' -days 3650 -set_serial 1 -config " + cnf +
                        " -extensions v3ca -out root3.pem && "
                        "openssl req -new -newkey rsa:2048 -nodes -keyout cs3.key "
-                       "-subj '/C=PL/O=Trees CA/CN=Trees counter-signer " + n + "' -out cs3.csr && "
-                       "faketime -f '-2d' openssl x509 -req -in cs3.csr -CA root3.pem -CAkey root3.key -set_serial 33 "
+                       "-subj '/C=PL/O=Trees CA/CN=Trees counter-signer " + n + "' -out cs3.csr && " +
+                       suitetest::fakeClock("-2d") + "openssl x509 -req -in cs3.csr -CA root3.pem -CAkey root3.key -set_serial 33 "
                        "-days 3650 -extfile " + cnf + " -extensions leaf -out cs3.pem && "
                        "openssl ca -config " + cnf + " -gencrl -keyfile root3.key -cert root3.pem "
                        "-crl_lastupdate $(date -u -d '" + c.crlDate + "' +%Y%m%d%H%M%SZ) "
@@ -706,7 +707,7 @@ TEST_F(EngineTrees, CounterSignatureRaisedOnlyOnACrlDateInThePast)
                              "ci = cms.ContentInfo.load(open('parent.sig','rb').read())\n"
                              "open('value.bin','wb').write(ci['content']['signer_infos'][0]['signature'].native)\n"
                              "print('ok')\n"));
-    ASSERT_TRUE(sh("faketime -f '+2d' openssl cms -sign -binary -nosmimecap -nocerts -md sha256 -in value.bin "
+    ASSERT_TRUE(sh(suitetest::fakeClock("+2d") + "openssl cms -sign -binary -nosmimecap -nocerts -md sha256 -in value.bin "
                    "-signer cs3.pem -inkey cs3.key -outform DER -out cs3.der",
                    &log))
         << log;

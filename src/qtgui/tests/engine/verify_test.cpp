@@ -21,6 +21,7 @@
 #include "src/src/validation/certitem.h"
 #include "task_fixture.h"
 #include "verify_fixture.h"
+#include "suite_faketime.h"
 
 using verifytest::childOfType;
 using verifytest::childrenOfType;
@@ -205,7 +206,7 @@ TEST_F(EngineVerify, PeerSignaturesAttachedAndDetached)
 // text, the icon is red or yellow, the lowest status is the signature's.
 TEST_F(EngineVerify, FaultyPeerSignatures)
 {
-  SUITE_NEED_PROGRAM("faketime", "faketime");
+  SUITE_NEED_PATH(suitetest::kFaketimeLib, "faketime");
   // Changed content: one octet of the attached document.
   peerSign("att.p7m", false);
   std::string der = bytes("att.p7m");
@@ -218,10 +219,10 @@ TEST_F(EngineVerify, FaultyPeerSignatures)
   makeCrl("revoked.der", "cs1");
   // An expired signer: valid for ten days in 2021, signing within them.
   std::string log;
-  ASSERT_TRUE(sh("cp " + pki.dir.file("cs2.key") + " old.key && faketime '2021-01-01 00:00:00' openssl x509 -req -in " +
+  ASSERT_TRUE(sh("cp " + pki.dir.file("cs2.key") + " old.key && " + suitetest::fakeClockFrom("2021-01-01 00:00:00") + "openssl x509 -req -in " +
                      pki.dir.file("cs2.csr") + " -CA " + ca() + " -CAkey " + pki.dir.file("ca.key") +
                      " -set_serial 0x4242 -days 10 -extfile " + pki.dir.file("ca.cnf") +
-                     " -extensions leaf -out old.pem && faketime '2021-01-05 00:00:00' openssl cms -sign -cades "
+                     " -extensions leaf -out old.pem && " + suitetest::fakeClockFrom("2021-01-05 00:00:00") + "openssl cms -sign -cades "
                      "-binary -nodetach -md sha256 -in doc.txt -signer old.pem -inkey old.key -certfile " +
                      ca() + " -outform DER -out expired.p7m",
                  &log))

@@ -22,12 +22,13 @@
 #include "documents/widgets_fixture.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "viewers/PdfRaportGenerator.h"
+#include "suite_faketime.h"
 
 namespace {
 
 using Tree = QtGuiSelectedFilesTreeWidget;
 
-const char kFaketimeLib[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+using suitetest::kFaketimeLib;
 
 std::string sh(const suitetest::ScratchDir& dir, const std::string& command, bool* ok = nullptr)
 {

@@ -16,6 +16,7 @@
 #include "src/api/messages/siginfo.h"
 #include "src/src/validation/certitem.h"
 #include "viewers/ReportSections.h"
+#include "suite_faketime.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ TEST_F(ReportE2E, NestedCounterSignaturesGoOneLevelDeeperEach)
 // future keeps 3 in an orange paragraph with the reason.
 TEST_F(ReportE2E, CrlEvidenceRuleOnlyForACrlDateInThePast)
 {
-  SUITE_NEED_PROGRAM("faketime", "faketime");
+  SUITE_NEED_PATH(suitetest::kFaketimeLib, "faketime");
   struct Case {
     const char* name;
     const char* crlDate;
@@ -199,8 +200,8 @@ TEST_F(ReportE2E, CrlEvidenceRuleOnlyForACrlDateInThePast)
          "-subj '/C=PL/O=Report CA/CN=Report CRL Root " + n + "' -days 3650 -set_serial 1 -config " + cnf +
          " -extensions v3ca -out root3.pem 2>&1 && "
          "n=33; for who in s3 cs3; do n=$((n + 1)); openssl req -new -newkey rsa:2048 -nodes -keyout $who.key "
-         "-subj \"/C=PL/O=Report CA/CN=Report $who " + n + "\" -out $who.csr 2>&1 && "
-         "faketime -f '-2d' openssl x509 -req -in $who.csr -CA root3.pem -CAkey root3.key -set_serial $n "
+         "-subj \"/C=PL/O=Report CA/CN=Report $who " + n + "\" -out $who.csr 2>&1 && " +
+         suitetest::fakeClock("-2d") + "openssl x509 -req -in $who.csr -CA root3.pem -CAkey root3.key -set_serial $n "
          "-days 3650 -extfile " + cnf + " -extensions leaf -out $who.pem 2>&1 || exit 1; done && "
          "openssl ca -config " + cnf + " -gencrl -keyfile root3.key -cert root3.pem "
          "-crl_lastupdate $(date -u -d '" + c.crlDate + "' +%Y%m%d%H%M%SZ) "
@@ -213,12 +214,12 @@ TEST_F(ReportE2E, CrlEvidenceRuleOnlyForACrlDateInThePast)
     useOnlyCrl("crl3.der");
     ASSERT_FALSE(HasFatalFailure());
     // The signature and its counter-signature made two days ahead.
-    must("faketime -f '+2d' openssl cms -sign -cades -binary -nodetach -md sha256 -in doc.txt -signer s3.pem "
+    must(suitetest::fakeClock("+2d") + "openssl cms -sign -cades -binary -nodetach -md sha256 -in doc.txt -signer s3.pem "
          "-inkey s3.key -certfile root3.pem -outform DER -out parent.sig 2>&1");
     python("from asn1crypto import cms\n"
            "ci = cms.ContentInfo.load(open('parent.sig','rb').read())\n"
            "open('value.bin','wb').write(ci['content']['signer_infos'][0]['signature'].native)\n");
-    must("faketime -f '+2d' openssl cms -sign -binary -nosmimecap -nocerts -md sha256 -in value.bin "
+    must(suitetest::fakeClock("+2d") + "openssl cms -sign -binary -nosmimecap -nocerts -md sha256 -in value.bin "
          "-signer cs3.pem -inkey cs3.key -outform DER -out cs3.der 2>&1");
     python("from asn1crypto import cms, x509, pem\n"
            "ci = cms.ContentInfo.load(open('parent.sig','rb').read())\n"
