@@ -61,6 +61,7 @@
 #include "src/api/core/mrvobject.h"
 #include "src/api/core/pinapi.h"
 #include "src/api/core/profileapi.h"
+#include "src/pkcs11/pkcs11dev.h"
 #include "src/src/tsl/tslmanager.h"
 
 namespace guibench {
@@ -181,6 +182,39 @@ inline std::string softHsmStore(const char* prefix, std::string& dir)
   setenv("SOFTHSM2_CONF", (dir + "/softhsm2.conf").c_str(), 1);
   return std::string();
 }
+
+// A SoftHSM store of its own (see softHsmStore), filled by a benchmark's
+// script and removed with its directory at the end; `failed` tells why it is
+// not usable.
+class SoftHsmMaterial {
+public:
+  explicit SoftHsmMaterial(const char* prefix) : name_(prefix) { failed = softHsmStore(prefix, dir); }
+  ~SoftHsmMaterial()
+  {
+    if (!dir.empty() && std::system(("rm -rf '" + dir + "'").c_str()) != 0)
+      std::fprintf(stderr, "%s: %s was not removed\n", name_, dir.c_str());
+  }
+  SoftHsmMaterial(const SoftHsmMaterial&) = delete;
+  SoftHsmMaterial& operator=(const SoftHsmMaterial&) = delete;
+
+  // Runs `script` in the store's directory once its token folder exists,
+  // its output silenced; `tools` name what it runs, for the failure text.
+  // The module's handles are dropped afterwards: the benchmark loads it anew.
+  void fill(const std::string& script, const char* tools)
+  {
+    if (!failed.empty())
+      return;
+    if (std::system(("( cd '" + dir + "' && mkdir -p tokens && " + script + " ) >/dev/null 2>&1").c_str()) != 0)
+      failed = std::string("the tokens could not be made (") + tools + ")";
+    PKCS11Device::unloadHandles();
+  }
+
+  std::string dir;
+  std::string failed;
+
+private:
+  const char* name_;
+};
 
 // The temporary directory with the key material and the content; `failed`
 // tells why it is not usable.

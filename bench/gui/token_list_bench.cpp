@@ -31,30 +31,15 @@ constexpr int kTokens = 8;
 
 // Eight tokens in a SoftHSM store of their own, its configuration set for the
 // process.
-struct ListMaterial {
-  ListMaterial()
+struct ListMaterial : SoftHsmMaterial {
+  ListMaterial() : SoftHsmMaterial("token_list")
   {
-    failed = softHsmStore("token_list", dir);
-    if (!failed.empty())
-      return;
-    std::string script = "cd '" + dir + "' && mkdir -p tokens";
+    std::string script = "true";
     for (int i = 0; i < kTokens; ++i)
       script += " && softhsm2-util --init-token --free --label list-" + std::to_string(i) +
                 " --so-pin 12345678 --pin 123456";
-    if (std::system(("( " + script + " ) >/dev/null 2>&1").c_str()) != 0)
-      failed = "the tokens could not be made (softhsm2-util)";
-    PKCS11Device::unloadHandles();
+    fill(script, "softhsm2-util");
   }
-  ~ListMaterial()
-  {
-    if (!dir.empty() && std::system(("rm -rf '" + dir + "'").c_str()) != 0)
-      std::fprintf(stderr, "token_list: %s was not removed\n", dir.c_str());
-  }
-  ListMaterial(const ListMaterial&) = delete;
-  ListMaterial& operator=(const ListMaterial&) = delete;
-
-  std::string dir;
-  std::string failed;
 };
 
 ListMaterial& listMaterial()

@@ -36,17 +36,15 @@ constexpr const char* kPin = "318204";
 
 // Two tokens with 25 certificates each in a SoftHSM store of their own, its
 // configuration set for the process.
-struct ScanMaterial {
-  ScanMaterial()
+struct ScanMaterial : SoftHsmMaterial {
+  ScanMaterial() : SoftHsmMaterial("token_scan")
   {
-    failed = softHsmStore("token_scan", dir);
     if (!failed.empty())
       return;
     // The profile store and the settings follow HOME.
     setenv("HOME", dir.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    std::string script = "cd '" + dir + "' && mkdir -p tokens && "
-                         "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ca.key "
+    std::string script = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ca.key "
                          "-subj /CN=scan-ca -days 30 -out ca.crt && "
                          "openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout u.key "
                          "-subj /CN=u -out u.csr && "
@@ -62,22 +60,8 @@ struct ScanMaterial {
                 ".der && pkcs11-tool --module " + kSoftHsm + " --login --pin " + kPin + " --token-label " +
                 token + " --write-object c" + n + ".der --type cert --id " + std::to_string(1000 + i);
     }
-    if (std::system(("( " + script + " ) >/dev/null 2>&1").c_str()) != 0) {
-      failed = "the tokens could not be made (openssl, softhsm2-util, pkcs11-tool)";
-      return;
-    }
-    PKCS11Device::unloadHandles();
+    fill(script, "openssl, softhsm2-util, pkcs11-tool");
   }
-  ~ScanMaterial()
-  {
-    if (!dir.empty() && std::system(("rm -rf '" + dir + "'").c_str()) != 0)
-      std::fprintf(stderr, "token_scan: %s was not removed\n", dir.c_str());
-  }
-  ScanMaterial(const ScanMaterial&) = delete;
-  ScanMaterial& operator=(const ScanMaterial&) = delete;
-
-  std::string dir;
-  std::string failed;
 };
 
 ScanMaterial& scanMaterial()

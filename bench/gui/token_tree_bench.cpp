@@ -30,35 +30,15 @@ namespace {
 
 using namespace guibench;
 
-constexpr const char* kSoftHsm = "/usr/lib/softhsm/libsofthsm2.so";
 constexpr int kTokens = 8;
 constexpr int kCertificates = 4;
 
 // Eight tokens of four certificates each in a SoftHSM store of their own, its
 // configuration set for the process.
-struct TreeMaterial {
-  TreeMaterial()
+struct TreeMaterial : SoftHsmMaterial {
+  TreeMaterial() : SoftHsmMaterial("token_tree")
   {
-    char tmpl[] = "/tmp/token_tree_XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) {
-      failed = "no temporary directory";
-      return;
-    }
-    dir = tmpl;
-    if (!exists(kSoftHsm)) {
-      failed = "SoftHSM (softhsm2) is not installed";
-      return;
-    }
-    std::FILE* conf = std::fopen((dir + "/softhsm2.conf").c_str(), "w");
-    if (conf == nullptr) {
-      failed = "the SoftHSM configuration could not be written";
-      return;
-    }
-    std::fprintf(conf, "directories.tokendir = %s/tokens\nobjectstore.backend = file\nlog.level = ERROR\n",
-                 dir.c_str());
-    std::fclose(conf);
-    setenv("SOFTHSM2_CONF", (dir + "/softhsm2.conf").c_str(), 1);
-    std::string script = "cd '" + dir + "' && mkdir -p tokens";
+    std::string script = "true";
     for (int c = 0; c < kCertificates; ++c)
       script += " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout k" +
                 std::to_string(c) + ".pem -subj /CN=tree-" + std::to_string(c) + " -days 30 -outform DER -out c" +
@@ -71,20 +51,8 @@ struct TreeMaterial {
                   " --login --pin 123456 --write-object c" + std::to_string(c) + ".der --type cert --label cert-" +
                   std::to_string(c) + " --id 0" + std::to_string(c + 1);
     }
-    if (std::system(("( " + script + " ) >/dev/null 2>&1").c_str()) != 0)
-      failed = "the tokens could not be made (openssl, softhsm2-util, pkcs11-tool)";
-    PKCS11Device::unloadHandles();
+    fill(script, "openssl, softhsm2-util, pkcs11-tool");
   }
-  ~TreeMaterial()
-  {
-    if (!dir.empty() && std::system(("rm -rf '" + dir + "'").c_str()) != 0)
-      std::fprintf(stderr, "token_tree: %s was not removed\n", dir.c_str());
-  }
-  TreeMaterial(const TreeMaterial&) = delete;
-  TreeMaterial& operator=(const TreeMaterial&) = delete;
-
-  std::string dir;
-  std::string failed;
 };
 
 TreeMaterial& treeMaterial()

@@ -87,8 +87,7 @@ void RezedeificationLogger::log(int severity, const char* message, const char* c
     std::tm local{};
     localtime_r(&now, &local);
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d ", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S ", &local);
     std::string prefix = stamp;
     prefix += severityTag(severity);
     if (context != nullptr) {
