@@ -11,6 +11,7 @@
 #include "cards/Pkcs11Utils.h"
 #include "engine/MVSecret.h"
 #include "mainwindow/MorvelanMessageBox.h"
+#include "mainwindow/OverrideCursor.h"
 #include "rezede/RezedeificationManager.h"
 #include "tolvo/TolvoAcceptOnDeviceDialog.h"
 #include "tolvo/TolvoPinDialog.h"
@@ -20,17 +21,9 @@ namespace {
 constexpr int kSigningKeyPin = 1;  // the PIN dialog's kinds
 constexpr int kCardPin1 = 32;
 
-class ArrowCursor {
-public:
-  ArrowCursor() { QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor)); }
-  ~ArrowCursor() { QApplication::restoreOverrideCursor(); }
-  ArrowCursor(const ArrowCursor&) = delete;
-  ArrowCursor& operator=(const ArrowCursor&) = delete;
-};
-
 bool answeredYes(const QString& text)
 {
-  ArrowCursor arrow;
+  OverrideCursor arrow(Qt::ArrowCursor);
   MorvelanMessageBox box(QMessageBox::Question, RezedeificationManager::tr("Błąd"), text,
                          QMessageBox::Yes | QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
@@ -45,6 +38,22 @@ bool retryAfterFailedLogin()
 bool confirmCancel() { return answeredYes(RezedeificationManager::tr("Czy chcesz anulować recertyfikację?")); }
 
 [[noreturn]] void cancelled() { throw RezedeificationException(RezedeificationManager::tr("Anulowano operację.")); }
+
+// What the user types in the PIN dialog of `kind`; empty when the dialog was
+// left without a PIN and the renewal goes on (a confirmed cancel throws).
+QString typedPin(int kind, const QString& title)
+{
+  QString pin;
+  {
+    OverrideCursor arrow(Qt::ArrowCursor);
+    PinDialog dialog(0, kind, nullptr, true, title);
+    if (dialog.exec() == QDialog::Accepted)
+      mvAppendCopy(pin, dialog.getPassword());
+  }
+  if (pin.isEmpty() && confirmCancel())
+    cancelled();
+  return pin;
+}
 
 }  // namespace
 
@@ -62,7 +71,8 @@ void RezedeificationManager::loginToCard(int cardType)
   Pkcs11Utils& p11 = Pkcs11Utils::Instance();
 
   // A PIN known already is tried once; a rejected one is never sent again.
-  // The one that worked is the carrier's PIN for the later logins of the run.
+  // A known PIN that logs in becomes the carrier's PIN for the run's later
+  // logins too (the writes log in with it after the known copy is erased).
   if (const QString& pin = !typed.isEmpty() ? typed : known; !pin.isEmpty()) {
     if (p11.login(pin, CKU_USER) == Pkcs11Utils::P11R_OK) {
       if (typed.isEmpty())
@@ -93,18 +103,9 @@ void RezedeificationManager::loginToCard(int cardType)
       rc = p11.login(typed, CKU_USER);
       confirm.close();
     } else {
-      QString pin;
-      {
-        ArrowCursor arrow;
-        PinDialog dialog(0, kSigningKeyPin, nullptr, true, m_title);
-        if (dialog.exec() == QDialog::Accepted)
-          mvAppendCopy(pin, dialog.getPassword());
-      }
-      if (pin.isEmpty()) {
-        if (confirmCancel())
-          cancelled();
+      QString pin = typedPin(kSigningKeyPin, m_title);
+      if (pin.isEmpty())
         continue;
-      }
       mvWipe(typed);
       typed = pin;
       rc = p11.login(typed, CKU_USER);
@@ -127,18 +128,9 @@ unsigned long RezedeificationManager::loginToBaseToken(const QString& tokenLabel
 {
   Pkcs11Utils& p11 = Pkcs11Utils::Instance();
   for (;;) {
-    QString pin;
-    {
-      ArrowCursor arrow;
-      PinDialog dialog(0, kCardPin1, nullptr, true, m_title);
-      if (dialog.exec() == QDialog::Accepted)
-        mvAppendCopy(pin, dialog.getPassword());
-    }
-    if (pin.isEmpty()) {
-      if (confirmCancel())
-        cancelled();
+    QString pin = typedPin(kCardPin1, m_title);
+    if (pin.isEmpty())
       continue;
-    }
     const int cut = tokenLabel.indexOf(QLatin1String(" (Digital"));
     const QString base = cut < 0 ? tokenLabel : tokenLabel.left(cut);
     QList<TokenDescription> tokens;

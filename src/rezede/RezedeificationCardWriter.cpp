@@ -15,6 +15,7 @@
 #include "cardservice/RezedeificationLogger.h"
 #include "cards/PinDialog.h"
 #include "cards/Pkcs11Utils.h"
+#include "engine/CoreHandles.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "qcstmt.h"
@@ -56,29 +57,6 @@ QString objectLabel(const SignedCertificate& certificate)
     return QStringLiteral("QUALIFIED");
   return QString();
 }
-
-// A certificate read by the core from its text form or DER; released with it.
-class CoreCertificate {
-public:
-  explicit CoreCertificate(const QByteArray& data)
-  {
-    if (data.isEmpty() || mrvAllocateCertFromMem(data.constData(), data.size(), &cert_) != 0)
-      release();
-  }
-  ~CoreCertificate() { release(); }
-  CoreCertificate(const CoreCertificate&) = delete;
-  CoreCertificate& operator=(const CoreCertificate&) = delete;
-  const SignedCertificate* get() const { return cert_; }
-
-private:
-  void release()
-  {
-    if (cert_ != nullptr)
-      (void)mrvDeleteObject(cert_);
-    cert_ = nullptr;
-  }
-  SignedCertificate* cert_ = nullptr;
-};
 
 QByteArray spkiDer(const SignedCertificate& certificate)
 {
@@ -226,7 +204,7 @@ bool RezedeificationManager::installCertificateOnToken(const QByteArray& certifi
                                                        TokenDescription token)
 {
   logger()->info("RezedeificationManager::installCertificateOnToken(). BEGIN");
-  CoreCertificate received(certificate);
+  const corehandles::CoreCertificate received(certificate.constData(), static_cast<std::size_t>(certificate.size()));
   if (received.get() == nullptr)
     throw RezedeificationException(tr(kBadAnswer));
   Pkcs11Utils& p11 = Pkcs11Utils::Instance();

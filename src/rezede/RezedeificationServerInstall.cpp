@@ -18,7 +18,9 @@
 #include "cardservice/InformationDialog.h"
 #include "cardservice/RezedeificationLogger.h"
 #include "cards/Pkcs11Utils.h"
+#include "engine/CoreHandles.h"
 #include "mainwindow/MorvelanMessageBox.h"
+#include "mainwindow/OverrideCursor.h"
 #include "rezede/GuiCtx.h"
 #include "rezede/RezedeificationManager.h"
 #include "signcert.h"
@@ -40,38 +42,6 @@ const char kFoundPrefix[] =
 const char kPending[] = QT_TRANSLATE_NOOP("RezedeificationManager",
                                           "Trwa weryfikacja wniosku. Zostaniesz powiadomiony mailem, gdy weryfikacja "
                                           "się zakończy.");
-
-// The service's answer read by the core (text or DER); released with it.
-class ReceivedCertificate {
-public:
-  explicit ReceivedCertificate(const QByteArray& data)
-  {
-    if (data.isEmpty() || mrvAllocateCertFromMem(data.constData(), data.size(), &cert_) != 0)
-      release();
-  }
-  ~ReceivedCertificate() { release(); }
-  ReceivedCertificate(const ReceivedCertificate&) = delete;
-  ReceivedCertificate& operator=(const ReceivedCertificate&) = delete;
-  const SignedCertificate* get() const { return cert_; }
-
-private:
-  void release()
-  {
-    if (cert_ != nullptr)
-      (void)mrvDeleteObject(cert_);
-    cert_ = nullptr;
-  }
-  SignedCertificate* cert_ = nullptr;
-};
-
-// The wait cursor while a call to the service runs.
-class WaitCursor {
-public:
-  WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 void inform(const QString& title, const QString& text, InformationDialog::ButtonType button,
             InformationDialog::IconType icon, QWidget* parent)
@@ -121,7 +91,7 @@ bool RezedeificationManager::findCertificateForTokenOnServer(QByteArray& newCert
           logger()->error("RezedeificationManager findCertificateForTokenOnServer() throw Exception END");
           throw RezedeificationException(tr("Certyfikat ulegający procesowi recertyfikacji ma niepoprawny format."));
         }
-        WaitCursor wait;
+        OverrideCursor wait(Qt::WaitCursor);
         answer = m_serviceConnector.getNewCertificate(QByteArray(der.data(), static_cast<int>(der.size())));
       } else {
         char* text = nullptr;
@@ -130,13 +100,13 @@ bool RezedeificationManager::findCertificateForTokenOnServer(QByteArray& newCert
           continue;
         const QByteArray publicKey(text, static_cast<int>(length));
         (void)mrvDeleteBuffer(text, length + 1);
-        WaitCursor wait;
+        OverrideCursor wait(Qt::WaitCursor);
         answer = m_serviceConnector.getNewCertificateByPublicKey(token.serialNumber.toUtf8(), publicKey);
       }
       if (answer.isEmpty())
         continue;
       logger()->info("RezedeificationManager findCertificateForTokenOnServer(). newCert found");
-      ReceivedCertificate received(answer);
+      const corehandles::CoreCertificate received(answer.constData(), static_cast<std::size_t>(answer.size()));
       unsigned char id[20];
       if (received.get() == nullptr ||
           !received.get()->tbsCertificate.subjectPublicKeyInfo.computeKeyIdentifierSha1Hash(id))

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include "src/api/core/crtapi.h"
 #include "src/api/core/mrvobject.h"
 #include "src/api/core/profileapi.h"
 
@@ -42,6 +43,31 @@ public:
 
 private:
   char* text_ = nullptr;
+};
+
+// A certificate read by the core from its text form (PEM, Base64) or DER;
+// null when the bytes are none of these. Released with the holder.
+class CoreCertificate {
+public:
+  CoreCertificate(const char* data, std::size_t size)
+  {
+    if (size == 0 || mrvAllocateCertFromMem(data, static_cast<long>(size), &cert_) != 0)
+      release();
+  }
+  explicit CoreCertificate(const std::string& data) : CoreCertificate(data.data(), data.size()) {}
+  ~CoreCertificate() { release(); }
+  CoreCertificate(const CoreCertificate&) = delete;
+  CoreCertificate& operator=(const CoreCertificate&) = delete;
+  const SignedCertificate* get() const { return cert_; }
+
+private:
+  void release()
+  {
+    if (cert_ != nullptr)
+      (void)mrvDeleteObject(cert_);
+    cert_ = nullptr;
+  }
+  SignedCertificate* cert_ = nullptr;
 };
 
 // A text attribute by the two calls: its length, then the value into a

@@ -23,18 +23,12 @@
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "mainwindow/MorvelanMessageBox.h"
+#include "mainwindow/OverrideCursor.h"
 #include "src/api/core/errtextapi.h"
 #include "src/api/core/installapi.h"
 #include "src/src/tsl/tslapi.h"
 
 namespace {
-
-struct BusyCursor {
-  BusyCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 void showBox(QMessageBox::Icon icon, const QString& text)
 {
@@ -211,7 +205,7 @@ void SettingsImportDataWidget::on_installCrlListButton_clicked()
   mrvGuiCtx->auth(true, true, true, true, true, false, nullptr);
   int rc;
   {
-    BusyCursor busy;
+    OverrideCursor busy(Qt::WaitCursor);
     rc = mrvInstallFileCrl(mrvGuiCtx->ctx, path.toLocal8Bit().constData(), 1);
   }
   if (rc == 0)
@@ -230,7 +224,7 @@ void SettingsImportDataWidget::on_installTslButton_clicked()
   }
   int rc;
   {
-    BusyCursor busy;
+    OverrideCursor busy(Qt::WaitCursor);
     rc = mrvInstallTSL(path.toUtf8().constData());
   }
   if (rc == 0) {
@@ -248,7 +242,7 @@ void SettingsImportDataWidget::on_clearCacheButton_clicked()
 {
   bool cleared;
   {
-    BusyCursor busy;
+    OverrideCursor busy(Qt::WaitCursor);
     cleared = mrvGuiCtx != nullptr && mrvGuiCtx->clearCache();
   }
   // A failure has shown the engine's own box; claiming success after it

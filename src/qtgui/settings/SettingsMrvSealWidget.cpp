@@ -14,17 +14,11 @@
 
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/GuiConstants.h"
+#include "mainwindow/OverrideCursor.h"
 #include "src/api/core/profileapi.h"
 #include "src/api/seals/sealapi.h"
 
 namespace {
-
-struct BusyCursor {
-  BusyCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 struct CodeText {
   int code;
@@ -169,7 +163,7 @@ bool SettingsMrvSealWidget::acceptSettings()
   login = vardoLoginLineEdit->text().trimmed();
   if (mrvGuiCtx == nullptr)
     return true;
-  BusyCursor busy;
+  OverrideCursor busy(Qt::WaitCursor);
   if (!address.isEmpty())
     mrvGuiCtx->addVardoConfigurationInt(address, sealId, login);
   else
@@ -189,7 +183,7 @@ int SettingsMrvSealWidget::testConnection()
                            user.toLocal8Bit().constData());
   if (!mrvGuiCtx->askAndStorePin(kSealPassword))
     return kNoPassword;
-  BusyCursor busy;
+  OverrideCursor busy(Qt::WaitCursor);
   return mrvTestVardoConnection(mrvGuiCtx->ctx, false);
 }
 

@@ -25,18 +25,11 @@
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MorvelanMessageBox.h"
+#include "mainwindow/OverrideCursor.h"
 #include "src/api/core/profileapi.h"
 #include "tolvo/TolvoConfig.h"
 
 namespace {
-
-// The busy cursor while the core or a file write blocks the GUI thread.
-struct BusyCursor {
-  BusyCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 // A text the core handed out, released through the core.
 struct CoreBuffer {
@@ -354,7 +347,7 @@ bool SettingsProxyWidget::acceptSettings()
   }
 
   if (mrvGuiCtx != nullptr) {
-    BusyCursor busy;
+    OverrideCursor busy(Qt::WaitCursor);
     mrvGuiCtx->setUseSystemProxySettingsInt(useSystem);
     mrvGuiCtx->addProxyInt(host, port, user, password);
   }
@@ -374,7 +367,7 @@ bool SettingsProxyWidget::acceptSettings()
     box.exec();
     return true;
   }
-  BusyCursor busy;
+  OverrideCursor busy(Qt::WaitCursor);
   TolvoConfig config(QFile::encodeName(path).toStdString(), std::string(), std::string(), std::string(), false);
   std::string hostText = host.toUtf8().toStdString();
   std::string userText = user.toUtf8().toStdString();

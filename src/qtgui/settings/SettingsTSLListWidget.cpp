@@ -16,17 +16,11 @@
 
 #include "actions/MVResultEvent.h"
 #include "engine/MrvGuiCtx.h"
+#include "mainwindow/OverrideCursor.h"
 #include "settings/TSLUtils.h"
 #include "src/src/tsl/tslapi.h"
 
 namespace {
-
-struct BusyCursor {
-  BusyCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 MRVctx* coreContext() { return mrvGuiCtx != nullptr ? mrvGuiCtx->ctx : nullptr; }
 
@@ -161,7 +155,7 @@ void SettingsTSLListWidget::onDownloadTslListsButtonClicked()
   const QAbstractItemModel* shown = tslListsListView->model();
   progressBar->setMaximum(shown != nullptr ? shown->rowCount() : 50);
   // The EU list is fetched on this thread before the tasks are queued.
-  BusyCursor busy;
+  OverrideCursor busy(Qt::WaitCursor);
   utils->downloadTSLIntoContext(coreContext(), emitter.get());
 }
 
@@ -202,6 +196,6 @@ void SettingsTSLListWidget::retranslate() { refreshTslLists(); }
 
 void SettingsTSLListWidget::waitForCancelTslDownload()
 {
-  BusyCursor busy;
+  OverrideCursor busy(Qt::WaitCursor);
   utils->waitForPool();
 }

@@ -1,3 +1,4 @@
+#include "engine/CoreHandles.h"
 #include "tolvo/TolvoConfig.h"
 
 #include <QCoreApplication>
@@ -685,31 +686,7 @@ std::vector<std::pair<std::string, std::string>> entriesOf(const cpptoml::table&
   return out;
 }
 
-// A certificate of the core parsed from a DUD or DER text, released with
-// the object.
-class ParsedCert {
-public:
-  explicit ParsedCert(const std::string& text)
-  {
-    if (text.empty() || mrvAllocateCertFromMem(text.data(), static_cast<long>(text.size()), &cert_) != 0) {
-      release();
-    }
-  }
-  ~ParsedCert() { release(); }
-  ParsedCert(const ParsedCert&) = delete;
-  ParsedCert& operator=(const ParsedCert&) = delete;
-  const SignedCertificate* get() const { return cert_; }
-
-private:
-  void release()
-  {
-    if (cert_ != nullptr)
-      (void)mrvDeleteObject(cert_);
-    cert_ = nullptr;
-  }
-  SignedCertificate* cert_ = nullptr;
-};
-
+// A certificate's Base64 body in PEM armour, as the core reads it.
 std::string wrapDud(const std::string& base64)
 {
   return "-----BEGIN CERTIFICATE-----\n" + base64 + "\n-----END CERTIFICATE-----";
@@ -1083,12 +1060,12 @@ void TolvoConfig::updateCertificateInConfiguration(const std::string& devId, con
 
 void TolvoConfig::updateCertificateInConfiguration(const std::string& certDud)
 {
-  const ParsedCert cert(certDud);
+  const corehandles::CoreCertificate cert(certDud);
   unsigned char id[20];
   if (cert.get() == nullptr || !keyIdOf(*cert.get(), id))
     fail(kCertReadText);
   for (const auto& token : tokens) {
-    const ParsedCert stored(wrapDud(token.second));
+    const corehandles::CoreCertificate stored(wrapDud(token.second));
     if (stored.get() == nullptr)
       continue;
     unsigned char other[20];
@@ -1127,7 +1104,7 @@ bool TolvoConfig::isCertInConfiguration(const SignedCertificate* certificate)
   if (certificate == nullptr)
     return false;
   for (const auto& token : tokens) {
-    const ParsedCert stored(wrapDud(token.second));
+    const corehandles::CoreCertificate stored(wrapDud(token.second));
     if (stored.get() != nullptr &&
         stored.get()->tbsCertificate.serialNumber == certificate->tbsCertificate.serialNumber)
       return true;

@@ -368,7 +368,10 @@ protected:
       }
       seen.push_back(w->metaObject()->className());
       if (breakOff) {
-        w->findChild<QToolButton*>(QStringLiteral("breakButton"))->click();
+        // Queued: the question it opens is answered by a later tick, which
+        // cannot run while this one waits inside the click.
+        QMetaObject::invokeMethod(w->findChild<QToolButton*>(QStringLiteral("breakButton")), "click",
+                                  Qt::QueuedConnection);
         return;
       }
       // Copies of their own: the dialog wipes its entries' buffers.
@@ -476,7 +479,8 @@ TEST_F(RezedeActivationStep, Failures)
   const char* const kNoCode = "Błąd pobrania kodu transpotowego. Nie można aktywować nowej karty.";
   const char* const kBadCode = "Błędny kod transportowy. Nie można aktywować nowej karty.";
   const Case cases[] = {
-      {"no code", "empty", 0, 0, false, kNoCode, {}, ""},
+      {"empty answer", "empty", 0, 0, false, "Otrzymano pustą odpowiedź od serwera.", {}, ""},
+      {"empty code", "code:", 0, 0, false, kNoCode, {}, ""},
       {"not an activation code", "ok", 0, 0, false, kBadCode, {}, ""},
       {"malformed code", "code:;V1;SN1", 0, 0, false, kBadCode, {kFormat + "(błędna liczba tokenów)"}, ""},
       {"service fault", "fault:e=EXPIRED_CODE/any", 0, 0, false, "*", {}, ""},

@@ -94,7 +94,7 @@ TEST_F(RezedeLogin, CardConversations)
   };
   const std::string pin = "PinDialog", box = "MorvelanMessageBox";
   const Case cases[] = {
-      {"known PIN: no dialog", kSignaturePin, "", {}, "", 1, {}, kSignaturePin, ""},
+      {"known PIN: no dialog, kept for the writes", kSignaturePin, "", {}, "", 1, {}, kSignaturePin, kSignaturePin},
       {"typed PIN held wins over the known one", "9999", kSignaturePin, {}, "", 1, {}, "9999", kSignaturePin},
       {"wrong known PIN costs one attempt, then the dialog", "9999", "", {typed(kSignaturePin)}, "", 2, {pin}, "",
        kSignaturePin},

@@ -4,19 +4,26 @@
 # pkcs11-tool preloads (it is not sanitised and loads the sanitised module),
 # an X server of its own per run, and a build dependency of the suite's test
 # target. The tests themselves are declared by the caller.
+#   qtgui_pcscd_program(TARGET SOURCES... [LIBRARY lib] [INCLUDES dirs...])
+# LIBRARY replaces the GUI library (a program's own build of it), INCLUDES
+# adds include folders.
 include_guard(GLOBAL)
 
 function(qtgui_pcscd_program target)
+  cmake_parse_arguments(arg "" "LIBRARY" "INCLUDES" ${ARGN})
+  if(NOT arg_LIBRARY)
+    set(arg_LIBRARY qtgui)
+  endif()
   find_package(Qt5 REQUIRED COMPONENTS Test)
   find_package(OpenSSL REQUIRED)
-  add_executable(${target} ${ARGN} ${CMAKE_SOURCE_DIR}/src/qtgui/tests/gui_main.cpp)
+  add_executable(${target} ${arg_UNPARSED_ARGUMENTS} ${CMAKE_SOURCE_DIR}/src/qtgui/tests/gui_main.cpp)
   add_dependencies(${target} karvenp11 cardsim)
-  target_link_libraries(${target} PRIVATE qtgui libpkcs15 sc_cardsim_core OpenSSL::Crypto Qt5::Test GTest::gtest
+  target_link_libraries(${target} PRIVATE ${arg_LIBRARY} libpkcs15 sc_cardsim_core OpenSSL::Crypto Qt5::Test GTest::gtest
     Threads::Threads ${CMAKE_DL_LIBS})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/qtgui/tests
     ${CMAKE_SOURCE_DIR}/src/qtgui/tests/cards ${CMAKE_SOURCE_DIR}/src/qtgui/tests/cards/pcscd
     ${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke ${CMAKE_SOURCE_DIR}/libsmartcard/tests/cardsim
-    ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/tests/module ${CMAKE_SOURCE_DIR}/tools/testsupport)
+    ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/tests/module ${CMAKE_SOURCE_DIR}/tools/testsupport ${arg_INCLUDES})
   set(preload "")
   if(SUITE_SANITIZE)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so OUTPUT_VARIABLE asan
