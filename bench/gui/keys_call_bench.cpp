@@ -90,35 +90,26 @@ private:
 
 void BM_KeysCall_Ours(benchmark::State& state)
 {
-  ServiceMaterial* m = readyMaterial(state, serviceMaterial);
-  if (m == nullptr)
+  ServiceMaterial* m = nullptr;
+  const std::unique_ptr<ServiceDouble> service =
+      startService(state, serviceMaterial, KEYS_BENCH_DOUBLE, kPath, kOperation, m);
+  if (!service)
     return;
-  const long long connections = kWarmup + static_cast<long long>(state.max_iterations);
-  ServiceDouble service(KEYS_BENCH_DOUBLE, *m, kPath, kOperation, connections);
-  if (!service.failed.empty()) {
-    state.SkipWithError(service.failed.c_str());
-    return;
-  }
-  ConfigurationManager desktop(*m, service.url());
+  ConfigurationManager desktop(*m, service->url());
   if (!desktop.failed.empty()) {
     state.SkipWithError(desktop.failed.c_str());
     return;
   }
-  runOurs(state, service, [&](long long n) { return desktop.call(n); }, [&] { desktop.manager.reset(); });
+  runOurs(state, *service, [&](long long n) { return desktop.call(n); }, [&] { desktop.manager.reset(); });
 }
 
 void BM_KeysCall_OpenSSL(benchmark::State& state)
 {
-  ServiceMaterial* m = readyMaterial(state, serviceMaterial);
-  if (m == nullptr)
-    return;
-  const long long connections = kWarmup + static_cast<long long>(state.max_iterations);
-  ServiceDouble service(KEYS_BENCH_DOUBLE, *m, kPath, kOperation, connections);
-  if (!service.failed.empty()) {
-    state.SkipWithError(service.failed.c_str());
-    return;
-  }
-  runPeer(state, REZEDE_CALL_PEER, *m, service, kOperation);
+  ServiceMaterial* m = nullptr;
+  const std::unique_ptr<ServiceDouble> service =
+      startService(state, serviceMaterial, KEYS_BENCH_DOUBLE, kPath, kOperation, m);
+  if (service)
+    runPeer(state, REZEDE_CALL_PEER, *m, *service, kOperation);
 }
 
 }  // namespace

@@ -18,6 +18,9 @@ namespace {
 using namespace guibench;
 using namespace servicecall;
 
+const char kPath[] = "ws/rezede";
+const char kOperation[] = "getTransportCode";
+
 ServiceMaterial& serviceMaterial()
 {
   static ServiceMaterial m("gui_bench_rezede", "/CN=gui-bench-service-ca");
@@ -87,35 +90,26 @@ private:
 
 void BM_RezedeCall_Ours(benchmark::State& state)
 {
-  ServiceMaterial* m = readyMaterial(state, serviceMaterial);
-  if (m == nullptr)
+  ServiceMaterial* m = nullptr;
+  const std::unique_ptr<ServiceDouble> service =
+      startService(state, serviceMaterial, REZEDE_BENCH_DOUBLE, kPath, kOperation, m);
+  if (!service)
     return;
-  const long long connections = kWarmup + static_cast<long long>(state.max_iterations);
-  ServiceDouble service(REZEDE_BENCH_DOUBLE, *m, "ws/rezede", "getTransportCode", connections);
-  if (!service.failed.empty()) {
-    state.SkipWithError(service.failed.c_str());
-    return;
-  }
-  DesktopClient desktop(*m, service.url());
+  DesktopClient desktop(*m, service->url());
   if (!desktop.failed.empty()) {
     state.SkipWithError(desktop.failed.c_str());
     return;
   }
-  runOurs(state, service, [&](long long n) { return desktop.call(n); }, [&] { desktop.client.reset(); });
+  runOurs(state, *service, [&](long long n) { return desktop.call(n); }, [&] { desktop.client.reset(); });
 }
 
 void BM_RezedeCall_OpenSSL(benchmark::State& state)
 {
-  ServiceMaterial* m = readyMaterial(state, serviceMaterial);
-  if (m == nullptr)
-    return;
-  const long long connections = kWarmup + static_cast<long long>(state.max_iterations);
-  ServiceDouble service(REZEDE_BENCH_DOUBLE, *m, "ws/rezede", "getTransportCode", connections);
-  if (!service.failed.empty()) {
-    state.SkipWithError(service.failed.c_str());
-    return;
-  }
-  runPeer(state, REZEDE_CALL_PEER, *m, service, "getTransportCode");
+  ServiceMaterial* m = nullptr;
+  const std::unique_ptr<ServiceDouble> service =
+      startService(state, serviceMaterial, REZEDE_BENCH_DOUBLE, kPath, kOperation, m);
+  if (service)
+    runPeer(state, REZEDE_CALL_PEER, *m, *service, kOperation);
 }
 
 }  // namespace

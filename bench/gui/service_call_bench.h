@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -187,6 +188,25 @@ private:
   Child child_;
   int port_ = 0;
 };
+
+// The material and the started service double of one run: the double takes
+// the warm-up calls and one call per iteration of `state`. Null (the run
+// marked skipped with the reason) when either is not there.
+inline std::unique_ptr<ServiceDouble> startService(benchmark::State& state, ServiceMaterial& (*material)(),
+                                                   const char* program, const std::string& path,
+                                                   const std::string& operation, ServiceMaterial*& m)
+{
+  m = guibench::readyMaterial(state, material);
+  if (m == nullptr)
+    return nullptr;
+  const long long connections = kWarmup + static_cast<long long>(state.max_iterations);
+  auto service = std::make_unique<ServiceDouble>(program, *m, path, operation, connections);
+  if (!service->failed.empty()) {
+    state.SkipWithError(service->failed.c_str());
+    return nullptr;
+  }
+  return service;
+}
 
 
 // The peer's report: "CALLS n NS elapsed RESUMED r CIPHER name VERSION v".
