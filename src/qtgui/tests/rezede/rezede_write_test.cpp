@@ -332,3 +332,115 @@ TEST_F(RezedeWrite, KeyWithoutCertificateIsTheNewCard)
 }
 
 }  // namespace
+
+namespace {
+
+// The renewal on the same card through the suite's own module: the renewed
+// certificate is written before the old one is deleted (the stand-in's call
+// order), and a refused write leaves the old certificate where it was.
+TEST_F(RezedeWrite, MakersModuleWritesBeforeItDeletes)
+{
+  const struct Case {
+    const char* what;
+    int refusedWrites;
+    const char* left;
+    int created, destroyed;  // the order of the first create and destroy calls
+    const char* error;
+  } rows[] = {
+      {"written, then the old one deleted", 0, "qual", 1, 2, ""},
+      {"refused write: nothing deleted", 1, "old", 1, 0, "Nie udało się zainstalować certyfikatu na karcie."},
+  };
+  for (const Case& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::string out;
+    tool(std::string("--login --pin ") + kSignPin + " --token-label 'Karta-sig' --delete-object --type cert --id " +
+             idHex, out);
+    tool(std::string("--login --pin ") + kSignPin + " --token-label 'Karta-sig' --delete-object --type cert --id " +
+             idHex, out);
+    ASSERT_TRUE(tool(std::string("--login --pin ") + kSignPin +
+                     " --token-label 'Karta-sig' --write-object old.der --type cert --id " + idHex));
+    ASSERT_EQ(Pkcs11Utils::P11R_OK, p11.initLibrary(QString()));
+    ASSERT_EQ(Pkcs11Utils::P11R_OK, p11.initLibrary(path()));
+    manager = std::make_unique<RezedeificationManager>(gui.get());
+    sameCard();
+    // The branch follows the module's file name: the stand-in's calls stand
+    // for the suite's own module here.
+    manager->m_oldToken.libraryPath = QStringLiteral("/usr/lib/libkarvenp11.so");
+    set("seq", 0);
+    set("create.first", 0);
+    set("destroy.first", 0);
+    set("fail.create", r.refusedWrites);
+    pinDialogs = 0;
+    std::string error;
+    {
+      std::unique_ptr<guitest::ModalAnswerer> a = answerPins();
+      try {
+        manager->installCertToCard(certificate("old"), certificate("qual"));
+      } catch (const RezedeificationException& e) {
+        error = e.what();
+      }
+    }
+    EXPECT_EQ(r.error, error);
+    EXPECT_EQ(0, pinDialogs) << "no main-token login on the suite's own module";
+    EXPECT_EQ(r.created, get("create.first"));
+    EXPECT_EQ(r.destroyed, get("destroy.first"));
+    EXPECT_EQ(der(r.left), onCard());
+  }
+}
+
+// A remote-signing token: only the configuration changes. The token whose
+// certificate has the renewed certificate's key gets it (python3 tomllib
+// reads the file back), the other token keeps its own; a configuration
+// without that key is refused and its tokens stay as they were.
+TEST_F(RezedeWrite, TolvoTokenGetsItsCertificateInTheConfiguration)
+{
+  SUITE_NEED_PROGRAM("python3", "python3");
+  const auto b64 = [this](const char* name) {
+    return QByteArray::fromStdString(der(name)).toBase64().toStdString();
+  };
+  const auto entry = [](const std::string& id, const std::string& crt) {
+    return "[[tolvoToken]]\nDEV_ID = \"" + id + "\"\nCRT = \"" + crt + "\"\n";
+  };
+  const std::string config = dir.file("cloud.ini");
+  gui->confManager()->GuiTolvoConfigurationPath = config;
+  const struct Case {
+    const char* what;
+    std::string before;
+    const char* error;
+    std::string expected;  // DEV_ID=CRT of each token, as tomllib reads them
+  } rows[] = {
+      {"the token with the key", entry("other", b64("foreign")) + entry("mine", b64("old")), "",
+       "other=" + b64("foreign") + " mine=" + b64("qual")},
+      {"no token with the key", entry("other", b64("foreign")), "Nie udało się zapisać nowego certyfikatu.",
+       "other=" + b64("foreign")},
+  };
+  for (const Case& r : rows) {
+    SCOPED_TRACE(r.what);
+    suitetest::writeFile(config, r.before);
+    manager = std::make_unique<RezedeificationManager>(gui.get());
+    sameCard();
+    manager->m_oldIsTolvo = true;
+    manager->m_recertificationType = 1;
+    std::string error;
+    {
+      std::unique_ptr<guitest::ModalAnswerer> a = answerPins();
+      try {
+        manager->installCertToCard(certificate("old"), certificate("qual"));
+      } catch (const RezedeificationException& e) {
+        error = e.what();
+      }
+    }
+    EXPECT_EQ(r.error, error);
+    EXPECT_EQ(der("old"), onCard()) << "the card is not written for a remote-signing token";
+    // The load completes the file's default tables; the tokens are what counts.
+    std::string tokens;
+    ASSERT_TRUE(suitetest::run(dir,
+                               "python3 -c \"import tomllib; d = tomllib.load(open('cloud.ini', 'rb')); "
+                               "print(' '.join(t['DEV_ID'] + '=' + t['CRT'] for t in d['tolvoToken']), end='')\"",
+                               tokens))
+        << tokens;
+    EXPECT_EQ(r.expected, tokens);
+  }
+}
+
+}  // namespace
