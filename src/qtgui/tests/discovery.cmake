@@ -3,8 +3,10 @@
 # engine start needs the system profile file there: a fixture provides an
 # empty one for the run when none is installed, and removes it afterwards.
 # The appearance options' tests of the default logos install them into the
-# system's data folder, so they run alone too.
-set(SUITE_SERIAL_TESTS "SettingsStoreSystem*:AppearanceOptionsDefaultLogo*")
+# system's data folder, so they run alone too. So does the test that changes the
+# module configuration's template in the build tree: every diagnostics window
+# of another test program copies it into its home folder.
+set(SUITE_SERIAL_TESTS "SettingsStoreSystem*:AppearanceOptionsDefaultLogo*:ModuleLoggingTest.PerUserFileFromTemplate")
 set(SUITE_SERIAL_PROPERTIES RESOURCE_LOCK morvelan_system_folder)
 set(SUITE_TEST_PROPERTIES FIXTURES_REQUIRED qtgui_system_profiles)
 # The placement tests run the page-render program from its installed path: its
