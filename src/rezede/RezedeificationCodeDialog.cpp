@@ -1,65 +1,71 @@
 #include "rezede/RezedeificationCodeDialog.h"
 
-#include <QCoreApplication>
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QEvent>
+#include <QKeyEvent>
 
-#include "cardservice/BlueDialogStyle.h"
-
-RezedeificationCodeDialog::RezedeificationCodeDialog(QWidget* parent) : QDialog(parent)
+RezedeificationCodeDialog::RezedeificationCodeDialog(QWidget* parent_) : QDialog(parent_), parent(parent_)
 {
-  setObjectName(QStringLiteral("RezedeificationCodeDialog"));
-  setWindowTitle(QCoreApplication::translate("QObject", "MORVELAN Odnowienie certyfikatu"));
-  setStyleSheet(QString::fromUtf8(kBlueDialogStyle));
-  setModal(true);
-  auto* layout = new QVBoxLayout(this);
-  auto* intro = new QLabel(tr("Wprowadź kod recertyfikacji otrzymany z centrum certyfikacji."), this);
-  intro->setWordWrap(true);
-  layout->addWidget(intro);
-  auto* form = new QFormLayout;
-  m_code = new QLineEdit(this);
-  m_code->setObjectName(QStringLiteral("codeEdit"));
-  form->addRow(tr("Kod recertyfikacji:"), m_code);
-  m_pokCode = new QLineEdit(this);
-  m_pokCode->setObjectName(QStringLiteral("pokCodeEdit"));
-  form->addRow(tr("Kod punktu (opcjonalnie):"), m_pokCode);
-  layout->addLayout(form);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->setObjectName(QStringLiteral("buttonBox"));
-  m_next = buttons->button(QDialogButtonBox::Ok);
-  m_next->setText(tr("Dalej"));
-  m_next->setEnabled(false);
-  buttons->button(QDialogButtonBox::Cancel)->setText(tr("Anuluj"));
-  layout->addWidget(buttons);
-  connect(m_code, &QLineEdit::textChanged, this,
-          [this](const QString& text) { m_next->setEnabled(!text.trimmed().isEmpty()); });
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  ui.setupUi(this);
+  wizardlook::prepareWindow(this);
+  wizardlook::centreOver(this, parent);
 }
 
 RezedeificationCodeDialog::~RezedeificationCodeDialog()
 {
-  // The code is an access code: the field does not keep it.
-  m_code->clear();
+  // The code opens a renewal session: the fields do not keep it.
+  ui.textEditRezedeificationCode->clear();
+  ui.textEditPok->clear();
 }
 
-void RezedeificationCodeDialog::done(int result)
+void RezedeificationCodeDialog::setPokVisibility(bool visible)
 {
-  if (result == QDialog::Accepted && getRezedeificationCode().isEmpty())
-    return;
-  QDialog::done(result);
+  pokVisible = visible;
+  ui.pokLabel->setVisible(visible);
+  ui.textEditPok->setVisible(visible);
+  if (parent != nullptr) {
+    // Shrink to the contents; the top-left corner stays.
+    const QPoint corner = geometry().topLeft();
+    setGeometry(QRect(corner, QSize(100, 100)));
+    adjustSize();
+    setGeometry(QRect(corner, size()));
+  }
 }
 
-QString RezedeificationCodeDialog::getRezedeificationCode() const
+void RezedeificationCodeDialog::recertificationCode_edited()
 {
-  return m_code->text().trimmed();
+  setPokVisibility(!ui.textEditRezedeificationCode->text().startsWith(QLatin1String("UNQUAL")));
 }
 
-QString RezedeificationCodeDialog::getPokCode() const
+bool RezedeificationCodeDialog::checkInput()
 {
-  return m_pokCode->text().trimmed();
+  const QString typed = ui.textEditRezedeificationCode->text().trimmed();
+  if (typed.isEmpty()) {
+    ui.textEditRezedeificationCode->clear();
+    return false;
+  }
+  code = typed;
+  pokCode = ui.textEditPok->text().trimmed();
+  return true;
+}
+
+void RezedeificationCodeDialog::on_continueButton_clicked()
+{
+  if (checkInput())
+    accept();
+}
+
+void RezedeificationCodeDialog::on_cancelButton_clicked() { reject(); }
+
+void RezedeificationCodeDialog::keyPressEvent(QKeyEvent* event)
+{
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+    on_continueButton_clicked();
+  event->accept();
+}
+
+void RezedeificationCodeDialog::changeEvent(QEvent* event)
+{
+  if (event->type() == QEvent::LanguageChange)
+    ui.retranslateUi(this);
+  QDialog::changeEvent(event);
 }

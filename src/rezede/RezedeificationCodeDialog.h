@@ -1,11 +1,14 @@
 #pragma once
-// Takes the recertification code the certification authority gave the
-// holder and, optionally, the code of the partner point serving the holder.
+// The first step of a renewal: the recertification code the certification
+// authority gave the holder and, optionally, the partner (POK) code. The
+// dialog checks only that a code was typed; the workflow decides from it
+// which service set to use.
 #include <QDialog>
 #include <QString>
 
-class QLineEdit;
-class QPushButton;
+#include "rezede/RezedeificationCodeDialogForm.h"
+
+class QKeyEvent;
 
 class RezedeificationCodeDialog : public QDialog {
   Q_OBJECT
@@ -13,15 +16,31 @@ public:
   explicit RezedeificationCodeDialog(QWidget* parent = nullptr);
   ~RezedeificationCodeDialog() override;
 
-  // Both trimmed of surrounding blanks.
-  QString getRezedeificationCode() const;
-  QString getPokCode() const;
+  // Shows or hides the partner-code field; called before exec().
+  void setPokVisibility(bool visible);
+
+  // Both trimmed; meaningful after exec() returned 1, empty before.
+  QString getRezedeificationCode() const { return code; }
+  QString getPokCode() const { return pokCode; }
 
 protected:
-  void done(int result) override;
+  // Return and Enter continue; every other key, Escape included, is dropped.
+  void keyPressEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+public Q_SLOTS:
+  void recertificationCode_edited();
+
+private Q_SLOTS:
+  void on_continueButton_clicked();
+  void on_cancelButton_clicked();
 
 private:
-  QLineEdit* m_code = nullptr;
-  QLineEdit* m_pokCode = nullptr;
-  QPushButton* m_next = nullptr;
+  bool checkInput();
+
+  Ui_RezedeificationCodeDialog ui;
+  QString code;
+  QString pokCode;
+  QWidget* parent;
+  bool pokVisible = true;
 };

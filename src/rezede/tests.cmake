@@ -21,3 +21,10 @@ if(TARGET qtgui_rezede_tests AND TARGET qtgui_tests)
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(rezede_session_e2e PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED qtgui_system_profiles)
 endif()
+# The step dialogs of the renewal, each state's picture kept under
+# gui-artifacts/ of the build tree.
+if(TARGET qtgui_rezede_tests AND TARGET qtgui_tests)
+  add_test(NAME rezede_wizard COMMAND qtgui_rezede_tests --gtest_filter=Wiz*
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(rezede_wizard PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED qtgui_system_profiles)
+endif()

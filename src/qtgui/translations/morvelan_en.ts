@@ -2950,6 +2950,822 @@ Leave connected only the card you want to activate.</translation>
     </message>
 </context>
 <context>
+    <name>MailDialog</name>
+    <message>
+        <location filename="../../rezede/MailDialog.cpp" line="+33"/>
+        <source>Polska</source>
+        <translation>Poland</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Afganistan</source>
+        <translation>Afghanistan</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Albania</source>
+        <translation>Albania</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Algieria</source>
+        <translation>Algeria</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Andora</source>
+        <translation>Andorra</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Angola</source>
+        <translation>Angola</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Anguilla</source>
+        <translation>Anguilla</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Antiqua i Barbuda</source>
+        <translation>Antigua and Barbuda</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Arabia Saudyjska</source>
+        <translation>Saudi Arabia</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Argentyna</source>
+        <translation>Argentina</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Armenia</source>
+        <translation>Armenia</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Aruba</source>
+        <translation>Aruba</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Australia</source>
+        <translation>Australia</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Austria</source>
+        <translation>Austria</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Azerbejdżan</source>
+        <translation>Azerbaijan</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Bahama Wyspy</source>
+        <translation>Bahamas</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Bahrajn</source>
+        <translation>Bahrain</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Bangladesz</source>
+        <translation>Bangladesh</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Barbados</source>
+        <translation>Barbados</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Belgia</source>
+        <translation>Belgium</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Belize</source>
+        <translation>Belize</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Benin</source>
+        <translation>Benin</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Bermudy</source>
+        <translation>Bermuda</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Białoruś</source>
+        <translation>Belarus</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Boliwia</source>
+        <translation>Bolivia</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Botswana</source>
+        <translation>Botswana</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Bośnia i Hercegowina</source>
+        <translation>Bosnia and Herzegovina</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brunei</source>
+        <translation>Brunei</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Burkina Faso</source>
+        <translation>Burkina Faso</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Burundi</source>
+        <translation>Burundi</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Bułgaria</source>
+        <translation>Bulgaria</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Chile</source>
+        <translation>Chile</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Chiny</source>
+        <translation>China</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Chorwacja</source>
+        <translation>Croatia</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Cypr</source>
+        <translation>Cyprus</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Czad</source>
+        <translation>Chad</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Czechy</source>
+        <translation>Czech Republic</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dania</source>
+        <translation>Denmark</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dominika</source>
+        <translation>Dominica</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dominikana</source>
+        <translation>Dominican Republic</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dżibuti</source>
+        <translation>Djibouti</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Egipt</source>
+        <translation>Egypt</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ekwador</source>
+        <translation>Ecuador</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Erytrea</source>
+        <translation>Eritrea</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Estonia</source>
+        <translation>Estonia</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Etiopia</source>
+        <translation>Ethiopia</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Falklandy</source>
+        <translation>Falkland Islands</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Fidżi</source>
+        <translation>Fiji</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Finlandia</source>
+        <translation>Finland</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Francja</source>
+        <translation>France</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Gambia</source>
+        <translation>Gambia</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Grecja</source>
+        <translation>Greece</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Gruzja</source>
+        <translation>Georgia</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Gujana</source>
+        <translation>Guyana</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Gwatemala</source>
+        <translation>Guatemala</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Gwinea Bissau</source>
+        <translation>Guinea-Bissau</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Gwinea Rep.</source>
+        <translation>Guinea</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Gwinea Równik.</source>
+        <translation>Equatorial Guinea</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Haiti</source>
+        <translation>Haiti</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Hiszpania</source>
+        <translation>Spain</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Holandia</source>
+        <translation>Netherlands</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Honduras</source>
+        <translation>Honduras</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Hong-Kong</source>
+        <translation>Hong Kong</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Indie</source>
+        <translation>India</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Indonezja</source>
+        <translation>Indonesia</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Irak</source>
+        <translation>Iraq</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Iran</source>
+        <translation>Iran</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Irlandia</source>
+        <translation>Ireland</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Islandia</source>
+        <translation>Iceland</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Izrael</source>
+        <translation>Israel</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Jamajka</source>
+        <translation>Jamaica</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Japonia</source>
+        <translation>Japan</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kambodża</source>
+        <translation>Cambodia</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kanada</source>
+        <translation>Canada</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kazachstan</source>
+        <translation>Kazakhstan</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kenia</source>
+        <translation>Kenya</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kirgistan</source>
+        <translation>Kyrgyzstan</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kolumbia</source>
+        <translation>Colombia</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kongo</source>
+        <translation>Congo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Korea Płd.</source>
+        <translation>South Korea</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Koreańska R.L.D.</source>
+        <translation>North Korea</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kostaryka</source>
+        <translation>Costa Rica</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kuba</source>
+        <translation>Cuba</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kuwejt</source>
+        <translation>Kuwait</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Liban</source>
+        <translation>Lebanon</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Liberia</source>
+        <translation>Liberia</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Libia</source>
+        <translation>Libya</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Lichtenstein</source>
+        <translation>Liechtenstein</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Litwa</source>
+        <translation>Lithuania</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Luksemburg</source>
+        <translation>Luxembourg</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Łotwa</source>
+        <translation>Latvia</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Macedonia</source>
+        <translation>North Macedonia</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Malta</source>
+        <translation>Malta</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Maroko</source>
+        <translation>Morocco</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Meksyk</source>
+        <translation>Mexico</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Mongolia</source>
+        <translation>Mongolia</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Mołdawia</source>
+        <translation>Moldova</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nepal</source>
+        <translation>Nepal</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niemcy</source>
+        <translation>Germany</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nigeria</source>
+        <translation>Nigeria</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nikaragua</source>
+        <translation>Nicaragua</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Norwegia</source>
+        <translation>Norway</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nowa Zelandia</source>
+        <translation>New Zealand</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pakistan</source>
+        <translation>Pakistan</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Palau (Belau)</source>
+        <translation>Palau (Belau)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Palestyna</source>
+        <translation>Palestine</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Panama</source>
+        <translation>Panama</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Paragwaj</source>
+        <translation>Paraguay</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Peru</source>
+        <translation>Peru</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Portugalia</source>
+        <translation>Portugal</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Republika Płd. Afryki</source>
+        <translation>South Africa</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Rosja</source>
+        <translation>Russia</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Rumunia</source>
+        <translation>Romania</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>San Marino</source>
+        <translation>San Marino</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Senegal</source>
+        <translation>Senegal</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Seszele</source>
+        <translation>Seychelles</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Singapur</source>
+        <translation>Singapore</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>St.Zj.A.P.-Alaska</source>
+        <translation>USA - Alaska</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>St.Zj.A.P.-Dziewicze Wyspy</source>
+        <translation>USA - Virgin Islands</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>St.Zj.A.P.-Hawaje</source>
+        <translation>USA - Hawaii</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Stany Zjedn. Am. Płn.</source>
+        <translation>United States</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Sudan</source>
+        <translation>Sudan</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Syria</source>
+        <translation>Syria</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Szwajcaria</source>
+        <translation>Switzerland</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Szwecja</source>
+        <translation>Sweden</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Słowacja</source>
+        <translation>Slovakia</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Słowenia</source>
+        <translation>Slovenia</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Tajlandia</source>
+        <translation>Thailand</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Tajwan</source>
+        <translation>Taiwan</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Tanzania</source>
+        <translation>Tanzania</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Tunezja</source>
+        <translation>Tunisia</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Turcja</source>
+        <translation>Turkey</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ukraina</source>
+        <translation>Ukraine</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Urugwaj</source>
+        <translation>Uruguay</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Uzbekistan</source>
+        <translation>Uzbekistan</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Watykan</source>
+        <translation>Vatican City</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wenezuela</source>
+        <translation>Venezuela</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wielka Brytania</source>
+        <translation>United Kingdom</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wietnam</source>
+        <translation>Vietnam</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Włochy</source>
+        <translation>Italy</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Węgry</source>
+        <translation>Hungary</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zambia</source>
+        <translation>Zambia</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zimbabwe</source>
+        <translation>Zimbabwe</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zjedn. Emiraty Arabskie</source>
+        <translation>United Arab Emirates</translation>
+    </message>
+    <message>
+        <location line="+115"/>
+        <location line="+141"/>
+        <location line="+5"/>
+        <location line="+11"/>
+        <location line="+11"/>
+        <location line="+11"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Certificate renewal</translation>
+    </message>
+    <message>
+        <location line="-178"/>
+        <source>Podaj Twój adres mail (aktualizacja):</source>
+        <translation>Enter your e-mail address (update):</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Na ten adres będziemy przesyłać komunikaty związane z obsługą Twojego certyfikatu kwalifikowanego.</source>
+        <translation>We will send messages about your qualified certificate to this address.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Podaj nr Twojego telefonu komórkowego:</source>
+        <translation>Enter your mobile phone number:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wyrażam zgodę na przetwarzanie przez Dalvon mojego adresu e-mail w celu przesyłania mi drogą elektroniczną informacji handlowych o produktach i usługach oferowanych przez Dalvon.</source>
+        <translation>I agree that Dalvon may process my e-mail address in order to send me commercial information by electronic means about the products and services offered by Dalvon.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pełny tekst zgody </source>
+        <translation>Full text of the consent </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wyrażam zgodę na przetwarzanie przez Dalvon mojego numeru telefonu w celu marketingu bezpośredniego.</source>
+        <translation>I agree that Dalvon may process my phone number for direct marketing.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pełny tekst zgody</source>
+        <translation>Full text of the consent</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Informacja o przetwarzaniu danych osobowych </source>
+        <translation>Information on the processing of personal data </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dalej</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <location line="+116"/>
+        <source>Wprowadzono niepoprawny mail!</source>
+        <translation>The e-mail address is not valid!</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location line="+5"/>
+        <source>Błędny lub pusty numer telefonu!</source>
+        <translation>The phone number is wrong or empty!</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Wyrażam zgodę na przetwarzanie przez Dalvon S.A. z siedzibą w Warszawie moich danych osobowych w postaci adresu e-mail w celu przesyłania mi informacji handlowych za pomocą środków komunikacji elektronicznej, w rozumieniu ustawy z dnia 18 lipca 2002 r. o świadczeniu usług drogą elektroniczną (t.j. Dz.U. z 2020 r. poz. 344), dotyczących produktów i usług oferowanych przez Dalvon S.A.</source>
+        <translation>I agree that Dalvon S.A., with its registered office in Warsaw, may process my personal data, namely my e-mail address, in order to send me commercial information by means of electronic communication within the meaning of the Act of 18 July 2002 on providing services by electronic means (consolidated text Dz.U. 2020 item 344) about the products and services offered by Dalvon S.A.</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Wyrażam zgodę na przetwarzanie przez Dalvon S.A. z siedzibą w Warszawie mojego numeru telefonu w celu marketingu bezpośredniego prowadzonego przy użyciu telekomunikacyjnych urządzeń końcowych (telefonu) i automatycznych systemów wywołujących, zgodnie z art. 172 ustawy z dnia 16 lipca 2004 r. Prawo telekomunikacyjne (t.j. Dz.U. z 2022 r. poz. 1648).</source>
+        <translation>I agree that Dalvon S.A., with its registered office in Warsaw, may process my phone number for direct marketing carried out with telecommunication terminal equipment (the phone) and automated calling systems, under article 172 of the Telecommunications Law of 16 July 2004 (consolidated text Dz.U. 2022 item 1648).</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Administratorem Twoich danych osobowych jest Dalvon S.A. z siedzibą w Warszawie.
+
+Zgodę możesz wycofać w dowolnym momencie za pomocą formularza na stronie internetowej centrum certyfikacji Dalvon. Wycofanie zgody nie wpływa na zgodność z prawem przetwarzania, którego dokonano przed jej wycofaniem.
+
+Masz prawo żądać dostępu do swoich danych, ich sprostowania, usunięcia lub ograniczenia przetwarzania, a także prawo do przenoszenia danych oraz prawo wniesienia skargi do Prezesa Urzędu Ochrony Danych Osobowych.
+
+Więcej informacji znajdziesz w polityce prywatności na stronie internetowej centrum certyfikacji Dalvon.</source>
+        <translation>The controller of your personal data is Dalvon S.A., with its registered office in Warsaw.
+
+You can withdraw a consent at any time with the form on the web site of the Dalvon certification authority. Withdrawing a consent does not affect the lawfulness of the processing carried out before the withdrawal.
+
+You have the right to demand access to your data, their rectification, erasure or restriction of processing, as well as the right to data portability and the right to lodge a complaint with the President of the Personal Data Protection Office.
+
+More information is in the privacy policy on the web site of the Dalvon certification authority.</translation>
+    </message>
+</context>
+<context>
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
@@ -6688,10 +7504,8 @@ No write permission</translation>
     </message>
     <message>
         <location filename="../tolvo/TolvoPinDialog.cpp" line="+15"/>
-        <location filename="../../rezede/RezedeificationCodeDialog.cpp" line="+16"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+59"/>
         <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+2"/>
-        <location filename="../../rezede/RezedeificationTimeDialog.cpp" line="+15"/>
         <location filename="../../rezede/main.cpp" line="+54"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Certificate renewal</translation>
@@ -7745,27 +8559,37 @@ Enter the name of a file that does not exist yet.</translation>
 <context>
     <name>RezedeificationCodeDialog</name>
     <message>
-        <location filename="../../rezede/RezedeificationCodeDialog.cpp" line="+4"/>
-        <source>Wprowadź kod recertyfikacji otrzymany z centrum certyfikacji.</source>
-        <translation>Enter the recertification code you received from the certification authority.</translation>
+        <location filename="../../rezede/RezedeificationCodeDialogForm.h" line="+127"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Certificate renewal</translation>
     </message>
     <message>
-        <location line="+6"/>
-        <source>Kod recertyfikacji:</source>
-        <translation>Recertification code:</translation>
+        <location line="+2"/>
+        <source>Podaj kod do odnowienia certyfikatu</source>
+        <translation>Enter the certificate renewal code</translation>
     </message>
     <message>
-        <location line="+3"/>
-        <source>Kod punktu (opcjonalnie):</source>
-        <translation>Partner point code (optional):</translation>
+        <location line="+1"/>
+        <source>Kod...</source>
+        <translation>Code...</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+1"/>
+        <source>Kod POK (opcjonalnie)</source>
+        <translation>POK code (optional)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kod POK...</source>
+        <translation>POK code...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>Dalej</source>
         <translation>Next</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-1"/>
         <source>Anuluj</source>
         <translation>Cancel</translation>
     </message>
@@ -7815,7 +8639,7 @@ Enter the name of a file that does not exist yet.</translation>
         <translation>Too many keys on the card</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+26"/>
         <source>Nie udało się stworzyć tymczasowego certyfikatu do podpisu.</source>
         <translation>The temporary signing certificate could not be created.</translation>
     </message>
@@ -7854,7 +8678,7 @@ Do you want to try again?</translation>
         <translation>Do you want to cancel the recertification?</translation>
     </message>
     <message>
-        <location line="+71"/>
+        <location line="+74"/>
         <source>PIN użytkownika jest zablokowany. Odblokuj PIN w programie MORVELAN Signature, a następnie ponownie uruchom proces recertyfikacji.</source>
         <translation>The user PIN is blocked. Unblock the PIN in MORVELAN Signature, then start the recertification again.</translation>
     </message>
@@ -7869,7 +8693,7 @@ Do you want to try again?</translation>
         <translation>Insert your current card with the certificate to renew, or click Next to renew a tolvo certificate.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-69"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-72"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
         <location line="+311"/>
         <source>Anulowano operację.</source>
@@ -7896,7 +8720,7 @@ Do you want to try again?</translation>
         <translation>Insert the card with the certificate to renew or configure the tolvo token on this computer.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="-230"/>
+        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="-229"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+17"/>
         <source>Nie udało się zapisać w kontekście wybranego certyfikatu.</source>
         <translation>Could not store the selected certificate in the context.</translation>
@@ -8114,31 +8938,128 @@ Run the program again once the new certificate is valid - it will then be instal
     </message>
 </context>
 <context>
-    <name>RezedeificationTimeDialog</name>
+    <name>RezedeificationParametersDialog</name>
     <message>
-        <location filename="../../rezede/RezedeificationTimeDialog.cpp" line="+4"/>
-        <source>Od kiedy ma obowiązywać nowy certyfikat?</source>
-        <translation>From when is the new certificate to be valid?</translation>
+        <location filename="../../rezede/RezedeificationParametersDialog.cpp" line="+74"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Certificate renewal</translation>
     </message>
     <message>
-        <location line="+3"/>
-        <source>Od teraz</source>
-        <translation>From now</translation>
+        <location line="+1"/>
+        <source>Potwierdzono uprawnienie do odnowienia certyfikatu</source>
+        <translation>Your entitlement to renew the certificate is confirmed</translation>
     </message>
     <message>
-        <location line="+4"/>
-        <source>Od końca ważności obecnego certyfikatu</source>
-        <translation>From the end of the current certificate&apos;s validity</translation>
+        <location line="+1"/>
+        <source>Program wymiany kart</source>
+        <translation>Card exchange programme</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+1"/>
+        <source>Recertyfikacja z obcego urzędu</source>
+        <translation>Recertification from another authority</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Okres ważności:</source>
+        <translation>Validity period:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Nośnik klucza:</source>
+        <translation>Key carrier:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Opcje dodatkowe:</source>
+        <translation>Additional options:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+26"/>
+        <source>Ukryj numer PESEL</source>
+        <translation>Hide the PESEL number</translation>
+    </message>
+    <message>
+        <location line="-25"/>
         <source>Dalej</source>
         <translation>Next</translation>
     </message>
     <message>
+        <location line="+16"/>
+        <source>pozostający okres ważności
+bieżącego certyfikatu (max </source>
+        <translation>the remaining validity
+of the current certificate (max </translation>
+    </message>
+    <message>
         <location line="+1"/>
-        <source>Anuluj</source>
-        <translation>Cancel</translation>
+        <source>dni</source>
+        <translation>days</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Przywróć numer PESEL</source>
+        <translation>Restore the PESEL number</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>dotychczasowy nośnik</source>
+        <translation>the current carrier</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>nowa karta</source>
+        <translation>a new card</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>chmura (tolvo)</source>
+        <translation>cloud (tolvo)</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source> miesiąc</source>
+        <translation> month</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source> miesiące</source>
+        <translation> months</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source> miesięcy</source>
+        <translation> months</translation>
+    </message>
+</context>
+<context>
+    <name>RezedeificationTimeDialog</name>
+    <message>
+        <location filename="../../rezede/RezedeificationTimeDialog.cpp" line="+51"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Certificate renewal</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Od kiedy ma być ważny nowy certyfikat?</source>
+        <translation>From when is the new certificate to be valid?</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Od chwili obecnej</source>
+        <translation>From now</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Od daty zakończenia 
+starego certyfikatu
+(aplikację trzeba będzie
+uruchomić ponownie za jakiś czas)</source>
+        <translation>From the end date 
+of the old certificate
+(you will have to run
+the application again later)</translation>
     </message>
 </context>
 <context>

@@ -2950,6 +2950,822 @@ Pozostaw podłączoną jedynie kartę, którą chcesz aktywować.</source>
     </message>
 </context>
 <context>
+    <name>MailDialog</name>
+    <message>
+        <location filename="../../rezede/MailDialog.cpp" line="+33"/>
+        <source>Polska</source>
+        <translation>Польша</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Afganistan</source>
+        <translation>Афганистан</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Albania</source>
+        <translation>Албания</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Algieria</source>
+        <translation>Алжир</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Andora</source>
+        <translation>Андорра</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Angola</source>
+        <translation>Ангола</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Anguilla</source>
+        <translation>Ангилья</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Antiqua i Barbuda</source>
+        <translation>Антигуа и Барбуда</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Arabia Saudyjska</source>
+        <translation>Саудовская Аравия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Argentyna</source>
+        <translation>Аргентина</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Armenia</source>
+        <translation>Армения</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Aruba</source>
+        <translation>Аруба</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Australia</source>
+        <translation>Австралия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Austria</source>
+        <translation>Австрия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Azerbejdżan</source>
+        <translation>Азербайджан</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Bahama Wyspy</source>
+        <translation>Багамские Острова</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Bahrajn</source>
+        <translation>Бахрейн</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Bangladesz</source>
+        <translation>Бангладеш</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Barbados</source>
+        <translation>Барбадос</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Belgia</source>
+        <translation>Бельгия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Belize</source>
+        <translation>Белиз</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Benin</source>
+        <translation>Бенин</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Bermudy</source>
+        <translation>Бермудские Острова</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Białoruś</source>
+        <translation>Беларусь</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Boliwia</source>
+        <translation>Боливия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Botswana</source>
+        <translation>Ботсвана</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Bośnia i Hercegowina</source>
+        <translation>Босния и Герцеговина</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brunei</source>
+        <translation>Бруней</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Burkina Faso</source>
+        <translation>Буркина-Фасо</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Burundi</source>
+        <translation>Бурунди</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Bułgaria</source>
+        <translation>Болгария</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Chile</source>
+        <translation>Чили</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Chiny</source>
+        <translation>Китай</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Chorwacja</source>
+        <translation>Хорватия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Cypr</source>
+        <translation>Кипр</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Czad</source>
+        <translation>Чад</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Czechy</source>
+        <translation>Чехия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dania</source>
+        <translation>Дания</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dominika</source>
+        <translation>Доминика</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dominikana</source>
+        <translation>Доминиканская Республика</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dżibuti</source>
+        <translation>Джибути</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Egipt</source>
+        <translation>Египет</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ekwador</source>
+        <translation>Эквадор</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Erytrea</source>
+        <translation>Эритрея</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Estonia</source>
+        <translation>Эстония</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Etiopia</source>
+        <translation>Эфиопия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Falklandy</source>
+        <translation>Фолклендские Острова</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Fidżi</source>
+        <translation>Фиджи</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Finlandia</source>
+        <translation>Финляндия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Francja</source>
+        <translation>Франция</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Gambia</source>
+        <translation>Гамбия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Grecja</source>
+        <translation>Греция</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Gruzja</source>
+        <translation>Грузия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Gujana</source>
+        <translation>Гайана</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Gwatemala</source>
+        <translation>Гватемала</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Gwinea Bissau</source>
+        <translation>Гвинея-Бисау</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Gwinea Rep.</source>
+        <translation>Гвинея</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Gwinea Równik.</source>
+        <translation>Экваториальная Гвинея</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Haiti</source>
+        <translation>Гаити</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Hiszpania</source>
+        <translation>Испания</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Holandia</source>
+        <translation>Нидерланды</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Honduras</source>
+        <translation>Гондурас</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Hong-Kong</source>
+        <translation>Гонконг</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Indie</source>
+        <translation>Индия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Indonezja</source>
+        <translation>Индонезия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Irak</source>
+        <translation>Ирак</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Iran</source>
+        <translation>Иран</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Irlandia</source>
+        <translation>Ирландия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Islandia</source>
+        <translation>Исландия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Izrael</source>
+        <translation>Израиль</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Jamajka</source>
+        <translation>Ямайка</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Japonia</source>
+        <translation>Япония</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kambodża</source>
+        <translation>Камбоджа</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kanada</source>
+        <translation>Канада</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kazachstan</source>
+        <translation>Казахстан</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kenia</source>
+        <translation>Кения</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kirgistan</source>
+        <translation>Киргизия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kolumbia</source>
+        <translation>Колумбия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kongo</source>
+        <translation>Конго</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Korea Płd.</source>
+        <translation>Южная Корея</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Koreańska R.L.D.</source>
+        <translation>КНДР</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kostaryka</source>
+        <translation>Коста-Рика</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kuba</source>
+        <translation>Куба</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kuwejt</source>
+        <translation>Кувейт</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Liban</source>
+        <translation>Ливан</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Liberia</source>
+        <translation>Либерия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Libia</source>
+        <translation>Ливия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Lichtenstein</source>
+        <translation>Лихтенштейн</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Litwa</source>
+        <translation>Литва</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Luksemburg</source>
+        <translation>Люксембург</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Łotwa</source>
+        <translation>Латвия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Macedonia</source>
+        <translation>Северная Македония</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Malta</source>
+        <translation>Мальта</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Maroko</source>
+        <translation>Марокко</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Meksyk</source>
+        <translation>Мексика</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Mongolia</source>
+        <translation>Монголия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Mołdawia</source>
+        <translation>Молдова</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nepal</source>
+        <translation>Непал</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niemcy</source>
+        <translation>Германия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nigeria</source>
+        <translation>Нигерия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nikaragua</source>
+        <translation>Никарагуа</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Norwegia</source>
+        <translation>Норвегия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nowa Zelandia</source>
+        <translation>Новая Зеландия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pakistan</source>
+        <translation>Пакистан</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Palau (Belau)</source>
+        <translation>Палау (Белау)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Palestyna</source>
+        <translation>Палестина</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Panama</source>
+        <translation>Панама</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Paragwaj</source>
+        <translation>Парагвай</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Peru</source>
+        <translation>Перу</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Portugalia</source>
+        <translation>Португалия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Republika Płd. Afryki</source>
+        <translation>Южно-Африканская Республика</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Rosja</source>
+        <translation>Россия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Rumunia</source>
+        <translation>Румыния</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>San Marino</source>
+        <translation>Сан-Марино</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Senegal</source>
+        <translation>Сенегал</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Seszele</source>
+        <translation>Сейшельские Острова</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Singapur</source>
+        <translation>Сингапур</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>St.Zj.A.P.-Alaska</source>
+        <translation>США - Аляска</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>St.Zj.A.P.-Dziewicze Wyspy</source>
+        <translation>США - Виргинские Острова</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>St.Zj.A.P.-Hawaje</source>
+        <translation>США - Гавайи</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Stany Zjedn. Am. Płn.</source>
+        <translation>Соединённые Штаты Америки</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Sudan</source>
+        <translation>Судан</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Syria</source>
+        <translation>Сирия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Szwajcaria</source>
+        <translation>Швейцария</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Szwecja</source>
+        <translation>Швеция</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Słowacja</source>
+        <translation>Словакия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Słowenia</source>
+        <translation>Словения</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Tajlandia</source>
+        <translation>Таиланд</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Tajwan</source>
+        <translation>Тайвань</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Tanzania</source>
+        <translation>Танзания</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Tunezja</source>
+        <translation>Тунис</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Turcja</source>
+        <translation>Турция</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ukraina</source>
+        <translation>Украина</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Urugwaj</source>
+        <translation>Уругвай</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Uzbekistan</source>
+        <translation>Узбекистан</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Watykan</source>
+        <translation>Ватикан</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wenezuela</source>
+        <translation>Венесуэла</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wielka Brytania</source>
+        <translation>Великобритания</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wietnam</source>
+        <translation>Вьетнам</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Włochy</source>
+        <translation>Италия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Węgry</source>
+        <translation>Венгрия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zambia</source>
+        <translation>Замбия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zimbabwe</source>
+        <translation>Зимбабве</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zjedn. Emiraty Arabskie</source>
+        <translation>Объединённые Арабские Эмираты</translation>
+    </message>
+    <message>
+        <location line="+115"/>
+        <location line="+141"/>
+        <location line="+5"/>
+        <location line="+11"/>
+        <location line="+11"/>
+        <location line="+11"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Обновление сертификата</translation>
+    </message>
+    <message>
+        <location line="-178"/>
+        <source>Podaj Twój adres mail (aktualizacja):</source>
+        <translation>Укажите свой адрес электронной почты (обновление):</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Na ten adres będziemy przesyłać komunikaty związane z obsługą Twojego certyfikatu kwalifikowanego.</source>
+        <translation>На этот адрес мы будем отправлять сообщения, связанные с обслуживанием вашего квалифицированного сертификата.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Podaj nr Twojego telefonu komórkowego:</source>
+        <translation>Укажите номер своего мобильного телефона:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wyrażam zgodę na przetwarzanie przez Dalvon mojego adresu e-mail w celu przesyłania mi drogą elektroniczną informacji handlowych o produktach i usługach oferowanych przez Dalvon.</source>
+        <translation>Я согласен на обработку компанией Dalvon моего адреса электронной почты с целью отправки мне электронными средствами коммерческой информации о продуктах и услугах, предлагаемых Dalvon.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pełny tekst zgody </source>
+        <translation>Полный текст согласия </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wyrażam zgodę na przetwarzanie przez Dalvon mojego numeru telefonu w celu marketingu bezpośredniego.</source>
+        <translation>Я согласен на обработку компанией Dalvon моего номера телефона в целях прямого маркетинга.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pełny tekst zgody</source>
+        <translation>Полный текст согласия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Informacja o przetwarzaniu danych osobowych </source>
+        <translation>Информация об обработке персональных данных </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dalej</source>
+        <translation>Далее</translation>
+    </message>
+    <message>
+        <location line="+116"/>
+        <source>Wprowadzono niepoprawny mail!</source>
+        <translation>Введён неверный адрес электронной почты!</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location line="+5"/>
+        <source>Błędny lub pusty numer telefonu!</source>
+        <translation>Неверный или пустой номер телефона!</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Wyrażam zgodę na przetwarzanie przez Dalvon S.A. z siedzibą w Warszawie moich danych osobowych w postaci adresu e-mail w celu przesyłania mi informacji handlowych za pomocą środków komunikacji elektronicznej, w rozumieniu ustawy z dnia 18 lipca 2002 r. o świadczeniu usług drogą elektroniczną (t.j. Dz.U. z 2020 r. poz. 344), dotyczących produktów i usług oferowanych przez Dalvon S.A.</source>
+        <translation>Я согласен на обработку компанией Dalvon S.A. с местонахождением в Варшаве моих персональных данных, а именно адреса электронной почты, с целью отправки мне коммерческой информации средствами электронной связи в понимании Закона от 18 июля 2002 г. об оказании услуг электронным способом (консолидированный текст Dz.U. 2020 г. поз. 344) о продуктах и услугах, предлагаемых Dalvon S.A.</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Wyrażam zgodę na przetwarzanie przez Dalvon S.A. z siedzibą w Warszawie mojego numeru telefonu w celu marketingu bezpośredniego prowadzonego przy użyciu telekomunikacyjnych urządzeń końcowych (telefonu) i automatycznych systemów wywołujących, zgodnie z art. 172 ustawy z dnia 16 lipca 2004 r. Prawo telekomunikacyjne (t.j. Dz.U. z 2022 r. poz. 1648).</source>
+        <translation>Я согласен на обработку компанией Dalvon S.A. с местонахождением в Варшаве моего номера телефона в целях прямого маркетинга с использованием телекоммуникационного оконечного оборудования (телефона) и автоматических вызывных систем в соответствии со ст. 172 Закона от 16 июля 2004 г. «Телекоммуникационное право» (консолидированный текст Dz.U. 2022 г. поз. 1648).</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Administratorem Twoich danych osobowych jest Dalvon S.A. z siedzibą w Warszawie.
+
+Zgodę możesz wycofać w dowolnym momencie za pomocą formularza na stronie internetowej centrum certyfikacji Dalvon. Wycofanie zgody nie wpływa na zgodność z prawem przetwarzania, którego dokonano przed jej wycofaniem.
+
+Masz prawo żądać dostępu do swoich danych, ich sprostowania, usunięcia lub ograniczenia przetwarzania, a także prawo do przenoszenia danych oraz prawo wniesienia skargi do Prezesa Urzędu Ochrony Danych Osobowych.
+
+Więcej informacji znajdziesz w polityce prywatności na stronie internetowej centrum certyfikacji Dalvon.</source>
+        <translation>Администратором ваших персональных данных является Dalvon S.A. с местонахождением в Варшаве.
+
+Вы можете отозвать согласие в любой момент с помощью формы на сайте центра сертификации Dalvon. Отзыв согласия не влияет на законность обработки, осуществлённой до его отзыва.
+
+Вы имеете право требовать доступа к своим данным, их исправления, удаления или ограничения обработки, а также право на перенос данных и право подать жалобу Председателю Управления по защите персональных данных.
+
+Подробнее — в политике конфиденциальности на сайте центра сертификации Dalvon.</translation>
+    </message>
+</context>
+<context>
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
@@ -6688,10 +7504,8 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location filename="../tolvo/TolvoPinDialog.cpp" line="+15"/>
-        <location filename="../../rezede/RezedeificationCodeDialog.cpp" line="+16"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+59"/>
         <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+2"/>
-        <location filename="../../rezede/RezedeificationTimeDialog.cpp" line="+15"/>
         <location filename="../../rezede/main.cpp" line="+54"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Обновление сертификата</translation>
@@ -7745,27 +8559,37 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>RezedeificationCodeDialog</name>
     <message>
-        <location filename="../../rezede/RezedeificationCodeDialog.cpp" line="+4"/>
-        <source>Wprowadź kod recertyfikacji otrzymany z centrum certyfikacji.</source>
-        <translation>Введите код повторной сертификации, полученный от центра сертификации.</translation>
+        <location filename="../../rezede/RezedeificationCodeDialogForm.h" line="+127"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Обновление сертификата</translation>
     </message>
     <message>
-        <location line="+6"/>
-        <source>Kod recertyfikacji:</source>
-        <translation>Код повторной сертификации:</translation>
+        <location line="+2"/>
+        <source>Podaj kod do odnowienia certyfikatu</source>
+        <translation>Укажите код для обновления сертификата</translation>
     </message>
     <message>
-        <location line="+3"/>
-        <source>Kod punktu (opcjonalnie):</source>
-        <translation>Код пункта (необязательно):</translation>
+        <location line="+1"/>
+        <source>Kod...</source>
+        <translation>Код...</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+1"/>
+        <source>Kod POK (opcjonalnie)</source>
+        <translation>Код POK (необязательно)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kod POK...</source>
+        <translation>Код POK...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>Dalej</source>
         <translation>Далее</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-1"/>
         <source>Anuluj</source>
         <translation>Отмена</translation>
     </message>
@@ -7815,7 +8639,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <translation>Слишком много ключей на карте</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+26"/>
         <source>Nie udało się stworzyć tymczasowego certyfikatu do podpisu.</source>
         <translation>Не удалось создать временный сертификат для подписи.</translation>
     </message>
@@ -7854,7 +8678,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Вы хотите отменить повторную сертификацию?</translation>
     </message>
     <message>
-        <location line="+71"/>
+        <location line="+74"/>
         <source>PIN użytkownika jest zablokowany. Odblokuj PIN w programie MORVELAN Signature, a następnie ponownie uruchom proces recertyfikacji.</source>
         <translation>PIN-код пользователя заблокирован. Разблокируйте PIN-код в программе MORVELAN Signature, а затем снова запустите процесс повторной сертификации.</translation>
     </message>
@@ -7869,7 +8693,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Вставьте текущую карту с сертификатом для обновления или нажмите Далее, чтобы обновить сертификат tolvo.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-69"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-72"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
         <location line="+311"/>
         <source>Anulowano operację.</source>
@@ -7896,7 +8720,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Вставьте карту с сертификатом для обновления или настройте токен tolvo на этом компьютере.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="-230"/>
+        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="-229"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+17"/>
         <source>Nie udało się zapisać w kontekście wybranego certyfikatu.</source>
         <translation>Не удалось сохранить выбранный сертификат в контексте.</translation>
@@ -8114,31 +8938,128 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
     </message>
 </context>
 <context>
-    <name>RezedeificationTimeDialog</name>
+    <name>RezedeificationParametersDialog</name>
     <message>
-        <location filename="../../rezede/RezedeificationTimeDialog.cpp" line="+4"/>
-        <source>Od kiedy ma obowiązywać nowy certyfikat?</source>
-        <translation>С какого момента должен действовать новый сертификат?</translation>
+        <location filename="../../rezede/RezedeificationParametersDialog.cpp" line="+74"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Обновление сертификата</translation>
     </message>
     <message>
-        <location line="+3"/>
-        <source>Od teraz</source>
-        <translation>С текущего момента</translation>
+        <location line="+1"/>
+        <source>Potwierdzono uprawnienie do odnowienia certyfikatu</source>
+        <translation>Право на обновление сертификата подтверждено</translation>
     </message>
     <message>
-        <location line="+4"/>
-        <source>Od końca ważności obecnego certyfikatu</source>
-        <translation>С окончания действия текущего сертификата</translation>
+        <location line="+1"/>
+        <source>Program wymiany kart</source>
+        <translation>Программа замены карт</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+1"/>
+        <source>Recertyfikacja z obcego urzędu</source>
+        <translation>Повторная сертификация из другого центра</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Okres ważności:</source>
+        <translation>Срок действия:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Nośnik klucza:</source>
+        <translation>Носитель ключа:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Opcje dodatkowe:</source>
+        <translation>Дополнительные параметры:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+26"/>
+        <source>Ukryj numer PESEL</source>
+        <translation>Скрыть номер PESEL</translation>
+    </message>
+    <message>
+        <location line="-25"/>
         <source>Dalej</source>
         <translation>Далее</translation>
     </message>
     <message>
+        <location line="+16"/>
+        <source>pozostający okres ważności
+bieżącego certyfikatu (max </source>
+        <translation>оставшийся срок действия
+текущего сертификата (макс. </translation>
+    </message>
+    <message>
         <location line="+1"/>
-        <source>Anuluj</source>
-        <translation>Отмена</translation>
+        <source>dni</source>
+        <translation>дней</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Przywróć numer PESEL</source>
+        <translation>Восстановить номер PESEL</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>dotychczasowy nośnik</source>
+        <translation>текущий носитель</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>nowa karta</source>
+        <translation>новая карта</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>chmura (tolvo)</source>
+        <translation>облако (tolvo)</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source> miesiąc</source>
+        <translation> месяц</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source> miesiące</source>
+        <translation> месяца</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source> miesięcy</source>
+        <translation> месяцев</translation>
+    </message>
+</context>
+<context>
+    <name>RezedeificationTimeDialog</name>
+    <message>
+        <location filename="../../rezede/RezedeificationTimeDialog.cpp" line="+51"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Обновление сертификата</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Od kiedy ma być ważny nowy certyfikat?</source>
+        <translation>С какого момента должен действовать новый сертификат?</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Od chwili obecnej</source>
+        <translation>С текущего момента</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Od daty zakończenia 
+starego certyfikatu
+(aplikację trzeba będzie
+uruchomić ponownie za jakiś czas)</source>
+        <translation>С даты окончания 
+старого сертификата
+(приложение нужно будет
+запустить снова позже)</translation>
     </message>
 </context>
 <context>

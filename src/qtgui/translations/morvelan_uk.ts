@@ -2950,6 +2950,822 @@ Pozostaw podłączoną jedynie kartę, którą chcesz aktywować.</source>
     </message>
 </context>
 <context>
+    <name>MailDialog</name>
+    <message>
+        <location filename="../../rezede/MailDialog.cpp" line="+33"/>
+        <source>Polska</source>
+        <translation>Польща</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Afganistan</source>
+        <translation>Афганістан</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Albania</source>
+        <translation>Албанія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Algieria</source>
+        <translation>Алжир</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Andora</source>
+        <translation>Андорра</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Angola</source>
+        <translation>Ангола</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Anguilla</source>
+        <translation>Ангілья</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Antiqua i Barbuda</source>
+        <translation>Антигуа і Барбуда</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Arabia Saudyjska</source>
+        <translation>Саудівська Аравія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Argentyna</source>
+        <translation>Аргентина</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Armenia</source>
+        <translation>Вірменія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Aruba</source>
+        <translation>Аруба</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Australia</source>
+        <translation>Австралія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Austria</source>
+        <translation>Австрія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Azerbejdżan</source>
+        <translation>Азербайджан</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Bahama Wyspy</source>
+        <translation>Багамські Острови</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Bahrajn</source>
+        <translation>Бахрейн</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Bangladesz</source>
+        <translation>Бангладеш</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Barbados</source>
+        <translation>Барбадос</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Belgia</source>
+        <translation>Бельгія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Belize</source>
+        <translation>Беліз</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Benin</source>
+        <translation>Бенін</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Bermudy</source>
+        <translation>Бермудські Острови</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Białoruś</source>
+        <translation>Білорусь</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Boliwia</source>
+        <translation>Болівія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Botswana</source>
+        <translation>Ботсвана</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Bośnia i Hercegowina</source>
+        <translation>Боснія і Герцеговина</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brunei</source>
+        <translation>Бруней</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Burkina Faso</source>
+        <translation>Буркіна-Фасо</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Burundi</source>
+        <translation>Бурунді</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Bułgaria</source>
+        <translation>Болгарія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Chile</source>
+        <translation>Чилі</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Chiny</source>
+        <translation>Китай</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Chorwacja</source>
+        <translation>Хорватія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Cypr</source>
+        <translation>Кіпр</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Czad</source>
+        <translation>Чад</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Czechy</source>
+        <translation>Чехія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dania</source>
+        <translation>Данія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dominika</source>
+        <translation>Домініка</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dominikana</source>
+        <translation>Домініканська Республіка</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dżibuti</source>
+        <translation>Джибуті</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Egipt</source>
+        <translation>Єгипет</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ekwador</source>
+        <translation>Еквадор</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Erytrea</source>
+        <translation>Еритрея</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Estonia</source>
+        <translation>Естонія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Etiopia</source>
+        <translation>Ефіопія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Falklandy</source>
+        <translation>Фолклендські Острови</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Fidżi</source>
+        <translation>Фіджі</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Finlandia</source>
+        <translation>Фінляндія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Francja</source>
+        <translation>Франція</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Gambia</source>
+        <translation>Гамбія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Grecja</source>
+        <translation>Греція</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Gruzja</source>
+        <translation>Грузія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Gujana</source>
+        <translation>Гаяна</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Gwatemala</source>
+        <translation>Гватемала</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Gwinea Bissau</source>
+        <translation>Гвінея-Бісау</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Gwinea Rep.</source>
+        <translation>Гвінея</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Gwinea Równik.</source>
+        <translation>Екваторіальна Гвінея</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Haiti</source>
+        <translation>Гаїті</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Hiszpania</source>
+        <translation>Іспанія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Holandia</source>
+        <translation>Нідерланди</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Honduras</source>
+        <translation>Гондурас</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Hong-Kong</source>
+        <translation>Гонконг</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Indie</source>
+        <translation>Індія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Indonezja</source>
+        <translation>Індонезія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Irak</source>
+        <translation>Ірак</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Iran</source>
+        <translation>Іран</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Irlandia</source>
+        <translation>Ірландія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Islandia</source>
+        <translation>Ісландія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Izrael</source>
+        <translation>Ізраїль</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Jamajka</source>
+        <translation>Ямайка</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Japonia</source>
+        <translation>Японія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kambodża</source>
+        <translation>Камбоджа</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kanada</source>
+        <translation>Канада</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kazachstan</source>
+        <translation>Казахстан</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kenia</source>
+        <translation>Кенія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kirgistan</source>
+        <translation>Киргизстан</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kolumbia</source>
+        <translation>Колумбія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kongo</source>
+        <translation>Конго</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Korea Płd.</source>
+        <translation>Південна Корея</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Koreańska R.L.D.</source>
+        <translation>КНДР</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kostaryka</source>
+        <translation>Коста-Рика</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kuba</source>
+        <translation>Куба</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kuwejt</source>
+        <translation>Кувейт</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Liban</source>
+        <translation>Ліван</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Liberia</source>
+        <translation>Ліберія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Libia</source>
+        <translation>Лівія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Lichtenstein</source>
+        <translation>Ліхтенштейн</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Litwa</source>
+        <translation>Литва</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Luksemburg</source>
+        <translation>Люксембург</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Łotwa</source>
+        <translation>Латвія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Macedonia</source>
+        <translation>Північна Македонія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Malta</source>
+        <translation>Мальта</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Maroko</source>
+        <translation>Марокко</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Meksyk</source>
+        <translation>Мексика</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Mongolia</source>
+        <translation>Монголія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Mołdawia</source>
+        <translation>Молдова</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nepal</source>
+        <translation>Непал</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niemcy</source>
+        <translation>Німеччина</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nigeria</source>
+        <translation>Нігерія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nikaragua</source>
+        <translation>Нікарагуа</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Norwegia</source>
+        <translation>Норвегія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nowa Zelandia</source>
+        <translation>Нова Зеландія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pakistan</source>
+        <translation>Пакистан</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Palau (Belau)</source>
+        <translation>Палау (Белау)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Palestyna</source>
+        <translation>Палестина</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Panama</source>
+        <translation>Панама</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Paragwaj</source>
+        <translation>Парагвай</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Peru</source>
+        <translation>Перу</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Portugalia</source>
+        <translation>Португалія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Republika Płd. Afryki</source>
+        <translation>Південно-Африканська Республіка</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Rosja</source>
+        <translation>Росія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Rumunia</source>
+        <translation>Румунія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>San Marino</source>
+        <translation>Сан-Марино</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Senegal</source>
+        <translation>Сенегал</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Seszele</source>
+        <translation>Сейшельські Острови</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Singapur</source>
+        <translation>Сінгапур</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>St.Zj.A.P.-Alaska</source>
+        <translation>США - Аляска</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>St.Zj.A.P.-Dziewicze Wyspy</source>
+        <translation>США - Віргінські Острови</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>St.Zj.A.P.-Hawaje</source>
+        <translation>США - Гаваї</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Stany Zjedn. Am. Płn.</source>
+        <translation>Сполучені Штати Америки</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Sudan</source>
+        <translation>Судан</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Syria</source>
+        <translation>Сирія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Szwajcaria</source>
+        <translation>Швейцарія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Szwecja</source>
+        <translation>Швеція</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Słowacja</source>
+        <translation>Словаччина</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Słowenia</source>
+        <translation>Словенія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Tajlandia</source>
+        <translation>Таїланд</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Tajwan</source>
+        <translation>Тайвань</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Tanzania</source>
+        <translation>Танзанія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Tunezja</source>
+        <translation>Туніс</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Turcja</source>
+        <translation>Туреччина</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ukraina</source>
+        <translation>Україна</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Urugwaj</source>
+        <translation>Уругвай</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Uzbekistan</source>
+        <translation>Узбекистан</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Watykan</source>
+        <translation>Ватикан</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wenezuela</source>
+        <translation>Венесуела</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wielka Brytania</source>
+        <translation>Велика Британія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wietnam</source>
+        <translation>В&apos;єтнам</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Włochy</source>
+        <translation>Італія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Węgry</source>
+        <translation>Угорщина</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zambia</source>
+        <translation>Замбія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zimbabwe</source>
+        <translation>Зімбабве</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zjedn. Emiraty Arabskie</source>
+        <translation>Об&apos;єднані Арабські Емірати</translation>
+    </message>
+    <message>
+        <location line="+115"/>
+        <location line="+141"/>
+        <location line="+5"/>
+        <location line="+11"/>
+        <location line="+11"/>
+        <location line="+11"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Поновлення сертифіката</translation>
+    </message>
+    <message>
+        <location line="-178"/>
+        <source>Podaj Twój adres mail (aktualizacja):</source>
+        <translation>Вкажіть свою адресу електронної пошти (оновлення):</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Na ten adres będziemy przesyłać komunikaty związane z obsługą Twojego certyfikatu kwalifikowanego.</source>
+        <translation>На цю адресу ми надсилатимемо повідомлення щодо обслуговування вашого кваліфікованого сертифіката.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Podaj nr Twojego telefonu komórkowego:</source>
+        <translation>Вкажіть номер свого мобільного телефону:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wyrażam zgodę na przetwarzanie przez Dalvon mojego adresu e-mail w celu przesyłania mi drogą elektroniczną informacji handlowych o produktach i usługach oferowanych przez Dalvon.</source>
+        <translation>Я погоджуюся на обробку компанією Dalvon моєї адреси електронної пошти з метою надсилання мені електронними засобами комерційної інформації про продукти та послуги, які пропонує Dalvon.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pełny tekst zgody </source>
+        <translation>Повний текст згоди </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wyrażam zgodę na przetwarzanie przez Dalvon mojego numeru telefonu w celu marketingu bezpośredniego.</source>
+        <translation>Я погоджуюся на обробку компанією Dalvon мого номера телефону з метою прямого маркетингу.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pełny tekst zgody</source>
+        <translation>Повний текст згоди</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Informacja o przetwarzaniu danych osobowych </source>
+        <translation>Інформація про обробку персональних даних </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dalej</source>
+        <translation>Далі</translation>
+    </message>
+    <message>
+        <location line="+116"/>
+        <source>Wprowadzono niepoprawny mail!</source>
+        <translation>Введено неправильну адресу електронної пошти!</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location line="+5"/>
+        <source>Błędny lub pusty numer telefonu!</source>
+        <translation>Неправильний або порожній номер телефону!</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Wyrażam zgodę na przetwarzanie przez Dalvon S.A. z siedzibą w Warszawie moich danych osobowych w postaci adresu e-mail w celu przesyłania mi informacji handlowych za pomocą środków komunikacji elektronicznej, w rozumieniu ustawy z dnia 18 lipca 2002 r. o świadczeniu usług drogą elektroniczną (t.j. Dz.U. z 2020 r. poz. 344), dotyczących produktów i usług oferowanych przez Dalvon S.A.</source>
+        <translation>Я погоджуюся на обробку компанією Dalvon S.A. з місцезнаходженням у Варшаві моїх персональних даних, а саме адреси електронної пошти, з метою надсилання мені комерційної інформації засобами електронного зв&apos;язку у розумінні Закону від 18 липня 2002 р. про надання послуг електронними засобами (консолідований текст Dz.U. 2020 р. поз. 344) щодо продуктів і послуг, які пропонує Dalvon S.A.</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Wyrażam zgodę na przetwarzanie przez Dalvon S.A. z siedzibą w Warszawie mojego numeru telefonu w celu marketingu bezpośredniego prowadzonego przy użyciu telekomunikacyjnych urządzeń końcowych (telefonu) i automatycznych systemów wywołujących, zgodnie z art. 172 ustawy z dnia 16 lipca 2004 r. Prawo telekomunikacyjne (t.j. Dz.U. z 2022 r. poz. 1648).</source>
+        <translation>Я погоджуюся на обробку компанією Dalvon S.A. з місцезнаходженням у Варшаві мого номера телефону з метою прямого маркетингу із застосуванням телекомунікаційного кінцевого обладнання (телефону) та автоматичних систем виклику відповідно до ст. 172 Закону від 16 липня 2004 р. «Телекомунікаційне право» (консолідований текст Dz.U. 2022 р. поз. 1648).</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Administratorem Twoich danych osobowych jest Dalvon S.A. z siedzibą w Warszawie.
+
+Zgodę możesz wycofać w dowolnym momencie za pomocą formularza na stronie internetowej centrum certyfikacji Dalvon. Wycofanie zgody nie wpływa na zgodność z prawem przetwarzania, którego dokonano przed jej wycofaniem.
+
+Masz prawo żądać dostępu do swoich danych, ich sprostowania, usunięcia lub ograniczenia przetwarzania, a także prawo do przenoszenia danych oraz prawo wniesienia skargi do Prezesa Urzędu Ochrony Danych Osobowych.
+
+Więcej informacji znajdziesz w polityce prywatności na stronie internetowej centrum certyfikacji Dalvon.</source>
+        <translation>Адміністратором ваших персональних даних є Dalvon S.A. з місцезнаходженням у Варшаві.
+
+Ви можете відкликати згоду в будь-який момент за допомогою форми на вебсайті центру сертифікації Dalvon. Відкликання згоди не впливає на законність обробки, здійсненої до її відкликання.
+
+Ви маєте право вимагати доступу до своїх даних, їх виправлення, видалення або обмеження обробки, а також право на перенесення даних і право подати скаргу Голові Управління із захисту персональних даних.
+
+Докладніше — у політиці конфіденційності на вебсайті центру сертифікації Dalvon.</translation>
+    </message>
+</context>
+<context>
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
@@ -6688,10 +7504,8 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location filename="../tolvo/TolvoPinDialog.cpp" line="+15"/>
-        <location filename="../../rezede/RezedeificationCodeDialog.cpp" line="+16"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+59"/>
         <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+2"/>
-        <location filename="../../rezede/RezedeificationTimeDialog.cpp" line="+15"/>
         <location filename="../../rezede/main.cpp" line="+54"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Поновлення сертифіката</translation>
@@ -7745,27 +8559,37 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>RezedeificationCodeDialog</name>
     <message>
-        <location filename="../../rezede/RezedeificationCodeDialog.cpp" line="+4"/>
-        <source>Wprowadź kod recertyfikacji otrzymany z centrum certyfikacji.</source>
-        <translation>Введіть код повторної сертифікації, отриманий від центру сертифікації.</translation>
+        <location filename="../../rezede/RezedeificationCodeDialogForm.h" line="+127"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Поновлення сертифіката</translation>
     </message>
     <message>
-        <location line="+6"/>
-        <source>Kod recertyfikacji:</source>
-        <translation>Код повторної сертифікації:</translation>
+        <location line="+2"/>
+        <source>Podaj kod do odnowienia certyfikatu</source>
+        <translation>Вкажіть код для поновлення сертифіката</translation>
     </message>
     <message>
-        <location line="+3"/>
-        <source>Kod punktu (opcjonalnie):</source>
-        <translation>Код пункту (необов&apos;язково):</translation>
+        <location line="+1"/>
+        <source>Kod...</source>
+        <translation>Код...</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+1"/>
+        <source>Kod POK (opcjonalnie)</source>
+        <translation>Код POK (необов&apos;язково)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kod POK...</source>
+        <translation>Код POK...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>Dalej</source>
         <translation>Далі</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-1"/>
         <source>Anuluj</source>
         <translation>Скасувати</translation>
     </message>
@@ -7815,7 +8639,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <translation>Забагато ключів на картці</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+26"/>
         <source>Nie udało się stworzyć tymczasowego certyfikatu do podpisu.</source>
         <translation>Не вдалося створити тимчасовий сертифікат для підпису.</translation>
     </message>
@@ -7854,7 +8678,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Бажаєте скасувати повторну сертифікацію?</translation>
     </message>
     <message>
-        <location line="+71"/>
+        <location line="+74"/>
         <source>PIN użytkownika jest zablokowany. Odblokuj PIN w programie MORVELAN Signature, a następnie ponownie uruchom proces recertyfikacji.</source>
         <translation>PIN-код користувача заблоковано. Розблокуйте PIN-код у програмі MORVELAN Signature, а потім знову запустіть процес повторної сертифікації.</translation>
     </message>
@@ -7869,7 +8693,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Вставте поточну картку із сертифікатом для поновлення або натисніть Далі, щоб поновити сертифікат tolvo.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-69"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-72"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
         <location line="+311"/>
         <source>Anulowano operację.</source>
@@ -7896,7 +8720,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Вставте картку із сертифікатом для поновлення або налаштуйте токен tolvo на цьому комп&apos;ютері.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="-230"/>
+        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="-229"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+17"/>
         <source>Nie udało się zapisać w kontekście wybranego certyfikatu.</source>
         <translation>Не вдалося зберегти вибраний сертифікат у контексті.</translation>
@@ -8114,31 +8938,128 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
     </message>
 </context>
 <context>
-    <name>RezedeificationTimeDialog</name>
+    <name>RezedeificationParametersDialog</name>
     <message>
-        <location filename="../../rezede/RezedeificationTimeDialog.cpp" line="+4"/>
-        <source>Od kiedy ma obowiązywać nowy certyfikat?</source>
-        <translation>З якого часу має діяти новий сертифікат?</translation>
+        <location filename="../../rezede/RezedeificationParametersDialog.cpp" line="+74"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Поновлення сертифіката</translation>
     </message>
     <message>
-        <location line="+3"/>
-        <source>Od teraz</source>
-        <translation>Від зараз</translation>
+        <location line="+1"/>
+        <source>Potwierdzono uprawnienie do odnowienia certyfikatu</source>
+        <translation>Право на поновлення сертифіката підтверджено</translation>
     </message>
     <message>
-        <location line="+4"/>
-        <source>Od końca ważności obecnego certyfikatu</source>
-        <translation>Від закінчення дії поточного сертифіката</translation>
+        <location line="+1"/>
+        <source>Program wymiany kart</source>
+        <translation>Програма заміни карток</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+1"/>
+        <source>Recertyfikacja z obcego urzędu</source>
+        <translation>Повторна сертифікація з іншого центру</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Okres ważności:</source>
+        <translation>Термін дії:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Nośnik klucza:</source>
+        <translation>Носій ключа:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Opcje dodatkowe:</source>
+        <translation>Додаткові параметри:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+26"/>
+        <source>Ukryj numer PESEL</source>
+        <translation>Приховати номер PESEL</translation>
+    </message>
+    <message>
+        <location line="-25"/>
         <source>Dalej</source>
         <translation>Далі</translation>
     </message>
     <message>
+        <location line="+16"/>
+        <source>pozostający okres ważności
+bieżącego certyfikatu (max </source>
+        <translation>залишок терміну дії
+поточного сертифіката (макс. </translation>
+    </message>
+    <message>
         <location line="+1"/>
-        <source>Anuluj</source>
-        <translation>Скасувати</translation>
+        <source>dni</source>
+        <translation>днів</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Przywróć numer PESEL</source>
+        <translation>Відновити номер PESEL</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>dotychczasowy nośnik</source>
+        <translation>поточний носій</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>nowa karta</source>
+        <translation>нова картка</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>chmura (tolvo)</source>
+        <translation>хмара (tolvo)</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source> miesiąc</source>
+        <translation> місяць</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source> miesiące</source>
+        <translation> місяці</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source> miesięcy</source>
+        <translation> місяців</translation>
+    </message>
+</context>
+<context>
+    <name>RezedeificationTimeDialog</name>
+    <message>
+        <location filename="../../rezede/RezedeificationTimeDialog.cpp" line="+51"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Поновлення сертифіката</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Od kiedy ma być ważny nowy certyfikat?</source>
+        <translation>З якого моменту має діяти новий сертифікат?</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Od chwili obecnej</source>
+        <translation>Від цього моменту</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Od daty zakończenia 
+starego certyfikatu
+(aplikację trzeba będzie
+uruchomić ponownie za jakiś czas)</source>
+        <translation>З дати закінчення 
+старого сертифіката
+(програму потрібно буде
+запустити знову пізніше)</translation>
     </message>
 </context>
 <context>

@@ -14,6 +14,7 @@
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QThread>
+#include <QToolButton>
 
 #include <string>
 #include <vector>
@@ -164,14 +165,16 @@ TEST_F(RezedeCode, MainWindowAsksForTheCodeAgain)
     auto* dialog = qobject_cast<RezedeificationCodeDialog*>(w);
     ASSERT_NE(nullptr, dialog) << w->metaObject()->className();
     ++codeDialogs;
-    auto* ok = w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
-    EXPECT_FALSE(ok->isEnabled()) << "a blank code must not go on";
+    auto* ok = w->findChild<QToolButton*>(QStringLiteral("continueButton"));
+    ASSERT_NE(nullptr, ok);
+    ok->click();
+    EXPECT_TRUE(dialog->isVisible()) << "a blank code must not go on";
     if (codeDialogs == 3) {
       dialog->reject();
       return;
     }
-    w->findChild<QLineEdit*>(QStringLiteral("codeEdit"))->setText(QStringLiteral("  UNQUAL42  "));
-    w->findChild<QLineEdit*>(QStringLiteral("pokCodeEdit"))->setText(QStringLiteral(" P1 "));
+    w->findChild<QLineEdit*>(QStringLiteral("textEditRezedeificationCode"))->setText(QStringLiteral("  UNQUAL42  "));
+    w->findChild<QLineEdit*>(QStringLiteral("textEditPok"))->setText(QStringLiteral(" P1 "));
     shots.shoot(w, QStringLiteral("code-dialog"));
     ok->click();
   });

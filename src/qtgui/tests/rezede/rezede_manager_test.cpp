@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 #include <QThread>
 
 #include <string>
@@ -228,9 +229,11 @@ TEST_F(RezedeManager, InsertCardAndDatePromptsLoopUntilCancelled)
       return;
     }
     seen.back() += ":" + labelTexts(w);
-    if (step == "afterEnd")
-      w->findChild<QRadioButton*>(QStringLiteral("afterEndButton"))->setChecked(true);
-    if (step == "accept" || step == "afterEnd")
+    if (step == "afterEnd") {
+      w->findChild<QToolButton*>(QStringLiteral("oldCertEndDateButton"))->click();
+      return;
+    }
+    if (step == "accept")
       qobject_cast<QDialog*>(w)->accept();
     else
       qobject_cast<QDialog*>(w)->reject();

@@ -1,0 +1,69 @@
+#pragma once
+// Runs a step dialog of the renewal modally, as the workflow does, and lets
+// a test act on it inside its exec(): the result, and whether the actions
+// left it open (then the helper rejects it so the test goes on).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <vector>
+
+#include "gui_support.h"
+
+namespace wiztest {
+
+struct Run {
+  int result = -1;
+  bool stayedOpen = false;
+  std::vector<guitest::SeenBox> boxes;  // message boxes shown meanwhile, each answered OK
+};
+
+inline Run runModal(QDialog& dialog, const std::function<void(QDialog*)>& act)
+{
+  Run run;
+  bool acted = false;
+  guitest::ModalAnswerer answerer([&](QWidget* w) {
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      run.boxes.push_back({box->windowTitle(), box->text()});
+      box->accept();
+      return;
+    }
+    auto* d = qobject_cast<QDialog*>(w);
+    ASSERT_EQ(&dialog, d) << w->metaObject()->className();
+    // The dialog is active again after a message box: it is acted on once.
+    if (acted)
+      return;
+    acted = true;
+    // Acted on from the dialog's own loop: a message box the actions open
+    // is then answered by the next tick, which a running tick would block.
+    QTimer::singleShot(0, d, [&run, d, &act] {
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
+      act(d);
+      for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+      if (d->isVisible()) {
+        run.stayedOpen = true;
+        d->reject();
+      }
+    });
+  });
+  run.result = dialog.exec();
+  return run;
+}
+
+template <typename T>
+T* child(QWidget* w, const char* name)
+{
+  T* found = w->findChild<T*>(QString::fromLatin1(name));
+  EXPECT_NE(nullptr, found) << name;
+  return found;
+}
+
+}  // namespace wiztest
