@@ -7815,7 +7815,7 @@ Enter the name of a file that does not exist yet.</translation>
         <translation>Too many keys on the card</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+26"/>
         <source>Nie udało się stworzyć tymczasowego certyfikatu do podpisu.</source>
         <translation>The temporary signing certificate could not be created.</translation>
     </message>
@@ -7854,7 +7854,7 @@ Do you want to try again?</translation>
         <translation>Do you want to cancel the recertification?</translation>
     </message>
     <message>
-        <location line="+71"/>
+        <location line="+74"/>
         <source>PIN użytkownika jest zablokowany. Odblokuj PIN w programie MORVELAN Signature, a następnie ponownie uruchom proces recertyfikacji.</source>
         <translation>The user PIN is blocked. Unblock the PIN in MORVELAN Signature, then start the recertification again.</translation>
     </message>
@@ -7869,7 +7869,7 @@ Do you want to try again?</translation>
         <translation>Insert your current card with the certificate to renew, or click Next to renew a tolvo certificate.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-69"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-72"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
         <location line="+311"/>
         <source>Anulowano operację.</source>
@@ -7896,7 +7896,7 @@ Do you want to try again?</translation>
         <translation>Insert the card with the certificate to renew or configure the tolvo token on this computer.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="-230"/>
+        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="-229"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+17"/>
         <source>Nie udało się zapisać w kontekście wybranego certyfikatu.</source>
         <translation>Could not store the selected certificate in the context.</translation>
@@ -9630,6 +9630,89 @@ phone and approve the operation.</translation>
     </message>
 </context>
 <context>
+    <name>TolvoActivationDialogClass</name>
+    <message>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoActivationDialogForm.cpp" line="+99"/>
+        <source>MORVELAN Aktywacja tolvo</source>
+        <translation>MORVELAN tolvo activation</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Przyjazna nazwa komputera</source>
+        <translation>Friendly computer name</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Identyfikator klucza tolvo 
+ (z telefonu komórkowego) </source>
+        <translation>tolvo key identifier 
+ (from the mobile phone) </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Opis </source>
+        <translation>Description </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Aktywuj</source>
+        <translation>Activate</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Anuluj</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>TolvoConfigurationDialog</name>
+    <message>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialog.cpp" line="+102"/>
+        <source>Wystąpił błąd odczytu konfiguracji!!! </source>
+        <translation>An error occurred while reading the configuration!!! </translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <source>Wystąpił błąd podczas uruchamiania MORVELAN Odnowienie certyfikatu!!!</source>
+        <translation>An error occurred while starting MORVELAN Certificate renewal!!!</translation>
+    </message>
+</context>
+<context>
+    <name>TolvoConfigurationDialogClass</name>
+    <message>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialogForm.cpp" line="+86"/>
+        <source>MORVELAN Konfiguracja tolvo</source>
+        <translation>MORVELAN tolvo configuration</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Aktywacja</source>
+        <translation>Activation</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Instalacja certyfikatu odnowionego 
+ na innym komputerze</source>
+        <translation>Installing a certificate renewed 
+ on another computer</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Usuwanie tokenu</source>
+        <translation>Token deletion</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Odnowienie certyfikatu</source>
+        <translation>Certificate renewal</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Język:</source>
+        <translation>Language:</translation>
+    </message>
+</context>
+<context>
     <name>TolvoDeleteTokenMainWindow</name>
     <message>
         <location filename="../tolvo/TolvoDeleteTokenMainWindow.cpp" line="-257"/>
@@ -9720,6 +9803,34 @@ phone and approve the operation.</translation>
         <location line="+9"/>
         <source>Skasuj token</source>
         <translation>Delete token</translation>
+    </message>
+</context>
+<context>
+    <name>TolvoInstallCertDialog</name>
+    <message>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoInstallCertDialogForm.cpp" line="+86"/>
+        <source>MORVELAN Konfiguracja tolvo</source>
+        <translation>MORVELAN tolvo configuration</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Instalacja certyfikatu odnowionego na innym komputerze</source>
+        <translation>Installing a certificate renewed on another computer</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Identyfikator klucza</source>
+        <translation>Key identifier</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pobierz i zainstaluj</source>
+        <translation>Download and install</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Anuluj</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>

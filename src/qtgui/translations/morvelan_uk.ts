@@ -7815,7 +7815,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <translation>Забагато ключів на картці</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+26"/>
         <source>Nie udało się stworzyć tymczasowego certyfikatu do podpisu.</source>
         <translation>Не вдалося створити тимчасовий сертифікат для підпису.</translation>
     </message>
@@ -7854,7 +7854,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Бажаєте скасувати повторну сертифікацію?</translation>
     </message>
     <message>
-        <location line="+71"/>
+        <location line="+74"/>
         <source>PIN użytkownika jest zablokowany. Odblokuj PIN w programie MORVELAN Signature, a następnie ponownie uruchom proces recertyfikacji.</source>
         <translation>PIN-код користувача заблоковано. Розблокуйте PIN-код у програмі MORVELAN Signature, а потім знову запустіть процес повторної сертифікації.</translation>
     </message>
@@ -7869,7 +7869,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Вставте поточну картку із сертифікатом для поновлення або натисніть Далі, щоб поновити сертифікат tolvo.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-69"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-72"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
         <location line="+311"/>
         <source>Anulowano operację.</source>
@@ -7896,7 +7896,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Вставте картку із сертифікатом для поновлення або налаштуйте токен tolvo на цьому комп&apos;ютері.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="-230"/>
+        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="-229"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+17"/>
         <source>Nie udało się zapisać w kontekście wybranego certyfikatu.</source>
         <translation>Не вдалося зберегти вибраний сертифікат у контексті.</translation>
@@ -9630,6 +9630,89 @@ telefonie i zatwierdź operację.</source>
     </message>
 </context>
 <context>
+    <name>TolvoActivationDialogClass</name>
+    <message>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoActivationDialogForm.cpp" line="+99"/>
+        <source>MORVELAN Aktywacja tolvo</source>
+        <translation>MORVELAN Активація tolvo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Przyjazna nazwa komputera</source>
+        <translation>Зрозуміла назва комп&apos;ютера</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Identyfikator klucza tolvo 
+ (z telefonu komórkowego) </source>
+        <translation>Ідентифікатор ключа tolvo 
+ (з мобільного телефону) </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Opis </source>
+        <translation>Опис </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Aktywuj</source>
+        <translation>Активувати</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Anuluj</source>
+        <translation>Скасувати</translation>
+    </message>
+</context>
+<context>
+    <name>TolvoConfigurationDialog</name>
+    <message>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialog.cpp" line="+102"/>
+        <source>Wystąpił błąd odczytu konfiguracji!!! </source>
+        <translation>Сталася помилка читання конфігурації!!! </translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <source>Wystąpił błąd podczas uruchamiania MORVELAN Odnowienie certyfikatu!!!</source>
+        <translation>Сталася помилка під час запуску MORVELAN Поновлення сертифіката!!!</translation>
+    </message>
+</context>
+<context>
+    <name>TolvoConfigurationDialogClass</name>
+    <message>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialogForm.cpp" line="+86"/>
+        <source>MORVELAN Konfiguracja tolvo</source>
+        <translation>MORVELAN Конфігурація tolvo</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Aktywacja</source>
+        <translation>Активація</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Instalacja certyfikatu odnowionego 
+ na innym komputerze</source>
+        <translation>Встановлення сертифіката, поновленого 
+ на іншому комп&apos;ютері</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Usuwanie tokenu</source>
+        <translation>Видалення токена</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Odnowienie certyfikatu</source>
+        <translation>Поновлення сертифіката</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Język:</source>
+        <translation>Мова:</translation>
+    </message>
+</context>
+<context>
     <name>TolvoDeleteTokenMainWindow</name>
     <message>
         <location filename="../tolvo/TolvoDeleteTokenMainWindow.cpp" line="-257"/>
@@ -9720,6 +9803,34 @@ telefonie i zatwierdź operację.</source>
         <location line="+9"/>
         <source>Skasuj token</source>
         <translation>Видалити токен</translation>
+    </message>
+</context>
+<context>
+    <name>TolvoInstallCertDialog</name>
+    <message>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoInstallCertDialogForm.cpp" line="+86"/>
+        <source>MORVELAN Konfiguracja tolvo</source>
+        <translation>MORVELAN Конфігурація tolvo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Instalacja certyfikatu odnowionego na innym komputerze</source>
+        <translation>Встановлення сертифіката, поновленого на іншому комп&apos;ютері</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Identyfikator klucza</source>
+        <translation>Ідентифікатор ключа</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pobierz i zainstaluj</source>
+        <translation>Завантажити та встановити</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Anuluj</source>
+        <translation>Скасувати</translation>
     </message>
 </context>
 <context>
