@@ -15,7 +15,7 @@ trap 'rm -f "$list"' EXIT
 # The library's sources and forms, and those of the programs built over it
 # (src/rezede); the tests and fuzz targets carry no user texts.
 programs=()
-for p in "$root/src/rezede" "$root/src/activator"; do
+for p in "$root/src/rezede" "$root/src/activator" "$root/src/morvelan-tolvoConfiguration"; do
   [ -d "$p" ] && programs+=("$p")
 done
 find "$src" "${programs[@]}" -path "$src/tests" -prune -o -path "$src/fuzz" -prune -o -path "$root/src/rezede/tests" \

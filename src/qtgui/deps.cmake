@@ -64,6 +64,9 @@ file(COPY ${dir}/cards/pkcs11.conf DESTINATION ${CMAKE_BINARY_DIR}/KARVEN)
 install(FILES ${dir}/cards/pkcs11.conf DESTINATION KARVEN)
 set_property(SOURCE ${dir}/cards/KarvenLoggingSwitch.cpp APPEND PROPERTY COMPILE_DEFINITIONS
              KARVEN_CONF_TEMPLATE="${SUITE_KARVEN_TEMPLATE_PREFIX}/KARVEN/pkcs11.conf")
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/morvelan-tolvoConfiguration/TolvoInstallPrefix.cpp
+             TARGET_DIRECTORY qtgui_tolvoconf APPEND PROPERTY COMPILE_DEFINITIONS
+             KARVEN_CONF_TEMPLATE="${SUITE_KARVEN_TEMPLATE_PREFIX}/KARVEN/pkcs11.conf")
 # The IDPrime card vendor's module through which the card set-up changes a new
 # card's codes by PIN role. The test build points it into the build tree,
 # where the tests put the vendor's stand-in.

@@ -10,6 +10,23 @@ target_link_libraries(qtgui_tolvoconf PUBLIC ${deps} Qt5::Widgets Qt5::PrintSupp
 target_compile_definitions(qtgui_tolvoconf PUBLIC QT_NO_KEYWORDS MORVELAN_TOLVOCONFIGURATION)
 set_target_properties(qtgui_tolvoconf PROPERTIES AUTOMOC ON AUTOUIC ON)
 
+# morvelan_tolvoconfiguration: its main only calls the library's entry
+# (src/morvelan-tolvoConfiguration/TolvoConfigurationEntry.cpp), so that the
+# tests run the whole program in process. The program's paths under the
+# install prefix (the renewal program, the module's configuration template)
+# follow the prefix of the build.
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/morvelan-tolvoConfiguration/TolvoInstallPrefix.cpp
+  TARGET_DIRECTORY qtgui_tolvoconf
+  APPEND PROPERTY COMPILE_DEFINITIONS MORVELAN_INSTALL_PREFIX="${CMAKE_INSTALL_PREFIX}")
+add_executable(morvelan_tolvoconfiguration ${CMAKE_SOURCE_DIR}/src/morvelan-tolvoConfiguration/main.cpp)
+target_link_libraries(morvelan_tolvoconfiguration PRIVATE qtgui_tolvoconf)
+set_target_properties(morvelan_tolvoconfiguration PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+  # Run directly, not through the test wrapper the library's tests get.
+  CROSSCOMPILING_EMULATOR "")
+install(TARGETS morvelan_tolvoconfiguration RUNTIME DESTINATION bin)
+include(${CMAKE_SOURCE_DIR}/src/qtgui/fuzz/cloudini_line/cloudini_line.cmake)
+
 # Its tests: tests/tolvoconf (no subsystem folder of the library, so the
 # library's own test program does not take them), with the GUI test program's
 # main and the engine's fixtures by include; run under the same wrapper as the
@@ -26,5 +43,9 @@ if(SUITE_TESTS)
     target_compile_definitions(qtgui_tolvoconf_tests PRIVATE
       SUITE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" SUITE_TESTDATA_DIR="${dir}/tests/data")
     suite_discover_tests(qtgui_tolvoconf_tests PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED qtgui_system_profiles)
+    # The device registration end to end (doubles, window, module read-back)
+    # under its own name.
+    add_test(NAME tolvo_device_e2e COMMAND qtgui_tolvoconf_tests --gtest_filter=TolvoDevice.*)
+    set_tests_properties(tolvo_device_e2e PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED qtgui_system_profiles)
   endif()
 endif()

@@ -10551,6 +10551,89 @@ phone and approve the operation.</translation>
     </message>
 </context>
 <context>
+    <name>TolvoActivationDialogClass</name>
+    <message>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoActivationDialogForm.cpp" line="+99"/>
+        <source>MORVELAN Aktywacja tolvo</source>
+        <translation>MORVELAN tolvo activation</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Przyjazna nazwa komputera</source>
+        <translation>Friendly computer name</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Identyfikator klucza tolvo 
+ (z telefonu komórkowego) </source>
+        <translation>tolvo key identifier 
+ (from the mobile phone) </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Opis </source>
+        <translation>Description </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Aktywuj</source>
+        <translation>Activate</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Anuluj</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>TolvoConfigurationDialog</name>
+    <message>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialog.cpp" line="+102"/>
+        <source>Wystąpił błąd odczytu konfiguracji!!! </source>
+        <translation>An error occurred while reading the configuration!!! </translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <source>Wystąpił błąd podczas uruchamiania MORVELAN Odnowienie certyfikatu!!!</source>
+        <translation>An error occurred while starting MORVELAN Certificate renewal!!!</translation>
+    </message>
+</context>
+<context>
+    <name>TolvoConfigurationDialogClass</name>
+    <message>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialogForm.cpp" line="+86"/>
+        <source>MORVELAN Konfiguracja tolvo</source>
+        <translation>MORVELAN tolvo configuration</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Aktywacja</source>
+        <translation>Activation</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Instalacja certyfikatu odnowionego 
+ na innym komputerze</source>
+        <translation>Installing a certificate renewed 
+ on another computer</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Usuwanie tokenu</source>
+        <translation>Token deletion</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Odnowienie certyfikatu</source>
+        <translation>Certificate renewal</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Język:</source>
+        <translation>Language:</translation>
+    </message>
+</context>
+<context>
     <name>TolvoDeleteTokenMainWindow</name>
     <message>
         <location filename="../tolvo/TolvoDeleteTokenMainWindow.cpp" line="-257"/>
@@ -10641,6 +10724,34 @@ phone and approve the operation.</translation>
         <location line="+9"/>
         <source>Skasuj token</source>
         <translation>Delete token</translation>
+    </message>
+</context>
+<context>
+    <name>TolvoInstallCertDialog</name>
+    <message>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoInstallCertDialogForm.cpp" line="+86"/>
+        <source>MORVELAN Konfiguracja tolvo</source>
+        <translation>MORVELAN tolvo configuration</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Instalacja certyfikatu odnowionego na innym komputerze</source>
+        <translation>Installing a certificate renewed on another computer</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Identyfikator klucza</source>
+        <translation>Key identifier</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pobierz i zainstaluj</source>
+        <translation>Download and install</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Anuluj</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>

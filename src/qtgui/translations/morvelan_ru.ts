@@ -10551,6 +10551,89 @@ telefonie i zatwierdź operację.</source>
     </message>
 </context>
 <context>
+    <name>TolvoActivationDialogClass</name>
+    <message>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoActivationDialogForm.cpp" line="+99"/>
+        <source>MORVELAN Aktywacja tolvo</source>
+        <translation>MORVELAN Активация tolvo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Przyjazna nazwa komputera</source>
+        <translation>Понятное имя компьютера</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Identyfikator klucza tolvo 
+ (z telefonu komórkowego) </source>
+        <translation>Идентификатор ключа tolvo 
+ (с мобильного телефона) </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Opis </source>
+        <translation>Описание </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Aktywuj</source>
+        <translation>Активировать</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Anuluj</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>TolvoConfigurationDialog</name>
+    <message>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialog.cpp" line="+102"/>
+        <source>Wystąpił błąd odczytu konfiguracji!!! </source>
+        <translation>Произошла ошибка чтения конфигурации!!! </translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <source>Wystąpił błąd podczas uruchamiania MORVELAN Odnowienie certyfikatu!!!</source>
+        <translation>Произошла ошибка при запуске MORVELAN Обновление сертификата!!!</translation>
+    </message>
+</context>
+<context>
+    <name>TolvoConfigurationDialogClass</name>
+    <message>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialogForm.cpp" line="+86"/>
+        <source>MORVELAN Konfiguracja tolvo</source>
+        <translation>MORVELAN Конфигурация tolvo</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Aktywacja</source>
+        <translation>Активация</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Instalacja certyfikatu odnowionego 
+ na innym komputerze</source>
+        <translation>Установка сертификата, обновлённого 
+ на другом компьютере</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Usuwanie tokenu</source>
+        <translation>Удаление токена</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Odnowienie certyfikatu</source>
+        <translation>Обновление сертификата</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Język:</source>
+        <translation>Язык:</translation>
+    </message>
+</context>
+<context>
     <name>TolvoDeleteTokenMainWindow</name>
     <message>
         <location filename="../tolvo/TolvoDeleteTokenMainWindow.cpp" line="-257"/>
@@ -10641,6 +10724,34 @@ telefonie i zatwierdź operację.</source>
         <location line="+9"/>
         <source>Skasuj token</source>
         <translation>Удалить токен</translation>
+    </message>
+</context>
+<context>
+    <name>TolvoInstallCertDialog</name>
+    <message>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoInstallCertDialogForm.cpp" line="+86"/>
+        <source>MORVELAN Konfiguracja tolvo</source>
+        <translation>MORVELAN Конфигурация tolvo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Instalacja certyfikatu odnowionego na innym komputerze</source>
+        <translation>Установка сертификата, обновлённого на другом компьютере</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Identyfikator klucza</source>
+        <translation>Идентификатор ключа</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pobierz i zainstaluj</source>
+        <translation>Загрузить и установить</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Anuluj</source>
+        <translation>Отмена</translation>
     </message>
 </context>
 <context>

@@ -10551,6 +10551,89 @@ telefonie i zatwierdź operację.</source>
     </message>
 </context>
 <context>
+    <name>TolvoActivationDialogClass</name>
+    <message>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoActivationDialogForm.cpp" line="+99"/>
+        <source>MORVELAN Aktywacja tolvo</source>
+        <translation>MORVELAN Активація tolvo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Przyjazna nazwa komputera</source>
+        <translation>Зрозуміла назва комп&apos;ютера</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Identyfikator klucza tolvo 
+ (z telefonu komórkowego) </source>
+        <translation>Ідентифікатор ключа tolvo 
+ (з мобільного телефону) </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Opis </source>
+        <translation>Опис </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Aktywuj</source>
+        <translation>Активувати</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Anuluj</source>
+        <translation>Скасувати</translation>
+    </message>
+</context>
+<context>
+    <name>TolvoConfigurationDialog</name>
+    <message>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialog.cpp" line="+102"/>
+        <source>Wystąpił błąd odczytu konfiguracji!!! </source>
+        <translation>Сталася помилка читання конфігурації!!! </translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <source>Wystąpił błąd podczas uruchamiania MORVELAN Odnowienie certyfikatu!!!</source>
+        <translation>Сталася помилка під час запуску MORVELAN Поновлення сертифіката!!!</translation>
+    </message>
+</context>
+<context>
+    <name>TolvoConfigurationDialogClass</name>
+    <message>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialogForm.cpp" line="+86"/>
+        <source>MORVELAN Konfiguracja tolvo</source>
+        <translation>MORVELAN Конфігурація tolvo</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Aktywacja</source>
+        <translation>Активація</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Instalacja certyfikatu odnowionego 
+ na innym komputerze</source>
+        <translation>Встановлення сертифіката, поновленого 
+ на іншому комп&apos;ютері</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Usuwanie tokenu</source>
+        <translation>Видалення токена</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Odnowienie certyfikatu</source>
+        <translation>Поновлення сертифіката</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Język:</source>
+        <translation>Мова:</translation>
+    </message>
+</context>
+<context>
     <name>TolvoDeleteTokenMainWindow</name>
     <message>
         <location filename="../tolvo/TolvoDeleteTokenMainWindow.cpp" line="-257"/>
@@ -10641,6 +10724,34 @@ telefonie i zatwierdź operację.</source>
         <location line="+9"/>
         <source>Skasuj token</source>
         <translation>Видалити токен</translation>
+    </message>
+</context>
+<context>
+    <name>TolvoInstallCertDialog</name>
+    <message>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoInstallCertDialogForm.cpp" line="+86"/>
+        <source>MORVELAN Konfiguracja tolvo</source>
+        <translation>MORVELAN Конфігурація tolvo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Instalacja certyfikatu odnowionego na innym komputerze</source>
+        <translation>Встановлення сертифіката, поновленого на іншому комп&apos;ютері</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Identyfikator klucza</source>
+        <translation>Ідентифікатор ключа</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pobierz i zainstaluj</source>
+        <translation>Завантажити та встановити</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Anuluj</source>
+        <translation>Скасувати</translation>
     </message>
 </context>
 <context>

@@ -40,9 +40,12 @@
 // (V as the minimum version of this platform);
 // getDeviceIdByInternalId awaiting:N:FINAL (N answers AWAITING_ACCEPTANCE,
 // then FINAL for every later call: generated, generated-nodevid, rejected,
-// timedout, inactive or never, which stays awaiting);
+// timedout, inactive, rejected-once (the first decision a rejection, the
+// later ones generated) or never, which stays awaiting);
 // createNewDeviceId timeout:S (S as timeoutSeconds instead of 120);
-// getCertificateByKeyId bare (the certificate's Base64 without armour);
+// getCertificateByKeyId bare (the certificate's Base64 without armour) or
+// index:FILE (FILE's lines "KEYID PEMFILE", read at every request: the PEM
+// file's text for the request's key, an empty certificate for another key);
 // getDictionary emptylist; prepareAgreement emptypdf; getNewCertificateData
 // unknownkeys; getRezedeificationContractData fromnow; getNewCertificate and
 // getNewCertificateByPublicKey index:FILE (FILE's lines "KEY PEMFILE": the
@@ -675,6 +678,10 @@ int __tolvo__getDeviceIdByInternalId(soap* s, _tolvo__getDeviceIdByInternalId* i
   dto->active = make<bool>(s, false);
   dto->status = tolvo__deviceIdStatus__AWAITING_USCOREACCEPTANCE;
   if (call >= awaiting) {
+    // The first decision a rejection, every later one a success.
+    static int decisions = 0;
+    if (final == "rejected-once")
+      final = decisions++ == 0 ? "rejected" : "generated";
     if (final == "generated" || final == "generated-nodevid") {
       dto->status = tolvo__deviceIdStatus__GENERATED;
       dto->generated = make<LONG64>(s, 1798761660);
@@ -716,6 +723,19 @@ int __tolvo__getCertificateByKeyId(soap* s, _tolvo__getCertificateByKeyId* in,
   c->installed = 1798761600;
   c->certificateDud = mode == "bare" ? "QUNDT1VOVA=="
                                      : "-----BEGIN CERTIFICATE-----\nQUNDT1VOVA==\n-----END CERTIFICATE-----\n";
+  if (mode.compare(0, 6, "index:") == 0) {
+    // Read at every request, so that a test can renew a key's certificate
+    // while the double runs.
+    std::ifstream index(mode.substr(6));
+    std::string k, pemFile;
+    c->certificateDud.clear();
+    for (int lines = 0; lines < 64 && index >> k >> pemFile; ++lines)
+      if (k == in->keyId) {
+        std::ifstream pem(pemFile, std::ios::binary);
+        c->certificateDud.assign(std::istreambuf_iterator<char>(pem), std::istreambuf_iterator<char>());
+        break;
+      }
+  }
   c->notBefore = "2027-01-01T00:00:00Z";
   c->notAfter = "2029-01-01T00:00:00Z";
   c->serialNumberHex = "0A0B";

@@ -1,0 +1,158 @@
+#include "TolvoConfigurationDialog.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardItemModel>
+
+#include <exception>
+#include <memory>
+
+#include "ModuleConfPointer.h"
+#include "TolvoActivationDialog.h"
+#include "TolvoInstallCertDialog.h"
+#include "TolvoInstallPrefix.h"
+#include "engine/MrvGuiCtx.h"
+#include "mainwindow/ConfManager.h"
+#include "mainwindow/MVGuiUtils.h"
+#include "mainwindow/MorvelanMessageBox.h"
+#include "settings/Languages.h"
+#include "tolvo/TolvoDeleteTokenMainWindow.h"
+
+namespace {
+
+void critical(const QString& text)
+{
+  MorvelanMessageBox box(QMessageBox::Critical, QString(), text, QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+}  // namespace
+
+TolvoConfigurationDialog::TolvoConfigurationDialog(QWidget* parent, const QByteArray& configPathIn,
+                                                   const QByteArray& tlsCertPathIn, const QByteArray& subCaPathIn,
+                                                   const QByteArray& language)
+    : QMainWindow(parent)
+{
+  form.setupUi(this);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect s = screen->geometry();
+    const QRect f = frameGeometry();
+    move(s.width() / 2 - f.width() / 2, s.height() / 2 - f.height() / 2);
+  }
+  configPath = configPathIn;
+  tlsCertPath = tlsCertPathIn;
+  subCaPath = subCaPathIn;
+
+  auto* model = new QStandardItemModel(form.languageComboBox);
+  Languages::prepareModel(model);
+  form.languageComboBox->setModel(model);
+  setLanguage(language.isEmpty() ? Languages::getSystemLang() : QString::fromUtf8(language));
+  const int index = mrvGuiCtx != nullptr ? Languages::getIndexOfLang(mrvGuiCtx->getLanguage()) : -1;
+  if (index >= 0)
+    form.languageComboBox->setCurrentIndex(index);
+  // Connected after the first choice, so that building the window stores no
+  // language of its own.
+  connect(form.activateButton, &QToolButton::clicked, this, &TolvoConfigurationDialog::activateBtn_clicked);
+  connect(form.installCertButton, &QToolButton::clicked, this, &TolvoConfigurationDialog::installCertBtn_clicked);
+  connect(form.deleteTokenButton, &QToolButton::clicked, this, &TolvoConfigurationDialog::deleteTokenBtn_clicked);
+  connect(form.rezedeButton, &QToolButton::clicked, this, &TolvoConfigurationDialog::rezedeBtn_clicked);
+  connect(form.languageComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+          &TolvoConfigurationDialog::setLanguage_clicked);
+
+  if (configPath.isEmpty())
+    configPath = (QDir::homePath() + QStringLiteral("/.novariCloud.ini")).toUtf8();
+  // Failures are not reported: the window opens in any case.
+  moduleconf::pointModuleConfig(QDir::homePath(), tolvoModuleConfTemplate(),
+                                configPath);
+}
+
+TolvoConfigurationDialog::~TolvoConfigurationDialog() = default;
+
+void TolvoConfigurationDialog::setLanguage(const QString& language)
+{
+  QLocale::setDefault(QLocale(language));
+  MVGuiUtils::switchTranslator(appTranslator, QStringLiteral("morvelan_%1.qm").arg(language));
+  MVGuiUtils::switchTranslator(qtTranslator, QStringLiteral("qt_%1.qm").arg(language));
+  form.retranslateUi(this);
+  if (mrvGuiCtx != nullptr && mrvGuiCtx->settings != nullptr) {
+    mrvGuiCtx->settings->GuiLang = language;
+    mrvGuiCtx->settings->saveLanguageToSignerUserConfig(language);
+  }
+}
+
+void TolvoConfigurationDialog::setLanguage_clicked(int index) { setLanguage(Languages::getLangAtIndex(index)); }
+
+void TolvoConfigurationDialog::changeEvent(QEvent* event)
+{
+  if (event->type() == QEvent::LanguageChange)
+    form.retranslateUi(this);
+  QMainWindow::changeEvent(event);
+}
+
+bool TolvoConfigurationDialog::initTolvoManager()
+{
+  if (configPath.isEmpty() ||
+      !tolvoManager.reloadConfig(configPath.toStdString(), tlsCertPath.toStdString(), subCaPath.toStdString(),
+                                 std::string())) {
+    critical(tr("Wystąpił błąd odczytu konfiguracji!!! ") + QString::fromUtf8(configPath));
+    return false;
+  }
+  try {
+    tolvoManager.init();
+  } catch (const std::exception& e) {
+    critical(QString::fromUtf8(e.what()));
+    return false;
+  }
+  return true;
+}
+
+void TolvoConfigurationDialog::activateBtn_clicked()
+{
+  if (!(tolvoManager.activatorServerInited() && tolvoManager.keyIdServerInited()) && !initTolvoManager())
+    return;
+  std::unique_ptr<TolvoActivationDialog> dialog(new TolvoActivationDialog(this, &tolvoManager));
+  activationDialog = dialog.get();
+  dialog->show();
+  dialog->setAttribute(Qt::WA_QuitOnClose, false);
+  dialog->exec();
+  activationDialog = nullptr;
+}
+
+void TolvoConfigurationDialog::installCertBtn_clicked()
+{
+  if (!(tolvoManager.activatorServerInited() && tolvoManager.keyIdServerInited()) && !initTolvoManager())
+    return;
+  std::unique_ptr<TolvoInstallCertDialog> dialog(new TolvoInstallCertDialog(this, &tolvoManager));
+  dialog->setAttribute(Qt::WA_QuitOnClose, false);
+  dialog->exec();
+}
+
+void TolvoConfigurationDialog::deleteTokenBtn_clicked()
+{
+  try {
+    auto* w = new TolvoDeleteTokenMainWindow(this, configPath);
+    w->setWindowModality(Qt::ApplicationModal);
+    w->show();
+  } catch (...) {
+    // The deletion window has told the user what failed.
+  }
+}
+
+void TolvoConfigurationDialog::rezedeBtn_clicked()
+{
+  // Started without a shell and without waiting: the fixed program of the
+  // installation, so no path or argument is ever interpreted.
+  if (!QProcess::startDetached(tolvoInstallPrefix() + QStringLiteral("/bin/morvelan_rezede"), QStringList()))
+    critical(tr("Wystąpił błąd podczas uruchamiania MORVELAN Odnowienie certyfikatu!!!"));
+}
+
+void TolvoConfigurationDialog::closeEvent(QCloseEvent* event)
+{
+  Q_EMIT close();
+  QMainWindow::closeEvent(event);
+}

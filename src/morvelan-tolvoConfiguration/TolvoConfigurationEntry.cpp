@@ -1,0 +1,79 @@
+#include "TolvoConfigurationEntry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTextCodec>
+
+#include <memory>
+#include <string>
+
+#include "TolvoConfigurationDialog.h"
+#include "engine/MrvGuiCtx.h"
+#include "mainwindow/ConfManager.h"
+#include "mainwindow/LimitSingleInstance.h"
+#include "mainwindow/MorvelanMessageBox.h"
+#include "tolvo/TolvoTranslator.h"
+
+namespace {
+
+// The folder of the running program; never the working directory, from
+// which Qt would load plugins.
+QString programFolder()
+{
+  const QString target = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+  return target.isEmpty() ? QString() : QFileInfo(target).absolutePath();
+}
+
+QByteArray utf8(const std::string& s) { return QByteArray(s.data(), static_cast<int>(s.size())); }
+
+}  // namespace
+
+int tolvoConfigurationMain(int& argc, char** argv, MrvGuiCtx& ctx, const LimitSingleInstance& guard)
+{
+  const QString folder = programFolder();
+  if (!folder.isEmpty())
+    QCoreApplication::addLibraryPath(folder);
+  QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+  std::unique_ptr<QApplication> ownApp;
+  if (QCoreApplication::instance() == nullptr) {
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    ownApp.reset(new QApplication(argc, argv));
+  }
+
+  if (!ctx.load())
+    return 1;
+  ctx.prepareProfile(false);
+  if (!ctx.init())
+    return 1;
+
+  {
+    MorvelanMessageBox box;
+    if (guard.isAnotherInstanceRunning()) {
+      box.setIcon(QMessageBox::Information);
+      box.setText(QString::fromUtf8(getStringFromCommunicationCode(CC_ANOTHER_INSTANCE).c_str()) +
+                  QString::fromUtf8(getStringFromCommunicationCode(CC_CONFIGURATION_TITLE).c_str()));
+      box.exec();
+      return 1;
+    }
+  }
+
+  ConfManager& settings = *ctx.settings;
+  std::unique_ptr<TolvoConfigurationDialog> window(new TolvoConfigurationDialog(
+      nullptr, utf8(settings.GuiTolvoConfigurationPath), utf8(settings.GuiTolvoCaCertPath),
+      utf8(settings.GuiTolvoSubCaCertPath), ctx.getLanguage().toUtf8()));
+  window->show();
+  QEventLoop loop;
+  QObject::connect(window.get(), &TolvoConfigurationDialog::close, &loop, &QEventLoop::quit);
+  loop.exec();
+
+  if (settings.GuiTolvoConfigurationPath.empty()) {
+    settings.GuiTolvoConfigurationPath = window->configurationPath().toStdString();
+    settings.saveTolvoConfig();
+  }
+  // The window goes before the application it belongs to.
+  window.reset();
+  ownApp.reset();
+  return 0;
+}

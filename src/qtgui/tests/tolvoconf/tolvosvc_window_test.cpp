@@ -1,0 +1,219 @@
+// The configuration window: the module's per-user file pointed at the
+// cloud-token file while it is built (also when that file may not be
+// written), the read error that opens no dialog, the renewal program
+// started without a shell, the deletion window, and the language switch.
+#include "tolvowin_fixture.h"
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include "TolvoActivationDialog.h"
+#include "TolvoConfigurationDialog.h"
+#include "TolvoInstallCertDialog.h"
+#include "TolvoInstallPrefix.h"
+#include "settings/Languages.h"
+#include "src/api/core/mrvobject.h"
+#include "src/api/core/profileapi.h"
+#include "tolvo/TolvoDeleteTokenMainWindow.h"
+
+namespace {
+
+using tolvowintest::contains;
+
+// Clears CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH from the calling thread's
+// effective set for the scope, so that file modes bind a root test.
+class DacOverrideOff {
+public:
+  DacOverrideOff()
+  {
+    header_.version = _LINUX_CAPABILITY_VERSION_3;
+    ok_ = ::syscall(SYS_capget, &header_, saved_) == 0;
+    if (!ok_)
+      return;
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3];
+    std::memcpy(data, saved_, sizeof data);
+    for (const unsigned cap : {unsigned(CAP_DAC_OVERRIDE), unsigned(CAP_DAC_READ_SEARCH)})
+      data[cap / 32].effective &= ~(1u << (cap % 32));
+    ok_ = ::syscall(SYS_capset, &header_, data) == 0;
+  }
+  ~DacOverrideOff()
+  {
+    if (ok_)
+      (void)::syscall(SYS_capset, &header_, saved_);
+  }
+  DacOverrideOff(const DacOverrideOff&) = delete;
+  DacOverrideOff& operator=(const DacOverrideOff&) = delete;
+  bool ok() const { return ok_; }
+
+private:
+  __user_cap_header_struct header_{};
+  __user_cap_data_struct saved_[_LINUX_CAPABILITY_U32S_3] = {};
+  bool ok_ = false;
+};
+
+class TolvoWin : public tolvowintest::WindowTest {
+protected:
+  std::unique_ptr<TolvoConfigurationDialog> open(const std::string& path)
+  {
+    return std::make_unique<TolvoConfigurationDialog>(nullptr, QByteArray::fromStdString(path), QByteArray(),
+                                                      QByteArray(), QByteArrayLiteral("pl"));
+  }
+  std::string moduleConf() const { return home.file(".KARVEN/pkcs11.conf"); }
+};
+
+TEST_F(TolvoWin, BuildPointsTheModuleAtTheCloudTokenFile)
+{
+  QDir().mkpath(QString::fromStdString(home.file(".KARVEN")));
+  struct Case {
+    const char* what;
+    std::string stored;    // the configuration path given
+    std::string used;      // the window's path
+    mode_t mode;
+    std::string after;     // the module's file afterwards
+  } cases[] = {
+      {"empty path: the home default", "", home.path() + "/.novariCloud.ini", 0600,
+       "A=1\nCloudIniName = " + home.path() + "/.novariCloud.ini\n"},
+      {"a stored path", home.file("x.ini"), home.file("x.ini"), 0600,
+       "A=1\nCloudIniName = " + home.file("x.ini") + "\n"},
+      {"read-only file left alone", home.file("y.ini"), home.file("y.ini"), 0444, "A=1\nCloudIniName = /old\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(QString::fromStdString(moduleConf()));
+    suitetest::writeFile(moduleConf(), std::string("A=1\nCloudIniName = /old\n"));
+    ASSERT_EQ(0, ::chmod(moduleConf().c_str(), c.mode));
+    std::unique_ptr<TolvoConfigurationDialog> w;
+    {
+      DacOverrideOff off;
+      ASSERT_TRUE(off.ok());
+      w = open(c.stored);
+    }
+    w->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    EXPECT_EQ(c.used, w->configurationPath().toStdString());
+    EXPECT_EQ(c.after, suitetest::readFile<std::string>(moduleConf()));
+    EXPECT_EQ(QSize(580, 320), w->size());
+    EXPECT_EQ(QStringLiteral("MORVELAN Konfiguracja tolvo"), w->windowTitle());
+  }
+}
+
+TEST_F(TolvoWin, UnreadableConfigurationOpensNoDialog)
+{
+  suitetest::writeFile(dir.file("broken.ini"), std::string("[[[ not toml"));
+  const std::string paths[] = {dir.file("broken.ini"), dir.file("absent.ini")};
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    auto w = open(path);
+    w->show();
+    for (int button = 0; button < 2; ++button) {
+      guitest::ModalAnswerer answer;
+      if (button == 0)
+        w->activateBtn_clicked();
+      else
+        w->installCertBtn_clicked();
+      ASSERT_EQ(1u, answer.boxes.size());
+      EXPECT_EQ(QString::fromUtf8("Wystąpił błąd odczytu konfiguracji!!! ") + QString::fromStdString(path),
+                answer.boxes[0].text);
+      EXPECT_EQ(1, answer.dialogs) << "a dialog opened after the read error";
+    }
+    EXPECT_TRUE(w->findChildren<TolvoActivationDialog*>().isEmpty());
+    EXPECT_TRUE(w->findChildren<TolvoInstallCertDialog*>().isEmpty());
+  }
+}
+
+TEST_F(TolvoWin, RenewalProgramStartedWithoutAShell)
+{
+  const QString saved = tolvoInstallPrefix();
+  suitetest::ScratchDir prefix;
+  setTolvoInstallPrefix(QString::fromStdString(prefix.path()));
+  auto w = open(configPath());
+  {
+    SCOPED_TRACE("no program");
+    guitest::ModalAnswerer answer;
+    w->rezedeBtn_clicked();
+    ASSERT_EQ(1u, answer.boxes.size());
+    EXPECT_EQ(QString::fromUtf8("Wystąpił błąd podczas uruchamiania MORVELAN Odnowienie certyfikatu!!!"),
+              answer.boxes[0].text);
+  }
+  {
+    SCOPED_TRACE("a recording program");
+    QDir().mkpath(QString::fromStdString(prefix.file("bin")));
+    const std::string record = dir.file("started");
+    suitetest::writeFile(prefix.file("bin/morvelan_rezede"),
+                         "#!/bin/sh\necho \"$#:$*\" > '" + record + "'\n");
+    ASSERT_EQ(0, ::chmod(prefix.file("bin/morvelan_rezede").c_str(), 0755));
+    guitest::ModalAnswerer answer;
+    w->rezedeBtn_clicked();
+    EXPECT_TRUE(guitest::spinUntil([&] { return QFile::exists(QString::fromStdString(record)); }, 10000));
+    EXPECT_TRUE(answer.boxes.empty());
+    EXPECT_EQ("0:\n", suitetest::readFile<std::string>(record)) << "started with arguments";
+  }
+  setTolvoInstallPrefix(saved);
+}
+
+TEST_F(TolvoWin, DeletionWindowOpensOverTheModule)
+{
+  const std::string lib = KARVENP11_PATH;
+  MrvProfile* p = mrvCreateProfile(MRVPROFILE_TYPE_PKCS11);
+  ASSERT_NE(nullptr, p);
+  ASSERT_EQ(0, mrvSetProfileAttr(p, MRVPROFILE_ATTR_PKCS11_LIB, lib.c_str(), static_cast<long>(lib.size())));
+  ASSERT_EQ(0, mrvSetProfileAttr(p, MRVPROFILE_ATTR_PKCS11_LIB_LIST, lib.c_str(), static_cast<long>(lib.size())));
+  mrvDeleteObject(engine->profile);
+  engine->profile = p;
+  suitetest::writeFile(configPath(), std::string("[tolvo]\nURL = \"https://s.test/\"\n"));
+  auto w = open(configPath());
+  w->show();
+  guitest::ModalAnswerer answer;
+  w->widgets().deleteTokenButton->click();
+  const QList<TolvoDeleteTokenMainWindow*> opened = w->findChildren<TolvoDeleteTokenMainWindow*>();
+  ASSERT_EQ(1, opened.size()) << (answer.boxes.empty() ? "" : answer.boxes[0].text.toStdString());
+  EXPECT_TRUE(opened[0]->isVisible());
+  EXPECT_EQ(Qt::ApplicationModal, opened[0]->windowModality());
+  opened[0]->close();
+}
+
+TEST_F(TolvoWin, LanguageSwitchRetranslatesAndIsStored)
+{
+  auto w = open(configPath());
+  w->show();
+  EXPECT_EQ(QStringLiteral("Aktywacja"), w->widgets().activateButton->text());
+  ASSERT_EQ(Languages::getIndexOfLang(QStringLiteral("pl")), w->widgets().languageComboBox->currentIndex());
+  struct Case {
+    const char* lang;
+    const char* activate;
+    const char* language;
+  } cases[] = {
+      {"en", "Activation", "Language:"},
+      {"uk", "Активація", "Мова:"},
+      {"ru", "Активация", "Язык:"},
+      {"pl", "Aktywacja", "Język:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    w->widgets().languageComboBox->setCurrentIndex(Languages::getIndexOfLang(QString::fromLatin1(c.lang)));
+    QApplication::processEvents();
+    EXPECT_EQ(QString::fromUtf8(c.activate), w->widgets().activateButton->text());
+    EXPECT_EQ(QString::fromUtf8(c.language), w->widgets().LanguageLabel2->text());
+    EXPECT_EQ(QString::fromLatin1(c.lang), settings().GuiLang);
+    EXPECT_EQ(QString::fromLatin1(c.lang), settings().getLanguageFromSignerUserConfig());
+  }
+}
+
+TEST_F(TolvoWin, ClosingEmitsTheSignal)
+{
+  auto w = open(configPath());
+  w->show();
+  int closed = 0;
+  QObject::connect(w.get(), &TolvoConfigurationDialog::close, [&] { ++closed; });
+  w->QMainWindow::close();
+  EXPECT_EQ(1, closed);
+  EXPECT_FALSE(w->isVisible());
+}
+
+}  // namespace
