@@ -7697,7 +7697,7 @@ No write permission</translation>
         <translation>Invalid TLS certificate: </translation>
     </message>
     <message>
-        <location filename="../tolvo/TolvoConfig.cpp" line="+638"/>
+        <location filename="../tolvo/TolvoConfig.cpp" line="+639"/>
         <source>Brak ścieżki do pliku z konfiguracją!</source>
         <translation>No path to the configuration file!</translation>
     </message>
@@ -8659,7 +8659,7 @@ Enter the name of a file that does not exist yet.</translation>
         <translation>Insert the card with the certificate to renew on which the renewal was started.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+34"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+27"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+8"/>
         <source>Błąd</source>
         <translation>Error</translation>
@@ -8678,7 +8678,7 @@ Do you want to try again?</translation>
         <translation>Do you want to cancel the recertification?</translation>
     </message>
     <message>
-        <location line="+74"/>
+        <location line="+82"/>
         <source>PIN użytkownika jest zablokowany. Odblokuj PIN w programie MORVELAN Signature, a następnie ponownie uruchom proces recertyfikacji.</source>
         <translation>The user PIN is blocked. Unblock the PIN in MORVELAN Signature, then start the recertification again.</translation>
     </message>
@@ -8693,7 +8693,7 @@ Do you want to try again?</translation>
         <translation>Insert your current card with the certificate to renew, or click Next to renew a tolvo certificate.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-72"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-80"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
         <location line="+311"/>
         <source>Anulowano operację.</source>
@@ -8782,7 +8782,7 @@ Do you want to try again?</translation>
     </message>
     <message>
         <location line="+4"/>
-        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+242"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+212"/>
         <source>Wystąpił nieznany błąd. </source>
         <translation>An unknown error occurred. </translation>
     </message>
@@ -8843,7 +8843,7 @@ Do you want to try again?</translation>
         <translation>Wrong transport code. The new card cannot be activated.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+114"/>
+        <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+92"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-101"/>
         <source>Otrzymano błędny format odpowiedzi od serwera.</source>
         <translation>The server sent an answer in a wrong format.</translation>
@@ -8870,7 +8870,7 @@ Do you want to try again?</translation>
         <translation>An error occurred while logging in to the card.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-106"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-74"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Certificate renewal</translation>
     </message>
@@ -8885,7 +8885,7 @@ Do you want to try again?</translation>
         <translation>The application is being verified. You will be notified by e-mail when the verification is finished.</translation>
     </message>
     <message>
-        <location line="+82"/>
+        <location line="+50"/>
         <source>Certyfikat ulegający procesowi recertyfikacji ma niepoprawny format.</source>
         <translation>The certificate being recertified has an invalid format.</translation>
     </message>
@@ -9278,7 +9278,7 @@ the application again later)</translation>
 <context>
     <name>SettingsImportDataWidget</name>
     <message>
-        <location filename="../settings/SettingsImportDataWidget.cpp" line="+157"/>
+        <location filename="../settings/SettingsImportDataWidget.cpp" line="+151"/>
         <source>Form</source>
         <translation>Form</translation>
     </message>
@@ -9383,7 +9383,7 @@ the application again later)</translation>
 <context>
     <name>SettingsMrvSealWidget</name>
     <message>
-        <location filename="../settings/SettingsMrvSealWidget.cpp" line="+35"/>
+        <location filename="../settings/SettingsMrvSealWidget.cpp" line="+29"/>
         <source>Połączenie z serwerem pieczęci elektronicznej zostało nawiązane</source>
         <translation>The connection to the electronic seal server has been established</translation>
     </message>
@@ -9547,7 +9547,7 @@ the application again later)</translation>
 <context>
     <name>SettingsProxyWidget</name>
     <message>
-        <location filename="../settings/SettingsProxyWidget.cpp" line="+239"/>
+        <location filename="../settings/SettingsProxyWidget.cpp" line="+232"/>
         <source>Form</source>
         <translation>Form</translation>
     </message>
@@ -9940,7 +9940,7 @@ the application again later)</translation>
 <context>
     <name>SettingsTSLListWidget</name>
     <message>
-        <location filename="../settings/SettingsTSLListWidget.cpp" line="+126"/>
+        <location filename="../settings/SettingsTSLListWidget.cpp" line="+120"/>
         <source>Form</source>
         <translation>Form</translation>
     </message>
@@ -10553,7 +10553,7 @@ phone and approve the operation.</translation>
 <context>
     <name>TolvoActivationDialogClass</name>
     <message>
-        <location filename="../../morvelan-tolvoConfiguration/TolvoActivationDialogForm.cpp" line="+99"/>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoActivationDialogForm.cpp" line="+100"/>
         <source>MORVELAN Aktywacja tolvo</source>
         <translation>MORVELAN tolvo activation</translation>
     </message>
@@ -10601,7 +10601,7 @@ phone and approve the operation.</translation>
 <context>
     <name>TolvoConfigurationDialogClass</name>
     <message>
-        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialogForm.cpp" line="+86"/>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialogForm.cpp" line="+87"/>
         <source>MORVELAN Konfiguracja tolvo</source>
         <translation>MORVELAN tolvo configuration</translation>
     </message>

@@ -7697,7 +7697,7 @@ Brak praw do zapisu</source>
         <translation>Неверный сертификат TLS: </translation>
     </message>
     <message>
-        <location filename="../tolvo/TolvoConfig.cpp" line="+638"/>
+        <location filename="../tolvo/TolvoConfig.cpp" line="+639"/>
         <source>Brak ścieżki do pliku z konfiguracją!</source>
         <translation>Нет пути к файлу с конфигурацией!</translation>
     </message>
@@ -8659,7 +8659,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <translation>Вставьте карту с сертификатом для обновления, на которой было начато обновление.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+34"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+27"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+8"/>
         <source>Błąd</source>
         <translation>Ошибка</translation>
@@ -8678,7 +8678,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Вы хотите отменить повторную сертификацию?</translation>
     </message>
     <message>
-        <location line="+74"/>
+        <location line="+82"/>
         <source>PIN użytkownika jest zablokowany. Odblokuj PIN w programie MORVELAN Signature, a następnie ponownie uruchom proces recertyfikacji.</source>
         <translation>PIN-код пользователя заблокирован. Разблокируйте PIN-код в программе MORVELAN Signature, а затем снова запустите процесс повторной сертификации.</translation>
     </message>
@@ -8693,7 +8693,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Вставьте текущую карту с сертификатом для обновления или нажмите Далее, чтобы обновить сертификат tolvo.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-72"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-80"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
         <location line="+311"/>
         <source>Anulowano operację.</source>
@@ -8782,7 +8782,7 @@ Czy chcesz spróbować ponownie?</source>
     </message>
     <message>
         <location line="+4"/>
-        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+242"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+212"/>
         <source>Wystąpił nieznany błąd. </source>
         <translation>Произошла неизвестная ошибка. </translation>
     </message>
@@ -8843,7 +8843,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Неверный транспортный код. Невозможно активировать новую карту.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+114"/>
+        <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+92"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-101"/>
         <source>Otrzymano błędny format odpowiedzi od serwera.</source>
         <translation>Получен ответ сервера в неверном формате.</translation>
@@ -8870,7 +8870,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>При входе на карту произошла ошибка.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-106"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-74"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Обновление сертификата</translation>
     </message>
@@ -8885,7 +8885,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Заявление проверяется. Вы будете уведомлены по электронной почте, когда проверка завершится.</translation>
     </message>
     <message>
-        <location line="+82"/>
+        <location line="+50"/>
         <source>Certyfikat ulegający procesowi recertyfikacji ma niepoprawny format.</source>
         <translation>Сертификат, проходящий повторную сертификацию, имеет неверный формат.</translation>
     </message>
@@ -9278,7 +9278,7 @@ uruchomić ponownie za jakiś czas)</source>
 <context>
     <name>SettingsImportDataWidget</name>
     <message>
-        <location filename="../settings/SettingsImportDataWidget.cpp" line="+157"/>
+        <location filename="../settings/SettingsImportDataWidget.cpp" line="+151"/>
         <source>Form</source>
         <translation>Форма</translation>
     </message>
@@ -9383,7 +9383,7 @@ uruchomić ponownie za jakiś czas)</source>
 <context>
     <name>SettingsMrvSealWidget</name>
     <message>
-        <location filename="../settings/SettingsMrvSealWidget.cpp" line="+35"/>
+        <location filename="../settings/SettingsMrvSealWidget.cpp" line="+29"/>
         <source>Połączenie z serwerem pieczęci elektronicznej zostało nawiązane</source>
         <translation>Соединение с сервером электронной печати установлено</translation>
     </message>
@@ -9547,7 +9547,7 @@ uruchomić ponownie za jakiś czas)</source>
 <context>
     <name>SettingsProxyWidget</name>
     <message>
-        <location filename="../settings/SettingsProxyWidget.cpp" line="+239"/>
+        <location filename="../settings/SettingsProxyWidget.cpp" line="+232"/>
         <source>Form</source>
         <translation>Форма</translation>
     </message>
@@ -9940,7 +9940,7 @@ uruchomić ponownie za jakiś czas)</source>
 <context>
     <name>SettingsTSLListWidget</name>
     <message>
-        <location filename="../settings/SettingsTSLListWidget.cpp" line="+126"/>
+        <location filename="../settings/SettingsTSLListWidget.cpp" line="+120"/>
         <source>Form</source>
         <translation>Форма</translation>
     </message>
@@ -10553,7 +10553,7 @@ telefonie i zatwierdź operację.</source>
 <context>
     <name>TolvoActivationDialogClass</name>
     <message>
-        <location filename="../../morvelan-tolvoConfiguration/TolvoActivationDialogForm.cpp" line="+99"/>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoActivationDialogForm.cpp" line="+100"/>
         <source>MORVELAN Aktywacja tolvo</source>
         <translation>MORVELAN Активация tolvo</translation>
     </message>
@@ -10601,7 +10601,7 @@ telefonie i zatwierdź operację.</source>
 <context>
     <name>TolvoConfigurationDialogClass</name>
     <message>
-        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialogForm.cpp" line="+86"/>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialogForm.cpp" line="+87"/>
         <source>MORVELAN Konfiguracja tolvo</source>
         <translation>MORVELAN Конфигурация tolvo</translation>
     </message>
