@@ -95,6 +95,22 @@ TEST_F(TolvoWinConf, EntryRewrittenByteForByte)
   }
 }
 
+// The template installed with the programs has the entry: a first run
+// points it at the configuration file and keeps every other line.
+TEST_F(TolvoWinConf, InstalledTemplateGetsPointed)
+{
+  const std::string installed = suitetest::readFile<std::string>(SUITE_SOURCE_DIR "/src/qtgui/cards/pkcs11.conf");
+  const std::string entry = "CloudIniName = novariCloud.ini\n";
+  const std::size_t at = installed.find(entry);
+  ASSERT_NE(std::string::npos, at) << installed;
+  suitetest::writeFile(templ(), installed);
+  EXPECT_EQ(Outcome::Written, moduleconf::pointModuleConfig(QString::fromStdString(home.path()),
+                                                            QString::fromStdString(templ()), QByteArray(kPath)));
+  std::string expected = installed;
+  expected.replace(at, entry.size(), std::string("CloudIniName = ") + kPath + "\n");
+  EXPECT_EQ(expected, suitetest::readFile<std::string>(conf()));
+}
+
 TEST_F(TolvoWinConf, ReplacedOnlyOnChangeAndKeepsItsMode)
 {
   ASSERT_TRUE(QDir().mkdir(QString::fromStdString(home.file(".KARVEN"))));
