@@ -53,10 +53,12 @@ protected:
           if (shots != nullptr)
             shots->shoot(d, QStringLiteral("name-and-key"));
           typeAndEnter(d->widgets().tolvoKeyIdLineEdit);
-        } else {
+        } else if (run.boxes.size() >= static_cast<std::size_t>(tries)) {
           run.dialogOpenAfterBoxes = true;
           d->reject();
         }
+        // Otherwise the dialog is active again between its own steps (the
+        // phone's wait ended, its box not yet shown): the box comes next.
       } else if (qobject_cast<TolvoAcceptOnDeviceDialog*>(w) != nullptr) {
         run.waitSeen = true;
         if (shots != nullptr)
