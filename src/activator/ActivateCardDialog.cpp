@@ -1,4 +1,5 @@
 #include "activator/ActivateCardDialog.h"
+#include "activator/ActivationCode.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -8,7 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "LvEcbCbc.h"
 #include "cards/Pkcs11Utils.h"
 #include "cardservice/IdPrimeChangePinDialog.h"
 #include "engine/MVSecret.h"
@@ -22,8 +22,6 @@
 #endif
 
 namespace {
-
-constexpr int kBlock = 16;
 
 // The program's log; the activation program writes none.
 void logInfo(const char* line)
@@ -61,66 +59,29 @@ void tell(QMessageBox::Icon icon, const QString& title, const QString& text)
   box.exec();
 }
 
-// The activation codes' AES key from the settings: 32 hexadecimal digits.
-// False when it is not set or malformed.
-bool activationKey(unsigned char (&key)[kBlock])
+// The activation codes' AES key from the settings (32 hexadecimal digits);
+// empty when there is none, so that nothing decrypts.
+std::string activationKeyHex()
 {
   GuiCtx* ctx = GuiCtx::current();
   if (ctx == nullptr || ctx->confManager() == nullptr)
-    return false;
-  const std::string& hex = ctx->confManager()->GuiActivationCodeKey;
-  if (hex.size() != 2 * kBlock)
-    return false;
-  auto nibble = [](char c) -> int {
-    if (c >= '0' && c <= '9')
-      return c - '0';
-    if (c >= 'a' && c <= 'f')
-      return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-      return c - 'A' + 10;
-    return -1;
-  };
-  for (int i = 0; i < kBlock; ++i) {
-    const int hi = nibble(hex[2 * i]), lo = nibble(hex[2 * i + 1]);
-    if (hi < 0 || lo < 0) {
-      std::memset(key, 0, sizeof key);
-      return false;
-    }
-    key[i] = static_cast<unsigned char>(hi << 4 | lo);
-  }
-  return true;
+    return std::string();
+  return ctx->confManager()->GuiActivationCodeKey;
 }
 
-// AES-128-CBC with PKCS #7 padding in one call; false on any cipher failure
-// (no key, short vector, no or partial ciphertext, wrong padding).
-bool decryptAesCbc(const QByteArray& iv, const QByteArray& cipherText, QByteArray& plain)
-{
-  plain.clear();
-  if (iv.size() < kBlock || cipherText.isEmpty() || cipherText.size() % kBlock != 0)
-    return false;
-  unsigned char key[kBlock];
-  if (!activationKey(key))
-    return false;
-  QByteArray out(cipherText.size(), '\0');
-  bool ok = false;
-  try {
-    LvCbc cbc(LV_BC_ALGO_AES, LV_SYM_ENC_PAD_PKCS7);
-    cbc.setKey(key, kBlock);
-    const unsigned int n =
-        cbc.process(LV_SYM_ENC_DIR_DECRYPT, reinterpret_cast<const unsigned char*>(iv.constData()), kBlock,
-                    reinterpret_cast<const unsigned char*>(cipherText.constData()),
-                    static_cast<unsigned int>(cipherText.size()), reinterpret_cast<unsigned char*>(out.data()));
-    if (n <= static_cast<unsigned int>(out.size())) {
-      plain = QByteArray(out.constData(), static_cast<int>(n));
-      ok = true;
-    }
-  } catch (...) {
-    ok = false;
+// The key's copy of a parse is wiped as soon as the parse is over.
+class KeyCopy {
+public:
+  KeyCopy() : hex(activationKeyHex()) {}
+  ~KeyCopy()
+  {
+    if (!hex.empty())
+      explicit_bzero(&hex[0], hex.size());
   }
-  std::fill(out.begin(), out.end(), '\0');
-  std::memset(key, 0, sizeof key);
-  return ok;
-}
+  KeyCopy(const KeyCopy&) = delete;
+  KeyCopy& operator=(const KeyCopy&) = delete;
+  std::string hex;
+};
 
 }  // namespace
 
@@ -141,61 +102,59 @@ void ActivateCardDialog::showError(const QString& text) const
 
 bool ActivateCardDialog::checkActivationCode(QString& code, bool* twoPins, bool renewalMode)
 {
+  userCertificates.clear();
   tokenNames.clear();
-  activationCode = code;
-  if (!code.startsWith(QLatin1Char(';')))
-    return false;
-  code.remove(0, 1);
-  const QStringList fields = code.split(QLatin1Char(';'), Qt::KeepEmptyParts);
-  const int n = fields.size();
-  const bool versioned = fields[0] == QLatin1String("V1") || fields[0] == QLatin1String("V2");
-  const QString badCount = tr("Nieprawidłowy format pliku z kodem aktywacyjnym (błędna liczba tokenów)");
-  // Only the recertification service's form is taken here: the versioned
-  // code of seven fields, which carries no certificate.
-  if (!renewalMode || !versioned || n != 7) {
-    showError(badCount);
+  // The caller may pass activationCode itself: copy before it is changed.
+  const QString text = code;
+  activationCode = text;
+  ActivationCodeContent content;
+  QString message;
+  bool accepted = false;
+  {
+    KeyCopy key;
+    accepted = parseActivationCode(text, renewalMode, key.hex, content, message);
+  }
+  if (text.startsWith(QLatin1Char(';')))
+    code.remove(0, 1);
+  // What was read before a fault stays, as after a partial fill.
+  if (content.hasCardSerial)
+    cardSerial = content.cardSerial;
+  if (content.hasTransportCode) {
+    mvWipe(transportCode);
+    transportCode = content.transportCode;
+  }
+  QString* const secrets[] = {&cardPin, &signPin, &cardPuk};
+  QString* const read[] = {&content.cardPin, &content.signPin, &content.cardPuk};
+  for (int k = 0; k < content.secretsRead; ++k) {
+    mvWipe(*secrets[k]);
+    *secrets[k] = *read[k];
+  }
+  userCertificates.swap(content.userCertificates);
+  tokenNames = content.tokenNames;
+  if (!accepted) {
+    if (!message.isEmpty())
+      showError(message);
     return false;
   }
-  cardSerial = fields[1];
-  if (QByteArray::fromBase64(fields[3].toLatin1()).isEmpty()) {
-    showError(tr("Nieprawidłowy format pliku z kodem aktywacyjnym (pusty iv)"));
-    return false;
-  }
-  if (!fields[2].isEmpty()) {
-    transportCode = fields[2];
-    if (twoPins != nullptr)
-      *twoPins = false;
-    activationCodeRequired = false;
-    return true;
-  }
-  // An IDPrime card: its current codes travel encrypted. The second PIN
-  // follows from the card itself (the set-up dialog), so twoPins stays.
-  if (!decryptPin(fields[n - 3].toLatin1(), cardPin) || !decryptPin(fields[n - 2].toLatin1(), signPin) ||
-      !decryptPin(fields[n - 1].toLatin1(), cardPuk))
-    return false;
+  if (twoPins != nullptr)
+    *twoPins = content.twoPins;
   activationCodeRequired = false;
+  if (!renewalMode) {
+    activationCodeLoaded = true;
+    // The window shows the code's first certificate, when it carries one.
+    certificateLoaded = !userCertificates.empty();
+  }
   return true;
 }
 
 bool ActivateCardDialog::decryptPin(const QByteArray& field, QString& secret)
 {
-  if (field.size() < 17) {
-    showError(tr("Nieprawidłowy format pliku z kodem aktywacyjnym (błędna długość PIN'u)"));
-    return false;
-  }
-  QByteArray decoded = QByteArray::fromBase64(field);
-  QByteArray plain;
-  const bool ok = decryptAesCbc(decoded.left(kBlock), decoded.mid(kBlock), plain);
-  mvWipe(decoded);
-  if (!ok || plain.isEmpty()) {
-    mvWipe(plain);
-    showError(tr("Nieprawidłowy format pliku z kodem aktywacyjnym (nie można odszyfrować PIN'u)"));
-    return false;
-  }
-  mvWipe(secret);
-  secret = QString::fromLatin1(plain);
-  mvWipe(plain);
-  return true;
+  KeyCopy key;
+  QString message;
+  if (decryptActivationSecret(field, key.hex, secret, message))
+    return true;
+  showError(message);
+  return false;
 }
 
 void ActivateCardDialog::setTokenInformation(const TokenDescription& token)

@@ -9,7 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 #include "cards/TokenDescription.h"
+#include "signcert.h"
 
 class ActivateCardDialog : public QDialog {
   Q_OBJECT
@@ -18,9 +21,9 @@ public:
   ~ActivateCardDialog() override;
 
   // Checks and takes in an activation code (its leading ";" is removed from
-  // `code`). `renewalMode`: the code is a transport code of the
-  // recertification service; only that form is taken. `twoPins` tells
-  // whether the card takes a second (signature) PIN. Shows its own errors.
+  // `code`). `renewalMode`: the recertification service's versioned code of
+  // seven fields, no certificate read. `twoPins` (on acceptance): the code
+  // names more than one token. Shows its own errors.
   bool checkActivationCode(QString& code, bool* twoPins, bool renewalMode);
   // Decrypts one secret field (Base64 of IV and AES-128-CBC ciphertext).
   bool decryptPin(const QByteArray& field, QString& secret);
@@ -40,12 +43,15 @@ public:
   QString activationCode;
   QString transportCode;
   QString cardSerial;
+  std::vector<SignedCertificate> userCertificates;
   QStringList tokenNames;
   QString cardPin;
   QString signPin;
   QString cardPuk;
   bool activationCodeRequired = true;
   bool activationCodeLoaded = false;
+  // A certificate of the code is there to show.
+  bool certificateLoaded = false;
   QString tokenName;
   QString tokenSerial;
   QString tokenReader;

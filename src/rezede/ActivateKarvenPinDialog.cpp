@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "activator/PinEntryRules.h"
 #include "cards/Pkcs11Utils.h"
 #include "cardservice/BlueDialogStyle.h"
 #include "engine/MVSecret.h"
@@ -169,6 +170,7 @@ ActivateKarvenPinDialog::ActivateKarvenPinDialog(QWidget* parentWidget)
       parent(parentWidget)
 {
   ui.setupUi(this);
+  setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
   connect(ui.pukLineEdit, &QLineEdit::textChanged, this, &ActivateKarvenPinDialog::checkPuk);
   connect(ui.pukConfirmLineEdit, &QLineEdit::textChanged, this, &ActivateKarvenPinDialog::checkPukConfirm);
   connect(ui.pinLineEdit, &QLineEdit::textChanged, this, &ActivateKarvenPinDialog::checkPin);
@@ -207,10 +209,8 @@ bool ActivateKarvenPinDialog::initCustomComponents(bool twoPins)
     pinSetting = ctx->confManager()->GuiActivatorPinMinLength;
     pukSetting = ctx->confManager()->GuiActivatorPukMinLength;
   }
-  if (pinSetting > 0 && pinSetting <= pinMaxLength)
-    pinMinLength = static_cast<int>(pinSetting);
-  if (pukSetting > 0 && pukSetting <= pukMaxLength)
-    pukMinLength = static_cast<int>(pukSetting);
+  pinMinLength = minLengthWithSetting(pinMinLength, pinMaxLength, pinSetting);
+  pukMinLength = minLengthWithSetting(pukMinLength, pukMaxLength, pukSetting);
   auto hint = [](int from, int to) {
     return tr("od") + QLatin1Char(' ') + QString::number(from) + QLatin1Char(' ') + tr("do") + QLatin1Char(' ') +
            QString::number(to) + QLatin1Char(' ') + tr("znaków");
@@ -254,9 +254,7 @@ bool ActivateKarvenPinDialog::isUserInputOK() const { return pinInputOk && pukIn
 bool ActivateKarvenPinDialog::pairIsRight(const QLineEdit* entry, const QLineEdit* confirmation, int minLength,
                                           int maxLength)
 {
-  const QString e = entry->text(), c = confirmation->text();
-  auto within = [&](const QString& s) { return s.size() >= minLength && s.size() <= maxLength; };
-  return within(e) && within(c) && !e.isEmpty() && !c.isEmpty() && e == c;
+  return pinPairIsRight(entry->text(), confirmation->text(), minLength, maxLength);
 }
 
 void ActivateKarvenPinDialog::updatePinInputStatus()

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "activator/PinEntryRules.h"
+
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -91,8 +93,8 @@ private:
   Ui_ActivateKarvenPinDialog ui;
   int pinMinLength = 0;
   int pinMaxLength = 0;
-  int pukMinLength = 8;
-  int pukMaxLength = 64;
+  int pukMinLength = kActivationPukMinLength;
+  int pukMaxLength = kActivationPukMaxLength;
   QPixmap okPixmap;
   QPixmap errorPixmap;
   QWidget* parent = nullptr;

@@ -57,7 +57,8 @@ list(REMOVE_ITEM _rezede_srcs ${_rezede_dir}/main.cpp)
 # above (and into the GUI library itself, for its own tests).
 list(REMOVE_ITEM _rezede_srcs ${_rezede_dir}/RezedeificationServiceConnector.cpp ${_rezede_dir}/RezedeNoEngine.cpp)
 # The card activation that a renewal onto a new card runs.
-list(APPEND _rezede_srcs ${CMAKE_SOURCE_DIR}/src/activator/ActivateCardDialog.cpp)
+list(APPEND _rezede_srcs ${CMAKE_SOURCE_DIR}/src/activator/ActivateCardDialog.cpp
+     ${CMAKE_SOURCE_DIR}/src/activator/ActivationCode.cpp ${CMAKE_SOURCE_DIR}/src/activator/PinEntryRules.cpp)
 add_library(rezede_app STATIC ${_rezede_srcs})
 target_include_directories(rezede_app PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(rezede_app PUBLIC qtgui_rezede)

@@ -4,27 +4,37 @@
 <context>
     <name>ActivateCardDialog</name>
     <message>
-        <location filename="../../activator/ActivateCardDialog.cpp" line="+152"/>
+        <location filename="../../activator/ActivationCode.cpp" line="+23"/>
         <source>Nieprawidłowy format pliku z kodem aktywacyjnym (błędna liczba tokenów)</source>
         <translation>Invalid activation code file format (wrong number of tokens)</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+2"/>
         <source>Nieprawidłowy format pliku z kodem aktywacyjnym (pusty iv)</source>
         <translation>Invalid activation code file format (empty iv)</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+2"/>
+        <source>Nieprawidłowy format pliku z kodem aktywacyjnym (pusty certyfikat)</source>
+        <translation>Invalid activation code file format (empty certificate)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Nieprawidłowy format pliku z kodem aktywacyjnym (błąd deszyfrowania)</source>
+        <translation>Invalid activation code file format (decryption error)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>Nieprawidłowy format pliku z kodem aktywacyjnym (błędna długość PIN&apos;u)</source>
         <translation>Invalid activation code file format (wrong PIN length)</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+2"/>
         <source>Nieprawidłowy format pliku z kodem aktywacyjnym (nie można odszyfrować PIN&apos;u)</source>
         <translation>Invalid activation code file format (the PIN cannot be decrypted)</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location filename="../../activator/ActivateCardDialog.cpp" line="+170"/>
         <source>Nieprawidłowy kod aktywacyjny</source>
         <translation>Invalid activation code</translation>
     </message>
@@ -53,7 +63,7 @@
 <context>
     <name>ActivateKarvenPinDialog</name>
     <message>
-        <location filename="../../rezede/ActivateKarvenPinDialog.cpp" line="+80"/>
+        <location filename="../../rezede/ActivateKarvenPinDialog.cpp" line="+81"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Certificate renewal</translation>
     </message>
@@ -113,7 +123,7 @@
         <translation>Next</translation>
     </message>
     <message>
-        <location line="+64"/>
+        <location line="+63"/>
         <source>od</source>
         <translation>from</translation>
     </message>
@@ -128,7 +138,7 @@
         <translation>characters</translation>
     </message>
     <message>
-        <location line="+132"/>
+        <location line="+130"/>
         <source>Czy chcesz anulować recertyfikację?</source>
         <translation>Do you want to cancel the recertification?</translation>
     </message>
@@ -232,6 +242,49 @@
         <location line="+2"/>
         <source>Katalogi wyjściowe</source>
         <translation>Output folders</translation>
+    </message>
+</context>
+<context>
+    <name>CardActivatedDialog</name>
+    <message>
+        <location filename="../../rezede/CardActivatedDialog.cpp" line="+94"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Certificate renewal</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Twoja nowa karta została aktywowana już wcześniej, w tym posiada nadane już kody PIN, PUK. Jeśli to Ty nadałeś kody PIN, PUK (przy wcześniejszym uruchomieniu programu), wprowadź poniżej kod PIN do karty i wciśnij „Dalej&quot;</source>
+        <translation>Your new card has already been activated, so its PIN and PUK codes are already set. If you set the PIN and PUK codes yourself (when you ran the program earlier), enter the card PIN below and press &quot;Next&quot;</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Jeśli jednak to nie Ty nadałeś kody PIN, PUK do tej karty, NIE może być ona użyta do odnowienia certyfikatu (bo inna osoba miała możliwość wykonania podpisu tą kartą). W takim przypadku zakończ program i skontaktuj się z infolinią Dalvon.</source>
+        <translation>If, however, you did not set the PIN and PUK codes of this card, it must NOT be used to renew the certificate (because another person could have signed with this card). In that case, close the program and contact the Dalvon helpline.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Podaj kod PIN do nowej karty:</source>
+        <translation>Enter the PIN of the new card:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Podaj kod PIN do podpisu na nowej karcie</source>
+        <translation>Enter the signature PIN of the new card</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Opcje zaawansowane</source>
+        <translation>Advanced options</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zakończ program</source>
+        <translation>Quit the program</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dalej</source>
+        <translation>Next</translation>
     </message>
 </context>
 <context>

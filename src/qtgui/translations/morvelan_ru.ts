@@ -4,27 +4,37 @@
 <context>
     <name>ActivateCardDialog</name>
     <message>
-        <location filename="../../activator/ActivateCardDialog.cpp" line="+152"/>
+        <location filename="../../activator/ActivationCode.cpp" line="+23"/>
         <source>Nieprawidłowy format pliku z kodem aktywacyjnym (błędna liczba tokenów)</source>
         <translation>Неверный формат файла с кодом активации (неверное количество токенов)</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+2"/>
         <source>Nieprawidłowy format pliku z kodem aktywacyjnym (pusty iv)</source>
         <translation>Неверный формат файла с кодом активации (пустой iv)</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+2"/>
+        <source>Nieprawidłowy format pliku z kodem aktywacyjnym (pusty certyfikat)</source>
+        <translation>Неверный формат файла с кодом активации (пустой сертификат)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Nieprawidłowy format pliku z kodem aktywacyjnym (błąd deszyfrowania)</source>
+        <translation>Неверный формат файла с кодом активации (ошибка расшифровки)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>Nieprawidłowy format pliku z kodem aktywacyjnym (błędna długość PIN&apos;u)</source>
         <translation>Неверный формат файла с кодом активации (неверная длина PIN-кода)</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+2"/>
         <source>Nieprawidłowy format pliku z kodem aktywacyjnym (nie można odszyfrować PIN&apos;u)</source>
         <translation>Неверный формат файла с кодом активации (не удается расшифровать PIN-код)</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location filename="../../activator/ActivateCardDialog.cpp" line="+170"/>
         <source>Nieprawidłowy kod aktywacyjny</source>
         <translation>Неверный код активации</translation>
     </message>
@@ -53,7 +63,7 @@
 <context>
     <name>ActivateKarvenPinDialog</name>
     <message>
-        <location filename="../../rezede/ActivateKarvenPinDialog.cpp" line="+80"/>
+        <location filename="../../rezede/ActivateKarvenPinDialog.cpp" line="+81"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Обновление сертификата</translation>
     </message>
@@ -113,7 +123,7 @@
         <translation>Далее</translation>
     </message>
     <message>
-        <location line="+64"/>
+        <location line="+63"/>
         <source>od</source>
         <translation>от</translation>
     </message>
@@ -128,7 +138,7 @@
         <translation>символов</translation>
     </message>
     <message>
-        <location line="+132"/>
+        <location line="+130"/>
         <source>Czy chcesz anulować recertyfikację?</source>
         <translation>Вы хотите отменить повторную сертификацию?</translation>
     </message>
@@ -232,6 +242,49 @@
         <location line="+2"/>
         <source>Katalogi wyjściowe</source>
         <translation>Выходные каталоги</translation>
+    </message>
+</context>
+<context>
+    <name>CardActivatedDialog</name>
+    <message>
+        <location filename="../../rezede/CardActivatedDialog.cpp" line="+94"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Обновление сертификата</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Twoja nowa karta została aktywowana już wcześniej, w tym posiada nadane już kody PIN, PUK. Jeśli to Ty nadałeś kody PIN, PUK (przy wcześniejszym uruchomieniu programu), wprowadź poniżej kod PIN do karty i wciśnij „Dalej&quot;</source>
+        <translation>Ваша новая карта уже была активирована ранее, то есть коды PIN и PUK уже заданы. Если это Вы задали коды PIN и PUK (при предыдущем запуске программы), введите ниже PIN-код карты и нажмите „Далее&quot;</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Jeśli jednak to nie Ty nadałeś kody PIN, PUK do tej karty, NIE może być ona użyta do odnowienia certyfikatu (bo inna osoba miała możliwość wykonania podpisu tą kartą). W takim przypadku zakończ program i skontaktuj się z infolinią Dalvon.</source>
+        <translation>Если же это не Вы задали коды PIN и PUK этой карты, её НЕЛЬЗЯ использовать для обновления сертификата (так как другое лицо имело возможность подписывать этой картой). В таком случае завершите программу и обратитесь на горячую линию Dalvon.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Podaj kod PIN do nowej karty:</source>
+        <translation>Введите PIN-код новой карты:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Podaj kod PIN do podpisu na nowej karcie</source>
+        <translation>Введите PIN-код для подписи на новой карте</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Opcje zaawansowane</source>
+        <translation>Дополнительные параметры</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zakończ program</source>
+        <translation>Завершить программу</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dalej</source>
+        <translation>Далее</translation>
     </message>
 </context>
 <context>

@@ -4,27 +4,37 @@
 <context>
     <name>ActivateCardDialog</name>
     <message>
-        <location filename="../../activator/ActivateCardDialog.cpp" line="+152"/>
+        <location filename="../../activator/ActivationCode.cpp" line="+23"/>
         <source>Nieprawidłowy format pliku z kodem aktywacyjnym (błędna liczba tokenów)</source>
         <translation>Неправильний формат файлу з кодом активації (неправильна кількість токенів)</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+2"/>
         <source>Nieprawidłowy format pliku z kodem aktywacyjnym (pusty iv)</source>
         <translation>Неправильний формат файлу з кодом активації (порожній iv)</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+2"/>
+        <source>Nieprawidłowy format pliku z kodem aktywacyjnym (pusty certyfikat)</source>
+        <translation>Неправильний формат файлу з кодом активації (порожній сертифікат)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Nieprawidłowy format pliku z kodem aktywacyjnym (błąd deszyfrowania)</source>
+        <translation>Неправильний формат файлу з кодом активації (помилка розшифрування)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>Nieprawidłowy format pliku z kodem aktywacyjnym (błędna długość PIN&apos;u)</source>
         <translation>Неправильний формат файлу з кодом активації (неправильна довжина PIN-коду)</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+2"/>
         <source>Nieprawidłowy format pliku z kodem aktywacyjnym (nie można odszyfrować PIN&apos;u)</source>
         <translation>Неправильний формат файлу з кодом активації (не вдається розшифрувати PIN-код)</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location filename="../../activator/ActivateCardDialog.cpp" line="+170"/>
         <source>Nieprawidłowy kod aktywacyjny</source>
         <translation>Неправильний код активації</translation>
     </message>
@@ -53,7 +63,7 @@
 <context>
     <name>ActivateKarvenPinDialog</name>
     <message>
-        <location filename="../../rezede/ActivateKarvenPinDialog.cpp" line="+80"/>
+        <location filename="../../rezede/ActivateKarvenPinDialog.cpp" line="+81"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Поновлення сертифіката</translation>
     </message>
@@ -113,7 +123,7 @@
         <translation>Далі</translation>
     </message>
     <message>
-        <location line="+64"/>
+        <location line="+63"/>
         <source>od</source>
         <translation>від</translation>
     </message>
@@ -128,7 +138,7 @@
         <translation>символів</translation>
     </message>
     <message>
-        <location line="+132"/>
+        <location line="+130"/>
         <source>Czy chcesz anulować recertyfikację?</source>
         <translation>Бажаєте скасувати повторну сертифікацію?</translation>
     </message>
@@ -232,6 +242,49 @@
         <location line="+2"/>
         <source>Katalogi wyjściowe</source>
         <translation>Вихідні каталоги</translation>
+    </message>
+</context>
+<context>
+    <name>CardActivatedDialog</name>
+    <message>
+        <location filename="../../rezede/CardActivatedDialog.cpp" line="+94"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Поновлення сертифіката</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Twoja nowa karta została aktywowana już wcześniej, w tym posiada nadane już kody PIN, PUK. Jeśli to Ty nadałeś kody PIN, PUK (przy wcześniejszym uruchomieniu programu), wprowadź poniżej kod PIN do karty i wciśnij „Dalej&quot;</source>
+        <translation>Вашу нову картку вже було активовано раніше, тобто коди PIN і PUK уже задано. Якщо це Ви задали коди PIN і PUK (під час попереднього запуску програми), введіть нижче PIN-код картки та натисніть „Далі&quot;</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Jeśli jednak to nie Ty nadałeś kody PIN, PUK do tej karty, NIE może być ona użyta do odnowienia certyfikatu (bo inna osoba miała możliwość wykonania podpisu tą kartą). W takim przypadku zakończ program i skontaktuj się z infolinią Dalvon.</source>
+        <translation>Якщо ж це не Ви задали коди PIN і PUK цієї картки, її НЕ можна використовувати для поновлення сертифіката (бо інша особа мала змогу підписувати цією карткою). У такому разі завершіть програму та зверніться на гарячу лінію Dalvon.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Podaj kod PIN do nowej karty:</source>
+        <translation>Введіть PIN-код нової картки:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Podaj kod PIN do podpisu na nowej karcie</source>
+        <translation>Введіть PIN-код для підпису на новій картці</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Opcje zaawansowane</source>
+        <translation>Додаткові параметри</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zakończ program</source>
+        <translation>Завершити програму</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dalej</source>
+        <translation>Далі</translation>
     </message>
 </context>
 <context>
