@@ -15,6 +15,7 @@
 #include "libpkcs11obj/pkcs11karven.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
+#include "mainwindow/OverrideCursor.h"
 #include "rezede/GuiCtx.h"
 
 #if defined(MORVELAN_REZEDE)
@@ -42,19 +43,10 @@ void logError(const std::string& line)
 #endif
 }
 
-// The arrow over a wait cursor while a message is shown.
-class ArrowCursor {
-public:
-  ArrowCursor() { QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor)); }
-  ~ArrowCursor() { QApplication::restoreOverrideCursor(); }
-  ArrowCursor(const ArrowCursor&) = delete;
-  ArrowCursor& operator=(const ArrowCursor&) = delete;
-};
-
 // A message over the wait cursor, with the arrow while it is shown.
 void tell(QMessageBox::Icon icon, const QString& title, const QString& text)
 {
-  ArrowCursor arrow;
+  OverrideCursor arrow(Qt::ArrowCursor);
   QMessageBox box(icon, title, text, QMessageBox::Ok);
   box.exec();
 }
@@ -240,7 +232,7 @@ bool ActivateCardDialog::activateIdprime(QString& newCardPin, QString& newSignPi
   logInfo(("ActivateCardDialog::activateIdprime(). Card serial number: " + serial.toStdString()).c_str());
   bool ok = false;
   {
-    ArrowCursor arrow;
+    OverrideCursor arrow(Qt::ArrowCursor);
     ok = dialog.initCustomComponents(serial, cardPin, signPin, cardPuk);
   }
   if (!ok) {
