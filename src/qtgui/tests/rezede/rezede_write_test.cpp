@@ -155,6 +155,18 @@ protected:
       qobject_cast<QDialog*>(w)->reject();
     });
   }
+  // The renewal's write of `renewed` over the old certificate, every dialog
+  // answered; the text it threw, empty when none.
+  std::string install(const std::string& renewed)
+  {
+    std::unique_ptr<guitest::ModalAnswerer> a = answerPins();
+    try {
+      manager->installCertToCard(certificate("old"), certificate(renewed));
+    } catch (const RezedeificationException& e) {
+      return e.what();
+    }
+    return std::string();
+  }
   // The manager set up for a renewal on the same card.
   void sameCard()
   {
@@ -209,15 +221,7 @@ TEST_F(RezedeWrite, IdPrimeReplacementDeletesFirstAndRestoresOnFailure)
     set("destroy.first", 0);
     set("fail.create", r.refusedWrites);
     pinDialogs = 0;
-    std::string error;
-    {
-      std::unique_ptr<guitest::ModalAnswerer> a = answerPins();
-      try {
-        manager->installCertToCard(certificate("old"), certificate(r.renewed));
-      } catch (const RezedeificationException& e) {
-        error = e.what();
-      }
-    }
+    const std::string error = install(r.renewed);
     EXPECT_EQ(r.error, error);
     EXPECT_EQ(1, pinDialogs) << "PIN#1 once, for the main token";
     EXPECT_EQ(1, get("destroy.first"));
@@ -371,15 +375,7 @@ TEST_F(RezedeWrite, MakersModuleWritesBeforeItDeletes)
     set("destroy.first", 0);
     set("fail.create", r.refusedWrites);
     pinDialogs = 0;
-    std::string error;
-    {
-      std::unique_ptr<guitest::ModalAnswerer> a = answerPins();
-      try {
-        manager->installCertToCard(certificate("old"), certificate("qual"));
-      } catch (const RezedeificationException& e) {
-        error = e.what();
-      }
-    }
+    const std::string error = install("qual");
     EXPECT_EQ(r.error, error);
     EXPECT_EQ(0, pinDialogs) << "no main-token login on the suite's own module";
     EXPECT_EQ(r.created, get("create.first"));
@@ -421,15 +417,7 @@ TEST_F(RezedeWrite, TolvoTokenGetsItsCertificateInTheConfiguration)
     sameCard();
     manager->m_oldIsTolvo = true;
     manager->m_recertificationType = 1;
-    std::string error;
-    {
-      std::unique_ptr<guitest::ModalAnswerer> a = answerPins();
-      try {
-        manager->installCertToCard(certificate("old"), certificate("qual"));
-      } catch (const RezedeificationException& e) {
-        error = e.what();
-      }
-    }
+    const std::string error = install("qual");
     EXPECT_EQ(r.error, error);
     EXPECT_EQ(der("old"), onCard()) << "the card is not written for a remote-signing token";
     // The load completes the file's default tables; the tokens are what counts.
