@@ -759,6 +759,25 @@ bool SCCard_IAS::SetPersonalizationAgentAutoAuthenticationNeeded(bool on)
   return true;
 }
 
+long SCCard_IAS::RenewAgentSessionIfRequired()
+{
+  SCSmCtx* ctx = smContext;
+  if (!GetAutoAuthenticatePersonalizationAgent() || !ctx->IsReAuthRequired())
+    return SC_OK;
+  ctx->SetAutoAuthEnabled(false);
+  const long rs = ReSetupSM(static_cast<SCSmCtx::SecLevel>(-2), static_cast<SCSmCtx::SMMode>(0),
+                            static_cast<SCSmCtx::SMModeImpl>(-1), nullptr, 0);
+  ctx = smContext;
+  if (ctx == nullptr)
+    return rs < 0 ? rs : SC_E_BAD_USAGE;
+  ctx->SetAutoAuthEnabled(true);
+  ctx->SetReAuthRequired(false);
+  if (rs < 0)
+    return rs;
+  ctx->SetActive(false);
+  return SC_OK;
+}
+
 long SCCard_IAS::SendCommand(unsigned char cla, unsigned char ins, unsigned char p1, unsigned char p2,
                              const unsigned char* data, unsigned short lc, unsigned char* response,
                              unsigned short* responseLength)
@@ -770,19 +789,9 @@ long SCCard_IAS::SendCommand(unsigned char cla, unsigned char ins, unsigned char
   const bool wasActive = ctx != nullptr && ctx->IsActive();
   long r;
   if (iasSelected && autoAuth) {
-    if (ctx->IsReAuthRequired()) {
-      ctx->SetAutoAuthEnabled(false);
-      long rs = ReSetupSM(static_cast<SCSmCtx::SecLevel>(-2), static_cast<SCSmCtx::SMMode>(0),
-                          static_cast<SCSmCtx::SMModeImpl>(-1), nullptr, 0);
-      ctx = smContext;
-      if (ctx == nullptr)
-        return rs < 0 ? rs : SC_E_BAD_USAGE;
-      ctx->SetAutoAuthEnabled(true);
-      ctx->SetReAuthRequired(false);
-      if (rs < 0)
-        return rs;
-      ctx->SetActive(false);
-    }
+    const long rs = RenewAgentSessionIfRequired();
+    if (rs < 0)
+      return rs;
     r = SCCard::SendCommand(cla, ins, p1, p2, data, lc, response, responseLength);
     if (wasActive && smContext != nullptr)
       smContext->SetActive(true);

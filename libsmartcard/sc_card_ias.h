@@ -279,6 +279,9 @@ public:
   bool SetAutoAuthenticatePersonalizationAgent(bool on);
   bool IsPersonalizationAgentAutoAuthenticationNeeded() const;
   bool SetPersonalizationAgentAutoAuthenticationNeeded(bool on);
+  // Sets the agent's channel up again when the last answer asked for it
+  // (what the next command would do first); 0 when nothing was needed.
+  long RenewAgentSessionIfRequired();
   void logCommand(unsigned char cla, unsigned char ins, unsigned char p1, unsigned char p2, const unsigned char* data,
                   unsigned short lc, unsigned short* responseLength, const char* prefix) override;
   bool IsCommandSensitive(const unsigned char* header, unsigned int length) const override;

@@ -245,6 +245,17 @@ long SCCard_IAS::PutDataSdoPin(unsigned char ref, int tryMax, int tries, int max
       // Length byte, PIN, 80, zero bytes to a whole number of 8-byte blocks.
       if (pl > 126)
         return SC_E_BAD_PARAMS;
+      // A renewal of the agent's channel that the next command would make
+      // first changes the session's DEK: it is made before the PIN is
+      // encrypted, so that the card decrypts it with the key it was
+      // encrypted with.
+      if (IsSelectedRecognizedApplet()) {
+        const long renewed = RenewAgentSessionIfRequired();
+        if (renewed < 0)
+          return renewed;
+        if (smContext == nullptr)
+          return SC_E_BAD_USAGE;
+      }
       const unsigned int blockLength = static_cast<unsigned int>(pl + 9) / 8 * 8;
       WipedVector block;
       block.assign(blockLength, 0);

@@ -2,8 +2,9 @@
 // IAS-ECC card, driven by the card layer: the protocol and option come from
 // the card's recognition data, the agent's session opens the files of the
 // card that is not activated yet, PUT KEY replaces the key set (the old one
-// is refused afterwards), SET STATUS secures the card manager, and a command
-// whose MAC does not verify ends the session.
+// is refused afterwards), SET STATUS secures the card manager, a PIN written
+// in the session verifies, and a command whose MAC does not verify ends the
+// session.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -156,6 +157,42 @@ TEST_F(IasAgentChannel, SetStatusSecuresTheCardManager)
   for (size_t i = 1; i < sim->Atr().size(); ++i)
     x ^= sim->Atr()[i];
   EXPECT_EQ(x, 0);
+}
+
+// A PIN written in the agent's session on the card that is not activated
+// travels encrypted under the session's DEK. An answer other than 9000 just
+// before (the PIN's state asked with an empty VERIFY) has the channel set up
+// again at the next command, with a new DEK: the card reads the PIN that
+// was written in both cases.
+TEST_F(IasAgentChannel, PinWrittenInTheSessionVerifies)
+{
+  struct Row {
+    const char* what;
+    bool statusFirst;
+    unsigned char ref;  // a PIN the card has not been given a value for here
+  };
+  const Row rows[] = {
+      {"the PIN's state not asked first", false, 3},
+      {"after an answer that renews the channel", true, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    card->DestroySMContext();
+    sim->Reset();
+    ASSERT_EQ(card->SelectIASApplet(nullptr), SC_OK);
+    ASSERT_EQ(authenticate(cardsim::Scp02Card::StaticKey(), nullptr, nullptr, SCSmCtx::level_none), SC_OK);
+    ASSERT_TRUE(card->SetAutoAuthenticatePersonalizationAgent(true));
+    card->GetSMContext()->SetActive(false);
+    ASSERT_GE(card->UpdateCardLifeCycleState(), 0);
+    ASSERT_EQ(card->GetCardLifeCycleState(), static_cast<unsigned int>(SCCard_IAS::STATE_SELECTABLE));
+    if (row.statusFirst) {
+      (void)card->VerifyPin(row.ref, nullptr, 0);
+      EXPECT_EQ(card->GetLastSW() & 0xFFF0, 0x63C0) << "tries left, not verified";
+    }
+    ASSERT_EQ(card->PutDataSdoPin(row.ref, 10, 10, 16, 4, nullptr, 0, "24681357", 8, nullptr, 0, 0, 0), SC_OK);
+    EXPECT_EQ(card->VerifyPin(row.ref, "24681357", 8), SC_OK);
+    EXPECT_LT(card->VerifyPin(row.ref, "13572468", 8), 0);
+  }
 }
 
 TEST_F(IasAgentChannel, BadMacEndsTheSession)

@@ -1394,6 +1394,21 @@ Bytes IasCard::StoreSdo(const Bytes& body)
         return sw(m_failSw);
       }
     }
+    // A PIN value written in the agent's session on the card not yet
+    // activated arrives encrypted under the session DEK: its length byte,
+    // the PIN, 80 and zero bytes to whole blocks.
+    if ((sdo & 0xFFFF00u) == 0xBF8100u && part == 0x7F41 && !m_personalized && m_gp.Authenticated()) {
+      auto value = parsed.find(0x82u);
+      if (value != parsed.end()) {
+        if (value->second.empty() || value->second.size() % 8 != 0)
+          return sw(0x6A80);
+        const Bytes block = Tdes(false, false, m_gp.SessionDek(), value->second);
+        const size_t n = block.empty() ? 0 : block[0];
+        if (block.size() != value->second.size() || n + 2 > block.size() || block[n + 1] != 0x80)
+          return sw(0x6A80);
+        value->second.assign(block.begin() + 1, block.begin() + 1 + static_cast<long>(n));
+      }
+    }
     for (auto& e : parsed)
       comps[e.first] = e.second;
     if ((sdo & 0xFFFF00u) == 0xBF8100u)

@@ -218,6 +218,11 @@ long SCardManager::ActivateCard(SCReaderInfo* info, bool secureCardManager, long
     if (r < 0 && secureCardManager) ias->UpdateCardManagerLifeCycleStateFlags();
     ias->UpdateCardLifeCycleState();
   }
+  // The card was reset through this connection, which the reader service
+  // does not report as a change: the card view read before (for the agent,
+  // on the card in transport state) is dropped, so that the next refresh
+  // reads the card as a new connection would.
+  info->DiscardCardStateInfo(false);
   if (r < 0) LogEntry(r, "%s(%s): Unable to change card life cycle", fn, info->GetName() ? info->GetName() : "");
   if (cardResult) *cardResult = r;
   return 0;

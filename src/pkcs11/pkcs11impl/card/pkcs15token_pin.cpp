@@ -19,6 +19,7 @@
 #include "libpkcs15/scpkcs15err.h"
 #include "libpkcs15/scpkcs15pathobjectinfo.h"
 #include "libsmartcard/sc_card.h"
+#include "libsmartcard/sc_card_ias.h"
 #include "libsmartcard/sc_errors.h"
 #include "libsmartcard/sc_reader.h"
 #include "src/pkcs11/pkcs11impl/card/pkcs15token.h"
@@ -353,6 +354,11 @@ CK_RV CPkcs15Token::Logout()
   if (SCardManager::IsPersonalizationAgentAuthenticated(info) == 0)
     SCardManager::ForgetPersonalizationAgentAuthentication(info);
   if (SCardManager::IsPersonalizationAgentAuthenticated(info) != 0) m_loggedInUser = ~0UL;
+  // The reset leaves an IAS-ECC card whose application is not its default
+  // one without it selected, while the card object still names it: it is
+  // selected again (without a secure channel, which the reset ended too).
+  SCCard_IAS* ias = dynamic_cast<SCCard_IAS*>(cardOf(info));
+  if (r >= 0 && ias && !ias->GetSMContext() && ias->IsSelectedRecognizedApplet()) (void)ias->SelectIASApplet(nullptr);
   CloseAllHandles(true);
   return r < 0 ? SCardManager::MapToPkcs11Error(r, true) : CKR_OK;
 }

@@ -153,11 +153,15 @@ CK_RV CPkcs15Token::SetTokenAttribute(CK_ATTRIBUTE_TYPE type, CK_BYTE* data, CK_
     const bool secure = !mgr.GetConfigFlag(SCardManager::CF_SKIP_CARDMANAGER_SECURING);
     const long r = mgr.ActivateCard(info, secure);
     if (r < 0) return SCardManager::MapToPkcs11Error(r, true);
+    // The reset of the activation ended the agent's session and the card
+    // view went with it: no login and no handle of its objects stays (a
+    // logout would only reset the card once more).
+    m_loggedInUser = ~0UL;
+    CloseAllHandles(false);
     // The activation answers success whatever the card did: the card's own
     // state tells whether it moved on.
     int typeAfter = 0;
     if (mgr.GetCardLifeCycleState(info, &typeAfter) == kStateNotActivated) return CKR_FUNCTION_FAILED;
-    Logout();
     return CKR_OK;
   }
   case CKA_KARVEN_SYSAUTH_KEY_DERIVATION_DATA:

@@ -153,7 +153,10 @@ CK_RV CPkcs11App::KARVEN_PKCS11_SetTokenData(CK_SESSION_HANDLE h, CK_ATTRIBUTE_T
     token->ClearReplacedMark();
     return CleanupIfNeeded(CKR_SESSION_CLOSED, slot);
   }
-  return CleanupIfNeeded(token->SetTokenAttribute(dataType, pData, ulDataLen), slot);
+  const CK_RV rv = token->SetTokenAttribute(dataType, pData, ulDataLen);
+  // The activation ends the token's login: the sessions follow it.
+  if (dataType == CKA_KARVEN_NOT_ACTIVATED) SetSessionsUserLoginStatus(slot, token->IsLoggedIn());
+  return CleanupIfNeeded(rv, slot);
 }
 
 CK_RV CPkcs11App::InitCard(CK_UTF8CHAR* readerName, CK_UTF8CHAR* soPin, CK_ULONG soPinLen, const char* params)

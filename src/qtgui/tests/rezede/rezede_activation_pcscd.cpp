@@ -98,6 +98,8 @@ protected:
         break;
     }
     ASSERT_EQ("", error) << vicc.Output();
+    // Another card: nothing of the last one's token is looked for.
+    token = TokenDescription();
     ASSERT_NO_FATAL_FAILURE(reload(40));
   }
   void reload(int rounds = 1)
@@ -155,15 +157,16 @@ protected:
   TokenDescription token;
 };
 
-// The card in transport state: a renewal code whose transport code is not
-// the personalisation agent's key is refused with its message and leaves the
-// card to activate. (The activation with the right key is not run here yet:
-// after the module's own activation of this card, its SO login in the same
-// process is refused until the module reads the card anew.)
-TEST_F(RezedeCard, TransportStateCardRefusesAnotherKey)
+// The card in transport state: a renewal code whose transport code is the
+// personalisation agent's key activates it in this process (the agent's
+// login, the administrator PIN and the activation, then the administrator's
+// login and the user PIN), the module reloaded shows it activated and
+// pkcs11-tool logs in with the new PIN; another key is refused with its
+// message and leaves the card to activate.
+TEST_F(RezedeCard, TransportStateCardActivatedWithTheCode)
 {
   const std::string iv = QByteArray(16, '\x11').toBase64().toStdString();
-  for (const char* key : {"QUFBQUFBQUFBQUFBQUFBQQ=="}) {
+  for (const char* key : {kAgentKey, "QUFBQUFBQUFBQUFBQUFBQQ=="}) {
     const bool right = std::string(key) == kAgentKey;
     SCOPED_TRACE(right ? "the agent's key" : "another key");
     ASSERT_NO_FATAL_FAILURE(insert("4"));
@@ -179,7 +182,14 @@ TEST_F(RezedeCard, TransportStateCardRefusesAnotherKey)
     ASSERT_EQ(1u, boxes.boxes.size());
     EXPECT_EQ(right ? "Karta aktywowana." : "Nieprawidłowy kod aktywacyjny!", boxes.boxes[0].text.toStdString());
     // The module's calls reset the card: pcscd shows it again a moment later.
+    // The activated card's token carries its application's serial number
+    // (from its token information), no longer the chip's: the reload looks
+    // for the slot's token by the other fields.
+    const QString chipSerial = token.serialNumber;
+    if (right)
+      token.serialNumber.clear();
     ASSERT_NO_FATAL_FAILURE(reload(20));
+    EXPECT_EQ(right, token.serialNumber != chipSerial) << token.serialNumber.toStdString();
     EXPECT_EQ(right ? "activated" : "to activate", newCardState());
     std::string out;
     EXPECT_EQ(right, toolLogsIn("5678", out)) << out;

@@ -952,4 +952,65 @@ TEST_F(ToolCardsPcscd, IasTransportCardActivates)
   EXPECT_NE(out.find("PIN initialized"), std::string::npos) << out;
 }
 
+// The activation programs' sequence in one process: the agent activates the
+// card, which resets it; in the same session the administrator logs in with
+// the PIN just set and gives the user a PIN, and the user logs in with it.
+// The module reloaded in the process shows the token again at once, and
+// pkcs11-tool logs in with the new PIN.
+TEST_F(ToolCardsPcscd, IasActivatedCardTakesItsPinsInTheSameProcess)
+{
+  CardKind c = kIasWithPuk;
+  c.sim = {"ias", "4"};
+  iasPuk = true;
+  ASSERT_NO_FATAL_FAILURE(Personalise(c, false, "Slot 0"));
+  Client client;
+  ASSERT_NO_FATAL_FAILURE(client.Open());
+  VendorPins v(client);
+  ASSERT_TRUE(v.Bound());
+  ASSERT_EQ(client.Login(CKU_KARVEN_PERSONALIZATION_AGENT, "QEFCQ0RFRkdISUpLTE1OTw=="), CKR_OK);
+  ASSERT_NO_FATAL_FAILURE(v.ReadPins());
+  ASSERT_EQ(v.initPin(client.session, v.admin, nullptr, 0, v.Text("24681357"), 8, nullptr, 0), CKR_OK);
+  CK_BYTE zero = 0;
+  ASSERT_EQ(v.setData(client.session, CKA_KARVEN_NOT_ACTIVATED, &zero, 1), CKR_OK);
+  // The agent's session ended with the activation, and the session says so.
+  CK_SESSION_INFO session;
+  ASSERT_EQ(client.f->C_GetSessionInfo(client.session, &session), CKR_OK);
+  EXPECT_EQ(session.state, static_cast<CK_STATE>(CKS_RW_PUBLIC_SESSION));
+
+  // The reset card's PIN list reads again; the administrator's wrong PIN is
+  // the card's refusal, the right one opens it.
+  ASSERT_NO_FATAL_FAILURE(v.ReadPins());
+  EXPECT_EQ(client.Login(CKU_SO, "13572468"), CKR_PIN_INCORRECT);
+  ASSERT_EQ(client.Login(CKU_SO, "24681357"), CKR_OK);
+  ASSERT_EQ(client.f->C_InitPIN(client.session, v.Text("5678"), 4), CKR_OK);
+  EXPECT_EQ(client.f->C_Logout(client.session), CKR_OK);
+  EXPECT_EQ(client.Login(CKU_USER, "1234"), CKR_PIN_INCORRECT);
+  ASSERT_EQ(client.Login(CKU_USER, "5678"), CKR_OK);
+  EXPECT_EQ(v.NotActivated(), 0);
+  EXPECT_EQ(client.f->C_Logout(client.session), CKR_OK);
+
+  // The module reloaded in this process: the token is there within a few
+  // seconds, its user PIN initialised.
+  ASSERT_EQ(client.f->C_Finalize(nullptr), CKR_OK);
+  ASSERT_EQ(client.f->C_Initialize(nullptr), CKR_OK);
+  CK_TOKEN_INFO info;
+  CK_RV rv = CKR_TOKEN_NOT_PRESENT;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  do {
+    CK_SLOT_ID slot = 0;
+    CK_ULONG n = 1;
+    std::memset(&info, 0, sizeof info);
+    rv = client.f->C_GetSlotList(CK_TRUE, &slot, &n);
+    if (rv == CKR_OK) rv = n == 1 ? client.f->C_GetTokenInfo(slot, &info) : CKR_TOKEN_NOT_PRESENT;
+    if (rv != CKR_OK) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  } while (rv != CKR_OK && std::chrono::steady_clock::now() < until);
+  ASSERT_EQ(rv, CKR_OK);
+  EXPECT_NE(info.flags & CKF_USER_PIN_INITIALIZED, 0u) << std::hex << info.flags;
+  client.f->C_Finalize(nullptr);
+  client.f = nullptr;
+
+  const std::string out = tool("--login --pin 5678 -O");
+  EXPECT_NE(out.find("Private Key Object"), std::string::npos) << out;
+}
+
 }  // namespace
