@@ -11,11 +11,11 @@ namespace suitetest {
 inline constexpr const char* kFaketimeLib = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
 // A prefix for a shell command: the simple command after it runs with the
-// clock `spec` in libfaketime's own form ("+2d", "-2d" move it; an absolute
+// clock `faked` in libfaketime's own form ("+2d", "-2d" move it; an absolute
 // "2027-01-05 15:00:00" holds it there).
-inline std::string fakeClock(const std::string& spec)
+inline std::string fakeClock(const std::string& faked)
 {
-  return std::string("LD_PRELOAD=") + kFaketimeLib + " FAKETIME='" + spec + "' ";
+  return std::string("LD_PRELOAD=") + kFaketimeLib + " FAKETIME='" + faked + "' ";
 }
 
 // A prefix for a shell command: its clock starts at `when`, any text that
