@@ -3,8 +3,12 @@
 // bold text, tool buttons framed only under the mouse, and the placement
 // centred over the opener.
 #include <QDialog>
+#include <QFileDialog>
 #include <QFont>
 #include <QWidget>
+
+#include "mainwindow/ConfManager.h"
+#include "rezede/GuiCtx.h"
 
 namespace wizardlook {
 
@@ -50,6 +54,17 @@ inline void prepareWindow(QDialog* dialog)
 {
   dialog->setWindowIcon(QIcon(QStringLiteral(":/images/images/app_icon.png")));
   dialog->setWindowFlags((dialog->windowFlags() | Qt::Dialog) & ~Qt::WindowContextHelpButtonHint);
+}
+
+// The options of the step dialogs' file dialogs: symbolic links kept as
+// named, and Qt's own dialog when the settings ask for it.
+inline QFileDialog::Options fileDialogOptions()
+{
+  QFileDialog::Options options = QFileDialog::DontResolveSymlinks;
+  const GuiCtx* g = GuiCtx::current();
+  if (g != nullptr && g->confManager() != nullptr && g->confManager()->DontUseNativeFileDialogs)
+    options |= QFileDialog::DontUseNativeDialog;
+  return options;
 }
 
 }  // namespace wizardlook

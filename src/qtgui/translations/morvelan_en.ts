@@ -2,6 +2,158 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="pl_PL">
 <context>
+    <name>AcceptRezedeificationParametersDialog</name>
+    <message>
+        <location filename="../../rezede/AcceptRezedeificationParametersDialog.cpp" line="+342"/>
+        <source>od</source>
+        <translation>from</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>do</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <location line="-153"/>
+        <location line="+158"/>
+        <source>na karcie</source>
+        <translation>on the card</translation>
+    </message>
+    <message>
+        <location line="-166"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Certificate renewal</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Potwierdzenie parametrów odnowienia</source>
+        <translation>Confirmation of the renewal parameters</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Odnawiasz certyfikat:</source>
+        <translation>You are renewing the certificate:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Na certyfikat:</source>
+        <translation>Into the certificate:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Okres ważności:</source>
+        <translation>Validity period:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+1"/>
+        <source>od .. do ..</source>
+        <translation>from .. to ..</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zapisany:</source>
+        <translation>Stored:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Dane użytkownika:</source>
+        <translation>User data:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Imię:</source>
+        <translation>Given name:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nazwisko:</source>
+        <translation>Surname:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pseudonim:</source>
+        <translation>Pseudonym:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nazwa powszechna:</source>
+        <translation>Common name:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Numer seryjny:</source>
+        <translation>Serial number:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kraj:</source>
+        <translation>Country:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Województwo:</source>
+        <translation>Province:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Lokalizacja:</source>
+        <translation>Locality:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Organizacja:</source>
+        <translation>Organisation:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Jednostka organizacyjna:</source>
+        <translation>Organisational unit:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dane kontaktowe</source>
+        <translation>Contact data</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Twój mail:</source>
+        <translation>Your e-mail:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Numer telefonu komórkowego:</source>
+        <translation>Mobile phone number:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Popraw dane kontaktowe</source>
+        <translation>Correct the contact data</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dalej</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <location line="+141"/>
+        <source>w chmurze (tolvo)</source>
+        <translation>in the cloud (tolvo)</translation>
+    </message>
+    <message>
+        <location line="-157"/>
+        <location line="+161"/>
+        <location line="+4"/>
+        <source>na dotychczasowym nośniku</source>
+        <translation>on the current carrier</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>na nowej karcie</source>
+        <translation>on a new card</translation>
+    </message>
+</context>
+<context>
     <name>ActivateCardDialog</name>
     <message>
         <location filename="../../activator/ActivationCode.cpp" line="+23"/>
@@ -34,7 +186,7 @@
         <translation>Invalid activation code file format (the PIN cannot be decrypted)</translation>
     </message>
     <message>
-        <location filename="../../activator/ActivateCardDialog.cpp" line="+170"/>
+        <location filename="../../activator/ActivateCardDialog.cpp" line="+162"/>
         <source>Nieprawidłowy kod aktywacyjny</source>
         <translation>Invalid activation code</translation>
     </message>
@@ -7981,6 +8133,16 @@ No write permission</translation>
         <source>Wystąpił nieoczekiwany błąd</source>
         <translation>An unexpected error occurred</translation>
     </message>
+    <message>
+        <location filename="../../rezede/RezedeificationContractDialog.cpp" line="+127"/>
+        <source>Zapisz teraz na dysk podpisany Wniosek o wystawienie certyfikatu. Zawiera on m.in. Twoje hasło do unieważnienia certyfikatu oraz informacje dotyczące przetwarzania przez nas Twoich danych osobowych.</source>
+        <translation>Save the signed Application for the certificate to disk now. Among other things it holds your certificate revocation password and information on how we process your personal data.</translation>
+    </message>
+    <message>
+        <location line="+40"/>
+        <source>Nie udało się zapisać Wniosku na dysku.</source>
+        <translation>The Application could not be saved to disk.</translation>
+    </message>
 </context>
 <context>
     <name>QtGuiOutputFolderWidget</name>
@@ -8610,6 +8772,61 @@ Enter the name of a file that does not exist yet.</translation>
     </message>
 </context>
 <context>
+    <name>RezedeTolvoActivationDialog</name>
+    <message>
+        <location filename="../../rezede/RezedeTolvoActivationDialog.cpp" line="+116"/>
+        <source>Anulowano operację.</source>
+        <translation>The operation was cancelled.</translation>
+    </message>
+    <message>
+        <location line="-31"/>
+        <location line="+65"/>
+        <location line="+22"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Certificate renewal</translation>
+    </message>
+    <message>
+        <location line="-85"/>
+        <source>Zainstaluj aplikację „tolvo by Dalvon” na swoim telefonie z systemem Android lub iOS, a następnie wczytaj w tej aplikacji QR Kod zapisany we Wniosku (możesz go wyświetlić poniżej).</source>
+        <translation>Install the “tolvo by Dalvon” application on your Android or iOS phone, then scan with it the QR code printed in the Application (you can display it below).</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Przepisz z Twojego telefonu kod instalacji, wyświetlany przez aplikację tolvo</source>
+        <translation>Copy the installation code that the tolvo application shows on your phone</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Cofnij</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wyświetl Wniosek</source>
+        <translation>Show the Application</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dalej</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <location line="+56"/>
+        <source>Błędny kod instalacji tolvo.</source>
+        <translation>Wrong tolvo installation code.</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Nie udało się otworzyć pliku PDF w zewnętrznym programie.</source>
+        <translation>The PDF file could not be opened in an external program.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Czy chcesz anulować recertyfikację?</source>
+        <translation>Do you want to cancel the recertification?</translation>
+    </message>
+</context>
+<context>
     <name>RezedeificationCodeDialog</name>
     <message>
         <location filename="../../rezede/RezedeificationCodeDialogForm.h" line="+127"/>
@@ -8645,6 +8862,102 @@ Enter the name of a file that does not exist yet.</translation>
         <location line="-1"/>
         <source>Anuluj</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>RezedeificationContractDialog</name>
+    <message>
+        <location filename="../../rezede/RezedeificationContractDialog.cpp" line="-63"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Certificate renewal</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wniosek o wystawienie certyfikatu</source>
+        <translation>Application for the certificate</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Możesz teraz wyświetlić Wniosek o wystawienie certyfikatu. Zawiera on m.in. Twoje hasło do unieważnienia certyfikatu oraz informacje dotyczące przetwarzania przez nas Twoich danych osobowych.</source>
+        <translation>You can now display the Application for the certificate. Among other things it holds your certificate revocation password and information on how we process your personal data.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Przy wyświetlaniu wniosku PDF aplikacja Acrobat może zgłaszać problem z niektórymi podpisami. Jest to sytuacja normalna.</source>
+        <translation>When the PDF application is displayed, Acrobat may report a problem with some signatures. This is normal.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Wyświetl wniosek</source>
+        <translation>Show the application</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zapisz wniosek</source>
+        <translation>Save the application</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dalej</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <location line="+32"/>
+        <source>PDF (*.pdf)</source>
+        <translation>PDF (*.pdf)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>All files (*.*)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zapisz podpisany wniosek recertyfikacyjny</source>
+        <translation>Save the signed recertification application</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Nie udało się otworzyć pliku PDF w zewnętrznym programie.</source>
+        <translation>The PDF file could not be opened in an external program.</translation>
+    </message>
+</context>
+<context>
+    <name>RezedeificationForeignCaDialog</name>
+    <message>
+        <location filename="../../rezede/RezedeificationForeignCaDialog.cpp" line="+77"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Certificate renewal</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wskaż ścieżkę do podpisanego wniosku</source>
+        <translation>Give the path of the signed application</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wskaż...</source>
+        <translation>Browse...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dalej</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Wszystkie (*.*)</source>
+        <translation>All (*.*)</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Wybierz podpisany wniosek</source>
+        <translation>Choose the signed application</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Nie znaleziono pliku</source>
+        <translation>File not found</translation>
     </message>
 </context>
 <context>
@@ -9084,6 +9397,89 @@ of the current certificate (max </translation>
         <location line="+2"/>
         <source> miesięcy</source>
         <translation> months</translation>
+    </message>
+</context>
+<context>
+    <name>RezedeificationSaveCertificateDialog</name>
+    <message>
+        <location filename="../../rezede/RezedeificationSaveCertificateDialog.cpp" line="+113"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Certificate renewal</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Zapisz certyfikat na dysku</source>
+        <translation>Save the certificate to disk</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zakończ</source>
+        <translation>Finish</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Nowy certyfikat został poprawnie wystawiony, ale nie udało się odczytać daty początku jego ważności. Zapisz certyfikat na dysku i uruchom ponownie program, gdy stanie się ważny, żeby zainstalować go na Twojej karcie lub w Twojej konfiguracji tolvo.</source>
+        <translation>The new certificate was issued, but the start of its validity could not be read. Save the certificate to disk and run the program again once it is valid to install it on your card or in your tolvo configuration.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Nowy certyfikat został poprawnie wystawiony, ale będzie ważny od daty: </source>
+        <translation>The new certificate was issued, but it will be valid only from: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>. Uruchom ponownie program po tym terminie, żeby zainstalować nowy certyfikat na Twojej karcie lub w Twojej konfiguracji tolvo.</source>
+        <translation>. Run the program again after that date to install the new certificate on your card or in your tolvo configuration.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Pliki certyfikatów (*.crt)</source>
+        <translation>Certificate files (*.crt)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>All files (*.*)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zapisz plik</source>
+        <translation>Save file</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Plik %1 już istnieje.
+Czy chcesz go zastąpić?</source>
+        <translation>The file %1 already exists.
+Do you want to replace it?</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Wystapił błąd podczas otwierania pliku:
+</source>
+        <translation>An error occurred while opening the file:
+</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>
+Brak praw do zapisu</source>
+        <translation>
+No permission to write</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Wystapił błąd podczas zapisywania pliku:
+</source>
+        <translation>An error occurred while writing the file:
+</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Certyfikat został poprawnie zapisany do pliku:
+</source>
+        <translation>The certificate was saved to the file:
+</translation>
     </message>
 </context>
 <context>

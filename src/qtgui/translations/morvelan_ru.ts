@@ -2,6 +2,158 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU" sourcelanguage="pl_PL">
 <context>
+    <name>AcceptRezedeificationParametersDialog</name>
+    <message>
+        <location filename="../../rezede/AcceptRezedeificationParametersDialog.cpp" line="+342"/>
+        <source>od</source>
+        <translation>с</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>do</source>
+        <translation>по</translation>
+    </message>
+    <message>
+        <location line="-153"/>
+        <location line="+158"/>
+        <source>na karcie</source>
+        <translation>на карте</translation>
+    </message>
+    <message>
+        <location line="-166"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Обновление сертификата</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Potwierdzenie parametrów odnowienia</source>
+        <translation>Подтверждение параметров обновления</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Odnawiasz certyfikat:</source>
+        <translation>Вы обновляете сертификат:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Na certyfikat:</source>
+        <translation>На сертификат:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Okres ważności:</source>
+        <translation>Срок действия:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+1"/>
+        <source>od .. do ..</source>
+        <translation>с .. по ..</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zapisany:</source>
+        <translation>Хранится:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Dane użytkownika:</source>
+        <translation>Данные пользователя:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Imię:</source>
+        <translation>Имя:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nazwisko:</source>
+        <translation>Фамилия:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pseudonim:</source>
+        <translation>Псевдоним:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nazwa powszechna:</source>
+        <translation>Общее имя:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Numer seryjny:</source>
+        <translation>Серийный номер:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kraj:</source>
+        <translation>Страна:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Województwo:</source>
+        <translation>Воеводство:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Lokalizacja:</source>
+        <translation>Местность:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Organizacja:</source>
+        <translation>Организация:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Jednostka organizacyjna:</source>
+        <translation>Организационное подразделение:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dane kontaktowe</source>
+        <translation>Контактные данные</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Twój mail:</source>
+        <translation>Ваша электронная почта:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Numer telefonu komórkowego:</source>
+        <translation>Номер мобильного телефона:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Popraw dane kontaktowe</source>
+        <translation>Исправить контактные данные</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dalej</source>
+        <translation>Далее</translation>
+    </message>
+    <message>
+        <location line="+141"/>
+        <source>w chmurze (tolvo)</source>
+        <translation>в облаке (tolvo)</translation>
+    </message>
+    <message>
+        <location line="-157"/>
+        <location line="+161"/>
+        <location line="+4"/>
+        <source>na dotychczasowym nośniku</source>
+        <translation>на текущем носителе</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>na nowej karcie</source>
+        <translation>на новой карте</translation>
+    </message>
+</context>
+<context>
     <name>ActivateCardDialog</name>
     <message>
         <location filename="../../activator/ActivationCode.cpp" line="+23"/>
@@ -34,7 +186,7 @@
         <translation>Неверный формат файла с кодом активации (не удается расшифровать PIN-код)</translation>
     </message>
     <message>
-        <location filename="../../activator/ActivateCardDialog.cpp" line="+170"/>
+        <location filename="../../activator/ActivateCardDialog.cpp" line="+162"/>
         <source>Nieprawidłowy kod aktywacyjny</source>
         <translation>Неверный код активации</translation>
     </message>
@@ -7981,6 +8133,16 @@ Brak praw do zapisu</source>
         <source>Wystąpił nieoczekiwany błąd</source>
         <translation>Произошла непредвиденная ошибка</translation>
     </message>
+    <message>
+        <location filename="../../rezede/RezedeificationContractDialog.cpp" line="+127"/>
+        <source>Zapisz teraz na dysk podpisany Wniosek o wystawienie certyfikatu. Zawiera on m.in. Twoje hasło do unieważnienia certyfikatu oraz informacje dotyczące przetwarzania przez nas Twoich danych osobowych.</source>
+        <translation>Сохраните сейчас на диск подписанное Заявление на выдачу сертификата. Оно содержит, в частности, ваш пароль для отзыва сертификата и информацию об обработке нами ваших персональных данных.</translation>
+    </message>
+    <message>
+        <location line="+40"/>
+        <source>Nie udało się zapisać Wniosku na dysku.</source>
+        <translation>Не удалось сохранить Заявление на диск.</translation>
+    </message>
 </context>
 <context>
     <name>QtGuiOutputFolderWidget</name>
@@ -8610,6 +8772,61 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
     </message>
 </context>
 <context>
+    <name>RezedeTolvoActivationDialog</name>
+    <message>
+        <location filename="../../rezede/RezedeTolvoActivationDialog.cpp" line="+116"/>
+        <source>Anulowano operację.</source>
+        <translation>Операция отменена.</translation>
+    </message>
+    <message>
+        <location line="-31"/>
+        <location line="+65"/>
+        <location line="+22"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Обновление сертификата</translation>
+    </message>
+    <message>
+        <location line="-85"/>
+        <source>Zainstaluj aplikację „tolvo by Dalvon” na swoim telefonie z systemem Android lub iOS, a następnie wczytaj w tej aplikacji QR Kod zapisany we Wniosku (możesz go wyświetlić poniżej).</source>
+        <translation>Установите приложение «tolvo by Dalvon» на свой телефон с Android или iOS, а затем считайте в нём QR-код из Заявления (вы можете просмотреть его ниже).</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Przepisz z Twojego telefonu kod instalacji, wyświetlany przez aplikację tolvo</source>
+        <translation>Перепишите с телефона код установки, который показывает приложение tolvo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Cofnij</source>
+        <translation>Назад</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wyświetl Wniosek</source>
+        <translation>Показать Заявление</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dalej</source>
+        <translation>Далее</translation>
+    </message>
+    <message>
+        <location line="+56"/>
+        <source>Błędny kod instalacji tolvo.</source>
+        <translation>Неверный код установки tolvo.</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Nie udało się otworzyć pliku PDF w zewnętrznym programie.</source>
+        <translation>Не удалось открыть файл PDF во внешней программе.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Czy chcesz anulować recertyfikację?</source>
+        <translation>Вы хотите отменить повторную сертификацию?</translation>
+    </message>
+</context>
+<context>
     <name>RezedeificationCodeDialog</name>
     <message>
         <location filename="../../rezede/RezedeificationCodeDialogForm.h" line="+127"/>
@@ -8645,6 +8862,102 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <location line="-1"/>
         <source>Anuluj</source>
         <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>RezedeificationContractDialog</name>
+    <message>
+        <location filename="../../rezede/RezedeificationContractDialog.cpp" line="-63"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Обновление сертификата</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wniosek o wystawienie certyfikatu</source>
+        <translation>Заявление на выдачу сертификата</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Możesz teraz wyświetlić Wniosek o wystawienie certyfikatu. Zawiera on m.in. Twoje hasło do unieważnienia certyfikatu oraz informacje dotyczące przetwarzania przez nas Twoich danych osobowych.</source>
+        <translation>Теперь вы можете просмотреть Заявление на выдачу сертификата. Оно содержит, в частности, ваш пароль для отзыва сертификата и информацию об обработке нами ваших персональных данных.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Przy wyświetlaniu wniosku PDF aplikacja Acrobat może zgłaszać problem z niektórymi podpisami. Jest to sytuacja normalna.</source>
+        <translation>При просмотре заявления PDF программа Acrobat может сообщать о проблеме с некоторыми подписями. Это нормально.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Wyświetl wniosek</source>
+        <translation>Показать заявление</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zapisz wniosek</source>
+        <translation>Сохранить заявление</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dalej</source>
+        <translation>Далее</translation>
+    </message>
+    <message>
+        <location line="+32"/>
+        <source>PDF (*.pdf)</source>
+        <translation>PDF (*.pdf)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>Все файлы (*.*)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zapisz podpisany wniosek recertyfikacyjny</source>
+        <translation>Сохранить подписанное заявление на повторную сертификацию</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Nie udało się otworzyć pliku PDF w zewnętrznym programie.</source>
+        <translation>Не удалось открыть файл PDF во внешней программе.</translation>
+    </message>
+</context>
+<context>
+    <name>RezedeificationForeignCaDialog</name>
+    <message>
+        <location filename="../../rezede/RezedeificationForeignCaDialog.cpp" line="+77"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Обновление сертификата</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wskaż ścieżkę do podpisanego wniosku</source>
+        <translation>Укажите путь к подписанному заявлению</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wskaż...</source>
+        <translation>Выбрать...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dalej</source>
+        <translation>Далее</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Wszystkie (*.*)</source>
+        <translation>Все (*.*)</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Wybierz podpisany wniosek</source>
+        <translation>Выберите подписанное заявление</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Nie znaleziono pliku</source>
+        <translation>Файл не найден</translation>
     </message>
 </context>
 <context>
@@ -9084,6 +9397,89 @@ bieżącego certyfikatu (max </source>
         <location line="+2"/>
         <source> miesięcy</source>
         <translation> месяцев</translation>
+    </message>
+</context>
+<context>
+    <name>RezedeificationSaveCertificateDialog</name>
+    <message>
+        <location filename="../../rezede/RezedeificationSaveCertificateDialog.cpp" line="+113"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Обновление сертификата</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Zapisz certyfikat na dysku</source>
+        <translation>Сохранить сертификат на диск</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zakończ</source>
+        <translation>Завершить</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Nowy certyfikat został poprawnie wystawiony, ale nie udało się odczytać daty początku jego ważności. Zapisz certyfikat na dysku i uruchom ponownie program, gdy stanie się ważny, żeby zainstalować go na Twojej karcie lub w Twojej konfiguracji tolvo.</source>
+        <translation>Новый сертификат успешно выпущен, но не удалось прочитать дату начала его действия. Сохраните сертификат на диск и запустите программу снова, когда он станет действительным, чтобы установить его на вашу карту или в вашу конфигурацию tolvo.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Nowy certyfikat został poprawnie wystawiony, ale będzie ważny od daty: </source>
+        <translation>Новый сертификат успешно выпущен, но он будет действителен только с даты: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>. Uruchom ponownie program po tym terminie, żeby zainstalować nowy certyfikat na Twojej karcie lub w Twojej konfiguracji tolvo.</source>
+        <translation>. Запустите программу снова после этой даты, чтобы установить новый сертификат на вашу карту или в вашу конфигурацию tolvo.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Pliki certyfikatów (*.crt)</source>
+        <translation>Файлы сертификатов (*.crt)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>Все файлы (*.*)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zapisz plik</source>
+        <translation>Сохранить файл</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Plik %1 już istnieje.
+Czy chcesz go zastąpić?</source>
+        <translation>Файл %1 уже существует.
+Вы хотите его заменить?</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Wystapił błąd podczas otwierania pliku:
+</source>
+        <translation>При открытии файла произошла ошибка:
+</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>
+Brak praw do zapisu</source>
+        <translation>
+Нет прав на запись</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Wystapił błąd podczas zapisywania pliku:
+</source>
+        <translation>При записи файла произошла ошибка:
+</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Certyfikat został poprawnie zapisany do pliku:
+</source>
+        <translation>Сертификат успешно сохранён в файл:
+</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,158 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="uk_UA" sourcelanguage="pl_PL">
 <context>
+    <name>AcceptRezedeificationParametersDialog</name>
+    <message>
+        <location filename="../../rezede/AcceptRezedeificationParametersDialog.cpp" line="+342"/>
+        <source>od</source>
+        <translation>з</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>do</source>
+        <translation>до</translation>
+    </message>
+    <message>
+        <location line="-153"/>
+        <location line="+158"/>
+        <source>na karcie</source>
+        <translation>на картці</translation>
+    </message>
+    <message>
+        <location line="-166"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Поновлення сертифіката</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Potwierdzenie parametrów odnowienia</source>
+        <translation>Підтвердження параметрів поновлення</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Odnawiasz certyfikat:</source>
+        <translation>Ви поновлюєте сертифікат:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Na certyfikat:</source>
+        <translation>На сертифікат:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Okres ważności:</source>
+        <translation>Термін дії:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+1"/>
+        <source>od .. do ..</source>
+        <translation>з .. до ..</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zapisany:</source>
+        <translation>Збережений:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Dane użytkownika:</source>
+        <translation>Дані користувача:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Imię:</source>
+        <translation>Ім'я:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nazwisko:</source>
+        <translation>Прізвище:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pseudonim:</source>
+        <translation>Псевдонім:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nazwa powszechna:</source>
+        <translation>Загальне ім'я:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Numer seryjny:</source>
+        <translation>Серійний номер:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kraj:</source>
+        <translation>Країна:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Województwo:</source>
+        <translation>Воєводство:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Lokalizacja:</source>
+        <translation>Місцевість:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Organizacja:</source>
+        <translation>Організація:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Jednostka organizacyjna:</source>
+        <translation>Організаційний підрозділ:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dane kontaktowe</source>
+        <translation>Контактні дані</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Twój mail:</source>
+        <translation>Ваша електронна пошта:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Numer telefonu komórkowego:</source>
+        <translation>Номер мобільного телефону:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Popraw dane kontaktowe</source>
+        <translation>Виправити контактні дані</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dalej</source>
+        <translation>Далі</translation>
+    </message>
+    <message>
+        <location line="+141"/>
+        <source>w chmurze (tolvo)</source>
+        <translation>у хмарі (tolvo)</translation>
+    </message>
+    <message>
+        <location line="-157"/>
+        <location line="+161"/>
+        <location line="+4"/>
+        <source>na dotychczasowym nośniku</source>
+        <translation>на поточному носії</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>na nowej karcie</source>
+        <translation>на новій картці</translation>
+    </message>
+</context>
+<context>
     <name>ActivateCardDialog</name>
     <message>
         <location filename="../../activator/ActivationCode.cpp" line="+23"/>
@@ -34,7 +186,7 @@
         <translation>Неправильний формат файлу з кодом активації (не вдається розшифрувати PIN-код)</translation>
     </message>
     <message>
-        <location filename="../../activator/ActivateCardDialog.cpp" line="+170"/>
+        <location filename="../../activator/ActivateCardDialog.cpp" line="+162"/>
         <source>Nieprawidłowy kod aktywacyjny</source>
         <translation>Неправильний код активації</translation>
     </message>
@@ -7981,6 +8133,16 @@ Brak praw do zapisu</source>
         <source>Wystąpił nieoczekiwany błąd</source>
         <translation>Сталася неочікувана помилка</translation>
     </message>
+    <message>
+        <location filename="../../rezede/RezedeificationContractDialog.cpp" line="+127"/>
+        <source>Zapisz teraz na dysk podpisany Wniosek o wystawienie certyfikatu. Zawiera on m.in. Twoje hasło do unieważnienia certyfikatu oraz informacje dotyczące przetwarzania przez nas Twoich danych osobowych.</source>
+        <translation>Збережіть зараз на диск підписану Заяву на видачу сертифіката. Вона містить, зокрема, ваш пароль для відкликання сертифіката та інформацію про обробку нами ваших персональних даних.</translation>
+    </message>
+    <message>
+        <location line="+40"/>
+        <source>Nie udało się zapisać Wniosku na dysku.</source>
+        <translation>Не вдалося зберегти Заяву на диск.</translation>
+    </message>
 </context>
 <context>
     <name>QtGuiOutputFolderWidget</name>
@@ -8610,6 +8772,61 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
     </message>
 </context>
 <context>
+    <name>RezedeTolvoActivationDialog</name>
+    <message>
+        <location filename="../../rezede/RezedeTolvoActivationDialog.cpp" line="+116"/>
+        <source>Anulowano operację.</source>
+        <translation>Операцію скасовано.</translation>
+    </message>
+    <message>
+        <location line="-31"/>
+        <location line="+65"/>
+        <location line="+22"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Поновлення сертифіката</translation>
+    </message>
+    <message>
+        <location line="-85"/>
+        <source>Zainstaluj aplikację „tolvo by Dalvon” na swoim telefonie z systemem Android lub iOS, a następnie wczytaj w tej aplikacji QR Kod zapisany we Wniosku (możesz go wyświetlić poniżej).</source>
+        <translation>Установіть застосунок «tolvo by Dalvon» на свій телефон з Android або iOS, а потім зчитайте в ньому QR-код із Заяви (ви можете переглянути її нижче).</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Przepisz z Twojego telefonu kod instalacji, wyświetlany przez aplikację tolvo</source>
+        <translation>Перепишіть із телефону код встановлення, який показує застосунок tolvo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Cofnij</source>
+        <translation>Назад</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wyświetl Wniosek</source>
+        <translation>Показати Заяву</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dalej</source>
+        <translation>Далі</translation>
+    </message>
+    <message>
+        <location line="+56"/>
+        <source>Błędny kod instalacji tolvo.</source>
+        <translation>Неправильний код встановлення tolvo.</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Nie udało się otworzyć pliku PDF w zewnętrznym programie.</source>
+        <translation>Не вдалося відкрити файл PDF у зовнішній програмі.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Czy chcesz anulować recertyfikację?</source>
+        <translation>Бажаєте скасувати повторну сертифікацію?</translation>
+    </message>
+</context>
+<context>
     <name>RezedeificationCodeDialog</name>
     <message>
         <location filename="../../rezede/RezedeificationCodeDialogForm.h" line="+127"/>
@@ -8645,6 +8862,102 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <location line="-1"/>
         <source>Anuluj</source>
         <translation>Скасувати</translation>
+    </message>
+</context>
+<context>
+    <name>RezedeificationContractDialog</name>
+    <message>
+        <location filename="../../rezede/RezedeificationContractDialog.cpp" line="-63"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Поновлення сертифіката</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wniosek o wystawienie certyfikatu</source>
+        <translation>Заява на видачу сертифіката</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Możesz teraz wyświetlić Wniosek o wystawienie certyfikatu. Zawiera on m.in. Twoje hasło do unieważnienia certyfikatu oraz informacje dotyczące przetwarzania przez nas Twoich danych osobowych.</source>
+        <translation>Тепер ви можете переглянути Заяву на видачу сертифіката. Вона містить, зокрема, ваш пароль для відкликання сертифіката та інформацію про обробку нами ваших персональних даних.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Przy wyświetlaniu wniosku PDF aplikacja Acrobat może zgłaszać problem z niektórymi podpisami. Jest to sytuacja normalna.</source>
+        <translation>Під час перегляду заяви PDF програма Acrobat може повідомляти про проблему з деякими підписами. Це нормально.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Wyświetl wniosek</source>
+        <translation>Показати заяву</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zapisz wniosek</source>
+        <translation>Зберегти заяву</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dalej</source>
+        <translation>Далі</translation>
+    </message>
+    <message>
+        <location line="+32"/>
+        <source>PDF (*.pdf)</source>
+        <translation>PDF (*.pdf)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>Усі файли (*.*)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zapisz podpisany wniosek recertyfikacyjny</source>
+        <translation>Зберегти підписану заяву на повторну сертифікацію</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Nie udało się otworzyć pliku PDF w zewnętrznym programie.</source>
+        <translation>Не вдалося відкрити файл PDF у зовнішній програмі.</translation>
+    </message>
+</context>
+<context>
+    <name>RezedeificationForeignCaDialog</name>
+    <message>
+        <location filename="../../rezede/RezedeificationForeignCaDialog.cpp" line="+77"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Поновлення сертифіката</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wskaż ścieżkę do podpisanego wniosku</source>
+        <translation>Вкажіть шлях до підписаної заяви</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wskaż...</source>
+        <translation>Вибрати...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dalej</source>
+        <translation>Далі</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Wszystkie (*.*)</source>
+        <translation>Усі (*.*)</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Wybierz podpisany wniosek</source>
+        <translation>Виберіть підписану заяву</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Nie znaleziono pliku</source>
+        <translation>Файл не знайдено</translation>
     </message>
 </context>
 <context>
@@ -9084,6 +9397,89 @@ bieżącego certyfikatu (max </source>
         <location line="+2"/>
         <source> miesięcy</source>
         <translation> місяців</translation>
+    </message>
+</context>
+<context>
+    <name>RezedeificationSaveCertificateDialog</name>
+    <message>
+        <location filename="../../rezede/RezedeificationSaveCertificateDialog.cpp" line="+113"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Поновлення сертифіката</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Zapisz certyfikat na dysku</source>
+        <translation>Зберегти сертифікат на диск</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zakończ</source>
+        <translation>Завершити</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Nowy certyfikat został poprawnie wystawiony, ale nie udało się odczytać daty początku jego ważności. Zapisz certyfikat na dysku i uruchom ponownie program, gdy stanie się ważny, żeby zainstalować go na Twojej karcie lub w Twojej konfiguracji tolvo.</source>
+        <translation>Новий сертифікат успішно видано, але не вдалося прочитати дату початку його дії. Збережіть сертифікат на диск і запустіть програму знову, коли він стане чинним, щоб встановити його на вашу картку або у вашу конфігурацію tolvo.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Nowy certyfikat został poprawnie wystawiony, ale będzie ważny od daty: </source>
+        <translation>Новий сертифікат успішно видано, але він буде чинним лише з дати: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>. Uruchom ponownie program po tym terminie, żeby zainstalować nowy certyfikat na Twojej karcie lub w Twojej konfiguracji tolvo.</source>
+        <translation>. Запустіть програму знову після цієї дати, щоб встановити новий сертифікат на вашу картку або у вашу конфігурацію tolvo.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Pliki certyfikatów (*.crt)</source>
+        <translation>Файли сертифікатів (*.crt)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>Усі файли (*.*)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zapisz plik</source>
+        <translation>Зберегти файл</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Plik %1 już istnieje.
+Czy chcesz go zastąpić?</source>
+        <translation>Файл %1 вже існує.
+Бажаєте його замінити?</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Wystapił błąd podczas otwierania pliku:
+</source>
+        <translation>Під час відкриття файлу сталася помилка:
+</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>
+Brak praw do zapisu</source>
+        <translation>
+Немає прав на запис</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Wystapił błąd podczas zapisywania pliku:
+</source>
+        <translation>Під час запису файлу сталася помилка:
+</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Certyfikat został poprawnie zapisany do pliku:
+</source>
+        <translation>Сертифікат успішно збережено у файл:
+</translation>
     </message>
 </context>
 <context>

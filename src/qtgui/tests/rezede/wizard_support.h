@@ -8,11 +8,14 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "gui_support.h"
@@ -64,6 +67,27 @@ T* child(QWidget* w, const char* name)
   T* found = w->findChild<T*>(QString::fromLatin1(name));
   EXPECT_NE(nullptr, found) << name;
   return found;
+}
+
+// Runs `test`, a DISABLED_ test of this program, in a child process with the
+// same environment (display and home included): for what Qt settles once per
+// process, such as the desktop launcher it found. True when the child ran it
+// and it passed; `output` gets what the child printed.
+inline bool runChildTest(const QString& test, std::string& output)
+{
+  QProcess child;
+  child.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=") + test, QStringLiteral("--gtest_also_run_disabled_tests")});
+  const bool finished = child.waitForFinished(60000);
+  if (!finished) {
+    child.kill();
+    child.waitForFinished();
+  }
+  output = QString::fromLocal8Bit(child.readAll()).toStdString();
+  return finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
+         output.find("[  PASSED  ] 1 test") != std::string::npos;
 }
 
 }  // namespace wiztest
