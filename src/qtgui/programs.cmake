@@ -28,3 +28,6 @@ endif()
 # morvelan_rezede, the recertification program, with its own build of the
 # parts of this library it uses.
 include(${CMAKE_SOURCE_DIR}/src/rezede/rezede.cmake)
+
+# morvelan_activator, the card activation program, likewise.
+include(${CMAKE_SOURCE_DIR}/src/activator/activator.cmake)

@@ -186,7 +186,73 @@
         <translation>Invalid activation code file format (the PIN cannot be decrypted)</translation>
     </message>
     <message>
-        <location filename="../../activator/ActivateCardDialog.cpp" line="+162"/>
+        <location filename="../../activator/ActivateCardDialog.cpp" line="+401"/>
+        <location filename="../../activator/ActivateCardDialogForm.h" line="+179"/>
+        <source>Potwierdzenie PUK-a</source>
+        <translation>PUK confirmation</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../../activator/ActivateCardDialogForm.h" line="-1"/>
+        <source>Kod PUK:</source>
+        <translation>PUK code:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../../activator/ActivateCardDialogForm.h" line="-5"/>
+        <location line="+3"/>
+        <source>Kod PIN:</source>
+        <translation>PIN code:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../../activator/ActivateCardDialogForm.h" line="-2"/>
+        <location line="+3"/>
+        <source>Potwierdzenie PIN-u:</source>
+        <translation>PIN confirmation:</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>od</source>
+        <translation>from</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>do</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>znaków</source>
+        <translation>characters</translation>
+    </message>
+    <message>
+        <location line="+436"/>
+        <source>Kod PIN zawiera nieprawidłowe znaki.</source>
+        <translation>The PIN code contains invalid characters.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Kod PIN2 zawiera nieprawidłowe znaki.</source>
+        <translation>The PIN2 code contains invalid characters.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Kod PUK zawiera nieprawidłowe znaki.</source>
+        <translation>The PUK code contains invalid characters.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Nie wszystkie wymagane pola zostały uzupełnione.</source>
+        <translation>Not all required fields have been filled in.</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Niepoprawnie powtórzony kod.</source>
+        <translation>The code was repeated incorrectly.</translation>
+    </message>
+    <message>
+        <location line="+12"/>
         <source>Nieprawidłowy kod aktywacyjny</source>
         <translation>Invalid activation code</translation>
     </message>
@@ -198,18 +264,165 @@
 </translation>
     </message>
     <message>
-        <location line="+25"/>
-        <location line="+28"/>
+        <location line="+36"/>
+        <location line="+132"/>
         <source>Nie znaleziono tokenu o określonej nazwie!
 </source>
         <translation>No token with the given name was found!
 </translation>
     </message>
     <message>
-        <location line="-12"/>
-        <location line="+53"/>
+        <location line="-106"/>
+        <location line="+161"/>
+        <location line="+19"/>
         <source>Karta aktywowana.</source>
         <translation>The card has been activated.</translation>
+    </message>
+    <message>
+        <location line="-180"/>
+        <source>Karta została aktywowana ale nie udało się zainstalować certyfikatu.</source>
+        <translation>The card has been activated but the certificate could not be installed.</translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <source>Wystąpił błąd podczas instalacji certyfikatu na karcie.
+Czy chcesz spróbować ponownie?</source>
+        <translation>An error occurred while installing the certificate on the card.
+Do you want to try again?</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>Błędny PIN do podpisu</source>
+        <translation>Wrong signature PIN</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+13"/>
+        <location line="+86"/>
+        <location line="+2"/>
+        <location line="+3"/>
+        <source>Wystąpił bład podczas logowania</source>
+        <translation>An error occurred while logging in</translation>
+    </message>
+    <message>
+        <location line="-92"/>
+        <source>Błędny PIN do karty</source>
+        <translation>Wrong card PIN</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Certyfikat został nagrany.</source>
+        <translation>The certificate has been written.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Nie udało się zainstalować certyfikatu.</source>
+        <translation>The certificate could not be installed.</translation>
+    </message>
+    <message>
+        <location line="+46"/>
+        <source>Czy chcesz zainstalować certyfikat?</source>
+        <translation>Do you want to install the certificate?</translation>
+    </message>
+    <message>
+        <location line="+45"/>
+        <source>Karta została zainicjalizowana ale nie udało się zainstalować certyfikatu.</source>
+        <translation>The card has been initialised but the certificate could not be installed.</translation>
+    </message>
+    <message>
+        <location filename="../../activator/ActivateCardDialogForm.h" line="-8"/>
+        <source>Aktywacja karty</source>
+        <translation>Card activation</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Status pinu użytkownika:</source>
+        <translation>User PIN status:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>nieznany</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Token 1:</source>
+        <translation>Token 1:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Token 2:</source>
+        <translation>Token 2:</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Pokaż PIN</source>
+        <translation>Show PIN</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pokaż PUK</source>
+        <translation>Show PUK</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Informacje o karcie</source>
+        <translation>Card information</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Token:</source>
+        <translation>Token:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Numer seryjny:</source>
+        <translation>Serial number:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Czytnik:</source>
+        <translation>Reader:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Typ karty:</source>
+        <translation>Card type:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat użytkownika:</source>
+        <translation>User certificate:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>nie został wczytany</source>
+        <translation>not loaded</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Odśwież</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Język</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Aktywuj</source>
+        <translation>Activate</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zamknij</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
@@ -7721,6 +7934,7 @@ No write permission</translation>
         <translation>The dictionary is empty</translation>
     </message>
     <message>
+        <location filename="../../activator/ActivatorEntry.cpp" line="+56"/>
         <location filename="../../rezede/main.cpp" line="+3"/>
         <source>W celu uruchomienia programu należy zamknąć drugą instancję</source>
         <translation>To start the program, close its other instance</translation>
@@ -8142,6 +8356,95 @@ No write permission</translation>
         <location line="+40"/>
         <source>Nie udało się zapisać Wniosku na dysku.</source>
         <translation>The Application could not be saved to disk.</translation>
+    </message>
+    <message>
+        <location filename="../../activator/ActivateCardDialog.cpp" line="-873"/>
+        <location line="+13"/>
+        <source>nieodczytany</source>
+        <translation>not read</translation>
+    </message>
+    <message>
+        <location line="-11"/>
+        <location line="+12"/>
+        <location line="+88"/>
+        <source>nieznany</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <location line="-72"/>
+        <source>odczytany</source>
+        <translation>read</translation>
+    </message>
+    <message>
+        <location line="+76"/>
+        <source>dobry, transportowy</source>
+        <translation>good, transport</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>zablokowany</source>
+        <translation>blocked</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>dobry, zainicjowany</source>
+        <translation>good, initialised</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Nieprawidłowy kod aktywacyjny</source>
+        <translation>Invalid activation code</translation>
+    </message>
+    <message>
+        <location line="+73"/>
+        <source>Pokaż informacje o karcie ...</source>
+        <translation>Show card information ...</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Ukryj informacje o karcie ...</source>
+        <translation>Hide card information ...</translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>Czy chcesz przerwać aktywację?</source>
+        <translation>Do you want to abort the activation?</translation>
+    </message>
+    <message>
+        <location line="+171"/>
+        <source>W konfiguracji profilu nie znajduje się żadna biblioteka PKCS#11</source>
+        <translation>The profile configuration contains no PKCS#11 library</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Nie znaleziono tokenu dla wskazanego kodu! Proszę podłączyć odpowiednią kartę.</source>
+        <translation>No token found for the given code! Please connect the right card.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location line="+58"/>
+        <source>Pozostaw podłączoną jedynie kartę, którą chcesz aktywować</source>
+        <translation>Leave connected only the card you want to activate</translation>
+    </message>
+    <message>
+        <location line="-38"/>
+        <source>Nie znaleziono karty</source>
+        <translation>No card found</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Nie można pobrać informacji o tokenie.</source>
+        <translation>Cannot read the token information.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Nie znaleziono czytnika.</source>
+        <translation>No reader found.</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>Brak dwóch tokenów o takim samym numerze seryjnym</source>
+        <translation>There are not two tokens with the same serial number</translation>
     </message>
 </context>
 <context>

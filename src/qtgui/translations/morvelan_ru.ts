@@ -186,7 +186,73 @@
         <translation>Неверный формат файла с кодом активации (не удается расшифровать PIN-код)</translation>
     </message>
     <message>
-        <location filename="../../activator/ActivateCardDialog.cpp" line="+162"/>
+        <location filename="../../activator/ActivateCardDialog.cpp" line="+401"/>
+        <location filename="../../activator/ActivateCardDialogForm.h" line="+179"/>
+        <source>Potwierdzenie PUK-a</source>
+        <translation>Подтверждение PUK</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../../activator/ActivateCardDialogForm.h" line="-1"/>
+        <source>Kod PUK:</source>
+        <translation>Код PUK:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../../activator/ActivateCardDialogForm.h" line="-5"/>
+        <location line="+3"/>
+        <source>Kod PIN:</source>
+        <translation>Код PIN:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../../activator/ActivateCardDialogForm.h" line="-2"/>
+        <location line="+3"/>
+        <source>Potwierdzenie PIN-u:</source>
+        <translation>Подтверждение PIN:</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>od</source>
+        <translation>от</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>do</source>
+        <translation>до</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>znaków</source>
+        <translation>символов</translation>
+    </message>
+    <message>
+        <location line="+436"/>
+        <source>Kod PIN zawiera nieprawidłowe znaki.</source>
+        <translation>Код PIN содержит недопустимые символы.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Kod PIN2 zawiera nieprawidłowe znaki.</source>
+        <translation>Код PIN2 содержит недопустимые символы.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Kod PUK zawiera nieprawidłowe znaki.</source>
+        <translation>Код PUK содержит недопустимые символы.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Nie wszystkie wymagane pola zostały uzupełnione.</source>
+        <translation>Не все обязательные поля заполнены.</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Niepoprawnie powtórzony kod.</source>
+        <translation>Код повторён неправильно.</translation>
+    </message>
+    <message>
+        <location line="+12"/>
         <source>Nieprawidłowy kod aktywacyjny</source>
         <translation>Неверный код активации</translation>
     </message>
@@ -198,18 +264,165 @@
 </translation>
     </message>
     <message>
-        <location line="+25"/>
-        <location line="+28"/>
+        <location line="+36"/>
+        <location line="+132"/>
         <source>Nie znaleziono tokenu o określonej nazwie!
 </source>
         <translation>Не найден токен с указанным именем!
 </translation>
     </message>
     <message>
-        <location line="-12"/>
-        <location line="+53"/>
+        <location line="-106"/>
+        <location line="+161"/>
+        <location line="+19"/>
         <source>Karta aktywowana.</source>
         <translation>Карта активирована.</translation>
+    </message>
+    <message>
+        <location line="-180"/>
+        <source>Karta została aktywowana ale nie udało się zainstalować certyfikatu.</source>
+        <translation>Карта активирована, но не удалось установить сертификат.</translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <source>Wystąpił błąd podczas instalacji certyfikatu na karcie.
+Czy chcesz spróbować ponownie?</source>
+        <translation>При установке сертификата на карту произошла ошибка.
+Хотите попробовать снова?</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd</source>
+        <translation>Ошибка</translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>Błędny PIN do podpisu</source>
+        <translation>Неверный PIN для подписи</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+13"/>
+        <location line="+86"/>
+        <location line="+2"/>
+        <location line="+3"/>
+        <source>Wystąpił bład podczas logowania</source>
+        <translation>При входе произошла ошибка</translation>
+    </message>
+    <message>
+        <location line="-92"/>
+        <source>Błędny PIN do karty</source>
+        <translation>Неверный PIN карты</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Certyfikat został nagrany.</source>
+        <translation>Сертификат записан.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Nie udało się zainstalować certyfikatu.</source>
+        <translation>Не удалось установить сертификат.</translation>
+    </message>
+    <message>
+        <location line="+46"/>
+        <source>Czy chcesz zainstalować certyfikat?</source>
+        <translation>Хотите установить сертификат?</translation>
+    </message>
+    <message>
+        <location line="+45"/>
+        <source>Karta została zainicjalizowana ale nie udało się zainstalować certyfikatu.</source>
+        <translation>Карта инициализирована, но не удалось установить сертификат.</translation>
+    </message>
+    <message>
+        <location filename="../../activator/ActivateCardDialogForm.h" line="-8"/>
+        <source>Aktywacja karty</source>
+        <translation>Активация карты</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Status pinu użytkownika:</source>
+        <translation>Состояние PIN пользователя:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>nieznany</source>
+        <translation>неизвестен</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Token 1:</source>
+        <translation>Токен 1:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Token 2:</source>
+        <translation>Токен 2:</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Pokaż PIN</source>
+        <translation>Показать PIN</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pokaż PUK</source>
+        <translation>Показать PUK</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Informacje o karcie</source>
+        <translation>Информация о карте</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Token:</source>
+        <translation>Токен:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Numer seryjny:</source>
+        <translation>Серийный номер:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Czytnik:</source>
+        <translation>Считыватель:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Typ karty:</source>
+        <translation>Тип карты:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat użytkownika:</source>
+        <translation>Сертификат пользователя:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>nie został wczytany</source>
+        <translation>не загружен</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Odśwież</source>
+        <translation>Обновить</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Język</source>
+        <translation>Язык</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Aktywuj</source>
+        <translation>Активировать</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zamknij</source>
+        <translation>Закрыть</translation>
     </message>
 </context>
 <context>
@@ -7721,6 +7934,7 @@ Brak praw do zapisu</source>
         <translation>Словарь пуст</translation>
     </message>
     <message>
+        <location filename="../../activator/ActivatorEntry.cpp" line="+56"/>
         <location filename="../../rezede/main.cpp" line="+3"/>
         <source>W celu uruchomienia programu należy zamknąć drugą instancję</source>
         <translation>Чтобы запустить программу, закройте другой её экземпляр</translation>
@@ -8142,6 +8356,95 @@ Brak praw do zapisu</source>
         <location line="+40"/>
         <source>Nie udało się zapisać Wniosku na dysku.</source>
         <translation>Не удалось сохранить Заявление на диск.</translation>
+    </message>
+    <message>
+        <location filename="../../activator/ActivateCardDialog.cpp" line="-873"/>
+        <location line="+13"/>
+        <source>nieodczytany</source>
+        <translation>не прочитан</translation>
+    </message>
+    <message>
+        <location line="-11"/>
+        <location line="+12"/>
+        <location line="+88"/>
+        <source>nieznany</source>
+        <translation>неизвестен</translation>
+    </message>
+    <message>
+        <location line="-72"/>
+        <source>odczytany</source>
+        <translation>прочитан</translation>
+    </message>
+    <message>
+        <location line="+76"/>
+        <source>dobry, transportowy</source>
+        <translation>действителен, транспортный</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>zablokowany</source>
+        <translation>заблокирован</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>dobry, zainicjowany</source>
+        <translation>действителен, инициализирован</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Nieprawidłowy kod aktywacyjny</source>
+        <translation>Неверный код активации</translation>
+    </message>
+    <message>
+        <location line="+73"/>
+        <source>Pokaż informacje o karcie ...</source>
+        <translation>Показать информацию о карте ...</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Ukryj informacje o karcie ...</source>
+        <translation>Скрыть информацию о карте ...</translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>Czy chcesz przerwać aktywację?</source>
+        <translation>Хотите прервать активацию?</translation>
+    </message>
+    <message>
+        <location line="+171"/>
+        <source>W konfiguracji profilu nie znajduje się żadna biblioteka PKCS#11</source>
+        <translation>Конфигурация профиля не содержит ни одной библиотеки PKCS#11</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Nie znaleziono tokenu dla wskazanego kodu! Proszę podłączyć odpowiednią kartę.</source>
+        <translation>Токен для указанного кода не найден! Подключите соответствующую карту.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location line="+58"/>
+        <source>Pozostaw podłączoną jedynie kartę, którą chcesz aktywować</source>
+        <translation>Оставьте подключённой только карту, которую хотите активировать</translation>
+    </message>
+    <message>
+        <location line="-38"/>
+        <source>Nie znaleziono karty</source>
+        <translation>Карта не найдена</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Nie można pobrać informacji o tokenie.</source>
+        <translation>Не удаётся получить информацию о токене.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Nie znaleziono czytnika.</source>
+        <translation>Считыватель не найден.</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>Brak dwóch tokenów o takim samym numerze seryjnym</source>
+        <translation>Нет двух токенов с одинаковым серийным номером</translation>
     </message>
 </context>
 <context>

@@ -63,7 +63,7 @@
     <message>
         <location line="+1"/>
         <source>Imię:</source>
-        <translation>Ім'я:</translation>
+        <translation>Ім&apos;я:</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -78,7 +78,7 @@
     <message>
         <location line="+1"/>
         <source>Nazwa powszechna:</source>
-        <translation>Загальне ім'я:</translation>
+        <translation>Загальне ім&apos;я:</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -186,7 +186,73 @@
         <translation>Неправильний формат файлу з кодом активації (не вдається розшифрувати PIN-код)</translation>
     </message>
     <message>
-        <location filename="../../activator/ActivateCardDialog.cpp" line="+162"/>
+        <location filename="../../activator/ActivateCardDialog.cpp" line="+401"/>
+        <location filename="../../activator/ActivateCardDialogForm.h" line="+179"/>
+        <source>Potwierdzenie PUK-a</source>
+        <translation>Підтвердження PUK</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../../activator/ActivateCardDialogForm.h" line="-1"/>
+        <source>Kod PUK:</source>
+        <translation>Код PUK:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../../activator/ActivateCardDialogForm.h" line="-5"/>
+        <location line="+3"/>
+        <source>Kod PIN:</source>
+        <translation>Код PIN:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../../activator/ActivateCardDialogForm.h" line="-2"/>
+        <location line="+3"/>
+        <source>Potwierdzenie PIN-u:</source>
+        <translation>Підтвердження PIN:</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>od</source>
+        <translation>від</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>do</source>
+        <translation>до</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>znaków</source>
+        <translation>символів</translation>
+    </message>
+    <message>
+        <location line="+436"/>
+        <source>Kod PIN zawiera nieprawidłowe znaki.</source>
+        <translation>Код PIN містить неприпустимі символи.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Kod PIN2 zawiera nieprawidłowe znaki.</source>
+        <translation>Код PIN2 містить неприпустимі символи.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Kod PUK zawiera nieprawidłowe znaki.</source>
+        <translation>Код PUK містить неприпустимі символи.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Nie wszystkie wymagane pola zostały uzupełnione.</source>
+        <translation>Не всі обов&apos;язкові поля заповнено.</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Niepoprawnie powtórzony kod.</source>
+        <translation>Код повторено неправильно.</translation>
+    </message>
+    <message>
+        <location line="+12"/>
         <source>Nieprawidłowy kod aktywacyjny</source>
         <translation>Неправильний код активації</translation>
     </message>
@@ -198,18 +264,165 @@
 </translation>
     </message>
     <message>
-        <location line="+25"/>
-        <location line="+28"/>
+        <location line="+36"/>
+        <location line="+132"/>
         <source>Nie znaleziono tokenu o określonej nazwie!
 </source>
         <translation>Не знайдено токен із зазначеною назвою!
 </translation>
     </message>
     <message>
-        <location line="-12"/>
-        <location line="+53"/>
+        <location line="-106"/>
+        <location line="+161"/>
+        <location line="+19"/>
         <source>Karta aktywowana.</source>
         <translation>Картку активовано.</translation>
+    </message>
+    <message>
+        <location line="-180"/>
+        <source>Karta została aktywowana ale nie udało się zainstalować certyfikatu.</source>
+        <translation>Картку активовано, але не вдалося встановити сертифікат.</translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <source>Wystąpił błąd podczas instalacji certyfikatu na karcie.
+Czy chcesz spróbować ponownie?</source>
+        <translation>Під час встановлення сертифіката на картку сталася помилка.
+Бажаєте спробувати ще раз?</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd</source>
+        <translation>Помилка</translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>Błędny PIN do podpisu</source>
+        <translation>Неправильний PIN для підпису</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+13"/>
+        <location line="+86"/>
+        <location line="+2"/>
+        <location line="+3"/>
+        <source>Wystąpił bład podczas logowania</source>
+        <translation>Під час входу сталася помилка</translation>
+    </message>
+    <message>
+        <location line="-92"/>
+        <source>Błędny PIN do karty</source>
+        <translation>Неправильний PIN картки</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Certyfikat został nagrany.</source>
+        <translation>Сертифікат записано.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Nie udało się zainstalować certyfikatu.</source>
+        <translation>Не вдалося встановити сертифікат.</translation>
+    </message>
+    <message>
+        <location line="+46"/>
+        <source>Czy chcesz zainstalować certyfikat?</source>
+        <translation>Бажаєте встановити сертифікат?</translation>
+    </message>
+    <message>
+        <location line="+45"/>
+        <source>Karta została zainicjalizowana ale nie udało się zainstalować certyfikatu.</source>
+        <translation>Картку ініціалізовано, але не вдалося встановити сертифікат.</translation>
+    </message>
+    <message>
+        <location filename="../../activator/ActivateCardDialogForm.h" line="-8"/>
+        <source>Aktywacja karty</source>
+        <translation>Активація картки</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Status pinu użytkownika:</source>
+        <translation>Стан PIN користувача:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>nieznany</source>
+        <translation>невідомий</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Token 1:</source>
+        <translation>Токен 1:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Token 2:</source>
+        <translation>Токен 2:</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Pokaż PIN</source>
+        <translation>Показати PIN</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pokaż PUK</source>
+        <translation>Показати PUK</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Informacje o karcie</source>
+        <translation>Інформація про картку</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Token:</source>
+        <translation>Токен:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Numer seryjny:</source>
+        <translation>Серійний номер:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Czytnik:</source>
+        <translation>Зчитувач:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Typ karty:</source>
+        <translation>Тип картки:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat użytkownika:</source>
+        <translation>Сертифікат користувача:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>nie został wczytany</source>
+        <translation>не завантажено</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Odśwież</source>
+        <translation>Оновити</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Język</source>
+        <translation>Мова</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Aktywuj</source>
+        <translation>Активувати</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zamknij</source>
+        <translation>Закрити</translation>
     </message>
 </context>
 <context>
@@ -7721,6 +7934,7 @@ Brak praw do zapisu</source>
         <translation>Словник порожній</translation>
     </message>
     <message>
+        <location filename="../../activator/ActivatorEntry.cpp" line="+56"/>
         <location filename="../../rezede/main.cpp" line="+3"/>
         <source>W celu uruchomienia programu należy zamknąć drugą instancję</source>
         <translation>Щоб запустити програму, закрийте інший її екземпляр</translation>
@@ -8142,6 +8356,95 @@ Brak praw do zapisu</source>
         <location line="+40"/>
         <source>Nie udało się zapisać Wniosku na dysku.</source>
         <translation>Не вдалося зберегти Заяву на диск.</translation>
+    </message>
+    <message>
+        <location filename="../../activator/ActivateCardDialog.cpp" line="-873"/>
+        <location line="+13"/>
+        <source>nieodczytany</source>
+        <translation>не прочитано</translation>
+    </message>
+    <message>
+        <location line="-11"/>
+        <location line="+12"/>
+        <location line="+88"/>
+        <source>nieznany</source>
+        <translation>невідомий</translation>
+    </message>
+    <message>
+        <location line="-72"/>
+        <source>odczytany</source>
+        <translation>прочитано</translation>
+    </message>
+    <message>
+        <location line="+76"/>
+        <source>dobry, transportowy</source>
+        <translation>дійсний, транспортний</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>zablokowany</source>
+        <translation>заблоковано</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>dobry, zainicjowany</source>
+        <translation>дійсний, ініціалізований</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Nieprawidłowy kod aktywacyjny</source>
+        <translation>Неправильний код активації</translation>
+    </message>
+    <message>
+        <location line="+73"/>
+        <source>Pokaż informacje o karcie ...</source>
+        <translation>Показати інформацію про картку ...</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Ukryj informacje o karcie ...</source>
+        <translation>Приховати інформацію про картку ...</translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>Czy chcesz przerwać aktywację?</source>
+        <translation>Бажаєте перервати активацію?</translation>
+    </message>
+    <message>
+        <location line="+171"/>
+        <source>W konfiguracji profilu nie znajduje się żadna biblioteka PKCS#11</source>
+        <translation>Конфігурація профілю не містить жодної бібліотеки PKCS#11</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Nie znaleziono tokenu dla wskazanego kodu! Proszę podłączyć odpowiednią kartę.</source>
+        <translation>Не знайдено токен для вказаного коду! Підключіть відповідну картку.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location line="+58"/>
+        <source>Pozostaw podłączoną jedynie kartę, którą chcesz aktywować</source>
+        <translation>Залиште підключеною лише картку, яку бажаєте активувати</translation>
+    </message>
+    <message>
+        <location line="-38"/>
+        <source>Nie znaleziono karty</source>
+        <translation>Картку не знайдено</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Nie można pobrać informacji o tokenie.</source>
+        <translation>Не вдається отримати інформацію про токен.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Nie znaleziono czytnika.</source>
+        <translation>Зчитувач не знайдено.</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>Brak dwóch tokenów o takim samym numerze seryjnym</source>
+        <translation>Немає двох токенів з однаковим серійним номером</translation>
     </message>
 </context>
 <context>

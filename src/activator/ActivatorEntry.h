@@ -1,0 +1,17 @@
+#pragma once
+// The card activation program's start: the application context, the
+// single-instance guard and the card activation window run modally. The
+// program's main only calls it, so that tests run the program in process.
+class GuiCtx;
+
+// The application context of the running program (the card set-up dialogs
+// reach it by this name); set by runActivator.
+extern GuiCtx* activatorGuiCtx;
+
+// The usage line written for a wrong command line.
+inline constexpr const char kActivatorUsage[] = "Usage: morvelan_activator [activation code file path]\n";
+
+// Exit codes: 0 the card was activated (the window ended accepted), 1 a
+// failure or a closed window, 2 a usage error. An application object is
+// created unless one exists already.
+int runActivator(int argc, char** argv, GuiCtx& context);

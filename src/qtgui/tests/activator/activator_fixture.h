@@ -1,0 +1,219 @@
+#pragma once
+// The card activation program's tests: a home with one signing profile over
+// the suite's module as the card tests compile it (a scripted module named
+// libKARVENP11.so whose vendor calls answer PIN lists, limits, statuses and
+// token data), the program's application context, the activation codes'
+// key in the settings and codes built by python3-cryptography.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "activator/ActivateCardDialog.h"
+#include "activator/ActivateCardDialogForm.h"
+#include "cards/Pkcs11Utils.h"
+#include "cards/vendor_module_fixture.h"
+#include "gui_support.h"
+#include "libpkcs11obj/pkcs11karven.h"
+#include "mainwindow/ConfManager.h"
+#include "rezede/GuiCtx.h"
+#include "rezede/rezede_profiles.h"
+#include "src/pkcs11/pkcs11dev.h"
+
+namespace activatortest {
+
+inline constexpr const char* kKeyHex = "000102030405060708090a0b0c0d0e0f";
+
+class ActivatorTest : public guitest::GuiTest {
+protected:
+  void SetUp() override
+  {
+    guitest::GuiTest::SetUp();
+    if (HasFatalFailure() || IsSkipped())
+      return;
+    SUITE_NEED_PATH(FAKEP11_PATH, "the scripted PKCS#11 module of the test tree");
+    SUITE_NEED_PROGRAM("cc", "gcc");
+    SUITE_NEED_PROGRAM("python3", "python3-cryptography");
+    suitetest::writeFile(dir.file("vendor.c"), cardtest::kVendorSource);
+    const std::string fakeCopy = dir.file("libfake-under.so");
+    modulePath = dir.file("libKARVENP11.so");
+    const std::string failed = suitetest::runAll(
+        dir, {std::string("cp '") + FAKEP11_PATH + "' '" + fakeCopy + "'",
+              "cc -shared -fPIC -O1 -w -o libKARVENP11.so vendor.c -DFAKE_PATH='\"" + fakeCopy + "\"' -ldl"});
+    ASSERT_TRUE(failed.empty()) << failed;
+    module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    ASSERT_NE(nullptr, module) << dlerror();
+    set = reinterpret_cast<void (*)(const char*, long)>(dlsym(module, "vnd_set"));
+    get = reinterpret_cast<long (*)(const char*)>(dlsym(module, "vnd_get"));
+    ASSERT_TRUE(set != nullptr && get != nullptr);
+    void* fake = dlopen(fakeCopy.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    ASSERT_NE(nullptr, fake) << dlerror();
+    fakeGet = reinterpret_cast<unsigned long (*)(const char*)>(dlsym(fake, "fakep11_get"));
+    fakeSet = reinterpret_cast<void (*)(const char*, unsigned long)>(dlsym(fake, "fakep11_set"));
+    ASSERT_TRUE(fakeGet != nullptr && fakeSet != nullptr);
+    ASSERT_NO_FATAL_FAILURE(profile(modulePath));
+  }
+  void TearDown() override
+  {
+    gui.reset();
+    Pkcs11Utils::Instance().deinitLibrary();
+    PKCS11Device::unloadHandles();
+    while (QApplication::overrideCursor() != nullptr)
+      QApplication::restoreOverrideCursor();
+    guitest::GuiTest::TearDown();
+  }
+
+  // The home's one profile, with `moduleList` as its module list, and a
+  // fresh context over it.
+  void profile(const std::string& module, const std::string& moduleList = std::string())
+  {
+    gui.reset();
+    // One profile of that name: the store is written anew.
+    std::remove((home.file("") + ".davuzudezprofiles.conf").c_str());
+    rezedetest::ProfileSpec spec("Karta");
+    spec.module = module;
+    spec.moduleList = moduleList.empty() ? module : moduleList;
+    rezedetest::writeProfiles(home.file(""), {spec});
+    writeSettings();
+    gui = std::make_unique<GuiCtx>(GuiCtx::Activator);
+    ASSERT_TRUE(gui->init());
+    gui->confManager()->GuiActivationCodeKey = kKeyHex;
+  }
+
+  // The settings the program reads, the activation codes' key among them.
+  static void writeSettings()
+  {
+    UniversalConfMgr settings;
+    settings.setData("\\Settings\\NoDefaultProfile", 0L);
+    settings.setData("\\GuiSigProfile", "Karta");
+    settings.setData("\\Settings\\GuiLang", "pl");
+    settings.setData("\\GuiActivationCodeKey", kKeyHex);
+    settings.setData("\\Settings\\GuiLastVersionLabel", Copyright()[4]);
+    settings.setData("\\Settings\\GuiLastConfigUpdate", ConfManager::configVersion());
+    settings.seveToFile(ConfManager::getSignerCfgFileName(PROFILE_MEDIA_USER, QString()).toLocal8Bit().constData());
+  }
+
+  // A new card: the administrator PIN of 8 to 16 and the user PIN of 4 to 8
+  // characters in `userStatus`, the token in its transport state.
+  void card(long userStatus, bool notActivated = true)
+  {
+    set("pins", 2);
+    pin(0, cardtest::kSo, 2, cardtest::kNone, 0xA0, 8, 16, 0);
+    pin(1, cardtest::kUser, 1, 2, 0x91, 4, 8, userStatus);
+    set("data.abec1001", notActivated ? 1 : 0);
+  }
+  void pin(int i, long type, long id, unsigned long prot, long flags, long minLen, long maxLen, long status)
+  {
+    const std::string p = "pin." + std::to_string(i) + ".";
+    const std::pair<const char*, long> keys[] = {{"type", type},    {"id", id},       {"prot", static_cast<long>(prot)},
+                                                 {"flags", flags},  {"min", minLen},  {"max", maxLen},
+                                                 {"status", status}};
+    for (const auto& kv : keys)
+      set((p + kv.first).c_str(), kv.second);
+  }
+
+  // The codes of `recipes` (see activation_codes.py), under the test key.
+  std::vector<std::string> codes(const std::vector<std::string>& recipes)
+  {
+    std::string input;
+    for (const std::string& r : recipes)
+      input += r + "\n";
+    suitetest::writeFile(dir.file("recipes"), input);
+    std::string out;
+    const std::string script = std::string(SUITE_SOURCE_DIR) + "/src/qtgui/tests/rezede/activation_codes.py";
+    EXPECT_TRUE(suitetest::run(dir, "python3 '" + script + "' " + kKeyHex + " . < recipes > codes", out)) << out;
+    std::vector<std::string> lines;
+    std::stringstream in(suitetest::readFile<std::string>(dir.file("codes")));
+    for (std::string line; std::getline(in, line);)
+      lines.push_back(line);
+    EXPECT_EQ(recipes.size(), lines.size());
+    lines.resize(recipes.size());
+    return lines;
+  }
+
+  // Answers the activation-code dialog with `code` (empty: cancels it) and
+  // every message box by OK, recording the texts of both in `seen`.
+  guitest::ModalAnswerer::Handler answer(const std::string& code)
+  {
+    return [this, code](QWidget* w) {
+      if (auto* box = qobject_cast<QMessageBox*>(w)) {
+        seen.push_back(box->text().toStdString());
+        QAbstractButton* button = box->button(QMessageBox::Ok);
+        if (button == nullptr)
+          button = box->button(closeAnswer);
+        if (button != nullptr)
+          button->click();
+        else
+          box->reject();
+        return;
+      }
+      const std::string name = w->metaObject()->className();
+      seen.push_back(name);
+      if (name == "ActivationCodeDialog") {
+        if (code.empty()) {
+          static_cast<QDialog*>(w)->reject();
+          return;
+        }
+        auto* edit = w->findChild<QTextEdit*>(QStringLiteral("textEditActivationCode"));
+        ASSERT_NE(nullptr, edit);
+        edit->setPlainText(QString::fromStdString(code));
+        auto* go = w->findChild<QAbstractButton*>(QStringLiteral("buttonContinue"));
+        ASSERT_NE(nullptr, go);
+        go->click();
+        return;
+      }
+      if (auto* d = qobject_cast<QDialog*>(w))
+        d->reject();
+    };
+  }
+
+  // Shows the window and waits until its first refresh has ended (the PIN
+  // state shown, or the window no longer asking).
+  void showAndRefresh(ActivateCardDialog& w)
+  {
+    w.show();
+    guitest::spinUntil([&] { return w.inputAllowed || !w.form()->btnActivate->isEnabled(); }, 3000);
+    // The refresh runs from the event loop; let it finish and the answers
+    // come in.
+    for (int i = 0; i < 50; ++i)
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+
+  static void fillPairs(ActivateCardDialog& w, const QString& pin, const QString& puk, const QString& pin2 = QString())
+  {
+    Ui_ActivateCardDialog* ui = w.form();
+    ui->pinLineEdit->setText(pin);
+    ui->pinConfirmLineEdit->setText(pin);
+    if (!pin2.isEmpty()) {
+      ui->pinLineEdit2->setText(pin2);
+      ui->pinConfirmLineEdit2->setText(pin2);
+    }
+    ui->pukLineEdit->setText(puk);
+    ui->pukConfirmLineEdit->setText(puk);
+  }
+
+  suitetest::ScratchDir dir;
+  std::string modulePath;
+  void* module = nullptr;
+  void (*set)(const char*, long) = nullptr;
+  long (*get)(const char*) = nullptr;
+  unsigned long (*fakeGet)(const char*) = nullptr;
+  void (*fakeSet)(const char*, unsigned long) = nullptr;
+  std::unique_ptr<GuiCtx> gui;
+  std::vector<std::string> seen;
+  QMessageBox::StandardButton closeAnswer = QMessageBox::Yes;
+};
+
+}  // namespace activatortest

@@ -1,0 +1,98 @@
+// The card activation program run in process: its command line, its exit
+// codes and the window it shows.
+#include "activator_fixture.h"
+
+#include <cstdio>
+
+#include "activator/ActivatorEntry.h"
+
+namespace {
+
+using activatortest::ActivatorTest;
+
+class ActivatorProgram : public ActivatorTest {
+protected:
+  int run(std::vector<std::string> args)
+  {
+    args.insert(args.begin(), "morvelan_activator");
+    std::vector<char*> argv;
+    for (std::string& a : args)
+      argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    return runActivator(static_cast<int>(args.size()), argv.data(), *gui);
+  }
+  // Answers the window itself: `onWindow` runs once it is the modal one.
+  guitest::ModalAnswerer::Handler program(const std::string& code, std::function<void(ActivateCardDialog*)> onWindow)
+  {
+    return [this, code, onWindow](QWidget* w) {
+      if (auto* window = qobject_cast<ActivateCardDialog*>(w)) {
+        windows.push_back(window->activationCodeFilePath.toStdString());
+        onWindow(window);
+        return;
+      }
+      answer(code)(w);
+    };
+  }
+  std::vector<std::string> windows;
+};
+
+TEST_F(ActivatorProgram, TwoArgumentsPrintTheUsage)
+{
+  testing::internal::CaptureStdout();
+  int rc = -1;
+  {
+    guitest::ModalAnswerer answerer(answer(std::string()));
+    rc = run({"a", "b"});
+  }
+  EXPECT_EQ("Usage: morvelan_activator [activation code file path]\n", testing::internal::GetCapturedStdout());
+  EXPECT_EQ(2, rc);
+  EXPECT_TRUE(seen.empty()) << "no window";
+}
+
+// A missing file is the window's to tell: it opens with the path; closing it
+// ends the program with 1.
+TEST_F(ActivatorProgram, ClosedWindowExitsOne)
+{
+  const std::string path = dir.file("missing.cac");
+  int rc = -1;
+  {
+    guitest::ModalAnswerer answerer(program(std::string(), [this](ActivateCardDialog* w) {
+      // Closed once its refresh has asked for the code.
+      if (seen.empty())
+        return;
+      QMetaObject::invokeMethod(w->form()->btnClose, "click", Qt::QueuedConnection);
+    }));
+    rc = run({path});
+  }
+  EXPECT_EQ(1, rc);
+  ASSERT_FALSE(windows.empty());
+  EXPECT_EQ(path, windows.front());
+  EXPECT_EQ("ActivationCodeDialog", seen.front());
+}
+
+// The card activated from a ".cac" file: exit code 0.
+TEST_F(ActivatorProgram, ActivatedCardExitsZero)
+{
+  ASSERT_NO_FATAL_FAILURE(card(CKS_KARVEN_PIN_NOT_INITIALIZED));
+  const std::string code = codes({";AGENT;{iv};{cert:JanKowalski};fake token"}).front();
+  const std::string path = dir.file("code.cac");
+  suitetest::writeFile(path, code);
+  guitest::StepShots shots;
+  int rc = -1;
+  {
+    guitest::ModalAnswerer answerer(program(code, [&](ActivateCardDialog* w) {
+      if (!w->inputAllowed)
+        return;
+      shots.shoot(w, QStringLiteral("01-window"));
+      fillPairs(*w, QStringLiteral("5678"), QStringLiteral("24681357"));
+      QMetaObject::invokeMethod(w->form()->btnActivate, "click", Qt::QueuedConnection);
+    }));
+    rc = run({path});
+  }
+  EXPECT_EQ(0, rc);
+  EXPECT_EQ(path, windows.front());
+  EXPECT_EQ(2, get("calls.init")) << "the PUK and the PIN";
+  EXPECT_EQ("Karta aktywowana.", seen.back());
+}
+
+}  // namespace
