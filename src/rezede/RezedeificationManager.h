@@ -139,6 +139,25 @@ public:
   // Replaces the file's contents with `data`; throws when it cannot be written.
   static void saveFile(const QString& path, const QByteArray& data);
 
+  // ---- the renewal (RezedeificationRecertify.cpp)
+  // One renewal of the session's certificate, from the service parameters
+  // to the installed certificate; returns when the renewal has ended (also
+  // with a message saying why), throws with the user's text when the user
+  // cancels or a step fails.
+  void recertify();
+  // The closing steps once the signed application exists: contact data, the
+  // summary, the renewal request and the installation.
+  void finishRecertification(const QByteArray& signedApplication);
+
+  // ---- a foreign authority's application signed elsewhere
+  // (RezedeificationAgreement.cpp)
+  // Resumes a renewal from the signed application file alone.
+  void recertifyWithAgreement();
+  // Lets the user choose the signed application, verifies its signatures
+  // and takes the renewed certificate, the new key's identifier and the
+  // contract digest from them; false when the file is refused.
+  bool getAndVerifyAgreement(QByteArray& signedApplication, QString& path, QByteArray& contractDigest);
+
   // ---- certificates waiting on the service (RezedeificationServerInstall.cpp)
   // Asks the certificate service key by key for a renewed certificate of
   // the token: true with the certificate text and the token key's
