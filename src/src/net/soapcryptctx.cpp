@@ -11,6 +11,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <stdexcept>
@@ -192,6 +193,60 @@ std::string sessionErrorText(TLSSession* session)
 
 }  // namespace
 
+// ---------------------------------------------------------------- reply length
+
+namespace {
+
+using ParseHeader = int (*)(soap*, const char*, const char*);
+
+// The runtime's own header parser, which the guard hands every header to.
+std::atomic<ParseHeader> g_runtimeParseHeader{nullptr};
+
+constexpr ULONG64 kMaxReplyBytes = ULONG64(1) << 30;
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+int guardedParseHeader(soap* s, const char* key, const char* val)
+{
+    if (key != nullptr && soap_tag_cmp(key, "Content-Length") == 0) {
+        const ULONG64 limit = s->recv_maxlength > 0 ? s->recv_maxlength : kMaxReplyBytes;
+        const char* p = val != nullptr ? val : "";
+        while (isBlank(*p))
+            ++p;
+        ULONG64 length = 0;
+        bool digits = false;
+        for (; *p >= '0' && *p <= '9'; ++p) {
+            digits = true;
+            length = length * 10 + static_cast<ULONG64>(*p - '0');
+            if (length > limit)
+                return SOAP_LENGTH;
+        }
+        while (isBlank(*p))
+            ++p;
+        if (!digits || *p != '\0')
+            return SOAP_LENGTH;
+    }
+    const ParseHeader original = g_runtimeParseHeader.load();
+    return original != nullptr ? original(s, key, val) : SOAP_OK;
+}
+
+}  // namespace
+
+void SoapCryptCtx::guardReplyLength(soap* s)
+{
+    if (s == nullptr || s->fparsehdr == &guardedParseHeader || s->fparsehdr == nullptr)
+        return;
+    // Every runtime starts with the same parser; one that carries another
+    // (a plugin's) is left as it is rather than bypassed.
+    ParseHeader expected = nullptr;
+    if (!g_runtimeParseHeader.compare_exchange_strong(expected, s->fparsehdr) && expected != s->fparsehdr)
+        return;
+    s->fparsehdr = &guardedParseHeader;
+}
+
 // ---------------------------------------------------------------- set-up
 
 SoapCryptCtx::~SoapCryptCtx()
@@ -215,6 +270,7 @@ void SoapCryptCtx::init(soap* s, MRVctx* c, bool useTls)
         origRecv = s->frecv;
     if (s->fclose != &SoapCryptCtx::cryptClose)
         origClose = s->fclose;
+    guardReplyLength(s);
     tlsFreeSession(session);
     session = nullptr;
     connected = false;

@@ -39,6 +39,12 @@ public:
     static std::size_t cryptRecv(soap* s, char* buf, std::size_t len);
     static int cryptClose(soap* s);
 
+    // Makes the runtime refuse a reply whose Content-Length is not a plain
+    // decimal number or exceeds what it may receive (recv_maxlength, else
+    // 1 GiB): the runtime allocates the length it reads before the body
+    // arrives. init installs it; a runtime without our hooks may call it.
+    static void guardReplyLength(soap* s);
+
     int tlsSend(soap* s, const char* data, std::size_t len);
     std::size_t tlsReceive(soap* s, char* buf, std::size_t len);
     int tlsClose(soap* s);

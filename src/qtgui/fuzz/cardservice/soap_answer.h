@@ -5,6 +5,8 @@
 
 #include <stdsoap2.h>
 
+#include "src/src/net/soapcryptctx.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +30,8 @@ inline std::size_t memoryRecv(soap* s, char* buf, std::size_t len)
 }
 
 // Prepares `s` (bound to a proxy already) to read `in` as the answer: the
-// receive hook, no socket, the clients' modes, and bounded limits.
+// receive hook, no socket, the clients' modes, bounded limits and the
+// transport's reply-length guard.
 inline void attach(soap* s, Input& in)
 {
   soap_set_imode(s, SOAP_IO_BUFFER | SOAP_C_UTFSTRING);
@@ -38,6 +41,8 @@ inline void attach(soap* s, Input& in)
   s->recv_maxlength = 1 << 20;
   s->maxlevel = 64;
   s->maxoccurs = 10000;
+  // The clients' transport refuses absurd reply lengths the same way.
+  SoapCryptCtx::guardReplyLength(s);
 }
 
 }  // namespace fuzzanswer

@@ -278,6 +278,56 @@ TEST(SoapHelpers, OnlyTheFirstBytesOfAPlainAnswerCanBeAnAlert)
     }
 }
 
+// A reply's Content-Length is read before its body: the transport refuses
+// one that is not a plain number or exceeds what the runtime may receive,
+// instead of letting the runtime allocate it.
+TEST(SoapHelpers, ReplyLengthIsGuarded)
+{
+    struct Case {
+        const char* length;
+        ULONG64 maxLength;  // the runtime's recv_maxlength (0: none set)
+        bool accepted;
+    } cases[] = {
+        {"4", 0, true},
+        {" 4 ", 0, true},
+        {"1048576", 1048576, true},
+        {"1048577", 1048576, false},
+        {"1073741825", 0, false},
+        {"-5", 0, false},
+        {"-18446744073709551611", 0, false},
+        {"18446744073709551616", 0, false},
+        {"4x", 0, false},
+        {"0x10", 0, false},
+        {"", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        struct soap* s = soap_new1(SOAP_IO_BUFFER);
+        ASSERT_NE(nullptr, s);
+        s->fsend = &ScriptedPeer::send;
+        s->frecv = &ScriptedPeer::recv;
+        s->recv_maxlength = c.maxLength;
+        SoapCryptCtx crypt;
+        crypt.init(s, nullptr, false);
+        // A second init leaves one guard in place.
+        crypt.init(s, nullptr, false);
+        ScriptedPeer::chunks() = {std::string("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: ") +
+                                  c.length + "\r\n\r\n<a/>"};
+        const int rc = soap_begin_recv(s);
+        if (c.accepted) {
+            EXPECT_EQ(std::strtoull(c.length, nullptr, 10), s->length);
+        } else {
+            // The reply fails, and the runtime never took the length.
+            EXPECT_NE(SOAP_OK, rc);
+            EXPECT_EQ(0u, s->length);
+        }
+        soap_destroy(s);
+        soap_end(s);
+        soap_free(s);
+        ScriptedPeer::chunks().clear();
+    }
+}
+
 // ---- servers
 
 std::string readText(const std::string& path)
