@@ -56,15 +56,7 @@ protected:
         suggested.push_back(files->selectedFiles().value(0));
         caption = files->windowTitle();
         filters = files->nameFilters();
-        const QString name = names.empty() ? QString() : names.front();
-        if (!names.empty())
-          names.pop_front();
-        if (name.isEmpty()) {
-          files->reject();
-          return;
-        }
-        files->selectFile(name);
-        QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);
+        wiztest::answerFileDialog(files, wiztest::takeFront(names));
         return;
       }
       ASSERT_EQ(&d, w);

@@ -94,12 +94,7 @@ TEST_F(WizForeign, PickingUpdatesTheLastFolder)
       dirs << fd->directory().absolutePath();
       filters = fd->nameFilters();
       caption = fd->windowTitle();
-      if (pick.isEmpty()) {
-        fd->reject();
-        return;
-      }
-      fd->selectFile(pick);
-      QMetaObject::invokeMethod(fd, "accept", Qt::DirectConnection);
+      wiztest::answerFileDialog(fd, pick);
       return;
     }
     ASSERT_EQ(&d, w);

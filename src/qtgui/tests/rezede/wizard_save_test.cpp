@@ -107,30 +107,14 @@ protected:
         shots.shoot(box, QStringLiteral("message"));
         boxes.push_back(box->text());
         icons.push_back(box->icon());
-        QAbstractButton* b = box->button(boxButton);
-        if (b == nullptr)
-          b = box->button(QMessageBox::Ok);
-        if (b == nullptr)
-          b = box->buttons().value(0);
-        if (b != nullptr)
-          b->click();
-        else
-          box->reject();
+        wiztest::answerBox(box, boxButton);
         return;
       }
       if (auto* files = qobject_cast<QFileDialog*>(w)) {
         fileFilters = files->nameFilters();
         fileDir = files->directory().absolutePath();
         fileCaption = files->windowTitle();
-        const QString a = answers.empty() ? QString() : answers.front();
-        if (!answers.empty())
-          answers.pop_front();
-        if (a.isEmpty()) {
-          files->reject();
-          return;
-        }
-        files->selectFile(a);
-        QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);
+        wiztest::answerFileDialog(files, wiztest::takeFront(answers));
         return;
       }
       ASSERT_EQ(&d, w);

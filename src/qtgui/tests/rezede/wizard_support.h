@@ -4,8 +4,10 @@
 // left it open (then the helper rejects it so the test goes on).
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
@@ -14,6 +16,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +24,42 @@
 #include "gui_support.h"
 
 namespace wiztest {
+
+// Answers a file dialog with `name`: chosen, or cancelled when it is empty.
+inline void answerFileDialog(QFileDialog* files, const QString& name)
+{
+  if (name.isEmpty()) {
+    files->reject();
+    return;
+  }
+  files->selectFile(name);
+  QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);
+}
+
+// Clicks `button` of the box, else its Ok, else its first button; rejects
+// a box without buttons.
+inline void answerBox(QMessageBox* box, QMessageBox::StandardButton button)
+{
+  QAbstractButton* b = box->button(button);
+  if (b == nullptr)
+    b = box->button(QMessageBox::Ok);
+  if (b == nullptr)
+    b = box->buttons().value(0);
+  if (b != nullptr)
+    b->click();
+  else
+    box->reject();
+}
+
+// The next of the queued answers (an empty one when none is left).
+inline QString takeFront(std::deque<QString>& answers)
+{
+  if (answers.empty())
+    return QString();
+  const QString a = answers.front();
+  answers.pop_front();
+  return a;
+}
 
 struct Run {
   int result = -1;
