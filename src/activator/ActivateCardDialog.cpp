@@ -1095,10 +1095,14 @@ bool ActivateCardDialog::activateIdprime(QString& newCardPin, QString& newSignPi
   mvAppendCopy(newSign, dialog.newPin3());
   for (QString* s : {&newCardPin, &newSignPin, &cardPin, &signPin})
     mvWipe(*s);
-  mvAppendCopy(newCardPin, newCard);
-  mvAppendCopy(newSignPin, newSign);
   mvAppendCopy(cardPin, newCard);
   mvAppendCopy(signPin, newSign);
+  // An alias of a member holds its PIN already: appending again would
+  // double it.
+  if (&newCardPin != &cardPin)
+    mvAppendCopy(newCardPin, newCard);
+  if (&newSignPin != &signPin)
+    mvAppendCopy(newSignPin, newSign);
   mvWipe(newCard);
   mvWipe(newSign);
   if (!activationCodeLoaded) {
@@ -1106,6 +1110,10 @@ bool ActivateCardDialog::activateIdprime(QString& newCardPin, QString& newSignPi
     logInfo(" ActivateCardDialog::activateIdprime(). return TRUE END");
     return true;
   }
+  // The set-up dialog loaded the module anew: the token chosen above is
+  // selected again for the signature PIN and the certificate (without it
+  // the login below fails and says so).
+  (void)p11.selectTokenByName(tokenName, tokenReader);
   TokenDescription card;
   unsigned long session = 0;
   bool opened = false;

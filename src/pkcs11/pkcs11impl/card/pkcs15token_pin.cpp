@@ -42,6 +42,8 @@ constexpr int kCardSetCos441 = 1;
 constexpr int kCardCosmopolIC = 3;
 constexpr int kCardClassIC = 4;
 constexpr int kCardIasEcc = 7;
+// The card's life cycle as the card manager reports it: activated.
+constexpr long kStateActivated = 3;
 
 // The largest agent key the card layer takes.
 constexpr std::size_t kMaxAgentKey = 48;
@@ -251,6 +253,14 @@ CK_RV CPkcs15Token::Login(CK_OBJECT_HANDLE pinHandle, CK_UTF8CHAR* pin, int pinL
     return present;
 
   if (type == CKU_KARVEN_PERSONALIZATION_AGENT) {
+    // The agent is the user of the transport state only: on an activated
+    // card the holder's PINs guard it, and an agent's login would still open
+    // its private objects. The card is not asked (the secured card manager
+    // would take the key).
+    int cardType = 0;
+    if (SCardManager::GetInstance().GetCardLifeCycleState(info, &cardType) == kStateActivated &&
+        cardType == kCardIasEcc)
+      return CKR_USER_TYPE_INVALID;
     if (!pin) return CKR_PIN_INVALID;
     const char* text = reinterpret_cast<const char*>(pin);
     const std::size_t length = pinLength < 0 ? std::strlen(text) : static_cast<std::size_t>(pinLength);

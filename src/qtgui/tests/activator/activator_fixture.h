@@ -36,6 +36,39 @@ namespace activatortest {
 
 inline constexpr const char* kKeyHex = "000102030405060708090a0b0c0d0e0f";
 
+// The settings the program reads, the activation codes' key among them.
+inline void writeActivatorSettings()
+{
+  UniversalConfMgr settings;
+  settings.setData("\\Settings\\NoDefaultProfile", 0L);
+  settings.setData("\\GuiSigProfile", "Karta");
+  settings.setData("\\Settings\\GuiLang", "pl");
+  settings.setData("\\GuiActivationCodeKey", kKeyHex);
+  settings.setData("\\Settings\\GuiLastVersionLabel", Copyright()[4]);
+  settings.setData("\\Settings\\GuiLastConfigUpdate", ConfManager::configVersion());
+  settings.seveToFile(ConfManager::getSignerCfgFileName(PROFILE_MEDIA_USER, QString()).toLocal8Bit().constData());
+}
+
+// The codes of `recipes` (see activation_codes.py), under the test key, made
+// in `dir`.
+inline std::vector<std::string> activationCodes(suitetest::ScratchDir& dir, const std::vector<std::string>& recipes)
+{
+  std::string input;
+  for (const std::string& r : recipes)
+    input += r + "\n";
+  suitetest::writeFile(dir.file("recipes"), input);
+  std::string out;
+  const std::string script = std::string(SUITE_SOURCE_DIR) + "/src/qtgui/tests/rezede/activation_codes.py";
+  EXPECT_TRUE(suitetest::run(dir, "python3 '" + script + "' " + kKeyHex + " . < recipes > codes", out)) << out;
+  std::vector<std::string> lines;
+  std::stringstream in(suitetest::readFile<std::string>(dir.file("codes")));
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  EXPECT_EQ(recipes.size(), lines.size());
+  lines.resize(recipes.size());
+  return lines;
+}
+
 class ActivatorTest : public guitest::GuiTest {
 protected:
   void SetUp() override
@@ -92,18 +125,7 @@ protected:
     gui->confManager()->GuiActivationCodeKey = kKeyHex;
   }
 
-  // The settings the program reads, the activation codes' key among them.
-  static void writeSettings()
-  {
-    UniversalConfMgr settings;
-    settings.setData("\\Settings\\NoDefaultProfile", 0L);
-    settings.setData("\\GuiSigProfile", "Karta");
-    settings.setData("\\Settings\\GuiLang", "pl");
-    settings.setData("\\GuiActivationCodeKey", kKeyHex);
-    settings.setData("\\Settings\\GuiLastVersionLabel", Copyright()[4]);
-    settings.setData("\\Settings\\GuiLastConfigUpdate", ConfManager::configVersion());
-    settings.seveToFile(ConfManager::getSignerCfgFileName(PROFILE_MEDIA_USER, QString()).toLocal8Bit().constData());
-  }
+  static void writeSettings() { writeActivatorSettings(); }
 
   // A new card: the administrator PIN of 8 to 16 and the user PIN of 4 to 8
   // characters in `userStatus`, the token in its transport state.
@@ -124,24 +146,7 @@ protected:
       set((p + kv.first).c_str(), kv.second);
   }
 
-  // The codes of `recipes` (see activation_codes.py), under the test key.
-  std::vector<std::string> codes(const std::vector<std::string>& recipes)
-  {
-    std::string input;
-    for (const std::string& r : recipes)
-      input += r + "\n";
-    suitetest::writeFile(dir.file("recipes"), input);
-    std::string out;
-    const std::string script = std::string(SUITE_SOURCE_DIR) + "/src/qtgui/tests/rezede/activation_codes.py";
-    EXPECT_TRUE(suitetest::run(dir, "python3 '" + script + "' " + kKeyHex + " . < recipes > codes", out)) << out;
-    std::vector<std::string> lines;
-    std::stringstream in(suitetest::readFile<std::string>(dir.file("codes")));
-    for (std::string line; std::getline(in, line);)
-      lines.push_back(line);
-    EXPECT_EQ(recipes.size(), lines.size());
-    lines.resize(recipes.size());
-    return lines;
-  }
+  std::vector<std::string> codes(const std::vector<std::string>& recipes) { return activationCodes(dir, recipes); }
 
   // Answers the activation-code dialog with `code` (empty: cancels it) and
   // every message box by OK, recording the texts of both in `seen`.

@@ -185,6 +185,104 @@ protected:
   QString tokenLabel;
 };
 
+// A reader without a card: the window's token load says so and loads
+// nothing; once the card is in, the same load finds it.
+TEST_F(ActivatorCard, ReaderWithoutCard)
+{
+  vicc.Stop();
+  GuiCtx gui(GuiCtx::Activator);
+  ASSERT_TRUE(gui.init());
+  std::vector<std::string> seen;
+  guitest::ModalAnswerer answerer([&](QWidget* d) {
+    if (auto* box = qobject_cast<QMessageBox*>(d)) {
+      seen.push_back(box->text().toStdString());
+      box->button(QMessageBox::Ok) != nullptr ? box->button(QMessageBox::Ok)->click() : box->reject();
+    }
+  });
+  bool loaded = true;
+  // pcscd notices the card's removal within a few seconds.
+  for (int i = 0; i < 20 && (loaded || seen.empty()); ++i) {
+    seen.clear();
+    ActivateCardDialog w;
+    w.withoutView = true;
+    w.libraryPath = QStringLiteral(KARVENP11_PATH);
+    loaded = w.loadToken();
+    if (!loaded) {
+      EXPECT_TRUE(w.tokenName.isEmpty());
+    }
+    Pkcs11Utils::Instance().deinitLibrary();
+    PKCS11Device::unloadHandles();
+    if (loaded)
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(std::vector<std::string>{"Nie znaleziono karty"}, seen);
+
+  ASSERT_NO_FATAL_FAILURE(insert());
+  seen.clear();
+  ActivateCardDialog w;
+  w.withoutView = true;
+  w.libraryPath = QStringLiteral(KARVENP11_PATH);
+  EXPECT_TRUE(w.loadToken()) << testing::PrintToString(seen);
+  EXPECT_EQ(tokenLabel, w.form()->tokenInfo->text());
+}
+
+// A transport code that is not the card's: the card's refusal is the
+// module's wrong PIN, and the window asks for the code again instead of
+// closing. The refused try leaves the card as it was: the agent's key still
+// opens it.
+TEST_F(ActivatorCard, WrongTransportCodeAsksAgain)
+{
+  ASSERT_NO_FATAL_FAILURE(insert());
+  const std::string key = QByteArray::fromHex(kKeyHex).toStdString();
+  const std::string iv(16, '\x11');
+  ASSERT_TRUE(shell("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout other.key "
+                    "-subj '/CN=Jan Nowak' -days 30 -outform DER -out other.der"));
+  const std::string cert = base64(aesCbc(key, iv, smoke::readFile(h.dir + "/other.der")));
+  const std::string wrong = ";" + base64(std::string(16, 'A')) + ";" + base64(iv) + ";" + cert + ";" +
+                            tokenLabel.toStdString();
+
+  GuiCtx gui(GuiCtx::Activator);
+  ASSERT_TRUE(gui.init());
+  guitest::StepShots shots;
+  ActivateCardDialog w;
+  ASSERT_TRUE(w.initCustomComponents());
+  std::vector<std::string> seen;
+  bool result = true;
+  {
+    guitest::ModalAnswerer answerer([&](QWidget* d) {
+      if (auto* box = qobject_cast<QMessageBox*>(d)) {
+        seen.push_back(box->text().toStdString());
+        box->button(QMessageBox::Ok) != nullptr ? box->button(QMessageBox::Ok)->click() : box->reject();
+        return;
+      }
+      if (std::string(d->metaObject()->className()) != "ActivationCodeDialog")
+        return;
+      seen.push_back("ActivationCodeDialog");
+      if (seen.size() > 1) {
+        shots.shoot(d, QStringLiteral("asked-again"));
+        static_cast<QDialog*>(d)->reject();
+        return;
+      }
+      d->findChild<QTextEdit*>(QStringLiteral("textEditActivationCode"))->setPlainText(QString::fromStdString(wrong));
+      shots.shoot(d, QStringLiteral("wrong-code"));
+      d->findChild<QPushButton*>(QStringLiteral("buttonContinue"))->click();
+    });
+    result = w.refreshView();
+  }
+  EXPECT_FALSE(result);
+  const std::vector<std::string> want = {"ActivationCodeDialog", "Nieprawidłowy kod aktywacyjny!",
+                                         "ActivationCodeDialog"};
+  EXPECT_EQ(want, seen);
+  Pkcs11Utils::Instance().deinitLibrary();
+  PKCS11Device::unloadHandles();
+  Pkcs11Utils& p11 = Pkcs11Utils::Instance();
+  ASSERT_EQ(Pkcs11Utils::P11R_OK, p11.initLibrary(QStringLiteral(KARVENP11_PATH)));
+  QString label, serial, slot, model, maker;
+  ASSERT_EQ(Pkcs11Utils::P11R_OK, p11.getTokenInfo(label, serial, slot, model, maker));
+  EXPECT_EQ(Pkcs11Utils::P11R_OK, p11.login(QString::fromLatin1(kAgentKey), CKU_KARVEN_PERSONALIZATION_AGENT));
+}
+
 // The window run as the program runs it: the ".cac" code loaded, the PIN
 // state and the certificate shown, the new PIN and PUK typed, "Aktywuj";
 // pkcs11-tool then logs in with the new PIN and reads the certificate back,

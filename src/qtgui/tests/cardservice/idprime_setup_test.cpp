@@ -39,66 +39,6 @@ constexpr long kRoleUser = 1;
 constexpr long kRoleSignature = 0x80000002L;
 constexpr long kRolePuk = 0x80000003L;
 
-// The vendor's module: the stand-in, whose change by role also knows the
-// signature-PIN role (the user PIN of the card's "-sig" token) and the PUK
-// role (the security officer's PIN), refuses one role on "rv.role.<hex>", and
-// logs every change: "role.<n>.user", "role.<n>.sig" (1 when its session is
-// on the qualified token's slot) and "role.<n>.rw".
-std::string vendorSource()
-{
-  std::string source = cardtest::kIdPrimeSource;
-  const auto patch = [&source](const std::string& at, const std::string& before, const std::string& after) {
-    const std::size_t where = source.find(at);
-    if (where == std::string::npos)
-      return false;
-    source.replace(where, at.size(), before + at + after);
-    return true;
-  };
-  const bool patched =
-      patch("static CK_RV changeByRole(", R"C(
-static int onSigToken(CK_SLOT_ID slot) {
-  CK_TOKEN_INFO info;
-  if (real.C_GetTokenInfo(slot, &info) != CKR_OK) return 0;
-  char label[33]; memcpy(label, info.label, 32); label[32] = 0;
-  for (int j = 31; j >= 0 && label[j] == ' '; --j) label[j] = 0;
-  size_t l = strlen(label);
-  return l > 4 && strcmp(label + l - 4, "-sig") == 0;
-}
-static CK_RV sigPin(CK_UTF8CHAR *old, CK_ULONG oldLen, CK_UTF8CHAR *pin, CK_ULONG len) {
-  CK_SLOT_ID ids[16]; CK_ULONG n = 16;
-  if (real.C_GetSlotList(CK_TRUE, ids, &n) != CKR_OK) return CKR_GENERAL_ERROR;
-  for (CK_ULONG i = 0; i < n; ++i) {
-    if (!onSigToken(ids[i])) continue;
-    CK_SESSION_HANDLE s;
-    CK_RV rv = real.C_OpenSession(ids[i], CKF_SERIAL_SESSION | CKF_RW_SESSION, 0, 0, &s);
-    if (rv != CKR_OK) return rv;
-    rv = real.C_SetPIN(s, old, oldLen, pin, len);
-    real.C_CloseSession(s);
-    return rv;
-  }
-  return CKR_TOKEN_NOT_PRESENT;
-}
-)C",
-            "") &&
-      patch("  if (refusal(\"role\")) return refusal(\"role\");", R"C(
-  { long n = idp_get("calls.role") - 1; char k[40]; CK_SESSION_INFO si;
-    snprintf(k, sizeof k, "role.%ld.user", n); idp_set(k, (long)who);
-    if (real.C_GetSessionInfo(s, &si) == CKR_OK) {
-      snprintf(k, sizeof k, "role.%ld.sig", n); idp_set(k, onSigToken(si.slotID));
-      snprintf(k, sizeof k, "role.%ld.rw", n); idp_set(k, (si.flags & CKF_RW_SESSION) != 0);
-    }
-    snprintf(k, sizeof k, "rv.role.%lx", (unsigned long)who);
-    if (idp_get(k)) return (CK_RV)idp_get(k); }
-)C",
-            "") &&
-      patch("  if (who != CKU_SO) return CKR_USER_TYPE_INVALID;", R"C(
-  if (who == 0x80000002UL) return sigPin(old, oldLen, pin, len);
-  if (who == 0x80000003UL) who = CKU_SO;
-)C",
-            "");
-  return patched ? source : std::string();
-}
-
 class IdPrimeSetup : public cardtest::IdPrimeModule {
 protected:
   void SetUp() override
@@ -108,7 +48,7 @@ protected:
       return;
     // Built beside, then renamed over the vendor's path: a test running at the
     // same time keeps the file it has loaded.
-    const std::string source = vendorSource();
+    const std::string source = cardtest::idPrimeVendorSource();
     ASSERT_FALSE(source.empty()) << "the stand-in's source no longer has the lines the vendor's copy extends";
     suitetest::writeFile(dir.file("vendor.c"), source);
     const std::string vendor = IDPRIME_VENDOR_MODULE;

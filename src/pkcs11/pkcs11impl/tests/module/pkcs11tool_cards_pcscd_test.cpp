@@ -945,9 +945,15 @@ TEST_F(ToolCardsPcscd, IasTransportCardActivates)
   ASSERT_EQ(v.setData(client.session, CKA_KARVEN_NOT_ACTIVATED, &zero, 1), CKR_OK);
   EXPECT_EQ(v.NotActivated(), 0);
 
-  // In a new session too; pkcs11-tool sees the user PIN initialised.
+  // In a new session too; pkcs11-tool sees the user PIN initialised. The
+  // transport state is over: the agent's key no longer logs in, though the
+  // secured card manager would still take it.
   ASSERT_NO_FATAL_FAILURE(v.Reopen());
   EXPECT_EQ(v.NotActivated(), 0);
+  EXPECT_EQ(client.Login(CKU_KARVEN_PERSONALIZATION_AGENT, "QEFCQ0RFRkdISUpLTE1OTw=="), CKR_USER_TYPE_INVALID);
+  CK_SESSION_INFO session;
+  ASSERT_EQ(client.f->C_GetSessionInfo(client.session, &session), CKR_OK);
+  EXPECT_EQ(session.state, static_cast<CK_STATE>(CKS_RW_PUBLIC_SESSION));
   const std::string out = tool("-L");
   EXPECT_NE(out.find("PIN initialized"), std::string::npos) << out;
 }
@@ -976,6 +982,7 @@ TEST_F(ToolCardsPcscd, IasActivatedCardTakesItsPinsInTheSameProcess)
   CK_SESSION_INFO session;
   ASSERT_EQ(client.f->C_GetSessionInfo(client.session, &session), CKR_OK);
   EXPECT_EQ(session.state, static_cast<CK_STATE>(CKS_RW_PUBLIC_SESSION));
+  EXPECT_EQ(client.Login(CKU_KARVEN_PERSONALIZATION_AGENT, "QEFCQ0RFRkdISUpLTE1OTw=="), CKR_USER_TYPE_INVALID);
 
   // The reset card's PIN list reads again; the administrator's wrong PIN is
   // the card's refusal, the right one opens it.
