@@ -29,6 +29,7 @@
 #include "libpkcs11obj/pkcs11karven.h"
 #include "mainwindow/ConfManager.h"
 #include "rezede/GuiCtx.h"
+#include "rezede/activation_codes.h"
 #include "rezede/rezede_profiles.h"
 #include "src/pkcs11/pkcs11dev.h"
 
@@ -53,23 +54,10 @@ inline void writeActivatorSettings()
 // in `dir`.
 inline std::vector<std::string> activationCodes(suitetest::ScratchDir& dir, const std::vector<std::string>& recipes)
 {
-  std::string input;
-  for (const std::string& r : recipes)
-    input += r + "\n";
-  suitetest::writeFile(dir.file("recipes"), input);
-  std::string out;
-  const std::string script = std::string(SUITE_SOURCE_DIR) + "/src/qtgui/tests/rezede/activation_codes.py";
-  EXPECT_TRUE(suitetest::run(dir, "python3 '" + script + "' " + kKeyHex + " . < recipes > codes", out)) << out;
-  std::vector<std::string> lines;
-  std::stringstream in(suitetest::readFile<std::string>(dir.file("codes")));
-  for (std::string line; std::getline(in, line);)
-    lines.push_back(line);
-  EXPECT_EQ(recipes.size(), lines.size());
-  lines.resize(recipes.size());
-  return lines;
+  return rezedetest::activationCodes(dir, kKeyHex, recipes);
 }
 
-class ActivatorTest : public guitest::GuiTest {
+class ActivatorTest : public guitest::GuiTest, protected cardtest::ScriptedVendorModule {
 protected:
   void SetUp() override
   {
@@ -79,23 +67,7 @@ protected:
     SUITE_NEED_PATH(FAKEP11_PATH, "the scripted PKCS#11 module of the test tree");
     SUITE_NEED_PROGRAM("cc", "gcc");
     SUITE_NEED_PROGRAM("python3", "python3-cryptography");
-    suitetest::writeFile(dir.file("vendor.c"), cardtest::kVendorSource);
-    const std::string fakeCopy = dir.file("libfake-under.so");
-    modulePath = dir.file("libKARVENP11.so");
-    const std::string failed = suitetest::runAll(
-        dir, {std::string("cp '") + FAKEP11_PATH + "' '" + fakeCopy + "'",
-              "cc -shared -fPIC -O1 -w -o libKARVENP11.so vendor.c -DFAKE_PATH='\"" + fakeCopy + "\"' -ldl"});
-    ASSERT_TRUE(failed.empty()) << failed;
-    module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    ASSERT_NE(nullptr, module) << dlerror();
-    set = reinterpret_cast<void (*)(const char*, long)>(dlsym(module, "vnd_set"));
-    get = reinterpret_cast<long (*)(const char*)>(dlsym(module, "vnd_get"));
-    ASSERT_TRUE(set != nullptr && get != nullptr);
-    void* fake = dlopen(fakeCopy.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    ASSERT_NE(nullptr, fake) << dlerror();
-    fakeGet = reinterpret_cast<unsigned long (*)(const char*)>(dlsym(fake, "fakep11_get"));
-    fakeSet = reinterpret_cast<void (*)(const char*, unsigned long)>(dlsym(fake, "fakep11_set"));
-    ASSERT_TRUE(fakeGet != nullptr && fakeSet != nullptr);
+    ASSERT_TRUE(build(dir, "libKARVENP11.so", RTLD_NODELETE));
     ASSERT_NO_FATAL_FAILURE(profile(modulePath));
   }
   void TearDown() override
@@ -115,10 +87,10 @@ protected:
     gui.reset();
     // One profile of that name: the store is written anew.
     std::remove((home.file("") + ".davuzudezprofiles.conf").c_str());
-    rezedetest::ProfileSpec spec("Karta");
-    spec.module = module;
-    spec.moduleList = moduleList.empty() ? module : moduleList;
-    rezedetest::writeProfiles(home.file(""), {spec});
+    rezedetest::ProfileSpec karta("Karta");
+    karta.module = module;
+    karta.moduleList = moduleList.empty() ? module : moduleList;
+    rezedetest::writeProfiles(home.file(""), {karta});
     writeSettings();
     gui = std::make_unique<GuiCtx>(GuiCtx::Activator);
     ASSERT_TRUE(gui->init());
@@ -210,12 +182,6 @@ protected:
   }
 
   suitetest::ScratchDir dir;
-  std::string modulePath;
-  void* module = nullptr;
-  void (*set)(const char*, long) = nullptr;
-  long (*get)(const char*) = nullptr;
-  unsigned long (*fakeGet)(const char*) = nullptr;
-  void (*fakeSet)(const char*, unsigned long) = nullptr;
   std::unique_ptr<GuiCtx> gui;
   std::vector<std::string> seen;
   QMessageBox::StandardButton closeAnswer = QMessageBox::Yes;

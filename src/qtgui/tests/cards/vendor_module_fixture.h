@@ -135,31 +135,56 @@ inline constexpr long kUser = static_cast<long>(CKU_USER);
 inline constexpr long kSo = static_cast<long>(CKU_SO);
 inline constexpr unsigned long kNone = CK_KARVEN_PIN_ID_NOT_PROTECTED;
 
-class VendorModule : public ::testing::Test {
+// The module compiled in a test's folder over a copy of the fake, both
+// loaded, and the entry points of their scripts.
+struct ScriptedVendorModule {
+  // Builds `name` (and each of `variants`: a file name and its compiler
+  // options) and loads it with `dlFlags` besides RTLD_NOW | RTLD_LOCAL.
+  ::testing::AssertionResult build(suitetest::ScratchDir& dir, const std::string& name, int dlFlags = 0,
+                                   const std::vector<std::pair<std::string, std::string>>& variants = {})
+  {
+    suitetest::writeFile(dir.file("vendor.c"), kVendorSource);
+    fakeCopy = dir.file("libfake-under.so");
+    modulePath = dir.file(name);
+    const std::string cc = "cc -shared -fPIC -O1 -w -o ";
+    const std::string fakeDefine = " -DFAKE_PATH='\"" + fakeCopy + "\"' -ldl";
+    std::vector<std::string> steps{std::string("cp '") + FAKEP11_PATH + "' '" + fakeCopy + "'",
+                                   cc + name + " vendor.c" + fakeDefine};
+    for (const auto& v : variants)
+      steps.push_back(cc + v.first + " vendor.c " + v.second + fakeDefine);
+    const std::string failed = suitetest::runAll(dir, steps);
+    if (!failed.empty())
+      return ::testing::AssertionFailure() << failed;
+    module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL | dlFlags);
+    if (module == nullptr)
+      return ::testing::AssertionFailure() << dlerror();
+    set = reinterpret_cast<void (*)(const char*, long)>(dlsym(module, "vnd_set"));
+    get = reinterpret_cast<long (*)(const char*)>(dlsym(module, "vnd_get"));
+    fake = dlopen(fakeCopy.c_str(), RTLD_NOW | RTLD_LOCAL | dlFlags);
+    if (fake == nullptr)
+      return ::testing::AssertionFailure() << dlerror();
+    fakeSet = reinterpret_cast<void (*)(const char*, unsigned long)>(dlsym(fake, "fakep11_set"));
+    fakeGet = reinterpret_cast<unsigned long (*)(const char*)>(dlsym(fake, "fakep11_get"));
+    if (set == nullptr || get == nullptr || fakeSet == nullptr || fakeGet == nullptr)
+      return ::testing::AssertionFailure() << "a script entry point is missing";
+    return ::testing::AssertionSuccess();
+  }
+
+  std::string modulePath, fakeCopy;
+  void* module = nullptr;
+  void* fake = nullptr;
+  void (*set)(const char*, long) = nullptr;
+  long (*get)(const char*) = nullptr;
+  void (*fakeSet)(const char*, unsigned long) = nullptr;
+  unsigned long (*fakeGet)(const char*) = nullptr;
+};
+
+class VendorModule : public ::testing::Test, protected ScriptedVendorModule {
 protected:
   void SetUp() override
   {
     SUITE_NEED_PROGRAM("cc", "gcc");
-    suitetest::writeFile(dir.file("vendor.c"), kVendorSource);
-    fakeCopy = dir.file("libfake-under.so");
-    path = dir.file("libkarvenp11.so");
-    const std::string cc = "cc -shared -fPIC -O1 -w -o ";
-    const std::string failed = suitetest::runAll(
-        dir, {std::string("cp '") + FAKEP11_PATH + "' '" + fakeCopy + "'",
-              cc + "libkarvenp11.so vendor.c -DFAKE_PATH='\"" + fakeCopy + "\"' -ldl",
-              cc + "libfive.so vendor.c -DNO_CHANGE -DFAKE_PATH='\"" + fakeCopy + "\"' -ldl",
-              cc + "libetc.so vendor.c -DWITH_ETC -DFAKE_PATH='\"" + fakeCopy + "\"' -ldl"});
-    ASSERT_TRUE(failed.empty()) << failed;
-    module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(nullptr, module) << dlerror();
-    set = reinterpret_cast<void (*)(const char*, long)>(dlsym(module, "vnd_set"));
-    get = reinterpret_cast<long (*)(const char*)>(dlsym(module, "vnd_get"));
-    ASSERT_TRUE(set != nullptr && get != nullptr);
-    fake = dlopen(fakeCopy.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(nullptr, fake) << dlerror();
-    fakeSet = reinterpret_cast<void (*)(const char*, unsigned long)>(dlsym(fake, "fakep11_set"));
-    fakeGet = reinterpret_cast<unsigned long (*)(const char*)>(dlsym(fake, "fakep11_get"));
-    ASSERT_TRUE(fakeSet != nullptr && fakeGet != nullptr);
+    ASSERT_TRUE(build(dir, "libkarvenp11.so", 0, {{"libfive.so", "-DNO_CHANGE"}, {"libetc.so", "-DWITH_ETC"}}));
     ASSERT_NE(nullptr, qApp);
     prepare();
   }
@@ -202,13 +227,8 @@ protected:
   }
 
   suitetest::ScratchDir dir;
-  std::string path, fakeCopy;
-  void* module = nullptr;
-  void* fake = nullptr;
-  void (*set)(const char*, long) = nullptr;
-  long (*get)(const char*) = nullptr;
-  void (*fakeSet)(const char*, unsigned long) = nullptr;
-  unsigned long (*fakeGet)(const char*) = nullptr;
+  // The module's path under the name the card tests use.
+  std::string& path = modulePath;
   std::unique_ptr<KarvenPKCS11Device> device{new KarvenPKCS11Device};
 };
 

@@ -13,6 +13,7 @@
 
 #include "activator/ActivateCardDialog.h"
 #include "activator/ActivationCode.h"
+#include "activation_codes.h"
 #include "rezede_manager_fixture.h"
 #include "suite_cli.h"
 #include "suite_need.h"
@@ -62,21 +63,9 @@ protected:
   // The codes of `recipes`, one a line, under the test key.
   std::vector<std::string> generate(const std::vector<std::string>& recipes)
   {
-    std::string input;
-    for (const std::string& r : recipes)
-      input += r + "\n";
-    suitetest::writeFile(dir.file("recipes"), input);
-    std::string out;
-    const std::string script = std::string(SUITE_SOURCE_DIR) + "/src/qtgui/tests/rezede/activation_codes.py";
-    EXPECT_TRUE(suitetest::run(dir, "python3 '" + script + "' " + kKeyHex + " . < recipes > codes", out)) << out;
-    std::vector<std::string> codes;
-    std::stringstream lines(suitetest::readFile<std::string>(dir.file("codes")));
-    for (std::string line; std::getline(lines, line);)
-      codes.push_back(line);
-    EXPECT_EQ(recipes.size(), codes.size());
-    codes.resize(recipes.size());
-    return codes;
+    return rezedetest::activationCodes(dir, kKeyHex, recipes);
   }
+
   // The certificates read equal the generator's DER of `names`, in order.
   void expectCertificates(const std::vector<SignedCertificate>& got, const std::string& names)
   {

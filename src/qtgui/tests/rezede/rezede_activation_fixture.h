@@ -52,7 +52,7 @@ inline std::string secretField(const std::string& secret, const char* keyHex = k
 
 inline const std::string kSharedIv = QByteArray(16, '\x11').toBase64().toStdString();
 
-class RezedeActivationTest : public RezedeEngineTest {
+class RezedeActivationTest : public RezedeEngineTest, protected cardtest::ScriptedVendorModule {
 protected:
   void SetUp() override
   {
@@ -62,23 +62,7 @@ protected:
     SUITE_NEED_PROGRAM("cc", "gcc");
     gui->confManager()->GuiActivationCodeKey = kActivationKeyHex;
     // The suite's module as the card tests build it.
-    suitetest::writeFile(dir.file("vendor.c"), cardtest::kVendorSource);
-    const std::string fakeCopy = dir.file("libfake-under.so");
-    modulePath = dir.file("libKARVENP11.so");
-    const std::string failed = suitetest::runAll(
-        dir, {std::string("cp '") + FAKEP11_PATH + "' '" + fakeCopy + "'",
-              "cc -shared -fPIC -O1 -w -o libKARVENP11.so vendor.c -DFAKE_PATH='\"" + fakeCopy + "\"' -ldl"});
-    ASSERT_TRUE(failed.empty()) << failed;
-    module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    ASSERT_NE(nullptr, module) << dlerror();
-    set = reinterpret_cast<void (*)(const char*, long)>(dlsym(module, "vnd_set"));
-    get = reinterpret_cast<long (*)(const char*)>(dlsym(module, "vnd_get"));
-    ASSERT_TRUE(set != nullptr && get != nullptr);
-    void* fake = dlopen(fakeCopy.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    ASSERT_NE(nullptr, fake) << dlerror();
-    fakeGet = reinterpret_cast<unsigned long (*)(const char*)>(dlsym(fake, "fakep11_get"));
-    fakeSet = reinterpret_cast<void (*)(const char*, unsigned long)>(dlsym(fake, "fakep11_set"));
-    ASSERT_TRUE(fakeGet != nullptr && fakeSet != nullptr);
+    ASSERT_TRUE(build(dir, "libKARVENP11.so", RTLD_NODELETE));
   }
   void TearDown() override
   {
@@ -118,12 +102,6 @@ protected:
   }
 
   suitetest::ScratchDir dir;
-  std::string modulePath;
-  void* module = nullptr;
-  void (*set)(const char*, long) = nullptr;
-  long (*get)(const char*) = nullptr;
-  unsigned long (*fakeGet)(const char*) = nullptr;
-  void (*fakeSet)(const char*, unsigned long) = nullptr;
   TokenDescription token;
 };
 
