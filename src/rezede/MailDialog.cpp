@@ -466,17 +466,28 @@ void MailDialog::on_fullTextPhoneQToolButton_clicked()
 
 void MailDialog::on_userDataToolButton_clicked()
 {
-  QMessageBox::information(
-      this, tr("MORVELAN Odnowienie certyfikatu"),
-      tr("Administratorem Twoich danych osobowych jest Dalvon S.A. z siedzibą w Warszawie.\n\n"
-         "Zgodę możesz wycofać w dowolnym momencie za pomocą formularza na stronie internetowej centrum "
-         "certyfikacji Dalvon. Wycofanie zgody nie wpływa na zgodność z prawem przetwarzania, którego dokonano "
-         "przed jej wycofaniem.\n\n"
-         "Masz prawo żądać dostępu do swoich danych, ich sprostowania, usunięcia lub ograniczenia przetwarzania, "
-         "a także prawo do przenoszenia danych oraz prawo wniesienia skargi do Prezesa Urzędu Ochrony Danych "
-         "Osobowych.\n\n"
-         "Więcej informacji znajdziesz w polityce prywatności na stronie internetowej centrum certyfikacji Dalvon."),
-      QMessageBox::Ok);
+  // The authority's pages come from the settings; the box shows them as text.
+  QString withdrawal = QString::fromLatin1(ConfManager::kDalvonConsentWithdrawalUrl);
+  QString privacy = QString::fromLatin1(ConfManager::kDalvonPrivacyPolicyUrl);
+  const GuiCtx* ctx = GuiCtx::current();
+  if (ctx != nullptr && ctx->confManager() != nullptr) {
+    withdrawal = QString::fromStdString(ctx->confManager()->GuiDalvonConsentWithdrawalUrl);
+    privacy = QString::fromStdString(ctx->confManager()->GuiDalvonPrivacyPolicyUrl);
+  }
+  QMessageBox box(QMessageBox::Information, tr("MORVELAN Odnowienie certyfikatu"),
+                  tr("Administratorem Twoich danych osobowych jest Dalvon S.A. z siedzibą w Warszawie.\n\n"
+                     "Zgodę możesz wycofać w dowolnym momencie za pomocą formularza na stronie internetowej centrum "
+                     "certyfikacji Dalvon: %1. Wycofanie zgody nie wpływa na zgodność z prawem przetwarzania, "
+                     "którego dokonano przed jej wycofaniem.\n\n"
+                     "Masz prawo żądać dostępu do swoich danych, ich sprostowania, usunięcia lub ograniczenia "
+                     "przetwarzania, a także prawo do przenoszenia danych oraz prawo wniesienia skargi do Prezesa "
+                     "Urzędu Ochrony Danych Osobowych.\n\n"
+                     "Więcej informacji znajdziesz w polityce prywatności na stronie internetowej centrum "
+                     "certyfikacji Dalvon: %2.")
+                      .arg(withdrawal, privacy),
+                  QMessageBox::Ok, this);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
 }
 
 void MailDialog::keyPressEvent(QKeyEvent* event)

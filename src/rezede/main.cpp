@@ -69,6 +69,8 @@ int main(int argc, char** argv)
     rezedeLogger->error(e.what(), "main");
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     QMessageBox box(QMessageBox::Critical, title, QString::fromUtf8(e.what()), QMessageBox::Ok);
+    // A service's text, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
   }
   return 0;

@@ -9,6 +9,7 @@
 set(_rezede_gui_srcs)
 foreach(_s cardservice/InformationDialog cardservice/PleaseWaitDialog cardservice/RezedeificationLogger
            mainwindow/GuiConstants mainwindow/ConfManager mainwindow/MVGuiUtils mainwindow/MorvelanMessageBox
+           mainwindow/MVGuiUtilsUpdate mainwindow/MVUpdateAccess
            mainwindow/LimitSingleInstance documents/SelectProfileDialog engine/MVSecret tolvo/TolvoConfig
            cards/Pkcs11Utils cards/Pkcs11UtilsCardKind cards/Pkcs11UtilsDiagnostics cards/TokenCandidates
            cards/IdPrimePKCS11Device cards/KarvenPKCS11Device cards/PinDialog documents/pkcs11extdev

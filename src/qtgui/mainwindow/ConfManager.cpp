@@ -349,6 +349,12 @@ bool ConfManager::readSettings()
     readEither(t, sys, rootKey("GuiRezedeificationTlsCertPath"), GuiRezedeificationTlsCertPath);
     readEither(t, sys, rootKey("GuiServiceTimeout"), GuiServiceTimeout);
     readEither(t, sys, rootKey("GuiHelpLine"), GuiHelpLine);
+    readEither(t, sys, rootKey("GuiDalvonConsentWithdrawalUrl"), GuiDalvonConsentWithdrawalUrl);
+    readEither(t, sys, rootKey("GuiDalvonPrivacyPolicyUrl"), GuiDalvonPrivacyPolicyUrl);
+    if (GuiDalvonConsentWithdrawalUrl.empty())
+      GuiDalvonConsentWithdrawalUrl = kDalvonConsentWithdrawalUrl;
+    if (GuiDalvonPrivacyPolicyUrl.empty())
+      GuiDalvonPrivacyPolicyUrl = kDalvonPrivacyPolicyUrl;
     readEither(t, sys, rootKey("GuiActivatorPinMinLength"), GuiActivatorPinMinLength);
     readEither(t, sys, rootKey("GuiActivatorPukMinLength"), GuiActivatorPukMinLength);
     readEither(t, sys, rootKey("GuiActivationCodeKey"), GuiActivationCodeKey);

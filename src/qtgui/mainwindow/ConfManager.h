@@ -131,6 +131,13 @@ public:
   long GuiServiceTimeout = 30;
   // The help line of the services' error texts: "telephone|e-mail".
   std::string GuiHelpLine = "+48 000 000 000|pomoc@dalvon.invalid";
+  // The certification authority's pages the personal-data information of a
+  // renewal names: the form that withdraws a consent, the privacy policy.
+  // An empty stored value keeps the default.
+  static constexpr const char kDalvonConsentWithdrawalUrl[] = "https://www.morvelan.example/zgody/wycofanie-zgody/";
+  static constexpr const char kDalvonPrivacyPolicyUrl[] = "https://www.morvelan.example/polityka-prywatnosci/";
+  std::string GuiDalvonConsentWithdrawalUrl = kDalvonConsentWithdrawalUrl;
+  std::string GuiDalvonPrivacyPolicyUrl = kDalvonPrivacyPolicyUrl;
   long GuiActivatorPinMinLength = 0;
   long GuiActivatorPukMinLength = 0;
   // The AES-128 key of the activation codes: 32 hexadecimal digits.

@@ -125,8 +125,9 @@ public:
   static QString getVersionString();
   // The form posted to the update server.
   static QString prepareCheckUpadteSearchString();
-  // Posts the form to the address the engine's settings name (the settings
-  // passed in are not consulted); false when that address cannot be built.
+  // Posts the form to the address the engine's settings name (the renewal
+  // program, which has no engine, passes its own settings); false when that
+  // address cannot be built.
   static bool checkUpdate(MVUpdateAccessManager* manager, ConfManager* settings);
   // Posts `form` to `url` through the proxy of the current profile; true.
   static bool checkUpdate(MVUpdateAccessManager* manager, const QUrl& url, const QString& form);

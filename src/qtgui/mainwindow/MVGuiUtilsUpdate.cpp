@@ -71,10 +71,16 @@ QString MVGuiUtils::prepareCheckUpadteSearchString()
          enc(QLatin1String(kUpdateOsVersion));
 }
 
-bool MVGuiUtils::checkUpdate(MVUpdateAccessManager* manager, ConfManager* /*settings*/)
+bool MVGuiUtils::checkUpdate(MVUpdateAccessManager* manager, ConfManager* settings)
 {
+#if defined(MORVELAN_REZEDE)
+  // The renewal program has no engine: its own settings store is passed in.
+  const ConfManager* s = settings;
+#else
   // The program's own settings, those the engine holds.
+  (void)settings;
   const ConfManager* s = mrvGuiCtx != nullptr ? mrvGuiCtx->settings : nullptr;
+#endif
   if (manager == nullptr || s == nullptr || s->GuiUpdateHost.empty())
     return false;
 #if !defined(MORVELAN_REZEDE)

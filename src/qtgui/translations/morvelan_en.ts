@@ -4095,12 +4095,12 @@ Leave connected only the card you want to activate.</translation>
         <location line="+5"/>
         <location line="+11"/>
         <location line="+11"/>
-        <location line="+11"/>
+        <location line="+18"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Certificate renewal</translation>
     </message>
     <message>
-        <location line="-178"/>
+        <location line="-185"/>
         <source>Podaj Twój adres mail (aktualizacja):</source>
         <translation>Enter your e-mail address (update):</translation>
     </message>
@@ -4166,21 +4166,21 @@ Leave connected only the card you want to activate.</translation>
         <translation>I agree that Dalvon S.A., with its registered office in Warsaw, may process my phone number for direct marketing carried out with telecommunication terminal equipment (the phone) and automated calling systems, under article 172 of the Telecommunications Law of 16 July 2004 (consolidated text Dz.U. 2022 item 1648).</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+18"/>
         <source>Administratorem Twoich danych osobowych jest Dalvon S.A. z siedzibą w Warszawie.
 
-Zgodę możesz wycofać w dowolnym momencie za pomocą formularza na stronie internetowej centrum certyfikacji Dalvon. Wycofanie zgody nie wpływa na zgodność z prawem przetwarzania, którego dokonano przed jej wycofaniem.
+Zgodę możesz wycofać w dowolnym momencie za pomocą formularza na stronie internetowej centrum certyfikacji Dalvon: %1. Wycofanie zgody nie wpływa na zgodność z prawem przetwarzania, którego dokonano przed jej wycofaniem.
 
 Masz prawo żądać dostępu do swoich danych, ich sprostowania, usunięcia lub ograniczenia przetwarzania, a także prawo do przenoszenia danych oraz prawo wniesienia skargi do Prezesa Urzędu Ochrony Danych Osobowych.
 
-Więcej informacji znajdziesz w polityce prywatności na stronie internetowej centrum certyfikacji Dalvon.</source>
+Więcej informacji znajdziesz w polityce prywatności na stronie internetowej centrum certyfikacji Dalvon: %2.</source>
         <translation>The controller of your personal data is Dalvon S.A., with its registered office in Warsaw.
 
-You can withdraw a consent at any time with the form on the web site of the Dalvon certification authority. Withdrawing a consent does not affect the lawfulness of the processing carried out before the withdrawal.
+You can withdraw a consent at any time with the form on the web site of the Dalvon certification authority: %1. Withdrawing a consent does not affect the lawfulness of the processing carried out before the withdrawal.
 
 You have the right to demand access to your data, their rectification, erasure or restriction of processing, as well as the right to data portability and the right to lodge a complaint with the President of the Personal Data Protection Office.
 
-More information is in the privacy policy on the web site of the Dalvon certification authority.</translation>
+More information is in the privacy policy on the web site of the Dalvon certification authority: %2.</translation>
     </message>
 </context>
 <context>
@@ -7539,7 +7539,7 @@ No write permission</translation>
         <translation>Failed to open the help file</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+627"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+633"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>error opening the profile configuration file: &apos;</translation>
     </message>
@@ -7645,7 +7645,7 @@ No write permission</translation>
         <translation>The server requires authentication.</translation>
     </message>
     <message>
-        <location line="+85"/>
+        <location line="+91"/>
         <source>Błąd połączenia z serwerem.
 </source>
         <translation>Error connecting to the server.
@@ -8343,6 +8343,8 @@ No write permission</translation>
         <translation>Description: </translation>
     </message>
     <message>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="+320"/>
+        <location line="+24"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+197"/>
         <source>Wystąpił nieoczekiwany błąd</source>
         <translation>An unexpected error occurred</translation>
@@ -9044,34 +9046,63 @@ Enter the name of a file that does not exist yet.</translation>
 <context>
     <name>RezedeMainWindow</name>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="+26"/>
-        <source>Odnowienie certyfikatu kwalifikowanego</source>
-        <translation>Renewal of a qualified certificate</translation>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="-306"/>
+        <source>Chcę odnowić mój certyfikat</source>
+        <translation>I want to renew my certificate</translation>
     </message>
     <message>
-        <location line="+15"/>
-        <source>Odnów certyfikat</source>
-        <translation>Renew certificate</translation>
+        <location line="+1"/>
+        <source>Mój nowy certyfikat czeka na mnie na serwerze,
+chcę go zapisać na karcie</source>
+        <translation>My new certificate is waiting for me on the server,
+I want to write it to my card</translation>
     </message>
     <message>
-        <location line="+4"/>
-        <source>Zainstaluj certyfikat</source>
-        <translation>Install certificate</translation>
+        <location line="+130"/>
+        <location line="+58"/>
+        <location line="+70"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Certificate renewal</translation>
     </message>
     <message>
-        <location line="+4"/>
-        <source>Zamknij</source>
-        <translation>Close</translation>
+        <location line="-127"/>
+        <source>Język:</source>
+        <translation>Language:</translation>
     </message>
     <message>
-        <location line="+29"/>
-        <source>Należy zainstalować najnowszą wersję programu MORVELAN Odnowienie certyfikatu.</source>
-        <translation>Please install the newest version of MORVELAN Certificate Renewal.</translation>
+        <location line="+3"/>
+        <source>Co chcesz zrobić?</source>
+        <translation>What would you like to do?</translation>
     </message>
     <message>
-        <location line="+37"/>
-        <source>Na serwerze nie znaleziono nowego certyfikatu dla kart podłączonych do komputera.</source>
-        <translation>No new certificate was found on the server for the cards connected to this computer.</translation>
+        <location line="+55"/>
+        <source>Aby móc odnowić swój certyfikat zainstaluj najnowszą wersję MORVELAN Signature ze strony </source>
+        <translation>To renew your certificate, install the newest version of MORVELAN Signature from </translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Trwa procedura odnowienia certyfikatu</source>
+        <translation>Certificate renewal in progress</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Trwa procedura instalacji certyfikatu</source>
+        <translation>Certificate installation in progress</translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>Anulowano operację.</source>
+        <translation>The operation was cancelled.</translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>Proszę włożyć kartę.</source>
+        <translation>Please insert the card.</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Nie znaleziono żadnego certyfikatu dla obecnych kluczy publicznych. Włóż kartę na którą chcesz nagrać certyfikat!</source>
+        <translation>No certificate was found for the public keys present. Insert the card you want to write the certificate to!</translation>
     </message>
 </context>
 <context>
@@ -9365,6 +9396,8 @@ Do you want to try again?</translation>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-80"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
         <location line="+311"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+6"/>
+        <location line="+5"/>
         <source>Anulowano operację.</source>
         <translation>The operation was cancelled.</translation>
     </message>

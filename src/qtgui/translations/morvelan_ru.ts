@@ -4095,12 +4095,12 @@ Pozostaw podłączoną jedynie kartę, którą chcesz aktywować.</source>
         <location line="+5"/>
         <location line="+11"/>
         <location line="+11"/>
-        <location line="+11"/>
+        <location line="+18"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Обновление сертификата</translation>
     </message>
     <message>
-        <location line="-178"/>
+        <location line="-185"/>
         <source>Podaj Twój adres mail (aktualizacja):</source>
         <translation>Укажите свой адрес электронной почты (обновление):</translation>
     </message>
@@ -4166,21 +4166,21 @@ Pozostaw podłączoną jedynie kartę, którą chcesz aktywować.</source>
         <translation>Я согласен на обработку компанией Dalvon S.A. с местонахождением в Варшаве моего номера телефона в целях прямого маркетинга с использованием телекоммуникационного оконечного оборудования (телефона) и автоматических вызывных систем в соответствии со ст. 172 Закона от 16 июля 2004 г. «Телекоммуникационное право» (консолидированный текст Dz.U. 2022 г. поз. 1648).</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+18"/>
         <source>Administratorem Twoich danych osobowych jest Dalvon S.A. z siedzibą w Warszawie.
 
-Zgodę możesz wycofać w dowolnym momencie za pomocą formularza na stronie internetowej centrum certyfikacji Dalvon. Wycofanie zgody nie wpływa na zgodność z prawem przetwarzania, którego dokonano przed jej wycofaniem.
+Zgodę możesz wycofać w dowolnym momencie za pomocą formularza na stronie internetowej centrum certyfikacji Dalvon: %1. Wycofanie zgody nie wpływa na zgodność z prawem przetwarzania, którego dokonano przed jej wycofaniem.
 
 Masz prawo żądać dostępu do swoich danych, ich sprostowania, usunięcia lub ograniczenia przetwarzania, a także prawo do przenoszenia danych oraz prawo wniesienia skargi do Prezesa Urzędu Ochrony Danych Osobowych.
 
-Więcej informacji znajdziesz w polityce prywatności na stronie internetowej centrum certyfikacji Dalvon.</source>
+Więcej informacji znajdziesz w polityce prywatności na stronie internetowej centrum certyfikacji Dalvon: %2.</source>
         <translation>Администратором ваших персональных данных является Dalvon S.A. с местонахождением в Варшаве.
 
-Вы можете отозвать согласие в любой момент с помощью формы на сайте центра сертификации Dalvon. Отзыв согласия не влияет на законность обработки, осуществлённой до его отзыва.
+Вы можете отозвать согласие в любой момент с помощью формы на веб-сайте центра сертификации Dalvon: %1. Отзыв согласия не влияет на законность обработки, осуществлённой до его отзыва.
 
 Вы имеете право требовать доступа к своим данным, их исправления, удаления или ограничения обработки, а также право на перенос данных и право подать жалобу Председателю Управления по защите персональных данных.
 
-Подробнее — в политике конфиденциальности на сайте центра сертификации Dalvon.</translation>
+Больше информации вы найдёте в политике конфиденциальности на веб-сайте центра сертификации Dalvon: %2.</translation>
     </message>
 </context>
 <context>
@@ -7539,7 +7539,7 @@ Brak praw do zapisu</source>
         <translation>Не удалось открыть файл справки</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+627"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+633"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>ошибка открытия файла конфигурации профилей: &apos;</translation>
     </message>
@@ -7645,7 +7645,7 @@ Brak praw do zapisu</source>
         <translation>Сервер требует аутентификации.</translation>
     </message>
     <message>
-        <location line="+85"/>
+        <location line="+91"/>
         <source>Błąd połączenia z serwerem.
 </source>
         <translation>Ошибка соединения с сервером.
@@ -8343,6 +8343,8 @@ Brak praw do zapisu</source>
         <translation>Описание: </translation>
     </message>
     <message>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="+320"/>
+        <location line="+24"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+197"/>
         <source>Wystąpił nieoczekiwany błąd</source>
         <translation>Произошла непредвиденная ошибка</translation>
@@ -9044,34 +9046,63 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>RezedeMainWindow</name>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="+26"/>
-        <source>Odnowienie certyfikatu kwalifikowanego</source>
-        <translation>Обновление квалифицированного сертификата</translation>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="-306"/>
+        <source>Chcę odnowić mój certyfikat</source>
+        <translation>Я хочу обновить свой сертификат</translation>
     </message>
     <message>
-        <location line="+15"/>
-        <source>Odnów certyfikat</source>
-        <translation>Обновить сертификат</translation>
+        <location line="+1"/>
+        <source>Mój nowy certyfikat czeka na mnie na serwerze,
+chcę go zapisać na karcie</source>
+        <translation>Мой новый сертификат ждёт меня на сервере,
+я хочу записать его на карту</translation>
     </message>
     <message>
-        <location line="+4"/>
-        <source>Zainstaluj certyfikat</source>
-        <translation>Установить сертификат</translation>
+        <location line="+130"/>
+        <location line="+58"/>
+        <location line="+70"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Обновление сертификата</translation>
     </message>
     <message>
-        <location line="+4"/>
-        <source>Zamknij</source>
-        <translation>Закрыть</translation>
+        <location line="-127"/>
+        <source>Język:</source>
+        <translation>Язык:</translation>
     </message>
     <message>
-        <location line="+29"/>
-        <source>Należy zainstalować najnowszą wersję programu MORVELAN Odnowienie certyfikatu.</source>
-        <translation>Установите новейшую версию программы MORVELAN Обновление сертификата.</translation>
+        <location line="+3"/>
+        <source>Co chcesz zrobić?</source>
+        <translation>Что вы хотите сделать?</translation>
     </message>
     <message>
-        <location line="+37"/>
-        <source>Na serwerze nie znaleziono nowego certyfikatu dla kart podłączonych do komputera.</source>
-        <translation>На сервере не найден новый сертификат для карт, подключённых к компьютеру.</translation>
+        <location line="+55"/>
+        <source>Aby móc odnowić swój certyfikat zainstaluj najnowszą wersję MORVELAN Signature ze strony </source>
+        <translation>Чтобы обновить свой сертификат, установите новейшую версию MORVELAN Signature со страницы </translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Trwa procedura odnowienia certyfikatu</source>
+        <translation>Идёт обновление сертификата</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Trwa procedura instalacji certyfikatu</source>
+        <translation>Идёт установка сертификата</translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>Anulowano operację.</source>
+        <translation>Операция отменена.</translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>Proszę włożyć kartę.</source>
+        <translation>Вставьте карту.</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Nie znaleziono żadnego certyfikatu dla obecnych kluczy publicznych. Włóż kartę na którą chcesz nagrać certyfikat!</source>
+        <translation>Не найдено ни одного сертификата для имеющихся открытых ключей. Вставьте карту, на которую хотите записать сертификат!</translation>
     </message>
 </context>
 <context>
@@ -9365,6 +9396,8 @@ Czy chcesz spróbować ponownie?</source>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-80"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
         <location line="+311"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+6"/>
+        <location line="+5"/>
         <source>Anulowano operację.</source>
         <translation>Операция отменена.</translation>
     </message>

@@ -4095,12 +4095,12 @@ Pozostaw podłączoną jedynie kartę, którą chcesz aktywować.</source>
         <location line="+5"/>
         <location line="+11"/>
         <location line="+11"/>
-        <location line="+11"/>
+        <location line="+18"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Поновлення сертифіката</translation>
     </message>
     <message>
-        <location line="-178"/>
+        <location line="-185"/>
         <source>Podaj Twój adres mail (aktualizacja):</source>
         <translation>Вкажіть свою адресу електронної пошти (оновлення):</translation>
     </message>
@@ -4166,21 +4166,21 @@ Pozostaw podłączoną jedynie kartę, którą chcesz aktywować.</source>
         <translation>Я погоджуюся на обробку компанією Dalvon S.A. з місцезнаходженням у Варшаві мого номера телефону з метою прямого маркетингу із застосуванням телекомунікаційного кінцевого обладнання (телефону) та автоматичних систем виклику відповідно до ст. 172 Закону від 16 липня 2004 р. «Телекомунікаційне право» (консолідований текст Dz.U. 2022 р. поз. 1648).</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+18"/>
         <source>Administratorem Twoich danych osobowych jest Dalvon S.A. z siedzibą w Warszawie.
 
-Zgodę możesz wycofać w dowolnym momencie za pomocą formularza na stronie internetowej centrum certyfikacji Dalvon. Wycofanie zgody nie wpływa na zgodność z prawem przetwarzania, którego dokonano przed jej wycofaniem.
+Zgodę możesz wycofać w dowolnym momencie za pomocą formularza na stronie internetowej centrum certyfikacji Dalvon: %1. Wycofanie zgody nie wpływa na zgodność z prawem przetwarzania, którego dokonano przed jej wycofaniem.
 
 Masz prawo żądać dostępu do swoich danych, ich sprostowania, usunięcia lub ograniczenia przetwarzania, a także prawo do przenoszenia danych oraz prawo wniesienia skargi do Prezesa Urzędu Ochrony Danych Osobowych.
 
-Więcej informacji znajdziesz w polityce prywatności na stronie internetowej centrum certyfikacji Dalvon.</source>
-        <translation>Адміністратором ваших персональних даних є Dalvon S.A. з місцезнаходженням у Варшаві.
+Więcej informacji znajdziesz w polityce prywatności na stronie internetowej centrum certyfikacji Dalvon: %2.</source>
+        <translation>Адміністратором ваших персональних даних є Dalvon S.A. з осідком у Варшаві.
 
-Ви можете відкликати згоду в будь-який момент за допомогою форми на вебсайті центру сертифікації Dalvon. Відкликання згоди не впливає на законність обробки, здійсненої до її відкликання.
+Ви можете відкликати згоду в будь-який момент за допомогою форми на вебсайті центру сертифікації Dalvon: %1. Відкликання згоди не впливає на законність обробки, здійсненої до її відкликання.
 
-Ви маєте право вимагати доступу до своїх даних, їх виправлення, видалення або обмеження обробки, а також право на перенесення даних і право подати скаргу Голові Управління із захисту персональних даних.
+Ви маєте право вимагати доступу до своїх даних, їх виправлення, видалення або обмеження обробки, а також право на перенесення даних і право подати скаргу Голові Управління захисту персональних даних.
 
-Докладніше — у політиці конфіденційності на вебсайті центру сертифікації Dalvon.</translation>
+Більше інформації ви знайдете в політиці конфіденційності на вебсайті центру сертифікації Dalvon: %2.</translation>
     </message>
 </context>
 <context>
@@ -7539,7 +7539,7 @@ Brak praw do zapisu</source>
         <translation>Не вдалося відкрити файл довідки</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+627"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+633"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>помилка відкриття файлу конфігурації профілів: &apos;</translation>
     </message>
@@ -7645,7 +7645,7 @@ Brak praw do zapisu</source>
         <translation>Сервер вимагає автентифікації.</translation>
     </message>
     <message>
-        <location line="+85"/>
+        <location line="+91"/>
         <source>Błąd połączenia z serwerem.
 </source>
         <translation>Помилка з’єднання з сервером.
@@ -8343,6 +8343,8 @@ Brak praw do zapisu</source>
         <translation>Опис: </translation>
     </message>
     <message>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="+320"/>
+        <location line="+24"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+197"/>
         <source>Wystąpił nieoczekiwany błąd</source>
         <translation>Сталася неочікувана помилка</translation>
@@ -9044,34 +9046,63 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>RezedeMainWindow</name>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="+26"/>
-        <source>Odnowienie certyfikatu kwalifikowanego</source>
-        <translation>Поновлення кваліфікованого сертифіката</translation>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="-306"/>
+        <source>Chcę odnowić mój certyfikat</source>
+        <translation>Я хочу поновити свій сертифікат</translation>
     </message>
     <message>
-        <location line="+15"/>
-        <source>Odnów certyfikat</source>
-        <translation>Поновити сертифікат</translation>
+        <location line="+1"/>
+        <source>Mój nowy certyfikat czeka na mnie na serwerze,
+chcę go zapisać na karcie</source>
+        <translation>Мій новий сертифікат чекає на мене на сервері,
+я хочу записати його на картку</translation>
     </message>
     <message>
-        <location line="+4"/>
-        <source>Zainstaluj certyfikat</source>
-        <translation>Встановити сертифікат</translation>
+        <location line="+130"/>
+        <location line="+58"/>
+        <location line="+70"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Поновлення сертифіката</translation>
     </message>
     <message>
-        <location line="+4"/>
-        <source>Zamknij</source>
-        <translation>Закрити</translation>
+        <location line="-127"/>
+        <source>Język:</source>
+        <translation>Мова:</translation>
     </message>
     <message>
-        <location line="+29"/>
-        <source>Należy zainstalować najnowszą wersję programu MORVELAN Odnowienie certyfikatu.</source>
-        <translation>Встановіть найновішу версію програми MORVELAN Поновлення сертифіката.</translation>
+        <location line="+3"/>
+        <source>Co chcesz zrobić?</source>
+        <translation>Що ви хочете зробити?</translation>
     </message>
     <message>
-        <location line="+37"/>
-        <source>Na serwerze nie znaleziono nowego certyfikatu dla kart podłączonych do komputera.</source>
-        <translation>На сервері не знайдено нового сертифіката для карток, підключених до комп’ютера.</translation>
+        <location line="+55"/>
+        <source>Aby móc odnowić swój certyfikat zainstaluj najnowszą wersję MORVELAN Signature ze strony </source>
+        <translation>Щоб поновити свій сертифікат, встановіть найновішу версію MORVELAN Signature зі сторінки </translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Trwa procedura odnowienia certyfikatu</source>
+        <translation>Триває поновлення сертифіката</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Trwa procedura instalacji certyfikatu</source>
+        <translation>Триває встановлення сертифіката</translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>Anulowano operację.</source>
+        <translation>Операцію скасовано.</translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>Proszę włożyć kartę.</source>
+        <translation>Вставте картку.</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Nie znaleziono żadnego certyfikatu dla obecnych kluczy publicznych. Włóż kartę na którą chcesz nagrać certyfikat!</source>
+        <translation>Не знайдено жодного сертифіката для наявних відкритих ключів. Вставте картку, на яку хочете записати сертифікат!</translation>
     </message>
 </context>
 <context>
@@ -9365,6 +9396,8 @@ Czy chcesz spróbować ponownie?</source>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-80"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
         <location line="+311"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+6"/>
+        <location line="+5"/>
         <source>Anulowano operację.</source>
         <translation>Операцію скасовано.</translation>
     </message>

@@ -149,7 +149,8 @@ TEST_F(RezedeCode, MissingAddressLeavesTheOperation)
 }
 
 // The main window's renewal: the code dialog until a session opens (an
-// empty session asks again), the codes trimmed; deinit on the way back.
+// empty session asks again), the codes trimmed; a cancel is told, and
+// deinit runs on the way back.
 TEST_F(RezedeCode, MainWindowAsksForTheCodeAgain)
 {
   svctest::DoubleOptions o;
@@ -162,6 +163,10 @@ TEST_F(RezedeCode, MainWindowAsksForTheCodeAgain)
   shots.shoot(&window, QStringLiteral("start"));
   int codeDialogs = 0;
   guitest::ModalAnswerer answerer([&](QWidget* w) {
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      box->accept();
+      return;
+    }
     auto* dialog = qobject_cast<RezedeificationCodeDialog*>(w);
     ASSERT_NE(nullptr, dialog) << w->metaObject()->className();
     ++codeDialogs;
@@ -179,8 +184,10 @@ TEST_F(RezedeCode, MainWindowAsksForTheCodeAgain)
     ok->click();
   });
   window.manager().m_newCardPin = QStringLiteral("1111");
-  window.startRezedeification();
+  window.findChild<QToolButton*>(QStringLiteral("rezedeButton"))->click();
   EXPECT_EQ(3, codeDialogs);
+  ASSERT_EQ(1u, answerer.boxes.size());
+  EXPECT_EQ(QString::fromUtf8("Anulowano operację."), answerer.boxes[0].text);
   const std::vector<std::string> sent = requests("openRezedeSessionNew");
   ASSERT_EQ(2u, sent.size());
   EXPECT_EQ("openRezedeSessionNew rezedeCode=UNQUAL42 partnerName=P1", sent[1]);
@@ -266,10 +273,17 @@ TEST_F(RezedeCodeProgram, OpensASessionInTheProgram)
                         " xdotool key Tab 2>&1; xdotool type --delay 20 POK7 2>&1");
   shots.shoot(nullptr, QStringLiteral("code-typed"));
   suitetest::runCommand("xdotool key Return 2>&1");
-  // The session opens; the window is back on its start page alone.
+  // The session opens and the renewal runs; what it ends with comes in a
+  // box of its own, and once that is closed the window is back on its start
+  // page alone.
   for (int i = 0; i < 200 && service.lines("REQUEST openRezedeSessionNew").empty(); ++i)
     QThread::msleep(100);
-  waitWindows(1);
+  const std::vector<std::string> withBox = waitWindows(2);
+  ASSERT_EQ(2u, withBox.size()) << "no box told the renewal's end";
+  const std::string box = withBox[0] == main ? withBox[1] : withBox[0];
+  shots.shoot(nullptr, QStringLiteral("renewal-ended"));
+  suitetest::runCommand("xdotool windowfocus " + box + " 2>&1; sleep 0.3; xdotool key Return 2>&1");
+  ASSERT_EQ(1u, waitWindows(1).size());
   shots.shoot(nullptr, QStringLiteral("session-opened"));
   const std::vector<std::string> sent = service.lines("REQUEST openRezedeSessionNew");
   ASSERT_EQ(1u, sent.size());

@@ -57,8 +57,9 @@ TEST_F(RezedeProgram, StartsOrEndsWithItsExitCode)
   const Row rows[] = {
       {"no profile: the box, then 1", false, "Return", 1,
        "[ERROR] main: the application context could not be initialised"},
+      // The window then applies the stored language (the service's dictionary).
       {"a profile: the main window, then 0", true, "Escape", 0,
-       "[INFO] RezedeificationManager::init(). return true END"},
+       "[INFO] RezedeificationServiceConnector::downloadDictionary. END"},
   };
   const std::string title = "MORVELAN Odnowienie certyfikatu";
   guitest::StepShots shots;

@@ -371,8 +371,8 @@ TEST_F(RezedeInstall, ModulesInOrder)
   }
 }
 
-// The main window's button asks the qualified set, then the other, says that
-// nothing was found, and leaves the client on the qualified set.
+// The main window's button asks for the card, then the qualified set, then the
+// other, says that nothing was found, and leaves the client on the qualified set.
 TEST_F(RezedeInstall, MainWindowButtonTriesBothSets)
 {
   start({}, {}, cardtest::kSoftHsm);
@@ -385,7 +385,7 @@ TEST_F(RezedeInstall, MainWindowButtonTriesBothSets)
   window->manager().m_oldCardKnownPin = QString::fromLatin1(kPin);
   window->show();
   shots.shoot(window.get(), QStringLiteral("start"));
-  auto* button = window->findChild<QToolButton*>(QStringLiteral("installButton"));
+  auto* button = window->findChild<QToolButton*>(QStringLiteral("installCertButton"));
   ASSERT_NE(nullptr, button);
   {
     std::unique_ptr<guitest::ModalAnswerer> a = answer();
@@ -397,7 +397,8 @@ TEST_F(RezedeInstall, MainWindowButtonTriesBothSets)
   ASSERT_FALSE(paths.empty());
   EXPECT_EQ("path=/ws/certificate", paths.front());
   EXPECT_EQ("path=/ws/certificate-nq", paths.back());
-  EXPECT_TRUE(toldContains("Na serwerze nie znaleziono nowego certyfikatu"));
+  EXPECT_TRUE(toldContains("Proszę włożyć kartę.")) << toldText();
+  EXPECT_TRUE(toldContains("Nie znaleziono żadnego certyfikatu dla obecnych kluczy publicznych")) << toldText();
   window.reset();
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cards/Pkcs11Utils.h"
+#include "mainwindow/GuiConstants.h"
 #include "rezede/RezedeMainWindow.h"
 #include "rezede/RezedeificationTimeDialog.h"
 #include "rezede_manager_fixture.h"
@@ -120,7 +121,8 @@ TEST_F(RezedeManager, MainWindowStartsWithTheVersionCheck)
     RezedeMainWindow window(QStringLiteral("MORVELAN Odnowienie certyfikatu"));
     ASSERT_EQ(r.warnings, answerer.boxes.size());
     if (r.warnings != 0) {
-      EXPECT_EQ("Należy zainstalować najnowszą wersję programu MORVELAN Odnowienie certyfikatu.",
+      EXPECT_EQ(std::string("Aby móc odnowić swój certyfikat zainstaluj najnowszą wersję MORVELAN Signature ze "
+                            "strony ") + DALVON_DOWNLOAD_PAGE,
                 answerer.boxes[0].text.toStdString());
     }
     EXPECT_EQ(&window, window.manager().m_parent);
