@@ -5,9 +5,9 @@
 # Like the recertification program it links a build of its own of the GUI
 # library's parts it uses, compiled with MORVELAN_ACTIVATOR: the display name
 # and the settings root are the activation program's. It talks to no service,
-# so the SOAP clients stay out.
+# so the SOAP clients and the update check stay out.
 set(_activator_gui_srcs ${_rezede_gui_srcs})
-list(FILTER _activator_gui_srcs EXCLUDE REGEX "soapgen_gui|RezedeificationServiceConnector|CardServiceManager")
+list(FILTER _activator_gui_srcs EXCLUDE REGEX "soapgen_gui|RezedeificationServiceConnector|CardServiceManager|MVGuiUtilsUpdate|MVUpdateAccess")
 set(_activator_dir ${CMAKE_SOURCE_DIR}/src/activator)
 file(GLOB _activator_srcs CONFIGURE_DEPENDS ${_activator_dir}/*.cpp)
 list(REMOVE_ITEM _activator_srcs ${_activator_dir}/main.cpp)
