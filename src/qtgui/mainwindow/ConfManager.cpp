@@ -349,6 +349,7 @@ bool ConfManager::readSettings()
     readEither(t, sys, rootKey("GuiRezedeificationTlsCertPath"), GuiRezedeificationTlsCertPath);
     readEither(t, sys, rootKey("GuiServiceTimeout"), GuiServiceTimeout);
     readEither(t, sys, rootKey("GuiHelpLine"), GuiHelpLine);
+    readEither(t, sys, rootKey("GuiRezedePlaceholderMail"), GuiRezedePlaceholderMail);
     readEither(t, sys, rootKey("GuiActivatorPinMinLength"), GuiActivatorPinMinLength);
     readEither(t, sys, rootKey("GuiActivatorPukMinLength"), GuiActivatorPukMinLength);
     readEither(t, sys, rootKey("GuiActivationCodeKey"), GuiActivationCodeKey);

@@ -131,6 +131,9 @@ public:
   long GuiServiceTimeout = 30;
   // The help line of the services' error texts: "telephone|e-mail".
   std::string GuiHelpLine = "+48 000 000 000|pomoc@dalvon.invalid";
+  // The e-mail address a non-qualified renewal sends (no contact data is
+  // asked for there).
+  std::string GuiRezedePlaceholderMail = "rezede-nq@dalvon.invalid";
   long GuiActivatorPinMinLength = 0;
   long GuiActivatorPukMinLength = 0;
   // The AES-128 key of the activation codes: 32 hexadecimal digits.

@@ -4391,7 +4391,7 @@ with attachments</translation>
     <message>
         <location line="+37"/>
         <source>Wystąpił błąd podczas uruchamiania MORVELAN Odnowienie Certyfikatu!!!</source>
-        <translation>An error occurred while starting MORVELAN Certificate Renewal!!!</translation>
+        <translation>An error occurred while starting MORVELAN Certificate renewal!!!</translation>
     </message>
     <message>
         <location line="+7"/>
@@ -7539,7 +7539,7 @@ No write permission</translation>
         <translation>Failed to open the help file</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+627"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+628"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>error opening the profile configuration file: &apos;</translation>
     </message>
@@ -7923,6 +7923,7 @@ No write permission</translation>
     <message>
         <location filename="../tolvo/TolvoPinDialog.cpp" line="+15"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+59"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+52"/>
         <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+2"/>
         <location filename="../../rezede/main.cpp" line="+54"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
@@ -9066,7 +9067,7 @@ Enter the name of a file that does not exist yet.</translation>
     <message>
         <location line="+29"/>
         <source>Należy zainstalować najnowszą wersję programu MORVELAN Odnowienie certyfikatu.</source>
-        <translation>Please install the newest version of MORVELAN Certificate Renewal.</translation>
+        <translation>Please install the newest version of MORVELAN Certificate renewal.</translation>
     </message>
     <message>
         <location line="+37"/>
@@ -9330,6 +9331,9 @@ Enter the name of a file that does not exist yet.</translation>
     <message>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+27"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+8"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+26"/>
+        <location line="+142"/>
+        <location line="+213"/>
         <source>Błąd</source>
         <translation>Error</translation>
     </message>
@@ -9343,6 +9347,7 @@ Do you want to try again?</translation>
     <message>
         <location line="+4"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+0"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-354"/>
         <source>Czy chcesz anulować recertyfikację?</source>
         <translation>Do you want to cancel the recertification?</translation>
     </message>
@@ -9365,6 +9370,7 @@ Do you want to try again?</translation>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-80"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
         <location line="+311"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-7"/>
         <source>Anulowano operację.</source>
         <translation>The operation was cancelled.</translation>
     </message>
@@ -9513,6 +9519,7 @@ Do you want to try again?</translation>
     </message>
     <message>
         <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+92"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-18"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-101"/>
         <source>Otrzymano błędny format odpowiedzi od serwera.</source>
         <translation>The server sent an answer in a wrong format.</translation>
@@ -9534,7 +9541,7 @@ Do you want to try again?</translation>
         <translation>The new certificate could not be saved.</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+27"/>
         <source>Wystąpił błąd podczas logowania do karty.</source>
         <translation>An error occurred while logging in to the card.</translation>
     </message>
@@ -9554,12 +9561,13 @@ Do you want to try again?</translation>
         <translation>The application is being verified. You will be notified by e-mail when the verification is finished.</translation>
     </message>
     <message>
-        <location line="+50"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+455"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+50"/>
         <source>Certyfikat ulegający procesowi recertyfikacji ma niepoprawny format.</source>
         <translation>The certificate being recertified has an invalid format.</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+26"/>
         <location line="+9"/>
         <source>Znaleziono certyfikat</source>
         <translation>Certificate found</translation>
@@ -9596,14 +9604,126 @@ Run the program again once the new certificate is valid - it will then be instal
         <translation>The certificate was saved to the file</translation>
     </message>
     <message>
-        <location line="+51"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-389"/>
+        <source>Proszę zainstalować oprogramowanie SAC ze strony Dalvon </source>
+        <translation>Please install the SAC software from the Dalvon website </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Proszę zainstalować oprogramowanie KARVEN ze strony </source>
+        <translation>Please install the KARVEN software from the website </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source> i uruchomić ponownie MORVELAN Odnowienie certyfikatu.</source>
+        <translation> and restart MORVELAN Certificate renewal.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Brak instalacji tego oprogramowania może spowodować, że karta nie będzie widoczna.</source>
+        <translation>Without this software the card may not be visible.</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+51"/>
         <source>Certyfikat został nagrany. </source>
         <translation>The certificate has been written. </translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+0"/>
         <source>Procedura odnowienia certyfikatu zakończyła się sukcesem.</source>
         <translation>The certificate renewal finished successfully.</translation>
+    </message>
+    <message>
+        <location line="+41"/>
+        <source>Anulowano operację</source>
+        <translation>Operation cancelled</translation>
+    </message>
+    <message>
+        <location line="+33"/>
+        <source>Czy kontynuujesz rozpoczęty wcześniej proces przeniesienia certyfikatu i masz już podpisany wniosek o wydanie nowego certyfikatu?</source>
+        <translation>Are you continuing a certificate transfer started earlier, and do you already have a signed application for the new certificate?</translation>
+    </message>
+    <message>
+        <location line="+103"/>
+        <source>Nie znaleziono karty przygotowanej do nagrania nowego certyfikatu. Włóż odpowiednią kartę!</source>
+        <translation>No card prepared for writing the new certificate was found. Insert the right card!</translation>
+    </message>
+    <message>
+        <location line="+79"/>
+        <source>Program podpisze teraz Wniosek o wydanie certyfikatu, używając kluczy z nowej karty. Wciśnij klawisz Dalej.</source>
+        <translation>The program will now sign the certificate application with the keys of the new card. Press Next.</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Program podpisze teraz Wniosek o wydanie certyfikatu, używając Twojego dotychczasowego certyfikatu. Wciśnij klawisz Dalej.</source>
+        <translation>The program will now sign the certificate application with your current certificate. Press Next.</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Podpisz teraz zapisany wniosek w oprogramowaniu, którego używałeś dotychczas.</source>
+        <translation>Now sign the saved application in the software you have used so far.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Czy chcesz przerwać recertyfikację?</source>
+        <translation>Do you want to interrupt the recertification?</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Możesz wstrzymać bieżący proces i powrócić potem z podpisanym wnioskiem.</source>
+        <translation>You can pause the current process and come back later with the signed application.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Proces został wstrzymany.</source>
+        <translation>The process has been paused.</translation>
+    </message>
+    <message>
+        <location line="+138"/>
+        <source>Uruchom wtedy program MORVELAN Konfiguracja tolvo i skonfiguruj swój podpis</source>
+        <translation>Then start MORVELAN tolvo Configuration and set up your signature</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Uruchom wtedy ponownie program MORVELAN Odnowienie certyfikatu i pobierz swój certyfikat z serwera</source>
+        <translation>Then start MORVELAN Certificate renewal again and download your certificate from the server</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Wniosek jest w trakcie weryfikacji. Zostaniesz powiadomiony mailem, gdy weryfikacja się zakończy i zostanie wystawiony certyfikat</source>
+        <translation>The application is being verified. You will be notified by e-mail when the verification is over and the certificate has been issued</translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <source>Proces recertyfikacji zakończył się sukcesem, jednak nagranie certyfikatu na kartę zostało anulowane. Aby nagrać certyfikat pobierz go z serwera.</source>
+        <translation>The recertification succeeded, but writing the certificate to the card was cancelled. To write the certificate, download it from the server.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Nowy certyfikat tolvo został wystawiony.</source>
+        <translation>The new tolvo certificate has been issued.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Teraz możesz skonfigurować program MORVELAN do używania Twojego nowego certyfikatu. Za chwilę zostanie uruchomiony w tym celu program MORVELAN Konfiguracja tolvo, &#xa0;wybierz polecenie&#xa0;Aktywacja i postępuj zgodnie z instrukcją wyświetlaną przez program.</source>
+        <translation>You can now set up MORVELAN to use your new certificate. MORVELAN tolvo Configuration will start for this in a moment, &#xa0;choose the command&#xa0;Activation and follow the program&apos;s instructions.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Nowy certyfikat został poprawnie wystawiony i zainstalowany na Twojej karcie.</source>
+        <translation>The new certificate has been issued and installed on your card.</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>Błędny format certyfikatu na karcie.</source>
+        <translation>The certificate on the card has a wrong format.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Nowy certyfikat został poprawnie wystawiony i zainstalowany w chmurze (tolvo).</source>
+        <translation>The new certificate has been issued and installed in the cloud (tolvo).</translation>
     </message>
 </context>
 <context>
