@@ -169,8 +169,11 @@ void RezedeificationManager::replaceCertificate(const SignedCertificate& oldCert
   if (profile == nullptr || mrvGetProfileAttr(profile, MRVPROFILE_ATTR_SKEY_TOKEN, label, &length) != 0)
     length = 0;
   label[length > 0 && length < static_cast<long>(sizeof label) ? length : 0] = 0;
+  // The renewal binds the old token into the signing context, not into this
+  // profile: then the token found for the renewal names the card.
+  const QString signatureToken = label[0] != 0 ? QString::fromUtf8(label) : m_oldToken.label;
   SessionCloser mainSession;
-  mainSession.hold(loginToBaseToken(QString::fromUtf8(label)));
+  mainSession.hold(loginToBaseToken(signatureToken));
   Pkcs11Utils& p11 = Pkcs11Utils::Instance();
   if (p11.login(m_oldCardPin, CKU_USER) != Pkcs11Utils::P11R_OK)
     throw RezedeificationException(tr("Wystąpił błąd podczas logowania do karty."));

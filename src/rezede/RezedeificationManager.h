@@ -148,6 +148,14 @@ public:
   // The closing steps once the signed application exists: contact data, the
   // summary, the renewal request and the installation.
   void finishRecertification(const QByteArray& signedApplication);
+  // The renewal request with the signed application, the consents and the
+  // contact data held, then the issued certificate written, saved or set up
+  // (or the pending verification told). `newCardKey`: the DER
+  // SubjectPublicKeyInfo of the new card's key the application names (a new
+  // card only; the same carrier's is the old certificate's key). A
+  // certificate for another key is refused.
+  void sendRenewalRequest(const QByteArray& signedApplication,
+                          const QList<RezedeificationParameters::Agreement>& consents, const QByteArray& newCardKey);
 
   // ---- a foreign authority's application signed elsewhere
   // (RezedeificationAgreement.cpp)
@@ -215,6 +223,8 @@ public:
   TokenDescription m_newToken;
   QByteArray m_newCertBytes;
   QByteArray m_newKeyId;
+  // The new card's public key (DER SubjectPublicKeyInfo) its application names.
+  QByteArray m_newCardPublicKey;
   bool m_newIsTolvo = false;
   bool m_isQualified = true;
   SignedCertificate m_oldCert;

@@ -355,6 +355,7 @@ bool ConfManager::readSettings()
       GuiDalvonConsentWithdrawalUrl = kDalvonConsentWithdrawalUrl;
     if (GuiDalvonPrivacyPolicyUrl.empty())
       GuiDalvonPrivacyPolicyUrl = kDalvonPrivacyPolicyUrl;
+    readEither(t, sys, rootKey("GuiRezedePlaceholderMail"), GuiRezedePlaceholderMail);
     readEither(t, sys, rootKey("GuiActivatorPinMinLength"), GuiActivatorPinMinLength);
     readEither(t, sys, rootKey("GuiActivatorPukMinLength"), GuiActivatorPukMinLength);
     readEither(t, sys, rootKey("GuiActivationCodeKey"), GuiActivationCodeKey);

@@ -138,6 +138,9 @@ public:
   static constexpr const char kDalvonPrivacyPolicyUrl[] = "https://www.morvelan.example/polityka-prywatnosci/";
   std::string GuiDalvonConsentWithdrawalUrl = kDalvonConsentWithdrawalUrl;
   std::string GuiDalvonPrivacyPolicyUrl = kDalvonPrivacyPolicyUrl;
+  // The e-mail address a non-qualified renewal sends (no contact data is
+  // asked for there).
+  std::string GuiRezedePlaceholderMail = "rezede-nq@dalvon.invalid";
   long GuiActivatorPinMinLength = 0;
   long GuiActivatorPukMinLength = 0;
   // The AES-128 key of the activation codes: 32 hexadecimal digits.

@@ -273,13 +273,13 @@
     </message>
     <message>
         <location line="-106"/>
-        <location line="+161"/>
-        <location line="+19"/>
+        <location line="+165"/>
+        <location line="+23"/>
         <source>Karta aktywowana.</source>
         <translation>The card has been activated.</translation>
     </message>
     <message>
-        <location line="-180"/>
+        <location line="-188"/>
         <source>Karta została aktywowana ale nie udało się zainstalować certyfikatu.</source>
         <translation>The card has been activated but the certificate could not be installed.</translation>
     </message>
@@ -303,14 +303,14 @@ Do you want to try again?</translation>
     <message>
         <location line="+1"/>
         <location line="+13"/>
-        <location line="+86"/>
+        <location line="+94"/>
         <location line="+2"/>
         <location line="+3"/>
         <source>Wystąpił bład podczas logowania</source>
         <translation>An error occurred while logging in</translation>
     </message>
     <message>
-        <location line="-92"/>
+        <location line="-100"/>
         <source>Błędny PIN do karty</source>
         <translation>Wrong card PIN</translation>
     </message>
@@ -330,7 +330,7 @@ Do you want to try again?</translation>
         <translation>Do you want to install the certificate?</translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+53"/>
         <source>Karta została zainicjalizowana ale nie udało się zainstalować certyfikatu.</source>
         <translation>The card has been initialised but the certificate could not be installed.</translation>
     </message>
@@ -7539,7 +7539,7 @@ No write permission</translation>
         <translation>Failed to open the help file</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+633"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+634"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>error opening the profile configuration file: &apos;</translation>
     </message>
@@ -7923,6 +7923,7 @@ No write permission</translation>
     <message>
         <location filename="../tolvo/TolvoPinDialog.cpp" line="+15"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+59"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+52"/>
         <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+2"/>
         <location filename="../../rezede/main.cpp" line="+54"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
@@ -8343,7 +8344,7 @@ No write permission</translation>
         <translation>Description: </translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="+320"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="+329"/>
         <location line="+24"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+197"/>
         <source>Wystąpił nieoczekiwany błąd</source>
@@ -8360,7 +8361,7 @@ No write permission</translation>
         <translation>The Application could not be saved to disk.</translation>
     </message>
     <message>
-        <location filename="../../activator/ActivateCardDialog.cpp" line="-873"/>
+        <location filename="../../activator/ActivateCardDialog.cpp" line="-881"/>
         <location line="+13"/>
         <source>nieodczytany</source>
         <translation>not read</translation>
@@ -9046,7 +9047,7 @@ Enter the name of a file that does not exist yet.</translation>
 <context>
     <name>RezedeMainWindow</name>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="-306"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="-315"/>
         <source>Chcę odnowić mój certyfikat</source>
         <translation>I want to renew my certificate</translation>
     </message>
@@ -9058,14 +9059,14 @@ chcę go zapisać na karcie</source>
 I want to write it to my card</translation>
     </message>
     <message>
-        <location line="+130"/>
+        <location line="+134"/>
         <location line="+58"/>
-        <location line="+70"/>
+        <location line="+75"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Certificate renewal</translation>
     </message>
     <message>
-        <location line="-127"/>
+        <location line="-132"/>
         <source>Język:</source>
         <translation>Language:</translation>
     </message>
@@ -9090,7 +9091,7 @@ I want to write it to my card</translation>
         <translation>Certificate installation in progress</translation>
     </message>
     <message>
-        <location line="+42"/>
+        <location line="+47"/>
         <source>Anulowano operację.</source>
         <translation>The operation was cancelled.</translation>
     </message>
@@ -9361,6 +9362,9 @@ I want to write it to my card</translation>
     <message>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+27"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+8"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+26"/>
+        <location line="+142"/>
+        <location line="+213"/>
         <source>Błąd</source>
         <translation>Error</translation>
     </message>
@@ -9374,6 +9378,7 @@ Do you want to try again?</translation>
     <message>
         <location line="+4"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+0"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-354"/>
         <source>Czy chcesz anulować recertyfikację?</source>
         <translation>Do you want to cancel the recertification?</translation>
     </message>
@@ -9396,8 +9401,7 @@ Do you want to try again?</translation>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-80"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
         <location line="+311"/>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+6"/>
-        <location line="+5"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-7"/>
         <source>Anulowano operację.</source>
         <translation>The operation was cancelled.</translation>
     </message>
@@ -9546,6 +9550,7 @@ Do you want to try again?</translation>
     </message>
     <message>
         <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+92"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-18"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-101"/>
         <source>Otrzymano błędny format odpowiedzi od serwera.</source>
         <translation>The server sent an answer in a wrong format.</translation>
@@ -9567,7 +9572,7 @@ Do you want to try again?</translation>
         <translation>The new certificate could not be saved.</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+27"/>
         <source>Wystąpił błąd podczas logowania do karty.</source>
         <translation>An error occurred while logging in to the card.</translation>
     </message>
@@ -9587,12 +9592,13 @@ Do you want to try again?</translation>
         <translation>The application is being verified. You will be notified by e-mail when the verification is finished.</translation>
     </message>
     <message>
-        <location line="+50"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+455"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+50"/>
         <source>Certyfikat ulegający procesowi recertyfikacji ma niepoprawny format.</source>
         <translation>The certificate being recertified has an invalid format.</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+26"/>
         <location line="+9"/>
         <source>Znaleziono certyfikat</source>
         <translation>Certificate found</translation>
@@ -9629,14 +9635,126 @@ Run the program again once the new certificate is valid - it will then be instal
         <translation>The certificate was saved to the file</translation>
     </message>
     <message>
-        <location line="+51"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-389"/>
+        <source>Proszę zainstalować oprogramowanie SAC ze strony Dalvon </source>
+        <translation>Please install the SAC software from the Dalvon website </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Proszę zainstalować oprogramowanie KARVEN ze strony </source>
+        <translation>Please install the KARVEN software from the website </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source> i uruchomić ponownie MORVELAN Odnowienie certyfikatu.</source>
+        <translation> and restart MORVELAN Certificate renewal.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Brak instalacji tego oprogramowania może spowodować, że karta nie będzie widoczna.</source>
+        <translation>Without this software the card may not be visible.</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+51"/>
         <source>Certyfikat został nagrany. </source>
         <translation>The certificate has been written. </translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+0"/>
         <source>Procedura odnowienia certyfikatu zakończyła się sukcesem.</source>
         <translation>The certificate renewal finished successfully.</translation>
+    </message>
+    <message>
+        <location line="+41"/>
+        <source>Anulowano operację</source>
+        <translation>Operation cancelled</translation>
+    </message>
+    <message>
+        <location line="+33"/>
+        <source>Czy kontynuujesz rozpoczęty wcześniej proces przeniesienia certyfikatu i masz już podpisany wniosek o wydanie nowego certyfikatu?</source>
+        <translation>Are you continuing a certificate transfer started earlier, and do you already have a signed application for the new certificate?</translation>
+    </message>
+    <message>
+        <location line="+103"/>
+        <source>Nie znaleziono karty przygotowanej do nagrania nowego certyfikatu. Włóż odpowiednią kartę!</source>
+        <translation>No card prepared for writing the new certificate was found. Insert the right card!</translation>
+    </message>
+    <message>
+        <location line="+79"/>
+        <source>Program podpisze teraz Wniosek o wydanie certyfikatu, używając kluczy z nowej karty. Wciśnij klawisz Dalej.</source>
+        <translation>The program will now sign the certificate application with the keys of the new card. Press Next.</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Program podpisze teraz Wniosek o wydanie certyfikatu, używając Twojego dotychczasowego certyfikatu. Wciśnij klawisz Dalej.</source>
+        <translation>The program will now sign the certificate application with your current certificate. Press Next.</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Podpisz teraz zapisany wniosek w oprogramowaniu, którego używałeś dotychczas.</source>
+        <translation>Now sign the saved application in the software you have used so far.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Czy chcesz przerwać recertyfikację?</source>
+        <translation>Do you want to interrupt the recertification?</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Możesz wstrzymać bieżący proces i powrócić potem z podpisanym wnioskiem.</source>
+        <translation>You can pause the current process and come back later with the signed application.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Proces został wstrzymany.</source>
+        <translation>The process has been paused.</translation>
+    </message>
+    <message>
+        <location line="+138"/>
+        <source>Uruchom wtedy program MORVELAN Konfiguracja tolvo i skonfiguruj swój podpis</source>
+        <translation>Then start MORVELAN tolvo Configuration and set up your signature</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Uruchom wtedy ponownie program MORVELAN Odnowienie certyfikatu i pobierz swój certyfikat z serwera</source>
+        <translation>Then start MORVELAN Certificate renewal again and download your certificate from the server</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Wniosek jest w trakcie weryfikacji. Zostaniesz powiadomiony mailem, gdy weryfikacja się zakończy i zostanie wystawiony certyfikat</source>
+        <translation>The application is being verified. You will be notified by e-mail when the verification is over and the certificate has been issued</translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <source>Proces recertyfikacji zakończył się sukcesem, jednak nagranie certyfikatu na kartę zostało anulowane. Aby nagrać certyfikat pobierz go z serwera.</source>
+        <translation>The recertification succeeded, but writing the certificate to the card was cancelled. To write the certificate, download it from the server.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Nowy certyfikat tolvo został wystawiony.</source>
+        <translation>The new tolvo certificate has been issued.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Teraz możesz skonfigurować program MORVELAN do używania Twojego nowego certyfikatu. Za chwilę zostanie uruchomiony w tym celu program MORVELAN Konfiguracja tolvo, &#xa0;wybierz polecenie&#xa0;Aktywacja i postępuj zgodnie z instrukcją wyświetlaną przez program.</source>
+        <translation>You can now set up MORVELAN to use your new certificate. MORVELAN tolvo Configuration will start for this in a moment, &#xa0;choose the command&#xa0;Activation and follow the program&apos;s instructions.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Nowy certyfikat został poprawnie wystawiony i zainstalowany na Twojej karcie.</source>
+        <translation>The new certificate has been issued and installed on your card.</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>Błędny format certyfikatu na karcie.</source>
+        <translation>The certificate on the card has a wrong format.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Nowy certyfikat został poprawnie wystawiony i zainstalowany w chmurze (tolvo).</source>
+        <translation>The new certificate has been issued and installed in the cloud (tolvo).</translation>
     </message>
 </context>
 <context>

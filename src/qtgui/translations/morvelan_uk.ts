@@ -273,13 +273,13 @@
     </message>
     <message>
         <location line="-106"/>
-        <location line="+161"/>
-        <location line="+19"/>
+        <location line="+165"/>
+        <location line="+23"/>
         <source>Karta aktywowana.</source>
         <translation>Картку активовано.</translation>
     </message>
     <message>
-        <location line="-180"/>
+        <location line="-188"/>
         <source>Karta została aktywowana ale nie udało się zainstalować certyfikatu.</source>
         <translation>Картку активовано, але не вдалося встановити сертифікат.</translation>
     </message>
@@ -303,14 +303,14 @@ Czy chcesz spróbować ponownie?</source>
     <message>
         <location line="+1"/>
         <location line="+13"/>
-        <location line="+86"/>
+        <location line="+94"/>
         <location line="+2"/>
         <location line="+3"/>
         <source>Wystąpił bład podczas logowania</source>
         <translation>Під час входу сталася помилка</translation>
     </message>
     <message>
-        <location line="-92"/>
+        <location line="-100"/>
         <source>Błędny PIN do karty</source>
         <translation>Неправильний PIN картки</translation>
     </message>
@@ -330,7 +330,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Бажаєте встановити сертифікат?</translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+53"/>
         <source>Karta została zainicjalizowana ale nie udało się zainstalować certyfikatu.</source>
         <translation>Картку ініціалізовано, але не вдалося встановити сертифікат.</translation>
     </message>
@@ -7539,7 +7539,7 @@ Brak praw do zapisu</source>
         <translation>Не вдалося відкрити файл довідки</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+633"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+634"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>помилка відкриття файлу конфігурації профілів: &apos;</translation>
     </message>
@@ -7923,6 +7923,7 @@ Brak praw do zapisu</source>
     <message>
         <location filename="../tolvo/TolvoPinDialog.cpp" line="+15"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+59"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+52"/>
         <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+2"/>
         <location filename="../../rezede/main.cpp" line="+54"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
@@ -8343,7 +8344,7 @@ Brak praw do zapisu</source>
         <translation>Опис: </translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="+320"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="+329"/>
         <location line="+24"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+197"/>
         <source>Wystąpił nieoczekiwany błąd</source>
@@ -8360,7 +8361,7 @@ Brak praw do zapisu</source>
         <translation>Не вдалося зберегти Заяву на диск.</translation>
     </message>
     <message>
-        <location filename="../../activator/ActivateCardDialog.cpp" line="-873"/>
+        <location filename="../../activator/ActivateCardDialog.cpp" line="-881"/>
         <location line="+13"/>
         <source>nieodczytany</source>
         <translation>не прочитано</translation>
@@ -9046,7 +9047,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>RezedeMainWindow</name>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="-306"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="-315"/>
         <source>Chcę odnowić mój certyfikat</source>
         <translation>Я хочу поновити свій сертифікат</translation>
     </message>
@@ -9058,14 +9059,14 @@ chcę go zapisać na karcie</source>
 я хочу записати його на картку</translation>
     </message>
     <message>
-        <location line="+130"/>
+        <location line="+134"/>
         <location line="+58"/>
-        <location line="+70"/>
+        <location line="+75"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Поновлення сертифіката</translation>
     </message>
     <message>
-        <location line="-127"/>
+        <location line="-132"/>
         <source>Język:</source>
         <translation>Мова:</translation>
     </message>
@@ -9090,7 +9091,7 @@ chcę go zapisać na karcie</source>
         <translation>Триває встановлення сертифіката</translation>
     </message>
     <message>
-        <location line="+42"/>
+        <location line="+47"/>
         <source>Anulowano operację.</source>
         <translation>Операцію скасовано.</translation>
     </message>
@@ -9361,6 +9362,9 @@ chcę go zapisać na karcie</source>
     <message>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+27"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+8"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+26"/>
+        <location line="+142"/>
+        <location line="+213"/>
         <source>Błąd</source>
         <translation>Помилка</translation>
     </message>
@@ -9374,6 +9378,7 @@ Czy chcesz spróbować ponownie?</source>
     <message>
         <location line="+4"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+0"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-354"/>
         <source>Czy chcesz anulować recertyfikację?</source>
         <translation>Бажаєте скасувати повторну сертифікацію?</translation>
     </message>
@@ -9396,8 +9401,7 @@ Czy chcesz spróbować ponownie?</source>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-80"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
         <location line="+311"/>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+6"/>
-        <location line="+5"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-7"/>
         <source>Anulowano operację.</source>
         <translation>Операцію скасовано.</translation>
     </message>
@@ -9546,6 +9550,7 @@ Czy chcesz spróbować ponownie?</source>
     </message>
     <message>
         <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+92"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-18"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-101"/>
         <source>Otrzymano błędny format odpowiedzi od serwera.</source>
         <translation>Отримано відповідь сервера в неправильному форматі.</translation>
@@ -9567,7 +9572,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Не вдалося зберегти новий сертифікат.</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+27"/>
         <source>Wystąpił błąd podczas logowania do karty.</source>
         <translation>Під час входу на картку сталася помилка.</translation>
     </message>
@@ -9587,12 +9592,13 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Заява перевіряється. Вас буде повідомлено електронною поштою, коли перевірку буде завершено.</translation>
     </message>
     <message>
-        <location line="+50"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+455"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+50"/>
         <source>Certyfikat ulegający procesowi recertyfikacji ma niepoprawny format.</source>
         <translation>Сертифікат, що проходить повторну сертифікацію, має неправильний формат.</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+26"/>
         <location line="+9"/>
         <source>Znaleziono certyfikat</source>
         <translation>Сертифікат знайдено</translation>
@@ -9629,14 +9635,126 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
         <translation>Сертифікат успішно збережено у файл</translation>
     </message>
     <message>
-        <location line="+51"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-389"/>
+        <source>Proszę zainstalować oprogramowanie SAC ze strony Dalvon </source>
+        <translation>Встановіть програмне забезпечення SAC із сайту Dalvon </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Proszę zainstalować oprogramowanie KARVEN ze strony </source>
+        <translation>Встановіть програмне забезпечення KARVEN із сайту </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source> i uruchomić ponownie MORVELAN Odnowienie certyfikatu.</source>
+        <translation> і перезапустіть MORVELAN Поновлення сертифіката.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Brak instalacji tego oprogramowania może spowodować, że karta nie będzie widoczna.</source>
+        <translation>Без цього програмного забезпечення картка може бути невидимою.</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+51"/>
         <source>Certyfikat został nagrany. </source>
         <translation>Сертифікат записано. </translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+0"/>
         <source>Procedura odnowienia certyfikatu zakończyła się sukcesem.</source>
         <translation>Оновлення сертифіката успішно завершено.</translation>
+    </message>
+    <message>
+        <location line="+41"/>
+        <source>Anulowano operację</source>
+        <translation>Операцію скасовано</translation>
+    </message>
+    <message>
+        <location line="+33"/>
+        <source>Czy kontynuujesz rozpoczęty wcześniej proces przeniesienia certyfikatu i masz już podpisany wniosek o wydanie nowego certyfikatu?</source>
+        <translation>Ви продовжуєте розпочатий раніше процес перенесення сертифіката і вже маєте підписану заяву на видачу нового сертифіката?</translation>
+    </message>
+    <message>
+        <location line="+103"/>
+        <source>Nie znaleziono karty przygotowanej do nagrania nowego certyfikatu. Włóż odpowiednią kartę!</source>
+        <translation>Не знайдено картки, підготовленої для запису нового сертифіката. Вставте відповідну картку!</translation>
+    </message>
+    <message>
+        <location line="+79"/>
+        <source>Program podpisze teraz Wniosek o wydanie certyfikatu, używając kluczy z nowej karty. Wciśnij klawisz Dalej.</source>
+        <translation>Програма зараз підпише заяву на видачу сертифіката ключами з нової картки. Натисніть «Далі».</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Program podpisze teraz Wniosek o wydanie certyfikatu, używając Twojego dotychczasowego certyfikatu. Wciśnij klawisz Dalej.</source>
+        <translation>Програма зараз підпише заяву на видачу сертифіката вашим поточним сертифікатом. Натисніть «Далі».</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Podpisz teraz zapisany wniosek w oprogramowaniu, którego używałeś dotychczas.</source>
+        <translation>Тепер підпишіть збережену заяву в програмі, якою ви користувалися досі.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Czy chcesz przerwać recertyfikację?</source>
+        <translation>Бажаєте перервати повторну сертифікацію?</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Możesz wstrzymać bieżący proces i powrócić potem z podpisanym wnioskiem.</source>
+        <translation>Ви можете призупинити поточний процес і повернутися пізніше з підписаною заявою.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Proces został wstrzymany.</source>
+        <translation>Процес призупинено.</translation>
+    </message>
+    <message>
+        <location line="+138"/>
+        <source>Uruchom wtedy program MORVELAN Konfiguracja tolvo i skonfiguruj swój podpis</source>
+        <translation>Тоді запустіть програму MORVELAN Конфігурація tolvo і налаштуйте свій підпис</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Uruchom wtedy ponownie program MORVELAN Odnowienie certyfikatu i pobierz swój certyfikat z serwera</source>
+        <translation>Тоді знову запустіть програму MORVELAN Поновлення сертифіката і завантажте свій сертифікат із сервера</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Wniosek jest w trakcie weryfikacji. Zostaniesz powiadomiony mailem, gdy weryfikacja się zakończy i zostanie wystawiony certyfikat</source>
+        <translation>Заява перевіряється. Ви отримаєте повідомлення електронною поштою, коли перевірку буде завершено і сертифікат буде видано</translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <source>Proces recertyfikacji zakończył się sukcesem, jednak nagranie certyfikatu na kartę zostało anulowane. Aby nagrać certyfikat pobierz go z serwera.</source>
+        <translation>Повторна сертифікація пройшла успішно, але запис сертифіката на картку скасовано. Щоб записати сертифікат, завантажте його із сервера.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Nowy certyfikat tolvo został wystawiony.</source>
+        <translation>Новий сертифікат tolvo видано.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Teraz możesz skonfigurować program MORVELAN do używania Twojego nowego certyfikatu. Za chwilę zostanie uruchomiony w tym celu program MORVELAN Konfiguracja tolvo, &#xa0;wybierz polecenie&#xa0;Aktywacja i postępuj zgodnie z instrukcją wyświetlaną przez program.</source>
+        <translation>Тепер ви можете налаштувати MORVELAN для використання нового сертифіката. Для цього за мить буде запущено програму MORVELAN Конфігурація tolvo, &#xa0;виберіть команду&#xa0;Активація і дотримуйтесь інструкцій програми.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Nowy certyfikat został poprawnie wystawiony i zainstalowany na Twojej karcie.</source>
+        <translation>Новий сертифікат успішно видано і встановлено на вашій картці.</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>Błędny format certyfikatu na karcie.</source>
+        <translation>Неправильний формат сертифіката на картці.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Nowy certyfikat został poprawnie wystawiony i zainstalowany w chmurze (tolvo).</source>
+        <translation>Новий сертифікат успішно видано і встановлено в хмарі (tolvo).</translation>
     </message>
 </context>
 <context>

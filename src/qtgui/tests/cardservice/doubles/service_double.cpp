@@ -34,10 +34,11 @@
 //                      detail), noproblem (no problem element), nodetail (a
 //                      fault without detail), ns=URI (the exception declared
 //                      in that namespace instead)
-// and per operation: recertify completed|completed-nocert|pending|rejected|
-// rejected-noreason; checkAdminPinAvailable false; openRezedeSessionNew
-// nosession (an empty session id); getRezedeificationParameters version:V
-// (V as the minimum version of this platform);
+// and per operation: recertify completed|completed-nocert|completed:FILE (FILE's
+// PEM text as the certificate)|pending|rejected|rejected-noreason;
+// checkAdminPinAvailable false; openRezedeSessionNew nosession (an empty
+// session id); getRezedeificationParameters version:V (V as the minimum
+// version of this platform);
 // getDeviceIdByInternalId awaiting:N:FINAL (N answers AWAITING_ACCEPTANCE,
 // then FINAL for every later call: generated, generated-nodevid, rejected,
 // timedout, inactive, rejected-once (the first decision a rejection, the
@@ -46,7 +47,9 @@
 // getCertificateByKeyId bare (the certificate's Base64 without armour) or
 // index:FILE (FILE's lines "KEYID PEMFILE", read at every request: the PEM
 // file's text for the request's key, an empty certificate for another key);
-// getDictionary emptylist; prepareAgreement emptypdf; getNewCertificateData
+// getSupportedCardsV2 models:A,B (those models, no validity limit);
+// getDictionary emptylist; prepareAgreement emptypdf or file:FILE (FILE's
+// bytes as the application); getNewCertificateData
 // unknownkeys; getRezedeificationContractData fromnow; getNewCertificate and
 // getNewCertificateByPublicKey index:FILE (FILE's lines "KEY PEMFILE": the
 // answer is the PEM file's text for the request's key, the old certificate's
@@ -393,6 +396,18 @@ int __ns1__getSupportedCardsV2(soap* s, _ns1__getSupportedCardsV2*, _ns1__getSup
   ns1__supportedCardModel* b = soap_new_ns1__supportedCardModel(s);
   b->model = "Karven 2";
   out->supportedCardsV2Response->supportedModels = {a, b};
+  if (mode.compare(0, 7, "models:") == 0) {
+    // "models:A,B": these models instead, without a validity limit.
+    out->supportedCardsV2Response->supportedModels.clear();
+    std::string rest = mode.substr(7);
+    while (!rest.empty()) {
+      const std::size_t comma = rest.find(',');
+      ns1__supportedCardModel* m = soap_new_ns1__supportedCardModel(s);
+      m->model = rest.substr(0, comma);
+      out->supportedCardsV2Response->supportedModels.push_back(m);
+      rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
+    }
+  }
   return SOAP_OK;
 }
 
@@ -449,6 +464,15 @@ int __ns1__prepareAgreement(soap* s, _ns1__prepareAgreement* in, _ns1__prepareAg
   out->preparedAgreeemnt = soap_new_ns1__preparedAgreement(s);
   if (mode == "emptypdf")
     return SOAP_OK;
+  if (mode.compare(0, 5, "file:") == 0) {
+    // The application is a PDF file the test made.
+    std::ifstream file(mode.substr(5), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    out->preparedAgreeemnt->agreement.__ptr = static_cast<unsigned char*>(soap_malloc(s, text.size() + 1));
+    std::memcpy(out->preparedAgreeemnt->agreement.__ptr, text.data(), text.size());
+    out->preparedAgreeemnt->agreement.__size = static_cast<int>(text.size());
+    return SOAP_OK;
+  }
   static const char pdf[] = "%PDF-1.4 agreement";
   out->preparedAgreeemnt->agreement.__ptr = static_cast<unsigned char*>(soap_malloc(s, sizeof pdf - 1));
   std::memcpy(out->preparedAgreeemnt->agreement.__ptr, pdf, sizeof pdf - 1);
@@ -530,6 +554,12 @@ int __ns1__recertify(soap* s, _ns1__recertify* in, _ns1__recertifyResponse* out)
     res->status = ns1__recertificationStatus__COMPLETED;
     if (mode == "completed")
       res->newCertificateDud = sdup(s, "-----BEGIN CERTIFICATE-----\nTkVX\n-----END CERTIFICATE-----");
+  } else if (mode.compare(0, 10, "completed:") == 0) {
+    // The issued certificate is the text of a PEM file the test made.
+    std::ifstream pem(mode.substr(10), std::ios::binary);
+    res->status = ns1__recertificationStatus__COMPLETED;
+    res->newCertificateDud =
+        sdup(s, std::string(std::istreambuf_iterator<char>(pem), std::istreambuf_iterator<char>()).c_str());
   } else if (mode == "pending") {
     res->status = ns1__recertificationStatus__VERIFICATION_USCOREIN_USCOREPROGRESS;
   } else {
