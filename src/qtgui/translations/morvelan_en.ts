@@ -9328,26 +9328,99 @@ Enter the name of a file that does not exist yet.</translation>
         <translation>Insert the card with the certificate to renew on which the renewal was started.</translation>
     </message>
     <message>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+56"/>
+        <source>Wystąpił błąd podczas weryfikacji podpisów!</source>
+        <translation>An error occurred while verifying the signatures!</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Nowy certyfikat został poprawnie wystawiony i zainstalowany na Twojej karcie.</source>
+        <translation>The new certificate has been issued and installed on your card.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Wniosek jest w trakcie weryfikacji. Zostaniesz powiadomiony mailem, gdy weryfikacja się zakończy i zostanie wystawiony certyfikat</source>
+        <translation>The application is being verified. You will be notified by e-mail when the verification is over and the certificate has been issued</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Uruchom wtedy program MORVELAN Konfiguracja tolvo i skonfiguruj swój podpis</source>
+        <translation>Then start MORVELAN tolvo configuration and set up your signature</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Uruchom wtedy ponownie program MORVELAN Odnowienie certyfikatu i pobierz swój certyfikat z serwera</source>
+        <translation>Then start MORVELAN Certificate renewal again and download your certificate from the server</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Nowy certyfikat tolvo został wystawiony.</source>
+        <translation>Your new tolvo certificate has been issued.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Teraz możesz skonfigurować program MORVELAN do używania Twojego nowego certyfikatu. Za chwilę zostanie uruchomiony w tym celu program MORVELAN Konfiguracja tolvo, &#xa0;wybierz polecenie&#xa0;Aktywacja i postępuj zgodnie z instrukcją wyświetlaną przez program.</source>
+        <translation>You can now set up MORVELAN to use your new certificate. MORVELAN tolvo configuration will start for this in a moment,  choose the command Activation and follow the instructions the program shows.</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <location line="+186"/>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+27"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+8"/>
         <source>Błąd</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+2"/>
+        <source>Możesz wstrzymać bieżący proces i powrócić potem z podpisanym wnioskiem.</source>
+        <translation>You can pause the current process and come back later with the signed application.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Proces został wstrzymany.</source>
+        <translation>The process has been paused.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Plik powinien być w formacie PDF!</source>
+        <translation>The file should be in PDF format!</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Rozmiar pliku jest zbyt duży!</source>
+        <translation>The file is too large!</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Błąd wewnętrzny!</source>
+        <translation>Internal error!</translation>
+    </message>
+    <message>
+        <location line="+52"/>
+        <source>Dokument nie zawiera dokładnie </source>
+        <translation>The document does not contain exactly </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source> podpisów!</source>
+        <translation> signatures!</translation>
+    </message>
+    <message>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+7"/>
         <source>Wystąpił błąd podczas logowania do karty.
 Czy chcesz spróbować ponownie?</source>
         <translation>An error occurred while logging in to the card.
 Do you want to try again?</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="-85"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+4"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+0"/>
         <source>Czy chcesz anulować recertyfikację?</source>
         <translation>Do you want to cancel the recertification?</translation>
     </message>
     <message>
-        <location line="+82"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+82"/>
         <source>PIN użytkownika jest zablokowany. Odblokuj PIN w programie MORVELAN Signature, a następnie ponownie uruchom proces recertyfikacji.</source>
         <translation>The user PIN is blocked. Unblock the PIN in MORVELAN Signature, then start the recertification again.</translation>
     </message>
@@ -9362,9 +9435,13 @@ Do you want to try again?</translation>
         <translation>Insert your current card with the certificate to renew, or click Next to renew a tolvo certificate.</translation>
     </message>
     <message>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+195"/>
+        <location line="+27"/>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-80"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
         <location line="+311"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+6"/>
+        <location line="+5"/>
         <source>Anulowano operację.</source>
         <translation>The operation was cancelled.</translation>
     </message>
@@ -9512,13 +9589,14 @@ Do you want to try again?</translation>
         <translation>Wrong transport code. The new card cannot be activated.</translation>
     </message>
     <message>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="-439"/>
         <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+92"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-101"/>
         <source>Otrzymano błędny format odpowiedzi od serwera.</source>
         <translation>The server sent an answer in a wrong format.</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+24"/>
         <source>Nie udało się zalogować.</source>
         <translation>Login failed.</translation>
     </message>
@@ -9539,12 +9617,13 @@ Do you want to try again?</translation>
         <translation>An error occurred while logging in to the card.</translation>
     </message>
     <message>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+4"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-74"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Certificate renewal</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+2"/>
         <source>Znaleziono certyfikat dla klucza publicznego: </source>
         <translation>A certificate was found for the public key: </translation>
     </message>

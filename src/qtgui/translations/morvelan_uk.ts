@@ -9328,26 +9328,99 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <translation>Вставте картку із сертифікатом для поновлення, на якій було розпочато поновлення.</translation>
     </message>
     <message>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+56"/>
+        <source>Wystąpił błąd podczas weryfikacji podpisów!</source>
+        <translation>Під час перевірки підписів сталася помилка!</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Nowy certyfikat został poprawnie wystawiony i zainstalowany na Twojej karcie.</source>
+        <translation>Новий сертифікат успішно видано та встановлено на вашу картку.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Wniosek jest w trakcie weryfikacji. Zostaniesz powiadomiony mailem, gdy weryfikacja się zakończy i zostanie wystawiony certyfikat</source>
+        <translation>Заявка перевіряється. Вас буде повідомлено електронною поштою, коли перевірку буде завершено й сертифікат буде видано</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Uruchom wtedy program MORVELAN Konfiguracja tolvo i skonfiguruj swój podpis</source>
+        <translation>Тоді запустіть програму MORVELAN Конфігурація tolvo і налаштуйте свій підпис</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Uruchom wtedy ponownie program MORVELAN Odnowienie certyfikatu i pobierz swój certyfikat z serwera</source>
+        <translation>Тоді знову запустіть програму MORVELAN Поновлення сертифіката й завантажте свій сертифікат із сервера</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Nowy certyfikat tolvo został wystawiony.</source>
+        <translation>Новий сертифікат tolvo видано.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Teraz możesz skonfigurować program MORVELAN do używania Twojego nowego certyfikatu. Za chwilę zostanie uruchomiony w tym celu program MORVELAN Konfiguracja tolvo, &#xa0;wybierz polecenie&#xa0;Aktywacja i postępuj zgodnie z instrukcją wyświetlaną przez program.</source>
+        <translation>Тепер ви можете налаштувати програму MORVELAN для використання вашого нового сертифіката. Незабаром для цього буде запущено програму MORVELAN Конфігурація tolvo,  виберіть команду Активація й дотримуйтеся інструкцій, які показує програма.</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <location line="+186"/>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+27"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+8"/>
         <source>Błąd</source>
         <translation>Помилка</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+2"/>
+        <source>Możesz wstrzymać bieżący proces i powrócić potem z podpisanym wnioskiem.</source>
+        <translation>Ви можете призупинити поточний процес і повернутися пізніше з підписаною заявкою.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Proces został wstrzymany.</source>
+        <translation>Процес призупинено.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Plik powinien być w formacie PDF!</source>
+        <translation>Файл має бути у форматі PDF!</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Rozmiar pliku jest zbyt duży!</source>
+        <translation>Файл завеликий!</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Błąd wewnętrzny!</source>
+        <translation>Внутрішня помилка!</translation>
+    </message>
+    <message>
+        <location line="+52"/>
+        <source>Dokument nie zawiera dokładnie </source>
+        <translation>Документ не містить рівно </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source> podpisów!</source>
+        <translation> підписів!</translation>
+    </message>
+    <message>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+7"/>
         <source>Wystąpił błąd podczas logowania do karty.
 Czy chcesz spróbować ponownie?</source>
         <translation>Під час входу на картку сталася помилка.
 Бажаєте спробувати ще раз?</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="-85"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+4"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+0"/>
         <source>Czy chcesz anulować recertyfikację?</source>
         <translation>Бажаєте скасувати повторну сертифікацію?</translation>
     </message>
     <message>
-        <location line="+82"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+82"/>
         <source>PIN użytkownika jest zablokowany. Odblokuj PIN w programie MORVELAN Signature, a następnie ponownie uruchom proces recertyfikacji.</source>
         <translation>PIN-код користувача заблоковано. Розблокуйте PIN-код у програмі MORVELAN Signature, а потім знову запустіть процес повторної сертифікації.</translation>
     </message>
@@ -9362,9 +9435,13 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Вставте поточну картку із сертифікатом для поновлення або натисніть Далі, щоб поновити сертифікат tolvo.</translation>
     </message>
     <message>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+195"/>
+        <location line="+27"/>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-80"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
         <location line="+311"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+6"/>
+        <location line="+5"/>
         <source>Anulowano operację.</source>
         <translation>Операцію скасовано.</translation>
     </message>
@@ -9512,13 +9589,14 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Неправильний транспортний код. Не вдається активувати нову картку.</translation>
     </message>
     <message>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="-439"/>
         <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+92"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-101"/>
         <source>Otrzymano błędny format odpowiedzi od serwera.</source>
         <translation>Отримано відповідь сервера в неправильному форматі.</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+24"/>
         <source>Nie udało się zalogować.</source>
         <translation>Не вдалося увійти.</translation>
     </message>
@@ -9539,12 +9617,13 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Під час входу на картку сталася помилка.</translation>
     </message>
     <message>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+4"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-74"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Оновлення сертифіката</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+2"/>
         <source>Znaleziono certyfikat dla klucza publicznego: </source>
         <translation>Знайдено сертифікат для відкритого ключа: </translation>
     </message>

@@ -34,8 +34,9 @@
 //                      detail), noproblem (no problem element), nodetail (a
 //                      fault without detail), ns=URI (the exception declared
 //                      in that namespace instead)
-// and per operation: recertify completed|completed-nocert|pending|rejected|
-// rejected-noreason; checkAdminPinAvailable false; openRezedeSessionNew
+// and per operation: recertify completed|completed-nocert|completed:FILE (the
+// text of FILE as the certificate)|pending|rejected|rejected-noreason;
+// checkAdminPinAvailable false; openRezedeSessionNew
 // nosession (an empty session id); getRezedeificationParameters version:V
 // (V as the minimum version of this platform);
 // getDeviceIdByInternalId awaiting:N:FINAL (N answers AWAITING_ACCEPTANCE,
@@ -526,7 +527,12 @@ int __ns1__recertify(soap* s, _ns1__recertify* in, _ns1__recertifyResponse* out)
   if (mode == "ok")
     mode = "completed";
   ns1__recertifyResult* res = soap_new_ns1__recertifyResult(s);
-  if (mode == "completed" || mode == "completed-nocert") {
+  if (mode.compare(0, 10, "completed:") == 0) {
+    std::ifstream f(mode.substr(10));
+    const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    res->status = ns1__recertificationStatus__COMPLETED;
+    res->newCertificateDud = sdup(s, text.c_str());
+  } else if (mode == "completed" || mode == "completed-nocert") {
     res->status = ns1__recertificationStatus__COMPLETED;
     if (mode == "completed")
       res->newCertificateDud = sdup(s, "-----BEGIN CERTIFICATE-----\nTkVX\n-----END CERTIFICATE-----");
