@@ -9360,6 +9360,8 @@ I want to write it to my card</translation>
         <translation>Insert the card with the certificate to renew on which the renewal was started.</translation>
     </message>
     <message>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+88"/>
+        <location line="+186"/>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+27"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+8"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+26"/>
@@ -9369,21 +9371,22 @@ I want to write it to my card</translation>
         <translation>Error</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+7"/>
         <source>Wystąpił błąd podczas logowania do karty.
 Czy chcesz spróbować ponownie?</source>
         <translation>An error occurred while logging in to the card.
 Do you want to try again?</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+1"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+4"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+0"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="-354"/>
         <source>Czy chcesz anulować recertyfikację?</source>
         <translation>Do you want to cancel the recertification?</translation>
     </message>
     <message>
-        <location line="+82"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+82"/>
         <source>PIN użytkownika jest zablokowany. Odblokuj PIN w programie MORVELAN Signature, a następnie ponownie uruchom proces recertyfikacji.</source>
         <translation>The user PIN is blocked. Unblock the PIN in MORVELAN Signature, then start the recertification again.</translation>
     </message>
@@ -9398,6 +9401,8 @@ Do you want to try again?</translation>
         <translation>Insert your current card with the certificate to renew, or click Next to renew a tolvo certificate.</translation>
     </message>
     <message>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+195"/>
+        <location line="+27"/>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-80"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
         <location line="+311"/>
@@ -9549,6 +9554,7 @@ Do you want to try again?</translation>
         <translation>Wrong transport code. The new card cannot be activated.</translation>
     </message>
     <message>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="-439"/>
         <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+92"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="-18"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-101"/>
@@ -9556,7 +9562,7 @@ Do you want to try again?</translation>
         <translation>The server sent an answer in a wrong format.</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+24"/>
         <source>Nie udało się zalogować.</source>
         <translation>Login failed.</translation>
     </message>
@@ -9577,12 +9583,13 @@ Do you want to try again?</translation>
         <translation>An error occurred while logging in to the card.</translation>
     </message>
     <message>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+4"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-74"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Certificate renewal</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+2"/>
         <source>Znaleziono certyfikat dla klucza publicznego: </source>
         <translation>A certificate was found for the public key: </translation>
     </message>
@@ -9702,52 +9709,90 @@ Run the program again once the new certificate is valid - it will then be instal
         <translation>Do you want to interrupt the recertification?</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+214"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+1"/>
         <source>Możesz wstrzymać bieżący proces i powrócić potem z podpisanym wnioskiem.</source>
         <translation>You can pause the current process and come back later with the signed application.</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+4"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+5"/>
         <source>Proces został wstrzymany.</source>
         <translation>The process has been paused.</translation>
     </message>
     <message>
-        <location line="+138"/>
+        <location line="-214"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+138"/>
         <source>Uruchom wtedy program MORVELAN Konfiguracja tolvo i skonfiguruj swój podpis</source>
         <translation>Then start MORVELAN tolvo Configuration and set up your signature</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-10"/>
+        <source>Wystąpił błąd podczas weryfikacji podpisów!</source>
+        <translation>An error occurred while verifying the signatures!</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+1"/>
         <source>Uruchom wtedy ponownie program MORVELAN Odnowienie certyfikatu i pobierz swój certyfikat z serwera</source>
         <translation>Then start MORVELAN Certificate renewal again and download your certificate from the server</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+218"/>
+        <source>Plik powinien być w formacie PDF!</source>
+        <translation>The file should be in PDF format!</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Rozmiar pliku jest zbyt duży!</source>
+        <translation>The file is too large!</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Błąd wewnętrzny!</source>
+        <translation>Internal error!</translation>
+    </message>
+    <message>
+        <location line="+52"/>
+        <source>Dokument nie zawiera dokładnie </source>
+        <translation>The document does not contain exactly </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source> podpisów!</source>
+        <translation> signatures!</translation>
+    </message>
+    <message>
+        <location line="-297"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+3"/>
         <source>Wniosek jest w trakcie weryfikacji. Zostaniesz powiadomiony mailem, gdy weryfikacja się zakończy i zostanie wystawiony certyfikat</source>
         <translation>The application is being verified. You will be notified by e-mail when the verification is over and the certificate has been issued</translation>
     </message>
     <message>
-        <location line="+37"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+37"/>
         <source>Proces recertyfikacji zakończył się sukcesem, jednak nagranie certyfikatu na kartę zostało anulowane. Aby nagrać certyfikat pobierz go z serwera.</source>
         <translation>The recertification succeeded, but writing the certificate to the card was cancelled. To write the certificate, download it from the server.</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+8"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+7"/>
         <source>Nowy certyfikat tolvo został wystawiony.</source>
         <translation>The new tolvo certificate has been issued.</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+1"/>
         <source>Teraz możesz skonfigurować program MORVELAN do używania Twojego nowego certyfikatu. Za chwilę zostanie uruchomiony w tym celu program MORVELAN Konfiguracja tolvo, &#xa0;wybierz polecenie&#xa0;Aktywacja i postępuj zgodnie z instrukcją wyświetlaną przez program.</source>
         <translation>You can now set up MORVELAN to use your new certificate. MORVELAN tolvo Configuration will start for this in a moment, &#xa0;choose the command&#xa0;Activation and follow the program&apos;s instructions.</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="-14"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+14"/>
         <source>Nowy certyfikat został poprawnie wystawiony i zainstalowany na Twojej karcie.</source>
         <translation>The new certificate has been issued and installed on your card.</translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+18"/>
         <source>Błędny format certyfikatu na karcie.</source>
         <translation>The certificate on the card has a wrong format.</translation>
     </message>

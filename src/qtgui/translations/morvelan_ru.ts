@@ -9360,6 +9360,8 @@ chcę go zapisać na karcie</source>
         <translation>Вставьте карту с сертификатом для обновления, на которой было начато обновление.</translation>
     </message>
     <message>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+88"/>
+        <location line="+186"/>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+27"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+8"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+26"/>
@@ -9369,21 +9371,22 @@ chcę go zapisać na karcie</source>
         <translation>Ошибка</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+7"/>
         <source>Wystąpił błąd podczas logowania do karty.
 Czy chcesz spróbować ponownie?</source>
         <translation>При входе на карту произошла ошибка.
 Хотите попробовать еще раз?</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+1"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+4"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+0"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="-354"/>
         <source>Czy chcesz anulować recertyfikację?</source>
         <translation>Вы хотите отменить повторную сертификацию?</translation>
     </message>
     <message>
-        <location line="+82"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+82"/>
         <source>PIN użytkownika jest zablokowany. Odblokuj PIN w programie MORVELAN Signature, a następnie ponownie uruchom proces recertyfikacji.</source>
         <translation>PIN-код пользователя заблокирован. Разблокируйте PIN-код в программе MORVELAN Signature, а затем снова запустите процесс повторной сертификации.</translation>
     </message>
@@ -9398,6 +9401,8 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Вставьте текущую карту с сертификатом для обновления или нажмите Далее, чтобы обновить сертификат tolvo.</translation>
     </message>
     <message>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+195"/>
+        <location line="+27"/>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-80"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
         <location line="+311"/>
@@ -9549,6 +9554,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Неверный транспортный код. Невозможно активировать новую карту.</translation>
     </message>
     <message>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="-439"/>
         <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+92"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="-18"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-101"/>
@@ -9556,7 +9562,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Получен ответ сервера в неверном формате.</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+24"/>
         <source>Nie udało się zalogować.</source>
         <translation>Не удалось войти.</translation>
     </message>
@@ -9577,12 +9583,13 @@ Czy chcesz spróbować ponownie?</source>
         <translation>При входе на карту произошла ошибка.</translation>
     </message>
     <message>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+4"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-74"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Обновление сертификата</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+2"/>
         <source>Znaleziono certyfikat dla klucza publicznego: </source>
         <translation>Найден сертификат для открытого ключа: </translation>
     </message>
@@ -9702,52 +9709,90 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
         <translation>Хотите прервать повторную сертификацию?</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+214"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+1"/>
         <source>Możesz wstrzymać bieżący proces i powrócić potem z podpisanym wnioskiem.</source>
         <translation>Вы можете приостановить текущий процесс и вернуться позже с подписанным заявлением.</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+4"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+5"/>
         <source>Proces został wstrzymany.</source>
         <translation>Процесс приостановлен.</translation>
     </message>
     <message>
-        <location line="+138"/>
+        <location line="-214"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+138"/>
         <source>Uruchom wtedy program MORVELAN Konfiguracja tolvo i skonfiguruj swój podpis</source>
         <translation>Тогда запустите программу MORVELAN Конфигурация tolvo и настройте свою подпись</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-10"/>
+        <source>Wystąpił błąd podczas weryfikacji podpisów!</source>
+        <translation>При проверке подписей произошла ошибка!</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+1"/>
         <source>Uruchom wtedy ponownie program MORVELAN Odnowienie certyfikatu i pobierz swój certyfikat z serwera</source>
         <translation>Тогда снова запустите программу MORVELAN Обновление сертификата и загрузите свой сертификат с сервера</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+218"/>
+        <source>Plik powinien być w formacie PDF!</source>
+        <translation>Файл должен быть в формате PDF!</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Rozmiar pliku jest zbyt duży!</source>
+        <translation>Файл слишком большой!</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Błąd wewnętrzny!</source>
+        <translation>Внутренняя ошибка!</translation>
+    </message>
+    <message>
+        <location line="+52"/>
+        <source>Dokument nie zawiera dokładnie </source>
+        <translation>Документ не содержит ровно </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source> podpisów!</source>
+        <translation> подписей!</translation>
+    </message>
+    <message>
+        <location line="-297"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+3"/>
         <source>Wniosek jest w trakcie weryfikacji. Zostaniesz powiadomiony mailem, gdy weryfikacja się zakończy i zostanie wystawiony certyfikat</source>
         <translation>Заявление проверяется. Вы получите уведомление по электронной почте, когда проверка завершится и сертификат будет выдан</translation>
     </message>
     <message>
-        <location line="+37"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+37"/>
         <source>Proces recertyfikacji zakończył się sukcesem, jednak nagranie certyfikatu na kartę zostało anulowane. Aby nagrać certyfikat pobierz go z serwera.</source>
         <translation>Повторная сертификация прошла успешно, но запись сертификата на карту отменена. Чтобы записать сертификат, загрузите его с сервера.</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+8"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+7"/>
         <source>Nowy certyfikat tolvo został wystawiony.</source>
         <translation>Новый сертификат tolvo выдан.</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+1"/>
         <source>Teraz możesz skonfigurować program MORVELAN do używania Twojego nowego certyfikatu. Za chwilę zostanie uruchomiony w tym celu program MORVELAN Konfiguracja tolvo, &#xa0;wybierz polecenie&#xa0;Aktywacja i postępuj zgodnie z instrukcją wyświetlaną przez program.</source>
         <translation>Теперь вы можете настроить MORVELAN для использования нового сертификата. Для этого сейчас будет запущена программа MORVELAN Конфигурация tolvo, &#xa0;выберите команду&#xa0;Активация и следуйте инструкциям программы.</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="-14"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+14"/>
         <source>Nowy certyfikat został poprawnie wystawiony i zainstalowany na Twojej karcie.</source>
         <translation>Новый сертификат успешно выдан и установлен на вашей карте.</translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+18"/>
         <source>Błędny format certyfikatu na karcie.</source>
         <translation>Неверный формат сертификата на карте.</translation>
     </message>

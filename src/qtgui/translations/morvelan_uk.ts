@@ -9360,6 +9360,8 @@ chcę go zapisać na karcie</source>
         <translation>Вставте картку із сертифікатом для поновлення, на якій було розпочато поновлення.</translation>
     </message>
     <message>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+88"/>
+        <location line="+186"/>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+27"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+8"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+26"/>
@@ -9369,21 +9371,22 @@ chcę go zapisać na karcie</source>
         <translation>Помилка</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+7"/>
         <source>Wystąpił błąd podczas logowania do karty.
 Czy chcesz spróbować ponownie?</source>
         <translation>Під час входу на картку сталася помилка.
 Бажаєте спробувати ще раз?</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+1"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+4"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+0"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="-354"/>
         <source>Czy chcesz anulować recertyfikację?</source>
         <translation>Бажаєте скасувати повторну сертифікацію?</translation>
     </message>
     <message>
-        <location line="+82"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+82"/>
         <source>PIN użytkownika jest zablokowany. Odblokuj PIN w programie MORVELAN Signature, a następnie ponownie uruchom proces recertyfikacji.</source>
         <translation>PIN-код користувача заблоковано. Розблокуйте PIN-код у програмі MORVELAN Signature, а потім знову запустіть процес повторної сертифікації.</translation>
     </message>
@@ -9398,6 +9401,8 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Вставте поточну картку із сертифікатом для поновлення або натисніть Далі, щоб поновити сертифікат tolvo.</translation>
     </message>
     <message>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+195"/>
+        <location line="+27"/>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-80"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
         <location line="+311"/>
@@ -9549,6 +9554,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Неправильний транспортний код. Не вдається активувати нову картку.</translation>
     </message>
     <message>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="-439"/>
         <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+92"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="-18"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-101"/>
@@ -9556,7 +9562,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Отримано відповідь сервера в неправильному форматі.</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+24"/>
         <source>Nie udało się zalogować.</source>
         <translation>Не вдалося увійти.</translation>
     </message>
@@ -9577,12 +9583,13 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Під час входу на картку сталася помилка.</translation>
     </message>
     <message>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+4"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-74"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Оновлення сертифіката</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+2"/>
         <source>Znaleziono certyfikat dla klucza publicznego: </source>
         <translation>Знайдено сертифікат для відкритого ключа: </translation>
     </message>
@@ -9702,52 +9709,90 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
         <translation>Бажаєте перервати повторну сертифікацію?</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+214"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+1"/>
         <source>Możesz wstrzymać bieżący proces i powrócić potem z podpisanym wnioskiem.</source>
         <translation>Ви можете призупинити поточний процес і повернутися пізніше з підписаною заявою.</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+4"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+5"/>
         <source>Proces został wstrzymany.</source>
         <translation>Процес призупинено.</translation>
     </message>
     <message>
-        <location line="+138"/>
+        <location line="-214"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+138"/>
         <source>Uruchom wtedy program MORVELAN Konfiguracja tolvo i skonfiguruj swój podpis</source>
         <translation>Тоді запустіть програму MORVELAN Конфігурація tolvo і налаштуйте свій підпис</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-10"/>
+        <source>Wystąpił błąd podczas weryfikacji podpisów!</source>
+        <translation>Під час перевірки підписів сталася помилка!</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+1"/>
         <source>Uruchom wtedy ponownie program MORVELAN Odnowienie certyfikatu i pobierz swój certyfikat z serwera</source>
         <translation>Тоді знову запустіть програму MORVELAN Поновлення сертифіката і завантажте свій сертифікат із сервера</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+218"/>
+        <source>Plik powinien być w formacie PDF!</source>
+        <translation>Файл має бути у форматі PDF!</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Rozmiar pliku jest zbyt duży!</source>
+        <translation>Файл завеликий!</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Błąd wewnętrzny!</source>
+        <translation>Внутрішня помилка!</translation>
+    </message>
+    <message>
+        <location line="+52"/>
+        <source>Dokument nie zawiera dokładnie </source>
+        <translation>Документ не містить рівно </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source> podpisów!</source>
+        <translation> підписів!</translation>
+    </message>
+    <message>
+        <location line="-297"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+3"/>
         <source>Wniosek jest w trakcie weryfikacji. Zostaniesz powiadomiony mailem, gdy weryfikacja się zakończy i zostanie wystawiony certyfikat</source>
         <translation>Заява перевіряється. Ви отримаєте повідомлення електронною поштою, коли перевірку буде завершено і сертифікат буде видано</translation>
     </message>
     <message>
-        <location line="+37"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+37"/>
         <source>Proces recertyfikacji zakończył się sukcesem, jednak nagranie certyfikatu na kartę zostało anulowane. Aby nagrać certyfikat pobierz go z serwera.</source>
         <translation>Повторна сертифікація пройшла успішно, але запис сертифіката на картку скасовано. Щоб записати сертифікат, завантажте його із сервера.</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+8"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+7"/>
         <source>Nowy certyfikat tolvo został wystawiony.</source>
         <translation>Новий сертифікат tolvo видано.</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+1"/>
         <source>Teraz możesz skonfigurować program MORVELAN do używania Twojego nowego certyfikatu. Za chwilę zostanie uruchomiony w tym celu program MORVELAN Konfiguracja tolvo, &#xa0;wybierz polecenie&#xa0;Aktywacja i postępuj zgodnie z instrukcją wyświetlaną przez program.</source>
         <translation>Тепер ви можете налаштувати MORVELAN для використання нового сертифіката. Для цього за мить буде запущено програму MORVELAN Конфігурація tolvo, &#xa0;виберіть команду&#xa0;Активація і дотримуйтесь інструкцій програми.</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="-14"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+14"/>
         <source>Nowy certyfikat został poprawnie wystawiony i zainstalowany na Twojej karcie.</source>
         <translation>Новий сертифікат успішно видано і встановлено на вашій картці.</translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+18"/>
         <source>Błędny format certyfikatu na karcie.</source>
         <translation>Неправильний формат сертифіката на картці.</translation>
     </message>
