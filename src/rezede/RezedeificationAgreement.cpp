@@ -60,22 +60,6 @@ const char kCardDone[] = QT_TRANSLATE_NOOP("RezedeificationManager",
                                            "Nowy certyfikat został poprawnie wystawiony i zainstalowany na Twojej "
                                            "karcie.");
 const char kTitle[] = QT_TRANSLATE_NOOP("RezedeificationManager", "MORVELAN Odnowienie certyfikatu");
-const char kPending[] = QT_TRANSLATE_NOOP("RezedeificationManager",
-                                          "Wniosek jest w trakcie weryfikacji. Zostaniesz powiadomiony mailem, gdy "
-                                          "weryfikacja się zakończy i zostanie wystawiony certyfikat");
-const char kPendingTolvo[] = QT_TRANSLATE_NOOP(
-    "RezedeificationManager", "Uruchom wtedy program MORVELAN Konfiguracja tolvo i skonfiguruj swój podpis");
-const char kPendingCard[] = QT_TRANSLATE_NOOP(
-    "RezedeificationManager",
-    "Uruchom wtedy ponownie program MORVELAN Odnowienie certyfikatu i pobierz swój certyfikat z serwera");
-const char kTolvoHeading[] = QT_TRANSLATE_NOOP("RezedeificationManager", "Nowy certyfikat tolvo został wystawiony.");
-// After "tolvo, " and before "Aktywacja" stand no-break spaces.
-const char kTolvoText[] = QT_TRANSLATE_NOOP(
-    "RezedeificationManager",
-    "Teraz możesz skonfigurować program MORVELAN do używania Twojego nowego certyfikatu. Za chwilę zostanie "
-    "uruchomiony w tym celu program MORVELAN Konfiguracja tolvo,  wybierz polecenie Aktywacja i "
-    "postępuj zgodnie z instrukcją wyświetlaną przez program.");
-
 // The translation of a text marked above, in the manager's context.
 QString trText(const char* text)
 {
@@ -209,17 +193,7 @@ void requestAndInstall(RezedeificationManager& m, const QByteArray& signedApplic
                        const QList<RezedeificationParameters::Agreement>& consents)
 {
   QByteArray received;
-  bool issued = false;
-  {
-    OverrideCursor busy(Qt::WaitCursor);
-    issued = m.m_serviceConnector.recertify(received, m.m_sessionId, signedApplication, consents, m.m_mail.toUtf8(),
-                                            m.m_installTolvoCode.toUtf8(), m.m_phoneNumber.toUtf8());
-  }
-  if (!issued) {
-    const QString text = trText(kPending) + QStringLiteral(". ") +
-                         trText(m.m_newIsTolvo ? kPendingTolvo : kPendingCard) + QStringLiteral(".");
-    MorvelanMessageBox box(QMessageBox::Information, trText(kTitle), text);
-    box.exec();
+  if (!m.requestRenewal(received, signedApplication, consents)) {
     logger()->info("recertifyWithAgreement recertify(). END");
     return;
   }
@@ -233,10 +207,7 @@ void requestAndInstall(RezedeificationManager& m, const QByteArray& signedApplic
   const SignedCertificate certificate(*decoded.get());
 
   if (m.m_recertificationType == RezedeificationParameters::NEW_TOLVO) {
-    InformationDialog dialog(trText(kTitle), trText(kTolvoHeading), trText(kTolvoText),
-                             InformationDialog::ButtonFinish, InformationDialog::IconTolvoLogo, m.m_parent, false);
-    dialog.exec();
-    runTolvoConfiguration(m.m_title);
+    m.announceNewTolvoCertificate();
     logger()->info("RezedeificationManager recertifyWithAgreement(). Success END");
     return;
   }

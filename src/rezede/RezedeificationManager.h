@@ -156,6 +156,14 @@ public:
   // certificate for another key is refused.
   void sendRenewalRequest(const QByteArray& signedApplication,
                           const QList<RezedeificationParameters::Agreement>& consents, const QByteArray& newCardKey);
+  // The renewal request itself (busy cursor): true with the certificate
+  // received; false while the service still verifies the application,
+  // which the user has then been told.
+  bool requestRenewal(QByteArray& received, const QByteArray& signedApplication,
+                      const QList<RezedeificationParameters::Agreement>& consents);
+  // Tells that a new remote-signing certificate was issued and starts the
+  // configuration program that sets it up.
+  void announceNewTolvoCertificate();
 
   // ---- a foreign authority's application signed elsewhere
   // (RezedeificationAgreement.cpp)

@@ -563,28 +563,10 @@ void RezedeificationManager::sendRenewalRequest(const QByteArray& signedApplicat
                                                 const QList<RezedeificationParameters::Agreement>& consents,
                                                 const QByteArray& newCardKey)
 {
-  // 7. The request.
+  // 7. The request; 9. still being verified.
   QByteArray received;
-  bool issued = false;
-  {
-    OverrideCursor wait(Qt::WaitCursor);
-    issued = m_serviceConnector.recertify(received, m_sessionId, signedApplication, consents, m_mail.toUtf8(),
-                                          m_installTolvoCode.toUtf8(), m_phoneNumber.toUtf8());
-  }
-
-  // 9. Still being verified: the user is told how it goes on.
-  if (!issued) {
-    const QString next =
-        m_newIsTolvo ? tr("Uruchom wtedy program MORVELAN Konfiguracja tolvo i skonfiguruj swój podpis")
-                     : tr("Uruchom wtedy ponownie program MORVELAN Odnowienie certyfikatu i pobierz swój certyfikat "
-                          "z serwera");
-    MorvelanMessageBox box(QMessageBox::Information, programTitle(),
-                           tr("Wniosek jest w trakcie weryfikacji. Zostaniesz powiadomiony mailem, gdy weryfikacja "
-                              "się zakończy i zostanie wystawiony certyfikat") +
-                               QStringLiteral(". ") + next + QStringLiteral("."));
-    box.exec();
+  if (!requestRenewal(received, signedApplication, consents))
     return;
-  }
 
   // 8.1 The certificate issued. It is taken only for the key the
   // application named: the old certificate's for the same carrier, the new
@@ -623,14 +605,7 @@ void RezedeificationManager::sendRenewalRequest(const QByteArray& signedApplicat
 
   if (m_recertificationType == RezedeificationParameters::NEW_TOLVO) {
     // 8.3 A new remote-signing token is set up by its configuration program.
-    InformationDialog dialog(programTitle(), tr("Nowy certyfikat tolvo został wystawiony."),
-                             tr("Teraz możesz skonfigurować program MORVELAN do używania Twojego nowego certyfikatu. "
-                                "Za chwilę zostanie uruchomiony w tym celu program MORVELAN Konfiguracja tolvo, "
-                                " wybierz polecenie Aktywacja i postępuj zgodnie z instrukcją wyświetlaną "
-                                "przez program."),
-                             InformationDialog::ButtonFinish, InformationDialog::IconTolvoLogo, m_parent, false);
-    dialog.exec();
-    runTolvoConfiguration(m_title);
+    announceNewTolvoCertificate();
   } else {
     // 8.4 Written to the card, or offered as a file when it starts later.
     const int carrier = m_carrierType == RezedeificationServiceConnector::WITHOUT_CHANGES
@@ -671,4 +646,41 @@ void RezedeificationManager::sendRenewalRequest(const QByteArray& signedApplicat
   }
   // 8.5
   logger()->info(kEnd);
+}
+
+bool RezedeificationManager::requestRenewal(QByteArray& received, const QByteArray& signedApplication,
+                                            const QList<RezedeificationParameters::Agreement>& consents)
+{
+  bool issued = false;
+  {
+    OverrideCursor wait(Qt::WaitCursor);
+    issued = m_serviceConnector.recertify(received, m_sessionId, signedApplication, consents, m_mail.toUtf8(),
+                                          m_installTolvoCode.toUtf8(), m_phoneNumber.toUtf8());
+  }
+  if (issued)
+    return true;
+  // The user is told how the renewal goes on once the certificate is issued.
+  const QString next =
+      m_newIsTolvo ? tr("Uruchom wtedy program MORVELAN Konfiguracja tolvo i skonfiguruj swój podpis")
+                   : tr("Uruchom wtedy ponownie program MORVELAN Odnowienie certyfikatu i pobierz swój certyfikat "
+                        "z serwera");
+  MorvelanMessageBox box(QMessageBox::Information, programTitle(),
+                         tr("Wniosek jest w trakcie weryfikacji. Zostaniesz powiadomiony mailem, gdy weryfikacja "
+                            "się zakończy i zostanie wystawiony certyfikat") +
+                             QStringLiteral(". ") + next + QStringLiteral("."));
+  box.exec();
+  return false;
+}
+
+void RezedeificationManager::announceNewTolvoCertificate()
+{
+  // After "tolvo, " and before "Aktywacja" stand no-break spaces.
+  InformationDialog dialog(programTitle(), tr("Nowy certyfikat tolvo został wystawiony."),
+                           tr("Teraz możesz skonfigurować program MORVELAN do używania Twojego nowego certyfikatu. "
+                              "Za chwilę zostanie uruchomiony w tym celu program MORVELAN Konfiguracja tolvo, "
+                              " wybierz polecenie Aktywacja i postępuj zgodnie z instrukcją wyświetlaną "
+                              "przez program."),
+                           InformationDialog::ButtonFinish, InformationDialog::IconTolvoLogo, m_parent, false);
+  dialog.exec();
+  runTolvoConfiguration(m_title);
 }

@@ -9360,8 +9360,8 @@ I want to write it to my card</translation>
         <translation>Insert the card with the certificate to renew on which the renewal was started.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+88"/>
-        <location line="+186"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+72"/>
+        <location line="+173"/>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+27"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+8"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+26"/>
@@ -9554,7 +9554,7 @@ Do you want to try again?</translation>
         <translation>Wrong transport code. The new card cannot be activated.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationAgreement.cpp" line="-439"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="-410"/>
         <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+92"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="-18"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-101"/>
@@ -9709,7 +9709,7 @@ Run the program again once the new certificate is valid - it will then be instal
         <translation>Do you want to interrupt the recertification?</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+214"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+185"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+1"/>
         <source>Możesz wstrzymać bieżący proces i powrócić potem z podpisanym wnioskiem.</source>
         <translation>You can pause the current process and come back later with the signed application.</translation>
@@ -9721,24 +9721,22 @@ Run the program again once the new certificate is valid - it will then be instal
         <translation>The process has been paused.</translation>
     </message>
     <message>
-        <location line="-214"/>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+138"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+224"/>
         <source>Uruchom wtedy program MORVELAN Konfiguracja tolvo i skonfiguruj swój podpis</source>
         <translation>Then start MORVELAN tolvo Configuration and set up your signature</translation>
     </message>
     <message>
-        <location line="-10"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="-195"/>
         <source>Wystąpił błąd podczas weryfikacji podpisów!</source>
         <translation>An error occurred while verifying the signatures!</translation>
     </message>
     <message>
-        <location line="+12"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+1"/>
         <source>Uruchom wtedy ponownie program MORVELAN Odnowienie certyfikatu i pobierz swój certyfikat z serwera</source>
         <translation>Then start MORVELAN Certificate renewal again and download your certificate from the server</translation>
     </message>
     <message>
-        <location line="+218"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+201"/>
         <source>Plik powinien być w formacie PDF!</source>
         <translation>The file should be in PDF format!</translation>
     </message>
@@ -9763,31 +9761,28 @@ Run the program again once the new certificate is valid - it will then be instal
         <translation> signatures!</translation>
     </message>
     <message>
-        <location line="-297"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+3"/>
         <source>Wniosek jest w trakcie weryfikacji. Zostaniesz powiadomiony mailem, gdy weryfikacja się zakończy i zostanie wystawiony certyfikat</source>
         <translation>The application is being verified. You will be notified by e-mail when the verification is over and the certificate has been issued</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+37"/>
+        <location line="-67"/>
         <source>Proces recertyfikacji zakończył się sukcesem, jednak nagranie certyfikatu na kartę zostało anulowane. Aby nagrać certyfikat pobierz go z serwera.</source>
         <translation>The recertification succeeded, but writing the certificate to the card was cancelled. To write the certificate, download it from the server.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+8"/>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+7"/>
+        <location line="+77"/>
         <source>Nowy certyfikat tolvo został wystawiony.</source>
         <translation>The new tolvo certificate has been issued.</translation>
     </message>
     <message>
-        <location line="+2"/>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+1"/>
+        <location line="+1"/>
         <source>Teraz możesz skonfigurować program MORVELAN do używania Twojego nowego certyfikatu. Za chwilę zostanie uruchomiony w tym celu program MORVELAN Konfiguracja tolvo, &#xa0;wybierz polecenie&#xa0;Aktywacja i postępuj zgodnie z instrukcją wyświetlaną przez program.</source>
         <translation>You can now set up MORVELAN to use your new certificate. MORVELAN tolvo Configuration will start for this in a moment, &#xa0;choose the command&#xa0;Activation and follow the program&apos;s instructions.</translation>
     </message>
     <message>
-        <location line="-14"/>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+14"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="-272"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-63"/>
         <source>Nowy certyfikat został poprawnie wystawiony i zainstalowany na Twojej karcie.</source>
         <translation>The new certificate has been issued and installed on your card.</translation>
     </message>

@@ -9360,8 +9360,8 @@ chcę go zapisać na karcie</source>
         <translation>Вставьте карту с сертификатом для обновления, на которой было начато обновление.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+88"/>
-        <location line="+186"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+72"/>
+        <location line="+173"/>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+27"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+8"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+26"/>
@@ -9554,7 +9554,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Неверный транспортный код. Невозможно активировать новую карту.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationAgreement.cpp" line="-439"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="-410"/>
         <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+92"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="-18"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-101"/>
@@ -9709,7 +9709,7 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
         <translation>Хотите прервать повторную сертификацию?</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+214"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+185"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+1"/>
         <source>Możesz wstrzymać bieżący proces i powrócić potem z podpisanym wnioskiem.</source>
         <translation>Вы можете приостановить текущий процесс и вернуться позже с подписанным заявлением.</translation>
@@ -9721,24 +9721,22 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
         <translation>Процесс приостановлен.</translation>
     </message>
     <message>
-        <location line="-214"/>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+138"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+224"/>
         <source>Uruchom wtedy program MORVELAN Konfiguracja tolvo i skonfiguruj swój podpis</source>
         <translation>Тогда запустите программу MORVELAN Конфигурация tolvo и настройте свою подпись</translation>
     </message>
     <message>
-        <location line="-10"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="-195"/>
         <source>Wystąpił błąd podczas weryfikacji podpisów!</source>
         <translation>При проверке подписей произошла ошибка!</translation>
     </message>
     <message>
-        <location line="+12"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+1"/>
         <source>Uruchom wtedy ponownie program MORVELAN Odnowienie certyfikatu i pobierz swój certyfikat z serwera</source>
         <translation>Тогда снова запустите программу MORVELAN Обновление сертификата и загрузите свой сертификат с сервера</translation>
     </message>
     <message>
-        <location line="+218"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+201"/>
         <source>Plik powinien być w formacie PDF!</source>
         <translation>Файл должен быть в формате PDF!</translation>
     </message>
@@ -9763,31 +9761,28 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
         <translation> подписей!</translation>
     </message>
     <message>
-        <location line="-297"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+3"/>
         <source>Wniosek jest w trakcie weryfikacji. Zostaniesz powiadomiony mailem, gdy weryfikacja się zakończy i zostanie wystawiony certyfikat</source>
         <translation>Заявление проверяется. Вы получите уведомление по электронной почте, когда проверка завершится и сертификат будет выдан</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+37"/>
+        <location line="-67"/>
         <source>Proces recertyfikacji zakończył się sukcesem, jednak nagranie certyfikatu na kartę zostało anulowane. Aby nagrać certyfikat pobierz go z serwera.</source>
         <translation>Повторная сертификация прошла успешно, но запись сертификата на карту отменена. Чтобы записать сертификат, загрузите его с сервера.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+8"/>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+7"/>
+        <location line="+77"/>
         <source>Nowy certyfikat tolvo został wystawiony.</source>
         <translation>Новый сертификат tolvo выдан.</translation>
     </message>
     <message>
-        <location line="+2"/>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+1"/>
+        <location line="+1"/>
         <source>Teraz możesz skonfigurować program MORVELAN do używania Twojego nowego certyfikatu. Za chwilę zostanie uruchomiony w tym celu program MORVELAN Konfiguracja tolvo, &#xa0;wybierz polecenie&#xa0;Aktywacja i postępuj zgodnie z instrukcją wyświetlaną przez program.</source>
         <translation>Теперь вы можете настроить MORVELAN для использования нового сертификата. Для этого сейчас будет запущена программа MORVELAN Конфигурация tolvo, &#xa0;выберите команду&#xa0;Активация и следуйте инструкциям программы.</translation>
     </message>
     <message>
-        <location line="-14"/>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+14"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="-272"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-63"/>
         <source>Nowy certyfikat został poprawnie wystawiony i zainstalowany na Twojej karcie.</source>
         <translation>Новый сертификат успешно выдан и установлен на вашей карте.</translation>
     </message>

@@ -9360,8 +9360,8 @@ chcę go zapisać na karcie</source>
         <translation>Вставте картку із сертифікатом для поновлення, на якій було розпочато поновлення.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+88"/>
-        <location line="+186"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+72"/>
+        <location line="+173"/>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+27"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+8"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+26"/>
@@ -9554,7 +9554,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Неправильний транспортний код. Не вдається активувати нову картку.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationAgreement.cpp" line="-439"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="-410"/>
         <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+92"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="-18"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-101"/>
@@ -9709,7 +9709,7 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
         <translation>Бажаєте перервати повторну сертифікацію?</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+214"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+185"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+1"/>
         <source>Możesz wstrzymać bieżący proces i powrócić potem z podpisanym wnioskiem.</source>
         <translation>Ви можете призупинити поточний процес і повернутися пізніше з підписаною заявою.</translation>
@@ -9721,24 +9721,22 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
         <translation>Процес призупинено.</translation>
     </message>
     <message>
-        <location line="-214"/>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+138"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+224"/>
         <source>Uruchom wtedy program MORVELAN Konfiguracja tolvo i skonfiguruj swój podpis</source>
         <translation>Тоді запустіть програму MORVELAN Конфігурація tolvo і налаштуйте свій підпис</translation>
     </message>
     <message>
-        <location line="-10"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="-195"/>
         <source>Wystąpił błąd podczas weryfikacji podpisów!</source>
         <translation>Під час перевірки підписів сталася помилка!</translation>
     </message>
     <message>
-        <location line="+12"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+1"/>
         <source>Uruchom wtedy ponownie program MORVELAN Odnowienie certyfikatu i pobierz swój certyfikat z serwera</source>
         <translation>Тоді знову запустіть програму MORVELAN Поновлення сертифіката і завантажте свій сертифікат із сервера</translation>
     </message>
     <message>
-        <location line="+218"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+201"/>
         <source>Plik powinien być w formacie PDF!</source>
         <translation>Файл має бути у форматі PDF!</translation>
     </message>
@@ -9763,31 +9761,28 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
         <translation> підписів!</translation>
     </message>
     <message>
-        <location line="-297"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+3"/>
         <source>Wniosek jest w trakcie weryfikacji. Zostaniesz powiadomiony mailem, gdy weryfikacja się zakończy i zostanie wystawiony certyfikat</source>
         <translation>Заява перевіряється. Ви отримаєте повідомлення електронною поштою, коли перевірку буде завершено і сертифікат буде видано</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+37"/>
+        <location line="-67"/>
         <source>Proces recertyfikacji zakończył się sukcesem, jednak nagranie certyfikatu na kartę zostało anulowane. Aby nagrać certyfikat pobierz go z serwera.</source>
         <translation>Повторна сертифікація пройшла успішно, але запис сертифіката на картку скасовано. Щоб записати сертифікат, завантажте його із сервера.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+8"/>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+7"/>
+        <location line="+77"/>
         <source>Nowy certyfikat tolvo został wystawiony.</source>
         <translation>Новий сертифікат tolvo видано.</translation>
     </message>
     <message>
-        <location line="+2"/>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+1"/>
+        <location line="+1"/>
         <source>Teraz możesz skonfigurować program MORVELAN do używania Twojego nowego certyfikatu. Za chwilę zostanie uruchomiony w tym celu program MORVELAN Konfiguracja tolvo, &#xa0;wybierz polecenie&#xa0;Aktywacja i postępuj zgodnie z instrukcją wyświetlaną przez program.</source>
         <translation>Тепер ви можете налаштувати MORVELAN для використання нового сертифіката. Для цього за мить буде запущено програму MORVELAN Конфігурація tolvo, &#xa0;виберіть команду&#xa0;Активація і дотримуйтесь інструкцій програми.</translation>
     </message>
     <message>
-        <location line="-14"/>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+14"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="-272"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-63"/>
         <source>Nowy certyfikat został poprawnie wystawiony i zainstalowany na Twojej karcie.</source>
         <translation>Новий сертифікат успішно видано і встановлено на вашій картці.</translation>
     </message>

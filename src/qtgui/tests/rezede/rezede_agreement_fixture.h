@@ -26,6 +26,7 @@
 #include "MailDialog.h"
 #include "RezedeTolvoActivationDialog.h"
 #include "RezedeificationForeignCaDialog.h"
+#include "RezedeificationParametersDialog.h"
 #include "cardservice/InformationDialog.h"
 #include "cardservice/RezedeificationLogger.h"
 #include "cardservice/cardsvc_fixture.h"
@@ -320,11 +321,15 @@ protected:
   // Answers every dialog of a run by `a`; each one is noted in `told` and shot.
   std::unique_ptr<guitest::ModalAnswerer> answer(const Answers& a)
   {
+    fullFlow = false;
     return std::make_unique<guitest::ModalAnswerer>([this, a](QWidget* w) {
       shots.shoot(w, QString::fromLatin1(w->metaObject()->className()));
       if (auto* box = qobject_cast<QMessageBox*>(w)) {
         told.push_back("box:" + box->text().toStdString());
-        QAbstractButton* b = box->button(a.question);
+        // The full renewal, started again, is cancelled at its first step.
+        const bool cancelFullFlow =
+            fullFlow && box->text() == QStringLiteral("Czy chcesz anulować recertyfikację?");
+        QAbstractButton* b = box->button(cancelFullFlow ? QMessageBox::Yes : a.question);
         if (b == nullptr)
           b = box->button(QMessageBox::Ok);
         if (b != nullptr)
@@ -357,6 +362,13 @@ protected:
         }
         chooser->findChild<QLineEdit*>(QStringLiteral("fileLineEdit"))->setText(a.file);
         later(chooser, [chooser] { chooser->findChild<QToolButton*>(QStringLiteral("nextButton"))->click(); });
+        return;
+      }
+      if (auto* parameters = qobject_cast<RezedeificationParametersDialog*>(w)) {
+        // The first step of the full renewal: the resumed one fell back.
+        told.push_back("full flow");
+        fullFlow = true;
+        parameters->reject();
         return;
       }
       if (auto* contact = qobject_cast<MailDialog*>(w)) {
@@ -477,6 +489,7 @@ protected:
   std::vector<std::string> told;
   bool contactClosed = false;
   bool summaryClosed = false;
+  bool fullFlow = false;  // the full renewal has started
   guitest::StepShots shots;
   std::size_t logStart = 0;
   QTextCodec* savedCodec = nullptr;

@@ -357,6 +357,7 @@ TEST_F(RezedeAgreementResume, FallsBackToTheFullFlow)
     SCOPED_TRACE("declined");
     Answers a;
     EXPECT_EQ("Anulowano operację.", resume(a));
+    EXPECT_TRUE(contains(toldText(), "full flow")) << toldText();
     EXPECT_TRUE(requests("getRezedeificationContractData").empty());
     EXPECT_EQ(0, verifyOnlyMath());
   }
@@ -369,6 +370,7 @@ TEST_F(RezedeAgreementResume, FallsBackToTheFullFlow)
     EXPECT_EQ("Anulowano operację.", resume(a));
     EXPECT_EQ(1u, requests("getRezedeificationContractData").size());
     EXPECT_TRUE(contains(toldText(), "box:Nie znaleziono żadnego tokenu dla wybranego wniosku!")) << toldText();
+    EXPECT_TRUE(contains(toldText(), "full flow")) << toldText();
     EXPECT_FALSE(contains(toldText(), "contact")) << toldText();
     EXPECT_TRUE(requests("recertify").empty());
     EXPECT_EQ(0, verifyOnlyMath());

@@ -216,6 +216,9 @@ TEST_F(RezedeCodeProgram, OpensASessionInTheProgram)
   SUITE_NEED_PROGRAM("openssl", "openssl");
   svctest::DoubleOptions o;
   o.script["getRezedeificationParameters"] = "version:3.9.26.31";
+  // The renewal's first service call after its parameters refuses: the
+  // renewal ends there with the service's reason.
+  o.script["getSupportedCardsV2"] = "fault:e=OPERATION_ERROR/ Brak listy kart.";
   svctest::ServiceDouble service(REZEDE_SERVICE_DOUBLE, o);
   ASSERT_NE(0, service.port);
   suitetest::ScratchDir userHome;
@@ -269,15 +272,31 @@ TEST_F(RezedeCodeProgram, OpensASessionInTheProgram)
   const std::vector<std::string> both = waitWindows(2);
   ASSERT_EQ(2u, both.size()) << "no code dialog came up";
   const std::string dialog = both[0] == main ? both[1] : both[0];
-  suitetest::runCommand("xdotool windowfocus " + dialog + " 2>&1; sleep 0.3; xdotool type --delay 20 UNQUAL-E2E 2>&1;"
+  suitetest::runCommand("xdotool windowfocus " + dialog + " 2>&1; sleep 0.3; xdotool type --delay 20 RC-E2E 2>&1;"
                         " xdotool key Tab 2>&1; xdotool type --delay 20 POK7 2>&1");
   shots.shoot(nullptr, QStringLiteral("code-typed"));
   suitetest::runCommand("xdotool key Return 2>&1");
-  // The session opens and the renewal runs; what it ends with comes in a
-  // box of its own, and once that is closed the window is back on its start
-  // page alone.
+  // The session opens (a foreign authority's, as the double answers) and
+  // the renewal asks whether a signed application is at hand: Return takes
+  // the default, No. Then its parameters; Return goes on.
   for (int i = 0; i < 200 && service.lines("REQUEST openRezedeSessionNew").empty(); ++i)
     QThread::msleep(100);
+  const std::vector<std::string> withQuestion = waitWindows(2);
+  ASSERT_EQ(2u, withQuestion.size()) << "no question came up";
+  const std::string question = withQuestion[0] == main ? withQuestion[1] : withQuestion[0];
+  shots.shoot(nullptr, QStringLiteral("signed-application-question"));
+  suitetest::runCommand("xdotool windowfocus " + question + " 2>&1; sleep 0.3; xdotool key Return 2>&1");
+  QThread::msleep(1000);
+  const std::vector<std::string> withParameters = waitWindows(2);
+  ASSERT_EQ(2u, withParameters.size()) << "no parameters came up";
+  const std::string parameters = withParameters[0] == main ? withParameters[1] : withParameters[0];
+  shots.shoot(nullptr, QStringLiteral("parameters"));
+  suitetest::runCommand("xdotool windowfocus " + parameters + " 2>&1; sleep 0.3; xdotool key Return 2>&1");
+  // What the renewal ends with comes in a box of its own, and once that is
+  // closed the window is back on its start page alone.
+  for (int i = 0; i < 200 && service.lines("REQUEST getSupportedCardsV2").empty(); ++i)
+    QThread::msleep(100);
+  QThread::msleep(500);
   const std::vector<std::string> withBox = waitWindows(2);
   ASSERT_EQ(2u, withBox.size()) << "no box told the renewal's end";
   const std::string box = withBox[0] == main ? withBox[1] : withBox[0];
@@ -287,14 +306,14 @@ TEST_F(RezedeCodeProgram, OpensASessionInTheProgram)
   shots.shoot(nullptr, QStringLiteral("session-opened"));
   const std::vector<std::string> sent = service.lines("REQUEST openRezedeSessionNew");
   ASSERT_EQ(1u, sent.size());
-  EXPECT_EQ(" rezedeCode=UNQUAL-E2E partnerName=POK7", sent[0]);
-  EXPECT_EQ("path=/ws/rezede action=urn:openRezedeSessionNew", service.lines("HTTP ").back());
+  EXPECT_EQ(" rezedeCode=RC-E2E partnerName=POK7", sent[0]);
+  EXPECT_EQ("path=/ws/rezede action=urn:getSupportedCardsV2", service.lines("HTTP ").back());
   suitetest::runCommand("xdotool windowfocus " + main + " 2>&1; sleep 0.3; xdotool key Escape 2>&1");
   ASSERT_TRUE(program.waitForFinished(30000));
   EXPECT_EQ(0, program.exitCode());
   const std::string log = suitetest::readFile<std::string>(userHome.file("MVRezedeificationLogs.txt"));
   EXPECT_NE(std::string::npos,
-            log.find("RezedeificationManager  m_serviceConnector.openSession() return sessionID: sess-UNQUAL-E2E"))
+            log.find("RezedeificationManager  m_serviceConnector.openSession() return sessionID: sess-RC-E2E"))
       << log;
   EXPECT_NE(std::string::npos, log.find("RezedeificationManager::deinit(). END"));
 }

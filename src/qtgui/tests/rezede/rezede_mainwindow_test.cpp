@@ -37,6 +37,7 @@
 #include "rezede/MailDialog.h"
 #include "rezede/RezedeMainWindow.h"
 #include "rezede/RezedeificationCodeDialog.h"
+#include "rezede/RezedeificationParametersDialog.h"
 #include "rezede_manager_fixture.h"
 #include "src/src/config/univcfgmgr.h"
 #include "suite_cli.h"
@@ -254,6 +255,29 @@ TEST_F(WizWindowLanguage, RefusedVersionWarnsAndStaysPolish)
 
 class WizWindowRenewal : public WizWindowTest {};
 
+// The renewal a session starts is cancelled at its first steps: No to
+// resuming a signed application (the double's session is a foreign
+// authority's), the parameters dialog closed, the cancel question answered
+// Yes. True when `w` was one of them.
+bool cancelTheRenewal(QWidget* w)
+{
+  if (auto* parameters = qobject_cast<RezedeificationParametersDialog*>(w)) {
+    parameters->reject();
+    return true;
+  }
+  auto* box = qobject_cast<QMessageBox*>(w);
+  if (box == nullptr)
+    return false;
+  if (box->text().startsWith(QString::fromUtf8("Czy kontynuujesz rozpoczęty wcześniej proces"))) {
+    box->button(QMessageBox::No)->click();
+    return true;
+  }
+  if (box->text() != QString::fromUtf8("Czy chcesz anulować recertyfikację?"))
+    return false;
+  box->button(QMessageBox::Yes)->click();
+  return true;
+}
+
 // A cancelled code dialog is told in a warning over the window; a session
 // that opens runs the renewal, whose exception comes in the critical box
 // (no parent, the window's title) under the arrow. Both end on the start page.
@@ -288,8 +312,12 @@ TEST_F(WizWindowRenewal, CancelAndTheRenewalsExceptionAreTold)
     std::vector<Seen> seen;
     int codeDialogs = 0;
     View during{};
+    std::vector<guitest::SeenBox> boxes;
     guitest::ModalAnswerer answerer([&](QWidget* w) {
+      if (cancelTheRenewal(w))
+        return;
       if (auto* box = qobject_cast<QMessageBox*>(w)) {
+        boxes.push_back({box->windowTitle(), box->text()});
         const QCursor* c = QApplication::overrideCursor();
         seen.push_back({box->icon(), box->parentWidget(), c != nullptr && c->shape() == Qt::ArrowCursor});
         EXPECT_EQ(Qt::PlainText, box->textFormat());
@@ -314,9 +342,9 @@ TEST_F(WizWindowRenewal, CancelAndTheRenewalsExceptionAreTold)
     EXPECT_FALSE(during.title || during.language || during.install);
     EXPECT_TRUE(during.rezede);
     EXPECT_EQ(QStringLiteral("Trwa procedura odnowienia certyfikatu"), during.rezedeText);
-    ASSERT_EQ(1u, answerer.boxes.size());
-    EXPECT_EQ(QString::fromUtf8("Anulowano operację."), answerer.boxes[0].text);
-    EXPECT_EQ(QString::fromUtf8(r.boxTitle), answerer.boxes[0].title);
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(QString::fromUtf8("Anulowano operację."), boxes[0].text);
+    EXPECT_EQ(QString::fromUtf8(r.boxTitle), boxes[0].title);
     ASSERT_EQ(1u, seen.size());
     EXPECT_EQ(r.icon, seen[0].icon);
     EXPECT_EQ(r.parentIsWindow ? window.get() : nullptr, seen[0].parent);
@@ -351,8 +379,12 @@ TEST_F(WizWindowRenewal, ACodeRefusedThreeTimesAsksFourTimes)
   guitest::StepShots shots;
   std::vector<bool> pokShown;
   std::vector<View> views;
+  std::vector<guitest::SeenBox> boxes;
   guitest::ModalAnswerer answerer([&](QWidget* w) {
+    if (cancelTheRenewal(w))
+      return;
     if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      boxes.push_back({box->windowTitle(), box->text()});
       box->accept();
       return;
     }
@@ -385,11 +417,11 @@ TEST_F(WizWindowRenewal, ACodeRefusedThreeTimesAsksFourTimes)
   EXPECT_EQ((std::vector<std::string>{"openRezedeSessionNew rezedeCode=RC-OK-4 partnerName="}),
             requests("openRezedeSessionNew"));
   // The three reasons, then the renewal's end.
-  ASSERT_EQ(4u, answerer.boxes.size());
+  ASSERT_EQ(4u, boxes.size());
   for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(QString::fromUtf8("Wystąpił błąd podczas recertyfikacji! Sesja wygasła."), answerer.boxes[i].text);
-  EXPECT_EQ(QString::fromUtf8("Anulowano operację."), answerer.boxes[3].text);
-  EXPECT_EQ(QString::fromUtf8("Tytuł błędów"), answerer.boxes[3].title);
+    EXPECT_EQ(QString::fromUtf8("Wystąpił błąd podczas recertyfikacji! Sesja wygasła."), boxes[i].text);
+  EXPECT_EQ(QString::fromUtf8("Anulowano operację."), boxes[3].text);
+  EXPECT_EQ(QString::fromUtf8("Tytuł błędów"), boxes[3].title);
   // One return to the start page: after the renewal only.
   const std::string log = logText();
   std::size_t deinits = 0;
