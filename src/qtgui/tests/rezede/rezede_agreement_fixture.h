@@ -185,25 +185,8 @@ protected:
     certificate = std::make_unique<svctest::ServiceDouble>(CERTIFICATE_SERVICE_DOUBLE);
     ASSERT_NE(0, rezede->port);
     ASSERT_NE(0, certificate->port);
-    rezedetest::ProfileSpec p("Karta");
-    p.module = cardtest::kSoftHsm;
-    p.moduleList = cardtest::kSoftHsm;
-    rezedetest::writeProfiles(home.file(""), {p});
-    rezedetest::SettingsSpec s(false, "Karta");
-    s.tlsCertPath = tlspeer::sessionPki().file("root.pem");
-    rezedetest::writeSettings(s);
-    gui = std::make_unique<GuiCtx>();
-    {
-      guitest::ModalAnswerer boxes;
-      ASSERT_TRUE(gui->init());
-    }
-    ConfManager& c = *gui->confManager();
-    c.GuiHelpLine = svctest::kHelpLine;
-    c.GuiRezedeificationHost = rezede->url("ws/rezede");
-    c.GuiRezedeificationHostCertificateService = certificate->url("ws/certificate");
-    c.GuiRezedeificationHostNonQual = rezede->url("ws/rezede-nq");
-    c.GuiRezedeificationHostNonQualCertificateService = certificate->url("ws/certificate-nq");
-    c.DontUseNativeFileDialogs = true;
+    gui = rezedetest::contextOnDoubles(home.file(""), cardtest::kSoftHsm, cardtest::kSoftHsm, *rezede, *certificate);
+    ASSERT_NE(nullptr, gui);
     manager = std::make_unique<RezedeificationManager>(gui.get());
     ASSERT_TRUE(manager->init());
     manager->m_isRezedeForeignCa = true;

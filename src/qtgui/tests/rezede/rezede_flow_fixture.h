@@ -309,25 +309,9 @@ protected:
     certificate = std::make_unique<svctest::ServiceDouble>(CERTIFICATE_SERVICE_DOUBLE, c);
     ASSERT_NE(0, rezede->port);
     ASSERT_NE(0, certificate->port);
-    rezedetest::ProfileSpec p("Karta");
-    p.module = modulePath;
-    p.moduleList = modules.empty() ? modulePath : modules;
-    rezedetest::writeProfiles(home.file(""), {p});
-    rezedetest::SettingsSpec s(false, "Karta");
-    s.tlsCertPath = tlspeer::sessionPki().file("root.pem");
-    rezedetest::writeSettings(s);
-    gui = std::make_unique<GuiCtx>();
-    {
-      guitest::ModalAnswerer boxes;
-      ASSERT_TRUE(gui->init());
-    }
-    ConfManager& conf = *gui->confManager();
-    conf.GuiHelpLine = svctest::kHelpLine;
-    conf.GuiRezedeificationHost = rezede->url("ws/rezede");
-    conf.GuiRezedeificationHostCertificateService = certificate->url("ws/certificate");
-    conf.GuiRezedeificationHostNonQual = rezede->url("ws/rezede-nq");
-    conf.GuiRezedeificationHostNonQualCertificateService = certificate->url("ws/certificate-nq");
-    conf.DontUseNativeFileDialogs = true;
+    gui = rezedetest::contextOnDoubles(home.file(""), modulePath, modules.empty() ? modulePath : modules, *rezede,
+                                       *certificate);
+    ASSERT_NE(nullptr, gui);
     manager = std::make_unique<RezedeificationManager>(gui.get());
     {
       guitest::ModalAnswerer boxes;

@@ -136,25 +136,8 @@ protected:
     certificate = std::make_unique<svctest::ServiceDouble>(CERTIFICATE_SERVICE_DOUBLE, certOptions);
     ASSERT_NE(0, rezede->port);
     ASSERT_NE(0, certificate->port);
-    rezedetest::ProfileSpec p("Karta");
-    p.module = cardtest::kSoftHsm;
-    p.moduleList = modules;
-    rezedetest::writeProfiles(home.file(""), {p});
-    rezedetest::SettingsSpec s(false, "Karta");
-    s.tlsCertPath = tlspeer::sessionPki().file("root.pem");
-    rezedetest::writeSettings(s);
-    gui = std::make_unique<GuiCtx>();
-    {
-      guitest::ModalAnswerer boxes;
-      ASSERT_TRUE(gui->init());
-    }
-    ConfManager& c = *gui->confManager();
-    c.GuiHelpLine = svctest::kHelpLine;
-    c.GuiRezedeificationHost = rezede->url("ws/rezede");
-    c.GuiRezedeificationHostCertificateService = certificate->url("ws/certificate");
-    c.GuiRezedeificationHostNonQual = rezede->url("ws/rezede-nq");
-    c.GuiRezedeificationHostNonQualCertificateService = certificate->url("ws/certificate-nq");
-    c.DontUseNativeFileDialogs = true;
+    gui = rezedetest::contextOnDoubles(home.file(""), cardtest::kSoftHsm, modules, *rezede, *certificate);
+    ASSERT_NE(nullptr, gui);
     manager = std::make_unique<RezedeificationManager>(gui.get());
     manager->m_newCardKnownPin = QString::fromLatin1(kPin);
     manager->m_oldCardKnownPin = QString::fromLatin1(kPin);

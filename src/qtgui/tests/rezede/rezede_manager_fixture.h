@@ -36,6 +36,40 @@ inline std::string labelTexts(QWidget* w)
   return out;
 }
 
+// The application context of a renewal against the services' doubles: the
+// signing profile "Karta" over `module` (modules listed: `moduleList`), the
+// settings with the session PKI's root, the context started (its boxes
+// answered) and every service address on the doubles; null when the start
+// failed.
+inline std::unique_ptr<GuiCtx> contextOnDoubles(const std::string& home, const std::string& module,
+                                                const std::string& moduleList, const svctest::ServiceDouble& rezede,
+                                                const svctest::ServiceDouble& certificate)
+{
+  ProfileSpec p("Karta");
+  p.module = module;
+  p.moduleList = moduleList;
+  writeProfiles(home, {p});
+  SettingsSpec s(false, "Karta");
+  s.tlsCertPath = tlspeer::sessionPki().file("root.pem");
+  writeSettings(s);
+  auto gui = std::make_unique<GuiCtx>();
+  {
+    guitest::ModalAnswerer boxes;
+    if (!gui->init()) {
+      ADD_FAILURE() << "the application context did not start";
+      return nullptr;
+    }
+  }
+  ConfManager& c = *gui->confManager();
+  c.GuiHelpLine = svctest::kHelpLine;
+  c.GuiRezedeificationHost = rezede.url("ws/rezede");
+  c.GuiRezedeificationHostCertificateService = certificate.url("ws/certificate");
+  c.GuiRezedeificationHostNonQual = rezede.url("ws/rezede-nq");
+  c.GuiRezedeificationHostNonQualCertificateService = certificate.url("ws/certificate-nq");
+  c.DontUseNativeFileDialogs = true;
+  return gui;
+}
+
 class RezedeEngineTest : public guitest::GuiTest {
 protected:
   void SetUp() override
