@@ -268,6 +268,13 @@ if(TARGET libpkcs15)
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endif()
 
+# cardsim's IAS-ECC card profiles on its line protocol.
+add_test(NAME cardsim_ias_profiles COMMAND sh ${_sc}/cardsim/cardsim_ias_profiles.sh $<TARGET_FILE:cardsim>)
+set_tests_properties(cardsim_ias_profiles PROPERTIES TIMEOUT 120)
+if(TARGET suite_tests)
+  add_dependencies(suite_tests cardsim)
+endif()
+
 # The pcscd programs declare what they need from outside (suite_need.h).
 suite_test_support(pcscd_vpcd_smoke pcscd_vpcd_scp02 pcscd_vpcd_globalplatform pcscd_vpcd_iasecc pcscd_vpcd_classic
   pcscd_vpcd_pkcs15_read pcscd_vpcd_pkcs15_card pcscd_vpcd_pkcs15_lists pcscd_vpcd_pkcs15_economy

@@ -422,7 +422,7 @@ IasCard::IasCard(int model) : m_atr(ModelAtr(model)), m_model(model)
   mf.fid = 0x3F00;
   mf.df = true;
   mf.type = 0x38;
-  m_files[0x3F00] = mf;
+  m_files[kMfKey] = mf;
   m_pins[kUserPin] = Pin{UserPin(), 3, 3, false};
   m_pins[kPuk] = Pin{PukValue(), 5, 5, false};
   if (model == kModelPersonalised || model == kModelNotActivated)
@@ -439,30 +439,74 @@ IasCard::IasCard(int model) : m_atr(ModelAtr(model)), m_model(model)
   }
 }
 
-void IasCard::AddFileUnder(unsigned int parent, unsigned int fid, const Bytes& content, bool df)
+IasCard::FileKey IasCard::DirByFid(unsigned int fid) const
+{
+  if (fid == 0x3F00)
+    return kMfKey;
+  // Every path starts at 3F00, so a deeper key is always the larger: the
+  // smallest match is the one nearest the master file.
+  FileKey best = 0;
+  for (const auto& f : m_files)
+    if (f.second.df && f.second.fid == fid && (best == 0 || f.first < best))
+      best = f.first;
+  return best;
+}
+
+IasCard::FileKey IasCard::PutFile(FileKey dir, unsigned int fid, const Bytes& content, bool df)
 {
   File f;
   f.fid = fid;
-  f.parent = parent;
   f.df = df;
   f.type = df ? 0x38 : 0x01;
   f.size = static_cast<unsigned int>(content.size());
   f.data = content;
-  m_files[fid] = f;
+  const FileKey key = Child(dir, fid);
+  m_files[key] = f;
+  return key;
+}
+
+void IasCard::AddFileUnder(unsigned int parent, unsigned int fid, const Bytes& content, bool df)
+{
+  const FileKey dir = DirByFid(parent);
+  if (dir == 0 || !TakesChildren(dir)) {
+    std::fprintf(stderr, "cardsim: no directory %04X for file %04X\n", parent, fid);
+    return;
+  }
+  PutFile(dir, fid, content, df);
+}
+
+namespace {
+
+const Bytes& pkcs15Aid()
+{
+  static const Bytes aid{0xA0, 0x00, 0x00, 0x00, 0x63, 0x50, 0x4B, 0x43, 0x53, 0x2D, 0x31, 0x35};
+  return aid;
+}
+
+// One EF.DIR record: the application's DF name, label and path, and the
+// maker's profile 1.3.6.1.4.1.32473.9.2.7.1.
+Bytes dirRecord(const Bytes& aid, const std::string& label, unsigned int df)
+{
+  const Bytes profile{0x2B, 0x06, 0x01, 0x04, 0x01, 0x81, 0xFD, 0x59, 0x09, 0x02, 0x07, 0x01};
+  const Bytes path{0x3F, 0x00, static_cast<unsigned char>(df >> 8), static_cast<unsigned char>(df)};
+  return tlv(0x61, cat({tlv(0x4F, aid), tlv(0x50, Bytes(label.begin(), label.end())), tlv(0x51, path),
+                        tlv(0x73, tlv(0x06, profile))}));
+}
+
+}  // namespace
+
+const Bytes& IasCard::SecondApplicationAid()
+{
+  // The ISO 7816-15 base name and "KARVEN": the name our personalisation
+  // gives an application when the PKCS#15 name is taken.
+  static const Bytes aid{0xE8, 0x28, 0xBD, 0x08, 0x0F, 'K', 'A', 'R', 'V', 'E', 'N'};
+  return aid;
 }
 
 void IasCard::Personalise()
 {
-  const Bytes p15Aid{0xA0, 0x00, 0x00, 0x00, 0x63, 0x50, 0x4B, 0x43, 0x53, 0x2D, 0x31, 0x35};
-  const Bytes label{'K', 'A', 'R', 'V', 'E', 'N'};
-  // 1.3.6.1.4.1.32473.9.2.7.1, the maker's profile.
-  const Bytes profile{0x2B, 0x06, 0x01, 0x04, 0x01, 0x81, 0xFD, 0x59, 0x09, 0x02, 0x07, 0x01};
-  AddFileUnder(0x3F00, 0x2F00,
-               tlv(0x61, cat({tlv(0x4F, p15Aid), tlv(0x50, label), tlv(0x51, Bytes{0x3F, 0x00, 0x50, 0x15}),
-                              tlv(0x73, tlv(0x06, profile))})),
-               false);
-  AddFileUnder(0x3F00, 0x5015, {}, true);
-  m_files[0x5015].data = p15Aid;
+  PutFile(kMfKey, 0x2F00, dirRecord(pkcs15Aid(), "KARVEN", 0x5015), false);
+  m_files[PutFile(kMfKey, 0x5015, {}, true)].data = pkcs15Aid();
   WriteTokenInfo(true, {}, 0);
   // The key the module's default AES set holds, unless the environment
   // names another one as "CIPHER:HEX" (CARDSIM_IAS_SM_KEY).
@@ -479,7 +523,21 @@ void IasCard::Personalise()
   GpFromEnvironment();
 }
 
-void IasCard::WriteTokenInfo(bool smKey, const Bytes& dhParams, unsigned char dhRef)
+void IasCard::AddSecondApplication()
+{
+  const FileKey dir = Child(kMfKey, 0x2F00);
+  const FileKey app = Child(kMfKey, 0x5016);
+  if (m_files.count(dir) == 0 || m_files.count(app) != 0)
+    return;  // not a personalised card, or added already
+  File& records = m_files[dir];
+  records.data = cat({records.data, dirRecord(SecondApplicationAid(), "KARVEN 2", 0x5016)});
+  records.size = static_cast<unsigned int>(records.data.size());
+  m_files[PutFile(kMfKey, 0x5016, {}, true)].data = SecondApplicationAid();
+  WriteTokenInfo(true, {}, 0, app);
+  m_pins[kSecondUserPin] = Pin{UserPin(), 3, 3, false};
+}
+
+void IasCard::WriteTokenInfo(bool smKey, const Bytes& dhParams, unsigned char dhRef, FileKey app)
 {
   // TokenInfo: serial 0A0B0C0D0E0F1011, the maker, loginRequired; seInfo
   // names the crypt key (the secure-messaging key) and supportedAlgorithms
@@ -500,12 +558,11 @@ void IasCard::WriteTokenInfo(bool smKey, const Bytes& dhParams, unsigned char dh
     algorithms = cat({algorithms, tlv(0x30, cat({tlv(0x02, Bytes{0x02}), tlv(0x02, Bytes{0x31}), dhParams,
                                                  tlv(0x03, Bytes{0x07, 0x80}), tlv(0x06, x942),
                                                  tlv(0x02, Bytes{dhRef})}))});
-  AddFileUnder(0x5015, 0x5032,
-               tlv(0x30, cat({tlv(0x02, Bytes{0x00}),
-                              tlv(0x04, Bytes{0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11}),
-                              tlv(0x0C, Bytes(maker.begin(), maker.end())), tlv(0x03, Bytes{0x06, 0x40}),
-                              entries.empty() ? Bytes() : tlv(0x30, entries), tlv(0xA2, algorithms)})),
-               false);
+  PutFile(app, 0x5032,
+          tlv(0x30, cat({tlv(0x02, Bytes{0x00}), tlv(0x04, Bytes{0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11}),
+                         tlv(0x0C, Bytes(maker.begin(), maker.end())), tlv(0x03, Bytes{0x06, 0x40}),
+                         entries.empty() ? Bytes() : tlv(0x30, entries), tlv(0xA2, algorithms)})),
+          false);
 }
 
 void IasCard::SetDhParameters(const Bytes& x942Params, unsigned char reference, bool withSmKey)
@@ -655,7 +712,7 @@ Bytes IasCard::Protected(const Bytes& apdu)
 void IasCard::Reset()
 {
   m_selected = m_defaultSelected ? SEL_APPLET : SEL_NONE;
-  m_curDf = 0x3F00;
+  m_curDf = kMfKey;
   m_curEf = 0;
   for (auto& p : m_pins)
     p.second.verified = false;
@@ -673,19 +730,30 @@ void IasCard::Reset()
 
 void IasCard::AddFile(unsigned int fid, const Bytes& content)
 {
-  File f;
-  f.fid = fid;
-  f.parent = 0x3F00;
-  f.type = 0x01;
-  f.size = static_cast<unsigned int>(content.size());
-  f.data = content;
-  m_files[fid] = f;
+  PutFile(kMfKey, fid, content, false);
 }
 
 IasCard::Bytes IasCard::FileContent(unsigned int fid) const
 {
-  auto it = m_files.find(fid);
-  return it == m_files.end() ? Bytes() : it->second.data;
+  const File* best = nullptr;
+  FileKey bestKey = 0;
+  for (const auto& f : m_files)
+    if (f.second.fid == fid && (best == nullptr || f.first < bestKey)) {
+      best = &f.second;
+      bestKey = f.first;
+    }
+  return best == nullptr ? Bytes() : best->data;
+}
+
+IasCard::Bytes IasCard::FileAt(std::initializer_list<unsigned int> path) const
+{
+  if (path.size() == 0 || path.size() > 4 || *path.begin() != 0x3F00)
+    return {};
+  FileKey key = kMfKey;
+  for (auto it = path.begin() + 1; it != path.end(); ++it)
+    key = Child(key, *it);
+  auto f = m_files.find(key);
+  return f == m_files.end() ? Bytes() : f->second.data;
 }
 
 unsigned int IasCard::PinTries(unsigned char reference) const
@@ -715,29 +783,29 @@ Bytes IasCard::SelectFile(unsigned char p1, unsigned char p2, const Bytes& data)
     fids.push_back(static_cast<unsigned int>(data[i] << 8 | data[i + 1]));
   if (data.size() % 2 != 0 || (fids.empty() && p1 != 0x09))
     return sw(0x6A87);
-  unsigned int target = 0;
+  FileKey target = 0;
   if (p1 == 0x00 && fids.size() == 1 && fids[0] == 0x3F00) {
     if (!m_mf)
       return sw(0x6A82);
-    target = 0x3F00;
+    target = kMfKey;
   } else if (p1 == 0x00 || p1 == 0x02) {
+    // A file of the current directory.
     if (fids.size() != 1)
       return sw(0x6A87);
-    auto it = m_files.find(fids[0]);
-    if (!m_mf || it == m_files.end() || it->second.parent != m_curDf)
+    if (!m_mf || !TakesChildren(m_curDf) || m_files.count(Child(m_curDf, fids[0])) == 0)
       return sw(0x6A82);
-    target = fids[0];
+    target = Child(m_curDf, fids[0]);
   } else if (p1 == 0x08 || p1 == 0x09) {
     if (!m_mf)
       return sw(0x6A82);
-    unsigned int df = (p1 == 0x08 || (!fids.empty() && fids[0] == 0x3F00)) ? 0x3F00u : m_curDf;
+    FileKey df = (p1 == 0x08 || (!fids.empty() && fids[0] == 0x3F00)) ? kMfKey : m_curDf;
     size_t start = (!fids.empty() && fids[0] == 0x3F00) ? 1 : 0;
     target = df;
     for (size_t i = start; i < fids.size(); ++i) {
-      auto it = m_files.find(fids[i]);
-      if (it == m_files.end() || it->second.parent != target)
+      auto it = m_files.find(Child(target, fids[i]));
+      if (!TakesChildren(target) || it == m_files.end() || (i + 1 < fids.size() && !it->second.df))
         return sw(0x6A82);
-      target = fids[i];
+      target = it->first;
     }
   } else {
     return sw(0x6A86);
@@ -748,7 +816,7 @@ Bytes IasCard::SelectFile(unsigned char p1, unsigned char p2, const Bytes& data)
     m_curDf = target;
     m_curEf = 0;
   } else {
-    m_curDf = f.parent;
+    m_curDf = ParentOf(target);
     m_curEf = target;
   }
   if (p2 == 0x0C)
@@ -977,15 +1045,19 @@ Bytes IasCard::Create(const Bytes& data)
     if (m_mf)
       return sw(0x6A89);
     m_mf = true;
-    m_files[0x3F00].hasRules = hasRules;
-    m_files[0x3F00].rules = rules;
+    m_files[kMfKey].hasRules = hasRules;
+    m_files[kMfKey].rules = rules;
     return sw(0x9000);
   }
-  if (m_files.count(id) != 0)
+  // The identifier is free in the current directory and not the directory's
+  // own; the deepest level takes no files.
+  if (!TakesChildren(m_curDf))
+    return sw(0x6A84);
+  const FileKey key = Child(m_curDf, id);
+  if (m_files.count(key) != 0 || (m_curDf & 0xFFFFu) == id)
     return sw(0x6A89);
   File f;
   f.fid = id;
-  f.parent = m_curDf;
   f.type = fd[0];
   f.df = fd[0] == 0x38 || fd[0] == 0xFF;
   f.hasRules = hasRules;
@@ -1006,14 +1078,14 @@ Bytes IasCard::Create(const Bytes& data)
       return sw(0x6A84);
     f.data.assign(f.size, 0);
   }
-  m_files[id] = f;
+  m_files[key] = f;
   if (m_enforceRules) {
     // The new file becomes the current one, as on the card.
     if (f.df) {
-      m_curDf = id;
+      m_curDf = key;
       m_curEf = 0;
     } else {
-      m_curEf = id;
+      m_curEf = key;
     }
   }
   return sw(0x9000);
@@ -1282,7 +1354,8 @@ std::vector<std::string> IasCard::Contents() const
   std::vector<std::string> out;
   char cell[24];
   for (const auto& f : m_files) {
-    std::snprintf(cell, sizeof cell, "F %04X/%04X", f.second.parent, f.second.fid);
+    std::snprintf(cell, sizeof cell, "F %04X/%04X", static_cast<unsigned int>(ParentOf(f.first) & 0xFFFFu),
+                  f.second.fid);
     out.push_back(cell);
   }
   unsigned int last = 0;
@@ -1539,7 +1612,7 @@ Bytes IasCard::Dispatch(const Bytes& apdu)
         if (!m_installed)
           return sw(0x6A82);
         m_selected = SEL_APPLET;
-        m_curDf = 0x3F00;
+        m_curDf = kMfKey;
         m_curEf = 0;
         if ((p2 & 0x0C) == 0x0C)
           return sw(0x9000);
@@ -1548,7 +1621,7 @@ Bytes IasCard::Dispatch(const Bytes& apdu)
       if (m_selected == SEL_APPLET && (m_model == kModelPersonalised || m_model == kModelBlankWithRules)) {
         // A directory of the applet by its name.
         for (const auto& f : m_files)
-          if (f.second.df && f.first != 0x3F00 && f.second.data == data) {
+          if (f.second.df && f.first != kMfKey && f.second.data == data) {
             m_curDf = f.first;
             m_curEf = 0;
             ++m_selects;
@@ -1765,9 +1838,11 @@ Bytes IasCard::Dispatch(const Bytes& apdu)
   }
 }
 
-int RunIas(int model)
+int RunIas(int model, bool twoApplications)
 {
   IasCard card(model);
+  if (twoApplications)
+    card.AddSecondApplication();
   LineCard line;
   line.atr = [&card] { return card.Atr(); };
   line.reset = [&card] { card.Reset(); };

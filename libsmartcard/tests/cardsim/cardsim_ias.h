@@ -13,6 +13,7 @@
 #define LIBSMARTCARD_TESTS_CARDSIM_CARDSIM_IAS_H
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -65,8 +66,12 @@ public:
   void SetFreeSpace(std::uint32_t n) { m_freeSpace = n; }
   void SetFreeSpaceWrongLe(bool on) { m_freeSpaceWrongLe = on; }
   void AddFile(unsigned int fid, const Bytes& content);
-  // A file's content (empty when there is none).
+  // A file's content (empty when there is none); with the same identifier
+  // under several directories, the one nearest the master file.
   Bytes FileContent(unsigned int fid) const;
+  // The content of the file at a path from the master file, e.g.
+  // {0x3F00, 0x5016, 0x5032} (empty when there is none).
+  Bytes FileAt(std::initializer_list<unsigned int> path) const;
   unsigned int PinTries(unsigned char reference) const;
   const std::vector<Bytes>& PutDataBodies() const { return m_puts; }
   // The stored components of one SDO part (tag -> value), empty when none.
@@ -105,7 +110,18 @@ public:
   // Whether the access rules of created files are enforced (model 5).
   void SetEnforceRules(bool on) { m_enforceRules = on; }
   static constexpr unsigned char kSmKeyRef = 0x05;
-  // A directory file or an elementary file under `parent`.
+  // A second PKCS#15 application, as a card with a PIN per token carries it
+  // (models 3 and 4): EF.DIR's second record names "KARVEN 2" in DF 5016,
+  // whose DF name is the one our personalisation gives a second application
+  // (SecondApplicationAid) and whose TokenInfo 5016/5032 is the first one's;
+  // the card gets that application's user PIN kSecondUserPin ("1234" at
+  // first). The PUK stays one for the card. Its PKCS#15 directory files are
+  // the personalisation's to write, as for the first application.
+  static constexpr unsigned char kSecondUserPin = 0x03;
+  static const Bytes& SecondApplicationAid();
+  void AddSecondApplication();
+  // A directory file or an elementary file under `parent`, the first
+  // directory of that identifier (the master file for 3F00).
   void AddFileUnder(unsigned int parent, unsigned int fid, const Bytes& content, bool df);
   // The card's static key: cipher "3DES_112", "AES" or "AES256" and the key
   // (16, 16 or 32 bytes). It replaces the key object of the SM key reference.
@@ -181,9 +197,21 @@ private:
 
 private:
   enum Selected { SEL_NONE, SEL_APPLET, SEL_CM, SEL_OTHER };
+  // Files are keyed by their path from the master file, two bytes a level
+  // (3F00, 3F005015, 3F0050155032): one identifier may stand under several
+  // directories, and a key's parent is the key shifted right by 16. Four
+  // levels fit; a directory at the fourth takes no children.
+  using FileKey = std::uint64_t;
+  static constexpr FileKey kMfKey = 0x3F00;
+  static FileKey Child(FileKey dir, unsigned int fid) { return dir << 16 | (fid & 0xFFFFu); }
+  static FileKey ParentOf(FileKey key) { return key >> 16; }
+  static bool TakesChildren(FileKey dir) { return (dir >> 48) == 0; }
+  // The first directory of this identifier (the master file for 3F00), 0
+  // when there is none.
+  FileKey DirByFid(unsigned int fid) const;
+  FileKey PutFile(FileKey dir, unsigned int fid, const Bytes& content, bool df);
   struct File {
     unsigned int fid = 0;
-    unsigned int parent = 0;
     bool df = false;
     unsigned char type = 1;  // file descriptor byte
     unsigned int size = 0;
@@ -228,7 +256,7 @@ private:
   EVP_PKEY* GeneratedFor(unsigned int sdoClass, unsigned char reference) const;
   Bytes ReadSdo(const Bytes& headerList);
   void Personalise();
-  void WriteTokenInfo(bool smKey, const Bytes& dhParams, unsigned char dhRef);
+  void WriteTokenInfo(bool smKey, const Bytes& dhParams, unsigned char dhRef, FileKey app = Child(kMfKey, 0x5015));
   Bytes MutualAuthenticate(const Bytes& data);
   Bytes Protected(const Bytes& apdu);
 
@@ -253,9 +281,9 @@ private:
   bool m_mf = true;
   bool m_personalized = true;
   Selected m_selected = SEL_NONE;
-  std::map<unsigned int, File> m_files;
-  unsigned int m_curDf = 0x3F00;
-  unsigned int m_curEf = 0;
+  std::map<FileKey, File> m_files;
+  FileKey m_curDf = kMfKey;
+  FileKey m_curEf = 0;  // 0: no elementary file selected
   std::map<unsigned char, Pin> m_pins;
   std::map<unsigned char, Env> m_env;  // by template tag (A4, B6, B8, A6)
   Bytes m_chain;
@@ -275,12 +303,13 @@ private:
   bool m_defaultSelected = false;  // installed with privilege 04 (model 5)
   // The directory each static environment was written in: the store is one
   // for the card, the card keeps one per directory.
-  std::map<unsigned int, unsigned int> m_sseDf;
+  std::map<unsigned int, FileKey> m_sseDf;
   unsigned int m_selects = 0;
 };
 
-// Serves the card on cardsim's line protocol.
-int RunIas(int model);
+// Serves the card on cardsim's line protocol; with `twoApplications` the
+// personalised card carries the second application (AddSecondApplication).
+int RunIas(int model, bool twoApplications = false);
 
 }  // namespace cardsim
 

@@ -17,9 +17,12 @@
 //   setcos441, cosmopolic    the SetCOS 4.4.1 and AuthentIC cards
 //   setcos441-blank          the SetCOS 4.4.1 card before personalisation
 //   cosmopolic-blank         the AuthentIC card without files and PINs
-//   ias [MODEL]    the IAS-ECC card: models 0..2 by their ATR, 3 personalised
-//                  with a PKCS#15 application (DF 5015), 4 personalised but
-//                  not activated, 5 empty, enforcing the access rules of its files
+//   ias [MODEL [two]]  the IAS-ECC card: models 0..2 by their ATR, 3
+//                  personalised with a PKCS#15 application (DF 5015), 4
+//                  personalised but not activated, 5 empty, enforcing the
+//                  access rules of its files; "two" after model 3 or 4 adds
+//                  the second application "KARVEN 2" (DF 5016) and its user
+//                  PIN 3
 //   idprime VARIANT an IDPrime-like card for the card kind recognition:
 //                  a, b, b2, mismatch, noversion, nolifecycle (cardsim_idprime.h)
 // Switches, in any order, for every card but scp02 and gp (one shared loop
@@ -81,9 +84,9 @@ int main(int argc, char** argv)
     }
   }
   const std::string option = rest.empty() ? std::string() : rest[0];
-  // Only the IAS-ECC card (its model) and the IDPrime card (its variant) take
-  // a second word.
-  const std::size_t words = option == "ias" || option == "idprime" ? 2 : 1;
+  // Only the IAS-ECC card (its model and profile) and the IDPrime card (its
+  // variant) take further words.
+  const std::size_t words = option == "ias" ? 3 : option == "idprime" ? 2 : 1;
   if (rest.size() > words) {
     std::fprintf(stderr, "cardsim: unknown switch %s\n", rest[words].c_str());
     return 2;
@@ -101,8 +104,16 @@ int main(int argc, char** argv)
   if (option == "cosmopolic-blank") return cardsim::RunCosmopolicBlank();  // the AuthentIC card, empty
   if (option.compare(0, 7, "classic") == 0)  // classic, or classic-empty before installation
     return cardsim::RunClassic(option != "classic-empty");
-  if (option == "ias")  // iso7816 ias [model]: the IAS-ECC card
-    return cardsim::RunIas(rest.size() > 1 ? std::atoi(rest[1].c_str()) : 0);
+  if (option == "ias") {  // iso7816 ias [model [two]]: the IAS-ECC card
+    const int model = rest.size() > 1 ? std::atoi(rest[1].c_str()) : 0;
+    const bool two = rest.size() > 2;
+    if (two && (rest[2] != "two" || (model != cardsim::IasCard::kModelPersonalised &&
+                                     model != cardsim::IasCard::kModelNotActivated))) {
+      std::fprintf(stderr, "cardsim: unknown IAS-ECC profile %s for model %d\n", rest[2].c_str(), model);
+      return 2;
+    }
+    return cardsim::RunIas(model, two);
+  }
   if (option == "idprime")  // iso7816 idprime VARIANT
     return cardsim::RunIdPrime(rest.size() > 1 ? rest[1] : std::string());
   cardsim::Card card;

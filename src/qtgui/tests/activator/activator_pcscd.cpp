@@ -1,9 +1,10 @@
 // The card activation program's window over the suite's real module: pcscd
 // with the virtual reader and the card simulator's IAS-ECC card in transport
 // state (its transport code is the personalisation agent's key in Base64),
-// a ".cac" code whose certificate openssl made, and pkcs11-tool on the same
-// module as the independent client of the PIN and the certificate the
-// activation wrote.
+// with one application or with two ("KARVEN" and "KARVEN 2", a user PIN
+// each), a ".cac" code whose certificates openssl made, and pkcs11-tool on
+// the same module as the independent client of the PINs and the
+// certificates the activation wrote.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -69,6 +70,84 @@ std::string base64(const std::string& bytes)
   return QByteArray::fromStdString(bytes).toBase64().toStdString();
 }
 
+// The second application's directory files in DF 5016, shaped as the first
+// one's: its user PIN (the card's PIN reference 3) that the card's one PUK
+// unblocks, the PUK also as administrator PIN, and a certificate list with
+// one certificate. The card in `reader` carries the second application.
+std::string writeSecondApplication(const char* reader)
+{
+  using personalised::Bytes;
+  using personalised::cat;
+  using personalised::pathOf;
+  using personalised::tlv;
+  using personalised::utf8;
+  personalised::Connection con;
+  const std::string error = con.Open(reader);
+  if (!error.empty())
+    return error;
+  auto* c = dynamic_cast<SCCard_IAS*>(con.card);
+  if (c == nullptr)
+    return "the card got no IAS-ECC driver";
+  if (c->SelectIASApplet(nullptr) != SC_OK)
+    return "no IAS-ECC applet";
+  const Bytes cert = personalised::iasCertificate(cardsim::IasCard::kEcP256, "KARVEN 2 EC");
+  if (cert.empty())
+    return "openssl cannot make the certificate";
+  auto pinEntry = [](const char* label, unsigned char authId, const Bytes& common, const Bytes& flags,
+                     unsigned char maxLength, unsigned char reference) {
+    const Bytes attributes = cat({tlv(0x03, flags), tlv(0x0A, {0x01}), tlv(0x02, {0x04}), tlv(0x02, {0x08}),
+                                  tlv(0x02, {maxLength}), tlv(0x80, {reference})});
+    return tlv(0x30, cat({tlv(0x30, cat({utf8(label), tlv(0x03, {0x06, 0x40}), common})),
+                          tlv(0x30, tlv(0x04, {authId})), tlv(0xA1, tlv(0x30, attributes))}));
+  };
+  // User PIN authId 1 unblocked by the PUK (authId 3); PUK and administrator
+  // PIN are the card's reference 2.
+  const Bytes aodf = cat({pinEntry("User PIN", 0x01, tlv(0x04, {0x03}), {0x03, 0x88}, 0x08,
+                                   cardsim::IasCard::kSecondUserPin),
+                          pinEntry("PUK", 0x03, {}, {0x01, 0x8A}, 0x10, cardsim::IasCard::kPuk),
+                          pinEntry("Admin PIN", 0x02, {}, {0x00, 0x89}, 0x10, cardsim::IasCard::kPuk)});
+  const Bytes cdf =
+      tlv(0x30, cat({tlv(0x30, cat({utf8("KARVEN 2 EC cert"), tlv(0x03, {0x00})})), tlv(0x30, tlv(0x04, {0x47})),
+                     tlv(0xA1, tlv(0x30, pathOf({0x3F00, 0x5016, 0x4702})))}));
+  const Bytes odf = cat({tlv(0xA8, pathOf({0x3F00, 0x5016, 0x4401})), tlv(0xA4, pathOf({0x3F00, 0x5016, 0x4404}))});
+  const unsigned short app[] = {0x3F00, 0x5016};
+  SCSecurityObjectInfo info;
+  const std::pair<unsigned short, const Bytes*> files[] = {{0x4401, &aodf}, {0x4404, &cdf}, {0x4702, &cert},
+                                                           {0x5031, &odf}};
+  for (const auto& f : files) {
+    if (c->ChangeDirByPath(app, 2, nullptr) != SC_OK)
+      return "no DF 5016";
+    SCFileHeader* header = nullptr;
+    long rc = c->CreateBinaryFile(static_cast<int>(f.second->size()), f.first, SC_FLS_ACTIVATED, 0, info, &header);
+    SCFileHeader::Destroy(header);
+    if (rc == SC_OK)
+      rc = c->WriteBinaryFile(f.second->data(), static_cast<unsigned short>(f.second->size()));
+    if (rc != SC_OK)
+      return "file " + std::to_string(f.first) + " not written: " + std::to_string(rc);
+  }
+  return "";
+}
+
+// The label of the certificate object of a `pkcs11-tool -O` listing whose
+// label starts with `start`; empty when there is none.
+std::string certificateLabel(const std::string& listing, const std::string& start)
+{
+  std::istringstream lines(listing);
+  bool inCertificate = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("Object;") != std::string::npos)
+      inCertificate = line.find("Certificate Object") != std::string::npos;
+    const std::size_t at = line.find("label:");
+    if (!inCertificate || at == std::string::npos)
+      continue;
+    std::string label = line.substr(at + 6);
+    label.erase(0, label.find_first_not_of(' '));
+    if (label.compare(0, start.size(), start) == 0)
+      return label;
+  }
+  return "";
+}
+
 class ActivatorCard : public smoke::PcscdSuite<ActivatorCard> {
 protected:
   static void SetUpTestSuite()
@@ -128,7 +207,9 @@ protected:
     while (QApplication::overrideCursor() != nullptr)
       QApplication::restoreOverrideCursor();
   }
-  void insert()
+  // The card in transport state (model 4; 3 for an activated one), with
+  // the second application when `twoApplications`.
+  void insert(bool twoApplications = false, const char* model = "4")
   {
     std::string error = "not tried";
     for (int attempt = 0; attempt < 3 && !error.empty(); ++attempt) {
@@ -137,10 +218,15 @@ protected:
       PKCS11Device::unloadHandles();
       std::this_thread::sleep_for(std::chrono::seconds(1));
       setenv("CARDSIM_IAS_SM_KEY", kIasSmCardKey, 1);
-      const bool started = h.StartVicc(vicc, smoke::kViccPort, {"ias", "4"}, "vicc.log");
+      std::vector<std::string> args = {"ias", model};
+      if (twoApplications)
+        args.emplace_back("two");
+      const bool started = h.StartVicc(vicc, smoke::kViccPort, args, "vicc.log");
       unsetenv("CARDSIM_IAS_SM_KEY");
       ASSERT_TRUE(started);
       error = personalised::personaliseIas(smoke::kReader, true);
+      if (error.empty() && twoApplications)
+        error = writeSecondApplication(smoke::kReader);
       if (error.compare(0, 6, "cannot") != 0 && error != "no card in the reader")
         break;
     }
@@ -154,6 +240,7 @@ protected:
       QString label, serial, slot, model, maker;
       rc = Pkcs11Utils::Instance().getTokenInfo(0, label, serial, slot, model, maker);
       tokenLabel = label;
+      tokenSerial = serial;
       if (rc != Pkcs11Utils::P11R_OK)
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
@@ -182,7 +269,21 @@ protected:
     return std::system(("cd '" + h.dir + "' && " + command + " >/dev/null 2>&1").c_str()) == 0;
   }
 
+  // The module's tokens, label and slot description, in slot order.
+  static std::vector<std::pair<std::string, std::string>> tokens()
+  {
+    Pkcs11Utils& p11 = Pkcs11Utils::Instance();
+    std::vector<std::pair<std::string, std::string>> out;
+    QList<TokenDescription> list;
+    if (p11.initLibrary(QStringLiteral(KARVENP11_PATH)) == Pkcs11Utils::P11R_OK)
+      (void)p11.getTokenList(list, false, false);
+    for (const TokenDescription& t : list)
+      out.emplace_back(t.label.trimmed().toStdString(), t.slotDescription.trimmed().toStdString());
+    return out;
+  }
+
   QString tokenLabel;
+  QString tokenSerial;
 };
 
 // A reader without a card: the window's token load says so and loads
@@ -365,6 +466,145 @@ TEST_F(ActivatorCard, WindowActivatesTheCard)
   // The module's log holds none of the secrets.
   const std::string log = smoke::readFile(h.dir + "/module.log");
   for (const char* secret : {"5678", "24681357", kAgentKey})
+    EXPECT_EQ(std::string::npos, log.find(secret)) << secret;
+}
+
+// The card with two applications, already activated: the module shows one
+// token per application, each with its own PIN and its own certificate
+// list; pkcs11-tool sees the same.
+TEST_F(ActivatorCard, TwoApplicationCardShowsTwoTokens)
+{
+  ASSERT_NO_FATAL_FAILURE(insert(true, "3"));
+  const auto seen = tokens();
+  Pkcs11Utils::Instance().deinitLibrary();
+  PKCS11Device::unloadHandles();
+  ASSERT_EQ(2u, seen.size()) << testing::PrintToString(seen);
+  EXPECT_EQ("KARVEN", seen[0].first);
+  EXPECT_EQ("KARVEN 2", seen[1].first);
+  std::string out;
+  ASSERT_TRUE(tool("-L", out)) << out;
+  for (const char* label : {"token label        : KARVEN\n", "token label        : KARVEN 2\n"})
+    EXPECT_NE(std::string::npos, out.find(label)) << label << out;
+  struct Row {
+    const char* token;
+    const char* cert;   // on this token
+    const char* other;  // on the other token only
+  };
+  const Row rows[] = {{"KARVEN", "IAS EC cert", "KARVEN 2 EC cert"}, {"KARVEN 2", "KARVEN 2 EC cert", "IAS RSA cert"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.token);
+    ASSERT_TRUE(tool(std::string("--token-label '") + row.token + "' --login --pin 1234 -O", out)) << out;
+    EXPECT_EQ(row.cert, certificateLabel(out, row.cert)) << out;
+    EXPECT_EQ("", certificateLabel(out, row.other)) << out;
+  }
+}
+
+// The window over the card in transport state with two applications: a
+// versioned code naming both tokens with a certificate each, both PIN
+// pairs, "Aktywuj". Each token then opens with its own new PIN (and not
+// with the other's) and holds its certificate, byte for byte openssl's:
+// the first labelled with its common name, the second "SEAL". The agent's
+// login opens neither token any more.
+TEST_F(ActivatorCard, WindowActivatesTheTwoTokenCard)
+{
+  ASSERT_NO_FATAL_FAILURE(insert(true));
+  struct Holder {
+    const char* token;
+    const char* subject;
+    const char* pin;
+    const char* label;  // what the object's label starts with
+  };
+  const Holder holders[] = {{"KARVEN", "/CN=Jan Kowalski", "5678", "Jan Kowalski"},
+                            {"KARVEN 2", "/CN=Kowalski Pieczec", "86420", "SEAL"}};
+  const std::string key = QByteArray::fromHex(kKeyHex).toStdString();
+  const std::string iv(16, '\x11');
+  std::string code = ";V2;" + tokenSerial.toStdString() + ";" + kAgentKey + ";" + base64(iv);
+  std::vector<std::string> ders;
+  for (const Holder& holder : holders) {
+    const std::string name = std::string("holder") + std::to_string(ders.size());
+    ASSERT_TRUE(shell("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout " + name +
+                      ".key -subj '" + holder.subject + "' -days 30 -outform DER -out " + name + ".der"));
+    ders.push_back(smoke::readFile(h.dir + "/" + name + ".der"));
+    ASSERT_FALSE(ders.back().empty());
+    code += ";" + base64(aesCbc(key, iv, ders.back())) + ";" + holder.token;
+  }
+  // The issuer's versioned codes end with ";": the empty certificate field
+  // after the last pair ends the list (eight fields would be refused).
+  code += ";";
+  const std::string cac = h.dir + "/code.cac";
+  std::ofstream(cac) << code;
+
+  GuiCtx gui(GuiCtx::Activator);
+  ASSERT_TRUE(gui.init());
+  guitest::StepShots shots;
+  ActivateCardDialog w;
+  ASSERT_TRUE(w.initCustomComponents());
+  w.setActivationCodeFilePath(QString::fromStdString(cac));
+  std::vector<std::string> seen;
+  guitest::ModalAnswerer answerer([&](QWidget* d) {
+    if (auto* box = qobject_cast<QMessageBox*>(d)) {
+      seen.push_back(box->text().toStdString());
+      box->button(QMessageBox::Ok) != nullptr ? box->button(QMessageBox::Ok)->click() : box->reject();
+      return;
+    }
+    seen.push_back(d->metaObject()->className());
+    if (qobject_cast<QDialog*>(d) == nullptr)
+      return;
+    if (seen.back() == "ActivationCodeDialog") {
+      shots.shoot(d, QStringLiteral("01-code"));
+      d->findChild<QPushButton*>(QStringLiteral("buttonContinue"))->click();
+    } else {
+      static_cast<QDialog*>(d)->reject();
+    }
+  });
+  w.show();
+  ASSERT_TRUE(guitest::spinUntil([&] { return w.inputAllowed; }, 60000)) << testing::PrintToString(seen);
+  Ui_ActivateCardDialog* ui = w.form();
+  EXPECT_EQ(QStringLiteral("dobry, transportowy"), ui->pinStatusLabelValue->text());
+  ASSERT_TRUE(ui->pinLineEdit2->isVisible()) << "the code names two tokens";
+  shots.shoot(&w, QStringLiteral("02-loaded"));
+  for (QLineEdit* e : {ui->pinLineEdit, ui->pinConfirmLineEdit})
+    e->setText(QString::fromLatin1(holders[0].pin));
+  for (QLineEdit* e : {ui->pinLineEdit2, ui->pinConfirmLineEdit2})
+    e->setText(QString::fromLatin1(holders[1].pin));
+  for (QLineEdit* e : {ui->pukLineEdit, ui->pukConfirmLineEdit})
+    e->setText(QStringLiteral("24681357"));
+  ASSERT_TRUE(ui->btnActivate->isEnabled());
+  shots.shoot(&w, QStringLiteral("03-filled"));
+  ui->btnActivate->click();
+  ASSERT_TRUE(guitest::spinUntil([&] { return !w.isVisible(); }, 90000)) << testing::PrintToString(seen);
+  EXPECT_EQ(QDialog::Accepted, w.result());
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ("Karta aktywowana.", seen.back()) << testing::PrintToString(seen);
+  Pkcs11Utils::Instance().deinitLibrary();
+  PKCS11Device::unloadHandles();
+
+  std::string out;
+  for (std::size_t i = 0; i < 2; ++i) {
+    const Holder& holder = holders[i];
+    SCOPED_TRACE(holder.token);
+    const std::string token = std::string("--token-label '") + holder.token + "' ";
+    ASSERT_TRUE(tool(token + "--login --pin " + holder.pin + " -O", out)) << out;
+    const std::string label = certificateLabel(out, holder.label);
+    ASSERT_FALSE(label.empty()) << out;
+    EXPECT_TRUE(tool(token + "--login --pin " + holder.pin + " --read-object --type cert --label '" + label +
+                         "' -o read.der",
+                     out))
+        << out;
+    EXPECT_EQ(ders[i], smoke::readFile(h.dir + "/read.der"));
+    EXPECT_FALSE(tool(token + "--login --pin " + holders[1 - i].pin + " -O", out)) << "the other token's PIN";
+  }
+  // The transport state is over: the agent's login opens neither token.
+  const auto list = tokens();
+  ASSERT_EQ(2u, list.size()) << testing::PrintToString(list);
+  Pkcs11Utils& p11 = Pkcs11Utils::Instance();
+  for (const auto& t : list) {
+    SCOPED_TRACE(t.first);
+    ASSERT_TRUE(p11.selectTokenByName(QString::fromStdString(t.first), QString::fromStdString(t.second)));
+    EXPECT_NE(Pkcs11Utils::P11R_OK, p11.login(QString::fromLatin1(kAgentKey), CKU_KARVEN_PERSONALIZATION_AGENT));
+  }
+  const std::string log = smoke::readFile(h.dir + "/module.log");
+  for (const char* secret : {holders[0].pin, holders[1].pin, "24681357", kAgentKey})
     EXPECT_EQ(std::string::npos, log.find(secret)) << secret;
 }
 
