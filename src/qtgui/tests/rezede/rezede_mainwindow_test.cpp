@@ -640,9 +640,9 @@ TEST_F(WizMailPages, TheSettingsNameThePages)
   guitest::StepShots shots;
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
-    rezedetest::SettingsSpec spec(false, "Karta");
-    spec.tlsCertPath = tlspeer::sessionPki().file("root.pem");
-    rezedetest::writeSettings(spec);
+    rezedetest::SettingsSpec base(false, "Karta");
+    base.tlsCertPath = tlspeer::sessionPki().file("root.pem");
+    rezedetest::writeSettings(base);
     {
       UniversalConfMgr settings;
       const QByteArray file = ConfManager::getSignerCfgFileName(PROFILE_MEDIA_USER, QString()).toLocal8Bit();
