@@ -582,10 +582,20 @@ std::pair<bool, QString> RezedeificationManager::findCertificate(bool oldCert, S
   if (certificate.readFromBuff(der.constData(), der.size(), 0) <= 0)
     return {false, tr("Niepoprawny format certyfikatu.")};
 
+  // The token is kept as its slot shows it (the maker and the slot too), so
+  // that later lookups find this token of the card and no other.
+  QString manufacturerId;
+  int slotIndex = 0;
   if (!p11.selectTokenByName(label, slotDescription)) {
     MorvelanMessageBox box(QMessageBox::Critical, m_title,
                            tr("Nie udało się wybrać tokenu. ") + tr("Włóż kartę z certyfikatem do odnowienia."));
     box.exec();
+  } else {
+    slotIndex = p11.selectedSlotIndex();
+    QString slotLabel, slotSerial, slotReader, slotModel;
+    if (p11.getTokenInfo(slotIndex, slotLabel, slotSerial, slotReader, slotModel, manufacturerId) !=
+        Pkcs11Utils::P11R_OK)
+      manufacturerId.clear();
   }
   const bool tolvo = isKarven && slotDescription.contains(QLatin1String("tolvo"), Qt::CaseSensitive);
   logger()->info(kPrefix + (tolvo ? "Selected cert is tolvo" : "Selected cert isn't tolvo"));
@@ -594,6 +604,8 @@ std::pair<bool, QString> RezedeificationManager::findCertificate(bool oldCert, S
   token.slotDescription = slotDescription;
   token.serialNumber = serialNumber;
   token.model = model;
+  token.manufacturerId = manufacturerId;
+  token.slotIndex = slotIndex;
   token.libraryPath = QString::fromUtf8(modulePath);
   if (oldCert) {
     m_oldIsTolvo = tolvo;

@@ -324,7 +324,7 @@ TEST_F(RezedeFlowNonQualified, OldCertificateAsOneLinePem)
 // A renewed certificate waiting for the old key is installed and ends the
 // run before any application; a lookup that cannot reach the service is
 // passed over and the renewal goes on.
-TEST_F(RezedeFlowFinish, DISABLED_WaitingCertificateOnTheServer)
+TEST_F(RezedeFlowFinish, WaitingCertificateOnTheServer)
 {
   material(200);
   // Installed from the server.
