@@ -41,8 +41,7 @@ if(SUITE_TESTS)
     target_include_directories(qtgui_activator_tests PRIVATE ${dir}/tests ${CMAKE_SOURCE_DIR}/tools/testsupport)
     target_compile_definitions(qtgui_activator_tests PRIVATE
       SUITE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" SUITE_TESTDATA_DIR="${dir}/tests/data"
-      MORVELAN_ACTIVATOR_PATH="$<TARGET_FILE:morvelan_activator>"
-      IDPRIME_VENDOR_MODULE="${SUITE_IDPRIME_VENDOR_MODULE}")
+      MORVELAN_ACTIVATOR_PATH="$<TARGET_FILE:morvelan_activator>")
     add_dependencies(qtgui_activator_tests morvelan_activator)
     suite_discover_tests(qtgui_activator_tests PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED qtgui_system_profiles)
     cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include ${CMAKE_SOURCE_DIR}/src/activator/tests.cmake)

@@ -82,4 +82,10 @@ set_property(SOURCE ${dir}/cardservice/IdPrimeChangePinDialog.cpp APPEND PROPERT
 if(SUITE_TESTS)
   set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/qtgui/tests/cardservice/idprime_setup_test.cpp APPEND PROPERTY
                COMPILE_DEFINITIONS IDPRIME_VENDOR_MODULE="${SUITE_IDPRIME_VENDOR_MODULE}")
+  # The activation program's tests put the stand-in there too (their target
+  # is declared before this file).
+  if(TARGET qtgui_activator_tests)
+    target_compile_definitions(qtgui_activator_tests PRIVATE
+                               IDPRIME_VENDOR_MODULE="${SUITE_IDPRIME_VENDOR_MODULE}")
+  endif()
 endif()
