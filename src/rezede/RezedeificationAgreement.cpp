@@ -395,6 +395,7 @@ void RezedeificationManager::recertifyWithAgreement()
 {
   logger()->info("RezedeificationManager::recertifyWithAgreement(). BEGIN");
   m_recertificationType = getRezedeificationType();
+  m_newIsTolvo = m_recertificationType == RezedeificationParameters::NEW_TOLVO;
   QByteArray signedApplication;
   QString path;
   QByteArray contractDigest;

@@ -303,8 +303,10 @@ void RezedeificationManager::recertify()
     }
   }
 
-  // 8. The kind of renewal.
+  // 8. The kind of renewal. Only a new remote-signing token makes the new
+  // carrier one (its pending message names the configuration program).
   m_recertificationType = getRezedeificationType();
+  m_newIsTolvo = m_recertificationType == RezedeificationParameters::NEW_TOLVO;
   logger()->info(std::string("RezedeificationManager::recertify(). dateChoice: ") +
                  (m_dateChoice != RezedeificationParameters::NOW ? "AFTER_END_PREVIOUS" : "NOW"));
 

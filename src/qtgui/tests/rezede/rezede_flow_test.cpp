@@ -391,7 +391,6 @@ TEST_F(RezedeFlowFinish, NewTolvoTokenPending)
   material(200);
   start(true, {{"recertify", "pending"}});
   manager->m_carrierType = RezedeificationServiceConnector::NEW_TOLVO;
-  manager->m_newIsTolvo = true;
   Script s;
   s.phone = "501234567";
   EXPECT_EQ("", run(s)) << answers->all();

@@ -37,7 +37,11 @@
 // and per operation: recertify completed|completed-nocert|completed:FILE (FILE's
 // PEM text as the certificate)|pending|rejected|rejected-noreason;
 // checkAdminPinAvailable false; openRezedeSessionNew nosession (an empty
-// session id); getRezedeificationParameters version:V (V as the minimum
+// session id) or carrier:N[,foreign][,plus][,months=M] (carrier type N, 0 no
+// change, 1 a new card, 2 a new remote-signing token; the foreign authority's
+// and the carried-over days' flags only when named, M months of validity,
+// default 24; without it a foreign authority's session for a new
+// remote-signing token with the days carried over); getRezedeificationParameters version:V (V as the minimum
 // version of this platform);
 // getDeviceIdByInternalId awaiting:N:FINAL (N answers AWAITING_ACCEPTANCE,
 // then FINAL for every later call: generated, generated-nodevid, rejected,
@@ -333,13 +337,24 @@ int __ns1__openRezedeSessionNew(soap* s, _ns1__openRezedeSessionNew* in, _ns1__o
     return SOAP_OK;
   ns1__RecerSessionDto* dto = soap_new_ns1__RecerSessionDto(s);
   dto->sessionId = mode == "nosession" ? std::string() : "sess-" + in->rezedeCode;
-  dto->isRezedeForeignCA = true;
+  // "carrier:N[,foreign][,plus][,months=M]": that carrier type, the foreign
+  // authority's and the carried-over days' flags only when named.
+  const bool scriptedCarrier = mode.compare(0, 8, "carrier:") == 0;
+  const auto named = [&](const std::string& item) {
+    return scriptedCarrier && ("," + mode.substr(8) + ",").find("," + item + ",") != std::string::npos;
+  };
+  dto->isRezedeForeignCA = !scriptedCarrier || named("foreign");
   {
     dto->rezedeData = soap_new_ns1__rezedeDataDto(s);
-    dto->rezedeData->carriereType = ns1__rezedeCarrierType__NEW_USCORETOLVO;
-    dto->rezedeData->validPeriod = 24;
+    dto->rezedeData->carriereType =
+        scriptedCarrier ? static_cast<ns1__rezedeCarrierType>(std::atoi(mode.c_str() + 8))
+                        : ns1__rezedeCarrierType__NEW_USCORETOLVO;
+    const std::size_t months = mode.find("months=");
+    dto->rezedeData->validPeriod = scriptedCarrier && months != std::string::npos
+                                       ? std::atoi(mode.c_str() + months + 7)
+                                       : 24;
     dto->rezedeData->cardExchangeProgram = false;
-    dto->rezedeData->plusRemainingDays = true;
+    dto->rezedeData->plusRemainingDays = !scriptedCarrier || named("plus");
     for (const char* code : {"OTHER", "", "HIDE_DOCUMENT_NUMBER", "-"}) {
       ns1__sharedFeatureAssignationDto* f = soap_new_ns1__sharedFeatureAssignationDto(s);
       if (std::strcmp(code, "-") != 0) {
