@@ -98,14 +98,96 @@ print(base64.b64encode(hashlib.sha256(data[a:a + b] + data[c:c + d]).digest()).d
 // Replaces the value of the file's only signature, in place, by openssl's
 // CMS signature of the same ranges with the service's key: content type,
 // signing time and message digest signed, no signing-certificate attribute.
+// With "partly" the certificate is one of the same key that expired a month
+// ago, and openssl's time stamp of the signature value joins it as an
+// unsigned attribute: a signature valid when stamped whose certificate has
+// since expired, with no revocation data to show it was valid until then.
 inline const char kResignPlain[] = R"PY(
-import re, subprocess, sys
+import datetime, re, subprocess, sys
+from cryptography import x509
+from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
+from cryptography.hazmat.primitives import hashes, serialization
+from cryptography.hazmat.primitives.asymmetric import rsa
+
+partly = len(sys.argv) > 3 and sys.argv[3] == "partly"
 data = open(sys.argv[1], "rb").read()
 a, b, c, d = (int(x) for x in re.search(rb"/ByteRange\s*\[\s*(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s*\]", data).groups())
 open("range.bin", "wb").write(data[a:a + b] + data[c:c + d])
-subprocess.run(["openssl", "cms", "-sign", "-binary", "-in", "range.bin", "-signer", "svcCert.pem", "-inkey",
+
+def issue(out, key, cn, start, end, tsa=False):
+    name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, cn)])
+    builder = (x509.CertificateBuilder().subject_name(name).issuer_name(name).public_key(key.public_key())
+               .serial_number(x509.random_serial_number()).not_valid_before(start).not_valid_after(end))
+    if tsa:
+        builder = builder.add_extension(x509.ExtendedKeyUsage([ExtendedKeyUsageOID.TIME_STAMPING]), critical=True)
+    open(out, "wb").write(builder.sign(key, hashes.SHA256()).public_bytes(serialization.Encoding.PEM))
+
+signer = "svcCert.pem"
+if partly:
+    now = datetime.datetime.now(datetime.timezone.utc)
+    day = datetime.timedelta(days=1)
+    svc = serialization.load_pem_private_key(open("svc.key", "rb").read(), None)
+    issue("svcExpired.pem", svc, "Usluga wnioskow", now - 400 * day, now - 30 * day)
+    tsa = rsa.generate_private_key(public_exponent=65537, key_size=2048)
+    open("tsa.key", "wb").write(tsa.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
+                                                  serialization.NoEncryption()))
+    issue("tsa.pem", tsa, "Znacznik czasu", now - day, now + 300 * day, tsa=True)
+    signer = "svcExpired.pem"
+subprocess.run(["openssl", "cms", "-sign", "-binary", "-in", "range.bin", "-signer", signer, "-inkey",
                 "svc.key", "-md", "sha256", "-nosmimecap", "-outform", "DER", "-out", "plain.der"], check=True)
-value = open("plain.der", "rb").read().hex().upper().encode()
+cms = open("plain.der", "rb").read()
+
+def tlv(buf, at):
+    # (tag, header length, value length) of the DER element at `at`.
+    tag, n = buf[at], buf[at + 1]
+    if n < 0x80:
+        return tag, 2, n
+    k = n & 0x7F
+    return tag, 2 + k, int.from_bytes(buf[at + 2:at + 2 + k], "big")
+
+def children(buf, at):
+    tag, h, n = tlv(buf, at)
+    out, p = [], at + h
+    while p < at + h + n:
+        ct, ch, cn = tlv(buf, p)
+        out.append(p)
+        p += ch + cn
+    return out
+
+def element(tag, value):
+    n = len(value)
+    size = bytes([n]) if n < 0x80 else bytes([0x80 | ((n.bit_length() + 7) // 8)]) + n.to_bytes((n.bit_length() + 7) // 8, "big")
+    return bytes([tag]) + size + value
+
+def whole(buf, at):
+    tag, h, n = tlv(buf, at)
+    return buf[at:at + h + n]
+
+if partly:
+    # ContentInfo > [0] > SignedData > signerInfos (its last element) > the one SignerInfo.
+    explicit = children(cms, 0)[1]
+    signed = children(cms, explicit)[0]
+    infos = children(cms, signed)[-1]
+    info = children(cms, infos)[0]
+    fields = children(cms, info)
+    value = next(f for f in fields if cms[f] == 0x04)
+    tag, h, n = tlv(cms, value)
+    open("sig.bin", "wb").write(cms[value + h:value + h + n])
+    open("ts.cnf", "w").write("[tsa]\ndefault_tsa = t\n[t]\nserial = tsaserial\nsigner_digest = sha256\n"
+                              "default_policy = 1.2.3.4.1\ndigests = sha256\ness_cert_id_alg = sha256\n")
+    open("tsaserial", "w").write("01\n")
+    subprocess.run(["openssl", "ts", "-query", "-data", "sig.bin", "-sha256", "-cert", "-out", "q.tsq"], check=True)
+    subprocess.run(["openssl", "ts", "-reply", "-config", "ts.cnf", "-queryfile", "q.tsq", "-inkey", "tsa.key",
+                    "-signer", "tsa.pem", "-token_out", "-out", "token.der"], check=True)
+    stamp_oid = bytes.fromhex("060B2A864886F70D010910020E")  # id-aa-signatureTimeStampToken
+    attribute = element(0x30, stamp_oid + element(0x31, open("token.der", "rb").read()))
+    new_info = element(0x30, b"".join(whole(cms, f) for f in fields) + element(0xA1, attribute))
+    new_infos = element(0x31, new_info)
+    signed_fields = children(cms, signed)
+    new_signed = element(0x30, b"".join(whole(cms, f) for f in signed_fields[:-1]) + new_infos)
+    cms = element(0x30, whole(cms, children(cms, 0)[0]) + element(0xA0, new_signed))
+
+value = cms.hex().upper().encode()
 slot = data[a + b + 1:c - 1]
 assert len(value) <= len(slot)
 open(sys.argv[2], "wb").write(data[:a + b + 1] + value + b"0" * (len(slot) - len(value)) + data[c - 1:])
@@ -258,18 +340,19 @@ protected:
         "<< /Length " + std::to_string(contents.size()) + " >>\nstream\n" + contents + "\nendstream",
     }));
   }
-  // The signed application in `name`: the service's signature (openssl's,
-  // without a signing-certificate attribute, when `plainService`), the new
-  // card's when `withNewCard`, then the old card's; pdfsig finds every one
-  // of them valid.
-  void makeApplication(const std::string& name, bool withNewCard, bool plainService = false)
+  // The signed application in `name`: the service's signature (replaced by
+  // openssl's as kResignPlain makes it when `resign` names a way, "plain" or
+  // "partly"), the new card's when `withNewCard`, then the old card's;
+  // pdfsig finds every one of them valid.
+  void makeApplication(const std::string& name, bool withNewCard, const char* resign = nullptr)
   {
     QByteArray pdf = sign(applicationPdf(), kServiceToken, QByteArray::fromHex("02"), "svcCert.der");
-    if (plainService) {
+    if (resign != nullptr) {
       suitetest::writeFile(dir.file("service.pdf"), pdf.toStdString());
       suitetest::writeFile(dir.file("resign.py"), kResignPlain);
       std::string out;
-      EXPECT_TRUE(suitetest::run(dir, "python3 resign.py service.pdf plain.pdf 2>&1", out)) << out;
+      EXPECT_TRUE(suitetest::run(dir, std::string("python3 resign.py service.pdf plain.pdf ") + resign + " 2>&1", out))
+          << out;
       pdf = bytes("plain.pdf");
     }
     if (withNewCard)

@@ -84,6 +84,7 @@ TEST_F(RezedeAgreementVerify, RefusedFiles)
   start(RezedeificationServiceConnector::WITHOUT_CHANGES);
   makeApplication("two.pdf", false);
   makeApplication("three.pdf", true);
+  makeApplication("partly.pdf", false, "partly");
   const std::string two = file("two.pdf");
   suitetest::writeFile(dir.file("two.txt"), two);
   // The page drawn differently, the same length: every signature breaks.
@@ -117,6 +118,8 @@ TEST_F(RezedeAgreementVerify, RefusedFiles)
        std::string(kLog) + "END return FALSE"},
       {"a changed document", "changed.pdf", RezedeificationServiceConnector::WITHOUT_CHANGES, 0, kVerifyFailed,
        std::string(kLog) + "Verify status SGN_INV"},
+      {"the service's signature only partly valid", "partly.pdf", RezedeificationServiceConnector::WITHOUT_CHANGES,
+       0, kVerifyFailed, std::string(kLog) + "Verify status SGN_PART_OK"},
       {"a new card's file with two signatures", "two.pdf", RezedeificationServiceConnector::NEW_CARD, 0,
        "Dokument nie zawiera dokładnie 3 podpisów!",
        std::string(kLog) + "mrvGetMessageSignatureCount return sgnCount: 2"},
@@ -187,7 +190,7 @@ TEST_F(RezedeAgreementVerify, ChooserClosed)
 TEST_F(RezedeAgreementVerify, NoMessageDigestLeavesTheDigest)
 {
   start(RezedeificationServiceConnector::WITHOUT_CHANGES);
-  makeApplication("plain.pdf", false, true);
+  makeApplication("plain.pdf", false, "plain");
   QByteArray signedApplication, digest("given");
   QString chosen;
   bool ok = false;
