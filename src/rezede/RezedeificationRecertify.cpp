@@ -683,6 +683,12 @@ void RezedeificationManager::announceNewTolvoCertificate()
                               " wybierz polecenie Aktywacja i postępuj zgodnie z instrukcją wyświetlaną "
                               "przez program."),
                            InformationDialog::ButtonFinish, InformationDialog::IconTolvoLogo, m_parent, false);
+  // The form with a heading keeps its initial size, too low for this
+  // instruction: made as high as the text needs at its width, so that the
+  // whole sentence shows.
+  dialog.ensurePolished();
+  if (const int needed = dialog.heightForWidth(dialog.width()); needed > dialog.height())
+    dialog.resize(dialog.width(), needed);
   dialog.exec();
   runTolvoConfiguration(m_title);
 }

@@ -28,3 +28,18 @@ if(TARGET qtgui_rezede_tests AND TARGET qtgui_tests)
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(rezede_wizard PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED qtgui_system_profiles)
 endif()
+# A renewal end to end through the program's windows, one run per carrier,
+# each step's picture kept under gui-artifacts/ of the build tree. A renewal
+# onto a new remote-signing token starts the configuration program beside
+# the running one, as in the installed tree: the test program's folder gets
+# a link to it.
+if(TARGET qtgui_rezede_tests AND TARGET morvelan_tolvoconfiguration)
+  add_dependencies(qtgui_rezede_tests morvelan_tolvoconfiguration)
+  add_custom_command(TARGET qtgui_rezede_tests POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:morvelan_tolvoconfiguration>
+            $<TARGET_FILE_DIR:qtgui_rezede_tests>/morvelan_tolvoconfiguration
+    VERBATIM)
+  add_test(NAME rezede_renewal_e2e COMMAND qtgui_rezede_tests --gtest_filter=RezedeRenewal*
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(rezede_renewal_e2e PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED qtgui_system_profiles)
+endif()

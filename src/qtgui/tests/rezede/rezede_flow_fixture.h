@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QByteArray>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QToolButton>
 
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -105,8 +107,12 @@ struct Script {
 
 class FlowAnswers {
 public:
-  explicit FlowAnswers(Script script, guitest::StepShots& shots)
-      : script_(std::move(script)), shots_(shots), answerer_([this](QWidget* w) { answer(w); })
+  // Windows around the step dialogs (a program's main window and its code
+  // dialog) go to `first`, which says whether it answered them.
+  using First = std::function<bool(QWidget*)>;
+  explicit FlowAnswers(Script script, guitest::StepShots& shots, First first = First())
+      : script_(std::move(script)), shots_(shots), first_(std::move(first)),
+        answerer_([this](QWidget* w) { answer(w); })
   {
   }
   // "Class: texts" of every modal window in the order it opened.
@@ -136,6 +142,8 @@ public:
 private:
   void answer(QWidget* w)
   {
+    if (first_ && first_(w))
+      return;
     const std::string name = w->metaObject()->className();
     if (auto* box = qobject_cast<QMessageBox*>(w)) {
       trace.push_back(name + ":" + box->text().toStdString());
@@ -209,6 +217,7 @@ private:
 
   Script script_;
   guitest::StepShots& shots_;
+  First first_;
   guitest::ModalAnswerer answerer_;
 };
 
@@ -292,23 +301,7 @@ protected:
   {
     manager.reset();
     gui.reset();
-    suitetest::writeFile(dir.file("waiting.txt"), "");
-    svctest::DoubleOptions r;
-    r.script = {{"getRezedeificationParameters", "version:0"},
-                {"getSupportedCardsV2", "models:IDPrime 940,SoftHSM v2"},
-                {"prepareAgreement", "file:" + dir.file("application.pdf")},
-                {"recertify", "completed:" + dir.file("renewed.pem")}};
-    for (const auto& s : rezedeScript)
-      r.script[s.first] = s.second;
-    svctest::DoubleOptions c;
-    c.script = {{"getNewCertificate", "index:" + dir.file("waiting.txt")},
-                {"getNewCertificateByPublicKey", "index:" + dir.file("waiting.txt")}};
-    for (const auto& s : certScript)
-      c.script[s.first] = s.second;
-    rezede = std::make_unique<svctest::ServiceDouble>(REZEDE_SERVICE_DOUBLE, r);
-    certificate = std::make_unique<svctest::ServiceDouble>(CERTIFICATE_SERVICE_DOUBLE, c);
-    ASSERT_NE(0, rezede->port);
-    ASSERT_NE(0, certificate->port);
+    startDoubles(rezedeScript, certScript);
     gui = rezedetest::contextOnDoubles(home.file(""), modulePath, modules.empty() ? modulePath : modules, *rezede,
                                        *certificate);
     ASSERT_NE(nullptr, gui);
@@ -332,6 +325,31 @@ protected:
     m.m_isRezedeForeignCa = false;
   }
 
+  // Both doubles, each operation answered as the renewal of the material
+  // needs unless the scripts say otherwise: the application PDF, the renewed
+  // certificate issued, nothing waiting on the certificate service.
+  void startDoubles(const std::map<std::string, std::string>& rezedeScript = {},
+                    const std::map<std::string, std::string>& certScript = {})
+  {
+    suitetest::writeFile(dir.file("waiting.txt"), "");
+    svctest::DoubleOptions r;
+    r.script = {{"getRezedeificationParameters", "version:0"},
+                {"getSupportedCardsV2", "models:IDPrime 940,SoftHSM v2"},
+                {"prepareAgreement", "file:" + dir.file("application.pdf")},
+                {"recertify", "completed:" + dir.file("renewed.pem")}};
+    for (const auto& s : rezedeScript)
+      r.script[s.first] = s.second;
+    svctest::DoubleOptions c;
+    c.script = {{"getNewCertificate", "index:" + dir.file("waiting.txt")},
+                {"getNewCertificateByPublicKey", "index:" + dir.file("waiting.txt")}};
+    for (const auto& s : certScript)
+      c.script[s.first] = s.second;
+    rezede = std::make_unique<svctest::ServiceDouble>(REZEDE_SERVICE_DOUBLE, r);
+    certificate = std::make_unique<svctest::ServiceDouble>(CERTIFICATE_SERVICE_DOUBLE, c);
+    ASSERT_NE(0, rezede->port);
+    ASSERT_NE(0, certificate->port);
+  }
+
   // One renewal with the dialogs answered by `script`; the text it threw,
   // empty when it returned.
   std::string run(const Script& script)
@@ -343,6 +361,35 @@ protected:
       return e.what();
     }
     return std::string();
+  }
+
+  // A new card already activated: a plain SoftHSM token "Nowa" (reached
+  // through SoftHSM's module) with a key named by its SHA-1 identifier, as
+  // the renewed certificate is written; the renewed certificate for that key
+  // made. The identifier in hexadecimal, empty on failure.
+  std::string newSoftHsmCard()
+  {
+    if (!makeToken("Nowa", kPin))
+      return std::string();
+    EXPECT_EQ("", suitetest::runAll(dir, {"openssl genrsa -out new.key 2048",
+                                          "openssl rsa -in new.key -pubout -outform DER -out new.pub",
+                                          "python3 renew.py"}));
+    const std::string newId = file("new.id");
+    EXPECT_EQ(40u, newId.size());
+    const std::string login = std::string("--login --pin ") + kPin + " --token-label Nowa --id " + newId + " ";
+    EXPECT_TRUE(tool(login + "--write-object new.key --type privkey"));
+    EXPECT_TRUE(tool(login + "--write-object new.pub --type pubkey"));
+    PKCS11Device::unloadHandles();
+    return newId.size() == 40 ? newId : std::string();
+  }
+  // The DER of the new card's certificate under `id`, empty when none.
+  std::string onNewCard(const std::string& id)
+  {
+    std::string out;
+    suitetest::run(dir, "rm -f new-read.der");
+    if (!tool("--token-label Nowa --read-object --type cert --id " + id + " --output-file new-read.der", out))
+      return std::string();
+    return file("new-read.der");
   }
 
   // The certificate objects on the old token, and the DER under the key's id.
@@ -363,6 +410,22 @@ protected:
     return suitetest::readFile<std::string>(dir.file("read.der"));
   }
   std::string file(const std::string& name) const { return suitetest::readFile<std::string>(dir.file(name)); }
+  // The signed application of the last renewal request, as sent.
+  QByteArray sentApplication() const
+  {
+    for (const std::string& f : rezede->requestFiles()) {
+      if (!contains(f, "-recertify.xml"))
+        continue;
+      const std::string xml = suitetest::readFile<std::string>(f);
+      const std::size_t open = xml.find("signedAgreement>");
+      const std::size_t close = xml.find("</", open);
+      if (open == std::string::npos || close == std::string::npos)
+        return QByteArray();
+      const std::size_t from = open + std::string("signedAgreement>").size();
+      return QByteArray::fromBase64(QByteArray::fromStdString(xml.substr(from, close - from)));
+    }
+    return QByteArray();
+  }
   std::string logText() const
   {
     const std::string all = suitetest::readFile<std::string>(RezedeificationLogger::get()->path());

@@ -44,22 +44,6 @@ protected:
     ASSERT_TRUE(suitetest::run(dir, "rm -rf tokens && mkdir tokens"));
     material(daysLeft);
   }
-  // The signed application of the last renewal request, as sent.
-  QByteArray sentApplication() const
-  {
-    for (const std::string& f : rezede->requestFiles()) {
-      if (!contains(f, "-recertify.xml"))
-        continue;
-      const std::string xml = suitetest::readFile<std::string>(f);
-      const std::size_t open = xml.find("signedAgreement>");
-      const std::size_t close = xml.find("</", open);
-      if (open == std::string::npos || close == std::string::npos)
-        return QByteArray();
-      const std::size_t from = open + std::string("signedAgreement>").size();
-      return QByteArray::fromBase64(QByteArray::fromStdString(xml.substr(from, close - from)));
-    }
-    return QByteArray();
-  }
   // Neither the PIN nor the recertification code reaches the log.
   void expectNoSecretsLogged()
   {
@@ -232,26 +216,8 @@ TEST_F(RezedeFlowType2, NewCardFromNow)
 {
   SUITE_NEED_PROGRAM("pdfsig", "poppler-utils");
   material(200);
-  // The new card is a plain SoftHSM token, reached through SoftHSM's module.
-  ASSERT_TRUE(makeToken("Nowa", kPin));
-  ASSERT_EQ("", suitetest::runAll(dir, {"openssl genrsa -out new.key 2048",
-                                        "openssl rsa -in new.key -pubout -outform DER -out new.pub",
-                                        "python3 renew.py"}));
-  // The card names its key by the key's SHA-1 identifier, as the renewed
-  // certificate is written.
-  const std::string newId = file("new.id");
-  ASSERT_EQ(40u, newId.size());
-  const std::string login = std::string("--login --pin ") + kPin + " --token-label Nowa --id " + newId + " ";
-  ASSERT_TRUE(tool(login + "--write-object new.key --type privkey"));
-  ASSERT_TRUE(tool(login + "--write-object new.pub --type pubkey"));
-  PKCS11Device::unloadHandles();
-  const auto onNewCard = [this, newId] {
-    std::string out;
-    suitetest::run(dir, "rm -f new-read.der");
-    if (!tool("--token-label Nowa --read-object --type cert --id " + newId + " --output-file new-read.der", out))
-      return std::string();
-    return file("new-read.der");
-  };
+  const std::string newId = newSoftHsmCard();
+  ASSERT_FALSE(newId.empty());
   const struct {
     const char* what;
     std::string issued;
@@ -267,7 +233,7 @@ TEST_F(RezedeFlowType2, NewCardFromNow)
     manager->m_carrierType = RezedeificationServiceConnector::NEW_CARD;
     EXPECT_EQ(r.thrown, run(Script())) << answers->all();
     EXPECT_EQ(1, answers->count("CardActivatedDialog")) << answers->all();
-    EXPECT_EQ(r.onCard, onNewCard());
+    EXPECT_EQ(r.onCard, onNewCard(newId));
     EXPECT_EQ(file("old.der"), onToken());
   }
   EXPECT_TRUE(answers->told(kCardText)) << answers->all();
