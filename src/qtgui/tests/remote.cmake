@@ -1,8 +1,9 @@
 # The suite's module and the cloud services' double for the remote-signing
-# tests of the engine (tests/engine/remote_*_test.cpp, and those of the
-# configuration program's build in tests/tolvoconf).
+# tests of the engine (tests/engine/remote_*_test.cpp), those of the
+# configuration program's build in tests/tolvoconf and the renewals of a
+# remote-signing token (tests/rezede).
 if(TARGET karvenp11 AND TARGET cloud_service_double)
-  foreach(t qtgui_tests qtgui_tolvoconf_tests)
+  foreach(t qtgui_tests qtgui_tolvoconf_tests qtgui_rezede_tests)
     if(TARGET ${t})
       add_dependencies(${t} karvenp11 cloud_service_double)
       target_compile_definitions(${t} PRIVATE KARVENP11_PATH="$<TARGET_FILE:karvenp11>"

@@ -92,6 +92,51 @@ pub = serialization.load_der_public_key(open("old.pub", "rb").read())
 open("old.id", "w").write(x509.SubjectKeyIdentifier.from_public_key(pub).digest.hex())
 )PY";
 
+// In `dir`: the "Dalvon" CA (dalvon.key, dalvon.crt), the old key (old.key,
+// old.pub) with its qcStatements certificate ending in `daysLeft` days
+// (old.pem, old.der), another key (other.key, other.pub), the renewed
+// certificates of kMakeRenewed and the old key's identifier (old.id).
+inline void makeDalvonMaterial(const suitetest::ScratchDir& dir, int daysLeft)
+{
+  suitetest::writeFile(dir.file("ca.cnf"),
+                       "[ca]\ndefault_ca = c\n[c]\ndatabase = index.txt\nnew_certs_dir = .\n"
+                       "serial = serial\ndefault_md = sha256\npolicy = p\nunique_subject = no\n"
+                       "[p]\ncommonName = supplied\n");
+  suitetest::writeFile(dir.file("index.txt"), "");
+  suitetest::writeFile(dir.file("serial"), "1000\n");
+  suitetest::writeFile(dir.file("old.ext"), "keyUsage=digitalSignature,nonRepudiation\n"
+                                            "1.3.6.1.5.5.7.1.3=DER:300A3008060604008E460101\n");
+  ASSERT_EQ("", suitetest::runAll(dir, {
+      "openssl req -x509 -newkey rsa:2048 -nodes -keyout dalvon.key -subj '/O=DALVON S.A./CN=Kwalifikowane CA' "
+      "-days 3650 -out dalvon.crt",
+      "openssl req -new -newkey rsa:2048 -nodes -keyout old.key -subj /CN=x -out old.csr",
+      "openssl genrsa -out other.key 2048",
+      "openssl rsa -in old.key -pubout -outform DER -out old.pub",
+      "openssl rsa -in other.key -pubout -outform DER -out other.pub",
+      "openssl ca -batch -notext -config ca.cnf -cert dalvon.crt -keyfile dalvon.key -in old.csr -subj "
+      "/CN=Jan_Kowalski -startdate " + asnTime(-86400) + " -enddate " + asnTime(86400L * daysLeft) +
+      " -extfile old.ext -out old.pem",
+      "openssl x509 -in old.pem -outform DER -out old.der",
+  }));
+  suitetest::writeFile(dir.file("renew.py"), kMakeRenewed);
+  ASSERT_TRUE(suitetest::run(dir, "python3 renew.py"));
+}
+
+// The application PDF the recertification double hands out (application.pdf).
+inline void writeApplicationPdf(const suitetest::ScratchDir& dir)
+{
+  const std::string contents = "0 0 m 100 100 l S\n";
+  suitetest::writeFile(dir.file("application.pdf"),
+                       suitetest::pdfFromObjects({
+                           "<< /Type /Catalog /Pages 2 0 R >>",
+                           "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+                           "/Resources << >> >>",
+                           "<< /Length " + std::to_string(contents.size()) + " >>\nstream\n" + contents +
+                               "\nendstream",
+                       }));
+}
+
 // How the step dialogs are answered.
 struct Script {
   RezedeificationParameters::DateChoice date = RezedeificationParameters::NOW;
@@ -103,6 +148,9 @@ struct Script {
   bool cancelYes = false;
   std::string mail = "jan.kowalski@example.com";
   std::string phone;  // digits after the country prefix; empty: none
+  // Asked first about every dialog, once it is noted and photographed: true
+  // when it has dealt with it.
+  std::function<bool(QWidget*)> answerFirst;
 };
 
 class FlowAnswers {
@@ -148,6 +196,8 @@ private:
     if (auto* box = qobject_cast<QMessageBox*>(w)) {
       trace.push_back(name + ":" + box->text().toStdString());
       shots_.shoot(box, QStringLiteral("box"));
+      if (script_.answerFirst && script_.answerFirst(w))
+        return;
       const bool question = box->text() == QStringLiteral("Czy chcesz anulować recertyfikację?");
       QAbstractButton* b = box->button(question ? (script_.cancelYes ? QMessageBox::Yes : QMessageBox::No)
                                                 : QMessageBox::Ok);
@@ -161,6 +211,8 @@ private:
     }
     trace.push_back(name + ":" + labelTexts(w));
     shots_.shoot(w, QString::fromStdString(name));
+    if (script_.answerFirst && script_.answerFirst(w))
+      return;
     auto* dialog = qobject_cast<QDialog*>(w);
     ASSERT_NE(nullptr, dialog) << name;
     if (name == "MailDialog") {
@@ -249,28 +301,9 @@ protected:
   // `daysLeft` days, the renewed certificates and the application PDF.
   void material(int daysLeft)
   {
-    suitetest::writeFile(dir.file("ca.cnf"),
-                         "[ca]\ndefault_ca = c\n[c]\ndatabase = index.txt\nnew_certs_dir = .\n"
-                         "serial = serial\ndefault_md = sha256\npolicy = p\nunique_subject = no\n"
-                         "[p]\ncommonName = supplied\n");
-    suitetest::writeFile(dir.file("index.txt"), "");
-    suitetest::writeFile(dir.file("serial"), "1000\n");
-    suitetest::writeFile(dir.file("old.ext"), "keyUsage=digitalSignature,nonRepudiation\n"
-                                              "1.3.6.1.5.5.7.1.3=DER:300A3008060604008E460101\n");
-    ASSERT_EQ("", suitetest::runAll(dir, {
-        "openssl req -x509 -newkey rsa:2048 -nodes -keyout dalvon.key -subj '/O=DALVON S.A./CN=Kwalifikowane CA' "
-        "-days 3650 -out dalvon.crt",
-        "openssl req -new -newkey rsa:2048 -nodes -keyout old.key -subj /CN=x -out old.csr",
-        "openssl genrsa -out other.key 2048",
-        "openssl rsa -in old.key -pubout -outform DER -out old.pub",
-        "openssl rsa -in other.key -pubout -outform DER -out other.pub",
-        "openssl ca -batch -notext -config ca.cnf -cert dalvon.crt -keyfile dalvon.key -in old.csr -subj "
-        "/CN=Jan_Kowalski -startdate " + asnTime(-86400) + " -enddate " + asnTime(86400L * daysLeft) +
-        " -extfile old.ext -out old.pem",
-        "openssl x509 -in old.pem -outform DER -out old.der",
-    }));
-    suitetest::writeFile(dir.file("renew.py"), kMakeRenewed);
-    ASSERT_TRUE(suitetest::run(dir, "python3 renew.py"));
+    makeDalvonMaterial(dir, daysLeft);
+    if (HasFatalFailure())
+      return;
     keyIdHex = suitetest::readFile<std::string>(dir.file("old.id"));
     ASSERT_EQ(40u, keyIdHex.size());
     ASSERT_TRUE(makeCard("Karta", kPin, kPin));
@@ -280,16 +313,7 @@ protected:
     ASSERT_TRUE(tool(login + "--write-object old.pub --type pubkey"));
     ASSERT_TRUE(tool(login + "--write-object old.der --type cert"));
     PKCS11Device::unloadHandles();
-    const std::string contents = "0 0 m 100 100 l S\n";
-    suitetest::writeFile(dir.file("application.pdf"),
-                         suitetest::pdfFromObjects({
-                             "<< /Type /Catalog /Pages 2 0 R >>",
-                             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
-                             "/Resources << >> >>",
-                             "<< /Length " + std::to_string(contents.size()) + " >>\nstream\n" + contents +
-                                 "\nendstream",
-                         }));
+    writeApplicationPdf(dir);
   }
 
   // The doubles (the renewed certificate issued unless the script says
@@ -430,6 +454,22 @@ protected:
   {
     const std::string all = suitetest::readFile<std::string>(RezedeificationLogger::get()->path());
     return all.size() >= logStart ? all.substr(logStart) : all;
+  }
+  // The signed application of the last renewal request, as sent.
+  QByteArray sentApplication() const
+  {
+    for (const std::string& f : rezede->requestFiles()) {
+      if (!contains(f, "-recertify.xml"))
+        continue;
+      const std::string xml = suitetest::readFile<std::string>(f);
+      const std::size_t open = xml.find("signedAgreement>");
+      const std::size_t close = xml.find("</", open);
+      if (open == std::string::npos || close == std::string::npos)
+        return QByteArray();
+      const std::size_t from = open + std::string("signedAgreement>").size();
+      return QByteArray::fromBase64(QByteArray::fromStdString(xml.substr(from, close - from)));
+    }
+    return QByteArray();
   }
   // The recertification double's request lines of `operation`.
   std::vector<std::string> requests(const std::string& operation) const
