@@ -455,22 +455,6 @@ protected:
     const std::string all = suitetest::readFile<std::string>(RezedeificationLogger::get()->path());
     return all.size() >= logStart ? all.substr(logStart) : all;
   }
-  // The signed application of the last renewal request, as sent.
-  QByteArray sentApplication() const
-  {
-    for (const std::string& f : rezede->requestFiles()) {
-      if (!contains(f, "-recertify.xml"))
-        continue;
-      const std::string xml = suitetest::readFile<std::string>(f);
-      const std::size_t open = xml.find("signedAgreement>");
-      const std::size_t close = xml.find("</", open);
-      if (open == std::string::npos || close == std::string::npos)
-        return QByteArray();
-      const std::size_t from = open + std::string("signedAgreement>").size();
-      return QByteArray::fromBase64(QByteArray::fromStdString(xml.substr(from, close - from)));
-    }
-    return QByteArray();
-  }
   // The recertification double's request lines of `operation`.
   std::vector<std::string> requests(const std::string& operation) const
   {

@@ -43,6 +43,8 @@ struct SettingsSpec {
   // The services' addresses (both sets alike); empty ones are not written.
   std::string rezedeHost;
   std::string certificateHost;
+  // The cloud-token configuration file the renewal edits; empty: not written.
+  std::string tolvoConfigurationPath;
 };
 
 // The profiles in the store of the home `dir` (ends with "/").
@@ -86,6 +88,8 @@ inline void writeSettings(const SettingsSpec& s)
     settings.setData("\\GuiRezedeificationHostCertificateService", s.certificateHost.c_str());
     settings.setData("\\GuiRezedeificationHostNonQualCertificateService", s.certificateHost.c_str());
   }
+  if (!s.tolvoConfigurationPath.empty())
+    settings.setData("\\Settings\\GuiTolvoConfigurationPath", s.tolvoConfigurationPath.c_str());
   // Settings of this build: nothing is refreshed from the system file.
   settings.setData("\\Settings\\GuiLastVersionLabel", Copyright()[4]);
   settings.setData("\\Settings\\GuiLastConfigUpdate", ConfManager::configVersion());

@@ -84,6 +84,7 @@ protected:
     s.tlsCertPath = tlspeer::sessionPki().file("root.pem");
     s.rezedeHost = rezede->url("ws/rezede");
     s.certificateHost = certificate->url("ws/certificate");
+    s.tolvoConfigurationPath = tolvoConfigurationPath;
     rezedetest::writeSettings(s);
     filesWritten = true;
   }
@@ -190,6 +191,8 @@ protected:
   }
 
   Ended ended;
+  // The setting "GuiTolvoConfigurationPath" programFiles() writes, if any.
+  std::string tolvoConfigurationPath;
   int codeDialogs = 0;
   // The texts of the windows that did not show them whole.
   std::vector<std::string> cutTexts;
