@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -101,6 +102,9 @@ struct Script {
   bool cancelYes = false;
   std::string mail = "jan.kowalski@example.com";
   std::string phone;  // digits after the country prefix; empty: none
+  // A suite's own answer to a dialog (named by its class) the script does
+  // not know; it must close the dialog.
+  std::map<std::string, std::function<void(QDialog*)>> own;
 };
 
 class FlowAnswers {
@@ -165,6 +169,10 @@ private:
         dialog->reject();
         return;
       }
+    if (const auto own = script_.own.find(name); own != script_.own.end()) {
+      own->second(dialog);
+      return;
+    }
     if (int& left = script_.rejectFirst[name]; left > 0) {
       --left;
       dialog->reject();
@@ -236,8 +244,26 @@ protected:
     cardtest::IdPrimeModule::TearDown();
   }
 
-  // The CA, the old token with its key and a certificate ending in
-  // `daysLeft` days, the renewed certificates and the application PDF.
+  // The token that holds the certificate to renew: the IDPrime card's
+  // signature token unless a suite puts it elsewhere.
+  virtual ::testing::AssertionResult makeOldToken() { return makeCard("Karta", kPin, kPin); }
+
+  // The old key (old.key, old.pub) and its certificate (old.der) put on the
+  // old token.
+  virtual void putOnOldToken()
+  {
+    ASSERT_TRUE(makeOldToken());
+    const std::string login = std::string("--login --pin ") + kPin + " --token-label '" + oldToken + "' --id " +
+                              keyIdHex + " ";
+    ASSERT_TRUE(tool(login + "--write-object old.key --type privkey"));
+    ASSERT_TRUE(tool(login + "--write-object old.pub --type pubkey"));
+    ASSERT_TRUE(tool(login + "--write-object old.der --type cert"));
+    PKCS11Device::unloadHandles();
+  }
+
+  // The CA, the old token with its key (the test's old.key when there is
+  // one) and a certificate ending in `daysLeft` days, the renewed
+  // certificates and the application PDF.
   void material(int daysLeft)
   {
     suitetest::writeFile(dir.file("ca.cnf"),
@@ -251,7 +277,8 @@ protected:
     ASSERT_EQ("", suitetest::runAll(dir, {
         "openssl req -x509 -newkey rsa:2048 -nodes -keyout dalvon.key -subj '/O=DALVON S.A./CN=Kwalifikowane CA' "
         "-days 3650 -out dalvon.crt",
-        "openssl req -new -newkey rsa:2048 -nodes -keyout old.key -subj /CN=x -out old.csr",
+        "test -f old.key || openssl genrsa -out old.key 2048",
+        "openssl req -new -key old.key -subj /CN=x -out old.csr",
         "openssl genrsa -out other.key 2048",
         "openssl rsa -in old.key -pubout -outform DER -out old.pub",
         "openssl rsa -in other.key -pubout -outform DER -out other.pub",
@@ -264,13 +291,9 @@ protected:
     ASSERT_TRUE(suitetest::run(dir, "python3 renew.py"));
     keyIdHex = suitetest::readFile<std::string>(dir.file("old.id"));
     ASSERT_EQ(40u, keyIdHex.size());
-    ASSERT_TRUE(makeCard("Karta", kPin, kPin));
-    const std::string login = std::string("--login --pin ") + kPin + " --token-label '" + kToken + "' --id " +
-                              keyIdHex + " ";
-    ASSERT_TRUE(tool(login + "--write-object old.key --type privkey"));
-    ASSERT_TRUE(tool(login + "--write-object old.pub --type pubkey"));
-    ASSERT_TRUE(tool(login + "--write-object old.der --type cert"));
-    PKCS11Device::unloadHandles();
+    putOnOldToken();
+    if (HasFatalFailure())
+      return;
     const std::string contents = "0 0 m 100 100 l S\n";
     suitetest::writeFile(dir.file("application.pdf"),
                          suitetest::pdfFromObjects({
@@ -349,14 +372,14 @@ protected:
   std::string certificates()
   {
     std::string out;
-    EXPECT_TRUE(tool(std::string("--token-label '") + kToken + "' --list-objects --type cert", out)) << out;
+    EXPECT_TRUE(tool("--token-label '" + oldToken + "' --list-objects --type cert", out)) << out;
     return out;
   }
   std::string onToken()
   {
     std::string out;
     suitetest::run(dir, "rm -f read.der");
-    if (!tool(std::string("--token-label '") + kToken + "' --read-object --type cert --id " + keyIdHex +
+    if (!tool("--token-label '" + oldToken + "' --read-object --type cert --id " + keyIdHex +
                   " --output-file read.der",
               out))
       return std::string();
@@ -390,6 +413,7 @@ protected:
   std::unique_ptr<FlowAnswers> answers;
   guitest::StepShots shots;
   std::string keyIdHex;
+  std::string oldToken = kToken;  // its label as SoftHSM names it
   std::size_t logStart = 0;
   QTextCodec* savedCodec = nullptr;
 };
