@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QSaveFile>
 
+#include <cstring>
 #include <ctime>
 #include <list>
 #include <string>
@@ -206,12 +207,6 @@ bool RezedeificationManager::generateCACert(SignedCertificate& certificate, cons
                                             const QByteArray& publicKeyDer)
 {
   static const std::string kPrefix = "RezedeificationManager generateCACert(). ";
-  // Both key identifier extensions carry exactly 20 bytes; a shorter
-  // identifier cannot fill them.
-  if (keyId.size() < 20) {
-    logger()->error(kPrefix + "key identifier shorter than 20 bytes: " + std::to_string(keyId.size()));
-    return false;
-  }
   TBSCertificate& t = certificate.tbsCertificate;
   t.version.inner = 2ULL;
   t.serialNumber = 2ULL;
@@ -228,6 +223,16 @@ bool RezedeificationManager::generateCACert(SignedCertificate& certificate, cons
     logger()->error(kPrefix + "the public key does not decode");
     return false;
   }
+  // Both key identifier extensions carry 20 bytes: the first 20 of the
+  // card's identifier, or, where the card names its key by a shorter one
+  // (a PKCS#15 card's one-byte ID), the key's own SHA-1 identifier.
+  char identifier[20] = {};
+  if (keyId.size() >= 20) {
+    std::memcpy(identifier, keyId.constData(), sizeof identifier);
+  } else if (!t.subjectPublicKeyInfo.computeKeyIdentifierSha1Hash(reinterpret_cast<unsigned char*>(identifier))) {
+    logger()->error(kPrefix + "no key identifier for the public key");
+    return false;
+  }
   BasicConstraints constraints;
   constraints.cA = 1;
   constraints.pathLenConstraintPresent = false;
@@ -238,11 +243,11 @@ bool RezedeificationManager::generateCACert(SignedCertificate& certificate, cons
   usage.normalize();
   addExtension(t, OID_KEY_USAGE, false, usage);
   AuthorityKeyIdentifier authority;
-  authority.keyIdentifier.build(keyId.constData(), 20);
+  authority.keyIdentifier.build(identifier, 20);
   authority.keyIdentifierPresent = true;
   addExtension(t, OID_AUTHORITY_KEY_IDENTIFIER, false, authority);
   ASNoctstr subjectKeyId;
-  subjectKeyId.build(keyId.constData(), 20);
+  subjectKeyId.build(identifier, 20);
   addExtension(t, OID_SUBJECT_KEY_IDENTIFIER, false, subjectKeyId);
   certificate.signatureAlgorithm = t.signature;
 

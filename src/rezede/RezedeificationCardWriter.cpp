@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QList>
 
 #include <list>
 #include <memory>
@@ -87,6 +88,26 @@ private:
   unsigned long session_ = 0;
   bool open_ = false;
 };
+
+// True when the main token of the card whose signature token is labelled
+// `signatureToken` is the selected token itself: a token of one PIN (a plain
+// token of another maker's module) is its own main token. PKCS#11 keeps one
+// login state per token for all sessions of the application, so a second
+// login there would only ask for a card PIN the token does not have, and
+// ending that session (C_Logout) would log the signature token out as well.
+bool selectedTokenIsMainToken(const QString& signatureToken)
+{
+  const int cut = signatureToken.indexOf(QLatin1String(" (Digital"));
+  const QString base = cut < 0 ? signatureToken : signatureToken.left(cut);
+  Pkcs11Utils& p11 = Pkcs11Utils::Instance();
+  QList<TokenDescription> tokens;
+  if (p11.getTokenList(tokens, false, false) != Pkcs11Utils::P11R_OK)
+    return false;
+  for (const TokenDescription& t : tokens)
+    if (t.label == base)
+      return t.slotIndex == p11.selectedSlotIndex();
+  return false;
+}
 
 const char kBadAnswer[] =
     QT_TRANSLATE_NOOP("RezedeificationManager", "Otrzymano błędny format odpowiedzi od serwera.");
@@ -173,7 +194,10 @@ void RezedeificationManager::replaceCertificate(const SignedCertificate& oldCert
   // profile: then the token found for the renewal names the card.
   const QString signatureToken = label[0] != 0 ? QString::fromUtf8(label) : m_oldToken.label;
   SessionCloser mainSession;
-  mainSession.hold(loginToBaseToken(signatureToken));
+  if (selectedTokenIsMainToken(signatureToken))
+    logger()->info("RezedeificationManager::replaceCertificate(). the selected token is its own main token");
+  else
+    mainSession.hold(loginToBaseToken(signatureToken));
   Pkcs11Utils& p11 = Pkcs11Utils::Instance();
   if (p11.login(m_oldCardPin, CKU_USER) != Pkcs11Utils::P11R_OK)
     throw RezedeificationException(tr("Wystąpił błąd podczas logowania do karty."));

@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
+#include <QList>
 #include <QStringList>
+#include <QThread>
 
 #include "activator/ActivateCardDialog.h"
 #include "cardservice/RezedeificationLogger.h"
@@ -23,6 +25,33 @@ bool isKarvenModule(const QString& path)
 {
   return path.contains(QLatin1String("novarip11.dll"), Qt::CaseInsensitive) ||
          path.contains(QLatin1String("libkarvenp11"), Qt::CaseInsensitive);
+}
+
+// The activated card's token carries its application's serial number (and
+// label), no longer the chip's: the token is found again in its reader, so
+// that the later steps select the card. The card resets after the
+// activation and shows again a moment later; the wait is bounded.
+void findActivatedToken(TokenDescription& token)
+{
+  Pkcs11Utils& p11 = Pkcs11Utils::Instance();
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (attempt > 0)
+      QThread::msleep(500);
+    p11.deinitLibrary();
+    if (p11.initLibrary(token.libraryPath) != Pkcs11Utils::P11R_OK)
+      continue;
+    QList<TokenDescription> tokens;
+    (void)p11.getTokenList(tokens, false, false);
+    for (const TokenDescription& t : tokens)
+      if (t.slotDescription.trimmed() == token.slotDescription.trimmed()) {
+        token.serialNumber = t.serialNumber;
+        token.label = t.label;
+        token.slotIndex = t.slotIndex;
+        return;
+      }
+  }
+  RezedeificationLogger::get()->error(
+      "RezedeificationManager activateNewCard(). the activated card is not found again");
 }
 
 }  // namespace
@@ -92,6 +121,7 @@ bool RezedeificationManager::activateNewCard()
     // A copy of its own: the dialog wipes its entries when it goes.
     mvWipe(m_newCardPin);
     mvAppendCopy(m_newCardPin, dialog.getPins().first());
+    findActivatedToken(m_newToken);
     log->info(kEndTrue);
     return true;
   }

@@ -7922,10 +7922,10 @@ No write permission</translation>
     </message>
     <message>
         <location filename="../tolvo/TolvoPinDialog.cpp" line="+15"/>
+        <location filename="../../rezede/RezedeEntry.cpp" line="+56"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+59"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+52"/>
         <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+2"/>
-        <location filename="../../rezede/main.cpp" line="+54"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Certificate renewal</translation>
     </message>
@@ -7936,7 +7936,7 @@ No write permission</translation>
     </message>
     <message>
         <location filename="../../activator/ActivatorEntry.cpp" line="+56"/>
-        <location filename="../../rezede/main.cpp" line="+3"/>
+        <location filename="../../rezede/RezedeEntry.cpp" line="+3"/>
         <source>W celu uruchomienia programu należy zamknąć drugą instancję</source>
         <translation>To start the program, close its other instance</translation>
     </message>
@@ -9303,9 +9303,9 @@ I want to write it to my card</translation>
         <translation>Could not initialise the PKCS#11 library</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="+70"/>
+        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="+71"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+4"/>
-        <location line="+302"/>
+        <location line="+306"/>
         <source>Nie udało się wybrać tokenu. </source>
         <translation>Could not select the token. </translation>
     </message>
@@ -9345,12 +9345,12 @@ I want to write it to my card</translation>
         <translation>The temporary signing certificate could not be created.</translation>
     </message>
     <message>
-        <location line="+112"/>
+        <location line="+116"/>
         <source>Nie udało się otworzyć pliku do zapisu.</source>
         <translation>The file could not be opened for writing.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationManager.cpp" line="-300"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="-304"/>
         <source>Włóż nową kartę, na której został rozpoczęty proces odnowienia.</source>
         <translation>Insert the new card on which the renewal was started.</translation>
     </message>
@@ -9366,7 +9366,7 @@ I want to write it to my card</translation>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+8"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+26"/>
         <location line="+142"/>
-        <location line="+213"/>
+        <location line="+215"/>
         <source>Błąd</source>
         <translation>Error</translation>
     </message>
@@ -9381,7 +9381,7 @@ Do you want to try again?</translation>
         <location filename="../../rezede/RezedeificationAgreement.cpp" line="+1"/>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+4"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+0"/>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-354"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-356"/>
         <source>Czy chcesz anulować recertyfikację?</source>
         <translation>Do you want to cancel the recertification?</translation>
     </message>
@@ -9401,17 +9401,17 @@ Do you want to try again?</translation>
         <translation>Insert your current card with the certificate to renew, or click Next to renew a tolvo certificate.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+195"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+196"/>
         <location line="+27"/>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-80"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
-        <location line="+311"/>
+        <location line="+323"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="-7"/>
         <source>Anulowano operację.</source>
         <translation>The operation was cancelled.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationManager.cpp" line="-296"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="-308"/>
         <source>Nie udało się skasować starego certyfikatu z karty.</source>
         <translation>Could not delete the old certificate from the card.</translation>
     </message>
@@ -9431,7 +9431,7 @@ Do you want to try again?</translation>
         <translation>Insert the card with the certificate to renew or configure the tolvo token on this computer.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="-229"/>
+        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="-233"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+17"/>
         <source>Nie udało się zapisać w kontekście wybranego certyfikatu.</source>
         <translation>Could not store the selected certificate in the context.</translation>
@@ -9442,12 +9442,12 @@ Do you want to try again?</translation>
         <translation>Invalid certificate format.</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+8"/>
         <source>Włóż kartę z certyfikatem do odnowienia.</source>
         <translation>Insert the card with the certificate to renew.</translation>
     </message>
     <message>
-        <location line="+83"/>
+        <location line="+91"/>
         <source>Certyfikat jest przeterminowany. Odnowienie przeterminowanego certyfikatu nie jest możliwe. </source>
         <translation>The certificate has expired. An expired certificate cannot be renewed. </translation>
     </message>
@@ -9534,7 +9534,7 @@ Do you want to try again?</translation>
         <translation>An error occurred while starting MORVELAN Tolvo Configuration!!!</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationNewCardActivation.cpp" line="+42"/>
+        <location filename="../../rezede/RezedeificationNewCardActivation.cpp" line="+71"/>
         <source>Status PIN&apos;u nieznany!</source>
         <translation>The PIN status is unknown!</translation>
     </message>
@@ -9554,8 +9554,8 @@ Do you want to try again?</translation>
         <translation>Wrong transport code. The new card cannot be activated.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationAgreement.cpp" line="-410"/>
-        <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+92"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="-411"/>
+        <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+113"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="-18"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-101"/>
         <source>Otrzymano błędny format odpowiedzi od serwera.</source>
@@ -9578,7 +9578,7 @@ Do you want to try again?</translation>
         <translation>The new certificate could not be saved.</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+30"/>
         <source>Wystąpił błąd podczas logowania do karty.</source>
         <translation>An error occurred while logging in to the card.</translation>
     </message>
@@ -9599,7 +9599,7 @@ Do you want to try again?</translation>
         <translation>The application is being verified. You will be notified by e-mail when the verification is finished.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+455"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+457"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+50"/>
         <source>Certyfikat ulegający procesowi recertyfikacji ma niepoprawny format.</source>
         <translation>The certificate being recertified has an invalid format.</translation>
@@ -9642,7 +9642,7 @@ Run the program again once the new certificate is valid - it will then be instal
         <translation>The certificate was saved to the file</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-389"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-391"/>
         <source>Proszę zainstalować oprogramowanie SAC ze strony Dalvon </source>
         <translation>Please install the SAC software from the Dalvon website </translation>
     </message>
@@ -9684,7 +9684,7 @@ Run the program again once the new certificate is valid - it will then be instal
         <translation>Are you continuing a certificate transfer started earlier, and do you already have a signed application for the new certificate?</translation>
     </message>
     <message>
-        <location line="+103"/>
+        <location line="+105"/>
         <source>Nie znaleziono karty przygotowanej do nagrania nowego certyfikatu. Włóż odpowiednią kartę!</source>
         <translation>No card prepared for writing the new certificate was found. Insert the right card!</translation>
     </message>

@@ -7922,10 +7922,10 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location filename="../tolvo/TolvoPinDialog.cpp" line="+15"/>
+        <location filename="../../rezede/RezedeEntry.cpp" line="+56"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+59"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+52"/>
         <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+2"/>
-        <location filename="../../rezede/main.cpp" line="+54"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Обновление сертификата</translation>
     </message>
@@ -7936,7 +7936,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location filename="../../activator/ActivatorEntry.cpp" line="+56"/>
-        <location filename="../../rezede/main.cpp" line="+3"/>
+        <location filename="../../rezede/RezedeEntry.cpp" line="+3"/>
         <source>W celu uruchomienia programu należy zamknąć drugą instancję</source>
         <translation>Чтобы запустить программу, закройте другой её экземпляр</translation>
     </message>
@@ -9303,9 +9303,9 @@ chcę go zapisać na karcie</source>
         <translation>Не удалось инициализировать библиотеку PKCS#11</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="+70"/>
+        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="+71"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+4"/>
-        <location line="+302"/>
+        <location line="+306"/>
         <source>Nie udało się wybrać tokenu. </source>
         <translation>Не удалось выбрать токен. </translation>
     </message>
@@ -9345,12 +9345,12 @@ chcę go zapisać na karcie</source>
         <translation>Не удалось создать временный сертификат для подписи.</translation>
     </message>
     <message>
-        <location line="+112"/>
+        <location line="+116"/>
         <source>Nie udało się otworzyć pliku do zapisu.</source>
         <translation>Не удалось открыть файл для записи.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationManager.cpp" line="-300"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="-304"/>
         <source>Włóż nową kartę, na której został rozpoczęty proces odnowienia.</source>
         <translation>Вставьте новую карту, на которой было начато обновление.</translation>
     </message>
@@ -9366,7 +9366,7 @@ chcę go zapisać na karcie</source>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+8"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+26"/>
         <location line="+142"/>
-        <location line="+213"/>
+        <location line="+215"/>
         <source>Błąd</source>
         <translation>Ошибка</translation>
     </message>
@@ -9381,7 +9381,7 @@ Czy chcesz spróbować ponownie?</source>
         <location filename="../../rezede/RezedeificationAgreement.cpp" line="+1"/>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+4"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+0"/>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-354"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-356"/>
         <source>Czy chcesz anulować recertyfikację?</source>
         <translation>Вы хотите отменить повторную сертификацию?</translation>
     </message>
@@ -9401,17 +9401,17 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Вставьте текущую карту с сертификатом для обновления или нажмите Далее, чтобы обновить сертификат tolvo.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+195"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+196"/>
         <location line="+27"/>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-80"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
-        <location line="+311"/>
+        <location line="+323"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="-7"/>
         <source>Anulowano operację.</source>
         <translation>Операция отменена.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationManager.cpp" line="-296"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="-308"/>
         <source>Nie udało się skasować starego certyfikatu z karty.</source>
         <translation>Не удалось удалить старый сертификат с карты.</translation>
     </message>
@@ -9431,7 +9431,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Вставьте карту с сертификатом для обновления или настройте токен tolvo на этом компьютере.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="-229"/>
+        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="-233"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+17"/>
         <source>Nie udało się zapisać w kontekście wybranego certyfikatu.</source>
         <translation>Не удалось сохранить выбранный сертификат в контексте.</translation>
@@ -9442,12 +9442,12 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Неверный формат сертификата.</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+8"/>
         <source>Włóż kartę z certyfikatem do odnowienia.</source>
         <translation>Вставьте карту с сертификатом для обновления.</translation>
     </message>
     <message>
-        <location line="+83"/>
+        <location line="+91"/>
         <source>Certyfikat jest przeterminowany. Odnowienie przeterminowanego certyfikatu nie jest możliwe. </source>
         <translation>Срок действия сертификата истёк. Обновить просроченный сертификат невозможно. </translation>
     </message>
@@ -9534,7 +9534,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>При запуске MORVELAN Tolvo Конфигурация произошла ошибка!!!</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationNewCardActivation.cpp" line="+42"/>
+        <location filename="../../rezede/RezedeificationNewCardActivation.cpp" line="+71"/>
         <source>Status PIN&apos;u nieznany!</source>
         <translation>Состояние PIN-кода неизвестно!</translation>
     </message>
@@ -9554,8 +9554,8 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Неверный транспортный код. Невозможно активировать новую карту.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationAgreement.cpp" line="-410"/>
-        <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+92"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="-411"/>
+        <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+113"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="-18"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-101"/>
         <source>Otrzymano błędny format odpowiedzi od serwera.</source>
@@ -9578,7 +9578,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Не удалось сохранить новый сертификат.</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+30"/>
         <source>Wystąpił błąd podczas logowania do karty.</source>
         <translation>При входе на карту произошла ошибка.</translation>
     </message>
@@ -9599,7 +9599,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Заявление проверяется. Вы будете уведомлены по электронной почте, когда проверка завершится.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+455"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+457"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+50"/>
         <source>Certyfikat ulegający procesowi recertyfikacji ma niepoprawny format.</source>
         <translation>Сертификат, проходящий повторную сертификацию, имеет неверный формат.</translation>
@@ -9642,7 +9642,7 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
         <translation>Сертификат успешно сохранён в файл</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-389"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-391"/>
         <source>Proszę zainstalować oprogramowanie SAC ze strony Dalvon </source>
         <translation>Установите программное обеспечение SAC с сайта Dalvon </translation>
     </message>
@@ -9684,7 +9684,7 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
         <translation>Вы продолжаете начатый ранее процесс переноса сертификата и у вас уже есть подписанное заявление на выдачу нового сертификата?</translation>
     </message>
     <message>
-        <location line="+103"/>
+        <location line="+105"/>
         <source>Nie znaleziono karty przygotowanej do nagrania nowego certyfikatu. Włóż odpowiednią kartę!</source>
         <translation>Не найдена карта, подготовленная для записи нового сертификата. Вставьте подходящую карту!</translation>
     </message>

@@ -7922,10 +7922,10 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location filename="../tolvo/TolvoPinDialog.cpp" line="+15"/>
+        <location filename="../../rezede/RezedeEntry.cpp" line="+56"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+59"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+52"/>
         <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+2"/>
-        <location filename="../../rezede/main.cpp" line="+54"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Поновлення сертифіката</translation>
     </message>
@@ -7936,7 +7936,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location filename="../../activator/ActivatorEntry.cpp" line="+56"/>
-        <location filename="../../rezede/main.cpp" line="+3"/>
+        <location filename="../../rezede/RezedeEntry.cpp" line="+3"/>
         <source>W celu uruchomienia programu należy zamknąć drugą instancję</source>
         <translation>Щоб запустити програму, закрийте інший її екземпляр</translation>
     </message>
@@ -9303,9 +9303,9 @@ chcę go zapisać na karcie</source>
         <translation>Не вдалося ініціалізувати бібліотеку PKCS#11</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="+70"/>
+        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="+71"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+4"/>
-        <location line="+302"/>
+        <location line="+306"/>
         <source>Nie udało się wybrać tokenu. </source>
         <translation>Не вдалося вибрати токен. </translation>
     </message>
@@ -9345,12 +9345,12 @@ chcę go zapisać na karcie</source>
         <translation>Не вдалося створити тимчасовий сертифікат для підпису.</translation>
     </message>
     <message>
-        <location line="+112"/>
+        <location line="+116"/>
         <source>Nie udało się otworzyć pliku do zapisu.</source>
         <translation>Не вдалося відкрити файл для запису.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationManager.cpp" line="-300"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="-304"/>
         <source>Włóż nową kartę, na której został rozpoczęty proces odnowienia.</source>
         <translation>Вставте нову картку, на якій було розпочато поновлення.</translation>
     </message>
@@ -9366,7 +9366,7 @@ chcę go zapisać na karcie</source>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+8"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+26"/>
         <location line="+142"/>
-        <location line="+213"/>
+        <location line="+215"/>
         <source>Błąd</source>
         <translation>Помилка</translation>
     </message>
@@ -9381,7 +9381,7 @@ Czy chcesz spróbować ponownie?</source>
         <location filename="../../rezede/RezedeificationAgreement.cpp" line="+1"/>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+4"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+0"/>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-354"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-356"/>
         <source>Czy chcesz anulować recertyfikację?</source>
         <translation>Бажаєте скасувати повторну сертифікацію?</translation>
     </message>
@@ -9401,17 +9401,17 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Вставте поточну картку із сертифікатом для поновлення або натисніть Далі, щоб поновити сертифікат tolvo.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+195"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+196"/>
         <location line="+27"/>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-80"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
-        <location line="+311"/>
+        <location line="+323"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="-7"/>
         <source>Anulowano operację.</source>
         <translation>Операцію скасовано.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationManager.cpp" line="-296"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="-308"/>
         <source>Nie udało się skasować starego certyfikatu z karty.</source>
         <translation>Не вдалося видалити старий сертифікат з картки.</translation>
     </message>
@@ -9431,7 +9431,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Вставте картку із сертифікатом для поновлення або налаштуйте токен tolvo на цьому комп&apos;ютері.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="-229"/>
+        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="-233"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+17"/>
         <source>Nie udało się zapisać w kontekście wybranego certyfikatu.</source>
         <translation>Не вдалося зберегти вибраний сертифікат у контексті.</translation>
@@ -9442,12 +9442,12 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Неправильний формат сертифіката.</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+8"/>
         <source>Włóż kartę z certyfikatem do odnowienia.</source>
         <translation>Вставте картку із сертифікатом для поновлення.</translation>
     </message>
     <message>
-        <location line="+83"/>
+        <location line="+91"/>
         <source>Certyfikat jest przeterminowany. Odnowienie przeterminowanego certyfikatu nie jest możliwe. </source>
         <translation>Термін дії сертифіката минув. Поновити прострочений сертифікат неможливо. </translation>
     </message>
@@ -9534,7 +9534,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Під час запуску MORVELAN Tolvo Конфігурація сталася помилка!!!</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationNewCardActivation.cpp" line="+42"/>
+        <location filename="../../rezede/RezedeificationNewCardActivation.cpp" line="+71"/>
         <source>Status PIN&apos;u nieznany!</source>
         <translation>Стан PIN-коду невідомий!</translation>
     </message>
@@ -9554,8 +9554,8 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Неправильний транспортний код. Не вдається активувати нову картку.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationAgreement.cpp" line="-410"/>
-        <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+92"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="-411"/>
+        <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+113"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="-18"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-101"/>
         <source>Otrzymano błędny format odpowiedzi od serwera.</source>
@@ -9578,7 +9578,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Не вдалося зберегти новий сертифікат.</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+30"/>
         <source>Wystąpił błąd podczas logowania do karty.</source>
         <translation>Під час входу на картку сталася помилка.</translation>
     </message>
@@ -9599,7 +9599,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Заява перевіряється. Вас буде повідомлено електронною поштою, коли перевірку буде завершено.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+455"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+457"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+50"/>
         <source>Certyfikat ulegający procesowi recertyfikacji ma niepoprawny format.</source>
         <translation>Сертифікат, що проходить повторну сертифікацію, має неправильний формат.</translation>
@@ -9642,7 +9642,7 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
         <translation>Сертифікат успішно збережено у файл</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-389"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-391"/>
         <source>Proszę zainstalować oprogramowanie SAC ze strony Dalvon </source>
         <translation>Встановіть програмне забезпечення SAC із сайту Dalvon </translation>
     </message>
@@ -9684,7 +9684,7 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
         <translation>Ви продовжуєте розпочатий раніше процес перенесення сертифіката і вже маєте підписану заяву на видачу нового сертифіката?</translation>
     </message>
     <message>
-        <location line="+103"/>
+        <location line="+105"/>
         <source>Nie znaleziono karty przygotowanej do nagrania nowego certyfikatu. Włóż odpowiednią kartę!</source>
         <translation>Не знайдено картки, підготовленої для запису нового сертифіката. Вставте відповідну картку!</translation>
     </message>

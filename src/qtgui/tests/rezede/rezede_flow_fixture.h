@@ -109,7 +109,8 @@ inline void makeDalvonMaterial(const suitetest::ScratchDir& dir, int daysLeft)
   ASSERT_EQ("", suitetest::runAll(dir, {
       "openssl req -x509 -newkey rsa:2048 -nodes -keyout dalvon.key -subj '/O=DALVON S.A./CN=Kwalifikowane CA' "
       "-days 3650 -out dalvon.crt",
-      "openssl req -new -newkey rsa:2048 -nodes -keyout old.key -subj /CN=x -out old.csr",
+      "test -f old.key || openssl genrsa -out old.key 2048",
+      "openssl req -new -key old.key -subj /CN=x -out old.csr",
       "openssl genrsa -out other.key 2048",
       "openssl rsa -in old.key -pubout -outform DER -out old.pub",
       "openssl rsa -in other.key -pubout -outform DER -out other.pub",
@@ -297,8 +298,26 @@ protected:
     cardtest::IdPrimeModule::TearDown();
   }
 
-  // The CA, the old token with its key and a certificate ending in
-  // `daysLeft` days, the renewed certificates and the application PDF.
+  // The token that holds the certificate to renew: the IDPrime card's
+  // signature token unless a suite puts it elsewhere.
+  virtual ::testing::AssertionResult makeOldToken() { return makeCard("Karta", kPin, kPin); }
+
+  // The old key (old.key, old.pub) and its certificate (old.der) put on the
+  // old token.
+  virtual void putOnOldToken()
+  {
+    ASSERT_TRUE(makeOldToken());
+    const std::string login = std::string("--login --pin ") + kPin + " --token-label '" + oldToken + "' --id " +
+                              keyIdHex + " ";
+    ASSERT_TRUE(tool(login + "--write-object old.key --type privkey"));
+    ASSERT_TRUE(tool(login + "--write-object old.pub --type pubkey"));
+    ASSERT_TRUE(tool(login + "--write-object old.der --type cert"));
+    PKCS11Device::unloadHandles();
+  }
+
+  // The CA, the old token with its key (the test's old.key when there is
+  // one) and a certificate ending in `daysLeft` days, the renewed
+  // certificates and the application PDF.
   void material(int daysLeft)
   {
     makeDalvonMaterial(dir, daysLeft);
@@ -306,13 +325,9 @@ protected:
       return;
     keyIdHex = suitetest::readFile<std::string>(dir.file("old.id"));
     ASSERT_EQ(40u, keyIdHex.size());
-    ASSERT_TRUE(makeCard("Karta", kPin, kPin));
-    const std::string login = std::string("--login --pin ") + kPin + " --token-label '" + kToken + "' --id " +
-                              keyIdHex + " ";
-    ASSERT_TRUE(tool(login + "--write-object old.key --type privkey"));
-    ASSERT_TRUE(tool(login + "--write-object old.pub --type pubkey"));
-    ASSERT_TRUE(tool(login + "--write-object old.der --type cert"));
-    PKCS11Device::unloadHandles();
+    putOnOldToken();
+    if (HasFatalFailure())
+      return;
     writeApplicationPdf(dir);
   }
 
@@ -420,14 +435,14 @@ protected:
   std::string certificates()
   {
     std::string out;
-    EXPECT_TRUE(tool(std::string("--token-label '") + kToken + "' --list-objects --type cert", out)) << out;
+    EXPECT_TRUE(tool("--token-label '" + oldToken + "' --list-objects --type cert", out)) << out;
     return out;
   }
   std::string onToken()
   {
     std::string out;
     suitetest::run(dir, "rm -f read.der");
-    if (!tool(std::string("--token-label '") + kToken + "' --read-object --type cert --id " + keyIdHex +
+    if (!tool("--token-label '" + oldToken + "' --read-object --type cert --id " + keyIdHex +
                   " --output-file read.der",
               out))
       return std::string();
@@ -477,6 +492,7 @@ protected:
   std::unique_ptr<FlowAnswers> answers;
   guitest::StepShots shots;
   std::string keyIdHex;
+  std::string oldToken = kToken;  // its label as SoftHSM names it
   std::size_t logStart = 0;
   QTextCodec* savedCodec = nullptr;
 };

@@ -199,8 +199,7 @@ TEST_F(RezedeSign, NewCardSignsThroughATemporaryCertificate)
 }
 
 // The card must hold exactly one key: anything else is told in a box and
-// refused before the card is logged in to; a key identifier shorter than 20
-// bytes cannot make the temporary certificate.
+// refused before the card is logged in to.
 TEST_F(RezedeSign, KeyCountAndIdentifierRefusals)
 {
   const struct Case {
@@ -213,8 +212,6 @@ TEST_F(RezedeSign, KeyCountAndIdentifierRefusals)
   } rows[] = {
       {"no key", "Pusta", {}, "Nie udało się podpisać Wniosku. Na karcie nie ma kluczy.", true, false},
       {"two keys", "Dwa", {"01", "02"}, "Nie udało się podpisać Wniosku. Za dużo kluczy na karcie", true, false},
-      {"short identifier", "Krotki", {"0102030405"},
-       "Nie udało się stworzyć tymczasowego certyfikatu do podpisu.", false, true},
   };
   for (const Case& r : rows) {
     SCOPED_TRACE(r.what);
@@ -226,6 +223,27 @@ TEST_F(RezedeSign, KeyCountAndIdentifierRefusals)
     EXPECT_EQ(r.loggedIn, manager->m_newCardLoggedIn);
     EXPECT_TRUE(signedPdf.isEmpty());
   }
+}
+
+// A key the card names by an identifier shorter than 20 bytes (as a PKCS#15
+// card's one-byte ID): both key identifiers of the temporary certificate are
+// the key's SHA-1 identifier, as python3-cryptography computes it, and the
+// application is signed.
+TEST_F(RezedeSign, ShortIdentifierTakesTheKeysSha1Identifier)
+{
+  build({"45"}, "Krotki");
+  QByteArray signedPdf;
+  ASSERT_EQ("", sign(QByteArray::fromStdString(onePagePdf()), signedPdf)) << logText();
+  EXPECT_FALSE(signedPdf.isEmpty());
+  suitetest::writeFile(dir.file("t.der"), manager->m_newCertBytes.toStdString());
+  const std::string text = run("openssl x509 -inform DER -in t.der -noout -text");
+  std::string sha1 = run("python3 -c \"from cryptography import x509; "
+                         "from cryptography.hazmat.primitives import serialization as s; "
+                         "k = s.load_der_public_key(open('Krotki0.pub', 'rb').read()); "
+                         "print(':'.join('%02X' % b for b in x509.SubjectKeyIdentifier.from_public_key(k).digest))\"");
+  ASSERT_EQ(60u, sha1.size()) << sha1;
+  EXPECT_NE(std::string::npos, text.find("X509v3 Subject Key Identifier: \n                " + sha1)) << text;
+  EXPECT_NE(std::string::npos, text.find("X509v3 Authority Key Identifier: \n                " + sha1)) << text;
 }
 
 TEST_F(RezedeSign, SaveFileReplacesOrRefuses)
