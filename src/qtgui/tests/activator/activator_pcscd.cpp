@@ -40,6 +40,7 @@
 #include "src/pkcs11/pkcs11dev.h"
 #include "src/src/config/univcfgmgr.h"
 #include "src/src/profiles/mrvprofile.h"
+#include "cards/pcscd/module_tool.h"
 
 namespace {
 
@@ -250,19 +251,7 @@ protected:
   }
   static bool tool(const std::string& args, std::string& out)
   {
-    std::string cmd = "cd '" + h.dir + "' && timeout -s KILL 60 env HOME='" + h.dir + "' ";
-    if (*TOOL_PRELOAD != '\0')
-      cmd += std::string("LD_PRELOAD='") + TOOL_PRELOAD + "' ASAN_OPTIONS=detect_leaks=0 ";
-    cmd += std::string("pkcs11-tool --module ") + KARVENP11_PATH + " " + args + " 2>&1";
-    out.clear();
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr)
-      return false;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-      out.append(buf, n);
-    return pclose(p) == 0;
+    return pcscdtest::moduleTool(h.dir, h.dir, args, out);
   }
   static bool shell(const std::string& command)
   {

@@ -42,6 +42,7 @@
 #include "src/api/core/mrvobject.h"
 #include "src/api/core/profileapi.h"
 #include "src/pkcs11/pkcs11dev.h"
+#include "cards/pcscd/module_tool.h"
 
 namespace {
 
@@ -55,19 +56,7 @@ constexpr const char* kIasSmKeySet =
 // A program's output (stdout and stderr) and whether it ended with 0.
 bool run(const std::string& dir, const std::string& command, std::string& out, bool preload = false)
 {
-  std::string cmd = "cd '" + dir + "' && timeout -s KILL 60 env HOME='" + dir + "' ";
-  if (preload && *TOOL_PRELOAD != '\0')
-    cmd += std::string("LD_PRELOAD='") + TOOL_PRELOAD + "' ASAN_OPTIONS=detect_leaks=0 ";
-  cmd += command + " 2>&1";
-  out.clear();
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr)
-    return false;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-    out.append(buf, n);
-  return pclose(p) == 0;
+  return pcscdtest::runTool(dir, dir, command, out, preload);
 }
 
 // The reader names `pcsc_scan -r` lists ("N: name" lines), in order.

@@ -28,6 +28,7 @@
 #include "rezede_login_support.h"
 #include "smoke_harness.h"
 #include "src/pkcs11/pkcs11dev.h"
+#include "cards/pcscd/module_tool.h"
 
 namespace {
 
@@ -119,19 +120,7 @@ protected:
   }
   static bool toolLogsIn(const std::string& pin, std::string& out)
   {
-    std::string cmd = "cd '" + h.dir + "' && timeout -s KILL 60 env HOME='" + h.dir + "' ";
-    if (*TOOL_PRELOAD != '\0')
-      cmd += std::string("LD_PRELOAD='") + TOOL_PRELOAD + "' ASAN_OPTIONS=detect_leaks=0 ";
-    cmd += std::string("pkcs11-tool --module ") + KARVENP11_PATH + " --login --pin " + pin + " -O 2>&1";
-    out.clear();
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr)
-      return false;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-      out.append(buf, n);
-    return pclose(p) == 0;
+    return pcscdtest::moduleTool(h.dir, h.dir, "--login --pin " + pin + " -O", out);
   }
   int triesLeft()
   {

@@ -538,10 +538,7 @@ protected:
   }
   static std::size_t count(const std::string& text, const std::string& sought)
   {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(sought); at != std::string::npos; at = text.find(sought, at + 1))
-      ++n;
-    return n;
+    return rezedetest::count(text, sought);
   }
   static bool contains(const std::string& text, const std::string& sought)
   {

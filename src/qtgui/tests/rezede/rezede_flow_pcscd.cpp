@@ -31,6 +31,7 @@
 #include "personalised_cards.h"
 #include "rezede_flow_fixture.h"
 #include "smoke_harness.h"
+#include "cards/pcscd/module_tool.h"
 
 namespace {
 
@@ -43,13 +44,7 @@ constexpr const char* kIasSmKeySet =
     "AES 211 00112233445566778899AABBCCDDEEFF 000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F";
 const char kCardText[] = "Nowy certyfikat został poprawnie wystawiony i zainstalowany na Twojej karcie.";
 
-std::size_t count(const std::string& text, const std::string& sought)
-{
-  std::size_t n = 0;
-  for (std::size_t at = text.find(sought); at != std::string::npos; at = text.find(sought, at + 1))
-    ++n;
-  return n;
-}
+using rezedetest::count;
 
 // pcscd and the virtual reader, one per suite; the suite's verdict.
 class CardStand : public smoke::PcscdSuite<CardStand> {
@@ -141,19 +136,7 @@ protected:
   // pkcs11-tool on the suite's module; its output in `out`.
   bool card(const std::string& arguments, std::string& out)
   {
-    std::string cmd = "cd '" + dir.path() + "' && timeout -s KILL 60 env HOME='" + home.path() + "' ";
-    if (*TOOL_PRELOAD != '\0')
-      cmd += std::string("LD_PRELOAD='") + TOOL_PRELOAD + "' ASAN_OPTIONS=detect_leaks=0 ";
-    cmd += std::string("pkcs11-tool --module ") + KARVENP11_PATH + " " + arguments + " 2>&1";
-    out.clear();
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr)
-      return false;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-      out.append(buf, n);
-    return pclose(p) == 0;
+    return pcscdtest::moduleTool(dir.path(), home.path(), arguments, out);
   }
   // The card's objects as pkcs11-tool lists them.
   std::string cardObjects()
@@ -218,22 +201,6 @@ protected:
       const std::vector<unsigned char> der = cardsim::IasCard::PublicKeyDer(reference);
       suitetest::writeFile(dir.file(name), std::string(der.begin(), der.end()));
     }
-  }
-  // The signed application of the renewal request, as sent.
-  QByteArray sentApplication() const
-  {
-    for (const std::string& f : rezede->requestFiles()) {
-      if (!contains(f, "-recertify.xml"))
-        continue;
-      const std::string xml = suitetest::readFile<std::string>(f);
-      const std::size_t open = xml.find("signedAgreement>");
-      const std::size_t close = xml.find("</", open);
-      if (open == std::string::npos || close == std::string::npos)
-        return QByteArray();
-      const std::size_t from = open + std::string("signedAgreement>").size();
-      return QByteArray::fromBase64(QByteArray::fromStdString(xml.substr(from, close - from)));
-    }
-    return QByteArray();
   }
   std::size_t validSignatures()
   {

@@ -23,13 +23,7 @@ using flowtest::Script;
 const char kCardText[] = "Nowy certyfikat został poprawnie wystawiony i zainstalowany na Twojej karcie.";
 const char kCardPinQuestion[] = "Podaj PIN#1";
 
-std::size_t count(const std::string& text, const std::string& sought)
-{
-  std::size_t n = 0;
-  for (std::size_t at = text.find(sought); at != std::string::npos; at = text.find(sought, at + 1))
-    ++n;
-  return n;
-}
+using rezedetest::count;
 
 class RezedeFlowSoftHsm : public flowtest::FlowTest {
 protected:
@@ -50,22 +44,6 @@ protected:
     std::string out;
     EXPECT_TRUE(tool("--token-label '" + label + "' --list-objects --type cert", out)) << out;
     return out;
-  }
-  // The signed application of the renewal request, as sent.
-  QByteArray sentApplication() const
-  {
-    for (const std::string& f : rezede->requestFiles()) {
-      if (!contains(f, "-recertify.xml"))
-        continue;
-      const std::string xml = suitetest::readFile<std::string>(f);
-      const std::size_t open = xml.find("signedAgreement>");
-      const std::size_t close = xml.find("</", open);
-      if (open == std::string::npos || close == std::string::npos)
-        return QByteArray();
-      const std::size_t from = open + std::string("signedAgreement>").size();
-      return QByteArray::fromBase64(QByteArray::fromStdString(xml.substr(from, close - from)));
-    }
-    return QByteArray();
   }
   void expectNoSecretsLogged()
   {

@@ -24,13 +24,7 @@ using flowtest::Script;
 const char kCardText[] = "Nowy certyfikat został poprawnie wystawiony i zainstalowany na Twojej karcie.";
 const char kCancelled[] = "Anulowano operację.";
 
-std::size_t count(const std::string& text, const std::string& sought)
-{
-  std::size_t n = 0;
-  for (std::size_t at = text.find(sought); at != std::string::npos; at = text.find(sought, at + 1))
-    ++n;
-  return n;
-}
+using rezedetest::count;
 
 class FlowCase : public flowtest::FlowTest {
 protected:

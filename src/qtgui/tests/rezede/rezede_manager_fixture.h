@@ -26,6 +26,15 @@
 
 namespace rezedetest {
 
+// How often `sought` stands in `text` (overlaps counted).
+inline std::size_t count(const std::string& text, const std::string& sought)
+{
+  std::size_t n = 0;
+  for (std::size_t at = text.find(sought); at != std::string::npos; at = text.find(sought, at + 1))
+    ++n;
+  return n;
+}
+
 // The texts of a dialog's labels, joined by "|", for checking what it told.
 inline std::string labelTexts(QWidget* w)
 {

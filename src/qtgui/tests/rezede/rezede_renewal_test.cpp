@@ -23,13 +23,7 @@ using renewaltest::kInstallCode;
 using renewaltest::kPartner;
 using renewaltest::Script;
 
-std::size_t count(const std::string& text, const std::string& sought)
-{
-  std::size_t n = 0;
-  for (std::size_t at = text.find(sought); at != std::string::npos; at = text.find(sought, at + 1))
-    ++n;
-  return n;
-}
+using rezedetest::count;
 
 class RezedeRenewal : public renewaltest::RenewalTest {
 protected:

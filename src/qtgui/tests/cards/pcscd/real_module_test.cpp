@@ -23,6 +23,7 @@
 #include "personalised_cards.h"
 #include "smoke_harness.h"
 #include "src/pkcs11/pkcs11dev.h"
+#include "cards/pcscd/module_tool.h"
 
 namespace {
 
@@ -125,19 +126,7 @@ protected:
   // pkcs11-tool on the module; its output, and whether it succeeded.
   static bool tool(const std::string& args, std::string& out)
   {
-    std::string cmd = "cd '" + h.dir + "' && timeout -s KILL 60 env HOME='" + h.dir + "' ";
-    if (*TOOL_PRELOAD != '\0')
-      cmd += std::string("LD_PRELOAD='") + TOOL_PRELOAD + "' ASAN_OPTIONS=detect_leaks=0 ";
-    cmd += std::string("pkcs11-tool --module ") + KARVENP11_PATH + " " + args + " 2>&1";
-    out.clear();
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr)
-      return false;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-      out.append(buf, n);
-    return pclose(p) == 0;
+    return pcscdtest::moduleTool(h.dir, h.dir, args, out);
   }
   // The module's own PIN check through pkcs11-tool (in a process of its own).
   static bool toolLogsIn(const std::string& pin, std::string& out)
