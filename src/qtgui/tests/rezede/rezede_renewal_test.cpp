@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "rezede/MailDialog.h"
 #include "rezede_renewal_fixture.h"
 
 namespace {
@@ -27,6 +28,16 @@ using rezedetest::count;
 
 class RezedeRenewal : public renewaltest::RenewalTest {
 protected:
+  // Notes whether each contact-data dialog let the phone number be empty.
+  void notePhoneRule(Script& s)
+  {
+    s.answerFirst = [this](QWidget* w) {
+      if (auto* mail = qobject_cast<MailDialog*>(w))
+        phoneOptional.push_back(mail->phoneOptional);
+      return false;
+    };
+  }
+  std::vector<bool> phoneOptional;
   // The session the typed code opened, and the request that asked for it.
   void expectSessionOpened()
   {
@@ -73,9 +84,11 @@ TEST_F(RezedeRenewal, SameCardFromNow)
   doubles("carrier:0");
   Script s;
   s.phone = "501234567";
+  notePhoneRule(s);
   ASSERT_EQ(0, runProgram(s)) << answers->all();
   expectBackOnStartPage();
   expectSessionOpened();
+  EXPECT_EQ(std::vector<bool>{true}, phoneOptional) << "a card's renewal lets the phone number be empty";
 
   EXPECT_EQ(file("renewed.der"), onToken());
   EXPECT_EQ(1u, count(certificates(), "Certificate Object")) << certificates();
@@ -124,9 +137,11 @@ TEST_F(RezedeRenewal, NewTolvoTokenStartsTheConfiguration)
   doubles("carrier:2");
   Script s;
   s.phone = "501234567";
+  notePhoneRule(s);
   ASSERT_EQ(0, runProgram(s)) << answers->all();
   expectBackOnStartPage();
   expectSessionOpened();
+  EXPECT_EQ(std::vector<bool>{false}, phoneOptional) << "a remote-signing token needs a phone number";
 
   EXPECT_EQ(1, answers->count("RezedeTolvoActivationDialog")) << answers->all();
   EXPECT_EQ(0, answers->count("MorvelanMessageBox")) << "no error was told: " << answers->all();
