@@ -11,16 +11,19 @@
 #    folders of tests/ are programs and data of their own) and its fuzz targets in
 #    the same subfolder of fuzz/.
 #  - <folder>/fuzz/<name>.cpp (or <folder>/fuzz/<sub>/<name>.cpp) each form a fuzz
-#    target <target>_fuzz_<name> with LLVMFuzzerTestOneInput. Without SUITE_LIBFUZZER
-#    the target is an object library linked into the one replay driver
+#    target <target>_fuzz_<name> with LLVMFuzzerTestOneInput. Its code is the
+#    object library <target>_fuzz_<name>_code, linked into the one replay driver
 #    <target>_fuzz_replay, and the CTest test <target>_fuzz_<name> runs
 #    "<target>_fuzz_replay <name>" over the seed corpus corpus/<name>/ beside the
 #    target's source. <name>.cmake beside the source, when present, adds what that
-#    target alone links (it sees the target's name as ${ft}).
+#    target alone links (it sees the code's target as ${ft}). A target whose
+#    source has the line "// Built in the module's build only." exists only in
+#    the module's build.
 #  - With SUITE_TEST_SCOPE (a list of library targets) only those libraries get
 #    tests and fuzz replays; every test executable joins the target suite_tests.
-#  - With SUITE_LIBFUZZER, every fuzz target is listed with its seed corpus in
-#    <build>/fuzz-targets.txt ("target corpus-folder" a line) for tools/fuzz.sh.
+#  - With SUITE_LIBFUZZER (clang), every fuzz target is also the libFuzzer
+#    program <target>_fuzz_<name>, listed with its seed corpus in
+#    <build>/fuzz-targets.txt ("program corpus-folder" a line) for tools/fuzz.sh.
 # suite_discover_tests(<target> [PROPERTIES ...]): every test of a GoogleTest
 # program as a CTest test of its own, run from the build tree. DISABLED_ tests
 # are the halves that a test runs in a child process of its own (with
@@ -28,6 +31,38 @@
 function(suite_discover_tests target)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     TEST_FILTER "-*DISABLED_*" ${ARGN})
+endfunction()
+
+# suite_sharded_test(NAME <name> SHARDS <n> [ROWS] COMMAND <command>... [PROPERTIES <property> <value>...])
+# A long GoogleTest program as <n> CTest tests <name>_1 ... <name>_<n> that run
+# side by side, each in a process of its own with the given properties. Each
+# runs a share of the program's tests (GoogleTest's sharding by
+# GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX; a program that runs itself again
+# as a child must clear those two there), or with ROWS every test of the
+# command and a share of each test's rows (SUITE_TEST_PART="I/N", read by
+# suitetest::TestPart).
+function(suite_sharded_test)
+  # PARSE_ARGV keeps empty values (an empty RESOURCE_LOCK).
+  cmake_parse_arguments(PARSE_ARGV 0 ST "ROWS" "NAME;SHARDS" "COMMAND;PROPERTIES")
+  list(LENGTH ST_PROPERTIES nprops)
+  foreach(i RANGE 1 ${ST_SHARDS})
+    math(EXPR index "${i} - 1")
+    add_test(NAME ${ST_NAME}_${i} COMMAND ${ST_COMMAND})
+    set(k 0)
+    while(k LESS nprops)
+      math(EXPR v "${k} + 1")
+      list(GET ST_PROPERTIES ${k} key)
+      list(GET ST_PROPERTIES ${v} value)
+      set_property(TEST ${ST_NAME}_${i} PROPERTY ${key} "${value}")
+      math(EXPR k "${k} + 2")
+    endwhile()
+    if(ST_ROWS)
+      set_property(TEST ${ST_NAME}_${i} APPEND PROPERTY ENVIRONMENT SUITE_TEST_PART=${index}/${ST_SHARDS})
+    else()
+      set_property(TEST ${ST_NAME}_${i} APPEND PROPERTY ENVIRONMENT
+        GTEST_TOTAL_SHARDS=${ST_SHARDS} GTEST_SHARD_INDEX=${index})
+    endif()
+  endforeach()
 endfunction()
 
 # suite_test_support(<target>...): a test program declared by hand gets the
@@ -46,11 +81,97 @@ if(SUITE_LIBFUZZER)
   file(WRITE ${CMAKE_BINARY_DIR}/fuzz-targets.txt "")
 endif()
 
+# suite_fuzz_program(<program> <code> <entry> <source> <corpus> <library> [<deps>...])
+# With SUITE_LIBFUZZER: the libFuzzer program of one fuzz target, listed with
+# its seed corpus in <build>/fuzz-targets.txt for tools/fuzz.sh. It links the
+# target's code (the object library <code>, whose entry point is <entry>)
+# through a generated LLVMFuzzerTestOneInput. The library sources that test
+# FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION (checks that mutated input could
+# never pass) come in once more, compiled in that mode, ahead of their
+# library; a target source that tests it is compiled again in that mode.
+function(suite_fuzz_program program code entry source corpus library)
+  file(STRINGS ${source} _mode REGEX "FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION" LIMIT_COUNT 1)
+  if(_mode)
+    add_executable(${program} ${source})
+    target_compile_definitions(${program} PRIVATE FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
+    target_link_libraries(${program} PRIVATE ${library} ${SL_TEST_DEPS})
+    get_filename_component(fdir ${source} DIRECTORY)
+    get_filename_component(fname ${source} NAME_WE)
+    if(EXISTS ${fdir}/${fname}.cmake)
+      set(ft ${program})
+      include(${fdir}/${fname}.cmake)
+    endif()
+  else()
+    set(main ${CMAKE_BINARY_DIR}/fuzz/${program}_main.cpp)
+    file(CONFIGURE OUTPUT ${main} CONTENT
+"// Generated: the libFuzzer entry point of ${program}.
+#include <cstddef>
+#include <cstdint>
+extern \"C\" int ${entry}(const uint8_t*, size_t);
+extern \"C\" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return ${entry}(data, size); }
+" @ONLY)
+    add_executable(${program} ${main})
+    target_link_libraries(${program} PRIVATE ${code})
+  endif()
+  get_property(modes GLOBAL PROPERTY SUITE_FUZZMODE_LIBRARIES)
+  foreach(l ${modes})
+    if(l STREQUAL library OR l IN_LIST ARGN)
+      target_link_libraries(${program} PRIVATE ${l}_fuzzmode)
+    endif()
+  endforeach()
+  set_target_properties(${program} PROPERTIES AUTOMOC OFF)
+  target_link_options(${program} PRIVATE -fsanitize=fuzzer)
+  file(APPEND ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${program} ${corpus}\n")
+  set_property(GLOBAL APPEND PROPERTY SUITE_FUZZ_PROGRAMS ${program})
+endfunction()
+
+# suite_fuzzmode_sources(<target> <sources>...): with SUITE_LIBFUZZER, the
+# sources of a library that test FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION once
+# more in that mode, as the object library <target>_fuzzmode that the fuzz
+# programs link (suite_fuzz_program); the library itself stays as it ships.
+function(suite_fuzzmode_sources target)
+  set(mode)
+  foreach(f ${ARGN})
+    file(STRINGS ${f} _uses REGEX "FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION" LIMIT_COUNT 1)
+    if(_uses)
+      list(APPEND mode ${f})
+    endif()
+  endforeach()
+  if(NOT mode)
+    return()
+  endif()
+  add_library(${target}_fuzzmode OBJECT ${mode})
+  target_compile_definitions(${target}_fuzzmode PRIVATE FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
+  target_compile_options(${target}_fuzzmode PRIVATE $<TARGET_PROPERTY:${target},COMPILE_OPTIONS>)
+  target_include_directories(${target}_fuzzmode PRIVATE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+  target_link_libraries(${target}_fuzzmode PRIVATE ${target})
+  set_property(GLOBAL APPEND PROPERTY SUITE_FUZZMODE_LIBRARIES ${target})
+endfunction()
+
+# suite_module_variant(<var> <folder>): whether any source or header below
+# <folder> (tests, fuzz and bench excluded) tests SUITE_MODULE_BUILD, so that
+# its code differs in the module's build.
+function(suite_module_variant var folder)
+  file(GLOB_RECURSE files ${folder}/*.cpp ${folder}/*.c ${folder}/*.h)
+  list(FILTER files EXCLUDE REGEX "^${folder}/(.*/)?(tests|fuzz|bench)/")
+  foreach(f ${files})
+    file(STRINGS ${f} _uses REGEX "SUITE_MODULE_BUILD" LIMIT_COUNT 1)
+    if(_uses)
+      set(${var} ON PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${var} OFF PARENT_SCOPE)
+endfunction()
+
 function(suite_library target folder)
   cmake_parse_arguments(SL "" "" "DEPS;TEST_DEPS" ${ARGN})
+  set(out_of_scope OFF)
   if(SUITE_TEST_SCOPE AND NOT target IN_LIST SUITE_TEST_SCOPE)
     # Seen by the library's deps.cmake too: no tests of its own here.
     set(SUITE_TESTS OFF)
+    set(out_of_scope ON)
   endif()
   set(dir ${CMAKE_SOURCE_DIR}/${folder})
   if(NOT EXISTS ${dir})
@@ -68,6 +189,9 @@ function(suite_library target folder)
     add_library(${target} STATIC ${srcs})
     target_include_directories(${target} PUBLIC ${dir} ${CMAKE_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${deps})
+    if(SUITE_LIBFUZZER)
+      suite_fuzzmode_sources(${target} ${srcs})
+    endif()
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${dir} ${CMAKE_SOURCE_DIR})
@@ -79,7 +203,13 @@ function(suite_library target folder)
     include(${extra})
   endif()
 
-  if(NOT SUITE_TESTS)
+  # The module's tree also fuzzes the targets of libraries outside its test
+  # scope whose code differs in its build (their programs only).
+  set(fuzz_programs OFF)
+  if(SUITE_LIBFUZZER AND (SUITE_TESTS OR (out_of_scope AND SUITE_MODULE_BUILD)))
+    set(fuzz_programs ON)
+  endif()
+  if(NOT SUITE_TESTS AND NOT fuzz_programs)
     return()
   endif()
   # The subsystem folders of the library (its subfolders other than tests,
@@ -91,11 +221,14 @@ function(suite_library target folder)
       list(APPEND subsystems ${s})
     endif()
   endforeach()
-  file(GLOB tsrcs CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
-  foreach(s ${subsystems})
-    file(GLOB ssrcs CONFIGURE_DEPENDS ${dir}/tests/${s}/*_test.cpp)
-    list(APPEND tsrcs ${ssrcs})
-  endforeach()
+  set(tsrcs)
+  if(SUITE_TESTS)
+    file(GLOB tsrcs CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
+    foreach(s ${subsystems})
+      file(GLOB ssrcs CONFIGURE_DEPENDS ${dir}/tests/${s}/*_test.cpp)
+      list(APPEND tsrcs ${ssrcs})
+    endforeach()
+  endif()
   if(tsrcs)
     find_package(OpenSSL REQUIRED)
     add_executable(${target}_tests ${tsrcs})
@@ -138,49 +271,90 @@ function(suite_library target folder)
     file(GLOB ssrcs CONFIGURE_DEPENDS ${dir}/fuzz/${s}/*.cpp)
     list(APPEND fsrcs ${ssrcs})
   endforeach()
+  # A target whose code exists only in the module's build says so on a line of
+  # its own; the other builds do not declare it at all. In the module's build
+  # a libFuzzer program is made for the targets whose code differs there: the
+  # target's source, or the sources and headers of what it fuzzes (its
+  # subsystem folder, else its library) test SUITE_MODULE_BUILD.
+  set(kept)
+  set(variant_programs)
+  foreach(f ${fsrcs})
+    file(STRINGS ${f} _module_only REGEX "^// Built in the module's build only\\.$" LIMIT_COUNT 1)
+    if(_module_only AND NOT SUITE_MODULE_BUILD)
+      continue()
+    endif()
+    set(_differs ON)
+    if(SUITE_MODULE_BUILD AND fuzz_programs)
+      file(STRINGS ${f} _differs REGEX "SUITE_MODULE_BUILD" LIMIT_COUNT 1)
+      if(NOT _differs)
+        file(RELATIVE_PATH _rel ${dir}/fuzz ${f})
+        set(_code ${dir})
+        if(_rel MATCHES "^([^/]+)/" AND IS_DIRECTORY ${dir}/${CMAKE_MATCH_1})
+          set(_code ${dir}/${CMAKE_MATCH_1})
+        endif()
+        string(MAKE_C_IDENTIFIER "${_code}" _key)
+        if(NOT DEFINED _variant_${_key})
+          suite_module_variant(_variant_${_key} ${_code})
+        endif()
+        set(_differs ${_variant_${_key}})
+      endif()
+    endif()
+    if(_differs)
+      list(APPEND variant_programs ${f})
+    elseif(NOT SUITE_TESTS)
+      continue()
+    endif()
+    list(APPEND kept ${f})
+  endforeach()
+  set(fsrcs ${kept})
   if(NOT fsrcs)
     return()
   endif()
-  if(NOT SUITE_LIBFUZZER)
-    # Without libFuzzer the targets of one library share one replay executable:
-    # each target's entry point is renamed and listed in a table the driver picks
-    # from by name, so the sanitizer build links a library once, not once a target.
-    set(replay ${target}_fuzz_replay)
-    set(table ${CMAKE_BINARY_DIR}/fuzz/${target}_fuzz_table.cpp)
-    set(decls "")
-    set(rows "")
+  # The targets of one library share one replay executable: each target's
+  # entry point is renamed and listed in a table the driver picks from by
+  # name, so the sanitizer build links a library once, not once a target.
+  set(replay ${target}_fuzz_replay)
+  set(table ${CMAKE_BINARY_DIR}/fuzz/${target}_fuzz_table.cpp)
+  set(decls "")
+  set(rows "")
+  if(SUITE_TESTS)
     add_executable(${replay} ${CMAKE_SOURCE_DIR}/tools/fuzz/replay_main.cpp ${table})
     set_property(GLOBAL APPEND PROPERTY SUITE_TEST_TARGETS ${replay})
     target_include_directories(${replay} PRIVATE ${CMAKE_SOURCE_DIR}/tools/fuzz)
+  else()
+    # Programs only: the per-target files still name a replay driver.
+    add_custom_target(${replay})
   endif()
   foreach(f ${fsrcs})
     get_filename_component(fname ${f} NAME_WE)
     get_filename_component(fdir ${f} DIRECTORY)
-    set(ft ${target}_fuzz_${fname})
-    if(SUITE_LIBFUZZER)
-      add_executable(${ft} ${f})
-      target_link_options(${ft} PRIVATE -fsanitize=fuzzer)
-      file(APPEND ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${ft} ${fdir}/corpus/${fname}\n")
-    else()
-      string(MAKE_C_IDENTIFIER "suite_fuzz_${fname}" entry)
-      add_library(${ft} OBJECT ${f})
-      target_compile_definitions(${ft} PRIVATE LLVMFuzzerTestOneInput=${entry})
-      string(APPEND decls "extern \"C\" int ${entry}(const uint8_t*, size_t);\n")
-      string(APPEND rows "  {\"${fname}\", &${entry}},\n")
-      add_test(NAME ${ft} COMMAND ${replay} ${fname} ${fdir}/corpus/${fname})
-      set_tests_properties(${ft} PROPERTIES TIMEOUT 600)
-    endif()
+    set(program ${target}_fuzz_${fname})
+    string(MAKE_C_IDENTIFIER "suite_fuzz_${fname}" entry)
+    # The target's code, compiled once: it serves the replay driver and, with
+    # libFuzzer, the target's own program.
+    set(ft ${program}_code)
+    add_library(${ft} OBJECT ${f})
+    target_compile_definitions(${ft} PRIVATE LLVMFuzzerTestOneInput=${entry})
     target_link_libraries(${ft} PRIVATE ${target} ${SL_TEST_DEPS})
     if(EXISTS ${fdir}/${fname}.cmake)
       # What one fuzz target alone links (a reference parser, ...) lives beside it.
       include(${fdir}/${fname}.cmake)
     endif()
-    if(NOT SUITE_LIBFUZZER)
+    if(SUITE_TESTS)
+      string(APPEND decls "extern \"C\" int ${entry}(const uint8_t*, size_t);\n")
+      string(APPEND rows "  {\"${fname}\", &${entry}},\n")
+      add_test(NAME ${program} COMMAND ${replay} ${fname} ${fdir}/corpus/${fname})
+      set_tests_properties(${program} PROPERTIES TIMEOUT 600)
       target_link_libraries(${replay} PRIVATE ${ft})
     endif()
+    if(fuzz_programs AND f IN_LIST variant_programs)
+      suite_fuzz_program(${program} ${ft} ${entry} ${f} ${fdir}/corpus/${fname} ${target} ${SL_DEPS})
+    endif()
   endforeach()
-  if(NOT SUITE_LIBFUZZER)
-    file(CONFIGURE OUTPUT ${table} CONTENT
+  if(NOT SUITE_TESTS)
+    return()
+  endif()
+  file(CONFIGURE OUTPUT ${table} CONTENT
 "// Generated: the fuzz targets of ${target} by name.
 #include <cstddef>
 #include <cstdint>
@@ -190,5 +364,4 @@ const FuzzTarget kFuzzTargets[] = {
 ${rows}};
 const size_t kFuzzTargetCount = sizeof(kFuzzTargets) / sizeof(kFuzzTargets[0]);
 " @ONLY)
-  endif()
 endfunction()

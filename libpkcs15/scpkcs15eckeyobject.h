@@ -53,6 +53,9 @@ public:
     ASNPkcs15PrivateKeyType* GetPrivateKeyEntry() const { return m_pEntry; }
     ECDomainParameters* getECDomainParameters() const;
 
+    // The handle-addressed forms of the base stay visible beside these.
+    using SCPkcs15PathObjectInfo::EcDecrypt;
+    using SCPkcs15PathObjectInfo::EcSign;
     // ECDSA on the card; a null `out` asks for the length of r || s.
     long EcSign(SCHashAlgo hash, const unsigned char* data, unsigned int dataLen, unsigned char* out,
                 unsigned int* outLen);

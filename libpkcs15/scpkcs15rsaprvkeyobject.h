@@ -33,6 +33,9 @@ public:
     ASNPkcs15RSAPrivateKeyObject& GetKeyValue() { return m_keyValue; }
 
     // ---- on the card, with the software fallback ----
+    // The handle-addressed forms of the base stay visible beside these.
+    using SCPkcs15PathObjectInfo::RsaDecrypt;
+    using SCPkcs15PathObjectInfo::RsaSign;
     // A null `out` asks for the signature length.
     long RsaSign(SCRsaSignType type, SCHashAlgo hash, const unsigned char* data, unsigned int dataLen,
                  unsigned char* out, unsigned int* outLen);

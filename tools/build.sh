@@ -1,24 +1,35 @@
 #!/usr/bin/env bash
-# Configures and builds one of the build trees: build.sh test | module | tsan | release | fuzz
+# Configures and builds one of the build trees: build.sh test | module | tsan | release
+# Extra arguments go to CMake's configure step; SUITE_BUILD_TARGETS (names
+# separated by spaces) builds those targets instead of the tree's own.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # ccache hits across clones: paths below the root are hashed relative to it.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
-kind=${1:?usage: build.sh test|module|tsan|release|fuzz}
+# Room for every tree of a run at once, so that a second run finds them all.
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
+kind=${1:?usage: build.sh test|module|tsan|release}
 shift || true
 jobs=${SUITE_JOBS:-$(nproc)}
 targets=()
+# The sanitizer trees: clang with AddressSanitizer, UndefinedBehaviorSanitizer
+# and libFuzzer's coverage, so that one compilation serves the tests, the
+# corpus replays and the libFuzzer programs. Line tables only (-g1):
+# sanitizer reports keep their file:line frames and the trees stay a fraction
+# of the size of full debug information.
+sanitized=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+           -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1"
+           -DSUITE_SANITIZE=ON -DSUITE_LIBFUZZER=ON -DSUITE_TESTS=ON -DSUITE_BENCH=OFF)
 case "$kind" in
   test)
-    # Line tables only (-g1): sanitizer reports keep their file:line frames and
-    # the trees stay a fraction of the size of full debug information.
-    args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DSUITE_SANITIZE=ON -DSUITE_TESTS=ON -DSUITE_BENCH=OFF) ;;
+    args=("${sanitized[@]}") ;;
   module)
-    # The PKCS#11 module's build of the suite, with the test flags: the tests of
-    # the libraries the module compiles differently, and of its own libraries.
-    args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DSUITE_SANITIZE=ON -DSUITE_TESTS=ON -DSUITE_BENCH=OFF -DSUITE_MODULE_BUILD=ON
+    # The PKCS#11 module's build of the suite: the tests of the libraries the
+    # module compiles differently and of its own libraries, and the fuzz
+    # programs of every target whose code differs in this build.
+    args=("${sanitized[@]}" -DSUITE_MODULE_BUILD=ON
           "-DSUITE_TEST_SCOPE=lvbasic;lvhash;lvsym;lvrbg;lvalgebra;lvasym;libasn;libx509;libpkix;libpkcs12;libcms;misc;libsmartcard;libcfg;libpkcs11obj;pkcs11impl;libpkcs15")
-    targets=(--target suite_tests) ;;
+    targets=(--target suite_tests --target suite_fuzz_programs) ;;
   tsan)
     # The module's build under ThreadSanitizer, for its multi-threaded locking
     # tests: only the module, the simulated reader library, the module's test
@@ -29,9 +40,11 @@ case "$kind" in
     targets=(--target karvenp11_module_tests --target pkcs11impl_tests) ;;
   release)
     args=(-DCMAKE_BUILD_TYPE=Release -DSUITE_SANITIZE=OFF -DSUITE_TESTS=OFF -DSUITE_BENCH=ON) ;;
-  fuzz)
-    args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DSUITE_SANITIZE=ON -DSUITE_LIBFUZZER=ON -DSUITE_TESTS=ON) ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
+if [ -n "${SUITE_BUILD_TARGETS:-}" ]; then
+  targets=()
+  for t in $SUITE_BUILD_TARGETS; do targets+=(--target "$t"); done
+fi
 cmake -S "$root" -B "$root/build/$kind" -G Ninja "${args[@]}" "$@"
 cmake --build "$root/build/$kind" -j "$jobs" "${targets[@]}"

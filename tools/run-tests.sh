@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the sanitizer test trees (the suite, then the
-# PKCS#11 module's build of it) and runs the tests of both, then the module's
-# multi-threaded locking tests under ThreadSanitizer, then every libFuzzer
-# target for a short while on its seed corpus, then builds the optimised tree
-# and runs every benchmark once on small inputs.
+# PKCS#11 module's build of it; each one clang tree that also holds the
+# libFuzzer programs) and runs the tests of each, then its fuzz targets for a
+# short while on their seed corpora, then the module's multi-threaded locking
+# tests under ThreadSanitizer, then builds the optimised tree and runs every
+# benchmark once on small inputs.
 #
 # After each CTest run the skipped tests are printed with their reasons, and one
 # closing line per tree: "TREE: N passed, F failed, S skipped (A allowed)". A
 # failure, or a skip that tools/ci-allowed-skips.txt does not allow, fails the
-# command; the remaining trees still run, so one run shows everything.
+# command; the remaining trees still run, so one run shows everything. The
+# recap at the end repeats every failure and closing line and gives each
+# stage's wall time ("time STAGE: S s").
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/install-deps.sh"
@@ -19,7 +22,8 @@ status=0
 # Every tree's failures and closing line, printed again at the very end: a log
 # cut to its last lines still names what failed.
 recap=$(mktemp)
-trap 'rm -f "$recap"' EXIT
+trap 'rm -f "$recap" "$recap.times"' EXIT
+started=$(date +%s)
 
 # A tree is no longer needed once its tests have run. In CI (CI=true), or on a
 # machine short of disk space, it goes then, so the next tree has the room: the
@@ -57,7 +61,7 @@ run_logged() {
   local name=$1 rc=0
   shift
   "$@" 2>&1 | tee "$recap.stage" || rc=1
-  grep -E "^(FAILED |fuzz .*, [1-9][0-9]* findings$|$name: )" "$recap.stage" >> "$recap" \
+  grep -E "^(FAILED |fuzz .*, ([1-9][0-9]* findings|0 findings, too few .*)$|$name: )" "$recap.stage" >> "$recap" \
     || echo "$name: no closing line (exit $rc)" >> "$recap"
   rm -f "$recap.stage"
   return $rc
@@ -67,45 +71,57 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tools/testsupport/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-bash "$root/tools/build.sh" test
-ctest_tree test -j "$(nproc)" --timeout 900
+# stage NAME COMMAND...: runs one stage of the command and keeps its wall
+# time for the recap ("time NAME: S s").
+stage() {
+  local name=$1 t0 rc=0
+  shift
+  t0=$(date +%s)
+  "$@" || rc=$?
+  echo "time $name: $(( $(date +%s) - t0 )) s" >> "$recap.times"
+  return $rc
+}
+
+# The test tree: clang with the sanitizers and libFuzzer's coverage; its
+# tests, then every fuzz target for 10 seconds on its seed corpus.
+stage build-test bash "$root/tools/build.sh" test || status=1
+stage ctest-test ctest_tree test -j "$(nproc)" --timeout 900
+stage fuzz run_logged fuzz bash "$root/tools/fuzz.sh" 10 || status=1
 release_tree test
 
-bash "$root/tools/build.sh" module
-# The card libraries' runs through pcscd have passed in the test tree; the
-# module tree runs their unit tests and its own pcscd runs.
-ctest_tree module -j "$(nproc)" --timeout 900 \
+# The module's tree: its tests, then the fuzz targets whose code differs in
+# the module's build. The card libraries' runs through pcscd have passed in
+# the test tree; the module tree runs their unit tests and its own pcscd runs.
+stage build-module bash "$root/tools/build.sh" module || status=1
+stage ctest-module ctest_tree module -j "$(nproc)" --timeout 900 \
   -E '^pcscd_vpcd_(smoke|scp02|globalplatform|iasecc|classic|setcos_cosmopolic|pkcs15_.*)$'
+stage fuzz-module run_logged fuzz-module env SUITE_FUZZ_MODULE=1 bash "$root/tools/fuzz.sh" 10 || status=1
 release_tree module
 
-bash "$root/tools/build.sh" tsan
+stage build-tsan bash "$root/tools/build.sh" tsan || status=1
 # A report ends the process at once: the tests run the module in forked
 # children, whose exit status is what the test checks.
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
-  ctest_tree tsan --no-tests=error --timeout 300 -R '^(ModuleLocking|Locking/CardOpsThreads)\.'
+  stage ctest-tsan ctest_tree tsan --no-tests=error --timeout 300 -R '^(ModuleLocking|Locking/CardOpsThreads)\.'
 release_tree tsan
-
-# Every fuzz target of both builds of the core, 10 seconds each on its seed corpus.
-run_logged fuzz bash "$root/tools/fuzz.sh" 10 || status=1
-release_tree fuzz
-run_logged fuzz-module env SUITE_FUZZ_MODULE=1 bash "$root/tools/fuzz.sh" 10 || status=1
-release_tree fuzz-module
 
 # Every benchmark of the optimised tree once, on small inputs
 # (SUITE_BENCH_SMOKE=1): a benchmark that no longer builds, fails or crashes
 # fails the run, named; no timing is looked at. Closing line:
 # "bench: N ran, F failed".
-if bash "$root/tools/build.sh" release; then
-  run_logged bench /usr/bin/python3 "$root/tools/bench-smoke.py" "$root/build/release/bench" \
+if stage build-release bash "$root/tools/build.sh" release; then
+  stage bench run_logged bench /usr/bin/python3 "$root/tools/bench-smoke.py" "$root/build/release/bench" \
     "$root/build/release/bench-smoke" || status=1
 else
   echo "bench: the optimised tree did not build"
   echo "bench: 0 ran, 1 failed" | tee -a "$recap"
   status=1
 fi
+echo "time total: $(( $(date +%s) - started )) s" >> "$recap.times"
 
 echo "== recap"
 cat "$recap"
+cat "$recap.times"
 echo "exit $status"
 
 exit $status

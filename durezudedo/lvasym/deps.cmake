@@ -16,8 +16,9 @@ if(SUITE_TESTS)
     add_executable(lvasym_mldsa_ct ${dir}/tests/ct/mldsa_ct.cpp ${dir}/lvml_dsa_core.cpp ${ct_srcs})
     target_include_directories(lvasym_mldsa_ct PRIVATE ${dir} ${CMAKE_SOURCE_DIR}/durezudedo/lvbasic
       ${CMAKE_SOURCE_DIR}/durezudedo/lvhash)
-    # Replaces the tree-wide options (the sanitizers among them) for this one program.
-    set_property(TARGET lvasym_mldsa_ct PROPERTY COMPILE_OPTIONS -Wall -Wextra -O1 -g)
+    # Replaces the tree-wide options (the sanitizers among them) for this one
+    # program; DWARF 4, which this valgrind reads from clang too.
+    set_property(TARGET lvasym_mldsa_ct PROPERTY COMPILE_OPTIONS -Wall -Wextra -O1 -g -gdwarf-4)
     set_property(TARGET lvasym_mldsa_ct PROPERTY LINK_OPTIONS "")
     add_test(NAME lvasym_mldsa_ct
       COMMAND ${VALGRIND_PROGRAM} --error-exitcode=1 --exit-on-first-error=no --track-origins=yes -q
@@ -43,8 +44,9 @@ if(SUITE_TESTS)
     target_include_directories(lvasym_ct_core PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(lvasym_exp_ct PRIVATE lvasym_ct_core Threads::Threads)
     foreach(t lvasym_ct_core lvasym_exp_ct)
-      # Replaces the tree-wide options (the sanitizers among them).
-      set_property(TARGET ${t} PROPERTY COMPILE_OPTIONS -Wall -Wextra -O1 -g)
+      # Replaces the tree-wide options (the sanitizers among them); DWARF 4,
+      # which this valgrind reads from clang too.
+      set_property(TARGET ${t} PROPERTY COMPILE_OPTIONS -Wall -Wextra -O1 -g -gdwarf-4)
       set_property(TARGET ${t} PROPERTY LINK_OPTIONS "")
     endforeach()
     set_property(GLOBAL APPEND PROPERTY SUITE_TEST_TARGETS lvasym_exp_ct)

@@ -18,7 +18,7 @@ enum LvKeyExpansionOption {
 };
 
 // Block cipher identifiers; the values are stored and passed across the system.
-enum LvBcAlgo {
+enum LvBcAlgo : int {
     LV_BC_ALGO_AES = 1,
     LV_BC_ALGO_RIJNDAEL = 2,
     LV_BC_ALGO_DES = 3,

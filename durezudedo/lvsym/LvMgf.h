@@ -14,7 +14,7 @@
 #include "LvTypes.h"
 
 // The values are stored and passed across the system.
-enum LvMgfAlgo { LV_MGF_ALGO_MGF1 = 1, LV_MGF_ALGO_KDF2 = 2, LV_MGF_ALGO_HKDF = 3 };
+enum LvMgfAlgo : int { LV_MGF_ALGO_MGF1 = 1, LV_MGF_ALGO_KDF2 = 2, LV_MGF_ALGO_HKDF = 3 };
 
 class LvMgf : public LvSym {
 public:

@@ -22,7 +22,7 @@ enum LvSymEncPadAlgo {
 };
 
 // Mode identifiers; the values are stored and passed across the system.
-enum LvSymEncAlgo {
+enum LvSymEncAlgo : int {
     LV_SYM_ENC_ALGO_CBC = 0,
     LV_SYM_ENC_ALGO_CTR = 1,
     LV_SYM_ENC_ALGO_ECB = 2,

@@ -11,7 +11,7 @@
 
 class ASNgenTime : public ASNobject {
 public:
-    enum TimeFormat { TF_DEFAULT = 0 };
+    enum TimeFormat : int { TF_DEFAULT = 0 };
 
     explicit ASNgenTime(unsigned char tag = 0);
     ASNgenTime(int year, int month, int day, int hour, int minute, int second, long fraction,

@@ -16,7 +16,7 @@ class ECSpecifiedDomain;
 typedef int32_t StdECId;
 
 enum ECFieldType { EC_FIELD_PRIME = 0, EC_FIELD_BINARY = 1 };
-enum ECNormName { EC_NORM_SECG = 1, EC_NORM_NIST = 2, EC_NORM_BRAINPOOL = 3, EC_NORM_X962 = 4, EC_NORM_WTLS = 5 };
+enum ECNormName : int { EC_NORM_SECG = 1, EC_NORM_NIST = 2, EC_NORM_BRAINPOOL = 3, EC_NORM_X962 = 4, EC_NORM_WTLS = 5 };
 
 #define STD_EC_FIRST_ID 1
 #define STD_EC_LAST_ID 100
@@ -24,7 +24,7 @@ enum ECNormName { EC_NORM_SECG = 1, EC_NORM_NIST = 2, EC_NORM_BRAINPOOL = 3, EC_
 
 struct StdECDesc {
     enum NameType { NAME_SHORT = 0, NAME_LONG = 1, NAME_ALT = 2 };
-    enum Language { LANG_EN = 0, LANG_PL = 1 };
+    enum Language : int { LANG_EN = 0, LANG_PL = 1 };
 
     StdECDesc(StdECId id, ECFieldType fieldType, ECNormName normName, const ASNobjectId* oid, const char* longName,
               const LvEpDsaKeyDomain* epDomain, const LvE2nDsaKeyDomain* e2nDomain, const char* name,

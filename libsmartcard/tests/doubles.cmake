@@ -260,12 +260,13 @@ if(TARGET libpkcs15)
   add_dependencies(pcscd_vpcd_pkcs15_pulled cardsim)
   target_compile_definitions(pcscd_vpcd_pkcs15_pulled PRIVATE CARDSIM_PATH="$<TARGET_FILE:cardsim>"
     SMOKE_DIR="${_sc}/smoke")
-  add_test(NAME pcscd_vpcd_pkcs15_pulled COMMAND pcscd_vpcd_pkcs15_pulled)
+  # Its pull points in parts that run side by side, each with a pcscd of its own.
+  suite_sharded_test(NAME pcscd_vpcd_pkcs15_pulled SHARDS 4 ROWS COMMAND pcscd_vpcd_pkcs15_pulled
+    PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 600 COST 1000
+               SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   if(TARGET suite_tests)
     add_dependencies(suite_tests pcscd_vpcd_pkcs15_pulled)
   endif()
-  set_tests_properties(pcscd_vpcd_pkcs15_pulled PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 900
-    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endif()
 
 # cardsim's IAS-ECC card profiles on its line protocol.
@@ -283,7 +284,7 @@ suite_test_support(pcscd_vpcd_smoke pcscd_vpcd_scp02 pcscd_vpcd_globalplatform p
 
 # The longest pcscd runs start first, so that they do not end the test run
 # alone when the pcscd runs go side by side.
-foreach(_suite_long pcscd_vpcd_pkcs15_pulled pcscd_vpcd_pkcs15_keys)
+foreach(_suite_long pcscd_vpcd_pkcs15_keys)
   if(TEST ${_suite_long})
     set_tests_properties(${_suite_long} PROPERTIES COST 1000)
   endif()

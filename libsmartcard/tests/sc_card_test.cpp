@@ -18,8 +18,6 @@ using scripted::script;
 using scripted::Step;
 using scripted::toHex;
 
-const char kName[] = "Scripted Reader 0";
-
 std::string thrown(const std::function<void()>& f)
 {
   try {

@@ -313,7 +313,8 @@ TEST(FileHeaderList, CopiesAndFind)
   ASSERT_NE(first, nullptr);
   EXPECT_NE(first, fci);
   EXPECT_EQ(first->GetFid(), 0x2222);
-  copy = copy;
+  const SCFileHeaderList& self = copy;
+  copy = self;  // assignment to itself keeps the list
   EXPECT_EQ(copy.GetCount(), 3);
   SCFileHeaderList other;
   other.AddTail(SCFileHeader::CreateNew(true));

@@ -242,7 +242,8 @@ TEST(SCBigNum, Setters)
   EXPECT_EQ(hexOf(copy), "01 30 00");
   SCBigNum assigned;
   assigned = copy;
-  assigned = assigned;
+  const SCBigNum& self = assigned;
+  assigned = self;  // assignment to itself keeps the number
   EXPECT_EQ(hexOf(assigned), "01 30 00");
   assigned.clear();
   EXPECT_TRUE(assigned.isEmpty());

@@ -404,7 +404,7 @@ void ActivateCardDialog::retranslate()
   ui->pinConfirmLabel->setText(tr("Potwierdzenie PIN-u:"));
   if (pinMinLength == 0)
     return;
-  auto hint = [this](int lo, int hi) {
+  auto hint = [](int lo, int hi) {
     return tr("od") + QStringLiteral(" ") + QString::number(lo) + QStringLiteral(" ") + tr("do") +
            QStringLiteral(" ") + QString::number(hi) + QStringLiteral(" ") + tr("znaków");
   };

@@ -9,7 +9,7 @@
 #include "tolvo/TolvoConfig.h"
 
 struct MRVctx;
-struct MrvProfile;
+class MrvProfile;
 class ActivatorManager;
 class KeyIdManager;
 

@@ -13,7 +13,7 @@
 #include "src/api/core/mrvobject.h"
 #include "src/misc/hashalgo.h"
 
-enum PdfSigAppOption { PDF_SIG_APP_PAGE = 1 };
+enum PdfSigAppOption : int { PDF_SIG_APP_PAGE = 1 };
 
 class PdfSigAppCtx : public MRVObject {
 public:

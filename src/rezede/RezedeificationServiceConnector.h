@@ -31,7 +31,7 @@ struct MRVctx;
 class RezedeificationServiceConnector : public QObject {
 public:
   // Values of the wire enumeration of the carrier.
-  enum CarrierType { WITHOUT_CHANGES = 0, NEW_CARD = 1, NEW_TOLVO = 2 };
+  enum CarrierType : int { WITHOUT_CHANGES = 0, NEW_CARD = 1, NEW_TOLVO = 2 };
 
   // One error read from a fault's raw detail text.
   struct ErrorInfo {

@@ -3,10 +3,9 @@
 // input (even) or is the fixed key of the 32 × 0x2A seed (odd); octet 1 is the
 // context length; then the context, the key (input keys only), the signature
 // and the message, each as far as the input reaches.
+// Built in the module's build only.
 #include <cstddef>
 #include <cstdint>
-
-#if defined(SUITE_MODULE_BUILD)
 
 #include <algorithm>
 #include <vector>
@@ -74,9 +73,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)key.verify(msg, sig, ctx);
     return 0;
 }
-
-#else
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }
-
-#endif

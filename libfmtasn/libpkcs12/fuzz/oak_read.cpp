@@ -1,10 +1,9 @@
 // Fuzz target: OneAsymmetricKey from hostile BER. A key that reads writes an
 // encoding that reads back to the same octets; its ML-DSA and composite
 // getters answer with a result code.
+// Built in the module's build only.
 #include <cstddef>
 #include <cstdint>
-
-#if defined(SUITE_MODULE_BUILD)
 
 #include <cstdlib>
 #include <vector>
@@ -49,9 +48,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     copy = key;
     return 0;
 }
-
-#else
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }
-
-#endif

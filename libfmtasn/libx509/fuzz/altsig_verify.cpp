@@ -1,9 +1,8 @@
 // Fuzz target: a hostile certificate verified against itself through
 // ISigned, main and alternative signature. Any input gives a result code.
+// Built in the module's build only.
 #include <cstddef>
 #include <cstdint>
-
-#if defined(SUITE_MODULE_BUILD)
 
 #include <cstdlib>
 #include <vector>
@@ -25,9 +24,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)s.getObjectToBeSignedWithoutSignatureAndAddSignatureField();
     return 0;
 }
-
-#else
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }
-
-#endif

@@ -1,10 +1,9 @@
 // Fuzz target: splitting composite signatures and public keys, and restoring
 // composite private keys, from hostile octets. The first octet picks the
 // composite identifier. Splits that succeed join back to the input.
+// Built in the module's build only.
 #include <cstddef>
 #include <cstdint>
-
-#if defined(SUITE_MODULE_BUILD)
 
 #include <cstdlib>
 #include <vector>
@@ -71,9 +70,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
-
-#else
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }
-
-#endif

@@ -1,10 +1,9 @@
 // Fuzz target: the MLDSAPrivateKey container from hostile DER. A value that
 // reads must write back to its own encoding; a key of a valid length signs,
 // and a [0] public key verifies that signature without crashing.
+// Built in the module's build only.
 #include <cstddef>
 #include <cstdint>
-
-#if defined(SUITE_MODULE_BUILD)
 
 #include <cstdlib>
 #include <stdexcept>
@@ -40,9 +39,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)key.publicKey.verifySignature(msg, sig, std::vector<char>());
     return 0;
 }
-
-#else
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }
-
-#endif

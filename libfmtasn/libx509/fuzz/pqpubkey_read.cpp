@@ -1,10 +1,9 @@
 // Fuzz target: the Kyber, SPHINCS+ and FALCON public-key sequences from
 // hostile DER. A key that reads writes DER that reads back to the same octets,
 // and its digest covers that encoding.
+// Built in the module's build only.
 #include <cstddef>
 #include <cstdint>
-
-#if defined(SUITE_MODULE_BUILD)
 
 #include <cstdlib>
 #include <vector>
@@ -47,9 +46,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
-
-#else
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }
-
-#endif

@@ -2,10 +2,9 @@
 // hostile DER. The first input octet picks a signature identifier; a key
 // that reads is verified against the rest of the input under it, which must
 // give a result code and never throw or crash.
+// Built in the module's build only.
 #include <cstddef>
 #include <cstdint>
-
-#if defined(SUITE_MODULE_BUILD)
 
 #include <cstdlib>
 #include <stdexcept>
@@ -46,9 +45,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     return 0;
 }
-
-#else
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }
-
-#endif

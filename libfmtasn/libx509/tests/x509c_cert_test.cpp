@@ -843,7 +843,8 @@ TEST_F(X509cBody, RereadClearsExtensionsAndComparisons)
     EXPECT_FALSE(otherKey == cert);
     EXPECT_TRUE(otherKey.tbsCertificate == cert.tbsCertificate);
     // Self-assignment changes nothing.
-    otherKey = otherKey;
+    const SignedCertificate& self = otherKey;
+    otherKey = self;
     EXPECT_TRUE(otherKey.tbsCertificate == cert.tbsCertificate);
 }
 

@@ -34,6 +34,7 @@
 #include "sc_card_classic.h"
 #include "sc_pcsc.h"
 #include "smoke_harness.h"
+#include "suite_part.h"
 
 namespace {
 
@@ -276,7 +277,11 @@ public:
         bounds_.nextCall = {firstCreation + 1, bounds_.privateWritten - 1, bounds_.privateWritten,
                             bounds_.privateWritten + 1, last};
         const std::vector<std::vector<unsigned short>> probe = candidates(made);
+        // CTest runs the rows in parts side by side (SUITE_TEST_PART).
+        suitetest::TestPart part;
         for (std::size_t at : PullPoints(first, last)) {
+            if (!part.next())
+                continue;
             SCOPED_TRACE("pulled at command " + std::to_string(at) + " of " + std::to_string(first) + ".." +
                          std::to_string(last) + " (first file at " + std::to_string(firstCreation) +
                          ", private directory written at " + std::to_string(bounds_.privateWritten) + ")");

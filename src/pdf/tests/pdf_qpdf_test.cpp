@@ -58,8 +58,7 @@ Built buildDocument()
       "<</Contents 4 0 R/MediaBox [0 0 595.276 841.89]/Parent 2 0 R/Resources <<>>/Type /Page>>",
       "<</Length 5 0 R>>\nstream\nq 1 0 0 1 0 0 cm Q\r\nendstream",
       "18",
-      "<</Arr [1 (x) /Y [2] -.5 3. 4 0 R]/Flag false/Num -12/Sub <</Deep [<</Z /Name#20x>>]>>"
-      "/Subject <00ff10>/Title (A \\(test\\) string\\n)>>",
+      "<</Arr [1 (x) /Y [2] -.5 3. 4 0 R]/Flag false/Num -12/Sub <</Deep [<</Z /Name#20x>>]>>/Subject <00ff10>/Title (A \\(test\\) string\\n)>>",
   };
   Built b;
   b.file = "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n";

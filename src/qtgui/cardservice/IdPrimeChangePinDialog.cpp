@@ -270,7 +270,7 @@ void IdPrimeChangePinDialog::setTokensInfo()
 
 void IdPrimeChangePinDialog::setPinsLengths()
 {
-  const auto hint = [this](int min, int max) { return tr("od %1 do %2 znaków").arg(min).arg(max); };
+  const auto hint = [](int min, int max) { return tr("od %1 do %2 znaków").arg(min).arg(max); };
   if (advanced())
     ui->pin1LengthInfo->setText(hint(m_pin1MinLength, m_pin1MaxLength));
   else

@@ -18,8 +18,8 @@ class QKeyEvent;
 class InformationDialog : public QDialog {
   Q_OBJECT
 public:
-  enum ButtonType { ButtonNext = 0, ButtonOk = 1, ButtonFinish = 2, ButtonRetry = 3, ButtonNone = 4 };
-  enum IconType {
+  enum ButtonType : int { ButtonNext = 0, ButtonOk = 1, ButtonFinish = 2, ButtonRetry = 3, ButtonNone = 4 };
+  enum IconType : int {
     IconNone = 0,
     IconCard = 1,
     IconDocumentSign = 2,

@@ -13,7 +13,7 @@ class Ui_RaportDialog;
 class RaportDialog : public QDialog {
   Q_OBJECT
 public:
-  enum RaportStatusIcon { RaportOk = 0, RaportWarning = 1, RaportError = 2 };
+  enum RaportStatusIcon : int { RaportOk = 0, RaportWarning = 1, RaportError = 2 };
 
   explicit RaportDialog(QWidget* parent = nullptr);
   ~RaportDialog() override;

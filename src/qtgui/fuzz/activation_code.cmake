@@ -3,6 +3,4 @@
 target_sources(${ft} PRIVATE ${CMAKE_SOURCE_DIR}/src/activator/ActivationCode.cpp)
 target_include_directories(${ft} PRIVATE ${CMAKE_SOURCE_DIR}/src)
 set_target_properties(${ft} PROPERTIES AUTOMOC OFF)
-if(NOT SUITE_LIBFUZZER)
-  set_target_properties(${replay} PROPERTIES AUTOMOC OFF)
-endif()
+set_target_properties(${replay} PROPERTIES AUTOMOC OFF)

@@ -12,12 +12,7 @@
 
 #include "signcert.h"
 
-// The list type of the found certificates is Qt's linked list, deprecated in
-// Qt 5.15: the names below keep its warnings out of every user.
-QT_WARNING_PUSH
-QT_WARNING_DISABLE_DEPRECATED
-#include <QLinkedList>
-QT_WARNING_POP
+#include <QList>
 
 struct CertificateDesc {
   // Fixed-size fields as the module gives them: blank-padded, no terminator.
@@ -40,13 +35,13 @@ struct CertificateDesc {
 // meta-type ("SignedCertificate*").
 Q_DECLARE_METATYPE(SignedCertificate*)
 
-QT_WARNING_PUSH
-QT_WARNING_DISABLE_DEPRECATED
-// The records of a search, in the order they were found.
-using CertificateDescList = QLinkedList<CertificateDesc>;
+// The records of a search, in the order they were found. A QList rather than
+// Qt's linked list, deprecated in Qt 5.15, whose end node is its smaller
+// header object read as a node (undefined behaviour that the sanitizers
+// stop on).
+using CertificateDescList = QList<CertificateDesc>;
 // Certificates shown in a list, owned by the caller.
-using SignedCertificateList = QLinkedList<SignedCertificate*>;
+using SignedCertificateList = QList<SignedCertificate*>;
 
 // A copy of every record, in the same order.
 CertificateDescList convertToQLinkedList(const std::list<CertificateDesc>& list);
-QT_WARNING_POP

@@ -30,7 +30,9 @@ constexpr int kNotAvailable = 3;     // not available for the device kind
 constexpr int kNoCertificate = 38;   // no signing certificate
 constexpr int kHashMismatch = 59;    // the certificate forces another hash
 constexpr int kServiceError = 82;    // the remote service's answer is unusable
-constexpr int kSignException = 17;   // the signing step raised an exception
+#if defined(SUITE_MODULE_BUILD)
+constexpr int kSignException = 17;   // the signing step raised an exception (module's variant)
+#endif
 constexpr int kProcessModePss = 0x400;
 constexpr int kRawWithMechanism = 0x10000;
 

@@ -23,7 +23,6 @@ using namespace formstest;
 namespace {
 
 const char kTimeStamp[] = "1.2.840.113549.1.9.16.2.14";
-const char kArchiveV2[] = "1.2.840.113549.1.9.16.2.48";
 const char kCertValues[] = "1.2.840.113549.1.9.16.2.23";
 
 class SmimeReprocessForms : public ::testing::Test {

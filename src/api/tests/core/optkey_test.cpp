@@ -156,7 +156,6 @@ struct KeyCase {
 };
 
 const char kNotUsable[] = " nie może być użyty z aktualnym kluczem do podpisywania (który jest typu ";
-const char kTooLong[] = " są zbyt długie dla aktualnego klucza do podpisywania";
 const char kHashRefused[] = " nie jest wspierana z aktualnym schematem klucza do podpisywania";
 
 const KeyCase kKeyCases[] = {

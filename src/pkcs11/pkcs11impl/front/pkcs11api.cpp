@@ -62,7 +62,7 @@ CK_RV entry(const char* name, const char* exceptionText, Body&& body)
     return rv;
   } catch (...) {
     try {
-      app->GetLogger().LogEntry(name, StateError, CKR_GENERAL_ERROR, exceptionText);
+      app->GetLogger().LogEntry(name, StateError, CKR_GENERAL_ERROR, "%s", exceptionText);
     } catch (...) {
     }
     return CKR_GENERAL_ERROR;
@@ -81,7 +81,7 @@ CK_RV resultEntry(const char* name, const char* exceptionText, Body&& body)
     return body(app);
   } catch (...) {
     try {
-      app->GetLogger().LogEntry(name, StateError, CKR_GENERAL_ERROR, exceptionText);
+      app->GetLogger().LogEntry(name, StateError, CKR_GENERAL_ERROR, "%s", exceptionText);
     } catch (...) {
     }
     return CKR_GENERAL_ERROR;

@@ -34,7 +34,7 @@ protected:
 
 class CPkcs11SlotManager {
 public:
-  enum Option { OptionLogging = 0, OptionFullHotplug = 1, OptionSlotsPerReader = 2, OptionVirtualSlots = 3 };
+  enum Option : int { OptionLogging = 0, OptionFullHotplug = 1, OptionSlotsPerReader = 2, OptionVirtualSlots = 3 };
 
   CPkcs11SlotManager() { m_lock.Initialize(nullptr); }
   virtual ~CPkcs11SlotManager();

@@ -7,14 +7,7 @@
 # The cloud slots end to end: pkcs11-tool loads the module, which signs at the
 # cloud services' double (the cloud tests of pkcs11impl_tests).
 if(TARGET pkcs11impl_tests AND TARGET karvenp11)
-  set(_p11c_preload "")
-  if(SUITE_SANITIZE)
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so OUTPUT_VARIABLE _p11c_asan
-      OUTPUT_STRIP_TRAILING_WHITESPACE)
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so OUTPUT_VARIABLE _p11c_ubsan
-      OUTPUT_STRIP_TRAILING_WHITESPACE)
-    set(_p11c_preload "${_p11c_asan}:${_p11c_ubsan}")
-  endif()
+  set(_p11c_preload "${SUITE_SANITIZER_PRELOAD}")
   add_dependencies(pkcs11impl_tests karvenp11)
   target_compile_definitions(pkcs11impl_tests PRIVATE CLOUD_KARVENP11_PATH="$<TARGET_FILE:karvenp11>"
     CLOUD_TOOL_PRELOAD="${_p11c_preload}")
@@ -33,13 +26,7 @@ find_file(_p11m_softhsm libsofthsm2.so PATHS /usr/lib/softhsm /usr/lib/x86_64-li
 if(NOT _p11m_softhsm)
   set(_p11m_softhsm "")
 endif()
-set(_p11m_preload "")
-if(SUITE_SANITIZE)
-  # A sanitised module loaded into an unsanitised program needs the runtimes first.
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so OUTPUT_VARIABLE _asan OUTPUT_STRIP_TRAILING_WHITESPACE)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so OUTPUT_VARIABLE _ubsan OUTPUT_STRIP_TRAILING_WHITESPACE)
-  set(_p11m_preload "${_asan}:${_ubsan}")
-endif()
+set(_p11m_preload "${SUITE_SANITIZER_PRELOAD}")
 target_compile_definitions(karvenp11_module_tests PRIVATE KARVENP11_PATH="$<TARGET_FILE:karvenp11>"
   NOLBEX_PATH="$<TARGET_FILE:nolbex>" SOFTHSM_PATH="${_p11m_softhsm}" TOOL_PRELOAD="${_p11m_preload}"
   SUITE_MODULE_TEST_DATA="${_m}/data" KARVENP11_MAP="${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/front/karvenp11.map"

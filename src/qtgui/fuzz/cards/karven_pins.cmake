@@ -8,10 +8,8 @@ if(NOT TARGET qtgui_karven_pins_fake)
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz/karven_pins)
 endif()
 add_dependencies(${ft} qtgui_karven_pins_fake)
-if(NOT SUITE_LIBFUZZER)
-  # The replay program runs the target: the module must be there too.
-  add_dependencies(${replay} qtgui_karven_pins_fake)
-endif()
+# The replay program runs the target: the module must be there too.
+add_dependencies(${replay} qtgui_karven_pins_fake)
 target_compile_definitions(${ft} PRIVATE KARVEN_PINS_FAKE="$<TARGET_FILE:qtgui_karven_pins_fake>")
 # The target holds no Qt object of its own (as engine/refname.cmake says).
 set_target_properties(${ft} PROPERTIES AUTOMOC OFF)

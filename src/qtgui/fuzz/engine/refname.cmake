@@ -2,6 +2,4 @@
 # target and for the replay program that links it (the library's Qt targets are
 # linked through the library, where moc cannot see them).
 set_target_properties(${ft} PROPERTIES AUTOMOC OFF)
-if(NOT SUITE_LIBFUZZER)
-  set_target_properties(${replay} PROPERTIES AUTOMOC OFF)
-endif()
+set_target_properties(${replay} PROPERTIES AUTOMOC OFF)

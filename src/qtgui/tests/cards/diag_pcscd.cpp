@@ -46,7 +46,6 @@
 
 namespace {
 
-const char* const kEmptyReader = "Virtual PCD 00 01";
 // The secure-messaging key of the simulated IAS-ECC card and the module's key
 // set that opens the channel with it.
 constexpr const char* kIasSmCardKey = "AES:00112233445566778899AABBCCDDEEFF";

@@ -468,7 +468,7 @@ struct DialogScript {
     }
     const Act act = acts[next++];
     // Acted on after the timer's turn: the warning box runs its own loop.
-    QTimer::singleShot(0, dialog, [dialog, list, buttons, act, this] {
+    QTimer::singleShot(0, dialog, [list, buttons, act, this] {
       switch (act) {
       case Act::OkUnselected:
         list->clearSelection();

@@ -27,7 +27,8 @@ add_test(NAME qtgui_rezede_pcscd COMMAND ${_t} --gtest_filter=RezedeCard.*)
 set_tests_properties(qtgui_rezede_pcscd PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 300
   SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 if(TARGET qtgui_tests AND TARGET fakep11)
-  add_test(NAME qtgui_rezede_flow_pcscd COMMAND ${_t} --gtest_filter=RezedeFlowCard.*)
-  set_tests_properties(qtgui_rezede_flow_pcscd PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 600
-    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" FIXTURES_REQUIRED qtgui_system_profiles)
+  # Its renewals side by side, each with a pcscd of its own.
+  suite_sharded_test(NAME qtgui_rezede_flow_pcscd SHARDS 3 COMMAND ${_t} --gtest_filter=RezedeFlowCard.*
+    PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 600 COST 1000
+               SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" FIXTURES_REQUIRED qtgui_system_profiles)
 endif()

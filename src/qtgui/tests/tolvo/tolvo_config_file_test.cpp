@@ -28,8 +28,6 @@ namespace {
 class TolvoCfgFile : public tolvocfgtest::ConfigFile {};
 using T = TolvoConfig::ConfigType;
 
-const char kAct[] = "https://tolvo.morvelan.eu/tolvo/ws/activation";
-const char kKeys[] = "https://tolvo.morvelan.eu/tolvo/ws/keys";
 const char kSign[] = "https://tolvo.morvelan.eu/tolvo/ws/tolvo";
 
 // The certificate paths every load below is given: backslashes become "/",

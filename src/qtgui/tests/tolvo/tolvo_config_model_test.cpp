@@ -18,6 +18,7 @@
 
 #include "libfmtasn/libx509/signcert.h"
 #include "src/src/tsl/tslmanager.h"
+#include "suite_sanitizer.h"
 #include "tolvo/tolvo_config_fixture.h"
 
 namespace {
@@ -422,26 +423,7 @@ TEST_F(TolvoCfgModel, ReadOnlyFolderKeepsTheOldFile)
 
 // ---------------------------------------------------------------- the module
 
-// The sanitiser runtimes this program runs with, for LD_PRELOAD: a sanitised
-// module loaded into an unsanitised program needs them first.
-std::string sanitizerRuntimes()
-{
-  std::set<std::string> libs;
-  std::istringstream maps(suitetest::readFile<std::string>("/proc/self/maps"));
-  for (std::string line; std::getline(maps, line);) {
-    const size_t slash = line.find('/');
-    if (slash == std::string::npos)
-      continue;
-    const std::string file = line.substr(slash);
-    const size_t base = file.rfind('/');
-    if (file.compare(base, 9, "/libasan.") == 0 || file.compare(base, 10, "/libubsan.") == 0)
-      libs.insert(file);
-  }
-  std::string out;
-  for (const std::string& l : libs)
-    out += (out.empty() ? "" : ":") + l;
-  return out;
-}
+using suitetest::sanitizerRuntimes;
 
 // The suite's module presents a token that the model added as a slot of its
 // own ("tolvo"), read through the pkcs11.conf of a home of the test's.

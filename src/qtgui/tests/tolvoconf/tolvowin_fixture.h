@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cardservice/cardsvc_fixture.h"
+#include "suite_sanitizer.h"
 #include "tolvo/tolvo_config_fixture.h"
 
 namespace tolvowintest {
@@ -94,20 +95,7 @@ protected:
   // with the sanitizers' runtimes the module was built with.
   std::string tool(const std::string& args) const
   {
-    std::string runtimes;
-    std::istringstream maps(suitetest::readFile<std::string>("/proc/self/maps"));
-    std::set<std::string> libs;
-    for (std::string line; std::getline(maps, line);) {
-      const std::size_t slash = line.find('/');
-      if (slash == std::string::npos)
-        continue;
-      const std::string f = line.substr(slash);
-      const std::size_t base = f.rfind('/');
-      if (f.compare(base, 9, "/libasan.") == 0 || f.compare(base, 10, "/libubsan.") == 0)
-        libs.insert(f);
-    }
-    for (const std::string& l : libs)
-      runtimes += (runtimes.empty() ? "" : ":") + l;
+    const std::string runtimes = suitetest::sanitizerRuntimes();
     std::string out;
     suitetest::run(home, "HOME='" + home.path() + "' ASAN_OPTIONS=detect_leaks=0 LD_PRELOAD='" + runtimes +
                              "' pkcs11-tool --module '" KARVENP11_PATH "' " + args + " 2>&1", out);

@@ -404,7 +404,7 @@ TEST_F(NamesAnsi, Latin2Locale)
     // The C library keeps the locale search path it builds for LOCPATH until exit.
     const std::string supp = dir + "/lsan.supp";
     if (FILE* f = std::fopen(supp.c_str(), "w")) {
-        std::fputs("leak:__argz_add_sep\n", f);
+        std::fputs("leak:argz_add_sep\n", f);
         std::fclose(f);
     }
     std::string out;

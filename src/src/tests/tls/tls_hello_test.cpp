@@ -762,7 +762,8 @@ TEST(TlsHellos, FactoryReadsThemOnlyWhenComplete)
         TLSMsg* raw = nullptr;
         ASSERT_EQ(HandshakeMsg::ReadHandshakeMsg(KEX_NONE, LvHashAlgo(0), nullptr, TLS_VERSION_34, 0, in, &raw), IO_OK);
         std::unique_ptr<TLSMsg> msg(raw);
-        EXPECT_EQ(typeid(*msg), typeid(*m));
+        const TLSMsg& got = *msg;
+        EXPECT_EQ(typeid(got), typeid(*m));
         OutputBuffer out;
         msg->write(out);
         EXPECT_EQ(bytesOf(out), wire);

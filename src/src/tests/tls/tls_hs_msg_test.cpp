@@ -54,6 +54,9 @@ IOStatus readMsg(const Selector& s, InputBuffer& in, std::unique_ptr<TLSMsg>& ms
     return r;
 }
 
+// The dynamic class of a message read.
+const std::type_info& classOf(const TLSMsg& msg) { return typeid(msg); }
+
 IOStatus readBytes(const Selector& s, const Bytes& wire, std::unique_ptr<TLSMsg>& msg, size_t* pos = nullptr)
 {
     InputBuffer in(wire.data(), wire.size());
@@ -81,7 +84,7 @@ void expectReadsOnlyWhenComplete(const Selector& s, const Bytes& wire, const std
         ASSERT_EQ(readMsg(s, in, msg), 0);
         EXPECT_EQ(in.remaining(), 0u);
         ASSERT_TRUE(msg);
-        EXPECT_EQ(typeid(*msg), cls);
+        EXPECT_EQ(classOf(*msg), cls);
         EXPECT_EQ(msg->getSize(), wire.size());
         OutputBuffer out;
         msg->write(out);
@@ -152,7 +155,7 @@ TEST(TlsHandshakeFactory, ChoosesTheClassByTypeAndVersion)
         EXPECT_EQ(pos, c.wire.size());
         if (c.cls) {
             ASSERT_TRUE(msg);
-            EXPECT_EQ(typeid(*msg), *c.cls);
+            EXPECT_EQ(classOf(*msg), *c.cls);
         }
     }
 }
@@ -206,7 +209,7 @@ TEST(TlsHandshakeFactory, WaitsForTheWholeMessage)
     EXPECT_EQ(in.pos, 0u);
     in.add(Bytes{0}.data(), 1);
     EXPECT_EQ(readMsg(TLS12, in, msg), 0);
-    EXPECT_EQ(typeid(*msg), typeid(ServerHelloDoneMsg));
+    EXPECT_EQ(classOf(*msg), typeid(ServerHelloDoneMsg));
 
     // A 20000-byte ticket message received in two records.
     NewSessionTicketMsg big;
@@ -233,9 +236,9 @@ TEST(TlsHandshakeFactory, WaitsForTheWholeMessage)
     two.add(a.data(), a.size());
     two.add(b.data(), b.size());
     ASSERT_EQ(readMsg(TLS12, two, msg), 0);
-    EXPECT_EQ(typeid(*msg), typeid(ServerHelloDoneMsg));
+    EXPECT_EQ(classOf(*msg), typeid(ServerHelloDoneMsg));
     ASSERT_EQ(readMsg(TLS12, two, msg), 0);
-    EXPECT_EQ(typeid(*msg), typeid(FinishedMsg));
+    EXPECT_EQ(classOf(*msg), typeid(FinishedMsg));
     EXPECT_EQ(readMsg(TLS12, two, msg), 1);
 }
 

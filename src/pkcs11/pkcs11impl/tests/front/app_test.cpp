@@ -239,7 +239,7 @@ TEST_F(AppTest, RemovedCardClosesTheSessionsOfItsSlot)
   EXPECT_EQ(app->GetSessionInfo(c, &info), CKR_OK);
   CK_SESSION_HANDLE h;
   EXPECT_EQ(app->OpenSession(0, CKF_SERIAL_SESSION, nullptr, nullptr, &h), CKR_TOKEN_NOT_PRESENT);
-  EXPECT_EQ(app->GetSessionInfo(nullptr ? 0 : c, nullptr), CKR_ARGUMENTS_BAD);
+  EXPECT_EQ(app->GetSessionInfo(c, nullptr), CKR_ARGUMENTS_BAD);
 }
 
 TEST_F(AppTest, ReplacedCardEndsOldSessionsWhenANewOneOpens)

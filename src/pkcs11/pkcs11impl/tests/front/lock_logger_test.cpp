@@ -157,8 +157,11 @@ TEST_F(LogFile, EntryShapes)
   log.LogEntry("F%n()", StateComplete, CKR_OK, nullptr);
   log.LogEntry("C_Close", StateStarting, CKR_OK, "Session: %08lX", 3UL);
   log.LogEntry("C_Close", StateError, CKR_ARGUMENTS_BAD, "plain text");
+  // An empty text known only at run time (a zero-length literal format is
+  // itself diagnosed); the unused argument after it marks the call as a
+  // formatted one, and the text has no conversion that would read it.
   const char* empty = "";
-  log.LogEntry("C_Close", StateInside, CKR_OK, empty);
+  log.LogEntry("C_Close", StateInside, CKR_OK, empty, 0);
   log.LogEntry("C_Close", 9, CKR_OK, nullptr);
   log.LogEntry("Debug", StateDebug, CKR_OK, nullptr);
   log.EnableByState(StateDebug, true);

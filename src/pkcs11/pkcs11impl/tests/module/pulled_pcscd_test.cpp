@@ -24,6 +24,7 @@
 
 #include "personalised_card.h"
 #include "smoke_harness.h"
+#include "suite_part.h"
 #include "src/pkcs11/pkcs11.h"
 
 namespace {
@@ -319,6 +320,8 @@ void PulledPcscd::PullRows(bool window)
   ASSERT_EQ(sh("printf 'pulled secret' > '" + h.dir + "/plain.bin' && openssl pkeyutl -encrypt -pubin -inkey '" + h.dir +
                "/card.pub' -in '" + h.dir + "/plain.bin' -out '" + h.dir + "/cipher.bin'"),
             0);
+  // CTest runs the rows in parts side by side (SUITE_TEST_PART).
+  suitetest::TestPart part;
   for (const Operation& op : kOperations) {
     if (window && op.directories < 2) continue;
     SCOPED_TRACE(op.name);
@@ -351,6 +354,7 @@ void PulledPcscd::PullRows(bool window)
       ASSERT_FALSE(points.empty()) << "no directory file grows";
     }
     for (std::size_t at : points) {
+      if (!part.next()) continue;
       SCOPED_TRACE("pulled at command " + std::to_string(at) + " of " + std::to_string(first) + ".." +
                    std::to_string(last));
       const std::string rowLog = h.dir + "/row.log";

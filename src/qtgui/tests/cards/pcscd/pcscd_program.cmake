@@ -24,14 +24,7 @@ function(qtgui_pcscd_program target)
     ${CMAKE_SOURCE_DIR}/src/qtgui/tests/cards ${CMAKE_SOURCE_DIR}/src/qtgui/tests/cards/pcscd
     ${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke ${CMAKE_SOURCE_DIR}/libsmartcard/tests/cardsim
     ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/tests/module ${CMAKE_SOURCE_DIR}/tools/testsupport ${arg_INCLUDES})
-  set(preload "")
-  if(SUITE_SANITIZE)
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so OUTPUT_VARIABLE asan
-      OUTPUT_STRIP_TRAILING_WHITESPACE)
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so OUTPUT_VARIABLE ubsan
-      OUTPUT_STRIP_TRAILING_WHITESPACE)
-    set(preload "${asan}:${ubsan}")
-  endif()
+  set(preload "${SUITE_SANITIZER_PRELOAD}")
   target_compile_definitions(${target} PRIVATE KARVENP11_PATH="$<TARGET_FILE:karvenp11>"
     CARDSIM_PATH="$<TARGET_FILE:cardsim>" SMOKE_DIR="${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke"
     TOOL_PRELOAD="${preload}" SUITE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
