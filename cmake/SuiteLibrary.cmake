@@ -120,7 +120,10 @@ extern \"C\" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { retu
     endif()
   endforeach()
   set_target_properties(${program} PROPERTIES AUTOMOC OFF)
-  target_link_options(${program} PRIVATE -fsanitize=fuzzer)
+  # The C++ library linked last, by hand: the driver names it ahead of the
+  # shared sanitizer runtime for libFuzzer, which that runtime refuses.
+  target_link_options(${program} PRIVATE -fsanitize=fuzzer -nostdlib++)
+  target_link_libraries(${program} PRIVATE stdc++)
   file(APPEND ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${program} ${corpus}\n")
   set_property(GLOBAL APPEND PROPERTY SUITE_FUZZ_PROGRAMS ${program})
 endfunction()

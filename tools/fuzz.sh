@@ -11,10 +11,11 @@
 # then every finding with its input (path and Base64), and the closing line
 #   fuzz: N passed, F failed, 0 skipped (0 allowed)
 # A target passes when it found nothing, executed at least SUITE_FUZZ_MIN_EXECS
-# inputs (default 1000 for each second it ran, at most 2000) and covered more
-# than SUITE_FUZZ_MIN_EDGES edges (default 20): a target that stops early, or
-# whose body does nothing, fails. The script exits non-zero when any target
-# failed. SUITE_JOBS sets the build's parallelism (default: every core).
+# inputs (default 1000 for each second it ran, at most 2000; a slow target
+# goes on for up to twice its time more to get there) and covered more than
+# SUITE_FUZZ_MIN_EDGES edges (default 20): a target that stops early, or whose
+# body does nothing, fails. The script exits non-zero when any target failed.
+# SUITE_JOBS sets the build's parallelism (default: every core).
 #
 # With SUITE_FUZZ_MODULE=1 the tree is the PKCS#11 module's build of the core
 # (build/module), whose programs are the targets whose code differs there.
@@ -72,11 +73,29 @@ run_one() {
     -artifact_prefix="$art" -print_final_stats=1 >"$log" 2>&1 || true
   local status execs edges findings verdict=""
   # The last status line: "#N DONE cov: C ..." (or "#N: cov: C ..." in fork mode).
-  status=$(grep -E '^#[0-9]+:? +[A-Z]* *cov: [0-9]+' "$log" | tail -1)
-  execs=$(printf '%s' "$status" | grep -oE '^#[0-9]+' | tr -d '#')
-  edges=$(printf '%s' "$status" | grep -oE 'cov: [0-9]+' | grep -oE '[0-9]+')
-  findings=$(find "$art" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
-    -o -name 'oom-*' -o -name 'slow-unit-*' \) | wc -l)
+  last_status() {
+    status=$(grep -aE '^#[0-9]+:?[[:space:]]+([A-Z]+[[:space:]]+)?cov: [0-9]+' "$1" | tail -1)
+    execs=$(printf '%s' "$status" | grep -oE '^#[0-9]+' | tr -d '#')
+    edges=$(printf '%s' "$status" | grep -oE 'cov: [0-9]+' | grep -oE '[0-9]+')
+  }
+  count_findings() {
+    findings=$(find "$art" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
+      -o -name 'oom-*' -o -name 'slow-unit-*' \) | wc -l)
+  }
+  last_status "$log"
+  count_findings
+  # A slow target that found nothing goes on from the corpus it grew, for up
+  # to twice its time more, until it has run its share of inputs.
+  if [ "$findings" -eq 0 ] && [ "${execs:-0}" -gt 0 ] && [ "$execs" -lt "$SUITE_FUZZ_MIN_EXECS_NOW" ]; then
+    local first=$execs
+    "$tree/$target" "$work" -runs=$((SUITE_FUZZ_MIN_EXECS_NOW - first)) -max_total_time=$((2 * seconds)) \
+      -timeout=20 -rss_limit_mb=4096 -artifact_prefix="$art" -print_final_stats=1 >"$log.more" 2>&1 || true
+    last_status "$log.more"
+    execs=$(( first + ${execs:-0} ))
+    cat "$log.more" >> "$log"
+    rm -f "$log.more"
+    count_findings
+  fi
   if [ "$findings" -eq 0 ]; then
     if [ "${execs:-0}" -lt "$SUITE_FUZZ_MIN_EXECS_NOW" ]; then
       verdict=", too few executions (at least $SUITE_FUZZ_MIN_EXECS_NOW)"

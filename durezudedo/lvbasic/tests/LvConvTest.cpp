@@ -33,7 +33,8 @@ TEST(LvConvOSHex, StrictPairs) {
     }
     EXPECT_EQ((std::vector<unsigned char>{1, 2}), bytes(os));  // unchanged by the failure
     EXPECT_EQ((std::vector<unsigned char>{1, 2, 1, 2}), bytes(os | os));
-    os |= os;
+    const LvConvOS& same = os;
+    os |= same;
     EXPECT_EQ(4u, os.getLen());
     EXPECT_THROW(os[4], LvAccessException);
     EXPECT_EQ(2, os[3]);

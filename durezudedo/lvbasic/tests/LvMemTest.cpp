@@ -79,7 +79,8 @@ TEST(LvOctMemAccess, AsOctetStringAndAssign) {
     small = m;  // too small: new exact storage
     EXPECT_EQ(4u, small.capacity());
     EXPECT_TRUE(small == m);
-    small = small;
+    const LvOctMem& same = small;
+    small = same;
     EXPECT_TRUE(LvOctMem() == LvOctMem(""));
 }
 

@@ -577,7 +577,8 @@ TEST(LvEMacAnsiMac, AgainstLibcryptoAndTheirDefinitions) {
     copy.reset();
     std::unique_ptr<LvAnsiMacEx> ex(new LvAnsiMacEx(LV_BC_ALGO_AES, LV_MAC_PAD_MSG_ZERO));
     std::unique_ptr<LvMac> plain(lvMacCopyObject(ex.get()));
-    EXPECT_EQ(typeid(*plain), typeid(LvAnsiMac));
+    const LvMac& copied = *plain;
+    EXPECT_EQ(typeid(copied), typeid(LvAnsiMac));
 }
 
 TEST(LvMacFactory, IdentifiersNamesAndUnknownValues) {
@@ -593,7 +594,9 @@ TEST(LvMacFactory, IdentifiersNamesAndUnknownValues) {
         EXPECT_EQ(m->getMacOctets(), r.macOctets);
         EXPECT_FALSE(m->isKeySet());
         std::unique_ptr<LvMac> c(lvMacCopyObject(m.get()));
-        EXPECT_EQ(typeid(*c), typeid(*m));
+        const LvMac& copied = *c;
+        const LvMac& made = *m;
+        EXPECT_EQ(typeid(copied), typeid(made));
     }
     for (int bad : {0, 6})
         expectThrowReason<LvLibNotImplementedException>(

@@ -185,20 +185,20 @@ public:
     explicit OsslRsaKey(EVP_PKEY* k) : key(k) {}
     std::vector<char> signPkcs(LvHashAlgo hash, const std::vector<char>& digest) const override
     {
-        return sign(hash, digest, RSA_PKCS1_PADDING, 0);
+        return signWith(hash, digest, RSA_PKCS1_PADDING, 0);
     }
     std::vector<char> signPss(LvHashAlgo hash, const std::vector<char>& digest, LvMgfAlgo mgf,
                               unsigned long saltLength) const override
     {
         if (mgf != LV_MGF_ALGO_MGF1)
             throw std::runtime_error("MGF1 only");
-        return sign(hash, digest, RSA_PKCS1_PSS_PADDING, static_cast<int>(saltLength));
+        return signWith(hash, digest, RSA_PKCS1_PSS_PADDING, static_cast<int>(saltLength));
     }
     long getKeyLength() const override { return EVP_PKEY_get_bits(key); }
     std::vector<char> decrypt(const unsigned char*, int) const override { return {}; }
 
 private:
-    std::vector<char> sign(LvHashAlgo hash, const std::vector<char>& digest, int padding, int salt) const
+    std::vector<char> signWith(LvHashAlgo hash, const std::vector<char>& digest, int padding, int salt) const
     {
         EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
         EVP_PKEY_sign_init(ctx);

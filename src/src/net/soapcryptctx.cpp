@@ -32,8 +32,11 @@ constexpr std::size_t kReceiveArea = 24576;
 // The head of a tunnelled request, and the proxy's answer, may not grow
 // beyond this.
 constexpr std::size_t kMaxHead = 65536;
+#if !defined(SUITE_MODULE_BUILD)
+// The WS-Security header's namespace (the module's build sends no such header).
 const char* const kWsseNamespace =
     "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd";
+#endif
 
 #if defined(SUITE_MODULE_BUILD)
 // The module's cloud services: CBC and GCM suites of TLS 1.2, then TLS 1.3.

@@ -48,9 +48,10 @@ if(TARGET karvenp11 AND TARGET cardsim)
   target_compile_definitions(pcscd_vpcd_slots_tests PRIVATE KARVENP11_PATH="$<TARGET_FILE:karvenp11>"
     CARDSIM_PATH="$<TARGET_FILE:cardsim>" SMOKE_DIR="${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke"
     TOOL_PRELOAD="${_sl_preload}")
-  add_test(NAME pcscd_vpcd_slots COMMAND pcscd_vpcd_slots_tests)
-  set_tests_properties(pcscd_vpcd_slots PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 240
-    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  # Side by side in 2 parts, each with a pcscd of its own.
+  suite_sharded_test(NAME pcscd_vpcd_slots SHARDS 2 COMMAND pcscd_vpcd_slots_tests
+    PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 600 COST 1000
+               SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   if(TARGET suite_tests)
     add_dependencies(suite_tests pcscd_vpcd_slots_tests)
   endif()
@@ -72,12 +73,6 @@ if(TARGET sc_cardsim_core)
   unset(_sm)
 endif()
 
-# The module's pcscd test also lists every kind of card and runs the IAS-ECC
-# secure-messaging rows: more time than its first block gives it.
-if(TEST pcscd_vpcd_slots)
-  set_tests_properties(pcscd_vpcd_slots PROPERTIES TIMEOUT 600)
-endif()
-
 # The card token driven by pkcs11-tool and p11tool through pcscd, the virtual
 # reader and cardsim's ClassIC card, personalised by the test through the
 # PKCS#15 layer.
@@ -93,9 +88,10 @@ if(TARGET karvenp11 AND TARGET cardsim AND TARGET libpkcs15)
   target_compile_definitions(pcscd_vpcd_pkcs11_tool_tests PRIVATE KARVENP11_PATH="$<TARGET_FILE:karvenp11>"
     CARDSIM_PATH="$<TARGET_FILE:cardsim>" SMOKE_DIR="${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke"
     TOOL_PRELOAD="${_pt_preload}")
-  add_test(NAME pcscd_vpcd_pkcs11_tool COMMAND pcscd_vpcd_pkcs11_tool_tests)
-  set_tests_properties(pcscd_vpcd_pkcs11_tool PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 600
-    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  # Side by side in 2 parts, each with a pcscd of its own.
+  suite_sharded_test(NAME pcscd_vpcd_pkcs11_tool SHARDS 2 COMMAND pcscd_vpcd_pkcs11_tool_tests
+    PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 600 COST 1000
+               SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   if(TARGET suite_tests)
     add_dependencies(suite_tests pcscd_vpcd_pkcs11_tool_tests)
   endif()
@@ -118,9 +114,10 @@ if(TARGET karvenp11 AND TARGET cardsim AND TARGET libpkcs15)
   target_compile_definitions(pcscd_vpcd_token_init_tests PRIVATE KARVENP11_PATH="$<TARGET_FILE:karvenp11>"
     CARDSIM_PATH="$<TARGET_FILE:cardsim>" SMOKE_DIR="${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke"
     TOOL_PRELOAD="${_ti_preload}")
-  add_test(NAME pcscd_vpcd_token_init COMMAND pcscd_vpcd_token_init_tests)
-  set_tests_properties(pcscd_vpcd_token_init PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 600
-    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  # Side by side in 3 parts, each with a pcscd of its own.
+  suite_sharded_test(NAME pcscd_vpcd_token_init SHARDS 3 COMMAND pcscd_vpcd_token_init_tests
+    PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 600 COST 1000
+               SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   if(TARGET suite_tests)
     add_dependencies(suite_tests pcscd_vpcd_token_init_tests)
   endif()
@@ -164,9 +161,10 @@ if(TARGET karvenp11 AND TARGET cardsim AND TARGET libpkcs15 AND TARGET sc_cardsi
   target_compile_definitions(pcscd_vpcd_pkcs11_tool_cards_tests PRIVATE KARVENP11_PATH="$<TARGET_FILE:karvenp11>"
     CARDSIM_PATH="$<TARGET_FILE:cardsim>" SMOKE_DIR="${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke"
     TOOL_PRELOAD="${_pc_preload}")
-  add_test(NAME pcscd_vpcd_pkcs11_tool_cards COMMAND pcscd_vpcd_pkcs11_tool_cards_tests)
-  set_tests_properties(pcscd_vpcd_pkcs11_tool_cards PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 900
-    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  # Side by side in 4 parts, each with a pcscd of its own.
+  suite_sharded_test(NAME pcscd_vpcd_pkcs11_tool_cards SHARDS 4 COMMAND pcscd_vpcd_pkcs11_tool_cards_tests
+    PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 900 COST 1000
+               SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   if(TARGET suite_tests)
     add_dependencies(suite_tests pcscd_vpcd_pkcs11_tool_cards_tests)
   endif()
@@ -186,23 +184,21 @@ if(TARGET karvenp11 AND TARGET cardsim AND TARGET libpkcs15)
     ${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke ${_pu})
   target_compile_definitions(pcscd_vpcd_pkcs11_pulled_tests PRIVATE KARVENP11_PATH="$<TARGET_FILE:karvenp11>"
     CARDSIM_PATH="$<TARGET_FILE:cardsim>" SMOKE_DIR="${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke")
-  add_test(NAME pcscd_vpcd_pkcs11_pulled COMMAND pcscd_vpcd_pkcs11_pulled_tests)
-  set_tests_properties(pcscd_vpcd_pkcs11_pulled PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 1200
+  # The pull rows in parts side by side, each with a pcscd of its own; the
+  # reader's removal as a test of its own.
+  suite_sharded_test(NAME pcscd_vpcd_pkcs11_pulled SHARDS 6 ROWS
+    COMMAND pcscd_vpcd_pkcs11_pulled_tests --gtest_filter=PulledPcscd.Pulled*
+    PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 600 COST 1000
+               SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  add_test(NAME pcscd_vpcd_pkcs11_pulled_reader COMMAND pcscd_vpcd_pkcs11_pulled_tests
+    --gtest_filter=-PulledPcscd.Pulled*)
+  set_tests_properties(pcscd_vpcd_pkcs11_pulled_reader PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 600
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   if(TARGET suite_tests)
     add_dependencies(suite_tests pcscd_vpcd_pkcs11_pulled_tests)
   endif()
   unset(_pu)
 endif()
-
-# The longest pcscd runs start first, so that they do not end the test run
-# alone when the pcscd runs go side by side.
-foreach(_suite_long pcscd_vpcd_pkcs11_tool_cards pcscd_vpcd_pkcs11_pulled pcscd_vpcd_slots pcscd_vpcd_pkcs11_tool
-                    pcscd_vpcd_token_init)
-  if(TEST ${_suite_long})
-    set_tests_properties(${_suite_long} PROPERTIES COST 1000)
-  endif()
-endforeach()
 
 # The test-support helpers for the programs declared here.
 suite_test_support(pcscd_vpcd_slots_tests cardsm_tests pcscd_vpcd_pkcs11_tool_tests pcscd_vpcd_token_init_tests
