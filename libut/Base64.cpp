@@ -1,5 +1,6 @@
 #include "Base64.h"
 
+#include "CtDigit.h"
 #include "MemFile.h"
 
 #include <algorithm>
@@ -9,42 +10,47 @@
 
 namespace {
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
 constexpr unsigned char kInvalid = 127;
-
-struct DecodeTable {
-  unsigned char v[256];
-  constexpr DecodeTable() : v()
-  {
-    for (int i = 0; i < 256; ++i) v[i] = kInvalid;
-    for (int i = 0; i < 64; ++i) v[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
-  }
-};
-constexpr DecodeTable kDecode;
-
-inline unsigned val(char c) { return kDecode.v[static_cast<unsigned char>(c)]; }
 
 // The group decoder shared by every decoder of the unit: 1, 2 or 3 bytes, 0
 // when the group is malformed. A third "=" must be followed by a fourth one;
-// bits unused by a padded group are ignored.
+// bits unused by a padded group are ignored. The text may be a private key:
+// the digit values come from arithmetic, not from a table, and the only
+// branches are on what the result makes public anyway (the padding and
+// whether the group is malformed).
 int decode(const char* g, unsigned char* out)
 {
-  const unsigned a = val(g[0]), b = val(g[1]);
-  if (a == kInvalid || b == kInvalid) return 0;
-  out[0] = static_cast<unsigned char>((a << 2) | (b >> 4));
-  if (g[2] == '=') {
-    if (g[3] != '=') return 0;
-    return 1;
-  }
-  const unsigned c = val(g[2]);
-  if (c == kInvalid) return 0;
-  out[1] = static_cast<unsigned char>(((b & 15) << 4) | (c >> 2));
-  if (g[3] == '=') return 2;
-  const unsigned d = val(g[3]);
-  if (d == kInvalid) return 0;
-  out[2] = static_cast<unsigned char>(((c & 3) << 6) | d);
-  return 3;
+  std::uint32_t ba, bb, bc, bd;
+  const std::uint32_t a = utct::base64Digit(static_cast<unsigned char>(g[0]), &ba);
+  const std::uint32_t b = utct::base64Digit(static_cast<unsigned char>(g[1]), &bb);
+  const std::uint32_t c = utct::base64Digit(static_cast<unsigned char>(g[2]), &bc);
+  const std::uint32_t d = utct::base64Digit(static_cast<unsigned char>(g[3]), &bd);
+  const std::uint32_t pad2 = utct::equals(static_cast<unsigned char>(g[2]), '=');
+  const std::uint32_t pad3 = utct::equals(static_cast<unsigned char>(g[3]), '=');
+  // Masks of the bytes a strict left-to-right reading stores before it stops:
+  // the first needs two digits, the second a third digit, the third a fourth.
+  const std::uint32_t s1 = ~(ba | bb), s2 = s1 & ~pad2 & ~bc, s3 = s2 & ~pad3 & ~bd;
+  // The group is whole as "xx==", "xxx=" or "xxxx".
+  const std::uint32_t result = (s1 & pad2 & pad3 & 1u) | (s2 & pad3 & 2u) | (s3 & 3u);
+  // Stored bytes in the low bits, the result above them: one public value.
+  std::uint32_t shape = (s1 & 1u) + (s2 & 1u) + (s3 & 1u) + (result << 4);
+  UT_CT_PUBLIC(&shape, sizeof shape);
+  const std::uint32_t w = (a << 18) | (b << 12) | (c << 6) | d;
+  const std::uint32_t stored = shape & 15u;
+  if (stored > 0) out[0] = static_cast<unsigned char>(w >> 16);
+  if (stored > 1) out[1] = static_cast<unsigned char>(w >> 8);
+  if (stored > 2) out[2] = static_cast<unsigned char>(w);
+  return static_cast<int>(shape >> 4);
+}
+
+// 1 for the white space a stream decoder skips, without a branch on the
+// character; the answer is the text's public layout.
+inline bool isSkipped(char ch, std::uint32_t c1, std::uint32_t c2, std::uint32_t c3)
+{
+  const std::uint32_t c = static_cast<unsigned char>(ch);
+  std::uint32_t skip = (utct::equals(c, c1) | utct::equals(c, c2) | utct::equals(c, c3)) & 1u;
+  UT_CT_PUBLIC(&skip, sizeof skip);
+  return skip != 0;
 }
 
 // The character of a 6-bit value, computed without a table so that the text
@@ -220,7 +226,7 @@ private:
   ZeroizedMemFile guard_;
 };
 
-inline bool isSkippedStreamSpace(char c) { return c == '\r' || c == '\n' || c == ' '; }
+inline bool isSkippedStreamSpace(char c) { return isSkipped(c, '\r', '\n', ' '); }
 
 // Collects groups of 4 across calls and decodes them strictly.
 struct GroupCollector {
@@ -404,10 +410,15 @@ void DecodeBase64::clean()
   groupLen = 0;
 }
 
-int DecodeBase64::decValue(int c) { return val(static_cast<char>(c)); }
+int DecodeBase64::decValue(int c)
+{
+  std::uint32_t bad;
+  const std::uint32_t v = utct::base64Digit(static_cast<unsigned char>(c), &bad);
+  return static_cast<int>(utct::select(bad, v, kInvalid));
+}
 
-// The alphabet is taken from one table rather than from the locale's letter
-// classes, so that a single-byte locale cannot let other letters through.
+// The alphabet is fixed arithmetic rather than the locale's letter classes,
+// so that a single-byte locale cannot let other letters through.
 int DecodeBase64::decode(const char* g, unsigned char* out) { return ::decode(g, out); }
 
 int DecodeBase64::processBuffer(GenericFile& out)
@@ -417,7 +428,7 @@ int DecodeBase64::processBuffer(GenericFile& out)
   std::size_t used = 0;
   for (int i = 0; i < inLen; ++i) {
     const char c = inBuf[i];
-    if (c == '\t' || c == '\n' || c == '\r') continue;
+    if (isSkipped(c, '\t', '\n', '\r')) continue;
     group[groupLen++] = c;
     if (groupLen < 4) continue;
     groupLen = 0;

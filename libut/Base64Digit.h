@@ -3,20 +3,15 @@
 #ifndef LIBUT_BASE64DIGIT_H
 #define LIBUT_BASE64DIGIT_H
 
-// 0 to 63, or -1 for any other octet ('=' included).
+#include "CtDigit.h"
+
+// 0 to 63, or -1 for any other octet ('=' included). Computed without a table
+// or a branch on the character: the callers decode PINs and keys.
 inline int base64DigitValue(unsigned char c)
 {
-  if (c >= 'A' && c <= 'Z')
-    return c - 'A';
-  if (c >= 'a' && c <= 'z')
-    return c - 'a' + 26;
-  if (c >= '0' && c <= '9')
-    return c - '0' + 52;
-  if (c == '+')
-    return 62;
-  if (c == '/')
-    return 63;
-  return -1;
+  std::uint32_t bad;
+  const std::uint32_t v = utct::base64Digit(c, &bad);
+  return static_cast<int>(utct::select(bad, v, ~0u));
 }
 
 #endif

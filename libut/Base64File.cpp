@@ -1,6 +1,7 @@
 #include "Base64File.h"
 
 #include "Base64.h"
+#include "CtDigit.h"
 #include "MemFile.h"
 #include "ZirizException.h"
 
@@ -10,9 +11,14 @@
 namespace {
 
 // Bytes the reader drops from the text: NUL, space, TAB to CR.
-inline bool isDropped(char c)
+// Found without a branch on the character (the text may be a private key);
+// the answer, where white space stands, is the text's public layout.
+inline bool isDropped(char ch)
 {
-  return c == 0x00 || c == 0x20 || (c >= 0x09 && c <= 0x0D);
+  const std::uint32_t c = static_cast<unsigned char>(ch);
+  std::uint32_t drop = (utct::equals(c, 0x00) | utct::equals(c, 0x20) | utct::inRange(c, 0x09, 0x0D)) & 1u;
+  UT_CT_PUBLIC(&drop, sizeof drop);
+  return drop != 0;
 }
 
 constexpr std::uint64_t kWorkChars = 3200;

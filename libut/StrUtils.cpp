@@ -1,5 +1,7 @@
 #include "StrUtils.h"
 
+#include "CtDigit.h"
+
 #include <cctype>
 #include <climits>
 #include <cstring>
@@ -323,15 +325,12 @@ int Bin2Hex(const unsigned char* bytes, int length, char* out, const char* separ
     return static_cast<int>(total);
 }
 
+// Without a branch on the character: the hexadecimal text may be a key.
 int hex2char(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    std::uint32_t bad;
+    const std::uint32_t v = utct::hexDigit(static_cast<unsigned char>(c), &bad);
+    return static_cast<int>(utct::select(bad, v, ~0u));
 }
 
 int Hex2Bin(const char* text, int length, unsigned char* out, int capacity)
@@ -355,7 +354,10 @@ int Hex2Bin(const char* text, int length, unsigned char* out, int capacity)
 
     for (std::size_t i = 0; i < n; ++i) {
         const int d = hex2char(text[i]);
-        if (d >= 0) {
+        // Whether the character is a digit is the text's layout, public.
+        std::uint32_t isDigit = (static_cast<std::uint32_t>(d) >> 31) ^ 1u;
+        UT_CT_PUBLIC(&isDigit, sizeof isDigit);
+        if (isDigit != 0) {
             if (high < 0) {
                 high = d;
             } else {
