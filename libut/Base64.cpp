@@ -144,14 +144,57 @@ long encodeAll(const unsigned char* p, std::size_t n, char* out)
   return o;
 }
 
+// Characters decoded at a time by decodeRun.
+constexpr long kRunChars = 256;
+
+// `chars` (a multiple of 4, at most kRunChars) digits into 3 bytes per group,
+// with no branch on the text at all; all ones when any character is not a
+// digit ('=' included), in which case the bytes mean nothing. Two plain loops
+// over the run, which the compiler turns into vector code.
+std::uint32_t decodeRun(const char* text, long chars, unsigned char* out)
+{
+  unsigned char v[kRunChars];
+  std::uint32_t err = 0;
+  for (long i = 0; i < chars; ++i) {
+    std::uint32_t bad;
+    v[i] = static_cast<unsigned char>(utct::base64Digit(static_cast<unsigned char>(text[i]), &bad));
+    err |= bad;
+  }
+  for (long g = 0; g < chars / 4; ++g) {
+    const std::uint32_t w = (std::uint32_t{v[4 * g]} << 18) | (std::uint32_t{v[4 * g + 1]} << 12) |
+                            (std::uint32_t{v[4 * g + 2]} << 6) | v[4 * g + 3];
+    out[3 * g] = static_cast<unsigned char>(w >> 16);
+    out[3 * g + 1] = static_cast<unsigned char>(w >> 8);
+    out[3 * g + 2] = static_cast<unsigned char>(w);
+  }
+  std::memset(v, 0, sizeof v);
+  return err;
+}
+
+// A run of unpadded groups is decoded aside and taken whole when it has no
+// fault; a run with padding or a fault is read again group by group, so that
+// the bytes stored before a fault and the result are the group decoder's.
 long decodeAll(const char* text, long length, unsigned char* out)
 {
   if (text == nullptr || length <= 0 || length % 4 != 0) return 0;
+  unsigned char run[kRunChars / 4 * 3];
+  ZeroizedMemFile guard(run, sizeof run);
   long o = 0;
-  for (long i = 0; i < length; i += 4) {
-    const int n = decode(text + i, out + o);
-    if (n == 0) return 0;
-    o += n;
+  for (long i = 0; i < length;) {
+    const long chars = std::min(kRunChars, length - i);
+    std::uint32_t err = decodeRun(text + i, chars, run);
+    UT_CT_PUBLIC(&err, sizeof err);
+    if (err == 0) {
+      std::memcpy(out + o, run, static_cast<std::size_t>(chars / 4 * 3));
+      o += chars / 4 * 3;
+      i += chars;
+      continue;
+    }
+    for (const long end = i + chars; i < end; i += 4) {
+      const int n = decode(text + i, out + o);
+      if (n == 0) return 0;
+      o += n;
+    }
   }
   return o;
 }
@@ -228,13 +271,6 @@ private:
 
 inline bool isSkippedStreamSpace(char c) { return isSkipped(c, '\r', '\n', ' '); }
 
-// Collects groups of 4 across calls and decodes them strictly.
-struct GroupCollector {
-  char g[4];
-  int n = 0;
-  ~GroupCollector() { std::memset(g, 0, sizeof g); }
-};
-
 }  // namespace
 
 // ------------------------------------------------------------ buffer functions
@@ -298,30 +334,67 @@ long base64_decode_buffer_to_file(const char* text, std::size_t length, GenericF
   if (text == nullptr || out == nullptr) return 0;
   unsigned char obuf[2400];
   ZeroizedMemFile guard(obuf, sizeof obuf);
-  GroupCollector grp;
-  std::size_t used = 0;
+  // The characters kept (white space dropped) and not yet decoded.
+  char kept[kRunChars];
+  ZeroizedMemFile guardKept(kept, sizeof kept);
+  std::size_t k = 0, used = 0;
   long total = 0;
+  long result = 0;
+  // The work buffer is written after the group that takes it past 2396 bytes;
+  // a run of whole groups ends there at the latest.
+  auto runChars = [&] { return 4 * std::min<std::size_t>(kRunChars / 4, (2396 - used) / 3 + 1); };
+  // False when decoding ends here with `result`.
+  auto written = [&] {
+    if (used <= 2396) return true;
+    if (out->write(used, obuf) != 0) {
+      result = -2;
+      return false;
+    }
+    total += static_cast<long>(used);
+    used = 0;
+    if (outputLimit != 0 && static_cast<std::size_t>(total) >= outputLimit) {
+      result = total;
+      return false;
+    }
+    return true;
+  };
+  // A run without a fault or padding is taken whole; any other is read again
+  // group by group, as the bytes written before a fault must be.
+  auto takeRun = [&](std::size_t chars) {
+    std::uint32_t err = decodeRun(kept, static_cast<long>(chars), obuf + used);
+    UT_CT_PUBLIC(&err, sizeof err);
+    if (err == 0) {
+      used += chars / 4 * 3;
+      return written();
+    }
+    for (std::size_t g = 0; g < chars; g += 4) {
+      const int n = decode(kept + g, obuf + used);
+      if (n == 0) {
+        result = 0;
+        return false;
+      }
+      used += static_cast<std::size_t>(n);
+      if (!written()) return false;
+    }
+    return true;
+  };
+  std::size_t want = runChars();
   for (std::size_t i = 0; i < length; ++i) {
     const char c = text[i];
     if (isSkippedStreamSpace(c)) continue;
-    grp.g[grp.n++] = c;
-    if (grp.n < 4) continue;
-    grp.n = 0;
-    const int k = decode(grp.g, obuf + used);
-    if (k == 0) return 0;
-    used += static_cast<std::size_t>(k);
-    if (used > 2396) {
-      if (out->write(used, obuf) != 0) return -2;
-      total += static_cast<long>(used);
-      used = 0;
-      if (outputLimit != 0 && static_cast<std::size_t>(total) >= outputLimit) return total;
-    }
+    kept[k++] = c;
+    if (k < want) continue;
+    if (!takeRun(k)) return result;
+    k = 0;
+    want = runChars();
   }
+  const std::size_t whole = k / 4 * 4;
+  if (whole > 0 && !takeRun(whole)) return result;
   if (used > 0) {
     if (out->write(used, obuf) != 0) return -2;
     total += static_cast<long>(used);
   }
-  return grp.n != 0 ? 0 : total;
+  return k != whole ? 0 : total;
 }
 
 long base64_encode_file(GenericFile* in, GenericFile* out, std::size_t inputLimit, int lineLength)
@@ -355,9 +428,12 @@ long base64_decode_file(GenericFile* in, GenericFile* out, std::size_t inputLimi
   if (in == nullptr || out == nullptr) return -1;
   char ibuf[3200];
   unsigned char obuf[2400];
+  // The characters kept of a piece, after at most 3 of an incomplete group.
+  char kept[3 + sizeof ibuf];
   ZeroizedMemFile guardIn(ibuf, sizeof ibuf);
   ZeroizedMemFile guardOut(obuf, sizeof obuf);
-  GroupCollector grp;
+  ZeroizedMemFile guardKept(kept, sizeof kept);
+  std::size_t carried = 0;
   std::size_t remaining = inputLimit;
   long total = 0;
   for (;;) {
@@ -370,17 +446,19 @@ long base64_decode_file(GenericFile* in, GenericFile* out, std::size_t inputLimi
     if (!readFull(in, ibuf, ask, &got)) return -1;
     if (inputLimit != 0 && got != ask) return -1;
     if (consumed) *consumed += static_cast<std::size_t>(got);
+    std::size_t k = carried;
+    for (std::size_t i = 0; i < got; ++i)
+      if (!isSkippedStreamSpace(ibuf[i])) kept[k++] = ibuf[i];
     // At most 3 carried + 3200 new characters: 800 groups, 2400 bytes.
+    const std::size_t whole = k / 4 * 4;
     std::size_t used = 0;
-    for (std::size_t i = 0; i < got; ++i) {
-      if (isSkippedStreamSpace(ibuf[i])) continue;
-      grp.g[grp.n++] = ibuf[i];
-      if (grp.n < 4) continue;
-      grp.n = 0;
-      const int k = decode(grp.g, obuf + used);
-      if (k == 0) return 0;
-      used += static_cast<std::size_t>(k);
+    if (whole > 0) {
+      const long n = decodeAll(kept, static_cast<long>(whole), obuf);
+      if (n == 0) return 0;
+      used = static_cast<std::size_t>(n);
     }
+    carried = k - whole;
+    std::memmove(kept, kept + whole, carried);
     if (used > 0) {
       if (out->write(used, obuf) != 0) return -2;
       total += static_cast<long>(used);
@@ -390,7 +468,7 @@ long base64_decode_file(GenericFile* in, GenericFile* out, std::size_t inputLimi
     if (outputLimit != 0 && static_cast<std::size_t>(total) >= outputLimit) return total;
     if (inputLimit == 0 && got < ask) break;
   }
-  return grp.n != 0 ? 0 : total;
+  return carried != 0 ? 0 : total;
 }
 
 // ------------------------------------------------------------------ filters

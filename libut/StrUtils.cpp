@@ -340,7 +340,8 @@ int Hex2Bin(const char* text, int length, unsigned char* out, int capacity)
     const std::size_t n = resolveLength(text, length);
     int count = 0;           // bytes completed (stored or not)
     bool overflow = false;   // a byte did not fit; nothing more is stored
-    int high = -1;           // pending high nibble
+    bool pending = false;    // a high nibble waits for its low one
+    int high = 0;            // that nibble (secret: never branched on)
 
     auto complete = [&](int value) {
         if (out != nullptr && !overflow) {
@@ -358,22 +359,26 @@ int Hex2Bin(const char* text, int length, unsigned char* out, int capacity)
         std::uint32_t isDigit = (static_cast<std::uint32_t>(d) >> 31) ^ 1u;
         UT_CT_PUBLIC(&isDigit, sizeof isDigit);
         if (isDigit != 0) {
-            if (high < 0) {
+            if (!pending) {
                 high = d;
+                pending = true;
             } else {
                 complete((high << 4) | d);
-                high = -1;
+                pending = false;
             }
-        } else if (std::isspace(static_cast<unsigned char>(text[i])) != 0) {
-            if (high >= 0) {
-                complete(high);
-                high = -1;
-            }
-        } else {
+            continue;
+        }
+        // Not a digit, so not part of the value: the character is public.
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        UT_CT_PUBLIC(&c, sizeof c);
+        if (std::isspace(c) == 0)
             return INT_MIN;
+        if (pending) {
+            complete(high);
+            pending = false;
         }
     }
-    if (high >= 0)
+    if (pending)
         complete(high);
     return overflow ? -count : count;
 }

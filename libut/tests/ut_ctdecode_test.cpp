@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <climits>
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -74,6 +75,67 @@ std::string refStream(const std::string& text, const char* skipped)
     out.append(reinterpret_cast<char*>(b), static_cast<std::size_t>(n));
   }
   return out.empty() ? "<fail>" : out;
+}
+
+// The stream function as it was: groups decoded one at a time, the work
+// buffer written after the group that takes it past 2396 bytes.
+long refBufferToFile(const std::string& text, GenericFile* out, std::size_t outputLimit)
+{
+  unsigned char obuf[2400];
+  char g[4];
+  int gn = 0;
+  std::size_t used = 0;
+  long total = 0;
+  for (char c : text) {
+    if (c == '\r' || c == '\n' || c == ' ') continue;
+    g[gn++] = c;
+    if (gn < 4) continue;
+    gn = 0;
+    const int k = refDecode(g, obuf + used);
+    if (k == 0) return 0;
+    used += static_cast<std::size_t>(k);
+    if (used > 2396) {
+      if (out->write(used, obuf) != 0) return -2;
+      total += static_cast<long>(used);
+      used = 0;
+      if (outputLimit != 0 && static_cast<std::size_t>(total) >= outputLimit) return total;
+    }
+  }
+  if (used > 0) {
+    if (out->write(used, obuf) != 0) return -2;
+    total += static_cast<long>(used);
+  }
+  return gn != 0 ? 0 : total;
+}
+
+// The file function as it was: 3200 characters a read, one write a read.
+long refFile(const std::string& text, GenericFile* out, std::size_t outputLimit)
+{
+  char g[4];
+  int gn = 0;
+  long total = 0;
+  for (std::size_t at = 0;; at += 3200) {
+    const std::size_t got = at < text.size() ? std::min<std::size_t>(3200, text.size() - at) : 0;
+    unsigned char obuf[2400];
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < got; ++i) {
+      const char c = text[at + i];
+      if (c == '\r' || c == '\n' || c == ' ') continue;
+      g[gn++] = c;
+      if (gn < 4) continue;
+      gn = 0;
+      const int k = refDecode(g, obuf + used);
+      if (k == 0) return 0;
+      used += static_cast<std::size_t>(k);
+    }
+    if (used > 0) {
+      if (out->write(used, obuf) != 0) return -2;
+      total += static_cast<long>(used);
+    }
+    if (outputLimit != 0 && static_cast<std::size_t>(total) >= outputLimit) return total;
+    if (got < 3200) break;
+  }
+  return gn != 0 ? 0 : total;
 }
 
 // ---- The decoders under test, each on a whole text.
@@ -209,10 +271,52 @@ TEST(CtDecodeText, DecodersAgreeWithTheReference)
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.name) + ": " + hexOf(k.text));
     // Only the buffer form takes NUL as text; the others stop or fail at it.
-    if (k.text.find('\0') == std::string::npos) EXPECT_EQ(viaBuffer(k.text), refStream(k.text, ""));
+    if (k.text.find('\0') == std::string::npos) {
+      EXPECT_EQ(viaBuffer(k.text), refStream(k.text, ""));
+    }
     EXPECT_EQ(viaBufferToFile(k.text), refStream(k.text, "\r\n "));
     EXPECT_EQ(viaFile(k.text), refStream(k.text, "\r\n "));
     EXPECT_EQ(viaFilter(k.text), refStream(k.text, "\t\n\r"));
+  }
+}
+
+// Long texts through the stream functions, which decode runs of groups at a
+// time: a fault or a padded group in every part of a run and of the work
+// buffer, the output limits, and what each has written by then.
+TEST(CtDecodeText, StreamFunctionsKeepTheirWritesAndLimits)
+{
+  std::string raw(9000, '\0');
+  for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<char>(i * 37 + 11);
+  std::string flat(4 * ((raw.size() + 2) / 3), '\0');
+  flat.resize(static_cast<std::size_t>(base64_encode_buffer(raw.data(), static_cast<long>(raw.size()), &flat[0])));
+  std::vector<std::pair<const char*, std::string>> texts;
+  std::string lines;
+  for (std::size_t i = 0; i < flat.size(); i += 64) lines += flat.substr(i, 64) + "\r\n";
+  texts.push_back({"lines", lines});
+  for (std::size_t at : {0u, 5u, 255u, 256u, 1023u, 3195u, 3200u, 3203u, 4265u, 11999u}) {
+    std::string t = flat;
+    t[at] = '*';
+    texts.push_back({"fault", t});
+    t = flat;
+    t.replace(at / 4 * 4 + 2, 2, "==");
+    texts.push_back({"padded group", t});
+    t = flat;
+    t.insert(at, " ");
+    texts.push_back({"space", t});
+  }
+  texts.push_back({"cut", flat.substr(0, 5001)});
+  for (const auto& [name, text] : texts) {
+    for (std::size_t limit : {0u, 1u, 2397u, 2400u, 4800u, 7000u}) {
+      SCOPED_TRACE(std::string(name) + ", limit " + std::to_string(limit));
+      MemFile got, want;
+      EXPECT_EQ(base64_decode_buffer_to_file(text.data(), text.size(), &got, limit),
+                refBufferToFile(text, &want, limit));
+      EXPECT_EQ(contents(got), contents(want));
+      MemFile in(const_cast<char*>(text.data()), static_cast<long>(text.size()), 0);
+      MemFile got2, want2;
+      EXPECT_EQ(base64_decode_file(&in, &got2, 0, limit), refFile(text, &want2, limit));
+      EXPECT_EQ(contents(got2), contents(want2));
+    }
   }
 }
 
