@@ -1,6 +1,6 @@
 // Run under valgrind's memcheck: the text of a private key (its Base64 body
-// with its line breaks) is marked undefined and decoded by
-// every Base64 decoder of the library and, as hexadecimal, by Hex2Bin. Any
+// with its line breaks) is marked undefined and decoded by every Base64
+// decoder of the library and, as hexadecimal, by Hex2Bin. Any
 // branch or memory index that depends on the characters is reported and fails
 // the test; what the decoders make public on purpose (the layout of white
 // space and padding, whether a group is malformed) is marked defined inside
