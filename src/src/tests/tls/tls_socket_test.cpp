@@ -3,8 +3,9 @@
 // 1.3), a tinyproxy tunnel with Basic authentication, resumption through the
 // factory's cache, a server's alert, close_notify with data, a TCP end
 // without it, small reads, peers that speak no TLS, server-side sockets
-// answering `s_client`, and data and a close_notify that arrive in one read
-// with the peer's Finished.
+// answering `s_client`, data and a close_notify that arrive in one read with
+// the peer's Finished, and a client without a certificate against a server
+// that asks for one or requires it.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -25,6 +26,7 @@
 
 #include "src/api/core/mrvctx.h"
 #include "suite_cli.h"
+#include "src/src/tests/tls/tls_gnutls_peer.h"
 #include "src/src/tests/tls/tls_peer.h"
 #include "src/src/tls/tls_socket.h"
 #include "src/src/tls/tlsapi.h"
@@ -1589,6 +1591,61 @@ TEST(TlsSocketCoalesced, GnutlsCliRequestWithItsFinished)
             EXPECT_EQ(last ? request : "", server.seen[i].request);
             EXPECT_TRUE(server.seen[i].ended);
         }
+    }
+}
+
+// ---- client certificates
+
+// The client factory as made, without a user certificate, against
+// gnutls-serv --http: a server that asks for a certificate gets an empty
+// Certificate and answers; one that requires it refuses the handshake.
+TEST(TlsSocketClientCertificate, EmptyAnswerToARequestRefusedWhereRequired)
+{
+    TLS_NEED_GNUTLS_SERVER();
+    ASSERT_TRUE(sessionPki().ok);
+    const std::string body = "answer of gnutls-serv to a client without a certificate\n";
+    suitetest::writeFile(sessionPki().file("gnutls-cert-answer.txt"), body);
+    struct Case {
+        const char* name;
+        const char* priority;
+        bool required;
+    };
+    const Case cases[] = {
+        {"TLS 1.3, requested", "NORMAL:-VERS-ALL:+VERS-TLS1.3", false},
+        {"TLS 1.2, requested", "NORMAL:-VERS-ALL:+VERS-TLS1.2", false},
+        {"TLS 1.3, required", "NORMAL:-VERS-ALL:+VERS-TLS1.3", true},
+        {"TLS 1.2, required", "NORMAL:-VERS-ALL:+VERS-TLS1.2", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> options = {"--http",
+                                            "--x509certfile",
+                                            sessionPki().file("srv-rsa.pem"),
+                                            "--x509keyfile",
+                                            sessionPki().file("srv-rsa.key"),
+                                            "--priority=" + std::string(c.priority),
+                                            "--httpdata=" + sessionPki().file("gnutls-cert-answer.txt")};
+        if (c.required)
+            options.push_back("--require-client-cert");
+        GnutlsServer server(sessionPki().dir, "gnutls-cert", options);
+        ASSERT_NE(0, server.port) << server.why;
+        Clones clones;
+        auto factory = clientFactory(clones, true, true);
+        std::unique_ptr<Abs_Socket> socket(factory->getSocket());
+        Http_Client client;
+        client.set(socket.get());
+        client.readTimeoutSeconds = 10;
+        const char* data = nullptr;
+        int length = 0;
+        const std::string url = "https://localhost:" + std::to_string(server.port) + "/";
+        const int rc = client.get(url.c_str(), &data, length);
+        if (c.required) {
+            EXPECT_NE(HTTP_CLIENT_OK, rc);
+        } else {
+            ASSERT_EQ(HTTP_CLIENT_OK, rc) << client.lastError;
+            EXPECT_EQ(body, std::string(data, static_cast<std::size_t>(length)));
+        }
+        server.stop();
     }
 }
 
