@@ -589,6 +589,30 @@ void Tls_Socket::receiveForHandshake(const char* where)
     traceLazy([&] { return std::string("Tls_Socket::") + where + " raw socket read len: " + std::to_string(n); });
 }
 
+// The peer's Finished, its first data and its close_notify may come in one
+// read, so the pass that ends the handshake can also end the stream. Then
+// the data of the pass are kept for the reader, in front of the end, and
+// the socket is closed for reading: read delivers them and then reports the
+// end. Any other alert, or a close_notify before the handshake is complete,
+// fails the handshake.
+bool Tls_Socket::endsAfterHandshake(TLSHandshakeStatus hs)
+{
+    if (hs == HAND_NOT_FINISH)
+        return false;
+    int level = 0, description = 0;
+    tlsGetAlert(session, &level, &description);
+    if (description != 0)
+        return false;
+    logInfo(side == Tls_Socket_Factory::TLS_SIDE_SERVER
+                ? "Tls_Socket::doServerHandshake. Klient poprawnie zamknął połączenie TLS"
+                : "Tls_Socket::doClientHandshake. Serwer poprawnie zamknął połączenie TLS");
+    dropBuffered();
+    keep(appData.data.data(), appData.size());
+    wipeBuffer(appData);
+    closed = true;
+    return true;
+}
+
 void Tls_Socket::doClientHandshake()
 {
     // The first pass has no input: it makes the ClientHello.
@@ -611,6 +635,11 @@ void Tls_Socket::doClientHandshake()
             return unprotectTrace("Tls_Socket::doClientHandshake.", status, hs, static_cast<long>(engineOut.size()),
                                   static_cast<long>(appData.size()));
         });
+        if (status == TLS_ALERT_RECEIVED && endsAfterHandshake(hs)) {
+            if (!engineOut.empty())
+                Abs_Socket::write(engineOut.data.data(), static_cast<unsigned int>(engineOut.size()));
+            break;
+        }
         if (status == TLS_ALERT_SENT || status == TLS_ALERT_RECEIVED) {
             wipeBuffer(appData);
             int level = 0, description = 0;
@@ -654,6 +683,11 @@ void Tls_Socket::doServerHandshake()
         TLSHandshakeStatus hs = HAND_NOT_FINISH;
         const int status = tlsUnprotectInto(session, area.data() + areaBegin, &inLen, engineOut, appData, &hs);
         consumeArea(whole);
+        if (status == TLS_ALERT_RECEIVED && endsAfterHandshake(hs)) {
+            if (!engineOut.empty())
+                Abs_Socket::write(engineOut.data.data(), static_cast<unsigned int>(engineOut.size()));
+            return;
+        }
         if (status != TLS_OK && status != TLS_MORE_INPUT)
             wipeBuffer(appData);
         if (status == TLS_BAD_ARGUMENT)
@@ -873,6 +907,8 @@ int Tls_Socket::read(unsigned char* buf, unsigned int len)
             needHandshake = false;
             if (buffered() > 0)
                 return deliverBuffered(buf, len);
+            if (closed)
+                return 0;
         }
         // Records a former read left in the area come first.
         int got = proxy ? -1 : readPass(buf, len);

@@ -149,6 +149,10 @@ private:
     void doClientHandshake();
     void doServerHandshake();
     void handshake();
+    // Whether a pass of the handshake that ended in an alert of the peer
+    // is the peer's close_notify after the handshake's end: then the pass's
+    // data are kept and the socket is closed for reading.
+    bool endsAfterHandshake(TLSAPI::TLSHandshakeStatus hs);
     // One TCP read into the receive area behind the bytes kept there: the
     // byte count, 0 at the end of the stream, -1 on an error, -2 on a
     // time-out, and with `nonBlocking` -3 when nothing is waiting. `asked`

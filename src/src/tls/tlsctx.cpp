@@ -21,7 +21,6 @@ bool optionDefault(TLSOption id, unsigned long& value)
     case TLS_DEBUG:
     case TLS_IGNORE_CRL_CHECK:
     case TLS_DISABLE_EXTENSIONS:
-    case TLS_ALLOW_EMPTY_USER_CERT:
     case TLS_USE_VERSION_13:
     case TLS_SESSION_TICKET_COUNT:
         value = 0;
@@ -30,6 +29,9 @@ bool optionDefault(TLSOption id, unsigned long& value)
     case TLS_USE_VERSION_11:
     case TLS_USE_VERSION_12:
     case TLS_FORCE_SECURE_RENEGOTIATION:
+    // A client without a certificate answers a server's request with an
+    // empty Certificate; a server that requires one then refuses.
+    case TLS_ALLOW_EMPTY_USER_CERT:
         value = 1;
         return true;
     default:

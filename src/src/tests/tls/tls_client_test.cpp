@@ -572,12 +572,14 @@ TEST(ServerFlight, MessagesOutOfPlace)
          ALERT_UNEXPECTED_MESSAGE},
         {"a ServerKeyExchange before the certificate", 0xC02F, {keyExchange}, 3, ALERT_UNEXPECTED_MESSAGE},
         {"a HelloRequest in the handshake is ignored", 0xC02F, {certificateWire, framed(HT_HELLO_REQUEST, {})}, 0, 0},
-        {"no user certificate for a request", 0xC02F, {certificateWire, requestWire, done}, 3,
+        {"no user certificate for a request, empty refused", 0xC02F, {certificateWire, requestWire, done}, 3,
          ALERT_HANDSHAKE_FAILURE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Driven d({0x1301, c.suite});
+        // Off, so that a request without a user certificate ends the handshake.
+        setOpt(*d.context, TLS_ALLOW_EMPTY_USER_CERT, false);
         ASSERT_EQ(d.start(), 0);
         auto h = d.hello();
         ASSERT_NE(h, nullptr);

@@ -2,8 +2,10 @@
 // with the HTTP client over loopback: `openssl s_server -WWW` (TLS 1.2 and
 // 1.3), a tinyproxy tunnel with Basic authentication, resumption through the
 // factory's cache, a server's alert, close_notify with data, a TCP end
-// without it, small reads, peers that speak no TLS, and server-side sockets
-// answering `s_client`.
+// without it, small reads, peers that speak no TLS, server-side sockets
+// answering `s_client`, data and a close_notify that arrive in one read with
+// the peer's Finished, and a client without a certificate against a server
+// that asks for one or requires it.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -24,6 +26,7 @@
 
 #include "src/api/core/mrvctx.h"
 #include "suite_cli.h"
+#include "src/src/tests/tls/tls_gnutls_peer.h"
 #include "src/src/tests/tls/tls_peer.h"
 #include "src/src/tls/tls_socket.h"
 #include "src/src/tls/tlsapi.h"
@@ -1108,5 +1111,542 @@ TEST_P(TlsSocketGnutls, ServerFactoryAnswersGnutlsCli)
 
 INSTANTIATE_TEST_SUITE_P(Versions, TlsSocketGnutls, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Tls13" : "Tls12"; });
+
+// ---- data that arrive together with the end of the handshake
+
+// A server socket of the server factory for each of `connections` accepted
+// connections, one after the other: it reads the request to its blank line,
+// answers with the request's first line and its close_notify, then reads on
+// to the end of the stream. A connection that ends before a request gets no
+// answer. Stopped and joined by the destructor, also when a test fails.
+class AnsweringServer {
+public:
+    struct Seen {
+        std::string request;
+        bool ended = false;  // read returned 0 after the peer's close_notify
+        std::string error;
+    };
+
+    AnsweringServer(int connections, unsigned long tickets) : clones("srv-rsa")
+    {
+        listener = Socket::listenLoopback(port);
+        factory = serverFactory(clones);
+        factory->setSessionTicketCount(tickets);
+        thread = std::thread([this, connections] {
+            for (int i = 0; i < connections; ++i) {
+                Socket s = acceptBounded();
+                if (!s.ok())
+                    return;
+                Seen one = serve(std::move(s));
+                std::lock_guard<std::mutex> lock(m);
+                seen.push_back(std::move(one));
+            }
+        });
+    }
+    ~AnsweringServer() { join(); }
+
+    void join()
+    {
+        stopping = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    static std::string answerTo(const std::string& request)
+    {
+        return "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nanswered: " + request.substr(0, request.find('\r')) +
+               "\n";
+    }
+
+    uint16_t port = 0;
+    std::vector<Seen> seen;  // read after join
+
+private:
+    Socket acceptBounded()
+    {
+        for (int i = 0; i < 150 && !stopping; ++i) {
+            Socket s = listener.accept(100);
+            if (s.ok())
+                return s;
+        }
+        return Socket();
+    }
+
+    Seen serve(Socket s)
+    {
+        Seen one;
+        try {
+            Tls_Socket socket(factory.get(), s.fd);
+            s.fd = -1;  // owned by the TLS socket now
+            socket.waitTimeout = 10000;
+            bool answered = false;
+            unsigned char b[512];
+            for (int i = 0; i < 100; ++i) {
+                if (!answered && one.request.find("\r\n\r\n") != std::string::npos) {
+                    writeText(socket, answerTo(one.request));
+                    const Bytes cn = closeNotify(socket);
+                    socket.Abs_Socket::write(cn.data(), static_cast<unsigned>(cn.size()));
+                    answered = true;
+                }
+                const int n = socket.read(b, sizeof b);
+                if (n == 0) {
+                    one.ended = socket.closed;
+                    break;
+                }
+                if (n < 0) {
+                    one.error = "read " + std::to_string(n);
+                    break;
+                }
+                one.request.append(reinterpret_cast<char*>(b), static_cast<std::size_t>(n));
+            }
+        } catch (const std::exception& e) {
+            one.error = e.what();
+        }
+        return one;
+    }
+
+    Clones clones;
+    Socket listener;
+    std::unique_ptr<Tls_Socket_Factory> factory;
+    std::atomic<bool> stopping{false};
+    std::mutex m;
+    std::thread thread;
+};
+
+// Our engine on a plain socket, driven through the C functions record by
+// record, so that the test decides what goes into each send().
+class EnginePeer {
+public:
+    EnginePeer(TLSCtx* tls, MRVctx& core)
+    {
+        if (tlsCreateSession(tls, &core, &session) != 0)
+            session = nullptr;
+    }
+    ~EnginePeer() { tlsFreeSession(session); }
+    EnginePeer(const EnginePeer&) = delete;
+    EnginePeer& operator=(const EnginePeer&) = delete;
+
+    // One engine step on `in`: its status, what it sends and the data it
+    // opened (appended to `data`).
+    int step(const Bytes& in, Bytes& out, std::string* data = nullptr)
+    {
+        long len = static_cast<long>(in.size());
+        unsigned char *o = nullptr, *a = nullptr;
+        long oLen = 0, aLen = 0;
+        const int st = tlsUnprotect(session, in.empty() ? nullptr : in.data(), &len, &o, &oLen, &a, &aLen, &hs);
+        out = taken(o, oLen);
+        const Bytes opened = taken(a, aLen);
+        if (data != nullptr)
+            data->append(opened.begin(), opened.end());
+        return st;
+    }
+
+    // The handshake up to the flight that ends it, which is returned unsent;
+    // a client starts it. Empty when the peer's flight ends it (a full TLS
+    // 1.2 handshake seen from the client): then everything went out.
+    bool handshake(const Socket& s, bool client, Bytes& lastFlight, std::string& why)
+    {
+        Bytes out;
+        if (client && (step({}, out) != 0 || !s.send(out))) {
+            why = "no ClientHello";
+            return false;
+        }
+        lastFlight.clear();
+        for (int i = 0; i < 50 && hs == TLSAPI::HAND_NOT_FINISH; ++i) {
+            Record r;
+            if (!readRecord(s, r, 10000)) {
+                why = "no record from the peer";
+                return false;
+            }
+            const int st = step(r.wire(), out);
+            if (st != 0 && st != 1 && st != 10) {
+                why = "handshake status " + std::to_string(st);
+                return false;
+            }
+            if (hs == TLSAPI::HAND_NOT_FINISH)
+                s.send(out);
+            else
+                lastFlight = out;
+        }
+        return hs != TLSAPI::HAND_NOT_FINISH;
+    }
+
+    // The data up to the peer's close_notify.
+    bool readToClose(const Socket& s, std::string& data, std::string& why)
+    {
+        for (int i = 0; i < 50; ++i) {
+            Record r;
+            if (!readRecord(s, r, 10000)) {
+                why = "no close_notify";
+                return false;
+            }
+            Bytes out;
+            const int st = step(r.wire(), out, &data);
+            if (st == TLSAPI::TLS_ALERT_RECEIVED) {
+                int level = 0, description = -1;
+                tlsGetAlert(session, &level, &description);
+                if (description == 0)
+                    return true;
+                why = "alert " + std::to_string(description);
+                return false;
+            }
+            if (st != 0 && st != 1 && st != 10) {
+                why = "status " + std::to_string(st);
+                return false;
+            }
+        }
+        why = "too many records";
+        return false;
+    }
+
+    Bytes protect(const std::string& text)
+    {
+        unsigned char* rec = nullptr;
+        long len = 0;
+        if (tlsProtect(session, reinterpret_cast<const unsigned char*>(text.data()), static_cast<long>(text.size()),
+                       &rec, &len) != 0)
+            return Bytes();
+        return taken(rec, len);
+    }
+
+    Bytes closeNotify()
+    {
+        unsigned char* rec = nullptr;
+        long len = 0;
+        if (tlsGetMessage(session, TLSAPI::CLOSE_NOTIFY, &rec, &len) != 0)
+            return Bytes();
+        return taken(rec, len);
+    }
+
+    TLSSession* session = nullptr;
+    TLSAPI::TLSHandshakeStatus hs = TLSAPI::HAND_NOT_FINISH;
+};
+
+// A client double writes the flight that ends its handshake, its request
+// and (in most rows) its close_notify in one send(), so that the server's
+// handshake reads them in one pass. The server must hand over the request
+// and only then report the end of the stream. Two connections each: a full
+// handshake and one resumed from it (under TLS 1.2 only the resumed one
+// ends with the client's Finished).
+TEST(TlsSocketCoalesced, ClientFinishedRequestAndCloseNotifyInOneSend)
+{
+    ASSERT_TRUE(sessionPki().ok);
+    struct Case {
+        const char* name;
+        bool tls13;
+        bool closeWithRequest;
+    };
+    const Case cases[] = {
+        {"TLS 1.3, close_notify with the request", true, true},
+        {"TLS 1.2, close_notify with the request", false, true},
+        {"TLS 1.3, close_notify after the answer", true, false},
+        {"TLS 1.2, close_notify after the answer", false, false},
+    };
+    const std::string request = "GET / HTTP/1.0\r\n\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnsweringServer server(2, 1);
+        ASSERT_NE(0, server.port);
+        Clones clones;
+        auto factory = clientFactory(clones, c.tls13);
+        Bytes resume;
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "full handshake" : "resumed");
+            SessionCore core;
+            EnginePeer client(factory->tlsCtx, core.ctx);
+            ASSERT_NE(nullptr, client.session);
+            ASSERT_EQ(0, tlsSetServerNameIndication(client.session, "localhost"));
+            if (!resume.empty()) {
+                ASSERT_EQ(0, tlsSetResumeParams(client.session, resume.data(), static_cast<long>(resume.size())));
+            }
+            Socket s = Socket::connectLoopback(server.port);
+            ASSERT_TRUE(s.ok());
+            Bytes flight;
+            std::string why;
+            ASSERT_TRUE(client.handshake(s, true, flight, why)) << why;
+            EXPECT_EQ(round == 0 ? 1 : 2, client.hs);
+            if (round == 1 || c.tls13) {
+                EXPECT_FALSE(flight.empty()) << "the client's Finished ends the handshake";
+            }
+            Bytes write = flight;
+            const Bytes protectedRequest = client.protect(request), closing = client.closeNotify();
+            ASSERT_FALSE(protectedRequest.empty());
+            ASSERT_FALSE(closing.empty());
+            write.insert(write.end(), protectedRequest.begin(), protectedRequest.end());
+            if (c.closeWithRequest)
+                write.insert(write.end(), closing.begin(), closing.end());
+            ASSERT_TRUE(s.send(write));
+            std::string answer;
+            EXPECT_TRUE(client.readToClose(s, answer, why)) << why;
+            EXPECT_EQ(AnsweringServer::answerTo(request), answer);
+            if (!c.closeWithRequest) {
+                EXPECT_TRUE(s.send(closing));
+            }
+            unsigned char* blob = nullptr;
+            long len = 0;
+            ASSERT_EQ(0, tlsGetResumeParams(client.session, &blob, &len));
+            resume = taken(blob, len);
+        }
+        server.join();
+        ASSERT_EQ(2u, server.seen.size());
+        for (const AnsweringServer::Seen& seen : server.seen) {
+            EXPECT_EQ("", seen.error);
+            EXPECT_EQ(request, seen.request);
+            EXPECT_TRUE(seen.ended);
+        }
+    }
+}
+
+// The server's side of the same path on the client: a server double sends
+// its ChangeCipherSpec and Finished, a greeting and its close_notify in one
+// send() (a server that speaks first and closes). The client delivers the
+// greeting, then the end of the stream, and keeps the session.
+TEST(TlsSocketCoalesced, ServerFinishedGreetingAndCloseNotifyInOneSend)
+{
+    ASSERT_TRUE(sessionPki().ok);
+    const std::string greeting = "greeting from a server that closes at once\n";
+    Clones clones("srv-rsa");
+    auto sf = serverFactory(clones);
+    uint16_t port = 0;
+    Socket listener = Socket::listenLoopback(port);
+    ASSERT_TRUE(listener.ok());
+    std::string serverError;
+    std::thread server([&] {
+        Socket s = listener.accept(10000);
+        SessionCore core("srv-rsa");
+        EnginePeer peer(sf->tlsCtx, core.ctx);
+        Bytes flight;
+        if (!s.ok() || peer.session == nullptr || !peer.handshake(s, false, flight, serverError))
+            return;
+        Bytes write = flight;
+        const Bytes data = peer.protect(greeting), closing = peer.closeNotify();
+        write.insert(write.end(), data.begin(), data.end());
+        write.insert(write.end(), closing.begin(), closing.end());
+        if (flight.empty() || data.empty() || closing.empty() || !s.send(write))
+            serverError = "the last flight was not sent";
+        Bytes rest;
+        s.recvExact(1, rest, 10000);  // until the client is done
+    });
+    struct Joiner {
+        std::thread& t;
+        ~Joiner()
+        {
+            if (t.joinable())
+                t.join();
+        }
+    } joiner{server};
+
+    auto factory = clientFactory(clones, false);
+    std::unique_ptr<Tls_Socket> socket(static_cast<Tls_Socket*>(factory->getSocket()));
+    socket->waitTimeout = 10000;
+    socket->connect("localhost", port);
+    std::string got;
+    unsigned char b[16];
+    int n = 0;
+    for (int i = 0; i < 100 && (n = socket->read(b, sizeof b)) > 0; ++i)
+        got.append(reinterpret_cast<char*>(b), static_cast<std::size_t>(n));
+    EXPECT_EQ(greeting, got);
+    EXPECT_EQ(0, n);
+    EXPECT_TRUE(socket->closed);
+    EXPECT_EQ(0, socket->read(b, sizeof b));
+    EXPECT_FALSE(factory->cachedSession("localhost").empty());
+    socket.reset();
+    server.join();
+    EXPECT_EQ("", serverError);
+}
+
+// Relays connections from 127.0.0.1:port to a server on 127.0.0.1:target,
+// one after the other: the server's bytes at once, the client's held until
+// the client has been quiet for a moment (or ended) and then written in one
+// send(), so that a flight and what its sender writes right behind it reach
+// the server in one read. Bounded in time; stopped by the destructor.
+class CoalescingRelay {
+public:
+    CoalescingRelay(uint16_t target, int connections)
+    {
+        listener = Socket::listenLoopback(port);
+        thread = std::thread([this, target, connections] {
+            for (int i = 0; i < connections && !stopping; ++i) {
+                Socket client;
+                for (int k = 0; k < 150 && !stopping && !client.ok(); ++k)
+                    client = listener.accept(100);
+                if (!client.ok())
+                    return;
+                Socket server = Socket::connectLoopback(target);
+                if (!server.ok())
+                    return;
+                relay(client, server);
+            }
+        });
+    }
+    ~CoalescingRelay()
+    {
+        stopping = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    uint16_t port = 0;
+
+private:
+    static constexpr int kQuietMs = 200;
+
+    void relay(const Socket& client, const Socket& server)
+    {
+        Bytes held;
+        auto last = std::chrono::steady_clock::now();
+        const auto end = last + std::chrono::seconds(20);
+        bool clientDone = false, serverDone = false;
+        while (!stopping && !(clientDone && serverDone && held.empty()) && std::chrono::steady_clock::now() < end) {
+            pollfd fds[2] = {{client.fd, static_cast<short>(clientDone ? 0 : POLLIN), 0},
+                             {server.fd, static_cast<short>(serverDone ? 0 : POLLIN), 0}};
+            ::poll(fds, 2, 20);
+            unsigned char buf[16384];
+            if (fds[0].revents != 0) {
+                const ssize_t n = ::recv(client.fd, buf, sizeof buf, 0);
+                if (n > 0) {
+                    held.insert(held.end(), buf, buf + n);
+                    last = std::chrono::steady_clock::now();
+                } else {
+                    clientDone = true;
+                }
+            }
+            const bool quiet = std::chrono::steady_clock::now() - last >= std::chrono::milliseconds(kQuietMs);
+            if (!held.empty() && (quiet || clientDone)) {
+                if (!server.send(held))
+                    return;
+                held.clear();
+                if (clientDone)
+                    ::shutdown(server.fd, SHUT_WR);
+            }
+            if (fds[1].revents != 0) {
+                const ssize_t n = ::recv(server.fd, buf, sizeof buf, 0);
+                if (n > 0 && client.send(Bytes(buf, buf + n)))
+                    continue;
+                serverDone = true;
+                ::shutdown(client.fd, SHUT_WR);
+            }
+        }
+    }
+
+    Socket listener;
+    std::atomic<bool> stopping{false};
+    std::thread thread;
+};
+
+// gnutls-cli with a request on its standard input and then its end: it
+// writes its Finished, the request and its close_notify right after one
+// another, and the relay hands them to the server in one send(). With
+// --resume it first makes a connection that it closes right after the
+// handshake (and, under TLS 1.3, the ticket), then resumes it for the
+// request.
+TEST(TlsSocketCoalesced, GnutlsCliRequestWithItsFinished)
+{
+    SUITE_NEED_PROGRAM("gnutls-cli", "gnutls-bin");
+    ASSERT_TRUE(sessionPki().ok);
+    struct Case {
+        const char* name;
+        const char* priority;
+        bool resume;
+    };
+    const Case cases[] = {
+        {"TLS 1.3", "NORMAL:-VERS-ALL:+VERS-TLS1.3", false},
+        {"TLS 1.3 resumed", "NORMAL:-VERS-ALL:+VERS-TLS1.3", true},
+        {"TLS 1.2 resumed", "NORMAL:-VERS-ALL:+VERS-TLS1.2", true},
+    };
+    const std::string request = "GET / HTTP/1.0\r\n\r\n";
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int connections = c.resume ? 2 : 1;
+        AnsweringServer server(connections, 1);
+        ASSERT_NE(0, server.port);
+        CoalescingRelay relay(server.port, connections);
+        ASSERT_NE(0, relay.port);
+        const std::string out = sessionPki().file("coalesced-gnutlscli" + std::to_string(++run) + ".out");
+        std::vector<std::string> argv = {"gnutls-cli", "--x509cafile", sessionPki().file("root.pem"),
+                                         "-p", std::to_string(relay.port), "--priority", c.priority,
+                                         "--sni-hostname", "localhost", "--verify-hostname", "localhost"};
+        if (c.resume)
+            argv.push_back("--resume");
+        // Under TLS 1.3 the ticket follows the handshake: without the wait
+        // the first connection may end before it arrives.
+        if (c.resume && std::string(c.name).find("1.3") != std::string::npos)
+            argv.push_back("--waitresumption");
+        argv.push_back("127.0.0.1");
+        Process client(argv, out);
+        ASSERT_EQ(static_cast<ssize_t>(request.size()), ::write(client.input, request.data(), request.size()));
+        ::close(client.input);
+        client.input = -1;
+        EXPECT_NE("", waitForLine(out, "answered: GET / HTTP/1.0", 15000)) << suitetest::readFile<std::string>(out);
+        if (c.resume) {
+            EXPECT_NE("", waitForLine(out, "This is a resumed session", 1000)) << suitetest::readFile<std::string>(out);
+        }
+        server.join();
+        ASSERT_EQ(static_cast<std::size_t>(connections), server.seen.size());
+        for (std::size_t i = 0; i < server.seen.size(); ++i) {
+            SCOPED_TRACE(i);
+            const bool last = i + 1 == server.seen.size();
+            EXPECT_EQ("", server.seen[i].error);
+            EXPECT_EQ(last ? request : "", server.seen[i].request);
+            EXPECT_TRUE(server.seen[i].ended);
+        }
+    }
+}
+
+// ---- client certificates
+
+// The client factory as made, without a user certificate, against
+// gnutls-serv --http: a server that asks for a certificate gets an empty
+// Certificate and answers; one that requires it refuses the handshake.
+TEST(TlsSocketClientCertificate, EmptyAnswerToARequestRefusedWhereRequired)
+{
+    TLS_NEED_GNUTLS_SERVER();
+    ASSERT_TRUE(sessionPki().ok);
+    const std::string body = "answer of gnutls-serv to a client without a certificate\n";
+    suitetest::writeFile(sessionPki().file("gnutls-cert-answer.txt"), body);
+    struct Case {
+        const char* name;
+        const char* priority;
+        bool required;
+    };
+    const Case cases[] = {
+        {"TLS 1.3, requested", "NORMAL:-VERS-ALL:+VERS-TLS1.3", false},
+        {"TLS 1.2, requested", "NORMAL:-VERS-ALL:+VERS-TLS1.2", false},
+        {"TLS 1.3, required", "NORMAL:-VERS-ALL:+VERS-TLS1.3", true},
+        {"TLS 1.2, required", "NORMAL:-VERS-ALL:+VERS-TLS1.2", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> options = {"--http",
+                                            "--x509certfile",
+                                            sessionPki().file("srv-rsa.pem"),
+                                            "--x509keyfile",
+                                            sessionPki().file("srv-rsa.key"),
+                                            "--priority=" + std::string(c.priority),
+                                            "--httpdata=" + sessionPki().file("gnutls-cert-answer.txt")};
+        if (c.required)
+            options.push_back("--require-client-cert");
+        GnutlsServer server(sessionPki().dir, "gnutls-cert", options);
+        ASSERT_NE(0, server.port) << server.why;
+        Clones clones;
+        auto factory = clientFactory(clones, true, true);
+        std::unique_ptr<Abs_Socket> socket(factory->getSocket());
+        Http_Client client;
+        client.set(socket.get());
+        client.readTimeoutSeconds = 10;
+        const char* data = nullptr;
+        int length = 0;
+        const std::string url = "https://localhost:" + std::to_string(server.port) + "/";
+        const int rc = client.get(url.c_str(), &data, length);
+        if (c.required) {
+            EXPECT_NE(HTTP_CLIENT_OK, rc);
+        } else {
+            ASSERT_EQ(HTTP_CLIENT_OK, rc) << client.lastError;
+            EXPECT_EQ(body, std::string(data, static_cast<std::size_t>(length)));
+        }
+        server.stop();
+    }
+}
 
 }  // namespace
