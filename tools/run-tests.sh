@@ -43,6 +43,16 @@ ctest_tree() {
   shift
   local junit="$root/build/$tree/ctest-junit.xml"
   rm -f "$junit"
+  # CTest starts the tests it knows to be long first, from the costs of the
+  # tree's last run; a new tree starts from the costs kept beside this script
+  # (tools/ctest-costs/TREE.txt, CTest's own format: "NAME RUNS SECONDS" a
+  # line, refreshed from a tree's Testing/Temporary/CTestCostData.txt), so
+  # that no long test is left to end the run alone.
+  local costs="$root/build/$tree/Testing/Temporary/CTestCostData.txt"
+  if [ ! -s "$costs" ] && [ -f "$root/tools/ctest-costs/$tree.txt" ]; then
+    mkdir -p "$(dirname "$costs")"
+    cp "$root/tools/ctest-costs/$tree.txt" "$costs"
+  fi
   (cd "$root/build/$tree" && ctest --output-on-failure --output-junit "$junit" \
      --test-output-size-passed 1048576 --test-output-size-failed 1048576 "$@") || status=1
   /usr/bin/python3 "$root/tools/test-summary.py" "$tree" "$junit" > "$recap.tree" || status=1
