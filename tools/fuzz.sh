@@ -4,9 +4,9 @@
 # tree of the tests and the fuzz programs), then runs every fuzz target whose
 # name matches the regex for SECONDS each (default 300), every core at once.
 # Each target works on a copy of its seed corpus (TREE/fuzz-work/TARGET) and
-# keeps what it finds under TREE/fuzz-artifacts/TARGET/. From a minute on, a
-# crash, leak or timeout does not stop a run (fork mode), so a target uses its
-# whole time. One line per target:
+# keeps what it finds under TREE/fuzz-artifacts/TARGET/. Crashes, leaks and
+# timeouts do not stop a run (fork mode), so a target uses its whole time.
+# One line per target:
 #   fuzz TARGET: N executions, C edges, F findings
 # then every finding with its input (path and Base64), and the closing line
 #   fuzz: N passed, F failed, 0 skipped (0 allowed)
@@ -15,7 +15,8 @@
 # goes on for up to twice its time more to get there) and covered more than
 # SUITE_FUZZ_MIN_EDGES edges (default 20): a target that stops early, or whose
 # body does nothing, fails. The script exits non-zero when any target failed.
-# SUITE_JOBS sets the build's parallelism (default: every core).
+# SUITE_JOBS sets the build's parallelism (default: every core);
+# SUITE_FUZZ_SEED fixes libFuzzer's seed.
 #
 # With SUITE_FUZZ_MODULE=1 the tree is the PKCS#11 module's build of the core
 # (build/module), whose programs are the targets whose code differs there.
@@ -55,6 +56,8 @@ min_edges=${SUITE_FUZZ_MIN_EDGES:-20}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export SUITE_FUZZ_MIN_EXECS_NOW=$min_execs SUITE_FUZZ_MIN_EDGES_NOW=$min_edges
+# Every run draws its own seed; SUITE_FUZZ_SEED sets one, to replay a run.
+export SUITE_FUZZ_SEED=${SUITE_FUZZ_SEED:-}
 
 # Runs one target; its log stays in TREE/fuzz-logs/TARGET.log.
 run_one() {
@@ -63,14 +66,11 @@ run_one() {
   rm -rf "$work" "$art"
   mkdir -p "$work" "$art" "$tree/fuzz-logs"
   if [ -d "$corpus" ]; then cp -r "$corpus/." "$work/"; fi
-  local mode=()
-  # Long runs in fork mode with one worker keep going after a finding; each
-  # finding is kept under the artifact prefix. Short runs stop at the first.
-  if [ "$seconds" -ge 60 ]; then
-    mode=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
-  fi
-  "$tree/$target" "$work" "${mode[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
-    -artifact_prefix="$art" -print_final_stats=1 >"$log" 2>&1 || true
+  # Fork mode with one worker keeps going after a finding; each finding is
+  # kept under the artifact prefix.
+  local mode=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
+  "$tree/$target" "$work" "${mode[@]}" ${SUITE_FUZZ_SEED:+-seed=$SUITE_FUZZ_SEED} -max_total_time="$seconds" \
+    -timeout=20 -rss_limit_mb=4096 -artifact_prefix="$art" -print_final_stats=1 >"$log" 2>&1 || true
   local status execs edges findings verdict=""
   # The last status line: "#N DONE cov: C ..." (or "#N: cov: C ..." in fork mode).
   last_status() {
@@ -88,7 +88,8 @@ run_one() {
   # to twice its time more, until it has run its share of inputs.
   if [ "$findings" -eq 0 ] && [ "${execs:-0}" -gt 0 ] && [ "$execs" -lt "$SUITE_FUZZ_MIN_EXECS_NOW" ]; then
     local first=$execs
-    "$tree/$target" "$work" -runs=$((SUITE_FUZZ_MIN_EXECS_NOW - first)) -max_total_time=$((2 * seconds)) \
+    "$tree/$target" "$work" ${SUITE_FUZZ_SEED:+-seed=$SUITE_FUZZ_SEED} -runs=$((SUITE_FUZZ_MIN_EXECS_NOW - first)) \
+      -max_total_time=$((2 * seconds)) \
       -timeout=20 -rss_limit_mb=4096 -artifact_prefix="$art" -print_final_stats=1 >"$log.more" 2>&1 || true
     last_status "$log.more"
     execs=$(( first + ${execs:-0} ))
