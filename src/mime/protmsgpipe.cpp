@@ -42,6 +42,11 @@ int kmResult(int rc, Row row)
     if (row == STEP || row == FINISH)
       return 62;
     break;
+  // Content the message's signature cannot cover.
+  case 12:
+    if (row == STEP)
+      return 89;
+    break;
   case 18:
     if (row != INIT_START)
       return 77;

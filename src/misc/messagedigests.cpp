@@ -421,6 +421,14 @@ void MessageDigestCtxList::appendCopies(const MessageDigestCtxList& other)
     }
 }
 
+bool MessageDigestCtxList::anyFinished() const
+{
+    for (const auto& c : m_ptrList)
+        if (c->isFinished())
+            return true;
+    return false;
+}
+
 void MessageDigestCtxList::finish()
 {
     stopHelper();

@@ -73,6 +73,8 @@ public:
     int getHash(LvHashAlgo algo, std::string& out) const;
     LvHashAlgo getHashAlgo(int index) const;
     std::size_t size() const { return m_ptrList.size(); }
+    // True once a context of the list was finished: it takes no more input.
+    bool anyFinished() const;
     void clear();
 
 private:

@@ -321,8 +321,13 @@ int KeyManager::processMsgStep(MsgCtx* ctx, GenericFile* in, GenericFile* out)
         if ((mode & MSG_ENCRYPT) && data == chunk && got > chunkGuard.length)
             chunkGuard.length = static_cast<std::size_t>(got);
 
-        if (digestsInput(mode))
+        if (digestsInput(mode)) {
+            // Content after the digests were finished: the message holds
+            // more than its signature covers.
+            if (ctx->digests.anyFinished())
+                return EKM_BAD_FORMAT;
             ctx->digests.step(data, got, "content");
+        }
         if (!ciphers(mode)) {
             if (out != nullptr && out->write(got, data) != 0)
                 return 11;

@@ -378,6 +378,24 @@ TEST_F(SmimeVerify, BrokenMessagesAreRefused)
   ASSERT_FALSE(cms.empty());
   ASSERT_FALSE(smime.empty());
   ASSERT_FALSE(enveloped.empty());
+  // A clear-signed message whose signature part is an attached signature:
+  // content after the signed part, which its digest no longer takes.
+  std::string withContent = smime;
+  {
+    std::string pem = openssl("openssl cms -sign -nodetach -binary -md sha256 -in %d %rsa -outform PEM");
+    ASSERT_NE(std::string::npos, pem.find("-----BEGIN CMS-----\n"));
+    pem = pem.substr(pem.find('\n') + 1);
+    pem = pem.substr(0, pem.find("-----END"));
+    const std::size_t part = withContent.rfind("Content-Type: application");
+    ASSERT_NE(std::string::npos, part);
+    std::string crlf;
+    for (char ch : pem)
+      crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    const std::size_t body = withContent.find("\r\n\r\n", part);
+    const std::size_t end = withContent.find("\r\n------", body);
+    ASSERT_NE(std::string::npos, end);
+    withContent.replace(body + 4, end - body - 4, crlf);
+  }
   struct Case {
     const char* name;
     std::string msg;
@@ -390,6 +408,7 @@ TEST_F(SmimeVerify, BrokenMessagesAreRefused)
       {"enveloped, not signed", enveloped, true},
       {"plain text mail", "Content-Type: text/plain\r\n\r\nhello\r\n", false},
       {"multipart without its signature part", smime.substr(0, smime.rfind("Content-Type: application")), false},
+      {"multipart whose signature part holds content", withContent, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
