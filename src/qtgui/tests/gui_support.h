@@ -142,10 +142,19 @@ public:
     for (int i = 0; i < 5; ++i)
       QApplication::processEvents(QEventLoop::AllEvents, 20);
     QImage image;
-    if (w != nullptr)
+    if (w != nullptr) {
       image = w->grab().toImage();
-    else if (QScreen* screen = QGuiApplication::primaryScreen())
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      // The screen shows a window only once its backing store was flushed,
+      // which a loaded machine may do a little later: wait up to 3 s for it.
+      QElapsedTimer t;
+      t.start();
       image = screen->grabWindow(0).toImage();
+      while (!image.isNull() && oneColour(image) && t.elapsed() < 3000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        image = screen->grabWindow(0).toImage();
+      }
+    }
     const QString path =
         QStringLiteral("%1/%2-%3.png").arg(dir_).arg(++count_, 2, 10, QLatin1Char('0')).arg(step);
     EXPECT_FALSE(image.isNull()) << "no picture of step " << step.toStdString();

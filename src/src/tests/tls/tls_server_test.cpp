@@ -1395,6 +1395,9 @@ TEST_F(ServerLiveTest, ClientRenegotiationIsRefused)
             auto conn = serverWith("srv-rsa").session();
             served = serve(*conn, s, 20000, script(client, out, {"R", "ping 2"}, randoms));
             EXPECT_EQ(conn->getHandshakeStatus(), HAND_FULL_OK);
+            // The client prints the refusal after its alert has reached us:
+            // give it the time to do so before it is stopped.
+            waitForLine(out, "no renegotiation");
             client.stop();
             clientOut = fileText(out);
         }
