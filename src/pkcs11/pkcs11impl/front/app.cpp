@@ -405,6 +405,7 @@ void CPkcs11App::UpdateSlotManagerOptions()
 
 CK_RV CPkcs11App::GetInfo(CK_INFO* pInfo)
 {
+  if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
   if (!pInfo) return CKR_ARGUMENTS_BAD;
   pInfo->cryptokiVersion = {2, 13};
   CPkcs11Token::SetPkcs11String(pInfo->manufacturerID, sizeof pInfo->manufacturerID, LibraryManufacturerID, -1);

@@ -212,9 +212,11 @@ P11_EXPORT CK_RV C_Initialize(CK_VOID_PTR pInitArgs)
       app->GetLogger().LogEntry("C_Initialize", StateError, CKR_CANT_LOCK, "Locking disabled in configuration");
       return CKR_CANT_LOCK;
     }
-    // Some but not all four callbacks is no locking request PKCS#11 knows.
-    if (args && !(args->CreateMutex && args->DestroyMutex && args->LockMutex && args->UnlockMutex) &&
-        (args->CreateMutex || args->DestroyMutex || args->LockMutex || args->UnlockMutex)) {
+    // Some but not all four callbacks is no locking request PKCS#11 knows;
+    // its reserved field must be null.
+    if (args && ((!(args->CreateMutex && args->DestroyMutex && args->LockMutex && args->UnlockMutex) &&
+                  (args->CreateMutex || args->DestroyMutex || args->LockMutex || args->UnlockMutex)) ||
+                 args->pReserved != nullptr)) {
       finish(app, "C_Initialize", CKR_ARGUMENTS_BAD);
       return CKR_ARGUMENTS_BAD;
     }
@@ -233,11 +235,13 @@ P11_EXPORT CK_RV C_Initialize(CK_VOID_PTR pInitArgs)
     std::lock_guard<std::mutex> serial(g_initMutex);
     CK_RV rv = app->Initialize(initArgs);
     if (rv == CKR_CRYPTOKI_ALREADY_INITIALIZED) {
-      // The counter is only read and written with g_initMutex held.
+      // PKCS#11's answer, and still counted: a caller that finalises after
+      // it does not end the module under another one's feet. The counter
+      // is only read and written with g_initMutex held.
       const int counter = ++initializationCounter;
-      app->GetLogger().LogEntry("C_Initialize", StateError, CKR_OK, "Cryptoki was already initialized, Counter: %d",
+      app->GetLogger().LogEntry("C_Initialize", StateError, rv, "Cryptoki was already initialized, Counter: %d",
                                 counter);
-      return CKR_OK;
+      return rv;
     }
     if (rv == CKR_OK) initializationCounter = 1;
     finish(app, "C_Initialize", rv);
@@ -281,7 +285,13 @@ P11_EXPORT CK_RV C_GetInfo(CK_INFO_PTR pInfo)
   if (!initialized) Pkcs11InitializeGlobalData();
   try {
     app->GetLogger().LogEntry("C_GetInfo", StateStarting, CKR_OK, "pInfo: %p", static_cast<void*>(pInfo));
-    const CK_RV rv = app->GetInfo(pInfo);
+    CK_RV rv;
+    {
+      // Whether the module is initialised is read beside C_Initialize and
+      // C_Finalize of other threads.
+      std::lock_guard<std::mutex> serial(g_initMutex);
+      rv = app->GetInfo(pInfo);
+    }
     if (rv == CKR_OK && app->GetLogger().IsEnabled()) {
       char dump[16 * 1024];
       GetPkcs11LibraryInfoDumpString(pInfo, &functionList()->version, dump, sizeof dump, "\n    ");

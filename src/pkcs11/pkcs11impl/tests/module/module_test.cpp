@@ -172,8 +172,9 @@ std::vector<Row> conformanceRows()
   static CK_SESSION_INFO sei;
   return {
       {"GetFunctionList(NULL)", false, CKR_ARGUMENTS_BAD, true, [](Ctx& c) { return c.f->C_GetFunctionList(nullptr); }},
-      {"GetInfo(NULL)", false, CKR_ARGUMENTS_BAD, false, [](Ctx& c) { return c.f->C_GetInfo(nullptr); }},
-      {"GetInfo before Initialize", false, CKR_OK, false, [](Ctx& c) { return c.f->C_GetInfo(&info); }},
+      {"GetInfo before Initialize", false, CKR_CRYPTOKI_NOT_INITIALIZED, true,
+       [](Ctx& c) { return c.f->C_GetInfo(&info); }},
+      {"GetInfo(NULL)", true, CKR_ARGUMENTS_BAD, true, [](Ctx& c) { return c.f->C_GetInfo(nullptr); }},
       {"GetSlotList before Initialize", false, CKR_CRYPTOKI_NOT_INITIALIZED, true,
        [](Ctx& c) {
          CK_ULONG n;
@@ -193,7 +194,16 @@ std::vector<Row> conformanceRows()
          a.LockMutex = [](CK_VOID_PTR) -> CK_RV { return CKR_OK; };
          return c.f->C_Initialize(&a);
        }},
-      {"nested Initialize counts", true, CKR_OK, false, [](Ctx& c) { return c.f->C_Initialize(nullptr); }},
+      {"second Initialize", true, CKR_CRYPTOKI_ALREADY_INITIALIZED, true,
+       [](Ctx& c) { return c.f->C_Initialize(nullptr); }},
+      {"Initialize with pReserved", false, CKR_ARGUMENTS_BAD, true,
+       [](Ctx& c) {
+         static int x;
+         CK_C_INITIALIZE_ARGS a{};
+         a.flags = CKF_OS_LOCKING_OK;
+         a.pReserved = &x;
+         return c.f->C_Initialize(&a);
+       }},
       {"GetSlotList(NULL count)", true, CKR_ARGUMENTS_BAD, true,
        [](Ctx& c) { return c.f->C_GetSlotList(CK_FALSE, nullptr, nullptr); }},
       {"GetSlotList short buffer", true, CKR_BUFFER_TOO_SMALL, true,
@@ -490,7 +500,7 @@ TEST(ModuleLifecycle, NestedInitializeAndFinalizeInTheLog)
                        [](CK_FUNCTION_LIST* f, FakePcsc*) {
                          int bad = 0;
                          CHILD_EXPECT_RV(bad, f->C_Initialize(nullptr), CKR_OK);
-                         CHILD_EXPECT_RV(bad, f->C_Initialize(nullptr), CKR_OK);
+                         CHILD_EXPECT_RV(bad, f->C_Initialize(nullptr), CKR_CRYPTOKI_ALREADY_INITIALIZED);
                          CHILD_EXPECT_RV(bad, f->C_Finalize(nullptr), CKR_OK);
                          CK_ULONG n = 0;
                          CHILD_EXPECT_RV(bad, f->C_GetSlotList(CK_FALSE, nullptr, &n), CKR_OK);
@@ -676,7 +686,9 @@ TEST(ModuleLocking, EveryThreadInitialisesAndFinalisesItself)
                                for (int i = 0; i < 10; ++i) {
                                  CK_FUNCTION_LIST* own = nullptr;
                                  if (f->C_GetFunctionList(&own) != CKR_OK || own != f) ++failed;
-                                 if (f->C_Initialize(&a) != CKR_OK) {
+                                 // The first of them initialises; the others are counted.
+                                 const CK_RV init = f->C_Initialize(&a);
+                                 if (init != CKR_OK && init != CKR_CRYPTOKI_ALREADY_INITIALIZED) {
                                    ++failed;
                                    continue;
                                  }
@@ -743,7 +755,7 @@ TEST(ModuleLocking, UsersWithLockingBesideAFirstUserWithout)
                            users.emplace_back([&] {
                              --waiting;
                              while (waiting > 0) std::this_thread::yield();
-                             if (f->C_Initialize(&os) != CKR_OK) {
+                             if (f->C_Initialize(&os) != CKR_CRYPTOKI_ALREADY_INITIALIZED) {
                                ++failed;
                                return;
                              }
@@ -846,7 +858,7 @@ TEST(ModuleFork, ChildStartsAfreshAndTheParentKeepsItsSession)
                            CHILD_EXPECT_RV(cbad, f->C_GetSessionInfo(h, &info), CKR_CRYPTOKI_NOT_INITIALIZED);
                            CHILD_EXPECT_RV(cbad, f->C_Finalize(nullptr), CKR_CRYPTOKI_NOT_INITIALIZED);
                            CK_INFO li;
-                           CHILD_EXPECT_RV(cbad, f->C_GetInfo(&li), CKR_OK);
+                           CHILD_EXPECT_RV(cbad, f->C_GetInfo(&li), CKR_CRYPTOKI_NOT_INITIALIZED);
                            CK_C_INITIALIZE_ARGS os{};
                            os.flags = CKF_OS_LOCKING_OK;
                            CHILD_EXPECT_RV(cbad, f->C_Initialize(&os), CKR_OK);
@@ -1127,7 +1139,9 @@ TEST(ModuleConfiguration, LoggingSwitchedOffByTheEnvironment)
     EXPECT_EQ(runInChild(home, {{"KARVEN_PKCS11_ENABLE_LOGGING", r.value}},
                          [](CK_FUNCTION_LIST* f, FakePcsc*) {
                            CK_INFO info;
-                           return f->C_GetInfo(&info) == CKR_OK ? 0 : 1;
+                           if (f->C_Initialize(nullptr) != CKR_OK) return 1;
+                           const CK_RV rv = f->C_GetInfo(&info);
+                           return f->C_Finalize(nullptr) == CKR_OK && rv == CKR_OK ? 0 : 1;
                          }),
               0);
     EXPECT_EQ(home.readLog().find("C_GetInfo()") != std::string::npos, r.logged);
@@ -1144,7 +1158,9 @@ TEST(ModuleConfiguration, DelayedAndVerboseInitialisation)
                          // The first C_GetFunctionList (in the harness) ran the delayed initialisation.
                          if (!std::freopen(err.c_str(), "w", stderr)) return 1;
                          CK_INFO info;
-                         return f->C_GetInfo(&info) == CKR_OK ? 0 : 1;
+                         if (f->C_Initialize(nullptr) != CKR_OK) return 1;
+                         const CK_RV rv = f->C_GetInfo(&info);
+                         return f->C_Finalize(nullptr) == CKR_OK && rv == CKR_OK ? 0 : 1;
                        }),
             0);
   const std::string log = home.readLog();
