@@ -50,6 +50,8 @@ SessionCache::~SessionCache()
     sessions.clear();
     ticketData.clear();
     reservedIds.clear();
+    sessionAges.clear();
+    ticketAges.clear();
 }
 
 bool SessionCache::tooOld(std::time_t stamp, std::time_t now) const
@@ -83,8 +85,11 @@ void SessionCache::add(const CacheKey& id, const SessionParameters& params)
         return;
     logKey("add session parameters: ", id);
     auto copy = std::make_unique<SessionParameters>(params);
-    while (sessions.size() >= MAX_SESSIONS)
-        evictOldestSession();
+    if (lifetime != 0)
+        dropExpired(std::time(nullptr));
+    while (!sessionAges.empty() && sessions.size() >= MAX_SESSIONS)
+        eraseSession(sessions.find(sessionAges.begin()->second), " deleted.");
+    sessionAges.emplace(copy->lastAccessTime, id);
     sessions.emplace(id, std::move(copy));
 }
 
@@ -103,7 +108,9 @@ std::unique_ptr<SessionParameters> SessionCache::find(const CacheKey& id)
         return nullptr;
     }
     logKey("session id found !!!: ", id);
+    sessionAges.erase({it->second->lastAccessTime, id});
     it->second->setLastAccessTime();
+    sessionAges.emplace(it->second->lastAccessTime, id);
     return std::make_unique<SessionParameters>(*it->second);
 }
 
@@ -127,8 +134,11 @@ void SessionCache::add(const CacheKey& ticketKey, const std::vector<unsigned cha
     entry.parameters = std::make_unique<SessionParameters>(params);
     entry.ticketAgeAdd = ticketAgeAdd;
     entry.psk = psk;
-    while (ticketData.size() >= MAX_TICKETS)
-        evictOldestTicket();
+    if (lifetime != 0)
+        dropExpired(std::time(nullptr));
+    while (!ticketAges.empty() && ticketData.size() >= MAX_TICKETS)
+        eraseTicket(ticketData.find(ticketAges.begin()->second), " deleted.");
+    ticketAges.emplace(entry.parameters->lastAccessTime, ticketKey);
     ticketData.emplace(ticketKey, std::move(entry));
 }
 
@@ -165,8 +175,7 @@ void SessionCache::useData(const CacheKey& ticketKey)
     auto it = ticketData.find(ticketKey);
     if (it == ticketData.end())
         return;
-    logKey("data used: ", ticketKey);
-    ticketData.erase(it);
+    eraseTicket(it, " used.");
 }
 
 void SessionCache::freeExpiredSessions()
@@ -178,49 +187,40 @@ void SessionCache::freeExpiredSessions()
                                  ", keys count: " + std::to_string(reservedIds.size());
         Logger::get().debug(line.c_str(), "tls");
     }
-    const std::time_t now = std::time(nullptr);
-    for (auto it = sessions.begin(); it != sessions.end();) {
-        if (tooOld(it->second->lastAccessTime, now)) {
-            logKey("session: ", it->first, " deleted.");
-            reservedIds.erase(it->first);
-            it = sessions.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = ticketData.begin(); it != ticketData.end();) {
-        if (tooOld(it->second.parameters->lastAccessTime, now)) {
-            logKey("session with data: ", it->first, " deleted.");
-            it = ticketData.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    dropExpired(std::time(nullptr));
 }
 
-void SessionCache::evictOldestSession()
+void SessionCache::eraseSession(std::map<CacheKey, std::unique_ptr<SessionParameters>>::iterator it, const char* why)
 {
-    auto oldest = sessions.begin();
-    for (auto it = sessions.begin(); it != sessions.end(); ++it)
-        if (it->second->lastAccessTime < oldest->second->lastAccessTime)
-            oldest = it;
-    if (oldest == sessions.end())
+    if (it == sessions.end())
         return;
-    logKey("session: ", oldest->first, " deleted.");
-    reservedIds.erase(oldest->first);
-    sessions.erase(oldest);
+    logKey("session: ", it->first, why);
+    sessionAges.erase({it->second->lastAccessTime, it->first});
+    reservedIds.erase(it->first);
+    sessions.erase(it);
 }
 
-void SessionCache::evictOldestTicket()
+void SessionCache::eraseTicket(std::map<CacheKey, TicketEntry>::iterator it, const char* why)
 {
-    auto oldest = ticketData.begin();
-    for (auto it = ticketData.begin(); it != ticketData.end(); ++it)
-        if (it->second.parameters->lastAccessTime < oldest->second.parameters->lastAccessTime)
-            oldest = it;
-    if (oldest == ticketData.end())
+    if (it == ticketData.end())
         return;
-    logKey("session with data: ", oldest->first, " deleted.");
-    ticketData.erase(oldest);
+    logKey("session with data: ", it->first, why);
+    ticketAges.erase({it->second.parameters->lastAccessTime, it->first});
+    ticketData.erase(it);
+}
+
+void SessionCache::dropExpired(std::time_t now)
+{
+    // The oldest entries lead each index; entries stamped after `now` (the
+    // clock was set back) close it.
+    while (!sessionAges.empty() && tooOld(sessionAges.begin()->first, now))
+        eraseSession(sessions.find(sessionAges.begin()->second), " deleted.");
+    while (!sessionAges.empty() && sessionAges.rbegin()->first > now)
+        eraseSession(sessions.find(sessionAges.rbegin()->second), " deleted.");
+    while (!ticketAges.empty() && tooOld(ticketAges.begin()->first, now))
+        eraseTicket(ticketData.find(ticketAges.begin()->second), " deleted.");
+    while (!ticketAges.empty() && ticketAges.rbegin()->first > now)
+        eraseTicket(ticketData.find(ticketAges.rbegin()->second), " deleted.");
 }
 
 long SessionCache::getSessionCount()

@@ -6,13 +6,16 @@
 // secret travels inside a ticket: a ticket is only a random name.
 //
 // Every operation holds the cache's recursive mutex for its whole run and hands
-// out copies, so no caller keeps a pointer into the cache.
+// out copies, so no caller keeps a pointer into the cache. Each kind of entry
+// is also indexed by its time stamp, so that eviction and expiry take the
+// oldest entries without a scan of the cache.
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "src/src/tls/inputbuffer.h"
@@ -36,9 +39,11 @@ public:
     // judged, in milliseconds.
     static constexpr uint64_t TICKET_AGE_GRACE_MS = 77;
 
-    // Seconds; 0 until the context's session-lifetime option sets it. Also the
+    // Seconds an entry stays usable after its last use, two hours unless the
+    // context's session-lifetime option sets it (0: no limit). Also the
     // ticket_lifetime of every NewSessionTicket the server sends.
-    uint64_t lifetime = 0;
+    static constexpr uint64_t DEFAULT_LIFETIME = 2 * 60 * 60;
+    uint64_t lifetime = DEFAULT_LIFETIME;
 
     SessionCache() = default;
     SessionCache(const SessionCache&) = delete;
@@ -103,13 +108,20 @@ private:
         ZUDAVARUVO::Abs_Mutex& mutex;
     };
 
+    using AgeIndex = std::set<std::pair<std::time_t, CacheKey>>;
+
     bool tooOld(std::time_t stamp, std::time_t now) const;
-    void evictOldestSession();
-    void evictOldestTicket();
+    void eraseSession(std::map<CacheKey, std::unique_ptr<SessionParameters>>::iterator it, const char* why);
+    void eraseTicket(std::map<CacheKey, TicketEntry>::iterator it, const char* why);
+    // Removes the entries past the lifetime (or stamped in the future): the
+    // ends of the age indexes only.
+    void dropExpired(std::time_t now);
 
     std::map<CacheKey, std::unique_ptr<SessionParameters>> sessions;
     std::set<CacheKey> reservedIds;
     std::map<CacheKey, TicketEntry> ticketData;
+    AgeIndex sessionAges;
+    AgeIndex ticketAges;
     ZUDAVARUVO::Abs_Mutex mutex;
 };
 

@@ -120,12 +120,53 @@ TEST(TlsSessionCache, FindRefusesEntriesOlderThanLifetime)
     }
 }
 
+// Without the lifetime option an entry lasts two hours after its last use,
+// and entries past that go when the next one is stored.
+TEST(TlsSessionCache, TwoHoursByDefaultAndExpiredGoOnTheNextAdd)
+{
+    const std::time_t now = std::time(nullptr);
+    SessionCache cache;
+    EXPECT_EQ(cache.lifetime, 7200u);
+    cache.add(key(1), params(0xC02F, now - 7100));
+    cache.add(key(2), params(0xC02F, now - 7300));
+    cache.add(key(1, 98), Bytes(32, 1), VarLenInt<4>(0), params(0x1301, now - 7300));
+    // key(2) went when the ticket was stored.
+    EXPECT_EQ(cache.getSessionCount(), 2);
+    EXPECT_NE(cache.find(key(1)), nullptr);
+    EXPECT_EQ(cache.find(key(2)), nullptr);
+    cache.add(key(3), params(0xC02F, now));
+    // The ticket went; key(1) was refreshed by find.
+    EXPECT_EQ(cache.getSessionCount(), 2);
+    EXPECT_NE(cache.find(key(1)), nullptr);
+    EXPECT_NE(cache.find(key(3)), nullptr);
+}
+
+// A session found again counts as new: when the cache is full the entry
+// least recently used goes, not the one stored first.
+TEST(TlsSessionCache, FullCacheEvictsTheLeastRecentlyUsed)
+{
+    const std::time_t now = std::time(nullptr);
+    SessionCache cache;
+    const std::size_t n = SessionCache::MAX_SESSIONS;
+    cache.add(key(0), params(0xC02F, now - 100));
+    for (uint32_t i = 1; i < n; ++i) cache.add(key(i), params(0xC02F, now - 50));
+    ASSERT_NE(cache.find(key(0)), nullptr);  // now the most recent
+    for (uint32_t i = 0; i < 10; ++i) cache.add(key(n + i), params(0xC02F, now));
+    EXPECT_EQ(cache.getSessionCount(), static_cast<long>(n));
+    EXPECT_NE(cache.find(key(0)), nullptr);
+    // Ten of those stored at the same time went.
+    int gone = 0;
+    for (uint32_t i = 1; i < n; ++i) gone += cache.find(key(i)) == nullptr ? 1 : 0;
+    EXPECT_EQ(gone, 10);
+}
+
 TEST(TlsSessionCache, FreeExpiredRemovesOldEntriesAndTheirIds)
 {
     MRVctx ctx;
     seedFixed(ctx, 3);
     SessionCache cache;
-    cache.lifetime = 60;
+    // Stored without a limit, so that storing does not expire them already.
+    cache.lifetime = 0;
     const std::time_t now = std::time(nullptr);
     Bytes oldId, newId, pending;
     ASSERT_EQ(cache.getNewID(&ctx, oldId), 0);
@@ -138,6 +179,7 @@ TEST(TlsSessionCache, FreeExpiredRemovesOldEntriesAndTheirIds)
     cache.add(key(3, 98), Bytes(32, 3), VarLenInt<4>(5), params(0x1301, now + 3600));  // clock set back
     EXPECT_EQ(cache.getSessionCount(), 5);
 
+    cache.lifetime = 60;
     cache.freeExpiredSessions();
     EXPECT_EQ(cache.getSessionCount(), 2);
     EXPECT_EQ(cache.getSessionIDCount(), 2);  // newId and the one never stored
