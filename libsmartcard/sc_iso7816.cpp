@@ -154,7 +154,7 @@ long SCCard::Select(unsigned char p1, const unsigned short* fids, unsigned short
     count = 0;
   if (count > kMaxPathFids)
     return SC_E_BAD_PARAMS;
-  unsigned char data[2 * kMaxPathFids];
+  unsigned char data[2 * kMaxPathFids] = {};
   for (unsigned int i = 0; i < count; ++i) {
     data[2 * i] = static_cast<unsigned char>(fids[i] >> 8);
     data[2 * i + 1] = static_cast<unsigned char>(fids[i]);

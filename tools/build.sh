@@ -39,7 +39,8 @@ case "$kind" in
           "-DSUITE_TEST_SCOPE=libsmartcard;pkcs11impl")
     targets=(--target karvenp11_module_tests --target pkcs11impl_tests) ;;
   release)
-    args=(-DCMAKE_BUILD_TYPE=Release -DSUITE_SANITIZE=OFF -DSUITE_TESTS=OFF -DSUITE_BENCH=ON) ;;
+    # The product as shipped, with every warning an error.
+    args=(-DCMAKE_BUILD_TYPE=Release -DSUITE_SANITIZE=OFF -DSUITE_TESTS=OFF -DSUITE_BENCH=ON -DSUITE_WERROR=ON) ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
 if [ -n "${SUITE_BUILD_TARGETS:-}" ]; then

@@ -41,6 +41,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -130,8 +131,9 @@ struct World {
             xmlSecCryptoAppShutdown();
             xmlSecShutdown();
         }
+        std::error_code ec;
         if (!dir.empty())
-            std::system(("rm -rf " + dir).c_str());
+            std::filesystem::remove_all(dir, ec);
     }
 
     // A core context signing with the key, SHA-256.

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,11 @@ public:
             throw std::runtime_error("mkdtemp failed");
         path_ = buf.data();
     }
-    ~ScratchDir() { (void)std::system(("rm -rf '" + path_ + "'").c_str()); }
+    ~ScratchDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
 

@@ -225,8 +225,10 @@ Bytes Card::Fcp(const File& f) const
   if (f.sfi != 0)
     add(0x88, {static_cast<unsigned char>(f.sfi << 3)});
   add(0x8A, {0x05});
-  Bytes out{0x62, static_cast<unsigned char>(inner.size())};
-  out.insert(out.end(), inner.begin(), inner.end());
+  Bytes out(2 + inner.size());
+  out[0] = 0x62;
+  out[1] = static_cast<unsigned char>(inner.size());
+  std::copy(inner.begin(), inner.end(), out.begin() + 2);
   return out;
 }
 

@@ -220,8 +220,10 @@ ClassicCard::Bytes ClassicCard::Fcp(unsigned int node) const
     body.push_back(static_cast<unsigned char>(t.second.size()));
     body.insert(body.end(), t.second.begin(), t.second.end());
   }
-  Bytes out{0x62, static_cast<unsigned char>(body.size())};
-  out.insert(out.end(), body.begin(), body.end());
+  Bytes out(2 + body.size());
+  out[0] = 0x62;
+  out[1] = static_cast<unsigned char>(body.size());
+  std::copy(body.begin(), body.end(), out.begin() + 2);
   return out;
 }
 
@@ -526,8 +528,12 @@ ClassicCard::Bytes ClassicCard::Generate(const Bytes& data)
   }
   EVP_PKEY_free(key);
   auto record = [](unsigned char tag, const Bytes& v) {
-    Bytes r{tag, static_cast<unsigned char>(v.size() + 2), static_cast<unsigned char>(v.size() + 1), 0x00};
-    r.insert(r.end(), v.begin(), v.end());
+    Bytes r(4 + v.size());
+    r[0] = tag;
+    r[1] = static_cast<unsigned char>(v.size() + 2);
+    r[2] = static_cast<unsigned char>(v.size() + 1);
+    r[3] = 0x00;
+    std::copy(v.begin(), v.end(), r.begin() + 4);
     return r;
   };
   fileIt->second.recs = {record(0x10, bytes(n.get())), record(0x11, bytes(pe.get()))};

@@ -25,8 +25,10 @@ Bytes join(std::initializer_list<Bytes> parts)
 
 Bytes object(unsigned char tag, const Bytes& v)
 {
-  Bytes out{tag, static_cast<unsigned char>(v.size())};
-  out.insert(out.end(), v.begin(), v.end());
+  Bytes out(2 + v.size());
+  out[0] = tag;
+  out[1] = static_cast<unsigned char>(v.size());
+  std::copy(v.begin(), v.end(), out.begin() + 2);
   return out;
 }
 

@@ -50,10 +50,12 @@ constexpr std::size_t kMaxAgentKey = 48;
 
 int cardTypeOf(const SCReaderInfo* info, SCCardInfo_t* out = nullptr)
 {
-  SCCard* card = cardOf(info);
-  if (!card) return -1;
   SCCardInfo_t ci;
   std::memset(&ci, 0, sizeof ci);
+  // Without a card the caller reads an empty image, not stack garbage.
+  if (out) *out = ci;
+  SCCard* card = cardOf(info);
+  if (!card) return -1;
   card->GetCardInfo(&ci);
   if (out) *out = ci;
   return static_cast<int>(ci.cardType);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -225,8 +226,9 @@ public:
   }
   ~TempDir()
   {
+    std::error_code ec;
     if (!path.empty())
-      std::system(("rm -rf '" + path + "'").c_str());
+      std::filesystem::remove_all(path, ec);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
