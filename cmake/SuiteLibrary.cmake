@@ -168,6 +168,34 @@ function(suite_module_variant var folder)
   set(${var} OFF PARENT_SCOPE)
 endfunction()
 
+# suite_fuzz_replay(<driver> <what> <name>...): the corpus replay driver
+# <driver> of the named fuzz targets, whose entry points are renamed
+# suite_fuzz_<name>: a generated table (<what> names them in its comment) lets
+# the driver pick a target by name. The caller links the targets' code.
+function(suite_fuzz_replay driver what)
+  set(decls "")
+  set(rows "")
+  foreach(n ${ARGN})
+    string(MAKE_C_IDENTIFIER "suite_fuzz_${n}" entry)
+    string(APPEND decls "extern \"C\" int ${entry}(const uint8_t*, size_t);\n")
+    string(APPEND rows "  {\"${n}\", &${entry}},\n")
+  endforeach()
+  set(table ${CMAKE_BINARY_DIR}/fuzz/${driver}_table.cpp)
+  file(CONFIGURE OUTPUT ${table} CONTENT
+"// Generated: ${what} by name.
+#include <cstddef>
+#include <cstdint>
+#include \"fuzz_table.h\"
+${decls}
+const FuzzTarget kFuzzTargets[] = {
+${rows}};
+const size_t kFuzzTargetCount = sizeof(kFuzzTargets) / sizeof(kFuzzTargets[0]);
+" @ONLY)
+  add_executable(${driver} ${CMAKE_SOURCE_DIR}/tools/fuzz/replay_main.cpp ${table})
+  target_include_directories(${driver} PRIVATE ${CMAKE_SOURCE_DIR}/tools/fuzz)
+  set_property(GLOBAL APPEND PROPERTY SUITE_TEST_TARGETS ${driver})
+endfunction()
+
 function(suite_library target folder)
   cmake_parse_arguments(SL "" "" "DEPS;TEST_DEPS" ${ARGN})
   set(out_of_scope OFF)
@@ -317,13 +345,13 @@ function(suite_library target folder)
   # entry point is renamed and listed in a table the driver picks from by
   # name, so the sanitizer build links a library once, not once a target.
   set(replay ${target}_fuzz_replay)
-  set(table ${CMAKE_BINARY_DIR}/fuzz/${target}_fuzz_table.cpp)
-  set(decls "")
-  set(rows "")
+  set(names)
+  foreach(f ${fsrcs})
+    get_filename_component(fname ${f} NAME_WE)
+    list(APPEND names ${fname})
+  endforeach()
   if(SUITE_TESTS)
-    add_executable(${replay} ${CMAKE_SOURCE_DIR}/tools/fuzz/replay_main.cpp ${table})
-    set_property(GLOBAL APPEND PROPERTY SUITE_TEST_TARGETS ${replay})
-    target_include_directories(${replay} PRIVATE ${CMAKE_SOURCE_DIR}/tools/fuzz)
+    suite_fuzz_replay(${replay} "the fuzz targets of ${target}" ${names})
   else()
     # Programs only: the per-target files still name a replay driver.
     add_custom_target(${replay})
@@ -344,8 +372,6 @@ function(suite_library target folder)
       include(${fdir}/${fname}.cmake)
     endif()
     if(SUITE_TESTS)
-      string(APPEND decls "extern \"C\" int ${entry}(const uint8_t*, size_t);\n")
-      string(APPEND rows "  {\"${fname}\", &${entry}},\n")
       add_test(NAME ${program} COMMAND ${replay} ${fname} ${fdir}/corpus/${fname})
       set_tests_properties(${program} PROPERTIES TIMEOUT 600)
       target_link_libraries(${replay} PRIVATE ${ft})
@@ -354,17 +380,4 @@ function(suite_library target folder)
       suite_fuzz_program(${program} ${ft} ${entry} ${f} ${fdir}/corpus/${fname} ${target} ${SL_DEPS})
     endif()
   endforeach()
-  if(NOT SUITE_TESTS)
-    return()
-  endif()
-  file(CONFIGURE OUTPUT ${table} CONTENT
-"// Generated: the fuzz targets of ${target} by name.
-#include <cstddef>
-#include <cstdint>
-#include \"fuzz_table.h\"
-${decls}
-const FuzzTarget kFuzzTargets[] = {
-${rows}};
-const size_t kFuzzTargetCount = sizeof(kFuzzTargets) / sizeof(kFuzzTargets[0]);
-" @ONLY)
 endfunction()

@@ -15,23 +15,9 @@ if(SUITE_TESTS)
   target_link_libraries(qtgui_tolvoconf_fuzz_cloudini_line_code PRIVATE Qt5::Core)
   target_include_directories(qtgui_tolvoconf_fuzz_cloudini_line_code PRIVATE
                              ${CMAKE_SOURCE_DIR}/src/morvelan-tolvoConfiguration ${CMAKE_SOURCE_DIR})
-  set(_cl_table ${CMAKE_BINARY_DIR}/fuzz/qtgui_tolvoconf_cloudini_table.cpp)
-  file(CONFIGURE OUTPUT ${_cl_table} CONTENT
-"// Generated: the module configuration rewrite's fuzz target by name.
-#include <cstddef>
-#include <cstdint>
-#include \"fuzz_table.h\"
-extern \"C\" int suite_fuzz_cloudini_line(const uint8_t*, size_t);
-const FuzzTarget kFuzzTargets[] = {
-  {\"cloudini_line\", &suite_fuzz_cloudini_line},
-};
-const size_t kFuzzTargetCount = sizeof(kFuzzTargets) / sizeof(kFuzzTargets[0]);
-" @ONLY)
-  add_executable(qtgui_tolvoconf_cloudini_replay ${CMAKE_SOURCE_DIR}/tools/fuzz/replay_main.cpp ${_cl_table})
+  suite_fuzz_replay(qtgui_tolvoconf_cloudini_replay "the module configuration rewrite's fuzz target" cloudini_line)
   target_link_libraries(qtgui_tolvoconf_cloudini_replay PRIVATE qtgui_tolvoconf_fuzz_cloudini_line_code)
-  target_include_directories(qtgui_tolvoconf_cloudini_replay PRIVATE ${CMAKE_SOURCE_DIR}/tools/fuzz)
   set_target_properties(qtgui_tolvoconf_cloudini_replay PROPERTIES AUTOMOC OFF CROSSCOMPILING_EMULATOR "")
-  set_property(GLOBAL APPEND PROPERTY SUITE_TEST_TARGETS qtgui_tolvoconf_cloudini_replay)
   add_test(NAME qtgui_tolvoconf_fuzz_cloudini_line
            COMMAND qtgui_tolvoconf_cloudini_replay cloudini_line ${_cl_dir}/corpus/cloudini_line)
   set_tests_properties(qtgui_tolvoconf_fuzz_cloudini_line PROPERTIES TIMEOUT 600)
@@ -39,7 +25,6 @@ const size_t kFuzzTargetCount = sizeof(kFuzzTargets) / sizeof(kFuzzTargets[0]);
     suite_fuzz_program(qtgui_tolvoconf_fuzz_cloudini_line qtgui_tolvoconf_fuzz_cloudini_line_code
                        suite_fuzz_cloudini_line ${_cl_dir}/cloudini_line.cpp ${_cl_dir}/corpus/cloudini_line qtgui)
   endif()
-  unset(_cl_table)
 endif()
 unset(_cl_src)
 unset(_cl_dir)
