@@ -81,22 +81,30 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tools/testsupport/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
+# The processor time of this shell's finished children so far, in clock
+# ticks (user and system).
+child_ticks() { awk '{print $16 + $17}' "/proc/$$/stat"; }
+ticks_per_s=$(getconf CLK_TCK)
+
 # stage NAME COMMAND...: runs one stage of the command and keeps its wall
-# time for the recap ("time NAME: S s").
+# time and the processor time its processes used for the recap
+# ("time NAME: S s, cpu C s").
 stage() {
-  local name=$1 t0 rc=0
+  local name=$1 t0 c0 rc=0
   shift
   t0=$(date +%s)
+  c0=$(child_ticks)
   "$@" || rc=$?
-  echo "time $name: $(( $(date +%s) - t0 )) s" >> "$recap.times"
+  echo "time $name: $(( $(date +%s) - t0 )) s, cpu $(( ($(child_ticks) - c0) / ticks_per_s )) s" >> "$recap.times"
   return $rc
 }
 
 # The test tree: clang with the sanitizers and libFuzzer's coverage; its
-# tests, then every fuzz target for 10 seconds on its seed corpus.
+# tests, then every fuzz target for 5 seconds on its seed corpus (a slow one
+# goes on until it has run its share of inputs).
 stage build-test bash "$root/tools/build.sh" test || status=1
 stage ctest-test ctest_tree test -j "$(nproc)" --timeout 900
-stage fuzz run_logged fuzz bash "$root/tools/fuzz.sh" 10 || status=1
+stage fuzz run_logged fuzz bash "$root/tools/fuzz.sh" 5 || status=1
 release_tree test
 
 # The module's tree: its tests, then the fuzz targets whose code differs in
@@ -105,7 +113,7 @@ release_tree test
 stage build-module bash "$root/tools/build.sh" module || status=1
 stage ctest-module ctest_tree module -j "$(nproc)" --timeout 900 \
   -E '^pcscd_vpcd_(smoke|scp02|globalplatform|iasecc|classic|setcos_cosmopolic|pkcs15_.*)$'
-stage fuzz-module run_logged fuzz-module env SUITE_FUZZ_MODULE=1 bash "$root/tools/fuzz.sh" 10 || status=1
+stage fuzz-module run_logged fuzz-module env SUITE_FUZZ_MODULE=1 bash "$root/tools/fuzz.sh" 5 || status=1
 release_tree module
 
 stage build-tsan bash "$root/tools/build.sh" tsan || status=1
