@@ -186,7 +186,7 @@ if(TARGET karvenp11 AND TARGET cardsim AND TARGET libpkcs15)
     CARDSIM_PATH="$<TARGET_FILE:cardsim>" SMOKE_DIR="${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke")
   # The pull rows in parts side by side, each with a pcscd of its own; the
   # reader's removal as a test of its own.
-  suite_sharded_test(NAME pcscd_vpcd_pkcs11_pulled SHARDS 9 ROWS
+  suite_sharded_test(NAME pcscd_vpcd_pkcs11_pulled SHARDS 12 ROWS
     COMMAND pcscd_vpcd_pkcs11_pulled_tests --gtest_filter=PulledPcscd.Pulled*
     PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 600 COST 1000
                SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
