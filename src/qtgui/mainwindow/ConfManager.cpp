@@ -147,25 +147,6 @@ void readEither(const UniversalConfMgr& t, const UniversalConfMgr& sys, const st
     sys.getData(path.c_str(), field, false);
 }
 
-// The node itself or anything below it. (The store's own test looks at the
-// first path not below the name, which misses "\A\..." behind "\A2".)
-bool holdsNode(const UniversalConfMgr& t, const std::string& path)
-{
-  if (t.findNodeDesc(path.c_str()) != nullptr)
-    return true;
-  UniversalConfMgr::Iterator it;
-  return t.getIterator(it, (path + "\\").c_str(),
-                       static_cast<UCMNodeType>(UCM_KEY | UCM_LONG | UCM_STRING | UCM_BINARY));
-}
-
-// A whole subtree, however its neighbours sort.
-void removeNode(UniversalConfMgr& t, const std::string& path)
-{
-  t.remove((path + "\\").c_str());
-  if (t.findNodeDesc(path.c_str()) != nullptr)
-    t.remove(path.c_str());
-}
-
 void writeMapping(UniversalConfMgr& t, const char* root, const QSet<SignatureFileExtProfile>& mapping)
 {
   t.remove(root);  // the root ends with a backslash: exactly its subtree
@@ -222,10 +203,10 @@ bool ConfManager::loadConfiguration(ProfileMedia medium, const std::string& loca
     lastLoadedPath = path.toUtf8().toStdString();
     if (!path.isEmpty() && QFileInfo::exists(path))
       tree.loadFromFile(local8(path).c_str());
-    if (!holdsNode(tree, "\\SETTINGS"))
+    if (!tree.doesPathExist("\\SETTINGS"))
       return false;
-    removeNode(tree, "\\MrvWin");
-    removeNode(tree, "\\Profile");
+    tree.remove("\\MrvWin");
+    tree.remove("\\Profile");
     if (readSettings())
       return false;
     updateSettingsIfNeeded(upgradeFlag);
@@ -643,7 +624,7 @@ void ConfManager::testAndCopyProfiles()
 
   // A profile that a file does not hold is not made there from a single value.
   if (!QFileInfo::exists(userFile)) {
-    if (!p.empty() && holdsNode(s, "\\" + p)) {
+    if (!p.empty() && s.doesPathExist(("\\" + p).c_str())) {
       const std::time_t now = std::time(nullptr);
       std::tm local{};
       localtime_r(&now, &local);
@@ -661,7 +642,7 @@ void ConfManager::testAndCopyProfiles()
     return;
   UniversalConfMgr u;
   u.loadFromFile(local8(userFile).c_str());
-  if (!holdsNode(u, "\\" + p))
+  if (!u.doesPathExist(("\\" + p).c_str()))
     return;
   std::string userList, systemList;
   u.getData((profile + "PKCS11LIBRARY").c_str(), userList, false);

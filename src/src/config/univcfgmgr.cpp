@@ -164,17 +164,26 @@ bool UniversalConfMgr::isPath1BeginOfPath2(const std::string& p1, const std::str
 bool UniversalConfMgr::doesPathExist(const char* path) const
 {
   const std::string p = upper(path);
-  auto it = m_entries.lower_bound(p);
-  if (it == m_entries.end())
-    return false;
-  return isPath1BeginOfPath2(p, it->first);
+  if (p.empty())
+    throw std::runtime_error("Niepoprawna sciezka");
+  if (m_entries.count(p) != 0)
+    return true;
+  // Entries below the path sort together after "<path>\"; a sibling such as
+  // "<path>-x" may sort between the path and them.
+  const std::string below = p.back() == '\\' ? p : p + '\\';
+  auto it = m_entries.lower_bound(below);
+  return it != m_entries.end() && it->first.compare(0, below.size(), below) == 0;
 }
 
 void UniversalConfMgr::remove(const char* path)
 {
   const std::string p = upper(path);
-  auto it = m_entries.lower_bound(p);
-  while (it != m_entries.end() && isPath1BeginOfPath2(p, it->first))
+  if (p.empty())
+    throw std::runtime_error("Niepoprawna sciezka");
+  m_entries.erase(p);
+  const std::string below = p.back() == '\\' ? p : p + '\\';
+  auto it = m_entries.lower_bound(below);
+  while (it != m_entries.end() && it->first.compare(0, below.size(), below) == 0)
     it = m_entries.erase(it);
 }
 

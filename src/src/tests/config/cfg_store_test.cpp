@@ -288,26 +288,34 @@ TEST(CfgStoreFile, HomeExpansion)
     unsetenv("HOME");
 }
 
+// A path exists when it is an entry or has entries below it, and removing it
+// takes exactly those, however its neighbours sort ("\P1\..." and "\PX"
+// sort between "\P" and "\P\...").
 TEST(CfgStorePaths, RemoveAndExists)
 {
   UniversalConfMgr s;
-  EXPECT_FALSE(s.doesPathExist(""));
+  EXPECT_EQ("Niepoprawna sciezka", errorOf([&] { s.doesPathExist(""); }));
   for (const char* p : {"\\P\\A", "\\P\\B\\C", "\\P1\\A", "\\PX"})
     s.setData(p, 1L);
   EXPECT_EQ("Niepoprawna sciezka", errorOf([&] { s.doesPathExist(""); }));
-  EXPECT_FALSE(s.doesPathExist("\\P"));  // \P1\A sorts first and is not under \P
+  EXPECT_TRUE(s.doesPathExist("\\P"));
+  EXPECT_TRUE(s.doesPathExist("\\p\\"));
+  EXPECT_TRUE(s.doesPathExist("\\P\\B"));
+  EXPECT_FALSE(s.doesPathExist("\\P\\B\\C\\D"));
+  EXPECT_FALSE(s.doesPathExist("\\P\\B\\"  "C2"));
   s.remove("\\P");
-  EXPECT_TRUE(s.doesPathExist("\\p\\a"));
-  s.remove("\\p\\");
-  EXPECT_FALSE(s.doesPathExist("\\P\\A"));
+  EXPECT_FALSE(s.doesPathExist("\\p\\a"));
   EXPECT_FALSE(s.doesPathExist("\\P\\B\\C"));
+  EXPECT_FALSE(s.doesPathExist("\\P"));
   EXPECT_TRUE(s.doesPathExist("\\P1\\A"));
   EXPECT_TRUE(s.doesPathExist("\\PX"));
   s.remove("\\P1\\");
+  EXPECT_FALSE(s.doesPathExist("\\P1"));
   s.setData("\\P\\Q", 1L);
-  EXPECT_FALSE(s.doesPathExist("\\P"));  // \PX sorts before \P\Q
-  s.remove("\\PX");
   EXPECT_TRUE(s.doesPathExist("\\P"));
+  s.remove("\\PX");
+  EXPECT_FALSE(s.doesPathExist("\\PX"));
+  EXPECT_TRUE(s.doesPathExist("\\P\\Q"));
 }
 
 TEST(CfgStoreIterator, WalksDirectChildren)
