@@ -521,18 +521,23 @@ std::vector<LaterObject> laterObjects(PdfDocument& doc, std::int64_t signedEnd)
     std::vector<int> was, now;
     if (!referencesOf(older, was) || !referencesOf(newer, now))
       return LaterKind::Changed;
+    // One walk over both: an old item that the rest of the new array no
+    // longer holds was removed, a new item before the next kept one added.
+    std::map<int, std::size_t> ahead;
+    for (int n : now)
+      ++ahead[n];
     std::vector<int> removed, added;
     std::size_t i = 0, k = 0;
     while (i < was.size() || k < now.size()) {
       if (i < was.size() && k < now.size() && was[i] == now[k]) {
+        --ahead[now[k]];
         ++i;
         ++k;
-      } else if (i < was.size() && std::find(now.begin() + static_cast<std::ptrdiff_t>(k), now.end(), was[i]) == now.end()) {
+      } else if (i < was.size() && (k == now.size() || ahead[was[i]] == 0)) {
         removed.push_back(was[i++]);
-      } else if (k < now.size()) {
-        added.push_back(now[k++]);
       } else {
-        removed.push_back(was[i++]);
+        --ahead[now[k]];
+        added.push_back(now[k++]);
       }
     }
     for (int n : added)
@@ -540,7 +545,8 @@ std::vector<LaterObject> laterObjects(PdfDocument& doc, std::int64_t signedEnd)
         return LaterKind::Changed;
     for (int n : removed) {
       auto before = signedVersion(n);
-      if (!before || before->type != PDF_TYPE_DICTIONARY || !isMarkupAnnotation(static_cast<PdfDictionary&>(*before)))
+      if (!before || before->type != PDF_TYPE_DICTIONARY ||
+          !isMarkupAnnotation(static_cast<PdfDictionary&>(*before)))
         return LaterKind::Changed;
     }
     return removed.empty() ? LaterKind::FormUpdate : LaterKind::Annotation;
@@ -550,7 +556,8 @@ std::vector<LaterObject> laterObjects(PdfDocument& doc, std::int64_t signedEnd)
   auto annotsChange = [&](const PdfDictionary& before, const PdfDictionary& page) -> LaterKind {
     auto was = before.get("/Annots"), now = page.get("/Annots");
     if (was && now && was->type == PDF_TYPE_INDIRECT_REFERENCE && now->type == PDF_TYPE_INDIRECT_REFERENCE &&
-        static_cast<PdfIndirectReference&>(*was).objectNumber == static_cast<PdfIndirectReference&>(*now).objectNumber)
+        static_cast<PdfIndirectReference&>(*was).objectNumber ==
+            static_cast<PdfIndirectReference&>(*now).objectNumber)
       return LaterKind::FormUpdate;
     auto arrayOf = [&](const std::shared_ptr<PdfObject>& o, bool signedRevision) -> std::shared_ptr<PdfObject> {
       if (!o)
@@ -673,11 +680,12 @@ std::vector<LaterObject> laterObjects(PdfDocument& doc, std::int64_t signedEnd)
         // A field whose full name cannot be told may be a locked one.
         lo.kind = fieldName(doc, *d, lo.field) ? LaterKind::FieldValue : LaterKind::Changed;
         collectRefs(d->get("/AP"), owned[LaterKind::FieldValue], 0);
-      } else if (!lo.added && d != nullptr && before->type == PDF_TYPE_DICTIONARY && nameOf(d->get("/Type")) == "/Page" &&
+      } else if (!lo.added && d != nullptr && before->type == PDF_TYPE_DICTIONARY &&
+                 nameOf(d->get("/Type")) == "/Page" &&
                  sameExcept(static_cast<PdfDictionary&>(*before), *d, {"/Annots"})) {
         lo.kind = annotsChange(static_cast<PdfDictionary&>(*before), *d);
-      } else if (!lo.added && d != nullptr && before->type == PDF_TYPE_DICTIONARY && nameOf(d->get("/Type")) != "/Page" &&
-                 d->get("/Fields") &&
+      } else if (!lo.added && d != nullptr && before->type == PDF_TYPE_DICTIONARY &&
+                 nameOf(d->get("/Type")) != "/Page" && d->get("/Fields") &&
                  sameExcept(static_cast<PdfDictionary&>(*before), *d, {"/Fields", "/SigFlags", "/NeedAppearances"})) {
         lo.kind = LaterKind::FormUpdate;
       } else if (!lo.added && now && now->type == PDF_TYPE_ARRAY && before->type == PDF_TYPE_ARRAY) {
