@@ -330,8 +330,9 @@ TEST_F(PdfVerify, AppendedRevisionAttacks)
   }
 }
 
-// One signature with a bad frame or an unknown sub-filter does not stop the
-// others: the earlier signature still verifies.
+// One signature (or document time-stamp) with a bad frame or an unknown
+// sub-filter does not stop the others: the earlier signature still
+// verifies, and the result 10 carries WARN_PDF_SIG_NOT_VERIFIED.
 TEST_F(PdfVerify, OneBadSignatureLeavesTheOthers)
 {
   MRVctx* ctx = verifyingContext();
@@ -380,6 +381,18 @@ TEST_F(PdfVerify, OneBadSignatureLeavesTheOthers)
     // has a later revision.
     EXPECT_EQ(WARN_PDF_SIG_NOT_VERIFIED | WARN_PDF_LATER_REVISIONS, ctx->warnings) << std::hex << ctx->warnings;
   }
+
+  // A document time-stamp with a bad frame is left out, with the same bit.
+  std::string doc = appendRevision(
+      once, {{1, catalog}, {30, "<</FT /Sig/F 132/Rect [0 0 0 0]/Subtype /Widget/T (x)/Type /Annot/P 3 0 R/V 31 0 R>>"},
+             {31, "<</ByteRange [0 1 2 3 4]/Contents " + contents +
+                      "/Filter /Adobe.PPKLite/SubFilter /ETSI.RFC3161/Type /DocTimeStamp>>"}});
+  std::vector<std::unique_ptr<SigInfo>> results;
+  EXPECT_EQ(10, verifyBytes(ctx, doc, results)) << ctxtest::reportOf(ctx);
+  ASSERT_EQ(1u, results.size());
+  EXPECT_EQ(kSound, results[0]->status) << ctxtest::reportOf(ctx);
+  EXPECT_TRUE(reportHas(ctx, "Znacznik czasu dokumentu pominięty")) << ctxtest::reportOf(ctx);
+  EXPECT_EQ(WARN_PDF_SIG_NOT_VERIFIED | WARN_PDF_LATER_REVISIONS, ctx->warnings) << std::hex << ctx->warnings;
 }
 
 // A signature whose CMS encapsulates the SHA-1 digest of the byte ranges,
