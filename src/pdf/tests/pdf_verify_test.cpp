@@ -1722,7 +1722,7 @@ std::string fieldMdp(const char* action, const std::string& names)
 }
 
 // `pdf` whose last cross-reference table frees the objects `numbers` too.
-std::string freeing(std::string pdf, std::initializer_list<int> numbers)
+std::string freeing(std::string pdf, const std::vector<int>& numbers)
 {
   const std::size_t at = pdf.rfind("\nxref\n");
   EXPECT_NE(std::string::npos, at);
@@ -1756,7 +1756,7 @@ TEST_F(PdfVerify, AnnotationDeletionNeedsP3)
     const char* name;
     int p;
     std::vector<std::pair<int, std::string>> later;
-    std::initializer_list<int> freed;
+    std::vector<int> freed;
     const char* changed;  // what the report says of a change not allowed; null: allowed
   } cases[] = {
       {"P 1, note taken off the page", 1, noteOff, {}, "wykraczają poza uprawnienia podpisu (P=1)"},
