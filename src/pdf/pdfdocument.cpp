@@ -181,7 +181,8 @@ void PdfDocument::read(GenericFile* file)
   }
 
   std::string tail;
-  locateStartxref(tail);
+  std::int64_t tailAt = 0;
+  locateStartxref(tail, tailAt);
   MemFile tailFile(tail.empty() ? nullptr : &tail[0], static_cast<long>(tail.size()), 0, 0);
   std::string l;
   getLineFromGF(&tailFile, l);
@@ -192,6 +193,10 @@ void PdfDocument::read(GenericFile* file)
     throw PdfFmtException("Invalid offset of the cross-reference section");
   getLineFromGF(&tailFile, l);
   if (ZUDAVARUVO::trimmedString(l) != "%%EOF") throw PdfFmtException("Expected EOF");
+  // The line reader leaves the LF of a CR LF pair for the next line.
+  std::size_t used = static_cast<std::size_t>(tailFile.get_pos());
+  if (used > 0 && used < tail.size() && tail[used - 1] == '\r' && tail[used] == '\n') ++used;
+  endOfRevisions = tailAt + static_cast<std::int64_t>(used);
 
   loadXref(static_cast<int>(offset));
 
@@ -205,7 +210,7 @@ void PdfDocument::read(GenericFile* file)
   initEncryption();
 }
 
-void PdfDocument::locateStartxref(std::string& tail)
+void PdfDocument::locateStartxref(std::string& tail, std::int64_t& at)
 {
   GenericFile* in = source();
   const std::int64_t size = in->length();
@@ -227,12 +232,14 @@ void PdfDocument::locateStartxref(std::string& tail)
     }
     if (ZUDAVARUVO::trimmedString(block.substr(i + 1, end - i - 1)) == "startxref") {
       tail = block.substr(i + 1);
+      at = from + static_cast<std::int64_t>(i) + 1;
       return;
     }
     end = i;
   }
   if (from == 0 && ZUDAVARUVO::trimmedString(block.substr(0, end)) == "startxref") {
     tail = block;
+    at = from;
     return;
   }
   throw PdfFmtException("Missing 'startxref' marker within the last 4096 bytes of the file");

@@ -99,6 +99,9 @@ public:
   static int countLenOfSubsection(const std::vector<int>& keys, int i);
 
   int lastObjectNumber = 0;
+  // Where the "%%EOF" line of the newest section ends (its line end
+  // included): whatever follows belongs to no revision that was read.
+  std::int64_t endOfRevisions = 0;
   GenericFile* input = nullptr;
   GenericFile* output = nullptr;
   std::string headerLine;
@@ -115,7 +118,7 @@ private:
   struct Reader;
   std::unique_ptr<Reader> reader_;
   GenericFile* source();
-  void locateStartxref(std::string& tail);
+  void locateStartxref(std::string& tail, std::int64_t& at);
   std::shared_ptr<PdfObject> parseAt(std::uint64_t offset);
   std::set<std::int64_t> visitedSections_;
   std::map<const CrossRefDictionary*, std::multimap<int, CrossRefEntry*>> streamMembers_;

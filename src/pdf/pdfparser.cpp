@@ -592,7 +592,17 @@ std::shared_ptr<PdfObject> PdfParser::parseObject(int depth)
   if (t == "[") return parseArray(depth + 1);
   if (t.size() >= 2 && stringEndsWith(t, " R")) return parsePdfIndirectReference(t);
   if (stringEndsWith(t, " obj")) return parseIndirect(t, depth + 1);
-  if (stringStartsWith(t, "D:")) return std::make_shared<PdfString>(t);
+  if (stringStartsWith(t, "D:")) {
+    // A bare date is a regular token: it ends at the first delimiter, and
+    // what follows is read as tokens of its own (a lone '>' or ')' fails).
+    // Written back as it stands, it then reads as the same token.
+    const std::size_t end = t.find_first_of("()<>[]{}/%");
+    if (end != std::string::npos) {
+      tokens.push_front(t.substr(end));
+      t.resize(end);
+    }
+    return std::make_shared<PdfString>(t);
+  }
 
   std::unique_ptr<PdfObject> number = getNumber(t);
   if (!number) throw PdfFmtException("Unexpected PDF token");

@@ -19,6 +19,7 @@
 #include "crl.h"
 #include "ocspresp.h"
 #include "pdfdss.h"
+#include "pdfsecurity.h"
 #include "pdfsigner.h"
 #include "pdfsignint.h"
 #include "pdfverifyint.h"
@@ -175,6 +176,20 @@ std::int64_t eofLineEnd(GenericFile* file, std::int64_t at)
     end += static_cast<std::int64_t>(i);
   }
   return end;
+}
+
+// Whether anything but white space follows `from` in the file.
+bool hasDataFrom(GenericFile* file, std::int64_t from)
+{
+  const std::int64_t kChunk = 64 * 1024;
+  std::string buf;
+  for (std::int64_t at = from; at < file->length(); at += kChunk) {
+    if (!pdfverify::readBytes(file, at, std::min(kChunk, file->length() - at), buf))
+      return true;
+    if (buf.find_first_not_of(std::string(" \t\r\n\f\0", 6)) != std::string::npos)
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -361,17 +376,6 @@ bool sameExcept(const PdfDictionary& a, const PdfDictionary& b, const std::set<s
   return true;
 }
 
-// Every item of `older` stays at its place; only items are appended.
-bool appendedOnly(const PdfArray& older, const PdfArray& newer)
-{
-  if (newer.items.size() < older.items.size())
-    return false;
-  for (std::size_t i = 0; i < older.items.size(); ++i)
-    if (serialized(older.items[i]) != serialized(newer.items[i]))
-      return false;
-  return true;
-}
-
 void collectRefs(const std::shared_ptr<PdfObject>& o, std::set<int>& out, int depth)
 {
   if (!o || depth > 8)
@@ -428,34 +432,57 @@ bool isValueField(PdfDocument& doc, const PdfDictionary& d)
   return type == "/Tx" || type == "/Btn" || type == "/Ch";
 }
 
-// The items appended to an array of annotations or fields name annotations
-// or fields only: a page's content array never grows as a form update.
-bool appendsFormObjects(PdfDocument& doc, const PdfArray& older, const PdfArray& newer)
+// An item added to an array of annotations or fields names an annotation
+// or a field: a page's content array never grows as a form update.
+bool namesFormObject(PdfDocument& doc, int n)
 {
-  for (std::size_t i = older.items.size(); i < newer.items.size(); ++i) {
-    const auto& item = newer.items[i];
-    if (!item || item->type != PDF_TYPE_INDIRECT_REFERENCE)
+  std::shared_ptr<PdfDictionary> d;
+  try {
+    d = PdfSigner::getPdfDictionary(doc, n);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return d && !d->stream && (d->get("/Subtype") || d->get("/FT") || d->get("/T") || d->get("/Parent"));
+}
+
+// The field's full name into `name`: the partial names (/T) of the field
+// and of its ancestors, outermost first, joined with "."; a widget without
+// /T adds nothing of its own. False for a /Parent chain deeper than any form
+// needs (or a loop).
+bool fieldName(PdfDocument& doc, const PdfDictionary& d, std::string& name)
+{
+  std::vector<std::string> parts;
+  std::set<const PdfDictionary*> seen;
+  std::shared_ptr<PdfDictionary> holder;
+  const PdfDictionary* at = &d;
+  for (int depth = 0; at != nullptr; ++depth) {
+    if (depth >= 32 || !seen.insert(at).second)
       return false;
-    std::shared_ptr<PdfDictionary> d;
-    try {
-      d = PdfSigner::getPdfDictionary(doc, static_cast<PdfIndirectReference&>(*item).objectNumber);
-    } catch (const std::exception&) {
-      return false;
-    }
-    if (!d || d->stream || (!d->get("/Subtype") && !d->get("/FT") && !d->get("/T") && !d->get("/Parent")))
-      return false;
+    auto t = at->get("/T");
+    if (t && t->type == PDF_TYPE_STRING)
+      parts.push_back(pdfStringBytes(static_cast<PdfString&>(*t).value));
+    holder = parentOf(doc, *at);
+    at = holder.get();
+  }
+  name.clear();
+  for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+    if (!name.empty())
+      name += '.';
+    name += *it;
   }
   return true;
 }
 
-std::string fieldName(PdfDocument& doc, const PdfDictionary& d)
+// The reference items of an array; false when an item is anything else.
+bool referencesOf(const PdfArray& a, std::vector<int>& out)
 {
-  auto t = d.get("/T");
-  if (!t) {
-    auto parent = parentOf(doc, d);
-    t = parent ? parent->get("/T") : nullptr;
+  out.clear();
+  for (const auto& item : a.items) {
+    if (!item || item->type != PDF_TYPE_INDIRECT_REFERENCE)
+      return false;
+    out.push_back(static_cast<PdfIndirectReference&>(*item).objectNumber);
   }
-  return t && t->type == PDF_TYPE_STRING ? static_cast<PdfString&>(*t).value : std::string();
+  return true;
 }
 
 }  // namespace
@@ -486,10 +513,78 @@ std::vector<LaterObject> laterObjects(PdfDocument& doc, std::int64_t signedEnd)
     return nullptr;
   };
 
+  // A changed array of annotations or fields: the items kept stay in their
+  // order, new items name annotations or fields, and removed items were
+  // markup annotations in the signed revision (a deletion of notes).
+  // FormUpdate when nothing was removed, Annotation when notes were.
+  auto listChange = [&](const PdfArray& older, const PdfArray& newer) -> LaterKind {
+    std::vector<int> was, now;
+    if (!referencesOf(older, was) || !referencesOf(newer, now))
+      return LaterKind::Changed;
+    // One walk over both: an old item that the rest of the new array no
+    // longer holds was removed, a new item before the next kept one added.
+    std::map<int, std::size_t> ahead;
+    for (int n : now)
+      ++ahead[n];
+    std::vector<int> removed, added;
+    std::size_t i = 0, k = 0;
+    while (i < was.size() || k < now.size()) {
+      if (i < was.size() && k < now.size() && was[i] == now[k]) {
+        --ahead[now[k]];
+        ++i;
+        ++k;
+      } else if (i < was.size() && (k == now.size() || ahead[was[i]] == 0)) {
+        removed.push_back(was[i++]);
+      } else {
+        --ahead[now[k]];
+        added.push_back(now[k++]);
+      }
+    }
+    for (int n : added)
+      if (!namesFormObject(doc, n))
+        return LaterKind::Changed;
+    for (int n : removed) {
+      auto before = signedVersion(n);
+      if (!before || before->type != PDF_TYPE_DICTIONARY ||
+          !isMarkupAnnotation(static_cast<PdfDictionary&>(*before)))
+        return LaterKind::Changed;
+    }
+    return removed.empty() ? LaterKind::FormUpdate : LaterKind::Annotation;
+  };
+  // A page whose /Annots alone changed. The same array object under both
+  // is judged as that object; otherwise the two arrays are compared.
+  auto annotsChange = [&](const PdfDictionary& before, const PdfDictionary& page) -> LaterKind {
+    auto was = before.get("/Annots"), now = page.get("/Annots");
+    if (was && now && was->type == PDF_TYPE_INDIRECT_REFERENCE && now->type == PDF_TYPE_INDIRECT_REFERENCE &&
+        static_cast<PdfIndirectReference&>(*was).objectNumber ==
+            static_cast<PdfIndirectReference&>(*now).objectNumber)
+      return LaterKind::FormUpdate;
+    auto arrayOf = [&](const std::shared_ptr<PdfObject>& o, bool signedRevision) -> std::shared_ptr<PdfObject> {
+      if (!o)
+        return std::make_shared<PdfArray>();
+      if (o->type != PDF_TYPE_INDIRECT_REFERENCE)
+        return o;
+      const int n = static_cast<PdfIndirectReference&>(*o).objectNumber;
+      if (signedRevision)
+        return signedVersion(n);
+      try {
+        return contentOf(doc.getObject(n));
+      } catch (const std::exception&) {
+        return nullptr;
+      }
+    };
+    auto older = arrayOf(was, true), newer = arrayOf(now, false);
+    if (!older || !newer || older->type != PDF_TYPE_ARRAY || newer->type != PDF_TYPE_ARRAY)
+      return LaterKind::Changed;
+    return listChange(static_cast<PdfArray&>(*older), static_cast<PdfArray&>(*newer));
+  };
+
   // What the newest DSS references, and the appearances of new fields.
   std::set<int> dssObjects, appearance;
   // Appearances (and pop-ups) of later annotations and field values.
   std::map<LaterKind, std::set<int>> owned;
+  // What the deleted notes referenced (appearances, pop-ups).
+  std::set<int> removedOwned;
   int rootNumber = -1;
   {
     auto trailer = doc.crossRefDicts.front().trailer;
@@ -527,10 +622,25 @@ std::vector<LaterObject> laterObjects(PdfDocument& doc, std::int64_t signedEnd)
   for (const CrossRefDictionary* s : later) {
     for (const auto& kv : s->entries) {
       const int n = kv.first;
-      if (!kv.second || kv.second->type == 'f' || n == 0 || !seen.insert(n).second)
+      if (!kv.second || n == 0 || !seen.insert(n).second)
         continue;
       LaterObject lo;
       lo.number = n;
+      if (kv.second->type == 'f') {
+        // A freed object of the signed revision is deleted: a note may go
+        // (with the streams it owned), anything else is a change.
+        auto before = signedVersion(n);
+        if (!before)
+          continue;
+        lo.removed = true;
+        if (before->type == PDF_TYPE_DICTIONARY && isMarkupAnnotation(static_cast<PdfDictionary&>(*before))) {
+          lo.kind = LaterKind::Annotation;
+          collectRefs(static_cast<PdfDictionary&>(*before).get("/AP"), removedOwned, 0);
+          collectRefs(static_cast<PdfDictionary&>(*before).get("/Popup"), removedOwned, 0);
+        }
+        out.push_back(lo);
+        continue;
+      }
       std::shared_ptr<PdfObject> now;
       try {
         now = contentOf(doc.getObject(n));
@@ -567,19 +677,19 @@ std::vector<LaterObject> laterObjects(PdfDocument& doc, std::int64_t signedEnd)
       } else if (!lo.added && d != nullptr && before->type == PDF_TYPE_DICTIONARY &&
                  isValueField(doc, *d) && isValueField(doc, static_cast<PdfDictionary&>(*before)) &&
                  sameExcept(static_cast<PdfDictionary&>(*before), *d, {"/V", "/AS", "/AP"})) {
-        lo.kind = LaterKind::FieldValue;
-        lo.field = fieldName(doc, *d);
+        // A field whose full name cannot be told may be a locked one.
+        lo.kind = fieldName(doc, *d, lo.field) ? LaterKind::FieldValue : LaterKind::Changed;
         collectRefs(d->get("/AP"), owned[LaterKind::FieldValue], 0);
       } else if (!lo.added && d != nullptr && before->type == PDF_TYPE_DICTIONARY &&
-                 (nameOf(d->get("/Type")) == "/Page"
-                      ? sameExcept(static_cast<PdfDictionary&>(*before), *d, {"/Annots"})
-                      : (d->get("/Fields") && sameExcept(static_cast<PdfDictionary&>(*before), *d,
-                                                         {"/Fields", "/SigFlags", "/NeedAppearances"})))) {
+                 nameOf(d->get("/Type")) == "/Page" &&
+                 sameExcept(static_cast<PdfDictionary&>(*before), *d, {"/Annots"})) {
+        lo.kind = annotsChange(static_cast<PdfDictionary&>(*before), *d);
+      } else if (!lo.added && d != nullptr && before->type == PDF_TYPE_DICTIONARY &&
+                 nameOf(d->get("/Type")) != "/Page" && d->get("/Fields") &&
+                 sameExcept(static_cast<PdfDictionary&>(*before), *d, {"/Fields", "/SigFlags", "/NeedAppearances"})) {
         lo.kind = LaterKind::FormUpdate;
-      } else if (!lo.added && now && now->type == PDF_TYPE_ARRAY && before->type == PDF_TYPE_ARRAY &&
-                 appendedOnly(static_cast<PdfArray&>(*before), static_cast<PdfArray&>(*now)) &&
-                 appendsFormObjects(doc, static_cast<PdfArray&>(*before), static_cast<PdfArray&>(*now))) {
-        lo.kind = LaterKind::FormUpdate;
+      } else if (!lo.added && now && now->type == PDF_TYPE_ARRAY && before->type == PDF_TYPE_ARRAY) {
+        lo.kind = listChange(static_cast<PdfArray&>(*before), static_cast<PdfArray&>(*now));
       } else {
         lo.kind = LaterKind::Changed;
       }
@@ -602,6 +712,15 @@ std::vector<LaterObject> laterObjects(PdfDocument& doc, std::int64_t signedEnd)
   for (LaterObject& lo : out)
     if (lo.kind == LaterKind::Changed && lo.added && appearance.count(lo.number) != 0)
       lo.kind = LaterKind::SignatureField;
+  // The appearance forms that a deleted note owned may go with it.
+  for (LaterObject& lo : out) {
+    if (!lo.removed || lo.kind != LaterKind::Changed || removedOwned.count(lo.number) == 0)
+      continue;
+    auto before = signedVersion(lo.number);
+    if (before && before->type == PDF_TYPE_DICTIONARY && static_cast<PdfDictionary&>(*before).stream &&
+        nameOf(static_cast<PdfDictionary&>(*before).get("/Subtype")) == "/Form")
+      lo.kind = LaterKind::Annotation;
+  }
   // New streams below an annotation's or a field value's appearance belong to
   // it; a changed object of the signed revision never does.
   for (auto& kv : owned) {
@@ -764,7 +883,8 @@ std::shared_ptr<PdfDictionary> dictionaryOf(PdfDocument& doc, const std::shared_
   return r && r->type == PDF_TYPE_DICTIONARY ? std::static_pointer_cast<PdfDictionary>(r) : nullptr;
 }
 
-// The strings of an array (a field list), resolved once.
+// The strings of an array (a field list of full names), resolved once, as
+// their bytes.
 std::set<std::string> stringsOf(PdfDocument& doc, const std::shared_ptr<PdfObject>& o)
 {
   std::set<std::string> out;
@@ -772,7 +892,7 @@ std::set<std::string> stringsOf(PdfDocument& doc, const std::shared_ptr<PdfObjec
   if (a)
     for (const auto& item : a->items)
       if (item && item->type == PDF_TYPE_STRING)
-        out.insert(static_cast<PdfString&>(*item).value);
+        out.insert(pdfStringBytes(static_cast<PdfString&>(*item).value));
   return out;
 }
 
@@ -881,8 +1001,8 @@ bool reportLater(MRVctx* ctx, PdfDocument& doc, const Frame& frame, const Permis
                "bajtu " +
                    std::to_string(frame.signedEnd));
   for (const LaterObject& o : objects)
-    warning(ctx, "Weryfikowanie podpisu PDF. Obiekt " + std::to_string(o.number) + (o.added ? " dodany: " : " zmieniony: ") +
-                     laterKindText(o.kind));
+    warning(ctx, "Weryfikowanie podpisu PDF. Obiekt " + std::to_string(o.number) +
+                     (o.added ? " dodany: " : o.removed ? " usunięty: " : " zmieniony: ") + laterKindText(o.kind));
   if (beyond)
     warning(ctx, "Weryfikowanie podpisu PDF. Zmiany po podpisaniu wykraczają poza uprawnienia podpisu (P=" +
                      std::to_string(perms.p) + ")");
@@ -1176,6 +1296,14 @@ int PdfSigner::verify(GenericFile* file, std::vector<std::unique_ptr<SigInfo>>& 
     // From here the file is what was read: the complete revisions.
     if (complete)
       file = complete.get();
+    // Bytes after the newest revision that no section names: a revision cut
+    // short inside its trailer, or objects appended after "%%EOF". Like a
+    // revision cut short, they may change anything.
+    const bool unread = !complete && hasDataFrom(file, doc.endOfRevisions);
+    if (unread)
+      warning(ctx, "Weryfikowanie podpisu PDF. Za ostatnią pełną wersją dokumentu (od bajtu " +
+                       std::to_string(doc.endOfRevisions) + ") są dane spoza jej tablicy odsyłaczy");
+    const bool cutShort = complete != nullptr || unread;
     std::vector<PdfSigOrTst> list;
     PdfDssMap dss;
     // The real encryption state from the start: the DSS streams of an
@@ -1185,6 +1313,9 @@ int PdfSigner::verify(GenericFile* file, std::vector<std::unique_ptr<SigInfo>>& 
 
     ctx->docTimeStamps.clear();
     bool warned = false;
+    // This verifier's warning bits, kept apart until the end: verifying a
+    // signature through the CMS engine starts the context's mask afresh.
+    unsigned long pdfWarnings = 0;
     // Signatures found, those of them whose signed revision was cut away,
     // and the document time-stamps whose frame holds.
     std::size_t signatures = 0, cut = 0, stamps = 0;
@@ -1199,6 +1330,7 @@ int PdfSigner::verify(GenericFile* file, std::vector<std::unique_ptr<SigInfo>>& 
       if (it->isTimestamp) {
         if (!frame.valid) {
           error(ctx, "Weryfikowanie podpisu PDF. Znacznik czasu dokumentu pominięty: " + why);
+          pdfWarnings |= WARN_PDF_SIG_NOT_VERIFIED;
           warned = true;
           continue;
         }
@@ -1207,10 +1339,12 @@ int PdfSigner::verify(GenericFile* file, std::vector<std::unique_ptr<SigInfo>>& 
         if (token)
           ctx->docTimeStamps.insert(ctx->docTimeStamps.begin(), token);
         bool changed = false;
-        if (pdfverify::reportLater(ctx, doc, frame, pdfverify::permissionsOf(doc, nullptr), &changed))
+        if (pdfverify::reportLater(ctx, doc, frame, pdfverify::permissionsOf(doc, nullptr), &changed)) {
+          pdfWarnings |= WARN_PDF_LATER_REVISIONS;
           warned = true;
-        if (changed || complete)
-          ctx->warnings |= WARN_PDF_CHANGED_AFTER_SIGN;
+        }
+        if (changed || cutShort)
+          pdfWarnings |= WARN_PDF_CHANGED_AFTER_SIGN;
         continue;
       }
       ++signatures;
@@ -1220,6 +1354,7 @@ int PdfSigner::verify(GenericFile* file, std::vector<std::unique_ptr<SigInfo>>& 
       if (s != "/etsi.cades.detached" && s != "/adbe.pkcs7.detached" && s != "/adbe.pkcs7.sha1") {
         warning(ctx, "Weryfikowanie podpisu PDF. Nieobsługiwany format podpisu /SubFilter: " +
                          (sub.empty() ? std::string("(brak)") : sub));
+        pdfWarnings |= WARN_PDF_SIG_NOT_VERIFIED;
         warned = true;
         out.push_back(failedResult(1, 21));
         continue;
@@ -1230,6 +1365,7 @@ int PdfSigner::verify(GenericFile* file, std::vector<std::unique_ptr<SigInfo>>& 
           error(ctx, "Weryfikowanie podpisu PDF. Podpisana wersja dokumentu została obcięta");
           ++cut;
         }
+        pdfWarnings |= WARN_PDF_SIG_NOT_VERIFIED;
         warned = true;
         out.push_back(failedResult(2, 5));
         continue;
@@ -1247,13 +1383,15 @@ int PdfSigner::verify(GenericFile* file, std::vector<std::unique_ptr<SigInfo>>& 
       if (!ctx->docTimeStamps.empty())
         slot->form = 12;
       bool changed = false;
-      if (pdfverify::reportLater(ctx, doc, frame, pdfverify::permissionsOf(doc, dict), &changed))
+      if (pdfverify::reportLater(ctx, doc, frame, pdfverify::permissionsOf(doc, dict), &changed)) {
+        pdfWarnings |= WARN_PDF_LATER_REVISIONS;
         warned = true;
+      }
       // An unreadable tail may change anything.
-      changed = changed || complete != nullptr;
+      changed = changed || cutShort;
       if (changed) {
         // Valid over what it signed, but that is no longer the document.
-        ctx->warnings |= WARN_PDF_CHANGED_AFTER_SIGN;
+        pdfWarnings |= WARN_PDF_CHANGED_AFTER_SIGN;
         if (slot->status > 3)
           slot->status = 3;
       }
@@ -1267,9 +1405,10 @@ int PdfSigner::verify(GenericFile* file, std::vector<std::unique_ptr<SigInfo>>& 
       out.clear();
       return kNoSignature;
     }
-    if (complete)
+    if (cutShort)
       warning(ctx, "Weryfikowanie podpisu PDF. Dokument zmieniono po podpisaniu");
-    return warned || complete ? 10 : 0;
+    ctx->warnings |= pdfWarnings;
+    return warned || cutShort ? 10 : 0;
   } catch (const PdfIoException& e) {
     ctx->pdfLtvValues = MRVctx::PdfLtvValues();
     return pdfExceptionCode(e);

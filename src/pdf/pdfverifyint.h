@@ -47,8 +47,11 @@ enum class LaterKind { SignatureField, SignatureValue, DocTimeStamp, Dss, FormUp
 struct LaterObject {
   int number = 0;
   bool added = false;
+  // An object of the signed revision that a later section frees.
+  bool removed = false;
   LaterKind kind = LaterKind::Changed;
-  // The partial name (/T) of the field whose value a FieldValue changes.
+  // The full name (the partial names /T of the field and its ancestors,
+  // joined with ".") of the field whose value a FieldValue changes.
   std::string field;
 };
 // Every object written by the sections after `signedEnd`, classified.
@@ -58,8 +61,9 @@ const char* laterKindText(LaterKind kind);
 // What a signature lets later revisions change: its DocMDP or FieldMDP
 // transform's /P and the document's certification (/Perms /DocMDP), the
 // lowest winning. 1 nothing but validation data and document time-stamps,
-// 2 also form filling and signing, 3 also annotations; 3 when nothing
-// restricts. FieldMDP locks the values of the fields it names.
+// 2 also form filling and signing, 3 also annotations (added, changed or
+// deleted); 3 when nothing restricts. FieldMDP locks the values of the
+// fields it names by their full names.
 struct Permissions {
   int p = 3;
   bool lockAll = false;

@@ -318,6 +318,8 @@ enum : unsigned long {
   WARN_CRT_ZAW = 0x2000,
   WARN_ENCR_RECIP_FAIL = 0x10000,
   WARN_PDF_CHANGED_AFTER_SIGN = 0x20000,
+  WARN_PDF_LATER_REVISIONS = 0x40000,
+  WARN_PDF_SIG_NOT_VERIFIED = 0x80000,
 };
 
 namespace mrvcodes {
@@ -351,6 +353,10 @@ inline constexpr WarnRow warn[] = {
     {WARN_ENCR_RECIP_FAIL, "WARN_ENCR_RECIP_FAIL", "Do co najmniej jednego adresata nie udało sie zaszyfrować wiadomości"},
     {WARN_PDF_CHANGED_AFTER_SIGN, "WARN_PDF_CHANGED_AFTER_SIGN",
      "Dokument PDF zmieniono po podpisaniu w sposób niedozwolony przez podpis !!!"},
+    {WARN_PDF_LATER_REVISIONS, "WARN_PDF_LATER_REVISIONS",
+     "Podpis dokumentu PDF nie obejmuje całego pliku: dokument ma późniejsze wersje !!!"},
+    {WARN_PDF_SIG_NOT_VERIFIED, "WARN_PDF_SIG_NOT_VERIFIED",
+     "Co najmniej jednego podpisu lub znacznika czasu dokumentu PDF nie można było zweryfikować !!!"},
     {0, nullptr, nullptr},
 };
 

@@ -102,6 +102,44 @@ TEST(PdfParser, NamesReadBackAsTheSameName)
   EXPECT_EQ(written(*parsed(lit("<</Le//t-//\xc4\xff\xff\xff/o>\x00>>"))), "<</Le //t- //#C4#FF#FF#FF /o#3E>>");
 }
 
+// A date written without parentheses is a regular token: it ends at the
+// first delimiter, so that written back as it stands it reads as the same
+// object. The inputs the fuzzer found: a date taking in the '>' before the
+// dictionary's end, which the writer's ">>" then joined to another end.
+TEST(PdfParser, BareDateEndsAtADelimiter)
+{
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* writtenAs;  // null: a format error
+  };
+  const Case cases[] = {
+      {"date as the last value", "<</M D:20240101120000Z>>", "<</M D:20240101120000Z>>"},
+      {"date before a key", "<</M D:2024/N 1>>", "<</M D:2024/N 1>>"},
+      {"date in an array", "[D:2024]", "[D:2024]"},
+      {"date before a string", "[D:2024(x)]", "[D:2024 (x)]"},
+      {"lone ')' after a date", "[D:2024)]", nullptr},
+      {"found by the fuzzer",
+       lit("<<//s\xf4" "D//\x0f" "A\x82\xff\xff\xff\xbe\x82///////////////////\x0f\x00\x00\x00" "D:startbalse\x03\xe4\xe1>\x00>>:/e"),
+       nullptr},
+      {"the same with 78 slashes",
+       lit("<<//s\xf4" "D//\x0f" "A\x82\xff\xff\xff\xbe\x82") + std::string(78, '/') +
+           lit("\x0f\x00\x00\x00" "D:startbalse\x03\xe4\xe1>\x00>>:/e"),
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.writtenAs == nullptr) {
+      EXPECT_THROW(parsed(c.text), PdfFmtException);
+      continue;
+    }
+    auto o = parsed(c.text);
+    const std::string once = written(*o);
+    EXPECT_EQ(once, c.writtenAs);
+    EXPECT_EQ(written(*parsed(once)), once);
+  }
+}
+
 TEST(PdfParser, KindsAndValues)
 {
   auto d = parsed("<< /Type /Catalog /Pages 2 0 R >>");

@@ -23,6 +23,7 @@
 #include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/core/mrventry.h"
+#include "src/src/tests/net/tsclient_support.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ using pdfsigntest::bytesOf;
 // (status 3, reason 11) but never negative.
 constexpr long long kSound = 3;
 constexpr long long kSoundReason = 11;
+
+bool reportHas(const MRVctx* ctx, const std::string& text);
 
 class PdfVerify : public SignFixture {
 protected:
@@ -83,10 +86,83 @@ protected:
     std::string in = pdf;
     MemFile file(&in[0], static_cast<long>(in.size()), 0);
     PdfSigner signer(ctx);
+    // As the entry points do: the mask of this call only.
+    ctx->warnings = 0;
     const int rc = signer.verify(&file, out);
     EXPECT_EQ(nullptr, ctx->pdfLtvValues.certificates);
     EXPECT_EQ(nullptr, ctx->pdfLtvValues.revocations);
+    // Success with warnings always names them.
+    if (rc == 10) {
+      EXPECT_NE(0u, ctx->warnings) << ctxtest::reportOf(ctx);
+    }
     return rc;
+  }
+
+  // Verifies `signedPdf` (sound alone) and `later`, a later revision of it:
+  // `changed` is what the report says of a change the signature does not
+  // allow; null when it allows them all.
+  void verdict(MRVctx* ctx, const std::string& signedPdf, const std::string& later, const char* changed)
+  {
+    resetApiCtx(ctx);
+    std::vector<std::unique_ptr<SigInfo>> results;
+    ASSERT_EQ(0, verifyBytes(ctx, signedPdf, results)) << ctxtest::reportOf(ctx);
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ(kSound, results[0]->status) << ctxtest::reportOf(ctx);
+
+    resetApiCtx(ctx);
+    results.clear();
+    EXPECT_EQ(10, verifyBytes(ctx, later, results)) << ctxtest::reportOf(ctx);
+    ASSERT_EQ(1u, results.size());
+    const bool isChanged = changed != nullptr;
+    EXPECT_EQ(isChanged, (ctx->warnings & WARN_PDF_CHANGED_AFTER_SIGN) != 0) << ctxtest::reportOf(ctx);
+    EXPECT_NE(0u, ctx->warnings & WARN_PDF_LATER_REVISIONS);
+    EXPECT_EQ(isChanged, reportHas(ctx, "Dokument zmieniono po podpisaniu")) << ctxtest::reportOf(ctx);
+    if (isChanged) {
+      EXPECT_TRUE(reportHas(ctx, changed)) << ctxtest::reportOf(ctx);
+    }
+  }
+
+  // A document signed with a signature time-stamp, in `once`, and the
+  // context `ctx` that verifies it fully (status 4): its CRL was issued
+  // after the signing.
+  void fullyValidSignature(MRVctx*& ctx, std::string& once)
+  {
+    ctx = nullptr;
+    const tstest::TsaWorld& w = tstest::TsaWorld::get();
+    ASSERT_TRUE(w.ready);
+    auto withAuthority = [&](MRVctx* c) {
+      SrvParams srv;
+      srv.name = "tsa";
+      srv.usage = SU_DAT;
+      srv.url = w.url("/tsa");
+      c->profile->addSrv(srv);
+      c->keyManager.certsWithDesc.push_back({certpath_test::ours(w.root), KeyManager::KML_USER_LIST});
+      SignedCertRevList* crl = certpath_test::oursCrl(w.rootCrl);
+      if (crl != nullptr && c->revManager.insertNonVer(crl) == 0)
+        delete crl;
+      c->cfgManager.setIntOpt(3, 0, true);
+      c->cfgManager.setIntOpt(35, 0, true);
+      c->cfgManager.setIntOpt(18, 0, true);
+    };
+    MRVctx* signer = verifyingContext();
+    ASSERT_NE(nullptr, signer);
+    ASSERT_NE(nullptr, signer->profile);
+    withAuthority(signer);
+    ASSERT_EQ(0, signBytes(signer, pdftest::baseDocument(), nullptr, once, 1)) << ctxtest::reportOf(signer);
+    std::string out;
+    ASSERT_TRUE(suitetest::run(material_->dir, "sleep 2 && openssl ca -config ca.cnf -gencrl -keyfile ca.key -cert ca.crt "
+                                               "-out later.pem && openssl crl -in later.pem -outform DER -out " +
+                                                   scratch.file("later.crl"),
+                               out))
+        << out;
+    MRVctx* verifying = verifyingContext(true, scratch.file("later.crl"));
+    ASSERT_NE(nullptr, verifying);
+    withAuthority(verifying);
+    std::vector<std::unique_ptr<SigInfo>> plain;
+    ASSERT_EQ(0, verifyBytes(verifying, once, plain)) << ctxtest::reportOf(verifying);
+    ASSERT_EQ(1u, plain.size());
+    ASSERT_EQ(4, plain[0]->status) << ctxtest::reportOf(verifying);
+    ctx = verifying;
   }
 
   // What pdfsig says of the last signature of `pdf`: whether it is valid and
@@ -173,6 +249,8 @@ TEST_F(PdfVerify, OwnSignaturesVerifyNewestFirst)
   EXPECT_TRUE(reportHas(ctx, "Podpis nie obejmuje całego dokumentu")) << ctxtest::reportOf(ctx);
   EXPECT_TRUE(reportHas(ctx, "wartość podpisu"));
   EXPECT_FALSE(reportHas(ctx, "Dokument zmieniono po podpisaniu")) << ctxtest::reportOf(ctx);
+  // Allowed later revisions: the result 10 says why.
+  EXPECT_EQ(WARN_PDF_LATER_REVISIONS, ctx->warnings) << std::hex << ctx->warnings;
 }
 
 // Attacks on a signed file, each written as a hand-made revision: never a
@@ -252,8 +330,9 @@ TEST_F(PdfVerify, AppendedRevisionAttacks)
   }
 }
 
-// One signature with a bad frame or an unknown sub-filter does not stop the
-// others: the earlier signature still verifies.
+// One signature (or document time-stamp) with a bad frame or an unknown
+// sub-filter does not stop the others: the earlier signature still
+// verifies, and the result 10 carries WARN_PDF_SIG_NOT_VERIFIED.
 TEST_F(PdfVerify, OneBadSignatureLeavesTheOthers)
 {
   MRVctx* ctx = verifyingContext();
@@ -298,7 +377,22 @@ TEST_F(PdfVerify, OneBadSignatureLeavesTheOthers)
     EXPECT_EQ(c.reason, results[0]->reason);
     EXPECT_EQ(kSound, results[1]->status) << ctxtest::reportOf(ctx);
     EXPECT_TRUE(reportHas(ctx, c.reportText)) << ctxtest::reportOf(ctx);
+    // The signature left unverified is the warning; the earlier one only
+    // has a later revision.
+    EXPECT_EQ(WARN_PDF_SIG_NOT_VERIFIED | WARN_PDF_LATER_REVISIONS, ctx->warnings) << std::hex << ctx->warnings;
   }
+
+  // A document time-stamp with a bad frame is left out, with the same bit.
+  std::string doc = appendRevision(
+      once, {{1, catalog}, {30, "<</FT /Sig/F 132/Rect [0 0 0 0]/Subtype /Widget/T (x)/Type /Annot/P 3 0 R/V 31 0 R>>"},
+             {31, "<</ByteRange [0 1 2 3 4]/Contents " + contents +
+                      "/Filter /Adobe.PPKLite/SubFilter /ETSI.RFC3161/Type /DocTimeStamp>>"}});
+  std::vector<std::unique_ptr<SigInfo>> results;
+  EXPECT_EQ(10, verifyBytes(ctx, doc, results)) << ctxtest::reportOf(ctx);
+  ASSERT_EQ(1u, results.size());
+  EXPECT_EQ(kSound, results[0]->status) << ctxtest::reportOf(ctx);
+  EXPECT_TRUE(reportHas(ctx, "Znacznik czasu dokumentu pominięty")) << ctxtest::reportOf(ctx);
+  EXPECT_EQ(WARN_PDF_SIG_NOT_VERIFIED | WARN_PDF_LATER_REVISIONS, ctx->warnings) << std::hex << ctx->warnings;
 }
 
 // A signature whose CMS encapsulates the SHA-1 digest of the byte ranges,
@@ -828,8 +922,6 @@ TEST_F(PdfVerify, LongTermFormNeedsASignature)
 
 }  // namespace
 
-#include "src/src/tests/net/tsclient_support.h"
-
 namespace {
 
 // The archive form: a document time-stamp from the local authority and the
@@ -1239,43 +1331,10 @@ TEST_F(PdfVerify, LaterRevisionsJudgedByThePermissions)
 {
   // Time-stamped at signing, verified with a CRL issued after it: the
   // signature is fully valid.
-  const tstest::TsaWorld& w = tstest::TsaWorld::get();
-  ASSERT_TRUE(w.ready);
-  auto withAuthority = [&](MRVctx* c) {
-    SrvParams srv;
-    srv.name = "tsa";
-    srv.usage = SU_DAT;
-    srv.url = w.url("/tsa");
-    c->profile->addSrv(srv);
-    c->keyManager.certsWithDesc.push_back({certpath_test::ours(w.root), KeyManager::KML_USER_LIST});
-    SignedCertRevList* crl = certpath_test::oursCrl(w.rootCrl);
-    if (crl != nullptr && c->revManager.insertNonVer(crl) == 0)
-      delete crl;
-    c->cfgManager.setIntOpt(3, 0, true);
-    c->cfgManager.setIntOpt(35, 0, true);
-    c->cfgManager.setIntOpt(18, 0, true);
-  };
-  MRVctx* signer = verifyingContext();
-  ASSERT_NE(nullptr, signer);
-  ASSERT_NE(nullptr, signer->profile);
-  withAuthority(signer);
+  MRVctx* ctx = nullptr;
   std::string once;
-  ASSERT_EQ(0, signBytes(signer, pdftest::baseDocument(), nullptr, once, 1)) << ctxtest::reportOf(signer);
-  std::string out;
-  ASSERT_TRUE(suitetest::run(material_->dir, "sleep 2 && openssl ca -config ca.cnf -gencrl -keyfile ca.key -cert ca.crt "
-                                             "-out later.pem && openssl crl -in later.pem -outform DER -out " +
-                                                 scratch.file("later.crl"),
-                             out))
-      << out;
-  MRVctx* ctx = verifyingContext(true, scratch.file("later.crl"));
+  fullyValidSignature(ctx, once);
   ASSERT_NE(nullptr, ctx);
-  withAuthority(ctx);
-  {
-    std::vector<std::unique_ptr<SigInfo>> plain;
-    ASSERT_EQ(0, verifyBytes(ctx, once, plain)) << ctxtest::reportOf(ctx);
-    ASSERT_EQ(1u, plain.size());
-    ASSERT_EQ(4, plain[0]->status) << ctxtest::reportOf(ctx);
-  }
 
   // The invisible signature left page 1 without annotations.
   const std::string page = objectText(once, 3);
@@ -1408,23 +1467,29 @@ namespace {
 // A hand-made signature over base.pdf with a text field "name" and the
 // given /Reference entries (empty: none), signed by openssl over the byte
 // ranges; the signature dictionary is object 11, the text field 12, the
-// array of page 1's contents 13.
+// array of page 1's contents 13. `extra` objects are signed too, the
+// references in `fields` and `annots` listed after the others in the form's
+// /Fields and page 1's /Annots.
 std::string referencedSignature(const suitetest::ScratchDir& scratch, const std::string& material,
-                                const std::string& reference, bool certify)
+                                const std::string& reference, bool certify,
+                                const std::vector<std::pair<int, std::string>>& extra = {},
+                                const std::string& fields = "", const std::string& annots = "")
 {
   const std::string zeros(kPdfContentsWidth - 2, '0');
-  std::string doc = appendRevision(
-      pdftest::baseDocument(),
-      {{1, std::string("<</AcroForm <</Fields [10 0 R 12 0 R]/SigFlags 3>>/Pages 2 0 R") +
-               (certify ? "/Perms <</DocMDP 11 0 R>>" : "") + "/Type /Catalog>>"},
-       {3, "<</Annots [10 0 R 12 0 R]/Contents 13 0 R/MediaBox [0 0 595.276 841.89]/Parent 2 0 R"
-           "/Resources <</Font <</F1 <</BaseFont /Helvetica/Subtype /Type1/Type /Font>>>>>>/Type /Page>>"},
-       {10, "<</FT /Sig/F 132/P 3 0 R/Rect [0 0 0 0]/Subtype /Widget/T (sig)/Type /Annot/V 11 0 R>>"},
-       {11, "<</ByteRange [0 0000000000 0000000000 0000000000]/Contents <" + zeros + ">/Filter /Adobe.PPKLite" +
-                (reference.empty() ? std::string() : "/Reference [" + reference + "]") +
-                "/SubFilter /adbe.pkcs7.detached/Type /Sig>>"},
-       {12, "<</FT /Tx/F 4/P 3 0 R/Rect [100 100 200 120]/Subtype /Widget/T (name)/Type /Annot/V ()>>"},
-       {13, "[4 0 R]"}});
+  std::vector<std::pair<int, std::string>> objects = {
+      {1, std::string("<</AcroForm <</Fields [10 0 R 12 0 R") + fields + "]/SigFlags 3>>/Pages 2 0 R" +
+              (certify ? "/Perms <</DocMDP 11 0 R>>" : "") + "/Type /Catalog>>"},
+      {3, "<</Annots [10 0 R 12 0 R" + annots +
+              "]/Contents 13 0 R/MediaBox [0 0 595.276 841.89]/Parent 2 0 R"
+              "/Resources <</Font <</F1 <</BaseFont /Helvetica/Subtype /Type1/Type /Font>>>>>>/Type /Page>>"},
+      {10, "<</FT /Sig/F 132/P 3 0 R/Rect [0 0 0 0]/Subtype /Widget/T (sig)/Type /Annot/V 11 0 R>>"},
+      {11, "<</ByteRange [0 0000000000 0000000000 0000000000]/Contents <" + zeros + ">/Filter /Adobe.PPKLite" +
+               (reference.empty() ? std::string() : "/Reference [" + reference + "]") +
+               "/SubFilter /adbe.pkcs7.detached/Type /Sig>>"},
+      {12, "<</FT /Tx/F 4/P 3 0 R/Rect [100 100 200 120]/Subtype /Widget/T (name)/Type /Annot/V ()>>"},
+      {13, "[4 0 R]"}};
+  objects.insert(objects.end(), extra.begin(), extra.end());
+  std::string doc = appendRevision(pdftest::baseDocument(), objects);
   const std::size_t a = doc.find("<" + zeros);
   const std::size_t b = a + kPdfContentsWidth;
   char numbers[64];
@@ -1558,6 +1623,196 @@ TEST_F(PdfVerify, CutNewestRevisionLeavesTheEarlierSignature)
   EXPECT_EQ(233, verifyBytes(ctx, "%PDF-1.7\n1 0 obj\n<</Type /Catalog>>\nendobj\n", results));
   EXPECT_TRUE(results.empty());
   EXPECT_TRUE(reportHas(ctx, "Błędny format pliku PDF")) << ctxtest::reportOf(ctx);
+}
+
+}  // namespace
+
+namespace {
+
+// Bytes after the last revision that was read, which no cross-reference
+// section names, may change anything: a later revision cut inside (or
+// before) its trailer, or objects appended after "%%EOF", leave the
+// signature valid over what it signed, but the document changed after it
+// (status 3 and WARN_PDF_CHANGED_AFTER_SIGN), from the verifier and the file
+// form alike. Blank lines are no change. pdfsig, reading the same files,
+// finds the signature valid and not covering the whole file.
+TEST_F(PdfVerify, DataAfterTheLastRevisionIsAChange)
+{
+  MRVctx* ctx = nullptr;
+  std::string once;
+  fullyValidSignature(ctx, once);
+  ASSERT_NE(nullptr, ctx);
+  const std::string text = "BT /F1 12 Tf 72 720 Td (Changed) Tj ET";
+  const std::string stream = "<</Length " + std::to_string(text.size()) + ">>\nstream\n" + text + "\nendstream";
+  const std::string later = appendRevision(once, {{4, stream}});
+  const std::size_t trailer = later.rfind("trailer");
+  const std::size_t xref = later.rfind("\nxref\n");
+  ASSERT_NE(std::string::npos, trailer);
+  ASSERT_NE(std::string::npos, xref);
+
+  struct Case {
+    const char* name;
+    std::string pdf;
+    bool changed;
+  } cases[] = {
+      {"revision cut inside its trailer", later.substr(0, trailer + 12), true},
+      {"revision cut after its trailer", later.substr(0, later.rfind("startxref")), true},
+      {"revision cut before its cross-reference table", later.substr(0, xref + 1), true},
+      {"object appended after %%EOF", once + "4 0 obj\n" + stream + "\nendobj\n", true},
+      {"blank lines after %%EOF", once + "\n\r\n \t\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetApiCtx(ctx);
+    std::vector<std::unique_ptr<SigInfo>> results;
+    EXPECT_EQ(10, verifyBytes(ctx, c.pdf, results)) << ctxtest::reportOf(ctx);
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ(c.changed ? 3 : 4, results[0]->status) << ctxtest::reportOf(ctx);
+    EXPECT_EQ(c.changed, (ctx->warnings & WARN_PDF_CHANGED_AFTER_SIGN) != 0) << std::hex << ctx->warnings;
+    EXPECT_NE(0u, ctx->warnings & WARN_PDF_LATER_REVISIONS) << std::hex << ctx->warnings;
+    EXPECT_EQ(c.changed, reportHas(ctx, "Dokument zmieniono po podpisaniu")) << ctxtest::reportOf(ctx);
+    EXPECT_EQ(c.changed, reportHas(ctx, "są dane spoza jej tablicy odsyłaczy")) << ctxtest::reportOf(ctx);
+
+    suitetest::writeFile(scratch.file("tail.pdf"), c.pdf);
+    MsgInfo* info = nullptr;
+    EXPECT_EQ(10, mrvUnprotectMessageFile(ctx, scratch.file("tail.pdf").c_str(), nullptr, &info))
+        << ctxtest::reportOf(ctx);
+    std::unique_ptr<MsgInfo> owned(info);
+    ASSERT_NE(nullptr, info);
+    EXPECT_EQ(c.changed ? 3 : 4, info->status);
+    EXPECT_EQ(c.changed, (mrvGetWarnings(ctx) & WARN_PDF_CHANGED_AFTER_SIGN) != 0);
+
+    bool valid = false, total = true;
+    pdfsigSays(c.pdf, valid, total);
+    EXPECT_TRUE(valid);
+    EXPECT_FALSE(total);
+  }
+}
+
+// The warning bits of PDF verification have texts of their own.
+TEST(PdfVerifyWarnings, BitsHaveTheirTexts)
+{
+  struct Case {
+    unsigned long bit;
+    const char* text;
+  } cases[] = {
+      {WARN_PDF_CHANGED_AFTER_SIGN, "Dokument PDF zmieniono po podpisaniu w sposób niedozwolony przez podpis !!!"},
+      {WARN_PDF_LATER_REVISIONS, "Podpis dokumentu PDF nie obejmuje całego pliku: dokument ma późniejsze wersje !!!"},
+      {WARN_PDF_SIG_NOT_VERIFIED,
+       "Co najmniej jednego podpisu lub znacznika czasu dokumentu PDF nie można było zweryfikować !!!"},
+  };
+  for (const Case& c : cases)
+    EXPECT_STREQ(c.text, mrvWarningTextAPI(nullptr, c.bit)) << std::hex << c.bit;
+}
+
+}  // namespace
+
+namespace {
+
+std::string docMdp(int p)
+{
+  return "<</TransformMethod /DocMDP/TransformParams <</P " + std::to_string(p) +
+         "/Type /TransformParams/V /1.2>>/Type /SigRef>>";
+}
+
+std::string fieldMdp(const char* action, const std::string& names)
+{
+  return std::string("<</TransformMethod /FieldMDP/TransformParams <</Action /") + action + "/Fields [" + names +
+         "]/Type /TransformParams/V /1.2>>/Type /SigRef>>";
+}
+
+// `pdf` whose last cross-reference table frees the objects `numbers` too.
+std::string freeing(std::string pdf, const std::vector<int>& numbers)
+{
+  const std::size_t at = pdf.rfind("\nxref\n");
+  EXPECT_NE(std::string::npos, at);
+  if (at == std::string::npos)
+    return pdf;
+  std::string rows;
+  for (int n : numbers)
+    rows += std::to_string(n) + " 1\n0000000000 00001 f \n";
+  pdf.insert(at + 6, rows);
+  return pdf;
+}
+
+
+// Deleting annotations is judged by /P: a note may go at P 3 only (taken
+// off the page's /Annots, or freed as well, with its appearance), never at
+// P 1 or 2; a widget taken off the page, or a freed object of the signed
+// revision that is no note, is a change at any /P.
+TEST_F(PdfVerify, AnnotationDeletionNeedsP3)
+{
+  MRVctx* ctx = verifyingContext();
+  ASSERT_NE(nullptr, ctx);
+  const std::vector<std::pair<int, std::string>> note = {
+      {14, "<</AP <</N 15 0 R>>/Contents (note)/P 3 0 R/Rect [10 10 50 50]/Subtype /Text/Type /Annot>>"},
+      {15, "<</BBox [0 0 40 40]/Length 8/Subtype /Form/Type /XObject>>\nstream\n0 0 m S\n\nendstream"}};
+  const std::string pageRest = "]/Contents 13 0 R/MediaBox [0 0 595.276 841.89]/Parent 2 0 R"
+                               "/Resources <</Font <</F1 <</BaseFont /Helvetica/Subtype /Type1/Type /Font>>>>>>"
+                               "/Type /Page>>";
+  const std::vector<std::pair<int, std::string>> noteOff = {{3, "<</Annots [10 0 R 12 0 R" + pageRest}};
+  const std::vector<std::pair<int, std::string>> widgetOff = {{3, "<</Annots [12 0 R 14 0 R" + pageRest}};
+  struct Case {
+    const char* name;
+    int p;
+    std::vector<std::pair<int, std::string>> later;
+    std::vector<int> freed;
+    const char* changed;  // what the report says of a change not allowed; null: allowed
+  } cases[] = {
+      {"P 1, note taken off the page", 1, noteOff, {}, "wykraczają poza uprawnienia podpisu (P=1)"},
+      {"P 2, note taken off the page", 2, noteOff, {}, "wykraczają poza uprawnienia podpisu (P=2)"},
+      {"P 3, note taken off the page", 3, noteOff, {}, nullptr},
+      {"P 2, note and its appearance freed", 2, noteOff, {14, 15}, "Obiekt 14 usunięty: adnotacja"},
+      {"P 3, note and its appearance freed", 3, noteOff, {14, 15}, nullptr},
+      {"P 3, signature widget taken off the page", 3, widgetOff, {}, "Obiekt 3 zmieniony: zmieniony po podpisaniu"},
+      {"P 3, page contents freed", 3, noteOff, {14, 4}, "Obiekt 4 usunięty: zmieniony po podpisaniu"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string signedPdf =
+        referencedSignature(scratch, material_->dir.path(), docMdp(c.p), true, note, "", " 14 0 R");
+    ASSERT_FALSE(signedPdf.empty());
+    verdict(ctx, signedPdf, freeing(appendRevision(signedPdf, c.later), c.freed), c.changed);
+  }
+}
+
+// FieldMDP names fields by their full names: a lock on "person.name" holds
+// for the field "name" below "person" and not for the field "name" at the
+// top of the form, and a lock on "name" only for the latter. Names written
+// in hexadecimal are the same names.
+TEST_F(PdfVerify, FieldLocksNameFullNames)
+{
+  MRVctx* ctx = verifyingContext();
+  ASSERT_NE(nullptr, ctx);
+  const std::string kid = "<</F 4/P 3 0 R/Parent 14 0 R/Rect [100 130 200 150]/Subtype /Widget/T (name)/Type /Annot/V ";
+  const std::vector<std::pair<int, std::string>> person = {{14, "<</FT /Tx/Kids [15 0 R]/T (person)>>"},
+                                                           {15, kid + "()>>"}};
+  const std::vector<std::pair<int, std::string>> nested = {{15, kid + "(Bob)>>"}};
+  const std::vector<std::pair<int, std::string>> top = {
+      {12, "<</FT /Tx/F 4/P 3 0 R/Rect [100 100 200 120]/Subtype /Widget/T (name)/Type /Annot/V (Bob)>>"}};
+  const char* locked = "wykraczają poza uprawnienia podpisu (P=3)";
+  struct Case {
+    const char* name;
+    std::string reference;
+    std::vector<std::pair<int, std::string>> later;
+    const char* changed;
+  } cases[] = {
+      {"person.name locked, filled in", fieldMdp("Include", "(person.name)"), nested, locked},
+      {"person.name locked, top name filled in", fieldMdp("Include", "(person.name)"), top, nullptr},
+      {"name locked, person.name filled in", fieldMdp("Include", "(name)"), nested, nullptr},
+      {"name locked, filled in", fieldMdp("Include", "(name)"), top, locked},
+      {"person.name locked in hexadecimal, filled in", fieldMdp("Include", "<706572736F6E2E6E616D65>"), nested,
+       locked},
+      {"all but person.name locked, it filled in", fieldMdp("Exclude", "(person.name)"), nested, nullptr},
+      {"all but person.name locked, top name filled in", fieldMdp("Exclude", "(person.name)"), top, locked},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string signedPdf =
+        referencedSignature(scratch, material_->dir.path(), c.reference, false, person, " 14 0 R", " 15 0 R");
+    ASSERT_FALSE(signedPdf.empty());
+    verdict(ctx, signedPdf, appendRevision(signedPdf, c.later), c.changed);
+  }
 }
 
 }  // namespace
