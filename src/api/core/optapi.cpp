@@ -422,6 +422,10 @@ int mrvGetOptionInt(MRVctx* ctx, long id, long* out)
       return rc;
     break;
   }
+  // Kept in the context, as it was set.
+  case kOptSkipSigInfo:
+    *out = ctx->skipSigInfo ? 1 : 0;
+    break;
   default:
     if (!knownIntOpt(ctx, id))
       return mrvrc::kInvPar;

@@ -169,11 +169,13 @@ std::string TSLManager::urlEncode(const std::string& text)
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (std::isalnum(c) || std::strchr("-./:_~", c) != nullptr) {
+    // RFC 3986: unreserved and reserved characters stay (a query keeps its
+    // "?", "=" and "&"), as does an escape already made; the rest is escaped.
+    if (c != 0 && (std::isalnum(c) || std::strchr("-._~:/?#[]@!$&'()*+,;=", c) != nullptr)) {
       out += static_cast<char>(c);
-    } else if (c == '%' && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1]))) {
+    } else if (c == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+               std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
       out += '%';
-      out += text[++i];
     } else {
       out += '%';
       out += hex[c >> 4];

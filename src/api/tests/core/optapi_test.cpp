@@ -171,10 +171,17 @@ TEST(CoreOptTable, PassThroughValuesAreSessionOnly)
 TEST(CoreOptTable, SkipSigInfoLivesInTheContext)
 {
   MRVctx ctx;
+  long out = -77;
+  EXPECT_EQ(mrvGetOptionAPI(&ctx, 31, &out), 0);
+  EXPECT_EQ(out, 0);
   EXPECT_EQ(mrvSetOptionAPI(&ctx, 31, 5), 0);
   EXPECT_TRUE(ctx.skipSigInfo);
+  EXPECT_EQ(mrvGetOptionAPI(&ctx, 31, &out), 0);
+  EXPECT_EQ(out, 1);
   EXPECT_EQ(mrvSetOptionAPI(&ctx, 31, 0), 0);
   EXPECT_FALSE(ctx.skipSigInfo);
+  EXPECT_EQ(mrvGetOptionAPI(&ctx, 31, &out), 0);
+  EXPECT_EQ(out, 0);
   EXPECT_EQ(mrvSetCtxOption(&ctx, 31, -1), 0);
   EXPECT_TRUE(ctx.skipSigInfo);
 }

@@ -283,8 +283,9 @@ TEST(TslText, Helpers)
   struct Enc {
     const char* in;
     const char* out;
-  } encs[] = {{"http://h/a%2Fb", "http://h/a%2Fb"}, {"a%E4", "a%25E4"}, {"a b", "a%20b"}, {"\xC4", "%C4"},
-              {"a-._~:/Z9", "a-._~:/Z9"}, {"q?x=1&y", "q%3Fx%3D1%26y"}};
+  } encs[] = {{"http://h/a%2Fb", "http://h/a%2Fb"}, {"a%E4", "a%E4"}, {"a%G4", "a%25G4"}, {"a%4", "a%254"},
+              {"a b", "a%20b"}, {"\xC4", "%C4"}, {"a-._~:/Z9", "a-._~:/Z9"},
+              {"https://h/get?list=PL&v=2#top", "https://h/get?list=PL&v=2#top"}, {"a\"<>\\^`{|}", "a%22%3C%3E%5C%5E%60%7B%7C%7D"}};
   for (const Enc& e : encs)
     EXPECT_EQ(TSLManager::urlEncode(e.in), e.out) << e.in;
 
