@@ -45,6 +45,21 @@ int peekIdentifier(GenericFile* file)
 const char kBegin[] = "-----BEGIN X509 CRL-----";
 const char kEnd[] = "-----END X509 CRL-----";
 
+// Whether `obj` writes the `read.len` octets of `read`.
+bool writesBack(const ASNobject& obj, const MemFile& read)
+{
+    MemFile out;
+    try {
+        if (obj.write(&out) <= 0)
+            return false;
+    } catch (const std::exception&) {
+        // A read value that the writer refuses.
+        return false;
+    }
+    return out.len == read.len &&
+           (out.len == 0 || std::memcmp(out.pBuf, read.pBuf, static_cast<std::size_t>(out.len)) == 0);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- CRLentry
@@ -885,11 +900,20 @@ long SignedCertRevList::readBinAndB64Callback(SignedCertRevList* crl, GenericFil
 {
     const std::int64_t p0 = file->get_pos();
     const long r = crl->ASNobject::read(file, maxLen, readFlags);
-    if (r != 0 || p0 < 0)
+    // Explanatory text before the armour may start like BER (a "0" and an
+    // octet above 0x7F reads as an indefinite length): any failure but lack
+    // of memory lets the text be searched; without an armour the BER read's
+    // answer stands.
+    if (r > 0 || r == EASN_MEM || p0 < 0)
         return r;
     if (file->set_pos(p0) != 0)
         return EASN_FILE;
+    const long text = readArmour(crl, file, p0, maxLen);
+    return text == EASN_NOMATCH ? r : text;
+}
 
+long SignedCertRevList::readArmour(SignedCertRevList* crl, GenericFile* file, std::int64_t p0, long maxLen)
+{
     // The text: at most the input the caller gave, followed by a zero octet.
     MemFile text;
     try {
@@ -933,9 +957,34 @@ long SignedCertRevList::readBinAndB64Callback(SignedCertRevList* crl, GenericFil
         return EASN_NOMATCH;
     }
     decoded.set_pos(0);
-    const long rr = crl->ASNobject::read(&decoded, static_cast<long>(decoded.len), 0);
+    long rr = crl->ASNobject::read(&decoded, static_cast<long>(decoded.len), 0);
     if (rr <= 0)
         return EASN_NOMATCH;
+    // Read field by field, the CRL writes what it read, but a copy writes
+    // DER. Text that carries BER instead (unused bits set in a BIT STRING,
+    // say) is kept as read, as a DER read keeps it, so that the CRL and its
+    // copies write the octets the text carried; parsed whole also by a lazy
+    // read.
+    bool der = false;
+    try {
+        SignedCertRevList copy;
+        copy = *crl;
+        der = writesBack(copy, decoded);
+    } catch (const std::bad_alloc&) {
+        return EASN_MEM;
+    }
+    if (!der) {
+        struct Restore {
+            bool& option;
+            const bool saved;
+            ~Restore() { option = saved; }
+        } restore{crl->tbsCertList.keepRevokedUnparsed, crl->tbsCertList.keepRevokedUnparsed};
+        crl->tbsCertList.keepRevokedUnparsed = false;
+        decoded.set_pos(0);
+        rr = crl->ASNobject::read(&decoded, static_cast<long>(decoded.len), ASN_FLAG_CONST | ASN_FLAG_COPY);
+        if (rr <= 0)
+            return EASN_NOMATCH;
+    }
     const long used = static_cast<long>(stop - buf) + static_cast<long>(sizeof kEnd - 1);
     if (file->set_pos(p0 + used) != 0)
         return EASN_FILE;

@@ -267,7 +267,8 @@ public:
 
     static int setReadCallback(ReadCallback fn);
     static int setReadBinAndBase64Callback();
-    // DER or BER, else one CRL of Base64 text between the BEGIN and END lines.
+    // DER or BER, else one CRL of Base64 text between the BEGIN and END lines
+    // (explanatory text before them is skipped).
     static long readBinAndB64Callback(SignedCertRevList* crl, GenericFile* file, long maxLen,
                                       unsigned char readFlags);
 
@@ -314,6 +315,11 @@ public:
     ASNbitstr signatureValue;
 
     static ReadCallback readCallback;
+
+private:
+    // The CRL of the first armour in the text from `p0`; EASN_NOMATCH when
+    // there is none.
+    static long readArmour(SignedCertRevList* crl, GenericFile* file, std::int64_t p0, long maxLen);
 };
 
 #endif

@@ -556,10 +556,20 @@ long SignedCertificate::readBinAndB64Callback(SignedCertificate* cert, GenericFi
 {
     const std::int64_t start = file->get_pos();
     const long r = cert->readDer(file, maxLength, flags);
-    if (r != 0 || start < 0)
+    // Explanatory text before the armour may start like BER (a "0" and an
+    // octet above 0x7F reads as an indefinite length): any failure but lack
+    // of memory lets the text be searched; without an armour the BER read's
+    // answer stands.
+    if (r > 0 || r == EASN_MEM || start < 0)
         return r;
     if (file->set_pos(start) != 0)
         return EASN_FILE;
+    const long text = readArmour(cert, file, start, maxLength);
+    return text == EASN_NOMATCH ? r : text;
+}
+
+long SignedCertificate::readArmour(SignedCertificate* cert, GenericFile* file, std::int64_t start, long maxLength)
+{
 
     // Only the input the caller gave: at most maxLength octets, and never more
     // than the stream still holds.

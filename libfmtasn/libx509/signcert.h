@@ -7,6 +7,7 @@
 #ifndef LIBX509_SIGNCERT_H
 #define LIBX509_SIGNCERT_H
 
+#include <cstdint>
 #include <vector>
 
 #include "LvHash.h"
@@ -143,8 +144,9 @@ public:
 
     static bool setReadCallback(ReadCallback hook);
     static bool setReadBinAndBase64Callback();
-    // DER, or else the first "CERTIFICATE" block of DUD text: the octets
-    // consumed, 0 or a negative read result.
+    // DER, or else the first "CERTIFICATE" block of DUD text (explanatory
+    // text before it is skipped): the octets consumed, 0 or a negative read
+    // result.
     static long readBinAndB64Callback(SignedCertificate* cert, GenericFile* file, long maxLength,
                                       unsigned char flags);
 
@@ -204,6 +206,9 @@ public:
 
 private:
     void shareKeptKeys(const SignedCertificate& other);
+    // The certificate of the first armour in the text from `start`;
+    // EASN_NOMATCH when there is none.
+    static long readArmour(SignedCertificate* cert, GenericFile* file, std::int64_t start, long maxLength);
 };
 
 #endif

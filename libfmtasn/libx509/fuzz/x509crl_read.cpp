@@ -1,8 +1,10 @@
-// CRLs from hostile input, as DER, BER or Base64 text through the read hook:
-// what reads writes back, measures consistently, re-reads to the same octets
+// CRLs from hostile input, as DER, BER or Base64 text through the read hook
+// (explanatory text before the armour included): what reads writes back,
+// measures consistently, re-reads to the same octets
 // and finds every listed serial before and after sort(). The first octet
 // picks the reader: a whole CRL, a revoked list kept unparsed, the mandatory
 // header fields, or a whole CRL read lazily (checked against the eager read).
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -37,8 +39,16 @@ void crl(const uint8_t* data, size_t size)
         return;
     FUZZ_CHECK(static_cast<size_t>(r) <= size);
     const std::vector<unsigned char> der = written(a);
-    if (a.getFlags() & ASN_FLAG_CONST)
-        FUZZ_CHECK(der.size() == static_cast<size_t>(r) && std::equal(der.begin(), der.end(), data));
+    // A kept encoding is written back: the octets read, or those of the BER
+    // that Base64 text (always longer than what it carries) decodes to, which
+    // the copy and the re-read below hold to.
+    if (a.getFlags() & ASN_FLAG_CONST) {
+        static const char kBegin[] = "-----BEGIN X509 CRL-----";
+        const bool text = der.size() < static_cast<size_t>(r) &&
+                          std::search(data, data + r, kBegin, kBegin + sizeof kBegin - 1) != data + r;
+        if (!text)
+            FUZZ_CHECK(der.size() == static_cast<size_t>(r) && std::equal(der.begin(), der.end(), data));
+    }
 
     // A copy writes the same octets; the field-by-field form (DER order of
     // the optional parts) reads again to itself.

@@ -19,6 +19,7 @@
 #include "src/api/cades/signaturepropertiespkcs7.h"
 #include "src/misc/algnames.h"
 #include "src/src/net/timestamptoken.h"
+#include "src/src/validation/tsausage.h"
 #include "x509ext.h"
 
 namespace {
@@ -199,23 +200,6 @@ bool keyUsageAllowsSigning(const SignedCertificate& cert)
     return false;
   const long n = bits.getBitCount();
   return (n > 0 && bits[0] != 0) || (n > 1 && bits[1] != 0);
-}
-
-// A time-stamping authority must be named so by extendedKeyUsage.
-bool hasTimeStampingUsage(const SignedCertificate& cert)
-{
-  const Extension* ext = cert.tbsCertificate.extensions.inner.findExtension(OID_EXT_KEY_USAGE);
-  if (ext == nullptr)
-    return false;
-  ASNsequenceList<ASNobjectId> purposes;
-  if (purposes.readFromOctStr(&ext->extnValue, 0) <= 0)
-    return false;
-  for (__ListPosition* p = purposes.GetHeadPosition(); p != nullptr;) {
-    const ASNobjectId* oid = purposes.GetNext(p);
-    if (oid != nullptr && *oid == OID_KP_TIME_STAMPING)
-      return true;
-  }
-  return false;
 }
 
 // The copy of a signature value, overwritten with zeros before it is released.
@@ -655,11 +639,17 @@ bool SignatureVerifier::verifySignatureValue(SigInfo* result, SignaturePropertie
     internalError("result->path.GetCount() > 0");
   SignedCertificate& cert = result->path.first()->certificate;
   // A time-stamp authority's certificate must also name time stamping as its
-  // purpose: any certificate holder could issue time stamps otherwise.
-  if (!keyUsageAllowsSigning(cert) || (props->isTimeStamp && !hasTimeStampingUsage(cert))) {
+  // only purpose, critically: any certificate holder could issue time stamps
+  // otherwise. The report says which of the two usages is wrong.
+  const bool signs = keyUsageAllowsSigning(cert);
+  const TsaUsageFault tsaUsage = props->isTimeStamp ? tsaUsageFault(cert) : TsaUsageFault::None;
+  if (!signs || tsaUsage != TsaUsageFault::None) {
     setResult(result, 1, 2);
     reportError(ctx, kWrongKeyUsage);
-    reportError(ctx, std::string(prefixFor(props->isTimeStamp)) + kNoSignUsage);
+    if (!signs)
+      reportError(ctx, std::string(prefixFor(props->isTimeStamp)) + kNoSignUsage);
+    if (tsaUsage != TsaUsageFault::None)
+      reportError(ctx, std::string(kTsPrefix) + ": " + tsaUsageFaultText(tsaUsage));
     return false;
   }
 

@@ -148,7 +148,7 @@ void MimeMessageReader::clean()
   signatureHeaderDone_ = false;
   signatureAnalysed_ = false;
   hashing_ = false;
-  hashLastCr_ = false;
+  hashCanon_.reset();
 }
 
 int MimeMessageReader::startAnalyzeMsg()
@@ -448,26 +448,12 @@ int MimeMessageReader::stepSigned(const char* p, std::size_t n)
 
 int MimeMessageReader::processMultipartNote(const char* p, std::size_t n, bool last)
 {
-  if (hashing_ && n > 0) {
-    // Copied only when a bare LF is there to be completed.
-    std::string canonical;
-    std::size_t from = 0;
-    for (const char* nl = static_cast<const char*>(std::memchr(p, '\n', n)); nl != nullptr;
-         nl = static_cast<const char*>(std::memchr(nl + 1, '\n', n - static_cast<std::size_t>(nl + 1 - p)))) {
-      const std::size_t at = static_cast<std::size_t>(nl - p);
-      if (at > 0 ? p[at - 1] == '\r' : hashLastCr_)
-        continue;
-      if (canonical.empty())
-        canonical.reserve(n + n / 32 + 2);
-      canonical.append(p + from, at - from);
-      canonical.push_back('\r');
-      from = at;
-    }
-    if (from > 0 || !canonical.empty())
-      canonical.append(p + from, n - from);
-    hashLastCr_ = p[n - 1] == '\r';
-    const bool copied = !canonical.empty();
-    MemFile in(copied ? &canonical[0] : const_cast<char*>(p), static_cast<long>(copied ? canonical.size() : n), 0, 0);
+  std::string canonical;
+  if (hashing_ && n > 0)
+    hashCanon_.feed(p, n, canonical);
+  // CRs that may still come before a line end wait for the next piece.
+  if (!canonical.empty()) {
+    MemFile in(&canonical[0], static_cast<long>(canonical.size()), 0, 0);
     const int rc = owner->mrvCtx->keyManager.processMsgStep(owner->getSignEnvMsgCtx(), &in, nullptr);
     switch (rc) {
     case 0: break;

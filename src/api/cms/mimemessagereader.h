@@ -14,6 +14,7 @@
 #include "GenericFile.h"
 #include "LvHash.h"
 #include "MemFile.h"
+#include "src/api/cms/canonicaltext.h"
 #include "src/mime/mimeheader.h"
 #include "src/mime/quotedprintable.h"
 
@@ -122,7 +123,6 @@ private:
   bool signatureHeaderDone_ = false;
   bool signatureAnalysed_ = false;
   bool hashing_ = false;
-  // The signed part is digested in its canonical form: a bare LF counts as
-  // CR LF. Whether the last octet digested was a CR.
-  bool hashLastCr_ = false;
+  // The signed part is digested in its canonical form, as its signer made it.
+  CanonicalText hashCanon_;
 };

@@ -118,19 +118,6 @@ bool SMIMEctx::canonicalTextMode() const
   return clearSigned() && !mimeAttach && !finished;
 }
 
-void SMIMEctx::canonicalizeText(const unsigned char* in, std::size_t n, unsigned char* out, std::size_t& outLen)
-{
-  std::size_t at = outLen;
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char c = in[i];
-    if (c == '\n' && !textEndedInCR_)
-      out[at++] = '\r';
-    out[at++] = c;
-    textEndedInCR_ = c == '\r';
-  }
-  outLen = at;
-}
-
 int SMIMEctx::processMsgInit(std::uint32_t flags, GenericFile* out)
 {
   if (mrvCtx == nullptr)
@@ -142,7 +129,7 @@ int SMIMEctx::processMsgInit(std::uint32_t flags, GenericFile* out)
     pkcs7Only = true;
   }
   base64Encoder.reset();
-  textEndedInCR_ = false;
+  textCanon_.reset();
   msgFlags = flags;
   innerPipe.streamMode = streamMode;
   outerPipe.streamMode = streamMode;
@@ -249,6 +236,7 @@ int SMIMEctx::processMsgStep(GenericFile* in, GenericFile* out)
       }
     }
     const std::uint32_t room = sizeof chunk - header;
+    const unsigned char* data = chunk;
     std::uint64_t got = 0;
     std::uint64_t inputGot = 0;
     short r = 0;
@@ -267,13 +255,15 @@ int SMIMEctx::processMsgStep(GenericFile* in, GenericFile* out)
         got = static_cast<std::uint64_t>(enc.len);
       }
     } else if (canonicalTextMode()) {
-      // Each octet read may grow into two.
-      r = in->read(room / 2, raw, &got);
+      // Behind the header in a buffer of its own: CRs held back from the
+      // piece before may come out with this one.
+      r = in->read(room, raw, &got);
       inputGot = got;
       if (r == 0 && got > 0) {
-        std::size_t at = header;
-        canonicalizeText(raw, static_cast<std::size_t>(got), chunk, at);
-        got = at - header;
+        canonicalChunk_.assign(reinterpret_cast<const char*>(chunk), header);
+        textCanon_.feed(reinterpret_cast<const char*>(raw), static_cast<std::size_t>(got), canonicalChunk_);
+        data = reinterpret_cast<const unsigned char*>(canonicalChunk_.data());
+        got = canonicalChunk_.size() - header;
       }
     } else {
       r = in->read(room, chunk + header, &got);
@@ -285,11 +275,14 @@ int SMIMEctx::processMsgStep(GenericFile* in, GenericFile* out)
       return 100;
     if (r != 0)
       internalError("read result");
-    const std::uint32_t len = header + static_cast<std::uint32_t>(got);
-    if (len > 0) {
-      const int rc = processMsgStepExecutivePart(chunk, len, out);
+    // Held-back CRs can make canonical text longer than one piece.
+    for (std::uint64_t left = header + got; left > 0;) {
+      const std::uint32_t len = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, kMemoryPiece));
+      const int rc = processMsgStepExecutivePart(data, len, out);
       if (rc > 10)
         return rc;
+      data += len;
+      left -= len;
     }
     if (inputGot == 0)
       return 0;

@@ -18,6 +18,7 @@
 #include "continfo/continfo.h"
 #include "envdata.h"
 #include "signeddata.h"
+#include "src/api/cms/canonicaltext.h"
 #include "src/api/core/mrvobject.h"
 #include "src/api/messages/formatdetect.h"
 #include "src/api/messages/siginfo.h"
@@ -264,9 +265,6 @@ public:
   // are those a reader rebuilds from the message.
   bool clearSigned() const;
   bool canonicalTextMode() const;
-  // Appends `n` octets of text to `out` with every bare LF turned into CR LF;
-  // a CR at the end of one piece is remembered for the next.
-  void canonicalizeText(const unsigned char* in, std::size_t n, unsigned char* out, std::size_t& outLen);
   SignedData& signedData() { return signedContentInfo.content.inner; }
   EnvelopedData& envelopedData() { return envelopedContentInfo.content.inner; }
 
@@ -309,7 +307,9 @@ public:
   char* outputDir = nullptr;
   ASNsequenceList<ASNoctstr> deviceEncryptedKeys;
   Base64LineEncoder base64Encoder;
-  bool textEndedInCR_ = false;
+  // The text of a clear-signed note, made canonical on its way out.
+  CanonicalText textCanon_;
+  std::string canonicalChunk_;
   // The signed layer's output of a signed-then-enveloped message, on its way
   // into the enveloped layer.
   MemFile layerBuffer;

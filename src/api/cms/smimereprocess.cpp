@@ -22,6 +22,7 @@
 #include "algmap.h"
 #include "asnoids.h"
 #include "libut/ZirizException.h"
+#include "src/api/cms/canonicaltext.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/cms/smimectx.h"
 
@@ -61,7 +62,7 @@ struct SmimeReframe {
   std::string boundary;
   bool base64 = true;
   bool signatureBase64 = true;
-  bool lastWasCR = false;
+  CanonicalText canonical;
   std::unique_ptr<DecodeBase64> decoder;
   MemFile cms;
   std::string signature;
@@ -681,19 +682,15 @@ int SMIMEctx::reframeBody(const char* p, std::size_t n, GenericFile* out)
         if (rc != 0)
           return rc;
         if ((msgFlags & MSG_SIGN) && !body.empty()) {
-          // The canonical form is digested: every line ends in CR LF.
+          // The canonical form is digested, as a signer makes it.
           std::string canonical;
-          canonical.reserve(body.size() + body.size() / 32 + 2);
-          for (char c : body) {
-            if (c == '\n' && !r.lastWasCR)
-              canonical += '\r';
-            canonical += c;
-            r.lastWasCR = c == '\r';
+          r.canonical.feed(body.data(), body.size(), canonical);
+          if (!canonical.empty()) {
+            MemFile view(&canonical[0], static_cast<long>(canonical.size()), 0, 0);
+            const int km = mrvCtx->keyManager.processMsgStep(&innerPipe.msgCtx, &view, nullptr);
+            if (km != 0)
+              return km == 4 ? 100 : 141;
           }
-          MemFile view(&canonical[0], static_cast<long>(canonical.size()), 0, 0);
-          const int km = mrvCtx->keyManager.processMsgStep(&innerPipe.msgCtx, &view, nullptr);
-          if (km != 0)
-            return km == 4 ? 100 : 141;
         }
       } else {
         if (r.signature.size() + body.size() > kMaxSignaturePart)

@@ -15,6 +15,7 @@
 #include "x509ext.h"
 #include "src/src/keys/msgctx.h"
 #include "src/src/net/netmgr_internal.h"
+#include "src/src/validation/tsausage.h"
 #include "src/api/core/MrvApiException.h"
 #include "src/api/core/errtextapi.h"
 #include "src/api/core/hashapi.h"
@@ -165,21 +166,15 @@ bool imprintCovers(const TimeStampTokenInfo& info, LvHashAlgo tokenAlgo, LvHashA
 // Octets of the nonce each request carries: a 64-bit random number.
 constexpr std::size_t kNonceOctets = 8;
 
-// Why a token that decodes is refused before its verification: it does not
-// answer the request that was sent, or its signer is no time-stamping
-// authority. These hold under every option, ignored verification errors
-// included: a replayed answer, or one of a signer that may issue anything,
-// attests no time for the caller's data.
+// Why a token that decodes does not answer the request that was sent. These
+// hold under every option, ignored verification errors included: a replayed
+// answer attests no time for the caller's data.
 enum class AnswerFault {
   None,
   NonceMissing,
   NonceDiffers,
   PolicyDiffers,
   NoAuthorityCertificate,
-  UsageMissing,
-  UsageMalformed,
-  UsageNotCritical,
-  UsageNotSole,
 };
 
 struct AnswerFaultText {
@@ -192,13 +187,6 @@ constexpr AnswerFaultText kAnswerFaultTexts[] = {
     {AnswerFault::NonceDiffers, "wartość nonce znacznika czasu różni się od wartości z żądania"},
     {AnswerFault::PolicyDiffers, "polityka znacznika czasu różni się od polityki wskazanej w żądaniu"},
     {AnswerFault::NoAuthorityCertificate, "znacznik czasu nie zawiera certyfikatu serwera znacznika czasu"},
-    {AnswerFault::UsageMissing, "certyfikat serwera znacznika czasu nie zawiera rozszerzenia ExtendedKeyUsage"},
-    {AnswerFault::UsageMalformed,
-     "błędny format rozszerzenia ExtendedKeyUsage certyfikatu serwera znacznika czasu"},
-    {AnswerFault::UsageNotCritical,
-     "rozszerzenie ExtendedKeyUsage certyfikatu serwera znacznika czasu nie jest krytyczne"},
-    {AnswerFault::UsageNotSole,
-     "rozszerzenie ExtendedKeyUsage certyfikatu serwera znacznika czasu nie wskazuje wyłącznie znakowania czasu"},
 };
 
 const char* answerFaultText(AnswerFault fault)
@@ -245,54 +233,29 @@ const SignedCertificate* signerCertificate(const SignedData& token)
   return nullptr;
 }
 
-// A time-stamping authority's certificate holds one extendedKeyUsage
-// extension, marked critical, whose only purpose is time stamping.
-AnswerFault authorityUsage(const SignedCertificate& cert)
+// Why the decoded token is refused before its verification ("" when it is
+// not): it does not answer `request`, or its signer is no time-stamping
+// authority. The imprint is left to the verification, which holds the token
+// to the caller's digest and algorithm.
+std::string answerFault(const TimeStampRequest& request, const TimeStampTokenInfo& info, const SignedData& token)
 {
-  const Extension* usage = nullptr;
-  const Extensions& all = cert.tbsCertificate.extensions.inner;
-  for (__ListPosition* p = all.GetHeadPosition(); p != nullptr;) {
-    const Extension* e = all.GetNext(p);
-    if (e == nullptr || !(e->extnID == OID_EXT_KEY_USAGE))
-      continue;
-    if (usage != nullptr)
-      return AnswerFault::UsageNotSole;
-    usage = e;
-  }
-  if (usage == nullptr)
-    return AnswerFault::UsageMissing;
-  ASNsequenceList<ASNobjectId> purposes;
-  if (purposes.readFromOctStr(&usage->extnValue, 0) <= 0)
-    return AnswerFault::UsageMalformed;
-  if (static_cast<int>(usage->critical) == 0)
-    return AnswerFault::UsageNotCritical;
-  __ListPosition* p = purposes.GetHeadPosition();
-  const ASNobjectId* purpose = p != nullptr ? purposes.GetNext(p) : nullptr;
-  if (purpose == nullptr || p != nullptr || !(*purpose == OID_KP_TIME_STAMPING))
-    return AnswerFault::UsageNotSole;
-  return AnswerFault::None;
-}
-
-// Whether the decoded token answers `request` and comes from a
-// time-stamping authority. The imprint is left to the verification, which
-// holds the token to the caller's digest and algorithm.
-AnswerFault checkAnswer(const TimeStampRequest& request, const TimeStampTokenInfo& info, const SignedData& token)
-{
-  if (request.noncePresent) {
-    if (info.noncePresent == 0)
-      return AnswerFault::NonceMissing;
-    if (!sameOctets(info.nonce, request.nonce))
-      return AnswerFault::NonceDiffers;
-  }
-  if (request.reqPolicyPresent && !(info.policy == request.reqPolicy))
-    return AnswerFault::PolicyDiffers;
+  AnswerFault fault = AnswerFault::None;
+  if (request.noncePresent && info.noncePresent == 0)
+    fault = AnswerFault::NonceMissing;
+  else if (request.noncePresent && !sameOctets(info.nonce, request.nonce))
+    fault = AnswerFault::NonceDiffers;
+  else if (request.reqPolicyPresent && !(info.policy == request.reqPolicy))
+    fault = AnswerFault::PolicyDiffers;
+  if (fault != AnswerFault::None)
+    return answerFaultText(fault);
   // Asked for, the authority's certificate must come with the token; the
   // purpose is read from it.
   const SignedCertificate* authority = signerCertificate(token);
   if (authority == nullptr)
-    return request.certReqPresent && static_cast<int>(request.certReq) != 0 ? AnswerFault::NoAuthorityCertificate
-                                                                            : AnswerFault::None;
-  return authorityUsage(*authority);
+    return request.certReqPresent && static_cast<int>(request.certReq) != 0
+               ? answerFaultText(AnswerFault::NoAuthorityCertificate)
+               : "";
+  return tsaUsageFaultText(tsaUsageFault(*authority));
 }
 
 // Whether the context holds the user's certificate, loaded from the key
@@ -541,9 +504,9 @@ int getTimeStampToken(MRVctx* ctx, MRVctx* tsCtx, const unsigned char* dataDiges
       reportError(ctx, std::string(kVerifyError) + "błędny format znacznika czasu");
       continue;
     }
-    const AnswerFault fault = checkAnswer(tsreq, tstInfo, response->timeStampToken.content.inner);
-    if (fault != AnswerFault::None) {
-      reportError(ctx, std::string(kVerifyError) + answerFaultText(fault));
+    const std::string fault = answerFault(tsreq, tstInfo, response->timeStampToken.content.inner);
+    if (!fault.empty()) {
+      reportError(ctx, std::string(kVerifyError) + fault);
       continue;
     }
     SigInfo result;

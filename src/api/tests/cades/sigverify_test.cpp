@@ -29,6 +29,7 @@
 #include "src/api/cades/signatureverifier.h"
 #include "src/src/tests/validation/certpath_support.h"
 #include "src/src/net/timestamptoken.h"
+#include "src/api/tests/cades/tsa_usage_support.h"
 
 using namespace certpath_test;
 
@@ -758,6 +759,51 @@ TEST(SigVerify, TimeStampFromOpensslSuppliesTheSigningTime)
     gen.build(token->tstInfo.genTime);
     EXPECT_EQ(r.referenceTime.exportTime(true), gen.exportTime(true));
     EXPECT_TRUE(v.items.additional.certificates.empty()) << collect;
+  }
+}
+
+// A signature time stamp counts only when its authority's certificate names
+// time stamping, critically, as its only purpose: a token of another
+// authority neither verifies nor supplies the signing time, also when every
+// time stamp is verified or the value is checked after a path error.
+TEST(SigVerify, SignatureTimeStampNeedsAnAuthorityOfTheRightUsage)
+{
+  Pki pki({});
+  const tsausage::Authorities authorities(pki.root, pki.rootKey);
+  for (const tsausage::Authority& a : tsausage::kAuthorities) {
+    for (const int option : {0, 12, 47}) {
+      SCOPED_TRACE(std::string(a.name) + ", option " + std::to_string(option));
+      if (option != 0)
+        pki.ctx.cfgManager.setIntOpt(option, 1, true);
+      auto p = pki.signature();
+      p->formAfterAnalysis = 5;
+      auto token = authorities.token(a.name, sha256(p->value));
+      ASSERT_NE(token, nullptr);
+      p->signatureTimeStamps.push_back(token);
+      SignatureVerifier v(&pki.ctx);
+      v.localPathOnly = true;
+      SigInfo r;
+      const long before = pki.ctx.reportMem.len;
+      v.verifySignatureETSI(&r, p.get(), nullptr, nullptr);
+      const std::string report = reportOf(pki.ctx).substr(static_cast<std::size_t>(before));
+      EXPECT_TRUE(token->verified);
+      EXPECT_EQ(token->status == 4, a.accepted) << report;
+      EXPECT_EQ(token->usedAsSignatureTime, a.accepted);
+      if (!a.accepted) {
+        EXPECT_EQ(token->status, 1u);
+        EXPECT_EQ(token->reason, 2u);
+        // A path refused for an unknown critical purpose is reported so; the
+        // value check, where it runs, names what the usage lacks.
+        if (a.pathRefuses)
+          EXPECT_NE(report.find(tsausage::kPathRefusal), std::string::npos) << report;
+        const bool valueChecked = !a.pathRefuses || option == 47;
+        EXPECT_EQ(report.find(std::string("Błąd weryfikacji znacznika czasu: ") + a.refusal) != std::string::npos,
+                  valueChecked)
+            << report;
+      }
+      if (option != 0)
+        pki.ctx.cfgManager.setIntOpt(option, 0, true);
+    }
   }
 }
 

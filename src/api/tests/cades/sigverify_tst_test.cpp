@@ -25,6 +25,8 @@
 #include "src/api/cades/signatureverifier.h"
 #include "src/src/tests/validation/certpath_support.h"
 #include "src/src/net/timestamptoken.h"
+#include "src/src/profiles/mrvprofile.h"
+#include "src/api/tests/cades/tsa_usage_support.h"
 
 using namespace certpath_test;
 
@@ -114,6 +116,103 @@ struct Tsa {
   Cert root, tsa;
   MRVctx ctx;
 };
+
+std::string reportOf(const MRVctx& ctx)
+{
+  if (ctx.reportMem.pBuf == nullptr || ctx.reportMem.len <= 0)
+    return std::string();
+  return std::string(reinterpret_cast<const char*>(ctx.reportMem.pBuf), static_cast<std::size_t>(ctx.reportMem.len));
+}
+
+// The settings that loosen what a verification takes: the value checked also
+// when no path is built (47), every time stamp verified (12), time-stamp
+// errors ignored (4). A profile accepts its built-in extended key usages
+// (e-mail protection among them) as critical extensions on paths; without
+// one the path check refuses them.
+struct Loosening {
+  const char* name;
+  bool profile;
+  bool valueAfterPathError;
+  bool everyTimeStamp;
+  bool ignoreTimeStampErrors;
+};
+
+constexpr Loosening kLoosenings[] = {
+    {"no profile", false, false, false, false},
+    {"no profile, value after a path error", false, true, false, false},
+    {"profile defaults", true, false, false, false},
+    {"value after a path error", true, true, false, false},
+    {"every time stamp verified", true, false, true, false},
+    {"time-stamp errors ignored", true, false, false, true},
+    {"all of them", true, true, true, true},
+};
+
+// A context that trusts `root` (with its CRL), the network off, loosened as
+// `l` says.
+std::unique_ptr<MRVctx> loosenedContext(const Loosening& l, const Cert& root, const Key& rootKey)
+{
+  auto ctx = std::make_unique<MRVctx>();
+  if (l.profile) {
+    ctx->cfgManager.init(ctx.get());
+    MrvProfile* profile = createProfileOfType(MRVPROFILE_TYPE_MEMORY);
+    if (profile != nullptr) {
+      profile->setAttr(MRVPROFILE_ATTR_NAME, std::string("TSA_USAGE_TEST"));
+      EXPECT_EQ(0, ctx->cfgManager.setup(profile, false));
+    }
+    EXPECT_NE(ctx->profile, nullptr);
+  }
+  ctx->cfgManager.setIntOpt(18, 1, true);
+  ctx->cfgManager.setIntOpt(47, l.valueAfterPathError ? 1 : 0, true);
+  ctx->cfgManager.setIntOpt(12, l.everyTimeStamp ? 1 : 0, true);
+  ctx->cfgManager.setIntOpt(4, l.ignoreTimeStampErrors ? 1 : 0, true);
+  ctx->keyManager.certsWithDesc.push_back({ours(root), KeyManager::KML_USER_LIST});
+  SignedCertRevList* crl = oursCrl(makeCrl(CrlSpec{}, root, rootKey));
+  if (crl != nullptr && ctx->revManager.insertNonVer(crl) == 0)
+    delete crl;
+  return ctx;
+}
+
+// A stand-alone token is taken only from an authority whose certificate
+// names time stamping, critically, as its only purpose; no setting lets
+// another through, and the report says what the certificate lacks.
+// `openssl ts -verify` judges every token alike.
+TEST(SigVerifyTimeStamp, AuthorityUsageDecidesUnderEverySetting)
+{
+  Tsa k;
+  const tsausage::Authorities authorities(k.root, k.rootKey);
+  const std::string covered = sha(EVP_sha256(), "signature value");
+  for (const tsausage::Authority& a : tsausage::kAuthorities) {
+    SCOPED_TRACE(a.name);
+    auto token = authorities.token(a.name, covered);
+    ASSERT_NE(token, nullptr);
+    EXPECT_EQ(authorities.opensslAccepts(a.name, covered), a.accepted);
+    for (const Loosening& l : kLoosenings) {
+      SCOPED_TRACE(l.name);
+      auto ctx = loosenedContext(l, k.root, k.rootKey);
+      SigInfo r;
+      ASNgenTime gen(token->tstInfo.genTime);
+      SignatureVerifier::verifyTimeStamp(ctx.get(), &token->contentInfo, &token->tstInfo, &r, nullptr, {covered},
+                                         LV_HASH_DHF_ALGO_SHA256, &gen, nullptr, true, false, nullptr);
+      const std::string report = reportOf(*ctx);
+      if (a.accepted) {
+        EXPECT_EQ(r.status, 4) << report;
+        continue;
+      }
+      EXPECT_EQ(r.status, 1) << report;
+      EXPECT_EQ(r.reason, 2) << report;
+      // The value check, where it runs, names what the usage lacks; never
+      // the key usage, which grants signatures here.
+      const bool pathRefused = a.pathRefuses && !l.profile;
+      if (pathRefused)
+        EXPECT_NE(report.find(tsausage::kPathRefusal), std::string::npos) << report;
+      const bool valueChecked = !pathRefused || l.valueAfterPathError;
+      EXPECT_EQ(report.find(std::string("Błąd weryfikacji znacznika czasu: ") + a.refusal) != std::string::npos,
+                valueChecked)
+          << report;
+      EXPECT_EQ(report.find("nie posiada zastosowania do podpisywania"), std::string::npos) << report;
+    }
+  }
+}
 
 TEST(SigVerifyTimeStamp, ImprintAndAuthority)
 {

@@ -546,3 +546,97 @@ TEST_F(SmimeVerify, ClearSignedBothWays)
     }
   }
 }
+
+// The line ends of clear-signed text, made canonical as openssl makes them
+// (a lone CR inside a line stays, CRs before a line end or at the end of the
+// text go): what we sign, fed a byte at a time, verifies with openssl smime
+// and carries the text in openssl's own canonical form; a message whose
+// signed part keeps the text as it was, under openssl's signature over it,
+// verifies with openssl and here, fed whole and in pieces.
+TEST_F(SmimeVerify, LineEndsCanonicalAsOpensslMakesThem)
+{
+  const std::string anchors = pki_->file("canon-anchors.pem");
+  std::remove(anchors.c_str());
+  appendPem(anchors, pki_->root);
+  appendPem(anchors, pki_->ca);
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"CR LF", "first line\r\nsecond line\r\n"},
+      {"LF", "first line\nsecond line\n"},
+      {"lone CR inside a line", "first\rline\r\nsecond\rline"},
+      {"CR at the end", "first line\r\nlast line\r"},
+      {"CRs at the end", "first line\r\nlast line\r\r\r"},
+      {"CRs before a line end", "first line\r\r\nsecond line\r\r\r\n"},
+      {"mixed", "a\nb\r\nc\rd\r\r\ne\n\r\nf\r"},
+      {"CR alone", "\r"},
+  };
+  auto shell = [](const std::string& cmd) { return std::system((cmd + " > /dev/null 2>&1").c_str()) == 0; };
+  const std::string signer = "-signer '" + pki_->file("rsa.pem") + "' -inkey '" + pki_->file("rsa.key") + "'";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // openssl's canonical form of the text: what it signs without -binary.
+    const std::string text = pki_->file("canon.txt"), embedded = pki_->file("canon.der"),
+                      canon = pki_->file("canon.out");
+    writeAll(text, c.text);
+    ASSERT_TRUE(shell("openssl cms -sign -nodetach -md sha256 -in '" + text + "' " + signer +
+                      " -outform DER -out '" + embedded + "'"));
+    ASSERT_TRUE(shell("openssl cms -verify -noverify -binary -inform DER -in '" + embedded + "' -out '" + canon + "'"));
+    const std::string canonical = readAll(canon);
+
+    // Ours, read by openssl.
+    {
+      Ctx ctx(*pki_);
+      SMIMEctx s(false, &ctx.ctx.report);
+      s.mrvCtx = &ctx.ctx;
+      s.streamMode = true;
+      s.mimeMultipart = true;
+      s.mimeAttach = false;
+      MemOut out;
+      ASSERT_EQ(0, s.processMsgInit(MSG_SIGN, &out)) << ctx.report();
+      for (char octet : c.text) {
+        MemFile in(&octet, 1, 0, 0);
+        ASSERT_EQ(0, s.processMsgStep(&in, &out)) << ctx.report();
+      }
+      ASSERT_EQ(0, s.processMsgFinish(&out)) << ctx.report();
+      const std::string eml = pki_->file("canon-ours.eml"), got = pki_->file("canon-ours.out");
+      writeAll(eml, out.text());
+      std::remove(got.c_str());
+      ASSERT_TRUE(shell("openssl smime -verify -in '" + eml + "' -CAfile '" + anchors + "' -out '" + got + "'"))
+          << out.text().substr(0, 600);
+      const std::string inner = readAll(got);
+      const std::size_t body = inner.find("\r\n\r\n");
+      ASSERT_NE(std::string::npos, body) << inner;
+      EXPECT_EQ(canonical, inner.substr(body + 4));
+    }
+
+    // The text as it was under openssl's detached signature, read by both.
+    {
+      const std::string part = "Content-Type: text/plain\r\n\r\n" + c.text;
+      const std::string partFile = pki_->file("canon-part.txt"), sig = pki_->file("canon-sig.der"),
+                        b64 = pki_->file("canon-sig.b64");
+      writeAll(partFile, part);
+      ASSERT_TRUE(shell("openssl cms -sign -md sha256 -in '" + partFile + "' " + signer + " -certfile '" +
+                        pki_->file("ca.pem") + "' -outform DER -out '" + sig + "'"));
+      ASSERT_TRUE(shell("openssl base64 -in '" + sig + "' -out '" + b64 + "'"));
+      const std::string msg =
+          "MIME-Version: 1.0\r\nContent-Type: multipart/signed; protocol=\"application/pkcs7-signature\"; "
+          "micalg=sha-256; boundary=\"B0undary\"\r\n\r\nThis is an S/MIME signed message\r\n\r\n--B0undary\r\n" +
+          part + "\r\n--B0undary\r\nContent-Type: application/pkcs7-signature; name=\"smime.p7s\"\r\n"
+                 "Content-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\"smime.p7s\"\r\n\r\n" +
+          toCrlf(readAll(b64)) + "\r\n--B0undary--\r\n";
+      const std::string eml = pki_->file("canon-theirs.eml");
+      writeAll(eml, msg);
+      EXPECT_TRUE(shell("openssl smime -verify -in '" + eml + "' -CAfile '" + anchors + "' -out /dev/null"));
+      Ctx ctx(*pki_);
+      for (unsigned seed : {0u, 5u}) {
+        SCOPED_TRACE(seed);
+        const Opened o = open(ctx, msg, false, seed);
+        ASSERT_EQ(0, o.rc) << ctx.report();
+        EXPECT_EQ(std::vector<long long>{4}, o.status) << ctx.report();
+      }
+    }
+  }
+}
