@@ -75,14 +75,16 @@ void SMIMEHeaderWriter::clean()
   boundaryLength = 0;
 }
 
+// The names of the IANA registry of hash function textual names (RFC 5751
+// 3.4.3.2) where it has one.
 const char* SMIMEHeaderWriter::micalgName(LvHashAlgo algo)
 {
   switch (algo) {
-  case LV_HASH_DHF_ALGO_SHA1: return "sha1";
-  case LV_HASH_DHF_ALGO_SHA224: return "sha224";
-  case LV_HASH_DHF_ALGO_SHA256: return "sha256";
-  case LV_HASH_DHF_ALGO_SHA384: return "sha384";
-  case LV_HASH_DHF_ALGO_SHA512: return "sha512";
+  case LV_HASH_DHF_ALGO_SHA1: return "sha-1";
+  case LV_HASH_DHF_ALGO_SHA224: return "sha-224";
+  case LV_HASH_DHF_ALGO_SHA256: return "sha-256";
+  case LV_HASH_DHF_ALGO_SHA384: return "sha-384";
+  case LV_HASH_DHF_ALGO_SHA512: return "sha-512";
   case LV_HASH_DHF_ALGO_RIPEMD128: return "ripemd128";
   case LV_HASH_DHF_ALGO_RIPEMD160: return "ripemd160";
   case LV_HASH_DHF_ALGO_MD5: return "md5";

@@ -4,6 +4,9 @@
 #include <libxml/uri.h>
 #include <libxml/xmlversion.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -500,8 +503,25 @@ int mvXmlSaveFile(MVxmlCtx* ctx, const char* path) noexcept
     // With option 6 the signature goes to a scratch file of its own first
     // (never kept), then into an ASiC-S container with the context's
     // documents.
+    // Beside a regular target; for a pipe or a device in a folder of this
+    // process's own (a fixed name in the shared temporary folder could be
+    // taken by anyone beforehand).
+    std::string privateDir;
+    if (out.direct()) {
+      privateDir = std::string(P_tmpdir) + "/.mvxml.XXXXXX";
+      if (::mkdtemp(&privateDir[0]) == nullptr)
+        return 57;
+    }
+    struct DirGone {
+      const std::string& dir;
+      ~DirGone()
+      {
+        if (!dir.empty())
+          ::rmdir(dir.c_str());
+      }
+    } dirGone{privateDir};
     OutputFile xml(false);
-    const std::string scratch = out.direct() ? std::string(P_tmpdir) + "/mvxml.tmp" : out.targetPath() + ".tmp";
+    const std::string scratch = out.direct() ? privateDir + "/signature.xml" : out.targetPath() + ".tmp";
     if (xml.fopen(scratch.c_str(), "wb") != 1 || xml.direct())
       return 57;
     rc = mvXmlSaveGF(ctx, &xml);

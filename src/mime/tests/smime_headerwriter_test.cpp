@@ -97,7 +97,7 @@ TEST_F(HeaderWriterOpenssl, MultipartFramePassesOpensslVerify)
   ASSERT_EQ(0, out.write(b64.size(), b64.data()));
   ASSERT_EQ(0, w.writeSignMIMEendboundary(&out));
   const std::string msg = textOf(out);
-  EXPECT_NE(std::string::npos, msg.find("micalg=sha256,sha1;\r\n\tprotocol=\"application/x-pkcs7-signature\";"));
+  EXPECT_NE(std::string::npos, msg.find("micalg=sha-256,sha-1;\r\n\tprotocol=\"application/x-pkcs7-signature\";"));
   suitetest::writeFile(file("m.eml"), msg);
   ASSERT_TRUE(openssl("openssl smime -verify -in m.eml -CAfile c.pem -out inner.txt")) << msg;
   EXPECT_EQ(part, suitetest::readFile<std::string>(file("inner.txt")));
@@ -193,12 +193,12 @@ TEST(HeaderWriter, MicalgParameter)
     std::list<LvHashAlgo> list;
     const char* parameter;
   } cases[] = {
-      {{LV_HASH_DHF_ALGO_SHA256}, "micalg=sha256;"},
-      {{LV_HASH_DHF_ALGO_SHA256, LV_HASH_DHF_ALGO_SHA1, LV_HASH_DHF_ALGO_SHA256}, "micalg=sha256,sha1;"},
-      {{LV_HASH_DHF_ALGO_SHA512, LV_HASH_DHF_ALGO_SHA512, LV_HASH_DHF_ALGO_SHA256}, "micalg=sha512,sha256;"},
+      {{LV_HASH_DHF_ALGO_SHA256}, "micalg=sha-256;"},
+      {{LV_HASH_DHF_ALGO_SHA256, LV_HASH_DHF_ALGO_SHA1, LV_HASH_DHF_ALGO_SHA256}, "micalg=sha-256,sha-1;"},
+      {{LV_HASH_DHF_ALGO_SHA512, LV_HASH_DHF_ALGO_SHA512, LV_HASH_DHF_ALGO_SHA256}, "micalg=sha-512,sha-256;"},
       {{LV_HASH_DHF_ALGO_SHA1, LV_HASH_DHF_ALGO_SHA224, LV_HASH_DHF_ALGO_SHA384, LV_HASH_DHF_ALGO_RIPEMD128,
         LV_HASH_DHF_ALGO_RIPEMD160, LV_HASH_DHF_ALGO_MD5},
-       "micalg=sha1,sha224,sha384,ripemd128,ripemd160,md5;"},
+       "micalg=sha-1,sha-224,sha-384,ripemd128,ripemd160,md5;"},
       {{LV_HASH_DHF_ALGO_SHA3_224, LV_HASH_DHF_ALGO_SHA3_256, LV_HASH_DHF_ALGO_SHA3_384, LV_HASH_DHF_ALGO_SHA3_512},
        "micalg=sha3_224,sha3_256,sha3_384,sha3_512;"},
   };

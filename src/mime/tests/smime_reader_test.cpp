@@ -390,7 +390,7 @@ TEST_F(SmimeReader, MicalgRewrite)
   EXPECT_EQ(before, r.reader.rawHeader());
   EXPECT_EQ(0, r.reader.AddMicalgToHeaderBuf(LV_HASH_DHF_ALGO_SHA512));
   const std::string after = r.reader.rawHeader();
-  EXPECT_NE(std::string::npos, after.find("micalg=\"sha512,sha-256\"")) << after;
+  EXPECT_NE(std::string::npos, after.find("micalg=\"sha-512,sha-256\"")) << after;
   // The rewritten header reads back with both algorithms.
   mime::MIMEHeader h;
   MemFile in(const_cast<char*>(after.data()), static_cast<long>(after.size()), 0, 0);

@@ -39,6 +39,24 @@ constexpr long long kSoundReason = 11;
 
 bool reportHas(const MRVctx* ctx, const std::string& text);
 
+// The local time-stamp authority as the context's time-stamp server, its root
+// trusted with its CRL; the authority is asked over loopback.
+void useLocalAuthority(MRVctx* c, const tstest::TsaWorld& w)
+{
+  SrvParams srv;
+  srv.name = "tsa";
+  srv.usage = SU_DAT;
+  srv.url = w.url("/tsa");
+  c->profile->addSrv(srv);
+  c->keyManager.certsWithDesc.push_back({certpath_test::ours(w.root), KeyManager::KML_USER_LIST});
+  SignedCertRevList* crl = certpath_test::oursCrl(w.rootCrl);
+  if (crl != nullptr && c->revManager.insertNonVer(crl) == 0)
+    delete crl;
+  c->cfgManager.setIntOpt(3, 0, true);
+  c->cfgManager.setIntOpt(35, 0, true);
+  c->cfgManager.setIntOpt(18, 0, true);
+}
+
 class PdfVerify : public SignFixture {
 protected:
   static void SetUpTestSuite()
@@ -130,20 +148,7 @@ protected:
     ctx = nullptr;
     const tstest::TsaWorld& w = tstest::TsaWorld::get();
     ASSERT_TRUE(w.ready);
-    auto withAuthority = [&](MRVctx* c) {
-      SrvParams srv;
-      srv.name = "tsa";
-      srv.usage = SU_DAT;
-      srv.url = w.url("/tsa");
-      c->profile->addSrv(srv);
-      c->keyManager.certsWithDesc.push_back({certpath_test::ours(w.root), KeyManager::KML_USER_LIST});
-      SignedCertRevList* crl = certpath_test::oursCrl(w.rootCrl);
-      if (crl != nullptr && c->revManager.insertNonVer(crl) == 0)
-        delete crl;
-      c->cfgManager.setIntOpt(3, 0, true);
-      c->cfgManager.setIntOpt(35, 0, true);
-      c->cfgManager.setIntOpt(18, 0, true);
-    };
+    auto withAuthority = [&](MRVctx* c) { useLocalAuthority(c, w); };
     MRVctx* signer = verifyingContext();
     ASSERT_NE(nullptr, signer);
     ASSERT_NE(nullptr, signer->profile);
@@ -935,19 +940,7 @@ TEST_F(PdfVerify, ArchiveFormAddsADocumentTimeStamp)
   MRVctx* ctx = verifyingContext();
   ASSERT_NE(nullptr, ctx);
   ASSERT_NE(nullptr, ctx->profile);
-  SrvParams srv;
-  srv.name = "tsa";
-  srv.usage = SU_DAT;
-  srv.url = w.url("/tsa");
-  ctx->profile->addSrv(srv);
-  ctx->keyManager.certsWithDesc.push_back({certpath_test::ours(w.root), KeyManager::KML_USER_LIST});
-  SignedCertRevList* crl = certpath_test::oursCrl(w.rootCrl);
-  if (crl != nullptr && ctx->revManager.insertNonVer(crl) == 0)
-    delete crl;
-  ctx->cfgManager.setIntOpt(3, 0, true);
-  ctx->cfgManager.setIntOpt(35, 0, true);
-  // The authority is asked over loopback.
-  ctx->cfgManager.setIntOpt(18, 0, true);
+  useLocalAuthority(ctx, w);
 
   std::string out;
   ASSERT_TRUE(suitetest::run(scratch, "openssl x509 -in " + w.file("tsa.pem") + " -noout -subject", out)) << out;

@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -254,6 +259,46 @@ TEST_F(AsicUnprotect, OwnXadesContainerVerifiesAndUnpacks)
   const Opened bad = unprotect(ctx, "t.asics");
   ASSERT_TRUE(bad.rc == 0 || bad.rc == 10) << bad.rc << ctxtest::reportOf(ctx);
   EXPECT_EQ(2, bad.status);
+}
+
+// A container written to a device: the signature's scratch file lies in a
+// folder of the call's own, so a file planted under a fixed name in the
+// temporary folder (here a FIFO, which would stall or refuse the write)
+// changes nothing, and nothing is left behind.
+TEST_F(AsicUnprotect, ContainerToADeviceUsesAPrivateScratchFolder)
+{
+  MRVctx* ctx = keyFile();
+  ASSERT_NE(nullptr, ctx);
+  const std::string planted = std::string(P_tmpdir) + "/mvxml.tmp";
+  struct stat st;
+  const bool plantedHere = ::lstat(planted.c_str(), &st) != 0 && ::mkfifo(planted.c_str(), 0600) == 0;
+  auto scratchFolders = [] {
+    std::vector<std::string> out;
+    if (DIR* d = ::opendir(P_tmpdir)) {
+      while (dirent* e = ::readdir(d))
+        if (std::strncmp(e->d_name, ".mvxml.", 7) == 0)
+          out.push_back(e->d_name);
+      ::closedir(d);
+    }
+    return out;
+  };
+  const std::vector<std::string> before = scratchFolders();
+  const std::string data = "the data of the container\n";
+  MVxmlCtx* x = nullptr;
+  ASSERT_EQ(0, mvXmlCreateCtx(&x));
+  MVxmlDoc* d = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocMem(x, data.data(), static_cast<long>(data.size()), "data.txt", XML_DOC_BINARY, &d));
+  MVxmlRef* ref = nullptr;
+  ASSERT_EQ(0, mvXmlAddDetachedRef(d, "data.txt", &ref));
+  const int one = 1;
+  ASSERT_EQ(0, mvXmlSetOption(x, 0, &one, 4));
+  ASSERT_EQ(0, mvXmlSetOption(x, 6, &one, 4));
+  ASSERT_EQ(0, mvXmlSign(ctx, x, nullptr, nullptr, 0)) << ctxtest::reportOf(ctx);
+  EXPECT_EQ(0, mvXmlSaveFile(x, "/dev/null")) << ctxtest::reportOf(ctx);
+  mvXmlFreeCtx(x);
+  EXPECT_EQ(before, scratchFolders());
+  if (plantedHere)
+    ::unlink(planted.c_str());
 }
 
 // xmlsec1-signed documents: enveloped (the whole document is written) and

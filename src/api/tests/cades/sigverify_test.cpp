@@ -688,16 +688,6 @@ TEST(SigVerify, MissingTimeWarnedOnlyBeyondT)
   }
 }
 
-std::string hexOf(const std::string& s)
-{
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : s) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
 
 TEST(SigVerify, TimeStampFromOpensslSuppliesTheSigningTime)
 {
@@ -722,7 +712,7 @@ TEST(SigVerify, TimeStampFromOpensslSuppliesTheSigningTime)
   for (const bool collect : {false}) {
     auto p = pki.signature();
     p->formAfterAnalysis = 5;
-    const std::string cmd = "openssl ts -query -sha256 -digest " + hexOf(sha256(p->value)) + " -cert -no_nonce -out '" +
+    const std::string cmd = "openssl ts -query -sha256 -digest " + tsausage::hexOf(sha256(p->value)) + " -cert -no_nonce -out '" +
                             dir.path + "/q.tsq' > /dev/null 2>&1 && openssl ts -reply -config '" + dir.path +
                             "/ts.cnf' -queryfile '" + dir.path + "/q.tsq' -signer '" + dir.path + "/tsa.pem' -inkey '" +
                             dir.path + "/tsa.key' -token_out -out '" + dir.path + "/t.der' > /dev/null 2>&1";

@@ -40,16 +40,6 @@ std::string sha(const EVP_MD* md, const std::string& data)
   return std::string(reinterpret_cast<const char*>(d), n);
 }
 
-std::string hex(const std::string& s)
-{
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : s) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
 
 std::string readAll(const std::string& path)
 {
@@ -96,7 +86,7 @@ struct Tsa {
   std::shared_ptr<TimeStampToken> stamp(const std::string& digest, const char* alg = "sha256")
   {
     const std::string q = dir.path + "/q.tsq", t = dir.path + "/t.der";
-    const std::string cmd = "openssl ts -query -" + std::string(alg) + " -digest " + hex(digest) +
+    const std::string cmd = "openssl ts -query -" + std::string(alg) + " -digest " + tsausage::hexOf(digest) +
                             " -cert -no_nonce -out '" + q + "' && openssl ts -reply -config '" + dir.path +
                             "/ts.cnf' -queryfile '" + q + "' -signer '" + dir.path + "/tsa.pem' -inkey '" + dir.path +
                             "/tsa.key' -token_out -out '" + t + "' > /dev/null 2>&1";

@@ -96,9 +96,9 @@ TEST_F(SmimeReprocessFramed, SignerAddedToOpensslMessageVerifies)
     const char* type;
     const char* micalg;  // null: single part
   } cases[] = {
-      {"multipart/signed, CR LF", "-crlfeol", 300, "multipart/signed", "sha256,sha384"},
-      {"multipart/signed, bare LF as openssl writes it", "", 300, "multipart/signed", "sha256,sha384"},
-      {"multipart/signed over many chunks", "-crlfeol", 30000, "multipart/signed", "sha256,sha384"},
+      {"multipart/signed, CR LF", "-crlfeol", 300, "multipart/signed", "sha-256,sha-384"},
+      {"multipart/signed, bare LF as openssl writes it", "", 300, "multipart/signed", "sha-256,sha-384"},
+      {"multipart/signed over many chunks", "-crlfeol", 30000, "multipart/signed", "sha-256,sha-384"},
       {"pkcs7-mime", "-nodetach -crlfeol", 300, "application/x-pkcs7-mime", nullptr},
       {"pkcs7-mime over many chunks", "-nodetach", 30000, "application/x-pkcs7-mime", nullptr},
   };

@@ -173,7 +173,7 @@ TEST_F(SmimeSign, SmimeFormsVerifyWithOpenssl)
     const std::string msg = out.text();
     EXPECT_EQ(0u, msg.find("MIME-Version: 1.0\r\n"));
     if (multipart) {
-      EXPECT_NE(std::string::npos, msg.find("micalg=sha256;"));
+      EXPECT_NE(std::string::npos, msg.find("micalg=sha-256;"));
     }
     // Only one inner header although the content came in two steps.
     EXPECT_EQ(msg.find("Content-Type: text/plain"), msg.rfind("Content-Type: text/plain"));
