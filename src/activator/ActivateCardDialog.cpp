@@ -417,7 +417,8 @@ void ActivateCardDialog::setLanguage(const QString& language)
 {
   if (GuiCtx* ctx = GuiCtx::current()) {
     ctx->setLanguage(language);
-    ctx->saveSattings();
+    if (!ctx->saveSattings() && ctx->confManager() != nullptr)
+      warning(tr("Nie udało się zapisać ustawień.\n%1").arg(ctx->confManager()->lastSaveError));
 #if defined(MORVELAN_ACTIVATOR)
     if (ctx->confManager() != nullptr)
       ctx->confManager()->saveLanguageToSignerUserConfig(language);

@@ -30,6 +30,9 @@ const char kCertDecrypt[] = QT_TRANSLATE_NOOP("ActivateCardDialog",
                                               "Nieprawidłowy format pliku z kodem aktywacyjnym (błąd deszyfrowania)");
 const char kPinLength[] = QT_TRANSLATE_NOOP("ActivateCardDialog",
                                             "Nieprawidłowy format pliku z kodem aktywacyjnym (błędna długość PIN'u)");
+const char kNoKey[] = QT_TRANSLATE_NOOP(
+    "ActivateCardDialog",
+    "Konfiguracja: Brak klucza kodów aktywacyjnych (ustawienie GuiActivationCodeKey). Nie można odczytać kodu.");
 const char kPinDecrypt[] = QT_TRANSLATE_NOOP(
     "ActivateCardDialog", "Nieprawidłowy format pliku z kodem aktywacyjnym (nie można odszyfrować PIN'u)");
 
@@ -251,6 +254,11 @@ bool parseActivationCode(const QString& code, bool renewalMode, const std::strin
   out.tokenNames.clear();
   if (!code.startsWith(QLatin1Char(';')))
     return false;
+  // Without the key nothing decrypts: that is the settings' fault, not the code's.
+  if (keyHex.empty()) {
+    message = formatError(kNoKey);
+    return false;
+  }
   const QStringList fields = code.mid(1).split(QLatin1Char(';'), Qt::KeepEmptyParts);
   const bool versioned = fields[0] == QLatin1String("V1") || fields[0] == QLatin1String("V2");
   const bool ok = versioned ? parseVersioned(fields, renewalMode, keyHex, out, message)

@@ -43,7 +43,9 @@ struct ActivationCodeContent {
 // `message` the translated reason, or empty when the text does not begin with
 // ";" (refused silently). `renewalMode`: the recertification service's code,
 // exactly seven versioned fields and no certificate. `keyHex`: the AES key;
-// one of another length or with other characters decrypts nothing.
+// without one (the setting is missing) every code is refused with a text that
+// names the setting; one of another length or with other characters decrypts
+// nothing.
 bool parseActivationCode(const QString& code, bool renewalMode, const std::string& keyHex,
                          ActivationCodeContent& out, QString& message);
 

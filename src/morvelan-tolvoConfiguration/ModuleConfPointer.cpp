@@ -3,7 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include "mainwindow/AtomicFileWriter.h"
 
 namespace moduleconf {
 namespace {
@@ -66,18 +67,10 @@ Outcome pointModuleConfig(const QString& home, const QString& templatePath, cons
   if (existed && updated == old)
     return Outcome::Unchanged;
 
-  QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly))
+  // The replaced file keeps its mode and owner; a new one is readable by
+  // everyone, as the module's other configuration files are.
+  if (!AtomicFileWriter::writeFile(path, updated, nullptr, 0644))
     return Outcome::NotWritable;
-  if (out.write(updated) != updated.size()) {
-    out.cancelWriting();
-    return Outcome::NotWritable;
-  }
-  if (!out.commit())
-    return Outcome::NotWritable;
-  // The rename gives the new file the default mode; the user's stays.
-  if (existed)
-    QFile::setPermissions(path, info.permissions());
   return Outcome::Written;
 }
 

@@ -136,6 +136,9 @@ void TolvoConfigurationDialog::deleteTokenBtn_clicked()
 {
   try {
     auto* w = new TolvoDeleteTokenMainWindow(this, configPath);
+    // Closing ends the window, its model and its refresh lock; each click
+    // gets a fresh one.
+    w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowModality(Qt::ApplicationModal);
     w->show();
   } catch (...) {
@@ -153,6 +156,6 @@ void TolvoConfigurationDialog::rezedeBtn_clicked()
 
 void TolvoConfigurationDialog::closeEvent(QCloseEvent* event)
 {
-  Q_EMIT close();
+  Q_EMIT closed();
   QMainWindow::closeEvent(event);
 }

@@ -34,7 +34,8 @@ public:
   TolvoManager& manager() { return tolvoManager; }
 
 Q_SIGNALS:
-  void close();
+  // The window was closed (the program's event loop ends on it).
+  void closed();
 
 public Q_SLOTS:
   void activateBtn_clicked();

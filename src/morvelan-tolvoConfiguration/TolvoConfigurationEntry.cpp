@@ -65,7 +65,7 @@ int tolvoConfigurationMain(int& argc, char** argv, MrvGuiCtx& ctx, const LimitSi
       utf8(settings.GuiTolvoSubCaCertPath), ctx.getLanguage().toUtf8()));
   window->show();
   QEventLoop loop;
-  QObject::connect(window.get(), &TolvoConfigurationDialog::close, &loop, &QEventLoop::quit);
+  QObject::connect(window.get(), &TolvoConfigurationDialog::closed, &loop, &QEventLoop::quit);
   loop.exec();
 
   if (settings.GuiTolvoConfigurationPath.empty()) {

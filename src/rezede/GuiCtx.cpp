@@ -415,8 +415,7 @@ void GuiCtx::setLanguageInSignerUserConfig(const QString& language)
     m_confManager->saveLanguageToSignerUserConfig(language);
 }
 
-void GuiCtx::saveSattings()
+bool GuiCtx::saveSattings()
 {
-  if (m_confManager)
-    m_confManager->writeSettings();
+  return m_confManager && m_confManager->writeSettings();
 }

@@ -58,7 +58,9 @@ public:
   RezedeificationParameters::Language getLanguageNumber() const;
   QString getLanguageFromSignerUserConfig() const;
   void setLanguageInSignerUserConfig(const QString& language);
-  void saveSattings();
+  // Writes the settings file; false when it could not be written, with the
+  // reason in the settings' lastSaveError.
+  bool saveSattings();
 
   MRVctx* ctx() const { return m_ctx; }
   MRVctx* tlsCtx() const { return m_tlsCtx; }

@@ -3,7 +3,6 @@
 // certificate of that key, made on the card, lets the core find and use it.
 #include <QApplication>
 #include <QMessageBox>
-#include <QSaveFile>
 
 #include <cstring>
 #include <ctime>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "algid.h"
+#include "mainwindow/AtomicFileWriter.h"
 #include "asnbitst.h"
 #include "asnoids.h"
 #include "cardservice/RezedeificationLogger.h"
@@ -303,8 +303,7 @@ void RezedeificationManager::saveFile(const QString& path, const QByteArray& dat
 {
   // Written beside the target and renamed over it: a failed write leaves the
   // old contents.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+  if (!AtomicFileWriter::writeFile(path, data, nullptr, 0644)) {
     logger()->error("RezedeificationManager saveFile(). cannot write " + path.toStdString());
     throw RezedeificationException(tr("Nie udało się otworzyć pliku do zapisu."));
   }

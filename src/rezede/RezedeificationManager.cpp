@@ -19,6 +19,7 @@
 #include "asnbitst.h"
 #include "cardservice/InformationDialog.h"
 #include "cardservice/RezedeificationLogger.h"
+#include "engine/MVSecret.h"
 #include "cards/Pkcs11Utils.h"
 #include "documents/SelectUserCertificateDialog.h"
 #include "mainwindow/ConfManager.h"
@@ -63,14 +64,10 @@ QString trQ(const char* text)
   return QCoreApplication::translate("QObject", text);
 }
 
-// Overwrites the characters in the text's own buffer, then lets it go.
-void wipe(QString& text)
-{
-  if (text.isEmpty())
-    return;
-  std::fill(text.begin(), text.end(), QChar(0));
-  text.clear();
-}
+// Overwrites the text (the suite's wipe: a buffer still shared with another
+// holder is left to that holder, never copied and the copy wiped), then lets
+// it go.
+void wipe(QString& text) { mvWipe(text); }
 
 void wipe(QByteArray& bytes)
 {
@@ -137,7 +134,6 @@ RezedeificationManager::RezedeificationManager(GuiCtx* ctx)
 RezedeificationManager::~RezedeificationManager()
 {
   wipeSecrets();
-  wipe(m_recertificationCode);
   releaseNewCardCtx();
 }
 
@@ -163,7 +159,8 @@ void RezedeificationManager::releaseNewCardCtx()
 
 void RezedeificationManager::wipeSecrets()
 {
-  for (QString* s : {&m_oldCardKnownPin, &m_oldCardPin, &m_newCardKnownPin, &m_newCardPin, &m_installTolvoCode})
+  for (QString* s : {&m_recertificationCode, &m_oldCardKnownPin, &m_oldCardPin, &m_newCardKnownPin, &m_newCardPin,
+                     &m_installTolvoCode})
     wipe(*s);
 }
 

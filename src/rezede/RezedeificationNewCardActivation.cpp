@@ -112,15 +112,20 @@ bool RezedeificationManager::activateNewCard()
       return false;
     }
     QString puk = dialog.getPuk();
-    const bool activated = activation.activateKarven(dialog.getPins(), puk);
+    QStringList pins = dialog.getPins();
+    const bool activated = activation.activateKarven(pins, puk);
     mvWipe(puk);
+    if (activated) {
+      // A copy of its own: the dialog wipes its entries when it goes.
+      mvWipe(m_newCardPin);
+      mvAppendCopy(m_newCardPin, pins.first());
+    }
+    for (QString& pin : pins)
+      mvWipe(pin);
     if (!activated) {
       log->error("RezedeificationManager activateNewCard(): activateKarven return FALSE. END");
       return false;
     }
-    // A copy of its own: the dialog wipes its entries when it goes.
-    mvWipe(m_newCardPin);
-    mvAppendCopy(m_newCardPin, dialog.getPins().first());
     findActivatedToken(m_newToken);
     log->info(kEndTrue);
     return true;

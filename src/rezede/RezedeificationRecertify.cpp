@@ -205,6 +205,12 @@ std::time_t supportCheckEnd(int validPeriodMonths)
 
 void RezedeificationManager::recertify()
 {
+  // The PINs and the recertification code serve this renewal only: they go
+  // when it ends, whichever way.
+  struct WipeAtEnd {
+    RezedeificationManager* manager;
+    ~WipeAtEnd() { manager->wipeSecrets(); }
+  } wipeAtEnd{this};
   logger()->info(kBegin);
   GuiCtx* g = guiCtx();
   const auto moduleList = [g] { return g != nullptr ? g->getPkcs11LibraryList() : QStringList(); };

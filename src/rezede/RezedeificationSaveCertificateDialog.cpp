@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "mainwindow/AtomicFileWriter.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "rezede/WizardLook.h"
@@ -166,22 +167,20 @@ void RezedeificationSaveCertificateDialog::on_saveCertButton_clicked()
         return;
     }
   }
-  QFile file(target);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+  // A certificate is public: a new file is readable by everyone.
+  AtomicFileWriter file(0644);
+  if (!file.open(target)) {
     QString text = tr("Wystapił błąd podczas otwierania pliku:\n") + target;
     if (!(QFileInfo(target).permissions() & QFileDevice::WriteOwner))
       text += tr("\nBrak praw do zapisu");
     tell(QMessageBox::Critical, text);
     return;
   }
-  const qint64 size = static_cast<qint64>(certificateData.size());
-  const qint64 written = file.write(certificateData.data(), size);
-  if (written != size) {
-    file.close();
-    tell(QMessageBox::Critical, tr("Wystapił błąd podczas zapisywania pliku:\n") + target);
+  if (!file.write(certificateData.data(), static_cast<qint64>(certificateData.size())) || !file.commit()) {
+    tell(QMessageBox::Critical,
+         tr("Wystapił błąd podczas zapisywania pliku:\n") + target + QLatin1Char('\n') + file.errorString());
     return;
   }
-  file.close();
   tell(QMessageBox::Information, tr("Certyfikat został poprawnie zapisany do pliku:\n") + target);
 }
 

@@ -137,6 +137,9 @@ void RezedeificationServiceConnector::init(bool isQualService)
     throw RezedeificationException(
         QCoreApplication::translate("QObject", "Konfiguracja: Brak zdefiniowanego adresu serwera recertyfikacji ."));
   // The services carry the recertification and install codes: TLS only.
+  if (m_serverAddressRezede.compare(0, 7, "http://") == 0)
+    throw RezedeificationException(QCoreApplication::translate(
+        "QObject", "Konfiguracja: Serwer wymaga połączenia HTTPS (adres zaczyna się od http://)."));
   if (m_serverAddressRezede.compare(0, std::strlen(HTTPS_PREFIX), HTTPS_PREFIX) != 0)
     throw RezedeificationException(QCoreApplication::translate(
         "QObject", "Konfiguracja: Adres serwera recertyfikacji jest w niepoprawnym formacie."));

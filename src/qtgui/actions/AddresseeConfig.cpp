@@ -11,6 +11,7 @@
 #include "src/api/core/crtapi.h"
 #include "src/api/core/mrvobject.h"
 #include "src/api/xml/mvxmlapi.h"
+#include "mainwindow/AtomicFileWriter.h"
 #include "mainwindow/MVGuiUtils.h"
 
 namespace {
@@ -83,15 +84,15 @@ bool AddresseeConfig::save()
   const QString folder = folderPath();
   if (!QDir(folder).exists() && !QDir().mkpath(folder))
     return false;
-  QFile file(filePath());
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    return false;
-  QDataStream out(&file);
+  QByteArray bytes;
+  QDataStream out(&bytes, QIODevice::WriteOnly);
   out << static_cast<qint32>(m_items.size());
   for (const AddresseeConfigItem& item : m_items)
     out << item;
-  file.close();
-  return out.status() == QDataStream::Ok && file.error() == QFileDevice::NoError;
+  if (out.status() != QDataStream::Ok)
+    return false;
+  // Replaced whole: a crash or a full disk keeps the old list.
+  return AtomicFileWriter::writeFile(filePath(), bytes, &m_lastError);
 }
 
 void AddresseeConfig::add(const char* der, int length)

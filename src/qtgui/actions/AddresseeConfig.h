@@ -32,8 +32,10 @@ public:
   // before the damage), false when the file cannot be opened.
   bool load();
   // Writes the list to the file, creating the folder; false when the folder
-  // cannot be made or the file cannot be written.
+  // cannot be made or the file cannot be written, with the old file whole
+  // (the new one replaces it in one step) and the reason in lastError().
   bool save();
+  const QString& lastError() const { return m_lastError; }
   // Adds the recipient of a DER certificate unless an equal one is listed;
   // a certificate that cannot be decoded or named adds nothing.
   void add(const char* der, int length);
@@ -52,4 +54,5 @@ private:
   AddresseeConfig& operator=(const AddresseeConfig&) = delete;
 
   QList<AddresseeConfigItem> m_items;
+  QString m_lastError;
 };

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cards/GetAdminPinWorker.h"
+#include "mainwindow/AtomicFileWriter.h"
 #include "cards/KarvenLoggingSwitch.h"
 #include "cardservice/CardServiceManager.h"
 #include "cardservice/PleaseWaitDialog.h"
@@ -533,24 +534,23 @@ void CardDiagnosticMainWindow::saveCertificate()
   }
 
   MorvelanMessageBox box;
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+  // A certificate is public: a new file is readable by everyone.
+  AtomicFileWriter file(0644);
+  if (!file.open(path)) {
     QString text = tr("Wystapił błąd podczas otwierania pliku:\n") + path;
-    if (!(file.permissions() & QFileDevice::WriteUser))
+    if (!(QFileInfo(path).permissions() & QFileDevice::WriteUser))
       text += tr("\nBrak praw do zapisu");
     box.setIcon(QMessageBox::Critical);
     box.setText(text);
     box.exec();
     return;
   }
-  const qint64 written = file.write(der.data(), static_cast<qint64>(der.size()));
-  if (written != static_cast<qint64>(der.size())) {
+  if (!file.write(der.data(), static_cast<qint64>(der.size())) || !file.commit()) {
     box.setIcon(QMessageBox::Critical);
-    box.setText(tr("Wystapił błąd podczas zapisywania pliku:\n") + path);
+    box.setText(tr("Wystapił błąd podczas zapisywania pliku:\n") + path + QLatin1Char('\n') + file.errorString());
     box.exec();
     return;
   }
-  file.close();
   box.setIcon(QMessageBox::Information);
   box.setText(tr("Certyfikat został poprawnie zapisany do pliku:\n") + path);
   box.exec();

@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSaveFile>
 
+#include "mainwindow/AtomicFileWriter.h"
 #include "mainwindow/GuiConstants.h"
 
 #ifndef KARVEN_CONF_TEMPLATE
@@ -125,8 +125,7 @@ void KarvenLoggingSwitch::setLoggingForKarven()
   }
   // Replaced as a whole, so that a module loading at this moment in another
   // process reads either the old file or the new one, never a part of it.
-  QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit()) {
+  if (!AtomicFileWriter::writeFile(path, content)) {
     critical(failed);
     return;
   }

@@ -382,6 +382,9 @@ CardServiceConnector::CardServiceConnector() : m_soapProxy(&m_soap.s)
     throw std::runtime_error(
         utf8(QCoreApplication::translate("QObject", "Konfiguracja: Brak zdefiniowanego adresu serwera.")));
   // The service carries the administrator PIN: only TLS is accepted.
+  if (m_serverAddress.compare(0, 7, "http://") == 0)
+    throw std::runtime_error(utf8(QCoreApplication::translate(
+        "QObject", "Konfiguracja: Serwer wymaga połączenia HTTPS (adres zaczyna się od http://).")));
   if (m_serverAddress.compare(0, 8, "https://") != 0)
     throw std::runtime_error(utf8(QCoreApplication::translate(
         "QObject", "Konfiguracja: Adres serwera recertyfikacji jest w niepoprawnym formacie.")));

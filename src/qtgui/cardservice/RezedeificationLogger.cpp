@@ -50,6 +50,8 @@ const char* RezedeificationLogger::fileName()
   return "MVRezedeificationLogs.txt";
 #elif defined(MORVELAN_TOLVOCONFIGURATION)
   return "MVTolvoLogs.txt";
+#elif defined(MORVELAN_ACTIVATOR)
+  return "MVActivatorLogs.txt";
 #else
   return "MVLogs.txt";
 #endif

@@ -6,10 +6,10 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QTextCursor>
 
+#include "mainwindow/AtomicFileWriter.h"
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
@@ -96,14 +96,8 @@ void RaportDialog::on_buttonBox_accepted()
 
   // Written beside the target and renamed over it: a failed write never
   // leaves a cut report behind, and it is reported.
-  QSaveFile file(path);
-  bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
-  if (written) {
-    const QByteArray bytes = raport.toUtf8();
-    written = file.write(bytes) == bytes.size() && file.commit();
-    if (!written)
-      file.cancelWriting();
-  }
+  // A report is no secret: a new file is readable by everyone.
+  const bool written = AtomicFileWriter::writeFile(path, raport.toUtf8(), nullptr, 0644);
   if (!written) {
     QString text = tr("Wystapił błąd podczas otwierania pliku:\n") + path;
     if (!QFileInfo(path).permission(QFile::WriteOwner))

@@ -1681,8 +1681,12 @@ int MrvGuiCtx::resetDefaultCertificate()
 
 bool MrvGuiCtx::saveSettings()
 {
-  settings->writeSettings();
-  return true;
+  return settings != nullptr && settings->writeSettings();
+}
+
+QString MrvGuiCtx::saveSettingsError() const
+{
+  return settings != nullptr ? settings->lastSaveError : QString();
 }
 
 bool MrvGuiCtx::savePinPolicy() { return settings->savePinPolicy(); }

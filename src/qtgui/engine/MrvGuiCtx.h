@@ -120,7 +120,10 @@ public:
   // remote-signing token cannot be loaded.
   bool deinit(bool rederivePinKeepTime);
 
+  // Writes the settings file; false when it could not be written (the old
+  // file stays whole), with the translated reason in saveSettingsError().
   bool saveSettings();
+  QString saveSettingsError() const;
   bool savePinPolicy();
   void checkLastRunVersion();
   QString getLanguage() const;

@@ -5,12 +5,14 @@
 #include <QFileInfo>
 #include <QTextCodec>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <stdexcept>
 
+#include "mainwindow/AtomicFileWriter.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "src/misc/copyrigh.h"
 #include "src/src/profiles/mrvprofile_store.h"
@@ -407,20 +409,34 @@ bool ConfManager::writeSettings()
     setLong("GuiAddGraphSeal", GuiAddGraphSeal ? 1 : 0);
     setLong("GuiKeepPinMinutes", GuiKeepPinMinutes / 60);
     return saveConfiguration(profileMedia, lastLoadedPath);
+  } catch (const std::exception& e) {
+    lastSaveError = QString::fromUtf8(e.what());
+    return false;
   } catch (...) {
+    lastSaveError = AtomicFileWriter::reasonOf(EIO);
     return false;
   }
 }
 
 bool ConfManager::saveConfiguration(ProfileMedia medium, const std::string& location)
 {
+  lastSaveError.clear();
   try {
     const QString name = getSignerCfgFileName(medium, QString::fromUtf8(location.c_str()));
-    if (name.isEmpty())
+    if (name.isEmpty()) {
+      lastSaveError = AtomicFileWriter::reasonOf(ENOENT);
       return false;
+    }
+    errno = 0;
     tree.seveToFile(local8(name).c_str());  // a temporary file beside it, synced and renamed
     return true;
+  } catch (const std::exception& e) {
+    // The system's reason where the write set one, else the tree's own text.
+    const int err = errno;
+    lastSaveError = err != 0 ? AtomicFileWriter::reasonOf(err) : QString::fromUtf8(e.what());
+    return false;
   } catch (...) {
+    lastSaveError = AtomicFileWriter::reasonOf(errno != 0 ? errno : EIO);
     return false;
   }
 }

@@ -144,8 +144,10 @@ void MorvelanMainDialog::onLanguageChanged(QString code)
 
 void MorvelanMainDialog::saveSettingsAndDeinitPkcs11()
 {
-  if (mrvGuiCtx != nullptr)
-    mrvGuiCtx->saveSettings();
+  if (mrvGuiCtx != nullptr && !mrvGuiCtx->saveSettings())
+    QMessageBox::critical(nullptr, QString::fromUtf8(APP_DISPLAY_NAME),
+                          tr("Nie udało się zapisać ustawień.\n%1").arg(mrvGuiCtx->saveSettingsError()),
+                          QMessageBox::Ok);
   Pkcs11Utils::Instance().deinitLibrary();
 }
 

@@ -70,8 +70,12 @@ void SettingsDialog::saveButtonCliked()
     return;
   if (!ui->settingsWidget->acceptSettings())
     return;
-  if (mrvGuiCtx != nullptr)
-    mrvGuiCtx->saveSettings();
+  if (mrvGuiCtx != nullptr && !mrvGuiCtx->saveSettings()) {
+    QMessageBox::critical(nullptr, QString::fromUtf8(APP_DISPLAY_NAME),
+                          tr("Nie udało się zapisać ustawień.\n%1").arg(mrvGuiCtx->saveSettingsError()),
+                          QMessageBox::Ok);
+    return;
+  }
   QMessageBox::information(nullptr, QString::fromUtf8(APP_DISPLAY_NAME), tr("Ustawienia zostały zapisane"),
                            QMessageBox::Ok);
 }

@@ -7,7 +7,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSaveFile>
 
 #include <cstring>
 #include <exception>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "mainwindow/AtomicFileWriter.h"
 #include "asnbitst.h"
 #include "asnoids.h"
 #include "cards/Pkcs11Utils.h"
@@ -143,7 +143,9 @@ void SettingsUserCertificateWidget::loadCertificates()
 {
   if (mrvGuiCtx == nullptr)
     return;
-  mrvGuiCtx->saveSettings();
+  // The list is read all the same; the user learns that the settings were not kept.
+  if (!mrvGuiCtx->saveSettings())
+    criticalBox(tr("Nie udało się zapisać ustawień.\n%1").arg(mrvGuiCtx->saveSettingsError()));
   records.clear();
   if (mrvGuiCtx->profileType == MRVPROFILE_TYPE_PKCS11) {
     std::string anyToken;
@@ -251,19 +253,18 @@ void SettingsUserCertificateWidget::exportCertificate()
   // A save file would replace a write-protected file through its folder;
   // such a file is refused as an open for writing refuses it.
   const bool protectedTarget = target.exists() && !(target.permissions() & QFileDevice::WriteOwner);
-  QSaveFile file(path);
-  if (protectedTarget || !file.open(QIODevice::WriteOnly)) {
+  // A certificate is public: a new file is readable by everyone.
+  AtomicFileWriter file(0644);
+  if (protectedTarget || !file.open(path)) {
     QString text = tr("Wystapił błąd podczas zapisywania pliku");
     if (!(target.permissions() & QFileDevice::WriteOwner))
       text += tr("\nBrak praw do zapisu");
     pageBox(text);
     return;
   }
-  const qint64 written = file.write(der.data(), static_cast<qint64>(der.size()));
-  // A short write is discarded whole: the target keeps what it held.
-  if (written != static_cast<qint64>(der.size()) || !file.commit()) {
-    file.cancelWriting();
-    pageBox(tr("Wystapił błąd podczas zapisywania pliku"));
+  // A failed write is discarded whole: the target keeps what it held.
+  if (!file.write(der.data(), static_cast<qint64>(der.size())) || !file.commit()) {
+    pageBox(tr("Wystapił błąd podczas zapisywania pliku") + QLatin1Char('\n') + file.errorString());
     return;
   }
   pageBox(tr("Certyfikat został porawnie zapisany do pliku."));

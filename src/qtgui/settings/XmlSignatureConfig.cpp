@@ -5,12 +5,12 @@
 #include <QFile>
 #include <QIODevice>
 #include <QObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
 
 #include <cstring>
 
+#include "mainwindow/AtomicFileWriter.h"
 #include "src/api/core/base64api.h"
 #include "src/api/core/profileapi.h"
 #include "mainwindow/MVGuiUtils.h"
@@ -170,10 +170,8 @@ bool XmlSignatureConfig::save()
   const QString folder = folderPath();
   if (!QDir(folder).exists() && !QDir().mkpath(folder))
     return false;
-  QSaveFile file(filePath());
-  if (!file.open(QIODevice::WriteOnly))
-    return false;
-  QDataStream out(&file);
+  QByteArray bytes;
+  QDataStream out(&bytes, QIODevice::WriteOnly);
   qint32 count = 0;
   for (const XmlSignatureConfigItem& item : configMap)
     if (!item.predefined)
@@ -182,9 +180,7 @@ bool XmlSignatureConfig::save()
   for (const XmlSignatureConfigItem& item : configMap)
     if (!item.predefined)
       out << item;
-  if (out.status() != QDataStream::Ok) {
-    file.cancelWriting();
+  if (out.status() != QDataStream::Ok)
     return false;
-  }
-  return file.commit();
+  return AtomicFileWriter::writeFile(filePath(), bytes);
 }

@@ -6,6 +6,7 @@
 #include <cpptoml.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "libfmtasn/libx509/signcert.h"
+#include "OutputFile.h"
 #include "mainwindow/GuiConstants.h"
 #include "src/api/core/base64api.h"
 #include "src/api/core/crtapi.h"
@@ -254,56 +256,83 @@ bool readWhole(const std::string& path, std::string& text, bool& exists)
   return ok;
 }
 
-// Replaces the file at `path` by `data` through a temporary file in the same
-// folder: a link keeps naming the file it named, the file gets mode 0600 (it
-// holds the proxy password), the data is flushed before the rename, and the
-// old file stays when anything fails.
 bool replaceFile(const std::string& path, const std::string& data)
 {
-  std::string target = path;
-  if (char* real = ::realpath(path.c_str(), nullptr)) {
-    target = real;
-    std::free(real);
-  }
   struct stat st;
-  const mode_t mode = 0600;
-  const bool existed = ::stat(target.c_str(), &st) == 0;
-  std::string tmp = target + ".XXXXXX";
-  const int fd = ::mkstemp(&tmp[0]);
-  if (fd < 0)
+  const bool existed = ::stat(path.c_str(), &st) == 0;
+  // The text may hold the proxy password: the file is its owner's alone
+  // (a wider mode is narrowed first, so that the replacement keeps 0600),
+  // and a failed write's temporary file is overwritten before it goes.
+  if (existed && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0 && ::chmod(path.c_str(), st.st_mode & 07700) != 0)
     return false;
-  if (existed && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()))
-    (void)!::fchown(fd, st.st_uid, st.st_gid);
-  bool ok = ::fchmod(fd, mode) == 0;
-  size_t done = 0;
-  while (ok && done < data.size()) {
-    const ssize_t w = ::write(fd, data.data() + done, data.size() - done);
-    if (w < 0 && errno == EINTR)
-      continue;
-    if (w <= 0) {
-      ok = false;
-      break;
+  OutputFile out(true);
+  if (out.fopen(path.c_str(), "wb") != 1)
+    return false;
+  if (!existed && !out.direct() && ::fchmod(out.handle, 0600) != 0)
+    return false;
+  constexpr size_t kPiece = 1 << 20;
+  for (size_t done = 0; done < data.size(); done += kPiece)
+    if (out.write(std::min(kPiece, data.size() - done), data.data() + done) != 0)
+      return false;
+  return out.commit() == 0;
+}
+
+namespace {
+
+// An exclusive lock on the configuration file itself (flock), held for the
+// scope, so that two of the programs never interleave a read and a replace.
+// A file that does not exist, or a lock not had within a few seconds, leaves
+// `held` false.
+class ConfigFileLock {
+public:
+  explicit ConfigFileLock(const std::string& path)
+  {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0)
+      return;
+    for (int attempt = 0; attempt < 250; ++attempt) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        held = true;
+        return;
+      }
+      if (errno != EWOULDBLOCK && errno != EINTR)
+        break;
+      ::usleep(20000);
     }
-    done += static_cast<size_t>(w);
   }
-  if (ok && ::fsync(fd) != 0)
-    ok = false;
-  if (::close(fd) != 0)
-    ok = false;
-  if (ok && ::rename(tmp.c_str(), target.c_str()) != 0)
-    ok = false;
-  if (!ok) {
-    ::unlink(tmp.c_str());
+  ~ConfigFileLock()
+  {
+    if (fd_ >= 0)
+      ::close(fd_);  // closing releases the lock
+  }
+  ConfigFileLock(const ConfigFileLock&) = delete;
+  ConfigFileLock& operator=(const ConfigFileLock&) = delete;
+  bool held = false;
+
+private:
+  int fd_ = -1;
+};
+
+}  // namespace
+
+bool replaceIfUnchanged(const std::string& path, const std::string& oldText, const std::string& newText,
+                        bool* changed)
+{
+  if (changed != nullptr)
+    *changed = false;
+  const ConfigFileLock lock(path);
+  std::string now;
+  bool exists = false;
+  const bool read = readWhole(path, now, exists);
+  // A file that exists but cannot be locked is another writer's for now.
+  const bool same = read && now == oldText && (lock.held || !exists);
+  wipe(now);
+  if (!same) {
+    if (changed != nullptr)
+      *changed = read;
     return false;
   }
-  const size_t slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
+  return replaceFile(path, newText);
 }
 
 
@@ -507,8 +536,10 @@ std::string canonical(const std::shared_ptr<cpptoml::base>& node)
 }  // namespace
 
 bool commitEdit(const std::string& path, const std::string& oldText, const std::string& newText,
-                const std::function<void(cpptoml::table&)>& expect)
+                const std::function<void(cpptoml::table&)>& expect, bool* changed)
 {
+  if (changed != nullptr)
+    *changed = false;
   std::string got, want;
   try {
     const std::shared_ptr<cpptoml::table> after = novaricloud::parseCloudConfigText(newText);
@@ -520,7 +551,7 @@ bool commitEdit(const std::string& path, const std::string& oldText, const std::
   } catch (const std::exception&) {
     return false;
   }
-  const bool ok = got == want && replaceFile(path, newText);
+  const bool ok = got == want && replaceIfUnchanged(path, oldText, newText, changed);
   wipe(got);
   wipe(want);
   return ok;
@@ -587,8 +618,10 @@ std::string withoutTokenEntry(const std::string& text, const TokenEntry& entry)
   return text.substr(0, entry.begin) + text.substr(entry.end);
 }
 
-bool removeTokenEntry(const std::string& path, const std::string& text, const TokenEntry& entry)
+bool removeTokenEntry(const std::string& path, const std::string& text, const TokenEntry& entry, bool* changed)
 {
+  if (changed != nullptr)
+    *changed = false;
   if (path.empty() || entry.begin >= entry.end || entry.end > text.size())
     return false;
   return commitEdit(path, text, withoutTokenEntry(text, entry), [&](cpptoml::table& doc) {
@@ -599,7 +632,7 @@ bool removeTokenEntry(const std::string& path, const std::string& text, const To
     // A file without token headers has no token array at all.
     if (array->get().empty())
       doc.erase(kTokenArray);
-  });
+  }, changed);
 }
 
 }  // namespace tolvofile
@@ -1201,7 +1234,7 @@ bool TolvoConfig::updateProxyInConfiguration(bool useSystem, const std::string& 
   } catch (const std::exception&) {
     ok = false;
   }
-  ok = ok && replaceFile(configPath, text);
+  ok = ok && replaceIfUnchanged(configPath, old, text, nullptr);
   wipe(text);
   wipe(old);
   return ok;

@@ -38,9 +38,12 @@ bool findTokenEntry(const std::string& text, const std::function<bool(const std:
 // `text` without the entry's span.
 std::string withoutTokenEntry(const std::string& text, const TokenEntry& entry);
 // Replaces the file at `path`, whose content was `text`, by the text without
-// the entry, once the new text parses as the old document less that entry.
-// False, with the file untouched, otherwise.
-bool removeTokenEntry(const std::string& path, const std::string& text, const TokenEntry& entry);
+// the entry, once the new text parses as the old document less that entry
+// and the file still holds `text` (tolvofile::replaceIfUnchanged). False,
+// with the file untouched, otherwise; `changed` tells that the file was
+// rewritten meanwhile.
+bool removeTokenEntry(const std::string& path, const std::string& text, const TokenEntry& entry,
+                      bool* changed = nullptr);
 
 }  // namespace tolvofile
 

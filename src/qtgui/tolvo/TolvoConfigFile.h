@@ -89,16 +89,27 @@ void wipe(std::string& s);
 bool readWhole(const std::string& path, std::string& text, bool& exists);
 
 // Replaces the file at `path` by `data` through a temporary file in the same
-// folder: a link keeps naming the file it named, the mode stays (0600 for a
-// new file), the data is flushed before the rename, and the old file stays
-// when anything fails.
+// folder (the core's OutputFile): a link keeps naming the file it named, the
+// owner stays, the file is its owner's alone (mode 0600: it may hold the
+// proxy password), the data is flushed before the rename, and the old file
+// stays when anything fails.
 bool replaceFile(const std::string& path, const std::string& data);
 
+// Under an exclusive lock on the file, reads it again and replaces it by
+// `newText` only when it still holds `oldText`: a rewrite by another program
+// (the PKCS#11 module, another window) since `oldText` was read is never
+// lost. False, with the file untouched, when it changed (`changed` set: the
+// caller may read it again and recompute), cannot be read or locked, or
+// cannot be replaced.
+bool replaceIfUnchanged(const std::string& path, const std::string& oldText, const std::string& newText,
+                        bool* changed);
+
 // Parses `newText` and checks it against the parsed `oldText` changed by
-// `expect` (both rendered by the module's writer); then replaces the file.
-// False, with the file untouched, when either text does not parse, the two
-// documents differ or the file cannot be replaced.
+// `expect` (both rendered by the module's writer); then replaces the file
+// through replaceIfUnchanged. False, with the file untouched, when either
+// text does not parse, the two documents differ, the file changed since
+// `oldText` was read (`changed` set) or it cannot be replaced.
 bool commitEdit(const std::string& path, const std::string& oldText, const std::string& newText,
-                const std::function<void(cpptoml::table&)>& expect);
+                const std::function<void(cpptoml::table&)>& expect, bool* changed = nullptr);
 
 }  // namespace tolvofile

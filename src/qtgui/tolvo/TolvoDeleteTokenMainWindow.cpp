@@ -385,15 +385,15 @@ void TolvoDeleteTokenMainWindow::tolvoDeleteTokenView()
   // forms of it are accepted.
   const QString prefixes[] = {QString::fromStdString(getStringFromCommunicationCode(CC_CERTIFICATE_PREFIX)),
                               QCoreApplication::translate("Pkcs11Utils", "Certyfikat : ")};
+  const auto selected = [&](const std::string& devId) {
+    const QString label = certificateLabelOf(devId);
+    for (const QString& prefix : prefixes)
+      if (certificateText == prefix + label)
+        return true;
+    return false;
+  };
   tolvofile::TokenEntry entry;
-  const bool found = !certificateText.isEmpty() &&
-                     tolvofile::findTokenEntry(text, [&](const std::string& devId) {
-                       const QString label = certificateLabelOf(devId);
-                       for (const QString& prefix : prefixes)
-                         if (certificateText == prefix + label)
-                           return true;
-                       return false;
-                     }, entry);
+  const bool found = !certificateText.isEmpty() && tolvofile::findTokenEntry(text, selected, entry);
 
   if (!found) {
     refreshPkcs11View(false);
@@ -412,13 +412,32 @@ void TolvoDeleteTokenMainWindow::tolvoDeleteTokenView()
     tolvofile::wipe(text);
     return;
   }
-  bool written;
+  // The file may have been rewritten while the questions were open (the
+  // PKCS#11 module keeps its own data in it): the edit is made again on the
+  // current text, a few times at most, so that no other change is lost.
+  bool written = false;
+  bool gone = false;
   {
     const BusyCursor busy(this);
-    written = tolvofile::removeTokenEntry(path, text, entry);
+    for (int attempt = 0; attempt < 3 && !written; ++attempt) {
+      bool changed = false;
+      written = tolvofile::removeTokenEntry(path, text, entry, &changed);
+      if (written || !changed)
+        break;
+      tolvofile::wipe(text);
+      if (!tolvofile::readWhole(path, text, exists) || !tolvofile::findTokenEntry(text, selected, entry)) {
+        gone = true;
+        break;
+      }
+    }
   }
   tolvofile::wipe(text);
   refreshPkcs11View(false);
+  if (gone) {
+    QMessageBox::information(nullptr, appName(), tr("Nie znaleziono wybranego tokenu w pliku konfiguracyjnym."),
+                             QMessageBox::Ok);
+    return;
+  }
   if (!written) {
     QMessageBox::critical(nullptr, appName(),
                           tr("Nie udało się zapisać pliku konfiguracyjnego. Token nie został usunięty."),

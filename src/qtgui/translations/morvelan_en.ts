@@ -182,6 +182,11 @@
     </message>
     <message>
         <location line="+2"/>
+        <source>Konfiguracja: Brak klucza kodów aktywacyjnych (ustawienie GuiActivationCodeKey). Nie można odczytać kodu.</source>
+        <translation>Configuration: The activation code key is missing (setting GuiActivationCodeKey). The code cannot be read.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
         <source>Nieprawidłowy format pliku z kodem aktywacyjnym (nie można odszyfrować PIN&apos;u)</source>
         <translation>Invalid activation code file format (the PIN cannot be decrypted)</translation>
     </message>
@@ -227,7 +232,14 @@
         <translation>characters</translation>
     </message>
     <message>
-        <location line="+436"/>
+        <location line="+12"/>
+        <source>Nie udało się zapisać ustawień.
+%1</source>
+        <translation>The settings could not be saved.
+%1</translation>
+    </message>
+    <message>
+        <location line="+425"/>
         <source>Kod PIN zawiera nieprawidłowe znaki.</source>
         <translation>The PIN code contains invalid characters.</translation>
     </message>
@@ -597,6 +609,49 @@ Do you want to try again?</translation>
     </message>
 </context>
 <context>
+    <name>AtomicFileWriter</name>
+    <message>
+        <location filename="../mainwindow/AtomicFileWriter.h" line="+101"/>
+        <source>Brak miejsca na dysku.</source>
+        <translation>No space left on the disk.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Przekroczono limit miejsca na dysku.</source>
+        <translation>The disk quota has been exceeded.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>System plików jest tylko do odczytu.</source>
+        <translation>The file system is read-only.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Brak praw do zapisu.</source>
+        <translation>No permission to write.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Folder docelowy nie istnieje.</source>
+        <translation>The target folder does not exist.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wskazana ścieżka jest folderem.</source>
+        <translation>The path given is a folder.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd wejścia/wyjścia.</source>
+        <translation>Input/output error.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd systemu: %1</source>
+        <translation>System error: %1</translation>
+    </message>
+</context>
+<context>
     <name>BasicTypeWizardPage</name>
     <message>
         <location filename="../actions/BasicTypeWizardPage.cpp" line="+89"/>
@@ -655,7 +710,7 @@ Do you want to try again?</translation>
 <context>
     <name>CardDiagnosticMainWindow</name>
     <message>
-        <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+95"/>
+        <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+96"/>
         <source>Brak karty</source>
         <translation>No card</translation>
     </message>
@@ -693,7 +748,7 @@ Czy chcesz go zastąpić?</source>
 Do you want to replace it?</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+11"/>
         <source>Wystapił błąd podczas otwierania pliku:
 </source>
         <translation>An error occurred while opening the file:
@@ -707,14 +762,14 @@ Brak praw do zapisu</source>
 No permission to write</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+8"/>
         <source>Wystapił błąd podczas zapisywania pliku:
 </source>
         <translation>An error occurred while writing the file:
 </translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+5"/>
         <source>Certyfikat został poprawnie zapisany do pliku:
 </source>
         <translation>The certificate was saved to the file:
@@ -869,7 +924,7 @@ No permission to write</translation>
 <context>
     <name>CardServiceManager</name>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+652"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+655"/>
         <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
         <translation>Error while initialising the PKCS#11 libraries!</translation>
     </message>
@@ -910,7 +965,7 @@ No permission to write</translation>
     <name>CertDialog</name>
     <message>
         <location filename="../viewers/CertDialog.ui" line="+69"/>
-        <location filename="../viewers/CertDialog.cpp" line="+86"/>
+        <location filename="../viewers/CertDialog.cpp" line="+87"/>
         <source>Szczegóły certyfikatu</source>
         <translation>Certificate details</translation>
     </message>
@@ -4230,7 +4285,14 @@ More information is in the privacy policy on the web site of the Dalvon certific
         <translation>Card</translation>
     </message>
     <message>
-        <location line="+85"/>
+        <location line="+55"/>
+        <source>Nie udało się zapisać ustawień.
+%1</source>
+        <translation>The settings could not be saved.
+%1</translation>
+    </message>
+    <message>
+        <location line="+32"/>
         <source>Zamknij</source>
         <translation>Close</translation>
     </message>
@@ -4708,7 +4770,7 @@ The signing operation cannot continue.</translation>
         <translation>Cannot set the proxy.</translation>
     </message>
     <message>
-        <location line="+241"/>
+        <location line="+245"/>
         <source>Błąd konfiguracji.
 Nie można utworzyć bazy dla użytkownika. Kod błędu : </source>
         <translation>Configuration error.
@@ -7539,7 +7601,7 @@ No write permission</translation>
         <translation>Failed to open the help file</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+634"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+650"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>error opening the profile configuration file: &apos;</translation>
     </message>
@@ -7764,7 +7826,7 @@ The document will not be presented.</translation>
         <translation>Signing and encrypting the document</translation>
     </message>
     <message>
-        <location filename="../viewers/CertDialog.cpp" line="+9"/>
+        <location filename="../viewers/CertDialog.cpp" line="+10"/>
         <source>Wystapił błąd podczas otwierania pliku:
 </source>
         <translation>An error occurred while opening the file:
@@ -7778,7 +7840,7 @@ Brak praw do zapisu</source>
 No write permission</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+6"/>
         <location filename="../viewers/PdfRaportGenerator.cpp" line="-8"/>
         <source>Wystapił błąd podczas zapisywania pliku:
 </source>
@@ -7786,7 +7848,7 @@ No write permission</translation>
 </translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>Certyfikat został poprawnie zapisany do pliku:
 </source>
         <translation>The certificate was saved to the file:
@@ -7869,7 +7931,7 @@ No write permission</translation>
     </message>
     <message>
         <location line="+55"/>
-        <location line="+35"/>
+        <location line="+38"/>
         <source>Konfiguracja: Brak zdefiniowanego adresu serwera recertyfikacji .</source>
         <translation>Configuration: no recertification server address is defined .</translation>
     </message>
@@ -7923,7 +7985,7 @@ No write permission</translation>
     <message>
         <location filename="../tolvo/TolvoPinDialog.cpp" line="+15"/>
         <location filename="../../rezede/RezedeEntry.cpp" line="+56"/>
-        <location filename="../../rezede/RezedeificationManager.cpp" line="+59"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+60"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+52"/>
         <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+2"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
@@ -7941,7 +8003,7 @@ No write permission</translation>
         <translation>To start the program, close its other instance</translation>
     </message>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="-560"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="-563"/>
         <source>Skontaktuj się z infolinią Dalvon pod numerem tel. </source>
         <translation>Contact the Dalvon help line by phone at </translation>
     </message>
@@ -7993,7 +8055,7 @@ No write permission</translation>
     </message>
     <message>
         <location line="+7"/>
-        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="-545"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="-548"/>
         <source>Wystąpił błąd podczas recertyfikacji!</source>
         <translation>An error occurred during recertification!</translation>
     </message>
@@ -8006,6 +8068,12 @@ No write permission</translation>
     <message>
         <location line="+3"/>
         <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+63"/>
+        <source>Konfiguracja: Serwer wymaga połączenia HTTPS (adres zaczyna się od http://).</source>
+        <translation>Configuration: The server requires an HTTPS connection (the address begins with http://).</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+3"/>
         <source>Konfiguracja: Adres serwera recertyfikacji jest w niepoprawnym formacie.</source>
         <translation>Configuration: the recertification server address has an incorrect format.</translation>
     </message>
@@ -8117,7 +8185,7 @@ No write permission</translation>
         <translation>Invalid TLS certificate: </translation>
     </message>
     <message>
-        <location filename="../tolvo/TolvoConfig.cpp" line="+639"/>
+        <location filename="../tolvo/TolvoConfig.cpp" line="+672"/>
         <source>Brak ścieżki do pliku z konfiguracją!</source>
         <translation>No path to the configuration file!</translation>
     </message>
@@ -8346,7 +8414,7 @@ No write permission</translation>
     <message>
         <location filename="../../rezede/RezedeMainWindow.cpp" line="+329"/>
         <location line="+24"/>
-        <location filename="../../rezede/RezedeificationManager.cpp" line="+197"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+193"/>
         <source>Wystąpił nieoczekiwany błąd</source>
         <translation>An unexpected error occurred</translation>
     </message>
@@ -8361,7 +8429,7 @@ No write permission</translation>
         <translation>The Application could not be saved to disk.</translation>
     </message>
     <message>
-        <location filename="../../activator/ActivateCardDialog.cpp" line="-881"/>
+        <location filename="../../activator/ActivateCardDialog.cpp" line="-882"/>
         <location line="+13"/>
         <source>nieodczytany</source>
         <translation>not read</translation>
@@ -8399,7 +8467,7 @@ No write permission</translation>
         <translation>Invalid activation code</translation>
     </message>
     <message>
-        <location line="+73"/>
+        <location line="+74"/>
         <source>Pokaż informacje o karcie ...</source>
         <translation>Show card information ...</translation>
     </message>
@@ -8920,12 +8988,12 @@ The document will not be presented.</translation>
     <name>RaportDialog</name>
     <message>
         <location filename="../documents/RaportDialog.ui" line="+47"/>
-        <location filename="../documents/RaportDialog.cpp" line="+126"/>
+        <location filename="../documents/RaportDialog.cpp" line="+120"/>
         <source>Raport</source>
         <translation>Report</translation>
     </message>
     <message>
-        <location filename="../documents/RaportDialog.cpp" line="-93"/>
+        <location filename="../documents/RaportDialog.cpp" line="-87"/>
         <source>Zapisz</source>
         <translation>Save</translation>
     </message>
@@ -8957,7 +9025,7 @@ Czy chcesz go zastąpić?</source>
 Do you want to replace it?</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+13"/>
         <source>Wystapił błąd podczas otwierania pliku:
 </source>
         <translation>An error occurred while opening the file:
@@ -9345,7 +9413,7 @@ I want to write it to my card</translation>
         <translation>The temporary signing certificate could not be created.</translation>
     </message>
     <message>
-        <location line="+116"/>
+        <location line="+115"/>
         <source>Nie udało się otworzyć pliku do zapisu.</source>
         <translation>The file could not be opened for writing.</translation>
     </message>
@@ -9365,7 +9433,7 @@ I want to write it to my card</translation>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+27"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+8"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+26"/>
-        <location line="+142"/>
+        <location line="+148"/>
         <location line="+215"/>
         <source>Błąd</source>
         <translation>Error</translation>
@@ -9381,7 +9449,7 @@ Do you want to try again?</translation>
         <location filename="../../rezede/RezedeificationAgreement.cpp" line="+1"/>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+4"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+0"/>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-356"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-362"/>
         <source>Czy chcesz anulować recertyfikację?</source>
         <translation>Do you want to cancel the recertification?</translation>
     </message>
@@ -9431,7 +9499,7 @@ Do you want to try again?</translation>
         <translation>Insert the card with the certificate to renew or configure the tolvo token on this computer.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="-233"/>
+        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="-232"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+17"/>
         <source>Nie udało się zapisać w kontekście wybranego certyfikatu.</source>
         <translation>Could not store the selected certificate in the context.</translation>
@@ -9599,7 +9667,7 @@ Do you want to try again?</translation>
         <translation>The application is being verified. You will be notified by e-mail when the verification is finished.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+457"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+463"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+50"/>
         <source>Certyfikat ulegający procesowi recertyfikacji ma niepoprawny format.</source>
         <translation>The certificate being recertified has an invalid format.</translation>
@@ -9642,7 +9710,7 @@ Run the program again once the new certificate is valid - it will then be instal
         <translation>The certificate was saved to the file</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-391"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-397"/>
         <source>Proszę zainstalować oprogramowanie SAC ze strony Dalvon </source>
         <translation>Please install the SAC software from the Dalvon website </translation>
     </message>
@@ -9679,7 +9747,7 @@ Run the program again once the new certificate is valid - it will then be instal
         <translation>Operation cancelled</translation>
     </message>
     <message>
-        <location line="+33"/>
+        <location line="+39"/>
         <source>Czy kontynuujesz rozpoczęty wcześniej proces przeniesienia certyfikatu i masz już podpisany wniosek o wydanie nowego certyfikatu?</source>
         <translation>Are you continuing a certificate transfer started earlier, and do you already have a signed application for the new certificate?</translation>
     </message>
@@ -9896,7 +9964,7 @@ of the current certificate (max </translation>
 <context>
     <name>RezedeificationSaveCertificateDialog</name>
     <message>
-        <location filename="../../rezede/RezedeificationSaveCertificateDialog.cpp" line="+113"/>
+        <location filename="../../rezede/RezedeificationSaveCertificateDialog.cpp" line="+114"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Certificate renewal</translation>
     </message>
@@ -9948,7 +10016,7 @@ Czy chcesz go zastąpić?</source>
 Do you want to replace it?</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>Wystapił błąd podczas otwierania pliku:
 </source>
         <translation>An error occurred while opening the file:
@@ -9962,14 +10030,14 @@ Brak praw do zapisu</source>
 No permission to write</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+6"/>
         <source>Wystapił błąd podczas zapisywania pliku:
 </source>
         <translation>An error occurred while writing the file:
 </translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+3"/>
         <source>Certyfikat został poprawnie zapisany do pliku:
 </source>
         <translation>The certificate was saved to the file:
@@ -10115,7 +10183,7 @@ the application again later)</translation>
     <message>
         <location filename="../settings/SettingsDialog.ui" line="+54"/>
         <location filename="../settings/SettingsDialog.cpp" line="+62"/>
-        <location line="+36"/>
+        <location line="+40"/>
         <source>Ustawienia</source>
         <translation>Settings</translation>
     </message>
@@ -10127,18 +10195,25 @@ the application again later)</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../settings/SettingsDialog.cpp" line="-35"/>
-        <location line="+36"/>
+        <location filename="../settings/SettingsDialog.cpp" line="-39"/>
+        <location line="+40"/>
         <source>Zapisz</source>
         <translation>Save</translation>
     </message>
     <message>
-        <location filename="../settings/SettingsDialog.cpp" line="-37"/>
+        <location filename="../settings/SettingsDialog.cpp" line="-41"/>
         <source>Zamknij</source>
         <translation>Close</translation>
     </message>
     <message>
         <location line="+12"/>
+        <source>Nie udało się zapisać ustawień.
+%1</source>
+        <translation>The settings could not be saved.
+%1</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>Ustawienia zostały zapisane</source>
         <translation>The settings have been saved</translation>
     </message>
@@ -11042,7 +11117,14 @@ the application again later)</translation>
         <translation>Load an authority certificate into the program&apos;s database</translation>
     </message>
     <message>
-        <location line="+44"/>
+        <location line="+28"/>
+        <source>Nie udało się zapisać ustawień.
+%1</source>
+        <translation>The settings could not be saved.
+%1</translation>
+    </message>
+    <message>
+        <location line="+18"/>
         <source>%1
 Kod błędu: %2</source>
         <translation>%1
@@ -11060,27 +11142,27 @@ Error code: %2</translation>
     </message>
     <message>
         <location line="+6"/>
-        <location line="+21"/>
-        <location line="+10"/>
+        <location line="+22"/>
+        <location line="+8"/>
         <source>Wystapił błąd podczas zapisywania pliku</source>
         <translation>An error occurred while saving the file</translation>
     </message>
     <message>
-        <location line="-20"/>
+        <location line="-19"/>
         <source>Plik %1 już istnieje.
 Czy chcesz go zastąpić?</source>
         <translation>The file %1 already exists.
 Do you want to replace it?</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+13"/>
         <source>
 Brak praw do zapisu</source>
         <translation>
 No permission to write</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+9"/>
         <source>Certyfikat został porawnie zapisany do pliku.</source>
         <translation>The certificate has been saved to the file.</translation>
     </message>
@@ -11536,7 +11618,7 @@ phone and approve the operation.</translation>
         <translation>An error occurred while reading the configuration!!! </translation>
     </message>
     <message>
-        <location line="+49"/>
+        <location line="+52"/>
         <source>Wystąpił błąd podczas uruchamiania MORVELAN Odnowienie certyfikatu!!!</source>
         <translation>An error occurred while starting MORVELAN Certificate renewal!!!</translation>
     </message>
@@ -11595,11 +11677,12 @@ phone and approve the operation.</translation>
     </message>
     <message>
         <location line="+66"/>
+        <location line="+37"/>
         <source>Nie znaleziono wybranego tokenu w pliku konfiguracyjnym.</source>
         <translation>The selected token was not found in the configuration file.</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+6"/>
         <source>Nie udało się zapisać pliku konfiguracyjnego. Token nie został usunięty.</source>
         <translation>The configuration file could not be saved. The token was not deleted.</translation>
     </message>

@@ -182,6 +182,11 @@
     </message>
     <message>
         <location line="+2"/>
+        <source>Konfiguracja: Brak klucza kodów aktywacyjnych (ustawienie GuiActivationCodeKey). Nie można odczytać kodu.</source>
+        <translation>Конфигурация: Отсутствует ключ кодов активации (параметр GuiActivationCodeKey). Невозможно прочитать код.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
         <source>Nieprawidłowy format pliku z kodem aktywacyjnym (nie można odszyfrować PIN&apos;u)</source>
         <translation>Неверный формат файла с кодом активации (не удается расшифровать PIN-код)</translation>
     </message>
@@ -227,7 +232,14 @@
         <translation>символов</translation>
     </message>
     <message>
-        <location line="+436"/>
+        <location line="+12"/>
+        <source>Nie udało się zapisać ustawień.
+%1</source>
+        <translation>Не удалось сохранить настройки.
+%1</translation>
+    </message>
+    <message>
+        <location line="+425"/>
         <source>Kod PIN zawiera nieprawidłowe znaki.</source>
         <translation>Код PIN содержит недопустимые символы.</translation>
     </message>
@@ -597,6 +609,49 @@ Czy chcesz spróbować ponownie?</source>
     </message>
 </context>
 <context>
+    <name>AtomicFileWriter</name>
+    <message>
+        <location filename="../mainwindow/AtomicFileWriter.h" line="+101"/>
+        <source>Brak miejsca na dysku.</source>
+        <translation>Недостаточно места на диске.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Przekroczono limit miejsca na dysku.</source>
+        <translation>Превышен лимит места на диске.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>System plików jest tylko do odczytu.</source>
+        <translation>Файловая система доступна только для чтения.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Brak praw do zapisu.</source>
+        <translation>Нет прав на запись.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Folder docelowy nie istnieje.</source>
+        <translation>Целевая папка не существует.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wskazana ścieżka jest folderem.</source>
+        <translation>Указанный путь является папкой.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd wejścia/wyjścia.</source>
+        <translation>Ошибка ввода/вывода.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd systemu: %1</source>
+        <translation>Системная ошибка: %1</translation>
+    </message>
+</context>
+<context>
     <name>BasicTypeWizardPage</name>
     <message>
         <location filename="../actions/BasicTypeWizardPage.cpp" line="+89"/>
@@ -655,7 +710,7 @@ Czy chcesz spróbować ponownie?</source>
 <context>
     <name>CardDiagnosticMainWindow</name>
     <message>
-        <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+95"/>
+        <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+96"/>
         <source>Brak karty</source>
         <translation>Нет карты</translation>
     </message>
@@ -693,7 +748,7 @@ Czy chcesz go zastąpić?</source>
 Заменить его?</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+11"/>
         <source>Wystapił błąd podczas otwierania pliku:
 </source>
         <translation>При открытии файла произошла ошибка:
@@ -707,14 +762,14 @@ Brak praw do zapisu</source>
 Нет прав на запись</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+8"/>
         <source>Wystapił błąd podczas zapisywania pliku:
 </source>
         <translation>При записи файла произошла ошибка:
 </translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+5"/>
         <source>Certyfikat został poprawnie zapisany do pliku:
 </source>
         <translation>Сертификат успешно сохранён в файл:
@@ -869,7 +924,7 @@ Brak praw do zapisu</source>
 <context>
     <name>CardServiceManager</name>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+652"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+655"/>
         <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
         <translation>Ошибка при инициализации библиотек PKCS#11!</translation>
     </message>
@@ -910,7 +965,7 @@ Brak praw do zapisu</source>
     <name>CertDialog</name>
     <message>
         <location filename="../viewers/CertDialog.ui" line="+69"/>
-        <location filename="../viewers/CertDialog.cpp" line="+86"/>
+        <location filename="../viewers/CertDialog.cpp" line="+87"/>
         <source>Szczegóły certyfikatu</source>
         <translation>Сведения о сертификате</translation>
     </message>
@@ -4230,7 +4285,14 @@ Więcej informacji znajdziesz w polityce prywatności na stronie internetowej ce
         <translation>Карта</translation>
     </message>
     <message>
-        <location line="+85"/>
+        <location line="+55"/>
+        <source>Nie udało się zapisać ustawień.
+%1</source>
+        <translation>Не удалось сохранить настройки.
+%1</translation>
+    </message>
+    <message>
+        <location line="+32"/>
         <source>Zamknij</source>
         <translation>Закрыть</translation>
     </message>
@@ -4708,7 +4770,7 @@ Nie można kontynuować operacji składania podpisu.</source>
         <translation>Невозможно установить прокси.</translation>
     </message>
     <message>
-        <location line="+241"/>
+        <location line="+245"/>
         <source>Błąd konfiguracji.
 Nie można utworzyć bazy dla użytkownika. Kod błędu : </source>
         <translation>Ошибка конфигурации.
@@ -7539,7 +7601,7 @@ Brak praw do zapisu</source>
         <translation>Не удалось открыть файл справки</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+634"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+650"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>ошибка открытия файла конфигурации профилей: &apos;</translation>
     </message>
@@ -7764,7 +7826,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Подписание и шифрование документа</translation>
     </message>
     <message>
-        <location filename="../viewers/CertDialog.cpp" line="+9"/>
+        <location filename="../viewers/CertDialog.cpp" line="+10"/>
         <source>Wystapił błąd podczas otwierania pliku:
 </source>
         <translation>При открытии файла произошла ошибка:
@@ -7778,7 +7840,7 @@ Brak praw do zapisu</source>
 Нет прав на запись</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+6"/>
         <location filename="../viewers/PdfRaportGenerator.cpp" line="-8"/>
         <source>Wystapił błąd podczas zapisywania pliku:
 </source>
@@ -7786,7 +7848,7 @@ Brak praw do zapisu</source>
 </translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>Certyfikat został poprawnie zapisany do pliku:
 </source>
         <translation>Сертификат успешно сохранён в файле:
@@ -7869,7 +7931,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+55"/>
-        <location line="+35"/>
+        <location line="+38"/>
         <source>Konfiguracja: Brak zdefiniowanego adresu serwera recertyfikacji .</source>
         <translation>Конфигурация: адрес сервера повторной сертификации не задан .</translation>
     </message>
@@ -7923,7 +7985,7 @@ Brak praw do zapisu</source>
     <message>
         <location filename="../tolvo/TolvoPinDialog.cpp" line="+15"/>
         <location filename="../../rezede/RezedeEntry.cpp" line="+56"/>
-        <location filename="../../rezede/RezedeificationManager.cpp" line="+59"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+60"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+52"/>
         <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+2"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
@@ -7941,7 +8003,7 @@ Brak praw do zapisu</source>
         <translation>Чтобы запустить программу, закройте другой её экземпляр</translation>
     </message>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="-560"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="-563"/>
         <source>Skontaktuj się z infolinią Dalvon pod numerem tel. </source>
         <translation>Свяжитесь с горячей линией Dalvon по телефону </translation>
     </message>
@@ -7993,7 +8055,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+7"/>
-        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="-545"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="-548"/>
         <source>Wystąpił błąd podczas recertyfikacji!</source>
         <translation>Во время повторной сертификации произошла ошибка!</translation>
     </message>
@@ -8006,6 +8068,12 @@ Brak praw do zapisu</source>
     <message>
         <location line="+3"/>
         <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+63"/>
+        <source>Konfiguracja: Serwer wymaga połączenia HTTPS (adres zaczyna się od http://).</source>
+        <translation>Конфигурация: Сервер требует соединения HTTPS (адрес начинается с http://).</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+3"/>
         <source>Konfiguracja: Adres serwera recertyfikacji jest w niepoprawnym formacie.</source>
         <translation>Конфигурация: адрес сервера повторной сертификации имеет неверный формат.</translation>
     </message>
@@ -8117,7 +8185,7 @@ Brak praw do zapisu</source>
         <translation>Неверный сертификат TLS: </translation>
     </message>
     <message>
-        <location filename="../tolvo/TolvoConfig.cpp" line="+639"/>
+        <location filename="../tolvo/TolvoConfig.cpp" line="+672"/>
         <source>Brak ścieżki do pliku z konfiguracją!</source>
         <translation>Нет пути к файлу с конфигурацией!</translation>
     </message>
@@ -8346,7 +8414,7 @@ Brak praw do zapisu</source>
     <message>
         <location filename="../../rezede/RezedeMainWindow.cpp" line="+329"/>
         <location line="+24"/>
-        <location filename="../../rezede/RezedeificationManager.cpp" line="+197"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+193"/>
         <source>Wystąpił nieoczekiwany błąd</source>
         <translation>Произошла непредвиденная ошибка</translation>
     </message>
@@ -8361,7 +8429,7 @@ Brak praw do zapisu</source>
         <translation>Не удалось сохранить Заявление на диск.</translation>
     </message>
     <message>
-        <location filename="../../activator/ActivateCardDialog.cpp" line="-881"/>
+        <location filename="../../activator/ActivateCardDialog.cpp" line="-882"/>
         <location line="+13"/>
         <source>nieodczytany</source>
         <translation>не прочитан</translation>
@@ -8399,7 +8467,7 @@ Brak praw do zapisu</source>
         <translation>Неверный код активации</translation>
     </message>
     <message>
-        <location line="+73"/>
+        <location line="+74"/>
         <source>Pokaż informacje o karcie ...</source>
         <translation>Показать информацию о карте ...</translation>
     </message>
@@ -8920,12 +8988,12 @@ Prezentacja nie zostanie wykonana.</source>
     <name>RaportDialog</name>
     <message>
         <location filename="../documents/RaportDialog.ui" line="+47"/>
-        <location filename="../documents/RaportDialog.cpp" line="+126"/>
+        <location filename="../documents/RaportDialog.cpp" line="+120"/>
         <source>Raport</source>
         <translation>Отчёт</translation>
     </message>
     <message>
-        <location filename="../documents/RaportDialog.cpp" line="-93"/>
+        <location filename="../documents/RaportDialog.cpp" line="-87"/>
         <source>Zapisz</source>
         <translation>Сохранить</translation>
     </message>
@@ -8957,7 +9025,7 @@ Czy chcesz go zastąpić?</source>
 Заменить его?</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+13"/>
         <source>Wystapił błąd podczas otwierania pliku:
 </source>
         <translation>При открытии файла произошла ошибка:
@@ -9345,7 +9413,7 @@ chcę go zapisać na karcie</source>
         <translation>Не удалось создать временный сертификат для подписи.</translation>
     </message>
     <message>
-        <location line="+116"/>
+        <location line="+115"/>
         <source>Nie udało się otworzyć pliku do zapisu.</source>
         <translation>Не удалось открыть файл для записи.</translation>
     </message>
@@ -9365,7 +9433,7 @@ chcę go zapisać na karcie</source>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+27"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+8"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+26"/>
-        <location line="+142"/>
+        <location line="+148"/>
         <location line="+215"/>
         <source>Błąd</source>
         <translation>Ошибка</translation>
@@ -9381,7 +9449,7 @@ Czy chcesz spróbować ponownie?</source>
         <location filename="../../rezede/RezedeificationAgreement.cpp" line="+1"/>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+4"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+0"/>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-356"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-362"/>
         <source>Czy chcesz anulować recertyfikację?</source>
         <translation>Вы хотите отменить повторную сертификацию?</translation>
     </message>
@@ -9431,7 +9499,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Вставьте карту с сертификатом для обновления или настройте токен tolvo на этом компьютере.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="-233"/>
+        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="-232"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+17"/>
         <source>Nie udało się zapisać w kontekście wybranego certyfikatu.</source>
         <translation>Не удалось сохранить выбранный сертификат в контексте.</translation>
@@ -9599,7 +9667,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Заявление проверяется. Вы будете уведомлены по электронной почте, когда проверка завершится.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+457"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+463"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+50"/>
         <source>Certyfikat ulegający procesowi recertyfikacji ma niepoprawny format.</source>
         <translation>Сертификат, проходящий повторную сертификацию, имеет неверный формат.</translation>
@@ -9642,7 +9710,7 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
         <translation>Сертификат успешно сохранён в файл</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-391"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-397"/>
         <source>Proszę zainstalować oprogramowanie SAC ze strony Dalvon </source>
         <translation>Установите программное обеспечение SAC с сайта Dalvon </translation>
     </message>
@@ -9679,7 +9747,7 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
         <translation>Операция отменена</translation>
     </message>
     <message>
-        <location line="+33"/>
+        <location line="+39"/>
         <source>Czy kontynuujesz rozpoczęty wcześniej proces przeniesienia certyfikatu i masz już podpisany wniosek o wydanie nowego certyfikatu?</source>
         <translation>Вы продолжаете начатый ранее процесс переноса сертификата и у вас уже есть подписанное заявление на выдачу нового сертификата?</translation>
     </message>
@@ -9896,7 +9964,7 @@ bieżącego certyfikatu (max </source>
 <context>
     <name>RezedeificationSaveCertificateDialog</name>
     <message>
-        <location filename="../../rezede/RezedeificationSaveCertificateDialog.cpp" line="+113"/>
+        <location filename="../../rezede/RezedeificationSaveCertificateDialog.cpp" line="+114"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Обновление сертификата</translation>
     </message>
@@ -9948,7 +10016,7 @@ Czy chcesz go zastąpić?</source>
 Вы хотите его заменить?</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>Wystapił błąd podczas otwierania pliku:
 </source>
         <translation>При открытии файла произошла ошибка:
@@ -9962,14 +10030,14 @@ Brak praw do zapisu</source>
 Нет прав на запись</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+6"/>
         <source>Wystapił błąd podczas zapisywania pliku:
 </source>
         <translation>При записи файла произошла ошибка:
 </translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+3"/>
         <source>Certyfikat został poprawnie zapisany do pliku:
 </source>
         <translation>Сертификат успешно сохранён в файл:
@@ -10115,7 +10183,7 @@ uruchomić ponownie za jakiś czas)</source>
     <message>
         <location filename="../settings/SettingsDialog.ui" line="+54"/>
         <location filename="../settings/SettingsDialog.cpp" line="+62"/>
-        <location line="+36"/>
+        <location line="+40"/>
         <source>Ustawienia</source>
         <translation>Настройки</translation>
     </message>
@@ -10127,18 +10195,25 @@ uruchomić ponownie za jakiś czas)</source>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../settings/SettingsDialog.cpp" line="-35"/>
-        <location line="+36"/>
+        <location filename="../settings/SettingsDialog.cpp" line="-39"/>
+        <location line="+40"/>
         <source>Zapisz</source>
         <translation>Сохранить</translation>
     </message>
     <message>
-        <location filename="../settings/SettingsDialog.cpp" line="-37"/>
+        <location filename="../settings/SettingsDialog.cpp" line="-41"/>
         <source>Zamknij</source>
         <translation>Закрыть</translation>
     </message>
     <message>
         <location line="+12"/>
+        <source>Nie udało się zapisać ustawień.
+%1</source>
+        <translation>Не удалось сохранить настройки.
+%1</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>Ustawienia zostały zapisane</source>
         <translation>Настройки сохранены</translation>
     </message>
@@ -11042,7 +11117,14 @@ uruchomić ponownie za jakiś czas)</source>
         <translation>Загрузить сертификат центра в базу данных программы</translation>
     </message>
     <message>
-        <location line="+44"/>
+        <location line="+28"/>
+        <source>Nie udało się zapisać ustawień.
+%1</source>
+        <translation>Не удалось сохранить настройки.
+%1</translation>
+    </message>
+    <message>
+        <location line="+18"/>
         <source>%1
 Kod błędu: %2</source>
         <translation>%1
@@ -11060,27 +11142,27 @@ Kod błędu: %2</source>
     </message>
     <message>
         <location line="+6"/>
-        <location line="+21"/>
-        <location line="+10"/>
+        <location line="+22"/>
+        <location line="+8"/>
         <source>Wystapił błąd podczas zapisywania pliku</source>
         <translation>При сохранении файла произошла ошибка</translation>
     </message>
     <message>
-        <location line="-20"/>
+        <location line="-19"/>
         <source>Plik %1 już istnieje.
 Czy chcesz go zastąpić?</source>
         <translation>Файл %1 уже существует.
 Заменить его?</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+13"/>
         <source>
 Brak praw do zapisu</source>
         <translation>
 Нет прав на запись</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+9"/>
         <source>Certyfikat został porawnie zapisany do pliku.</source>
         <translation>Сертификат успешно сохранён в файл.</translation>
     </message>
@@ -11536,7 +11618,7 @@ telefonie i zatwierdź operację.</source>
         <translation>Произошла ошибка чтения конфигурации!!! </translation>
     </message>
     <message>
-        <location line="+49"/>
+        <location line="+52"/>
         <source>Wystąpił błąd podczas uruchamiania MORVELAN Odnowienie certyfikatu!!!</source>
         <translation>Произошла ошибка при запуске MORVELAN Обновление сертификата!!!</translation>
     </message>
@@ -11595,11 +11677,12 @@ telefonie i zatwierdź operację.</source>
     </message>
     <message>
         <location line="+66"/>
+        <location line="+37"/>
         <source>Nie znaleziono wybranego tokenu w pliku konfiguracyjnym.</source>
         <translation>Выбранный токен не найден в файле конфигурации.</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+6"/>
         <source>Nie udało się zapisać pliku konfiguracyjnego. Token nie został usunięty.</source>
         <translation>Не удалось сохранить файл конфигурации. Токен не удалён.</translation>
     </message>

@@ -17,6 +17,7 @@
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MVGuiUtils.h"
+#include "mainwindow/AtomicFileWriter.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "signcert.h"
 #include "ui_CertDialog.h"
@@ -117,25 +118,23 @@ void CertDialog::on_buttonBox_accepted()
       return;
   }
 
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+  // A certificate is public: a new file is readable by everyone.
+  AtomicFileWriter file(0644);
+  if (!file.open(path)) {
     QString text = QObject::tr("Wystapił błąd podczas otwierania pliku:\n") + path;
-    if (!(file.permissions() & QFileDevice::WriteUser))
+    if (!(QFileInfo(path).permissions() & QFileDevice::WriteUser))
       text += QObject::tr("\nBrak praw do zapisu");
     MorvelanMessageBox(QMessageBox::Critical, QString(), text, QMessageBox::Ok).exec();
     return;
   }
-  QDataStream stream(&file);
-  const int length = static_cast<int>(der.size());
-  const int written = stream.writeRawData(der.data(), length);
-  if (written != length || stream.status() != QDataStream::Ok) {
-    file.close();
+  if (!file.write(der.data(), static_cast<qint64>(der.size())) || !file.commit()) {
     MorvelanMessageBox(QMessageBox::Critical, QString(),
-                       QObject::tr("Wystapił błąd podczas zapisywania pliku:\n") + path, QMessageBox::Ok)
+                       QObject::tr("Wystapił błąd podczas zapisywania pliku:\n") + path + QLatin1Char('\n') +
+                           file.errorString(),
+                       QMessageBox::Ok)
         .exec();
     return;
   }
-  file.close();
   MorvelanMessageBox(QMessageBox::Information, QString(),
                      QObject::tr("Certyfikat został poprawnie zapisany do pliku:\n") + path, QMessageBox::Ok)
       .exec();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "actions/AddresseeConfig.h"
+#include "private_tmpfs.h"
 #include "suite_cli.h"
 #include "suite_env.h"
 #include "suite_need.h"
@@ -61,6 +62,7 @@ protected:
   void TearDown() override
   {
     store->clean();
+    dataHome_.reset();
     data_.reset();
     home_.reset();
   }
@@ -106,6 +108,8 @@ protected:
     return QString::fromStdString(out.substr(prefix.size())).trimmed();
   }
   void add(const std::string& der) { store->add(der.data(), static_cast<int>(der.size())); }
+  // The data folder moved to `folder` for the rest of the test.
+  void moveDataHome(const std::string& folder) { dataHome_.reset(new suitetest::EnvScope("XDG_DATA_HOME", folder.c_str())); }
 
   suitetest::ScratchDir dir;
   AddresseeConfig* store = nullptr;
@@ -113,6 +117,7 @@ protected:
 private:
   std::unique_ptr<suitetest::EnvScope> home_;
   std::unique_ptr<suitetest::EnvScope> data_;
+  std::unique_ptr<suitetest::EnvScope> dataHome_;
 };
 
 TEST_F(AddresseeConfigTest, ExampleFileLoadsAsItsRecord)
@@ -318,6 +323,35 @@ TEST_F(AddresseeConfigTest, SaveFailsWhereTheFolderCannotBeMade)
   suitetest::writeFile(blocker, std::string("x"));
   EXPECT_FALSE(store->save());
   EXPECT_TRUE(store->load());  // the "folder" does not exist
+}
+
+// A save on a full file system fails and keeps the old list whole: the new
+// list goes to a file of its own and replaces the old one only once written.
+// (The half below runs in a child with a small tmpfs of its own.)
+TEST(AddresseeConfigFullDisk, KeepsTheOldList)
+{
+  SUITE_SKIP_UNLESS(guitest::canMountPrivately(), "no private mount namespace on this kernel (unshare -m)");
+  std::string output;
+  EXPECT_EQ(0, guitest::runInPrivateTmpfs("AddresseeConfigTest.DISABLED_FullDiskChild", 256, output)) << output;
+}
+
+TEST_F(AddresseeConfigTest, DISABLED_FullDiskChild)
+{
+  const std::string fs = guitest::privateTmpfs();
+  ASSERT_FALSE(fs.empty());
+  moveDataHome(fs + "/data");
+  writeStoreFile(kExample);
+  ASSERT_TRUE(store->load());
+  ASSERT_EQ(1, store->items().size());
+  ASSERT_TRUE(guitest::fillUp(fs));
+  store->clean();  // the new list differs from the old one
+  EXPECT_FALSE(store->save());
+  EXPECT_EQ(QStringLiteral("Brak miejsca na dysku."), store->lastError());
+  EXPECT_EQ(kExample.toHex().toStdString(), storeFile().toHex().toStdString());
+  EXPECT_EQ(QStringList{QStringLiteral("addresseecfg.dat")},
+            QDir(AddresseeConfig::folderPath()).entryList(QDir::Files | QDir::Hidden));
+  EXPECT_TRUE(store->load());
+  EXPECT_EQ(1, store->items().size());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "activator/ActivatorEntry.h"
+#include "cardservice/RezedeificationLogger.h"
 
 namespace {
 
@@ -35,6 +36,20 @@ protected:
   }
   std::vector<std::string> windows;
 };
+
+// The program logs to a file of its own in the home directory: a file the
+// signer's or the renewal program's log shares would be emptied by whichever
+// program starts last.
+TEST(ActivatorLog, HasAFileOfItsOwn)
+{
+  const std::string name = RezedeificationLogger::fileName();
+  EXPECT_EQ("MVActivatorLogs.txt", name);
+  for (const char* other : {"MVLogs.txt", "MVRezedeificationLogs.txt", "MVTolvoLogs.txt"})
+    EXPECT_NE(other, name);
+  const std::string& path = RezedeificationLogger::get()->path();
+  ASSERT_GT(path.size(), name.size());
+  EXPECT_EQ("/" + name, path.substr(path.size() - name.size() - 1));
+}
 
 TEST_F(ActivatorProgram, TwoArgumentsPrintTheUsage)
 {

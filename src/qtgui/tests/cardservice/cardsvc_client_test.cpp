@@ -79,7 +79,7 @@ TEST_F(CardServiceClient, ConfigurationRefusals)
       {"", "Konfiguracja: Brak zdefiniowanego adresu serwera."},
       // The service carries the administrator PIN: plain http is refused.
       {"http://127.0.0.1:1/web-service/card",
-       "Konfiguracja: Adres serwera recertyfikacji jest w niepoprawnym formacie."},
+       "Konfiguracja: Serwer wymaga połączenia HTTPS (adres zaczyna się od http://)."},
       {"HTTPS://127.0.0.1:1/web-service/card",
        "Konfiguracja: Adres serwera recertyfikacji jest w niepoprawnym formacie."},
       {"ftp://127.0.0.1/", "Konfiguracja: Adres serwera recertyfikacji jest w niepoprawnym formacie."},

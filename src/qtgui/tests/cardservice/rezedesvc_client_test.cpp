@@ -102,8 +102,8 @@ TEST_F(RezedeServiceClient, InitRefusesAddresses)
     const char* text;
   } cases[] = {
       {"", "Konfiguracja: Brak zdefiniowanego adresu serwera recertyfikacji ."},
-      {"http://127.0.0.1:1/ws/rezede", "Konfiguracja: Adres serwera recertyfikacji jest w niepoprawnym formacie."},
-      {"http://", "Konfiguracja: Adres serwera recertyfikacji jest w niepoprawnym formacie."},
+      {"http://127.0.0.1:1/ws/rezede", "Konfiguracja: Serwer wymaga połączenia HTTPS (adres zaczyna się od http://)."},
+      {"http://", "Konfiguracja: Serwer wymaga połączenia HTTPS (adres zaczyna się od http://)."},
       {"HTTPS://127.0.0.1:1/ws/rezede", "Konfiguracja: Adres serwera recertyfikacji jest w niepoprawnym formacie."},
       {"ftp://127.0.0.1/ws/rezede", "Konfiguracja: Adres serwera recertyfikacji jest w niepoprawnym formacie."},
   };

@@ -32,6 +32,8 @@ std::string messageFor(const std::string& reason)
       {"count", "(błędna liczba tokenów)"},       {"iv", "(pusty iv)"},
       {"cert", "(pusty certyfikat)"},             {"decrypt", "(błąd deszyfrowania)"},
       {"pinlen", "(błędna długość PIN'u)"},       {"pin", "(nie można odszyfrować PIN'u)"}};
+  if (reason == "nokey")
+    return "Konfiguracja: Brak klucza kodów aktywacyjnych (ustawienie GuiActivationCodeKey). Nie można odczytać kodu.";
   for (const auto& t : texts)
     if (reason == t.first)
       return kFormat + t.second;
@@ -127,8 +129,8 @@ TEST_F(ActivationCodeForms, ParseAndWindowAnswerAlike)
       {"under another key", ";AGENT;" + iv + ";{otherkey:A};TOK1", false, "decrypt", "AGENT", "", "", "", false, ""},
       {"second certificate bad: the first stays", ";AGENT;" + iv + ";{cert:A};TOK1;{badpad:B};TOK2", false,
        "decrypt", "AGENT", "", "A", "TOK1", false, ""},
-      {"no key in the settings", ";AGENT;" + iv + ";{cert:A};TOK1", false, "decrypt", "AGENT", "", "", "", false, "",
-       ""},
+      // No key in the settings: the text names the setting, not the file's format.
+      {"no key in the settings", ";AGENT;" + iv + ";{cert:A};TOK1", false, "nokey", "", "", "", "", false, "", ""},
       {"no leading separator", "AGENT;" + iv + ";{cert:A};TOK1", false, "silent", "", "", "", "", false, ""},
       // Versioned form with a transport code.
       {"ten fields: three certificates",
@@ -166,7 +168,8 @@ TEST_F(ActivationCodeForms, ParseAndWindowAnswerAlike)
        "pin", "", "SN2", "", "", false, ""},
       {"secret with wrong padding, the first read stays", ";V1;SN2;;" + iv + ";{secret:1111};{secretbadpad};{secret:3}",
        false, "pin", "", "SN2", "", "", false, "1111"},
-      {"codes without key", ";V1;SN2;;" + iv + ";" + pins, false, "pin", "", "SN2", "", "", false, "", ""},
+      // No key in the settings: the text names the setting, not the code's format.
+      {"codes without key", ";V1;SN2;;" + iv + ";" + pins, false, "nokey", "", "", "", "", false, "", ""},
       // Renewal mode: seven versioned fields, no certificate read.
       {"renewal, transport code", ";V1;SN3;AGENT;" + iv + ";{cert:A};T1;{badpad:B}", true, "", "AGENT", "SN3", "",
        "", false, ""},

@@ -149,8 +149,8 @@ TEST_F(RezedeCode, MissingAddressLeavesTheOperation)
 }
 
 // The main window's renewal: the code dialog until a session opens (an
-// empty session asks again), the codes trimmed; a cancel is told, and
-// deinit runs on the way back.
+// empty session asks again), the codes trimmed (as the service saw them); a
+// cancel is told, and deinit runs on the way back.
 TEST_F(RezedeCode, MainWindowAsksForTheCodeAgain)
 {
   svctest::DoubleOptions o;
@@ -191,8 +191,9 @@ TEST_F(RezedeCode, MainWindowAsksForTheCodeAgain)
   const std::vector<std::string> sent = requests("openRezedeSessionNew");
   ASSERT_EQ(2u, sent.size());
   EXPECT_EQ("openRezedeSessionNew rezedeCode=UNQUAL42 partnerName=P1", sent[1]);
+  // deinit on the way back leaves no secret behind: the PIN and the code.
   EXPECT_TRUE(window.manager().m_newCardPin.isEmpty());
-  EXPECT_EQ(QStringLiteral("UNQUAL42"), window.manager().m_recertificationCode);
+  EXPECT_TRUE(window.manager().m_recertificationCode.isEmpty());
 }
 
 }  // namespace

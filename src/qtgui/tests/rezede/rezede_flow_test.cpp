@@ -65,6 +65,10 @@ TEST_F(RezedeFlowType0, FromNowReplacesTheCertificate)
   Script s;
   s.phone = "501234567";
   EXPECT_EQ("", run(s)) << answers->all();
+  // The renewal's PINs and code go when it ends, not only at deinit.
+  for (const QString* secret : {&manager->m_oldCardPin, &manager->m_oldCardKnownPin, &manager->m_newCardPin,
+                                &manager->m_newCardKnownPin, &manager->m_recertificationCode})
+    EXPECT_TRUE(secret->isEmpty());
 
   EXPECT_EQ(file("renewed.der"), onToken());
   EXPECT_EQ(1u, count(certificates(), "Certificate Object")) << certificates();

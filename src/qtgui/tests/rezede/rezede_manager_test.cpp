@@ -311,7 +311,8 @@ TEST_F(RezedeManager, DeinitKeepsCodeAndTokens)
   EXPECT_TRUE(m.m_oldKeyId.isEmpty());
   EXPECT_TRUE(m.m_newKeyId.isEmpty());
   EXPECT_EQ(nullptr, m.m_newCardCtx);
-  EXPECT_EQ(QStringLiteral("RC-1234567"), m.m_recertificationCode);
+  // The recertification code is a secret of the session: it goes with it.
+  EXPECT_TRUE(m.m_recertificationCode.isEmpty());
   EXPECT_EQ(QStringLiteral("KARVEN old"), m.m_oldToken.label);
   EXPECT_EQ(QStringLiteral("0042"), m.m_newToken.serialNumber);
   EXPECT_EQ(QByteArray("der"), m.m_oldCertDer);

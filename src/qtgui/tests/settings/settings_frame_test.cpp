@@ -26,6 +26,8 @@
 #include "mainwindow/signer_fixture.h"
 #include "settings/SettingsDialog.h"
 #include "settings/SettingsTabWidget.h"
+#include "private_tmpfs.h"
+#include "suite_env.h"
 
 namespace {
 
@@ -142,6 +144,39 @@ TEST_F(SettingsDialogE2E, SaveWritesTheFileAndConfirmsAndStaysOpen)
   // Again: still open, saved again.
   EXPECT_EQ(1u, save().size());
   EXPECT_TRUE(dialog->isVisible());
+}
+
+// A settings file on a file system that refuses writes (also to root): the
+// dialog says that the settings were not saved and why, never that they
+// were, and the old file stays as it was. (The half below runs in a child
+// with a small tmpfs of its own.)
+TEST(SettingsDialogSaveFailure, ShowsTheReasonAndKeepsTheFile)
+{
+  SUITE_SKIP_UNLESS(guitest::canMountPrivately(), "no private mount namespace on this kernel (unshare -m)");
+  std::string output;
+  EXPECT_EQ(0, guitest::runInPrivateTmpfs("SettingsDialogE2E.DISABLED_FailedSaveChild", 1024, output)) << output;
+}
+
+TEST_F(SettingsDialogE2E, DISABLED_FailedSaveChild)
+{
+  const std::string fs = guitest::privateTmpfs();
+  ASSERT_FALSE(fs.empty());
+  const QByteArray before = settingsBytes();
+  ASSERT_FALSE(before.isEmpty());
+  suitetest::EnvScope movedHome("HOME", fs.c_str());
+  const std::string moved = settingsPath();
+  ASSERT_EQ(0u, moved.rfind(fs, 0)) << moved;
+  suitetest::writeFile(moved, before.toStdString());
+  make();
+  child<QRadioButton>("keepPinTimeRadioButton")->setChecked(true);
+  ASSERT_TRUE(guitest::makeReadOnly(fs));
+  const std::vector<QString> texts = save();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(QString::fromUtf8("Nie udało się zapisać ustawień.\nSystem plików jest tylko do odczytu."), texts.back());
+  EXPECT_EQ(texts.end(), std::find(texts.begin(), texts.end(), QString::fromUtf8("Ustawienia zostały zapisane")));
+  EXPECT_EQ(before, settingsBytes());
+  EXPECT_TRUE(dialog->isVisible());
+  dialog.reset();
 }
 
 TEST_F(SettingsDialogE2E, RefusingPageStopsTheSaveButAllEightRun)

@@ -168,6 +168,29 @@ TEST_F(TolvoTokenDeleteEntry, FailedReplaceKeepsTheFile)
   EXPECT_EQ(original, text());
 }
 
+// The edit's last step: a text read before another program's rewrite never
+// replaces the file, and the caller learns that it changed; on the current
+// text the same cut goes through.
+TEST_F(TolvoTokenDeleteEntry, StaleTextIsRefused)
+{
+  const std::string stale = kHead + entry("dev-a", "QUFB") + entry("dev-b", "QkJC");
+  write(stale);
+  const auto devB = [](const std::string& id) { return id == "dev-b"; };
+  tolvofile::TokenEntry found;
+  ASSERT_TRUE(tolvofile::findTokenEntry(stale, devB, found));
+  const std::string now = stale + "[moduleState]\nLAST_SYNC = \"1\"\n";
+  write(now);
+  bool changed = false;
+  EXPECT_FALSE(tolvofile::removeTokenEntry(path(), stale, found, &changed));
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(now, text());
+  ASSERT_TRUE(tolvofile::findTokenEntry(now, devB, found));
+  EXPECT_TRUE(tolvofile::removeTokenEntry(path(), now, found, &changed));
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(kHead + entry("dev-a", "QUFB") + "[moduleState]\nLAST_SYNC = \"1\"\n", text());
+  EXPECT_EQ("novariCloud.ini\n", listing());
+}
+
 // ---------------------------------------------------------------- the window
 
 #ifdef CLOUD_SERVICE_DOUBLE
@@ -510,6 +533,41 @@ TEST_F(TolvoTokenDeleteWindow, DefaultCertificateIsResetOnYes)
   long length = sizeof stored;
   const int rc = mrvGetProfileAttr(engine->profile, MRVPROFILE_ATTR_SKEY_ID, stored, &length);
   EXPECT_TRUE(rc > 10 || length == 0) << rc << " " << length;
+}
+
+// Another program rewrites the file (through a temporary file and a rename,
+// as the module does) while the default-certificate question is open: the
+// deletion is made again on the new text, so the token goes and the other
+// program's change stays.
+TEST_F(TolvoTokenDeleteWindow, ChangeWhileTheQuestionIsOpenIsKept)
+{
+  writeTokens(three);
+  ASSERT_NO_FATAL_FAILURE(open());
+  const std::string id = keyIdOfUser();
+  engine->settings->setDefaultCertificateId(id);
+  select(model()->index(0, 0, tokenItem("tolvo-two")));
+  const std::string added = "[moduleState]\nLAST_SYNC = \"2027-01-02\"\n";
+  int questions = 0;
+  guitest::ModalAnswerer answerer([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(nullptr, box);
+    if (box->button(QMessageBox::Yes) == nullptr) {
+      box->accept();
+      return;
+    }
+    if (++questions == 2) {
+      suitetest::writeFile(configPath + ".other", fileOf(three) + added);
+      ASSERT_EQ(0, ::rename((configPath + ".other").c_str(), configPath.c_str()));
+    }
+    box->button(QMessageBox::Yes)->click();
+  });
+  deleteSelected();
+  ASSERT_EQ(3u, answerer.boxes.size());
+  EXPECT_TRUE(answerer.boxes[1].text.contains(QStringLiteral("domyślny"))) << answerer.boxes[1].text.toStdString();
+  EXPECT_EQ(QStringLiteral("Certyfikat został usunięty oraz zresetowano ustawienia domyślnego certyfikatu. Proszę "
+                           "ponownie uruchomić program MORVELAN Signature, aby zmiany zostały zastosowane."),
+            answerer.boxes[2].text);
+  EXPECT_EQ(fileOf({three[0], three[2]}) + added, file());
 }
 
 // A file that cannot be replaced: an error, not the success message, and

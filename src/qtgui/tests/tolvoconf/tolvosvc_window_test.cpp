@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 
 #include "TolvoActivationDialog.h"
 #include "TolvoConfigurationDialog.h"
@@ -147,7 +148,25 @@ TEST_F(TolvoWin, DeletionWindowOpensOverTheModule)
   ASSERT_EQ(1, opened.size()) << (answer.boxes.empty() ? "" : answer.boxes[0].text.toStdString());
   EXPECT_TRUE(opened[0]->isVisible());
   EXPECT_EQ(Qt::ApplicationModal, opened[0]->windowModality());
-  opened[0]->close();
+  // Closing ends the window with its model: a second click opens a new one
+  // and no hidden window stays behind.
+  QPointer<TolvoDeleteTokenMainWindow> first(opened[0]);
+  first->close();
+  // (deleteLater's events, which only an event loop would otherwise deliver)
+  const auto gone = [](const QPointer<TolvoDeleteTokenMainWindow>& p) {
+    return [&p] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return p.isNull();
+    };
+  };
+  EXPECT_TRUE(guitest::spinUntil(gone(first), 5000)) << "the closed window stays alive";
+  w->widgets().deleteTokenButton->click();
+  const QList<TolvoDeleteTokenMainWindow*> again = w->findChildren<TolvoDeleteTokenMainWindow*>();
+  ASSERT_EQ(1, again.size());
+  QPointer<TolvoDeleteTokenMainWindow> second(again[0]);
+  second->close();
+  EXPECT_TRUE(guitest::spinUntil(gone(second), 5000));
+  EXPECT_TRUE(w->findChildren<TolvoDeleteTokenMainWindow*>().isEmpty());
 }
 
 TEST_F(TolvoWin, LanguageSwitchRetranslatesAndIsStored)
@@ -182,7 +201,7 @@ TEST_F(TolvoWin, ClosingEmitsTheSignal)
   auto w = open(configPath());
   w->show();
   int closed = 0;
-  QObject::connect(w.get(), &TolvoConfigurationDialog::close, [&] { ++closed; });
+  QObject::connect(w.get(), &TolvoConfigurationDialog::closed, [&] { ++closed; });
   w->QMainWindow::close();
   EXPECT_EQ(1, closed);
   EXPECT_FALSE(w->isVisible());
