@@ -374,7 +374,7 @@ bool CertificateManager::isPointedBy(const SignedCertificate* ca, const Authorit
   if (aki->issuerAndSerialPresent && aki->authorityCertSerialNumber == ca->tbsCertificate.serialNumber) {
     for (__ListPosition* p = aki->authorityCertIssuer.GetHeadPosition(); p != nullptr;) {
       const GeneralName* g = aki->authorityCertIssuer.GetNext(p);
-      if (g->getChosenType() == GeneralName::directoryName && g->directory.inner.dn == ca->tbsCertificate.issuer)
+      if (g->getChosenType() == GeneralName::directoryName && g->directory.inner.dn.matches(ca->tbsCertificate.issuer))
         return true;
     }
   }
@@ -448,7 +448,7 @@ int CertificateManager::rememberedCheck(std::string key, const std::function<int
 
 bool CertificateManager::isCertVerifiedBy(const SignedCertificate& ca, const SignedCertificate& crt)
 {
-  if (!(crt.tbsCertificate.issuer == ca.tbsCertificate.subject))
+  if (!crt.tbsCertificate.issuer.matches(ca.tbsCertificate.subject))
     return false;
   AuthorityKeyIdentifier aki;
   if (findExtension(crt.tbsCertificate.extensions.inner, OID_AUTHORITY_KEY_IDENTIFIER, aki) == 1 &&
@@ -504,7 +504,7 @@ int CertificateManager::findIssuer(const SignedCertificate& crt, SignedCertifica
 int CertificateManager::isVerifiedByRootCrt(const SignedCertificate& root, const SignedCertificate& crt,
                                             AuthorityKeyIdentifier* aki)
 {
-  if (!(crt.tbsCertificate.issuer == root.tbsCertificate.subject))
+  if (!crt.tbsCertificate.issuer.matches(root.tbsCertificate.subject))
     return -3;
   if (aki != nullptr && !isPointedBy(&root, aki))
     return -3;
@@ -514,7 +514,7 @@ int CertificateManager::isVerifiedByRootCrt(const SignedCertificate& root, const
 int CertificateManager::isVerifiedByRootCrt(CertificatePath& path, const SignedCertificate& root,
                                             const SignedCertificate& crt, AuthorityKeyIdentifier* aki)
 {
-  if (!(crt.tbsCertificate.issuer == root.tbsCertificate.subject) || (aki != nullptr && !isPointedBy(&root, aki)))
+  if (!crt.tbsCertificate.issuer.matches(root.tbsCertificate.subject) || (aki != nullptr && !isPointedBy(&root, aki)))
     return -3;
   const int r = checkSignatureOnce(root, crt);
   if (r == 1)
@@ -526,7 +526,7 @@ int CertificateManager::isVerifiedByRootCrt(CertificatePath& path, const std::sh
                                             const SignedCertificate& crt, AuthorityKeyIdentifier* aki)
 {
   ZIRIZ_ASSERT(root != nullptr);
-  if (!(crt.tbsCertificate.issuer == root->tbsCertificate.subject) || (aki != nullptr && !isPointedBy(root.get(), aki)))
+  if (!crt.tbsCertificate.issuer.matches(root->tbsCertificate.subject) || (aki != nullptr && !isPointedBy(root.get(), aki)))
     return -3;
   const int r = checkSignatureOnce(*root, crt);
   if (r == 1)
@@ -631,7 +631,7 @@ int CertificateManager::buildPath(CertificatePath& path, CertificateItem* item,
     log(2, "CertificateManager::buildPath. Certificate isn't on reference list.");
     return CM_NO_PATH;
   }
-  if ((aki == nullptr || isPointedBy(&c, aki)) && c.tbsCertificate.issuer == c.tbsCertificate.subject &&
+  if ((aki == nullptr || isPointedBy(&c, aki)) && c.tbsCertificate.issuer.matches(c.tbsCertificate.subject) &&
       checkSignatureOnce(c, c) == 1) {
     // No key device is attached in this build: its CA list is empty, so a
     // self-signed first certificate goes on to the anchors. Above the first
