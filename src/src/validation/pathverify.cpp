@@ -191,7 +191,8 @@ bool CertificateManager::hasValidExtensions(const SignedCertificate& cert, PATH_
       const char* form = PathNameConstraints::uncheckedForm(subtrees);
       if (critical && form != nullptr) {
         m_ctx->report << cert;
-        m_ctx->report << errorTag() << "Nieobsługiwana forma nazwy w krytycznym rozszerzeniu NameConstraints: " << form;
+        m_ctx->report << errorTag()
+                      << std::string("Nieobsługiwana forma nazwy w krytycznym rozszerzeniu NameConstraints: ") + form;
         return false;
       }
       continue;
