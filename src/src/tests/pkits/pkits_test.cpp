@@ -39,7 +39,6 @@ const char* const kDeltaCrl =
     "delta CRLs are refused (critical deltaCRLIndicator); when one is the latest CRL of its issuer no usable "
     "evidence remains";
 const char* const kSomeReasons = "a CRL scoped to some reasons is not used: no usable evidence";
-const char* const kDsaInherit = "a DSA key without domain parameters of its own does not read";
 
 const std::vector<PkitsRow> kRows = {
     {"AllCertificatesNoPoliciesTest2EE", true, nullptr},
@@ -192,7 +191,7 @@ const std::vector<PkitsRow> kRows = {
     {"ValidDNnameConstraintsTest4EE", true, nullptr},
     {"ValidDNnameConstraintsTest5EE", true, nullptr},
     {"ValidDNnameConstraintsTest6EE", true, nullptr},
-    {"ValidDSAParameterInheritanceTest5EE", true, kDsaInherit},
+    {"ValidDSAParameterInheritanceTest5EE", true, nullptr},
     {"ValidDSASignaturesTest4EE", true, nullptr},
     {"ValidGeneralizedTimeCRLnextUpdateTest13EE", true, nullptr},
     {"ValidGeneralizedTimenotAfterDateTest8EE", true, nullptr},
