@@ -1,8 +1,9 @@
 // Policy processing over a certification path that has already been built:
 // basic constraints and path length (self-issued certificates not counted),
-// and the certificate policies, policy
-// mappings and policy constraints carried through the path in a table with one
-// row per acceptable policy and one column per certificate, with an
+// and the certificate policies, policy mappings and policy constraints
+// carried through the path in a table with one row per acceptable policy
+// (row 0 holding anyPolicy while the path still allows any policy) and one
+// column per certificate, with an
 // explicit-policy indicator, a policy-mapping-inhibit indicator and an
 // any-policy-inhibit indicator (each with a pending constraint and a count of
 // certificates to skip). Signatures, validity, revocation and name constraints

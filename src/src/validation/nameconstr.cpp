@@ -272,6 +272,9 @@ bool PathNameConstraints::within(const Name& name, const Name& base)
 
 bool PathNameConstraints::allows(const SignedCertificate& cert, std::string& why) const
 {
+  // Without constraints no name is read: nothing can refuse it.
+  if (m_permitted.empty() && m_excluded.empty())
+    return true;
   std::vector<Name> names;
   const DistinguishedName& subject = cert.tbsCertificate.subject;
   if (subject.GetCount() > 0) {

@@ -205,6 +205,23 @@ TEST(NameConstraints, ConstraintsOfTwoCertificatesBothBind)
   }
 }
 
+TEST(NameConstraints, UnreadableAlternativeNamesOnlyMatterUnderConstraints)
+{
+  const Key key = ecKey();
+  const Cert free = make({{"CN", "Free"}}, true, {}, key, nullptr, nullptr, 1);
+  const Cert bound = make({{"CN", "Bound"}}, true, {{NID_name_constraints, "critical,permitted;DNS:example.com"}},
+                          key, nullptr, nullptr, 2);
+  const Cert ee = make({{"CN", "End Entity"}}, false, {{NID_subject_alt_name, "DER:300582017830"}}, key, free, key, 3);
+  std::string why;
+  PathNameConstraints none;
+  ASSERT_TRUE(none.take(*ours(free)));
+  EXPECT_TRUE(none.allows(*ours(ee), why)) << why;
+  PathNameConstraints some;
+  ASSERT_TRUE(some.take(*ours(bound)));
+  EXPECT_FALSE(some.allows(*ours(ee), why));
+  EXPECT_EQ(why, "subjectAltName does not read");
+}
+
 TEST(NameConstraints, UncheckedFormsAndUnreadableValues)
 {
   struct Case {
