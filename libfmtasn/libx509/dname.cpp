@@ -612,3 +612,207 @@ bool DistinguishedName::compare(const DistinguishedName& other, int (*cmp)(const
             return false;
     return true;
 }
+
+// ---------------------------------------------------------------- matching
+
+namespace {
+
+bool characterString(unsigned char tag)
+{
+    return tag == 12 || tag == 19 || tag == 20 || tag == 22 || tag == 26 || tag == 28 || tag == 30;
+}
+
+// Decodes UTF-8 into code points: false for a malformed sequence.
+bool decodeUtf8(const std::string& in, std::vector<unsigned long>& out)
+{
+    for (std::size_t i = 0; i < in.size();) {
+        const unsigned char b = static_cast<unsigned char>(in[i]);
+        int extra = 0;
+        unsigned long cp = 0;
+        if (b < 0x80) {
+            cp = b;
+        } else if ((b & 0xE0) == 0xC0) {
+            cp = b & 0x1F;
+            extra = 1;
+        } else if ((b & 0xF0) == 0xE0) {
+            cp = b & 0x0F;
+            extra = 2;
+        } else if ((b & 0xF8) == 0xF0) {
+            cp = b & 0x07;
+            extra = 3;
+        } else {
+            return false;
+        }
+        if (static_cast<std::size_t>(extra) >= in.size() - i)
+            return false;
+        for (int k = 1; k <= extra; ++k) {
+            const unsigned char c = static_cast<unsigned char>(in[i + static_cast<std::size_t>(k)]);
+            if ((c & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        out.push_back(cp);
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return true;
+}
+
+void encodeUtf8(unsigned long cp, std::string& out)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Characters the mapping step removes (soft hyphen, joiners, variation
+// selectors, byte order mark, controls other than white space).
+bool mappedToNothing(unsigned long c)
+{
+    return c == 0xAD || c == 0x34F || c == 0x1806 || (c >= 0x180B && c <= 0x180E) || (c >= 0x200B && c <= 0x200D) ||
+           c == 0x2060 || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || c < 0x09 || (c >= 0x0E && c <= 0x1F) ||
+           (c >= 0x7F && c <= 0x84) || (c >= 0x86 && c <= 0x9F);
+}
+
+bool mappedToSpace(unsigned long c)
+{
+    return c == 0x20 || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// Case folding of the Latin, Greek and Cyrillic letters.
+unsigned long foldCase(unsigned long c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c + 0x20;
+    if (c < 0xC0)
+        return c;
+    if (c <= 0xDE && c != 0xD7)
+        return c + 0x20;
+    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177))
+        return (c & 1) == 0 ? c + 1 : c;
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
+        return (c & 1) == 1 ? c + 1 : c;
+    if (c == 0x178)
+        return 0xFF;
+    if ((c >= 0x391 && c <= 0x3A9 && c != 0x3A2))
+        return c + 0x20;
+    if (c >= 0x410 && c <= 0x42F)
+        return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F)
+        return c + 0x50;
+    return c;
+}
+
+// The prepared form of a UTF-8 string: mapped, case folded, without leading
+// and trailing spaces and with every inner run of spaces as one. False for
+// malformed UTF-8.
+bool prepareString(const std::string& in, std::string& out)
+{
+    std::vector<unsigned long> cps;
+    if (!decodeUtf8(in, cps))
+        return false;
+    out.clear();
+    bool pendingSpace = false;
+    for (unsigned long c : cps) {
+        if (mappedToNothing(c))
+            continue;
+        if (mappedToSpace(c)) {
+            pendingSpace = !out.empty();
+            continue;
+        }
+        if (pendingSpace)
+            out += ' ';
+        pendingSpace = false;
+        encodeUtf8(foldCase(c), out);
+    }
+    return true;
+}
+
+// One attribute as it is matched: its type and its prepared value (a
+// character string) or its octets (any other value), marked apart.
+std::string matchKey(const AttributeValue& a)
+{
+    std::string key;
+    a.type.convToString(key);
+    key += '\0';
+    AttributeValue copy(a);
+    const unsigned char tag = a.value.getTag();
+    if (characterString(tag) && copy.normalize() && copy.value.getTag() == 12) {
+        const char* data = copy.value.getMemory();
+        const long n = copy.value.lenOfBody();
+        std::string prepared;
+        if (n >= 0 && (n == 0 || data != nullptr) && prepareString(std::string(data != nullptr ? data : "",
+                                                                              static_cast<std::size_t>(n)),
+                                                                  prepared)) {
+            key += 'S';
+            key += prepared;
+            return key;
+        }
+    }
+    key += 'O';
+    key += static_cast<char>(tag);
+    const char* data = a.value.getMemory();
+    const long n = a.value.lenOfBody();
+    if (n > 0 && data != nullptr)
+        key.append(data, static_cast<std::size_t>(n));
+    return key;
+}
+
+bool rdnMatches(const RDname& x, const RDname& y)
+{
+    if (x.GetCount() != y.GetCount())
+        return false;
+    std::vector<std::string> a, b;
+    for (__ListPosition* p = x.GetHeadPosition(); p != nullptr;)
+        a.push_back(matchKey(*RDname::GetNext(p)));
+    for (__ListPosition* p = y.GetHeadPosition(); p != nullptr;)
+        b.push_back(matchKey(*RDname::GetNext(p)));
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return a == b;
+}
+
+// Whether the first `count` RDNs of `a` and `b` match.
+bool leadingRdnsMatch(const DistinguishedName& a, const DistinguishedName& b, int count)
+{
+    __ListPosition* p = a.GetHeadPosition();
+    __ListPosition* q = b.GetHeadPosition();
+    for (int i = 0; i < count; ++i) {
+        if (p == nullptr || q == nullptr)
+            return false;
+        if (!rdnMatches(*DistinguishedName::GetNext(p), *DistinguishedName::GetNext(q)))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool DistinguishedName::matches(const DistinguishedName& other) const
+{
+    if (GetCount() != other.GetCount())
+        return false;
+    // Equal encodings match without preparing anything.
+    if (*this == other)
+        return true;
+    return leadingRdnsMatch(*this, other, GetCount());
+}
+
+bool DistinguishedName::isWithin(const DistinguishedName& base) const
+{
+    if (base.GetCount() > GetCount())
+        return false;
+    return leadingRdnsMatch(*this, base, base.GetCount());
+}

@@ -67,6 +67,14 @@ public:
     bool operator==(const DistinguishedName& other) const;
     bool operator!=(const DistinguishedName& other) const { return !(*this == other); }
     bool compare(const DistinguishedName& other, int (*cmp)(const char*, int, const char*, int)) const;
+    // Name matching of path building and name constraints: character string
+    // values compare after string preparation (case folded, insignificant
+    // spaces compressed, any string type), other values by their octets.
+    // operator== stays the exact comparison that stored data rely on.
+    bool matches(const DistinguishedName& other) const;
+    // True when `base` matches the first RDNs of this name (the name lies in
+    // the subtree of `base`; an empty base holds every name).
+    bool isWithin(const DistinguishedName& base) const;
 
 private:
     RDname* appendRdn();

@@ -243,7 +243,7 @@ X509PathVerifier::X509PathVerifier()
     : explicitPolicyIndicator(false), policyMappingInhibitIndicator(false), path(nullptr), certCount(0),
       current(nullptr), initialExplicitPolicy(false), explicitPolicyPending(false), explicitPolicySkip(0),
       policyMappingInhibitPending(false), policyMappingInhibitSkip(0), inhibitAnyPolicyIndicator(false),
-      inhibitAnyPolicyPending(false), inhibitAnyPolicySkip(0)
+      inhibitAnyPolicyPending(false), inhibitAnyPolicySkip(0), maxPathLength(0)
 {
 }
 
@@ -255,7 +255,7 @@ int X509PathVerifier::obsluga_Name_Constraints(SignedCertificate&) { return 0; }
 
 bool X509PathVerifier::currentSelfIssued() const
 {
-    return current != nullptr && current->tbsCertificate.subject == current->tbsCertificate.issuer;
+    return current != nullptr && current->tbsCertificate.subject.matches(current->tbsCertificate.issuer);
 }
 
 bool X509PathVerifier::anyPolicyCounts(int i) const
@@ -289,6 +289,7 @@ int X509PathVerifier::VerifyPath(ASNsequenceList<SignedCertificate>* certs, bool
         inhibitAnyPolicyIndicator = iap;
         inhibitAnyPolicyPending = false;
         inhibitAnyPolicySkip = 0;
+        maxPathLength = static_cast<std::uint64_t>(certCount);
 
         int i = 0;
         for (__ListPosition* p = certs->GetHeadPosition(); p != nullptr; ++i) {
@@ -352,21 +353,26 @@ int X509PathVerifier::obsluga_Basic_Constraint(int i)
     if (i >= certCount - 1)
         return 0;
     Extension* ext = findExt(*current, OID_BASIC_CONSTRAINTS);
-    if (ext == nullptr)
-        return 0;
     BasicConstraints bc;
-    if (!decodeExt(*ext, bc))
-        return 1;
-    if (bc.isDefault_cA())
-        return 2;
-    if (bc.pathLenConstraintPresent && !currentSelfIssued()) {
+    if (ext != nullptr) {
+        if (!decodeExt(*ext, bc))
+            return 1;
+        if (bc.isDefault_cA())
+            return 2;
+    }
+    // Every certificate that is not self-issued takes one place of those the
+    // constraints above it left; a self-issued one takes none.
+    if (!currentSelfIssued()) {
+        if (maxPathLength == 0)
+            return 3;
+        --maxPathLength;
+    }
+    if (ext != nullptr && bc.pathLenConstraintPresent) {
         std::uint64_t pathLen;
         if (!nonNegativeValue(bc.pathLenConstraint, std::numeric_limits<std::uint64_t>::max(), &pathLen))
             return 1;
-        // Certificates strictly between this one and the end entity.
-        const std::uint64_t between = static_cast<std::uint64_t>(certCount - i - 2);
-        if (pathLen < between)
-            return 3;
+        if (pathLen < maxPathLength)
+            maxPathLength = pathLen;
     }
     return 0;
 }
@@ -384,59 +390,58 @@ int X509PathVerifier::obsluga_Certificate_Policies(int c)
     CertificatePolicies policies;
     if (!decodeExt(*ext, policies))
         return 4;
-    const bool anyInTable = t[0][c].policyIdentifier == OID_ANY_POLICY;
     // An inhibited anyPolicy is passed over as if the certificate did not
     // assert it: only its other policies take part.
     const bool anyCounts = anyPolicyCounts(c);
     PolicyInformation* anyInExt = anyCounts ? policies.findPolicy(OID_ANY_POLICY) : nullptr;
+    // The row that still holds anyPolicy, when there is one, is row 0: it is
+    // the first row and rows are only appended after it.
+    const bool anyRow = t[0][c].policyIdentifier == OID_ANY_POLICY;
+    const int rowsBefore = t.getRowCount();
 
-    if (!anyInTable && anyInExt == nullptr) {
-        for (int r = 0; r < t.getRowCount();) {
-            PolicyInformation& cell = t[r][c];
-            PolicyInformation* asserted =
-                cell.policyIdentifier == OID_ANY_POLICY ? nullptr : policies.findPolicy(cell.policyIdentifier);
-            if (asserted == nullptr) {
-                t.remove_row(r);
-                continue;
-            }
-            if (cell.policyQualifiers.setAdd(asserted->policyQualifiers) != 1)
-                return 13;
-            ++r;
+    // Rows expecting a specific policy go on when the certificate asserts it,
+    // or asserts anyPolicy; the others end.
+    std::vector<bool> keep(static_cast<std::size_t>(rowsBefore), true);
+    for (int r = anyRow ? 1 : 0; r < rowsBefore; ++r) {
+        PolicyInformation& cell = t[r][c];
+        PolicyInformation* asserted = policies.findPolicy(cell.policyIdentifier);
+        if (asserted == nullptr)
+            asserted = anyInExt;
+        if (asserted == nullptr) {
+            keep[static_cast<std::size_t>(r)] = false;
+            continue;
         }
-        return 0;
+        if (cell.policyQualifiers.setAdd(asserted->policyQualifiers) != 1)
+            return 13;
     }
-    if (!anyInTable) {
-        for (int r = 0; r < t.getRowCount(); ++r)
-            if (t[r][c].policyQualifiers.setAdd(anyInExt->policyQualifiers) != 1)
-                return 13;
-        return 0;
-    }
-    std::vector<const PolicyInformation*> taken;
-    try {
+    if (anyRow) {
+        // Each asserted policy that no row expects grows out of anyPolicy.
         for (__ListPosition* p = policies.GetHeadPosition(); p != nullptr;) {
             const PolicyInformation* asserted = CertificatePolicies::GetNext(p);
-            if (asserted != nullptr && (anyCounts || asserted->policyIdentifier != OID_ANY_POLICY))
-                taken.push_back(asserted);
+            if (asserted == nullptr || asserted->policyIdentifier == OID_ANY_POLICY)
+                continue;
+            bool expected = false;
+            for (int r = 1; r < rowsBefore && !expected; ++r)
+                expected = t[r][c].policyIdentifier == asserted->policyIdentifier;
+            if (expected)
+                continue;
+            const int nr = t.copy_row(0);
+            if (nr < 0)
+                return 13;
+            try {
+                t[nr][c] = *asserted;
+            } catch (const std::bad_alloc&) {
+                return 13;
+            }
         }
-    } catch (const std::bad_alloc&) {
-        return 13;
-    }
-    // No policy left to take anyPolicy's place: no row goes on.
-    if (taken.empty()) {
-        t.clean();
-        return 0;
-    }
-    const int k = static_cast<int>(taken.size());
-    for (int n = 1; n < k; ++n)
-        if (t.copy_row(0) < 0)
+        if (anyInExt == nullptr)
+            keep[0] = false;
+        else if (t[0][c].policyQualifiers.setAdd(anyInExt->policyQualifiers) != 1)
             return 13;
-    for (int r = 0; r < k && r < t.getRowCount(); ++r) {
-        try {
-            t[r][c] = *taken[static_cast<std::size_t>(r)];
-        } catch (const std::bad_alloc&) {
-            return 13;
-        }
     }
+    for (int r = rowsBefore - 1; r >= 0; --r)
+        if (!keep[static_cast<std::size_t>(r)])
+            t.remove_row(r);
     return 0;
 }
 
@@ -472,25 +477,12 @@ int X509PathVerifier::obsluga_Policy_Mappings(int c)
         return 0;
     }
 
-    if (t[0][c].policyIdentifier == OID_ANY_POLICY) {
-        __ListPosition* p = mappings.GetHeadPosition();
-        const PolicyMapping* first = PolicyMappings::GetNext(p);
-        setCell(t[0][c], first->issuerDomainPolicy);
-        setCell(t[0][c + 1], first->subjectDomainPolicy);
-        t.set_mod(0, true);
-        while (p != nullptr) {
-            const PolicyMapping* m = PolicyMappings::GetNext(p);
-            const int nr = t.copy_row(0);
-            if (nr < 0)
-                return 13;
-            setCell(t[nr][c + 1], m->subjectDomainPolicy);
-            t.set_mod(nr, true);
-        }
-        return 0;
-    }
-
+    // Rows expecting an issuer domain policy now expect its subject domain
+    // policies (one row each); a mapped policy that no row expects grows out
+    // of anyPolicy in row 0, which goes on holding anyPolicy itself.
+    const bool anyRow = t[0][c].policyIdentifier == OID_ANY_POLICY;
     const int rowsBefore = t.getRowCount();
-    for (int r = 0; r < rowsBefore; ++r) {
+    for (int r = anyRow ? 1 : 0; r < rowsBefore; ++r) {
         bool first = true;
         for (__ListPosition* p = mappings.GetHeadPosition(); p != nullptr;) {
             const PolicyMapping* m = PolicyMappings::GetNext(p);
@@ -506,6 +498,22 @@ int X509PathVerifier::obsluga_Policy_Mappings(int c)
             t.set_mod(target, true);
             first = false;
         }
+    }
+    if (!anyRow)
+        return 0;
+    for (__ListPosition* p = mappings.GetHeadPosition(); p != nullptr;) {
+        const PolicyMapping* m = PolicyMappings::GetNext(p);
+        bool expected = false;
+        for (int r = 1; r < rowsBefore && !expected; ++r)
+            expected = t[r][c].policyIdentifier == m->issuerDomainPolicy;
+        if (expected)
+            continue;
+        const int nr = t.copy_row(0);
+        if (nr < 0)
+            return 13;
+        t[nr][c].policyIdentifier = m->issuerDomainPolicy;
+        setCell(t[nr][c + 1], m->subjectDomainPolicy);
+        t.set_mod(nr, true);
     }
     return 0;
 }

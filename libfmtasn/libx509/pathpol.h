@@ -1,7 +1,9 @@
 // Policy processing over a certification path that has already been built:
-// basic constraints and path length, and the certificate policies, policy
-// mappings and policy constraints carried through the path in a table with one
-// row per acceptable policy and one column per certificate, with an
+// basic constraints and path length (self-issued certificates not counted),
+// and the certificate policies, policy mappings and policy constraints
+// carried through the path in a table with one row per acceptable policy
+// (row 0 holding anyPolicy while the path still allows any policy) and one
+// column per certificate, with an
 // explicit-policy indicator, a policy-mapping-inhibit indicator and an
 // any-policy-inhibit indicator (each with a pending constraint and a count of
 // certificates to skip). Signatures, validity, revocation and name constraints
@@ -109,6 +111,9 @@ public:
     bool inhibitAnyPolicyIndicator;
     bool inhibitAnyPolicyPending;
     std::int32_t inhibitAnyPolicySkip;
+    // Certificates that may still follow before the end entity (self-issued
+    // ones not counted), lowered by each pathLenConstraint.
+    std::uint64_t maxPathLength;
 
 private:
     bool currentSelfIssued() const;

@@ -147,8 +147,10 @@ bool SubPubKeyInfo::decodeKey()
     try {
         if (isRsaAnyKeyOid(oid))
             return getRSA(rsaKey, nullptr);
+        // A DSA key without parameters of its own uses its issuer's (RFC 3279
+        // 2.3.2): the holder of the path supplies them.
         if (oid == OID_DSA)
-            return getDSA(dsaKey, &dsaParams);
+            return getDSA(dsaKey, algorithm.parametersPresent ? &dsaParams : nullptr);
         if (isEcAnyKeyOid(oid))
             return getEC(ecKey, &ecParams);
 #if defined(SUITE_MODULE_BUILD)

@@ -117,13 +117,6 @@ int oursResult(const PathRun& r, std::vector<std::string>* finalRows = nullptr)
     return code;
 }
 
-const char* kRowZeroMapped =
-    "a mapping in a certificate whose column holds anyPolicy in row 0 replaces anyPolicy by the issuer policy, so "
-    "the end entity's unmapped P1 no longer matches";
-const char* kAnyOnlyInRowZero =
-    "only row 0 tells whether a column holds anyPolicy: the row that kept anyPolicy beside the mapped P1 row does "
-    "not match the end entity's P1";
-
 const std::vector<PathRun> kRuns = {
     // 4.8 Certificate Policies
     {"4.8.1 All Certificates Same Policy Test1", {"GoodCACert", "ValidCertificatePathTest1EE"}, {}, false, true, 0,
@@ -274,7 +267,7 @@ const std::vector<PathRun> kRuns = {
     {"4.10.8 Invalid Mapping To anyPolicy Test8", {"MappingToanyPolicyCACert", "InvalidMappingToanyPolicyTest8EE"},
      {}, false, false, 8, nullptr},
     {"4.10.9 Valid Policy Mapping Test9", {"PanyPolicyMapping1to2CACert", "ValidPolicyMappingTest9EE"}, {}, false,
-     true, 6, kRowZeroMapped},
+     true, 0, nullptr},
     {"4.10.10 Invalid Policy Mapping Test10",
      {"GoodCACert", "GoodsubCAPanyPolicyMapping1to2CACert", "InvalidPolicyMappingTest10EE"}, {}, false, false, 6,
      nullptr},
@@ -288,7 +281,7 @@ const std::vector<PathRun> kRuns = {
     {"4.10.13 Valid Policy Mapping Test13", {"P1anyPolicyMapping1to2CACert", "ValidPolicyMappingTest13EE"}, {}, false,
      true, 0, nullptr},
     {"4.10.14 Valid Policy Mapping Test14", {"P1anyPolicyMapping1to2CACert", "ValidPolicyMappingTest14EE"}, {}, false,
-     true, 6, kAnyOnlyInRowZero},
+     true, 0, nullptr},
 
     // 4.11 Inhibit Policy Mapping
     {"4.11.1 Invalid inhibitPolicyMapping Test1",

@@ -61,6 +61,35 @@ std::string subjectText(const SignedCertificate& c)
   return c.tbsCertificate.subject.toString(DistinguishedName::RFC2253_FLAGS);
 }
 
+// A DSA key whose certificate carries no domain parameters: it takes those
+// of the key that certified it.
+bool lacksDsaParameters(const SignedCertificate& c)
+{
+  const SubPubKeyInfo& k = c.tbsCertificate.subjectPublicKeyInfo;
+  return k.isDsaKey() && !k.algorithm.parametersPresent;
+}
+
+// Gives each DSA key without parameters in a built path those of the item
+// above it (which may have inherited them in turn): the item gets a copy of
+// its certificate that carries them. False when an item has nothing to
+// inherit from (the top of the path, or a key above that is not DSA).
+bool inheritDsaParameters(CertificatePath& path)
+{
+  for (int i = path.GetCount() - 1; i >= 0; --i) {
+    if (!lacksDsaParameters(path.at(i)->certificate))
+      continue;
+    if (i + 1 >= path.GetCount())
+      return false;
+    const SubPubKeyInfo& above = path.at(i + 1)->certificate.tbsCertificate.subjectPublicKeyInfo;
+    if (!above.isDsaKey() || above.dsaParams.p.getContentsLength() <= 0)
+      return false;
+    auto copy = std::make_shared<SignedCertificate>(path.at(i)->certificate);
+    copy->tbsCertificate.subjectPublicKeyInfo.dsaParams = above.dsaParams;
+    path.items[static_cast<std::size_t>(i)] = std::make_unique<CertificateItem>(copy);
+  }
+  return true;
+}
+
 }  // namespace
 
 template <class T>
@@ -374,7 +403,7 @@ bool CertificateManager::isPointedBy(const SignedCertificate* ca, const Authorit
   if (aki->issuerAndSerialPresent && aki->authorityCertSerialNumber == ca->tbsCertificate.serialNumber) {
     for (__ListPosition* p = aki->authorityCertIssuer.GetHeadPosition(); p != nullptr;) {
       const GeneralName* g = aki->authorityCertIssuer.GetNext(p);
-      if (g->getChosenType() == GeneralName::directoryName && g->directory.inner.dn == ca->tbsCertificate.issuer)
+      if (g->getChosenType() == GeneralName::directoryName && g->directory.inner.dn.matches(ca->tbsCertificate.issuer))
         return true;
     }
   }
@@ -448,7 +477,7 @@ int CertificateManager::rememberedCheck(std::string key, const std::function<int
 
 bool CertificateManager::isCertVerifiedBy(const SignedCertificate& ca, const SignedCertificate& crt)
 {
-  if (!(crt.tbsCertificate.issuer == ca.tbsCertificate.subject))
+  if (!crt.tbsCertificate.issuer.matches(ca.tbsCertificate.subject))
     return false;
   AuthorityKeyIdentifier aki;
   if (findExtension(crt.tbsCertificate.extensions.inner, OID_AUTHORITY_KEY_IDENTIFIER, aki) == 1 &&
@@ -504,7 +533,7 @@ int CertificateManager::findIssuer(const SignedCertificate& crt, SignedCertifica
 int CertificateManager::isVerifiedByRootCrt(const SignedCertificate& root, const SignedCertificate& crt,
                                             AuthorityKeyIdentifier* aki)
 {
-  if (!(crt.tbsCertificate.issuer == root.tbsCertificate.subject))
+  if (!crt.tbsCertificate.issuer.matches(root.tbsCertificate.subject))
     return -3;
   if (aki != nullptr && !isPointedBy(&root, aki))
     return -3;
@@ -514,7 +543,7 @@ int CertificateManager::isVerifiedByRootCrt(const SignedCertificate& root, const
 int CertificateManager::isVerifiedByRootCrt(CertificatePath& path, const SignedCertificate& root,
                                             const SignedCertificate& crt, AuthorityKeyIdentifier* aki)
 {
-  if (!(crt.tbsCertificate.issuer == root.tbsCertificate.subject) || (aki != nullptr && !isPointedBy(&root, aki)))
+  if (!crt.tbsCertificate.issuer.matches(root.tbsCertificate.subject) || (aki != nullptr && !isPointedBy(&root, aki)))
     return -3;
   const int r = checkSignatureOnce(root, crt);
   if (r == 1)
@@ -526,7 +555,7 @@ int CertificateManager::isVerifiedByRootCrt(CertificatePath& path, const std::sh
                                             const SignedCertificate& crt, AuthorityKeyIdentifier* aki)
 {
   ZIRIZ_ASSERT(root != nullptr);
-  if (!(crt.tbsCertificate.issuer == root->tbsCertificate.subject) || (aki != nullptr && !isPointedBy(root.get(), aki)))
+  if (!crt.tbsCertificate.issuer.matches(root->tbsCertificate.subject) || (aki != nullptr && !isPointedBy(root.get(), aki)))
     return -3;
   const int r = checkSignatureOnce(*root, crt);
   if (r == 1)
@@ -631,7 +660,7 @@ int CertificateManager::buildPath(CertificatePath& path, CertificateItem* item,
     log(2, "CertificateManager::buildPath. Certificate isn't on reference list.");
     return CM_NO_PATH;
   }
-  if ((aki == nullptr || isPointedBy(&c, aki)) && c.tbsCertificate.issuer == c.tbsCertificate.subject &&
+  if ((aki == nullptr || isPointedBy(&c, aki)) && c.tbsCertificate.issuer.matches(c.tbsCertificate.subject) &&
       checkSignatureOnce(c, c) == 1) {
     // No key device is attached in this build: its CA list is empty, so a
     // self-signed first certificate goes on to the anchors. Above the first
@@ -797,7 +826,10 @@ int CertificateManager::buildPath(CertificatePath& path, std::vector<std::shared
       continue;
     if (aki != nullptr && !isPointedBy(cand, aki))
       continue;
-    const int v = checkSignatureOnce(*cand, x);
+    // A candidate whose DSA key takes its parameters from above is checked
+    // once the path above it is known.
+    const bool inherits = lacksDsaParameters(*cand);
+    const int v = inherits ? 1 : checkSignatureOnce(*cand, x);
     if (v < -4 || v > 1)
       internalError("0", __LINE__);
     if (v != 1) {
@@ -813,6 +845,9 @@ int CertificateManager::buildPath(CertificatePath& path, std::vector<std::shared
       m_ctx->addCertToNetStore(*cand);
     CertificatePath sub;
     result = buildPath(sub, item, branch, rejected, type, tmpOnly, refs, includeSystemCertificates);
+    if (result == CM_OK && inherits &&
+        (!inheritDsaParameters(sub) || checkSignature(sub.first()->certificate, x) != 1))
+      result = CM_NO_PATH;
     if (result == CM_OK) {
       addCertificatesToPath(path, sub);
       return CM_OK;
@@ -886,7 +921,11 @@ int CertificateManager::findPath(CertificatePath& path, SignedCertificate& crt, 
   TypedPointerList<SignedCertificate> branch(false, 8);
   branch.AddTail(&item->certificate);
   ASNsequenceList<SignedCertificate> rejected;
-  return buildPath(path, item, branch, rejected, type, tmpOnly, refs, includeSystemCertificates);
+  const int built = buildPath(path, item, branch, rejected, type, tmpOnly, refs, includeSystemCertificates);
+  // The first certificate's DSA key may take its parameters from above.
+  if (built == CM_OK)
+    inheritDsaParameters(path);
+  return built;
 }
 
 int CertificateManager::findPath(CertificatePath& path, const std::shared_ptr<SignedCertificate>& crt, PATH_TYPE type,
@@ -905,7 +944,11 @@ int CertificateManager::findPath(CertificatePath& path, const std::shared_ptr<Si
   TypedPointerList<SignedCertificate> branch(false, 8);
   branch.AddTail(&item->certificate);
   ASNsequenceList<SignedCertificate> rejected;
-  return buildPath(path, item, branch, rejected, type, tmpOnly, refs, includeSystemCertificates);
+  const int built = buildPath(path, item, branch, rejected, type, tmpOnly, refs, includeSystemCertificates);
+  // The first certificate's DSA key may take its parameters from above.
+  if (built == CM_OK)
+    inheritDsaParameters(path);
+  return built;
 }
 
 int CertificateManager::findPath(CertificatePath& path, const DistinguishedName& issuer, const ASNinteger& serial,
@@ -951,7 +994,11 @@ int CertificateManager::findPath(CertificatePath& path, const DistinguishedName&
   TypedPointerList<SignedCertificate> branch(false, 8);
   branch.AddTail(&item->certificate);
   ASNsequenceList<SignedCertificate> rejected;
-  return buildPath(path, item, branch, rejected, type, tmpOnly, refs, false);
+  const int built = buildPath(path, item, branch, rejected, type, tmpOnly, refs, false);
+  // The first certificate's DSA key may take its parameters from above.
+  if (built == CM_OK)
+    inheritDsaParameters(path);
+  return built;
 }
 
 int CertificateManager::findPath(CertificatePath& path, const DistinguishedName& issuer, AuthorityKeyIdentifier& aki,
@@ -1025,6 +1072,7 @@ int CertificateManager::findPath(CertificatePath& path, const DistinguishedName&
     CertificatePath sub;
     if (buildPath(sub, item, branch, rejected, type, tmpOnly, nullptr, false) == CM_OK) {
       addCertificatesToPath(path, sub);
+      inheritDsaParameters(path);
       return CM_OK;
     }
   }

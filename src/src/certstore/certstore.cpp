@@ -353,7 +353,10 @@ CommonError LCertificateStore::findShared(std::vector<std::shared_ptr<SignedCert
   for (const std::shared_ptr<SignedCertificate>& c : certificates) {
     if (c == nullptr)
       continue;
-    const CommonError r = usrDnFilter(c.get(), subject, keyUsageCheck);
+    // Path building asks here for issuers: subjects match as names chain.
+    if (!c->tbsCertificate.subject.matches(subject))
+      continue;
+    const CommonError r = nameFilterKeyUsage(*c, keyUsageCheck);
     if (r == CE_CRT_NOT_FOUND)
       continue;
     if (r == CE_MEM)

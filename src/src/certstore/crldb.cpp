@@ -143,7 +143,8 @@ int getCrlScope(const Extensions& extensions)
 
 bool isInScope(const DistinguishedName& issuer, bool isCa, const SignedCertRevList& crl)
 {
-  if (!(crl.tbsCertList.issuer == issuer))
+  // The names match as certificates chain (case and spaces aside).
+  if (!crl.tbsCertList.issuer.matches(issuer))
     return false;
   return scopeAdmits(getCrlScope(crl.tbsCertList.crlExtensions.inner), isCa);
 }

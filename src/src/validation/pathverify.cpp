@@ -14,6 +14,7 @@
 #include "pathpol.h"
 #include "qcstmt.h"
 #include "src/api/core/mrvctx.h"
+#include "src/src/validation/nameconstr.h"
 
 namespace {
 
@@ -43,6 +44,37 @@ struct VerifyDepthGuard {
 };
 
 const char* kind(bool ca, const char* arl, const char* crl) { return ca ? arl : crl; }
+
+// The policy processing with the name constraints of the path: each CA
+// certificate's constraints bind the certificates below it, whose names are
+// checked as they come (a self-issued certificate only when it is the last).
+class NameConstrainedVerifier : public X509PathVerifier {
+public:
+  // The code the run ends with when a name is refused.
+  static constexpr int kNameRefused = 11;
+
+  int sprawdz_dane_certyfikatu(SignedCertificate& cert) override
+  {
+    const int i = m_position++;
+    const bool selfIssued = cert.tbsCertificate.subject.matches(cert.tbsCertificate.issuer);
+    if (selfIssued && i < certCount - 1)
+      return 0;
+    return m_names.allows(cert, why) ? 0 : kNameRefused;
+  }
+  int obsluga_Name_Constraints(SignedCertificate& cert) override
+  {
+    if (m_names.take(cert))
+      return 0;
+    why = "nameConstraints does not read";
+    return kNameRefused;
+  }
+
+  std::string why;
+
+private:
+  PathNameConstraints m_names;
+  int m_position = 0;
+};
 
 }  // namespace
 
@@ -143,6 +175,24 @@ bool CertificateManager::hasValidExtensions(const SignedCertificate& cert, PATH_
                       << "Wymaga sie aby punkt dystrybucji list CRL zdefiniowany był dla wszystkich powodów "
                          "unieważnień,miał zdefiniowany przynajmiej jeden URI oraz aby (jeżeli obecny) identyfikator "
                          "wyróżniajacy był zgodny z wystawcą certyfikatu.";
+        return false;
+      }
+      continue;
+    }
+    if (e->extnID == OID_NAME_CONSTRAINTS) {
+      PathNameConstraints::Subtrees subtrees;
+      if (!PathNameConstraints::decode(*e, subtrees)) {
+        m_ctx->report << cert;
+        m_ctx->report << errorTag() << "Błędny format rozszerzenia certyfikatu: " << dotted(e->extnID);
+        return false;
+      }
+      // Constraints on a form no check here covers bind nothing when they
+      // are not critical; critical ones cannot be honoured.
+      const char* form = PathNameConstraints::uncheckedForm(subtrees);
+      if (critical && form != nullptr) {
+        m_ctx->report << cert;
+        m_ctx->report << errorTag()
+                      << std::string("Nieobsługiwana forma nazwy w krytycznym rozszerzeniu NameConstraints: ") + form;
         return false;
       }
       continue;
@@ -611,7 +661,7 @@ int CertificateManager::x509Verify(CertificatePath& path)
     list.AddTail(&path.at(i)->certificate);
   CertificatePolicies policies;
   const bool noSetConfigured = m_ctx->cfgManager.getUserPolicies(policies);
-  X509PathVerifier verifier;
+  NameConstrainedVerifier verifier;
   // A configured policy set must be met explicitly; without one any policy is
   // acceptable.
   const int r = verifier.VerifyPath(&list, !noSetConfigured, false, policies);
@@ -631,6 +681,10 @@ int CertificateManager::x509Verify(CertificatePath& path)
   case 3: return fail("Weryfikacja ścieżki X.509: zbyt długa ścieżka certyfikacji", 2);
   case 6: return fail("Weryfikacja ścieżki X.509: brak akceptowanych polityk", 1);
   case 10: return fail("Weryfikacja ścieżki X.509: polityki nie zgodne ze zbiorem polityk użytkownika", 1);
+  case NameConstrainedVerifier::kNameRefused: {
+    const std::string text = "Weryfikacja ścieżki X.509: ograniczenia nazw: " + verifier.why;
+    return fail(text.c_str(), 2);
+  }
   case 13: return CM_NO_MEMORY;
   default: throw ZirizException("Assertion 0 failed in certmgr", __LINE__);
   }

@@ -34,19 +34,11 @@ struct PkitsRow {
 };
 
 // Rules of our design that give another verdict than PKITS.
-const char* const kNameConstraints = "a critical nameConstraints extension is not supported: no path is built";
 const char* const kIndirectCrl = "indirect CRLs (cRLIssuer, indirectCRL) are not used: no usable evidence";
 const char* const kDeltaCrl =
     "delta CRLs are refused (critical deltaCRLIndicator); when one is the latest CRL of its issuer no usable "
     "evidence remains";
 const char* const kSomeReasons = "a CRL scoped to some reasons is not used: no usable evidence";
-const char* const kRowZeroMapped =
-    "a mapping in a certificate whose column holds anyPolicy in row 0 replaces anyPolicy by the issuer policy";
-const char* const kAnyOnlyInRowZero = "only row 0 of the policy table tells whether a column holds anyPolicy";
-const char* const kSelfIssuedLength = "self-issued intermediate certificates count against pathLenConstraint";
-const char* const kExactNames =
-    "names chain when their encodings are equal: no case folding or white-space compression";
-const char* const kDsaInherit = "a DSA key without domain parameters of its own does not read";
 
 const std::vector<PkitsRow> kRows = {
     {"AllCertificatesNoPoliciesTest2EE", true, nullptr},
@@ -188,18 +180,18 @@ const std::vector<PkitsRow> kRows = {
     {"ValidBasicSelfIssuedNewWithOldTest4EE", true, nullptr},
     {"ValidBasicSelfIssuedOldWithNewTest1EE", true, nullptr},
     {"ValidCertificatePathTest1EE", true, nullptr},
-    {"ValidDNSnameConstraintsTest30EE", true, kNameConstraints},
-    {"ValidDNSnameConstraintsTest32EE", true, kNameConstraints},
-    {"ValidDNandRFC822nameConstraintsTest27EE", true, kNameConstraints},
-    {"ValidDNnameConstraintsTest11EE", true, kNameConstraints},
-    {"ValidDNnameConstraintsTest14EE", true, kNameConstraints},
-    {"ValidDNnameConstraintsTest18EE", true, kNameConstraints},
-    {"ValidDNnameConstraintsTest19EE", true, kNameConstraints},
-    {"ValidDNnameConstraintsTest1EE", true, kNameConstraints},
-    {"ValidDNnameConstraintsTest4EE", true, kNameConstraints},
-    {"ValidDNnameConstraintsTest5EE", true, kNameConstraints},
-    {"ValidDNnameConstraintsTest6EE", true, kNameConstraints},
-    {"ValidDSAParameterInheritanceTest5EE", true, kDsaInherit},
+    {"ValidDNSnameConstraintsTest30EE", true, nullptr},
+    {"ValidDNSnameConstraintsTest32EE", true, nullptr},
+    {"ValidDNandRFC822nameConstraintsTest27EE", true, nullptr},
+    {"ValidDNnameConstraintsTest11EE", true, nullptr},
+    {"ValidDNnameConstraintsTest14EE", true, nullptr},
+    {"ValidDNnameConstraintsTest18EE", true, nullptr},
+    {"ValidDNnameConstraintsTest19EE", true, nullptr},
+    {"ValidDNnameConstraintsTest1EE", true, nullptr},
+    {"ValidDNnameConstraintsTest4EE", true, nullptr},
+    {"ValidDNnameConstraintsTest5EE", true, nullptr},
+    {"ValidDNnameConstraintsTest6EE", true, nullptr},
+    {"ValidDSAParameterInheritanceTest5EE", true, nullptr},
     {"ValidDSASignaturesTest4EE", true, nullptr},
     {"ValidGeneralizedTimeCRLnextUpdateTest13EE", true, nullptr},
     {"ValidGeneralizedTimenotAfterDateTest8EE", true, nullptr},
@@ -209,38 +201,38 @@ const std::vector<PkitsRow> kRows = {
     {"ValidIDPwithindirectCRLTest25EE", true, kIndirectCrl},
     {"ValidLongSerialNumberTest16EE", true, nullptr},
     {"ValidLongSerialNumberTest17EE", true, nullptr},
-    {"ValidNameChainingCapitalizationTest5EE", true, kExactNames},
-    {"ValidNameChainingWhitespaceTest3EE", true, kExactNames},
-    {"ValidNameChainingWhitespaceTest4EE", true, kExactNames},
+    {"ValidNameChainingCapitalizationTest5EE", true, nullptr},
+    {"ValidNameChainingWhitespaceTest3EE", true, nullptr},
+    {"ValidNameChainingWhitespaceTest4EE", true, nullptr},
     {"ValidNameUIDsTest6EE", true, nullptr},
     {"ValidNegativeSerialNumberTest14EE", true, nullptr},
     {"ValidNoissuingDistributionPointTest10EE", true, nullptr},
     {"ValidPolicyMappingTest11EE", true, nullptr},
     {"ValidPolicyMappingTest12EE", true, nullptr},
     {"ValidPolicyMappingTest13EE", true, nullptr},
-    {"ValidPolicyMappingTest14EE", true, kAnyOnlyInRowZero},
+    {"ValidPolicyMappingTest14EE", true, nullptr},
     {"ValidPolicyMappingTest1EE", true, nullptr},
     {"ValidPolicyMappingTest3EE", true, nullptr},
     {"ValidPolicyMappingTest5EE", true, nullptr},
     {"ValidPolicyMappingTest6EE", true, nullptr},
-    {"ValidPolicyMappingTest9EE", true, kRowZeroMapped},
+    {"ValidPolicyMappingTest9EE", true, nullptr},
     {"ValidRFC3280MandatoryAttributeTypesTest7EE", true, nullptr},
     {"ValidRFC3280OptionalAttributeTypesTest8EE", true, nullptr},
-    {"ValidRFC822nameConstraintsTest21EE", true, kNameConstraints},
-    {"ValidRFC822nameConstraintsTest23EE", true, kNameConstraints},
-    {"ValidRFC822nameConstraintsTest25EE", true, kNameConstraints},
+    {"ValidRFC822nameConstraintsTest21EE", true, nullptr},
+    {"ValidRFC822nameConstraintsTest23EE", true, nullptr},
+    {"ValidRFC822nameConstraintsTest25EE", true, nullptr},
     {"ValidRolloverfromPrintableStringtoUTF8StringTest10EE", true, nullptr},
     {"ValidSelfIssuedinhibitAnyPolicyTest7EE", true, nullptr},
     {"ValidSelfIssuedinhibitAnyPolicyTest9EE", true, nullptr},
     {"ValidSelfIssuedinhibitPolicyMappingTest7EE", true, nullptr},
-    {"ValidSelfIssuedpathLenConstraintTest15EE", true, kSelfIssuedLength},
-    {"ValidSelfIssuedpathLenConstraintTest17EE", true, kSelfIssuedLength},
+    {"ValidSelfIssuedpathLenConstraintTest15EE", true, nullptr},
+    {"ValidSelfIssuedpathLenConstraintTest17EE", true, nullptr},
     {"ValidSelfIssuedrequireExplicitPolicyTest6EE", true, nullptr},
     {"ValidSeparateCertificateandCRLKeysTest19EE", true, nullptr},
     {"ValidTwoCRLsTest7EE", true, nullptr},
-    {"ValidURInameConstraintsTest34EE", true, kNameConstraints},
-    {"ValidURInameConstraintsTest36EE", true, kNameConstraints},
-    {"ValidUTF8StringCaseInsensitiveMatchTest11EE", true, kExactNames},
+    {"ValidURInameConstraintsTest34EE", true, nullptr},
+    {"ValidURInameConstraintsTest36EE", true, nullptr},
+    {"ValidUTF8StringCaseInsensitiveMatchTest11EE", true, nullptr},
     {"ValidUTF8StringEncodedNamesTest9EE", true, nullptr},
     {"ValidUnknownNotCriticalCertificateExtensionTest1EE", true, nullptr},
     {"ValidbasicConstraintsNotCriticalTest4EE", true, nullptr},
@@ -359,29 +351,32 @@ TEST_F(Pkits, EveryEndEntityGetsItsVerdict)
   // Every end entity of the suite has a row.
   EXPECT_EQ(filesOf(kPkits + "certs", "EE.crt").size(), kRows.size());
   // A rule may only make us refuse a path PKITS accepts; one that makes us
-  // accept a path PKITS refuses is a fault, counted and named apart.
-  int refused = 0;
-  std::vector<const char*> acceptedInvalid;
+  // accept a path PKITS refuses is a fault. Both counts come from the
+  // verdicts themselves, not from the table.
+  std::vector<std::string> acceptedInvalid;
+  std::vector<std::string> refusedValid;
   for (const PkitsRow& r : kRows) {
     int built = 0;
     int verified = 0;
     std::string items;
     const bool valid = ours(r.ee, built, verified, items);
     const bool expected = r.rule == nullptr ? r.valid : !r.valid;
-    if (r.rule != nullptr && r.valid)
-      ++refused;
-    if (r.rule != nullptr && !r.valid)
+    if (valid && !r.valid)
       acceptedInvalid.push_back(r.ee);
+    if (!valid && r.valid)
+      refusedValid.push_back(std::string(r.ee) + (r.rule != nullptr ? std::string(" (") + r.rule + ")" : ""));
     EXPECT_EQ(valid, expected) << r.ee << ": PKITS " << (r.valid ? "valid" : "invalid") << ", ours "
                                << (valid ? "valid" : "invalid") << " (findPath " << built << ", verifyPath "
                                << verified << ")" << items << (r.rule != nullptr ? std::string("; rule: ") + r.rule : "");
   }
-  std::printf("pkits: %zu end entities, %d refused by a rule of our design, %zu accepted-invalid\n", kRows.size(),
-              refused, acceptedInvalid.size());
+  std::printf("pkits: %zu end entities, %zu refused-valid, %zu accepted-invalid\n", kRows.size(), refusedValid.size(),
+              acceptedInvalid.size());
+  for (const std::string& ee : refusedValid)
+    std::printf("pkits: refused-valid %s\n", ee.c_str());
   std::string names;
-  for (const char* ee : acceptedInvalid)
-    names += std::string(" ") + ee;
-  EXPECT_EQ(acceptedInvalid.size(), 0u) << "paths PKITS refuses that a rule makes us accept:" << names;
+  for (const std::string& ee : acceptedInvalid)
+    names += " " + ee;
+  EXPECT_EQ(acceptedInvalid.size(), 0u) << "paths PKITS refuses that we accept:" << names;
 }
 
 }  // namespace
