@@ -4,6 +4,10 @@
 
 #include <QLabel>
 
+#include <thread>
+
+#include <gtest/gtest-spi.h>
+
 namespace {
 
 TEST(GuiStepShots, OneColourPictureIsTold)
@@ -31,6 +35,57 @@ TEST_F(GuiStepShotsWindow, SavesNumberedPicturesOfAWindow)
   EXPECT_TRUE(second.endsWith(QStringLiteral("/02-screen.png"))) << second.toStdString();
   EXPECT_FALSE(QImage(first).isNull());
   EXPECT_FALSE(QImage(second).isNull());
+}
+
+}  // namespace
+
+namespace {
+
+// A Qt warning fails the test it comes in; debug and information messages
+// do not; a warning the test expects on purpose passes once.
+TEST(GuiQtWarnings, WarningFailsTheRunningTest)
+{
+  EXPECT_NONFATAL_FAILURE(qWarning("a deliberate warning"), "Qt warning: a deliberate warning");
+  EXPECT_NONFATAL_FAILURE(qCritical("a deliberate critical message"), "a deliberate critical message");
+  qDebug("a debug message");
+  qInfo("an information message");
+}
+
+// Qt's own warning about a style sheet of ours is one of them.
+class GuiQtWarningsWindow : public guitest::GuiTest {};
+
+TEST_F(GuiQtWarningsWindow, StyleSheetWarningFailsTheTest)
+{
+  EXPECT_NONFATAL_FAILURE(
+      {
+        QLabel label;
+        label.setStyleSheet(QStringLiteral("QLabel { \\nfont-weight: bold; }"));
+        label.ensurePolished();
+      },
+      "Unknown property nfont-weight");
+}
+
+TEST(GuiQtWarnings, WarningFromAWorkerThreadFailsTheTest)
+{
+  EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(
+      {
+        std::thread worker([] { qWarning("a warning of a worker"); });
+        worker.join();
+      },
+      "a warning of a worker");
+}
+
+TEST(GuiQtWarnings, ExpectedWarningPassesOnce)
+{
+  {
+    guitest::ExpectQtWarning expected(QStringLiteral("known text"));
+    qWarning("with the known text");
+  }
+  EXPECT_NONFATAL_FAILURE(
+      {
+        guitest::ExpectQtWarning expected(QStringLiteral("never said"));
+      },
+      "expected Qt warning not seen: never said");
 }
 
 }  // namespace
