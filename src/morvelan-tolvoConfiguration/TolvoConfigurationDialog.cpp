@@ -140,7 +140,9 @@ void TolvoConfigurationDialog::showNotice()
   // little narrower than the grid leaves it, so that no line is cut).
   const QMargins m = form.grid->contentsMargins();
   const int lineWidth = 580 - m.left() - m.right() - 8;
-  const int extra = configMissing ? notice->heightForWidth(lineWidth) + form.grid->verticalSpacing() : 0;
+  const int lines = configMissing ? notice->heightForWidth(lineWidth) : 0;
+  notice->setMinimumHeight(lines);
+  const int extra = configMissing ? lines + form.grid->verticalSpacing() : 0;
   setFixedSize(580, 320 + extra);
 }
 

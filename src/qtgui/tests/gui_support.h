@@ -37,8 +37,9 @@ namespace guitest {
 // One message handler for the whole test program (installed by its main
 // before the application object exists); every message is still printed.
 // Warnings and worse fail the test they come in, from whichever thread;
-// outside a test they fail the program. Only the Qt-internal warnings below
-// pass, each for its reason.
+// outside a test they fail the program, and so do the style sheet faults Qt
+// reports as debug messages. Only the Qt-internal warnings below pass, each
+// for its reason.
 struct QtWarningGate {
   // Messages of Qt's own that no code of ours causes or can avoid.
   static bool qtInternal(const QMessageLogContext& context, const QString& text)
@@ -53,11 +54,21 @@ struct QtWarningGate {
            text.contains(QLatin1String("major code: 42 (SetInputFocus)"));
   }
 
+  // Faults of ours that Qt reports below warning level: its style sheet
+  // parser names an unknown property or a sheet it cannot parse as debug
+  // messages.
+  static bool ourFaultAsDebug(QtMsgType type, const QString& text)
+  {
+    return type == QtDebugMsg &&
+           (text.startsWith(QLatin1String("Unknown property ")) || text.startsWith(QLatin1String("Could not parse ")));
+  }
+
   static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
   {
     if (previous() != nullptr)
       previous()(type, context, text);
-    const bool warning = type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg;
+    const bool warning =
+        type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg || ourFaultAsDebug(type, text);
     if (!warning || qtInternal(context, text))
       return;
     if (expected().load() > 0 && text.contains(expectedText())) {

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 
+#include <cstring>
 #include <thread>
 
 #include <gtest/gtest-spi.h>
@@ -45,7 +46,7 @@ namespace {
 // do not; a warning the test expects on purpose passes once.
 TEST(GuiQtWarnings, WarningFailsTheRunningTest)
 {
-  EXPECT_NONFATAL_FAILURE(qWarning("a deliberate warning"), "Qt warning: a deliberate warning");
+  EXPECT_NONFATAL_FAILURE(qWarning("a deliberate warning"), "Qt warning [default]: a deliberate warning");
   EXPECT_NONFATAL_FAILURE(qCritical("a deliberate critical message"), "a deliberate critical message");
   qDebug("a debug message");
   qInfo("an information message");
@@ -56,13 +57,21 @@ class GuiQtWarningsWindow : public guitest::GuiTest {};
 
 TEST_F(GuiQtWarningsWindow, StyleSheetWarningFailsTheTest)
 {
-  EXPECT_NONFATAL_FAILURE(
-      {
-        QLabel label;
-        label.setStyleSheet(QStringLiteral("QLabel { \\nfont-weight: bold; }"));
-        label.ensurePolished();
-      },
-      "Unknown property nfont-weight");
+  // Qt names the property once for each rule it builds from the sheet.
+  ::testing::TestPartResultArray failures;
+  {
+    ::testing::ScopedFakeTestPartResultReporter reporter(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    QLabel label;
+    label.setStyleSheet(QStringLiteral("QLabel { \\nfont-weight: bold; }"));
+    label.ensurePolished();
+  }
+  ASSERT_GE(failures.size(), 1);
+  for (int i = 0; i < failures.size(); ++i) {
+    EXPECT_TRUE(failures.GetTestPartResult(i).nonfatally_failed());
+    EXPECT_NE(nullptr, std::strstr(failures.GetTestPartResult(i).message(), "Unknown property nfont-weight"))
+        << failures.GetTestPartResult(i).message();
+  }
 }
 
 TEST(GuiQtWarnings, WarningFromAWorkerThreadFailsTheTest)
