@@ -13,6 +13,7 @@
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/LimitSingleInstance.h"
 #include "mainwindow/MorvelanMessageBox.h"
+#include "mainwindow/ProgramUsage.h"
 #include "rezede/GuiCtx.h"
 
 namespace {
@@ -37,6 +38,9 @@ GuiCtx* activatorGuiCtx = nullptr;
 
 int runActivator(int argc, char** argv, GuiCtx& context)
 {
+  const int help = programusage::help(argc, argv, kActivatorHelp);
+  if (help >= 0)
+    return help;
   std::unique_ptr<QApplication> ownApp;
   if (QApplication::instance() == nullptr) {
     const QString folder = programFolder();
@@ -45,6 +49,9 @@ int runActivator(int argc, char** argv, GuiCtx& context)
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
     ownApp = std::make_unique<QApplication>(argc, argv);
   }
+  const int unknown = programusage::unknownOption(argc, argv, kActivatorUsage);
+  if (unknown >= 0)
+    return unknown;
   activatorGuiCtx = &context;
   if (!context.init())
     return 1;

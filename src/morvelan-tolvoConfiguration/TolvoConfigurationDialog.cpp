@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QProcess>
@@ -79,6 +80,7 @@ void TolvoConfigurationDialog::setLanguage(const QString& language)
   MVGuiUtils::switchTranslator(appTranslator, QStringLiteral("morvelan_%1.qm").arg(language));
   MVGuiUtils::switchTranslator(qtTranslator, QStringLiteral("qt_%1.qm").arg(language));
   form.retranslateUi(this);
+  showNotice();
   if (mrvGuiCtx != nullptr && mrvGuiCtx->settings != nullptr) {
     mrvGuiCtx->settings->GuiLang = language;
     mrvGuiCtx->settings->saveLanguageToSignerUserConfig(language);
@@ -89,8 +91,10 @@ void TolvoConfigurationDialog::setLanguage_clicked(int index) { setLanguage(Lang
 
 void TolvoConfigurationDialog::changeEvent(QEvent* event)
 {
-  if (event->type() == QEvent::LanguageChange)
+  if (event->type() == QEvent::LanguageChange) {
     form.retranslateUi(this);
+    showNotice();
+  }
   QMainWindow::changeEvent(event);
 }
 
@@ -99,9 +103,16 @@ bool TolvoConfigurationDialog::initTolvoManager()
   if (configPath.isEmpty() ||
       !tolvoManager.reloadConfig(configPath.toStdString(), tlsCertPath.toStdString(), subCaPath.toStdString(),
                                  std::string())) {
-    critical(tr("Wystąpił błąd odczytu konfiguracji!!! ") + QString::fromUtf8(configPath));
+    // Still no file: neither the user's nor an installed template. That is
+    // no read error but the first start, which the window itself explains.
+    configMissing = !configPath.isEmpty() && !QFileInfo::exists(QString::fromUtf8(configPath));
+    showNotice();
+    if (!configMissing)
+      critical(tr("Wystąpił błąd odczytu konfiguracji!!! ") + QString::fromUtf8(configPath));
     return false;
   }
+  configMissing = false;
+  showNotice();
   try {
     tolvoManager.init();
   } catch (const std::exception& e) {
@@ -109,6 +120,30 @@ bool TolvoConfigurationDialog::initTolvoManager()
     return false;
   }
   return true;
+}
+
+void TolvoConfigurationDialog::showNotice()
+{
+  QLabel* notice = form.noticeLabel;
+  if (notice == nullptr)
+    return;
+  const bool wasVisible = !notice->isHidden();
+  notice->setText(configMissing ? tr("Nie ma jeszcze pliku konfiguracji usługi podpisu zdalnego %1: zainstaluj "
+                                     "pakiet usługi, który umieszcza wzór tego pliku w katalogu etc programu, "
+                                     "albo zapisz tam plik otrzymany od dostawcy usługi.")
+                                      .arg(QString::fromUtf8(configPath))
+                                : QString());
+  notice->setVisible(configMissing);
+  if (!configMissing && !wasVisible)
+    return;
+  // The window keeps its fixed size; the notice's lines are added below (a
+  // little narrower than the grid leaves it, so that no line is cut).
+  const QMargins m = form.grid->contentsMargins();
+  const int lineWidth = 580 - m.left() - m.right() - 8;
+  const int lines = configMissing ? notice->heightForWidth(lineWidth) : 0;
+  notice->setMinimumHeight(lines);
+  const int extra = configMissing ? lines + form.grid->verticalSpacing() : 0;
+  setFixedSize(580, 320 + extra);
 }
 
 void TolvoConfigurationDialog::activateBtn_clicked()

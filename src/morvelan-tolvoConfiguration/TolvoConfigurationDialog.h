@@ -27,7 +27,8 @@ public:
   const QByteArray& configurationPath() const { return configPath; }
   void setLanguage(const QString& language);
   // Loads the configuration and builds the service clients; false after a
-  // message box.
+  // message box, or, when there is no cloud-token file yet (nor a template
+  // to start it from), after the window has said so below its buttons.
   bool initTolvoManager();
 
   Ui_TolvoConfigurationDialogClass& widgets() { return form; }
@@ -49,7 +50,12 @@ protected:
   void changeEvent(QEvent* event) override;
 
 private:
+  // The notice below the buttons in the current language; hidden while the
+  // cloud-token file is there.
+  void showNotice();
+
   Ui_TolvoConfigurationDialogClass form;
+  bool configMissing = false;
   QTranslator appTranslator;
   QTranslator qtTranslator;
   QByteArray configPath;

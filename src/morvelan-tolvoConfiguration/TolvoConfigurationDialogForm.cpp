@@ -78,6 +78,14 @@ void Ui_TolvoConfigurationDialogClass::setupUi(QMainWindow* window)
   languageComboBox->setFont(bold);
   grid->addWidget(languageComboBox, row, 2);
 
+  noticeLabel = new QLabel(centralWidget);
+  noticeLabel->setObjectName(QStringLiteral("noticeLabel"));
+  noticeLabel->setWordWrap(true);
+  noticeLabel->setTextFormat(Qt::PlainText);
+  noticeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  noticeLabel->hide();
+  grid->addWidget(noticeLabel, row + 1, 0, 1, 3);
+
   window->setCentralWidget(centralWidget);
   retranslateUi(window);
 }

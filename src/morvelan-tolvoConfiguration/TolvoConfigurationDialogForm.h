@@ -17,6 +17,9 @@ public:
   QToolButton* rezedeButton = nullptr;
   QLabel* LanguageLabel2 = nullptr;
   QComboBox* languageComboBox = nullptr;
+  // Below the buttons, hidden until there is something to tell (the missing
+  // cloud-token file).
+  QLabel* noticeLabel = nullptr;
 
   void setupUi(QMainWindow* window);
   void retranslateUi(QMainWindow* window);

@@ -14,6 +14,7 @@
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/LimitSingleInstance.h"
 #include "mainwindow/MorvelanMessageBox.h"
+#include "mainwindow/ProgramUsage.h"
 #include "tolvo/TolvoTranslator.h"
 
 namespace {
@@ -32,6 +33,9 @@ QByteArray utf8(const std::string& s) { return QByteArray(s.data(), static_cast<
 
 int tolvoConfigurationMain(int& argc, char** argv, MrvGuiCtx& ctx, const LimitSingleInstance& guard)
 {
+  const int help = programusage::help(argc, argv, kTolvoConfigurationUsage);
+  if (help >= 0)
+    return help;
   const QString folder = programFolder();
   if (!folder.isEmpty())
     QCoreApplication::addLibraryPath(folder);
@@ -42,6 +46,11 @@ int tolvoConfigurationMain(int& argc, char** argv, MrvGuiCtx& ctx, const LimitSi
     ownApp.reset(new QApplication(argc, argv));
   }
 
+  int usage = programusage::unknownOption(argc, argv, kTolvoConfigurationUsage);
+  if (usage < 0)
+    usage = programusage::noArguments(argc, argv, kTolvoConfigurationUsage);
+  if (usage >= 0)
+    return usage;
   if (!ctx.load())
     return 1;
   ctx.prepareProfile(false);

@@ -7,6 +7,13 @@ class LimitSingleInstance;
 class MrvGuiCtx;
 
 // The program's exit code (0 after the window closed, 1 when start-up
-// failed). Creates the application object unless one exists already, and
+// failed, 2 for an argument: the program takes none; "--help" prints the
+// usage and gives 0). Creates the application object unless one exists already, and
 // then destroys it again before returning.
+inline constexpr const char kTolvoConfigurationUsage[] =
+    "Usage: morvelan_tolvoconfiguration\n"
+    "Registers this device with the remote-signing service, fetches its keys and certificates\n"
+    "into the cloud-token configuration and deletes cloud tokens; takes no arguments.\n"
+    "  -h, --help  print this help and exit\n";
+
 int tolvoConfigurationMain(int& argc, char** argv, MrvGuiCtx& ctx, const LimitSingleInstance& guard);

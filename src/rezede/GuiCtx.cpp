@@ -3,6 +3,7 @@
 #include <QMessageBox>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -197,6 +198,7 @@ bool GuiCtx::load()
   }
 
   auto* profile = static_cast<MrvProfile*>(chosen.get());
+  std::int64_t type = 0;
   {
     char number[8] = {};
     long length = sizeof number;
@@ -205,9 +207,21 @@ bool GuiCtx::load()
       critical(configError("mrvGetProfileAttr", m_lastResult));
       return false;
     }
+    std::memcpy(&type, number, sizeof type);
   }
   std::string module;
   m_lastResult = readTextAttr(profile, MRVPROFILE_ATTR_PKCS11_LIB, module);
+  if (m_lastResult > 10 && type != MRVPROFILE_TYPE_PKCS11) {
+    // A profile without a PKCS#11 module (a key file, keys in memory) cannot
+    // serve the card programs: the user is told what to get instead.
+    MorvelanMessageBox box;
+    box.setIcon(QMessageBox::Critical);
+    box.setText(tr("Ten program działa tylko z kartą kryptograficzną, a profil „%1” jej nie używa: dodaj profil "
+                   "karty (PKCS#11) do pliku profili %2, instalując pakiet z obsługą karty.")
+                    .arg(m_profileName, ConfManager::getProfileCfgFileName(PROFILE_MEDIA_SYSTEM, QString())));
+    box.exec();
+    return false;
+  }
   if (m_lastResult > 10) {
     critical(configError("mrvGetProfileAttr", m_lastResult));
     return false;

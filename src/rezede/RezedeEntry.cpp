@@ -13,6 +13,7 @@
 #include "cardservice/RezedeificationLogger.h"
 #include "mainwindow/LimitSingleInstance.h"
 #include "mainwindow/MorvelanMessageBox.h"
+#include "mainwindow/ProgramUsage.h"
 #include "rezede/GuiCtx.h"
 #include "rezede/RezedeMainWindow.h"
 
@@ -38,6 +39,9 @@ LimitSingleInstance& singleInstance()
 
 int runRezede(int argc, char** argv, GuiCtx& context)
 {
+  const int help = programusage::help(argc, argv, kRezedeUsage);
+  if (help >= 0)
+    return help;
   RezedeificationLogger* const log = RezedeificationLogger::get();
   std::unique_ptr<QApplication> ownApp;
   if (QApplication::instance() == nullptr) {
@@ -49,6 +53,11 @@ int runRezede(int argc, char** argv, GuiCtx& context)
       QCoreApplication::addLibraryPath(QStringLiteral("/opt/morvelan_signer/lib"));
     ownApp = std::make_unique<QApplication>(argc, argv);
   }
+  int usage = programusage::unknownOption(argc, argv, kRezedeUsage);
+  if (usage < 0)
+    usage = programusage::noArguments(argc, argv, kRezedeUsage);
+  if (usage >= 0)
+    return usage;
   if (!context.init()) {
     log->error("main: the application context could not be initialised");
     return 1;

@@ -8,4 +8,12 @@ class GuiCtx;
 // service that could not be reached, whose text was shown); 1 when the
 // context fails or another instance runs. An application object is created
 // unless one exists already.
+// "--help" prints the usage and gives 0; an argument (the program takes
+// none) prints it on the error output and gives 2.
 int runRezede(int argc, char** argv, GuiCtx& context);
+
+inline constexpr const char kRezedeUsage[] =
+    "Usage: morvelan_rezede\n"
+    "Renews the qualified certificate on a card through the certification authority's services\n"
+    "and activates new cards; takes no arguments.\n"
+    "  -h, --help  print this help and exit\n";

@@ -14,7 +14,7 @@
 DialogAddSignature::DialogAddSignature(QWidget* parent) : MorvelanAbstractActionDialog(parent)
 {
   setActionTitle(tr("Dodawanie podpisu"));
-  setActionIcon(QStringLiteral(":/images/images/dodaj_podpis.png"));
+  setActionIcon(QStringLiteral(":/images/images/dodaj_podpis.svg"));
   setOptionsAvailable(true);
   setSelectedFilesTitle(tr("Lista plików"));
   if (mrvGuiCtx != nullptr)

@@ -82,10 +82,10 @@ void DialogSign::setXmlExtendedDialog(bool on)
   xmlExtended = on;
   if (on) {
     setSelectedFilesTitle(tr("Lista dokumentów XML oraz załączników"));
-    setActionIcon(QStringLiteral(":/images/images/podpisxml.png"));
+    setActionIcon(QStringLiteral(":/images/images/podpisxml.svg"));
   } else {
     setSelectedFilesTitle(tr("Lista plików"));
-    setActionIcon(QStringLiteral(":/images/images/podpis.png"));
+    setActionIcon(QStringLiteral(":/images/images/podpis.svg"));
   }
   setToolButtonVisible(MVToolBar::AddAttachments, on);
   setToolButtonEnabled(MVToolBar::AddAttachments, false);

@@ -13,7 +13,7 @@
 DialogTimestamp::DialogTimestamp(QWidget* parent) : MorvelanAbstractActionDialog(parent)
 {
   setActionTitle(QObject::tr("Znakowanie czasem"));
-  setActionIcon(QStringLiteral(":/images/images/czas.png"));
+  setActionIcon(QStringLiteral(":/images/images/czas.svg"));
   setOptionsAvailable(false);
   setSelectedFilesTitle(QObject::tr("Lista plików"));
   if (mrvGuiCtx != nullptr)

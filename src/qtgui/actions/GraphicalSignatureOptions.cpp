@@ -43,6 +43,10 @@ bool loadLogo(const QString& path, const QSize& box, QImage& out)
   if (path.isEmpty())
     return false;
   if (isSvgPath(path)) {
+    // No file there (the default logo of a language without one): no logo,
+    // and nothing for the SVG reader to complain about.
+    if (!QFileInfo(path).isFile())
+      return false;
     QSvgRenderer renderer(path);
     if (!renderer.isValid())
       return false;

@@ -1,5 +1,6 @@
 #include "actions/QLabelExtended.h"
 
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -31,8 +32,11 @@ QPoint rounded(const QMouseEvent* event)
 
 QCursor makeSvgCursor(const QString& svgPath, QSize size, QPoint hotSpot)
 {
+  // A missing drawing is the fallback's case, not one for the SVG reader.
+  if (!QFileInfo(svgPath).isFile() || size.isEmpty())
+    return QCursor(Qt::SizeAllCursor);
   QSvgRenderer renderer(svgPath);
-  if (!renderer.isValid() || size.isEmpty())
+  if (!renderer.isValid())
     return QCursor(Qt::SizeAllCursor);
   QPixmap pixmap(size);
   pixmap.fill(Qt::transparent);

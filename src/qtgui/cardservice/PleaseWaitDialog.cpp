@@ -2,12 +2,16 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "cardservice/BlueDialogStyle.h"
+#include "mainwindow/GuiConstants.h"
 
 PleaseWaitDialog::PleaseWaitDialog(QWidget* parent)
   : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
@@ -15,15 +19,12 @@ PleaseWaitDialog::PleaseWaitDialog(QWidget* parent)
   setObjectName(QStringLiteral("PleaseWaitDialog"));
   setModal(true);
   setMinimumSize(340, 150);
-  setMaximumSize(340, 150);
-  setWindowTitle(tr("PleaseWaitDialog"));
+  setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
   setStyleSheet(QString::fromUtf8(kBlueDialogStyle));
   auto* layout = new QVBoxLayout(this);
   layout->setObjectName(QStringLiteral("verticalLayout"));
   layout->setSpacing(6);
   layout->setContentsMargins(11, 11, 11, 11);
-  // The box keeps its 340 x 150: a fixed-size layout would widen it to the
-  // 30-point text instead.
   auto* label = new QLabel(tr("Proszę czekać..."), this);
   label->setObjectName(QStringLiteral("label"));
   QFont font = label->font();
@@ -32,6 +33,9 @@ PleaseWaitDialog::PleaseWaitDialog(QWidget* parent)
   label->setFont(font);
   label->setAlignment(Qt::AlignCenter);
   layout->addWidget(label);
+  // Never smaller than its 30-point text needs.
+  ensurePolished();
+  resize(sizeHint().expandedTo(minimumSize()));
 
   // Over the parent; without one over the screen rather than wherever the
   // window manager would put a frameless window.
@@ -44,12 +48,61 @@ PleaseWaitDialog::PleaseWaitDialog(QWidget* parent)
     move(over.center() - QPoint(width() / 2, height() / 2));
 
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  cursorHeld_ = true;
+  qApp->installEventFilter(this);
   show();
   QCoreApplication::processEvents();
 }
 
 PleaseWaitDialog::~PleaseWaitDialog()
 {
-  QApplication::restoreOverrideCursor();
+  qApp->removeEventFilter(this);
+  if (cursorHeld_)
+    QApplication::restoreOverrideCursor();
   QCoreApplication::processEvents();
+}
+
+bool PleaseWaitDialog::eventFilter(QObject* watched, QEvent* event)
+{
+  const QEvent::Type type = event->type();
+  if ((type == QEvent::Show || type == QEvent::Hide) && watched != this && watched->isWidgetType()) {
+    auto* w = static_cast<QWidget*>(watched);
+    // Another dialog window (a message box, a question), not a wait box. A
+    // dialog being destroyed is no QDialog any more when it hides.
+    if (type == QEvent::Hide && over_.contains(QPointer<QWidget>(w)))
+      comeBack(w);
+    else if (type == QEvent::Show && w->isWindow() && qobject_cast<QDialog*>(w) != nullptr &&
+             qobject_cast<PleaseWaitDialog*>(w) == nullptr)
+      stepAside(w);
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void PleaseWaitDialog::stepAside(QWidget* dialog)
+{
+  if (std::find(over_.begin(), over_.end(), QPointer<QWidget>(dialog)) != over_.end())
+    return;
+  over_.append(dialog);
+  connect(dialog, &QObject::destroyed, this, [this] { comeBack(nullptr); });
+  if (over_.size() > 1)
+    return;
+  hide();
+  // The dialog is for the user to answer: no busy cursor over it.
+  if (cursorHeld_) {
+    QApplication::restoreOverrideCursor();
+    cursorHeld_ = false;
+  }
+}
+
+void PleaseWaitDialog::comeBack(QWidget* dialog)
+{
+  over_.removeAll(QPointer<QWidget>(dialog));
+  over_.removeAll(QPointer<QWidget>());
+  if (!over_.isEmpty() || isVisible())
+    return;
+  if (!cursorHeld_) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    cursorHeld_ = true;
+  }
+  show();
 }

@@ -2,14 +2,30 @@
 // The frameless "please wait" box shown while the GUI thread blocks on a long
 // step (a card or service call, rendering pages). It shows and paints itself
 // at once with the busy cursor; destroying it gives the cursor back. Made on
-// the stack around the blocking work.
+// the stack around the blocking work. A dialog that comes up meanwhile (the
+// message the wait ends in, a question) is not covered: the box steps aside
+// while it is shown and comes back when it closes.
 #include <QDialog>
+#include <QPointer>
+#include <QVector>
 
 class PleaseWaitDialog : public QDialog {
   Q_OBJECT
 public:
-  // Frameless, modal and on top, 340 x 150, centred over `parent` (over the
-  // screen without one); shown and painted before the constructor returns.
+  // Frameless, modal and on top, at least 340 x 150 and as large as its text
+  // needs, centred over `parent` (over the screen without one), titled with
+  // the program's name; shown and painted before the constructor returns.
   explicit PleaseWaitDialog(QWidget* parent = nullptr);
   ~PleaseWaitDialog() override;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void stepAside(QWidget* dialog);
+  void comeBack(QWidget* dialog);
+
+  // The dialogs shown over the wait, while they are up.
+  QVector<QPointer<QWidget>> over_;
+  bool cursorHeld_ = false;
 };

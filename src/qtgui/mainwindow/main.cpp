@@ -9,15 +9,32 @@
 
 #include <string.h>
 
+#include <cstring>
+
 #include <vector>
 
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/MorvelanSignatureGui.h"
+#include "mainwindow/ProgramUsage.h"
 #include "settings/KeepSessionOpen.h"
 #include "src/api/core/logwriter.h"
 #include "src/src/tsl/tslapi.h"
 
 namespace {
+
+const char kUsage[] =
+    "Usage: morvelan_signer [option] [file...]\n"
+    "With no file the main window opens; files alone open the signing dialog.\n"
+    "Only the first argument can be an option; every further argument is a file:\n"
+    "  -c  countersign the signed files\n"
+    "  -d  verify the signed files\n"
+    "  -e  sign and encrypt (protect) the files\n"
+    "  -p  add a signature to the signed files\n"
+    "  -t  time-stamp the files\n"
+    "  -u  decrypt and verify the files\n"
+    "  -x  view the document of the first signed file\n"
+    "  -z  show the signature information of the first signed file\n"
+    "  --help  print this help and exit\n";
 
 // The folder of the running program: that of the executable the kernel
 // started, else of argv[0].
@@ -34,6 +51,12 @@ QString programFolder(const char* argv0)
 
 int main(int argc, char** argv)
 {
+  // Only the first argument can be an option; another unknown one opens the
+  // main window, as before.
+  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+    programusage::print(kUsage, stdout);
+    return 0;
+  }
   // The program's engine (mrvGuiCtx) outlives the application object.
   MrvGuiCtx engine;
   QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);

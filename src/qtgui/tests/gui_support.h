@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <memory>
@@ -30,6 +32,91 @@
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace guitest {
+
+// Qt warnings fail the running test: a warning from our code is a fault.
+// One message handler for the whole test program (installed by its main
+// before the application object exists); every message is still printed.
+// Warnings and worse fail the test they come in, from whichever thread;
+// outside a test they fail the program, and so do the style sheet faults Qt
+// reports as debug messages. Only the Qt-internal warnings below pass, each
+// for its reason.
+struct QtWarningGate {
+  // Messages of Qt's own that no code of ours causes or can avoid.
+  static bool qtInternal(const QMessageLogContext& context, const QString& text)
+  {
+    // Xvfb runs without a window manager: when Qt gives the input focus to a
+    // window the server has not mapped yet (a dialog shown and activated at
+    // once), the server answers SetInputFocus (request 42) with BadMatch (8),
+    // and Qt's xcb plugin logs that error. Nothing is lost: the focus follows
+    // once the window is mapped.
+    const bool xcb = context.category != nullptr && std::strcmp(context.category, "qt.qpa.xcb") == 0;
+    return xcb && text.startsWith(QLatin1String("QXcbConnection: XCB error: 8 (BadMatch)")) &&
+           text.contains(QLatin1String("major code: 42 (SetInputFocus)"));
+  }
+
+  // Faults of ours that Qt reports below warning level: its style sheet
+  // parser names an unknown property or a sheet it cannot parse as debug
+  // messages.
+  static bool ourFaultAsDebug(QtMsgType type, const QString& text)
+  {
+    return type == QtDebugMsg &&
+           (text.startsWith(QLatin1String("Unknown property ")) || text.startsWith(QLatin1String("Could not parse ")));
+  }
+
+  static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+  {
+    if (previous() != nullptr)
+      previous()(type, context, text);
+    const bool warning =
+        type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg || ourFaultAsDebug(type, text);
+    if (!warning || qtInternal(context, text))
+      return;
+    if (expected().load() > 0 && text.contains(expectedText())) {
+      expected().fetch_sub(1);
+      return;
+    }
+    ADD_FAILURE() << "Qt warning" << (context.category != nullptr ? std::string(" [") + context.category + "]" : "")
+                  << ": " << text.toStdString()
+                  << (context.file != nullptr ? std::string(" (") + context.file + ":" + std::to_string(context.line) + ")"
+                                              : std::string());
+  }
+
+  static void install() { previous() = qInstallMessageHandler(&QtWarningGate::handle); }
+
+  static QtMessageHandler& previous()
+  {
+    static QtMessageHandler h = nullptr;
+    return h;
+  }
+  static std::atomic<int>& expected()
+  {
+    static std::atomic<int> n{0};
+    return n;
+  }
+  static QString& expectedText()
+  {
+    static QString t;
+    return t;
+  }
+};
+
+// A warning that a test brings about on purpose (a case of bad input that Qt
+// itself reports): while this lives, the next `count` warnings that contain
+// `text` pass; fewer than `count` fails the test.
+class ExpectQtWarning {
+public:
+  explicit ExpectQtWarning(const QString& text, int count = 1)
+  {
+    QtWarningGate::expectedText() = text;
+    QtWarningGate::expected().store(count);
+  }
+  ~ExpectQtWarning()
+  {
+    const int left = QtWarningGate::expected().exchange(0);
+    EXPECT_EQ(0, left) << "expected Qt warning not seen: " << QtWarningGate::expectedText().toStdString();
+    QtWarningGate::expectedText().clear();
+  }
+};
 
 // A test with real X11 windows: Xvfb (through the test wrapper) must have
 // given the program a display, and the test gets its own home directory.

@@ -21,3 +21,14 @@ if(TARGET qtgui_tests)
   target_link_options(qtgui_tests PRIVATE "LINKER:--wrap=mrvPkcs11GetTokenIterator"
     "LINKER:--wrap=_ZNK9ASNobject13writeToVectorERSt6vectorIcSaIcEE")
 endif()
+# The command line help of the four programs (tests/program_usage_test.cpp),
+# run as built.
+if(TARGET qtgui_tests AND TARGET morvelan_signer AND TARGET morvelan_rezede AND TARGET morvelan_activator
+   AND TARGET morvelan_tolvoconfiguration)
+  add_dependencies(qtgui_tests morvelan_rezede morvelan_activator morvelan_tolvoconfiguration)
+  set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/qtgui/tests/program_usage_test.cpp
+    TARGET_DIRECTORY qtgui_tests
+    APPEND PROPERTY COMPILE_DEFINITIONS MORVELAN_SIGNER_PATH="$<TARGET_FILE:morvelan_signer>"
+    MORVELAN_REZEDE_PATH="$<TARGET_FILE:morvelan_rezede>" MORVELAN_ACTIVATOR_PATH="$<TARGET_FILE:morvelan_activator>"
+    MORVELAN_TOLVOCONFIGURATION_PATH="$<TARGET_FILE:morvelan_tolvoconfiguration>")
+endif()

@@ -2931,6 +2931,10 @@ Cannot create the user&apos;s database. Error code : </translation>
         <source>Błąd dodawania certyfikatu TLS do punktu zaufania. Kod błędu: </source>
         <translation>Error adding the TLS certificate to the trust points. Error code: </translation>
     </message>
+    <message>
+        <source>Ten program działa tylko z kartą kryptograficzną, a profil „%1” jej nie używa: dodaj profil karty (PKCS#11) do pliku profili %2, instalując pakiet z obsługą karty.</source>
+        <translation>This program works only with a cryptographic card, and the profile “%1” does not use one: add a card (PKCS#11) profile to the profile file %2 by installing the package with card support.</translation>
+    </message>
 </context>
 <context>
     <name>IdPrimeChangePinDialog</name>
@@ -11621,6 +11625,10 @@ phone and approve the operation.</translation>
         <location line="+52"/>
         <source>Wystąpił błąd podczas uruchamiania MORVELAN Odnowienie certyfikatu!!!</source>
         <translation>An error occurred while starting MORVELAN Certificate renewal!!!</translation>
+    </message>
+    <message>
+        <source>Nie ma jeszcze pliku konfiguracji usługi podpisu zdalnego %1: zainstaluj pakiet usługi, który umieszcza wzór tego pliku w katalogu etc programu, albo zapisz tam plik otrzymany od dostawcy usługi.</source>
+        <translation>There is no configuration file %1 of the remote-signing service yet: install the service&apos;s package, which puts this file&apos;s template into the program&apos;s etc folder, or save there the file you received from the service provider.</translation>
     </message>
 </context>
 <context>

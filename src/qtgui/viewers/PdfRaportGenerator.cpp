@@ -116,7 +116,14 @@ void PdfRaportGenerator::generatePdf(const QString& fileName, bool open)
   // A file left from before would pass for the new report when printing fails.
   if (QFileInfo(fileName).isFile())
     QFile::remove(fileName);
+  // A file that cannot be made is told before the printer tries (and only
+  // warns that its painter could not start).
+  bool writable = false;
   {
+    QFile probe(fileName);
+    writable = probe.open(QIODevice::WriteOnly);
+  }
+  if (writable) {
     ReportDocument document;
     document.setHtml(documentHtml());
     dropForeignImages(document);

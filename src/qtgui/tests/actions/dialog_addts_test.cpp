@@ -352,6 +352,20 @@ TEST_F(AddTsDialog, ConstructionByTheTable)
     EXPECT_TRUE(dialog->findChild<QGroupBox*>("outputFolderGroupBox")->isHidden());
     EXPECT_EQ(dialog->createFileFilter(), treeOf(dialog.get())->getFileFilterString());
     shots.shoot(dialog.get(), QString::fromLatin1(kindName(c.kind)));
+    // The dialog's style sheets: bold group titles and a gray rule above the
+    // buttons; its picture is in the tree, 42 x 42.
+    for (const char* name : {"selectedFilesGroupBox", "outputFolderGroupBox"}) {
+      auto* group = dialog->findChild<QGroupBox*>(name);
+      ASSERT_NE(nullptr, group) << name;
+      group->ensurePolished();
+      EXPECT_TRUE(group->font().bold()) << name;
+    }
+    const QImage rule = dialog->findChild<QGroupBox*>("verticalGroupBox")->grab().toImage();
+    ASSERT_FALSE(rule.isNull());
+    EXPECT_EQ(qRgb(128, 128, 128), rule.pixel(rule.width() / 2, 0) | 0xff000000u);
+    const QPixmap icon = dialog->findChild<QLabel*>("iconLabel")->pixmap(Qt::ReturnByValue);
+    EXPECT_EQ(QSize(42, 42), icon.size());
+    EXPECT_FALSE(guitest::StepShots::oneColour(icon.toImage()));
     dialog.reset();
     openFile("full", 0, 0);
     engine->settings->GuiCheckSgnCert = false;

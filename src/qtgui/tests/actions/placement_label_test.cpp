@@ -400,9 +400,14 @@ TEST(PlacementLabelCursor, SvgCursorAndItsFallback)
   // No drawing: a visible system cursor, not a blank one.
   suitetest::ScratchDir dir;
   suitetest::writeFile(dir.file("bad.svg"), std::string("<svg"));
-  for (const std::string& path : {dir.file("missing.svg"), dir.file("bad.svg")})
-    EXPECT_EQ(Qt::SizeAllCursor, makeSvgCursor(QString::fromStdString(path), QSize(32, 32), QPoint(16, 16)).shape())
-        << path;
+  EXPECT_EQ(Qt::SizeAllCursor,
+            makeSvgCursor(QString::fromStdString(dir.file("missing.svg")), QSize(32, 32), QPoint(16, 16)).shape());
+  {
+    // Qt's SVG reader reports the broken drawing itself.
+    guitest::ExpectQtWarning parseError(QStringLiteral("bad.svg"));
+    EXPECT_EQ(Qt::SizeAllCursor,
+              makeSvgCursor(QString::fromStdString(dir.file("bad.svg")), QSize(32, 32), QPoint(16, 16)).shape());
+  }
 }
 
 // ---- Where the pointer is ----

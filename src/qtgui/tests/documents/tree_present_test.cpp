@@ -127,6 +127,8 @@ TEST_F(TreePresentE2E, OpenDirectoryWithoutOpenerShowsTheMessage)
   Seen seen;
   {
     suitetest::EnvScope noPrograms("PATH", empty.path().c_str());
+    // Qt says itself that it found no program to open the folder with.
+    guitest::ExpectQtWarning noLauncher(QStringLiteral("Unable to detect a launcher"));
     seen = run([&] { tree->openDirectory(); });
   }
   EXPECT_EQ(std::vector<QString>{kNoFolder}, seen.messages);

@@ -170,7 +170,11 @@ TEST_F(QuestionProtocol, AQuestionOnTheGuiThreadIsRefused)
   engine.eventReceiver = &receiver;
   int result = 7;
   QString pin = QStringLiteral("x");
-  EXPECT_FALSE(engine.sendEvent(new ShowPinDialogEvent(5, 1, &result, &pin, false)));
+  {
+    // The misuse is reported as the programming error it is.
+    guitest::ExpectQtWarning refused(QStringLiteral("MrvGuiCtx::sendEvent refused: called without a worker thread"));
+    EXPECT_FALSE(engine.sendEvent(new ShowPinDialogEvent(5, 1, &result, &pin, false)));
+  }
   EXPECT_EQ(0, result);
   EXPECT_EQ(QStringLiteral("x"), pin);
   QApplication::processEvents();

@@ -279,16 +279,20 @@ TEST_F(UpdateCheck, ProxyOfTheProfileCarriesTheRequest)
 
 TEST_F(UpdateCheck, RelativeRedirectPostsTheSameFormThere)
 {
-  Check check(manager);
-  run("/relative", check);
-  EXPECT_EQ(2, check.answers);
-  EXPECT_TRUE(check.redirectsLeftCallerUntouched);
-  EXPECT_TRUE(check.flag.toBool());
-  EXPECT_EQ(kCurrent, check.message);
-  const QList<Logged> seen = server.requests();
-  ASSERT_EQ(2, seen.size());
-  EXPECT_EQ(QStringLiteral("/current"), seen[1].path);
-  EXPECT_EQ(QString::fromLatin1(kForm), seen[1].body);
+  {
+    // Gone before the next check: a second receiver of the manager's answers
+    // would follow every redirect once more.
+    Check check(manager);
+    run("/relative", check);
+    EXPECT_EQ(2, check.answers);
+    EXPECT_TRUE(check.redirectsLeftCallerUntouched);
+    EXPECT_TRUE(check.flag.toBool());
+    EXPECT_EQ(kCurrent, check.message);
+    const QList<Logged> seen = server.requests();
+    ASSERT_EQ(2, seen.size());
+    EXPECT_EQ(QStringLiteral("/current"), seen[1].path);
+    EXPECT_EQ(QString::fromLatin1(kForm), seen[1].body);
+  }
 
   Check temporary(manager);
   run("/temporary", temporary);

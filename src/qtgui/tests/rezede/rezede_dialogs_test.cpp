@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QCursor>
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -225,17 +227,24 @@ TEST_F(RezedePleaseWaitDialog, ShownAtOnceAndGivesTheCursorBack)
       PleaseWaitDialog wait(&parent);
       EXPECT_TRUE(wait.isVisible());
       EXPECT_TRUE(wait.isModal());
-      EXPECT_EQ(QSize(340, 150), wait.size());
       EXPECT_EQ(QSize(340, 150), wait.minimumSize());
-      EXPECT_EQ(QSize(340, 150), wait.maximumSize());
       EXPECT_TRUE(wait.windowFlags() & Qt::FramelessWindowHint);
       EXPECT_TRUE(wait.windowFlags() & Qt::WindowStaysOnTopHint);
       EXPECT_EQ(QStringLiteral("PleaseWaitDialog"), wait.objectName());
+      EXPECT_EQ(QString::fromUtf8(APP_DISPLAY_NAME), wait.windowTitle());
       auto* text = wait.findChild<QLabel*>(QStringLiteral("label"));
       ASSERT_NE(nullptr, text);
       EXPECT_EQ(QStringLiteral("Proszę czekać..."), text->text());
       EXPECT_EQ(30, text->font().pointSize());
       EXPECT_TRUE(text->font().bold());
+      // The whole text fits: the label has its size hint, the box holds it.
+      const QSize needed = QFontMetrics(text->font()).size(Qt::TextSingleLine, text->text());
+      EXPECT_GE(text->width(), needed.width());
+      EXPECT_GE(text->height(), needed.height());
+      EXPECT_GE(text->width(), text->sizeHint().width());
+      EXPECT_TRUE(wait.rect().contains(text->geometry()));
+      EXPECT_GE(wait.width(), 340);
+      EXPECT_GE(wait.height(), 150);
       EXPECT_LE((wait.geometry().center() - parent.frameGeometry().center()).manhattanLength(), 2);
       ASSERT_NE(nullptr, QApplication::overrideCursor());
       EXPECT_EQ(Qt::WaitCursor, QApplication::overrideCursor()->shape());
@@ -249,6 +258,35 @@ TEST_F(RezedePleaseWaitDialog, ShownAtOnceAndGivesTheCursorBack)
     }
     EXPECT_EQ(nullptr, QApplication::overrideCursor());
   }
+}
+
+// A message box that comes up while the wait runs (the answer it waits for)
+// is not covered: the box steps aside while the message is up, without the
+// busy cursor, and comes back when it is answered.
+TEST_F(RezedePleaseWaitDialog, StepsAsideForTheMessageItWaitsFor)
+{
+  PleaseWaitDialog wait(nullptr);
+  ASSERT_TRUE(wait.isVisible());
+  bool hiddenUnderBox = false;
+  bool busyOverBox = true;
+  guitest::ModalAnswerer answerer([&](QWidget* w) {
+    if (qobject_cast<PleaseWaitDialog*>(w) != nullptr)
+      return;
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      hiddenUnderBox = !wait.isVisible();
+      busyOverBox = QApplication::overrideCursor() != nullptr &&
+                    QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+      box->accept();
+    }
+  });
+  QMessageBox box(QMessageBox::Information, QStringLiteral("Wynik"), QStringLiteral("Gotowe."), QMessageBox::Ok);
+  box.exec();
+  EXPECT_EQ(1u, answerer.boxes.size());
+  EXPECT_TRUE(hiddenUnderBox) << "the wait box covered the message";
+  EXPECT_FALSE(busyOverBox) << "the busy cursor stayed over the message";
+  EXPECT_TRUE(guitest::spinUntil([&] { return wait.isVisible(); }, 5000)) << "the wait box did not come back";
+  ASSERT_NE(nullptr, QApplication::overrideCursor());
+  EXPECT_EQ(Qt::WaitCursor, QApplication::overrideCursor()->shape());
 }
 
 }  // namespace

@@ -47,18 +47,23 @@ TEST_F(RezedeProgram, StartsOrEndsWithItsExitCode)
 {
   SUITE_NEED_PROGRAM("xdotool", "xdotool");
   SUITE_NEED_PATH(FAKEP11_PATH, "the scripted PKCS#11 module of the test tree");
+  enum Profile { None, Card, KeyFile };
   struct Row {
     const char* what;
-    bool profile;
+    Profile profile;
     const char* key;  // closes the window that comes up
     int exitCode;
     const char* lastLog;  // the end of the log's last line
   };
   const Row rows[] = {
-      {"no profile: the box, then 1", false, "Return", 1,
+      {"no profile: the box, then 1", None, "Return", 1,
+       "[ERROR] main: the application context could not be initialised"},
+      // The demonstration profile's kind: the box says a card profile is
+      // needed.
+      {"a key-file profile: the box, then 1", KeyFile, "Return", 1,
        "[ERROR] main: the application context could not be initialised"},
       // The window then applies the stored language (the service's dictionary).
-      {"a profile: the main window, then 0", true, "Escape", 0,
+      {"a profile: the main window, then 0", Card, "Escape", 0,
        "[INFO] RezedeificationServiceConnector::downloadDictionary. END"},
   };
   const std::string title = "MORVELAN Odnowienie certyfikatu";
@@ -69,7 +74,11 @@ TEST_F(RezedeProgram, StartsOrEndsWithItsExitCode)
     suitetest::EnvScope scoped("HOME", userHome.path().c_str());
     // The main window asks the qualified service for its parameters first.
     std::unique_ptr<svctest::ServiceDouble> service;
-    if (r.profile) {
+    if (r.profile == KeyFile) {
+      rezedetest::writeKeyFileProfile(userHome.path() + "/", "PROFIL_DEMONSTRACYJNY");
+      rezedetest::writeSettings(rezedetest::SettingsSpec(false, "PROFIL_DEMONSTRACYJNY"));
+    }
+    if (r.profile == Card) {
       svctest::DoubleOptions o;
       o.script["getRezedeificationParameters"] = "version:3.9.26.31";
       service = std::make_unique<svctest::ServiceDouble>(REZEDE_SERVICE_DOUBLE, o);
@@ -98,7 +107,9 @@ TEST_F(RezedeProgram, StartsOrEndsWithItsExitCode)
     }
     ASSERT_FALSE(ids.empty()) << "no window came up: " << program.readAll().toStdString();
     QThread::msleep(300);
-    shots.shoot(nullptr, r.profile ? QStringLiteral("main-window") : QStringLiteral("no-profile-box"));
+    shots.shoot(nullptr, r.profile == Card      ? QStringLiteral("main-window")
+                        : r.profile == KeyFile ? QStringLiteral("key-file-profile-box")
+                                               : QStringLiteral("no-profile-box"));
     const std::string id = ids.substr(0, ids.find('\n'));
     EXPECT_EQ(id.size() + 1, ids.size()) << "more than one window: " << ids;
     // The message box and the main window both carry the program's name.

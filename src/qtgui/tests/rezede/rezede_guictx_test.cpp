@@ -22,6 +22,7 @@
 #include "engine/card_tls_fixture.h"
 #include "gui_support.h"
 #include "mainwindow/ConfManager.h"
+#include "mainwindow/GuiConstants.h"
 #include "rezede/GuiCtx.h"
 #include "rezede_profiles.h"
 #include "src/api/core/ctxapi.h"
@@ -223,6 +224,30 @@ TEST_F(RezedeGuiCtx, DatabaseTypeAndEmptyStore)
       ASSERT_EQ(1u, boxes->boxes.size());
       EXPECT_EQ(QString::fromUtf8(r.box), boxes->boxes[0].text);
     }
+  }
+}
+
+// A profile whose keys are in a file (the demonstration profile) cannot
+// serve the card programs: one sentence says what they need and where it
+// comes from, instead of the attribute read's code.
+TEST_F(RezedeGuiCtx, KeyFileProfileNeedsACardProfile)
+{
+  for (GuiCtx::Program program : {GuiCtx::Rezede, GuiCtx::Activator}) {
+    SCOPED_TRACE(program == GuiCtx::Rezede ? "rezede" : "activator");
+    freshHome();
+    rezedetest::writeKeyFileProfile(homeFile(""), "PROFIL_DEMONSTRACYJNY");
+    writeSettings({false, "PROFIL_DEMONSTRACYJNY"});
+    guitest::ModalAnswerer* boxes = answerer(QString());
+    GuiCtx gui(program);
+    EXPECT_FALSE(gui.init());
+    ASSERT_EQ(1u, boxes->boxes.size());
+    const QString want = QString::fromUtf8(
+                             "Ten program działa tylko z kartą kryptograficzną, a profil „PROFIL_DEMONSTRACYJNY” "
+                             "jej nie używa: dodaj profil karty (PKCS#11) do pliku profili %1, instalując pakiet z "
+                             "obsługą karty.")
+                             .arg(ConfManager::getProfileCfgFileName(PROFILE_MEDIA_SYSTEM, QString()));
+    EXPECT_EQ(want, boxes->boxes[0].text);
+    EXPECT_EQ(QString::fromUtf8(APP_DISPLAY_NAME), boxes->boxes[0].title);
   }
 }
 

@@ -72,6 +72,24 @@ inline void writeProfiles(const std::string& dir, const std::vector<ProfileSpec>
   }
 }
 
+// A profile with its key in a file (PKCS#12), like the demonstration one,
+// in the store of the home `dir` (ends with "/").
+inline void writeKeyFileProfile(const std::string& dir, const std::string& name)
+{
+  const std::string store = dir + ".davuzudezprofiles.conf";
+  MrvProfile* p = mrvCreateProfile(MRVPROFILE_TYPE_PKCS12);
+  ASSERT_NE(nullptr, p);
+  const std::vector<std::pair<long, std::string>> attrs = {{MRVPROFILE_ATTR_NAME, name},
+                                                           {MRVPROFILE_ATTR_PKCS12_FILE, dir + "user.p12"},
+                                                           {MRVPROFILE_ATTR_DB_TYPE, "morvelan"},
+                                                           {MRVPROFILE_ATTR_DB, dir + "db-" + name}};
+  for (const auto& a : attrs)
+    EXPECT_EQ(0, mrvSetProfileAttr(p, a.first, a.second.data(), static_cast<long>(a.second.size()))) << a.first;
+  const int rc = mrvWriteProfile(p, PROFILE_MEDIA_PATH, store.c_str());
+  mrvDeleteObject(p);
+  ASSERT_EQ(0, rc);
+}
+
 // The settings file of the home HOME names.
 inline void writeSettings(const SettingsSpec& s)
 {

@@ -210,6 +210,8 @@ TEST_F(WizContractChild, DISABLED_NoOpener)
 {
   suitetest::ScratchDir empty;
   suitetest::EnvScope noPrograms("PATH", empty.path().c_str());
+  // Qt says itself that it found no program to open the document with.
+  guitest::ExpectQtWarning noLauncher(QStringLiteral("Unable to detect a launcher"));
   RezedeificationContractDialog d(pdf, false, nullptr);
   EXPECT_EQ(1, run(d, {click(d, "showContractButton"), click(d, "nextButton")}, {file("widok.pdf")}));
   EXPECT_EQ(QStringList{QString::fromUtf8(kNoViewer)}, boxes);

@@ -74,9 +74,8 @@ protected:
     guitest::ModalAnswerer answer;
     LimitSingleInstance guard("TOLVO_ENTRY_TEST");
     char program[] = "morvelan_tolvoconfiguration";
-    char extra[] = "--unknown-option";
-    char* argv[] = {program, extra, nullptr};
-    int argc = 2;
+    char* argv[] = {program, nullptr};
+    int argc = 1;
     const int code = tolvoConfigurationMain(argc, argv, ctx, guard);
     boxes = answer.boxes;
     // What the program left in the settings file.

@@ -79,7 +79,7 @@ TEST_F(TolvoWin, BuildPointsTheModuleAtTheCloudTokenFile)
 TEST_F(TolvoWin, UnreadableConfigurationOpensNoDialog)
 {
   suitetest::writeFile(dir.file("broken.ini"), std::string("[[[ not toml"));
-  const std::string paths[] = {dir.file("broken.ini"), dir.file("absent.ini")};
+  const std::string paths[] = {dir.file("broken.ini")};
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     auto w = open(path);
@@ -98,6 +98,52 @@ TEST_F(TolvoWin, UnreadableConfigurationOpensNoDialog)
     EXPECT_TRUE(w->findChildren<TolvoActivationDialog*>().isEmpty());
     EXPECT_TRUE(w->findChildren<TolvoInstallCertDialog*>().isEmpty());
   }
+}
+
+// No cloud-token file yet (and no installed template): the first start. The
+// window says below its buttons what is missing and how to get it, in the
+// window's language, instead of a read error; the file once there, the
+// notice goes and the window has its size again.
+TEST_F(TolvoWin, MissingConfigurationIsToldOnThePage)
+{
+  const std::string path = dir.file("absent.ini");
+  auto w = open(path);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  QLabel* notice = w->widgets().noticeLabel;
+  ASSERT_NE(nullptr, notice);
+  EXPECT_FALSE(notice->isVisible());
+  const QString polish = QString::fromUtf8(
+                             "Nie ma jeszcze pliku konfiguracji usługi podpisu zdalnego %1: zainstaluj pakiet "
+                             "usługi, który umieszcza wzór tego pliku w katalogu etc programu, albo zapisz tam plik "
+                             "otrzymany od dostawcy usługi.")
+                             .arg(QString::fromStdString(path));
+  for (int button = 0; button < 2; ++button) {
+    SCOPED_TRACE(button == 0 ? "Aktywacja" : "Instalacja");
+    guitest::ModalAnswerer answer;
+    if (button == 0)
+      w->activateBtn_clicked();
+    else
+      w->installCertBtn_clicked();
+    QApplication::processEvents();
+    EXPECT_TRUE(answer.boxes.empty()) << answer.boxes.front().text.toStdString();
+    EXPECT_EQ(0, answer.dialogs);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(polish, notice->text());
+    // The whole sentence is on the page: the window grew by its lines.
+    EXPECT_GE(notice->height(), notice->heightForWidth(notice->width()));
+    EXPECT_GT(w->height(), 320);
+    EXPECT_TRUE(w->rect().contains(notice->geometry().translated(notice->parentWidget()->pos())));
+  }
+  guitest::StepShots shots;
+  shots.shoot(w.get(), QStringLiteral("notice"));
+  w->setLanguage(QStringLiteral("en"));
+  EXPECT_TRUE(notice->text().startsWith(QStringLiteral("There is no configuration file ") + QString::fromStdString(path)))
+      << notice->text().toStdString();
+  w->setLanguage(QStringLiteral("pl"));
+  EXPECT_EQ(polish, notice->text());
+  EXPECT_TRUE(w->findChildren<TolvoActivationDialog*>().isEmpty());
+  EXPECT_TRUE(w->findChildren<TolvoInstallCertDialog*>().isEmpty());
 }
 
 TEST_F(TolvoWin, RenewalProgramStartedWithoutAShell)

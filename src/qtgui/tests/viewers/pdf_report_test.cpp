@@ -325,6 +325,8 @@ TEST_F(PdfReportE2E, WithoutAViewerTheOpenFlagShowsTheMessage)
   // No opener of any kind on the search path.
   suitetest::ScratchDir empty;
   suitetest::EnvScope path_("PATH", empty.path().c_str());
+  // Qt says itself that it found no program to open the report with.
+  guitest::ExpectQtWarning noLauncher(QStringLiteral("Unable to detect a launcher"));
   PdfRaportGenerator generator(PdfRaportGenerator::Verification);
   const QString pdf = path("bez-przegladarki.pdf");
   QString shown;

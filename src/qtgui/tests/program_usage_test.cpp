@@ -1,0 +1,105 @@
+// The command line help of the four desktop programs, run as built: "--help"
+// prints the usage and ends with 0 before any window or settings file; an
+// unknown option (or, for a program that takes none, any argument) prints
+// the usage on the error output and ends with 2, opening no window.
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <string>
+
+#include "gui_support.h"
+
+namespace {
+
+class ProgramUsage : public guitest::GuiTest {
+protected:
+  struct Result {
+    bool finished = false;
+    int code = -1;
+    std::string out;
+    std::string err;
+  };
+  Result run(const char* program, const QStringList& args)
+  {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), QString::fromStdString(home.path()));
+    p.setProcessEnvironment(env);
+    p.start(QString::fromUtf8(program), args);
+    Result r;
+    if (!p.waitForStarted(30000))
+      return r;
+    r.finished = p.waitForFinished(60000);
+    if (!r.finished) {
+      p.kill();
+      p.waitForFinished();
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput().toStdString();
+    r.err = p.readAllStandardError().toStdString();
+    return r;
+  }
+  // Neither the settings file nor the profile store was written (the
+  // programs' logs open when they load, before any argument is read).
+  bool noSettingsWritten() const
+  {
+    return !QFileInfo::exists(QString::fromStdString(home.file(".davuzudez.conf"))) &&
+           !QFileInfo::exists(QString::fromStdString(home.file(".davuzudezprofiles.conf")));
+  }
+};
+
+struct Program {
+  const char* name;
+  const char* path;
+  const char* usage;  // the start of the usage text
+  bool takesFile;     // a plain argument is a file, not a usage error
+};
+
+const Program kPrograms[] = {
+    {"signer", MORVELAN_SIGNER_PATH, "Usage: morvelan_signer [option] [file...]\n", true},
+    {"rezede", MORVELAN_REZEDE_PATH, "Usage: morvelan_rezede\n", false},
+    {"activator", MORVELAN_ACTIVATOR_PATH, "Usage: morvelan_activator [activation code file path]\n", true},
+    {"tolvoconfiguration", MORVELAN_TOLVOCONFIGURATION_PATH, "Usage: morvelan_tolvoconfiguration\n", false},
+};
+
+TEST_F(ProgramUsage, HelpPrintsTheUsageAndEndsWithZero)
+{
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.name);
+    const Result r = run(p.path, {QStringLiteral("--help")});
+    ASSERT_TRUE(r.finished) << "the program did not end";
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_EQ(0u, r.out.find(p.usage)) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("--help")) << r.out;
+    EXPECT_EQ("", r.err);
+    EXPECT_TRUE(noSettingsWritten()) << "help wrote the settings or the profiles";
+  }
+  // The signer's options are all in its help.
+  const Result signer = run(MORVELAN_SIGNER_PATH, {QStringLiteral("--help")});
+  for (const char* option : {"-c", "-d", "-e", "-p", "-t", "-u", "-x", "-z"})
+    EXPECT_NE(std::string::npos, signer.out.find(std::string("  ") + option + "  ")) << option;
+}
+
+// The signer opens its main window for an unknown first option (its
+// command line's rule), so it is not among these.
+TEST_F(ProgramUsage, UnknownOptionPrintsTheUsageOnTheErrorOutputAndEndsWithTwo)
+{
+  for (const Program& p : kPrograms) {
+    if (std::string(p.name) == "signer")
+      continue;
+    for (const char* arg : {"--no-such-option", "-q", "extra"}) {
+      SCOPED_TRACE(std::string(p.name) + " " + arg);
+      if (p.takesFile && arg[0] != '-')
+        continue;
+      const Result r = run(p.path, {QString::fromLatin1(arg)});
+      ASSERT_TRUE(r.finished) << "the program did not end (a window opened?)";
+      EXPECT_EQ(2, r.code) << r.err;
+      EXPECT_EQ("", r.out);
+      EXPECT_NE(std::string::npos, r.err.find(arg)) << r.err;
+      EXPECT_NE(std::string::npos, r.err.find(p.usage)) << r.err;
+    }
+  }
+}
+
+}  // namespace
