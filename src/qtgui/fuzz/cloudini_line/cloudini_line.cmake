@@ -12,9 +12,12 @@ if(SUITE_TESTS)
   set_source_files_properties(${_cl_dir}/cloudini_line.cpp PROPERTIES
                               COMPILE_DEFINITIONS LLVMFuzzerTestOneInput=suite_fuzz_cloudini_line)
   set_target_properties(qtgui_tolvoconf_fuzz_cloudini_line_code PROPERTIES AUTOMOC OFF)
-  target_link_libraries(qtgui_tolvoconf_fuzz_cloudini_line_code PRIVATE Qt5::Core)
+  # The rewrite replaces the file through the GUI's atomic writer (libut's
+  # OutputFile).
+  target_link_libraries(qtgui_tolvoconf_fuzz_cloudini_line_code PRIVATE Qt5::Core libut)
   target_include_directories(qtgui_tolvoconf_fuzz_cloudini_line_code PRIVATE
-                             ${CMAKE_SOURCE_DIR}/src/morvelan-tolvoConfiguration ${CMAKE_SOURCE_DIR})
+                             ${CMAKE_SOURCE_DIR}/src/morvelan-tolvoConfiguration ${CMAKE_SOURCE_DIR}/src/qtgui
+                             ${CMAKE_SOURCE_DIR})
   suite_fuzz_replay(qtgui_tolvoconf_cloudini_replay "the module configuration rewrite's fuzz target" cloudini_line)
   target_link_libraries(qtgui_tolvoconf_cloudini_replay PRIVATE qtgui_tolvoconf_fuzz_cloudini_line_code)
   set_target_properties(qtgui_tolvoconf_cloudini_replay PROPERTIES AUTOMOC OFF CROSSCOMPILING_EMULATOR "")
