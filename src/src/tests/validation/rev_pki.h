@@ -72,7 +72,10 @@ public:
             "[idp_reasons]\nfullname=URI:http://crl.example/r.crl\nonlysomereasons=keyCompromise\n"
             "[crl_indirect]\nauthorityKeyIdentifier=keyid\nissuingDistributionPoint=critical,@idp_indirect\n"
             "[idp_indirect]\nfullname=URI:http://crl.example/i.crl\nindirectCRL=TRUE\n"
-            "[crl_delta]\nauthorityKeyIdentifier=keyid\n2.5.29.27=critical,DER:02:01:01\n");
+            "[crl_delta]\nauthorityKeyIdentifier=keyid\n2.5.29.27=critical,DER:02:01:01\n"
+            "[crl_delta_octets]\nauthorityKeyIdentifier=keyid\n2.5.29.27=critical,DER:04:01:01\n"
+            "[crl_delta_negative]\nauthorityKeyIdentifier=keyid\n2.5.29.27=critical,DER:02:01:FF\n"
+            "[crl_no_reasons]\nauthorityKeyIdentifier=keyid\n2.5.29.28=critical,DER:30:03:83:01:00\n");
   }
 
   // A key and a certificate `name` for `subject`, issued by the authority of
@@ -156,6 +159,9 @@ public:
     crl("ca_reasons", "cadb", "ca", "crl_reasons");
     crl("ca_indirect", "cadb", "ca", "crl_indirect");
     crl("ca_delta", "cadb", "ca", "crl_delta");
+    crl("ca_delta_octets", "cadb", "ca", "crl_delta_octets");
+    crl("ca_delta_negative", "cadb", "ca", "crl_delta_negative");
+    crl("ca_no_reasons", "cadb", "ca", "crl_no_reasons");
     crl("nc", "ncdb", "nc", "crl_ext");
     crl("loop", "loopdb", "loopsigner", "crl_ext");
     // Dated CRLs of the CA: issued in 2020, expired in 2021; issued 2025.
