@@ -261,10 +261,11 @@ int RevocationManager::getCrtStatus(CertificateItem& item, const ASNgenTime* tim
   SignedCertRevList* crl = nullptr;
   bool crlFromNonVerified = false;
   auto withinValidity = [&](const SignedCertRevList& c) { return tbs.timeVerify(c.tbsCertList.thisUpdate) == 0; };
+  const CrlPointsOf points(cert);
   // A CRL that may stand in the evidence: it answers for the certificate, the
   // references admit it and it is not issued after the current time.
   auto usable = [&](const SignedCertRevList& c) {
-    return isCrlForCertificate(cert, c) && (revRefs == nullptr || checkIfInReferences(&c, revRefs)) &&
+    return points.answers(c) && (revRefs == nullptr || checkIfInReferences(&c, revRefs)) &&
            !(c.tbsCertList.thisUpdate > now);
   };
   // A delta CRL is never the first CRL: it counts only with its base.
@@ -274,7 +275,7 @@ int RevocationManager::getCrtStatus(CertificateItem& item, const ASNgenTime* tim
     // A listed CRL issued after the current time tells nothing about now (the
     // clock or the CRL is wrong): it is passed over, as one from the database.
     auto qualifies = [&](const SignedCertRevList& c) {
-      if (isDeltaCrl(c) || !isCrlForCertificate(cert, c) || (revRefs != nullptr && !checkIfInReferences(&c, revRefs)))
+      if (isDeltaCrl(c) || !points.answers(c) || (revRefs != nullptr && !checkIfInReferences(&c, revRefs)))
         return false;
       if (c.tbsCertList.thisUpdate > now) {
         reportWarning("Lista CRL nie może być użyta ponieważ czas jej utworzenia jest późniejszy niż czas aktualny.");
@@ -336,7 +337,7 @@ int RevocationManager::getCrtStatus(CertificateItem& item, const ASNgenTime* tim
       std::unique_ptr<SignedCertRevList> dbCrl(found);
       if (r != 0 && r != 2)
         return r;
-      if (dbCrl && !isCrlForCertificate(cert, *dbCrl)) {
+      if (dbCrl && !points.answers(*dbCrl)) {
         const int s = newestStoredFor(ctx, cert, crl != nullptr ? &newer : nullptr, notAfter, dbCrl);
         if (s != 0 && s != 2)
           return s;
@@ -410,7 +411,7 @@ int RevocationManager::getCrtStatus(CertificateItem& item, const ASNgenTime* tim
       if (moreUnverifiedCrlsUsed != nullptr && !isVerified(c))
         moreUnverifiedCrlsUsed->push_back(c);
     };
-    unsigned covered = crlReasonsForCertificate(cert, *crl);
+    unsigned covered = points.reasonsOf(*crl);
     parts.push_back({crl, nullptr});
     // The newest CRL for reasons not covered yet, until every reason is.
     while ((covered & kAllCrlReasons) != kAllCrlReasons) {
@@ -418,14 +419,14 @@ int RevocationManager::getCrtStatus(CertificateItem& item, const ASNgenTime* tim
       for (const std::list<SignedCertRevList*>* list : lists)
         for (SignedCertRevList* c : *list) {
           if (isDeltaCrl(*c) || !usable(*c) || !withinValidity(*c) ||
-              (crlReasonsForCertificate(cert, *c) & ~covered & kAllCrlReasons) == 0)
+              (points.reasonsOf(*c) & ~covered & kAllCrlReasons) == 0)
             continue;
           if (next == nullptr || next->tbsCertList.thisUpdate < c->tbsCertList.thisUpdate)
             next = c;
         }
       if (next == nullptr)
         break;
-      covered |= crlReasonsForCertificate(cert, *next);
+      covered |= points.reasonsOf(*next);
       parts.push_back({next, nullptr});
       noteUnverified(next);
     }

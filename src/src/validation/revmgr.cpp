@@ -573,53 +573,66 @@ bool namesDirectory(const ASNsequenceList<GeneralName>& names, const Distinguish
   return false;
 }
 
-bool scopeAdmitsKind(int scope, bool isCa) { return scope == 0 || (scope == 1 && isCa) || (scope == 2 && !isCa); }
-
 }  // namespace
 
-unsigned crlReasonsForCertificate(const SignedCertificate& cert, const SignedCertRevList& crl)
+CrlPointsOf::CrlPointsOf(const SignedCertificate& cert) : m_cert(cert), m_isCa(cert.isCaCrt())
+{
+  if (const Extension* e = cert.tbsCertificate.extensions.inner.findExtension(OID_CRL_DISTRIBUTION_POINT)) {
+    const long r = m_points.readFromOctStr(&e->extnValue, 0);
+    // Unreadable points count as none: the issuer's default point.
+    if (r <= 0 || r != e->extnValue.getContentsLength())
+      m_points.Clean();
+  }
+}
+
+unsigned CrlPointsOf::reasonsOf(const SignedCertRevList& crl) const
 {
   try {
     const Extensions& ext = crl.tbsCertList.crlExtensions.inner;
-    if (!scopeAdmitsKind(getCrlScope(ext), cert.isCaCrt()))
-      return 0;
     const DistinguishedName& crlIssuer = crl.tbsCertList.issuer;
-    const DistinguishedName& certIssuer = cert.tbsCertificate.issuer;
+    const DistinguishedName& certIssuer = m_cert.tbsCertificate.issuer;
+    const Extension* idpExt = ext.findExtension(kOidIdp);
+    // Only an indirect CRL (it has an issuingDistributionPoint) answers for
+    // another issuer's certificates: most CRLs are told apart here.
+    const bool sameIssuer = crlIssuer == certIssuer;
+    if (!sameIssuer && idpExt == nullptr)
+      return 0;
     IssuingDistributionPoint idp;
-    bool hasIdp = false;
-    if (const Extension* e = ext.findExtension(kOidIdp)) {
-      const long r = idp.readFromOctStr(&e->extnValue, 0);
-      if (r <= 0 || r != e->extnValue.getContentsLength())
+    if (idpExt != nullptr) {
+      const long r = idp.readFromOctStr(&idpExt->extnValue, 0);
+      if (r <= 0 || r != idpExt->extnValue.getContentsLength())
         return 0;
-      hasIdp = true;
+      // The kinds of certificate the CRL lists (both flags: a malformed CRL).
+      const bool caOnly = static_cast<int>(idp.onlyContainsCACerts) != 0;
+      const bool userOnly = static_cast<int>(idp.onlyContainsUserCerts) != 0;
+      if ((caOnly && userOnly) || static_cast<int>(idp.onlyContainsAttributeCerts) != 0 || (caOnly && !m_isCa) ||
+          (userOnly && m_isCa))
+        return 0;
     }
+    const bool hasIdp = idpExt != nullptr;
     const unsigned idpReasons = hasIdp && idp.onlySomeReasonsPresent != 0 ? reasonMask(idp.onlySomeReasons)
                                                                            : kAllCrlReasons;
     const bool indirect = hasIdp && !idp.isDefault_indirectCRL();
+    if (!sameIssuer && !indirect)
+      return 0;
     ASNsequenceList<GeneralName> idpNames;
     const bool idpNamed = hasIdp && idp.distributionPointPresent != 0;
     if (idpNamed && !namesOf(idp.distributionPoint, crlIssuer, idpNames))
       return 0;
 
-    ASNsequenceList<DistributionPoint> points;
-    if (const Extension* e = cert.tbsCertificate.extensions.inner.findExtension(OID_CRL_DISTRIBUTION_POINT)) {
-      const long r = points.readFromOctStr(&e->extnValue, 0);
-      if (r <= 0 || r != e->extnValue.getContentsLength())
-        points.Clean();
-    }
     // Without distribution points the issuer's own CRLs for every point answer.
-    if (points.GetCount() == 0)
-      return crlIssuer == certIssuer && !idpNamed ? idpReasons & kAllCrlReasons : 0;
+    if (m_points.GetCount() == 0)
+      return sameIssuer && !idpNamed ? idpReasons & kAllCrlReasons : 0;
 
     unsigned reasons = 0;
-    for (__ListPosition* p = points.GetHeadPosition(); p != nullptr;) {
-      const DistributionPoint* dp = points.GetNext(p);
+    for (__ListPosition* p = m_points.GetHeadPosition(); p != nullptr;) {
+      const DistributionPoint* dp = m_points.GetNext(p);
       // Who issues the CRLs of this point: the certificate's issuer, or the
       // cRLIssuer named, whose CRL must then say it is indirect.
       if (dp->cRLIssuerPresent && !namesOnly(dp->cRLIssuer, certIssuer)) {
         if (!indirect || !namesDirectory(dp->cRLIssuer, crlIssuer))
           continue;
-      } else if (!(crlIssuer == certIssuer)) {
+      } else if (!sameIssuer) {
         continue;
       }
       if (idpNamed) {
@@ -639,10 +652,14 @@ unsigned crlReasonsForCertificate(const SignedCertificate& cert, const SignedCer
     }
     return reasons & idpReasons & kAllCrlReasons;
   } catch (const std::runtime_error&) {
-    // An extension that does not read (MrvApiException 88) or a name that
-    // cannot be copied or compared: no evidence.
+    // A name that cannot be copied or compared: no evidence.
     return 0;
   }
+}
+
+unsigned crlReasonsForCertificate(const SignedCertificate& cert, const SignedCertRevList& crl)
+{
+  return CrlPointsOf(cert).reasonsOf(crl);
 }
 
 bool isCrlForCertificate(const SignedCertificate& cert, const SignedCertRevList& crl)

@@ -22,6 +22,7 @@
 #include "src/src/validation/certitem.h"
 #include "src/src/validation/certpath.h"
 #include "crl.h"
+#include "distpoint.h"
 #include "dname.h"
 #include "x509ext.h"
 #include "x509time.h"
@@ -252,6 +253,19 @@ constexpr unsigned kAllCrlReasons = 0x1FE;
 // CRL's issuingDistributionPoint names when it has any; the point's reasons
 // are cut to the CRL's onlySomeReasons.
 unsigned crlReasonsForCertificate(const SignedCertificate& cert, const SignedCertRevList& crl);
+// The same question for many CRLs: the certificate's points decoded once. The
+// certificate must outlive the object.
+class CrlPointsOf {
+public:
+  explicit CrlPointsOf(const SignedCertificate& cert);
+  unsigned reasonsOf(const SignedCertRevList& crl) const;
+  bool answers(const SignedCertRevList& crl) const { return reasonsOf(crl) != 0; }
+
+private:
+  const SignedCertificate& m_cert;
+  bool m_isCa;
+  ASNsequenceList<DistributionPoint> m_points;
+};
 // The CRL's issuingDistributionPoint reads and asserts indirectCRL.
 bool isIndirectCrl(const SignedCertRevList& crl);
 // The certificate's validity period holds `t` (timeVerify gives 0).
