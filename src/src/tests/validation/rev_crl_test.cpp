@@ -204,6 +204,7 @@ TEST_F(RevCrl, VerificationBySignerAndItsPath)
       {"anchor's CRL with an unreadable signature", tampered("root", -1), 7},
       {"CA's CRL with a signature that does not match", tampered("ca", 0), 7},
       {"signer without cRLSign", pki().bytes("nc.crl"), 10},
+      {"CRL signer that is no CA, without key identifier", pki().bytes("loop_noaki.crl"), 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.label);

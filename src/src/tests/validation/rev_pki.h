@@ -164,6 +164,7 @@ public:
     crl("ca_no_reasons", "cadb", "ca", "crl_no_reasons");
     crl("nc", "ncdb", "nc", "crl_ext");
     crl("loop", "loopdb", "loopsigner", "crl_ext");
+    crl("loop_noaki", "loopdb", "loopsigner", "crl_noaki");
     // Dated CRLs of the CA: issued in 2020, expired in 2021; issued 2025.
     crl("ca_2020", "cadb", "ca", "crl_ext", "-crl_lastupdate 20200101000000Z -crl_nextupdate 20210101000000Z");
     crl("ca_user_2020", "cadb", "ca", "crl_user",
