@@ -2,9 +2,11 @@
 // choice of the CRL (lists, database, the caller's) or the OCSP single
 // response, the freshness of that evidence and the verdict of its entry.
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ZirizException.h"
@@ -262,6 +264,31 @@ int RevocationManager::getCrtStatus(CertificateItem& item, const ASNgenTime* tim
   bool crlFromNonVerified = false;
   auto withinValidity = [&](const SignedCertRevList& c) { return tbs.timeVerify(c.tbsCertList.thisUpdate) == 0; };
   const CrlPointsOf points(cert);
+  // The stored CRLs of an issuer that `wanted` takes join the non-verified
+  // list, so that the choices below see them: the database's own choice is
+  // the newest complete CRL of the certificate's issuer only. Each issuer is
+  // read once per check for each `purpose`.
+  std::vector<std::pair<int, DistinguishedName>> readIssuers;
+  auto addStored = [&](int purpose, const DistinguishedName& issuer,
+                       const std::function<bool(const SignedCertRevList&)>& wanted) {
+    if (embeddedOnly)
+      return;
+    for (const auto& n : readIssuers)
+      if (n.first == purpose && n.second == issuer)
+        return;
+    readIssuers.emplace_back(purpose, issuer);
+    ASNsequenceList<SignedCertRevList> stored;
+    CRLdb db(ctx);
+    // A database that cannot be read adds nothing, as for its own choice.
+    db.findCrlsByIssuer(issuer, stored);
+    while (stored.GetCount() > 0) {
+      std::unique_ptr<SignedCertRevList> c(static_cast<SignedCertRevList*>(stored.RemoveHead()));
+      if (!points.answers(*c) || !wanted(*c) || isInNonVer(c.get()) != nullptr || isInVer(c.get()) != nullptr)
+        continue;
+      if (insertNonVer(c.get()) == 1)
+        c.release();
+    }
+  };
   // A CRL that may stand in the evidence: it answers for the certificate, the
   // references admit it and it is not issued after the current time.
   auto usable = [&](const SignedCertRevList& c) {
@@ -314,6 +341,9 @@ int RevocationManager::getCrtStatus(CertificateItem& item, const ASNgenTime* tim
       }
       return b;
     };
+    // Indirect CRLs of the issuers the certificate's points name.
+    for (const DistinguishedName& other : points.otherCrlIssuers())
+      addStored(0, other, [](const SignedCertRevList& c) { return !isDeltaCrl(c); });
     SignedCertRevList* ver = best(verifiedCrls);
     SignedCertRevList* nonVer = best(nonVerifiedCrls);
     if (ver == nullptr || nonVer == nullptr) {
@@ -370,6 +400,19 @@ int RevocationManager::getCrtStatus(CertificateItem& item, const ASNgenTime* tim
     }
   }
 
+  // Only CRLs for some reasons of the issuer, stored: the database's own
+  // choice passes them over.
+  if (crl == nullptr && (givenCrl == nullptr || isDeltaCrl(*givenCrl)) && !embeddedOnly) {
+    addStored(1, tbs.issuer, [&](const SignedCertRevList& c) {
+      return !isDeltaCrl(c) && (points.reasonsOf(c) & kAllCrlReasons) != kAllCrlReasons;
+    });
+    for (SignedCertRevList* c : nonVerifiedCrls)
+      if (!isDeltaCrl(*c) && usable(*c) && withinValidity(*c) &&
+          (crl == nullptr || crl->tbsCertList.thisUpdate < c->tbsCertList.thisUpdate))
+        crl = c;
+    crlFromNonVerified = crl != nullptr;
+  }
+
   // ---- OCSP
   SingleResponse* single = nullptr;
   if (ocspResponse != nullptr) {
@@ -413,6 +456,10 @@ int RevocationManager::getCrtStatus(CertificateItem& item, const ASNgenTime* tim
     };
     unsigned covered = points.reasonsOf(*crl);
     parts.push_back({crl, nullptr});
+    if ((covered & kAllCrlReasons) != kAllCrlReasons)
+      addStored(1, crl->tbsCertList.issuer, [&](const SignedCertRevList& c) {
+        return !isDeltaCrl(c) && (points.reasonsOf(c) & ~covered & kAllCrlReasons) != 0;
+      });
     // The newest CRL for reasons not covered yet, until every reason is.
     while ((covered & kAllCrlReasons) != kAllCrlReasons) {
       SignedCertRevList* next = nullptr;
@@ -437,6 +484,11 @@ int RevocationManager::getCrtStatus(CertificateItem& item, const ASNgenTime* tim
       crlFromNonVerified = false;
     }
     for (Part& part : parts) {
+      // Stored delta CRLs are looked for where the certificate or the
+      // complete CRL points to delta CRLs.
+      if (tbs.extensions.inner.findExtension(kOidFreshestCrl) != nullptr ||
+          part.complete->tbsCertList.crlExtensions.inner.findExtension(kOidFreshestCrl) != nullptr)
+        addStored(2, part.complete->tbsCertList.issuer, [](const SignedCertRevList& c) { return isDeltaCrl(c); });
       for (const std::list<SignedCertRevList*>* list : lists)
         for (SignedCertRevList* c : *list) {
           if (!isDeltaCrl(*c) || !usable(*c) || !withinValidity(*c) || !buildsOn(*c, *part.complete) ||

@@ -24,6 +24,7 @@ constexpr const char* kOidReasonCode = "2.5.29.21";
 constexpr const char* kOidHoldInstruction = "2.5.29.23";
 constexpr const char* kOidInvalidityDate = "2.5.29.24";
 constexpr const char* kOidCertificateIssuer = "2.5.29.29";
+constexpr const char* kOidFreshestCrl = "2.5.29.46";
 constexpr const char* kOidKeyUsage = "2.5.29.15";
 constexpr const char* kOidExtKeyUsage = "2.5.29.37";
 constexpr const char* kOidAia = "1.3.6.1.5.5.7.1.1";

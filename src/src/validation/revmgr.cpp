@@ -657,6 +657,27 @@ unsigned CrlPointsOf::reasonsOf(const SignedCertRevList& crl) const
   }
 }
 
+std::vector<DistinguishedName> CrlPointsOf::otherCrlIssuers() const
+{
+  std::vector<DistinguishedName> out;
+  for (__ListPosition* p = m_points.GetHeadPosition(); p != nullptr;) {
+    const DistributionPoint* dp = m_points.GetNext(p);
+    if (dp->cRLIssuerPresent == 0)
+      continue;
+    for (__ListPosition* q = dp->cRLIssuer.GetHeadPosition(); q != nullptr;) {
+      const GeneralName* g = dp->cRLIssuer.GetNext(q);
+      if (g->getChosenType() != GeneralName::directoryName || g->directory.inner.dn == m_cert.tbsCertificate.issuer)
+        continue;
+      bool known = false;
+      for (const DistinguishedName& n : out)
+        known = known || n == g->directory.inner.dn;
+      if (!known)
+        out.push_back(g->directory.inner.dn);
+    }
+  }
+  return out;
+}
+
 unsigned crlReasonsForCertificate(const SignedCertificate& cert, const SignedCertRevList& crl)
 {
   return CrlPointsOf(cert).reasonsOf(crl);

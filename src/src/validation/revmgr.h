@@ -260,6 +260,8 @@ public:
   explicit CrlPointsOf(const SignedCertificate& cert);
   unsigned reasonsOf(const SignedCertRevList& crl) const;
   bool answers(const SignedCertRevList& crl) const { return reasonsOf(crl) != 0; }
+  // The CRL issuers other than the certificate's issuer that its points name.
+  std::vector<DistinguishedName> otherCrlIssuers() const;
 
 private:
   const SignedCertificate& m_cert;

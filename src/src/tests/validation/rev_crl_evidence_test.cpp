@@ -4,7 +4,9 @@
 // their base (and a delta without one), and CRLs scoped to some reasons that
 // count only together. The suite's own verdicts cannot tell "revoked" from
 // "no usable evidence"; these rows check the end entity's status itself, and
-// take single CRLs or certificates away to show what each one carries.
+// take single CRLs or certificates away to show what each one carries. The
+// same rows run with the CRLs in the context's database instead of the
+// revocation manager's list.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -15,8 +17,10 @@
 
 #include "crl.h"
 #include "src/src/certstore/certmgr.h"
+#include "src/src/certstore/crldb.h"
 #include "src/src/certstore/certstore.h"
 #include "src/src/tests/pkits/pkits_support.h"
+#include "src/src/tests/validation/rev_pki.h"
 #include "src/api/core/mrvctx.h"
 
 using namespace pkits_test;
@@ -47,12 +51,15 @@ protected:
     crls.clear();
   }
 
-  // Builds and verifies the path of the end entity offline at a fixed time,
-  // with every PKITS CA certificate and CRL but those left out, and gives the
-  // end entity's status.
-  static Evidence statusOf(const std::string& ee, const std::set<std::string>& leftOut)
+  // Builds and verifies the path of the end entity at a fixed time, with the
+  // network off and every PKITS CA certificate and CRL but those left out,
+  // and gives the end entity's status. The CRLs wait in the revocation
+  // manager's list; with `stored` those of the authorities under test (and of
+  // the anchor) are in the context's database instead.
+  static Evidence statusOf(const std::string& ee, const std::set<std::string>& leftOut, bool stored)
   {
     MRVctx ctx;
+    revtest::MemoryDb db(ctx);
     ctx.cfgManager.setIntOpt(18, 1, true);
     ctx.keyManager.certsWithDesc.push_back({certs.at("TrustAnchorRootCertificate"), KeyManager::KML_USER_LIST});
     LCertificateStore store;
@@ -64,7 +71,13 @@ protected:
       if (leftOut.count(c.first) != 0)
         continue;
       auto* crl = new SignedCertRevList();
-      if (crl->readFromVector(c.second, 0) <= 0 || ctx.revManager.insertNonVer(crl) == 0)
+      const bool read = crl->readFromVector(c.second, 0) > 0;
+      bool toDb = false;
+      for (const char* prefix : {"TrustAnchorRoot", "indirectCRL", "deltaCRL", "onlySomeReasons"})
+        toDb = toDb || (stored && c.first.rfind(prefix, 0) == 0);
+      if (read && toDb)
+        EXPECT_EQ(CRLdb(&ctx).insert(*crl), CE_OK) << c.first;
+      if (!read || toDb || ctx.revManager.insertNonVer(crl) == 0)
         delete crl;
     }
     ctx.certManager.addTmpStore(&store);
@@ -74,8 +87,9 @@ protected:
     Evidence out{-1, -1};
     if (path.GetCount() > 1) {
       const ASNgenTime now(2020, 6, 1, 12, 0, 0, 0, 0);
-      ctx.certManager.verifyPath(path, nullptr, &now, false, PATH_TYPE_CERTIFICATE, nullptr, nullptr, true, nullptr,
-                                 &ctx.report, nullptr);
+      // Not offline: an offline check keeps to the values at hand, not the database.
+      ctx.certManager.verifyPath(path, nullptr, &now, false, PATH_TYPE_CERTIFICATE, nullptr, nullptr, !stored,
+                                 nullptr, &ctx.report, nullptr);
       out = {static_cast<int>(path.at(0)->certStatus), path.at(0)->revocationCheck};
     }
     ctx.certManager.removeTmpStore(&store);
@@ -131,11 +145,13 @@ TEST_F(CrlEvidence, StatusFromIndirectDeltaAndReasonScopedCrls)
        {CRT_STATUS_SUSPENDED, REV_OK}},
       {"revoked on the second point's CRL", "InvalidonlySomeReasonsTest21EE", {}, {CRT_STATUS_REVOKED, REV_OK}},
   };
-  for (const Case& k : cases) {
-    const Evidence got = statusOf(k.ee, k.leftOut);
-    EXPECT_EQ(got.certStatus, k.expected.certStatus) << k.label << " (" << k.ee << ")";
-    EXPECT_EQ(got.revocationCheck, k.expected.revocationCheck) << k.label << " (" << k.ee << ")";
-  }
+  for (const bool stored : {false, true})
+    for (const Case& k : cases) {
+      const Evidence got = statusOf(k.ee, k.leftOut, stored);
+      const char* where = stored ? ", CRLs in the database" : ", CRLs in the list";
+      EXPECT_EQ(got.certStatus, k.expected.certStatus) << k.label << " (" << k.ee << where << ")";
+      EXPECT_EQ(got.revocationCheck, k.expected.revocationCheck) << k.label << " (" << k.ee << where << ")";
+    }
 }
 
 }  // namespace
