@@ -21,6 +21,8 @@
 #include "src/src/certstore/certstore.h"
 #include "src/src/tests/pkits/pkits_support.h"
 #include "src/src/tests/validation/rev_pki.h"
+#include "src/src/validation/ltvitems.h"
+#include "src/src/validation/revmgr.h"
 #include "src/api/core/mrvctx.h"
 
 using namespace pkits_test;
@@ -56,7 +58,8 @@ protected:
   // and gives the end entity's status. The CRLs wait in the revocation
   // manager's list; with `stored` those of the authorities under test (and of
   // the anchor) are in the context's database instead.
-  static Evidence statusOf(const std::string& ee, const std::set<std::string>& leftOut, bool stored)
+  static Evidence statusOf(const std::string& ee, const std::set<std::string>& leftOut, bool stored,
+                          ItemsToArchive* archive = nullptr)
   {
     MRVctx ctx;
     revtest::MemoryDb db(ctx);
@@ -89,7 +92,7 @@ protected:
       const ASNgenTime now(2020, 6, 1, 12, 0, 0, 0, 0);
       // Not offline: an offline check keeps to the values at hand, not the database.
       ctx.certManager.verifyPath(path, nullptr, &now, false, PATH_TYPE_CERTIFICATE, nullptr, nullptr, !stored,
-                                 nullptr, &ctx.report, nullptr);
+                                 nullptr, &ctx.report, archive);
       out = {static_cast<int>(path.at(0)->certStatus), path.at(0)->revocationCheck};
     }
     ctx.certManager.removeTmpStore(&store);
@@ -152,6 +155,33 @@ TEST_F(CrlEvidence, StatusFromIndirectDeltaAndReasonScopedCrls)
       EXPECT_EQ(got.certStatus, k.expected.certStatus) << k.label << " (" << k.ee << where << ")";
       EXPECT_EQ(got.revocationCheck, k.expected.revocationCheck) << k.label << " (" << k.ee << where << ")";
     }
+}
+
+TEST_F(CrlEvidence, ArchiveHoldsEveryCrlOfTheEvidence)
+{
+  ASSERT_EQ(certs.count("TrustAnchorRootCertificate"), 1u) << "PKITS data missing under " << kPkits;
+  struct Case {
+    const char* ee;
+    std::vector<std::string> crls;
+  };
+  const Case cases[] = {
+      {"ValiddeltaCRLTest2EE", {"deltaCRLCA1CRL", "deltaCRLCA1deltaCRL"}},
+      {"ValidonlySomeReasonsTest18EE", {"onlySomeReasonsCA3compromiseCRL", "onlySomeReasonsCA3otherreasonsCRL"}},
+      {"ValidcRLIssuerTest28EE", {"indirectCRLCA3cRLIssuerCRL"}},
+  };
+  for (const Case& k : cases) {
+    ItemsToArchive archive;
+    const Evidence got = statusOf(k.ee, {}, false, &archive);
+    EXPECT_EQ(got.revocationCheck, REV_OK) << k.ee;
+    for (const std::string& name : k.crls) {
+      SignedCertRevList want;
+      ASSERT_GT(want.readFromVector(crls.at(name), 0), 0) << name;
+      bool held = false;
+      for (const auto& v : archive.revocationValues.values)
+        held = held || RevocationManager::compareCRL(v->m_crl.get(), &want);
+      EXPECT_TRUE(held) << k.ee << ": " << name;
+    }
+  }
 }
 
 }  // namespace

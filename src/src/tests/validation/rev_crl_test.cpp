@@ -266,6 +266,8 @@ TEST_F(RevCrl, NewestVerifiedCrlOfAnIssuer)
 
   add("ca_2020");
   SignedCertRevList* newest = add("ca");
+  // A later delta CRL is not a whole CRL of the issuer.
+  add("ca_delta_2029");
   ASSERT_EQ(rev().getVerifiedCrl(ca->tbsCertificate.subject, false, &out, &length), 0);
   const Blob want = pki().bytes("ca.crl");
   EXPECT_EQ(Blob(out, out + length), want);

@@ -162,6 +162,7 @@ public:
     crl("ca_delta_octets", "cadb", "ca", "crl_delta_octets");
     crl("ca_delta_negative", "cadb", "ca", "crl_delta_negative");
     crl("ca_no_reasons", "cadb", "ca", "crl_no_reasons");
+    crl("ca_delta_2029", "cadb", "ca", "crl_delta", "-crl_lastupdate 20290101000000Z -crl_nextupdate 20300101000000Z");
     crl("nc", "ncdb", "nc", "crl_ext");
     crl("loop", "loopdb", "loopsigner", "crl_ext");
     crl("loop_noaki", "loopdb", "loopsigner", "crl_noaki");
