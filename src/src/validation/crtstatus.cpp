@@ -413,27 +413,6 @@ int RevocationManager::getCrtStatus(CertificateItem& item, const ASNgenTime* tim
     crlFromNonVerified = crl != nullptr;
   }
 
-  // ---- OCSP
-  SingleResponse* single = nullptr;
-  if (ocspResponse != nullptr) {
-    ASNsequenceList<SingleResponse>& list = ocspResponse->tbsResponseData.responses;
-    for (__ListPosition* p = list.GetHeadPosition(); p != nullptr && single == nullptr;) {
-      SingleResponse* s = ASNsequenceList<SingleResponse>::GetNext(p);
-      if (checkIfMatchesCertificate(cert, certIssuerCert, *s))
-        single = s;
-    }
-    if (single == nullptr) {
-      reportWarning("Odpowiedź OCSP nie odpowiada certyfikatowi!");
-    } else if (single->certStatus.getChosenIndex() != 0 && single->certStatus.getChosenIndex() != 1) {
-      reportWarning("Odpowiedź OCSP zawiera nieznany status certyfikatu.");
-      single = nullptr;
-    } else if (crl != nullptr && crl->tbsCertList.thisUpdate > utcTimeOf(single->thisUpdate)) {
-      single = nullptr;
-    } else {
-      crl = nullptr;
-    }
-  }
-
   // ---- the CRLs of the other reasons and the delta CRLs
   // Each part is a complete CRL and the delta CRL applied to it (or null);
   // the first part is `crl`.
@@ -499,6 +478,30 @@ int RevocationManager::getCrtStatus(CertificateItem& item, const ASNgenTime* tim
         }
       if (part.delta != nullptr)
         noteUnverified(part.delta);
+    }
+  }
+
+  // ---- OCSP
+  SingleResponse* single = nullptr;
+  if (ocspResponse != nullptr) {
+    ASNsequenceList<SingleResponse>& list = ocspResponse->tbsResponseData.responses;
+    for (__ListPosition* p = list.GetHeadPosition(); p != nullptr && single == nullptr;) {
+      SingleResponse* s = ASNsequenceList<SingleResponse>::GetNext(p);
+      if (checkIfMatchesCertificate(cert, certIssuerCert, *s))
+        single = s;
+    }
+    if (single == nullptr) {
+      reportWarning("Odpowiedź OCSP nie odpowiada certyfikatowi!");
+    } else if (single->certStatus.getChosenIndex() != 0 && single->certStatus.getChosenIndex() != 1) {
+      reportWarning("Odpowiedź OCSP zawiera nieznany status certyfikatu.");
+      single = nullptr;
+    } else if (crl != nullptr && crl->tbsCertList.thisUpdate > utcTimeOf(single->thisUpdate)) {
+      single = nullptr;
+    } else {
+      crl = nullptr;
+      parts.clear();
+      if (moreUnverifiedCrlsUsed != nullptr)
+        moreUnverifiedCrlsUsed->clear();
     }
   }
 
