@@ -486,8 +486,10 @@ int CertificateManager::verifyOneCertificate(CertificateItem* item, CertificateI
   // its time or the evidence itself goes back to the caller.
   CRLOrOCSPwithChosenSingleResponse* chosenOut =
       evidenceTimeOut != nullptr || archive != nullptr ? &chosen : nullptr;
+  // The other CRLs of the evidence (other reasons, delta CRLs) not verified yet.
+  std::vector<SignedCertRevList*> morePending;
   int r = rev.getCrtStatus(*item, timemark, curTime, strictTime, ocsp.get(), issuer, &pending, offline, chosenOut,
-                           const_cast<SignedCertRevList*>(required), refs);
+                           const_cast<SignedCertRevList*>(required), refs, &morePending);
   if (r != 0)
     return r;
 
@@ -545,7 +547,7 @@ int CertificateManager::verifyOneCertificate(CertificateItem* item, CertificateI
     if (fetched) {
       chosen.clear();
       r = rev.getCrtStatus(*item, timemark, curTime, strictTime, ocsp.get(), issuer, nullptr, offline, chosenOut,
-                           nullptr, refs);
+                           nullptr, refs, &morePending);
       if (r != 0)
         return r;
     }
@@ -581,13 +583,59 @@ int CertificateManager::verifyOneCertificate(CertificateItem* item, CertificateI
     }
   }
 
+  // The other CRLs go through the same verification; the nested verifications
+  // may have moved or replaced one, so each is looked up in the lists again.
+  for (SignedCertRevList* c : morePending) {
+    if (item->revocationCheck == REV_NO_EVIDENCE)
+      break;
+    bool verifiedNow = false;
+    bool listed = false;
+    for (const SignedCertRevList* v : rev.getVerifiedCrls())
+      verifiedNow = verifiedNow || v == c;
+    for (const SignedCertRevList* n : rev.getNonVerifiedCrls())
+      listed = listed || n == c;
+    if (verifiedNow)
+      continue;
+    bool inProgress = false;
+    if (listed && usedCrls != nullptr)
+      for (const SignedCertRevList* u : *usedCrls)
+        inProgress = inProgress || RevocationManager::compareCRL(u, c);
+    if (inProgress) {
+      rev.noteAssumption();
+      continue;
+    }
+    int v = 10;
+    ItemsToArchive privateItems;
+    if (listed) {
+      report << "Weryfikacja listy CRL";
+      v = rev.verifyCrl(c, timemark, curTime, nullptr, usedCrls, usedOcsp, offline,
+                        archive != nullptr ? &privateItems : nullptr);
+    }
+    if (v == 0) {
+      if (archive != nullptr)
+        archive->additional.moveFrom(privateItems);
+      rev.moveToVerified(c);
+      report << "Lista CRL zweryfikowana";
+      continue;
+    }
+    report << errorTag() << "Błąd weryfikacji listy CRL";
+    item->revocationCheck = REV_NO_EVIDENCE;
+    item->evidenceKind = 0;
+    if (item->certStatus == CRT_STATUS_REVOKED || item->certStatus == CRT_STATUS_SUSPENDED)
+      item->certStatus = CRT_STATUS_VALID;
+    chosen.clear();
+  }
+
   if (item->revocationCheck != REV_NOT_CHECKED && item->revocationCheck != REV_NO_EVIDENCE) {
     if (chosen.crl != nullptr) {
       if (evidenceTimeOut != nullptr) {
         *evidenceTimeOut = new ASNgenTime(chosen.crl->tbsCertList.thisUpdate);
       }
-      if (archive != nullptr)
+      if (archive != nullptr) {
         archive->add(chosen.crl);
+        for (const std::shared_ptr<SignedCertRevList>& more : chosen.moreCrls)
+          archive->add(more);
+      }
     } else if (chosen.ocspResponse != nullptr) {
       if (evidenceTimeOut != nullptr && chosen.singleResponse != nullptr)
         *evidenceTimeOut = new ASNgenTime(chosen.singleResponse->thisUpdate);

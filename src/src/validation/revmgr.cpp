@@ -111,6 +111,7 @@ void CRLOrOCSPwithChosenSingleResponse::clear()
   crl.reset();
   ocspResponse.reset();
   singleResponse = nullptr;
+  moreCrls.clear();
 }
 
 // ---------------------------------------------------------------- CrlContener
@@ -415,6 +416,21 @@ SignedCertRevList* RevocationManager::findOnDelta(SignedCertRevList&, Distinguis
 
 // ---------------------------------------------------------------- extensions
 
+namespace {
+
+// The ReasonFlags of a bit string as a mask (bit n for ReasonFlags bit n).
+unsigned reasonMask(const ASNbitstr& bits)
+{
+  unsigned mask = 0;
+  const long count = bits.getBitCount();
+  for (long b = 0; b <= 8 && b < count; ++b)
+    if (bits[b] != 0)
+      mask |= 1u << b;
+  return mask;
+}
+
+}  // namespace
+
 bool isCrlExtensionAccepted(MRVctx* ctx, const Extension* ext)
 {
   if (ext == nullptr)
@@ -424,6 +440,15 @@ bool isCrlExtensionAccepted(MRVctx* ctx, const Extension* ext)
   const ASNobjectId& id = ext->extnID;
   if (id == kOidAki || id == kOidCrlNumber || id == "2.5.29.40" || id == "2.5.29.47")
     return true;
+  // A delta CRL is verified like any CRL; whether it counts is decided with
+  // its base CRL when a status is asked. Its indicator must name a base.
+  if (id == kOidDeltaIndicator) {
+    ASNinteger base;
+    const long r = base.readFromOctStr(&ext->extnValue, 0);
+    if (r > 0 && r == ext->extnValue.getContentsLength() && base.getContentsLength() > 0 &&
+        (static_cast<unsigned char>(base.getMemory()[0]) & 0x80) == 0)
+      return true;
+  }
   auto refuse = [ctx](const std::string& text) {
     if (ctx != nullptr)
       ctx->report << errorTag() << text;
@@ -437,10 +462,10 @@ bool isCrlExtensionAccepted(MRVctx* ctx, const Extension* ext)
     if (!idp.isDefault_onlyUserCerts() && !idp.isDefault_onlyCACerts())
       return refuse("Rozsczerzenie ISSUING_DISTRIBUTION_POINT w liście CRL nie moze jednocześnie mieć ustawionych "
                     "flag onlyCACerts i onlyUserCerts");
-    if (idp.onlySomeReasonsPresent != 0)
+    // A CRL for some reasons counts together with the CRLs of the other
+    // reasons; one that names no reason at all answers for nothing.
+    if (idp.onlySomeReasonsPresent != 0 && (reasonMask(idp.onlySomeReasons) & kAllCrlReasons) == 0)
       return refuse("Rozsczerzenie ISSUING_DISTRIBUTION_POINT w liście CRL zwiera nieobsługiwane pole onlySomeReasons");
-    if (!idp.isDefault_indirectCRL())
-      return refuse("Rozsczerzenie ISSUING_DISTRIBUTION_POINT w liście CRL zwiera nieobsługiwane pole indirectCRL");
     return true;
   }
   return refuse("Nieobsługiwane krytyczne rozszerzenie listy CRL: " + dotted(id));
@@ -461,7 +486,8 @@ bool RevocationManager::hasValidCRLentryExtensions(const ASNsequenceList<Extensi
     const Extension* e = ASNsequenceList<Extension>::GetNext(p);
     if (static_cast<int>(e->critical) == 0)
       continue;
-    if (e->extnID == kOidReasonCode || e->extnID == kOidHoldInstruction || e->extnID == kOidInvalidityDate)
+    if (e->extnID == kOidReasonCode || e->extnID == kOidHoldInstruction || e->extnID == kOidInvalidityDate ||
+        e->extnID == kOidCertificateIssuer)
       continue;
     if (ctx != nullptr)
       ctx->report << errorTag() << ("Nieobsługiwane krytyczne rozszerzenie listy CRL: " + dotted(e->extnID));
@@ -536,31 +562,12 @@ bool namesOnly(const ASNsequenceList<GeneralName>& crlIssuers, const Distinguish
   return true;
 }
 
-// Whether a distribution point of the certificate carries one of `idpNames`.
-bool certificatePointMeets(const SignedCertificate& cert, const DistinguishedName& crlIssuer,
-                           const ASNsequenceList<GeneralName>& idpNames)
+// Whether a directoryName of the list is `name`.
+bool namesDirectory(const ASNsequenceList<GeneralName>& names, const DistinguishedName& name)
 {
-  const Extension* e = cert.tbsCertificate.extensions.inner.findExtension(OID_CRL_DISTRIBUTION_POINT);
-  if (e == nullptr)
-    return false;
-  ASNsequenceList<DistributionPoint> points;
-  const long r = points.readFromOctStr(&e->extnValue, 0);
-  if (r <= 0 || r != e->extnValue.getContentsLength())
-    return false;
-  for (__ListPosition* p = points.GetHeadPosition(); p != nullptr;) {
-    const DistributionPoint* dp = points.GetNext(p);
-    if (dp->cRLIssuerPresent && !namesOnly(dp->cRLIssuer, crlIssuer))
-      continue;
-    ASNsequenceList<GeneralName> names;
-    if (dp->distributionPointPresent) {
-      if (!namesOf(dp->distributionPoint, crlIssuer, names))
-        continue;
-    } else if (dp->cRLIssuerPresent) {
-      // No point name: the CRL issuer's names stand for it.
-      for (__ListPosition* q = dp->cRLIssuer.GetHeadPosition(); q != nullptr;)
-        *names.AddNewTail() = *dp->cRLIssuer.GetNext(q);
-    }
-    if (anyNameMeets(idpNames, names))
+  for (__ListPosition* p = names.GetHeadPosition(); p != nullptr;) {
+    const GeneralName* g = names.GetNext(p);
+    if (g->getChosenType() == GeneralName::directoryName && g->directory.inner.dn == name)
       return true;
   }
   return false;
@@ -568,29 +575,127 @@ bool certificatePointMeets(const SignedCertificate& cert, const DistinguishedNam
 
 }  // namespace
 
-bool isCrlForCertificate(const SignedCertificate& cert, const SignedCertRevList& crl)
+CrlPointsOf::CrlPointsOf(const SignedCertificate& cert) : m_cert(cert), m_isCa(cert.isCaCrt())
+{
+  if (const Extension* e = cert.tbsCertificate.extensions.inner.findExtension(OID_CRL_DISTRIBUTION_POINT)) {
+    const long r = m_points.readFromOctStr(&e->extnValue, 0);
+    // Unreadable points count as none: the issuer's default point.
+    if (r <= 0 || r != e->extnValue.getContentsLength())
+      m_points.Clean();
+  }
+}
+
+unsigned CrlPointsOf::reasonsOf(const SignedCertRevList& crl) const
 {
   try {
-    if (!isInScope(cert, crl))
-      return false;
-    const Extension* e = crl.tbsCertList.crlExtensions.inner.findExtension(kOidIdp);
-    if (e == nullptr)
-      return true;
+    const Extensions& ext = crl.tbsCertList.crlExtensions.inner;
+    const DistinguishedName& crlIssuer = crl.tbsCertList.issuer;
+    const DistinguishedName& certIssuer = m_cert.tbsCertificate.issuer;
+    const Extension* idpExt = ext.findExtension(kOidIdp);
+    // Only an indirect CRL (it has an issuingDistributionPoint) answers for
+    // another issuer's certificates: most CRLs are told apart here.
+    const bool sameIssuer = crlIssuer == certIssuer;
+    if (!sameIssuer && idpExt == nullptr)
+      return 0;
     IssuingDistributionPoint idp;
-    const long r = idp.readFromOctStr(&e->extnValue, 0);
-    if (r <= 0 || r != e->extnValue.getContentsLength())
-      return false;
-    if (!idp.distributionPointPresent)
-      return true;
+    if (idpExt != nullptr) {
+      const long r = idp.readFromOctStr(&idpExt->extnValue, 0);
+      if (r <= 0 || r != idpExt->extnValue.getContentsLength())
+        return 0;
+      // The kinds of certificate the CRL lists (both flags: a malformed CRL).
+      const bool caOnly = static_cast<int>(idp.onlyContainsCACerts) != 0;
+      const bool userOnly = static_cast<int>(idp.onlyContainsUserCerts) != 0;
+      if ((caOnly && userOnly) || static_cast<int>(idp.onlyContainsAttributeCerts) != 0 || (caOnly && !m_isCa) ||
+          (userOnly && m_isCa))
+        return 0;
+    }
+    const bool hasIdp = idpExt != nullptr;
+    const unsigned idpReasons = hasIdp && idp.onlySomeReasonsPresent != 0 ? reasonMask(idp.onlySomeReasons)
+                                                                           : kAllCrlReasons;
+    const bool indirect = hasIdp && !idp.isDefault_indirectCRL();
+    if (!sameIssuer && !indirect)
+      return 0;
     ASNsequenceList<GeneralName> idpNames;
-    if (!namesOf(idp.distributionPoint, crl.tbsCertList.issuer, idpNames))
-      return false;
-    return certificatePointMeets(cert, crl.tbsCertList.issuer, idpNames);
+    const bool idpNamed = hasIdp && idp.distributionPointPresent != 0;
+    if (idpNamed && !namesOf(idp.distributionPoint, crlIssuer, idpNames))
+      return 0;
+
+    // Without distribution points the issuer's own CRLs for every point answer.
+    if (m_points.GetCount() == 0)
+      return sameIssuer && !idpNamed ? idpReasons & kAllCrlReasons : 0;
+
+    unsigned reasons = 0;
+    for (__ListPosition* p = m_points.GetHeadPosition(); p != nullptr;) {
+      const DistributionPoint* dp = m_points.GetNext(p);
+      // Who issues the CRLs of this point: the certificate's issuer, or the
+      // cRLIssuer named, whose CRL must then say it is indirect.
+      if (dp->cRLIssuerPresent && !namesOnly(dp->cRLIssuer, certIssuer)) {
+        if (!indirect || !namesDirectory(dp->cRLIssuer, crlIssuer))
+          continue;
+      } else if (!sameIssuer) {
+        continue;
+      }
+      if (idpNamed) {
+        ASNsequenceList<GeneralName> names;
+        if (dp->distributionPointPresent) {
+          if (!namesOf(dp->distributionPoint, crlIssuer, names))
+            continue;
+        } else if (dp->cRLIssuerPresent) {
+          // No point name: the CRL issuer's names stand for it.
+          for (__ListPosition* q = dp->cRLIssuer.GetHeadPosition(); q != nullptr;)
+            *names.AddNewTail() = *dp->cRLIssuer.GetNext(q);
+        }
+        if (!anyNameMeets(idpNames, names))
+          continue;
+      }
+      reasons |= dp->reasonsPresent != 0 ? reasonMask(dp->reasons) : kAllCrlReasons;
+    }
+    return reasons & idpReasons & kAllCrlReasons;
   } catch (const std::runtime_error&) {
-    // An extension that does not read (MrvApiException 88) or a name that
-    // cannot be copied or compared: no evidence.
-    return false;
+    // A name that cannot be copied or compared: no evidence.
+    return 0;
   }
+}
+
+std::vector<DistinguishedName> CrlPointsOf::otherCrlIssuers() const
+{
+  std::vector<DistinguishedName> out;
+  for (__ListPosition* p = m_points.GetHeadPosition(); p != nullptr;) {
+    const DistributionPoint* dp = m_points.GetNext(p);
+    if (dp->cRLIssuerPresent == 0)
+      continue;
+    for (__ListPosition* q = dp->cRLIssuer.GetHeadPosition(); q != nullptr;) {
+      const GeneralName* g = dp->cRLIssuer.GetNext(q);
+      if (g->getChosenType() != GeneralName::directoryName || g->directory.inner.dn == m_cert.tbsCertificate.issuer)
+        continue;
+      bool known = false;
+      for (const DistinguishedName& n : out)
+        known = known || n == g->directory.inner.dn;
+      if (!known)
+        out.push_back(g->directory.inner.dn);
+    }
+  }
+  return out;
+}
+
+unsigned crlReasonsForCertificate(const SignedCertificate& cert, const SignedCertRevList& crl)
+{
+  return CrlPointsOf(cert).reasonsOf(crl);
+}
+
+bool isCrlForCertificate(const SignedCertificate& cert, const SignedCertRevList& crl)
+{
+  return crlReasonsForCertificate(cert, crl) != 0;
+}
+
+bool isIndirectCrl(const SignedCertRevList& crl)
+{
+  const Extension* e = crl.tbsCertList.crlExtensions.inner.findExtension(kOidIdp);
+  if (e == nullptr)
+    return false;
+  IssuingDistributionPoint idp;
+  const long r = idp.readFromOctStr(&e->extnValue, 0);
+  return r > 0 && r == e->extnValue.getContentsLength() && !idp.isDefault_indirectCRL();
 }
 
 // ---------------------------------------------------------------- trust anchors
@@ -665,7 +770,8 @@ int RevocationManager::getVerifiedCrl(const DistinguishedName& issuer, bool forC
   auto best = [&](const std::list<SignedCertRevList*>& list) {
     SignedCertRevList* b = nullptr;
     for (SignedCertRevList* c : list) {
-      if (!isInScope(issuer, forCa, *c))
+      // A delta CRL is not a whole CRL of the issuer.
+      if (!isInScope(issuer, forCa, *c) || c->tbsCertList.crlExtensions.inner.findExtension(kOidDeltaIndicator))
         continue;
       if (b == nullptr || b->tbsCertList.thisUpdate < c->tbsCertList.thisUpdate)
         b = c;

@@ -22,6 +22,7 @@
 #include "src/src/validation/certitem.h"
 #include "src/src/validation/certpath.h"
 #include "crl.h"
+#include "distpoint.h"
 #include "dname.h"
 #include "x509ext.h"
 #include "x509time.h"
@@ -62,6 +63,9 @@ struct CRLOrOCSPwithChosenSingleResponse {
   std::shared_ptr<BasicOCSPResponse> ocspResponse;
   // Inside the response the caller passed in; not owned.
   SingleResponse* singleResponse = nullptr;
+  // The other CRLs the status rests on with `crl`: the CRLs of the other
+  // reasons and the delta CRLs applied.
+  std::vector<std::shared_ptr<SignedCertRevList>> moreCrls;
 
   void clear();
 };
@@ -178,12 +182,17 @@ public:
 
   // ---- certificate status
   // Fills the item's status fields; 0, or the CRL database's failure result
-  // other than 2.
+  // other than 2. The CRL evidence is one complete CRL, or several when each
+  // answers for some reasons only (together they must cover every reason),
+  // each with the newest delta CRL that builds on it. A delta CRL alone is no
+  // evidence. `unverifiedCrlUsed` receives the first CRL when it is not
+  // verified yet, `moreUnverifiedCrlsUsed` the other ones not verified yet.
   int getCrtStatus(CertificateItem& item, const ASNgenTime* timemark = nullptr, const ASNgenTime* currentTime = nullptr,
                    bool requireLaterEvidence = false, BasicOCSPResponse* ocspResponse = nullptr,
                    SignedCertificate* certIssuerCert = nullptr, SignedCertRevList** unverifiedCrlUsed = nullptr,
                    bool embeddedOnly = false, CRLOrOCSPwithChosenSingleResponse* chosenEvidence = nullptr,
-                   SignedCertRevList* givenCrl = nullptr, const SignatureCrlOrOcspRefs* revRefs = nullptr);
+                   SignedCertRevList* givenCrl = nullptr, const SignatureCrlOrOcspRefs* revRefs = nullptr,
+                   std::vector<SignedCertRevList*>* moreUnverifiedCrlsUsed = nullptr);
 
   // Runs at the start of every status check. When it returns true the check
   // ends there with `result` and the item as the hook left it; false lets the
@@ -234,6 +243,33 @@ private:
 // name taken under the CRL issuer's name). A CRL whose extension does not
 // read answers for nothing.
 bool isCrlForCertificate(const SignedCertificate& cert, const SignedCertRevList& crl);
+// ReasonFlags as a mask, bit n for ReasonFlags bit n; every reason from
+// keyCompromise to aACompromise (the reasons a status must cover).
+constexpr unsigned kAllCrlReasons = 0x1FE;
+// The reasons the CRL answers for the certificate (0: it does not answer for
+// it). Per distribution point of the certificate (or the issuer's default
+// point when it has none): the point's CRL issuer is the certificate's issuer,
+// or the point's cRLIssuer when the CRL is indirect; the point names match the
+// CRL's issuingDistributionPoint names when it has any; the point's reasons
+// are cut to the CRL's onlySomeReasons.
+unsigned crlReasonsForCertificate(const SignedCertificate& cert, const SignedCertRevList& crl);
+// The same question for many CRLs: the certificate's points decoded once. The
+// certificate must outlive the object.
+class CrlPointsOf {
+public:
+  explicit CrlPointsOf(const SignedCertificate& cert);
+  unsigned reasonsOf(const SignedCertRevList& crl) const;
+  bool answers(const SignedCertRevList& crl) const { return reasonsOf(crl) != 0; }
+  // The CRL issuers other than the certificate's issuer that its points name.
+  std::vector<DistinguishedName> otherCrlIssuers() const;
+
+private:
+  const SignedCertificate& m_cert;
+  bool m_isCa;
+  ASNsequenceList<DistributionPoint> m_points;
+};
+// The CRL's issuingDistributionPoint reads and asserts indirectCRL.
+bool isIndirectCrl(const SignedCertRevList& crl);
 // The certificate's validity period holds `t` (timeVerify gives 0).
 bool isInCrtValidityTime(X509time& t, SignedCertificate& c);
 // Whether one crlExtension is acceptable; writes the refusal to the context's report.

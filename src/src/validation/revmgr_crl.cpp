@@ -35,6 +35,17 @@ int signatureOutcome(int r, bool nextOnMismatch)
   }
 }
 
+// Whether a certificate of the CRL's issuer name may have signed it: a CA
+// whose keyUsage (when present) asserts cRLSign, or a dedicated CRL signer
+// that is no CA but whose keyUsage asserts cRLSign (the issuer of an indirect
+// CRL usually is one).
+bool maySignCrls(const SignedCertificate& candidate)
+{
+  if (!keyUsageAllows(candidate, kCrlSignBit))
+    return false;
+  return candidate.isCaCrt() || candidate.tbsCertificate.extensions.inner.findExtension(kOidKeyUsage) != nullptr;
+}
+
 }  // namespace
 
 int RevocationManager::verifyCrl(const SignedCertRevList* crl, const ASNgenTime* timemark,
@@ -146,7 +157,7 @@ int RevocationManager::verifyCrlInt(const SignedCertRevList* crl, const ASNgenTi
     return r;
   for (__ListPosition* p = local.GetHeadPosition(); p != nullptr;) {
     SignedCertificate* candidate = ASNsequenceList<SignedCertificate>::GetNext(p);
-    if (!candidate->isCaCrt() || !keyUsageAllows(*candidate, kCrlSignBit))
+    if (!maySignCrls(*candidate))
       continue;
     const int s = signatureOutcome(crl->verify(*candidate), true);
     if (s == -3)
@@ -172,7 +183,7 @@ int RevocationManager::verifyCrlInt(const SignedCertRevList* crl, const ASNgenTi
   for (__ListPosition* p = downloaded.GetHeadPosition(); p != nullptr;) {
     SignedCertificate* candidate = ASNsequenceList<SignedCertificate>::GetNext(p);
     addCertToNetStore(ctx, *candidate);
-    if (!candidate->isCaCrt() || !keyUsageAllows(*candidate, kCrlSignBit))
+    if (!maySignCrls(*candidate))
       continue;
     const int s = signatureOutcome(crl->verify(*candidate), true);
     if (s == -3)

@@ -33,13 +33,6 @@ struct PkitsRow {
   const char* rule;    // why our verdict is the opposite one, or null
 };
 
-// Rules of our design that give another verdict than PKITS.
-const char* const kIndirectCrl = "indirect CRLs (cRLIssuer, indirectCRL) are not used: no usable evidence";
-const char* const kDeltaCrl =
-    "delta CRLs are refused (critical deltaCRLIndicator); when one is the latest CRL of its issuer no usable "
-    "evidence remains";
-const char* const kSomeReasons = "a CRL scoped to some reasons is not used: no usable evidence";
-
 const std::vector<PkitsRow> kRows = {
     {"AllCertificatesNoPoliciesTest2EE", true, nullptr},
     {"AllCertificatesSamePoliciesTest10EE", true, nullptr},
@@ -196,9 +189,9 @@ const std::vector<PkitsRow> kRows = {
     {"ValidGeneralizedTimeCRLnextUpdateTest13EE", true, nullptr},
     {"ValidGeneralizedTimenotAfterDateTest8EE", true, nullptr},
     {"ValidGeneralizedTimenotBeforeDateTest4EE", true, nullptr},
-    {"ValidIDPwithindirectCRLTest22EE", true, kIndirectCrl},
-    {"ValidIDPwithindirectCRLTest24EE", true, kIndirectCrl},
-    {"ValidIDPwithindirectCRLTest25EE", true, kIndirectCrl},
+    {"ValidIDPwithindirectCRLTest22EE", true, nullptr},
+    {"ValidIDPwithindirectCRLTest24EE", true, nullptr},
+    {"ValidIDPwithindirectCRLTest25EE", true, nullptr},
     {"ValidLongSerialNumberTest16EE", true, nullptr},
     {"ValidLongSerialNumberTest17EE", true, nullptr},
     {"ValidNameChainingCapitalizationTest5EE", true, nullptr},
@@ -236,14 +229,14 @@ const std::vector<PkitsRow> kRows = {
     {"ValidUTF8StringEncodedNamesTest9EE", true, nullptr},
     {"ValidUnknownNotCriticalCertificateExtensionTest1EE", true, nullptr},
     {"ValidbasicConstraintsNotCriticalTest4EE", true, nullptr},
-    {"ValidcRLIssuerTest28EE", true, kIndirectCrl},
-    {"ValidcRLIssuerTest29EE", true, kIndirectCrl},
-    {"ValidcRLIssuerTest30EE", true, kIndirectCrl},
-    {"ValidcRLIssuerTest33EE", true, kIndirectCrl},
-    {"ValiddeltaCRLTest2EE", true, kDeltaCrl},
-    {"ValiddeltaCRLTest5EE", true, kDeltaCrl},
-    {"ValiddeltaCRLTest7EE", true, kDeltaCrl},
-    {"ValiddeltaCRLTest8EE", true, kDeltaCrl},
+    {"ValidcRLIssuerTest28EE", true, nullptr},
+    {"ValidcRLIssuerTest29EE", true, nullptr},
+    {"ValidcRLIssuerTest30EE", true, nullptr},
+    {"ValidcRLIssuerTest33EE", true, nullptr},
+    {"ValiddeltaCRLTest2EE", true, nullptr},
+    {"ValiddeltaCRLTest5EE", true, nullptr},
+    {"ValiddeltaCRLTest7EE", true, nullptr},
+    {"ValiddeltaCRLTest8EE", true, nullptr},
     {"ValiddistributionPointTest1EE", true, nullptr},
     {"ValiddistributionPointTest4EE", true, nullptr},
     {"ValiddistributionPointTest5EE", true, nullptr},
@@ -253,8 +246,8 @@ const std::vector<PkitsRow> kRows = {
     {"ValidinhibitPolicyMappingTest4EE", true, nullptr},
     {"ValidkeyUsageNotCriticalTest3EE", true, nullptr},
     {"ValidonlyContainsCACertsTest13EE", true, nullptr},
-    {"ValidonlySomeReasonsTest18EE", true, kSomeReasons},
-    {"ValidonlySomeReasonsTest19EE", true, kSomeReasons},
+    {"ValidonlySomeReasonsTest18EE", true, nullptr},
+    {"ValidonlySomeReasonsTest19EE", true, nullptr},
     {"ValidpathLenConstraintTest13EE", true, nullptr},
     {"ValidpathLenConstraintTest14EE", true, nullptr},
     {"ValidpathLenConstraintTest7EE", true, nullptr},

@@ -1,7 +1,7 @@
 // The revocation manager's CRL lists and CRL verification over CRLs made by
 // `openssl ca -gencrl`: duplicates, moving to the verified list by issuer,
-// scope and thisUpdate, the choice of the latest CRL, the refused critical
-// extensions, and verification through a trust anchor, the signer's path, a
+// scope and thisUpdate, the choice of the latest CRL, the accepted and refused
+// critical extensions, and verification through a trust anchor, the signer's path, a
 // local signer without key identifier, with bad signatures and a signer that
 // may not sign CRLs.
 #include <gtest/gtest.h>
@@ -133,9 +133,16 @@ TEST_F(RevCrl, CriticalExtensionsAcceptedOrRefused)
       {"ca", 0, nullptr},
       {"ca_user", 0, nullptr},
       {"ca_caonly", 0, nullptr},
-      {"ca_reasons", 4, "zwiera nieobsługiwane pole onlySomeReasons"},
-      {"ca_indirect", 4, "zwiera nieobsługiwane pole indirectCRL"},
-      {"ca_delta", 4, "Nieobsługiwane krytyczne rozszerzenie listy CRL: 2.5.29.27"},
+      // CRLs for some reasons, indirect CRLs and delta CRLs are verified like
+      // the others; their use is decided with the status.
+      {"ca_reasons", 0, nullptr},
+      {"ca_indirect", 0, nullptr},
+      {"ca_delta", 0, nullptr},
+      // An onlySomeReasons without any reason, and a deltaCRLIndicator that
+      // names no base CRL number, stay refused.
+      {"ca_no_reasons", 4, "zwiera nieobsługiwane pole onlySomeReasons"},
+      {"ca_delta_octets", 4, "Nieobsługiwane krytyczne rozszerzenie listy CRL: 2.5.29.27"},
+      {"ca_delta_negative", 4, "Nieobsługiwane krytyczne rozszerzenie listy CRL: 2.5.29.27"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.crl);
@@ -154,6 +161,11 @@ TEST_F(RevCrl, CriticalExtensionsAcceptedOrRefused)
   Extension* reason = entry.AddNewTail();
   reason->extnID = "2.5.29.21";
   reason->critical = 1;
+  EXPECT_TRUE(rev().hasValidCRLentryExtensions(entry));
+  // The certificateIssuer of an indirect CRL's entry is understood.
+  Extension* certificateIssuer = entry.AddNewTail();
+  certificateIssuer->extnID = "2.5.29.29";
+  certificateIssuer->critical = 1;
   EXPECT_TRUE(rev().hasValidCRLentryExtensions(entry));
   Extension* unknown = entry.AddNewTail();
   unknown->extnID = "1.2.3.4";
@@ -192,6 +204,7 @@ TEST_F(RevCrl, VerificationBySignerAndItsPath)
       {"anchor's CRL with an unreadable signature", tampered("root", -1), 7},
       {"CA's CRL with a signature that does not match", tampered("ca", 0), 7},
       {"signer without cRLSign", pki().bytes("nc.crl"), 10},
+      {"CRL signer that is no CA, without key identifier", pki().bytes("loop_noaki.crl"), 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.label);
@@ -253,6 +266,8 @@ TEST_F(RevCrl, NewestVerifiedCrlOfAnIssuer)
 
   add("ca_2020");
   SignedCertRevList* newest = add("ca");
+  // A later delta CRL is not a whole CRL of the issuer.
+  add("ca_delta_2029");
   ASSERT_EQ(rev().getVerifiedCrl(ca->tbsCertificate.subject, false, &out, &length), 0);
   const Blob want = pki().bytes("ca.crl");
   EXPECT_EQ(Blob(out, out + length), want);

@@ -72,7 +72,10 @@ public:
             "[idp_reasons]\nfullname=URI:http://crl.example/r.crl\nonlysomereasons=keyCompromise\n"
             "[crl_indirect]\nauthorityKeyIdentifier=keyid\nissuingDistributionPoint=critical,@idp_indirect\n"
             "[idp_indirect]\nfullname=URI:http://crl.example/i.crl\nindirectCRL=TRUE\n"
-            "[crl_delta]\nauthorityKeyIdentifier=keyid\n2.5.29.27=critical,DER:02:01:01\n");
+            "[crl_delta]\nauthorityKeyIdentifier=keyid\n2.5.29.27=critical,DER:02:01:01\n"
+            "[crl_delta_octets]\nauthorityKeyIdentifier=keyid\n2.5.29.27=critical,DER:04:01:01\n"
+            "[crl_delta_negative]\nauthorityKeyIdentifier=keyid\n2.5.29.27=critical,DER:02:01:FF\n"
+            "[crl_no_reasons]\nauthorityKeyIdentifier=keyid\n2.5.29.28=critical,DER:30:03:83:01:00\n");
   }
 
   // A key and a certificate `name` for `subject`, issued by the authority of
@@ -156,8 +159,13 @@ public:
     crl("ca_reasons", "cadb", "ca", "crl_reasons");
     crl("ca_indirect", "cadb", "ca", "crl_indirect");
     crl("ca_delta", "cadb", "ca", "crl_delta");
+    crl("ca_delta_octets", "cadb", "ca", "crl_delta_octets");
+    crl("ca_delta_negative", "cadb", "ca", "crl_delta_negative");
+    crl("ca_no_reasons", "cadb", "ca", "crl_no_reasons");
+    crl("ca_delta_2029", "cadb", "ca", "crl_delta", "-crl_lastupdate 20290101000000Z -crl_nextupdate 20300101000000Z");
     crl("nc", "ncdb", "nc", "crl_ext");
     crl("loop", "loopdb", "loopsigner", "crl_ext");
+    crl("loop_noaki", "loopdb", "loopsigner", "crl_noaki");
     // Dated CRLs of the CA: issued in 2020, expired in 2021; issued 2025.
     crl("ca_2020", "cadb", "ca", "crl_ext", "-crl_lastupdate 20200101000000Z -crl_nextupdate 20210101000000Z");
     crl("ca_user_2020", "cadb", "ca", "crl_user",
