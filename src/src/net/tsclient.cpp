@@ -16,7 +16,7 @@
 #include "src/src/keys/msgctx.h"
 #include "src/src/net/netmgr_internal.h"
 #include "src/api/core/MrvApiException.h"
-#include "src/api/core/errtextapi.h"
+#include "src/api/core/errtextapi_int.h"
 #include "src/api/core/hashapi.h"
 #include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
