@@ -76,4 +76,9 @@ MRV_ENUM_DECL(NumberFormat, int);
 typedef int SignatureForm;
 typedef int CertListFormat;
 
+/* The most that mrvGetTSLFilename writes, its terminating zero included; a
+   longer name answers 120 (buffer too short). mrvGetTSLFilenameEx takes the
+   caller's buffer length instead. */
+#define MRV_TSL_FILENAME_MAX 4096
+
 #endif /* SRC_API_CORE_MRVCAPI_H */

@@ -133,7 +133,10 @@
   B(int, mrvNetGetTSL, mrvNetGetTSLAPI, MRVLOG_NOTEXT, (const char*, countryCode))                                     \
   E(int, mrvEnumerateTSL, mrvEnumerateTSLAPI, MRVLOG_NOTEXT, (const char**, countryCode), (const char**, url),         \
     (int*, status), (long*, lastFetchDiff))                                                                            \
+  /* mrvGetTSLFilename writes at most MRV_TSL_FILENAME_MAX bytes; the Ex form takes the buffer's length. */         \
   E(int, mrvGetTSLFilename, mrvGetTSLFilenameAPI, MRVLOG_NOTEXT, (const char*, countryCode), (char*, filename))        \
+  E(int, mrvGetTSLFilenameEx, mrvGetTSLFilenameExAPI, MRVLOG_NOTEXT, (const char*, countryCode), (char*, filename),   \
+    (long, filenameLen))                                                                                               \
   E0(int, mrvStopDownloadingTSL, mrvStopDownloadingTSLAPI)                                                             \
   E(int, mrvSetEuTSLSigners, mrvSetEuTSLSignersAPI, MRVLOG_NOTEXT, (const char*, sha256Digests))                       \
   E(int, mrvGetEuTSLSigners, mrvGetEuTSLSignersAPI, MRVLOG_NOTEXT, (char**, sha256Digests), (long*, length))           \
