@@ -106,8 +106,9 @@ TEST(CInterfaceHeaders, CompileAsStrictC11WithGcc)
 }
 
 // The names the guide gives in code (mrv..., not the working functions with
-// the suffix API) are all defined in libmrvapi.a with C linkage: an
-// unmangled text symbol, and no C++-mangled one of the same name.
+// the suffix API) and every function the public headers declare are all
+// defined in libmrvapi.a with C linkage (an unmangled text symbol); the
+// guide's names have no C++-mangled twin either.
 TEST(CInterfaceLinkage, GuideEntryPointsAreUnmangled)
 {
   SUITE_NEED_PROGRAM("nm", "binutils");
@@ -126,6 +127,23 @@ TEST(CInterfaceLinkage, GuideEntryPointsAreUnmangled)
   // The guide's own calls, as a guard against a pattern that finds nothing.
   ASSERT_EQ(1u, names.count("mrvInitEx"));
   ASSERT_EQ(1u, names.count("mrvDetachedSignMessageFile"));
+  // And every function the public headers declare, as the C preprocessor
+  // sees them (the table's rows expanded).
+  if (suitetest::runCommand("command -v gcc").empty())
+    ADD_FAILURE() << "gcc is needed to read the headers' declarations";
+  std::string includes;
+  for (const std::string& h : splitList(SUITE_API_PUBLIC_HEADERS, ':'))
+    includes += "#include \"" + h + "\"\n";
+  int ppStatus = -1;
+  const std::string declared = suitetest::runCommand(
+      "printf '%s' '" + includes + "' | gcc -std=c11 -E -P -I'" + SUITE_SOURCE_DIR + "' -x c - 2>&1", &ppStatus);
+  ASSERT_EQ(0, ppStatus) << declared;
+  const std::regex declaration("\\b(mrv[A-Za-z0-9_]+)\\s*\\(");
+  const std::set<std::string> guideNames = names;
+  for (auto it = std::sregex_iterator(declared.begin(), declared.end(), declaration); it != std::sregex_iterator();
+       ++it)
+    names.insert((*it)[1].str());
+  ASSERT_GT(names.size(), guideNames.size()) << "no declaration found in the headers";
 
   int status = -1;
   const std::string out =
@@ -145,10 +163,12 @@ TEST(CInterfaceLinkage, GuideEntryPointsAreUnmangled)
     if (std::regex_search(symbol, m, cxx) && std::stoul(m[1]) <= static_cast<unsigned long>(m[2].length()))
       mangled.insert(m[2].str().substr(0, std::stoul(m[1])));
   }
-  for (const std::string& n : names) {
+  for (const std::string& n : names)
     EXPECT_EQ(1u, defined.count(n)) << n << " is not defined with C linkage";
+  // A C++ overload beside a C entry point is the suite's own (the
+  // detection's longer forms); a name the guide gives has none.
+  for (const std::string& n : guideNames)
     EXPECT_EQ(0u, mangled.count(n)) << n << " is also defined with C++ linkage";
-  }
 }
 
 }  // namespace
