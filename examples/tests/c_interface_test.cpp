@@ -112,6 +112,7 @@ TEST(CInterfaceHeaders, CompileAsStrictC11WithGcc)
 TEST(CInterfaceLinkage, GuideEntryPointsAreUnmangled)
 {
   SUITE_NEED_PROGRAM("nm", "binutils");
+  SUITE_NEED_PROGRAM("gcc", "gcc");
   std::ifstream guide(std::string(SUITE_SOURCE_DIR) + "/docs/c-interface.md");
   ASSERT_TRUE(guide.good());
   std::stringstream text;
@@ -129,8 +130,6 @@ TEST(CInterfaceLinkage, GuideEntryPointsAreUnmangled)
   ASSERT_EQ(1u, names.count("mrvDetachedSignMessageFile"));
   // And every function the public headers declare, as the C preprocessor
   // sees them (the table's rows expanded).
-  if (suitetest::runCommand("command -v gcc").empty())
-    ADD_FAILURE() << "gcc is needed to read the headers' declarations";
   std::string includes;
   for (const std::string& h : splitList(SUITE_API_PUBLIC_HEADERS, ':'))
     includes += "#include \"" + h + "\"\n";
