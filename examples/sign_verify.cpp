@@ -15,9 +15,8 @@
 // that only for want of a CRL issued after it), 1 a failure or any other
 // verdict, 2 a usage error.
 //
-// The interface's headers are C++ headers whose entry points have C linkage
-// and do not throw; the program itself is written as a C caller would write
-// it: handles, result codes and explicit releases.
+// The C++ twin of sign_verify.c: the same calls through the same headers,
+// whose entry points have C linkage and, for C++ callers, do not throw.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -23,11 +23,11 @@
 #include "../bench_rss.h"
 #include "../bench_smoke.h"
 #include "signcert.h"
-#include "src/api/core/ctxapi.h"
+#include "src/api/core/ctxapi_int.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/optapi.h"
-#include "src/api/core/pinapi.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/api/core/optapi_int.h"
+#include "src/api/core/pinapi_int.h"
+#include "src/src/profiles/mrvprofile_int.h"
 
 namespace apibench {
 

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "api_bench_support.h"
-#include "src/api/messages/detachedapi.h"
+#include "src/api/messages/detachedapi_int.h"
 #include "src/api/messages/msginfo.h"
-#include "src/api/core/mrvobject.h"
-#include "src/api/protect/protectapi.h"
+#include "src/api/core/mrvobject_int.h"
+#include "src/api/protect/protectapi_int.h"
 #include "src/src/keys/msgctx.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "pkcs11dev.h"
 #include "src/api/core/mrvctx.h"
 #include "suite_cli.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dbconfig.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/api/core/mrvctx.h"
 
 inline std::shared_ptr<SignedCertificate> certificate(const std::vector<unsigned char>& der)

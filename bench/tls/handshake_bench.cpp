@@ -21,7 +21,7 @@
 #include "bench_certs.h"
 #include "bench_core.h"
 #include "dbconfig.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/api/core/mrvctx.h"
 #include "src/src/tls/tlsclientconnection.h"
 #include "src/src/tls/tlsctx.h"

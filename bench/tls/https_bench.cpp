@@ -25,7 +25,7 @@
 #include "bench_certs.h"
 #include "bench_core.h"
 #include "dbconfig.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/api/core/mrvctx.h"
 #include "src/src/tls/tls_socket.h"
 #include "zudavaruvo/Http_Client.h"

@@ -1,4 +1,4 @@
-// The example program end to end: openssl makes a CA, its CRL and a PKCS#12
+// The example programs (C and C++) end to end: openssl makes a CA, its CRL and a PKCS#12
 // key file in a scratch directory; the example signs and verifies a file with
 // them, and openssl verifies the detached signature it wrote. Its exit codes
 // tell a good verification (0) from failures and other verdicts (1) and
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "example_material.h"
 #include "suite_cli.h"
 #include "suite_need.h"
 
@@ -17,35 +18,15 @@ namespace {
 
 const char* const kPassword = "example-test-pw";
 
+// The C program and its C++ twin answer alike.
+const char* const kPrograms[] = {EXAMPLE_SIGN_VERIFY_C, EXAMPLE_SIGN_VERIFY};
+
 class ExampleSignVerify : public ::testing::Test {
 protected:
   static void SetUpTestSuite()
   {
     dir_ = new suitetest::ScratchDir;
-    const std::vector<std::string> commands = {
-        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ca.key -subj /CN=example-ca "
-        "-days 30 -out ca.pem",
-        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout other.key "
-        "-subj /CN=other-ca -days 30 -out other.pem",
-        "printf 'keyUsage=digitalSignature\\n' > ext.cnf",
-        "openssl req -new -newkey rsa:2048 -nodes -keyout user.key -subj /CN=example-user -out user.csr",
-        "openssl x509 -req -in user.csr -CA ca.pem -CAkey ca.key -days 30 -extfile ext.cnf -out user.pem",
-        std::string("openssl pkcs12 -export -legacy -in user.pem -inkey user.key -passout pass:") + kPassword +
-            " -out user.p12",
-        "mkdir -p cadb && : > cadb/index.txt && echo 01 > cadb/crlnumber",
-        "printf '[ca]\\ndefault_ca=d\\n[d]\\ndatabase=cadb/index.txt\\ncrlnumber=cadb/crlnumber\\n"
-        "default_md=sha256\\ndefault_crl_days=30\\n' > ca.cnf",
-        "openssl ca -config ca.cnf -gencrl -keyfile ca.key -cert ca.pem -out ca.crl",
-        "head -c 70000 /dev/urandom > input.bin",
-        std::string("printf '%s\\n' ") + kPassword + " > pw.txt",
-    };
-    for (const std::string& c : commands) {
-      std::string out;
-      if (!suitetest::run(*dir_, c, out)) {
-        failed_ = c + "\n" + out;
-        return;
-      }
-    }
+    failed_ = examplematerial::make(*dir_, kPassword);
   }
   static void TearDownTestSuite()
   {
@@ -60,11 +41,11 @@ protected:
 
   // The example's exit code with `env` before it and `args` after it; its
   // output goes to `out`.
-  static int example(const std::string& env, const std::string& args, std::string& out)
+  static int example(const char* program, const std::string& env, const std::string& args, std::string& out)
   {
     int status = -1;
     out = suitetest::runCommand("cd '" + dir_->path() + "' && env -u MRV_KEY_PASSWORD -u MRV_KEY_PASSWORD_FILE " +
-                                    env + " '" EXAMPLE_SIGN_VERIFY "' " + args + " 2>&1",
+                                    env + " '" + program + "' " + args + " 2>&1",
                                 &status);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -90,11 +71,12 @@ TEST_F(ExampleSignVerify, SignsAndVerifiesPositively)
       {"password in the environment", password()},
       {"password in a file", "MRV_KEY_PASSWORD_FILE=pw.txt"},
   };
+  for (const char* program : kPrograms)
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(program) + ": " + c.name);
     std::string out;
     ASSERT_TRUE(sh("rm -f sig.p7s", out));
-    ASSERT_EQ(0, example(c.env, "--crl ca.crl user.p12 ca.pem input.bin sig.p7s", out)) << out;
+    ASSERT_EQ(0, example(program, c.env, "--crl ca.crl user.p12 ca.pem input.bin sig.p7s", out)) << out;
     EXPECT_NE(std::string::npos, out.find("example-user")) << out;
     // Our CRL predates the signature: the one verdict short of positive
     // that the example accepts.
@@ -135,10 +117,11 @@ TEST_F(ExampleSignVerify, ExitCodesOfFailuresAndUsageErrors)
       {"another root", password(), "user.p12 other.pem input.bin sig.p7s", 1},
       {"no CRL for the signer", password(), "user.p12 ca.pem input.bin sig.p7s", 1},
   };
+  for (const char* program : kPrograms)
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(program) + ": " + c.name);
     std::string out;
-    EXPECT_EQ(c.exitCode, example(c.env, c.args, out)) << out;
+    EXPECT_EQ(c.exitCode, example(program, c.env, c.args, out)) << out;
     EXPECT_NE(std::string::npos, out.find("example_sign_verify")) << out;
     // The password never shows in what the example prints.
     EXPECT_EQ(std::string::npos, out.find(kPassword)) << out;

@@ -10,7 +10,7 @@
 
 #include "MemFile.h"
 #include "pdfsigner.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "src/misc/hashalgo.h"
 
 enum PdfSigAppOption : int { PDF_SIG_APP_PAGE = 1 };

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "signcert.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 
 struct OCSPPdfDssData {
   std::vector<std::shared_ptr<SignedCertificate>> certificates;

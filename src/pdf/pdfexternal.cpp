@@ -16,8 +16,8 @@
 #include "signerinfo.h"
 #include "src/api/pdf/extsigctx.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/messages/msgctxapi.h"
-#include "src/api/core/optapi.h"
+#include "src/api/messages/msgctxapi_int.h"
+#include "src/api/core/optapi_int.h"
 #include "src/api/cms/smimectx.h"
 #include "src/src/keys/msgctx.h"
 

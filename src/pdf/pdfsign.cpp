@@ -17,7 +17,7 @@
 #include "src/api/core/MrvApiException.h"
 #include "src/api/pdf/extsigctx.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/messages/msgctxapi.h"
+#include "src/api/messages/msgctxapi_int.h"
 #include "src/api/cades/signaturepropertiespkcs7.h"
 #include "src/api/cms/smimectx.h"
 #include "src/misc/hashalgo.h"

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "MemFile.h"
-#include "src/api/messages/cmssigapi.h"
+#include "src/api/messages/cmssigapi_int.h"
 #include "src/api/core/hashlistapi.h"
 #include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/messages/msgctxapi.h"
+#include "src/api/messages/msgctxapi_int.h"
 #include "src/api/cms/smimectx.h"
 
 namespace {

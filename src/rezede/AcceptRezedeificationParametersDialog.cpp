@@ -15,7 +15,7 @@
 #include "rezede/MailDialog.h"
 #include "rezede/WizardLook.h"
 #include "signcert.h"
-#include "src/api/core/crtapi.h"
+#include "src/api/core/crtapi_int.h"
 
 namespace {
 

@@ -27,12 +27,12 @@
 #include "rezede/RezedeificationManager.h"
 #include "signcert.h"
 #include "src/api/cades/signaturepropertiespkcs7.h"
-#include "src/api/core/errtextapi.h"
-#include "src/api/core/mrvobject.h"
-#include "src/api/core/optapi.h"
-#include "src/api/core/profileapi.h"
-#include "src/api/messages/resultapi.h"
-#include "src/api/protect/protectapi.h"
+#include "src/api/core/errtextapi_int.h"
+#include "src/api/core/mrvobject_int.h"
+#include "src/api/core/optapi_int.h"
+#include "src/api/core/profileapi_int.h"
+#include "src/api/messages/resultapi_int.h"
+#include "src/api/protect/protectapi_int.h"
 
 namespace {
 

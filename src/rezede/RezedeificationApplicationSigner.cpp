@@ -22,13 +22,13 @@
 #include "rezede/RezedeificationManager.h"
 #include "rsaparam.h"
 #include "signcert.h"
-#include "src/api/core/ctxapi.h"
-#include "src/api/core/errtextapi.h"
-#include "src/api/core/pinapi.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/ctxapi_int.h"
+#include "src/api/core/errtextapi_int.h"
+#include "src/api/core/pinapi_int.h"
+#include "src/api/core/profileapi_int.h"
 #include "src/api/core/rawkeyapi.h"
 #include "src/api/protect/pdfprotectapi.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "x509ext.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "mainwindow/MorvelanMessageBox.h"
 #include "rezede/WizardLook.h"
 #include "signcert.h"
-#include "src/api/core/crtapi.h"
+#include "src/api/core/crtapi_int.h"
 
 namespace {
 

@@ -25,9 +25,9 @@
 #include "rezede/RezedeificationManager.h"
 #include "signcert.h"
 #include "src/api/core/base64api.h"
-#include "src/api/core/crtapi.h"
-#include "src/api/core/mrvobject.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/crtapi_int.h"
+#include "src/api/core/mrvobject_int.h"
+#include "src/api/core/profileapi_int.h"
 
 namespace {
 

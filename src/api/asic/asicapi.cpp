@@ -12,12 +12,12 @@
 #include <utility>
 
 #include "libut/MemFile.h"
-#include "src/api/messages/detachedapi.h"
+#include "src/api/messages/detachedapi_int.h"
 #include "src/api/core/mrvcodes.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "src/api/messages/msginfo.h"
 #include "src/api/xml/mvxmlapi.h"
-#include "src/api/core/optapi.h"
+#include "src/api/core/optapi_int.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "seqparts.h"
 #include "x509time.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/optapi.h"
+#include "src/api/core/optapi_int.h"
 #include "src/api/messages/siginfo.h"
 #include "src/api/cades/signaturepropertiespkcs7.h"
 #include "src/src/keys/msgctx.h"

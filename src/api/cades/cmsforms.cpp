@@ -18,7 +18,7 @@
 #include "ocspresp.h"
 #include "src/api/core/MrvApiException.h"
 #include "src/api/cades/crlcrtrefs.h"
-#include "src/api/core/errtextapi.h"
+#include "src/api/core/errtextapi_int.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/cades/signaturepropertiespkcs7.h"
 #include "src/api/cades/signatureverifier.h"

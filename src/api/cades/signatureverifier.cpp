@@ -13,7 +13,7 @@
 #include "libut/ZirizException.h"
 #include "rsaparam.h"
 #include "src/api/core/MrvApiException.h"
-#include "src/api/core/errtextapi.h"
+#include "src/api/core/errtextapi_int.h"
 #include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/cades/signaturepropertiespkcs7.h"

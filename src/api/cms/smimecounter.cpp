@@ -18,7 +18,7 @@
 #include "MemFile.h"
 #include "libut/ZirizException.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/optapi.h"
+#include "src/api/core/optapi_int.h"
 #include "src/api/protect/protectgf.h"
 #include "src/api/cms/smimectx.h"
 

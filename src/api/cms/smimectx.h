@@ -19,7 +19,7 @@
 #include "envdata.h"
 #include "signeddata.h"
 #include "src/api/cms/canonicaltext.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "src/api/messages/formatdetect.h"
 #include "src/api/messages/siginfo.h"
 #include "src/api/cms/smimearchivehash.h"

@@ -12,7 +12,7 @@
 #include "asnoids.h"
 #include "libut/ZirizException.h"
 #include "src/api/core/base64api.h"
-#include "src/api/core/crtapi.h"
+#include "src/api/core/crtapi_int.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/cms/smimectx.h"
 #include "src/api/cms/smimeguards.h"

@@ -1,5 +1,5 @@
 // The trusted hierarchy and the trusted roots of a context (see calist.h).
-#include "src/api/core/calist.h"
+#include "src/api/core/calist_int.h"
 
 #include <deque>
 #include <memory>
@@ -10,11 +10,11 @@
 
 #include "libut/ZirizException.h"
 #include "src/api/core/callframe.h"
-#include "src/api/core/crtapi.h"
-#include "src/api/core/installapi.h"
+#include "src/api/core/crtapi_int.h"
+#include "src/api/core/installapi_int.h"
 #include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "src/api/core/mrvexception.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "src/api/core/crlapi.h"
+#include "src/api/core/crlapi_int.h"
 #include "src/api/core/netprefetch.h"
 
 #include <memory>
@@ -8,10 +8,10 @@
 #include "libut/MemFile.h"
 #include "libut/ZirizException.h"
 #include "src/api/core/callframe.h"
-#include "src/api/core/crtapi.h"
+#include "src/api/core/crtapi_int.h"
 #include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "src/api/core/zirizbuffer.h"
 
 namespace {

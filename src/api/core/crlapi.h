@@ -1,33 +1,20 @@
-#pragma once
+#ifndef SRC_API_CORE_CRLAPI_H
+#define SRC_API_CORE_CRLAPI_H
 // CRL objects of the C interface: reading one CRL from memory or a file, the
 // copy of its issuer name and its thisUpdate time. Context-free, with the
 // results of the certificate functions (crtapi.h).
-#include "libfmtasn/libx509/crl.h"
-#include "libfmtasn/libx509/dname.h"
+#include "src/api/core/mrvcapi.h"
 
-int mrvAllocateCrlFromMemAPI(const void* data, long size, SignedCertRevList** out);
-int mrvAllocateCrlFromFileAPI(const char* path, SignedCertRevList** out);
-int mrvGetCopyOfCrlIssuerDnAPI(const SignedCertRevList* crl, DistinguishedName** out);
-int mrvGetCrlLastUpdateAPI(const SignedCertRevList* crl, long* year, long* month, long* day, long* hour,
-                           long* minute, long* second);
+MRV_EXTERN_C_BEGIN
 
-struct MRVctx;
-class SignedCertificate;
-
-// The DER of the newest verified CRL of `issuer` from the context's CRL
-// database (an ARL when `arl` is not 0), as a new buffer: 0, or 102 when
-// there is none.
-int mrvGetVerifiedCrlForIssuerAPI(MRVctx* ctx, const DistinguishedName* issuer, long arl, char** der, int* len);
-// The same for the issuer of `cert`, an ARL when `cert` is a CA certificate.
-int mrvGetVerifiedCrlAPI(MRVctx* ctx, const SignedCertificate* cert, char** der, int* len);
-
-// The logged entry points of the CRL calls (src/api/core/mrventry_install.cpp).
-extern "C" {
-int mrvAllocateCrlFromMem(const void* data, long size, SignedCertRevList** out) noexcept;
-int mrvAllocateCrlFromFile(const char* path, SignedCertRevList** out) noexcept;
-int mrvGetCopyOfCrlIssuerDn(const SignedCertRevList* crl, DistinguishedName** out) noexcept;
+int mrvAllocateCrlFromMem(const void* data, long size, SignedCertRevList** out) MRV_NOEXCEPT;
+int mrvAllocateCrlFromFile(const char* path, SignedCertRevList** out) MRV_NOEXCEPT;
+int mrvGetCopyOfCrlIssuerDn(const SignedCertRevList* crl, DistinguishedName** out) MRV_NOEXCEPT;
 int mrvGetCrlLastUpdate(const SignedCertRevList* crl, long* year, long* month, long* day, long* hour, long* minute,
-                        long* second) noexcept;
-int mrvGetVerifiedCrlForIssuer(MRVctx* ctx, const DistinguishedName* issuer, long arl, char** der, int* len) noexcept;
-int mrvGetVerifiedCrl(MRVctx* ctx, const SignedCertificate* cert, char** der, int* len) noexcept;
-}
+                        long* second) MRV_NOEXCEPT;
+int mrvGetVerifiedCrlForIssuer(MRVctx* ctx, const DistinguishedName* issuer, long arl, char** der, int* len) MRV_NOEXCEPT;
+int mrvGetVerifiedCrl(MRVctx* ctx, const SignedCertificate* cert, char** der, int* len) MRV_NOEXCEPT;
+
+MRV_EXTERN_C_END
+
+#endif

@@ -1,4 +1,4 @@
-#include "src/api/core/crtapi.h"
+#include "src/api/core/crtapi_int.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,7 +18,7 @@
 #include "src/api/core/callframe.h"
 #include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "src/api/core/zirizbuffer.h"
 #include "src/src/certstore/certmgr.h"
 #include "src/src/names/conv_xml.h"

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef SRC_API_CORE_CRTAPI_H
+#define SRC_API_CORE_CRTAPI_H
 // Certificate objects of the C interface: reading certificates, names and
 // lists of certificates from memory and files, copies, comparisons, validity
 // and the extensions that callers show or test (key usage, extended key usage,
@@ -7,24 +8,11 @@
 // its text kept, any other exception 161.
 // Objects handed out are owned by the caller; buffers are new[] arrays that
 // the caller releases with mrvDeleteBufferAPI.
-#include "libfmtasn/libasn/asnseql.h"
-#include "libfmtasn/libx509/dname.h"
-#include "libfmtasn/libx509/signcert.h"
-#include "libut/GenericFile.h"
-
-// Certificates one after another; the list owns them.
-class CertificateList : public ASNsequenceList<SignedCertificate> {
-public:
-  CertificateList() = default;
-  ~CertificateList() override = default;
-};
-
-// 1: certificates one after another, each DER or a DUD block.
-typedef int CertListFormat;
+#include "src/api/core/mrvcapi.h"
 
 // Codes of subject alternative names (the CHOICE alternative, 11 for a user
 // principal name).
-enum GeneralNameTypes {
+MRV_ENUM(GeneralNameTypes, int) {
   GNT_RFC822 = 1,
   GNT_DNS = 2,
   GNT_X400 = 3,
@@ -37,101 +25,39 @@ enum GeneralNameTypes {
   GNT_UPN = 11
 };
 
-// Readers shared by the memory and file forms: 100 out of memory, 73 for data
-// that is not the object asked for; nothing is handed out on failure.
-template <class T>
-int mrvAllocateFromGF(GenericFile* in, T** out);
-int mrvAllocateCertsFromGF(GenericFile* in, CertListFormat format, CertificateList** out);
+MRV_EXTERN_C_BEGIN
 
-int mrvAllocateCertFromMemAPI(const void* data, long size, SignedCertificate** out);
-int mrvAllocateCertFromFileAPI(const char* path, SignedCertificate** out);
-int mrvAllocateDnFromMemAPI(const void* data, long size, DistinguishedName** out);
-int mrvAllocateCertsFromMemAPI(const void* data, long size, CertListFormat format, CertificateList** out);
-int mrvAllocateCertsFromFileAPI(const char* path, CertListFormat format, CertificateList** out);
-int mrvNofCertsOnListAPI(const CertificateList* list, long* count);
-int mrvGetCopyOfCertFromListAPI(const CertificateList* list, long index, SignedCertificate** out);
-int mrvGetCopyOfIssuerDnAPI(const SignedCertificate* cert, DistinguishedName** out);
-int mrvGetCopyOfSubjectDnAPI(const SignedCertificate* cert, DistinguishedName** out);
-// Wipes the first `len` bytes, then releases the new[] array.
-int mrvDeleteBufferAPI(void* buf, long len);
-
-int mrvAreZedesEqualAPI(const SignedCertificate* a, const SignedCertificate* b, long* out);
-int mrvAreDNsEqualAPI(const DistinguishedName* a, const DistinguishedName* b, long* out);
-// 1 when `cert` was issued by `issuer`: its issuer name is the issuer's
-// subject, its authority key identifier (when present) points to the issuer,
-// and its signature verifies with the issuer's key.
-int mrvIsCertVerifiedByAPI(const SignedCertificate* issuer, const SignedCertificate* cert, long* out);
-// 1 for a self-signed CA certificate whose signature verifies with its own key.
-int mrvIsCAAutoCertAPI(const SignedCertificate* cert, long* out);
-// -1 before notBefore, 1 after notAfter, 0 within (both ends included).
-int mrvCertIsInValidityPeriodAPI(const SignedCertificate* cert, long year, long month, long day, long hour,
-                                 long minute, long second, long* out);
-// notAfter when `which` is not 0, else notBefore.
-int mrvGetCertValidityTimeAPI(const SignedCertificate* cert, unsigned long which, long* year, long* month,
-                              long* day, long* hour, long* minute, long* second);
-int mrvCompareValidityTimesAPI(const SignedCertificate* a, const SignedCertificate* b, bool notAfter, long* out);
-
-// The sum of the values (1 << bit number) of the key-usage bits set.
-int mrvCertGetKeyUsageAPI(const SignedCertificate* cert, unsigned long* bits);
-// A key-usage requirement word: per key-usage value v, bit v is the wanted state and
-// bit v << 16 says it matters; states 1 required, 2 forbidden, 3 either.
-int mrvSetKeyUsageInSpecAPI(unsigned long* usageWord, long bit, int state);
-int mrvGetKeyUsageFromSpecAPI(unsigned long usageWord, long bit, int* state);
-int mrvCertGetExtKeyUsageCountAPI(const SignedCertificate* cert, unsigned long* count);
-// The dotted identifier at `index` with its zero; `*len` is the size of `buf`
-// and receives the size used, or minus the size needed (null `buf`: 0, too
-// small: 120).
-int mrvCertGetExtKeyUsageAPI(const SignedCertificate* cert, long index, char* buf, long* len);
-int mrvCertGetSubjectAltNameCountAPI(const SignedCertificate* cert, long* count);
-// The type code and (when `text` is not null) a new zero-terminated text.
-int mrvCertGetSubjectAltNameAPI(const SignedCertificate* cert, int index, GeneralNameTypes* type, char** text);
-// A new 20-byte buffer: SHA-1 of the subject public key's bits.
-int mrvGetSubjKeyIdAPI(const SignedCertificate* cert, void** out, long* len);
-
-// The name in the string form of XML signatures (most specific RDN first) as a
-// new zero-terminated buffer; `len` (may be null) gets its length without the zero.
-int mrvDnToXmlStringAPI(DistinguishedName* dn, void** out, long* len);
-// A new name parsed from that string form. `*out` receives the name before
-// the text is parsed, so after a failure it holds what was read so far, for
-// the caller to release.
-int mrvXmlStringToDnAPI(const char* text, DistinguishedName** out);
-
-struct MRVctx;
-// Forgets the user's selected certificate and keys: for signing when `signing`
-// is true or one certificate serves both, else for decryption. 22 before the
-// context is authenticated.
-int mrvClearSetUserCrtAndKeysAPI(MRVctx* ctx, bool signing);
-
-// The logged entry points of the certificate calls (src/api/core/mrventry_install.cpp).
-extern "C" {
-int mrvAllocateCertFromMem(const void* data, long size, SignedCertificate** out) noexcept;
-int mrvAllocateCertFromFile(const char* path, SignedCertificate** out) noexcept;
-int mrvAllocateDnFromMem(const void* data, long size, DistinguishedName** out) noexcept;
-int mrvAllocateCertsFromMem(const void* data, long size, CertListFormat format, CertificateList** out) noexcept;
-int mrvAllocateCertsFromFile(const char* path, CertListFormat format, CertificateList** out) noexcept;
-int mrvNofCertsOnList(const CertificateList* list, long* count) noexcept;
-int mrvGetCopyOfCertFromList(const CertificateList* list, long index, SignedCertificate** out) noexcept;
-int mrvGetCopyOfIssuerDn(const SignedCertificate* cert, DistinguishedName** out) noexcept;
-int mrvGetCopyOfSubjectDn(const SignedCertificate* cert, DistinguishedName** out) noexcept;
-int mrvAreZedesEqual(const SignedCertificate* a, const SignedCertificate* b, long* out) noexcept;
-int mrvAreDNsEqual(const DistinguishedName* a, const DistinguishedName* b, long* out) noexcept;
-int mrvIsCertVerifiedBy(const SignedCertificate* issuer, const SignedCertificate* cert, long* out) noexcept;
-int mrvIsCAAutoCert(const SignedCertificate* cert, long* out) noexcept;
+int mrvAllocateCertFromMem(const void* data, long size, SignedCertificate** out) MRV_NOEXCEPT;
+int mrvAllocateCertFromFile(const char* path, SignedCertificate** out) MRV_NOEXCEPT;
+int mrvAllocateDnFromMem(const void* data, long size, DistinguishedName** out) MRV_NOEXCEPT;
+int mrvAllocateCertsFromMem(const void* data, long size, CertListFormat format, CertificateList** out) MRV_NOEXCEPT;
+int mrvAllocateCertsFromFile(const char* path, CertListFormat format, CertificateList** out) MRV_NOEXCEPT;
+int mrvNofCertsOnList(const CertificateList* list, long* count) MRV_NOEXCEPT;
+int mrvGetCopyOfCertFromList(const CertificateList* list, long index, SignedCertificate** out) MRV_NOEXCEPT;
+int mrvGetCopyOfIssuerDn(const SignedCertificate* cert, DistinguishedName** out) MRV_NOEXCEPT;
+int mrvGetCopyOfSubjectDn(const SignedCertificate* cert, DistinguishedName** out) MRV_NOEXCEPT;
+int mrvAreZedesEqual(const SignedCertificate* a, const SignedCertificate* b, long* out) MRV_NOEXCEPT;
+int mrvAreDNsEqual(const DistinguishedName* a, const DistinguishedName* b, long* out) MRV_NOEXCEPT;
+int mrvIsCertVerifiedBy(const SignedCertificate* issuer, const SignedCertificate* cert, long* out) MRV_NOEXCEPT;
+int mrvIsCAAutoCert(const SignedCertificate* cert, long* out) MRV_NOEXCEPT;
 int mrvCertIsInValidityPeriod(const SignedCertificate* cert, long year, long month, long day, long hour, long minute,
-                              long second, long* out) noexcept;
+                              long second, long* out) MRV_NOEXCEPT;
 int mrvGetCertValidityTime(const SignedCertificate* cert, unsigned long which, long* year, long* month, long* day,
-                           long* hour, long* minute, long* second) noexcept;
+                           long* hour, long* minute, long* second) MRV_NOEXCEPT;
 int mrvCompareValidityTimes(const SignedCertificate* a, const SignedCertificate* b, bool notAfter,
-                            long* out) noexcept;
-int mrvCertGetKeyUsage(const SignedCertificate* cert, unsigned long* bits) noexcept;
-int mrvSetKeyUsageInSpec(unsigned long* usageWord, long bit, int state) noexcept;
-int mrvGetKeyUsageFromSpec(unsigned long usageWord, long bit, int* state) noexcept;
-int mrvCertGetExtKeyUsageCount(const SignedCertificate* cert, unsigned long* count) noexcept;
-int mrvCertGetExtKeyUsage(const SignedCertificate* cert, long index, char* buf, long* len) noexcept;
-int mrvCertGetSubjectAltNameCount(const SignedCertificate* cert, long* count) noexcept;
-int mrvCertGetSubjectAltName(const SignedCertificate* cert, int index, GeneralNameTypes* type, char** text) noexcept;
-int mrvGetSubjKeyId(const SignedCertificate* cert, void** out, long* len) noexcept;
-int mrvDnToXmlString(DistinguishedName* dn, void** out, long* len) noexcept;
-int mrvXmlStringToDn(const char* text, DistinguishedName** out) noexcept;
-int mrvClearSetUserCrtAndKeys(MRVctx* ctx, bool signing) noexcept;
-}
+                            long* out) MRV_NOEXCEPT;
+int mrvCertGetKeyUsage(const SignedCertificate* cert, unsigned long* bits) MRV_NOEXCEPT;
+int mrvSetKeyUsageInSpec(unsigned long* usageWord, long bit, int state) MRV_NOEXCEPT;
+int mrvGetKeyUsageFromSpec(unsigned long usageWord, long bit, int* state) MRV_NOEXCEPT;
+int mrvCertGetExtKeyUsageCount(const SignedCertificate* cert, unsigned long* count) MRV_NOEXCEPT;
+int mrvCertGetExtKeyUsage(const SignedCertificate* cert, long index, char* buf, long* len) MRV_NOEXCEPT;
+int mrvCertGetSubjectAltNameCount(const SignedCertificate* cert, long* count) MRV_NOEXCEPT;
+int mrvCertGetSubjectAltName(const SignedCertificate* cert, int index, GeneralNameTypes* type, char** text) MRV_NOEXCEPT;
+int mrvGetSubjKeyId(const SignedCertificate* cert, void** out, long* len) MRV_NOEXCEPT;
+int mrvDnToXmlString(DistinguishedName* dn, void** out, long* len) MRV_NOEXCEPT;
+int mrvXmlStringToDn(const char* text, DistinguishedName** out) MRV_NOEXCEPT;
+int mrvClearSetUserCrtAndKeys(MRVctx* ctx, bool signing) MRV_NOEXCEPT;
+
+MRV_EXTERN_C_END
+
+#endif

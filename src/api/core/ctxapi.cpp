@@ -1,6 +1,6 @@
 // Making, cloning and ending contexts, and the key-device presence test.
 #include "src/api/core/netprefetch.h"
-#include "src/api/core/ctxapi.h"
+#include "src/api/core/ctxapi_int.h"
 
 #include <dirent.h>
 #include <sys/random.h>
@@ -18,11 +18,11 @@
 #include "src/api/core/callframe.h"
 #include "src/api/core/calllog.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/optapi.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/optapi_int.h"
+#include "src/api/core/profileapi_int.h"
 #include "src/db/dbconfig.h"
 #include "src/db/dbmanager.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef SRC_API_CORE_CTXAPI_H
+#define SRC_API_CORE_CTXAPI_H
 // Making, cloning and ending contexts of the C interface, and the key-device
 // presence test.
 //
@@ -10,36 +11,16 @@
 // generator failure, 40 .. 165 device answers (see ctxapi.cpp), 100 out of
 // memory, 130 the PKCS#11 module does not load, 141 internal error, 161
 // unknown exception, 184/185 device library.
-#include <string>
+#include "src/api/core/mrvcapi.h"
 
-class MrvProfile;
-struct MRVctx;
+MRV_EXTERN_C_BEGIN
 
-// Creates a context for `profile`, which the context owns from then on (and
-// which is deleted on every failure).
-int mrvInitExAPI(MRVctx** out, MrvProfile* profile);
-// A new, independent context with the source's state, PINs and managers.
-int mrvCloneCtxAPI(MRVctx* ctx, MRVctx** out);
-int mrvCloneCtxInt(MRVctx* ctx, MRVctx** out);
-// Releases the key device and frees the context.
-int mrvDeinitAPI(MRVctx* ctx);
-// Opens and closes a session on the key device of an authenticated context.
-int mrvIsKeyDevPresentAPI(MRVctx* ctx);
-// Creates the file database in `dir` unless it exists, and seeds its "tsl"
-// folder from the installation: 0, 20, 158 (cannot be created), 160 (another
-// version), 167 (no access, or the trusted lists could not be copied).
-int mrvCreateDBAPI(const char* dir);
-// Copies the installation's trusted lists into the database directory unless
-// it already holds "tsl/EU.xml"; throws MrvApiException 167 when the copy fails.
-int copyTSLFromInstDir(const char* dbDir);
-// Copies the files and folders of `from` into `to` (created first); false when
-// `from` cannot be opened as a directory.
-bool CopyDirTo(const std::string& from, const std::string& to);
+int mrvInitEx(MRVctx** out, MrvProfile* profile) MRV_NOEXCEPT;
+int mrvCloneCtx(MRVctx* ctx, MRVctx** out) MRV_NOEXCEPT;
+int mrvDeinit(MRVctx* ctx) MRV_NOEXCEPT;
+int mrvIsKeyDevPresent(MRVctx* ctx) MRV_NOEXCEPT;
+int mrvCreateDB(const char* dir) MRV_NOEXCEPT;
 
-extern "C" {
-int mrvInitEx(MRVctx** out, MrvProfile* profile) noexcept;
-int mrvCloneCtx(MRVctx* ctx, MRVctx** out) noexcept;
-int mrvDeinit(MRVctx* ctx) noexcept;
-int mrvIsKeyDevPresent(MRVctx* ctx) noexcept;
-int mrvCreateDB(const char* dir) noexcept;
-}
+MRV_EXTERN_C_END
+
+#endif

@@ -1,39 +1,14 @@
-#pragma once
-// The Polish text of an API result code. mrvcodes::errorText is header-only,
-// so that the libraries below the API can put the texts into their own error
-// messages; it reads the table alone. The interface's logged entry point
-// mrvErrorText (over mrvErrorTextAPI, mrvcodes.cpp) also shows the kept
+#ifndef SRC_API_CORE_ERRTEXTAPI_H
+#define SRC_API_CORE_ERRTEXTAPI_H
+// The Polish text of an API result code, kept in the context until the next
+// call that writes a text there (copy it to keep it); it also shows the kept
 // failure text and the device's own error.
-#include <cstddef>
-#include <cstdio>
+#include "src/api/core/mrvcapi.h"
 
-#include "src/api/core/mrvcodes.h"
-#include "src/api/core/mrvctx.h"
+MRV_EXTERN_C_BEGIN
 
-namespace mrvcodes {
+const char* mrvErrorText(MRVctx* mrvCtx, int code) MRV_NOEXCEPT;
 
-// The text lives in the context's errText (a per-thread buffer without a
-// context) until the next call that writes there.
-inline const char* errorText(MRVctx* ctx, int code)
-{
-    thread_local char noCtxText[512];
-    char* out = ctx ? ctx->errText : noCtxText;
-    const std::size_t cap = ctx ? sizeof ctx->errText : sizeof noCtxText;
-    const ErrRow* row = findErr(code);
-    if (row == nullptr) {
-        std::snprintf(out, cap, "Nieznany kod błędu %d !!!", code);
-        return out;
-    }
-    if (code == mrvrc::kVrt) {
-        if (ctx == nullptr) return "Urządzenie Tessarin Vorta zwróciło błąd";
-        std::snprintf(out, cap, "Urządzenie Tessarin Vorta zwróciło błąd nr %lX !!!", ctx->lastDevError);
-        return out;
-    }
-    return row->text;
-}
+MRV_EXTERN_C_END
 
-}  // namespace mrvcodes
-
-// The logged entry point of the error text (src/api/core/mrventry_install.cpp);
-// only the interface library defines it.
-extern "C" const char* mrvErrorText(MRVctx* mrvCtx, int code) noexcept;
+#endif

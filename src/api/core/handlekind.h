@@ -21,7 +21,7 @@
 #include "src/api/cms/smimectx.h"
 #include "src/api/core/hashlistapi.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "src/api/core/searchapi.h"
 #include "src/api/messages/certinfo.h"
 #include "src/api/messages/msginfo.h"
@@ -32,7 +32,7 @@
 #include "src/pdf/pdfappearance.h"
 #include "src/pdf/pdfdssmap.h"
 #include "src/src/certstore/dbsearchfilter.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/profiles/mrvprofile_store.h"
 
 namespace handlekind {

@@ -13,7 +13,7 @@
 #include "src/api/core/netprefetch.h"
 #include "src/api/cades/signatureverifier.h"
 #include "src/pdf/pdfsigner.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "LvHash.h"
 #include "src/api/messages/certinfo.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "src/misc/hashalgo.h"
 
 struct MRVctx;

@@ -1,101 +1,37 @@
-#pragma once
+#ifndef SRC_API_CORE_INSTALLAPI_H
+#define SRC_API_CORE_INSTALLAPI_H
 // Installing certificates and CRLs from memory or files into the context's
 // certificate and CRL databases and the user's own certificate next to its
 // key; reading the user's certificates back; certificates from the network on
 // demand, checking a CRL, the Vorta device's clock and card identifier, and
 // the settings of the process-wide network cache.
-#include "libut/GenericFile.h"
+#include "src/api/core/mrvcapi.h"
 
-struct MRVctx;
-class CertificateList;
-class DistinguishedName;
-class SignedCertRevList;
+MRV_EXTERN_C_BEGIN
 
-// The shared work over a stream: every certificate read until no further one
-// is there (count in `*count` when not null), or one CRL, verified and stored.
-int mrvInstallCrt(MRVctx* ctx, GenericFile* in, int flag, long* count);
-// The interface code of the key manager's result of saving the signed
-// configuration record; -1 for a result without one.
-int mapSaveConfResult(int km);
-int mrvInstallCrl(MRVctx* ctx, GenericFile* in, int flag);
-
-// `flag` must not be 0; `count` may be null. 22 before initialisation, 20 for
-// missing data, 56 when the file does not open.
-int mrvInstallMemCrtAPI(MRVctx* ctx, const char* data, int size, int flag, long* count);
-int mrvInstallFileCrtAPI(MRVctx* ctx, const char* path, int flag, long* count);
-int mrvInstallMemCrlAPI(MRVctx* ctx, const char* data, int size, int flag);
-int mrvInstallFileCrlAPI(MRVctx* ctx, const char* path, int flag);
-
-// The user's own certificate: read one certificate, check its status now
-// (revoked, suspended or outside its validity: installed all the same, with
-// the warning bit), match it to its key and store it on the token, key file
-// or device. 22 before authentication.
-int mrvInstallUsrCrtGF(MRVctx* ctx, GenericFile* in);
-int mrvInstallUsrCrtMemAPI(MRVctx* ctx, const void* data, long size);
-int mrvInstallUsrCrtFileAPI(MRVctx* ctx, const char* path);
-
-// The DER of the user's signing (or encryption) certificate as a new buffer
-// for mrvDeleteBufferAPI; 72 when the key manager holds none; 21 before
-// initialisation.
-int mrvGetUserCrtAPI(MRVctx* ctx, bool signing, void** der, long* len);
-// A new copy of that certificate's subject name (through mrvGetUserCrt).
-int mrvGetUserDN2API(MRVctx* ctx, long signing, DistinguishedName** out);
-// A new list with a copy of every user certificate of the key manager.
-int mrvGetUserAllCertsAPI(MRVctx* ctx, CertificateList** out);
-
-// Certificates from the certificate servers the profile names for `issuer`:
-// by serial number (the `len` content octets of the INTEGER at `serial`), or
-// by subject. A certificate that is not found gives 0 with an empty list.
-int mrvGetCertsFromNetworkSNAPI(MRVctx* ctx, const DistinguishedName* issuer, const char* serial, int len,
-                                CertificateList** out);
-int mrvGetCertsFromNetworkAPI(MRVctx* ctx, const DistinguishedName* issuer, const DistinguishedName* subject,
-                              CertificateList** out);
-// Whether the CRL verifies now (`*verified` 1 or 0) and whether its
-// nextUpdate has passed; a CRL that does not verify is no failure.
-int mrvVerifyCrlAPI(MRVctx* ctx, const SignedCertRevList* crl, long* verified, bool* expired);
-// The clock of the profile's Vorta device; 137 for any other device.
-int mrvGetDeviceTimeAPI(MRVctx* ctx, long* year, long* month, long* day, long* hour, long* minute, long* second);
-// The 16-byte identifier of the profile's Vorta card: `*len` is the size of
-// `buf` and becomes 16; 120 when it is smaller (`*len` unchanged), 137 for
-// another device.
-int mrvGetVortaIdAPI(MRVctx* ctx, char* buf, int* len);
-
-// The logged entry points of the four install functions.
-extern "C" {
-int mrvInstallMemCrt(MRVctx* ctx, const char* data, int size, int flag, long* count) noexcept;
-int mrvInstallFileCrt(MRVctx* ctx, const char* path, int flag, long* count) noexcept;
-int mrvInstallMemCrl(MRVctx* ctx, const char* data, int size, int flag) noexcept;
-int mrvInstallFileCrl(MRVctx* ctx, const char* path, int flag) noexcept;
-}
-
-// The process-wide network cache (no context): 0, or 141 with the text kept
-// when emptying fails an assertion, 161 for any other failure.
-int mrvNetCacheClearAPI();
-// Every value is stored as it is given; 0.
-int mrvNetCacheSetTimeoutAPI(int seconds);
-int mrvNetCacheGetTimeoutAPI();
-int mrvNetCacheSetMaxLenAPI(int entries);
-int mrvNetCacheGetMaxLenAPI();
-
-// The logged entry points of the user's certificates, the network queries,
-// the CRL check, the device and the network cache (src/api/core/mrventry_install.cpp).
-extern "C" {
-int mrvInstallUsrCrtMem(MRVctx* ctx, const void* data, long size) noexcept;
-int mrvInstallUsrCrtFile(MRVctx* ctx, const char* crtFile) noexcept;
-int mrvGetUserCrt(MRVctx* ctx, bool signing, void** der, long* len) noexcept;
-int mrvGetUserDN2(MRVctx* ctx, long signing, DistinguishedName** out) noexcept;
-int mrvGetUserAllCerts(MRVctx* ctx, CertificateList** out) noexcept;
+int mrvInstallMemCrt(MRVctx* ctx, const char* data, int size, int flag, long* count) MRV_NOEXCEPT;
+int mrvInstallFileCrt(MRVctx* ctx, const char* path, int flag, long* count) MRV_NOEXCEPT;
+int mrvInstallMemCrl(MRVctx* ctx, const char* data, int size, int flag) MRV_NOEXCEPT;
+int mrvInstallFileCrl(MRVctx* ctx, const char* path, int flag) MRV_NOEXCEPT;
+int mrvInstallUsrCrtMem(MRVctx* ctx, const void* data, long size) MRV_NOEXCEPT;
+int mrvInstallUsrCrtFile(MRVctx* ctx, const char* crtFile) MRV_NOEXCEPT;
+int mrvGetUserCrt(MRVctx* ctx, bool signing, void** der, long* len) MRV_NOEXCEPT;
+int mrvGetUserDN2(MRVctx* ctx, long signing, DistinguishedName** out) MRV_NOEXCEPT;
+int mrvGetUserAllCerts(MRVctx* ctx, CertificateList** out) MRV_NOEXCEPT;
 int mrvGetCertsFromNetworkSN(MRVctx* ctx, const DistinguishedName* issuer, const char* serial, int len,
-                             CertificateList** out) noexcept;
+                             CertificateList** out) MRV_NOEXCEPT;
 int mrvGetCertsFromNetwork(MRVctx* ctx, const DistinguishedName* issuer, const DistinguishedName* subject,
-                           CertificateList** out) noexcept;
-int mrvVerifyCrl(MRVctx* ctx, const SignedCertRevList* crl, long* verified, bool* expired) noexcept;
+                           CertificateList** out) MRV_NOEXCEPT;
+int mrvVerifyCrl(MRVctx* ctx, const SignedCertRevList* crl, long* verified, bool* expired) MRV_NOEXCEPT;
 int mrvGetDeviceTime(MRVctx* ctx, long* year, long* month, long* day, long* hour, long* minute,
-                     long* second) noexcept;
-int mrvGetVortaId(MRVctx* ctx, char* buf, int* len) noexcept;
-int mrvNetCacheClear() noexcept;
-int mrvNetCacheSetTimeout(int seconds) noexcept;
-int mrvNetCacheGetTimeout() noexcept;
-int mrvNetCacheSetMaxLen(int entries) noexcept;
-int mrvNetCacheGetMaxLen() noexcept;
-}
+                     long* second) MRV_NOEXCEPT;
+int mrvGetVortaId(MRVctx* ctx, char* buf, int* len) MRV_NOEXCEPT;
+int mrvNetCacheClear(void) MRV_NOEXCEPT;
+int mrvNetCacheSetTimeout(int seconds) MRV_NOEXCEPT;
+int mrvNetCacheGetTimeout(void) MRV_NOEXCEPT;
+int mrvNetCacheSetMaxLen(int entries) MRV_NOEXCEPT;
+int mrvNetCacheGetMaxLen(void) MRV_NOEXCEPT;
+
+MRV_EXTERN_C_END
+
+#endif

@@ -5,9 +5,9 @@
 
 #include "libut/ZirizException.h"
 #include "src/api/core/reporttext.h"
-#include "src/api/core/errtextapi.h"
+#include "src/api/core/errtextapi_int.h"
 #include "src/api/core/mrvctx.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/pkcs11/pkcs11ErrorTranslations.h"
 #include "src/api/core/zirizbuffer.h"
 

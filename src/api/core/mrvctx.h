@@ -25,7 +25,7 @@
 #include "libut/ZirizException.h"
 #include "src/api/core/trustdesc.h"
 #include "src/api/pdf/extsigctx.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 
 class MrvProfile;
 class TimeStampToken;

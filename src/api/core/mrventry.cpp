@@ -4,11 +4,11 @@
 // its implementation with the same arguments, writes its END entry where it has
 // one and returns the result unchanged.
 #include "src/api/core/calllog.h"
-#include "src/api/core/mrventry.h"
-#include "src/api/core/optapi.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/mrventry_int.h"
+#include "src/api/core/optapi_int.h"
+#include "src/api/core/profileapi_int.h"
 #ifdef SUITE_MODULE_BUILD
-#include "src/api/core/mrvlog.h"
+#include "src/api/core/mrvlog_int.h"
 #endif
 
 #ifndef SUITE_MODULE_BUILD

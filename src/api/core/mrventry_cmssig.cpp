@@ -3,9 +3,9 @@
 // (the function of the same name with the suffix API) and returns the result
 // unchanged.
 #include "src/api/core/calllog.h"
-#include "src/api/messages/cmssigapi.h"
+#include "src/api/messages/cmssigapi_int.h"
 #ifdef SUITE_MODULE_BUILD
-#include "src/api/core/mrvlog.h"
+#include "src/api/core/mrvlog_int.h"
 #endif
 
 #ifndef SUITE_MODULE_BUILD

@@ -4,15 +4,15 @@
 // implementation (the function of the same name with the suffix API) with the
 // same arguments, writes its END entry and returns the result unchanged.
 #include "src/api/core/calllog.h"
-#include "src/api/core/crlapi.h"
-#include "src/api/core/crtapi.h"
-#include "src/api/core/errtextapi.h"
-#include "src/api/core/installapi.h"
+#include "src/api/core/crlapi_int.h"
+#include "src/api/core/crtapi_int.h"
+#include "src/api/core/errtextapi_int.h"
+#include "src/api/core/installapi_int.h"
 #include "src/api/core/mrvnet.h"
 #include "src/api/seals/sealapi.h"
 #include "src/api/core/mrvcodes.h"
 #ifdef SUITE_MODULE_BUILD
-#include "src/api/core/mrvlog.h"
+#include "src/api/core/mrvlog_int.h"
 #endif
 
 #ifndef SUITE_MODULE_BUILD

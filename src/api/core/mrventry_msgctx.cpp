@@ -3,9 +3,9 @@
 // function of the same name with the suffix API) with the same arguments and
 // returns the result unchanged.
 #include "src/api/core/calllog.h"
-#include "src/api/messages/msgctxapi.h"
+#include "src/api/messages/msgctxapi_int.h"
 #ifdef SUITE_MODULE_BUILD
-#include "src/api/core/mrvlog.h"
+#include "src/api/core/mrvlog_int.h"
 #endif
 
 #ifndef SUITE_MODULE_BUILD

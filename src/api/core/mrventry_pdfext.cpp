@@ -3,10 +3,10 @@
 // implementation (the function of the same name with the suffix API) with the
 // same arguments and returns the result unchanged.
 #include "src/api/core/calllog.h"
-#include "src/api/core/mrventry.h"
+#include "src/api/core/mrventry_int.h"
 #include "src/api/pdf/pdfextapi.h"
 #ifdef SUITE_MODULE_BUILD
-#include "src/api/core/mrvlog.h"
+#include "src/api/core/mrvlog_int.h"
 #endif
 
 #ifndef SUITE_MODULE_BUILD

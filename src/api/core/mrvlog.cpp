@@ -2,7 +2,7 @@
 // its parameter text when the row has one, built only while the log is on),
 // calls its implementation with its own arguments, writes its END line while
 // the log is on and returns the result unchanged.
-#include "src/api/core/mrvlog.h"
+#include "src/api/core/mrvlog_int.h"
 
 #include <array>
 #include <atomic>
@@ -13,8 +13,8 @@
 #include "src/api/core/handlekind.h"
 #ifdef SUITE_MODULE_BUILD
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/mrvobject.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/api/core/mrvobject_int.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #endif
 
 namespace calllog {

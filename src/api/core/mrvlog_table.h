@@ -133,7 +133,10 @@
   B(int, mrvNetGetTSL, mrvNetGetTSLAPI, MRVLOG_NOTEXT, (const char*, countryCode))                                     \
   E(int, mrvEnumerateTSL, mrvEnumerateTSLAPI, MRVLOG_NOTEXT, (const char**, countryCode), (const char**, url),         \
     (int*, status), (long*, lastFetchDiff))                                                                            \
+  /* mrvGetTSLFilename writes at most MRV_TSL_FILENAME_MAX bytes; the Ex form takes the buffer's length. */         \
   E(int, mrvGetTSLFilename, mrvGetTSLFilenameAPI, MRVLOG_NOTEXT, (const char*, countryCode), (char*, filename))        \
+  E(int, mrvGetTSLFilenameEx, mrvGetTSLFilenameExAPI, MRVLOG_NOTEXT, (const char*, countryCode), (char*, filename),   \
+    (long, filenameLen))                                                                                               \
   E0(int, mrvStopDownloadingTSL, mrvStopDownloadingTSLAPI)                                                             \
   E(int, mrvSetEuTSLSigners, mrvSetEuTSLSignersAPI, MRVLOG_NOTEXT, (const char*, sha256Digests))                       \
   E(int, mrvGetEuTSLSigners, mrvGetEuTSLSignersAPI, MRVLOG_NOTEXT, (char**, sha256Digests), (long*, length))           \
@@ -462,122 +465,122 @@
     (const char*, crtFile))                                                                                            \
   /* Shells beside their implementations in the other build; declared with C++ linkage in their headers. */            \
   /* Declared in src/api/longformapi.h. */                                                                             \
-  BX(int, mrvAddArchiveFormFile, mrvAddArchiveFormFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const char*, inFile),    \
+  B(int, mrvAddArchiveFormFile, mrvAddArchiveFormFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const char*, inFile),    \
     (const char*, outFile), (MRVctx*, mrvTstCtx))                                                                      \
-  BX(int, mrvAddArchiveFormMem, mrvAddArchiveFormMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const void*, inMem),       \
+  B(int, mrvAddArchiveFormMem, mrvAddArchiveFormMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const void*, inMem),       \
     (long, inMemLen), (void**, outMem), (long*, outMemLen), (MRVctx*, mrvTstCtx))                                      \
-  BX(int, mrvAddDetachedArchiveFormFile, mrvAddDetachedArchiveFormFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),           \
+  B(int, mrvAddDetachedArchiveFormFile, mrvAddDetachedArchiveFormFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),           \
     (const char*, inFile), (const char*, inDetachedSignatureFile), (const char*, outFile), (MRVctx*, mrvTstCtx))       \
-  BX(int, mrvAddDetachedArchiveFormMem, mrvAddDetachedArchiveFormMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),             \
+  B(int, mrvAddDetachedArchiveFormMem, mrvAddDetachedArchiveFormMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),             \
     (const void*, inMem), (long, inMemLen), (const void*, inSgnMem), (long, inSgnMemLen), (void**, outMem),            \
     (long*, outMemLen), (MRVctx*, mrvTstCtx))                                                                          \
-  BX(int, mrvAddDetachedLongFormFile, mrvAddDetachedLongFormFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                 \
+  B(int, mrvAddDetachedLongFormFile, mrvAddDetachedLongFormFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                 \
     (const char*, inFile), (const char*, inDetachedSignatureFile), (const char*, outFile))                             \
-  BX(int, mrvAddDetachedLongFormMem, mrvAddDetachedLongFormMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                   \
+  B(int, mrvAddDetachedLongFormMem, mrvAddDetachedLongFormMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                   \
     (const void*, inMem), (long, inMemLen), (const void*, inSgnMem), (long, inSgnMemLen), (void**, outMem),            \
     (long*, outMemLen))                                                                                                \
-  BX(int, mrvAddLongFormFile, mrvAddLongFormFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const char*, inFile),          \
+  B(int, mrvAddLongFormFile, mrvAddLongFormFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const char*, inFile),          \
     (const char*, outFile))                                                                                            \
-  BX(int, mrvAddLongFormMem, mrvAddLongFormMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const void*, inMem),             \
+  B(int, mrvAddLongFormMem, mrvAddLongFormMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const void*, inMem),             \
     (long, inMemLen), (void**, outMem), (long*, outMemLen))                                                            \
   /* Declared in src/api/detachedapi.h. */                                                                             \
-  BX(int, mrvAddDetachedSignatureFile, mrvAddDetachedSignatureFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),               \
+  B(int, mrvAddDetachedSignatureFile, mrvAddDetachedSignatureFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),               \
     (const char*, inFile), (const char*, inDetachedSignatureFile), (const char*, outFile), (int, timeStampSignature))  \
-  BX(int, mrvAddDetachedSignatureMem, mrvAddDetachedSignatureMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                 \
+  B(int, mrvAddDetachedSignatureMem, mrvAddDetachedSignatureMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                 \
     (const void*, inMem), (long, inMemLen), (const void*, inDetachedSignatureMem), (long, inDetachedSignatureMemLen),  \
     (void**, outDetachedSignatureMem), (long*, outDetachedSignatureMemLen), (int, timeStampSignature))                 \
-  BX(int, mrvDetachedSignMessageFile, mrvDetachedSignMessageFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                 \
+  B(int, mrvDetachedSignMessageFile, mrvDetachedSignMessageFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                 \
     (const char*, inFile), (const char*, detachedSignatureFile), (int, timeStampSignature))                            \
-  BX(int, mrvDetachedSignMessageMem, mrvDetachedSignMessageMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                   \
+  B(int, mrvDetachedSignMessageMem, mrvDetachedSignMessageMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                   \
     (const void*, inMem), (long, inMemLen), (void**, detachedSignatureMem), (long*, detachedSignatureLen),             \
     (int, timeStampSignature))                                                                                         \
-  BX(int, mrvTimeStampDetachedSignatureFile, mrvTimeStampDetachedSignatureFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),   \
+  B(int, mrvTimeStampDetachedSignatureFile, mrvTimeStampDetachedSignatureFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),   \
     (MRVctx*, mrvTstCtx), (const char*, inFile), (const char*, outFile))                                               \
-  BX(int, mrvTimeStampDetachedSignatureMem, mrvTimeStampDetachedSignatureMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),     \
+  B(int, mrvTimeStampDetachedSignatureMem, mrvTimeStampDetachedSignatureMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),     \
     (MRVctx*, mrvTstCtx), (const void*, inDetachedSignatureMem), (long, inDetachedSignatureMemLen),                    \
     (void**, outDetachedSignatureMem), (long*, outDetachedSignatureMemLen))                                            \
-  BX(int, mrvVerifyDetachedSignatureFile, mrvVerifyDetachedSignatureFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),         \
+  B(int, mrvVerifyDetachedSignatureFile, mrvVerifyDetachedSignatureFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),         \
     (const char*, inFile), (const char*, detachedSignatureFile), (MsgInfo**, msgInfo))                                 \
-  BX(int, mrvVerifyDetachedSignatureMem, mrvVerifyDetachedSignatureMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),           \
+  B(int, mrvVerifyDetachedSignatureMem, mrvVerifyDetachedSignatureMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),           \
     (const void*, inMem), (long, inMemLen), (const void*, detachedSignatureMem), (long, detachedSignatureMemLen),      \
     (MsgInfo**, msgInfo))                                                                                              \
   /* Declared in src/api/addsignapi.h. */                                                                              \
-  BX(int, mrvAddMessageSignatureFile, mrvAddMessageSignatureFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                 \
+  B(int, mrvAddMessageSignatureFile, mrvAddMessageSignatureFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                 \
     (const char*, inFile), (const char*, outFile), (int, timeStampSignature))                                          \
-  BX(int, mrvAddMessageSignatureMem, mrvAddMessageSignatureMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                   \
+  B(int, mrvAddMessageSignatureMem, mrvAddMessageSignatureMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                   \
     (const void*, inMem), (long, inMemLen), (void**, outMem), (long*, outMemLen), (int, timeStampSignature))           \
   /* Declared in src/api/countersignapi.h. */                                                                          \
-  BX(int, mrvCounterSignAllDetachedSignaturesFile, mrvCounterSignAllDetachedSignaturesFileAPI, MRVLOG_NOTEXT,          \
+  B(int, mrvCounterSignAllDetachedSignaturesFile, mrvCounterSignAllDetachedSignaturesFileAPI, MRVLOG_NOTEXT,          \
     (MRVctx*, mrvCtx), (MsgInfo*, message), (const char*, inFile), (const char*, outFile), (int, withTimeStamp))       \
-  BX(int, mrvCounterSignAllSignaturesFile, mrvCounterSignAllSignaturesFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),       \
+  B(int, mrvCounterSignAllSignaturesFile, mrvCounterSignAllSignaturesFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),       \
     (MsgInfo*, message), (const char*, inFile), (const char*, outFile), (int, withTimeStamp))                          \
-  BX(int, mrvCounterSignDetachedSignatureFile, mrvCounterSignDetachedSignatureFileAPI, MRVLOG_NOTEXT,                  \
+  B(int, mrvCounterSignDetachedSignatureFile, mrvCounterSignDetachedSignatureFileAPI, MRVLOG_NOTEXT,                  \
     (MRVctx*, mrvCtx), (const SigInfo*, signature), (const char*, inFile), (const char*, outFile),                     \
     (int, withTimeStamp))                                                                                              \
-  BX(int, mrvCounterSignDetachedSignatureMem, mrvCounterSignDetachedSignatureMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), \
+  B(int, mrvCounterSignDetachedSignatureMem, mrvCounterSignDetachedSignatureMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), \
     (const SigInfo*, signature), (const void*, in), (long, inLength), (void**, out), (long*, outLength),               \
     (int, withTimeStamp))                                                                                              \
-  BX(int, mrvCounterSignSignatureFile, mrvCounterSignSignatureFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),               \
+  B(int, mrvCounterSignSignatureFile, mrvCounterSignSignatureFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),               \
     (const SigInfo*, signature), (const char*, inFile), (const char*, outFile), (int, withTimeStamp))                  \
-  BX(int, mrvCounterSignSignatureMem, mrvCounterSignSignatureMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                 \
+  B(int, mrvCounterSignSignatureMem, mrvCounterSignSignatureMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                 \
     (const SigInfo*, signature), (const void*, in), (long, inLength), (void**, out), (long*, outLength),               \
     (int, withTimeStamp))                                                                                              \
-  BX(int, mrvGetCounterSignature, mrvGetCounterSignatureAPI, MRVLOG_NOTEXT, (const SigInfo*, sigInfo), (long, idx),    \
+  B(int, mrvGetCounterSignature, mrvGetCounterSignatureAPI, MRVLOG_NOTEXT, (const SigInfo*, sigInfo), (long, idx),    \
     (SigInfo**, ctrSigInfo))                                                                                           \
-  BX(int, mrvGetCounterSignatureCount, mrvGetCounterSignatureCountAPI, MRVLOG_NOTEXT, (const SigInfo*, sigInfo),       \
+  B(int, mrvGetCounterSignatureCount, mrvGetCounterSignatureCountAPI, MRVLOG_NOTEXT, (const SigInfo*, sigInfo),       \
     (long*, count))                                                                                                    \
-  BX(int, mrvVerifyCounterSignature, mrvVerifyCounterSignatureAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                   \
+  B(int, mrvVerifyCounterSignature, mrvVerifyCounterSignatureAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                   \
     (SigInfo*, ctrSigInfo))                                                                                            \
   /* Declared in src/api/pdfprotectapi.h. */                                                                           \
-  BX(int, mrvCreateExternalPdfSignatureFile, mrvCreateExternalPdfSignatureFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),   \
+  B(int, mrvCreateExternalPdfSignatureFile, mrvCreateExternalPdfSignatureFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),   \
     (ExternalSigCtx*, pdfExtSigCtx), (const char*, signature, (mrvlog::opaque(signature))), (long, signatureLen),      \
     (const char*, inFile), (const char*, outFile), (int, type), (PdfSigAppCtx*, pdfSigAppCtx))                         \
-  BX(int, mrvDigestPdfFile, mrvDigestPdfFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const char*, inFile),              \
+  B(int, mrvDigestPdfFile, mrvDigestPdfFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const char*, inFile),              \
     (const char*, outFile), (const SignedCertificate*, cert), (void**, outMem), (long*, outMemLen),                    \
     (ExternalSigCtx**, pdfExtSigCtx), (PdfSigAppCtx*, pdfSigAppCtx))                                                   \
-  BX(int, mrvIsPdfEncrypted, mrvIsPdfEncryptedAPI, MRVLOG_NOTEXT, (const char*, inFile), (bool*, isEncrypted))         \
-  BX(int, mrvProtectPdfFile, mrvProtectPdfFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const char*, adr),               \
+  B(int, mrvIsPdfEncrypted, mrvIsPdfEncryptedAPI, MRVLOG_NOTEXT, (const char*, inFile), (bool*, isEncrypted))         \
+  B(int, mrvProtectPdfFile, mrvProtectPdfFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const char*, adr),               \
     (const char*, inFile), (const char*, outFile), (int, type), (PdfSigAppCtx*, pdfSigAppCtx))                         \
-  BX(int, mrvProtectPdfMem, mrvProtectPdfMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const char*, adr),                 \
+  B(int, mrvProtectPdfMem, mrvProtectPdfMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const char*, adr),                 \
     (const void*, inMem), (long, inMemLen), (void**, outMem), (long*, outMemLen), (int, type),                         \
     (PdfSigAppCtx*, pdfSigAppCtx))                                                                                     \
   /* Declared in src/api/pwdcrypt.h. */                                                                                \
-  BX(int, mrvDecryptFile, mrvDecryptFileAPI, MRVLOG_NOTEXT, (const char*, inFile), (const char*, outFile),             \
+  B(int, mrvDecryptFile, mrvDecryptFileAPI, MRVLOG_NOTEXT, (const char*, inFile), (const char*, outFile),             \
     (const char*, password))                                                                                           \
-  BX(int, mrvDecryptMem, mrvDecryptMemAPI, MRVLOG_NOTEXT, (const char*, inbuff, (mrvlog::opaque(inbuff))),             \
+  B(int, mrvDecryptMem, mrvDecryptMemAPI, MRVLOG_NOTEXT, (const char*, inbuff, (mrvlog::opaque(inbuff))),             \
     (long, inlen), (char**, out), (long*, outLength), (const char*, password))                                         \
-  BX(int, mrvEncryptFile, mrvEncryptFileAPI, MRVLOG_NOTEXT, (const char*, inFile), (const char*, outFile),             \
+  B(int, mrvEncryptFile, mrvEncryptFileAPI, MRVLOG_NOTEXT, (const char*, inFile), (const char*, outFile),             \
     (const char*, password))                                                                                           \
-  BX(int, mrvEncryptMem, mrvEncryptMemAPI, MRVLOG_NOTEXT, (const char*, inbuff, (mrvlog::opaque(inbuff))),             \
+  B(int, mrvEncryptMem, mrvEncryptMemAPI, MRVLOG_NOTEXT, (const char*, inbuff, (mrvlog::opaque(inbuff))),             \
     (long, inlen), (char**, out), (long*, outLength), (const char*, password))                                         \
   /* Declared in src/api/tsapi.h. */                                                                                   \
-  BX(int, mrvGetTimeStampCertificate, mrvGetTimeStampCertificateAPI, MRVLOG_NOTEXT,                                    \
+  B(int, mrvGetTimeStampCertificate, mrvGetTimeStampCertificateAPI, MRVLOG_NOTEXT,                                    \
     (const TimeStampToken*, timeStampToken), (SignedCertificate**, crt))                                               \
-  BX(int, mrvGetTimeStampIssuerDN, mrvGetTimeStampIssuerDNAPI, MRVLOG_NOTEXT, (const TimeStampToken*, timeStampToken), \
+  B(int, mrvGetTimeStampIssuerDN, mrvGetTimeStampIssuerDNAPI, MRVLOG_NOTEXT, (const TimeStampToken*, timeStampToken), \
     (DistinguishedName**, dn))                                                                                         \
-  BX(int, mrvGetTimeStampServersCount, mrvGetTimeStampServersCountAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),               \
+  B(int, mrvGetTimeStampServersCount, mrvGetTimeStampServersCountAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),               \
     (unsigned long*, serversCount))                                                                                    \
-  BX(int, mrvGetTimeStampSubjectDN, mrvGetTimeStampSubjectDNAPI, MRVLOG_NOTEXT,                                        \
+  B(int, mrvGetTimeStampSubjectDN, mrvGetTimeStampSubjectDNAPI, MRVLOG_NOTEXT,                                        \
     (const TimeStampToken*, timeStampToken), (DistinguishedName**, dn))                                                \
-  BX(int, mrvTimeStampMessageFile, mrvTimeStampMessageFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (MRVctx*, mrvTstCtx), \
+  B(int, mrvTimeStampMessageFile, mrvTimeStampMessageFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (MRVctx*, mrvTstCtx), \
     (const char*, inFile), (const char*, outFile))                                                                     \
-  BX(int, mrvTimeStampMessageMem, mrvTimeStampMessageMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (MRVctx*, mrvTstCtx),   \
+  B(int, mrvTimeStampMessageMem, mrvTimeStampMessageMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (MRVctx*, mrvTstCtx),   \
     (const void*, inMem), (long, inMemLen), (void**, outMem), (long*, outMemLen))                                      \
-  BX(int, mrvTimeStampStatus, mrvTimeStampStatusAPI, MRVLOG_NOTEXT, (const TimeStampToken*, timeStampToken),           \
+  B(int, mrvTimeStampStatus, mrvTimeStampStatusAPI, MRVLOG_NOTEXT, (const TimeStampToken*, timeStampToken),           \
     (long*, wasVerified), (long*, status), (long*, qual), (long*, reason))                                             \
-  BX(int, mrvTimeStampTime, mrvTimeStampTimeAPI, MRVLOG_NOTEXT, (const TimeStampToken*, timeStampToken),               \
+  B(int, mrvTimeStampTime, mrvTimeStampTimeAPI, MRVLOG_NOTEXT, (const TimeStampToken*, timeStampToken),               \
     (long*, yyyy), (long*, mm), (long*, dd), (long*, hh), (long*, m), (long*, s))                                      \
-  BX(int, mrvVerifyTimeStamp, mrvVerifyTimeStampAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                                 \
+  B(int, mrvVerifyTimeStamp, mrvVerifyTimeStampAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                                 \
     (TimeStampToken*, timeStampToken))                                                                                 \
   /* Declared in src/api/protectapi.h. */                                                                              \
-  BX(int, mrvProtectMessageFile, mrvProtectMessageFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const char*, adr),       \
+  B(int, mrvProtectMessageFile, mrvProtectMessageFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const char*, adr),       \
     (const char*, inFile), (const char*, outFile), (int, type))                                                        \
-  BX(int, mrvProtectMessageMem, mrvProtectMessageMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const char*, adr),         \
+  B(int, mrvProtectMessageMem, mrvProtectMessageMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const char*, adr),         \
     (const void*, inMem), (long, inMemLen), (void**, outMem), (long*, outMemLen), (int, type))                         \
-  BX(int, mrvUnprotectMessageFile, mrvUnprotectMessageFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                       \
+  B(int, mrvUnprotectMessageFile, mrvUnprotectMessageFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                       \
     (const char*, inFile), (const char*, outFile), (MsgInfo**, msgInfo))                                               \
-  BX(int, mrvUnprotectMessageMem, mrvUnprotectMessageMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const void*, inMem),   \
+  B(int, mrvUnprotectMessageMem, mrvUnprotectMessageMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const void*, inMem),   \
     (long, inMemLen), (void**, outMem), (long*, outMemLen), (MsgInfo**, msgInfo))                                      \
-  BX(int, mrvUnprotectMessageReservedMem, mrvUnprotectMessageReservedMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),         \
+  B(int, mrvUnprotectMessageReservedMem, mrvUnprotectMessageReservedMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),         \
     (const char*, inMem, (mrvlog::opaque(inMem))), (long, inMemLen), (char*, outMem), (long*, outMemLen),              \
     (MsgInfo**, msgInfo))

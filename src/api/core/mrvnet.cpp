@@ -11,12 +11,12 @@
 
 #include "commonerror.h"
 #include "src/src/net/ldapclient.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/net/srvdsc.h"
 #include "src/src/profiles/srvparams.h"
-#include "src/api/core/calist.h"
+#include "src/api/core/calist_int.h"
 #include "src/api/core/callframe.h"
-#include "src/api/core/crtapi.h"
+#include "src/api/core/crtapi_int.h"
 #include "src/api/core/mrvctx.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 // 2 an unsigned 64-bit integer of 8 bytes in the machine's byte order.
 #include "asnint.h"
 
-enum NumberFormat { NUMBER_FORMAT_DER = 0, NUMBER_FORMAT_HEX = 1, NUMBER_FORMAT_UINT64 = 2 };
+enum NumberFormat : int { NUMBER_FORMAT_DER = 0, NUMBER_FORMAT_HEX = 1, NUMBER_FORMAT_UINT64 = 2 };
 
 // A new number from `len` bytes of `data` (released with mrvDeleteNumberAPI):
 // 0, or 20 for null arguments, a length below 1, text or DER that does not

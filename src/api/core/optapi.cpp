@@ -1,4 +1,4 @@
-#include "src/api/core/optapi.h"
+#include "src/api/core/optapi_int.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,7 +12,7 @@
 #include "src/api/core/logwriter.h"
 #include "src/misc/algnames.h"
 #include "src/misc/copyrigh.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/tsl/tslmanager.h"
 
 namespace {

@@ -1,46 +1,20 @@
-#pragma once
+#ifndef SRC_API_CORE_OPTAPI_H
+#define SRC_API_CORE_OPTAPI_H
 // Context options: numeric and text options of a context, the process-wide
 // options, the choice of the token by its identification and the library
 // information string. The …API functions return result codes and never throw;
 // the …Int and …Ctx forms are the layers below them for other interface code.
-struct MRVctx;
+#include "src/api/core/mrvcapi.h"
 
-// Numeric options. The …API forms answer the process-wide option without a
-// context and run the context frame otherwise.
-int mrvSetOptionAPI(MRVctx* ctx, long id, long value);
-int mrvSetCtxOption(MRVctx* ctx, long id, long value);
-int mrvSetOptionInt(MRVctx* ctx, long id, long value);
-int mrvGetOptionAPI(MRVctx* ctx, long id, long* out);
-int mrvGetCtxOption(MRVctx* ctx, long id, long* out);
-int mrvGetOptionInt(MRVctx* ctx, long id, long* out);
+MRV_EXTERN_C_BEGIN
 
-// Options that belong to the process, not to a context.
-bool isGlobalOption(long id);
-int mrvSetGlobalOption(long id, long value);
-int mrvGetGlobalOption(long id, long* out);
+int mrvSetOption(MRVctx* mrvCtx, long id, long value) MRV_NOEXCEPT;
+int mrvGetOption(MRVctx* mrvCtx, long id, long* out) MRV_NOEXCEPT;
+const char* mrvGetTextOption(MRVctx* mrvCtx, long id) MRV_NOEXCEPT;
+int mrvSetTextOption(MRVctx* mrvCtx, long id, const char* text) MRV_NOEXCEPT;
+int mrvSetTokenSn(MRVctx* mrvCtx, const char* ident, int first) MRV_NOEXCEPT;
+int mrvLibraryInfo(char* buf, int len) MRV_NOEXCEPT;
 
-// Text options (the configuration's session texts); null when not set.
-const char* mrvGetTextOptionAPI(MRVctx* ctx, long id);
-const char* mrvGetTextOptionInt(MRVctx* ctx, long id);
-int mrvSetTextOptionAPI(MRVctx* ctx, long id, const char* text);
-int mrvSetTextOptionInt(MRVctx* ctx, long id, const char* text);
+MRV_EXTERN_C_END
 
-// Chooses the signing (first != 0) or decryption token by the first 48
-// characters of its identification.
-int mrvSetTokenSnAPI(MRVctx* ctx, const char* ident, int first);
-
-// Writes the zero-terminated library information string into buf.
-int mrvLibraryInfoAPI(char* buf, int len);
-
-// Whether the hash algorithm in force suits the signing key: 0, or 159 with an
-// error entry in the report naming the hash.
-int checkHashWithSigningKey(MRVctx* ctx);
-
-extern "C" {
-int mrvSetOption(MRVctx* mrvCtx, long id, long value) noexcept;
-int mrvGetOption(MRVctx* mrvCtx, long id, long* out) noexcept;
-const char* mrvGetTextOption(MRVctx* mrvCtx, long id) noexcept;
-int mrvSetTextOption(MRVctx* mrvCtx, long id, const char* text) noexcept;
-int mrvSetTokenSn(MRVctx* mrvCtx, const char* ident, int first) noexcept;
-int mrvLibraryInfo(char* buf, int len) noexcept;
-}  // extern "C"
+#endif

@@ -1,5 +1,5 @@
 // PINs and authentication.
-#include "src/api/core/pinapi.h"
+#include "src/api/core/pinapi_int.h"
 
 #include <sys/random.h>
 
@@ -13,14 +13,14 @@
 #include "libut/Charset.h"
 #include "libut/Logger.h"
 #include "src/api/core/callframe.h"
-#include "src/api/core/crtapi.h"
+#include "src/api/core/crtapi_int.h"
 #include "src/api/core/netprefetch.h"
-#include "src/api/core/optapi.h"
+#include "src/api/core/optapi_int.h"
 #include "src/db/FileSemaphore.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/mrvlog.h"
+#include "src/api/core/mrvlog_int.h"
 #include "src/src/validation/certpath.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 
 namespace {
 

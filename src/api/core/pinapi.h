@@ -1,4 +1,5 @@
-#pragma once
+#ifndef SRC_API_CORE_PINAPI_H
+#define SRC_API_CORE_PINAPI_H
 // PINs, authentication and the device session of the C interface.
 //
 // PIN types: 1 signing token, 2 decryption token, 8 additional trusted-CA
@@ -12,51 +13,23 @@
 // be converted to UTF-8, 194 no such remote-signing token; authentication and
 // the PIN change give the device and key-store answers mapped in pinapi.cpp
 // (43 no token, 46 wrong PIN, 130 no PKCS#11 module, ...).
-struct MRVctx;
+#include "src/api/core/mrvcapi.h"
 
-// Stores the PIN bytes unchanged.
-int mrvStorePINUtf8API(MRVctx* ctx, long type, const char* pin);
-// Stores a PIN given in the system code page, converted to UTF-8.
-int mrvStorePINAPI(MRVctx* ctx, long type, const char* pin);
-// Replaces the PIN of a type with `len` bytes and records when it was stored.
-int mrvStorePINInt(MRVctx* ctx, long type, const char* pin, long len);
-// Erases the PINs of the types set in `mask`.
-int mrvCleanPINAPI(MRVctx* ctx, long mask);
-// Finds the profile's keys and certificates; `reserved` must be 0.
-int mrvAuthenticateExAPI(MRVctx* ctx, int reserved);
-// Writes the software key file again under a new PIN (UTF-8, or the system
-// code page) and caches the new PIN; the current one is taken from the cache.
-int mrvSetNewPINUtf8API(MRVctx* ctx, const char* newPin);
-int mrvSetNewPINAPI(MRVctx* ctx, const char* newPin);
-// Erases expired PINs, then sets `needed` to the PIN types that an operation (2
-// signing, 4 decryption, 8 trust-point medium, 16 sealing) still lacks;
-// `fileKey` is 1 when the profile's key is a software key file.
-int mrvGetPINInfoAPI(MRVctx* ctx, int operation, long* needed, long* fileKey);
-// Logs out of the PKCS#11 token; the key manager's answer as it is.
-int mrvLogoutDeviceAPI(MRVctx* ctx);
-// The end of the remote-signing session: the service's end while it lies
-// before the local one (valid), else the local end, "%Y%m%d%H%M%S00" in UTC.
-// `end` is released with mrvDeleteBuffer.
-int mrvGetSessionValidityAPI(MRVctx* ctx, const char* a, const char* b, char** end, bool* valid);
-// Builds the certification path of the user's signing certificate: 72 without
-// one; otherwise `status` is the signature type of its first certificate.
-int mrvUserSgnCrtStatusAPI(MRVctx* ctx, long* present, long* status);
-// Seeds the key manager's generator (with 32 bytes of getrandom(2) besides the
-// caller's) and draws from it: 31 before it was seeded.
-int mrvRbgInitAPI(MRVctx* ctx, const void* seed, int len);
-int mrvRbgFillAPI(MRVctx* ctx, char* buf, int len);
+MRV_EXTERN_C_BEGIN
 
-extern "C" {
-int mrvStorePINUtf8(MRVctx* ctx, long type, const char* pin) noexcept;
-int mrvStorePIN(MRVctx* ctx, long type, const char* pin) noexcept;
-int mrvCleanPIN(MRVctx* ctx, long mask) noexcept;
-int mrvAuthenticateEx(MRVctx* ctx, int reserved) noexcept;
-int mrvSetNewPINUtf8(MRVctx* ctx, const char* newPin) noexcept;
-int mrvSetNewPIN(MRVctx* ctx, const char* newPin) noexcept;
-int mrvGetPINInfo(MRVctx* ctx, int operation, long* needed, long* fileKey) noexcept;
-int mrvLogoutDevice(MRVctx* ctx) noexcept;
-int mrvGetSessionValidity(MRVctx* ctx, const char* a, const char* b, char** end, bool* valid) noexcept;
-int mrvUserSgnCrtStatus(MRVctx* ctx, long* present, long* status) noexcept;
-int mrvRbgInit(MRVctx* ctx, const void* seed, int len) noexcept;
-int mrvRbgFill(MRVctx* ctx, char* buf, int len) noexcept;
-}
+int mrvStorePINUtf8(MRVctx* ctx, long type, const char* pin) MRV_NOEXCEPT;
+int mrvStorePIN(MRVctx* ctx, long type, const char* pin) MRV_NOEXCEPT;
+int mrvCleanPIN(MRVctx* ctx, long mask) MRV_NOEXCEPT;
+int mrvAuthenticateEx(MRVctx* ctx, int reserved) MRV_NOEXCEPT;
+int mrvSetNewPINUtf8(MRVctx* ctx, const char* newPin) MRV_NOEXCEPT;
+int mrvSetNewPIN(MRVctx* ctx, const char* newPin) MRV_NOEXCEPT;
+int mrvGetPINInfo(MRVctx* ctx, int operation, long* needed, long* fileKey) MRV_NOEXCEPT;
+int mrvLogoutDevice(MRVctx* ctx) MRV_NOEXCEPT;
+int mrvGetSessionValidity(MRVctx* ctx, const char* a, const char* b, char** end, bool* valid) MRV_NOEXCEPT;
+int mrvUserSgnCrtStatus(MRVctx* ctx, long* present, long* status) MRV_NOEXCEPT;
+int mrvRbgInit(MRVctx* ctx, const void* seed, int len) MRV_NOEXCEPT;
+int mrvRbgFill(MRVctx* ctx, char* buf, int len) MRV_NOEXCEPT;
+
+MRV_EXTERN_C_END
+
+#endif

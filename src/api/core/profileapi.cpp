@@ -1,4 +1,4 @@
-#include "src/api/core/profileapi.h"
+#include "src/api/core/profileapi_int.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,9 +12,9 @@
 #include "libfmtasn/libx509/dname.h"
 #include "libut/ZirizException.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "src/src/names/conv_xml.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/profiles/mrvprofile_store.h"
 #include "src/src/profiles/srvparams.h"
 #include "src/src/keys/vorta.h"

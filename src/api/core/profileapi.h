@@ -1,4 +1,5 @@
-#pragma once
+#ifndef SRC_API_CORE_PROFILEAPI_H
+#define SRC_API_CORE_PROFILEAPI_H
 // The profile, server, proxy and remote-seal functions of the C interface.
 //
 // Every function exists twice: the logged entry point (mrvGetServerByName) writes
@@ -18,175 +19,73 @@
 // attribute has its default value, 134 the attribute has no value, 141 internal
 // error, 161 unknown exception, 168 server not found, 214 no remote-seal service;
 // codes a profile operation raises (152 server exists, ...) pass through.
-#include <functional>
-#include <string>
+#include "src/api/core/mrvcapi.h"
 
-class DistinguishedName;
-class MrvProfile;
-class ProfileIterator;
-class ServerIterator;
-struct MRVctx;
+MRV_EXTERN_C_BEGIN
 
-enum ProfileApiResult : int {
-  // 20 EMRV_API_INV_PAR and 24 EMRV_INV_REG: see src/src/net/srvdsc.h.
-  EMRV_VRT = 39,                     // Vorta device interface missing or incompatible
-  EMRV_INV_WRK_MODE = 113,           // wrong working mode
-  EMRV_BUFF_TO_SHORT = 120,          // buffer too short
-  EMRV_ATTR_HAS_DEFAULT_VALUE = 133, // the attribute has its default value
-  EMRV_ATTR_HAS_NO_VALUE = 134,      // the attribute has no value
-  EMRV_INTERNAL_ERROR = 141,
-  EMRV_UNKNOWN_EXCEPTION = 161,
-  EMRV_SRV_NOT_FND = 168,
-  EMRV_NO_VARDO_CONFIG = 214
-};
 
-// ---------------------------------------------------------------- helpers
-
-// Writes a new copy of `text` (with its terminating zero) to `*out` when `out`
-// is not null; the caller releases it with mrvDeleteBuffer.
-void outString(char** out, const std::string& text);
-
-// Releases a buffer the interface handed out; `length` bytes (when positive) are
-// cleared first. 20 for a null buffer.
-extern "C" int mrvDeleteBuffer(void* buffer, long length) noexcept;
-
-// The answer of the C interface for a code of the profile attribute functions:
-// 0 → 0, 33 → 20, 34 → 120, 37 → 133, 38 → 134, anything else 141.
-int profileAttrCodeToApi(long code);
-
-// Runs `work` under the exception guard of the interface: an MrvApiException
-// answers its code, any other std::exception 141, anything else 161; the text
-// of a std::exception is kept as the text of the last failure.
-int callWithApiGuard(const std::function<int()>& work);
-
-// ---------------------------------------------------------------- working functions
-
-long mrvGetProfileCountAPI(int commonProfile);
-int mrvGetProfileCountExtAPI(int commonProfile, long* profileCount);
-int mrvGetProfileIteratorAPI(int profileMedia, const char* profileFileOrRegName, long* profileCount,
-                             ProfileIterator** profileIterator);
-int mrvGetNextProfileAPI(ProfileIterator* profileIterator, MrvProfile** profile);
-MrvProfile* mrvGetProfileAPI(long idx, int commonProfile);
-MrvProfile* mrvReadProfileAPI(int profileMedia, const char* profileFileName, const char* profileName);
-MrvProfile* mrvGetProfileByNameAPI(const char* profileName, int commonProfile);
-MrvProfile* mrvCreateProfileAPI(long profType);
-MrvProfile* mrvGetProfileFromCtxAPI(MRVctx* mrvCtx);
-int mrvDeleteProfileFromRegistryAPI(MrvProfile* profile, int commonProfile);
-int mrvSetProfileAttrAPI(MrvProfile* profile, long type, const char* buff, long bufflen);
-int mrvGetProfileAttrAPI(MrvProfile* profile, long type, char* buff, long* buffLen);
-int mrvWriteProfileAPI(MrvProfile* profile, int profileMedia, const char* profileFileName);
-int mrvRemoveProfileAPI(int profileMedia, const char* profileFileName, const char* profileName);
-
-int mrvGetServerIteratorAPI(MrvProfile* profile, const DistinguishedName* caDn, long usage, long* count,
-                            ServerIterator** serverIterator);
-int mrvGetNextServerAPI(ServerIterator* serverIterator, char** srvName, char** url, char** user, char** pass);
-// The CA name output receives a new DistinguishedName owned by the caller.
-int mrvGetNextServerDnAPI(ServerIterator* serverIterator, DistinguishedName** caDn, char** srvName, char** url,
-                          char** user, char** pass);
-int mrvGetServerWindowsAuthenticationAPI(ServerIterator* serverIterator, long* on);
-int mrvGetServerByNameAPI(MrvProfile* profile, const char* srvName, char** url, char** user, char** pass);
-int mrvAddServerAPI(MrvProfile* profile, long usage, const DistinguishedName* caDn, const char* srvName,
-                    const char* url, const char* user, const char* pass);
-int mrvUpdateServerAPI(MrvProfile* profile, const char* srvName, const char* url, const char* user,
-                       const char* pass);
-int mrvSetServerPeriodAPI(MrvProfile* profile, const char* srvName, long periodSeconds);
-int mrvGetServerPeriodAPI(MrvProfile* profile, const char* srvName, long* periodSeconds);
-int mrvSetServerWindowsAuthenticationAPI(MrvProfile* profile, const char* srvName, long on);
-int mrvServerMoveFirstAPI(MrvProfile* profile, const char* srvName);
-int mrvServerMoveLastAPI(MrvProfile* profile, const char* srvName);
-int mrvDelServerAPI(MrvProfile* profile, const char* srvName);
-
-int mrvAddProxyAPI(MrvProfile* profile, const char* proxyAddr, int proxyPort, const char* proxyUser,
-                   const char* proxyPass);
-int mrvGetProxyAPI(MrvProfile* profile, char** proxyAddr, int* proxyPort, char** proxyUser, char** proxyPass,
-                   bool* useProxyFromSystemSettings);
-int mrvUseProxyForUrlAPI(MrvProfile* profile, const char* url, bool* out);
-int mrvGetProxyForUrlAPI(MrvProfile* profile, const char* url, char** proxyAddr, int* proxyPort,
-                         char** proxyUser, char** proxyPass);
-int mrvSetUseSystemProxySettingsAPI(MrvProfile* profile, bool useProxyFromSystemSettings);
-int mrvDeleteProxyAPI(MrvProfile* profile);
-
-int mrvGetVardoConfigurationAPI(MrvProfile* profile, char** vardoAddr, char** sealID, char** vardoUser);
-int mrvSetVardoConfigurationAPI(MrvProfile* profile, const char* vardoAddr, const char* sealID,
-                                const char* vardoUser);
-int mrvDeleteVardoConfigurationAPI(MrvProfile* profile);
-
-int mrvAddAcceptedExtendedKeyUsageAPI(MrvProfile* profile, const char* name, const char* oidTxt);
-int mrvDelAcceptedExtendedKeyUsageAPI(MrvProfile* profile, const char* name);
-int mrvGetAcceptedExtendedKeyUsagesCountAPI(MrvProfile* profile, long* count);
-int mrvGetAcceptedExtendedKeyUsageAPI(MrvProfile* profile, int idx, char** name, char** oidTxt);
-
-int mrvSetConfigPkcsLibAPI(MRVctx* mrvCtx, const char* pkcs11LibPath);
-int mrvReloadDeviceAPI(MRVctx* mrvCtx);
-
-// `pos` is the device index byte: the next call with the same byte continues
-// after the device found. Type 3 only, sub-type 0 or 1.
-int mrvEnumerateVortaAPI(unsigned char* pos, long vortaType, long vortaSubType, const char* dbPath,
-                         const char* vortaLibPath, MrvProfile** pp);
-
-// ---------------------------------------------------------------- logged entry points
-// C linkage; none throws: the call log frame turns any escaping exception into
-// the failure answer.
-extern "C" {
-
-long mrvGetProfileCount(int commonProfile) noexcept;
-int mrvGetProfileCountExt(int commonProfile, long* profileCount) noexcept;
+long mrvGetProfileCount(int commonProfile) MRV_NOEXCEPT;
+int mrvGetProfileCountExt(int commonProfile, long* profileCount) MRV_NOEXCEPT;
 int mrvGetProfileIterator(int profileMedia, const char* profileFileOrRegName, long* profileCount,
-                          ProfileIterator** profileIterator) noexcept;
-int mrvGetNextProfile(ProfileIterator* profileIterator, MrvProfile** profile) noexcept;
-MrvProfile* mrvGetProfile(long idx, int commonProfile) noexcept;
-MrvProfile* mrvReadProfile(int profileMedia, const char* profileFileName, const char* profileName) noexcept;
-MrvProfile* mrvGetProfileByName(const char* profileName, int commonProfile) noexcept;
-MrvProfile* mrvCreateProfile(long profType) noexcept;
-MrvProfile* mrvGetProfileFromCtx(MRVctx* mrvCtx) noexcept;
-int mrvDeleteProfileFromRegistry(MrvProfile* profile, int commonProfile) noexcept;
-int mrvSetProfileAttr(MrvProfile* profile, long type, const char* buff, long bufflen) noexcept;
-int mrvGetProfileAttr(MrvProfile* profile, long type, char* buff, long* buffLen) noexcept;
-int mrvWriteProfile(MrvProfile* profile, int profileMedia, const char* profileFileName) noexcept;
-int mrvRemoveProfile(int profileMedia, const char* profileFileName, const char* profileName) noexcept;
+                          ProfileIterator** profileIterator) MRV_NOEXCEPT;
+int mrvGetNextProfile(ProfileIterator* profileIterator, MrvProfile** profile) MRV_NOEXCEPT;
+MrvProfile* mrvGetProfile(long idx, int commonProfile) MRV_NOEXCEPT;
+MrvProfile* mrvReadProfile(int profileMedia, const char* profileFileName, const char* profileName) MRV_NOEXCEPT;
+MrvProfile* mrvGetProfileByName(const char* profileName, int commonProfile) MRV_NOEXCEPT;
+MrvProfile* mrvCreateProfile(long profType) MRV_NOEXCEPT;
+MrvProfile* mrvGetProfileFromCtx(MRVctx* mrvCtx) MRV_NOEXCEPT;
+int mrvDeleteProfileFromRegistry(MrvProfile* profile, int commonProfile) MRV_NOEXCEPT;
+int mrvSetProfileAttr(MrvProfile* profile, long type, const char* buff, long bufflen) MRV_NOEXCEPT;
+int mrvGetProfileAttr(MrvProfile* profile, long type, char* buff, long* buffLen) MRV_NOEXCEPT;
+int mrvWriteProfile(MrvProfile* profile, int profileMedia, const char* profileFileName) MRV_NOEXCEPT;
+int mrvRemoveProfile(int profileMedia, const char* profileFileName, const char* profileName) MRV_NOEXCEPT;
 
 int mrvGetServerIterator(MrvProfile* profile, const DistinguishedName* caDn, long usage, long* count,
-                         ServerIterator** serverIterator) noexcept;
-int mrvGetNextServer(ServerIterator* serverIterator, char** srvName, char** url, char** user, char** pass) noexcept;
+                         ServerIterator** serverIterator) MRV_NOEXCEPT;
+int mrvGetNextServer(ServerIterator* serverIterator, char** srvName, char** url, char** user, char** pass) MRV_NOEXCEPT;
 int mrvGetNextServerDn(ServerIterator* serverIterator, DistinguishedName** caDn, char** srvName, char** url,
-                       char** user, char** pass) noexcept;
-int mrvGetServerWindowsAuthentication(ServerIterator* serverIterator, long* on) noexcept;
-int mrvGetServerByName(MrvProfile* profile, const char* srvName, char** url, char** user, char** pass) noexcept;
+                       char** user, char** pass) MRV_NOEXCEPT;
+int mrvGetServerWindowsAuthentication(ServerIterator* serverIterator, long* on) MRV_NOEXCEPT;
+int mrvGetServerByName(MrvProfile* profile, const char* srvName, char** url, char** user, char** pass) MRV_NOEXCEPT;
 int mrvAddServer(MrvProfile* profile, long usage, const DistinguishedName* caDn, const char* srvName,
-                 const char* url, const char* user, const char* pass) noexcept;
+                 const char* url, const char* user, const char* pass) MRV_NOEXCEPT;
 int mrvUpdateServer(MrvProfile* profile, const char* srvName, const char* url, const char* user,
-                    const char* pass) noexcept;
-int mrvSetServerPeriod(MrvProfile* profile, const char* srvName, long periodSeconds) noexcept;
-int mrvGetServerPeriod(MrvProfile* profile, const char* srvName, long* periodSeconds) noexcept;
-int mrvSetServerWindowsAuthentication(MrvProfile* profile, const char* srvName, long on) noexcept;
-int mrvServerMoveFirst(MrvProfile* profile, const char* srvName) noexcept;
-int mrvServerMoveLast(MrvProfile* profile, const char* srvName) noexcept;
-int mrvDelServer(MrvProfile* profile, const char* srvName) noexcept;
+                    const char* pass) MRV_NOEXCEPT;
+int mrvSetServerPeriod(MrvProfile* profile, const char* srvName, long periodSeconds) MRV_NOEXCEPT;
+int mrvGetServerPeriod(MrvProfile* profile, const char* srvName, long* periodSeconds) MRV_NOEXCEPT;
+int mrvSetServerWindowsAuthentication(MrvProfile* profile, const char* srvName, long on) MRV_NOEXCEPT;
+int mrvServerMoveFirst(MrvProfile* profile, const char* srvName) MRV_NOEXCEPT;
+int mrvServerMoveLast(MrvProfile* profile, const char* srvName) MRV_NOEXCEPT;
+int mrvDelServer(MrvProfile* profile, const char* srvName) MRV_NOEXCEPT;
 
 int mrvAddProxy(MrvProfile* profile, const char* proxyAddr, int proxyPort, const char* proxyUser,
-                const char* proxyPass) noexcept;
+                const char* proxyPass) MRV_NOEXCEPT;
 int mrvGetProxy(MrvProfile* profile, char** proxyAddr, int* proxyPort, char** proxyUser, char** proxyPass,
-                bool* useProxyFromSystemSettings) noexcept;
-int mrvUseProxyForUrl(MrvProfile* profile, const char* url, bool* out) noexcept;
+                bool* useProxyFromSystemSettings) MRV_NOEXCEPT;
+int mrvUseProxyForUrl(MrvProfile* profile, const char* url, bool* out) MRV_NOEXCEPT;
 int mrvGetProxyForUrl(MrvProfile* profile, const char* url, char** proxyAddr, int* proxyPort, char** proxyUser,
-                      char** proxyPass) noexcept;
-int mrvSetUseSystemProxySettings(MrvProfile* profile, bool useProxyFromSystemSettings) noexcept;
-int mrvDeleteProxy(MrvProfile* profile) noexcept;
+                      char** proxyPass) MRV_NOEXCEPT;
+int mrvSetUseSystemProxySettings(MrvProfile* profile, bool useProxyFromSystemSettings) MRV_NOEXCEPT;
+int mrvDeleteProxy(MrvProfile* profile) MRV_NOEXCEPT;
 
-int mrvGetVardoConfiguration(MrvProfile* profile, char** vardoAddr, char** sealID, char** vardoUser) noexcept;
+int mrvGetVardoConfiguration(MrvProfile* profile, char** vardoAddr, char** sealID, char** vardoUser) MRV_NOEXCEPT;
 int mrvSetVardoConfiguration(MrvProfile* profile, const char* vardoAddr, const char* sealID,
-                             const char* vardoUser) noexcept;
-int mrvDeleteVardoConfiguration(MrvProfile* profile) noexcept;
+                             const char* vardoUser) MRV_NOEXCEPT;
+int mrvDeleteVardoConfiguration(MrvProfile* profile) MRV_NOEXCEPT;
 
-int mrvAddAcceptedExtendedKeyUsage(MrvProfile* profile, const char* name, const char* oidTxt) noexcept;
-int mrvDelAcceptedExtendedKeyUsage(MrvProfile* profile, const char* name) noexcept;
-int mrvGetAcceptedExtendedKeyUsagesCount(MrvProfile* profile, long* count) noexcept;
-int mrvGetAcceptedExtendedKeyUsage(MrvProfile* profile, int idx, char** name, char** oidTxt) noexcept;
+int mrvAddAcceptedExtendedKeyUsage(MrvProfile* profile, const char* name, const char* oidTxt) MRV_NOEXCEPT;
+int mrvDelAcceptedExtendedKeyUsage(MrvProfile* profile, const char* name) MRV_NOEXCEPT;
+int mrvGetAcceptedExtendedKeyUsagesCount(MrvProfile* profile, long* count) MRV_NOEXCEPT;
+int mrvGetAcceptedExtendedKeyUsage(MrvProfile* profile, int idx, char** name, char** oidTxt) MRV_NOEXCEPT;
 
-int mrvSetConfigPkcsLib(MRVctx* mrvCtx, const char* pkcs11LibPath) noexcept;
-int mrvReloadDevice(MRVctx* mrvCtx) noexcept;
+int mrvSetConfigPkcsLib(MRVctx* mrvCtx, const char* pkcs11LibPath) MRV_NOEXCEPT;
+int mrvReloadDevice(MRVctx* mrvCtx) MRV_NOEXCEPT;
 
 int mrvEnumerateVorta(unsigned char* pos, long vortaType, long vortaSubType, const char* dbPath,
-                      const char* vortaLibPath, MrvProfile** pp) noexcept;
+                      const char* vortaLibPath, MrvProfile** pp) MRV_NOEXCEPT;
 
-}  // extern "C"
+int mrvDeleteBuffer(void* buffer, long length) MRV_NOEXCEPT;
+
+MRV_EXTERN_C_END
+
+#endif

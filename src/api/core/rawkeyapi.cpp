@@ -12,9 +12,9 @@
 #include "src/api/messages/fileforms.h"
 #include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/profileapi_int.h"
 #include "src/src/keys/keymgr.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <memory>
 
-#include "src/api/core/profileapi.h"
+#include "src/api/core/profileapi_int.h"
 #include "libut/ZirizException.h"
 #include "src/api/core/callframe.h"
-#include "src/api/core/crtapi.h"
+#include "src/api/core/crtapi_int.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "src/src/certstore/crtfind.h"
 #include "src/src/net/srvdsc.h"
 #include "src/api/core/mrvexception.h"

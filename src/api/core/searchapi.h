@@ -16,7 +16,7 @@
 // Result codes: 0 success, 20 invalid parameter, 21 foreign context, 67 no
 // certificate found, 100 out of memory, 158 database failure; 141 and 161 from
 // the interface's exception guard.
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "src/src/certstore/dbsearchfilter.h"
 #include "src/src/certstore/dbwander.h"
 

@@ -1,4 +1,4 @@
-#include "src/api/messages/addrlist.h"
+#include "src/api/messages/addrlist_int.h"
 
 #include <cstdint>
 #include <cstring>
@@ -12,10 +12,10 @@
 #include "libut/MemFile.h"
 #include "libut/ZirizException.h"
 #include "src/api/core/callframe.h"
-#include "src/api/core/crtapi.h"
+#include "src/api/core/crtapi_int.h"
 #include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "src/misc/oidtbl.h"
 #include "src/src/names/dnutils.h"
 #include "src/src/keys/recipients.h"

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef SRC_API_MESSAGES_ADDRLIST_H
+#define SRC_API_MESSAGES_ADDRLIST_H
 // Recipient address lists: a byte buffer owned by the caller that names the
 // recipients of a message to be encrypted.
 //
@@ -14,74 +15,23 @@
 // The list functions take no context; each leaves the list untouched when it
 // fails, and a list built through them holds entries of one kind only. The
 // readers that resolve a list are those of src/src/keys/recipients.h.
-#include <cstddef>
+#include "src/api/core/mrvcapi.h"
 
-#include "libfmtasn/libx509/dname.h"
-#include "libut/GenericFile.h"
+MRV_EXTERN_C_BEGIN
 
-struct MRVctx;
-class CertificateList;
+int mrvInitAdrList(char* list, int size) MRV_NOEXCEPT;
+int mrvAllocateAdrList(char** list, int size) MRV_NOEXCEPT;
+int mrvBuildDnAdrList(char* list, int size, int code, const char* value) MRV_NOEXCEPT;
+int mrvAddDnToAdrListMem(char* list, int size, const void* der, long derLength) MRV_NOEXCEPT;
+int mrvAddDnToAdrListFile(char* list, int size, const char* dnFile) MRV_NOEXCEPT;
+int mrvAddCertToAdrListMem(char* list, int size, const void* certificate, long certificateLength) MRV_NOEXCEPT;
+int mrvAddCertToAdrListFile(char* list, int size, const char* crtFile) MRV_NOEXCEPT;
+int mrvAddIssuerSubjectToAdrList(char* list, int size, const char* issuer, const char* subject) MRV_NOEXCEPT;
+int mrvAddSubjectToAdrList(char* list, int size, const char* subject) MRV_NOEXCEPT;
+int mrvGetRecipientCertificates(MRVctx* mrvCtx, const char* list, CertificateList** certificates) MRV_NOEXCEPT;
+int mrvBuildDnInit(DistinguishedName** name) MRV_NOEXCEPT;
+int mrvBuildDn(DistinguishedName* name, int code, const char* value, long length) MRV_NOEXCEPT;
 
-// Entry kinds of the byte form.
-enum AdrListKind : unsigned char {
-  ADRLIST_END = 0,
-  ADRLIST_OPEN_DN = 1,
-  ADRLIST_DN_ITEMS = 2,
-  ADRLIST_DN_DER = 3,
-  ADRLIST_CERT = 4,
-  ADRLIST_ISSUER_SUBJECT = 5,
-  ADRLIST_SUBJECT = 6,
-};
+MRV_EXTERN_C_END
 
-// The longest value of one kind-2 item.
-inline constexpr std::size_t kAdrListItemMax = 128;
-
-// Writes the empty list 00 00: 0, or 20 for a null buffer or a size below 2.
-int initAdrList(char* list, unsigned size);
-int mrvInitAdrListAPI(char* list, int size);
-// A new zero-filled buffer of `size` bytes (an empty list), released with
-// mrvDeleteBuffer: 0, 20 for a null output or a size of 0 or less.
-int mrvAllocateAdrListAPI(char** list, int size);
-// Code 0 starts a new list, code 1 closes the distinguished name being built,
-// any other code (a one-letter attribute code) appends an item.
-int mrvBuildDnAdrListAPI(char* list, int size, int code, const char* value);
-// Kind-3 entries from a DER name in memory or a file holding one.
-int mrvAddDnToAdrListMemAPI(char* list, int size, const void* der, long derLength);
-int mrvAddDnToAdrListFileAPI(char* list, int size, const char* dnFile);
-// Kind-4 entries from a certificate (DER, or a DUD block) in memory or a file.
-int mrvAddCertToAdrListMemAPI(char* list, int size, const void* certificate, long certificateLength);
-int mrvAddCertToAdrListFileAPI(char* list, int size, const char* crtFile);
-// Kind-5 and kind-6 entries: the texts are stored as given and parsed only
-// when the list is read.
-int mrvAddIssuerSubjectToAdrListAPI(char* list, int size, const char* issuer, const char* subject);
-int mrvAddSubjectToAdrListAPI(char* list, int size, const char* subject);
-// The recipients' certificates from the local database (and the network when
-// option 6 asks for it), without certification paths: a new list handed out
-// on a result of at most 10 (reported as 0); 91 for a null list, 20 for a
-// null output.
-int mrvGetRecipientCertificatesAPI(MRVctx* ctx, const char* list, CertificateList** certificates);
-// A new empty name, released with mrvDeleteObject.
-int mrvBuildDnInitAPI(DistinguishedName** name);
-// Appends one attribute (UTF-8 value) by its one-letter code: 0, 20 for a bad
-// argument, an unknown code or an unusable value, 100 when it cannot be built.
-int mrvBuildDnAPI(DistinguishedName* name, int code, const char* value, long length);
-
-// Appends a kind-3 entry holding the name's DER.
-int addDnToAdrList(char* list, unsigned size, DistinguishedName& name);
-// Reads a certificate from the rest of the stream and appends a kind-4 entry.
-int mrvAddCertToAdrListGF(char* list, unsigned size, GenericFile* in);
-
-extern "C" {
-int mrvInitAdrList(char* list, int size) noexcept;
-int mrvAllocateAdrList(char** list, int size) noexcept;
-int mrvBuildDnAdrList(char* list, int size, int code, const char* value) noexcept;
-int mrvAddDnToAdrListMem(char* list, int size, const void* der, long derLength) noexcept;
-int mrvAddDnToAdrListFile(char* list, int size, const char* dnFile) noexcept;
-int mrvAddCertToAdrListMem(char* list, int size, const void* certificate, long certificateLength) noexcept;
-int mrvAddCertToAdrListFile(char* list, int size, const char* crtFile) noexcept;
-int mrvAddIssuerSubjectToAdrList(char* list, int size, const char* issuer, const char* subject) noexcept;
-int mrvAddSubjectToAdrList(char* list, int size, const char* subject) noexcept;
-int mrvGetRecipientCertificates(MRVctx* mrvCtx, const char* list, CertificateList** certificates) noexcept;
-int mrvBuildDnInit(DistinguishedName** name) noexcept;
-int mrvBuildDn(DistinguishedName* name, int code, const char* value, long length) noexcept;
-}
+#endif

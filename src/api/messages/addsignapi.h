@@ -2,6 +2,8 @@
 // A further (parallel) signature on a message that already carries its
 // signed data: CMS and S/MIME through the message engine's re-processing,
 // XML through the XML signature layer. Base64 input gives Base64 output.
+// The logged entry points below are declared first, with C linkage, by the table.
+#include "src/api/core/mrvlog.h"
 #include "libut/GenericFile.h"
 
 struct MRVctx;

@@ -4,7 +4,7 @@
 // verified. A handle of the interface (released with mrvDeleteObject); it does
 // not refer to the context that made it. Header-only, so that the TLS code
 // under the API can fill one.
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "src/src/validation/certpath.h"
 
 class CertInfo : public MRVObject {

@@ -1,6 +1,6 @@
 // Operations on existing CMS signatures through a message context (see
 // cmssigapi.h).
-#include "src/api/messages/cmssigapi.h"
+#include "src/api/messages/cmssigapi_int.h"
 
 #include <memory>
 #include <string>
@@ -15,7 +15,7 @@
 #include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/messages/msgctxframe.h"
-#include "src/api/messages/msgctxapi.h"
+#include "src/api/messages/msgctxapi_int.h"
 #include "src/api/messages/msginfo.h"
 #include "src/api/messages/siginfo.h"
 #include "src/api/cades/signaturepropertiespkcs7.h"

@@ -1,47 +1,21 @@
-#pragma once
-// Operations on an existing CMS SignedData (DER or Base64, bare or in a
-// ContentInfo) through a message context: verifying it against the content
-// streamed through the context (or a bare signature value against the
-// context's verification certificate), time-stamping all its signers, their
-// long and archive forms, merging the context's own signature into it, and
-// taking from it the digest algorithms the context must compute. Changed
-// signatures are written in the encoding and wrapping they were read in.
-#include "GenericFile.h"
+#ifndef SRC_API_MESSAGES_CMSSIGAPI_H
+#define SRC_API_MESSAGES_CMSSIGAPI_H
+// Bare CMS signatures on a message context: verifying one, adding a
+// signer, time stamps and the long and archive forms.
+#include "src/api/core/mrvcapi.h"
 
-struct MRVctx;
-class SMIMEctx;
-class SigInfo;
-class MsgInfo;
+MRV_EXTERN_C_BEGIN
 
-// ---- internal layer
-int mrvVerifyMsgSignatureGF(SMIMEctx* msgCtx, GenericFile* in, SigInfo** sigInfo);
-int mrvVerifyMsgSignatureExtGF(SMIMEctx* msgCtx, GenericFile* in, MsgInfo** msgInfo);
-int mrvTimeStampMsgSignaturesGF(SMIMEctx* msgCtx, MRVctx* mrvTstCtx, GenericFile* in, GenericFile* out);
-// `mode` MSG_ADD_LONG or MSG_ADD_ARCHIVE; `flag` is not used. Runs a guard of
-// its own and checks neither the handle nor the owning context.
-int mrvAddArchiveFormMsgSignatureGF(void* msgCtx, int mode, GenericFile* in, GenericFile* out, MRVctx* mrvTstCtx,
-                                    bool flag);
-int mrvAddMsgSignatureGF(SMIMEctx* msgCtx, GenericFile* in, GenericFile* out);
-int mrvSetDigestAlgoFromMsgSignatureGF(void* msgCtx, GenericFile* in);
-
-// ---- implementation functions (memory forms)
-int mrvVerifyMsgSignatureAPI(SMIMEctx* msgCtx, void* sgn, long sgnLen, SigInfo** sigInfo);
-int mrvVerifyMsgSignatureExtAPI(SMIMEctx* msgCtx, void* sgn, long sgnLen, MsgInfo** msgInfo);
-int mrvTimeStampMsgSignaturesAPI(SMIMEctx* msgCtx, void* inSgn, long inSgnLen, void** outSgn, long* outSgnLen,
-                                 MRVctx* mrvTstCtx);
-int mrvAddLongFormMsgSignatureAPI(void* msgCtx, void* inSgn, long inSgnLen, void** outSgn, long* outSgnLen);
-int mrvAddArchiveFormMsgSignatureAPI(void* msgCtx, void* inSgn, long inSgnLen, void** outSgn, long* outSgnLen,
-                                     MRVctx* mrvTstCtx);
-int mrvAddMsgSignatureAPI(SMIMEctx* msgCtx, void* inSgn, long inSgnLen, void** outSgn, long* outSgnLen);
-int mrvSetDigestAlgoFromMsgSignatureAPI(void* msgCtx, const void* sgn, long sgnLen);
-
-// ---- logged entry points
-int mrvVerifyMsgSignature(SMIMEctx* msgCtx, void* sgn, long sgnLen, SigInfo** sigInfo) noexcept;
-int mrvVerifyMsgSignatureExt(SMIMEctx* msgCtx, void* sgn, long sgnLen, MsgInfo** msgInfo) noexcept;
+int mrvVerifyMsgSignature(SMIMEctx* msgCtx, void* sgn, long sgnLen, SigInfo** sigInfo) MRV_NOEXCEPT;
+int mrvVerifyMsgSignatureExt(SMIMEctx* msgCtx, void* sgn, long sgnLen, MsgInfo** msgInfo) MRV_NOEXCEPT;
 int mrvTimeStampMsgSignatures(SMIMEctx* msgCtx, void* inSgn, long inSgnLen, void** outSgn, long* outSgnLen,
-                              MRVctx* mrvTstCtx) noexcept;
-int mrvAddLongFormMsgSignature(void* msgCtx, void* inSgn, long inSgnLen, void** outSgn, long* outSgnLen) noexcept;
+                              MRVctx* mrvTstCtx) MRV_NOEXCEPT;
+int mrvAddLongFormMsgSignature(void* msgCtx, void* inSgn, long inSgnLen, void** outSgn, long* outSgnLen) MRV_NOEXCEPT;
 int mrvAddArchiveFormMsgSignature(void* msgCtx, void* inSgn, long inSgnLen, void** outSgn, long* outSgnLen,
-                                  MRVctx* mrvTstCtx) noexcept;
-int mrvAddMsgSignature(SMIMEctx* msgCtx, void* inSgn, long inSgnLen, void** outSgn, long* outSgnLen) noexcept;
-int mrvSetDigestAlgoFromMsgSignature(void* msgCtx, const void* sgn, long sgnLen) noexcept;
+                                  MRVctx* mrvTstCtx) MRV_NOEXCEPT;
+int mrvAddMsgSignature(SMIMEctx* msgCtx, void* inSgn, long inSgnLen, void** outSgn, long* outSgnLen) MRV_NOEXCEPT;
+int mrvSetDigestAlgoFromMsgSignature(void* msgCtx, const void* sgn, long sgnLen) MRV_NOEXCEPT;
+
+MRV_EXTERN_C_END
+
+#endif

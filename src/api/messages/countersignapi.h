@@ -7,6 +7,8 @@
 // designated signature), and that whole document is written out: the input
 // serves only to tell the format. Option 28, when set, is the commitment
 // type of a new XML counter-signature.
+// The logged entry points below are declared first, with C linkage, by the table.
+#include "src/api/core/mrvlog.h"
 #include "libut/GenericFile.h"
 #include "src/api/messages/siginfo.h"
 

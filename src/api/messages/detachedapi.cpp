@@ -2,7 +2,7 @@
 // context; existing CMS or XML ones verified against their data, extended
 // with a further signer and time-stamped; file and memory forms over the
 // stream cores.
-#include "src/api/messages/detachedapi.h"
+#include "src/api/messages/detachedapi_int.h"
 
 #include <libxml/globals.h>
 #include <libxml/xmlerror.h>
@@ -17,14 +17,14 @@
 #include "src/api/cms/cmsreaders.h"
 #include "src/api/core/calllog.h"
 #include "src/api/core/handlekind.h"
-#include "src/api/messages/cmssigapi.h"
+#include "src/api/messages/cmssigapi_int.h"
 #include "src/api/messages/fileforms.h"
 #include "src/api/messages/formatdetect.h"
-#include "src/api/messages/msgctxapi.h"
+#include "src/api/messages/msgctxapi_int.h"
 #include "src/api/core/mrvcodes.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "src/api/xml/mvxmlapi.h"
-#include "src/api/core/optapi.h"
+#include "src/api/core/optapi_int.h"
 #include "src/api/cms/smimectx.h"
 #include "src/api/messages/tsapi.h"
 #include "src/api/xml/xmlroute.h"

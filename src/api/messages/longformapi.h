@@ -2,6 +2,8 @@
 // Upgrading signatures to the long form (complete references and values)
 // or the archive form (an archive time-stamp over them): messages that
 // carry their data, and detached CMS signatures with their data apart.
+// The logged entry points below are declared first, with C linkage, by the table.
+#include "src/api/core/mrvlog.h"
 #include "libut/GenericFile.h"
 
 struct MRVctx;

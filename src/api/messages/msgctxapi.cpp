@@ -1,5 +1,5 @@
 // The streaming message context of the C interface (see msgctxapi.h).
-#include "src/api/messages/msgctxapi.h"
+#include "src/api/messages/msgctxapi_int.h"
 
 #include <cstring>
 #include <memory>
@@ -11,15 +11,15 @@
 #include "src/api/core/MrvApiException.h"
 #include "src/api/core/callframe.h"
 #include "src/api/cms/cmsreaders.h"
-#include "src/api/core/crtapi.h"
+#include "src/api/core/crtapi_int.h"
 #include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/messages/msgctxframe.h"
 #include "src/api/core/netprefetch.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/profileapi_int.h"
 #include "src/api/cms/smimectx.h"
 #include "src/src/names/conv_xml.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/keys/recipients.h"
 
 using msgctxframe::asMsgCtx;

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "PtrList.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "src/api/messages/siginfo.h"
 
 class SMIMEctx;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "StlPointerList.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 
 class Reference {
 public:

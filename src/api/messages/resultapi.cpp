@@ -1,4 +1,4 @@
-#include "src/api/messages/resultapi.h"
+#include "src/api/messages/resultapi_int.h"
 
 #include <cstring>
 #include <memory>
@@ -9,7 +9,7 @@
 #include "src/api/core/callframe.h"
 #include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "src/src/certstore/certmgr.h"
 #include "src/src/names/conv_xml.h"
 #include "src/src/names/dnutils.h"

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef SRC_API_MESSAGES_RESULTAPI_H
+#define SRC_API_MESSAGES_RESULTAPI_H
 // The read-only functions of the result objects: the status of a signature, a
 // message or a certificate, the signer's certificate, names and serial number,
 // hash algorithms, signing time, time stamps and signed attributes, the
@@ -12,125 +13,64 @@
 // (SigInfo, MsgInfo, CertInfo, ReferenceList) that are not live give 20 as
 // well. Views stay owned by the object they come from; copies and buffers
 // belong to the caller (mrvDeleteObject, mrvDeleteBuffer).
-#include "libfmtasn/libx509/dname.h"
-#include "libfmtasn/libx509/signcert.h"
-#include "src/api/messages/certinfo.h"
-#include "src/api/messages/formatdetect.h"
-#include "src/api/messages/msginfo.h"
-#include "src/api/messages/referencelist.h"
-#include "src/api/messages/siginfo.h"
-#include "src/api/cades/signatureproperties.h"
-#include "src/src/validation/certpath.h"
-#include "src/src/net/timestamptoken.h"
+#include "src/api/core/mrvcapi.h"
 
-struct MRVctx;
+MRV_EXTERN_C_BEGIN
 
-int mrvSignatureStatusAPI(const SigInfo* sigInfo, long* status, long* qual, long* reason);
-int mrvGetSenderDNAPI(const SigInfo* sigInfo, DistinguishedName** dn);
-int mrvGetSenderCertificateIssuerDNAPI(const SigInfo* sigInfo, DistinguishedName** dn);
-int mrvGetSenderCertificateAPI(const SigInfo* sigInfo, SignedCertificate** cert);
-int mrvGetSenderCertificateSerialAPI(const SigInfo* sigInfo, char* buff, long* len);
-int mrvGetSigHashAlgoNameAPI(const SigInfo* sigInfo, char** sigHashAlgoName);
-int mrvGetDocHashAlgoNamesAPI(const SigInfo* sigInfo, char** hashAlgoName);
-int mrvGetSenderTransactionLimitsAPI(SigInfo* sigInfo, long* amount, long* exp, char* alphCurrency,
-                                     long* numCurrency);
-int mrvGetSenderRoleAPI(const SigInfo* sigInfo, long* role);
-int mrvGetSignatureTimeAPI(SigInfo* sigInfo, long* yyyy, long* mm, long* dd, long* hh, long* m, long* s,
-                           long* tsIndex);
-int mrvGetSignatureFormAPI(SigInfo* sigInfo, SignatureForm* signatureForm);
-int mrvGetMessageSignatureCountAPI(const MsgInfo* msgInfo, long* count);
-int mrvGetMessageSignatureAPI(MsgInfo* msgInfo, long idx, SigInfo** sigInfo);
-int mrvMsgStatusAPI(MsgInfo* msgInfo, long* status);
-int mrvMsgTypeAPI(MsgInfo* msgInfo, long* type);
-int mrvMsgType30API(MsgInfo* msgInfo, long* type);
-int mrvCertStatusAPI(const CertInfo* certInfo, long* status, long* qual, long* reason);
-int mrvGetSignaturePathAPI(SigInfo* sigInfo, CertificatePath** path);
-int mrvGetCertificatePathAPI(CertInfo* certInfo, CertificatePath** path);
-// The path's items minus one: the anchor at its end is never reported.
-int mrvGetPathLenAPI(const CertificatePath* path, long* length);
-// Item `idx` (0: the signer's certificate) with its verdicts; `cert` is a
-// new copy for the caller.
-int mrvGetPathItemAPI(const CertificatePath* path, long idx, SignedCertificate** cert, long* certStatus,
-                      long* revocationStatus, long* revocationSource);
-int mrvGetPathCrlLastUpdateAPI(CertificatePath* path, long idx, long* yyyy, long* mm, long* dd, long* hh, long* m,
-                               long* s);
-// Checks the revocation status of one certificate: 0, 20, 21; 155 with every
-// output zeroed when the check itself fails; 141 for a state the caller has
-// no value for.
-int mrvGetRevocationInfoAPI(MRVctx* mrvCtx, SignedCertificate* cert, long* revocationStatus, long* revocationSource,
-                            long* yyyy, long* mm, long* dd, long* hh, long* m, long* s);
-int mrvGetSignatureTimeStampCountAPI(const SigInfo* sigInfo, long* count);
-int mrvGetSignatureTimeStampAPI(const SigInfo* sigInfo, long idx, TimeStampToken** timeStampToken);
-int mrvGetSignatureArchiveTimeStampCountAPI(SigInfo* sigInfo, long* count);
-int mrvGetSignatureArchiveTimeStampAPI(SigInfo* sigInfo, long idx, TimeStampToken** timeStampToken);
-int mrvGetSignatureSignedAttributesCountAPI(SigInfo* sigInfo, long* count);
-int mrvGetSignatureSignedAttributeAPI(SigInfo* sigInfo, long idx, SignedAttributeType* type, long lang,
-                                      void** value, long* valueLen);
-int mrvGetReferenceCountAPI(ReferenceList* refList, long* count);
-int mrvGetReferenceAPI(ReferenceList* refList, long idx, Reference** ref);
-int mrvGetReferenceTypeAPI(Reference* ref, long* type);
-int mrvGetReferenceUriTypeAPI(Reference* ref, long* type);
-int mrvGetReferenceUriAPI(Reference* ref, char** uri, long* uriLen);
-int mrvGetDNItemCountAPI(const DistinguishedName* dn, long* count);
-int mrvGetDNItemAPI(MRVctx* mrvCtx, const DistinguishedName* dn, int index, long* type, char* buff, long* len);
-int mrvGetDNMemAPI(const DistinguishedName* dn, void** outMem, long* outMemLen);
-int mrvGetCrtMemAPI(const SignedCertificate* crt, void** outMem, long* outMemLen);
-// Forms: 1 DER, 2 DER of a normalised copy, 3 to 6 UTF-8 text (short or long
-// type names, "; " or CR LF between attributes), 7 the XML string form.
-int mrvGetDNMemExAPI(const DistinguishedName* dn, void** outMem, long* outMemLen, long fmtSpec);
-
-extern "C" {
 
 // Without logged form.
-int mrvGetSignatureFileFormat(MsgInfo* msgInfo, SignatureFileFormat* format) noexcept;
+int mrvGetSignatureFileFormat(MsgInfo* msgInfo, SignatureFileFormat* format) MRV_NOEXCEPT;
 int mrvGetDNMemRaw(const DistinguishedName* dn, void** outMem, long* outMemLen);
 
 // The logged entry points (mrventry_result.cpp).
-int mrvSignatureStatus(const SigInfo* sigInfo, long* status, long* qual, long* reason) noexcept;
-int mrvGetSenderDN(const SigInfo* sigInfo, DistinguishedName** dn) noexcept;
-int mrvGetSenderCertificateIssuerDN(const SigInfo* sigInfo, DistinguishedName** dn) noexcept;
-int mrvGetSenderCertificate(const SigInfo* sigInfo, SignedCertificate** cert) noexcept;
-int mrvGetSenderCertificateSerial(const SigInfo* sigInfo, char* buff, long* len) noexcept;
-int mrvGetSigHashAlgoName(const SigInfo* sigInfo, char** sigHashAlgoName) noexcept;
-int mrvGetDocHashAlgoNames(const SigInfo* sigInfo, char** hashAlgoName) noexcept;
+int mrvSignatureStatus(const SigInfo* sigInfo, long* status, long* qual, long* reason) MRV_NOEXCEPT;
+int mrvGetSenderDN(const SigInfo* sigInfo, DistinguishedName** dn) MRV_NOEXCEPT;
+int mrvGetSenderCertificateIssuerDN(const SigInfo* sigInfo, DistinguishedName** dn) MRV_NOEXCEPT;
+int mrvGetSenderCertificate(const SigInfo* sigInfo, SignedCertificate** cert) MRV_NOEXCEPT;
+int mrvGetSenderCertificateSerial(const SigInfo* sigInfo, char* buff, long* len) MRV_NOEXCEPT;
+int mrvGetSigHashAlgoName(const SigInfo* sigInfo, char** sigHashAlgoName) MRV_NOEXCEPT;
+int mrvGetDocHashAlgoNames(const SigInfo* sigInfo, char** hashAlgoName) MRV_NOEXCEPT;
 int mrvGetSenderTransactionLimits(SigInfo* sigInfo, long* amount, long* exp, char* alphCurrency,
-                                  long* numCurrency) noexcept;
-int mrvGetSenderRole(const SigInfo* sigInfo, long* role) noexcept;
+                                  long* numCurrency) MRV_NOEXCEPT;
+int mrvGetSenderRole(const SigInfo* sigInfo, long* role) MRV_NOEXCEPT;
 int mrvGetSignatureTime(SigInfo* sigInfo, long* yyyy, long* mm, long* dd, long* hh, long* m, long* s,
-                        long* tsIndex) noexcept;
-int mrvGetSignatureForm(SigInfo* sigInfo, SignatureForm* signatureForm) noexcept;
-int mrvGetMessageSignatureCount(const MsgInfo* msgInfo, long* count) noexcept;
-int mrvGetMessageSignature(MsgInfo* msgInfo, long idx, SigInfo** sigInfo) noexcept;
-int mrvMsgStatus(MsgInfo* msgInfo, long* status) noexcept;
-int mrvMsgType(MsgInfo* msgInfo, long* type) noexcept;
-int mrvMsgType30(MsgInfo* msgInfo, long* type) noexcept;
-int mrvCertStatus(const CertInfo* certInfo, long* status, long* qual, long* reason) noexcept;
-int mrvGetSignaturePath(SigInfo* sigInfo, CertificatePath** path) noexcept;
-int mrvGetCertificatePath(CertInfo* certInfo, CertificatePath** path) noexcept;
-int mrvGetPathLen(const CertificatePath* path, long* length) noexcept;
+                        long* tsIndex) MRV_NOEXCEPT;
+int mrvGetSignatureForm(SigInfo* sigInfo, SignatureForm* signatureForm) MRV_NOEXCEPT;
+int mrvGetMessageSignatureCount(const MsgInfo* msgInfo, long* count) MRV_NOEXCEPT;
+int mrvGetMessageSignature(MsgInfo* msgInfo, long idx, SigInfo** sigInfo) MRV_NOEXCEPT;
+int mrvMsgStatus(MsgInfo* msgInfo, long* status) MRV_NOEXCEPT;
+int mrvMsgType(MsgInfo* msgInfo, long* type) MRV_NOEXCEPT;
+int mrvMsgType30(MsgInfo* msgInfo, long* type) MRV_NOEXCEPT;
+int mrvCertStatus(const CertInfo* certInfo, long* status, long* qual, long* reason) MRV_NOEXCEPT;
+int mrvGetSignaturePath(SigInfo* sigInfo, CertificatePath** path) MRV_NOEXCEPT;
+int mrvGetCertificatePath(CertInfo* certInfo, CertificatePath** path) MRV_NOEXCEPT;
+int mrvGetPathLen(const CertificatePath* path, long* length) MRV_NOEXCEPT;
 int mrvGetPathItem(const CertificatePath* path, long idx, SignedCertificate** cert, long* certStatus,
-                   long* revocationStatus, long* revocationSource) noexcept;
+                   long* revocationStatus, long* revocationSource) MRV_NOEXCEPT;
 int mrvGetPathCrlLastUpdate(CertificatePath* path, long idx, long* yyyy, long* mm, long* dd, long* hh, long* m,
-                            long* s) noexcept;
+                            long* s) MRV_NOEXCEPT;
 int mrvGetRevocationInfo(MRVctx* mrvCtx, SignedCertificate* cert, long* revocationStatus, long* revocationSource,
-                         long* yyyy, long* mm, long* dd, long* hh, long* m, long* s) noexcept;
-int mrvGetSignatureTimeStampCount(const SigInfo* sigInfo, long* count) noexcept;
-int mrvGetSignatureTimeStamp(const SigInfo* sigInfo, long idx, TimeStampToken** timeStampToken) noexcept;
-int mrvGetSignatureArchiveTimeStampCount(SigInfo* sigInfo, long* count) noexcept;
-int mrvGetSignatureArchiveTimeStamp(SigInfo* sigInfo, long idx, TimeStampToken** timeStampToken) noexcept;
-int mrvGetSignatureSignedAttributesCount(SigInfo* sigInfo, long* count) noexcept;
+                         long* yyyy, long* mm, long* dd, long* hh, long* m, long* s) MRV_NOEXCEPT;
+int mrvGetSignatureTimeStampCount(const SigInfo* sigInfo, long* count) MRV_NOEXCEPT;
+int mrvGetSignatureTimeStamp(const SigInfo* sigInfo, long idx, TimeStampToken** timeStampToken) MRV_NOEXCEPT;
+int mrvGetSignatureArchiveTimeStampCount(SigInfo* sigInfo, long* count) MRV_NOEXCEPT;
+int mrvGetSignatureArchiveTimeStamp(SigInfo* sigInfo, long idx, TimeStampToken** timeStampToken) MRV_NOEXCEPT;
+int mrvGetSignatureSignedAttributesCount(SigInfo* sigInfo, long* count) MRV_NOEXCEPT;
 int mrvGetSignatureSignedAttribute(SigInfo* sigInfo, long idx, SignedAttributeType* type, long lang, void** value,
-                                   long* valueLen) noexcept;
-int mrvGetReferenceCount(ReferenceList* refList, long* count) noexcept;
-int mrvGetReference(ReferenceList* refList, long idx, Reference** ref) noexcept;
-int mrvGetReferenceType(Reference* ref, long* type) noexcept;
-int mrvGetReferenceUriType(Reference* ref, long* type) noexcept;
-int mrvGetReferenceUri(Reference* ref, char** uri, long* uriLen) noexcept;
-int mrvGetDNItemCount(const DistinguishedName* dn, long* count) noexcept;
+                                   long* valueLen) MRV_NOEXCEPT;
+int mrvGetReferenceCount(ReferenceList* refList, long* count) MRV_NOEXCEPT;
+int mrvGetReference(ReferenceList* refList, long idx, Reference** ref) MRV_NOEXCEPT;
+int mrvGetReferenceType(Reference* ref, long* type) MRV_NOEXCEPT;
+int mrvGetReferenceUriType(Reference* ref, long* type) MRV_NOEXCEPT;
+int mrvGetReferenceUri(Reference* ref, char** uri, long* uriLen) MRV_NOEXCEPT;
+int mrvGetDNItemCount(const DistinguishedName* dn, long* count) MRV_NOEXCEPT;
 int mrvGetDNItem(MRVctx* mrvCtx, const DistinguishedName* dn, int index, long* type, char* buff,
-                 long* len) noexcept;
-int mrvGetDNMem(const DistinguishedName* dn, void** outMem, long* outMemLen) noexcept;
-int mrvGetCrtMem(const SignedCertificate* crt, void** outMem, long* outMemLen) noexcept;
-int mrvGetDNMemEx(const DistinguishedName* dn, void** outMem, long* outMemLen, long fmtSpec) noexcept;
+                 long* len) MRV_NOEXCEPT;
+int mrvGetDNMem(const DistinguishedName* dn, void** outMem, long* outMemLen) MRV_NOEXCEPT;
+int mrvGetCrtMem(const SignedCertificate* crt, void** outMem, long* outMemLen) MRV_NOEXCEPT;
+int mrvGetDNMemEx(const DistinguishedName* dn, void** outMem, long* outMemLen, long fmtSpec) MRV_NOEXCEPT;
 
-}  // extern "C"
+
+MRV_EXTERN_C_END
+
+#endif

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "src/api/cades/signatureproperties.h"
 #include "src/src/validation/certpath.h"
 #include "src/src/net/timestamptoken.h"

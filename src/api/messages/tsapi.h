@@ -2,6 +2,8 @@
 // Time-stamping a signed document: a signature time-stamp on every signer
 // of a CMS or S/MIME message, obtained through the time-stamp context (or
 // the working context when that is null).
+// The logged entry points below are declared first, with C linkage, by the table.
+#include "src/api/core/mrvlog.h"
 #include "libut/GenericFile.h"
 
 struct MRVctx;

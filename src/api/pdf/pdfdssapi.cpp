@@ -4,11 +4,11 @@
 
 #include "src/api/core/base64api.h"
 #include "src/api/core/callframe.h"
-#include "src/api/core/crtapi.h"
+#include "src/api/core/crtapi_int.h"
 #include "src/api/messages/fileforms.h"
 #include "src/api/core/hashlistapi.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/profileapi_int.h"
 #include "src/pdf/pdfsigner.h"
 
 namespace {

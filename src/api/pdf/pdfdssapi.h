@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "src/pdf/pdfdssmap.h"
 
 struct MRVctx;

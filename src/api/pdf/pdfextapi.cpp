@@ -8,7 +8,7 @@
 #include "src/api/pdf/extsigctx.h"
 #include "src/api/core/mrvctx.h"
 #include "src/pdf/pdfsigner.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 
 namespace {
 

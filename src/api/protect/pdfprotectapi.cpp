@@ -11,7 +11,7 @@
 #include "src/api/pdf/extsigctx.h"
 #include "src/api/messages/fileforms.h"
 #include "src/api/messages/formatdetect.h"
-#include "src/api/messages/msgctxapi.h"
+#include "src/api/messages/msgctxapi_int.h"
 #include "src/api/core/mrvcodes.h"
 #include "src/pdf/pdfsigner.h"
 #include "src/src/keys/msgctx.h"

@@ -4,6 +4,8 @@
 // update is prepared here, its digest signed outside, and the same update
 // made again with the outside value in /Contents. Buffers handed out are
 // released with mrvDeleteBuffer.
+// The logged entry points below are declared first, with C linkage, by the table.
+#include "src/api/core/mrvlog.h"
 #include "libut/GenericFile.h"
 
 struct MRVctx;

@@ -1,7 +1,7 @@
 // Protecting and unprotecting messages: the protect core over the message
 // engine with recipient lookup, the unprotect core dispatching on the
 // detected format, and their file and memory forms.
-#include "src/api/protect/protectapi.h"
+#include "src/api/protect/protectapi_int.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,16 +21,16 @@
 #include "src/api/core/MrvApiException.h"
 #include "src/api/asic/asicapi.h"
 #include "src/api/core/calllog.h"
-#include "src/api/core/crtapi.h"
-#include "src/api/core/errtextapi.h"
+#include "src/api/core/crtapi_int.h"
+#include "src/api/core/errtextapi_int.h"
 #include "src/api/core/handlekind.h"
 #include "src/api/messages/fileforms.h"
 #include "src/api/messages/formatdetect.h"
-#include "src/api/messages/msgctxapi.h"
+#include "src/api/messages/msgctxapi_int.h"
 #include "src/api/core/mrvcodes.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "src/api/xml/mvxmlapi.h"
-#include "src/api/core/optapi.h"
+#include "src/api/core/optapi_int.h"
 #include "src/api/cms/smimectx.h"
 #include "src/mime/smimemessagereader.h"
 #include "src/pdf/pdfsigner.h"

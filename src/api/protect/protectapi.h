@@ -1,70 +1,33 @@
-#pragma once
+#ifndef SRC_API_PROTECT_PROTECTAPI_H
+#define SRC_API_PROTECT_PROTECTAPI_H
 // Protecting a message (sign, envelope for recipients, or both; S/MIME or
-// bare CMS) and unprotecting one of any supported format, as file and
-// memory forms over stream cores.
-#include "libut/GenericFile.h"
-#include "src/api/messages/msginfo.h"
+// bare CMS: MSG_SIGN, MSG_ENCRYPT) and unprotecting one of any supported
+// format, from files or memory. The DoNotCheckHash forms verify only, a
+// content digest that differs from the signed one not held against the
+// signature; they write no call log.
+#include "src/api/core/mrvcapi.h"
+#include "src/api/messages/msgctxapi.h"
 
-struct MRVctx;
+MRV_EXTERN_C_BEGIN
 
-// The protect core for callers of the interface: checks the context's
-// authentication, keys and flags, resolves the recipients of `adr` (a
-// comma-separated text or a binary address list) for MSG_ENCRYPT and runs
-// the message engine from `in` to `out`. Interface code.
-int mrvProtectMessageFullGF(MRVctx* mrvCtx, const char* adr, GenericFile* in, GenericFile* out, int type);
-
-// The unprotect core: detects the format of `in` and opens it; the content
-// goes to `out` and the verification result to `*msgInfo` (set to null
-// first). XML: the first signed object of the first signature, else the
-// whole document; PDF: nothing is written; ASiC-S: the first data entry.
-int mrvUnprotectMessageGF(MRVctx* mrvCtx, GenericFile* in, GenericFile* out, MsgInfo** msgInfo,
-                          bool doNotCheckHash);
-
-// The RFC 1421 core: `out2` (may be null) receives the decrypted content
-// again as a signed-only message.
-int mrvUnprotectMsgGF(MRVctx* mrvCtx, GenericFile* in, GenericFile* out, GenericFile* out2, MsgInfo** msgInfo);
-
-int mrvProtectMessageFileAPI(MRVctx* mrvCtx, const char* adr, const char* inFile, const char* outFile,
-                             int type) noexcept;
-int mrvProtectMessageMemAPI(MRVctx* mrvCtx, const char* adr, const void* inMem, long inMemLen, void** outMem,
-                            long* outMemLen, int type) noexcept;
-int mrvUnprotectMessageFileAPI(MRVctx* mrvCtx, const char* inFile, const char* outFile, MsgInfo** msgInfo) noexcept;
-int mrvUnprotectMessageMemAPI(MRVctx* mrvCtx, const void* inMem, long inMemLen, void** outMem, long* outMemLen,
-                              MsgInfo** msgInfo) noexcept;
-// The content goes into the caller's buffer `outMem` of `*outMemLen` bytes;
-// on success `*outMemLen` is the content length. Content that does not fit
-// fails the call with the engine's write error, `*outMemLen` unchanged and
-// what was written cleared.
-int mrvUnprotectMessageReservedMemAPI(MRVctx* mrvCtx, const char* inMem, long inMemLen, char* outMem,
-                                      long* outMemLen, MsgInfo** msgInfo) noexcept;
-// RFC 1421 messages only, on an authenticated context: the content to the
-// first output and, when one is given, the decrypted content again as a
-// signed-only message to the second. The memory form returns the core's
-// result without the warning rule.
-int mrvUnprotectMsgFileAPI(MRVctx* mrvCtx, const char* inFile, const char* outFile, const char* outFile2,
-                           MsgInfo** msgInfo) noexcept;
-int mrvUnprotectMsgMemAPI(MRVctx* mrvCtx, const void* inMem, long inMemLen, void** outMem, long* outMemLen,
-                          void** outMem2, long* outMemLen2, MsgInfo** msgInfo) noexcept;
-int mrvCheckRecipientAPI(MRVctx* mrvCtx, const char* address, void** outMem, long* outMemLen) noexcept;
-
-// The logged entry points.
-int mrvProtectMessageFile(MRVctx* mrvCtx, const char* adr, const char* inFile, const char* outFile, int type) noexcept;
+int mrvProtectMessageFile(MRVctx* mrvCtx, const char* adr, const char* inFile, const char* outFile, int type) MRV_NOEXCEPT;
 int mrvProtectMessageMem(MRVctx* mrvCtx, const char* adr, const void* inMem, long inMemLen, void** outMem,
-                         long* outMemLen, int type) noexcept;
-int mrvUnprotectMessageFile(MRVctx* mrvCtx, const char* inFile, const char* outFile, MsgInfo** msgInfo) noexcept;
+                         long* outMemLen, int type) MRV_NOEXCEPT;
+int mrvUnprotectMessageFile(MRVctx* mrvCtx, const char* inFile, const char* outFile, MsgInfo** msgInfo) MRV_NOEXCEPT;
 int mrvUnprotectMessageMem(MRVctx* mrvCtx, const void* inMem, long inMemLen, void** outMem, long* outMemLen,
-                           MsgInfo** msgInfo) noexcept;
+                           MsgInfo** msgInfo) MRV_NOEXCEPT;
 int mrvUnprotectMessageReservedMem(MRVctx* mrvCtx, const char* inMem, long inMemLen, char* outMem, long* outMemLen,
-                                   MsgInfo** msgInfo) noexcept;
-// Made from the entry table (mrvlog.cpp), with C linkage.
-extern "C" {
+                                   MsgInfo** msgInfo) MRV_NOEXCEPT;
 int mrvUnprotectMsgFile(MRVctx* mrvCtx, const char* inFile, const char* outFile, const char* outFile2,
-                        MsgInfo** msgInfo) noexcept;
+                        MsgInfo** msgInfo) MRV_NOEXCEPT;
 int mrvUnprotectMsgMem(MRVctx* mrvCtx, const void* inMem, long inMemLen, void** outMem, long* outMemLen,
-                       void** outMem2, long* outMemLen2, MsgInfo** msgInfo) noexcept;
-int mrvCheckRecipient(MRVctx* mrvCtx, const char* address, void** outMem, long* outMemLen) noexcept;
-}
+                       void** outMem2, long* outMemLen2, MsgInfo** msgInfo) MRV_NOEXCEPT;
+int mrvCheckRecipient(MRVctx* mrvCtx, const char* address, void** outMem, long* outMemLen) MRV_NOEXCEPT;
 // Verification only, a content digest that differs from the signed one not
 // held against the signature; exported without a logged form.
-int mrvUnprotectMessageDoNotCheckHashFile(MRVctx* mrvCtx, const char* inFile, MsgInfo** msgInfo) noexcept;
-int mrvUnprotectMessageDoNotCheckHashMem(MRVctx* mrvCtx, const char* inMem, long inMemLen, MsgInfo** msgInfo) noexcept;
+int mrvUnprotectMessageDoNotCheckHashFile(MRVctx* mrvCtx, const char* inFile, MsgInfo** msgInfo) MRV_NOEXCEPT;
+int mrvUnprotectMessageDoNotCheckHashMem(MRVctx* mrvCtx, const char* inMem, long inMemLen, MsgInfo** msgInfo) MRV_NOEXCEPT;
+
+MRV_EXTERN_C_END
+
+#endif

@@ -4,6 +4,8 @@
 // algorithm 2.0.2 with salt and iteration count) followed by the data under
 // triple DES in CBC mode with PKCS#7 padding. The key comes from the password
 // by iterated SHA-1. No context, no report, no warning bits.
+// The logged entry points below are declared first, with C linkage, by the table.
+#include "src/api/core/mrvlog.h"
 #include <cstddef>
 
 #include "GenericFile.h"

@@ -5,13 +5,13 @@
 
 #include "src/api/core/base64api.h"
 #include "src/api/core/callframe.h"
-#include "src/api/core/crtapi.h"
+#include "src/api/core/crtapi_int.h"
 #include "src/api/messages/fileforms.h"
 #include "src/api/core/mrvctx.h"
 #include "src/pdf/pdfappearance.h"
 #include "src/src/net/esealclient.h"
 #include "src/api/core/mrvexception.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/profileapi_int.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
 #include "src/pkcs11/pkcs11ErrorTranslations.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 
 namespace {
 

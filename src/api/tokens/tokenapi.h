@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "signcert.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "src/pkcs11/pkcs11dev.h"
 
 struct MRVctx;

@@ -21,7 +21,7 @@
 #include "src/api/messages/fileforms.h"
 #include "src/api/messages/msginfo.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/optapi.h"
+#include "src/api/core/optapi_int.h"
 #include "src/api/messages/siginfo.h"
 #include "src/api/cades/signaturepropertiesxml.h"
 #include "src/api/cades/signatureverifier.h"

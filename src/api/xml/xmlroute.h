@@ -8,7 +8,7 @@
 #include "libut/MemFile.h"
 #include "src/api/messages/fileforms.h"
 #include "src/api/xml/mvxmlapi.h"
-#include "src/api/core/optapi.h"
+#include "src/api/core/optapi_int.h"
 #include "src/db/ServerUsage.h"
 
 namespace xmlroute {

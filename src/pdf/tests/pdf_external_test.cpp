@@ -5,7 +5,7 @@
 
 #include <openssl/sha.h>
 
-#include "src/api/core/optapi.h"
+#include "src/api/core/optapi_int.h"
 #include "src/api/pdf/pdfextapi.h"
 #include "src/api/cms/smimectx.h"
 

@@ -19,7 +19,7 @@
 #include "pdf_docutil.h"
 #include "pdfappearance.h"
 #include "pdfsigner.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/profileapi_int.h"
 #include "src/api/tests/core/ctx_fixture.h"
 
 namespace pdfsigntest {

@@ -17,12 +17,12 @@
 #include "src/api/core/hashlistapi.h"
 #include "src/api/messages/msginfo.h"
 #include "src/api/pdf/pdfdssapi.h"
-#include "src/api/core/profileapi.h"
-#include "src/api/protect/protectapi.h"
+#include "src/api/core/profileapi_int.h"
+#include "src/api/protect/protectapi_int.h"
 #include "src/api/messages/siginfo.h"
 #include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/mrventry.h"
+#include "src/api/core/mrventry_int.h"
 #include "src/src/tests/net/tsclient_support.h"
 
 namespace {

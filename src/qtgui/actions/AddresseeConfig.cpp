@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "src/api/core/crtapi.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/crtapi_int.h"
+#include "src/api/core/mrvobject_int.h"
 #include "src/api/xml/mvxmlapi.h"
 #include "mainwindow/AtomicFileWriter.h"
 #include "mainwindow/MVGuiUtils.h"

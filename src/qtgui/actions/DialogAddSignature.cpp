@@ -8,7 +8,7 @@
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "settings/SettingsSignatureDialog.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "ui_MorvelanAbstractActionDialog.h"
 
 DialogAddSignature::DialogAddSignature(QWidget* parent) : MorvelanAbstractActionDialog(parent)

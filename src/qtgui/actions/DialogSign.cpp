@@ -26,7 +26,7 @@
 #include "settings/SettingsSignatureDialog.h"
 #include "settings/XmlDocumentTypeComboBox.h"
 #include "src/api/xml/mvxmlapi.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "ui_MorvelanAbstractActionDialog.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "documents/QtGuiSelectedFilesTreeWidgetItem.h"
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/MorvelanMessageBox.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "ui_MorvelanAbstractActionDialog.h"
 
 // The dialog's texts belong to the QObject context, all but its file filter.

@@ -17,7 +17,7 @@
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "mainwindow/ConfManager.h"
-#include "src/api/core/pinapi.h"
+#include "src/api/core/pinapi_int.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "cards/Pkcs11Utils.h"
 #include "actions/MVResultEvent.h"
 #include "engine/MrvGuiCtx.h"
-#include "src/api/core/mrvlog.h"
-#include "src/api/core/mrvobject.h"
-#include "src/api/core/pinapi.h"
+#include "src/api/core/mrvlog_int.h"
+#include "src/api/core/mrvobject_int.h"
+#include "src/api/core/pinapi_int.h"
 
 namespace {
 MrvGuiCtx& engine()

@@ -30,8 +30,8 @@
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "mainwindow/PinValidationUtils.h"
-#include "src/api/core/optapi.h"
-#include "src/api/core/pinapi.h"
+#include "src/api/core/optapi_int.h"
+#include "src/api/core/pinapi_int.h"
 
 #if __has_include("cardservice/CardServiceManager.h")
 #include "cardservice/CardServiceManager.h"

@@ -18,8 +18,8 @@
 #include "libut/StrUtils.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "signcert.h"
-#include "src/api/core/crtapi.h"
-#include "src/api/core/mrvlog.h"
+#include "src/api/core/crtapi_int.h"
+#include "src/api/core/mrvlog_int.h"
 #include "src/pkcs11/pkcs11dev.h"
 #include "subpubki.h"
 

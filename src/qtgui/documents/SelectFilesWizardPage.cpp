@@ -12,7 +12,7 @@
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/MorvelanMessageBox.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 
 SelectFilesWizardPage::SelectFilesWizardPage(QWidget* parent) : BasicTypeWizardPage(parent)
 {

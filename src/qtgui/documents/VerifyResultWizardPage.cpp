@@ -14,8 +14,8 @@
 #include "documents/QtGuiSelectedFilesTreeWidget.h"
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/MorvelanMessageBox.h"
-#include "src/src/profiles/mrvprofile.h"
-#include "src/api/core/mrvobject.h"
+#include "src/src/profiles/mrvprofile_int.h"
+#include "src/api/core/mrvobject_int.h"
 
 namespace {
 QSharedPointer<MVTaskParam> rowTask(const QTreeWidgetItem* row)

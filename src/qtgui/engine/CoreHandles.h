@@ -9,9 +9,9 @@
 
 #include <QString>
 
-#include "src/api/core/crtapi.h"
-#include "src/api/core/mrvobject.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/crtapi_int.h"
+#include "src/api/core/mrvobject_int.h"
+#include "src/api/core/profileapi_int.h"
 
 namespace corehandles {
 

@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 
 MVTaskParam::~MVTaskParam()
 {

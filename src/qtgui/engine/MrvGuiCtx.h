@@ -26,7 +26,7 @@
 
 #include "engine/MVTaskParam.h"
 #include "libut/StrUtils.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "tolvo/TolvoConnector.h"
 
 class ConfManager;

@@ -13,7 +13,7 @@
 
 #include "settings/SignatureFileExtProfile.h"
 #include "src/src/config/univcfgmgr.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 
 class ConfManager {
 public:

@@ -32,9 +32,9 @@
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MVHelp.h"
 #include "mainwindow/MlLang.h"
-#include "src/api/core/mrvobject.h"
-#include "src/api/core/profileapi.h"
-#include "src/api/messages/resultapi.h"
+#include "src/api/core/mrvobject_int.h"
+#include "src/api/core/profileapi_int.h"
+#include "src/api/messages/resultapi_int.h"
 #include "src/src/names/dnutils.h"
 #include "tolvo/TolvoConfig.h"
 

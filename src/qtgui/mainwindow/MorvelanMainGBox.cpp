@@ -25,8 +25,8 @@
 #include "mainwindow/MVGuiUtils.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "mainwindow/MorvelanSignatureGui.h"
-#include "src/api/core/mrvobject.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/mrvobject_int.h"
+#include "src/api/core/profileapi_int.h"
 #include "src/src/net/tsclient.h"
 #include "ui_MorvelanMainGBox.h"
 

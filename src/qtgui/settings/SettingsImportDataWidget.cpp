@@ -24,8 +24,8 @@
 #include "mainwindow/MVGuiUtils.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "mainwindow/OverrideCursor.h"
-#include "src/api/core/errtextapi.h"
-#include "src/api/core/installapi.h"
+#include "src/api/core/errtextapi_int.h"
+#include "src/api/core/installapi_int.h"
 #include "src/src/tsl/tslapi.h"
 
 namespace {

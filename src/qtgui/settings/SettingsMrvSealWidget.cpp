@@ -15,7 +15,7 @@
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/OverrideCursor.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/profileapi_int.h"
 #include "src/api/seals/sealapi.h"
 
 namespace {

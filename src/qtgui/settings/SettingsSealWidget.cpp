@@ -17,7 +17,7 @@
 #include "mainwindow/GuiConstants.h"
 #include "settings/ExtensionListRow.h"
 #include "settings/SignatureFileExtProfile.h"
-#include "src/api/core/optapi.h"
+#include "src/api/core/optapi_int.h"
 #include "ui_SettingsSealWidget.h"
 
 namespace {

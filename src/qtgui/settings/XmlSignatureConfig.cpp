@@ -12,7 +12,7 @@
 
 #include "mainwindow/AtomicFileWriter.h"
 #include "src/api/core/base64api.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/profileapi_int.h"
 #include "mainwindow/MVGuiUtils.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "libut/File.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "signcert.h"
-#include "src/api/core/crtapi.h"
+#include "src/api/core/crtapi_int.h"
 #include "src/misc/algnames.h"
 #include "viewers/CertExtensionsQTreeWidgetItem.h"
 #include "viewers/DnQTreeItem.h"

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "engine/MrvGuiCtx.h"
-#include "src/api/core/crtapi.h"
-#include "src/api/core/mrventry.h"
-#include "src/api/core/mrvlog.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/crtapi_int.h"
+#include "src/api/core/mrventry_int.h"
+#include "src/api/core/mrvlog_int.h"
+#include "src/api/core/mrvobject_int.h"
 #include "src/api/xml/mvxmlapi.h"
 #include "viewers/PdfRaportGenerator.h"
 #include "viewers/ReportSections.h"

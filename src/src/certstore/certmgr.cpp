@@ -8,7 +8,7 @@
 #include "ZirizException.h"
 #include "asnoids.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/crtapi.h"  // the logged mrvIsCAAutoCert
+#include "src/api/core/crtapi_int.h"  // the logged mrvIsCAAutoCert
 #include "src/api/cades/sigvalues.h"
 
 std::vector<SignedCertificateWithDesc> CertificateManager::staticSystemCertList;

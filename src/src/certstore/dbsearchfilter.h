@@ -14,7 +14,7 @@
 #include <string>
 #include <utility>
 
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 
 // Which criterion setFilterOnOff switches.
 enum SearchFilterType : int {

@@ -4,7 +4,7 @@
 
 #include "ZirizException.h"
 #include "src/src/names/conv_xml.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/api/core/mrvctx.h"
 #include "src/db/commonerror.h"
 

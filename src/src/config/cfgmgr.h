@@ -19,7 +19,7 @@
 #include "asnocstr.h"
 #include "asnseql.h"
 #include "certpol.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/config/pcfgfile.h"
 #include "src/db/ServerUsage.h"
 #include "src/src/certstore/srvdb.h"

@@ -22,7 +22,7 @@
 #include "ecprvkey.h"
 #include "ecstdtab.h"
 #include "src/src/keys/kmkeyfile.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/tls/outputbuffer.h"
 #include "pkcs11dev.h"
 #include "rsaprkey.h"

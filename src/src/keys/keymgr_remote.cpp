@@ -8,11 +8,11 @@
 
 #include "Logger.h"
 #include "src/src/keys/keymgr.h"
-#include "src/api/core/ctxapi.h"
+#include "src/api/core/ctxapi_int.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/mrvobject.h"
-#include "src/api/core/pinapi.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/mrvobject_int.h"
+#include "src/api/core/pinapi_int.h"
+#include "src/api/core/profileapi_int.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "src/src/keys/keymgr_digest.h"
 #include "src/api/core/base64api.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/profileapi_int.h"
 
 namespace {
 

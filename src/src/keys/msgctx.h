@@ -19,21 +19,8 @@
 #include "src/misc/messagedigests.h"
 #include "subpubki.h"
 #include "src/src/keys/vortaseq.h"
+#include "src/src/keys/msgflags.h"
 
-// Message flags of a processing mode, as the key manager reads them.
-enum : int {
-    MSG_ENCRYPT = 0x1,
-    MSG_SIGN = 0x2,
-    MSG_VER_SIGN = 0x4,
-    MSG_DECRYPT = 0x8,
-    MSG_IS_TIME_STAMP = 0x20,
-    MSG_ADD_TIME_STAMP = 0x40,
-    MSG_TIME_STAMP_REQ = 0x80,
-    MSG_SIGN_SIG_ONLY = 0x100,
-    MSG_VER_SIG_ONLY = 0x1000,
-    MSG_ADD_LONG = 0x2000,
-    MSG_ADD_ARCHIVE = 0x4000,
-};
 
 // Content is read and ciphered in chunks of this many bytes.
 constexpr int MSG_CHUNK = 4096;

@@ -12,7 +12,7 @@
 
 #include "StrUtils.h"
 #include "ZirizException.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/net/netmgr_internal.h"
 #include "src/src/tsl/tslmanager.h"
 #include "src/src/profiles/srvparams.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ZirizException.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/net/netmgr.h"
 #include "src/src/net/netmgr_internal.h"
 #include "zudavaruvo/Abs_Socket.h"

@@ -6,7 +6,7 @@
 
 #include "StrUtils.h"
 #include "ZirizException.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/net/netmgr.h"
 #include "src/src/net/netmgr_internal.h"
 #include "ocspreq.h"

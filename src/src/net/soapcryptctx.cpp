@@ -18,7 +18,7 @@
 
 #include "Logger.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/mrventry.h"
+#include "src/api/core/mrventry_int.h"
 #include "src/src/tls/tls_socket.h"
 #include "src/src/tls/tlsapi_stream.h"
 #include "src/src/tls/tlsctx.h"

@@ -17,7 +17,7 @@
 #include "src/src/net/netmgr_internal.h"
 #include "src/src/validation/tsausage.h"
 #include "src/api/core/MrvApiException.h"
-#include "src/api/core/errtextapi.h"
+#include "src/api/core/errtextapi_int.h"
 #include "src/api/core/hashapi.h"
 #include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"

@@ -1,4 +1,4 @@
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 
 #include <algorithm>
 #include <cctype>

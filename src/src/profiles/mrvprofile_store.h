@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "config/univcfgmgr.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 
 // ---------------------------------------------------------------- file names
 

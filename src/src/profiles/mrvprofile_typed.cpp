@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "StrUtils.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/misc/pathutils.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "config/univcfgmgr.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 
 // Where the reader reports why a file could not be read; null clears the text.
 // The C interface points it at its process-wide report text; by default the

@@ -1,7 +1,7 @@
 #include "src/src/tls/premastersecret.h"
 
 #include "ZirizException.h"
-#include "src/api/core/errtextapi.h"
+#include "src/api/core/errtextapi_int.h"
 #include "src/api/core/rbgapi.h"
 
 namespace TLSAPI {

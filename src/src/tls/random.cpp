@@ -3,7 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "src/api/core/errtextapi.h"
+#include "src/api/core/errtextapi_int.h"
 #include "src/api/core/rbgapi.h"
 
 namespace TLSAPI {

@@ -16,8 +16,8 @@
 #include <sstream>
 
 #include "Logger.h"
-#include "src/api/core/ctxapi.h"
-#include "src/api/core/errtextapi.h"
+#include "src/api/core/ctxapi_int.h"
+#include "src/api/core/errtextapi_int.h"
 #include "src/src/tls/tlsapi_stream.h"
 #include "src/src/tls/tlsctx.h"
 #include "src/src/tls/tlsrecord.h"

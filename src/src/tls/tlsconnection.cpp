@@ -19,7 +19,7 @@
 #include "libfmtasn/libx509/x509ext.h"
 #include "libut/Logger.h"
 #include "src/src/tls/serverhellomsg.h"
-#include "src/api/core/errtextapi.h"
+#include "src/api/core/errtextapi_int.h"
 #include "src/api/core/mrvctx.h"
 
 namespace TLSAPI {

@@ -32,17 +32,27 @@ int mrvInitTSLManagerAPI(const void* seed, long seedLength, const char* dbDir)
   });
 }
 
-int mrvGetTSLFilenameAPI(const char* countryCode, char* filename)
+int mrvGetTSLFilenameExAPI(const char* countryCode, char* filename, long filenameLen)
 {
   if (countryCode == nullptr)
     return invalid("countryCode == NULL");
   if (filename == nullptr)
     return invalid("filename == NULL");
+  if (filenameLen < 1)
+    return invalid("filenameLen < 1");
   return mrvGuardFamily([&]() {
     const std::string path = TSLManager::getInstance()->storagePathOf(countryCode);
+    if (path.size() >= static_cast<unsigned long>(filenameLen))
+      return 120;
     std::memcpy(filename, path.c_str(), path.size() + 1);
     return 0;
   });
+}
+
+// The unsized form trusts the caller for the documented maximum only.
+int mrvGetTSLFilenameAPI(const char* countryCode, char* filename)
+{
+  return mrvGetTSLFilenameExAPI(countryCode, filename, MRV_TSL_FILENAME_MAX);
 }
 
 int mrvEnumerateTSLAPI(const char** countryCode, const char** url, int* state, long* age)

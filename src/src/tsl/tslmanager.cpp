@@ -14,10 +14,10 @@
 #include "StrUtils.h"
 #include "src/src/net/netthreads.h"
 #include "src/api/core/MrvApiException.h"
-#include "src/api/core/ctxapi.h"
+#include "src/api/core/ctxapi_int.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/pinapi.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/pinapi_int.h"
+#include "src/api/core/profileapi_int.h"
 #include "src/api/core/reporttext.h"
 #include "src/src/config/univcfgmgr.h"
 

@@ -7,7 +7,7 @@
 #include "libut/MemFile.h"
 #include "src/api/asic/asicapi.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "src/api/messages/msginfo.h"
 #include "src/api/xml/mvxmlapi.h"
 #include "tools/fuzz/roundtrip.h"

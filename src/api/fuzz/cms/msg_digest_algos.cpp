@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "MemFile.h"
-#include "src/api/messages/cmssigapi.h"
+#include "src/api/messages/cmssigapi_int.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/cms/smimectx.h"
 #include "tools/fuzz/roundtrip.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "src/api/core/base64api.h"
-#include "src/api/core/crtapi.h"
+#include "src/api/core/crtapi_int.h"
 #include "tools/fuzz/roundtrip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

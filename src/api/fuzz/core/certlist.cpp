@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "src/api/core/crtapi.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/crtapi_int.h"
+#include "src/api/core/mrvobject_int.h"
 #include "tools/fuzz/roundtrip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

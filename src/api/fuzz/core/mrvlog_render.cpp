@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "src/api/core/mrvlog.h"
+#include "src/api/core/mrvlog_int.h"
 #include "tools/fuzz/roundtrip.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "src/api/messages/addrlist.h"
+#include "src/api/messages/addrlist_int.h"
 #include "tools/fuzz/roundtrip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

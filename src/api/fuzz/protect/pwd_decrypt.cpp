@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "MemFile.h"
-#include "src/api/core/crtapi.h"
+#include "src/api/core/crtapi_int.h"
 #include "src/api/protect/pwdcrypt.h"
 #include "tools/fuzz/roundtrip.h"
 

@@ -4,12 +4,12 @@
 // with a code, and a result comes only with success.
 #include <cstdint>
 
-#include "src/api/core/crtapi.h"
+#include "src/api/core/crtapi_int.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "src/api/messages/msginfo.h"
 #include "src/api/xml/mvxmlapi.h"
-#include "src/api/protect/protectapi.h"
+#include "src/api/protect/protectapi_int.h"
 #include "tools/fuzz/roundtrip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -19,9 +19,9 @@
 #include "src/api/tests/protect/protect_testutil.h"
 #include "src/api/asic/asicapi.h"
 #include "src/api/messages/msginfo.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "src/api/xml/mvxmlapi.h"
-#include "src/api/protect/protectapi.h"
+#include "src/api/protect/protectapi_int.h"
 
 namespace {
 

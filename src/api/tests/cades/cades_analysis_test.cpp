@@ -21,10 +21,10 @@
 #include "asnoids.h"
 #include "src/api/core/MrvApiException.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/optapi.h"
+#include "src/api/core/optapi_int.h"
 #include "src/api/messages/siginfo.h"
 #include "src/api/cades/signaturepropertiespkcs7.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/keys/msgctx.h"
 #include "suite_cli.h"
 

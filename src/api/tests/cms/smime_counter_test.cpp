@@ -12,7 +12,7 @@
 #include "src/api/cades/signaturepropertiespkcs7.h"
 #include "src/api/messages/siginfo.h"
 #include "src/api/tests/cms/smime_testutil.h"
-#include "src/api/core/optapi.h"
+#include "src/api/core/optapi_int.h"
 
 using namespace smimetest;
 

@@ -5,7 +5,7 @@
 
 #include "MemFile.h"
 #include "src/api/tests/core/ctx_fixture.h"
-#include "src/api/core/pinapi.h"
+#include "src/api/core/pinapi_int.h"
 #include "src/api/cms/smimectx.h"
 
 namespace {

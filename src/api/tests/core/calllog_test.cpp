@@ -17,10 +17,10 @@
 
 #include "src/api/core/MrvApiException.h"
 #include "src/api/tests/core/api_testutil.h"
-#include "src/api/core/mrventry.h"
-#include "src/api/core/mrvobject.h"
-#include "src/api/core/profileapi.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/api/core/mrventry_int.h"
+#include "src/api/core/mrvobject_int.h"
+#include "src/api/core/profileapi_int.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/profiles/mrvprofile_store.h"
 #include "src/api/core/zirizbuffer.h"
 

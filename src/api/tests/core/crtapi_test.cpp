@@ -1,8 +1,8 @@
 // Certificate, name, list and CRL objects of the C interface, checked against
 // certificates and CRLs that the openssl command line makes and against what
 // libcrypto reads from the same bytes.
-#include "src/api/core/crtapi.h"
-#include "src/api/core/crlapi.h"
+#include "src/api/core/crtapi_int.h"
+#include "src/api/core/crlapi_int.h"
 
 #include <gtest/gtest.h>
 

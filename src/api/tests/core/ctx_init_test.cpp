@@ -10,12 +10,12 @@
 #include <string>
 
 #include "src/api/tests/core/ctx_fixture.h"
-#include "src/api/core/crtapi.h"
-#include "src/api/core/ctxapi.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/crtapi_int.h"
+#include "src/api/core/ctxapi_int.h"
+#include "src/api/core/profileapi_int.h"
 #include "src/db/dbconfig.h"
 #include "src/db/dbmanager.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 
 namespace {
 

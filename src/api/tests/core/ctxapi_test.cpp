@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "src/api/core/ctxapi.h"
-#include "src/api/core/mrventry.h"
+#include "src/api/core/ctxapi_int.h"
+#include "src/api/core/mrventry_int.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/optapi.h"
-#include "src/api/core/pinapi.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/optapi_int.h"
+#include "src/api/core/pinapi_int.h"
+#include "src/api/core/profileapi_int.h"
 #include "src/api/core/rawkeyapi.h"
 #include "src/pkcs11/pkcs11dev.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "suite_cli.h"
 #include "suite_env.h"
 

@@ -13,8 +13,8 @@
 
 #include "src/api/core/hashlistapi.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/messages/resultapi.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/api/messages/resultapi_int.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/tests/pkits/pkits_support.h"
 #include "suite_cli.h"
 

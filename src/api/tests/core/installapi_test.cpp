@@ -1,7 +1,7 @@
 // Installing certificates and CRLs into the context's databases, checked
 // against what the openssl command line makes, and the net store's move into
 // the databases.
-#include "src/api/core/installapi.h"
+#include "src/api/core/installapi_int.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 
 #include "crl.h"
 #include "dbconfig.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "signcert.h"
-#include "src/api/core/crtapi.h"
+#include "src/api/core/crtapi_int.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "suite_cli.h"
 #include "suite_need.h"
 

@@ -25,15 +25,15 @@
 #include <vector>
 
 #include "src/api/core/calllog.h"
-#include "src/api/core/errtextapi.h"
+#include "src/api/core/errtextapi_int.h"
 #include "src/api/core/logwriter.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/mrvlog.h"
-#include "src/api/core/mrvobject.h"
-#include "src/api/messages/msgctxapi.h"
+#include "src/api/core/mrvlog_int.h"
+#include "src/api/core/mrvobject_int.h"
+#include "src/api/messages/msgctxapi_int.h"
 #include "src/api/protect/pdfprotectapi.h"
-#include "src/api/core/pinapi.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/pinapi_int.h"
+#include "src/api/core/profileapi_int.h"
 #include "src/api/core/zirizbuffer.h"
 #include "src/pdf/tests/pdf_docutil.h"
 #include "src/src/keys/msgctx.h"
@@ -367,6 +367,7 @@ bool callEveryEntry(const Material& m, std::ostream& results)
       ROW(mrvNetGetTSL, mrvNetGetTSLAPI, (none), ("XX")),
       ROW(mrvEnumerateTSL, mrvEnumerateTSLAPI, (nullptr, &ccp2, &iv, &lv), (&ccp, &ccp2, &iv, &lv)),
       ROW(mrvGetTSLFilename, mrvGetTSLFilenameAPI, (none, buf), ("DE", buf)),
+      ROW(mrvGetTSLFilenameEx, mrvGetTSLFilenameExAPI, ("DE", buf, 4L), ("DE", buf, 512L)),
       ROW(mrvStopDownloadingTSL, mrvStopDownloadingTSLAPI, (), ()),
       ROW(mrvSetEuTSLSigners, mrvSetEuTSLSignersAPI, ("not a digest"), ("")),
       ROW(mrvGetEuTSLSigners, mrvGetEuTSLSignersAPI, (nullptr, &lv), (&cp, &lv)),

@@ -31,18 +31,18 @@
 #include <thread>
 #include <vector>
 
-#include "src/api/messages/cmssigapi.h"
+#include "src/api/messages/cmssigapi_int.h"
 #include "src/api/messages/countersignapi.h"
 #include "src/api/messages/msginfo.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/mrventry.h"
-#include "src/api/core/mrvlog.h"
+#include "src/api/core/mrventry_int.h"
+#include "src/api/core/mrvlog_int.h"
 #include "src/api/core/mrvnet.h"
 #include "src/api/pdf/pdfextapi.h"
 #include "src/api/seals/sealapi.h"
 #include "src/api/core/zirizbuffer.h"
 #include "src/pdf/pdfdssmap.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/net/netthreads.h"
 #include "src/src/tsl/tslmanager.h"
 #include "src/api/tests/core/call_result.h"

@@ -1,6 +1,6 @@
 // Releasing interface objects: only live handles are deleted, each exactly once,
 // through the virtual destructor.
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 
 #include "src/api/tests/core/api_testutil.h"
 #include "src/api/core/logwriter.h"
-#include "src/api/core/crtapi.h"
+#include "src/api/core/crtapi_int.h"
 
 namespace {
 

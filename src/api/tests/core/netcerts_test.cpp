@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "src/src/names/conv_xml.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "signcert.h"
-#include "src/api/core/crtapi.h"
-#include "src/api/core/installapi.h"
+#include "src/api/core/crtapi_int.h"
+#include "src/api/core/installapi_int.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/mrventry.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrventry_int.h"
+#include "src/api/core/mrvobject_int.h"
 #include "src/src/tests/net/netclient_double.h"
 #include "src/src/profiles/srvparams.h"
 #include "suite_cli.h"

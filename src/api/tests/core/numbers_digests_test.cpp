@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "src/api/core/base64api.h"
-#include "src/api/core/crtapi.h"
+#include "src/api/core/crtapi_int.h"
 #include "src/api/core/hashapi.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/core/numberapi.h"

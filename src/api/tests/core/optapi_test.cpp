@@ -15,7 +15,7 @@
 
 #include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/optapi.h"
+#include "src/api/core/optapi_int.h"
 #include "src/src/tsl/tslmanager.h"
 
 namespace {

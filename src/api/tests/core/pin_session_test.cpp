@@ -20,14 +20,14 @@
 
 #include "src/api/tests/core/ctx_fixture.h"
 #include "suite_need.h"
-#include "src/api/core/crtapi.h"
-#include "src/api/core/errtextapi.h"
+#include "src/api/core/crtapi_int.h"
+#include "src/api/core/errtextapi_int.h"
 #include "src/api/core/mrvcodes.h"
-#include "src/api/core/ctxapi.h"
-#include "src/api/core/mrvobject.h"
-#include "src/api/core/optapi.h"
-#include "src/api/core/pinapi.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/ctxapi_int.h"
+#include "src/api/core/mrvobject_int.h"
+#include "src/api/core/optapi_int.h"
+#include "src/api/core/pinapi_int.h"
+#include "src/api/core/profileapi_int.h"
 #include "suite_faketime.h"
 
 namespace {

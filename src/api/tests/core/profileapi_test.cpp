@@ -1,7 +1,7 @@
 // The profile functions of the C interface: result codes, handle checks, the
 // profile, server, proxy, remote-seal and key-usage paths over a scratch profile
 // file, and the call log's masking of secrets.
-#include "src/api/core/profileapi.h"
+#include "src/api/core/profileapi_int.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,10 +19,10 @@
 #include "libut/ZirizException.h"
 #include "src/api/core/logwriter.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "libfmtasn/libx509/dname.h"
 #include "src/src/names/conv_xml.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/profiles/mrvprofile_store.h"
 #include "src/api/core/zirizbuffer.h"
 

@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "src/api/tests/cms/smime_testutil.h"
-#include "src/api/messages/addrlist.h"
-#include "src/api/core/crtapi.h"
-#include "src/api/core/ctxapi.h"
+#include "src/api/messages/addrlist_int.h"
+#include "src/api/core/crtapi_int.h"
+#include "src/api/core/ctxapi_int.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/pinapi.h"
+#include "src/api/core/pinapi_int.h"
 #include "src/api/core/rawkeyapi.h"
 #include "src/pkcs11/pkcs11dev.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "suite_cli.h"
 #include "suite_env.h"
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "dbconfig.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "signcert.h"
-#include "src/api/core/crtapi.h"
+#include "src/api/core/crtapi_int.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/core/searchapi.h"
 #include "src/src/tests/pkits/pkits_support.h"

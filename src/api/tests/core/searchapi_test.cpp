@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "dbconfig.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "signcert.h"
 #include "src/api/core/mrvctx.h"
 #include "suite_cli.h"

@@ -9,13 +9,13 @@
 
 #include "File.h"
 #include "src/api/tests/protect/protect_testutil.h"
-#include "src/api/core/calist.h"
-#include "src/api/core/crtapi.h"
+#include "src/api/core/calist_int.h"
+#include "src/api/core/crtapi_int.h"
 #include "src/api/core/hashlistapi.h"
-#include "src/api/core/installapi.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/installapi_int.h"
+#include "src/api/core/mrvobject_int.h"
 #include "src/api/messages/certinfo.h"
-#include "src/api/messages/resultapi.h"
+#include "src/api/messages/resultapi_int.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "signcert.h"
-#include "src/api/messages/addrlist.h"
-#include "src/api/core/crtapi.h"
-#include "src/api/core/ctxapi.h"
+#include "src/api/messages/addrlist_int.h"
+#include "src/api/core/crtapi_int.h"
+#include "src/api/core/ctxapi_int.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "src/src/keys/recipients.h"
 #include "suite_cli.h"
 #include "suite_ossl.h"

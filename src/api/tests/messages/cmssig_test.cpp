@@ -21,7 +21,7 @@
 #include "src/api/tests/messages/msgctx_testutil.h"
 #include "signcert.h"
 #include "src/api/cms/cmsreaders.h"
-#include "src/api/messages/cmssigapi.h"
+#include "src/api/messages/cmssigapi_int.h"
 #include "src/api/messages/msginfo.h"
 #include "src/api/messages/siginfo.h"
 #include "src/src/tests/net/tsclient_support.h"

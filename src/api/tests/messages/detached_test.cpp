@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "src/api/tests/protect/protect_testutil.h"
-#include "src/api/messages/detachedapi.h"
+#include "src/api/messages/detachedapi_int.h"
 #include "src/api/messages/longformapi.h"
 #include "src/api/messages/msginfo.h"
-#include "src/api/core/mrvobject.h"
-#include "src/api/protect/protectapi.h"
-#include "src/api/messages/resultapi.h"
+#include "src/api/core/mrvobject_int.h"
+#include "src/api/protect/protectapi_int.h"
+#include "src/api/messages/resultapi_int.h"
 #include "src/api/messages/tsapi.h"
 #include "src/src/tests/net/tsclient_support.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "src/api/tests/protect/protect_testutil.h"
-#include "src/api/messages/detachedapi.h"
+#include "src/api/messages/detachedapi_int.h"
 
 namespace {
 

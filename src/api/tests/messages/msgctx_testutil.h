@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "src/api/tests/core/ctx_fixture.h"
-#include "src/api/core/crtapi.h"
-#include "src/api/messages/msgctxapi.h"
-#include "src/api/core/mrvobject.h"
-#include "src/api/core/optapi.h"
-#include "src/api/core/pinapi.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/crtapi_int.h"
+#include "src/api/messages/msgctxapi_int.h"
+#include "src/api/core/mrvobject_int.h"
+#include "src/api/core/optapi_int.h"
+#include "src/api/core/pinapi_int.h"
+#include "src/api/core/profileapi_int.h"
 #include "src/api/cms/smimectx.h"
 #include "suite_cli.h"
 

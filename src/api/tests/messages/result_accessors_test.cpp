@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "MemFile.h"
-#include "src/api/core/crtapi.h"
+#include "src/api/core/crtapi_int.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/profileapi.h"
-#include "src/api/messages/resultapi.h"
+#include "src/api/core/profileapi_int.h"
+#include "src/api/messages/resultapi_int.h"
 #include "src/api/cms/smimectx.h"
 #include "src/src/tests/validation/certpath_support.h"
 #include "suite_cli.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "src/api/messages/msginfo.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "src/api/messages/referencelist.h"
 #include "src/api/messages/siginfo.h"
 #include "src/src/tests/validation/certpath_support.h"

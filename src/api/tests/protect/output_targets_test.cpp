@@ -17,11 +17,11 @@
 #include <string>
 #include <thread>
 
-#include "src/api/core/mrvobject.h"
-#include "src/api/core/optapi.h"
+#include "src/api/core/mrvobject_int.h"
+#include "src/api/core/optapi_int.h"
 #include "src/api/messages/msginfo.h"
 #include "src/api/protect/pdfprotectapi.h"
-#include "src/api/protect/protectapi.h"
+#include "src/api/protect/protectapi_int.h"
 #include "src/api/protect/pwdcrypt.h"
 #include "src/api/tests/protect/protect_testutil.h"
 

@@ -13,11 +13,11 @@
 #include "src/api/pdf/extsigctx.h"
 #include "src/api/pdf/pdfextapi.h"
 #include "src/api/protect/pdfprotectapi.h"
-#include "src/api/core/crtapi.h"
+#include "src/api/core/crtapi_int.h"
 #include "src/api/core/mrvcodes.h"
-#include "src/api/core/mrventry.h"
+#include "src/api/core/mrventry_int.h"
 #include "src/api/messages/msginfo.h"
-#include "src/api/protect/protectapi.h"
+#include "src/api/protect/protectapi_int.h"
 #include "src/api/cms/smimectx.h"
 
 namespace {

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "src/api/tests/protect/protect_testutil.h"
-#include "src/api/messages/addrlist.h"
-#include "src/api/core/crtapi.h"
-#include "src/api/core/installapi.h"
+#include "src/api/messages/addrlist_int.h"
+#include "src/api/core/crtapi_int.h"
+#include "src/api/core/installapi_int.h"
 #include "src/api/messages/msginfo.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "src/api/protect/pemprotectapi.h"
-#include "src/api/protect/protectapi.h"
+#include "src/api/protect/protectapi_int.h"
 
 namespace {
 

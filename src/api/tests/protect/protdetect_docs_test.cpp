@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "src/api/xml/mvxmlapi.h"
 #include "src/api/protect/protdetect.h"
 #include "suite_cli.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "libut/MemFile.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "src/api/protect/protdetect.h"
 #include "suite_cli.h"
 

@@ -10,7 +10,7 @@
 
 #include "src/api/tests/protect/protect_testutil.h"
 #include "src/api/messages/fileforms.h"
-#include "src/api/protect/protectapi.h"
+#include "src/api/protect/protectapi_int.h"
 
 namespace {
 

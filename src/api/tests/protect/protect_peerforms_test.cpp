@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "src/api/core/mrvobject.h"
-#include "src/api/messages/detachedapi.h"
+#include "src/api/core/mrvobject_int.h"
+#include "src/api/messages/detachedapi_int.h"
 #include "src/api/messages/msginfo.h"
-#include "src/api/protect/protectapi.h"
+#include "src/api/protect/protectapi_int.h"
 #include "src/api/tests/protect/protect_testutil.h"
 
 namespace {

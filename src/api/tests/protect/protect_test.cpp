@@ -11,8 +11,8 @@
 
 #include "src/api/tests/protect/protect_testutil.h"
 #include "src/api/messages/msginfo.h"
-#include "src/api/core/mrvobject.h"
-#include "src/api/protect/protectapi.h"
+#include "src/api/core/mrvobject_int.h"
+#include "src/api/protect/protectapi_int.h"
 
 namespace {
 

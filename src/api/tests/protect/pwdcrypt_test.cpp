@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "src/api/core/crtapi.h"
+#include "src/api/core/crtapi_int.h"
 #include "suite_cli.h"
 
 namespace {

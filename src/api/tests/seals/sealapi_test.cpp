@@ -15,7 +15,7 @@
 #include "src/api/core/mrvctx.h"
 #include "src/api/seals/sealapi.h"
 #include "src/pdf/pdfappearance.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/tests/net/rest_double.h"
 #include "src/src/tsl/tslmanager.h"
 #include "suite_need.h"

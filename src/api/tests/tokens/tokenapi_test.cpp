@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "src/api/core/crtapi.h"
+#include "src/api/core/crtapi_int.h"
 #include "src/api/tests/core/ctx_fixture.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/mrvobject_int.h"
 #include "suite_need.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "libfmtasn/libx509/dname.h"
 #include "libut/ZirizException.h"
-#include "src/api/core/crtapi.h"
+#include "src/api/core/crtapi_int.h"
 #include "src/api/core/mrvcodes.h"
 #include "src/api/core/zirizbuffer.h"
 #include "src/api/xml/mvxmlapi.h"

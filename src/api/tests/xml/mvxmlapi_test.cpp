@@ -27,7 +27,7 @@
 #include "src/api/messages/msginfo.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/xml/mvxmlapi.h"
-#include "src/api/core/optapi.h"
+#include "src/api/core/optapi_int.h"
 #include "src/api/messages/siginfo.h"
 #include "src/src/tests/net/netmgr_double.h"
 #include "src/xml/libxmlsignature/xmlsigcreator.h"

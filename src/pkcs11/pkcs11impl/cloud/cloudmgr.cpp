@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "Base64.h"
-#include "src/api/core/ctxapi.h"
+#include "src/api/core/ctxapi_int.h"
 #include "src/pkcs11/pkcs11impl/front/hashhelpers.h"
 #include "rsapukey.h"
 #include "signcert.h"

@@ -1,13 +1,13 @@
 // The in-memory core context that carries the TLS of one cloud service.
-#include "src/api/core/calist.h"
+#include "src/api/core/calist_int.h"
 #include "src/pkcs11/pkcs11impl/cloud/cloudmgr.h"
-#include "src/api/core/crtapi.h"
-#include "src/api/core/ctxapi.h"
-#include "src/api/core/installapi.h"
-#include "src/api/core/mrvobject.h"
-#include "src/api/core/optapi.h"
-#include "src/api/core/pinapi.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/crtapi_int.h"
+#include "src/api/core/ctxapi_int.h"
+#include "src/api/core/installapi_int.h"
+#include "src/api/core/mrvobject_int.h"
+#include "src/api/core/optapi_int.h"
+#include "src/api/core/pinapi_int.h"
+#include "src/api/core/profileapi_int.h"
 
 namespace novaricloud {
 

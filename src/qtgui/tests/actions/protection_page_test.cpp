@@ -28,8 +28,8 @@
 #include "engine/ops_fixture.h"
 #include "gui_support.h"
 #include "mainwindow/GuiConstants.h"
-#include "src/api/core/crtapi.h"
-#include "src/api/core/mrvobject.h"
+#include "src/api/core/crtapi_int.h"
+#include "src/api/core/mrvobject_int.h"
 
 namespace {
 

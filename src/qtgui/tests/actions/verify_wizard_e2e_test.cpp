@@ -19,7 +19,7 @@
 #include "documents/VerifyResultWizardPage.h"
 #include "engine/sign_fixture.h"
 #include "engine/task_fixture.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "test_pictures.h"
 
 namespace {

@@ -34,12 +34,12 @@
 #include "personalised_cards.h"
 #include "rezede/GuiCtx.h"
 #include "smoke_harness.h"
-#include "src/api/core/mrvobject.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/mrvobject_int.h"
+#include "src/api/core/profileapi_int.h"
 #include "src/misc/copyrigh.h"
 #include "src/pkcs11/pkcs11dev.h"
 #include "src/src/config/univcfgmgr.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "cards/pcscd/module_tool.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include "engine/MrvGuiCtx.h"
 #include "gui_support.h"
 #include "mainwindow/MorvelanMessageBox.h"
-#include "src/api/core/mrvobject.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/mrvobject_int.h"
+#include "src/api/core/profileapi_int.h"
 
 namespace changepintest {
 

@@ -39,8 +39,8 @@
 #include "sc_atr_readerop.h"
 #include "sc_reader.h"
 #include "smoke_harness.h"
-#include "src/api/core/mrvobject.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/mrvobject_int.h"
+#include "src/api/core/profileapi_int.h"
 #include "src/pkcs11/pkcs11dev.h"
 #include "cards/pcscd/module_tool.h"
 

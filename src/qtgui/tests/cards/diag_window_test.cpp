@@ -21,8 +21,8 @@
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
-#include "src/api/core/mrvobject.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/mrvobject_int.h"
+#include "src/api/core/profileapi_int.h"
 #include "src/src/tests/tls/tls_peer.h"
 
 namespace {

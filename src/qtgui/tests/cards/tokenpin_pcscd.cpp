@@ -32,8 +32,8 @@
 #include "mainwindow/ConfManager.h"
 #include "personalised_cards.h"
 #include "smoke_harness.h"
-#include "src/api/core/mrvobject.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/mrvobject_int.h"
+#include "src/api/core/profileapi_int.h"
 #include "src/pkcs11/pkcs11dev.h"
 
 namespace {

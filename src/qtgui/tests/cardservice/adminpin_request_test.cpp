@@ -23,9 +23,9 @@
 #include "cardservice/CardServiceManager.h"
 #include "cardservice/PleaseWaitDialog.h"
 #include "cards/Pkcs11Utils.h"
-#include "src/api/core/ctxapi.h"
-#include "src/api/core/optapi.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/ctxapi_int.h"
+#include "src/api/core/optapi_int.h"
+#include "src/api/core/profileapi_int.h"
 #include "src/pkcs11/pkcs11dev.h"
 #include "suite_faketime.h"
 

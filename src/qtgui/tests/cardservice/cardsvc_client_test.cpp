@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "cardservice/CardServiceManager.h"
-#include "src/api/core/mrventry.h"
+#include "src/api/core/mrventry_int.h"
 
 namespace svctest {
 namespace {

@@ -25,8 +25,8 @@
 #include "engine/MrvGuiCtx.h"
 #include "gui_support.h"
 #include "mainwindow/ConfManager.h"
-#include "src/api/core/mrventry.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/mrventry_int.h"
+#include "src/api/core/profileapi_int.h"
 #include "src/src/tests/tls/tls_peer.h"
 #include "suite_cli.h"
 

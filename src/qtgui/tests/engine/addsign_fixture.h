@@ -12,7 +12,7 @@
 #include <string>
 
 #include "actions/MVResultEvent.h"
-#include "src/api/messages/resultapi.h"
+#include "src/api/messages/resultapi_int.h"
 #include "ops_fixture.h"
 
 namespace addsigntest {

@@ -4,11 +4,11 @@
 #include "auth_fixture.h"
 #include "cards/Pkcs11Utils.h"
 #include "engine/PinTimer.h"
-#include "src/api/core/calist.h"
-#include "src/api/core/crtapi.h"
-#include "src/api/core/installapi.h"
-#include "src/api/core/optapi.h"
-#include "src/api/core/pinapi.h"
+#include "src/api/core/calist_int.h"
+#include "src/api/core/crtapi_int.h"
+#include "src/api/core/installapi_int.h"
+#include "src/api/core/optapi_int.h"
+#include "src/api/core/pinapi_int.h"
 
 namespace authtest {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/ConfManager.h"
-#include "src/api/core/errtextapi.h"
+#include "src/api/core/errtextapi_int.h"
 
 namespace {
 

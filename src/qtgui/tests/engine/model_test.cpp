@@ -21,7 +21,7 @@
 #include "mainwindow/ConfManager.h"
 #include "sign_fixture.h"
 #include "src/api/messages/countersignapi.h"
-#include "src/api/messages/detachedapi.h"
+#include "src/api/messages/detachedapi_int.h"
 #include "signcert.h"
 #include "src/db/ServerUsage.h"
 #include "task_fixture.h"

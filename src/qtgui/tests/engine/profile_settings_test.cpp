@@ -17,9 +17,9 @@
 #include <string>
 
 #include "src/api/core/logwriter.h"
-#include "src/api/core/mrventry.h"
-#include "src/api/core/pinapi.h"
-#include "src/api/messages/resultapi.h"
+#include "src/api/core/mrventry_int.h"
+#include "src/api/core/pinapi_int.h"
+#include "src/api/messages/resultapi_int.h"
 #include "src/api/seals/sealapi.h"
 #include "src/src/tests/net/rest_double.h"
 #include "src/src/tls/tls_socket.h"

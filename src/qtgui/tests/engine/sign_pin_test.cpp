@@ -22,7 +22,7 @@
 #include "remote_fixture.h"
 #include "sign_fixture.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/pinapi.h"
+#include "src/api/core/pinapi_int.h"
 #include "src/pkcs11/pkcs11.h"
 #include "task_fixture.h"
 

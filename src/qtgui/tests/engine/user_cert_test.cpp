@@ -2,8 +2,8 @@
 // token holds it, the kept certificate and its token check, the list without
 // CA certificates, the signer's name and the default certificate.
 #include "auth_fixture.h"
-#include "src/api/core/crtapi.h"
-#include "src/api/messages/resultapi.h"
+#include "src/api/core/crtapi_int.h"
+#include "src/api/messages/resultapi_int.h"
 
 namespace authtest {
 namespace {

@@ -15,8 +15,8 @@
 #include <cstring>
 
 #include "src/api/core/rawkeyapi.h"
-#include "src/api/core/pinapi.h"
-#include "src/api/messages/resultapi.h"
+#include "src/api/core/pinapi_int.h"
+#include "src/api/messages/resultapi_int.h"
 #include "src/api/messages/siginfo.h"
 #include "src/src/validation/certitem.h"
 #include "task_fixture.h"

@@ -18,7 +18,7 @@
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
 #include "settings/Languages.h"
-#include "src/api/core/errtextapi.h"
+#include "src/api/core/errtextapi_int.h"
 #include "suite_cli.h"
 
 namespace {

@@ -33,7 +33,7 @@
 #include "mainwindow/MorvelanMainGBox.h"
 #include "settings/SettingsDialog.h"
 #include "signer_fixture.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/profileapi_int.h"
 
 using MainWindowE2E = mainwindowtest::MainWindowTest;
 

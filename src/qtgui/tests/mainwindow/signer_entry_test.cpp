@@ -42,8 +42,8 @@
 #include "mainwindow/MorvelanSignatureGui.h"
 #include "settings/KeepSessionOpen.h"
 #include "signer_fixture.h"
-#include "src/api/core/mrvobject.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/mrvobject_int.h"
+#include "src/api/core/profileapi_int.h"
 #include "src/src/config/univcfgmgr.h"
 #include "viewers/DocumentViewDialog.h"
 

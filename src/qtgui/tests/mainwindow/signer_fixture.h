@@ -33,8 +33,8 @@
 #include "gui_support.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/MorvelanSignatureGui.h"
-#include "src/api/core/mrvobject.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/mrvobject_int.h"
+#include "src/api/core/profileapi_int.h"
 #include "src/src/config/univcfgmgr.h"
 
 namespace signertest {

@@ -24,7 +24,7 @@
 #include "gui_support.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/MVGuiUtils.h"
-#include "src/api/core/errtextapi.h"
+#include "src/api/core/errtextapi_int.h"
 #include "tolvo/TolvoConnector.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "mainwindow/MVUpdateAccess.h"
-#include "src/api/core/mrvlog.h"
+#include "src/api/core/mrvlog_int.h"
 
 namespace {
 

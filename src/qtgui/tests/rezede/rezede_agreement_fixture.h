@@ -37,7 +37,7 @@
 #include "rezede/RezedeificationManager.h"
 #include "rezede_manager_fixture.h"
 #include "rezede_profiles.h"
-#include "src/api/core/optapi.h"
+#include "src/api/core/optapi_int.h"
 #include "src/src/tests/tls/tls_peer.h"
 #include "suite_pdf.h"
 

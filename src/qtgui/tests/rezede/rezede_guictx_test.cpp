@@ -25,13 +25,13 @@
 #include "mainwindow/GuiConstants.h"
 #include "rezede/GuiCtx.h"
 #include "rezede_profiles.h"
-#include "src/api/core/ctxapi.h"
-#include "src/api/core/errtextapi.h"
-#include "src/api/core/mrvobject.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/ctxapi_int.h"
+#include "src/api/core/errtextapi_int.h"
+#include "src/api/core/mrvobject_int.h"
+#include "src/api/core/profileapi_int.h"
 #include "src/misc/copyrigh.h"
 #include "src/src/config/univcfgmgr.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 
 // The profile store keeps no request for a module that signs remotely
 // (profile attribute 57). While a row asks for one, the core's

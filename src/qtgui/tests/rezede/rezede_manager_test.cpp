@@ -22,7 +22,7 @@
 #include "rezede/RezedeMainWindow.h"
 #include "rezede/RezedeificationTimeDialog.h"
 #include "rezede_manager_fixture.h"
-#include "src/api/core/ctxapi.h"
+#include "src/api/core/ctxapi_int.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "mainwindow/ConfManager.h"
-#include "src/api/core/mrvobject.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/mrvobject_int.h"
+#include "src/api/core/profileapi_int.h"
 #include "src/misc/copyrigh.h"
 #include "src/src/config/univcfgmgr.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 
 namespace rezedetest {
 

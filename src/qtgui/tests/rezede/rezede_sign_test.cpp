@@ -19,8 +19,8 @@
 #include "rezede/GuiCtx.h"
 #include "rezede/RezedeificationManager.h"
 #include "rezede_profiles.h"
-#include "src/api/core/profileapi.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/api/core/profileapi_int.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "suite_pdf.h"
 
 namespace {

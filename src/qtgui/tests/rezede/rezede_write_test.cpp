@@ -21,8 +21,8 @@
 #include "rezede/RezedeificationManager.h"
 #include "rezede_profiles.h"
 #include "signcert.h"
-#include "src/api/core/profileapi.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/api/core/profileapi_int.h"
+#include "src/src/profiles/mrvprofile_int.h"
 
 namespace {
 

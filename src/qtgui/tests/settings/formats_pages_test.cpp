@@ -33,7 +33,7 @@
 #include "mainwindow/GuiConstants.h"
 #include "settings/SettingsSealWidget.h"
 #include "settings/SettingsSignatureWidget.h"
-#include "src/api/core/optapi.h"
+#include "src/api/core/optapi_int.h"
 
 namespace {
 

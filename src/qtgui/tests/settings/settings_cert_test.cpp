@@ -22,7 +22,7 @@
 #include "engine/auth_fixture.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "settings/SettingsUserCertificateWidget.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/profileapi_int.h"
 #include "viewers/CertificateDesc.h"
 #include "signcert.h"
 #include "viewers/CertificateTreeWidget.h"

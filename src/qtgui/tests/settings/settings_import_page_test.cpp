@@ -23,9 +23,9 @@
 #include "gui_support.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "settings/SettingsImportDataWidget.h"
-#include "src/api/core/calist.h"
-#include "src/api/core/crtapi.h"
-#include "src/api/core/errtextapi.h"
+#include "src/api/core/calist_int.h"
+#include "src/api/core/crtapi_int.h"
+#include "src/api/core/errtextapi_int.h"
 #include "src/src/tests/tsl/tsl_fixture.h"
 #include "src/src/tsl/tslapi.h"
 

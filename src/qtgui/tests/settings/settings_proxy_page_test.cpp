@@ -32,7 +32,7 @@
 #include "settings/SettingsMrvSealWidget.h"
 #include "settings/SettingsProxyWidget.h"
 #include "settings/SettingsTSLListWidget.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/profileapi_int.h"
 #include "src/src/tsl/tslmanager.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "engine/auth_fixture.h"
 #include "gui_support.h"
 #include "settings/SettingsMrvSealWidget.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/profileapi_int.h"
 #include "src/src/tests/net/rest_double.h"
 
 namespace {

@@ -31,7 +31,7 @@
 #include "settings/SettingsSealWidget.h"
 #include "settings/SettingsSignatureDialog.h"
 #include "settings/SettingsSignatureWidget.h"
-#include "src/api/core/optapi.h"
+#include "src/api/core/optapi_int.h"
 
 namespace {
 

@@ -26,9 +26,9 @@
 
 #include "engine/remote_fixture.h"
 #include "mainwindow/ConfManager.h"
-#include "src/api/core/crtapi.h"
-#include "src/api/core/mrvobject.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/crtapi_int.h"
+#include "src/api/core/mrvobject_int.h"
+#include "src/api/core/profileapi_int.h"
 #include "tolvo/TolvoConfig.h"
 #include "tolvo/TolvoDeleteTokenMainWindow.h"
 #include "tolvo_config_fixture.h"

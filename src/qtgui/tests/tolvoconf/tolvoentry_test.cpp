@@ -14,9 +14,9 @@
 #include "gui_support.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/LimitSingleInstance.h"
-#include "src/api/core/ctxapi.h"
-#include "src/api/core/mrvobject.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/ctxapi_int.h"
+#include "src/api/core/mrvobject_int.h"
+#include "src/api/core/profileapi_int.h"
 #include "src/src/config/univcfgmgr.h"
 #include "src/src/tsl/tslmanager.h"
 

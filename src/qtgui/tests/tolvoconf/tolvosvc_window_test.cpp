@@ -19,8 +19,8 @@
 #include "TolvoInstallCertDialog.h"
 #include "TolvoInstallPrefix.h"
 #include "settings/Languages.h"
-#include "src/api/core/mrvobject.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/core/mrvobject_int.h"
+#include "src/api/core/profileapi_int.h"
 #include "tolvo/TolvoDeleteTokenMainWindow.h"
 #include "suite_caps.h"
 

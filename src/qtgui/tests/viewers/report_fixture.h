@@ -18,7 +18,7 @@
 #include "engine/verify_fixture.h"
 #include "gui_support.h"
 #include "src/api/messages/countersignapi.h"
-#include "src/api/messages/resultapi.h"
+#include "src/api/messages/resultapi_int.h"
 #include "viewers/PdfRaportGenerator.h"
 
 namespace reporttest {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/api/core/mrvctx.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "src/src/keys/instkey.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/profiles/mrvprofile_store.h"
 #include "src/src/profiles/mrvprofilefilereader.h"
 

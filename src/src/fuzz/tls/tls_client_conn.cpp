@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "dbconfig.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/tls/sessionparameters.h"
 #include "src/api/core/mrvctx.h"
 #include "src/src/tls/tlsclientconnection.h"

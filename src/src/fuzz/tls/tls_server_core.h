@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "dbconfig.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/api/core/mrvctx.h"
 #include "src/src/tls/tlsctx.h"
 #include "src/src/tls/tlsserverconnection.h"

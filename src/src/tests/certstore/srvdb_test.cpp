@@ -14,7 +14,7 @@
 
 #include "ZirizException.h"
 #include "src/src/names/conv_xml.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/profiles/mrvprofile_store.h"
 #include "src/api/core/MrvApiException.h"
 #include "src/api/core/mrvctx.h"

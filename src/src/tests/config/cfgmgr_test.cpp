@@ -17,7 +17,7 @@
 #include "ZirizException.h"
 #include "asnoids.h"
 #include "db_mrv.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/tests/profiles/mrvprofile_testutil.h"
 #include "src/api/core/MrvApiException.h"
 #include "src/api/core/mrvctx.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "asnint.h"
-#include "src/api/core/ctxapi.h"
+#include "src/api/core/ctxapi_int.h"
 #include "src/src/keys/keyarchive.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/net/netmgr.h"
 #include "rsaprkey.h"
 #include "signcert.h"

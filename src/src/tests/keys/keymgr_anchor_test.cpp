@@ -16,7 +16,7 @@
 #include "dbconfig.h"
 #include "src/src/certstore/certmgr.h"
 #include "src/src/keys/keymgr.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/tests/keys/keymgr_token_support.h"
 #include "src/api/core/mrvctx.h"
 #include "suite_cli.h"

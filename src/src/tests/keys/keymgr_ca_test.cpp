@@ -26,7 +26,7 @@
 #include "asnbitst.h"
 #include "asnoids.h"
 #include "src/src/keys/keymgr.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/api/core/mrvctx.h"
 #include "suite_cli.h"
 #include "x509ext.h"

@@ -15,7 +15,7 @@
 #include "src/src/keys/keymgr.h"
 #include "src/src/tests/keys/keymgr_token_support.h"
 #include "libut/ZirizException.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "pkcs10.h"
 #include "src/api/core/mrvctx.h"
 #include "suite_cli.h"

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "asnoids.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/tests/profiles/mrvprofile_testutil.h"
 #include "pfx.h"
 #include "src/api/core/mrvctx.h"

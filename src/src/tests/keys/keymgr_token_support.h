@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/tests/profiles/mrvprofile_testutil.h"
 #include "src/api/core/mrvctx.h"
 #include "src/pkcs11/tests/pkcs11_test_support.h"

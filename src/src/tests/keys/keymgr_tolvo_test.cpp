@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "src/src/keys/keymgr.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/keys/msgctx.h"
 #include "src/src/tests/net/rest_double.h"
 #include "src/api/core/mrvctx.h"

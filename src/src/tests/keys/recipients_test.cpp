@@ -17,7 +17,7 @@
 #include "src/src/tests/validation/certpath_support.h"
 #include "src/src/certstore/certstore.h"
 #include "src/src/names/conv_xml.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/tests/net/netclient_double.h"
 #include "oidtbl.h"
 #include "src/src/keys/recipients.h"

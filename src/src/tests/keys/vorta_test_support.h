@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "src/src/tests/keys/keymgr_token_support.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/tests/profiles/mrvprofile_testutil.h"
 #include "src/api/core/mrvctx.h"
 #include "src/src/keys/vorta.h"

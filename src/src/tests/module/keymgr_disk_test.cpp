@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "src/src/keys/keymgr.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/keys/msgctx.h"
 #include "pkcs8.h"
 #include "src/api/core/mrvctx.h"

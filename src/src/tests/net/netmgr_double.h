@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "src/src/names/conv_xml.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/net/netmgr.h"
 #include "src/api/core/mrvctx.h"
 #include "src/src/tests/profiles/srv_testutil.h"

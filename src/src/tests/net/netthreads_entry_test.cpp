@@ -15,9 +15,9 @@
 #include "src/src/tests/net/netmgr_double.h"
 #include "src/src/net/netthreads.h"
 #include "signcert.h"
-#include "src/api/core/crlapi.h"
-#include "src/api/core/installapi.h"
-#include "src/api/core/pinapi.h"
+#include "src/api/core/crlapi_int.h"
+#include "src/api/core/installapi_int.h"
+#include "src/api/core/pinapi_int.h"
 #include "src/api/seals/sealapi.h"
 #include "suite_cli.h"
 

@@ -23,7 +23,7 @@
 #include "src/src/tests/net/netmgr_double.h"
 #include "src/src/net/netthreads.h"
 #include "signcert.h"
-#include "src/api/core/ctxapi.h"
+#include "src/api/core/ctxapi_int.h"
 #include "src/api/core/netprefetch.h"
 #include "src/db/dbsearchutils.h"
 #include "suite_need.h"

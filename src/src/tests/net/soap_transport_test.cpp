@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "src/src/net/soapcryptctx.h"
-#include "src/api/core/mrventry.h"
+#include "src/api/core/mrventry_int.h"
 #include "src/api/core/mrvctx.h"
 #include "suite_cli.h"
 #include "src/src/tests/tls/tls_peer.h"

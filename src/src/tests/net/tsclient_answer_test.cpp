@@ -8,7 +8,7 @@
 #include <string>
 
 #include "asnobjid.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/tests/net/tsclient_support.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/profiles/mrvprofile_store.h"
 #include "randbytes.h"
 #include "src/api/core/MrvApiException.h"

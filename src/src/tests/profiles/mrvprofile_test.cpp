@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "src/src/names/conv_xml.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/tests/profiles/mrvprofile_testutil.h"
 #include "src/api/core/MrvApiException.h"
 #include "src/src/tsl/tslmanager.h"

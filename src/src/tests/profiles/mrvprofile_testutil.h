@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/tests/profiles/srv_testutil.h"
 
 namespace proftest {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "config/univcfgmgr.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/tests/profiles/mrvprofile_testutil.h"
 
 using proftest::fromLe8;

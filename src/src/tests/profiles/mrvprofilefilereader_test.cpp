@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/profiles/mrvprofile_store.h"
 #include "src/src/profiles/mrvprofilefilereader.h"
 #include "src/src/tests/profiles/srv_testutil.h"

@@ -22,7 +22,7 @@
 #include "src/src/tls/certificaterequestmsg13.h"
 #include "src/src/tls/clienthellomsg.h"
 #include "dbconfig.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/tls/serverhellomsg.h"
 #include "src/src/tls/sessionparameters.h"
 #include "src/api/core/mrvctx.h"

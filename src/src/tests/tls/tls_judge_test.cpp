@@ -16,7 +16,7 @@
 #include "crl.h"
 #include "dbconfig.h"
 #include "libut/MemFile.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/tls/sessionparameters.h"
 #include "src/api/core/mrvctx.h"
 #include "suite_cli.h"

@@ -434,7 +434,7 @@ inline bool loopbackNamespaceWorks()
 // ---- a PKI and core contexts for tests that drive whole sessions
 
 #include "dbconfig.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 
 namespace tlspeer {
 

@@ -26,7 +26,7 @@
 
 #include "dbconfig.h"
 #include "src/src/fuzz/tls/tls_server_core.h"
-#include "src/src/profiles/mrvprofile.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/tls/serverhellomsg.h"
 #include "src/src/tls/sessioncache.h"
 #include "src/api/core/mrvctx.h"

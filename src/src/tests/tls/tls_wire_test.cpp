@@ -13,7 +13,7 @@
 #include "src/src/tls/outputbuffer.h"
 #include "src/src/tls/premastersecret.h"
 #include "src/src/tls/random.h"
-#include "src/api/core/errtextapi.h"
+#include "src/api/core/errtextapi_int.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/core/rbgapi.h"
 

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "src/src/tests/net/netmgr_double.h"
 #include "src/api/core/zirizbuffer.h"
@@ -67,6 +69,55 @@ TEST(TslApi, ArgumentsAndTexts)
   EXPECT_STREQ(buf, "/var/db/tsl/PL.xml");
   ASSERT_EQ(mrvInitTSLManagerAPI("seedseedseed", 12, ""), 0);
   EXPECT_EQ(mrvLoadAllTSLAPI(), 189);
+}
+
+// The sized file name: the name and its zero fit exactly or the call answers
+// 120 and leaves the buffer as it was; no buffer or no room at all is 20. The
+// unsized form stops at MRV_TSL_FILENAME_MAX: a longer name is 120, unwritten.
+TEST(TslApi, FileNameIntoSizedBuffer)
+{
+  ManagerScope scope;
+  ASSERT_EQ(mrvInitTSLManagerAPI(nullptr, 0, "/var/db"), 0);
+  const std::string name = "/var/db/tsl/PL.xml";
+  const long exact = static_cast<long>(name.size()) + 1;
+  struct Case {
+    const char* name;
+    long length;
+    int code;
+  };
+  const Case cases[] = {
+      {"room for the name and its zero", exact, 0},
+      {"far more room", 512, 0},
+      {"no room for the zero", exact - 1, 120},
+      {"one byte", 1, 120},
+      {"no length", 0, 20},
+      {"a negative length", -5, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    char buf[512];
+    std::memset(buf, 'z', sizeof buf);
+    EXPECT_EQ(mrvGetTSLFilenameExAPI("PL", buf, c.length), c.code);
+    if (c.code == 0)
+      EXPECT_STREQ(buf, name.c_str());
+    else
+      EXPECT_EQ(std::string(buf, sizeof buf), std::string(sizeof buf, 'z'));
+  }
+  EXPECT_EQ(mrvGetTSLFilenameExAPI("PL", nullptr, 64), 20);
+  EXPECT_EQ(mrvGetTSLFilenameExAPI(nullptr, nullptr, 64), 20);
+  EXPECT_EQ(lastText(), "countryCode == NULL");
+
+  // A database directory that makes the name longer than the unsized form's
+  // maximum: refused, nothing written past it.
+  const std::string longDir = "/" + std::string(MRV_TSL_FILENAME_MAX, 'd');
+  // Its settings cannot be read there (24), the directory is set all the same.
+  const int init = mrvInitTSLManagerAPI(nullptr, 0, longDir.c_str());
+  ASSERT_TRUE(init == 0 || init == 24) << init;
+  std::vector<char> big(2 * MRV_TSL_FILENAME_MAX, 'z');
+  EXPECT_EQ(mrvGetTSLFilenameAPI("PL", big.data()), 120);
+  EXPECT_EQ(std::string(big.begin(), big.end()), std::string(big.size(), 'z'));
+  EXPECT_EQ(mrvGetTSLFilenameExAPI("PL", big.data(), static_cast<long>(big.size())), 0);
+  EXPECT_EQ(std::string(big.data()), longDir + "/tsl/PL.xml");
 }
 
 TEST(TslApi, InstallEnumerateRemoveLoad)

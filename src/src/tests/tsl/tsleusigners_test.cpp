@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "src/api/core/crtapi.h"
+#include "src/api/core/crtapi_int.h"
 #include "src/api/core/mrvcodes.h"
 #include "src/api/core/reporttext.h"
 #include "src/api/core/zirizbuffer.h"
