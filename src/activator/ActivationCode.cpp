@@ -110,6 +110,12 @@ bool readCertificate(const QString& field, const QByteArray& iv, bool checkIvHer
     message = formatError(kEmptyIv);
     return false;
   }
+  // Without the key nothing decrypts: that is the settings' fault, not the
+  // code's.
+  if (keyHex.empty()) {
+    message = formatError(kNoKey);
+    return false;
+  }
   SignedCertificate certificate;
   if (!decryptUserCert(cipherText, iv, keyHex, certificate)) {
     message = formatError(kCertDecrypt);
@@ -228,6 +234,10 @@ bool decryptActivationSecret(const QByteArray& field, const std::string& keyHex,
     message = formatError(kPinLength);
     return false;
   }
+  if (keyHex.empty()) {
+    message = formatError(kNoKey);
+    return false;
+  }
   QByteArray decoded = QByteArray::fromBase64(field);
   QByteArray iv = decoded.left(kBlock);
   QByteArray cipherText = decoded.mid(kBlock);
@@ -254,11 +264,6 @@ bool parseActivationCode(const QString& code, bool renewalMode, const std::strin
   out.tokenNames.clear();
   if (!code.startsWith(QLatin1Char(';')))
     return false;
-  // Without the key nothing decrypts: that is the settings' fault, not the code's.
-  if (keyHex.empty()) {
-    message = formatError(kNoKey);
-    return false;
-  }
   const QStringList fields = code.mid(1).split(QLatin1Char(';'), Qt::KeepEmptyParts);
   const bool versioned = fields[0] == QLatin1String("V1") || fields[0] == QLatin1String("V2");
   const bool ok = versioned ? parseVersioned(fields, renewalMode, keyHex, out, message)

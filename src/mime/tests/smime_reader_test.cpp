@@ -436,10 +436,10 @@ TEST_F(SmimeReader, PkitsMessagesVerify)
       r.owner = &s;
       const int rc = readMessage(r, msg, seed, 300);
       // The one message whose end-entity DSA key inherits its parameters
-      // from its issuer: the certificate reader refuses a DSA key without
-      // parameters, so its SignedData does not read; it must fail cleanly.
+      // from its issuer: it reads, but its signature value needs the
+      // issuer's parameters, which only a certificate path gives.
       if (n == "SignedValidDSAParameterInheritanceTest5.eml") {
-        EXPECT_EQ(89, rc);
+        EXPECT_EQ(0, rc);
         ++verified;
         continue;
       }
@@ -645,7 +645,7 @@ TEST_F(SmimeReader, ReprocessAddsSignerAndMicalg)
     LvHashAlgo hash;
     const char* micalg;
   } cases[] = {
-      {LV_HASH_DHF_ALGO_SHA512, "micalg=\"sha512,sha-256\""},
+      {LV_HASH_DHF_ALGO_SHA512, "micalg=\"sha-512,sha-256\""},
       {LV_HASH_DHF_ALGO_SHA256, "micalg=\"sha-256\""},
   };
   for (const Case& c : cases) {

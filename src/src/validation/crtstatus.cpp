@@ -104,7 +104,7 @@ int findEntry(const SignedCertRevList& crl, const SignedCertificate& cert, CRLen
         unreadable = true;
         return false;
       }
-      if (!(e.userCertificate == serial) || !(current == wanted))
+      if (!(e.userCertificate == serial) || !current.matches(wanted))
         return true;
       entry = e;
       found = true;
@@ -206,7 +206,7 @@ bool buildsOn(const SignedCertRevList& delta, const SignedCertRevList& base)
     return false;
   if (crlNumberOf(delta, kOidCrlNumber, number) && compareCrlNumbers(number, baseNumber) <= 0)
     return false;
-  if (!(delta.tbsCertList.issuer == base.tbsCertList.issuer) ||
+  if (!delta.tbsCertList.issuer.matches(base.tbsCertList.issuer) ||
       extensionBytes(delta, kOidIdp) != extensionBytes(base, kOidIdp))
     return false;
   const std::string akiDelta = extensionBytes(delta, kOidAki), akiBase = extensionBytes(base, kOidAki);

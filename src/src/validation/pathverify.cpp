@@ -243,7 +243,7 @@ bool CertificateManager::readAndCheckIfIsSupportedCRLDistributionPoints(
     if (dp->cRLIssuerPresent) {
       for (__ListPosition* q = dp->cRLIssuer.GetHeadPosition(); q != nullptr;) {
         const GeneralName* g = dp->cRLIssuer.GetNext(q);
-        if (g->getChosenType() != GeneralName::directoryName || !(g->directory.inner.dn == issuer))
+        if (g->getChosenType() != GeneralName::directoryName || !g->directory.inner.dn.matches(issuer))
           return false;
       }
     }

@@ -556,7 +556,7 @@ bool namesOnly(const ASNsequenceList<GeneralName>& crlIssuers, const Distinguish
     return false;
   for (__ListPosition* p = crlIssuers.GetHeadPosition(); p != nullptr;) {
     const GeneralName* g = crlIssuers.GetNext(p);
-    if (g->getChosenType() != GeneralName::directoryName || !(g->directory.inner.dn == issuer))
+    if (g->getChosenType() != GeneralName::directoryName || !g->directory.inner.dn.matches(issuer))
       return false;
   }
   return true;
@@ -567,7 +567,7 @@ bool namesDirectory(const ASNsequenceList<GeneralName>& names, const Distinguish
 {
   for (__ListPosition* p = names.GetHeadPosition(); p != nullptr;) {
     const GeneralName* g = names.GetNext(p);
-    if (g->getChosenType() == GeneralName::directoryName && g->directory.inner.dn == name)
+    if (g->getChosenType() == GeneralName::directoryName && g->directory.inner.dn.matches(name))
       return true;
   }
   return false;
@@ -594,7 +594,7 @@ unsigned CrlPointsOf::reasonsOf(const SignedCertRevList& crl) const
     const Extension* idpExt = ext.findExtension(kOidIdp);
     // Only an indirect CRL (it has an issuingDistributionPoint) answers for
     // another issuer's certificates: most CRLs are told apart here.
-    const bool sameIssuer = crlIssuer == certIssuer;
+    const bool sameIssuer = crlIssuer.matches(certIssuer);
     if (!sameIssuer && idpExt == nullptr)
       return 0;
     IssuingDistributionPoint idp;
@@ -666,7 +666,7 @@ std::vector<DistinguishedName> CrlPointsOf::otherCrlIssuers() const
       continue;
     for (__ListPosition* q = dp->cRLIssuer.GetHeadPosition(); q != nullptr;) {
       const GeneralName* g = dp->cRLIssuer.GetNext(q);
-      if (g->getChosenType() != GeneralName::directoryName || g->directory.inner.dn == m_cert.tbsCertificate.issuer)
+      if (g->getChosenType() != GeneralName::directoryName || g->directory.inner.dn.matches(m_cert.tbsCertificate.issuer))
         continue;
       bool known = false;
       for (const DistinguishedName& n : out)

@@ -130,7 +130,7 @@ TEST_F(ActivationCodeForms, ParseAndWindowAnswerAlike)
       {"second certificate bad: the first stays", ";AGENT;" + iv + ";{cert:A};TOK1;{badpad:B};TOK2", false,
        "decrypt", "AGENT", "", "A", "TOK1", false, ""},
       // No key in the settings: the text names the setting, not the file's format.
-      {"no key in the settings", ";AGENT;" + iv + ";{cert:A};TOK1", false, "nokey", "", "", "", "", false, "", ""},
+      {"no key in the settings", ";AGENT;" + iv + ";{cert:A};TOK1", false, "nokey", "AGENT", "", "", "", false, "", ""},
       {"no leading separator", "AGENT;" + iv + ";{cert:A};TOK1", false, "silent", "", "", "", "", false, ""},
       // Versioned form with a transport code.
       {"ten fields: three certificates",
@@ -169,7 +169,10 @@ TEST_F(ActivationCodeForms, ParseAndWindowAnswerAlike)
       {"secret with wrong padding, the first read stays", ";V1;SN2;;" + iv + ";{secret:1111};{secretbadpad};{secret:3}",
        false, "pin", "", "SN2", "", "", false, "1111"},
       // No key in the settings: the text names the setting, not the code's format.
-      {"codes without key", ";V1;SN2;;" + iv + ";" + pins, false, "nokey", "", "", "", "", false, "", ""},
+      {"codes without key", ";V1;SN2;;" + iv + ";" + pins, false, "nokey", "", "SN2", "", "", false, "", ""},
+      // A renewal's transport code decrypts nothing: it needs no key.
+      {"renewal, transport code without key", ";V1;SN3;AGENT;" + iv + ";{cert:A};T1;{badpad:B}", true, "", "AGENT",
+       "SN3", "", "", false, "", ""},
       // Renewal mode: seven versioned fields, no certificate read.
       {"renewal, transport code", ";V1;SN3;AGENT;" + iv + ";{cert:A};T1;{badpad:B}", true, "", "AGENT", "SN3", "",
        "", false, ""},

@@ -60,7 +60,7 @@ TEST_F(AppTest, OperationsBeforeInitializeAnswerNotInitialized)
   EXPECT_EQ(app->GetSessionInfo(1, &info), CKR_CRYPTOKI_NOT_INITIALIZED);
   EXPECT_EQ(app->Finalize(nullptr), CKR_CRYPTOKI_NOT_INITIALIZED);
   CK_INFO li;
-  EXPECT_EQ(app->GetInfo(&li), CKR_OK);  // works before initialisation
+  EXPECT_EQ(app->GetInfo(&li), CKR_CRYPTOKI_NOT_INITIALIZED);
 }
 
 TEST_F(AppTest, InitializeTwiceAndFinalizeWithArgument)
@@ -103,6 +103,7 @@ TEST_F(AppTest, FailedMutexCreationLeavesNothingBehind)
 
 TEST_F(AppTest, GetInfoFillsFixedFieldsWithoutTerminator)
 {
+  init();
   CK_INFO info;
   std::memset(&info, 0, sizeof info);
   ASSERT_EQ(app->GetInfo(&info), CKR_OK);
