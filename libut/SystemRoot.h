@@ -10,6 +10,10 @@
 // The folder itself, without a closing '/'; "" in a product build.
 const char* suiteSystemRoot();
 
+// What a test tree appends to the system-wide names it uses (shared-memory
+// objects): "." and a hash of its system folder; "" in a product build.
+const char* suiteSystemTag();
+
 // The absolute system path `path` (e.g. "/etc/morvelan/mrvprofiles.conf")
 // under that folder.
 std::string suiteSystemPath(const char* path);

@@ -25,6 +25,12 @@ TEST(SystemRoot, TestTreeKeepsItsSystemFoldersInside)
     EXPECT_TRUE(suitetest::insideTree(p, tree)) << p;
   }
   EXPECT_EQ(root, suiteSystemPath(nullptr));
+  // System-wide names (shared-memory objects) get a suffix of the tree's own:
+  // one component, no '/'.
+  const std::string tag = suiteSystemTag();
+  EXPECT_EQ(13u, tag.size()) << tag;
+  EXPECT_EQ(0u, tag.find('.')) << tag;
+  EXPECT_EQ(std::string::npos, tag.find('/')) << tag;
 }
 
 // The check above reads paths lexically: a sibling tree whose name starts with
