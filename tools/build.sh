@@ -12,6 +12,11 @@ kind=${1:?usage: build.sh test|module|tsan|release}
 shift || true
 jobs=${SUITE_JOBS:-$(nproc)}
 targets=()
+# Each test tree's own system folders (profiles, configuration, the install
+# prefix's data) under build/KIND/root, so that trees run their tests side by
+# side; the optimised tree keeps the real ones.
+system_root="$root/build/$kind/root"
+isolated=(-DSUITE_SYSTEM_ROOT="$system_root" -DCMAKE_INSTALL_PREFIX="$system_root/opt/morvelan_signer")
 # The sanitizer trees: clang with AddressSanitizer, UndefinedBehaviorSanitizer
 # and libFuzzer's coverage, so that one compilation serves the tests, the
 # corpus replays and the libFuzzer programs. Line tables only (-g1):
@@ -19,7 +24,7 @@ targets=()
 # of the size of full debug information.
 sanitized=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
            -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1"
-           -DSUITE_SANITIZE=ON -DSUITE_LIBFUZZER=ON -DSUITE_TESTS=ON -DSUITE_BENCH=OFF)
+           -DSUITE_SANITIZE=ON -DSUITE_LIBFUZZER=ON -DSUITE_TESTS=ON -DSUITE_BENCH=OFF "${isolated[@]}")
 case "$kind" in
   test)
     args=("${sanitized[@]}") ;;
@@ -35,12 +40,13 @@ case "$kind" in
     # tests: only the module, the simulated reader library, the module's test
     # program and the front's (the reader library's tests switch that library
     # on).
-    args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DSUITE_SANITIZE=OFF -DSUITE_TSAN=ON -DSUITE_TESTS=ON -DSUITE_BENCH=OFF -DSUITE_MODULE_BUILD=ON
+    args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DSUITE_SANITIZE=OFF -DSUITE_TSAN=ON -DSUITE_TESTS=ON -DSUITE_BENCH=OFF -DSUITE_MODULE_BUILD=ON "${isolated[@]}"
           "-DSUITE_TEST_SCOPE=libsmartcard;pkcs11impl")
     targets=(--target karvenp11_module_tests --target pkcs11impl_tests) ;;
   release)
     # The product as shipped, with every warning an error.
-    args=(-DCMAKE_BUILD_TYPE=Release -DSUITE_SANITIZE=OFF -DSUITE_TESTS=OFF -DSUITE_BENCH=ON -DSUITE_WERROR=ON) ;;
+    args=(-DCMAKE_BUILD_TYPE=Release -DSUITE_SANITIZE=OFF -DSUITE_TESTS=OFF -DSUITE_BENCH=ON -DSUITE_WERROR=ON
+          -DSUITE_SYSTEM_ROOT= -DCMAKE_INSTALL_PREFIX=/opt/morvelan_signer) ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
 if [ -n "${SUITE_BUILD_TARGETS:-}" ]; then

@@ -34,6 +34,7 @@
 #include "actions/QLabelExtended.h"
 #include "cardservice/PleaseWaitDialog.h"
 #include "libut/File.h"
+#include "libut/SystemRoot.h"
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "src/pdf/pdfdocument.h"
@@ -50,7 +51,7 @@ const int kMinZoom = -6;
 
 QString& programPath()
 {
-  static QString path = QStringLiteral("/opt/morvelan_signer/data/pdftopng/pdftopng");
+  static QString path = QString::fromStdString(suiteSystemPath("/opt/morvelan_signer/data/pdftopng/pdftopng"));
   return path;
 }
 

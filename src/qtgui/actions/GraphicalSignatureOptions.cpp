@@ -11,6 +11,7 @@
 
 #include "actions/GraphicalSignatureOptionsFile.h"
 #include "engine/MrvGuiCtx.h"
+#include "libut/SystemRoot.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MorvelanMessageBox.h"
@@ -205,7 +206,7 @@ bool GraphicalSignatureOptions::logoCanBeLoaded()
 QString GraphicalSignatureOptions::getDefaultLogoPath() const
 {
   const QString language = mrvGuiCtx != nullptr ? mrvGuiCtx->getLanguage() : QString();
-  return QDir::toNativeSeparators(QDir::rootPath() + QStringLiteral("opt/morvelan_signer/data/images/dalvon_") +
+  return QDir::toNativeSeparators(QString::fromStdString(suiteSystemPath("/opt/morvelan_signer/data/images/dalvon_")) +
                                   language + QStringLiteral(".svg"));
 }
 

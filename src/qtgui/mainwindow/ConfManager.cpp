@@ -14,6 +14,7 @@
 
 #include "mainwindow/AtomicFileWriter.h"
 #include "mainwindow/MVGuiUtils.h"
+#include "libut/SystemRoot.h"
 #include "src/misc/copyrigh.h"
 #include "src/src/profiles/mrvprofile_store.h"
 
@@ -37,8 +38,8 @@ QString fileOfMedium(ProfileMedia medium, const QString& location, const char* b
   switch (medium) {
   case PROFILE_MEDIA_USER: return QDir::homePath() + QStringLiteral("/.") + QLatin1String(base);
   case PROFILE_MEDIA_SYSTEM: {
-    const QString opt = QLatin1String(kOptEtc) + QLatin1String(base);
-    const QString etc = QLatin1String(kEtc) + QLatin1String(base);
+    const QString opt = QString::fromStdString(suiteSystemPath(kOptEtc)) + QLatin1String(base);
+    const QString etc = QString::fromStdString(suiteSystemPath(kEtc)) + QLatin1String(base);
     if (!QFileInfo::exists(opt) && QFileInfo::exists(etc))
       return etc;
     return opt;

@@ -25,6 +25,7 @@
 #include "mainwindow/MVGuiUtils.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "mainwindow/MorvelanSignatureGui.h"
+#include "libut/SystemRoot.h"
 #include "src/api/core/mrvobject_int.h"
 #include "src/api/core/profileapi_int.h"
 #include "src/src/net/tsclient.h"
@@ -130,7 +131,7 @@ void MorvelanMainGBox::setProgramsFolder(const QString& folder)
 QString MorvelanMainGBox::programsFolder()
 {
   QMutexLocker lock(&programsMutex);
-  return programsOverride.isEmpty() ? QString::fromLatin1(kInstalledPrograms) : programsOverride;
+  return programsOverride.isEmpty() ? QString::fromStdString(suiteSystemPath(kInstalledPrograms)) : programsOverride;
 }
 
 void MorvelanMainGBox::showView(int view)

@@ -1,5 +1,5 @@
 # The settings store reads the system folder "/opt/morvelan_signer/etc/" (else
-# "/etc/morvelan_signer/"). Its tests that write there run alone, and every
+# "/etc/morvelan_signer/"), both under the tree's SUITE_SYSTEM_ROOT. Its tests that write there run alone, and every
 # engine start needs the system profile file there: a fixture provides an
 # empty one for the run when none is installed, and removes it afterwards.
 # The appearance options' tests of the default logos install them into the
@@ -14,7 +14,8 @@ set(SUITE_TEST_PROPERTIES FIXTURES_REQUIRED qtgui_system_profiles)
 include(${CMAKE_CURRENT_LIST_DIR}/pdftopng.cmake)
 if(NOT TEST qtgui_system_profiles_setup)
   add_test(NAME qtgui_system_profiles_setup COMMAND ${CMAKE_COMMAND} -DMODE=setup
-    -DMARKER=${CMAKE_BINARY_DIR}/qtgui_system_profiles.made -P ${CMAKE_CURRENT_LIST_DIR}/system_profiles.cmake)
+    -DMARKER=${CMAKE_BINARY_DIR}/qtgui_system_profiles.made "-DROOT=${SUITE_SYSTEM_ROOT}"
+    -P ${CMAKE_CURRENT_LIST_DIR}/system_profiles.cmake)
   add_test(NAME qtgui_system_profiles_cleanup COMMAND ${CMAKE_COMMAND} -DMODE=cleanup
     -DMARKER=${CMAKE_BINARY_DIR}/qtgui_system_profiles.made -P ${CMAKE_CURRENT_LIST_DIR}/system_profiles.cmake)
   set_tests_properties(qtgui_system_profiles_setup PROPERTIES FIXTURES_SETUP qtgui_system_profiles)

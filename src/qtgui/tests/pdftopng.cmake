@@ -1,5 +1,6 @@
-# cmake -DMODE=setup|cleanup -DMARKER=FILE -DPROGRAM=FILE -P pdftopng.cmake
-# The placement dialog runs the page-render program from its installed path.
+# cmake -DMODE=setup|cleanup -DMARKER=FILE -DPROGRAM=FILE [-DROOT=DIR] -P pdftopng.cmake
+# The placement dialog runs the page-render program from its installed path
+# (under ROOT, the tree's system folder SUITE_SYSTEM_ROOT).
 # Setup copies PROGRAM there when none is installed (and notes what it made in
 # MARKER); cleanup removes exactly that. Included without MODE it declares the
 # fixture qtgui_pdftopng, whose setup and cleanup also belong to the fixture
@@ -8,7 +9,7 @@ if(NOT DEFINED MODE)
   if(NOT TEST qtgui_pdftopng_setup)
     set(_pdftopng_marker ${CMAKE_BINARY_DIR}/qtgui_pdftopng.made)
     add_test(NAME qtgui_pdftopng_setup COMMAND ${CMAKE_COMMAND} -DMODE=setup -DMARKER=${_pdftopng_marker}
-      -DPROGRAM=${CMAKE_BINARY_DIR}/data/pdftopng/pdftopng -P ${CMAKE_CURRENT_LIST_FILE})
+      -DPROGRAM=${CMAKE_BINARY_DIR}/data/pdftopng/pdftopng "-DROOT=${SUITE_SYSTEM_ROOT}" -P ${CMAKE_CURRENT_LIST_FILE})
     add_test(NAME qtgui_pdftopng_cleanup COMMAND ${CMAKE_COMMAND} -DMODE=cleanup -DMARKER=${_pdftopng_marker}
       -P ${CMAKE_CURRENT_LIST_FILE})
     set_tests_properties(qtgui_pdftopng_setup PROPERTIES
@@ -18,7 +19,7 @@ if(NOT DEFINED MODE)
   endif()
   return()
 endif()
-set(dir /opt/morvelan_signer/data/pdftopng)
+set(dir ${ROOT}/opt/morvelan_signer/data/pdftopng)
 set(file ${dir}/pdftopng)
 if(MODE STREQUAL "setup")
   # One installed before (by an earlier build) is replaced by the program
@@ -32,7 +33,7 @@ if(MODE STREQUAL "setup")
     endif()
   else()
     set(made "")
-    foreach(d /opt/morvelan_signer /opt/morvelan_signer/data /opt/morvelan_signer/data/pdftopng)
+    foreach(d ${ROOT}/opt ${ROOT}/opt/morvelan_signer ${ROOT}/opt/morvelan_signer/data ${dir})
       if(NOT EXISTS ${d})
         list(APPEND made ${d})
       endif()

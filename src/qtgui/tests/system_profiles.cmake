@@ -1,12 +1,13 @@
-# cmake -DMODE=setup|cleanup -DMARKER=FILE -P system_profiles.cmake
+# cmake -DMODE=setup|cleanup -DMARKER=FILE [-DROOT=DIR] -P system_profiles.cmake
 # Setup writes an empty system profile file when there is none (and notes what
-# it made in MARKER); cleanup removes exactly that.
-set(dir /opt/morvelan_signer/etc)
+# it made in MARKER); cleanup removes exactly that. ROOT is the tree's system
+# folder (SUITE_SYSTEM_ROOT), which stays in place.
+set(dir ${ROOT}/opt/morvelan_signer/etc)
 set(file ${dir}/davuzudezprofiles.conf)
 if(MODE STREQUAL "setup")
-  if(NOT EXISTS ${file} AND NOT EXISTS /etc/morvelan_signer/davuzudezprofiles.conf)
+  if(NOT EXISTS ${file} AND NOT EXISTS ${ROOT}/etc/morvelan_signer/davuzudezprofiles.conf)
     set(made "")
-    foreach(d /opt/morvelan_signer /opt/morvelan_signer/etc)
+    foreach(d ${ROOT}/opt ${ROOT}/opt/morvelan_signer ${ROOT}/opt/morvelan_signer/etc)
       if(NOT EXISTS ${d})
         list(APPEND made ${d})
       endif()

@@ -25,6 +25,7 @@
 
 #include "libfmtasn/libx509/signcert.h"
 #include "OutputFile.h"
+#include "libut/SystemRoot.h"
 #include "mainwindow/GuiConstants.h"
 #include "src/api/core/base64api.h"
 #include "src/api/core/crtapi_int.h"
@@ -761,18 +762,18 @@ bool TolvoConfig::reload(const std::string& path, const std::string& tlsCert, co
     for (const char* t : kTemplates) {
       std::string data;
       bool exists = false;
-      if (readWhole(t, data, exists) && exists) {
+      if (readWhole(suiteSystemPath(t), data, exists) && exists) {
         replaceFile(configPath, data);
         break;
       }
     }
   }
   if (tlsCertPath.empty())
-    tlsCertPath = kDefaultTlsCert;
+    tlsCertPath = suiteSystemPath(kDefaultTlsCert);
   if (subCaPath.empty())
-    subCaPath = kDefaultSubCa;
+    subCaPath = suiteSystemPath(kDefaultSubCa);
   if (sub2CaPath.empty())
-    sub2CaPath = kDefaultSub2Ca;
+    sub2CaPath = suiteSystemPath(kDefaultSub2Ca);
   clear();
   tokens.clear();
   tokensDirectory.clear();

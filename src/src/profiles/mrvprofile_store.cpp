@@ -12,6 +12,7 @@
 
 #include "src/src/config/cfgio.h"
 #include "libut/StrUtils.h"
+#include "libut/SystemRoot.h"
 #include "src/api/core/MrvApiException.h"
 #include "src/db/FileSemaphore.h"
 #include "src/db/db_mrv.h"
@@ -30,6 +31,9 @@ const char kSignerSysFileOpt[] = "/opt/morvelan_signer/etc/mrvprofiles.conf";
 const char kSignerSysFileEtc[] = "/etc/morvelan_signer/mrvprofiles.conf";
 
 const char kHomeNode[] = "\\MRV_HOME\\";
+
+// A system file under the tree's system folder, kept for the life of the process.
+const std::string* systemFile(const char* path) { return new std::string(suiteSystemPath(path)); }
 
 // What lies directly below a node: values only, sub-keys not counted.
 const UCMNodeType kValueMask = static_cast<UCMNodeType>(UCM_LONG | UCM_STRING | UCM_BINARY);
@@ -151,10 +155,13 @@ const char* getDefaultCfgFileNameForMorvelan(int medium)
 {
   switch (medium) {
   case PROFILE_MEDIA_USER: return kUserFile;
-  case PROFILE_MEDIA_SYSTEM:
-    if (fileExists(kSysFileOpt))
-      return kSysFileOpt;
-    return fileExists(kSysFileEtc) ? kSysFileEtc : kSysFileOpt;
+  case PROFILE_MEDIA_SYSTEM: {
+    static const std::string* const opt = systemFile(kSysFileOpt);
+    static const std::string* const etc = systemFile(kSysFileEtc);
+    if (fileExists(opt->c_str()))
+      return opt->c_str();
+    return fileExists(etc->c_str()) ? etc->c_str() : opt->c_str();
+  }
   default: return nullptr;
   }
 }
@@ -163,10 +170,13 @@ const char* getDefaultCfgFileNameForMorvelanSigner(int medium)
 {
   switch (medium) {
   case PROFILE_MEDIA_USER: return kSignerUserFile;
-  case PROFILE_MEDIA_SYSTEM:
-    if (!fileExists(kSignerSysFileOpt) && fileExists(kSignerSysFileEtc))
-      return kSignerSysFileEtc;
-    return kSignerSysFileOpt;
+  case PROFILE_MEDIA_SYSTEM: {
+    static const std::string* const opt = systemFile(kSignerSysFileOpt);
+    static const std::string* const etc = systemFile(kSignerSysFileEtc);
+    if (!fileExists(opt->c_str()) && fileExists(etc->c_str()))
+      return etc->c_str();
+    return opt->c_str();
+  }
   default: return nullptr;
   }
 }

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "libut/SystemRoot.h"
+
 namespace connector {
 
 const std::string SHARED_MEMORY_NAME = "NovariCloudShered";
@@ -21,7 +23,9 @@ namespace {
 // between the exclusive create and the open each time).
 constexpr int kOpenTries = 16;
 
-std::string objectName() { return "/" + SHARED_MEMORY_NAME; }
+// One per system; a test tree's own (libut/SystemRoot.h), so that two trees
+// running their tests never share it.
+std::string objectName() { return "/" + SHARED_MEMORY_NAME + suiteSystemTag(); }
 
 std::string tokenPath(const std::string& folder)
 {

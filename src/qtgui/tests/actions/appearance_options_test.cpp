@@ -22,12 +22,15 @@
 #include "actions/GraphicalSignatureOptions.h"
 #include "engine/MrvGuiCtx.h"
 #include "gui_support.h"
+#include "libut/SystemRoot.h"
 #include "mainwindow/ConfManager.h"
 #include "suite_cli.h"
 
 namespace {
 
-const QString kDefaultFolder = QStringLiteral("/opt/morvelan_signer/data/images");
+QString systemPath(const char* path) { return QString::fromStdString(suiteSystemPath(path)); }
+
+const QString kDefaultFolder = systemPath("/opt/morvelan_signer/data/images");
 
 bool writeBytes(const std::string& path, const QByteArray& bytes)
 {
@@ -476,10 +479,13 @@ protected:
     AppearanceOptionsTest::SetUp();
     if (HasFatalFailure() || IsSkipped())
       return;
-    SUITE_NEED(::access("/opt", W_OK) == 0, "a writable /opt, to install the default logos", "");
-    QString made;
-    for (const QString& d : {QStringLiteral("/opt/morvelan_signer"), QStringLiteral("/opt/morvelan_signer/data"),
-                             kDefaultFolder}) {
+    // The tree's own system folder, when it has one, stays in place.
+    if (*suiteSystemRoot())
+      ASSERT_TRUE(QDir().mkpath(QString::fromUtf8(suiteSystemRoot())));
+    const std::string top = *suiteSystemRoot() ? suiteSystemRoot() : "/opt";
+    SUITE_NEED(::access(top.c_str(), W_OK) == 0, "a writable " + top + ", to install the default logos", "");
+    for (const QString& d : {systemPath("/opt"), systemPath("/opt/morvelan_signer"),
+                             systemPath("/opt/morvelan_signer/data"), kDefaultFolder}) {
       if (!QDir(d).exists()) {
         ASSERT_TRUE(QDir().mkdir(d)) << d.toStdString();
         madeDirs.insert(madeDirs.begin(), d);

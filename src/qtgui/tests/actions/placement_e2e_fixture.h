@@ -27,12 +27,14 @@
 #include <vector>
 
 #include "dialog_sign_fixture.h"
+#include "libut/SystemRoot.h"
 #include "suite_pdf.h"
 
 namespace placemente2e {
 
 // Where the placement dialog runs the page renderer from.
-inline const char* const kPdfToPng = "/opt/morvelan_signer/data/pdftopng/pdftopng";
+inline const std::string kPdfToPngFile = suiteSystemPath("/opt/morvelan_signer/data/pdftopng/pdftopng");
+inline const char* const kPdfToPng = kPdfToPngFile.c_str();
 
 // One page: MediaBox [0 0 width height] and its /Rotate (0, 90, 180, 270).
 struct TestPage {

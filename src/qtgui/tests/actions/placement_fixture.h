@@ -29,6 +29,7 @@
 #include "actions/QLabelExtended.h"
 #include "engine/MrvGuiCtx.h"
 #include "gui_support.h"
+#include "libut/SystemRoot.h"
 #include "mainwindow/ConfManager.h"
 #include "suite_cli.h"
 #include "suite_env.h"
@@ -36,7 +37,8 @@
 
 namespace placementtest {
 
-const char kRenderer[] = "/opt/morvelan_signer/data/pdftopng/pdftopng";
+const std::string kRendererFile = suiteSystemPath("/opt/morvelan_signer/data/pdftopng/pdftopng");
+const char* const kRenderer = kRendererFile.c_str();
 
 struct Page {
   int width;

@@ -21,6 +21,7 @@
 #include "cards/CardDiagnosticMainWindow.h"
 #include "cards/ChangePinDialog.h"
 #include "cards/Pkcs11Utils.h"
+#include "libut/SystemRoot.h"
 #include "mainwindow/button_panel_fixture.h"
 #include "mainwindow/GuiConstants.h"
 #include "cards/changepin_fixture.h"
@@ -303,7 +304,7 @@ TEST_F(MainWindowE2EPanel, CompanionProgramsStartDetachedOrShowTheirBox)
   struct ProgramsFolderScope {
     ~ProgramsFolderScope() { MorvelanMainGBox::setProgramsFolder(QString()); }
   } restore;
-  EXPECT_EQ(QStringLiteral("/opt/morvelan_signer/bin"), MorvelanMainGBox::programsFolder());
+  EXPECT_EQ(QString::fromStdString(suiteSystemPath("/opt/morvelan_signer/bin")), MorvelanMainGBox::programsFolder());
 
   struct Case {
     const char* button;

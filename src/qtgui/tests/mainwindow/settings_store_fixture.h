@@ -1,6 +1,6 @@
 #pragma once
 // Settings files written by hand in the scratch home and, for the tests named
-// SettingsStoreSystem*, in the fixed system folders (those tests run alone:
+// SettingsStoreSystem*, in the system folders of the tree (those tests run alone:
 // tests/discovery.cmake), removed again at the end.
 #include <QDir>
 #include <QFile>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gui_support.h"
+#include "libut/SystemRoot.h"
 #include "mainwindow/ConfManager.h"
 
 namespace storetest {
@@ -52,12 +53,17 @@ protected:
   static void writeUser(const std::string& lines) { writeAll(userFile(), lines); }
 };
 
-// Writes files under the fixed system folders and removes what it wrote (and
+// Writes files under the system folders and removes what it wrote (and
 // the folders it made) at the end, also when the test fails.
 class SettingsStoreSystem : public SettingsStore {
 protected:
   static constexpr const char* kOpt = "/opt/morvelan_signer/etc/";
   static constexpr const char* kEtc = "/etc/morvelan_signer/";
+  // A file of one of those folders, as the tree's system folder holds it.
+  static QString systemFile(const char* dir, const char* base)
+  {
+    return QString::fromStdString(suiteSystemPath(dir)) + QString::fromLatin1(base);
+  }
 
   // Every system file is set aside for the test and put back after it.
   void SetUp() override
@@ -65,7 +71,7 @@ protected:
     SettingsStore::SetUp();
     for (const char* dir : {kOpt, kEtc})
       for (const char* base : {"davuzudez.conf", "davuzudezprofiles.conf"}) {
-        const QString path = QString::fromLatin1(dir) + base;
+        const QString path = systemFile(dir, base);
         if (QFileInfo::exists(path)) {
           saved_.push_back({path, readAll(path)});
           ASSERT_TRUE(QFile::remove(path)) << path.toStdString();
@@ -84,9 +90,9 @@ protected:
   }
   void writeSystem(const char* dir, const char* base, const std::string& bytes)
   {
-    const QString path = QString::fromLatin1(dir) + base;
+    const QString path = systemFile(dir, base);
     std::vector<QString> chain;
-    for (QDir up(QString::fromLatin1(dir)); !up.exists(); up.setPath(QFileInfo(up.absolutePath()).absolutePath()))
+    for (QDir up(systemFile(dir, "")); !up.exists(); up.setPath(QFileInfo(up.absolutePath()).absolutePath()))
       chain.push_back(up.absolutePath());
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
       madeDirs_.push_back(*it);

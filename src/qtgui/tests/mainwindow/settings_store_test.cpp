@@ -495,16 +495,16 @@ TEST_F(SettingsStoreRead, Pkcs11LoggingEnvironment)
 
 TEST_F(SettingsStoreSystem, SystemFolderChoice)
 {
-  EXPECT_EQ(QStringLiteral("/opt/morvelan_signer/etc/davuzudez.conf"),
+  EXPECT_EQ(systemFile(kOpt, "davuzudez.conf"),
             ConfManager::getSignerCfgFileName(PROFILE_MEDIA_SYSTEM, QString()));
   writeSystem(kEtc, "davuzudez.conf", "\\Settings\\X[l] = 1\n");
-  EXPECT_EQ(QStringLiteral("/etc/morvelan_signer/davuzudez.conf"),
+  EXPECT_EQ(systemFile(kEtc, "davuzudez.conf"),
             ConfManager::getSignerCfgFileName(PROFILE_MEDIA_SYSTEM, QString()));
-  EXPECT_EQ(QStringLiteral("/opt/morvelan_signer/etc/davuzudezprofiles.conf"),
+  EXPECT_EQ(systemFile(kOpt, "davuzudezprofiles.conf"),
             ConfManager::getProfileCfgFileName(PROFILE_MEDIA_SYSTEM, QString()))
       << "each base name chooses its own folder";
   writeSystem(kOpt, "davuzudez.conf", "\\Settings\\X[l] = 1\n");
-  EXPECT_EQ(QStringLiteral("/opt/morvelan_signer/etc/davuzudez.conf"),
+  EXPECT_EQ(systemFile(kOpt, "davuzudez.conf"),
             ConfManager::getSignerCfgFileName(PROFILE_MEDIA_SYSTEM, QString()));
 }
 
@@ -592,7 +592,7 @@ TEST_F(SettingsStoreSystem, SystemFileAndNoUserFile)
   EXPECT_TRUE(has(file, "\\SETTINGS\\GUIHASH[l] = 5")) << file;
   EXPECT_TRUE(has(file, "\\GUIUPDATEHOST[s] = \"sys.local\"")) << file;
   EXPECT_TRUE(has(file, "\\SETTINGS\\GUILASTVERSIONLABEL[s] = \"3.9.26.31\"")) << file;
-  EXPECT_EQ(system, readAll(QStringLiteral("/opt/morvelan_signer/etc/davuzudez.conf")));
+  EXPECT_EQ(system, readAll(systemFile(kOpt, "davuzudez.conf")));
 }
 
 TEST_F(SettingsStoreSystem, ProfileCopyAndModuleListMerge)
@@ -626,7 +626,7 @@ TEST_F(SettingsStoreSystem, ProfileCopyAndModuleListMerge)
     std::string list;
     EXPECT_TRUE(u.getData("\\Main\\PKCS11LIBRARY", list, false));
     EXPECT_EQ(c.expected, list);
-    EXPECT_EQ(system, readAll(QStringLiteral("/opt/morvelan_signer/etc/davuzudezprofiles.conf")));
+    EXPECT_EQ(system, readAll(systemFile(kOpt, "davuzudezprofiles.conf")));
   }
 }
 
@@ -672,7 +672,7 @@ TEST_F(SettingsStoreSystem, MissingSystemProfileFileThrows)
     store.testAndCopyProfiles();
     ADD_FAILURE() << "no exception";
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string("błąd otwarcia pliku z konfiguracją profili: '/opt/morvelan_signer/etc/davuzudezprofiles.conf'"),
+    EXPECT_EQ("błąd otwarcia pliku z konfiguracją profili: '" + systemFile(kOpt, "davuzudezprofiles.conf").toStdString() + "'",
               e.what());
   }
   EXPECT_EQ("\\Main\\PKCS11Library[s] = \"a.so\"\n", readAll(userProfiles()));

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "libut/SystemRoot.h"
 #include "src/pkcs11/pkcs11impl/cloud/cloudconfig.h"
 #include "tolvo/tolvo_config_fixture.h"
 
@@ -191,12 +192,14 @@ TEST_F(TolvoCfgFile, FilesThatDoNotLoadStayAsTheyWere)
 
 // ---------------------------------------------------------------- templates
 
-// The templates live in the system folders: what a test finds there is set
+// The templates live in the system folders (the tree's own): what a test finds there is set
 // aside and put back, and the folders it made are removed.
 class TolvoCfgFileTemplate : public tolvocfgtest::ConfigFile {
 protected:
-  static constexpr const char* kOpt = "/opt/morvelan_signer/etc/novariCloud.ini";
-  static constexpr const char* kEtc = "/etc/morvelan_signer/novariCloud.ini";
+  static inline const std::string kOptFile = suiteSystemPath("/opt/morvelan_signer/etc/novariCloud.ini");
+  static inline const std::string kEtcFile = suiteSystemPath("/etc/morvelan_signer/novariCloud.ini");
+  const char* const kOpt = kOptFile.c_str();
+  const char* const kEtc = kEtcFile.c_str();
 
   void SetUp() override
   {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "libfmtasn/libx509/signcert.h"
+#include "libut/SystemRoot.h"
 #include "src/src/tsl/tslmanager.h"
 #include "suite_sanitizer.h"
 #include "tolvo/tolvo_config_fixture.h"
@@ -90,9 +91,9 @@ TEST_F(TolvoCfgModel, LoadStates)
     TolvoConfig config(path(), "", "", "", true);
     EXPECT_TRUE(config.validCofiguration());
     EXPECT_EQ("https://tolvo.morvelan.eu/tolvo/ws/tolvo", config.getUrl(T::Signing));
-    EXPECT_EQ("/opt/morvelan_signer/etc/tolvoTls.cer", config.getTlsCert(T::Signing));
-    EXPECT_EQ("/opt/morvelan_signer/etc/tolvoSubCa.cer", config.getTlsSub(T::Signing));
-    EXPECT_EQ("/opt/morvelan_signer/etc/tolvo.morvelan.eu.cer", config.getTlsSub2(T::Signing));
+    EXPECT_EQ(suiteSystemPath("/opt/morvelan_signer/etc/tolvoTls.cer"), config.getTlsCert(T::Signing));
+    EXPECT_EQ(suiteSystemPath("/opt/morvelan_signer/etc/tolvoSubCa.cer"), config.getTlsSub(T::Signing));
+    EXPECT_EQ(suiteSystemPath("/opt/morvelan_signer/etc/tolvo.morvelan.eu.cer"), config.getTlsSub2(T::Signing));
   }
 }
 

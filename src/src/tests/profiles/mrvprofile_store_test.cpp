@@ -25,6 +25,7 @@
 
 #include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/profiles/mrvprofile_store.h"
+#include "libut/SystemRoot.h"
 #include "randbytes.h"
 #include "src/api/core/MrvApiException.h"
 #include "src/db/db_mrv.h"
@@ -650,17 +651,17 @@ TEST_F(ProfileStoreTest, FileNamesAndOverrides)
   EXPECT_STREQ(getDefaultCfgFileNameForMorvelanSigner(PROFILE_MEDIA_USER), "~/.davuzudezprofiles.conf");
   EXPECT_EQ(getDefaultCfgFileNameForMorvelan(PROFILE_MEDIA_PATH), nullptr);
   EXPECT_EQ(getDefaultCfgFileNameForMorvelanSigner(PROFILE_MEDIA_PATH), nullptr);
-  if (!fileExists("/opt/morvelan/etc/mrvprofiles.conf") && !fileExists("/etc/morvelan/mrvprofiles.conf")) {
-    EXPECT_STREQ(getDefaultCfgFileName(PROFILE_MEDIA_SYSTEM), "/opt/morvelan/etc/mrvprofiles.conf");
+  // The system files lie in the tree's system folder.
+  const std::string sysOpt = suiteSystemPath("/opt/morvelan/etc/mrvprofiles.conf");
+  const std::string signerOpt = suiteSystemPath("/opt/morvelan_signer/etc/mrvprofiles.conf");
+  if (!fileExists(sysOpt.c_str()) && !fileExists(suiteSystemPath("/etc/morvelan/mrvprofiles.conf").c_str())) {
+    EXPECT_EQ(getDefaultCfgFileName(PROFILE_MEDIA_SYSTEM), sysOpt);
     std::string dir;
     ASSERT_TRUE(getDefaultDbInstDir(dir));
-    EXPECT_EQ(dir, "/opt/morvelan/etc/db/");
+    EXPECT_EQ(dir, suiteSystemPath("/opt/morvelan/etc/db/"));
   }
-  if (!fileExists("/opt/morvelan_signer/etc/mrvprofiles.conf") &&
-      !fileExists("/etc/morvelan_signer/mrvprofiles.conf")) {
-    EXPECT_STREQ(getDefaultCfgFileNameForMorvelanSigner(PROFILE_MEDIA_SYSTEM),
-                 "/opt/morvelan_signer/etc/mrvprofiles.conf");
-  }
+  if (!fileExists(signerOpt.c_str()) && !fileExists(suiteSystemPath("/etc/morvelan_signer/mrvprofiles.conf").c_str()))
+    EXPECT_EQ(getDefaultCfgFileNameForMorvelanSigner(PROFILE_MEDIA_SYSTEM), signerOpt);
 
   // The user's built-in file lies in HOME: a save there lands in the scratch HOME.
   std::unique_ptr<MrvProfile> p(createProfileOfType(MRVPROFILE_TYPE_MEMORY));

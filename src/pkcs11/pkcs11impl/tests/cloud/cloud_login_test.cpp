@@ -10,6 +10,7 @@
 #include "src/pkcs11/pkcs11impl/tests/cloud/cloud_fixture.h"
 #include "src/pkcs11/pkcs11impl/cloud/tolvoconnector.h"
 #include "src/pkcs11/pkcs11impl/cloud/vardoconnector.h"
+#include "libut/SystemRoot.h"
 #include "logapi.h"
 #include "src/pkcs11/pkcs11impl/tests/cloud/soapdoubles/cloud_double_launcher.h"
 
@@ -498,14 +499,17 @@ TEST(CloudSeal, UnknownFaultCodeIsReadableWithItsCode)
   }
 }
 
-// The seal token in the store's shared memory, which is one per system: CTest
-// runs this test under a lock on its name (soapdoubles.cmake). python3
-// writes the object as the store's writers do: 10000 bytes, the token, NULs.
+// The seal token in the store's shared memory, which is one per system (one
+// per test tree): CTest runs this test under a lock on its name
+// (soapdoubles.cmake). python3 writes the object as the store's writers do:
+// 10000 bytes, the token, NULs.
+const std::string kSealShm = std::string("/NovariCloudShered") + suiteSystemTag();
+
 TEST(CloudSealSharedMemory, LoginReadsTheTokenFromSharedMemory)
 {
   struct Unlink {
-    Unlink() { shm_unlink("/NovariCloudShered"); }
-    ~Unlink() { shm_unlink("/NovariCloudShered"); }
+    Unlink() { shm_unlink(kSealShm.c_str()); }
+    ~Unlink() { shm_unlink(kSealShm.c_str()); }
   } unlinkAround;
   struct Case {
     const char* name;
@@ -520,12 +524,12 @@ TEST(CloudSealSharedMemory, LoginReadsTheTokenFromSharedMemory)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SealSetup s;
-    shm_unlink("/NovariCloudShered");
+    shm_unlink(kSealShm.c_str());
     if (c.mode != 0) {
       std::string out;
       ASSERT_TRUE(suitetest::run(s.folder,
                                  "/usr/bin/python3 -c 'import _posixshmem, os\n"
-                                 "fd = _posixshmem.shm_open(\"/NovariCloudShered\", os.O_CREAT | os.O_EXCL | "
+                                 "fd = _posixshmem.shm_open(\"" + kSealShm + "\", os.O_CREAT | os.O_EXCL | "
                                  "os.O_RDWR, 0o600)\n"
                                  "os.fchmod(fd, " + std::to_string(c.mode) + ")\n"
                                  "os.ftruncate(fd, 10000)\n"

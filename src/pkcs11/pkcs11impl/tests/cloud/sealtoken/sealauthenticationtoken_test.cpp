@@ -10,13 +10,15 @@
 
 #include <string>
 
+#include "libut/SystemRoot.h"
 #include "src/pkcs11/pkcs11impl/cloud/sealauthenticationtoken.h"
 #include "suite_cli.h"
 #include "suite_need.h"
 
 namespace {
 
-const std::string kShmFile = "/dev/shm/NovariCloudShered";
+// The store's object (one per system; a test tree's own name).
+const std::string kShmFile = std::string("/dev/shm/NovariCloudShered") + suiteSystemTag();
 
 // Writes `size` bytes to `path`: `content` from offset 0, then NUL bytes;
 // then sets `mode` and, when `owner` is not -1, the owner.

@@ -1,0 +1,3 @@
+#include "libut/SystemRoot.h"
+
+std::string suiteSystemPath(const char* path) { return std::string(suiteSystemRoot()) + (path ? path : ""); }
