@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the sanitizer test trees (the suite, then the
-# PKCS#11 module's build of it; each one clang tree that also holds the
-# libFuzzer programs) and runs the tests of each, then its fuzz targets for a
-# short while on their seed corpora, then the module's multi-threaded locking
-# tests under ThreadSanitizer, then builds the optimised tree and runs every
-# benchmark once on small inputs.
+# PKCS#11 module's build of it, built and tested beside the suite's tests; each
+# one clang tree that also holds the libFuzzer programs) and runs the tests of
+# each, then their fuzz targets for a short while on their seed corpora, then
+# the module's multi-threaded locking tests under ThreadSanitizer, then builds
+# the optimised tree and runs every benchmark once on small inputs.
 #
 # After each CTest run the skipped tests are printed with their reasons, and one
 # closing line per tree: "TREE: N passed, F failed, S skipped (A allowed)". A
@@ -22,7 +22,7 @@ status=0
 # Every tree's failures and closing line, printed again at the very end: a log
 # cut to its last lines still names what failed.
 recap=$(mktemp)
-trap 'rm -f "$recap" "$recap.times"' EXIT
+trap 'rm -f "$recap" "$recap.times" "$recap.module"' EXIT
 started=$(date +%s)
 
 # A tree is no longer needed once its tests have run. In CI (CI=true), or on a
@@ -55,14 +55,18 @@ ctest_tree() {
   fi
   (cd "$root/build/$tree" && ctest --output-on-failure --output-junit "$junit" \
      --test-output-size-passed 1048576 --test-output-size-failed 1048576 "$@") || status=1
-  /usr/bin/python3 "$root/tools/test-summary.py" "$tree" "$junit" > "$recap.tree" || status=1
-  cat "$recap.tree"
-  # Skips not allowed, the failures and the closing line.
-  grep "NOT ALLOWED" "$recap.tree" >> "$recap" || true
-  sed -n '/^failed in /,$p' "$recap.tree" | grep -q . \
-    && sed -n '/^failed in /,$p' "$recap.tree" >> "$recap" \
-    || tail -n 1 "$recap.tree" >> "$recap"
-  rm -f "$recap.tree"
+  local summary="$recap.tree.$tree"
+  /usr/bin/python3 "$root/tools/test-summary.py" "$tree" "$junit" > "$summary" || status=1
+  cat "$summary"
+  # Skips not allowed, the failures and the closing line, in one append.
+  {
+    grep "NOT ALLOWED" "$summary" || true
+    sed -n '/^failed in /,$p' "$summary" | grep -q . \
+      && sed -n '/^failed in /,$p' "$summary" \
+      || tail -n 1 "$summary"
+  } > "$summary.recap"
+  cat "$summary.recap" >> "$recap"
+  rm -f "$summary" "$summary.recap"
 }
 
 # run_logged NAME COMMAND...: runs a stage, keeping its lines that name a
@@ -83,7 +87,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 # The processor time of this shell's finished children so far, in clock
 # ticks (user and system).
-child_ticks() { awk '{print $16 + $17}' "/proc/$$/stat"; }
+child_ticks() { awk '{print $16 + $17}' "/proc/$BASHPID/stat"; }
 ticks_per_s=$(getconf CLK_TCK)
 
 # stage NAME COMMAND...: runs one stage of the command and keeps its wall
@@ -103,16 +107,29 @@ stage() {
 # tests, then every fuzz target for 5 seconds on its seed corpus (a slow one
 # goes on until it has run its share of inputs).
 stage build-test bash "$root/tools/build.sh" test || status=1
+
+# The module's tree is built and tested beside the test tree's tests: each
+# tree has a system folder and an install prefix of its own, and many tests
+# wait more than they compute. Its lines follow the test tree's. The card
+# libraries' runs through pcscd have passed in the test tree; the module
+# tree runs their unit tests and its own pcscd runs.
+half=$(( $(nproc) / 2 > 0 ? $(nproc) / 2 : 1 ))
+(
+  status=0
+  SUITE_JOBS=$half stage build-module bash "$root/tools/build.sh" module || status=1
+  stage ctest-module ctest_tree module -j "$half" --timeout 900 \
+    -E '^pcscd_vpcd_(smoke|scp02|globalplatform|iasecc|classic|setcos_cosmopolic|pkcs15_.*)$'
+  exit $status
+) > "$recap.module" 2>&1 &
+module_pid=$!
 stage ctest-test ctest_tree test -j "$(nproc)" --timeout 900
+wait "$module_pid" || status=1
+echo "== the module's tree, beside the test tree's tests"
+cat "$recap.module"
 stage fuzz run_logged fuzz bash "$root/tools/fuzz.sh" 5 || status=1
 release_tree test
 
-# The module's tree: its tests, then the fuzz targets whose code differs in
-# the module's build. The card libraries' runs through pcscd have passed in
-# the test tree; the module tree runs their unit tests and its own pcscd runs.
-stage build-module bash "$root/tools/build.sh" module || status=1
-stage ctest-module ctest_tree module -j "$(nproc)" --timeout 900 \
-  -E '^pcscd_vpcd_(smoke|scp02|globalplatform|iasecc|classic|setcos_cosmopolic|pkcs15_.*)$'
+# Then the fuzz targets whose code differs in the module's build.
 stage fuzz-module run_logged fuzz-module env SUITE_FUZZ_MODULE=1 bash "$root/tools/fuzz.sh" 5 || status=1
 release_tree module
 
