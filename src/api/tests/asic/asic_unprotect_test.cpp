@@ -200,23 +200,38 @@ TEST_F(AsicUnprotect, FailedCopyIsReported)
   EXPECT_EQ(nullptr, info);
 }
 
+// The data of the containers these tests sign.
+const std::string kContainerData = "the data of the container\n";
+
+// An XAdES signature of kContainerData as "data.txt", signed in `ctx`, to be
+// saved as an ASiC-S container (option 6); null on failure.
+MVxmlCtx* signedContainer(MRVctx* ctx)
+{
+  const std::string& data = kContainerData;
+  MVxmlCtx* x = nullptr;
+  if (mvXmlCreateCtx(&x) != 0)
+    return nullptr;
+  MVxmlDoc* d = nullptr;
+  MVxmlRef* ref = nullptr;
+  const int one = 1;
+  if (mvXmlLoadDocMem(x, data.data(), static_cast<long>(data.size()), "data.txt", XML_DOC_BINARY, &d) != 0 ||
+      mvXmlAddDetachedRef(d, "data.txt", &ref) != 0 || mvXmlSetOption(x, 0, &one, 4) != 0 ||
+      mvXmlSetOption(x, 6, &one, 4) != 0 || mvXmlSign(ctx, x, nullptr, nullptr, 0) != 0) {
+    ADD_FAILURE() << ctxtest::reportOf(ctx);
+    mvXmlFreeCtx(x);
+    return nullptr;
+  }
+  return x;
+}
+
 // Our XAdES container opens: the data is written out and the signature is
 // positive; the same container with changed data is negative.
 TEST_F(AsicUnprotect, OwnXadesContainerVerifiesAndUnpacks)
 {
   MRVctx* ctx = keyFile();
   ASSERT_NE(nullptr, ctx);
-  const std::string data = "the data of the container\n";
-  MVxmlCtx* x = nullptr;
-  ASSERT_EQ(0, mvXmlCreateCtx(&x));
-  MVxmlDoc* d = nullptr;
-  ASSERT_EQ(0, mvXmlLoadDocMem(x, data.data(), static_cast<long>(data.size()), "data.txt", XML_DOC_BINARY, &d));
-  MVxmlRef* ref = nullptr;
-  ASSERT_EQ(0, mvXmlAddDetachedRef(d, "data.txt", &ref));
-  const int one = 1;
-  ASSERT_EQ(0, mvXmlSetOption(x, 0, &one, 4));
-  ASSERT_EQ(0, mvXmlSetOption(x, 6, &one, 4));
-  ASSERT_EQ(0, mvXmlSign(ctx, x, nullptr, nullptr, 0)) << ctxtest::reportOf(ctx);
+  MVxmlCtx* x = signedContainer(ctx);
+  ASSERT_NE(nullptr, x);
   ASSERT_EQ(0, mvXmlSaveFile(x, path("x.asics").c_str())) << ctxtest::reportOf(ctx);
   mvXmlFreeCtx(x);
 
@@ -246,7 +261,7 @@ TEST_F(AsicUnprotect, OwnXadesContainerVerifiesAndUnpacks)
   ASSERT_TRUE(good.rc == 0 || good.rc == 10) << good.rc << ctxtest::reportOf(ctx);
   EXPECT_EQ(1, good.count);
   EXPECT_GE(good.status, 3);
-  EXPECT_EQ(data, std::string(good.output.begin(), good.output.end()));
+  EXPECT_EQ(kContainerData, std::string(good.output.begin(), good.output.end()));
 
   ASSERT_TRUE(sh("/usr/bin/python3 -c \"import zipfile\n"
                  "a=zipfile.ZipFile('x.asics')\n"
@@ -283,17 +298,8 @@ TEST_F(AsicUnprotect, ContainerToADeviceUsesAPrivateScratchFolder)
     return out;
   };
   const std::vector<std::string> before = scratchFolders();
-  const std::string data = "the data of the container\n";
-  MVxmlCtx* x = nullptr;
-  ASSERT_EQ(0, mvXmlCreateCtx(&x));
-  MVxmlDoc* d = nullptr;
-  ASSERT_EQ(0, mvXmlLoadDocMem(x, data.data(), static_cast<long>(data.size()), "data.txt", XML_DOC_BINARY, &d));
-  MVxmlRef* ref = nullptr;
-  ASSERT_EQ(0, mvXmlAddDetachedRef(d, "data.txt", &ref));
-  const int one = 1;
-  ASSERT_EQ(0, mvXmlSetOption(x, 0, &one, 4));
-  ASSERT_EQ(0, mvXmlSetOption(x, 6, &one, 4));
-  ASSERT_EQ(0, mvXmlSign(ctx, x, nullptr, nullptr, 0)) << ctxtest::reportOf(ctx);
+  MVxmlCtx* x = signedContainer(ctx);
+  ASSERT_NE(nullptr, x);
   EXPECT_EQ(0, mvXmlSaveFile(x, "/dev/null")) << ctxtest::reportOf(ctx);
   mvXmlFreeCtx(x);
   EXPECT_EQ(before, scratchFolders());
