@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "OutputFile.h"
 #include "src/api/cms/smimectx.h"
 
 namespace {
@@ -54,6 +55,8 @@ void MimeMultipartMessageReader::closeFile()
   if (fd_ >= 0)
     (void)::close(fd_);
   fd_ = -1;
+  // A note not complete is dropped; the file of the one before stays.
+  note_.reset();
 }
 
 std::string MimeMultipartMessageReader::fileNameOf(const std::string& name)
@@ -80,17 +83,15 @@ int MimeMultipartMessageReader::OnStartReadingNote()
   closeFile();
   noteOpen_ = false;
   const std::string path = joined(d, "wiadomosc.txt");
-  // Rewritten from empty; a link put in its place is not followed, and
-  // anything but a plain file is refused.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, S_IRUSR | S_IWUSR);
-  if (fd < 0)
-    return 58;
+  // Anything in its place but a plain file (a link, a FIFO, a folder) is
+  // refused; the note goes to a new file beside it that replaces it whole.
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
-    (void)::close(fd);
+  if (::lstat(path.c_str(), &st) == 0 ? !S_ISREG(st.st_mode) : errno != ENOENT)
     return 58;
-  }
-  fd_ = fd;
+  auto note = std::make_unique<OutputFile>(false);
+  if (note->fopen(path.c_str(), "wb") != 1 || note->direct())
+    return 58;
+  note_ = std::move(note);
   noteOpen_ = true;
   return 0;
 }
@@ -143,9 +144,18 @@ int MimeMultipartMessageReader::append(GenericFile& data)
 
 int MimeMultipartMessageReader::OnStepReadingNote(GenericFile& data)
 {
-  if (!noteOpen_ || fd_ < 0)
+  if (!noteOpen_ || !note_)
     return 20;
-  return append(data);
+  char chunk[8192];
+  for (;;) {
+    std::uint64_t got = 0;
+    if (data.read(sizeof chunk, chunk, &got) != 0)
+      return 100;
+    if (got == 0)
+      return 0;
+    if (note_->write(got, chunk) != 0)
+      return 62;
+  }
 }
 
 int MimeMultipartMessageReader::OnStepReadingAttachment(GenericFile& data)
@@ -160,10 +170,10 @@ int MimeMultipartMessageReader::OnFinishReadingNote(GenericFile& data)
   const int rc = OnStepReadingNote(data);
   if (rc != 0)
     return rc;
-  const bool closed = ::close(fd_) == 0;
-  fd_ = -1;
+  const bool stored = note_->fclose() == 1 && note_->commit() == 0;
+  note_.reset();
   noteOpen_ = false;
-  return closed ? 0 : 62;
+  return stored ? 0 : 62;
 }
 
 int MimeMultipartMessageReader::OnFinishReadingAttachment(GenericFile& data)

@@ -1,18 +1,22 @@
 #pragma once
 // MimeMultipartMessageReader: the part saver. The parts of a multipart
 // message are written as files below the context's output directory: every
-// note to "wiadomosc.txt" (rewritten from empty each time), attachment n to
+// note to "wiadomosc.txt" (replaced whole once the note is complete, so a
+// failed read leaves the one before), attachment n to
 // "<n>/<name>". A part name is one path component of a directory the caller
 // chose; nothing is ever created outside it: names are cut to their last
 // component, names that cannot be one ("", ".", "..", control characters,
 // more than 255 octets) are refused, and no symbolic link is followed.
 // Files are created for their owner only.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "GenericFile.h"
 #include "src/api/cms/mimemessagereader.h"
+
+class OutputFile;
 
 class MimeMultipartMessageReader : public MimeMessageReader {
 public:
@@ -53,6 +57,8 @@ private:
   int append(GenericFile& data);
   void closeFile();
   int fd_ = -1;
+  // The note being read, committed when it is complete.
+  std::unique_ptr<OutputFile> note_;
   bool noteOpen_ = false;
   bool attachmentOpen_ = false;
 };

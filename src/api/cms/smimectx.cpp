@@ -2,7 +2,9 @@
 // turn an input stream into a signed message, and the output folder.
 #include "src/api/cms/smimectx.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -402,10 +404,12 @@ int SMIMEctx::Setoutdir(const char* path)
   if (n == 0 || (path[n - 1] != '/' && path[n - 1] != '\\'))
     file += "/";
   file += "wiadomosc.txt";
-  std::FILE* f = std::fopen(file.c_str(), "wb+");
-  if (f == nullptr)
+  // The note file exists from here on; one that exists keeps its content
+  // until a new note replaces it, and a link in its place is not followed.
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (fd < 0)
     return 58;
-  std::fclose(f);
+  (void)::close(fd);
   return 0;
 }
 

@@ -635,6 +635,38 @@ TEST_F(SaverTest, NotesAndOrderRules)
   EXPECT_EQ(58, nowhere.OnStartReadingAttachment(h));
 }
 
+// A note whose reading ends early (the message is cut, or its reader goes)
+// leaves the note file of the message before whole, and no temporary file.
+TEST_F(SaverTest, UnfinishedNoteKeepsThePreviousOne)
+{
+  saver.dir = dir.c_str();
+  const std::string first = "the note of the first message";
+  ASSERT_EQ(0, saver.OnStartReadingNote());
+  MemFile in(const_cast<char*>(first.data()), static_cast<long>(first.size()), 0, 0);
+  ASSERT_EQ(0, saver.OnFinishReadingNote(in));
+  struct stat st {};
+  ASSERT_EQ(0, ::stat((dir + "/wiadomosc.txt").c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777);
+  {
+    MimeMultipartMessageReader second;
+    second.dir = dir.c_str();
+    ASSERT_EQ(0, second.OnStartReadingNote());
+    const std::string part = "half of a second note";
+    MemFile half(const_cast<char*>(part.data()), static_cast<long>(part.size()), 0, 0);
+    ASSERT_EQ(0, second.OnStepReadingNote(half));
+    EXPECT_EQ(first, suitetest::readFile<std::string>(dir + "/wiadomosc.txt"));
+  }
+  EXPECT_EQ(first, suitetest::readFile<std::string>(dir + "/wiadomosc.txt"));
+  DIR* d = ::opendir(dir.c_str());
+  ASSERT_NE(nullptr, d);
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(d))
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+      names.push_back(e->d_name);
+  ::closedir(d);
+  EXPECT_EQ(std::vector<std::string>{"wiadomosc.txt"}, names);
+}
+
 // Reprocessing a multipart/signed message of openssl: a second signer with
 // SHA-512 goes in, the header's micalg list becomes sha512,sha-256 (with
 // SHA-256 configured it stays as it was), and openssl accepts both signers.

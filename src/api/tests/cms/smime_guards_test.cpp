@@ -170,7 +170,11 @@ TEST(SmimeGuards, Setoutdir)
   EXPECT_EQ(0700u, st.st_mode & 0777u);
   ASSERT_NE(nullptr, s.outputDir);
   EXPECT_EQ(a, s.outputDir);
-  EXPECT_EQ(0, s.Setoutdir(dir.file("out").c_str()));  // exists already
+  // An existing folder is taken, and the note file already in it keeps its
+  // content until a new note replaces it.
+  suitetest::writeFile(dir.file("out/wiadomosc.txt"), std::string("the last note"));
+  EXPECT_EQ(0, s.Setoutdir(dir.file("out").c_str()));
+  EXPECT_EQ("the last note", suitetest::readFile<std::string>(dir.file("out/wiadomosc.txt")));
   EXPECT_EQ(57, s.Setoutdir(dir.file("missing/deeper").c_str()));
   EXPECT_EQ(nullptr, s.outputDir);
   EXPECT_EQ(0, s.Setoutdir(nullptr));
