@@ -10,6 +10,7 @@
 #include "Base64File.h"
 #include "File.h"
 #include "MemFile.h"
+#include "OutputFile.h"
 #include "StdioFile.h"
 #include "ZirizException.h"
 #include "asnbase.h"
@@ -383,15 +384,21 @@ int loadTxtFile(const char* path, ASNobject* obj, const char* begin, const char*
 namespace {
 
 // Writes header, the Base64 of what `body` puts into its stream, and footer.
+// A file written anew replaces the old one only when it is complete; one
+// appended to keeps what it held.
 template <class Body>
 int saveEnvelope(const char* path, const char* header, const char* footer, bool append, Body body)
 {
-  File file;
+  File appended;
+  OutputFile replaced(false);
   StdioFile standardOutput(stdout);
   GenericFile* target = &standardOutput;
-  if (path) {
-    if (file.open(path, append ? "ab" : "wb") != 0) return -1;
-    target = &file;
+  if (path && append) {
+    if (appended.open(path, "ab") != 0) return -1;
+    target = &appended;
+  } else if (path) {
+    if (replaced.fopen(path, "wb") != 1) return -1;
+    target = &replaced;
   }
   if (header && *header && target->write(std::strlen(header), header) != 0) return -2;
   {
@@ -400,7 +407,8 @@ int saveEnvelope(const char* path, const char* header, const char* footer, bool 
   }
   if (footer && *footer && target->write(std::strlen(footer), footer) != 0) return -2;
   if (!path && standardOutput.flush() != 0) return -2;
-  if (path && file.close() != 0) return -2;
+  if (path && append && appended.close() != 0) return -2;
+  if (path && !append && (replaced.fclose() != 1 || replaced.commit() != 0)) return -2;
   return 1;
 }
 

@@ -297,6 +297,13 @@ TEST_F(TextEnvelopeFiles, SaveReadsBackWithOpenssl)
   ASSERT_TRUE(suitetest::run(dir, "openssl storeutl -certs s.pem", out)) << out;
   EXPECT_NE(out.find("Total found: 2"), std::string::npos) << out;
   EXPECT_EQ(saveTxtToFile(dir.file("no/such/dir.pem").c_str(), der.data(), der.size(), header, footer, false), -1);
+  // Written anew, the file is replaced whole, never rewritten in place: a
+  // second name of the old file still reads the old content.
+  const Bytes before = suitetest::readFile(dir.file("s.pem"));
+  ASSERT_EQ(0, ::link(dir.file("s.pem").c_str(), dir.file("old.pem").c_str()));
+  ASSERT_EQ(saveTxtToFile(dir.file("s.pem").c_str(), der.data(), der.size(), header, footer, false), 1);
+  EXPECT_EQ(before, suitetest::readFile(dir.file("old.pem")));
+  EXPECT_EQ(saved, suitetest::readFile(dir.file("s.pem")));
 }
 
 TEST_F(TextEnvelopeFiles, SaveToStandardOutput)
