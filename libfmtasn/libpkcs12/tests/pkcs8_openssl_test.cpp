@@ -61,7 +61,7 @@ class Pkcs8Openssl : public ::testing::TestWithParam<KeyCase> {
 protected:
     static void SetUpTestSuite()
     {
-        if (!haveOpenssl())
+        if (!suitetest::haveProgram("openssl"))
             return;
         dir = std::make_unique<TempDir>();
         for (const KeyCase& k : kKeys) {

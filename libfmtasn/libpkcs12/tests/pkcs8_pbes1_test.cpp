@@ -40,7 +40,7 @@ class Pkcs8Pbes1 : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!haveOpenssl())
+        if (!suitetest::haveProgram("openssl"))
             return;
         dir = std::make_unique<TempDir>();
         if (!dir->run("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out rsa.pem && "

@@ -17,6 +17,7 @@
 #include "asnbase.h"
 #include "suite_asn.h"
 #include "suite_cli.h"
+#include "suite_need.h"
 
 namespace pkcs8test {
 
@@ -40,8 +41,6 @@ inline std::string bmpPassword(const std::string& ascii)
     out.push_back('\0');
     return out;
 }
-
-inline bool haveOpenssl() { return std::system("openssl version > /dev/null 2>&1") == 0; }
 
 // A temporary directory for openssl runs, removed with the object.
 class TempDir : public suitetest::ScratchDir {

@@ -244,7 +244,7 @@ class X509polCertificates : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SUITE_NEED(haveOpenssl(), "no openssl command", "openssl");
+        SUITE_NEED(suitetest::haveProgram("openssl"), "no openssl command", "openssl");
         ASSERT_FALSE(tmp.dir.empty());
     }
     TempDir tmp;

@@ -37,7 +37,7 @@ public:
 
     Chains()
     {
-        if (!haveOpenssl() || tmp.dir.empty())
+        if (!suitetest::haveProgram("openssl") || tmp.dir.empty())
             return;
         const std::string key = tmp.path("key.pem");
         if (std::system(("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out " + key +

@@ -21,6 +21,7 @@
 #include "suite_asn.h"
 #include "suite_cli.h"
 #include "suite_ossl.h"
+#include "suite_need.h"
 
 namespace x509pol {
 
@@ -39,8 +40,6 @@ inline std::string toHex(const void* p, size_t n)
 }
 
 inline std::vector<char> readFile(const std::string& path) { return suitetest::readFile<std::vector<char>>(path); }
-
-inline bool haveOpenssl() { return std::system("openssl version > /dev/null 2>&1") == 0; }
 
 // A temporary folder removed with the object.
 class TempDir : public suitetest::ScratchDir {
