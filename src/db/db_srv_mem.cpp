@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "src/api/core/MrvApiException.h"
+#include "libut/ResultCodeException.h"
 
 namespace {
 constexpr int kApiInvalidParameter = 20;

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "dbcrash.h"
-#include "src/api/core/MrvApiException.h"
+#include "libut/ResultCodeException.h"
 
 namespace {
 

@@ -1,29 +1,8 @@
-// MrvException, the failures of the core, and MrvApiException, a failure that
-// carries the result code the C interface returns for it (89 invalid message
-// format, 100 out of memory, ...), together with an optional text.
+// The exceptions that carry a result code of the C interface; they are
+// defined below the layers that throw them.
 #ifndef MRV_API_EXCEPTION_H
 #define MRV_API_EXCEPTION_H
 
-#include <stdexcept>
-#include <string>
-
-class MrvException : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-class MrvApiException : public MrvException {
-public:
-    explicit MrvApiException(int code, const std::string& text = std::string())
-        : MrvException(text), m_code(code)
-    {
-    }
-
-    // The result code of the C interface.
-    int getCode() const noexcept { return m_code; }
-
-private:
-    int m_code;
-};
+#include "libut/ResultCodeException.h"
 
 #endif
