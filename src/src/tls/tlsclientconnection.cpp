@@ -27,8 +27,6 @@ namespace TLSAPI {
 
 namespace {
 
-constexpr TLSAlertDescription ALERT_MISSING_EXTENSION = 109;
-
 bool debugOn()
 {
     const Logger& l = Logger::get();

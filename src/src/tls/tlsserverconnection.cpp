@@ -45,8 +45,6 @@ void slog(const std::string& text)
 
 const char* const kSrv = "[Serwer] ";
 
-constexpr TLSAlertDescription ALERT_MISSING_EXTENSION = 109;
-
 struct SuiteName {
     TLSCipherSuite suite;
     const char* name;

@@ -25,8 +25,6 @@ std::string CipherSuiteToString(TLSCipherSuite suite);
 
 class TLSServerConnection : public TLSConnection {
 public:
-    // TLS 1.3: the client sent no certificate although one is required.
-    static constexpr TLSAlertDescription ALERT_CERTIFICATE_REQUIRED = 116;
     static constexpr std::size_t TICKET_LENGTH = 96;
 
     TLSServerConnection(MRVctx* ctx, const std::vector<TLSCipherSuite>& suites, const TLSOptions& options,

@@ -43,15 +43,18 @@ TEST(TlsAlertText, LevelThenDescription)
         {2, 80, "Level: FATAL, Description: INTERNAL ERROR"},
         {1, 90, "Level: WARNING, Description: USER CANCELED"},
         {1, 100, "Level: WARNING, Description: NO RENEGOTIATION"},
-        // Later registrations and the SSL 3.0 code have no text of their own.
-        {2, 116, "Level: FATAL, Description: UNKNOWN"},
+        // The registrations after TLS 1.2.
+        {2, 116, "Level: FATAL, Description: CERTIFICATE REQUIRED"},
+        {2, 86, "Level: FATAL, Description: INAPPROPRIATE FALLBACK"},
+        {2, 109, "Level: FATAL, Description: MISSING EXTENSION"},
+        {2, 110, "Level: FATAL, Description: UNSUPPORTED EXTENSION"},
+        {2, 112, "Level: FATAL, Description: UNRECOGNIZED NAME"},
+        {2, 113, "Level: FATAL, Description: BAD CERTIFICATE STATUS RESPONSE"},
+        {2, 115, "Level: FATAL, Description: UNKNOWN PSK IDENTITY"},
+        {2, 120, "Level: FATAL, Description: NO APPLICATION PROTOCOL"},
+        // The SSL 3.0 code and unassigned ones have no text of their own.
         {2, 41, "Level: FATAL, Description: UNKNOWN"},
-        {2, 86, "Level: FATAL, Description: UNKNOWN"},
-        {2, 109, "Level: FATAL, Description: UNKNOWN"},
-        {2, 110, "Level: FATAL, Description: UNKNOWN"},
-        {2, 112, "Level: FATAL, Description: UNKNOWN"},
-        {2, 115, "Level: FATAL, Description: UNKNOWN"},
-        {2, 120, "Level: FATAL, Description: UNKNOWN"},
+        {2, 114, "Level: FATAL, Description: UNKNOWN"},
         {2, 255, "Level: FATAL, Description: UNKNOWN"},
         {-1, -1, "Level: UNKNOWN, Description: UNKNOWN"},
     };

@@ -1245,7 +1245,7 @@ TEST_F(ServerLiveTest, ClientAuthentication)
     } cases[] = {
         {0, "cli-rsa", "-tls1_2", -1, 0},   {0, "cli-rsa", "-tls1_3", -1, 0},
         {1, "", "-tls1_2", ALERT_HANDSHAKE_FAILURE, 0},
-        {1, "", "-tls1_3", TLSServerConnection::ALERT_CERTIFICATE_REQUIRED, 0},
+        {1, "", "-tls1_3", ALERT_CERTIFICATE_REQUIRED, 0},
         {1, "cli-rsa", "-tls1_2", -1, 2},   {1, "cli-rsa", "-tls1_3", -1, 2},
         {1, "cli-p256", "-tls1_2", -1, 2},  {1, "cli-p256", "-tls1_3", -1, 2},
         {1, "cli-rsa", "-tls1", -1, 2},
