@@ -482,6 +482,29 @@ int TLSServerConnection::negotiateVersion(const ClientHelloMsg& hello)
     // A second ClientHello answers our HelloRetryRequest: still TLS 1.3.
     if (helloRetry && chosen != 0x0304)
         return fatal(ALERT_ILLEGAL_PARAMETER);
+    // RFC 7507: a client that retries with a lower version than it could
+    // says so with TLS_FALLBACK_SCSV; when this server supports a higher
+    // version than the client offers, something between them cut it down.
+    bool fallback = false;
+    for (const VarLenInt<2>& s : hello.cipherSuites)
+        fallback = fallback || s.value == 0x5600;
+    if (fallback) {
+        uint16_t clientTop = std::min<uint16_t>(hello.clientVersion.value, 0x0303);
+        SupportedVersions versions;
+        if (hello.getExtensionFromClientHelloExtensionList(EXT_SUPPORTED_VERSIONS) != nullptr &&
+            hello.getSupportedVersionsExtension(versions))
+            for (const VarLenInt<2>& v : versions.items)
+                if (v.value >= 0x0301 && v.value <= 0x0304)
+                    clientTop = std::max<uint16_t>(clientTop, v.value);
+        uint16_t serverTop = 0;
+        for (uint16_t v = 0x0301; v <= 0x0304; ++v)
+            if (enabled(v))
+                serverTop = v;
+        if (serverTop > clientTop) {
+            slog(std::string(kSrv) + "klient obniżył wersję TLS (TLS_FALLBACK_SCSV)");
+            return fatal(ALERT_INAPPROPRIATE_FALLBACK);
+        }
+    }
     securityParameters.session.version = VarLenInt<2>(chosen);
     slog(std::string(kSrv) + "uzgodniono z klientem wersję " + versionText(securityParameters.session.version));
     return 0;

@@ -1234,6 +1234,36 @@ TEST_F(ServerLiveTest, HelloRetryRequestToOpensslClient)
     EXPECT_TRUE(r.helloRetry);
 }
 
+// RFC 7507: a client that says it fell back (TLS_FALLBACK_SCSV) to a lower
+// version than this server supports is refused with inappropriate_fallback;
+// one at the server's highest version is served.
+TEST_F(ServerLiveTest, FallbackScsvBelowTheHighestVersionIsRefused)
+{
+    struct Case {
+        bool tls13;  // the server's TLS 1.3
+        const char* version;
+        int alert;  // -1: served
+    } cases[] = {
+        {true, "-tls1_2", ALERT_INAPPROPRIATE_FALLBACK},
+        {true, "-tls1_3", -1},
+        {false, "-tls1_2", -1},
+        {false, "-tls1_1", ALERT_INAPPROPRIATE_FALLBACK},
+    };
+    ServerSide side("srv-rsa");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tls13 ? "1.3 on, " : "1.3 off, ") + c.version);
+        setOpt(side.tls, TLS_USE_VERSION_13, c.tls13 ? 1u : 0u);
+        const Run r = sClient(side, {c.version, "-fallback_scsv", "-cipher", "DEFAULT@SECLEVEL=0"});
+        if (c.alert < 0) {
+            EXPECT_NE(r.handshakeStatus, HAND_NOT_FINISH) << r.clientOut;
+            EXPECT_NE(r.clientOut.find("pong"), std::string::npos) << r.clientOut;
+        } else {
+            EXPECT_EQ(r.served.status, 3) << r.clientOut;
+            EXPECT_EQ(r.served.alertDescription, c.alert) << r.clientOut;
+        }
+    }
+}
+
 TEST_F(ServerLiveTest, ClientAuthentication)
 {
     struct Case {
