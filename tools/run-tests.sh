@@ -85,21 +85,22 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tools/testsupport/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-# The processor time of this shell's finished children so far, in clock
-# ticks (user and system).
-child_ticks() { awk '{print $16 + $17}' "/proc/$BASHPID/stat"; }
+# The processor time of the finished children of the shell with process id
+# $1 so far, in clock ticks (user and system). The caller passes its own
+# $BASHPID: a command substitution is a shell of its own.
+child_ticks() { awk '{print $16 + $17}' "/proc/$1/stat"; }
 ticks_per_s=$(getconf CLK_TCK)
 
 # stage NAME COMMAND...: runs one stage of the command and keeps its wall
 # time and the processor time its processes used for the recap
 # ("time NAME: S s, cpu C s").
 stage() {
-  local name=$1 t0 c0 rc=0
+  local name=$1 t0 c0 me=$BASHPID rc=0
   shift
   t0=$(date +%s)
-  c0=$(child_ticks)
+  c0=$(child_ticks "$me")
   "$@" || rc=$?
-  echo "time $name: $(( $(date +%s) - t0 )) s, cpu $(( ($(child_ticks) - c0) / ticks_per_s )) s" >> "$recap.times"
+  echo "time $name: $(( $(date +%s) - t0 )) s, cpu $(( ($(child_ticks "$me") - c0) / ticks_per_s )) s" >> "$recap.times"
   return $rc
 }
 
@@ -113,11 +114,13 @@ stage build-test bash "$root/tools/build.sh" test || status=1
 # wait more than they compute. Its lines follow the test tree's. The card
 # libraries' runs through pcscd have passed in the test tree; the module
 # tree runs their unit tests and its own pcscd runs.
+# Its build takes half the cores; its tests as many slots as the test tree's
+# (the two runs together keep about half of the processors busy).
 half=$(( $(nproc) / 2 > 0 ? $(nproc) / 2 : 1 ))
 (
   status=0
   SUITE_JOBS=$half stage build-module bash "$root/tools/build.sh" module || status=1
-  stage ctest-module ctest_tree module -j "$half" --timeout 900 \
+  stage ctest-module ctest_tree module -j "$(nproc)" --timeout 900 \
     -E '^pcscd_vpcd_(smoke|scp02|globalplatform|iasecc|classic|setcos_cosmopolic|pkcs15_.*)$'
   exit $status
 ) > "$recap.module" 2>&1 &
