@@ -12,7 +12,7 @@
 #   fuzz: N passed, F failed, 0 skipped (0 allowed)
 # A target passes when it found nothing, executed at least SUITE_FUZZ_MIN_EXECS
 # inputs (default 1000 for each second it ran, at most 2000; a slow target
-# goes on for up to five times its time more to get there) and covered more than
+# goes on for up to twelve times its time more to get there) and covered more than
 # SUITE_FUZZ_MIN_EDGES edges (default 20): a target that stops early, or whose
 # body does nothing, fails. The script exits non-zero when any target failed.
 # SUITE_JOBS sets the build's parallelism (default: every core);
@@ -85,11 +85,12 @@ run_one() {
   last_status "$log"
   count_findings
   # A slow target that found nothing goes on from the corpus it grew, for up
-  # to five times its time more, until it has run its share of inputs.
+  # to twelve times its time more, until it has run its share of inputs (a
+  # loaded machine runs a slow target at half its speed or less).
   if [ "$findings" -eq 0 ] && [ "${execs:-0}" -gt 0 ] && [ "$execs" -lt "$SUITE_FUZZ_MIN_EXECS_NOW" ]; then
     local first=$execs
     "$tree/$target" "$work" ${SUITE_FUZZ_SEED:+-seed=$SUITE_FUZZ_SEED} -runs=$((SUITE_FUZZ_MIN_EXECS_NOW - first)) \
-      -max_total_time=$((5 * seconds)) \
+      -max_total_time=$((12 * seconds)) \
       -timeout=20 -rss_limit_mb=4096 -artifact_prefix="$art" -print_final_stats=1 >"$log.more" 2>&1 || true
     last_status "$log.more"
     execs=$(( first + ${execs:-0} ))

@@ -420,10 +420,15 @@ TEST_F(PdfReportE2E, TheTreesVerificationReportIsNamedByTheClock)
   QProcess child;
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
+  // The viewer the child starts outlives it and inherits its output: a file,
+  // not a pipe that closes with the child and would end the viewer's opener
+  // on its first message.
+  const QString log = path("child.log");
+  child.setStandardOutputFile(log);
   child.start(QCoreApplication::applicationFilePath(),
               {QStringLiteral("--gtest_filter=PdfReportChild.DISABLED_Run"), QStringLiteral("--gtest_also_run_disabled_tests")});
   ASSERT_TRUE(child.waitForFinished(180000));
-  const std::string output = QString::fromLocal8Bit(child.readAll()).toStdString();
+  const std::string output = fileText(log).toStdString();
   ASSERT_EQ(0, child.exitCode()) << output;
   EXPECT_EQ(QString::fromStdString(files.path()) + QStringLiteral("/raport-morvelan-weryfikacja-03.03.2025-14-05.pdf\n"),
             fileText(path("proposed.txt")))

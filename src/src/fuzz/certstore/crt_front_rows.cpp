@@ -109,15 +109,19 @@ void walk(MRVctx& ctx, int deletions)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  static int counter = 0;
   Reader in{data, size};
   DbConfig config;
   config.setAttr("dbtype", "w pamieci");
-  config.setAttr("dbname", ("fuzzrows" + std::to_string(counter++)).c_str());
+  config.setAttr("dbname", "fuzzrows");
   MRVctx ctx;
   ctx.dbManager.init(&config);
   if (ctx.dbManager.createDb() != 1)
     std::abort();
+  // A memory database lives as long as the process: each input starts from an
+  // empty one, so runs repeat and the process does not grow.
+  while (ctx.dbManager.top() == 1)
+    if (ctx.dbManager.deleteCert() != 1)
+      std::abort();
 
   const uint8_t head = in.byte();
   const int rows = head % 8;
