@@ -25,6 +25,7 @@
 #include "src/api/messages/siginfo.h"
 #include "src/api/cades/signaturepropertiesxml.h"
 #include "src/api/cades/signatureverifier.h"
+#include "src/src/keys/msgflags.h"
 #include "src/src/names/conv_xml.h"
 #include "src/xml/libxmlsignature/xadesparser.h"
 #include "src/xml/libxmlsignature/xmlencryption.h"
@@ -699,8 +700,10 @@ int mvXmlTimeStampInt(MRVctx* mctx, MRVctx* tsaCtx, MVxmlCtx* ctx, MVxmlDoc* doc
     const int selected = selectForForms(mctx, ctx, doc, xpath);
     if (selected != 0)
       return selected;
+    // The time-stamp operation's session: the signing PIN is asked for only
+    // when the profile signs its time-stamp requests (option 3).
     std::unique_ptr<SessionGuard> guard;
-    const int session = openKeySession(servers, 2, guard);
+    const int session = openKeySession(servers, MSG_ADD_TIME_STAMP, guard);
     if (session != 0)
       return session;
     return ctx->timestamp(mctx, tsaCtx);

@@ -466,10 +466,10 @@ void XmlEncParser::parseKeyDerivationMethod(EncryptedKeyInfo& entry, xmlNode* no
 
 void XmlEncParser::parseOriginatorKeyInfo(EncryptedKeyInfo& entry, xmlNode* originatorKeyInfo)
 {
+    // The originator's X509Data names the sender's certificate, never the
+    // recipient: it takes no part in choosing the decryption key.
     for (xmlNode* child = firstElement(originatorKeyInfo); child != nullptr; child = nextElement(child)) {
-        if (XmlCheckNodeName(child, "X509Data", XML_NS_DSIG)) {
-            parseX509Data(entry, child);
-        } else if (XmlCheckNodeName(child, "KeyValue", XML_NS_DSIG)) {
+        if (XmlCheckNodeName(child, "KeyValue", XML_NS_DSIG)) {
             if (xmlNode* ec = XmlGetChild(child->children, "ECKeyValue", XML_NS_DSIG11))
                 parseECKeyValue(entry, ec);
         }
@@ -672,13 +672,24 @@ int XmlEncCreator::decrypt(MRVctx* ctx, xmlNode** out, xmlNode* encryptedData)
         EncryptedKeyInfo& entry = parser.encryptedKeys[a.entry];
         if (a.guess)
             XmlEncParser::saveEncIssuerAndSN(entry, *a.guess);
+        // On a token the key lookup makes the certificate it tries the
+        // decryption certificate: an attempt that fails gives the earlier
+        // one back, so that later attempts and operations use it.
+        const std::shared_ptr<SignedCertificate> encCert = km.encCert;
+        const std::vector<unsigned char> encKeyId = km.selectedEncKeyId;
+        const auto restore = [&km, &encCert, &encKeyId] {
+            km.encCert = encCert;
+            km.selectedEncKeyId = encKeyId;
+        };
         MsgCtx msgCtx;
         last = parser.tryDecryptSessionKey(msgCtx, entry, static_cast<int>(a.entry + 1));
         km.originatorEcKey.reset();
         if (a.guess)
             entry.identified = false;
-        if (last != 0)
+        if (last != 0) {
+            restore();
             continue;
+        }
         if (!a.guess) {
             reportTagged(ctx, "I", 1, "Klucz sesyjny został poprawnie odszyfrowany");
             return openContent(ctx, parser, msgCtx, out, encryptedData, true);
@@ -688,6 +699,7 @@ int XmlEncCreator::decrypt(MRVctx* ctx, xmlNode** out, xmlNode* encryptedData)
             reportTagged(ctx, "I", 1, "Klucz sesyjny został poprawnie odszyfrowany");
             return 0;
         }
+        restore();
         if (contentRc == 0)
             contentRc = rc;
         last = 1;
