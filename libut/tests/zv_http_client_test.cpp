@@ -322,6 +322,26 @@ TEST(ZvHttpClient, RefusedHeadsSayWhy)
     }
 }
 
+// One client, a refused answer and then a good one: the error text is the
+// last exchange's, not a stale one.
+TEST(ZvHttpClient, ErrorTextIsOfTheLastExchange)
+{
+    Client k;
+    {
+        LoopbackServer* self = nullptr;
+        LoopbackServer server(answering(self, "HTTP/1.1 200 OK\r\nbroken line\r\n\r\nx"));
+        self = &server;
+        EXPECT_EQ(3, k.get(url(server.port, "/a")));
+        EXPECT_FALSE(k.client.lastError.empty());
+    }
+    LoopbackServer* self = nullptr;
+    LoopbackServer server(answering(self, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));
+    self = &server;
+    EXPECT_EQ(0, k.get(url(server.port, "/b")));
+    EXPECT_EQ("ok", k.bodyText());
+    EXPECT_EQ("", k.client.lastError);
+}
+
 TEST(ZvHttpClient, PostForms)
 {
     struct Case {

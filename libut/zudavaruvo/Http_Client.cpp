@@ -475,6 +475,8 @@ httpClientRet Http_Client::openTunnel(bool isGet, bool& reused)
 
 httpClientRet Http_Client::exchange(Form form, const char* data, int dataLength, const char** body, int& length)
 {
+    // The text tells of this exchange only, never of an earlier one.
+    lastError.clear();
     if (!socket) {
         lastError = "Http_Client: brak gniazda";
         return HTTP_CLIENT_ERROR;
