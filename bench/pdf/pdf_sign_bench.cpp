@@ -332,7 +332,9 @@ BENCHMARK(BM_ProtectPdfFile_Poppler)->Unit(benchmark::kMillisecond)->UseRealTime
 // signed once by the key file, verified through mrvUnprotectMessageFile:
 // format detection, then the signature and its certificate path. The peer
 // is pdfsig -nocert run as a process on the same file. Both report the peak
-// resident set: ours its growth in this process, the peer's the child's own.
+// resident set: ours as the growth of this process's peak over the call
+// (peak_rss_growth_MiB), the peer's as the child's own peak
+// (child_peak_rss_MiB, which includes its program and libraries).
 // The input lives under the build tree, beside the program, and is removed.
 
 constexpr int kVerifyPages = 400;
@@ -421,7 +423,7 @@ void BM_VerifyPdfFile_Ours(benchmark::State& state)
   }
   std::remove(c.out.c_str());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes));
-  state.counters["peak_rss_MiB"] = static_cast<double>(peak) / 1024.0;
+  state.counters["peak_rss_growth_MiB"] = static_cast<double>(peak) / 1024.0;
 }
 BENCHMARK(BM_VerifyPdfFile_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -456,7 +458,7 @@ void BM_VerifyPdfFile_Poppler(benchmark::State& state)
     peak = std::max(peak, usage.ru_maxrss);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes));
-  state.counters["peak_rss_MiB"] = static_cast<double>(peak) / 1024.0;
+  state.counters["child_peak_rss_MiB"] = static_cast<double>(peak) / 1024.0;
   state.SetLabel("pdfsig -nocert as a process");
 }
 BENCHMARK(BM_VerifyPdfFile_Poppler)->Unit(benchmark::kMillisecond)->UseRealTime();
