@@ -81,7 +81,8 @@ const char kEnd[] = "-----END PRIVACY-ENHANCED MESSAGE-----";
 
 Lex::Lex()
     : yyleng(0), input(nullptr), consumed(0), bodyStart(0), bodyLength(0), binaryBody(false), lastWordEnd(0),
-      buffered(new (std::nothrow) unsigned char[READ_PIECE]), bufferedPos(0), bufferedLen(0), valid(0), pos(0),
+      buffered(new (std::nothrow) unsigned char[READ_PIECE]), bufferedPos(0), bufferedLen(0), bufferedFailed(false),
+      valid(0), pos(0),
       state(LOOK_FOR_BEGIN), lineStart(true), carriageReturn(false), lineEnds(0), atEnd(false),
       inputEnded(false), readFailed(false)
 {
@@ -146,9 +147,15 @@ bool Lex::pull(unsigned char* to, int n, int* got)
     return true;
   }
   if (bufferedPos == bufferedLen) {
-    std::uint64_t read = 0;
-    if (input->read(READ_PIECE, buffered.get(), &read) != 0 || read > READ_PIECE)
+    if (bufferedFailed)
       return false;
+    std::uint64_t read = 0;
+    const short rc = input->read(READ_PIECE, buffered.get(), &read);
+    if (read > READ_PIECE || (rc != 0 && read == 0))
+      return false;
+    // What a failing read delivered is still handed out: the failure comes
+    // when the octets after it are wanted, as it would with small reads.
+    bufferedFailed = rc != 0;
     bufferedPos = 0;
     bufferedLen = static_cast<int>(read);
   }

@@ -124,7 +124,11 @@ private:
   // the read buffer; false on a read failure.
   bool pull(unsigned char* to, int n, int* got);
   // Forgets what the read buffer holds (after the input was repositioned).
-  void dropBuffered() { bufferedPos = bufferedLen = 0; }
+  void dropBuffered()
+  {
+    bufferedPos = bufferedLen = 0;
+    bufferedFailed = false;
+  }
   bool matches(const LexDesc& d) const;
   int lineStartToken();
   int inlineToken();
@@ -139,6 +143,8 @@ private:
   std::unique_ptr<unsigned char[]> buffered;
   int bufferedPos;
   int bufferedLen;
+  // The read that filled the buffer failed after the octets it holds.
+  bool bufferedFailed;
   int valid;
   int pos;
   int state;

@@ -138,6 +138,48 @@ TEST(PemLexer, LongTextBeforeTheBoundaryInFewReads)
   }
 }
 
+// A stream that fails once `limit` octets have been read, handing out the
+// octets before the failure with it.
+class FailingFile : public MemFile {
+public:
+  FailingFile(const std::string& text, std::uint64_t limit)
+      : MemFile(const_cast<char*>(text.data()), static_cast<long>(text.size()), 0), limit(limit)
+  {
+  }
+  short read(std::uint64_t count, void* buff, std::uint64_t* readCount = nullptr) override
+  {
+    const std::int64_t at = get_pos();
+    if (at < 0 || static_cast<std::uint64_t>(at) + count <= limit)
+      return MemFile::read(count, buff, readCount);
+    std::uint64_t got = 0;
+    (void)MemFile::read(limit > static_cast<std::uint64_t>(at) ? limit - static_cast<std::uint64_t>(at) : 0, buff, &got);
+    if (readCount != nullptr)
+      *readCount = got;
+    return -1;
+  }
+  std::uint64_t limit;
+};
+
+// A read failure ends the tokens where the lexer needs the octets after it,
+// not at the read that met it: a header read before it stays readable.
+TEST(PemLexer, ReadFailureEndsTheTokensWhereItStands)
+{
+  const std::string head = kBegin + "\r\nProc-Type: 4,MIC-ONLY\r\n";
+  const std::string text = head + std::string(100000, 'A') + "\r\n";
+  FailingFile in(text, 4000);
+  ProbeLex lex;
+  ASSERT_EQ(lex.init(&in), 1);
+  EXPECT_EQ(lex.yylex(), 28);
+  EXPECT_EQ(lex.yylex(), 2);
+  EXPECT_EQ(lex.yylex(), 1);
+  lex.statePrintable();
+  EXPECT_EQ(lex.yylex(), 19);
+  int last = 0;
+  for (int i = 0; i < 100 && (last = lex.yylex()) > 0;)
+    ++i;
+  EXPECT_EQ(last, PEM_TOK_READ_FAILURE);
+}
+
 TEST(PemLexer, EmptyInput)
 {
   MemFile in(const_cast<char*>(""), 0, 0);
