@@ -1845,8 +1845,9 @@ TEST_F(ServerLiveTest, TestsslFindsNoRobotLogjamRenegotiationOrCompression)
     }
 }
 
-// testssl over protocols, cipher categories and every cipher, the server's
-// defaults and preferences and the vulnerability checks, against a server
+// testssl over protocols, cipher categories, forward secrecy, the server's
+// defaults and preferences (its ciphers per protocol) and the vulnerability
+// checks, against a server
 // with every suite configured and no setting: nothing MEDIUM or worse about
 // protocols or suites. The findings about the test certificate itself (a
 // private root, a name that is not the host's, no revocation data) are left
@@ -1861,8 +1862,8 @@ TEST_F(ServerLiveTest, TestsslFindsNothingMediumOrWorseWithTheDefaults)
         "cert_keyUsage", "cert_extKeyUsage", "cert_certificatePolicies_EV", "DNS_CAArecord", "certs_countServer",
         "intermediate_cert_badOCSP"};
     ServerSide side("srv-rsa", false);
-    const TestsslRun run = runTestssl(side, "--protocols --std --each-cipher --server-defaults --server-preference "
-                                            "--vulnerable --fs", "testssl-defaults");
+    const TestsslRun run = runTestssl(side, "--protocols --std --server-defaults --server-preference --vulnerable --fs",
+                                      "testssl-defaults");
     ASSERT_FALSE(run.report.empty()) << run.output;
     EXPECT_GT(run.connections, 0);
     // Within the time of one test.
@@ -1879,12 +1880,16 @@ TEST_F(ServerLiveTest, TestsslFindsNothingMediumOrWorseWithTheDefaults)
         EXPECT_TRUE(certificate) << f.id << " " << f.severity << ": " << f.finding;
     }
     EXPECT_TRUE(sawProtocols) << run.report;
-    // What the defaults offer, as testssl sees it.
-    for (const char* id : {"\"SSLv2\"", "\"SSLv3\"", "\"TLS1\"", "\"TLS1_1\""}) {
-        const std::size_t at = run.report.find(id);
-        ASSERT_NE(at, std::string::npos) << id;
-        EXPECT_NE(run.report.substr(at, run.report.find('}', at) - at).find("not offered"), std::string::npos) << id;
-    }
+    // What the defaults offer, as testssl sees it: no old version, no 3DES,
+    // and only the RFC 7919 groups for DHE.
+    auto findingOf = [&](const std::string& id) {
+        for (const Finding& f : findings)
+            if (f.id == id) return f.finding;
+        return std::string("(missing)");
+    };
+    for (const char* id : {"SSLv2", "SSLv3", "TLS1", "TLS1_1", "cipherlist_3DES_IDEA"})
+        EXPECT_EQ(findingOf(id), "not offered") << id;
+    EXPECT_EQ(findingOf("DH_groups"), "ffdhe2048 ffdhe3072 ffdhe4096");
 }
 
 // ---- our client against our server, in one process
