@@ -1680,10 +1680,10 @@ TEST_F(LiveTest, Resumption)
     }
 }
 
-// RFC 7627 against openssl's and gnutls's servers, with and without the
+// RFC 7627 against openssl's server, with and without the
 // extension on their side: our master secret is the one in their key log,
 // and a session with an extended master secret resumes with one.
-TEST_F(LiveTest, ExtendedMasterSecretWithOpensslAndGnutlsServers)
+TEST_F(LiveTest, ExtendedMasterSecretWithOpensslServer)
 {
     const std::string conf = dir.file("no-ems.cnf");
     suitetest::writeFile(conf, std::string("openssl_conf = default_conf\n[default_conf]\nssl_conf = ssl_sect\n"
