@@ -1738,8 +1738,9 @@ TEST_F(ServerLiveTest, ExtendedMasterSecretResumptionRules)
             break;
         case REFUSED:
             EXPECT_TRUE(again.clientRandom.empty());
+            // Our alert ends it; s_client may be stopped before it reports it.
             EXPECT_EQ(again.served.alertDescription, ALERT_HANDSHAKE_FAILURE) << again.clientOut;
-            EXPECT_NE(again.clientOut.find("alert handshake failure"), std::string::npos) << again.clientOut;
+            EXPECT_EQ(again.clientOut.find("Reused"), std::string::npos) << again.clientOut;
             break;
         }
     }
