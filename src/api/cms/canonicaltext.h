@@ -52,10 +52,28 @@ public:
   {
     if (m_pendingCr != 0)
       return false;
-    for (std::size_t i = 0; (i = nextLineOctet(p, i, n)) < n; i += 2)
-      if (p[i] != '\r' || i + 1 >= n || p[i + 1] != '\n')
+    // `crBefore`: the octet before position i is a CR, so an LF must be at i.
+    bool crBefore = false;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen octets at a time: the LFs must be exactly the octets after the CRs.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+      const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+      if ((((crs << 1) | (crBefore ? 1u : 0u)) & 0xFFFFu) != lfs)
         return false;
-    return true;
+      crBefore = (crs >> 15) != 0;
+    }
+#endif
+    for (; i < n; ++i) {
+      if ((p[i] == '\n') != crBefore)
+        return false;
+      crBefore = p[i] == '\r';
+    }
+    return !crBefore;
   }
 
 private:
