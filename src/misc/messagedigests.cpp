@@ -151,14 +151,17 @@ int MessageDigestCtx::getHash(std::string& out) const
 // changes the hashes first waits until the worker has caught up. Messages
 // come in 4096-octet chunks, so slots gather many steps before they are
 // handed over. Neither side spins: a thread with nothing to do sleeps on a
-// condition variable until the other hands it a slot or frees one, so the
-// worker costs no more processor time than its hashes, also where both
-// threads share one core.
+// condition variable, so the worker costs no more processor time than its
+// hashes, also where both threads share one core. A sleeping side is woken
+// only for half a ring of work (slots to digest, or free slots to fill), or
+// for the last slots when the caller waits for the end: few hand-overs, each
+// worth a wake-up.
 namespace {
 
 const std::uint64_t kParallelAfter = 256 * 1024;  // octets stepped before the worker starts
 const std::size_t kSlotBytes = 256 * 1024;
 const std::size_t kSlots = 8;
+const std::size_t kBatch = kSlots / 2;  // slots a sleeping side is woken for
 
 }  // namespace
 
@@ -192,7 +195,12 @@ public:
         while (length > 0) {
             if (filling == kSlotBytes) {
                 publish();
-                waitUntil([this] { return head - tail < kSlots; });
+                std::unique_lock<std::mutex> lock(m);
+                if (head - tail == kSlots) {
+                    callerAsleep = true;
+                    done.wait(lock, [this] { return head - tail <= kSlots - kBatch; });
+                    callerAsleep = false;
+                }
             }
             const std::size_t n = std::min<std::size_t>(length, kSlotBytes - filling);
             // The slot at `head` is the caller's alone until it is published.
@@ -208,7 +216,23 @@ public:
     void drain()
     {
         publish();
-        waitUntil([this] { return tail == head; });
+        bool sleeping = false;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            draining = true;
+            sleeping = workerAsleep;
+        }
+        if (sleeping)
+            wake.notify_one();
+        {
+            std::unique_lock<std::mutex> lock(m);
+            if (tail != head) {
+                callerAsleep = true;
+                done.wait(lock, [this] { return tail == head; });
+                callerAsleep = false;
+            }
+            draining = false;
+        }
         if (error) {
             std::exception_ptr e = error;
             error = nullptr;
@@ -231,23 +255,11 @@ private:
             std::lock_guard<std::mutex> lock(m);
             lengths[head % kSlots] = filling;
             ++head;
-            sleeping = workerAsleep;
+            sleeping = workerAsleep && head - tail >= kBatch;
         }
         filling = 0;
         if (sleeping)
             wake.notify_one();
-    }
-
-    // Sleeps until `ready` (read under the lock) holds.
-    template <class F>
-    void waitUntil(F ready)
-    {
-        std::unique_lock<std::mutex> lock(m);
-        if (ready())
-            return;
-        callerAsleep = true;
-        done.wait(lock, ready);
-        callerAsleep = false;
     }
 
     void run()
@@ -256,7 +268,7 @@ private:
         for (;;) {
             if (!quit && head == tail) {
                 workerAsleep = true;
-                wake.wait(lock, [this] { return quit || head != tail; });
+                wake.wait(lock, [this] { return quit || head - tail >= kBatch || (draining && head != tail); });
                 workerAsleep = false;
             }
             if (quit)
@@ -275,14 +287,14 @@ private:
             }
             lock.lock();
             tail = t + 1;
-            if (callerAsleep)
+            if (callerAsleep && (draining ? head == tail : head - tail <= kSlots - kBatch))
                 done.notify_one();
         }
     }
 
     const std::vector<MessageDigestCtx*> jobs;
     std::unique_ptr<unsigned char[]> ring;
-    // Guarded by `m`: head, tail, lengths, quit and the two sleep flags;
+    // Guarded by `m`: head, tail, lengths, quit, draining and the sleep flags;
     // `error` is written by the worker before it raises `tail` and read by
     // the caller after it has seen `tail` reach `head`.
     std::mutex m;
@@ -292,6 +304,7 @@ private:
     std::uint64_t head = 0;
     std::uint64_t tail = 0;
     bool quit = false;
+    bool draining = false;  // the caller waits for every slot
     bool workerAsleep = false;
     bool callerAsleep = false;
     std::size_t filling = 0;  // octets in the slot at `head`, not yet handed over (the caller's)
