@@ -231,7 +231,7 @@ struct XmlCtxFree {
 };
 
 // The references of the XML document's signature: the first signature's own,
-// in order, as the XML layer describes a signature (which checks the context
+// in order, as its SignedInfo gives them (the XML layer checks the context
 // and resets its report); a document without a signature answers 89 with
 // the XML layer's report entry.
 int xmlReferences(MRVctx* ctx, GenericFile& s, ReferenceList** refList)
@@ -245,7 +245,7 @@ int xmlReferences(MRVctx* ctx, GenericFile& s, ReferenceList** refList)
   if ((rc = mvXmlLoadDocGF(xml.get(), &s, false, false, nullptr, XML_DOC_XML, &doc)) != 0)
     return rc;
   ReferenceList* list = nullptr;
-  if ((rc = mvXmlGetSigType(ctx, xml.get(), doc, nullptr, &list)) != 0)
+  if ((rc = mvXmlListReferences(ctx, xml.get(), doc, &list)) != 0)
     return rc;
   *refList = list;
   return 0;

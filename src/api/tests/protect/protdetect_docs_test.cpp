@@ -85,6 +85,16 @@ TEST(ProtDetectDocuments, PdfAndXml)
     twice.insert(to, second);
     twice.insert(from, "<x><Reference xmlns=\"http://www.w3.org/2000/09/xmldsig#\" URI=\"#stray\"/></x>");
   }
+  // The template with digests and a value that were never computed, and no
+  // key at all.
+  std::string unkeyedText = tmpl;
+  for (const auto& swap : {std::make_pair(std::string("<DigestValue/>"),
+                                          std::string("<DigestValue>AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=</DigestValue>")),
+                           std::make_pair(std::string("<SignatureValue/>"), std::string("<SignatureValue>AAAA</SignatureValue>")),
+                           std::make_pair(std::string("<KeyInfo><X509Data/></KeyInfo>"), std::string())})
+    for (std::size_t at; (at = unkeyedText.find(swap.first)) != std::string::npos;)
+      unkeyedText.replace(at, swap.first.size(), swap.second);
+  const Bytes unkeyed = text(unkeyedText);
   constexpr int kNoList = -2;  // no detection with a list asked for
   struct Case {
     const char* what;
@@ -106,6 +116,8 @@ TEST(ProtDetectDocuments, PdfAndXml)
       {"XML without signature", text("<?xml version=\"1.0\"?><a>b</a>"), true, 0, SIG_XML, 89, -1},
       {"signed XML", signedXml, true, 0, SIG_XML, 0, 2},
       {"XML with two signatures", Bytes(twice.begin(), twice.end()), true, 0, SIG_XML, 0, 2},
+      // What a signature covers is read from its SignedInfo alone.
+      {"signature without a key", unkeyed, true, 0, SIG_XML, 0, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -137,7 +149,7 @@ TEST(ProtDetectDocuments, PdfAndXml)
 
   // The references of the first signature, in order: the whole document,
   // then the signed object.
-  for (const Bytes& doc : {signedXml, Bytes(twice.begin(), twice.end())}) {
+  for (const Bytes& doc : {signedXml, Bytes(twice.begin(), twice.end()), unkeyed}) {
     const Detected listed = detect(&ctx, doc, true);
     ASSERT_EQ(0, listed.rc);
     ASSERT_NE(nullptr, listed.refs);
