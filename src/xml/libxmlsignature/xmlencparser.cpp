@@ -18,6 +18,7 @@
 #include "src/src/names/conv_xml.h"
 #include "src/src/keys/msgctx.h"
 #include "src/src/keys/seskeydata.h"
+#include "src/src/keys/seskeyfailure.h"
 #include "xmlb64transform.h"
 #include "xmlencryption.h"
 #include "xmlmisc.h"
@@ -714,22 +715,10 @@ namespace {
 int sessionKeyFailure(MRVctx* ctx, int last)
 {
     reportError(ctx, kSessionKeyFailed);
-    switch (last) {
-    case 1: return 20;
-    case 2: return 113;
-    case 4: return 100;
-    case 13:
-        ctx->removePINs();
-        return 46;
-    case 14: return 80;
-    case 18: return 77;
-    case 25: return 44;
-    case 27: return 45;
-    case 37: return 131;
-    // An agreement entry whose key or wrapped key cannot be used.
-    case 68: return 80;
-    default: throw ZirizException("decryptSesKey result " + std::to_string(last), __LINE__);
-    }
+    const int rc = sessionKeyFailureCode(ctx, last);
+    if (rc == 0)
+        throw ZirizException("decryptSesKey result " + std::to_string(last), __LINE__);
+    return rc;
 }
 
 // Decrypts the content with the session key in msgCtx and puts the plaintext
