@@ -48,3 +48,39 @@ inline std::vector<unsigned char> derOf(X509* crt)
     OPENSSL_free(p);
     return out;
 }
+
+// A root (ECDSA P-256) and an RSA-2048 server identity for localhost under it,
+// made once per process; keyDer is PKCS#8.
+struct LocalhostIdentity {
+    EVP_PKEY* rootKey = nullptr;
+    X509* root = nullptr;
+    EVP_PKEY* key = nullptr;
+    X509* crt = nullptr;
+    std::vector<unsigned char> rootDer, crtDer, keyDer;
+};
+
+inline const LocalhostIdentity& localhostIdentity()
+{
+    static LocalhostIdentity id = [] {
+        LocalhostIdentity r;
+        r.rootKey = EVP_EC_gen("P-256");
+        r.root = makeCertificate(r.rootKey, "Bench Root", 1, nullptr, nullptr,
+                                 {"basicConstraints=critical,CA:TRUE", "keyUsage=critical,keyCertSign,cRLSign",
+                                  "subjectKeyIdentifier=hash"});
+        r.key = EVP_RSA_gen(2048);
+        r.crt = makeCertificate(r.key, "localhost", 11, r.root, r.rootKey,
+                                {"subjectAltName=DNS:localhost", "basicConstraints=CA:FALSE",
+                                 "keyUsage=critical,digitalSignature,keyEncipherment", "extendedKeyUsage=serverAuth",
+                                 "authorityKeyIdentifier=keyid"});
+        r.rootDer = derOf(r.root);
+        r.crtDer = derOf(r.crt);
+        PKCS8_PRIV_KEY_INFO* p8 = EVP_PKEY2PKCS8(r.key);
+        unsigned char* q = nullptr;
+        const int n = i2d_PKCS8_PRIV_KEY_INFO(p8, &q);
+        r.keyDer.assign(q, q + n);
+        OPENSSL_free(q);
+        PKCS8_PRIV_KEY_INFO_free(p8);
+        return r;
+    }();
+    return id;
+}

@@ -34,42 +34,6 @@ namespace {
 
 const std::size_t kBody = 1u << 20;
 
-// ---- a root and an RSA-2048 server identity for localhost, made once
-
-struct Identity {
-    EVP_PKEY* rootKey = nullptr;
-    X509* root = nullptr;
-    EVP_PKEY* key = nullptr;
-    X509* crt = nullptr;
-    std::vector<unsigned char> rootDer, crtDer, keyDer;
-};
-
-const Identity& identity()
-{
-    static Identity id = [] {
-        Identity r;
-        r.rootKey = EVP_EC_gen("P-256");
-        r.root = makeCertificate(r.rootKey, "Bench Root", 1, nullptr, nullptr,
-                                 {"basicConstraints=critical,CA:TRUE", "keyUsage=critical,keyCertSign,cRLSign",
-                                  "subjectKeyIdentifier=hash"});
-        r.key = EVP_RSA_gen(2048);
-        r.crt = makeCertificate(r.key, "localhost", 11, r.root, r.rootKey,
-                                {"subjectAltName=DNS:localhost", "basicConstraints=CA:FALSE",
-                                 "keyUsage=critical,digitalSignature,keyEncipherment", "extendedKeyUsage=serverAuth",
-                                 "authorityKeyIdentifier=keyid"});
-        r.rootDer = derOf(r.root);
-        r.crtDer = derOf(r.crt);
-        PKCS8_PRIV_KEY_INFO* p8 = EVP_PKEY2PKCS8(r.key);
-        unsigned char* q = nullptr;
-        const int n = i2d_PKCS8_PRIV_KEY_INFO(p8, &q);
-        r.keyDer.assign(q, q + n);
-        OPENSSL_free(q);
-        PKCS8_PRIV_KEY_INFO_free(p8);
-        return r;
-    }();
-    return id;
-}
-
 // A listening loopback socket with a kernel-chosen port.
 int listenLoopback(int& port)
 {
@@ -93,8 +57,8 @@ std::string answerHead() { return "HTTP/1.1 200 OK\r\nContent-Length: " + std::t
 // server's also holds the key and certificate.
 struct Core : BenchCore {
     explicit Core(bool server)
-        : BenchCore("httpsbench", identity().rootDer, server ? &identity().keyDer : nullptr,
-                    server ? &identity().crtDer : nullptr)
+        : BenchCore("httpsbench", localhostIdentity().rootDer, server ? &localhostIdentity().keyDer : nullptr,
+                    server ? &localhostIdentity().crtDer : nullptr)
     {
     }
 };
@@ -204,7 +168,7 @@ void noDelay(int fd)
 
 SSL_CTX* sslContext(bool server)
 {
-    const Identity& id = identity();
+    const LocalhostIdentity& id = localhostIdentity();
     SSL_CTX* x = SSL_CTX_new(server ? TLS_server_method() : TLS_client_method());
     SSL_CTX_set_min_proto_version(x, TLS1_3_VERSION);
     SSL_CTX_set_max_proto_version(x, TLS1_3_VERSION);

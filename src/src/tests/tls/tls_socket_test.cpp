@@ -5,12 +5,23 @@
 // without it, small reads, peers that speak no TLS, server-side sockets
 // answering `s_client`, data and a close_notify that arrive in one read with
 // the peer's Finished, and a client without a certificate against a server
-// that asks for one or requires it.
+// that asks for one or requires it; thousands of full handshakes at once
+// without a leak.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 
 #include <unistd.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define SUITE_LEAK_CHECK 1
+#endif
+#endif
+#ifndef SUITE_LEAK_CHECK
+#define SUITE_LEAK_CHECK 0
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -39,16 +50,20 @@ using namespace tlspeer;
 namespace {
 
 // Hands every socket a fresh core context of its own, with the server leaf
-// for a server factory.
+// for a server factory. The contexts' generators are seeded from a counter
+// (256 streams); `osSeeded` seeds each from the system instead, for runs of
+// more contexts than that.
 class Clones {
 public:
-    explicit Clones(const std::string& leaf = "") : leaf(leaf) {}
+    explicit Clones(const std::string& leaf = "", bool osSeeded = false) : leaf(leaf), osSeeded(osSeeded) {}
     void install(Tls_Socket_Factory& f)
     {
         f.setContextFunctions(
             [this](MRVctx*, MRVctx** out) {
                 std::lock_guard<std::mutex> lock(m);
                 auto core = std::make_unique<SessionCore>(leaf);
+                if (osSeeded && !core->ctx.rbg.seedFromOs())
+                    return 31;
                 *out = &core->ctx;
                 owned[*out] = std::move(core);
                 return 0;
@@ -66,6 +81,7 @@ public:
 
 private:
     std::string leaf;
+    bool osSeeded;
     std::mutex m;
     std::map<MRVctx*, std::unique_ptr<SessionCore>> owned;
 };
@@ -1647,6 +1663,105 @@ TEST(TlsSocketClientCertificate, EmptyAnswerToARequestRefusedWhereRequired)
         }
         server.stop();
     }
+}
+
+// Full TLS 1.2 handshakes by the thousand, eight clients at once against a
+// server of eight threads (both ends ours): every exchange answers, the
+// server's cache keeps every session, and LeakSanitizer finds nothing once
+// the sockets are gone.
+TEST(TlsSocketLoad, FiveThousandFullHandshakesLeakNothing)
+{
+    ASSERT_TRUE(sessionPki().ok);
+    const int kHandshakes = 5000;
+    const int kThreads = 8;
+    const TLSCipherSuiteC suite = 0xC02F;
+    Clones serverClones("srv-rsa", true);
+    Tls_Socket_Factory server(nullptr, Tls_Socket_Factory::TLS_SIDE_SERVER, &suite, 1, false);
+    serverClones.install(server);
+    server.setProtocolVersion(false, false, true, false);
+    server.setCheckCrls(false);
+    Clones clientClones("", true);
+    Tls_Socket_Factory client(nullptr, Tls_Socket_Factory::TLS_SIDE_CLIENT, &suite, 1, true);
+    clientClones.install(client);
+    client.setProtocolVersion(false, false, true, false);
+
+    uint16_t port = 0;
+    Socket listener = Socket::listenLoopback(port);
+    ASSERT_TRUE(listener.ok());
+    std::atomic<bool> stop{false};
+    std::atomic<int> served{0}, answered{0};
+    std::mutex errorMutex;
+    std::string error;
+    auto fail = [&](const std::string& why) {
+        std::lock_guard<std::mutex> lock(errorMutex);
+        if (error.find(why.substr(0, 7)) == std::string::npos)
+            error += why + "\n";
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            while (!stop) {
+                Socket s = listener.accept(100);
+                if (!s.ok())
+                    continue;
+                try {
+                    Tls_Socket socket(&server, s.fd);
+                    s.fd = -1;
+                    socket.waitTimeout = 30000;
+                    if (readRequest(socket, 0).find("\r\n\r\n") == std::string::npos)
+                        throw std::runtime_error("no request");
+                    writeText(socket, "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
+                    const Bytes cn = closeNotify(socket);
+                    socket.Abs_Socket::write(cn.data(), static_cast<unsigned>(cn.size()));
+                    ++served;
+                } catch (const std::exception& e) {
+                    fail(std::string("server: ") + e.what());
+                }
+            }
+        });
+    std::atomic<int> next{0};
+    std::vector<std::thread> clients;
+    for (int t = 0; t < kThreads; ++t)
+        clients.emplace_back([&] {
+            while (next.fetch_add(1) < kHandshakes) {
+                try {
+                    std::unique_ptr<Abs_Socket> socket(client.getSocket());
+                    socket->waitTimeout = 30000;
+                    socket->connect("localhost", port);
+                    const std::string request = "GET / HTTP/1.0\r\nHost: localhost\r\n\r\n";
+                    socket->write(reinterpret_cast<const unsigned char*>(request.data()),
+                                  static_cast<unsigned>(request.size()));
+                    std::string answer;
+                    unsigned char b[256];
+                    for (int n; (n = socket->read(b, sizeof b)) > 0;)
+                        answer.append(reinterpret_cast<char*>(b), static_cast<std::size_t>(n));
+                    if (answer.size() < 2 || answer.compare(answer.size() - 2, 2, "ok") != 0)
+                        throw std::runtime_error("answer: " + answer);
+                    ++answered;
+                } catch (const std::exception& e) {
+                    fail(std::string("client: ") + e.what());
+                }
+            }
+        });
+    for (std::thread& c : clients)
+        c.join();
+    // The last answers may still be closing on the server's side.
+    for (int i = 0; i < 300 && served < answered; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    stop = true;
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ("", error);
+    EXPECT_EQ(kHandshakes, answered.load());
+    EXPECT_EQ(kHandshakes, served.load());
+    long sessions = 0, ids = 0;
+    ASSERT_EQ(0, tlsGetSessionCount(server.tlsCtx, &sessions, &ids));
+    EXPECT_EQ(kHandshakes, sessions) << "ids " << ids;
+    EXPECT_EQ(0u, serverClones.live());
+    EXPECT_EQ(0u, clientClones.live());
+#if SUITE_LEAK_CHECK
+    EXPECT_EQ(0, __lsan_do_recoverable_leak_check());
+#endif
 }
 
 }  // namespace
