@@ -1,5 +1,7 @@
-// Block-cipher throughput: our block transforms over a buffer of blocks against
-// libcrypto's ECB (no padding) over the same buffer.
+// Block-cipher throughput over a buffer of blocks, like with like: our
+// one-block transform called for each block against libcrypto's ECB (no
+// padding) called for each block of the same buffer (our block ciphers have
+// no multi-block call; the modes above them have their own benchmarks).
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -22,16 +24,20 @@ void runOurs(benchmark::State &state, LvBc &bc, size_t keyOctets) {
     bc.setKey(key.data(), static_cast<unsigned>(keyOctets), LV_KEY_EXPANSION_ENCRYPT);
     const size_t bytes = static_cast<size_t>(state.range(0));
     const size_t block = bc.getBlockOctets();
-    auto buf = pattern(bytes, 2);
+    // From one buffer into another, as the libcrypto side does: an
+    // iteration does not wait for the one before.
+    auto in = pattern(bytes, 2);
+    std::vector<LvOctet> out(bytes);
     for (auto _ : state) {
-        for (size_t i = 0; i + block <= bytes; i += block) bc.encryptBlock(buf.data() + i, nullptr);
-        benchmark::DoNotOptimize(buf.data());
+        for (size_t i = 0; i + block <= bytes; i += block) bc.encryptBlock(in.data() + i, out.data() + i);
+        benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
 }
 
 void runOpenssl(benchmark::State &state, const EVP_CIPHER *cipher, size_t keyOctets) {
+    const int block = EVP_CIPHER_block_size(cipher);
     auto key = pattern(keyOctets, 1);
     const size_t bytes = static_cast<size_t>(state.range(0));
     auto in = pattern(bytes, 2);
@@ -45,7 +51,8 @@ void runOpenssl(benchmark::State &state, const EVP_CIPHER *cipher, size_t keyOct
     }
     int n = 0;
     for (auto _ : state) {
-        EVP_EncryptUpdate(ctx, out.data(), &n, in.data(), static_cast<int>(bytes));
+        for (size_t i = 0; i + static_cast<size_t>(block) <= bytes; i += static_cast<size_t>(block))
+            EVP_EncryptUpdate(ctx, out.data() + i, &n, in.data() + i, block);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }

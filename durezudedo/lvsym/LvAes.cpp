@@ -116,7 +116,7 @@ const LvOctet *LvAes::getOidDer() const { return LV_AES_OID_DER; }
 
 void LvAes::_encryptBlock(LvOctet *in, LvOctet *out) {
     if (lvaes::aesNiActive()) {
-        lvaes::niEncryptBlocks(encKey, Nr, in, out, 1);
+        lvaes::niEncryptOne(encKey, Nr, in, out);
         return;
     }
     const uint32_t *rk = encKey;
@@ -146,7 +146,7 @@ void LvAes::_encryptBlock(LvOctet *in, LvOctet *out) {
 
 void LvAes::_decryptBlock(LvOctet *in, LvOctet *out) {
     if (lvaes::aesNiActive()) {
-        lvaes::niDecryptBlocks(decKey, Nr, in, out, 1);
+        lvaes::niDecryptOne(decKey, Nr, in, out);
         return;
     }
     const uint32_t *rk = decKey;

@@ -45,6 +45,8 @@ bool fastSchedule(LvBc *bc, bool decrypt, Schedule &s);
 void niExpandEncrypt(const LvOctet *key, unsigned int keyWords, unsigned int rounds, uint32_t *rk);
 void niExpandDecrypt(const uint32_t *encRk, unsigned int rounds, uint32_t *decRk);
 void niEncryptBlocks(const uint32_t *rk, unsigned int rounds, const LvOctet *in, LvOctet *out, size_t blocks);
+void niEncryptOne(const uint32_t *rk, unsigned int rounds, const LvOctet *in, LvOctet *out);
+void niDecryptOne(const uint32_t *rk, unsigned int rounds, const LvOctet *in, LvOctet *out);
 void niDecryptBlocks(const uint32_t *rk, unsigned int rounds, const LvOctet *in, LvOctet *out, size_t blocks);
 // CBC over whole blocks; iv is the chain value, updated in place.
 void niCbcEncrypt(const uint32_t *rk, unsigned int rounds, LvOctet *iv, const LvOctet *in, LvOctet *out,

@@ -99,6 +99,20 @@ LV_AESNI void niEncryptBlocks(const uint32_t *rk, unsigned int rounds, const LvO
     for (; blocks > 0; --blocks, in += 16, out += 16) store(out, encryptOne(k, rounds, load(in)));
 }
 
+// One block with the round keys read from the schedule as each round needs
+// them: no copy of the schedule to wipe, which is most of a lone block's time.
+LV_AESNI void niEncryptOne(const uint32_t *rk, unsigned int rounds, const LvOctet *in, LvOctet *out) {
+    __m128i b = _mm_xor_si128(load(in), load(rk));
+    for (unsigned int r = 1; r < rounds; ++r) b = _mm_aesenc_si128(b, load(rk + 4 * r));
+    store(out, _mm_aesenclast_si128(b, load(rk + 4 * rounds)));
+}
+
+LV_AESNI void niDecryptOne(const uint32_t *rk, unsigned int rounds, const LvOctet *in, LvOctet *out) {
+    __m128i b = _mm_xor_si128(load(in), load(rk));
+    for (unsigned int r = 1; r < rounds; ++r) b = _mm_aesdec_si128(b, load(rk + 4 * r));
+    store(out, _mm_aesdeclast_si128(b, load(rk + 4 * rounds)));
+}
+
 LV_AESNI void niDecryptBlocks(const uint32_t *rk, unsigned int rounds, const LvOctet *in, LvOctet *out,
                               size_t blocks) {
     const NiRoundKeys keys(rk, rounds);
