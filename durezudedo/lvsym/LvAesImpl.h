@@ -53,6 +53,8 @@ void niCbcEncrypt(const uint32_t *rk, unsigned int rounds, LvOctet *iv, const Lv
                   size_t blocks);
 void niCbcDecrypt(const uint32_t *rk, unsigned int rounds, LvOctet *iv, const LvOctet *in, LvOctet *out,
                   size_t blocks);
+// The CBC-MAC chain over whole blocks: chain = E(chain ^ block), updated in place.
+void niCbcMac(const uint32_t *rk, unsigned int rounds, LvOctet *chain, const LvOctet *in, size_t blocks);
 // CTR with the whole 16-octet counter as one big-endian integer, updated in place.
 void niCtr128(const uint32_t *rk, unsigned int rounds, LvOctet *counter, const LvOctet *in, LvOctet *out,
               size_t blocks);

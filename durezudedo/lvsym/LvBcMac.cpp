@@ -1,5 +1,7 @@
 #include "LvBcMac.h"
 
+#include "LvAesImpl.h"
+
 #include <cstring>
 
 #include "LvBcFactory.h"
@@ -198,6 +200,13 @@ void LvCbcMac::step(const LvOctet *data, unsigned int octets) {
         freeOctets = blockOctets;
     }
     // Whole blocks go straight into the chaining value, even a possible last one.
+    lvaes::Schedule sch;
+    if (octets >= 2 * blockOctets && lvaes::fastSchedule(cipher, false, sch)) {
+        const unsigned int whole = octets / blockOctets;
+        lvaes::niCbcMac(sch.rk, sch.rounds, chain, data, whole);
+        data += whole * blockOctets;
+        octets -= whole * blockOctets;
+    }
     while (octets >= blockOctets) {
         xorInto(chain, data, blockOctets);
         cipher->encryptBlock(chain, nullptr);

@@ -138,6 +138,14 @@ LV_AESNI void niCbcEncrypt(const uint32_t *rk, unsigned int rounds, LvOctet *iv,
     store(iv, c);
 }
 
+LV_AESNI void niCbcMac(const uint32_t *rk, unsigned int rounds, LvOctet *chain, const LvOctet *in, size_t blocks) {
+    const NiRoundKeys keys(rk, rounds);
+    const __m128i *k = keys.k;
+    __m128i c = load(chain);
+    for (; blocks > 0; --blocks, in += 16) c = encryptOne(k, rounds, _mm_xor_si128(c, load(in)));
+    store(chain, c);
+}
+
 LV_AESNI void niCbcDecrypt(const uint32_t *rk, unsigned int rounds, LvOctet *iv, const LvOctet *in, LvOctet *out,
                            size_t blocks) {
     const NiRoundKeys keys(rk, rounds);
