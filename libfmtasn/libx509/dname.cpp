@@ -744,9 +744,16 @@ bool prepareString(const std::string& in, std::string& out)
 // character string) or its octets (any other value), marked apart.
 std::string matchKey(const AttributeValue& a)
 {
+    // The type's encoded octets, after their count: an identifier's octets
+    // may hold zeros.
     std::string key;
-    a.type.convToString(key);
-    key += '\0';
+    const long typeLength = a.type.lenOfBody();
+    const unsigned char* type = a.type.getMemory();
+    key += static_cast<char>(typeLength > 0 && typeLength < 256 ? typeLength : 0);
+    if (typeLength > 0 && typeLength < 256 && type != nullptr)
+        key.append(reinterpret_cast<const char*>(type), static_cast<std::size_t>(typeLength));
+    else
+        a.type.convToString(key);
     AttributeValue copy(a);
     const unsigned char tag = a.value.getTag();
     if (characterString(tag) && copy.normalize() && copy.value.getTag() == 12) {
@@ -774,6 +781,14 @@ bool rdnMatches(const RDname& x, const RDname& y)
 {
     if (x.GetCount() != y.GetCount())
         return false;
+    // One attribute of one type with the same encoding matches without
+    // preparing anything.
+    if (x.GetCount() == 1) {
+        const AttributeValue* u = RDname::GetAt(x.GetHeadPosition());
+        const AttributeValue* v = RDname::GetAt(y.GetHeadPosition());
+        if (u->type == v->type && u->value == v->value)
+            return true;
+    }
     std::vector<std::string> a, b;
     for (__ListPosition* p = x.GetHeadPosition(); p != nullptr;)
         a.push_back(matchKey(*RDname::GetNext(p)));
