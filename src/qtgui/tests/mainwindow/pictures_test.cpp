@@ -2,8 +2,10 @@
 // them. The names are read from the sources themselves (the code, the forms
 // and any resource list), so that a picture named later and forgotten in the
 // tree fails here, not as an empty label in a window.
+#include <QColor>
 #include <QFile>
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QString>
