@@ -16,6 +16,8 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/testsupport/gui-test
 include(${CMAKE_CURRENT_LIST_DIR}/programs.cmake)
 # The placement's page-render program.
 include(${CMAKE_CURRENT_LIST_DIR}/pdftopng.cmake)
+# The pictures and the user guides rendered at build time.
+include(${CMAKE_CURRENT_LIST_DIR}/pictures.cmake)
 # The configuration program's build of this library and its tests.
 include(${CMAKE_CURRENT_LIST_DIR}/tolvoconf.cmake)
 target_link_libraries(qtgui_tolvoconf PUBLIC Qt5::Svg)

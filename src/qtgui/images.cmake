@@ -1,5 +1,6 @@
 # The desktop programs' pictures under ":/images/images/": every file of
-# src/qtgui/images (subfolders too, e.g. flags/), by its path there.
+# src/qtgui/images (subfolders too, e.g. flags/), by its path there, and the
+# PNGs rendered from src/qtgui/pictures (pictures.cmake), by theirs.
 # Included from deps.cmake in the scope of suite_library(qtgui ...) (sees
 # ${dir} and ${target}). As with the catalogues (translations.cmake), the
 # compiled resource is one object library handed to every program's link, so
@@ -13,6 +14,10 @@ set(_img_deps)
 foreach(_img ${_img_all})
   string(APPEND _img_files "    <file alias=\"images/${_img}\">${dir}/images/${_img}</file>\n")
   list(APPEND _img_deps ${dir}/images/${_img})
+endforeach()
+foreach(_img ${qtgui_rendered_pictures})
+  string(APPEND _img_files "    <file alias=\"images/${_img}\">${_img_out}/rendered/${_img}</file>\n")
+  list(APPEND _img_deps ${_img_out}/rendered/${_img})
 endforeach()
 set(_img_qrc ${_img_out}/morvelan_images.qrc)
 file(CONFIGURE OUTPUT ${_img_qrc} CONTENT

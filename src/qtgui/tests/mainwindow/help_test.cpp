@@ -281,6 +281,51 @@ TEST_F(HelpSearch, RelativeCandidatesNextToTheProgram)
   QDir::setCurrent(saved);
 }
 
+// The guides the build renders, one per GUI language, are found and opened
+// where the programs look for them ("../doc" beside bin/): in the build tree,
+// which is laid out as installed (this test program lies at its top), and
+// under a prefix the guides are installed into.
+TEST_F(HelpSearch, ShippedGuidesOpenInEveryLanguage)
+{
+  SUITE_NEED_PROGRAM("pdftotext", "poppler-utils");
+  SUITE_NEED_PROGRAM("cmake", "cmake");
+  const QString buildTree = QCoreApplication::applicationDirPath();
+  suitetest::ScratchDir prefix;
+  std::string out;
+  ASSERT_TRUE(suitetest::run(prefix, "cmake --install '" + buildTree.toStdString() + "' --prefix '" + prefix.path() +
+                                         "' --component morvelan_guide",
+                             out))
+      << out;
+  // An installed tree has its bin/, through which "../doc" is reached.
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(prefix.file("bin"))));
+  HelpUrls help;
+  const struct {
+    ml::Lang lang;
+    const char* heading;
+  } cases[] = {{ml::PL, "Podręcznik użytkownika"},
+               {ml::EN, "User guide"},
+               {ml::UA, "Посібник користувача"},
+               {ml::RU, "Руководство пользователя"}};
+  for (const QString& bin : {buildTree + QStringLiteral("/bin"), QString::fromStdString(prefix.file("bin"))}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(bin.toStdString() + " " + c.heading);
+      const QString guide = bin + '/' + MVHelp::defaultHelpPath(c.lang);
+      EXPECT_EQ(guide, MVHelp::findHelpFile(guide, c.lang));
+      help.recorder.urls.clear();
+      guitest::ModalAnswerer answerer;
+      EXPECT_FALSE(MVHelp::showHelp(guide, c.lang));
+      EXPECT_TRUE(answerer.boxes.empty());
+      ASSERT_EQ(1u, help.recorder.urls.size());
+      EXPECT_EQ(QUrl::fromLocalFile(guide), help.recorder.urls[0]);
+      // A PDF in the language asked for.
+      std::string text;
+      ASSERT_TRUE(suitetest::run(prefix, "pdftotext '" + guide.toStdString() + "' -", text)) << text;
+      EXPECT_NE(std::string::npos, text.find("MORVELAN Signature")) << text;
+      EXPECT_NE(std::string::npos, text.find(c.heading)) << text;
+    }
+  }
+}
+
 }  // namespace
 
 #include "help_test.moc"
