@@ -32,11 +32,42 @@ fi
 # True when the store FILE holds a profile (every profile has its type).
 holds_profile() { [ -f "$1" ] && grep -q '^\\[^\\]*\\TYPE\[l\] = ' "$1"; }
 
+# The test CA's one CRL (it has no CRL service), for a complete
+# verification; run in the demonstration folder.
+make_crl() {
+  printf '[ca]\ndefault_ca = demo\n[demo]\ndatabase = index.txt\ncrlnumber = crlnumber\ndefault_md = sha256\ndefault_crl_days = 365\n' >crl.cnf
+  : >index.txt
+  echo 01 >crlnumber
+  openssl ca -config crl.cnf -gencrl -keyfile ca.key -cert ca.crt -out ca.crl 2>/dev/null
+  rm -f crl.cnf index.txt* crlnumber*
+}
+
+# The demonstration CA becomes a trust point of this profile alone (in its
+# key file's configuration record, never in a system store), with its CRL in
+# the profile's database, so that what the user signs with it verifies; its
+# name says it is a demonstration CA.
+trust_demo_ca() {
+  if ! printf '%s\n' "$demo_pass" |
+    "$bin/morvelan_trustroot" "$user_store" "$demo_name" "$demo/ca.crt" "$demo/ca.crl"; then
+    echo "make-demo-profile.sh: the demonstration CA could not be trusted in $demo_name" >&2
+    exit 1
+  fi
+  echo "make-demo-profile.sh:   the DEMONSTRATION CA \"Demonstracyjne CA (test)\" is trusted in $demo_name only"
+}
+
 # The demonstration profile of an earlier run whose key file is gone (the
 # build tree was removed) is made anew.
 stale_demo=false
 if holds_profile "$user_store" && grep -q "^\\\\$demo_name\\\\TYPE" "$user_store" && [ ! -f "$demo/user.p12" ]; then
   stale_demo=true
+fi
+
+# A demonstration profile made before its CA was trusted (no CRL beside its
+# key): its CA gets the CRL and is trusted now.
+if ! $stale_demo && holds_profile "$user_store" && grep -q "^\\\\$demo_name\\\\TYPE" "$user_store" &&
+  [ -f "$demo/user.p12" ] && [ -f "$demo/ca.key" ] && [ ! -f "$demo/ca.crl" ]; then
+  (cd "$demo" && make_crl)
+  trust_demo_ca
 fi
 
 if $stale_demo || { ! holds_profile "$user_store" && ! holds_profile "$system_store"; }; then
@@ -55,13 +86,8 @@ if $stale_demo || { ! holds_profile "$user_store" && ! holds_profile "$system_st
       -out user.pem 2>/dev/null
     openssl pkcs12 -export -legacy -in user.pem -inkey user.key -certfile ca.crt -name "$demo_name" \
       -passout "pass:$demo_pass" -out user.p12
-    # The test CA's one CRL (it has no CRL service), for a complete
-    # verification.
-    printf '[ca]\ndefault_ca = demo\n[demo]\ndatabase = index.txt\ncrlnumber = crlnumber\ndefault_md = sha256\ndefault_crl_days = 365\n' >crl.cnf
-    : >index.txt
-    echo 01 >crlnumber
-    openssl ca -config crl.cnf -gencrl -keyfile ca.key -cert ca.crt -out ca.crl 2>/dev/null
-    rm -f user.csr user.cnf ca.srl crl.cnf index.txt* crlnumber*
+    make_crl
+    rm -f user.csr user.cnf ca.srl
   )
   # The program's profile store: one key-file profile with a database of
   # the suite's own beside the key.
@@ -82,16 +108,7 @@ if $stale_demo || { ! holds_profile "$user_store" && ! holds_profile "$system_st
     printf '\\%s\\TYPE[l] = 1\n' "$demo_name"
   } >"$user_store"
   chmod 600 "$user_store"
-  # The demonstration CA becomes a trust point of this profile alone (in its
-  # key file's configuration record, never in a system store), with its CRL
-  # in the profile's database, so that what the user signs with it
-  # verifies; its name says it is a demonstration CA.
-  if ! printf '%s\n' "$demo_pass" |
-    "$bin/morvelan_trustroot" "$user_store" "$demo_name" "$demo/ca.crt" "$demo/ca.crl"; then
-    echo "make-demo-profile.sh: the demonstration CA could not be trusted in $demo_name" >&2
-    exit 1
-  fi
-  echo "make-demo-profile.sh:   the DEMONSTRATION CA \"Demonstracyjne CA (test)\" is trusted in $demo_name only"
+  trust_demo_ca
   touch "$user_settings"
   sed -i -e '/^\\GUISIGPROFILE\[s\] = /d' -e '/^\\SETTINGS\\TIMESTAMP\[l\] = /d' \
     -e '/^\\SETTINGS\\GUICHECKSGNCERT\[l\] = /d' "$user_settings"

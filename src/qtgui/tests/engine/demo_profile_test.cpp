@@ -39,13 +39,18 @@ protected:
     SUITE_NEED_PROGRAM("qpdf", "qpdf");
     demo = home.path() + "/demo";
     std::string log;
-    ASSERT_TRUE(sh("HOME='" + home.path() + "' MORVELAN_DEMO_PASSWORD=" + kDemoPass +
-                       " MORVELAN_SYSTEM_PROFILES='" + home.path() + "/no-system-store' bash '" SUITE_SOURCE_DIR
-                       "/tools/make-demo-profile.sh' '" + suitetest::buildTree() + "/bin' '" + demo + "' 2>&1",
-                   &log))
-        << log;
+    ASSERT_TRUE(makeDemo(log)) << log;
     EXPECT_NE(std::string::npos, log.find("DEMONSTRATION")) << log;
     suitetest::writeFile(file("doc.pdf"), tasktest::onePagePdf("0 0 595 842", "BT 72 720 Td ET    "));
+  }
+
+  // The run command's step in the test's home: true when it succeeded.
+  bool makeDemo(std::string& log)
+  {
+    return sh("HOME='" + home.path() + "' MORVELAN_DEMO_PASSWORD=" + kDemoPass + " MORVELAN_SYSTEM_PROFILES='" +
+                  home.path() + "/no-system-store' bash '" SUITE_SOURCE_DIR "/tools/make-demo-profile.sh' '" +
+                  suitetest::buildTree() + "/bin' '" + demo + "' 2>&1",
+              &log);
   }
 
   // The engine over the demonstration profile as its store on disk has it,
@@ -144,6 +149,25 @@ TEST_F(DemoProfile, ItsVisibleSignatureIsRealAndVerifiesGreen)
   QString line;
   const GuiSignatureStatus status = verifiedStatus("signed.pdf", line);
   EXPECT_EQ(4, status.status) << line.toStdString() << "\n" << report();
+}
+
+// A demonstration profile of an earlier run, made before its CA was trusted
+// (no CRL beside its key), is completed by the next run: then its signature
+// verifies green too; a run after that changes nothing.
+TEST_F(DemoProfile, AnEarlierDemonstrationProfileIsTrustedByTheNextRun)
+{
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(demo + "/ca.crl")));
+  std::string log;
+  ASSERT_TRUE(makeDemo(log)) << log;
+  EXPECT_NE(std::string::npos, log.find("is trusted in PROFIL_DEMONSTRACYJNY only")) << log;
+  EXPECT_EQ(std::string::npos, log.find("making the DEMONSTRATION profile")) << log;
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(demo + "/ca.crl")));
+  ASSERT_TRUE(makeDemo(log)) << log;
+  EXPECT_EQ("", log);
+  ASSERT_NO_FATAL_FAILURE(openDemo());
+  ASSERT_NO_FATAL_FAILURE(signVisible("signed.pdf"));
+  QString line;
+  EXPECT_EQ(4, verifiedStatus("signed.pdf", line).status) << line.toStdString();
 }
 
 TEST_F(DemoProfile, ASignerOfAnotherRootFailsSayingHowToAddOne)
