@@ -18,6 +18,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/programs.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/pdftopng.cmake)
 # The pictures and the user guides rendered at build time.
 include(${CMAKE_CURRENT_LIST_DIR}/pictures.cmake)
+# The program that trusts a CA in one profile's own trust points.
+include(${CMAKE_CURRENT_LIST_DIR}/trustroot.cmake)
 # The configuration program's build of this library and its tests.
 include(${CMAKE_CURRENT_LIST_DIR}/tolvoconf.cmake)
 target_link_libraries(qtgui_tolvoconf PUBLIC Qt5::Svg)
@@ -51,7 +53,11 @@ endif()
 file(GLOB _logos CONFIGURE_DEPENDS ${dir}/actions/logos/dalvon_*.svg)
 file(COPY ${_logos} DESTINATION ${CMAKE_BINARY_DIR}/data/images)
 install(FILES ${_logos} DESTINATION data/images)
-# The page-render program of the visible-signature placement.
+# What the programs find under the install prefix (the page renderer, the
+# logos, the companion programs); a tree laid out as installed around the
+# program serves when the prefix has none (mainwindow/InstallPaths.h).
+set_property(SOURCE ${dir}/mainwindow/InstallPaths.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+             MORVELAN_INSTALL_PREFIX="${CMAKE_INSTALL_PREFIX}")
 # The template of the module's per-user configuration file, under the install
 # prefix as KARVEN/pkcs11.conf; the test build points the prefix into the build
 # tree, where the template lies as installed.

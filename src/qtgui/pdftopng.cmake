@@ -13,3 +13,6 @@ set_target_properties(pdftopng PROPERTIES
   AUTOMOC OFF AUTOUIC OFF
   CROSSCOMPILING_EMULATOR "")
 install(TARGETS pdftopng RUNTIME DESTINATION data/pdftopng)
+# The signer cannot place a visible signature without it: building the signer
+# builds the renderer.
+add_dependencies(morvelan_signer pdftopng)

@@ -263,6 +263,10 @@ void DialogSign::startAction()
         break;
       record->appearance = appearances.at(n++);
       record->appearanceSet = true;
+      // A file the user skipped in the placement gets a signature without
+      // a visible widget, as asked; a visible one needs its rectangle.
+      if (!(record->appearance.width > 0 && record->appearance.height > 0))
+        record->signatureFormat = SGN_FORMAT_PADES;
     }
   }
 

@@ -34,8 +34,8 @@
 #include "actions/QLabelExtended.h"
 #include "cardservice/PleaseWaitDialog.h"
 #include "libut/File.h"
-#include "libut/SystemRoot.h"
 #include "mainwindow/GuiConstants.h"
+#include "mainwindow/InstallPaths.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "src/pdf/pdfdocument.h"
 #include "src/pdf/pdfsigner.h"
@@ -51,7 +51,7 @@ const int kMinZoom = -6;
 
 QString& programPath()
 {
-  static QString path = QString::fromStdString(suiteSystemPath("/opt/morvelan_signer/data/pdftopng/pdftopng"));
+  static QString path = installpaths::find(QStringLiteral("data/pdftopng/pdftopng"));
   return path;
 }
 
@@ -125,8 +125,15 @@ GraphicalSignature::GraphicalSignature(QStringList files, QVector<PdfSigAppCtx>&
 
   // 4. Without a private folder no page image may be written: the dialog
   // ends before it shows.
+  // Without the page renderer the user would mark an area on a grey frame
+  // that has no page to measure it against: the placement says so and ends.
+  const QFileInfo renderer(programPath());
   if (!haveFolder) {
     warn(QObject::tr("Nie można utworzyć prywatnego katalogu na obrazy stron dokumentu."));
+  } else if (!this->files.isEmpty() && !(renderer.isFile() && renderer.isExecutable())) {
+    warn(tr("Nie znaleziono programu wyświetlającego strony dokumentu PDF (%1). Nie można wskazać miejsca "
+            "podpisu graficznego: podpis nie zostanie złożony.")
+             .arg(QDir::toNativeSeparators(programPath())));
   } else if (this->files.isEmpty()) {
     MorvelanMessageBox box(QMessageBox::Information, QString(), tr("Nie ma plików do podpisania"),
                            QMessageBox::Ok, this);
@@ -881,6 +888,17 @@ int GraphicalSignature::getImageOptions()
 
 void GraphicalSignature::ok()
 {
+  // A rectangle the page cannot measure (no page image was shown) is no
+  // placement: only "skip" may leave a file without one.
+  if (!skipping) {
+    const PdfSigAppCtx chosen = getSignLocalization();
+    if (!(chosen.width > 0 && chosen.height > 0)) {
+      warn(tr("Nie wskazano miejsca podpisu graficznego na stronie dokumentu. Zaznacz obszar na wyświetlonej "
+              "stronie albo pomiń dodawanie efektu graficznego."));
+      return;
+    }
+  }
+  skipping = false;
   // A loop, not a recursion: a template handles one file after another.
   for (;;) {
     placements.append(getSignLocalization());
@@ -936,6 +954,7 @@ void GraphicalSignature::on_skipPushButton_clicked()
     return;
   ui->labelImage->clearBorder();
   sw = sh = 0;
+  skipping = true;
   ok();
 }
 

@@ -123,6 +123,8 @@ private:
   QString parentTitle;
 
   bool usable = false;
+  // The user chose "skip" for the current file: no rectangle is its answer.
+  bool skipping = false;
   QString outputFolder;
   QString currentPdf;
   int fileIndex = 0;

@@ -11,7 +11,7 @@
 
 #include "actions/GraphicalSignatureOptionsFile.h"
 #include "engine/MrvGuiCtx.h"
-#include "libut/SystemRoot.h"
+#include "mainwindow/InstallPaths.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MorvelanMessageBox.h"
@@ -206,8 +206,8 @@ bool GraphicalSignatureOptions::logoCanBeLoaded()
 QString GraphicalSignatureOptions::getDefaultLogoPath() const
 {
   const QString language = mrvGuiCtx != nullptr ? mrvGuiCtx->getLanguage() : QString();
-  return QDir::toNativeSeparators(QString::fromStdString(suiteSystemPath("/opt/morvelan_signer/data/images/dalvon_")) +
-                                  language + QStringLiteral(".svg"));
+  return QDir::toNativeSeparators(
+      installpaths::find(QStringLiteral("data/images/dalvon_") + language + QStringLiteral(".svg")));
 }
 
 QImage GraphicalSignatureOptions::makeSignInBorder(double width, double height, int borderCount,
@@ -253,7 +253,13 @@ void GraphicalSignatureOptions::makeRightImg(bool logoShown)
   QString line1;
   if (ui->electronic_signature_text_checkBox->isChecked())
     line1 = seal ? QObject::tr("Pieczęć elektroniczna złożona przez") : QObject::tr("Podpisany elektronicznie przez");
-  rightImage = makeSignInBorder(logoShown ? imageWidth : 2 * imageWidth, imageHeight, -1, line1, signerName,
+  // The signer's name is known only once the key is open (a key file's
+  // certificate is read with its password, asked after the placement): until
+  // then its field shows what it will hold, as the date and time do.
+  QString name = signerName;
+  if (name.trimmed().isEmpty())
+    name = seal ? tr("<nazwa właściciela pieczęci>") : tr("<imię i nazwisko podpisującego>");
+  rightImage = makeSignInBorder(logoShown ? imageWidth : 2 * imageWidth, imageHeight, -1, line1, name,
                                 QStringLiteral("<dd.mm.rrrr>"), QObject::tr("<hh:mm:ss>"));
 }
 

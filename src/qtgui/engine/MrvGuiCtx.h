@@ -324,6 +324,9 @@ public:
   // text of a verification reason code.
   static void getSigStatus(GuiSignatureStatus& status, bool counterSignature, QString& text);
   static QString getReasonText(int reason);
+  // How the user gives a signer's path a trusted root: the text that follows
+  // reason 2 (no path to a trusted root).
+  static QString noRootHint();
   // The kind line of a signature's details from its qualification bits
   // (1 qualified certificate, 2 qualified device, 4 a seal).
   static QString getKindText(long qualification);

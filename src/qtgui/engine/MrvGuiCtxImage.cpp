@@ -150,7 +150,7 @@ QString MrvGuiCtx::timeToImg(const QDateTime& local)
       .arg(t.hour())
       .arg(t.minute(), 2, 10, QLatin1Char('0'))
       .arg(t.second(), 2, 10, QLatin1Char('0'))
-      .arg(offset > 0 ? QLatin1Char('+') : QLatin1Char('-'))
+      .arg(offset >= 0 ? QLatin1Char('+') : QLatin1Char('-'))
       .arg(minutes / 60, 2, 10, QLatin1Char('0'))
       .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }

@@ -251,6 +251,11 @@ int fitAppearance(const QByteArray& path, PdfSigAppCtx* appearance)
 
 bool hasRectangle(const PdfSigAppCtx& a) { return a.width > 0 && a.height > 0; }
 
+QString noRectangleText()
+{
+  return QObject::tr("Nie wskazano miejsca podpisu graficznego (pusty prostokąt): podpis widoczny nie został złożony.");
+}
+
 int signPades(MrvGuiCtx& engine, MVTaskParam& task, int flags)
 {
   int rc = setCmsPolicy(engine);
@@ -259,6 +264,12 @@ int signPades(MrvGuiCtx& engine, MVTaskParam& task, int flags)
   const QByteArray input = local(engine, task.input);
   const QByteArray temporary = local(engine, task.temporary);
   PdfSigAppCtx* appearance = nullptr;
+  // A visible signature without its rectangle would be written as an
+  // invisible one while the result says it was made.
+  if (task.signatureFormat == SGN_FORMAT_PADES_VISIBLE && !hasRectangle(task.appearance)) {
+    engine.setReportText(noRectangleText());
+    return kInvalidParameter;
+  }
   if (hasRectangle(task.appearance)) {
     if ((rc = fitAppearance(input, &task.appearance)) != 0)
       return rc;
@@ -433,7 +444,10 @@ int MrvGuiCtx::seal(QSharedPointer<MVTaskParam> task, MVResultEvent*)
   if (rc <= 10) {
     const PdfSigAppCtx* appearance = nullptr;
     rc = 0;
-    if (task->signatureFormat == SGN_FORMAT_PADES_VISIBLE && hasRectangle(task->appearance)) {
+    if (task->signatureFormat == SGN_FORMAT_PADES_VISIBLE && !hasRectangle(task->appearance)) {
+      setReportText(noRectangleText());
+      rc = kInvalidParameter;
+    } else if (task->signatureFormat == SGN_FORMAT_PADES_VISIBLE) {
       // The fit is best effort: the service places the seal as given.
       if (fitAppearance(input, &task->appearance) == kCannotOpen)
         rc = kCannotOpen;

@@ -471,9 +471,20 @@ void MrvGuiCtx::getSigStatus(GuiSignatureStatus& status, bool counterSignature, 
     text += getReasonText(static_cast<int>(status.reason));
 }
 
+QString MrvGuiCtx::noRootHint()
+{
+  return QObject::tr("Nie znaleziono zaufanego certyfikatu głównego dla certyfikatu podpisującego. Aby go dodać, "
+                     "włącz listy TSL (Ustawienia, karta \"Listy TSL\") dla wystawców kwalifikowanych albo dodaj "
+                     "certyfikat głównego urzędu certyfikacji do punktów zaufania profilu programem "
+                     "morvelan_trustroot (w katalogu bin programu).");
+}
+
 QString MrvGuiCtx::getReasonText(int reason)
 {
   switch (reason) {
+    case 2:
+      // The core's text, then how to give the path its root.
+      return QObject::tr("Brak możliwości zbudowania ścieżki certyfikacji") + QStringLiteral("\n") + noRootHint();
     case 3:
     case 4:
       return QObject::tr("Niepoprawna wartość podpisu pod dokumentem.");

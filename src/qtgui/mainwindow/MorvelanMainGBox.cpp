@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QMutex>
 #include <QMutexLocker>
@@ -22,18 +23,16 @@
 #include "engine/MVSecret.h"
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/GuiConstants.h"
+#include "mainwindow/InstallPaths.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "mainwindow/MorvelanSignatureGui.h"
-#include "libut/SystemRoot.h"
 #include "src/api/core/mrvobject_int.h"
 #include "src/api/core/profileapi_int.h"
 #include "src/src/net/tsclient.h"
 #include "ui_MorvelanMainGBox.h"
 
 namespace {
-
-const char kInstalledPrograms[] = "/opt/morvelan_signer/bin";
 
 QMutex programsMutex;
 QString programsOverride;
@@ -131,7 +130,11 @@ void MorvelanMainGBox::setProgramsFolder(const QString& folder)
 QString MorvelanMainGBox::programsFolder()
 {
   QMutexLocker lock(&programsMutex);
-  return programsOverride.isEmpty() ? QString::fromStdString(suiteSystemPath(kInstalledPrograms)) : programsOverride;
+  if (!programsOverride.isEmpty())
+    return programsOverride;
+  // The companions lie in bin/ beside each other, under the prefix or in the
+  // tree the running program belongs to.
+  return QFileInfo(installpaths::find(QStringLiteral("bin/morvelan_rezede"))).path();
 }
 
 void MorvelanMainGBox::showView(int view)

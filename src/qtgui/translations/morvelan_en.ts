@@ -2498,7 +2498,7 @@ To continue signing the chosen documents, select the option &quot;Save the signe
         <translation>The proxy cannot be set.</translation>
     </message>
     <message>
-        <location line="+87"/>
+        <location line="+91"/>
         <source>Nie wybrano pliku</source>
         <translation>No file chosen</translation>
     </message>
@@ -2644,17 +2644,27 @@ The document will not be presented.</translation>
 <context>
     <name>GraphicalSignature</name>
     <message>
-        <location filename="../actions/GraphicalSignature.cpp" line="+99"/>
+        <location filename="../actions/GraphicalSignature.cpp" line="+100"/>
         <source>Informacje jak poruszać się po pliku PDF</source>
         <translation>How to move around the PDF file</translation>
     </message>
     <message>
-        <location line="+31"/>
+        <location line="+34"/>
+        <source>Nie znaleziono programu wyświetlającego strony dokumentu PDF (%1). Nie można wskazać miejsca podpisu graficznego: podpis nie zostanie złożony.</source>
+        <translation>The program that shows the pages of a PDF document was not found (%1). The place of the visible signature cannot be marked: the signature will not be made.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>Nie ma plików do podpisania</source>
         <translation>There are no files to sign</translation>
     </message>
     <message>
-        <location line="+777"/>
+        <location line="+758"/>
+        <source>Nie wskazano miejsca podpisu graficznego na stronie dokumentu. Zaznacz obszar na wyświetlonej stronie albo pomiń dodawanie efektu graficznego.</source>
+        <translation>No place for the visible signature was marked on the document&apos;s page. Mark an area on the page shown or skip adding the visible signature.</translation>
+    </message>
+    <message>
+        <location line="+30"/>
         <source>Dla pliku: %1 nie udało się zastosować domyślnej lokalizacji efektu graficznego podpisu.</source>
         <translation>For the file %1 the default location of the visible signature could not be applied.</translation>
     </message>
@@ -2765,12 +2775,22 @@ The document will not be presented.</translation>
         <translation>Ok</translation>
     </message>
     <message>
-        <location filename="../actions/GraphicalSignatureOptions.cpp" line="+116"/>
+        <location filename="../actions/GraphicalSignatureOptions.cpp" line="+121"/>
         <source>Nie można użyć prywatnego folderu programu na ustawienia wyglądu podpisu (folder &quot;MORVELAN&quot; dostępny tylko dla bieżącego użytkownika). Podpisy nie zostaną złożone.</source>
         <translation>The program&apos;s private folder for the signature appearance settings (the folder &quot;MORVELAN&quot;, reachable by the current user only) cannot be used. The signatures will not be made.</translation>
     </message>
     <message>
-        <location line="+187"/>
+        <location line="+140"/>
+        <source>&lt;nazwa właściciela pieczęci&gt;</source>
+        <translation>&lt;seal owner&apos;s name&gt;</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>&lt;imię i nazwisko podpisującego&gt;</source>
+        <translation>&lt;signer&apos;s name&gt;</translation>
+    </message>
+    <message>
+        <location line="+53"/>
         <source>Select File</source>
         <translation>Select File</translation>
     </message>
@@ -2788,7 +2808,7 @@ The document will not be presented.</translation>
 <context>
     <name>GuiCtx</name>
     <message>
-        <location filename="../../rezede/GuiCtx.cpp" line="+48"/>
+        <location filename="../../rezede/GuiCtx.cpp" line="+49"/>
         <source>Brak zdefiniowanego serwera znakowania czasem</source>
         <translation>No time-stamping server is defined</translation>
     </message>
@@ -2864,12 +2884,12 @@ The document will not be presented.</translation>
     </message>
     <message>
         <location line="+10"/>
-        <location line="+197"/>
+        <location line="+210"/>
         <source>Błąd!</source>
         <translation>Error!</translation>
     </message>
     <message>
-        <location line="-185"/>
+        <location line="-198"/>
         <source>Błąd konfiguracji.
 (</source>
         <translation>Configuration error.
@@ -2903,7 +2923,7 @@ The document will not be presented.</translation>
         <translation>Error reading the profile </translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+43"/>
         <source>Błąd konfiguracji.
 Nieobsługiwany typ bazy danych.</source>
         <translation>Configuration error.
@@ -2932,6 +2952,7 @@ Cannot create the user&apos;s database. Error code : </translation>
         <translation>Error adding the TLS certificate to the trust points. Error code: </translation>
     </message>
     <message>
+        <location line="-141"/>
         <source>Ten program działa tylko z kartą kryptograficzną, a profil „%1” jej nie używa: dodaj profil karty (PKCS#11) do pliku profili %2, instalując pakiet z obsługą karty.</source>
         <translation>This program works only with a cryptographic card, and the profile “%1” does not use one: add a card (PKCS#11) profile to the profile file %2 by installing the package with card support.</translation>
     </message>
@@ -3327,13 +3348,13 @@ Leave connected only the card you want to activate.</translation>
     </message>
     <message>
         <location line="+15"/>
-        <location line="+42"/>
+        <location line="+41"/>
         <source>Wyłącz logowanie</source>
         <translation>Switch logging off</translation>
     </message>
     <message>
-        <location line="-42"/>
-        <location line="+42"/>
+        <location line="-41"/>
+        <location line="+41"/>
         <source>Włącz logowanie</source>
         <translation>Switch logging on</translation>
     </message>
@@ -4251,13 +4272,13 @@ More information is in the privacy policy on the web site of the Dalvon certific
         <translation>Electronic signature</translation>
     </message>
     <message>
-        <location line="+78"/>
+        <location line="+80"/>
         <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+1"/>
         <source>GroupBox</source>
         <translation>GroupBox</translation>
     </message>
     <message>
-        <location line="+158"/>
+        <location line="+160"/>
         <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+1"/>
         <source>Katalogi wyjściowe</source>
         <translation>Output folders</translation>
@@ -4382,7 +4403,7 @@ with attachments</translation>
         <translation>tolvo configuration</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanMainGBox.cpp" line="+186"/>
+        <location filename="../mainwindow/MorvelanMainGBox.cpp" line="+190"/>
         <source>Pieczęć zdalna nie jest skonfigurowana. Jeśli chcesz skonfigurować pieczęć zdalną naciśnij przycisk „Anuluj”, a później wejdź do ustawień programu i w zakładce „vardo” wprowadź dane konfiguracyjne.</source>
         <translation>The remote seal is not configured. To configure the remote seal, press “Cancel”, then open the program settings and enter the configuration data on the “vardo” tab.</translation>
     </message>
@@ -4936,7 +4957,7 @@ No write permission</translation>
         <translation>END OF REPORT</translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="+48"/>
         <source>Nie udało się otworzyć pliku PDF w zewnętrznym programie.</source>
         <translation>The PDF file could not be opened in an external program.</translation>
     </message>
@@ -5210,12 +5231,7 @@ No write permission</translation>
 <context>
     <name>PleaseWaitDialog</name>
     <message>
-        <location filename="../cardservice/PleaseWaitDialog.cpp" line="+19"/>
-        <source>PleaseWaitDialog</source>
-        <translation>Please wait</translation>
-    </message>
-    <message>
-        <location line="+8"/>
+        <location filename="../cardservice/PleaseWaitDialog.cpp" line="+28"/>
         <source>Proszę czekać...</source>
         <translation>Please wait...</translation>
     </message>
@@ -6618,12 +6634,13 @@ No write permission</translation>
         <translation>No signing certificate</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+386"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Brak możliwości zbudowania ścieżki certyfikacji</source>
         <translation>Unable to build the certification path</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Niepoprawna wartość podpisu RSA/DSA/... (matematycznie)</source>
         <translation>Invalid RSA/DSA/... signature value (mathematically)</translation>
     </message>
@@ -7449,7 +7466,7 @@ No write permission</translation>
         <translation>The user has no valid signing certificate!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+233"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="-153"/>
         <location filename="../viewers/PdfRaportVerification.cpp" line="+49"/>
         <source>Podpis </source>
         <translation>Signature </translation>
@@ -7560,6 +7577,11 @@ No write permission</translation>
         <translation>The verification result has evidential value provided the signature was created before </translation>
     </message>
     <message>
+        <location line="+11"/>
+        <source>Nie znaleziono zaufanego certyfikatu głównego dla certyfikatu podpisującego. Aby go dodać, włącz listy TSL (Ustawienia, karta &quot;Listy TSL&quot;) dla wystawców kwalifikowanych albo dodaj certyfikat głównego urzędu certyfikacji do punktów zaufania profilu programem morvelan_trustroot (w katalogu bin programu).</source>
+        <translation>No trusted root certificate was found for the signing certificate. To add one, turn on the TSL lists (Settings, tab &quot;TSL lists&quot;) for qualified issuers, or add the root CA certificate to the profile&apos;s trust points with the program morvelan_trustroot (in the program&apos;s bin folder).</translation>
+    </message>
+    <message>
         <location line="+14"/>
         <source>Niepoprawna wartość podpisu pod dokumentem.</source>
         <translation>Invalid signature value on the document.</translation>
@@ -7605,7 +7627,7 @@ No write permission</translation>
         <translation>Failed to open the help file</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+650"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+632"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>error opening the profile configuration file: &apos;</translation>
     </message>
@@ -7743,7 +7765,7 @@ No write permission</translation>
         <translation>We recommend that all users of Dalvon certificates download and install the latest version of the software, as it contains the best available functionality.</translation>
     </message>
     <message>
-        <location filename="../actions/GraphicalSignatureOptions.cpp" line="-120"/>
+        <location filename="../actions/GraphicalSignatureOptions.cpp" line="-126"/>
         <source>Pieczęć elektroniczna złożona przez</source>
         <translation>Electronic seal applied by</translation>
     </message>
@@ -7753,27 +7775,27 @@ No write permission</translation>
         <translation>Electronically signed by</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+8"/>
         <source>&lt;hh:mm:ss&gt;</source>
         <translation>&lt;hh:mm:ss&gt;</translation>
     </message>
     <message>
-        <location filename="../actions/GraphicalSignature.cpp" line="-781"/>
+        <location filename="../actions/GraphicalSignature.cpp" line="-796"/>
         <source>Nie można utworzyć prywatnego katalogu na obrazy stron dokumentu.</source>
         <translation>The private folder for the document page images cannot be created.</translation>
     </message>
     <message>
-        <location line="+160"/>
+        <location line="+164"/>
         <source>Wystąpił błąd podczas czytania pliku PDF. Nie można odczytać liczby stron w pliku.</source>
         <translation>An error occurred while reading the PDF file. The number of pages in the file cannot be read.</translation>
     </message>
     <message>
-        <location line="+644"/>
+        <location line="+655"/>
         <source>Czy chcesz pominąć dodawanie efektu graficznego dla bieżącego dokumentu?</source>
         <translation>Do you want to skip adding the visible signature to the current document?</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+13"/>
         <source>Czy chcesz anulować wszystkie podpisy?</source>
         <translation>Do you want to cancel all signatures?</translation>
     </message>
@@ -7988,7 +8010,7 @@ No write permission</translation>
     </message>
     <message>
         <location filename="../tolvo/TolvoPinDialog.cpp" line="+15"/>
-        <location filename="../../rezede/RezedeEntry.cpp" line="+56"/>
+        <location filename="../../rezede/RezedeEntry.cpp" line="+65"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+60"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+52"/>
         <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+2"/>
@@ -8001,7 +8023,7 @@ No write permission</translation>
         <translation>The dictionary is empty</translation>
     </message>
     <message>
-        <location filename="../../activator/ActivatorEntry.cpp" line="+56"/>
+        <location filename="../../activator/ActivatorEntry.cpp" line="+63"/>
         <location filename="../../rezede/RezedeEntry.cpp" line="+3"/>
         <source>W celu uruchomienia programu należy zamknąć drugą instancję</source>
         <translation>To start the program, close its other instance</translation>
@@ -8189,7 +8211,7 @@ No write permission</translation>
         <translation>Invalid TLS certificate: </translation>
     </message>
     <message>
-        <location filename="../tolvo/TolvoConfig.cpp" line="+672"/>
+        <location filename="../tolvo/TolvoConfig.cpp" line="+673"/>
         <source>Brak ścieżki do pliku z konfiguracją!</source>
         <translation>No path to the configuration file!</translation>
     </message>
@@ -8520,6 +8542,11 @@ No write permission</translation>
         <location line="+26"/>
         <source>Brak dwóch tokenów o takim samym numerze seryjnym</source>
         <translation>There are not two tokens with the same serial number</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxSign.cpp" line="+256"/>
+        <source>Nie wskazano miejsca podpisu graficznego (pusty prostokąt): podpis widoczny nie został złożony.</source>
+        <translation>No place was marked for the visible signature (an empty rectangle): the visible signature was not made.</translation>
     </message>
 </context>
 <context>
@@ -11617,16 +11644,17 @@ phone and approve the operation.</translation>
 <context>
     <name>TolvoConfigurationDialog</name>
     <message>
-        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialog.cpp" line="+102"/>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialog.cpp" line="+111"/>
         <source>Wystąpił błąd odczytu konfiguracji!!! </source>
         <translation>An error occurred while reading the configuration!!! </translation>
     </message>
     <message>
-        <location line="+52"/>
+        <location line="+78"/>
         <source>Wystąpił błąd podczas uruchamiania MORVELAN Odnowienie certyfikatu!!!</source>
         <translation>An error occurred while starting MORVELAN Certificate renewal!!!</translation>
     </message>
     <message>
+        <location line="-58"/>
         <source>Nie ma jeszcze pliku konfiguracji usługi podpisu zdalnego %1: zainstaluj pakiet usługi, który umieszcza wzór tego pliku w katalogu etc programu, albo zapisz tam plik otrzymany od dostawcy usługi.</source>
         <translation>There is no configuration file %1 of the remote-signing service yet: install the service&apos;s package, which puts this file&apos;s template into the program&apos;s etc folder, or save there the file you received from the service provider.</translation>
     </message>
@@ -11634,7 +11662,7 @@ phone and approve the operation.</translation>
 <context>
     <name>TolvoConfigurationDialogClass</name>
     <message>
-        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialogForm.cpp" line="+87"/>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialogForm.cpp" line="+95"/>
         <source>MORVELAN Konfiguracja tolvo</source>
         <translation>MORVELAN tolvo configuration</translation>
     </message>

@@ -118,9 +118,9 @@ protected:
     return out;
   }
 
-  void open(QWidget* parent = nullptr)
+  void open(QWidget* parent = nullptr, const QString& name = QStringLiteral("Jan Kowalski"), bool seal = false)
   {
-    dialog = new GraphicalSignatureOptions(QStringLiteral("Jan Kowalski"), false, parent);
+    dialog = new GraphicalSignatureOptions(name, seal, parent);
     QObject::connect(dialog.data(), &QDialog::finished, [this](int r) { result = r; });
     dialog->show();
     ASSERT_TRUE(guitest::spinUntil([this] { return dialog && dialog->isVisible(); }));
@@ -277,6 +277,38 @@ TEST_F(AppearanceOptionsTest, FormTitleAndFixedSize)
   guitest::ModalAnswerer answer(chooser("", QMessageBox::Yes));
   dialog->close();
   EXPECT_EQ(1u, answer.boxes.size());
+}
+
+// The preview's text lines: the label, the signer's name, the date and the
+// time fields. A name not known yet (a key file before its password) shows
+// its field's placeholder, never a blank line; a known one is drawn itself.
+TEST_F(AppearanceOptionsTest, PreviewShowsTheSignersNameOrItsField)
+{
+  store("\ntrue\n");
+  const auto shownWith = [this](const QString& name, bool seal) {
+    open(nullptr, name, seal);
+    const QImage shown = preview()->pixmap(Qt::ReturnByValue).toImage();
+    delete dialog.data();
+    return shown;
+  };
+  struct Case {
+    const char* what;
+    bool seal;
+    QString placeholder;
+  } cases[] = {
+      {"signature", false, QStringLiteral("<imię i nazwisko podpisującego>")},
+      {"seal", true, QStringLiteral("<nazwa właściciela pieczęci>")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QImage unknown = shownWith(QString(), c.seal);
+    ASSERT_FALSE(unknown.isNull());
+    EXPECT_EQ(shownWith(c.placeholder, c.seal), unknown);
+    EXPECT_EQ(unknown, shownWith(QStringLiteral("  "), c.seal));
+    const QImage known = shownWith(QStringLiteral("Jan Kowalski"), c.seal);
+    EXPECT_NE(unknown, known);
+    EXPECT_GT(inkOf(known).black, 30);
+  }
 }
 
 // ---- Logos chosen by the user ----

@@ -5,7 +5,8 @@
 // keys) keep the selection on the same page area; skip, cancel, a template
 // for the remaining files, the image folder (private, only the first five
 // pages at zoom 0 and 1 on opening, planted links left alone), a PDF whose
-// name starts with "-", and a render that hangs.
+// name starts with "-", a render that hangs, a renderer that is not there
+// and a page image that never came.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -628,6 +629,71 @@ TEST_F(PlacementE2EDialog, RenderThatHangsIsKilledAtTheTimeLimit)
     EXPECT_EQ(-1, ::kill(pid, 0)) << "render " << pid << " still runs";
     EXPECT_EQ(ESRCH, errno);
   }
+}
+
+// No page renderer where the program looks for it: the placement says so
+// (naming the path) and ends before it shows, with no record, so the start
+// signs nothing.
+TEST_F(PlacementE2EDialog, WithoutTheRendererPlacementSaysSoAndRefuses)
+{
+  const QString file = pdf(QStringLiteral("three.pdf"), threePages());
+  const QString plain = QString::fromStdString(scratch.file("not-a-program"));
+  ASSERT_TRUE(placementtest::writeFile(plain, "#!/bin/sh\nexit 0\n"));
+  ASSERT_EQ(0, ::chmod(QFile::encodeName(plain).constData(), 0600));
+  const QString folder = QString::fromStdString(scratch.file("a-folder"));
+  ASSERT_EQ(0, ::mkdir(QFile::encodeName(folder).constData(), 0700));
+  struct Case {
+    const char* what;
+    QString path;
+  } cases[] = {
+      {"missing", QString::fromStdString(scratch.file("missing/pdftopng"))},
+      {"not executable", plain},
+      {"a folder", folder},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GraphicalSignature::setRenderProgram(c.path);
+    guitest::ModalAnswerer answer;
+    QPointer<GraphicalSignature> run =
+        new GraphicalSignature({file}, placements, QStringLiteral("Jan Kowalski"), false, &parent);
+    EXPECT_EQ(QDialog::Rejected, run->exec());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(run.isNull());
+    ASSERT_EQ(1u, answer.boxes.size());
+    EXPECT_EQ(QString::fromUtf8(APP_DISPLAY_NAME), answer.boxes[0].title);
+    EXPECT_EQ(QStringLiteral("Nie znaleziono programu wyświetlającego strony dokumentu PDF (%1). Nie można "
+                             "wskazać miejsca podpisu graficznego: podpis nie zostanie złożony.")
+                  .arg(c.path),
+              answer.boxes[0].text);
+    EXPECT_TRUE(placements.isEmpty());
+    EXPECT_EQ(QStringList(), images().filter(QStringLiteral(".png")));
+  }
+}
+
+// A renderer that runs but gives no page: whatever the user marks on the
+// grey frame, OK gives no record with an empty rectangle; it says what is
+// missing and the placement stays open.
+TEST_F(PlacementE2EDialog, OkWithoutAPageImageGivesNoEmptyRectangle)
+{
+  const QString script = QString::fromStdString(scratch.file("nothing.sh"));
+  ASSERT_TRUE(placementtest::writeFile(script, "#!/bin/sh\nexit 0\n"));
+  ASSERT_EQ(0, ::chmod(QFile::encodeName(script).constData(), 0700));
+  GraphicalSignature::setRenderProgram(script);
+  open({pdf(QStringLiteral("three.pdf"), threePages())});
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_TRUE(shown().isEmpty()) << "no page image";
+  draw(QPoint(40, 60), QPoint(140, 110));
+  // The band itself may be drawn; OK then must not take it.
+  guitest::ModalAnswerer answer;
+  QMetaObject::invokeMethod(dialog.data(), "ok", Qt::DirectConnection);
+  QApplication::processEvents();
+  ASSERT_EQ(1u, answer.boxes.size());
+  EXPECT_EQ(QStringLiteral("Nie wskazano miejsca podpisu graficznego na stronie dokumentu. Zaznacz obszar na "
+                           "wyświetlonej stronie albo pomiń dodawanie efektu graficznego."),
+            answer.boxes[0].text);
+  EXPECT_TRUE(placements.isEmpty());
+  EXPECT_TRUE(dialog && dialog->isVisible());
+  EXPECT_LT(result, 0) << "the placement did not end";
 }
 
 }  // namespace

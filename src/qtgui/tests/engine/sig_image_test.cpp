@@ -394,7 +394,12 @@ TEST_P(SigImageClock, DateAndTimeTexts)
 INSTANTIATE_TEST_SUITE_P(
     Zones, SigImageClock,
     ::testing::Values(
-        ClockCase{"Utc", "UTC", QDate(2024, 3, 5), QTime(14, 30, 0), "05.03.2024", "14:30:00 -00'00'"},
+        ClockCase{"Utc", "UTC", QDate(2024, 3, 5), QTime(14, 30, 0), "05.03.2024", "14:30:00 +00'00'"},
+        // A zero offset outside UTC too reads "+" (the PDF date form).
+        ClockCase{"LondonWinter", "Europe/London", QDate(2024, 1, 15), QTime(8, 0, 0), "15.01.2024",
+                  "8:00:00 +00'00'"},
+        ClockCase{"StJohns", "America/St_Johns", QDate(2024, 1, 15), QTime(8, 0, 0), "15.01.2024",
+                  "8:00:00 -03'30'"},
         ClockCase{"WarsawWinter", "Europe/Warsaw", QDate(2024, 1, 15), QTime(9, 5, 7), "15.01.2024",
                   "9:05:07 +01'00'"},
         ClockCase{"WarsawSummer", "Europe/Warsaw", QDate(2024, 7, 1), QTime(0, 0, 9), "01.07.2024",
@@ -414,7 +419,7 @@ TEST(SigImageNow, CurrentDateAndTime)
     TzScope tz("UTC");
     const QString time = engine.getCurrentTimeToImg();
     EXPECT_TRUE(shape.match(time).hasMatch()) << time.toStdString();
-    EXPECT_TRUE(time.endsWith(" -00'00'")) << time.toStdString();
+    EXPECT_TRUE(time.endsWith(" +00'00'")) << time.toStdString();
     EXPECT_EQ(QDateTime::currentDateTimeUtc().date().toString(QStringLiteral("dd.MM.yyyy")),
               engine.getCurrentDateToImg());
   }

@@ -295,25 +295,35 @@ TEST_F(EngineSign, SignaturePolicyOfTheSettings)
   EXPECT_EQ("", peerCheck(SGN_FORMAT_CADES_CMS, SGN_TYPE_ENVELOPING, "doc.txt.rpr", "doc.txt"));
 }
 
-// A PAdES task whose appearance has no width is signed without a visible
-// signature: the page's image stays white.
-TEST_F(EngineSign, PadesWithoutRectangleIsInvisible)
+// A visible PAdES task whose rectangle is empty (no width, no height, or
+// neither) is refused: an error code with a text that says why, no working
+// file, the document unchanged; it is never signed invisibly while the
+// result says the visible signature was made.
+TEST_F(EngineSign, VisiblePadesWithAnEmptyRectangleIsAnError)
 {
-  SUITE_NEED_PROGRAM("pdfsig", "poppler-utils");
-  SUITE_NEED_PROGRAM("pdftoppm", "poppler-utils");
-  suitetest::writeFile(file("doc.pdf"), tasktest::onePagePdf("0 0 595 842", "BT 72 720 Td ET    "));
-  auto in = dialogTask("doc.pdf", SGN_FORMAT_PADES_VISIBLE, SGN_TYPE_ENVELOPING, 4);
-  in->appearance.x = 100;
-  in->appearance.y = 500;
-  in->appearance.width = 0;
-  in->appearance.height = 60;
-  in->appearanceSet = true;
-  auto tasks = build({in});
-  ASSERT_EQ(1u, tasks.size());
-  MVResultEvent event;
-  ASSERT_LE(engine->sign(tasks.front(), &event), 10) << report();
-  EXPECT_EQ("", peerCheck(SGN_FORMAT_PADES_VISIBLE, SGN_TYPE_ENVELOPING, "doc.pdf.rpr", "doc.pdf"));
-  EXPECT_EQ(0, tasks.front()->appearance.imageWidth);
+  const std::string pdf = tasktest::onePagePdf("0 0 595 842", "BT 72 720 Td ET    ");
+  const struct {
+    const char* what;
+    double width, height;
+  } cases[] = {{"no width", 0, 60}, {"no height", 200, 0}, {"nothing", 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    suitetest::writeFile(file("doc.pdf"), pdf);
+    auto in = dialogTask("doc.pdf", SGN_FORMAT_PADES_VISIBLE, SGN_TYPE_ENVELOPING, 4);
+    in->appearance.x = 100;
+    in->appearance.y = 500;
+    in->appearance.width = c.width;
+    in->appearance.height = c.height;
+    in->appearanceSet = true;
+    auto tasks = build({in});
+    ASSERT_EQ(1u, tasks.size());
+    MVResultEvent event;
+    EXPECT_EQ(20, engine->sign(tasks.front(), &event));
+    const std::string shown = engine->getMrvReportText().toStdString();
+    EXPECT_NE(std::string::npos, shown.find("Nie wskazano miejsca podpisu graficznego (pusty prostokąt)")) << shown;
+    EXPECT_FALSE(exists("doc.pdf.rpr"));
+    EXPECT_EQ(pdf, bytes("doc.pdf"));
+  }
 }
 
 // The service's names of formats and packagings; a value without a row has

@@ -48,6 +48,12 @@ TEST(EngineVerifyTexts, ReasonTexts)
       {5, QStringLiteral("Niezgodne skróty z podpisu i dokumentu.")},
       {17, QStringLiteral("Błąd weryfikacji ścieżki certyfikatów.")},
       {21, QStringLiteral("Niepoprawna struktura podpisu.")},
+      // No path to a trusted root: the core's text, then how to add a root.
+      {2, QStringLiteral("Brak możliwości zbudowania ścieżki certyfikacji\nNie znaleziono zaufanego certyfikatu "
+                         "głównego dla certyfikatu podpisującego. Aby go dodać, włącz listy TSL (Ustawienia, karta "
+                         "\"Listy TSL\") dla wystawców kwalifikowanych albo dodaj certyfikat głównego urzędu "
+                         "certyfikacji do punktów zaufania profilu programem morvelan_trustroot (w katalogu bin "
+                         "programu).")},
       {22, QStringLiteral("Certyfikat użytkownika jest przeterminowany. Do pełnej weryfikacji brakuje listy CRL\n"
                           " wystawionej przed upływem terminu ważności certyfikatu.")},
       {0, QString()},
@@ -59,7 +65,7 @@ TEST(EngineVerifyTexts, ReasonTexts)
   for (const Case& c : own)
     EXPECT_EQ(c.text, MrvGuiCtx::getReasonText(c.reason)) << c.reason;
   // Every other code of the core's table gives the core's text.
-  for (int reason : {1, 2, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 18, 19, 20, 23, 24}) {
+  for (int reason : {1, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 18, 19, 20, 23, 24}) {
     const QString core = QString::fromUtf8(mrvReasonText(reason));
     EXPECT_FALSE(core.isEmpty()) << reason;
     EXPECT_EQ(core, MrvGuiCtx::getReasonText(reason)) << reason;

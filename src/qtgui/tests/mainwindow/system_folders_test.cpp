@@ -3,15 +3,22 @@
 // that run their tests at once never share one.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QString>
 
 #include <string>
+#include <utility>
 
 #include "actions/GraphicalSignature.h"
 #include "cards/KarvenLoggingSwitch.h"
+#include "libut/SystemRoot.h"
 #include "mainwindow/ConfManager.h"
+#include "mainwindow/InstallPaths.h"
 #include "mainwindow/MorvelanMainGBox.h"
 #include "src/src/profiles/mrvprofile_store.h"
+#include "suite_cli.h"
 #include "suite_tree.h"
 
 TEST(SystemFolders, ProductPathsLieInsideTheTestTree)
@@ -32,4 +39,44 @@ TEST(SystemFolders, ProductPathsLieInsideTheTestTree)
   };
   for (const Case& c : cases)
     EXPECT_TRUE(suitetest::insideTree(c.path, tree)) << c.what << ": " << c.path << " is not inside " << tree;
+}
+
+// What is installed with the programs is looked for under the install
+// prefix first, then in the tree around the running program (laid out as
+// installed), and named under the prefix when neither has it.
+TEST(SystemFolders, InstalledFilesUnderThePrefixThenBesideTheProgram)
+{
+  suitetest::ScratchDir scratch;
+  const QString prefix = QString::fromStdString(scratch.file("prefix"));
+  const QString tree = QString::fromStdString(scratch.file("tree"));
+  const QString relative = QStringLiteral("data/pdftopng/pdftopng");
+  struct Case {
+    const char* what;
+    bool inPrefix, inTree;
+    QString expected;
+  } cases[] = {
+      {"only under the prefix", true, false, prefix + "/" + relative},
+      {"in both", true, true, prefix + "/" + relative},
+      {"only beside the program", false, true, tree + "/" + relative},
+      {"nowhere", false, false, prefix + "/" + relative},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(prefix).removeRecursively();
+    QDir(tree).removeRecursively();
+    for (const auto& [make, base] : {std::make_pair(c.inPrefix, prefix), std::make_pair(c.inTree, tree)}) {
+      if (!make)
+        continue;
+      ASSERT_TRUE(QDir().mkpath(base + "/data/pdftopng"));
+      QFile f(base + "/" + relative);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(c.expected, installpaths::findIn(relative, prefix, tree));
+  }
+  // The test tree's prefix is its system folder's, so that the renderer the
+  // tests install there is the one the placement runs.
+  EXPECT_EQ(QString::fromStdString(suiteSystemPath("/opt/morvelan_signer")), installpaths::prefix());
+  EXPECT_EQ(installpaths::prefix() + "/" + relative, GraphicalSignature::renderProgram());
+  // The running program's tree: the folder above its own.
+  EXPECT_EQ(QDir::cleanPath(QCoreApplication::applicationDirPath() + "/.."), installpaths::programTree());
 }

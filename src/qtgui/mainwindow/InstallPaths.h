@@ -1,0 +1,31 @@
+// Where the desktop programs find what is installed with them (the page
+// renderer, the default logos, the companion programs): under the install
+// prefix compiled in, else in the tree around the running program, laid out
+// as installed (`<program folder>/../data/...`), so that a build tree or a
+// copy of the installed tree in another folder works as well.
+#ifndef QTGUI_MAINWINDOW_INSTALLPATHS_H
+#define QTGUI_MAINWINDOW_INSTALLPATHS_H
+
+#include <QString>
+
+namespace installpaths {
+
+// The install prefix of the build (CMake's CMAKE_INSTALL_PREFIX; a test tree
+// has it under its SUITE_SYSTEM_ROOT), without a closing '/'.
+QString prefix();
+
+// The folder above the running program's folder ("" before the application
+// object exists).
+QString programTree();
+
+// The path of `relative` ("data/pdftopng/pdftopng") under the prefix when it
+// exists there, else under the program's tree when it exists there, else
+// under the prefix (the path an error names).
+QString find(const QString& relative);
+
+// The same choice between the folders `prefix` and `tree` given.
+QString findIn(const QString& relative, const QString& prefix, const QString& tree);
+
+}  // namespace installpaths
+
+#endif
