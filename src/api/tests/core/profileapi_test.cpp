@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -397,6 +398,35 @@ TEST_F(ProfileApi, MediaOfTheIteratorAndWriting)
   ProfilePtr unnamed(mrvCreateProfile(MRVPROFILE_TYPE_PKCS12));
   EXPECT_EQ(177, mrvWriteProfile(unnamed.get(), PROFILE_MEDIA_PATH, own.c_str()));
   EXPECT_EQ(113, mrvDeleteProfileFromRegistry(p.get(), 0));
+}
+
+TEST_F(ProfileApi, MissingProfileFileIsTheStoresFailure)
+{
+  // The store cannot open the file: its text is kept and the code is the
+  // internal error's, as for any standard exception; an empty file, by
+  // contrast, is no failure and holds no profile.
+  const std::string absent = m_dir.file("absent.conf");
+  const std::string opening = "Błąd otwarcia pliku konfiguracyjnego: ";
+  long count = -1;
+  ProfileIterator* it = nullptr;
+  EXPECT_EQ(141, mrvGetProfileIterator(PROFILE_MEDIA_PATH, absent.c_str(), &count, &it));
+  EXPECT_EQ(opening + absent, lastFailureText());
+  EXPECT_EQ(nullptr, it);
+
+  // The user's file is missing too (nothing was saved in this HOME); the
+  // count without a code answers 0.
+  EXPECT_EQ(141, mrvGetProfileCountExt(0, &count));
+  EXPECT_EQ(opening + m_userFile, lastFailureText());
+  EXPECT_EQ(0, mrvGetProfileCount(0));
+  EXPECT_EQ(nullptr, mrvGetProfile(0, 0));
+  EXPECT_EQ(nullptr, mrvReadProfile(PROFILE_MEDIA_PATH, absent.c_str(), "ANY"));
+
+  std::ofstream(m_userFile.c_str()).flush();
+  count = -1;
+  it = reinterpret_cast<ProfileIterator*>(1);
+  EXPECT_EQ(0, mrvGetProfileIterator(PROFILE_MEDIA_USER, nullptr, &count, &it));
+  EXPECT_EQ(0, count);
+  EXPECT_EQ(nullptr, it);
 }
 
 // ---------------------------------------------------------------- servers
