@@ -226,6 +226,31 @@ TEST_F(KeyMgrAnchors, StoreCAsBuildPathsButAreNoAnchors)
     }
 }
 
+// The roots file is read only when the caller asks for it: authentication
+// asks not, so a roots file that cannot even be opened does not stop it.
+TEST_F(KeyMgrAnchors, RootsFileIsReadOnlyWhenAsked)
+{
+    struct Case {
+        const char* what;
+        bool readRoots;
+        bool rootsPresent;
+        int rc;
+        std::vector<Blob> anchors;
+    } cases[] = {
+        {"not asked", false, true, 0, {}},
+        {"asked", true, true, 0, {material->der("r0")}},
+        {"not asked, no roots file", false, false, 0, {}},
+        {"asked, no roots file", true, false, 6, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Context t(copy("own.p12"), c.rootsPresent ? copy("roots.p12") : dir.file("absent.p12"));
+        EXPECT_EQ(c.rc, t.km.initProfile(c.readRoots));
+        EXPECT_TRUE(t.km.signCert);
+        EXPECT_EQ(t.anchors(Loc::KML_ROOTS_STORE), c.anchors);
+    }
+}
+
 TEST_F(KeyMgrAnchors, SavedRootsFileHoldsOnlyTheUsersRoots)
 {
     const std::string roots = copy("roots.p12");
