@@ -802,14 +802,13 @@ TEST_F(KeyMgrSoftInstallStore, EncryptionCertificateNeedsTheDecryptionPin)
 
 // A store written with our own writer from one key bag (in the given form),
 // the certificate of `certName` and further bags.
-std::string ownStore(const std::string& path, const PrivateKeyInfo* key, const char* certName,
+std::string ownStore(const std::string& path, const std::vector<const PrivateKeyInfo*>& keys, const char* certName,
                      const std::vector<std::pair<const ASNobjectId*, const ASNany*>>& extra = {})
 {
     Pfx pfx;
     EXPECT_EQ(1, pfx.init());
-    if (key != nullptr) {
+    for (const PrivateKeyInfo* key : keys)
         EXPECT_EQ(1, pfx.update(key));
-    }
     std::shared_ptr<SignedCertificate> cert;
     if (certName != nullptr) {
         cert = pemCert(certName);
@@ -869,9 +868,101 @@ TEST_F(KeyMgrSoftPairing, KeyBagsOfOtherForms)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        std::unique_ptr<MRVctx> ctx = makeCtx(ownStore(dir.file("own.p12"), r.key, r.cert));
+        std::unique_ptr<MRVctx> ctx = makeCtx(ownStore(dir.file("own.p12"), {r.key}, r.cert));
         EXPECT_EQ(r.rc, ctx->keyManager.loadKey(kPin));
         EXPECT_EQ(r.scheme, ctx->keyManager.signKeyScheme);
+    }
+}
+
+// The keys of a store are turned into key parameters one by one before any
+// pairing: one undecodable key fails the load wherever it stands, and the
+// keys decoded before it are not kept.
+TEST_F(KeyMgrSoftPairing, AnUndecodableKeyFailsTheWholeStore)
+{
+    PrivateKeyInfo good;
+    pkcs8Of("both", good);
+    PrivateKeyInfo dsa;
+    pkcs8Of("dsa", dsa);
+    DSAPrivateKey dsaKey;
+    ASSERT_EQ(0, dsa.getDSA(dsaKey));
+    ASNinteger x(0);
+    x = dsaKey.x;
+    PrivateKeyInfo bad;
+    ASSERT_TRUE(bad.build(OID_RSA_ENC, x, nullptr));
+    struct Row {
+        const char* what;
+        std::vector<const PrivateKeyInfo*> keys;
+        int rc;
+    } rows[] = {
+        {"the good key alone", {&good}, 0},
+        {"a good key, then an undecodable one", {&good, &bad}, 19},
+        {"an undecodable key, then a good one", {&bad, &good}, 19},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::unique_ptr<MRVctx> ctx = makeCtx(ownStore(dir.file("late.p12"), r.keys, "both"));
+        KeyManager& km = ctx->keyManager;
+        EXPECT_EQ(r.rc, km.loadKey(kPin));
+        const bool loaded = r.rc == 0;
+        EXPECT_EQ(loaded, ctx->profileReady);
+        EXPECT_EQ(loaded, static_cast<bool>(km.signCert));
+        EXPECT_EQ(loaded ? KS_RSA : KS_NONE, km.signKeyScheme);
+        EXPECT_EQ(loaded ? 1 : 0, km.userCerts.GetCount());
+        EXPECT_EQ(0, km.keysWithoutCerts.GetCount());
+    }
+}
+
+// A copy of the certificate `from` of the material, valid from `startDays` to
+// `endDays` days from now and signed again by the material's CA, as `to`.pem.
+bool withPeriod(const std::string& from, const std::string& to, long startDays, long endDays)
+{
+    FILE* fp = std::fopen(material().file(from + ".pem").c_str(), "r");
+    X509* x = fp != nullptr ? PEM_read_X509(fp, nullptr, nullptr, nullptr) : nullptr;
+    if (fp != nullptr)
+        std::fclose(fp);
+    fp = std::fopen(material().file("ca.key").c_str(), "r");
+    EVP_PKEY* ca = fp != nullptr ? PEM_read_PrivateKey(fp, nullptr, nullptr, nullptr) : nullptr;
+    if (fp != nullptr)
+        std::fclose(fp);
+    bool ok = x != nullptr && ca != nullptr &&
+              X509_time_adj_ex(X509_getm_notBefore(x), static_cast<int>(startDays), 0, nullptr) != nullptr &&
+              X509_time_adj_ex(X509_getm_notAfter(x), static_cast<int>(endDays), 0, nullptr) != nullptr &&
+              X509_sign(x, ca, EVP_sha256()) > 0;
+    fp = ok ? std::fopen(material().file(to + ".pem").c_str(), "w") : nullptr;
+    ok = fp != nullptr && PEM_write_X509(fp, x) == 1;
+    if (fp != nullptr)
+        std::fclose(fp);
+    EVP_PKEY_free(ca);
+    X509_free(x);
+    return ok;
+}
+
+// Loading a store pairs its keys and certificates whatever the certificates'
+// validity periods: the period is the concern of the certificate's checks,
+// not of the key store.
+TEST_F(KeyMgrSoftPairing, CertificatesOutsideTheirPeriodStillPair)
+{
+    PrivateKeyInfo key;
+    pkcs8Of("both", key);
+    struct Row {
+        const char* what;
+        const char* name;
+        long startDays, endDays;
+    } rows[] = {
+        {"valid now", "periodNow", -1, 10},
+        {"expired", "periodOver", -20, -10},
+        {"not yet valid", "periodAhead", 10, 20},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_TRUE(withPeriod("both", r.name, r.startDays, r.endDays));
+        std::unique_ptr<MRVctx> ctx = makeCtx(ownStore(dir.file(std::string(r.name) + ".p12"), {&key}, r.name));
+        KeyManager& km = ctx->keyManager;
+        ASSERT_EQ(0, km.loadKey(kPin));
+        EXPECT_TRUE(ctx->profileReady);
+        EXPECT_EQ(KS_RSA, km.signKeyScheme);
+        ASSERT_TRUE(km.signCert);
+        EXPECT_TRUE(*km.signCert == *pemCert(r.name));
     }
 }
 
@@ -899,7 +990,7 @@ TEST_F(KeyMgrSoftSeed, SignedConfigurationRecordTravelsWithTheStore)
 
     PrivateKeyInfo key;
     pkcs8Of("both", key);
-    const std::string path = ownStore(dir.file("cfg.p12"), &key, "both", {{&OID_MRV_SAFE_BAG_CONFIG, &record}});
+    const std::string path = ownStore(dir.file("cfg.p12"), {&key}, "both", {{&OID_MRV_SAFE_BAG_CONFIG, &record}});
     {
         std::unique_ptr<MRVctx> ctx = makeCtx(path);
         KeyManager& km = ctx->keyManager;
