@@ -400,31 +400,39 @@ TEST_F(ProfileApi, MediaOfTheIteratorAndWriting)
   EXPECT_EQ(113, mrvDeleteProfileFromRegistry(p.get(), 0));
 }
 
-TEST_F(ProfileApi, MissingProfileFileIsTheStoresFailure)
+TEST_F(ProfileApi, MissingProfileFileHoldsNoProfile)
 {
-  // The store cannot open the file: its text is kept and the code is the
-  // internal error's, as for any standard exception; an empty file, by
-  // contrast, is no failure and holds no profile.
+  // No file yet, as on a first start: no profile and no failure, for the
+  // iterator, both counts and the readers alike.
   const std::string absent = m_dir.file("absent.conf");
-  const std::string opening = "Błąd otwarcia pliku konfiguracyjnego: ";
   long count = -1;
-  ProfileIterator* it = nullptr;
-  EXPECT_EQ(141, mrvGetProfileIterator(PROFILE_MEDIA_PATH, absent.c_str(), &count, &it));
-  EXPECT_EQ(opening + absent, lastFailureText());
+  ProfileIterator* it = reinterpret_cast<ProfileIterator*>(1);
+  EXPECT_EQ(0, mrvGetProfileIterator(PROFILE_MEDIA_PATH, absent.c_str(), &count, &it));
+  EXPECT_EQ(0, count);
   EXPECT_EQ(nullptr, it);
 
-  // The user's file is missing too (nothing was saved in this HOME); the
-  // count without a code answers 0.
-  EXPECT_EQ(141, mrvGetProfileCountExt(0, &count));
-  EXPECT_EQ(opening + m_userFile, lastFailureText());
+  // Nothing was saved in this HOME: the user's file is missing too.
+  count = -1;
+  EXPECT_EQ(0, mrvGetProfileCountExt(0, &count));
+  EXPECT_EQ(0, count);
   EXPECT_EQ(0, mrvGetProfileCount(0));
   EXPECT_EQ(nullptr, mrvGetProfile(0, 0));
   EXPECT_EQ(nullptr, mrvReadProfile(PROFILE_MEDIA_PATH, absent.c_str(), "ANY"));
 
+  // An empty file is no failure either.
   std::ofstream(m_userFile.c_str()).flush();
   count = -1;
   it = reinterpret_cast<ProfileIterator*>(1);
   EXPECT_EQ(0, mrvGetProfileIterator(PROFILE_MEDIA_USER, nullptr, &count, &it));
+  EXPECT_EQ(0, count);
+  EXPECT_EQ(nullptr, it);
+
+  // A file that is there but cannot be read (a folder in its place) stays the
+  // store's failure, with the store's text.
+  count = -1;
+  it = nullptr;
+  EXPECT_EQ(141, mrvGetProfileIterator(PROFILE_MEDIA_PATH, m_dir.path().c_str(), &count, &it));
+  EXPECT_EQ("Blad odczytu pliku: " + m_dir.path(), lastFailureText());
   EXPECT_EQ(0, count);
   EXPECT_EQ(nullptr, it);
 }
