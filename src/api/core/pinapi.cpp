@@ -403,7 +403,9 @@ int authenticate(MRVctx* ctx, int reserved)
     return db;
 
   int remembered = 0;
-  const int answer = km.initProfile(false);
+  // The log-in reads the profile's roots file too: its roots are trusted
+  // from here on.
+  const int answer = km.initProfile(true);
   if (answer == 0) {
     if (!release())
       return 99;
