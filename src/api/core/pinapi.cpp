@@ -146,6 +146,8 @@ int mapInitProfile(int answer)
   case 65: return 193;
   case 75: return 196;
   case 80: return 204;
+  case 81: return 64;
+  case 83: return 65;
   default: return -1;
   }
 }

@@ -29,6 +29,7 @@
 #include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/tests/profiles/mrvprofile_testutil.h"
 #include "pfx.h"
+#include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
 #include "suite_cli.h"
 
@@ -874,10 +875,11 @@ TEST_F(KeyMgrSoftPairing, KeyBagsOfOtherForms)
     }
 }
 
-// The keys of a store are turned into key parameters one by one before any
-// pairing: one undecodable key fails the load wherever it stands, and the
-// keys decoded before it are not kept.
-TEST_F(KeyMgrSoftPairing, AnUndecodableKeyFailsTheWholeStore)
+// The keys of a store are decoded one by one: a key that cannot be decoded is
+// passed over wherever it stands, the good keys load and pair, and the load
+// says so with a warning of the context. A store of undecodable keys only
+// loads nothing.
+TEST_F(KeyMgrSoftPairing, UndecodableKeysArePassedOverAndTheGoodOnesKept)
 {
     PrivateKeyInfo good;
     pkcs8Of("both", good);
@@ -893,22 +895,25 @@ TEST_F(KeyMgrSoftPairing, AnUndecodableKeyFailsTheWholeStore)
         const char* what;
         std::vector<const PrivateKeyInfo*> keys;
         int rc;
+        bool loaded;
+        bool warned;
     } rows[] = {
-        {"the good key alone", {&good}, 0},
-        {"a good key, then an undecodable one", {&good, &bad}, 19},
-        {"an undecodable key, then a good one", {&bad, &good}, 19},
+        {"the good key alone", {&good}, 0, true, false},
+        {"a good key, then an undecodable one", {&good, &bad}, 0, true, true},
+        {"an undecodable key, then a good one", {&bad, &good}, 0, true, true},
+        {"undecodable keys only", {&bad, &bad}, 19, false, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         std::unique_ptr<MRVctx> ctx = makeCtx(ownStore(dir.file("late.p12"), r.keys, "both"));
         KeyManager& km = ctx->keyManager;
         EXPECT_EQ(r.rc, km.loadKey(kPin));
-        const bool loaded = r.rc == 0;
-        EXPECT_EQ(loaded, ctx->profileReady);
-        EXPECT_EQ(loaded, static_cast<bool>(km.signCert));
-        EXPECT_EQ(loaded ? KS_RSA : KS_NONE, km.signKeyScheme);
-        EXPECT_EQ(loaded ? 1 : 0, km.userCerts.GetCount());
+        EXPECT_EQ(r.loaded, ctx->profileReady);
+        EXPECT_EQ(r.loaded, static_cast<bool>(km.signCert));
+        EXPECT_EQ(r.loaded ? KS_RSA : KS_NONE, km.signKeyScheme);
+        EXPECT_EQ(r.loaded ? 1 : 0, km.userCerts.GetCount());
         EXPECT_EQ(0, km.keysWithoutCerts.GetCount());
+        EXPECT_EQ(r.warned, (ctx->warnings & WARN_SFT_KEY_SKIPPED) != 0);
     }
 }
 
@@ -937,10 +942,11 @@ bool withPeriod(const std::string& from, const std::string& to, long startDays, 
     return ok;
 }
 
-// Loading a store pairs its keys and certificates whatever the certificates'
-// validity periods: the period is the concern of the certificate's checks,
-// not of the key store.
-TEST_F(KeyMgrSoftPairing, CertificatesOutsideTheirPeriodStillPair)
+// A store whose certificate is outside its validity period is refused at
+// loading, past it and before it with their own codes, and nothing of it is
+// kept; option 37, which lets the token search take such certificates, lets
+// the store load as well.
+TEST_F(KeyMgrSoftPairing, CertificatesOutsideTheirPeriodAreRefusedUnlessAllowed)
 {
     PrivateKeyInfo key;
     pkcs8Of("both", key);
@@ -948,21 +954,34 @@ TEST_F(KeyMgrSoftPairing, CertificatesOutsideTheirPeriodStillPair)
         const char* what;
         const char* name;
         long startDays, endDays;
+        bool allowed;  // option 37
+        int rc;
     } rows[] = {
-        {"valid now", "periodNow", -1, 10},
-        {"expired", "periodOver", -20, -10},
-        {"not yet valid", "periodAhead", 10, 20},
+        {"valid now", "periodNow", -1, 10, false, 0},
+        {"expired", "periodOver", -20, -10, false, 81},
+        {"not yet valid", "periodAhead", 10, 20, false, 83},
+        {"expired, allowed", "periodOver", -20, -10, true, 0},
+        {"not yet valid, allowed", "periodAhead", 10, 20, true, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         ASSERT_TRUE(withPeriod("both", r.name, r.startDays, r.endDays));
         std::unique_ptr<MRVctx> ctx = makeCtx(ownStore(dir.file(std::string(r.name) + ".p12"), {&key}, r.name));
+        if (r.allowed) {
+            ASSERT_EQ(1, ctx->cfgManager.setIntOpt(37, 1, true));
+        }
         KeyManager& km = ctx->keyManager;
-        ASSERT_EQ(0, km.loadKey(kPin));
-        EXPECT_TRUE(ctx->profileReady);
-        EXPECT_EQ(KS_RSA, km.signKeyScheme);
-        ASSERT_TRUE(km.signCert);
-        EXPECT_TRUE(*km.signCert == *pemCert(r.name));
+        ASSERT_EQ(r.rc, km.loadKey(kPin));
+        EXPECT_EQ(r.rc == 0, ctx->profileReady);
+        EXPECT_EQ(r.rc == 0 ? KS_RSA : KS_NONE, km.signKeyScheme);
+        EXPECT_EQ(r.rc == 0 ? 1 : 0, km.userCerts.GetCount());
+        if (r.rc == 0) {
+            ASSERT_TRUE(km.signCert);
+            EXPECT_TRUE(*km.signCert == *pemCert(r.name));
+        } else {
+            EXPECT_FALSE(km.signCert);
+            EXPECT_FALSE(km.encCert);
+        }
     }
 }
 
