@@ -19,7 +19,7 @@
 
 namespace {
 
-const char* const kPassword = "c-interface-test-pw";
+constexpr char kPassword[] = "c-interface-test-pw";
 
 std::vector<std::string> splitList(const std::string& text, char sep)
 {
@@ -31,31 +31,7 @@ std::vector<std::string> splitList(const std::string& text, char sep)
   return items;
 }
 
-class CInterface : public ::testing::Test {
-protected:
-  static void SetUpTestSuite()
-  {
-    dir_ = new suitetest::ScratchDir;
-    failed_ = examplematerial::make(*dir_, kPassword);
-  }
-  static void TearDownTestSuite()
-  {
-    delete dir_;
-    dir_ = nullptr;
-  }
-  void SetUp() override
-  {
-    SUITE_NEED_PROGRAM("openssl", "openssl");
-    ASSERT_TRUE(failed_.empty()) << failed_;
-  }
-  static bool sh(const std::string& command, std::string& out) { return suitetest::run(*dir_, command, out); }
-
-  static suitetest::ScratchDir* dir_;
-  static std::string failed_;
-};
-
-suitetest::ScratchDir* CInterface::dir_ = nullptr;
-std::string CInterface::failed_;
+using CInterface = examplematerial::Suite<kPassword>;
 
 // Every operation of the table answers as expected; the detached signature
 // verifies with openssl over the input and the enveloped message decrypts

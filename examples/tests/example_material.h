@@ -4,10 +4,13 @@
 // (other.pem), a user certificate (user.pem, user.key) with its PKCS#12 key
 // file (user.p12) under `password`, the password in pw.txt and 70000 random
 // bytes in input.bin.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
 #include "suite_cli.h"
+#include "suite_need.h"
 
 namespace examplematerial {
 
@@ -37,5 +40,31 @@ inline std::string make(const suitetest::ScratchDir& dir, const std::string& pas
   }
   return std::string();
 }
+
+// A test suite over one scratch directory with the material, made once for the
+// suite under `Password`; each test needs openssl and the material.
+template <const char* Password>
+class Suite : public ::testing::Test {
+protected:
+  static void SetUpTestSuite()
+  {
+    dir_ = new suitetest::ScratchDir;
+    failed_ = make(*dir_, Password);
+  }
+  static void TearDownTestSuite()
+  {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  void SetUp() override
+  {
+    SUITE_NEED_PROGRAM("openssl", "openssl");
+    ASSERT_TRUE(failed_.empty()) << failed_;
+  }
+  static bool sh(const std::string& command, std::string& out) { return suitetest::run(*dir_, command, out); }
+
+  static inline suitetest::ScratchDir* dir_ = nullptr;
+  static inline std::string failed_;
+};
 
 }  // namespace examplematerial

@@ -16,29 +16,13 @@
 
 namespace {
 
-const char* const kPassword = "example-test-pw";
+constexpr char kPassword[] = "example-test-pw";
 
-// The C program and its C++ twin answer alike.
+// The C program and its C++ build answer alike.
 const char* const kPrograms[] = {EXAMPLE_SIGN_VERIFY_C, EXAMPLE_SIGN_VERIFY};
 
-class ExampleSignVerify : public ::testing::Test {
+class ExampleSignVerify : public examplematerial::Suite<kPassword> {
 protected:
-  static void SetUpTestSuite()
-  {
-    dir_ = new suitetest::ScratchDir;
-    failed_ = examplematerial::make(*dir_, kPassword);
-  }
-  static void TearDownTestSuite()
-  {
-    delete dir_;
-    dir_ = nullptr;
-  }
-  void SetUp() override
-  {
-    SUITE_NEED_PROGRAM("openssl", "openssl");
-    ASSERT_TRUE(failed_.empty()) << failed_;
-  }
-
   // The example's exit code with `env` before it and `args` after it; its
   // output goes to `out`.
   static int example(const char* program, const std::string& env, const std::string& args, std::string& out)
@@ -50,14 +34,7 @@ protected:
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   static std::string password() { return std::string("MRV_KEY_PASSWORD=") + kPassword; }
-  static bool sh(const std::string& command, std::string& out) { return suitetest::run(*dir_, command, out); }
-
-  static suitetest::ScratchDir* dir_;
-  static std::string failed_;
 };
-
-suitetest::ScratchDir* ExampleSignVerify::dir_ = nullptr;
-std::string ExampleSignVerify::failed_;
 
 // The password from the environment and from a file: the example exits with
 // 0 and names the signer, and openssl accepts the signature over the input
