@@ -320,6 +320,7 @@ enum : unsigned long {
   WARN_PDF_CHANGED_AFTER_SIGN = 0x20000,
   WARN_PDF_LATER_REVISIONS = 0x40000,
   WARN_PDF_SIG_NOT_VERIFIED = 0x80000,
+  WARN_SFT_KEY_SKIPPED = 0x100000,
 };
 
 namespace mrvcodes {
@@ -357,6 +358,8 @@ inline constexpr WarnRow warn[] = {
      "Podpis dokumentu PDF nie obejmuje całego pliku: dokument ma późniejsze wersje !!!"},
     {WARN_PDF_SIG_NOT_VERIFIED, "WARN_PDF_SIG_NOT_VERIFIED",
      "Co najmniej jednego podpisu lub znacznika czasu dokumentu PDF nie można było zweryfikować !!!"},
+    {WARN_SFT_KEY_SKIPPED, "WARN_SFT_KEY_SKIPPED",
+     "Pominięto co najmniej jeden klucz pliku z kluczami, którego nie można odczytać !!!"},
     {0, nullptr, nullptr},
 };
 

@@ -146,6 +146,8 @@ int mapInitProfile(int answer)
   case 65: return 193;
   case 75: return 196;
   case 80: return 204;
+  case 81: return 64;
+  case 83: return 65;
   default: return -1;
   }
 }
@@ -403,7 +405,9 @@ int authenticate(MRVctx* ctx, int reserved)
     return db;
 
   int remembered = 0;
-  const int answer = km.initProfile(false);
+  // The log-in reads the profile's roots file too: its roots are trusted
+  // from here on.
+  const int answer = km.initProfile(true);
   if (answer == 0) {
     if (!release())
       return 99;

@@ -621,7 +621,11 @@ void appBox(QMessageBox::Icon icon, const QString& text)
   box.exec();
 }
 
-// The label (attribute 5) of a profile; at most 250 bytes are read.
+// The bytes of a token label in the token's information.
+constexpr std::size_t kTokenLabelBytes = 32;
+
+// The label (attribute 5) of a profile, as it was set; at most 250 bytes are
+// read.
 QString tokenLabelOf(MrvProfile* p)
 {
   if (p == nullptr)
@@ -791,7 +795,11 @@ bool MrvGuiCtx::chooseSigningCertificate(bool checkValidity, QWidget* parent, QS
   MrvProfile* working = mrvGetProfileFromCtx(ctx);
   const QString label = tokenLabelOf(working);
   logDebug(QStringLiteral("MrvGuiCtx::auth tokenName:  ") + label);
+  // The search names a token by its label in the token's own form, padded
+  // with blanks to the full 32 bytes; the profile holds the label as set.
   std::string tokenLabel = label.toStdString();
+  if (!tokenLabel.empty() && tokenLabel.size() < kTokenLabelBytes)
+    tokenLabel.resize(kTokenLabelBytes, ' ');
   std::string slotDescription;
   std::string modulePath;
   std::vector<char> certificate;
@@ -1849,7 +1857,7 @@ QString MrvGuiCtx::getMrvProfilePkcs11TokenName()
   long length = sizeof label - 1;
   if (mrvGetProfileAttr(p, MRVPROFILE_ATTR_SKEY_TOKEN, label, &length) > 10)
     return QString();
-  return QString::fromUtf8(label).trimmed();
+  return QString::fromUtf8(label);
 }
 
 // ---------------------------------------------------------------- helpers

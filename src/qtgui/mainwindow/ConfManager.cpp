@@ -384,10 +384,8 @@ bool ConfManager::writeSettings()
       else
         t.remove(settingsKey(f.key).c_str());
     }
-    if (NoDefaultProfile)
-      setLong("NoDefaultProfile", 1);
-    else
-      t.remove(settingsKey("NoDefaultProfile").c_str());
+    // Off is written as 0: a missing key reads as on, the default.
+    setLong("NoDefaultProfile", NoDefaultProfile ? 1 : 0);
     setLong("GuiCheckUpdate", GuiCheckUpdate ? 1 : 0);
     setLong("GuiCommitmentType", GuiCommitmentType);
     setLong("GuiCadesExtenstion", GuiCadesExtenstion);

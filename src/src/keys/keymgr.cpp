@@ -122,6 +122,19 @@ bool KeyManager::keepsTokenSession() const
     return keepsSessionOpen() && pkcs11Dev.libPath.find("IDPrimePKCS11") == std::string::npos;
 }
 
+bool KeyManager::acceptsCertificatesOutsidePeriod() const
+{
+    return mrvCtx != nullptr && mrvCtx->cfgManager.getIntOpt(37) == 1;
+}
+
+int KeyManager::checkCertificatePeriod(const SignedCertificate& cert) const
+{
+    if (acceptsCertificatesOutsidePeriod())
+        return EKM_OK;
+    const int period = cert.tbsCertificate.timeVerify(static_cast<long>(std::time(nullptr)));
+    return period == 0 ? EKM_OK : period > 0 ? EKM_CRT_EXPIRED : EKM_CRT_NOT_YET_VALID;
+}
+
 int KeyManager::contextPin(int kind, KMPin& pin, bool* external, bool keep)
 {
     if (mrvCtx == nullptr)

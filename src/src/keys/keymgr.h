@@ -68,6 +68,8 @@ enum : int {
     EKM_PIN_EXPIRED = 78,      // the token says the PIN has expired
     EKM_EC_PARAMS = 79,        // undecodable elliptic-curve parameters of a token key
     EKM_TOLVO_CONNECT = 80,    // remote-signing token: device error at login
+    EKM_CRT_EXPIRED = 81,      // a key file's certificate is past its validity period
+    EKM_CRT_NOT_YET_VALID = 83, // a key file's certificate is before its validity period
 };
 
 // Codes of the signature checks and of the session-key work.
@@ -901,6 +903,12 @@ private:
     // The profile keeps its token session and the signing-key handle between
     // operations (never with a module that must not keep them).
     bool keepsTokenSession() const;
+    // Option 37: certificates outside their validity period are still taken,
+    // by the token search and by the loading of a key file alike.
+    bool acceptsCertificatesOutsidePeriod() const;
+    // 0 when the certificate is valid now or the option takes it anyway, else
+    // EKM_CRT_EXPIRED or EKM_CRT_NOT_YET_VALID.
+    int checkCertificatePeriod(const SignedCertificate& cert) const;
     // The context's PIN of `kind`; 0, 41 when it holds none.
     int contextPin(int kind, KMPin& pin, bool* external, bool keep);
     // The generator that blinds the software private operations.

@@ -1333,7 +1333,7 @@ int KeyManager::findTokenByCertificates(PKCS11TokenItemManager*& chosen, TypedPo
     kmLog(ILogger::Info, std::string(kFn) + (signing ? "Sign key" : "Enc key") + ", key usage mask: " +
                              std::to_string(usageSpec) + ", required token label: " + labelText(tokenLabel) +
                              idText(keyId));
-    const bool allowExpired = mrvCtx != nullptr && mrvCtx->cfgManager.getIntOpt(37) == 1;
+    const bool allowExpired = acceptsCertificatesOutsidePeriod();
     bool acceptedValidNow = false;
     int position = 0;
     for (__ListPosition* p = tokens.GetHeadPosition(); p != nullptr; ++position) {

@@ -415,8 +415,8 @@ int KeyManager::saveRoots(bool skipPasswordCheck)
     if (pin != 0)
         throw ZirizException("Assertion rc == 0 failed in src/src/keymgr");
 
-    // The roots saved earlier: a context that never read the file (the
-    // interface's login does not) holds only the roots installed since, and
+    // The roots saved earlier: a context that never read the file (the card
+    // check does not) holds only the roots installed since, and
     // writing those alone would drop the others. They are kept in the file,
     // not trusted here.
     ASNsequenceList<SignedCertificate> earlier;

@@ -22,6 +22,7 @@
 #include "src/src/keys/keymgr.h"
 #include "pfx.h"
 #include "src/api/core/MrvApiException.h"
+#include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
 
 namespace {
@@ -139,6 +140,43 @@ bool queuePssKey(Pfx& pfx, const RSAPrivateKey* key)
     if (n > 0 && info.privateKey.getMemory() != nullptr)
         ZeroizeMemory(const_cast<char*>(info.privateKey.getMemory()), static_cast<std::size_t>(n));
     return ok;
+}
+
+// The key parameters of one key of a store: 0, KM_BAD_KEY for a key that
+// cannot be decoded (or of an unknown kind), KM_MEMORY.
+int decodeStoreKey(const PrivateKeyInfo& info, KeyParameters& k)
+{
+    const ASNobjectId& alg = info.privateKeyAlgorithm.algorithm;
+    const long keyLength = info.privateKey.getContentsLength();
+    if (alg == OID_RSA || alg == OID_RSA_ENC || alg == OID_RSASSA_PSS) {
+        // An RSASSA-PSS key is an RSAPrivateKey under a restricting
+        // algorithm; the certificate's algorithm decides how it signs.
+        RSAPrivateKey rsa;
+        if (keyLength <= 0 || rsa.readFromOctStr(&info.privateKey, 0) != keyLength)
+            return KM_BAD_KEY;
+        return k.setRSAPrivateKey(rsa) ? 0 : KM_BAD_KEY;
+    }
+    if (alg == OID_DSA) {
+        DSAParameters params;
+        ASNinteger x(0), y(0);
+        const ASNany& raw = info.privateKeyAlgorithm.parameters;
+        if (!info.privateKeyAlgorithm.parametersPresent || params.readAny(&raw) != 1)
+            return KM_BAD_KEY;
+        if (keyLength <= 0 || x.readFromOctStr(&info.privateKey, 0) != keyLength)
+            return KM_BAD_KEY;
+        if (!params.computePublicKey(x, y))
+            return KM_BAD_KEY;
+        DSAPrivateKey dsa;
+        return dsa.build(x, params, &y) && k.setDSAPrivateKey(dsa) ? 0 : KM_BAD_KEY;
+    }
+    if (alg == OID_EC_PUBLIC_KEY) {
+        ECPrivateKey ec;
+        const int r = info.getECDSA(ec);
+        if (r == 3)
+            return KM_MEMORY;
+        return r == 0 && k.setECPrivateKey(ec) ? 0 : KM_BAD_KEY;
+    }
+    return KM_BAD_KEY;
 }
 
 }  // namespace
@@ -359,47 +397,24 @@ int KeyManager::loadKey(const std::string& pin)
         }
     }
 
+    // Each key is decoded on its own: one that cannot be decoded is passed
+    // over and the others are kept, so that a damaged entry does not take the
+    // good keys of the store with it.
     KeyParametersList keys;
+    int skipped = 0;
     for (__ListPosition* p = infos.GetHeadPosition(); p != nullptr;) {
-        const PrivateKeyInfo* info = infos.GetNext(p);
-        const ASNobjectId& alg = info->privateKeyAlgorithm.algorithm;
         std::unique_ptr<KeyParameters> k;
         try {
             k.reset(new KeyParameters);
         } catch (const std::bad_alloc&) {
             return KM_MEMORY;
         }
-        const long keyLength = info->privateKey.getContentsLength();
-        if (alg == OID_RSA || alg == OID_RSA_ENC || alg == OID_RSASSA_PSS) {
-            // An RSASSA-PSS key is an RSAPrivateKey under a restricting
-            // algorithm; the certificate's algorithm decides how it signs.
-            RSAPrivateKey rsa;
-            if (keyLength <= 0 || rsa.readFromOctStr(&info->privateKey, 0) != keyLength)
-                return KM_BAD_KEY;
-            if (!k->setRSAPrivateKey(rsa))
-                return KM_BAD_KEY;
-        } else if (alg == OID_DSA) {
-            DSAParameters params;
-            ASNinteger x(0), y(0);
-            const ASNany& raw = info->privateKeyAlgorithm.parameters;
-            if (!info->privateKeyAlgorithm.parametersPresent || params.readAny(&raw) != 1)
-                return KM_BAD_KEY;
-            if (keyLength <= 0 || x.readFromOctStr(&info->privateKey, 0) != keyLength)
-                return KM_BAD_KEY;
-            if (!params.computePublicKey(x, y))
-                return KM_BAD_KEY;
-            DSAPrivateKey dsa;
-            if (!dsa.build(x, params, &y) || !k->setDSAPrivateKey(dsa))
-                return KM_BAD_KEY;
-        } else if (alg == OID_EC_PUBLIC_KEY) {
-            ECPrivateKey ec;
-            const int r = info->getECDSA(ec);
-            if (r == 3)
-                return KM_MEMORY;
-            if (r != 0 || !k->setECPrivateKey(ec))
-                return KM_BAD_KEY;
-        } else {
-            return KM_BAD_KEY;
+        const int decoded = decodeStoreKey(*infos.GetNext(p), *k);
+        if (decoded == KM_MEMORY)
+            return KM_MEMORY;
+        if (decoded != 0) {
+            ++skipped;
+            continue;
         }
         try {
             keys.AddTail(k.get());
@@ -408,10 +423,38 @@ int KeyManager::loadKey(const std::string& pin)
             return KM_MEMORY;
         }
     }
+    if (skipped > 0 && keys.GetCount() == 0)
+        return KM_BAD_KEY;
 
-    const int rc = analyzeKeysAndCerts(keys, certs);
+    int rc = analyzeKeysAndCerts(keys, certs);
     if (rc != 0)
         return rc;
+
+    // The certificates of the keys are held to their validity periods as the
+    // token search holds a token's, under the same option.
+    for (const std::shared_ptr<SignedCertificate>* cert : {&signCert, &encCert}) {
+        if (!*cert)
+            continue;
+        rc = checkCertificatePeriod(**cert);
+        if (rc != 0) {
+            logInfo(std::string("KeyManager::loadKey. The certificate of the key file is ") +
+                    (rc == EKM_CRT_EXPIRED ? "past" : "before") + " its validity period");
+            if (mrvCtx != nullptr)
+                mrvCtx->report << (rc == EKM_CRT_EXPIRED ? "Certyfikat z pliku z kluczami jest przeterminowany."
+                                                         : "Certyfikat z pliku z kluczami jest przed okresem ważności.");
+            forgetLoadedStore();
+            return rc;
+        }
+    }
+
+    if (skipped > 0) {
+        logInfo("KeyManager::loadKey. Keys of the key file that could not be decoded were skipped: " +
+                std::to_string(skipped));
+        if (mrvCtx != nullptr) {
+            mrvCtx->report << "Pominięto klucze pliku z kluczami, których nie można odczytać: " + std::to_string(skipped);
+            mrvCtx->warnings |= WARN_SFT_KEY_SKIPPED;
+        }
+    }
     if (mrvCtx != nullptr)
         mrvCtx->profileReady = true;
     return 0;

@@ -1,12 +1,14 @@
 #include "src/src/profiles/mrvprofile_store.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
 
 #include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -449,31 +451,68 @@ MrvProfile* getProfileByName(ProfileMedia medium, const char* path, const char* 
   }
 }
 
+namespace {
+
+std::string childName(const UniversalConfMgr::Iterator& it)
+{
+  std::string name;
+  it.getDescr(nullptr, &name, nullptr);
+  if (!name.empty() && name.back() == '\\')
+    name.pop_back();
+  return name;
+}
+
+// The node that the signing application adds to the user's file to keep the
+// session of a token profile open: when that profile is not in the file, the
+// node holds this one value and nothing else, and is no profile.
+bool isKeepSessionNode(const UniversalConfMgr& store, const std::string& name)
+{
+  const std::string prefix = nodeOf(name);
+  UniversalConfMgr::Iterator it;
+  if (store.getIterator(it, prefix.c_str(), UCM_KEY))
+    return false;
+  if (!store.getIterator(it, prefix.c_str(), kValueMask))
+    return false;
+  std::string value;
+  it.getDescr(nullptr, &value, nullptr);
+  ++it;
+  return it.atEnd && strcasecmp(value.c_str(), "PKCS11KeepSessionOpen") == 0;
+}
+
+void skipNonProfiles(const UniversalConfMgr& store, UniversalConfMgr::Iterator& it)
+{
+  while (!it.atEnd && isKeepSessionNode(store, childName(it)))
+    ++it;
+}
+
+}  // namespace
+
 ProfileIterator::ProfileIterator(const char* fileName) : m_store(new UniversalConfMgr)
 {
   m_store->loadFromFile(fileName);
   m_store->getIterator(m_it, "\\", UCM_KEY);
+  skipNonProfiles(*m_store, m_it);
 }
 
 ProfileIterator::~ProfileIterator() = default;
+
+void ProfileIterator::advance()
+{
+  ++m_it;
+  skipNonProfiles(*m_store, m_it);
+}
 
 long ProfileIterator::count() const
 {
   long n = 0;
   UniversalConfMgr::Iterator it;
-  for (m_store->getIterator(it, "\\", UCM_KEY); !it.atEnd; ++it)
+  m_store->getIterator(it, "\\", UCM_KEY);
+  for (skipNonProfiles(*m_store, it); !it.atEnd; ++it, skipNonProfiles(*m_store, it))
     ++n;
   return n;
 }
 
-std::string ProfileIterator::currentName() const
-{
-  std::string name;
-  m_it.getDescr(nullptr, &name, nullptr);
-  if (!name.empty() && name.back() == '\\')
-    name.pop_back();
-  return name;
-}
+std::string ProfileIterator::currentName() const { return childName(m_it); }
 
 void getProfileIterator(ProfileMedia medium, const char* path, long* count, ProfileIterator** out)
 {
@@ -481,7 +520,13 @@ void getProfileIterator(ProfileMedia medium, const char* path, long* count, Prof
     *out = nullptr;
   if (count)
     *count = 0;
-  std::unique_ptr<ProfileIterator> it(new ProfileIterator(fileOf(medium, path).c_str()));
+  const std::string fileName = fileOf(medium, path);
+  // No file yet (a first start) is a store without profiles; a file that is
+  // there but cannot be read is still the store's failure.
+  struct stat st;
+  if (::stat(expandHome(fileName.c_str()).c_str(), &st) != 0 && errno == ENOENT)
+    return;
+  std::unique_ptr<ProfileIterator> it(new ProfileIterator(fileName.c_str()));
   if (it->atEnd())
     return;
   if (count)

@@ -74,12 +74,13 @@ public:
   ProfileIterator(const ProfileIterator&) = delete;
   ProfileIterator& operator=(const ProfileIterator&) = delete;
 
-  // The number of profile nodes of the file.
+  // The number of profile nodes of the file; the node that only keeps a token
+  // session open is none.
   long count() const;
   bool atEnd() const { return m_it.atEnd; }
   // The name of the current node (without its backslashes).
   std::string currentName() const;
-  void advance() { ++m_it; }
+  void advance();
   UniversalConfMgr& store() { return *m_store; }
 
 private:
@@ -89,7 +90,8 @@ private:
 
 // Opens an iterator over the profiles of the medium's file. With at least one
 // profile, `*count` (when given) gets their number and `*out` (when given) the
-// iterator, which is deleted without `out`; with none, 0 and null.
+// iterator, which is deleted without `out`; with none, or no file at all, 0 and
+// null.
 void getProfileIterator(ProfileMedia medium, const char* path, long* count, ProfileIterator** out);
 // The profile at the iterator's position (null when it cannot be read, or at the
 // end), owned by the caller; advances the iterator.

@@ -75,10 +75,16 @@ bool loadFlag(UniversalConfMgr* store, const std::string& path, bool& flag)
   return true;
 }
 
-std::string padded(const char* value, std::size_t length, std::size_t size)
+// A label or reader name read from a profile file. Earlier versions padded
+// these values with spaces to their full size before saving; a stored value of
+// exactly that size loses its trailing spaces, so that it reads back as it was
+// set.
+std::string storedText(const std::string& value, std::size_t size)
 {
-  std::string out(value, length);
-  out.resize(size, ' ');
+  std::string out(value);
+  if (out.size() == size)
+    while (!out.empty() && out.back() == ' ')
+      out.pop_back();
   return out;
 }
 
@@ -314,7 +320,7 @@ bool Vorta23Profile::loadProfile(UniversalConfMgr*, const char*)
 namespace {
 
 // A token label: emptied first; the modifier bits choose the default or empty
-// state, otherwise up to 32 bytes padded with spaces.
+// state, otherwise up to 32 bytes kept as given.
 long setToken(Pkcs11Profile::KeySel& sel, bool toDefault, bool toNone, const char* value, long length)
 {
   sel.value.clear();
@@ -328,28 +334,36 @@ long setToken(Pkcs11Profile::KeySel& sel, bool toDefault, bool toNone, const cha
   }
   if (static_cast<std::size_t>(length) > kTokenSize)
     return kBadParam;
-  sel.value = padded(value ? value : "", value ? static_cast<std::size_t>(length) : 0, kTokenSize);
+  sel.value.assign(value ? value : "", value ? static_cast<std::size_t>(length) : 0);
   sel.isDefault = false;
   return kOk;
 }
 
+// A label is delivered with its own length. In the default and empty states
+// the buffer must hold the largest label, as a size query then answers, so
+// that the read after the query learns the state.
 long getToken(const Pkcs11Profile::KeySel& sel, char* buffer, long* length)
 {
-  if (*length < static_cast<long>(kTokenSize)) {
+  const bool hasValue = !sel.isDefault && !sel.value.empty();
+  const long size = static_cast<long>(hasValue ? sel.value.size() : kTokenSize);
+  const long capacity = *length;
+  if (capacity < size) {
     if (buffer)
       return kShortBuffer;
-    *length = static_cast<long>(kTokenSize);
+    *length = size;
     return kOk;
   }
-  *length = static_cast<long>(kTokenSize);
+  *length = size;
   if (!buffer)
     return kOk;
   if (sel.isDefault)
     return kDefault;
   if (sel.value.empty())
     return kEmpty;
-  std::memset(buffer, 0, kTokenSize);
-  std::memcpy(buffer, sel.value.data(), std::min(sel.value.size(), kTokenSize));
+  // Zeroed as far as a full label reaches, so that a caller's buffer of that
+  // size holds a terminated text.
+  std::memset(buffer, 0, std::min(static_cast<std::size_t>(capacity), kTokenSize));
+  std::memcpy(buffer, sel.value.data(), sel.value.size());
   return kOk;
 }
 
@@ -415,7 +429,7 @@ bool loadToken(UniversalConfMgr* store, const std::string& prefix, const char* k
     std::string label;
     if (!readBytes(store, prefix + key, label) || label.size() > kTokenSize)
       return false;
-    sel.value = padded(label.data(), label.size(), kTokenSize);
+    sel.value = storedText(label, kTokenSize);
     return true;
   }
   default: return false;
@@ -455,7 +469,7 @@ bool readerToken(UniversalConfMgr* store, const std::string& prefix, const char*
     std::string label;
     if (!store->getData((prefix + key).c_str(), label, false) || label.empty() || label.size() > kTokenSize)
       return false;
-    sel.value = padded(label.data(), label.size(), kTokenSize);
+    sel.value = storedText(label, kTokenSize);
     return true;
   }
   default: return false;
@@ -564,7 +578,7 @@ long Pkcs11Profile::setAttr(long id, const char* value, long length)
   case MRVPROFILE_ATTR_READER_NAME:
     if (!value || len < 1 || len > kReaderNameSize)
       return kBadParam;
-    m_readerName = padded(value, len, kReaderNameSize);
+    m_readerName.assign(value, len);
     return kOk;
   case MRVPROFILE_ATTR_SKEY_CERT:
     if (!value || len < 1)
@@ -613,7 +627,7 @@ bool Pkcs11Profile::loadCfgDependingOnDevType(UniversalConfMgr* store, const std
 {
   std::string text;
   if (store->getData((prefix + "ReaderName").c_str(), text, false))
-    m_readerName = text;
+    m_readerName = storedText(text, kReaderNameSize);
   if (!store->getData((prefix + "PKCS11Library").c_str(), m_libList, false))
     return false;
   m_lib = m_libList.substr(0, m_libList.find(';'));

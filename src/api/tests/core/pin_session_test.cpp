@@ -419,6 +419,45 @@ TEST_F(PinSession, PinsExpireWithTheClock)
   }
 }
 
+// A key file whose certificate is outside its validity period is refused at
+// the log-in, past it and before it with their own codes and texts, unless
+// option 37 takes such certificates, as it does for the token search. The
+// suite's key file is made at the frozen start, valid for 30 days.
+TEST_F(PinSession, KeyFileOutsideItsPeriodIsRefusedAtLogIn)
+{
+  if (clockFile() == nullptr)
+    return rerunUnderFaketime(at(0));
+  const long day = 86400;
+  struct Row {
+    const char* name;
+    long when;
+    bool allowed;  // option 37
+    int rc;
+    const char* text;  // null: none checked
+  } rows[] = {
+      {"within its period", day, false, 0, nullptr},
+      {"past its period", 40 * day, false, 64, "Przeterminowany certyfikat !!!"},
+      {"before its period", -day, false, 65, "Certyfikat przed okresem ważności !!!"},
+      {"past its period, allowed", 40 * day, true, 0, nullptr},
+      {"before its period, allowed", -day, true, 0, nullptr},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    setClock(at(r.when));
+    MRVctx* ctx = init(fileProfile(), 0);
+    ASSERT_NE(nullptr, ctx);
+    if (r.allowed) {
+      ASSERT_EQ(0, mrvSetOption(ctx, 37, 1));
+    }
+    ASSERT_EQ(0, mrvStorePIN(ctx, 1, kPin));
+    EXPECT_EQ(r.rc, mrvAuthenticateEx(ctx, 0));
+    if (r.text != nullptr) {
+      EXPECT_STREQ(r.text, mrvErrorText(ctx, r.rc));
+    }
+    end(ctx);
+  }
+}
+
 // The end of the session: the service's end while it comes first, else the
 // local end (session start plus option 51), and the failures of the query.
 TEST_F(PinSession, SessionValidityComparesTheTwoEnds)

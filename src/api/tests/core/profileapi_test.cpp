@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -397,6 +398,43 @@ TEST_F(ProfileApi, MediaOfTheIteratorAndWriting)
   ProfilePtr unnamed(mrvCreateProfile(MRVPROFILE_TYPE_PKCS12));
   EXPECT_EQ(177, mrvWriteProfile(unnamed.get(), PROFILE_MEDIA_PATH, own.c_str()));
   EXPECT_EQ(113, mrvDeleteProfileFromRegistry(p.get(), 0));
+}
+
+TEST_F(ProfileApi, MissingProfileFileHoldsNoProfile)
+{
+  // No file yet, as on a first start: no profile and no failure, for the
+  // iterator, both counts and the readers alike.
+  const std::string absent = m_dir.file("absent.conf");
+  long count = -1;
+  ProfileIterator* it = reinterpret_cast<ProfileIterator*>(1);
+  EXPECT_EQ(0, mrvGetProfileIterator(PROFILE_MEDIA_PATH, absent.c_str(), &count, &it));
+  EXPECT_EQ(0, count);
+  EXPECT_EQ(nullptr, it);
+
+  // Nothing was saved in this HOME: the user's file is missing too.
+  count = -1;
+  EXPECT_EQ(0, mrvGetProfileCountExt(0, &count));
+  EXPECT_EQ(0, count);
+  EXPECT_EQ(0, mrvGetProfileCount(0));
+  EXPECT_EQ(nullptr, mrvGetProfile(0, 0));
+  EXPECT_EQ(nullptr, mrvReadProfile(PROFILE_MEDIA_PATH, absent.c_str(), "ANY"));
+
+  // An empty file is no failure either.
+  std::ofstream(m_userFile.c_str()).flush();
+  count = -1;
+  it = reinterpret_cast<ProfileIterator*>(1);
+  EXPECT_EQ(0, mrvGetProfileIterator(PROFILE_MEDIA_USER, nullptr, &count, &it));
+  EXPECT_EQ(0, count);
+  EXPECT_EQ(nullptr, it);
+
+  // A file that is there but cannot be read (a folder in its place) stays the
+  // store's failure, with the store's text.
+  count = -1;
+  it = nullptr;
+  EXPECT_EQ(141, mrvGetProfileIterator(PROFILE_MEDIA_PATH, m_dir.path().c_str(), &count, &it));
+  EXPECT_EQ("Blad odczytu pliku: " + m_dir.path(), lastFailureText());
+  EXPECT_EQ(0, count);
+  EXPECT_EQ(nullptr, it);
 }
 
 // ---------------------------------------------------------------- servers

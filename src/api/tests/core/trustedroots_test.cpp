@@ -290,7 +290,7 @@ TEST_F(TrustedRoots, KeyFileCaIsNoRootUntilTheUserInstallsIt)
   MrvProfile* p = fileProfile();
   ASSERT_EQ(0, p->setAttr(MRVPROFILE_ATTR_PKCS12_FILE, scratch.file("with-ca.p12")));
   ASSERT_EQ(0, p->setAttr(MRVPROFILE_ATTR_ROOTS_FILE, scratch.file("roots.p12")));
-  MRVctx* ctx = authenticated(p);
+  MRVctx* ctx = authenticated(p, -1, "rootspw");
   ASSERT_NE(nullptr, ctx);
   ctx->cfgManager.setIntOpt(18, 1, true);
   const Bytes rootsBefore = suitetest::readFile(scratch.file("roots.p12"));
@@ -357,10 +357,64 @@ TEST_F(TrustedRoots, KeyFileCaIsNoRootUntilTheUserInstallsIt)
   EXPECT_TRUE(anchored.endsAtCa);
 }
 
-// Roots installed into the roots file by contexts that never read it (the
-// interface's login does not) join the roots saved earlier instead of
-// replacing them; a context trusts no more than it did for that, and a file
-// that does not read is not overwritten.
+// The log-in reads the profile's roots file with the roots password: its
+// roots are trusted from then on. A roots file that is missing, or that the
+// password does not open, fails the log-in with its own code.
+TEST_F(TrustedRoots, LogInReadsTheRootsFile)
+{
+  std::string out;
+  ASSERT_TRUE(suitetest::run(scratch,
+                             "openssl x509 -inform DER -in x.der -out x.pem && openssl pkcs12 -export -legacy "
+                             "-nokeys -in x.pem -passout pass:rootspw -out roots.p12",
+                             out))
+      << out;
+  const SignedCertificate x = cert(der("x"));
+  struct Case {
+    const char* what;
+    const char* rootsFile;
+    const char* rootsPin;
+    int rc;
+    bool trustsX;
+  } cases[] = {
+      {"the roots file", "roots.p12", "rootspw", 0, true},
+      {"no roots file", "absent.p12", "rootspw", 83, false},
+      {"a wrong roots password", "roots.p12", "wrong", 146, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MrvProfile* p = fileProfile();
+    ASSERT_EQ(0, p->setAttr(MRVPROFILE_ATTR_ROOTS_FILE, scratch.file(c.rootsFile)));
+    MRVctx* ctx = init(p, 0);
+    ASSERT_NE(nullptr, ctx);
+    auto logIn = [&] {
+      EXPECT_EQ(0, mrvStorePIN(ctx, 1, ctxtest::kPin));
+      EXPECT_EQ(0, mrvStorePIN(ctx, 2, ctxtest::kPin));
+      EXPECT_EQ(0, mrvStorePIN(ctx, 8, c.rootsPin));
+      return mrvAuthenticateEx(ctx, 0);
+    };
+    int rc = logIn();
+    if (rc == 158) {
+      EXPECT_EQ(1, ctx->dbManager.createDb());
+      rc = logIn();
+    }
+    EXPECT_EQ(c.rc, rc) << ctxtest::reportOf(ctx);
+    bool trusts = false;
+    unsigned long count = 0;
+    if (c.rc == 0 && mrvGetRootCountAPI(ctx, &count) == 0) {
+      for (unsigned long i = 0; i < count; ++i) {
+        SignedCertificate* r = nullptr;
+        ASSERT_EQ(0, mrvGetRootCertAPI(ctx, i, &r, nullptr, nullptr));
+        trusts = trusts || (r != nullptr && *r == x);
+        mrvDeleteObjectAPI(r);
+      }
+    }
+    EXPECT_EQ(c.trustsX, trusts);
+  }
+}
+
+// The log-in reads the profile's roots file: a context trusts the roots
+// saved there by earlier contexts, and roots it installs join them instead of
+// replacing them, each kept once.
 TEST_F(TrustedRoots, RootsSavedEarlierStayInTheRootsFile)
 {
   std::string out;
@@ -377,7 +431,7 @@ TEST_F(TrustedRoots, RootsSavedEarlierStayInTheRootsFile)
   auto context = [&]() {
     MrvProfile* p = fileProfile();
     EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_ROOTS_FILE, scratch.file("roots.p12")));
-    MRVctx* ctx = authenticated(p);
+    MRVctx* ctx = authenticated(p, -1, "rootspw");
     if (ctx != nullptr) {
       EXPECT_EQ(0, mrvStorePIN(ctx, 8, "rootspw"));
     }
@@ -426,11 +480,12 @@ TEST_F(TrustedRoots, RootsSavedEarlierStayInTheRootsFile)
     ASSERT_NE(nullptr, ctx);
     SignedCertificate root = b;
     ASSERT_EQ(0, mrvInstallRootAPI(ctx, &root, KM_LOCATION_ROOTS_STORE, 0)) << ctxtest::reportOf(ctx);
-    // The roots of the file stay in it; this context does not trust them.
+    // The roots of the file stay in it, and this context trusts them since
+    // its log-in.
     EXPECT_EQ((std::vector<int>{1, 1, 1}), inFile({&x, &a, &b}));
     EXPECT_TRUE(trustsRoot(ctx, b));
-    EXPECT_FALSE(trustsRoot(ctx, a));
-    EXPECT_FALSE(trustsRoot(ctx, x));
+    EXPECT_TRUE(trustsRoot(ctx, a));
+    EXPECT_TRUE(trustsRoot(ctx, x));
   }
 
   {
@@ -441,12 +496,13 @@ TEST_F(TrustedRoots, RootsSavedEarlierStayInTheRootsFile)
     ASSERT_EQ(0, mrvInstallRootAPI(ctx, &root, KM_LOCATION_ROOTS_STORE, 0)) << ctxtest::reportOf(ctx);
     EXPECT_EQ((std::vector<int>{1, 1, 1}), inFile({&x, &a, &b}));
 
-    // A damaged file is not replaced, even without the password check.
+    // The context read the file at its log-in: a file damaged since is
+    // written again whole from the roots the context holds.
     Bytes damaged = suitetest::readFile(scratch.file("roots.p12"));
     damaged.resize(damaged.size() / 2);
     suitetest::writeFile(scratch.file("roots.p12"), damaged);
-    EXPECT_NE(0, ctx->keyManager.saveRoots(true));
-    EXPECT_EQ(damaged, suitetest::readFile(scratch.file("roots.p12")));
+    EXPECT_EQ(0, ctx->keyManager.saveRoots(true));
+    EXPECT_EQ((std::vector<int>{1, 1, 1}), inFile({&x, &a, &b}));
   }
 }
 

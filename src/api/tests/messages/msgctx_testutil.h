@@ -64,7 +64,9 @@ protected:
 
   // An authenticated context of `p` (the key file or the token); null after a
   // failed assertion.
-  MRVctx* authenticated(MrvProfile* p, int initResult = -1)
+  // `rootsPin`, when given, opens the profile's roots file, which the log-in
+  // reads.
+  MRVctx* authenticated(MrvProfile* p, int initResult = -1, const char* rootsPin = nullptr)
   {
     MRVctx* ctx = nullptr;
     const int rc0 = mrvInitEx(&ctx, p);
@@ -75,13 +77,18 @@ protected:
     }
     if (ctx == nullptr)
       return nullptr;
-    EXPECT_EQ(0, mrvStorePIN(ctx, 1, ctxtest::kPin));
-    EXPECT_EQ(0, mrvStorePIN(ctx, 2, ctxtest::kPin));
+    auto storePins = [&] {
+      EXPECT_EQ(0, mrvStorePIN(ctx, 1, ctxtest::kPin));
+      EXPECT_EQ(0, mrvStorePIN(ctx, 2, ctxtest::kPin));
+      if (rootsPin != nullptr) {
+        EXPECT_EQ(0, mrvStorePIN(ctx, 8, rootsPin));
+      }
+    };
+    storePins();
     int rc = mrvAuthenticateEx(ctx, 0);
     if (rc == 158) {
       EXPECT_EQ(1, ctx->dbManager.createDb());
-      EXPECT_EQ(0, mrvStorePIN(ctx, 1, ctxtest::kPin));
-      EXPECT_EQ(0, mrvStorePIN(ctx, 2, ctxtest::kPin));
+      storePins();
       rc = mrvAuthenticateEx(ctx, 0);
     }
     EXPECT_EQ(0, rc) << ctxtest::reportOf(ctx);

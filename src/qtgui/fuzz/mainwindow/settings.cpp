@@ -100,8 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   FUZZ_CHECK(back.Timestamp == store.Timestamp && back.SealTimestamp == store.SealTimestamp);
   FUZZ_CHECK(back.GuiHash == store.GuiHash && back.GuiSym == store.GuiSym);
   FUZZ_CHECK(back.GuiKeepPinMinutes == store.GuiKeepPinMinutes);
-  // Off is written by removing the key, which then reads as the default, on.
-  FUZZ_CHECK(back.NoDefaultProfile);
+  FUZZ_CHECK(back.NoDefaultProfile == store.NoDefaultProfile);
   FUZZ_CHECK(back.GuiLang == store.GuiLang);
   FUZZ_CHECK(back.signatureExtensions.size() == store.signatureExtensions.size());
   for (const SignatureFileExtProfile& e : store.signatureExtensions) {

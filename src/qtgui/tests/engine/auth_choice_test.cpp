@@ -71,11 +71,12 @@ TEST_F(CertChoice, AuthChoiceGoesToBothProfiles)
   MrvProfile* both[] = {engine->profile, mrvGetProfileFromCtx(engine->ctx)};
   for (MrvProfile* p : both) {
     ASSERT_NE(nullptr, p);
-    EXPECT_EQ(pad("choice", 32), attr(p, MRVPROFILE_ATTR_SKEY_TOKEN)) << "the profile pads its labels";
+    EXPECT_EQ("choice", attr(p, MRVPROFILE_ATTR_SKEY_TOKEN)) << "the label reads back as set";
     EXPECT_EQ("\x11", attr(p, MRVPROFILE_ATTR_SKEY_ID));
     EXPECT_EQ(der.toStdString(), attr(p, MRVPROFILE_ATTR_SKEY_CERT));
     EXPECT_EQ(kModule, attr(p, MRVPROFILE_ATTR_PKCS11_LIB));
-    const std::string slot = trimmed(attr(p, MRVPROFILE_ATTR_READER_NAME));
+    const std::string slot = attr(p, MRVPROFILE_ATTR_READER_NAME);
+    EXPECT_EQ(slot, trimmed(slot)) << "the slot reads back as set";
     EXPECT_FALSE(slot.empty());
     EXPECT_NE(std::string::npos, slots.find(slot)) << slot;
   }
@@ -95,8 +96,8 @@ TEST_F(CertChoice, AuthDefaultCertificateWithoutTokenLabel)
   EXPECT_EQ(0, pick.dialogs);
   EXPECT_TRUE(answerer.boxes.empty()) << answerer.boxes.front().text.toStdString();
   EXPECT_EQ("\x21", engine->settings->chosenCertificateId);
-  EXPECT_EQ(pad("lone", 32), attr(engine->profile, MRVPROFILE_ATTR_SKEY_TOKEN));
-  EXPECT_EQ(pad("lone", 32), attr(mrvGetProfileFromCtx(engine->ctx), MRVPROFILE_ATTR_SKEY_TOKEN));
+  EXPECT_EQ("lone", attr(engine->profile, MRVPROFILE_ATTR_SKEY_TOKEN));
+  EXPECT_EQ("lone", attr(mrvGetProfileFromCtx(engine->ctx), MRVPROFILE_ATTR_SKEY_TOKEN));
 }
 
 struct EndCase {
@@ -128,7 +129,7 @@ TEST_P(AuthCertificateEnd, WarnedAtFifteenDaysOrFewer)
   if (c.warning != nullptr)
     expected.push_back(QString::fromUtf8(c.warning));
   EXPECT_EQ(expected, texts) << c.token;
-  EXPECT_EQ(pad(c.token, 32), attr(engine->profile, MRVPROFILE_ATTR_SKEY_TOKEN));
+  EXPECT_EQ(c.token, attr(engine->profile, MRVPROFILE_ATTR_SKEY_TOKEN));
 }
 
 INSTANTIATE_TEST_SUITE_P(Days, AuthCertificateEnd,

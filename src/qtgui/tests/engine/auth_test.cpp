@@ -6,6 +6,7 @@
 #include "engine/PinTimer.h"
 #include "src/api/core/calist_int.h"
 #include "src/api/core/crtapi_int.h"
+#include "src/api/core/errtextapi.h"
 #include "src/api/core/installapi_int.h"
 #include "src/api/core/optapi_int.h"
 #include "src/api/core/pinapi_int.h"
@@ -283,11 +284,13 @@ TEST_F(EngineAuth, SigningCertificateCheck)
 }
 
 // Key files of a CA run with `openssl ca`: one certificate valid now, one
-// revoked on the CA's CRL, one whose validity ended years ago.
+// revoked on the CA's CRL, one whose validity ended years ago, which the
+// log-in refuses.
 struct StatusCase {
   const char* name;
   const char* opensslSays;  // what `openssl verify -crl_check` reports
   const char* boxText;      // nullptr: the check passes without a box
+  bool refusedAtLogIn;      // the key file is refused before any check, with boxText
 };
 
 void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
@@ -372,6 +375,18 @@ TEST_P(SigningCertStatus, StatusOfTheUsersCertificateDecides)
       icons.push_back(box->icon());
     typer(w);
   });
+  if (c.refusedAtLogIn) {
+    // The engine leaves the message to its caller, as for any refusal of the
+    // core; the core's code and text say why.
+    EXPECT_FALSE(authSign());
+    EXPECT_FALSE(engine->authenticated);
+    EXPECT_TRUE(answerer.boxes.empty()) << answerer.boxes[0].text.toStdString();
+    ASSERT_EQ(0, mrvStorePIN(engine->ctx, 1, kFilePass));
+    const int rc = mrvAuthenticateEx(engine->ctx, 0);
+    EXPECT_EQ(64, rc);
+    EXPECT_STREQ(c.boxText, mrvErrorText(engine->ctx, rc));
+    return;
+  }
   ASSERT_TRUE(authSign());
   ASSERT_EQ(1, typer.pinDialogs);
   ASSERT_TRUE(answerer.boxes.empty()) << answerer.boxes[0].text.toStdString();
@@ -397,10 +412,10 @@ TEST_P(SigningCertStatus, StatusOfTheUsersCertificateDecides)
 
 INSTANTIATE_TEST_SUITE_P(
     Certificates, SigningCertStatus,
-    ::testing::Values(StatusCase{"valid", "valid.pem: OK", nullptr},
-                      StatusCase{"revoked", "certificate revoked", "Certyfikat użytkownika został unieważniony."},
-                      StatusCase{"expired", "certificate has expired",
-                                 "Certyfikatu użytkownika jest poza okresem ważności."}),
+    ::testing::Values(StatusCase{"valid", "valid.pem: OK", nullptr, false},
+                      StatusCase{"revoked", "certificate revoked", "Certyfikat użytkownika został unieważniony.", false},
+                      // A key file past its validity period is refused by the log-in itself.
+                      StatusCase{"expired", "certificate has expired", "Przeterminowany certyfikat !!!", true}),
     [](const ::testing::TestParamInfo<StatusCase>& i) { return std::string(i.param.name); });
 
 TEST_F(EngineAuth, Pkcs11UtilsOverSoftHsm)

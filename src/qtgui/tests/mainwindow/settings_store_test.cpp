@@ -280,7 +280,7 @@ TEST_F(SettingsStoreRead, WriterOrderRulesAndRoundTrip)
   std::string file = readAll(userFile());
   EXPECT_TRUE(has(file, "\\SETTINGS\\PROCESSTODIRECTORIES[l] = 0")) << file;
   EXPECT_FALSE(has(file, "PROTFILESOUTDIRECTORY")) << file;
-  EXPECT_FALSE(has(file, "NODEFAULTPROFILE")) << "off is written by removing the key";
+  EXPECT_TRUE(has(file, "\\SETTINGS\\NODEFAULTPROFILE[l] = 0")) << "off is written as 0";
   EXPECT_TRUE(has(file, "\\SETTINGS\\GUIKEEPPINMINUTES[l] = 2")) << file;
   EXPECT_TRUE(has(file, "\\OLD\\VERSION\\KEY[l] = 7")) << "other keys are saved unchanged";
   EXPECT_FALSE(has(file, "\\MRVWIN\\")) << "removed on loading";
@@ -304,11 +304,30 @@ TEST_F(SettingsStoreRead, WriterOrderRulesAndRoundTrip)
 
   ConfManager again;
   ASSERT_TRUE(again.loadConfiguration(PROFILE_MEDIA_USER, std::string(), false));
-  EXPECT_TRUE(again.NoDefaultProfile) << "a file without the key reads as on";
+  EXPECT_FALSE(again.NoDefaultProfile) << "off reads back as off after a restart";
   EXPECT_TRUE(again.ProtFilesOutDirectoryOn);
   EXPECT_FALSE(again.SealFilesOutDirectoryOn);
   EXPECT_EQ(60, again.GuiKeepPinMinutes);
   EXPECT_TRUE(again.signatureExtensions.begin()->predefined);
+}
+
+// "No default profile" keeps its value across a restart either way; a file
+// without the key still reads as on.
+TEST_F(SettingsStoreRead, NoDefaultProfileSurvivesARestart)
+{
+  for (bool on : {false, true}) {
+    SCOPED_TRACE(on);
+    writeUser(std::string(kProfileOnly) + "\\Settings\\GuiLastVersionLabel[s] = \"" + kBuildVersion + "\"\n");
+    ConfManager store;
+    ASSERT_TRUE(store.loadConfiguration(PROFILE_MEDIA_USER, std::string(), false));
+    EXPECT_TRUE(store.NoDefaultProfile);
+    store.NoDefaultProfile = on;
+    ASSERT_TRUE(store.writeSettings());
+    EXPECT_TRUE(has(readAll(userFile()), on ? "\\SETTINGS\\NODEFAULTPROFILE[l] = 1" : "\\SETTINGS\\NODEFAULTPROFILE[l] = 0"));
+    ConfManager again;
+    ASSERT_TRUE(again.loadConfiguration(PROFILE_MEDIA_USER, std::string(), false));
+    EXPECT_EQ(on, again.NoDefaultProfile);
+  }
 }
 
 TEST_F(SettingsStoreRead, OwnWritersStoreOneKey)

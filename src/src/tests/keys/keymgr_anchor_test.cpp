@@ -226,6 +226,37 @@ TEST_F(KeyMgrAnchors, StoreCAsBuildPathsButAreNoAnchors)
     }
 }
 
+// The roots file is read when the initialisation is asked to, as the log-in
+// asks: its roots are anchors from then on, and a roots file that is missing
+// or does not open with the roots password fails the initialisation. The card
+// check does not ask, and is not stopped by the roots file.
+TEST_F(KeyMgrAnchors, RootsFileIsReadWhenAsked)
+{
+    struct Case {
+        const char* what;
+        bool readRoots;
+        bool rootsPresent;
+        const char* rootsPassword;
+        int rc;
+        std::vector<Blob> anchors;
+    } cases[] = {
+        {"asked", true, true, kRootsPassword, 0, {material->der("r0")}},
+        {"asked, no roots file", true, false, kRootsPassword, 6, {}},
+        {"asked, a wrong roots password", true, true, "wrong", 52, {}},
+        {"not asked", false, true, kRootsPassword, 0, {}},
+        {"not asked, a wrong roots password", false, true, "wrong", 0, {}},
+        {"not asked, no roots file", false, false, kRootsPassword, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Context t(copy("own.p12"), c.rootsPresent ? copy("roots.p12") : dir.file("absent.p12"));
+        t.ctx.setPIN(8, c.rootsPassword, std::char_traits<char>::length(c.rootsPassword));
+        EXPECT_EQ(c.rc, t.km.initProfile(c.readRoots));
+        EXPECT_TRUE(t.km.signCert);
+        EXPECT_EQ(t.anchors(Loc::KML_ROOTS_STORE), c.anchors);
+    }
+}
+
 TEST_F(KeyMgrAnchors, SavedRootsFileHoldsOnlyTheUsersRoots)
 {
     const std::string roots = copy("roots.p12");

@@ -29,6 +29,7 @@
 #include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/tests/profiles/mrvprofile_testutil.h"
 #include "pfx.h"
+#include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
 #include "suite_cli.h"
 
@@ -802,14 +803,13 @@ TEST_F(KeyMgrSoftInstallStore, EncryptionCertificateNeedsTheDecryptionPin)
 
 // A store written with our own writer from one key bag (in the given form),
 // the certificate of `certName` and further bags.
-std::string ownStore(const std::string& path, const PrivateKeyInfo* key, const char* certName,
+std::string ownStore(const std::string& path, const std::vector<const PrivateKeyInfo*>& keys, const char* certName,
                      const std::vector<std::pair<const ASNobjectId*, const ASNany*>>& extra = {})
 {
     Pfx pfx;
     EXPECT_EQ(1, pfx.init());
-    if (key != nullptr) {
+    for (const PrivateKeyInfo* key : keys)
         EXPECT_EQ(1, pfx.update(key));
-    }
     std::shared_ptr<SignedCertificate> cert;
     if (certName != nullptr) {
         cert = pemCert(certName);
@@ -869,9 +869,119 @@ TEST_F(KeyMgrSoftPairing, KeyBagsOfOtherForms)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        std::unique_ptr<MRVctx> ctx = makeCtx(ownStore(dir.file("own.p12"), r.key, r.cert));
+        std::unique_ptr<MRVctx> ctx = makeCtx(ownStore(dir.file("own.p12"), {r.key}, r.cert));
         EXPECT_EQ(r.rc, ctx->keyManager.loadKey(kPin));
         EXPECT_EQ(r.scheme, ctx->keyManager.signKeyScheme);
+    }
+}
+
+// The keys of a store are decoded one by one: a key that cannot be decoded is
+// passed over wherever it stands, the good keys load and pair, and the load
+// says so with a warning of the context. A store of undecodable keys only
+// loads nothing.
+TEST_F(KeyMgrSoftPairing, UndecodableKeysArePassedOverAndTheGoodOnesKept)
+{
+    PrivateKeyInfo good;
+    pkcs8Of("both", good);
+    PrivateKeyInfo dsa;
+    pkcs8Of("dsa", dsa);
+    DSAPrivateKey dsaKey;
+    ASSERT_EQ(0, dsa.getDSA(dsaKey));
+    ASNinteger x(0);
+    x = dsaKey.x;
+    PrivateKeyInfo bad;
+    ASSERT_TRUE(bad.build(OID_RSA_ENC, x, nullptr));
+    struct Row {
+        const char* what;
+        std::vector<const PrivateKeyInfo*> keys;
+        int rc;
+        bool loaded;
+        bool warned;
+    } rows[] = {
+        {"the good key alone", {&good}, 0, true, false},
+        {"a good key, then an undecodable one", {&good, &bad}, 0, true, true},
+        {"an undecodable key, then a good one", {&bad, &good}, 0, true, true},
+        {"undecodable keys only", {&bad, &bad}, 19, false, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::unique_ptr<MRVctx> ctx = makeCtx(ownStore(dir.file("late.p12"), r.keys, "both"));
+        KeyManager& km = ctx->keyManager;
+        EXPECT_EQ(r.rc, km.loadKey(kPin));
+        EXPECT_EQ(r.loaded, ctx->profileReady);
+        EXPECT_EQ(r.loaded, static_cast<bool>(km.signCert));
+        EXPECT_EQ(r.loaded ? KS_RSA : KS_NONE, km.signKeyScheme);
+        EXPECT_EQ(r.loaded ? 1 : 0, km.userCerts.GetCount());
+        EXPECT_EQ(0, km.keysWithoutCerts.GetCount());
+        EXPECT_EQ(r.warned, (ctx->warnings & WARN_SFT_KEY_SKIPPED) != 0);
+    }
+}
+
+// A copy of the certificate `from` of the material, valid from `startDays` to
+// `endDays` days from now and signed again by the material's CA, as `to`.pem.
+bool withPeriod(const std::string& from, const std::string& to, long startDays, long endDays)
+{
+    FILE* fp = std::fopen(material().file(from + ".pem").c_str(), "r");
+    X509* x = fp != nullptr ? PEM_read_X509(fp, nullptr, nullptr, nullptr) : nullptr;
+    if (fp != nullptr)
+        std::fclose(fp);
+    fp = std::fopen(material().file("ca.key").c_str(), "r");
+    EVP_PKEY* ca = fp != nullptr ? PEM_read_PrivateKey(fp, nullptr, nullptr, nullptr) : nullptr;
+    if (fp != nullptr)
+        std::fclose(fp);
+    bool ok = x != nullptr && ca != nullptr &&
+              X509_time_adj_ex(X509_getm_notBefore(x), static_cast<int>(startDays), 0, nullptr) != nullptr &&
+              X509_time_adj_ex(X509_getm_notAfter(x), static_cast<int>(endDays), 0, nullptr) != nullptr &&
+              X509_sign(x, ca, EVP_sha256()) > 0;
+    fp = ok ? std::fopen(material().file(to + ".pem").c_str(), "w") : nullptr;
+    ok = fp != nullptr && PEM_write_X509(fp, x) == 1;
+    if (fp != nullptr)
+        std::fclose(fp);
+    EVP_PKEY_free(ca);
+    X509_free(x);
+    return ok;
+}
+
+// A store whose certificate is outside its validity period is refused at
+// loading, past it and before it with their own codes, and nothing of it is
+// kept; option 37, which lets the token search take such certificates, lets
+// the store load as well.
+TEST_F(KeyMgrSoftPairing, CertificatesOutsideTheirPeriodAreRefusedUnlessAllowed)
+{
+    PrivateKeyInfo key;
+    pkcs8Of("both", key);
+    struct Row {
+        const char* what;
+        const char* name;
+        long startDays, endDays;
+        bool allowed;  // option 37
+        int rc;
+    } rows[] = {
+        {"valid now", "periodNow", -1, 10, false, 0},
+        {"expired", "periodOver", -20, -10, false, 81},
+        {"not yet valid", "periodAhead", 10, 20, false, 83},
+        {"expired, allowed", "periodOver", -20, -10, true, 0},
+        {"not yet valid, allowed", "periodAhead", 10, 20, true, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_TRUE(withPeriod("both", r.name, r.startDays, r.endDays));
+        std::unique_ptr<MRVctx> ctx = makeCtx(ownStore(dir.file(std::string(r.name) + ".p12"), {&key}, r.name));
+        if (r.allowed) {
+            ASSERT_EQ(1, ctx->cfgManager.setIntOpt(37, 1, true));
+        }
+        KeyManager& km = ctx->keyManager;
+        ASSERT_EQ(r.rc, km.loadKey(kPin));
+        EXPECT_EQ(r.rc == 0, ctx->profileReady);
+        EXPECT_EQ(r.rc == 0 ? KS_RSA : KS_NONE, km.signKeyScheme);
+        EXPECT_EQ(r.rc == 0 ? 1 : 0, km.userCerts.GetCount());
+        if (r.rc == 0) {
+            ASSERT_TRUE(km.signCert);
+            EXPECT_TRUE(*km.signCert == *pemCert(r.name));
+        } else {
+            EXPECT_FALSE(km.signCert);
+            EXPECT_FALSE(km.encCert);
+        }
     }
 }
 
@@ -899,7 +1009,7 @@ TEST_F(KeyMgrSoftSeed, SignedConfigurationRecordTravelsWithTheStore)
 
     PrivateKeyInfo key;
     pkcs8Of("both", key);
-    const std::string path = ownStore(dir.file("cfg.p12"), &key, "both", {{&OID_MRV_SAFE_BAG_CONFIG, &record}});
+    const std::string path = ownStore(dir.file("cfg.p12"), {&key}, "both", {{&OID_MRV_SAFE_BAG_CONFIG, &record}});
     {
         std::unique_ptr<MRVctx> ctx = makeCtx(path);
         KeyManager& km = ctx->keyManager;

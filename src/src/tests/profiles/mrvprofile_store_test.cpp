@@ -771,6 +771,79 @@ TEST_F(ProfileStoreTest, EnumerationCountsUnreadableNodes)
   EXPECT_EQ(getProfile(PROFILE_MEDIA_PATH, m_file.c_str(), 0), nullptr);
   EXPECT_EQ(getProfile(PROFILE_MEDIA_PATH, m_dir.file("missing").c_str(), 0), nullptr);
   EXPECT_EQ(getProfileByName(PROFILE_MEDIA_PATH, m_dir.file("missing").c_str(), "A"), nullptr);
+
+  // A missing file is a store without profiles, not a failure.
+  count = -1;
+  raw = reinterpret_cast<ProfileIterator*>(1);
+  EXPECT_NO_THROW(getProfileIterator(PROFILE_MEDIA_PATH, m_dir.file("missing").c_str(), &count, &raw));
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(raw, nullptr);
+}
+
+// The signing application appends one value to the user's file to keep the
+// session of its qualified profile open; where that profile is not in the
+// file, the node so made is no profile: neither counted nor walked.
+TEST_F(ProfileStoreTest, KeepSessionNodeIsNoProfile)
+{
+  const char kKeep[] = "\\DALVON_KWALIFIKOWANY\\PKCS11KEEPSESSIONOPEN[l] = 1\n";
+  struct Case {
+    const char* what;
+    std::string extra;  // appended after the profiles A and C
+    long count;
+    std::vector<std::string> names;  // "-" for a node that reads as null
+  } cases[] = {
+      {"the key alone", kKeep, 2, {"A", "C"}},
+      {"the key alone, written otherwise", "\\Keep\\Pkcs11KeepSessionOpen[l] = 0\n", 2, {"A", "C"}},
+      {"the key with another value", std::string(kKeep) + "\\DALVON_KWALIFIKOWANY\\Other[l] = 1\n", 3,
+       {"A", "C", "-"}},
+      {"the key below a sub-key as well", std::string(kKeep) + "\\DALVON_KWALIFIKOWANY\\SRV\\X[l] = 1\n", 3,
+       {"A", "C", "-"}},
+      {"another value alone", "\\B\\Other[l] = 1\n", 3, {"A", "-", "C"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::unlink(m_file.c_str());
+    saveNamed(MRVPROFILE_TYPE_MEMORY, "A", m_file);
+    saveNamed(MRVPROFILE_TYPE_PKCS12, "C", m_file);
+    std::ofstream(m_file, std::ios::app) << c.extra;
+
+    long count = -1;
+    ProfileIterator* raw = nullptr;
+    getProfileIterator(PROFILE_MEDIA_PATH, m_file.c_str(), &count, &raw);
+    std::unique_ptr<ProfileIterator> it(raw);
+    ASSERT_TRUE(it);
+    EXPECT_EQ(count, c.count);
+    std::vector<std::string> seen;
+    while (!it->atEnd()) {
+      std::unique_ptr<MrvProfile> p(getNextProfile(it.get()));
+      seen.push_back(p ? p->getName() : "-");
+    }
+    EXPECT_EQ(seen, c.names);
+    // Positions skip the node the same way.
+    for (size_t i = 0; i <= c.names.size(); ++i) {
+      std::unique_ptr<MrvProfile> at(getProfile(PROFILE_MEDIA_PATH, m_file.c_str(), static_cast<int>(i)));
+      EXPECT_EQ(at ? at->getName() : "-", i < c.names.size() ? c.names[i] : "-") << i;
+    }
+  }
+
+  // The key added to a profile that the file holds leaves it a profile.
+  ::unlink(m_file.c_str());
+  saveNamed(MRVPROFILE_TYPE_MEMORY, "DALVON_KWALIFIKOWANY", m_file);
+  std::ofstream(m_file, std::ios::app) << kKeep;
+  long count = -1;
+  getProfileIterator(PROFILE_MEDIA_PATH, m_file.c_str(), &count, nullptr);
+  EXPECT_EQ(count, 1);
+  std::unique_ptr<MrvProfile> p(getProfile(PROFILE_MEDIA_PATH, m_file.c_str(), 0));
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->getName(), "DALVON_KWALIFIKOWANY");
+
+  // Nothing but the keep-session node: no profile at all.
+  writeBytes(m_file, kKeep);
+  count = -1;
+  ProfileIterator* raw = reinterpret_cast<ProfileIterator*>(1);
+  getProfileIterator(PROFILE_MEDIA_PATH, m_file.c_str(), &count, &raw);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(raw, nullptr);
 }
 
 TEST_F(ProfileStoreTest, RemoveProfile)

@@ -30,9 +30,9 @@ enum Kind {
   Int64Len,    // 8 bytes; delivery sets the length to 8
   Int64Keep,   // 8 bytes; delivery leaves the length
   Flag,        // 8-byte 0 or 1
-  Token32,     // up to 32 bytes padded with spaces; default and empty states
+  Token32,     // up to 32 bytes, read back as set; default and empty states
   KeyId,       // any bytes; default and empty states
-  Reader64,    // 1 to 64 bytes padded with spaces
+  Reader64,    // 1 to 64 bytes, read back as set
   CardId16,    // exactly 16 bytes; default and empty states
   Byte1,       // exactly one byte
   UsageText,   // decimal text of a key usage
@@ -165,17 +165,37 @@ protected:
       EXPECT_EQ(sizeQuery(p, id, len, 0), 34);
       break;
     case Token32:
+      // A label reads back with the length it was set with.
       for (int round = 0; round < 10; ++round) {
-        const std::size_t n = round == 0 ? 32 : round == 1 ? 0 : rnd.size(1, 31);
+        const std::size_t n = round == 0 ? 32 : round == 1 ? 1 : rnd.size(2, 31);
         const std::string v = rnd.bytes(n);
         ASSERT_EQ(set(p, id, v), 0);
         EXPECT_EQ(sizeQuery(p, id, len), 0);
-        EXPECT_EQ(len, 32);
-        EXPECT_EQ(getSized(p, id, 31, got), 34);
+        EXPECT_EQ(len, static_cast<long>(n));
+        if (n > 1) {  // a 0-byte buffer would be a size query
+          EXPECT_EQ(getSized(p, id, static_cast<long>(n) - 1, got), 34);
+        }
         EXPECT_EQ(getSized(p, id, 40, got, &len), 0);
-        EXPECT_EQ(got, padTo(v, 32));
-        EXPECT_EQ(len, 32);
+        EXPECT_EQ(got, v);
+        EXPECT_EQ(len, static_cast<long>(n));
       }
+      // The rest of a full label's room is zeroed: a 33-byte buffer holds a
+      // terminated text.
+      {
+        ASSERT_EQ(set(p, id, "abc"), 0);
+        std::string buf(33, '\xAA');
+        len = 33;
+        ASSERT_EQ(p.getAttr(id, &buf[0], &len), 0);
+        EXPECT_EQ(len, 3);
+        EXPECT_EQ(buf, std::string("abc") + std::string(29, '\0') + '\xAA');
+      }
+      // A label of no bytes is no label; its size query answers the room of
+      // the largest label, as in the default and empty states.
+      ASSERT_EQ(set(p, id, ""), 0);
+      EXPECT_EQ(sizeQuery(p, id, len), 0);
+      EXPECT_EQ(len, 32);
+      EXPECT_EQ(getSized(p, id, 31, got), 34);
+      EXPECT_EQ(getSized(p, id, 32, got), 38);
       // Too long: refused, and the label is gone.
       EXPECT_EQ(set(p, id, std::string(33, 'L')), 33);
       EXPECT_EQ(getSized(p, id, 32, got), 38);
@@ -185,10 +205,13 @@ protected:
         const std::string v = rnd.bytes(n);
         ASSERT_EQ(set(p, id, v), 0);
         EXPECT_EQ(sizeQuery(p, id, len), 0);
-        EXPECT_EQ(len, 64);
-        EXPECT_EQ(getSized(p, id, 63, got), 34);
-        EXPECT_EQ(getSized(p, id, 64, got), 0);
-        EXPECT_EQ(got, padTo(v, 64));
+        EXPECT_EQ(len, static_cast<long>(n));
+        if (n > 1) {
+          EXPECT_EQ(getSized(p, id, static_cast<long>(n) - 1, got), 34);
+        }
+        EXPECT_EQ(getSized(p, id, 64, got, &len), 0);
+        EXPECT_EQ(got, v);
+        EXPECT_EQ(len, static_cast<long>(n));
       }
       EXPECT_EQ(set(p, id, std::string(65, 'r')), 33);
       EXPECT_EQ(set(p, id, ""), 33);
@@ -711,7 +734,7 @@ TEST(TypedNodeLayout, Pkcs11ProfileFile)
          EXPECT_EQ(attr(p, 36, 8), le8(4));
          for (long id : {27L, 32L, 28L, 29L})
            EXPECT_EQ(attr(p, id, 8), le8(1)) << id;
-         EXPECT_EQ(attr(p, 5, 32), padTo("tok", 32));
+         EXPECT_EQ(attr(p, 5, 32), "tok");
          EXPECT_EQ(attr(p, 6, 32), "#38");
          EXPECT_EQ(attr(p, 7), "\x01\x02");
          EXPECT_EQ(attr(p, 8), "#38");
@@ -719,6 +742,20 @@ TEST(TypedNodeLayout, Pkcs11ProfileFile)
          EXPECT_EQ(attr(p, 12, 8), le8(3));
          EXPECT_EQ(attr(p, 21, 8), le8(5));
          EXPECT_EQ(attr(p, 22, 8), le8(6));
+       }},
+      {"label and reader name padded by an earlier version", [](UniversalConfMgr& s) {
+         minimalPkcs11(s);
+         s.setData(node("ReaderName").c_str(), padTo("Czytnik 1", 64).c_str());
+         s.setData(node("SKeyTokStatus").c_str(), 2L);
+         s.setData(node("SKeyTok").c_str(), padTo("tok", 32).data(), 32);
+         s.setData(node("DKeyTokStatus").c_str(), 2L);
+         s.setData(node("DKeyTok").c_str(), "dec ", 4);
+       },
+       true,
+       [](const MrvProfile& p) {
+         EXPECT_EQ(attr(p, 31), "Czytnik 1");
+         EXPECT_EQ(attr(p, 5, 32), "tok");
+         EXPECT_EQ(attr(p, 6, 32), "dec ") << "shorter than the full size: as stored";
        }},
       {"key id status 7 passes", [](UniversalConfMgr& s) {
          minimalPkcs11(s);
@@ -782,7 +819,7 @@ TEST(TypedNodeLayout, Pkcs11SaveWritesStatusesAndTheList)
   EXPECT_EQ(v, 2);
   std::vector<char> tok;
   EXPECT_TRUE(s.getData(node("DKeyTok").c_str(), tok, false));
-  EXPECT_EQ(std::string(tok.begin(), tok.end()), padTo("dec", 32));
+  EXPECT_EQ(std::string(tok.begin(), tok.end()), "dec");
   EXPECT_TRUE(s.getData(node("SKeyIdStatus").c_str(), v, false));
   EXPECT_EQ(v, 1);
   std::string text;
@@ -832,7 +869,7 @@ TEST(TypedNodeLayout, Pkcs11ReaderLayout)
        },
        true,
        [](const MrvProfile& p) {
-         EXPECT_EQ(attr(p, 5, 32), padTo("Podpis", 32));
+         EXPECT_EQ(attr(p, 5, 32), "Podpis");
          EXPECT_EQ(attr(p, 8), "AB");
          EXPECT_EQ(attr(p, 27, 8), le8(1)) << "any value but 0 sets the flag";
          EXPECT_EQ(attr(p, 32, 8), le8(0));
