@@ -390,6 +390,8 @@ private:
     // Writes the ODF after its entries changed: only the bytes that differ
     // from `before` when it was in step with the card.
     long writeOdfChange(MemFile& before, MemFile& after);
+    // Whether one list, read and unchanged, has this file and no records.
+    bool emptyList(const unsigned short* ids, unsigned short count);
 
     void clearLists();
     long selectPinDir(const SCPkcs15AuthObject* pin, SCPath& absolute, bool& hasPath);

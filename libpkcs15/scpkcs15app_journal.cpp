@@ -467,6 +467,28 @@ void* SCPkcs15App::findJournalRecord(unsigned char list, unsigned char reference
     return nullptr;
 }
 
+bool SCPkcs15App::emptyList(const unsigned short* ids, unsigned short count)
+{
+    SCPkcs15PathObjectInfo* found = nullptr;
+    for (auto& kind : m_lists)
+        for (__ListPosition* p = kind.GetHeadPosition(); p != nullptr;) {
+            SCPkcs15PathObjectInfo* file = TypedPointerList<SCPkcs15PathObjectInfo>::GetNext(p);
+            SCPath at;
+            if (file == nullptr || !absolutePath(file, at))
+                continue;
+            if (SCPath::ComparePaths(at.GetIds(), at.GetLength(), ids, count)) {
+                if (found != nullptr)
+                    return false;
+                found = file;
+            }
+        }
+    if (found == nullptr || (found->GetStateFlags() & SCPkcs15PathObjectInfo::STATE_CHANGED) != 0 ||
+        found->GetLastReadResult() < 0)
+        return false;
+    PointerList* objects = found->GetObjectList();
+    return objects == nullptr || objects->GetHeadPosition() == nullptr;
+}
+
 long SCPkcs15App::SweepJournal()
 {
     if (!usesJournal() || m_journal.sweeping || (m_flags & FLAG_WRITABLE) == 0)
@@ -566,8 +588,13 @@ long SCPkcs15App::SweepJournal()
             if (r == SC_E_UNSUPPORTED_FEATURE)
                 r = 0;
         } else {
-            if (IsPathUsedInThisApp(ids, n, 0x31FF, nullptr) ||
-                (m_pOwningCard != nullptr && m_pOwningCard->IsPathUsedOnCard(ids, n, this, 0x31FF, nullptr)))
+            // A directory file the change made and left without records: the
+            // ODF entry that names it was there before, and reads without it
+            // as the empty list it names now.
+            const bool emptyNewList = e->kind == kEntryFile && emptyList(ids, n);
+            if (!emptyNewList && (IsPathUsedInThisApp(ids, n, 0x31FF, nullptr) ||
+                                  (m_pOwningCard != nullptr &&
+                                   m_pOwningCard->IsPathUsedOnCard(ids, n, this, 0x31FF, nullptr))))
                 continue;
             r = n > 1 ? m_pCard->ChangeDirByPath(ids, static_cast<unsigned short>(n - 1), nullptr) : 0;
             if (r >= 0)
