@@ -367,6 +367,7 @@ private:
         bool pending = false;   // found on the card, not yet cleaned up
         bool sweeping = false;
         bool leftovers = false;  // an old file the change did not delete
+        bool refused = false;    // the card would not make it in this call
         unsigned int used = 0;   // bytes written, the mark included
         unsigned int capacity = 0;
     } m_journal;

@@ -132,6 +132,9 @@ long SCPkcs15App::openJournal(const std::vector<unsigned char>& entries)
         return 0;
     if (m_journal.open)
         return appendJournal(entries);
+    // Refused once, not asked for again in the same call.
+    if (m_journal.refused)
+        return 0;
     SCPath path;
     long r = journalPath(path);
     if (r < 0)
@@ -165,8 +168,10 @@ long SCPkcs15App::openJournal(const std::vector<unsigned char>& entries)
     }
     // A card that does not let this PIN make the file: the change goes on
     // without its journal, as it always did.
-    if (r == SC_E_ACCESS_DENIED || r == SC_E_UNSUPPORTED_FEATURE)
+    if (r == SC_E_ACCESS_DENIED || r == SC_E_UNSUPPORTED_FEATURE) {
+        m_journal.refused = true;
         return 0;
+    }
     if (r < 0)
         return r;
     m_journal.open = true;
@@ -268,6 +273,7 @@ long SCPkcs15App::closeJournal()
 
 long SCPkcs15App::finishJournal(long result)
 {
+    m_journal.refused = false;
     if (!m_journal.open)
         return result;
     if (result >= 0)
@@ -622,6 +628,17 @@ bool SCPkcs15App::ReplaceDirectoryFiles(SCPkcs15PathObjectInfo* const* files, in
             return false;
     }
     const bool ownJournal = !m_journal.open;
+    // A journal refused here is asked for again by the next call; one
+    // refused earlier in the call that writes these files is not.
+    struct Refusal {
+        Journal& journal;
+        const bool before;
+        ~Refusal()
+        {
+            if (!before)
+                journal.refused = false;
+        }
+    } refusal{m_journal, m_journal.refused};
     long r = 0;
     bool switched = false;
     try {

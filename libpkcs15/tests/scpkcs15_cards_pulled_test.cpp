@@ -567,7 +567,7 @@ TEST_P(CardsPulled, RefusedJournalLetsTheChangeGoOnWithoutIt)
         };
         const long done = op.run(app);
         ASSERT_EQ(done, 0) << "the refused journal ended the call: " << std::hex << done;
-        EXPECT_GE(refused, 1) << "the journal was never asked for";
+        EXPECT_EQ(refused, 1) << "the journal asked for other than once in the call";
         for (const std::string& l : sim->Held())
             EXPECT_EQ(l.find("5FF0"), std::string::npos) << "a journal is on the card: " << l;
         ASSERT_NO_FATAL_FAILURE(Reconnect());
