@@ -367,6 +367,7 @@ private:
         bool pending = false;   // found on the card, not yet cleaned up
         bool sweeping = false;
         bool leftovers = false;  // an old file the change did not delete
+        bool refused = false;    // the card would not make it in this call
         unsigned int used = 0;   // bytes written, the mark included
         unsigned int capacity = 0;
     } m_journal;
@@ -390,6 +391,8 @@ private:
     // Writes the ODF after its entries changed: only the bytes that differ
     // from `before` when it was in step with the card.
     long writeOdfChange(MemFile& before, MemFile& after);
+    // Whether one list, read and unchanged, has this file and no records.
+    bool emptyList(const unsigned short* ids, unsigned short count);
 
     void clearLists();
     long selectPinDir(const SCPkcs15AuthObject* pin, SCPath& absolute, bool& hasPath);

@@ -13,29 +13,15 @@
 #include "libsmartcard/sc_card_setcos441.h"
 #include "scpkcs15app.h"
 #include "scpkcs15card.h"
+#include "scpkcs15journal.h"
 #include "scpkcs15objectlist.h"
 
 namespace {
 
-// The journal: in the application DF, the mark first (written last, as the
-// first bytes of a file are), then the entries, then room for entries added
+// The journal's file, in the application DF, with room for entries added
 // while the change goes on.
 constexpr unsigned short kJournalFid = 0x5FF0;
-constexpr unsigned char kJournalMark = 0x4A;
 constexpr unsigned int kJournalRoom = 160;
-// Entries: a file or directory made (kind, 0, count, identifiers), a key
-// kept by reference in a directory (kind, reference, count, identifiers), or
-// a record the change adds to a list (kind, list, length, then the key's
-// reference or 0, the length of the record's identifier, the identifier and
-// the identifiers of its value's path), or a file grown in place (kind, 0,
-// count, identifiers, then its size before, two bytes).
-constexpr unsigned char kEntryFile = 0x01;
-constexpr unsigned char kEntryKey = 0x02;
-constexpr unsigned char kEntryRecord = 0x03;
-constexpr unsigned char kEntryGrown = 0x04;
-constexpr unsigned int kMaxRecordId = 64;
-constexpr unsigned int kMaxEntryIds = 16;
-constexpr unsigned int kMaxRecordEntry = 2 + kMaxRecordId + 2 * kMaxEntryIds;
 // The scratch file a key generation makes in the key's directory, first
 // free identifier from here.
 constexpr unsigned short kScratchFid = 0x7000;
@@ -46,107 +32,7 @@ constexpr unsigned long long kJournalTemplate = 0x88B1;
 // One UPDATE BINARY moves at most this much.
 constexpr unsigned int kOneCommand = 128;
 
-void addEntry(std::vector<unsigned char>& out, unsigned char kind, unsigned char reference, const SCPath& path)
-{
-    if (path.GetLength() == 0 || path.GetLength() > kMaxEntryIds)
-        return;
-    out.push_back(kind);
-    out.push_back(reference);
-    out.push_back(static_cast<unsigned char>(path.GetLength()));
-    for (unsigned short i = 0; i < path.GetLength(); ++i) {
-        out.push_back(static_cast<unsigned char>(path.GetIds()[i] >> 8));
-        out.push_back(static_cast<unsigned char>(path.GetIds()[i]));
-    }
-}
-
-void addRecordEntry(std::vector<unsigned char>& out, unsigned char list, unsigned char reference,
-                    const unsigned char* id, unsigned int length, const SCPath& value)
-{
-    if (id == nullptr || length == 0 || length > kMaxRecordId || value.GetLength() == 0 ||
-        value.GetLength() > kMaxEntryIds)
-        return;
-    out.push_back(kEntryRecord);
-    out.push_back(list);
-    out.push_back(static_cast<unsigned char>(2 + length + 2 * value.GetLength()));
-    out.push_back(reference);
-    out.push_back(static_cast<unsigned char>(length));
-    out.insert(out.end(), id, id + length);
-    for (unsigned short i = 0; i < value.GetLength(); ++i) {
-        out.push_back(static_cast<unsigned char>(value.GetIds()[i] >> 8));
-        out.push_back(static_cast<unsigned char>(value.GetIds()[i]));
-    }
-}
-
-void addGrownEntry(std::vector<unsigned char>& out, const SCPath& path, unsigned int sizeBefore)
-{
-    const size_t at = out.size();
-    addEntry(out, kEntryFile, 0, path);
-    if (out.size() == at)
-        return;
-    out[at] = kEntryGrown;
-    out.push_back(static_cast<unsigned char>(sizeBefore >> 8));
-    out.push_back(static_cast<unsigned char>(sizeBefore));
-}
-
-struct Entry {
-    unsigned char kind = 0;
-    unsigned char reference = 0;    // a key's reference (also of a record's key)
-    SCPath path;                    // of the file, directory or record's value
-    unsigned char list = 0;         // a record's list, by ODF kind
-    std::vector<unsigned char> id;  // a record's identifier
-    unsigned int sizeBefore = 0;    // of a grown file
-};
-
-// The entries up to the first that is not whole (the mark missing: none).
-std::vector<Entry> readEntries(const unsigned char* data, unsigned int length)
-{
-    std::vector<Entry> out;
-    if (length == 0 || data[0] != kJournalMark)
-        return out;
-    unsigned int at = 1;
-    while (at + 3 <= length && (data[at] == kEntryFile || data[at] == kEntryKey || data[at] == kEntryRecord ||
-                                data[at] == kEntryGrown)) {
-        const unsigned int n = data[at + 2];
-        const unsigned int extra = data[at] == kEntryGrown ? 2 : 0;
-        if (data[at] == kEntryRecord) {
-            if (n < 2 || n > kMaxRecordEntry || at + 3 + n > length)
-                break;
-            const unsigned char* p = data + at + 3;
-            const unsigned int idLength = p[1];
-            const unsigned int pathBytes = n - 2 >= idLength ? n - 2 - idLength : 1;
-            if (idLength == 0 || pathBytes == 0 || pathBytes % 2 != 0 || pathBytes / 2 > kMaxEntryIds)
-                break;
-            Entry e;
-            e.kind = kEntryRecord;
-            e.list = data[at + 1];
-            e.reference = p[0];
-            e.id.assign(p + 2, p + 2 + idLength);
-            std::vector<unsigned short> ids(pathBytes / 2);
-            for (unsigned int i = 0; i < ids.size(); ++i)
-                ids[i] = static_cast<unsigned short>(p[2 + idLength + 2 * i] << 8 | p[3 + idLength + 2 * i]);
-            if (!e.path.Set(ids.data(), static_cast<unsigned short>(ids.size())))
-                break;
-            out.push_back(e);
-            at += 3 + n;
-            continue;
-        }
-        if (n == 0 || n > kMaxEntryIds || at + 3 + 2 * n + extra > length)
-            break;
-        Entry e;
-        e.kind = data[at];
-        e.reference = data[at + 1];
-        std::vector<unsigned short> ids(n);
-        for (unsigned int i = 0; i < n; ++i)
-            ids[i] = static_cast<unsigned short>(data[at + 3 + 2 * i] << 8 | data[at + 4 + 2 * i]);
-        if (!e.path.Set(ids.data(), static_cast<unsigned short>(n)))
-            break;
-        if (extra != 0)
-            e.sizeBefore = static_cast<unsigned int>(data[at + 3 + 2 * n] << 8 | data[at + 4 + 2 * n]);
-        out.push_back(e);
-        at += 3 + 2 * n + extra;
-    }
-    return out;
-}
+using namespace p15journal;
 
 bool absolutePath(SCPkcs15PathObjectInfo* file, SCPath& out)
 {
@@ -246,6 +132,9 @@ long SCPkcs15App::openJournal(const std::vector<unsigned char>& entries)
         return 0;
     if (m_journal.open)
         return appendJournal(entries);
+    // Refused once, not asked for again in the same call.
+    if (m_journal.refused)
+        return 0;
     SCPath path;
     long r = journalPath(path);
     if (r < 0)
@@ -279,8 +168,10 @@ long SCPkcs15App::openJournal(const std::vector<unsigned char>& entries)
     }
     // A card that does not let this PIN make the file: the change goes on
     // without its journal, as it always did.
-    if (r == SC_E_ACCESS_DENIED || r == SC_E_UNSUPPORTED_FEATURE)
+    if (r == SC_E_ACCESS_DENIED || r == SC_E_UNSUPPORTED_FEATURE) {
+        m_journal.refused = true;
         return 0;
+    }
     if (r < 0)
         return r;
     m_journal.open = true;
@@ -382,6 +273,7 @@ long SCPkcs15App::closeJournal()
 
 long SCPkcs15App::finishJournal(long result)
 {
+    m_journal.refused = false;
     if (!m_journal.open)
         return result;
     if (result >= 0)
@@ -465,6 +357,28 @@ void* SCPkcs15App::findJournalRecord(unsigned char list, unsigned char reference
         }
     }
     return nullptr;
+}
+
+bool SCPkcs15App::emptyList(const unsigned short* ids, unsigned short count)
+{
+    SCPkcs15PathObjectInfo* found = nullptr;
+    for (auto& kind : m_lists)
+        for (__ListPosition* p = kind.GetHeadPosition(); p != nullptr;) {
+            SCPkcs15PathObjectInfo* file = TypedPointerList<SCPkcs15PathObjectInfo>::GetNext(p);
+            SCPath at;
+            if (file == nullptr || !absolutePath(file, at))
+                continue;
+            if (SCPath::ComparePaths(at.GetIds(), at.GetLength(), ids, count)) {
+                if (found != nullptr)
+                    return false;
+                found = file;
+            }
+        }
+    if (found == nullptr || (found->GetStateFlags() & SCPkcs15PathObjectInfo::STATE_CHANGED) != 0 ||
+        found->GetLastReadResult() < 0)
+        return false;
+    PointerList* objects = found->GetObjectList();
+    return objects == nullptr || objects->GetHeadPosition() == nullptr;
 }
 
 long SCPkcs15App::SweepJournal()
@@ -566,8 +480,13 @@ long SCPkcs15App::SweepJournal()
             if (r == SC_E_UNSUPPORTED_FEATURE)
                 r = 0;
         } else {
-            if (IsPathUsedInThisApp(ids, n, 0x31FF, nullptr) ||
-                (m_pOwningCard != nullptr && m_pOwningCard->IsPathUsedOnCard(ids, n, this, 0x31FF, nullptr)))
+            // A directory file the change made and left without records: the
+            // ODF entry that names it was there before, and reads without it
+            // as the empty list it names now.
+            const bool emptyNewList = e->kind == kEntryFile && emptyList(ids, n);
+            if (!emptyNewList && (IsPathUsedInThisApp(ids, n, 0x31FF, nullptr) ||
+                                  (m_pOwningCard != nullptr &&
+                                   m_pOwningCard->IsPathUsedOnCard(ids, n, this, 0x31FF, nullptr))))
                 continue;
             r = n > 1 ? m_pCard->ChangeDirByPath(ids, static_cast<unsigned short>(n - 1), nullptr) : 0;
             if (r >= 0)
@@ -709,6 +628,17 @@ bool SCPkcs15App::ReplaceDirectoryFiles(SCPkcs15PathObjectInfo* const* files, in
             return false;
     }
     const bool ownJournal = !m_journal.open;
+    // A journal refused here is asked for again by the next call; one
+    // refused earlier in the call that writes these files is not.
+    struct Refusal {
+        Journal& journal;
+        const bool before;
+        ~Refusal()
+        {
+            if (!before)
+                journal.refused = false;
+        }
+    } refusal{m_journal, m_journal.refused};
     long r = 0;
     bool switched = false;
     try {

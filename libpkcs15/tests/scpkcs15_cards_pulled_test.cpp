@@ -1,6 +1,7 @@
 // The IAS-ECC, SetCOS 4.4.1 and CosmopolIC card simulators pulled from the
-// reader at every command of an RSA key generation and of a key import in
-// the card's format, each on a personalised card (a PKCS#15 application
+// reader at every command of an RSA key generation, of a key import in the
+// card's format and of a new data object (a directory file made for it),
+// each on a personalised card (a PKCS#15 application
 // with the user PIN and a key of the card): once the card is back and the
 // application is read afresh, the lists are those of before the call or
 // those of a complete call, never a mix, the card holds the files and keys
@@ -393,6 +394,16 @@ const Operation kOperations[] = {
          static const std::vector<Bytes> parts = pcscdkeys::rsaComponents(1024);
          return importKey(app, kNew, 0x72, parts);
      }},
+    {"data object",
+     [](SCPkcs15App* app) {
+         SCPkcs15ObjectAttributeList data;
+         data.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_OPAQUE_DATA);
+         data.AddStringAttribute(SC_ATTR_LABEL, kNew, 6);
+         const char value[] = "pulled data";
+         data.AddBinaryAttribute(SC_ATTR_DATA_VALUE, reinterpret_cast<const unsigned char*>(value), sizeof value - 1);
+         void* handle = nullptr;
+         return app->CreateObject(&data, &handle, 0);
+     }},
 };
 
 class CardsPulled : public scripted::ReaderFixture, public ::testing::WithParamInterface<Kind> {
@@ -536,7 +547,9 @@ TEST_P(CardsPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
 TEST_P(CardsPulled, RefusedJournalLetsTheChangeGoOnWithoutIt)
 {
     static const unsigned char kJournalFid[] = {0x83, 0x02, 0x5F, 0xF0};
-    for (const Operation& op : kOperations) {
+    // The generation and the import: the rows that make keys.
+    for (size_t i = 0; i < 2; ++i) {
+        const Operation& op = kOperations[i];
         SCOPED_TRACE(op.name);
         ASSERT_NO_FATAL_FAILURE(Fresh());
         ASSERT_NO_FATAL_FAILURE(Reconnect());
@@ -554,7 +567,7 @@ TEST_P(CardsPulled, RefusedJournalLetsTheChangeGoOnWithoutIt)
         };
         const long done = op.run(app);
         ASSERT_EQ(done, 0) << "the refused journal ended the call: " << std::hex << done;
-        EXPECT_GE(refused, 1) << "the journal was never asked for";
+        EXPECT_EQ(refused, 1) << "the journal asked for other than once in the call";
         for (const std::string& l : sim->Held())
             EXPECT_EQ(l.find("5FF0"), std::string::npos) << "a journal is on the card: " << l;
         ASSERT_NO_FATAL_FAILURE(Reconnect());

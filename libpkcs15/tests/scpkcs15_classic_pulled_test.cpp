@@ -339,7 +339,7 @@ TEST_F(ClassicPulled, RefusedJournalLetsTheChangeGoOnWithoutIt)
         };
         const size_t mark = scripted::script().sent.size();
         ASSERT_EQ(op.run(app), 0) << "the refused journal ended the call";
-        EXPECT_GE(refused, 1) << "the journal was never asked for";
+        EXPECT_EQ(refused, 1) << "the journal asked for other than once in the call";
         for (size_t c = mark; c < scripted::script().sent.size(); ++c) {
             const scripted::Bytes& apdu = scripted::script().sent[c];
             const bool selectsJournal = apdu.size() >= 7 && apdu[1] == 0xA4 && apdu[apdu.size() - 2] == 0x5F &&
