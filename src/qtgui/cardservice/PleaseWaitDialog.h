@@ -1,11 +1,11 @@
 #pragma once
-// The frameless "please wait" box shown while the GUI thread blocks on a long
-// step (a card or service call, rendering pages). It shows and paints itself
-// at once with the busy cursor; destroying it gives the cursor back. Made on
-// the stack around the blocking work. A dialog that comes up meanwhile (the
-// message the wait ends in, a question) is not covered: the box steps aside
-// while it is shown and comes back when it closes. A box that waits for a
-// worker (mvRunWithWait) can offer a cancel button.
+// The frameless "please wait" box shown during a long step (a card or service
+// call, rendering pages). It shows and paints itself at once with the busy
+// cursor; destroying it gives the cursor back. Made on the stack around the
+// step. A dialog that comes up meanwhile (the message the wait ends in, a
+// question) is not covered: the box steps aside while it is shown and comes
+// back when it closes. A box that waits for a worker (mvRunWithWait) offers a
+// cancel button; one around work on the GUI thread itself shows none.
 #include <QDialog>
 #include <QPointer>
 #include <QVector>
