@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -31,6 +32,7 @@
 
 #include "actions/GraphicalSignatureOptions.h"
 #include "actions/GraphicalSignatureOptionsFile.h"
+#include "actions/MVWorkerAction.h"
 #include "actions/QLabelExtended.h"
 #include "cardservice/PleaseWaitDialog.h"
 #include "libut/File.h"
@@ -48,6 +50,8 @@ const float kZoomBase = 1.25f;
 const int kFrameHeight = 160;
 const int kFirstPages = 5;
 const int kMinZoom = -6;
+// How often the render worker looks for a cancel.
+const int kRenderPollMs = 50;
 
 QString& programPath()
 {
@@ -236,11 +240,13 @@ public:
     if (!dialog_->waiting) {
       dialog_->waiting = true;
       box_.reset(new PleaseWaitDialog(dialog_));
+      dialog_->waitBox = box_.get();
     }
   }
   ~WaitBox()
   {
     if (box_) {
+      dialog_->waitBox = nullptr;
       box_.reset();
       dialog_->waiting = false;
     }
@@ -257,13 +263,15 @@ void GraphicalSignature::ProccessPdf(const QString& path)
 {
   deleteUsedImages();
   WaitBox wait(this);
+  renderHeld = false;
   currentPdf = path;
   zoomImage = QPixmap();
   scanAndSetNumberOfPagesInPdf(false);
   const int last = std::min(kFirstPages, pageCount);
   if (last >= 1) {
-    generatePicturesForZoom(currentPdf, 0, 1, last);
-    generatePicturesForZoom(currentPdf, 1, 1, last);
+    // A cancel of the first run cancels the opening's second one.
+    if (generatePicturesForZoom(currentPdf, 0, 1, last))
+      generatePicturesForZoom(currentPdf, 1, 1, last);
   }
 }
 
@@ -296,10 +304,10 @@ void GraphicalSignature::scanAndSetNumberOfPagesInPdf(bool showError)
     warn(QObject::tr("Wystąpił błąd podczas czytania pliku PDF. Nie można odczytać liczby stron w pliku."));
 }
 
-void GraphicalSignature::generatePicturesForZoom(const QString& pdf, int power, int first, int last)
+bool GraphicalSignature::generatePicturesForZoom(const QString& pdf, int power, int first, int last)
 {
-  if (rendering || outputFolder.isEmpty() || pdf.isEmpty())
-    return;
+  if (rendering || renderHeld || outputFolder.isEmpty() || pdf.isEmpty())
+    return false;
   rendering = true;
   WaitBox wait(this);
   const int resolution = static_cast<int>(50 * scaleFor(power));
@@ -308,14 +316,38 @@ void GraphicalSignature::generatePicturesForZoom(const QString& pdf, int power, 
   const QStringList arguments{QStringLiteral("-r"), QString::number(resolution), QStringLiteral("-f"),
                               QString::number(first),  QStringLiteral("-l"),       QString::number(last),
                               QFileInfo(pdf).absoluteFilePath(), outputFolder};
-  QProcess process(this);
-  process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  process.setStandardOutputFile(QProcess::nullDevice());
-  process.start(programPath(), arguments);
-  if (process.waitForStarted(timeLimit()) && !process.waitForFinished(timeLimit())) {
-    process.kill();
-    process.waitForFinished(5000);
-  }
+  // The renderer runs on a worker behind the wait box, which repaints and
+  // offers cancel; a cancel or the time limit kills it. The work holds copies
+  // only: an abandoned run reaches nothing of the dialog.
+  const QString program = programPath();
+  const int limit = timeLimit();
+  QPointer<GraphicalSignature> self(this);
+  const MVWaitResult ran = mvRunWithWait(
+      this,
+      [program, arguments, limit](const std::atomic<bool>& cancelled) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.start(program, arguments);
+        if (!process.waitForStarted(limit))
+          return;
+        QElapsedTimer clock;
+        clock.start();
+        while (!process.waitForFinished(kRenderPollMs) && process.state() != QProcess::NotRunning) {
+          if (cancelled.load() || clock.elapsed() >= limit) {
+            process.kill();
+            process.waitForFinished(5000);
+            return;
+          }
+        }
+      },
+      {}, waitBox);
+  if (self.isNull())
+    return false;
+  // A cancelled render is not started again by itself (a resize, the show):
+  // only the user's next page or zoom, or the next document, renders.
+  if (ran == MVWaitResult::Cancelled)
+    renderHeld = true;
 
   const QRegularExpression page(QStringLiteral("^-(\\d{6})\\.png$"));
   const QDir folder(outputFolder);
@@ -328,6 +360,7 @@ void GraphicalSignature::generatePicturesForZoom(const QString& pdf, int power, 
     QFile::rename(folder.filePath(name), target);
   }
   rendering = false;
+  return ran == MVWaitResult::Finished;
 }
 
 void GraphicalSignature::generateCurrentPicture()
@@ -432,6 +465,7 @@ void GraphicalSignature::resizeDialog(QSize size)
 
 void GraphicalSignature::goToPage(int page)
 {
+  renderHeld = false;
   currentPage = page;
   makeProperFileNumber(page, 0);
   const QString path = generateFilePath(0, pageSuffix, outputFolder);
@@ -555,6 +589,7 @@ void GraphicalSignature::zoom(int amount, bool wheel, QPoint pointer)
   updateZoom(amount);
   if (k == old)
     return;
+  renderHeld = false;
   ui->labelImage->clear();
   const QPixmap image = imageForZoom();
   if (image.isNull())

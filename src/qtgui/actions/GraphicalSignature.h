@@ -21,6 +21,7 @@
 
 #include "src/pdf/pdfappearance.h"
 
+class PleaseWaitDialog;
 class QKeyEvent;
 class QMouseEvent;
 class QResizeEvent;
@@ -80,7 +81,9 @@ private:
   void setAdditionalsSettings();
   void ProccessPdf(const QString& path);
   void scanAndSetNumberOfPagesInPdf(bool showError);
-  void generatePicturesForZoom(const QString& pdf, int power, int first, int last);
+  // Renders pages first..last at zoom `power` (behind the wait box, which
+  // offers cancel); false when cancelled or not run.
+  bool generatePicturesForZoom(const QString& pdf, int power, int first, int last);
   void generateCurrentPicture();
   QString makeProperFileNumber(int page, int power);
   QString generateFilePath(int power, const QString& suffix, const QString& folder) const;
@@ -159,8 +162,11 @@ private:
   bool panExtended = false;
   bool moreFiles = false;
   bool rendering = false;
+  // A render was cancelled: no render until the user moves on.
+  bool renderHeld = false;
   // A wait box is shown (WaitBox).
   bool waiting = false;
+  PleaseWaitDialog* waitBox = nullptr;
   class WaitBox;
   bool refitPending = false;
   PdfSigAppCtx pattern;

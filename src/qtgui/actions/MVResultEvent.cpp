@@ -56,6 +56,7 @@ QSharedPointer<QString> MVResultEvent::getRaport() const
 
 void ProgressEmiter::post(int value)
 {
+  QMutexLocker lock(&receiverMutex);
   if (eventReceiver == nullptr)
     return;
   auto* e = new ProgressBarEvent;

@@ -7,6 +7,7 @@
 // record of one verified signature.
 #include <QEvent>
 #include <QMetaType>
+#include <QMutex>
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
@@ -70,14 +71,20 @@ public:
 };
 
 // Reports the progress of the trusted-list downloads to one receiver: 0 after
-// each download, 100 when the last one is done. The cancel flag is set on the
-// GUI thread and read by the download tasks on pool threads.
+// each download, 100 when the last one is done. The cancel flag and the
+// receiver are set on the GUI thread and read by the download tasks on pool
+// threads; once the receiver is set to null no further event reaches the old
+// one.
 class ProgressEmiter : public QObject {
   Q_OBJECT
 public:
   explicit ProgressEmiter(QObject* parent = nullptr) : QObject(parent) {}
   // Not owned; the events go nowhere while it is null.
-  void setEventReceiver(QObject* receiver) { eventReceiver = receiver; }
+  void setEventReceiver(QObject* receiver)
+  {
+    QMutexLocker lock(&receiverMutex);
+    eventReceiver = receiver;
+  }
   void setCanceled(bool value) { canceled.store(value); }
   bool isCanceled() const { return canceled.load(); }
 
@@ -87,6 +94,7 @@ public Q_SLOTS:
 
 private:
   void post(int value);
+  QMutex receiverMutex;
   QObject* eventReceiver = nullptr;
   std::atomic<bool> canceled{false};
 };

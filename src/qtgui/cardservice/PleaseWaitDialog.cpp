@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -33,6 +34,14 @@ PleaseWaitDialog::PleaseWaitDialog(QWidget* parent)
   label->setFont(font);
   label->setAlignment(Qt::AlignCenter);
   layout->addWidget(label);
+  cancelButton_ = new QPushButton(tr("Anuluj"), this);
+  cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+  cancelButton_->setVisible(false);
+  layout->addWidget(cancelButton_, 0, Qt::AlignHCenter);
+  connect(cancelButton_, &QPushButton::clicked, this, [this] {
+    cancelButton_->setEnabled(false);
+    Q_EMIT cancelRequested();
+  });
   // Never smaller than its 30-point text needs.
   ensurePolished();
   resize(sizeHint().expandedTo(minimumSize()));
@@ -60,6 +69,13 @@ PleaseWaitDialog::~PleaseWaitDialog()
   if (cursorHeld_)
     QApplication::restoreOverrideCursor();
   QCoreApplication::processEvents();
+}
+
+void PleaseWaitDialog::setCancellable(bool cancellable)
+{
+  cancelButton_->setVisible(cancellable);
+  cancelButton_->setEnabled(cancellable);
+  resize(sizeHint().expandedTo(size()));
 }
 
 bool PleaseWaitDialog::eventFilter(QObject* watched, QEvent* event)

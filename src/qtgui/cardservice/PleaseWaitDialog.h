@@ -1,10 +1,11 @@
 #pragma once
-// The frameless "please wait" box shown while the GUI thread blocks on a long
-// step (a card or service call, rendering pages). It shows and paints itself
-// at once with the busy cursor; destroying it gives the cursor back. Made on
-// the stack around the blocking work. A dialog that comes up meanwhile (the
-// message the wait ends in, a question) is not covered: the box steps aside
-// while it is shown and comes back when it closes.
+// The frameless "please wait" box shown during a long step (a card or service
+// call, rendering pages). It shows and paints itself at once with the busy
+// cursor; destroying it gives the cursor back. Made on the stack around the
+// step. A dialog that comes up meanwhile (the message the wait ends in, a
+// question) is not covered: the box steps aside while it is shown and comes
+// back when it closes. A box that waits for a worker (mvRunWithWait) offers a
+// cancel button; one around work on the GUI thread itself shows none.
 #include <QDialog>
 #include <QPointer>
 #include <QVector>
@@ -18,6 +19,13 @@ public:
   explicit PleaseWaitDialog(QWidget* parent = nullptr);
   ~PleaseWaitDialog() override;
 
+  // Shows the "Anuluj" button (object name "cancelButton"); a click emits
+  // cancelRequested once and disables the button.
+  void setCancellable(bool cancellable);
+
+Q_SIGNALS:
+  void cancelRequested();
+
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -28,4 +36,5 @@ private:
   // The dialogs shown over the wait, while they are up.
   QVector<QPointer<QWidget>> over_;
   bool cursorHeld_ = false;
+  class QPushButton* cancelButton_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,9 +13,13 @@
 #include <QSpacerItem>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "actions/MVResultEvent.h"
+#include "actions/MVWorkerAction.h"
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/OverrideCursor.h"
 #include "settings/TSLUtils.h"
@@ -24,10 +29,20 @@ namespace {
 
 MRVctx* coreContext() { return mrvGuiCtx != nullptr ? mrvGuiCtx->ctx : nullptr; }
 
+// How long a teardown waits for the downloads before it abandons them.
+constexpr int kTeardownMs = 500;
+
+// What a download worker holds: the utilities go first (their pool waits for
+// the queued tasks, which use the reporter), then the reporter.
+struct DownloadHold {
+  std::shared_ptr<ProgressEmiter> emitter;
+  std::shared_ptr<TSLUtils> utils;
+};
+
 }  // namespace
 
 SettingsTSLListWidget::SettingsTSLListWidget(QWidget* parent)
-    : QWidget(parent), emitter(new ProgressEmiter), utils(new TSLUtils)
+    : QWidget(parent), emitter(std::make_shared<ProgressEmiter>()), utils(std::make_shared<TSLUtils>())
 {
   buildForm();
   emitter->setEventReceiver(this);
@@ -35,11 +50,30 @@ SettingsTSLListWidget::SettingsTSLListWidget(QWidget* parent)
 
 SettingsTSLListWidget::~SettingsTSLListWidget()
 {
-  // Queued tasks post to this page: none may run after it is gone.
+  // The workers post to this page: none may reach it after it is gone.
   emitter->setCanceled(true);
-  utils->waitForPool();
+  if (euDownload)
+    euDownload->cancel();
   emitter->setEventReceiver(nullptr);
   QCoreApplication::removePostedEvents(this, ProgressBarEvent::kType);
+  if (!waitForDownloads(kTeardownMs)) {
+    // Still running: the last hold of the utilities goes on a worker, where
+    // their pool's wait for its tasks blocks no window.
+    DownloadHold hold{emitter, utils};
+    utils.reset();
+    emitter.reset();
+    QThreadPool::globalInstance()->start([hold]() mutable { hold.utils.reset(); });
+  }
+}
+
+bool SettingsTSLListWidget::waitForDownloads(int ms)
+{
+  QElapsedTimer clock;
+  clock.start();
+  if (euDownload && !euDownload->join(ms))
+    return false;
+  const int left = static_cast<int>(std::max<qint64>(0, ms - clock.elapsed()));
+  return utils->waitForPool(left);
 }
 
 void SettingsTSLListWidget::buildForm()
@@ -154,9 +188,15 @@ void SettingsTSLListWidget::onDownloadTslListsButtonClicked()
   emitter->setCanceled(false);
   const QAbstractItemModel* shown = tslListsListView->model();
   progressBar->setMaximum(shown != nullptr ? shown->rowCount() : 50);
-  // The EU list is fetched on this thread before the tasks are queued.
-  OverrideCursor busy(Qt::WaitCursor);
-  utils->downloadTSLIntoContext(coreContext(), emitter.get());
+  // The EU list is fetched on a worker before the tasks are queued; a run
+  // cancelled while it fetches queues none.
+  const DownloadHold hold{emitter, utils};
+  MRVctx* const context = coreContext();
+  euDownload.reset(new MVWorkerAction([hold, context](const std::atomic<bool>& cancelled) {
+    if (!cancelled.load())
+      hold.utils->downloadTSLIntoContext(context, hold.emitter.get(), &cancelled);
+  }));
+  euDownload->start();
 }
 
 void SettingsTSLListWidget::onDownloadProgressChanged() { progressBar->setValue(progressBar->value() + 1); }
@@ -177,7 +217,10 @@ void SettingsTSLListWidget::onCancelTslDownloadButton()
 {
   setViewTabActive();
   emitter->setCanceled(true);
-  // Lets the list being fetched end; the lists not yet started are skipped.
+  // The EU list's fetch is abandoned; of the national lists the one being
+  // fetched ends, those not yet started are skipped.
+  if (euDownload)
+    euDownload->cancel();
   mrvStopDownloadingTSL();
 }
 
@@ -197,5 +240,5 @@ void SettingsTSLListWidget::retranslate() { refreshTslLists(); }
 void SettingsTSLListWidget::waitForCancelTslDownload()
 {
   OverrideCursor busy(Qt::WaitCursor);
-  utils->waitForPool();
+  waitForDownloads(kTeardownMs);
 }

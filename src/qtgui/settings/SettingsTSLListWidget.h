@@ -3,11 +3,14 @@
 // the EU list of lists points to, one row per country with its state, the
 // time its file was last written and its address, and the download of all of
 // them again on TSLUtils' pool of one thread, with a progress bar and a
-// cancel button.
+// cancel button. The EU list is fetched on one of the engine's workers; the
+// workers hold the utilities and the progress reporter they use, so a page
+// that goes away while they run leaves them nothing dangling.
 #include <QWidget>
 
 #include <memory>
 
+class MVWorkerAction;
 class ProgressEmiter;
 class QEvent;
 class QGroupBox;
@@ -23,7 +26,8 @@ class SettingsTSLListWidget : public QWidget {
   Q_OBJECT
 public:
   explicit SettingsTSLListWidget(QWidget* parent = nullptr);
-  // Waits for the download tasks still queued (they post to this page).
+  // Cancels the downloads and waits for them at most half a second; those still
+  // running then are abandoned and report to nothing.
   ~SettingsTSLListWidget() override;
 
   bool event(QEvent* event) override;
@@ -37,7 +41,8 @@ public Q_SLOTS:
   void onDownloadProgressDone();
   void setViewTabActive();
   void retranslate();
-  // Returns when every queued download task has ended (no time limit).
+  // Returns when every download has ended, or after at most half a second (the
+  // rest ends in the background).
   void waitForCancelTslDownload();
 
 protected:
@@ -57,8 +62,14 @@ private:
   QProgressBar* progressBar = nullptr;
   QPushButton* cancelTslDownloadButton = nullptr;
 
-  std::unique_ptr<ProgressEmiter> emitter;
-  std::unique_ptr<TSLUtils> utils;
+  // Blocks at most `ms` for the EU worker and the queued tasks; true when
+  // all have ended.
+  bool waitForDownloads(int ms);
+
+  std::shared_ptr<ProgressEmiter> emitter;
+  std::shared_ptr<TSLUtils> utils;
+  // The fetch of the EU list of the last run.
+  std::unique_ptr<MVWorkerAction> euDownload;
   // The view's model, replaced at every refresh.
   std::unique_ptr<QStandardItemModel> model;
 };

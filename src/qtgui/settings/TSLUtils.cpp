@@ -202,11 +202,13 @@ void TSLUtils::buildTSLListDataModel(MRVctx* /*context*/, QStandardItemModel* mo
     model->appendRow(item);
 }
 
-void TSLUtils::downloadTSLIntoContext(MRVctx* context, ProgressEmiter* emitter)
+void TSLUtils::downloadTSLIntoContext(MRVctx* context, ProgressEmiter* emitter, const std::atomic<bool>* cancelled)
 {
   int rc = mrvNetGetTSL("EU");
   if (rc != 0)
     log(QStringLiteral("TSLUtils::downloadTSLIntoContext mrvNetGetTSL(EU) error: ") + QString::number(rc));
+  if (cancelled != nullptr && cancelled->load())
+    return;
 
   std::vector<ListEntry> lists;
   enumerate(lists, "TSLUtils::downloadTSLIntoContext");
@@ -227,4 +229,4 @@ void TSLUtils::downloadTSLIntoContext(MRVctx* context, ProgressEmiter* emitter)
   pool.start(end, 0);
 }
 
-void TSLUtils::waitForPool() { pool.waitForDone(-1); }
+bool TSLUtils::waitForPool(int ms) { return pool.waitForDone(ms); }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <atomic>
 #include <cstdint>
 
 struct MRVctx;
@@ -62,20 +63,25 @@ public:
   // `text` becomes the shown text of a list state.
   static void getTslListStatusDescription(std::int64_t status, QString& text);
 
-  // Downloads the EU list of lists on the calling thread, then queues one
+  // Downloads the EU list of lists on the calling thread (a worker: it
+  // can take as long as the network), then queues one
   // DownloadTSLTask per national list it names and one EndDownloadTSLTask,
   // and returns. Failures are only logged: the end task is queued whatever
   // happened, so `emitter` always gets its 100. The context and the emitter
   // are not owned and must outlive the queued tasks.
-  void downloadTSLIntoContext(MRVctx* context, ProgressEmiter* emitter);
+  // With `cancelled` set when the EU list has been fetched, nothing is
+  // queued.
+  void downloadTSLIntoContext(MRVctx* context, ProgressEmiter* emitter,
+                              const std::atomic<bool>* cancelled = nullptr);
 
   // Appends one row per national list the core enumerates, its text built
   // from the country, state, file time and address, and sorts the model by
   // that text (UTF-16 code units, case-sensitive).
   void buildTSLListDataModel(MRVctx* context, QStandardItemModel* model) const;
 
-  // Blocks until the pool has run every queued task (no time limit).
-  void waitForPool();
+  // Blocks until the pool has run every queued task, at most `ms` (-1: no
+  // limit); true when it has.
+  bool waitForPool(int ms = -1);
 
 private:
   QThreadPool pool;

@@ -5235,6 +5235,11 @@ No write permission</translation>
         <source>Proszę czekać...</source>
         <translation>Please wait...</translation>
     </message>
+    <message>
+        <location line="+9"/>
+        <source>Anuluj</source>
+        <translation>Cancel</translation>
+    </message>
 </context>
 <context>
     <name>ProtectionResultPage</name>

@@ -5215,6 +5215,11 @@ Brak praw do zapisu</source>
         <source>Proszę czekać...</source>
         <translation>Будь ласка, зачекайте...</translation>
     </message>
+    <message>
+        <location line="+9"/>
+        <source>Anuluj</source>
+        <translation>Скасувати</translation>
+    </message>
 </context>
 <context>
     <name>ProtectionResultPage</name>

@@ -5,8 +5,9 @@
 // keys) keep the selection on the same page area; skip, cancel, a template
 // for the remaining files, the image folder (private, only the first five
 // pages at zoom 0 and 1 on opening, planted links left alone), a PDF whose
-// name starts with "-", a render that hangs, a renderer that is not there
-// and a page image that never came.
+// name starts with "-", a render that hangs (killed at the time limit, or
+// cancelled from the wait box while the GUI thread keeps running), a renderer
+// that is not there and a page image that never came.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <functional>
 
+#include "cardservice/PleaseWaitDialog.h"
 #include "mainwindow/GuiConstants.h"
 #include "placement_fixture.h"
 
@@ -694,6 +696,72 @@ TEST_F(PlacementE2EDialog, OkWithoutAPageImageGivesNoEmptyRectangle)
   EXPECT_TRUE(placements.isEmpty());
   EXPECT_TRUE(dialog && dialog->isVisible());
   EXPECT_LT(result, 0) << "the placement did not end";
+}
+
+TEST_F(PlacementE2EDialog, RenderThatHangsIsCancelledFromTheWaitBoxAndTheNextPageRenders)
+{
+  const QString script = QString::fromStdString(scratch.file("hang.sh"));
+  const QString pidFile = QString::fromStdString(scratch.file("hang.pid"));
+  ASSERT_TRUE(placementtest::writeFile(script, "#!/bin/sh\necho $$ >> '" + QFile::encodeName(pidFile) +
+                                                   "'\nexec sleep 120\n"));
+  ASSERT_EQ(0, ::chmod(QFile::encodeName(script).constData(), 0700));
+  GraphicalSignature::setRenderProgram(script);
+  const QString three = pdf(QStringLiteral("three.pdf"), threePages());
+
+  // The GUI thread's timer ticks while the renderer runs; after some 300 ms
+  // it presses the wait box's cancel.
+  int ticks = 0;
+  int ticksAtCancel = -1;
+  QElapsedTimer sinceCancel;
+  QTimer timer;
+  timer.setInterval(20);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    ++ticks;
+    if (ticksAtCancel >= 0 || ticks < 15)
+      return;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<PleaseWaitDialog*>(w);
+      QPushButton* cancel = box != nullptr ? box->findChild<QPushButton*>(QStringLiteral("cancelButton")) : nullptr;
+      if (cancel != nullptr && box->isVisible() && cancel->isVisible() && cancel->isEnabled()) {
+        ticksAtCancel = ticks;
+        sinceCancel.start();
+        cancel->click();
+        return;
+      }
+    }
+  });
+  timer.start();
+  dialog = new GraphicalSignature({three}, placements, QStringLiteral("Jan Kowalski"), false, &parent);
+  const qint64 afterCancel = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
+  timer.stop();
+  ASSERT_GE(ticksAtCancel, 15) << "the timer fired " << ticks << " times and found no wait box to cancel";
+  EXPECT_GE(afterCancel, 0);
+  EXPECT_LT(afterCancel, 1000) << "the opening ended " << afterCancel << " ms after the cancel";
+
+  QObject::connect(dialog.data(), &QDialog::finished, [this](int r) { result = r; });
+  dialog->open();
+  ASSERT_TRUE(guitest::spinUntil([this] { return dialog && dialog->isVisible() && view()->isVisible(); }));
+  settle();
+  EXPECT_EQ(QStringLiteral("1/3"), counter());
+  EXPECT_TRUE(shown().isEmpty()) << "no page image";
+
+  // One render was started and is gone: the cancel also dropped the
+  // opening's second run, and showing the dialog started none.
+  QFile pids(pidFile);
+  ASSERT_TRUE(pids.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = pids.readAll().trimmed().split('\n');
+  ASSERT_EQ(1, lines.size()) << "renders started: " << lines.size();
+  const pid_t pid = lines.first().toInt();
+  ASSERT_GT(pid, 0);
+  errno = 0;
+  EXPECT_EQ(-1, ::kill(pid, 0)) << "render " << pid << " still runs";
+  EXPECT_EQ(ESRCH, errno);
+
+  // The dialog still works: the next page renders with the real renderer.
+  GraphicalSignature::setRenderProgram(QString::fromLatin1(placementtest::kRenderer));
+  button("nextPagePushButton")->click();
+  ASSERT_TRUE(guitest::spinUntil([this] { return !shown().isEmpty(); }, 30000));
+  EXPECT_EQ(QStringLiteral("2/3"), counter());
 }
 
 }  // namespace

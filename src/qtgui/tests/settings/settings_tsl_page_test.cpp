@@ -3,8 +3,9 @@
 // country table lacks), each signed by a signer the EU list gives for it.
 // The bar's steps during a run, the list rebuilt afterwards (states, file
 // times read by `date`, addresses, the order of the rows), a cancel while the
-// third list is being fetched, no EU list at all, and the list model under
-// QAbstractItemModelTester.
+// third list is being fetched, an EU list whose server never answers
+// (cancelled, or the page closed, while the GUI thread keeps running), no EU
+// list at all, and the list model under QAbstractItemModelTester.
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>
 #include <QListView>
@@ -13,11 +14,17 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -91,9 +98,12 @@ protected:
     if (page)
       page->waitForCancelTslDownload();
     page.reset();
+    http_.reset();
+    // Downloads the page abandoned end once their servers are gone; none may
+    // outlive the manager's scope.
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
     for (const char* c : {"GB", "LV"})
       TSLManager::getInstance()->removeTSL(c);
-    http_.reset();
     scope_.reset();
     guitest::GuiTest::TearDown();
   }
@@ -229,10 +239,11 @@ TEST_F(TslPage, CancelWhileTheThirdIsFetched)
   QElapsedTimer timer;
   timer.start();
   page->waitForCancelTslDownload();
-  // The list being fetched was fetched to its end; none after it.
-  EXPECT_EQ(1, http_->count("/slowchain/0"));
-  EXPECT_GT(timer.elapsed(), 300);
-  EXPECT_EQ(0, http_->count("/file/LV.xml"));
+  // The wait is bounded; the list being fetched still ends in the background,
+  // and none after it starts.
+  EXPECT_LT(timer.elapsed(), 1000);
+  ASSERT_TRUE(guitest::spinUntil([&] { return http_->count("/slowchain/0") == 1; }));
+EXPECT_EQ(0, http_->count("/file/LV.xml"));
   EXPECT_EQ(0, http_->count("/file/PL.xml"));
   // Only whole lists are on disk.
   for (const char* code : {"CZ", "DE"})
@@ -248,21 +259,120 @@ TEST_F(TslPage, CancelWhileTheThirdIsFetched)
   EXPECT_TRUE(after[3].startsWith(QString::fromUtf8("Polska (PL)\n\t Status : Brak listy\n\t Adres listy")));
 }
 
-TEST_F(TslPage, DestroyedDuringADownloadWaitsAndSkipsTheRest)
+TEST_F(TslPage, DestroyedDuringADownloadReturnsSoonAndSkipsTheRest)
 {
   std::map<std::string, std::string> paths = allPaths();
   paths["CZ"] = "/slowchain/3";
   serveEu(paths);
   click();
   ASSERT_TRUE(guitest::spinUntil([&] { return http_->count("/slowchain/3") == 1; }));
-  // The tasks post to the page: going away, it lets the list in flight end
-  // and starts no other, and no event reaches it afterwards.
+  // The tasks post to the page: going away, it waits at most half a second, the
+  // list in flight ends in the background, no other starts, and no event
+  // reaches the page afterwards.
+  QElapsedTimer timer;
+  timer.start();
   page.reset();
-  EXPECT_EQ(1, http_->count("/slowchain/0"));
+  EXPECT_LT(timer.elapsed(), 1000);
+  ASSERT_TRUE(guitest::spinUntil([&] { return http_->count("/slowchain/0") == 1; }));
+  QTest::qWait(300);
   for (const char* code : {"DE", "GB", "LV", "PL"})
     EXPECT_EQ(0, http_->count(std::string("/file/") + code + ".xml")) << code;
-  QTest::qWait(200);
 }
+
+// A server that takes connections into its queue and never answers them;
+// closing it resets them.
+class StalledServer {
+public:
+  StalledServer()
+  {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 16) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+  }
+  ~StalledServer() { stop(); }
+  StalledServer(const StalledServer&) = delete;
+  StalledServer& operator=(const StalledServer&) = delete;
+  void stop()
+  {
+    if (fd_ >= 0)
+      ::close(fd_);
+    fd_ = -1;
+  }
+  int port() const { return port_; }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// How the user ends a run whose EU list never comes.
+enum class StallEnd { CancelButton, ClosePage };
+void PrintTo(StallEnd end, std::ostream* os) { *os << (end == StallEnd::CancelButton ? "cancel" : "close"); }
+
+class TslPageStalled : public TslPage, public ::testing::WithParamInterface<StallEnd> {};
+
+TEST_P(TslPageStalled, GuiKeepsRunningAndTheEndComesWithinASecondThenARunWorks)
+{
+  serveEu(allPaths());
+  StalledServer stalled;
+  ASSERT_GT(stalled.port(), 0);
+  TSLManager::getInstance()->setEuListUrl(stalled.url("/eu.xml"));
+
+  int ticks = 0;
+  QTimer timer;
+  timer.setInterval(20);
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start();
+  const QImage before = page->grab().toImage();
+  click();
+  // The GUI thread runs while the EU list is fetched: the timer fires and the
+  // page shows the download page with its bar.
+  QTest::qWait(500);
+  EXPECT_GE(ticks, 10);
+  EXPECT_EQ(1, stack()->currentIndex());
+  EXPECT_NE(before, page->grab().toImage());
+
+  QElapsedTimer clock;
+  clock.start();
+  if (GetParam() == StallEnd::CancelButton) {
+    QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("cancelTslDownloadButton")), Qt::LeftButton);
+    EXPECT_TRUE(viewing());
+  } else {
+    page.reset();
+  }
+  EXPECT_LT(clock.elapsed(), 1000);
+  const int ticksAtEnd = ticks;
+  QTest::qWait(100);
+  EXPECT_GT(ticks, ticksAtEnd);
+
+  // The abandoned fetch ends when its server goes; then a run works.
+  stalled.stop();
+  TSLManager::getInstance()->setEuListUrl(http_->url("/file/eu.xml"));
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+  if (!page) {
+    page.reset(new SettingsTSLListWidget);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+  }
+  page->onShowTab();
+  click();
+  ASSERT_TRUE(guitest::spinUntil([&] { return viewing() && http_->count("/file/PL.xml") == 1; }));
+  ASSERT_TRUE(guitest::spinUntil([&] { return rows().size() == 5; }));
+  for (const QString& r : rows())
+    EXPECT_TRUE(r.contains(QString::fromUtf8("Status : Załadowana"))) << r.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, TslPageStalled, ::testing::Values(StallEnd::CancelButton, StallEnd::ClosePage),
+                         [](const ::testing::TestParamInfo<StallEnd>& info) {
+                           return info.param == StallEnd::CancelButton ? "CancelButton" : "ClosePage";
+                         });
 
 TEST_F(TslPage, NoEuListGivesAnEmptyList)
 {
