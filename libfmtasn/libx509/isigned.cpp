@@ -54,7 +54,7 @@ void appendExtension(Extensions& list, const ASNobjectId& oid, const ASNobject& 
         throw std::runtime_error("ISigned: extension value not encodable");
     Extension* e = list.AddNewTail();
     e->extnID = oid;
-    e->critical = 0;  // a fresh value is TRUE; these extensions are never critical
+    e->critical = 0;  // these extensions are never critical
     if (e->extnValue.build(der.data(), der.size()) <= 0)
         throw std::bad_alloc();
 }

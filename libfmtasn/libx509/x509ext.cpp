@@ -11,7 +11,9 @@ using seqparts::readFlags;
 // ---------------------------------------------------------------------------
 // Extension
 
-Extension::Extension() : ASNsequenceF(0x30), extnID(0), critical(0), extnValue(0) {}
+// A fresh extension is not critical, as the DEFAULT FALSE of the field and
+// clean() give it (a fresh ASNbool alone reads TRUE).
+Extension::Extension() : ASNsequenceF(0x30), extnID(0), critical(0), extnValue(0) { critical = 0; }
 
 Extension::~Extension() {}
 

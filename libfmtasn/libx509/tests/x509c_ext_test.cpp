@@ -84,6 +84,24 @@ TEST(X509cExtension, ExplicitFalseEqualsAbsent)
     EXPECT_EQ(toHex(der(d)), toHex(der(c)));
 }
 
+// A fresh extension given only its identifier and value is written without
+// the criticality field, as one read without it; clean() agrees.
+TEST(X509cExtension, FreshExtensionIsNotCritical)
+{
+    Extension e;
+    EXPECT_TRUE(e.isDefault_Critical());
+    ASSERT_GT(readInto(e.extnID, hexBytes("0603551D13")), 0);
+    ASSERT_GT(readInto(e.extnValue, hexBytes("04023000")), 0);
+    EXPECT_EQ(toHex(der(e)), toHex(hexBytes("3009 0603551D13 04023000")));
+    Extension absent;
+    ASSERT_GT(readInto(absent, hexBytes("3009 0603551D13 04023000")), 0);
+    EXPECT_TRUE(e == absent);
+    Extension critical;
+    ASSERT_GT(readInto(critical, hexBytes("300C 0603551D13 0101FF 04023000")), 0);
+    critical.clean();
+    EXPECT_TRUE(critical.isDefault_Critical());
+}
+
 TEST(X509cExtension, LookupReturnsFirstOccurrence)
 {
     // basicConstraints twice (the second critical), then keyUsage.
