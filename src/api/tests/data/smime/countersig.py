@@ -21,6 +21,17 @@
       to the signer of MSG whose certificate has that common name (the
       first signer without one), with messageDigest and signingTime only,
       and the certificate to the message's certificates.
+
+  countersig.py chain MSG.der KEY.pem CERT.pem OUT.der N
+      Adds a chain of N counter-signatures by KEY below the first signer of
+      MSG: the first counter-signs the signer, each further one the one
+      before it, so that they nest N deep.
+
+  countersig.py ber IN.der OUT.ber
+      Writes IN again with every constructed value in the indefinite-length
+      form of BER, except what signatures cover as DER: the certificates
+      and every signer's signed attributes (primitive values stay as they
+      are).
 """
 import datetime
 import hashlib
@@ -119,6 +130,114 @@ def stamps(msg, outdir):
         stamps_of(si, cert.subject.native["common_name"] if cert is not None else "unknown", outdir)
 
 
+def counter_signer(key, cert, parent_sig):
+    digest = hashlib.sha256(parent_sig).digest()
+    attrs = cms.CMSAttributes([
+        cms.CMSAttribute({"type": "message_digest", "values": [digest]}),
+        cms.CMSAttribute({"type": "signing_time",
+                          "values": [cms.Time({"utc_time": datetime.datetime.now(datetime.timezone.utc)})]}),
+    ])
+    tbs = attrs.dump(force=True)
+    if isinstance(key, rsa.RSAPrivateKey):
+        sig = key.sign(tbs, padding.PKCS1v15(), hashes.SHA256())
+        sig_alg = "rsassa_pkcs1v15"
+    else:
+        sig = key.sign(tbs, ec.ECDSA(hashes.SHA256()))
+        sig_alg = "sha256_ecdsa"
+    return cms.SignerInfo({
+        "version": "v1",
+        "sid": cms.SignerIdentifier({"issuer_and_serial_number": cms.IssuerAndSerialNumber({
+            "issuer": cert.issuer, "serial_number": cert.serial_number})}),
+        "digest_algorithm": {"algorithm": "sha256"},
+        "signed_attrs": attrs,
+        "signature_algorithm": {"algorithm": sig_alg},
+        "signature": sig,
+    })
+
+
+def tlv(tag, content):
+    n = len(content)
+    if n < 0x80:
+        return bytes([tag, n]) + content
+    length = n.to_bytes((n.bit_length() + 7) // 8, "big")
+    return bytes([tag, 0x80 | len(length)]) + length + content
+
+
+def contents_of(der):
+    """The contents octets of one DER value."""
+    n = der[1]
+    return der[2:] if n < 0x80 else der[2 + (n & 0x7F):]
+
+
+COUNTER_SIGNATURE_OID = bytes.fromhex("06092a864886f70d010906")
+
+
+def chain(msg, keyfile, certfile, out, depth):
+    ci = cms.ContentInfo.load(load(msg))
+    sd = ci["content"]
+    cert = x509.Certificate.load(load(certfile))
+    with open(keyfile, "rb") as f:
+        key = serialization.load_pem_private_key(f.read(), None)
+    si = sd["signer_infos"][0]
+    # Each value counter-signs the one before. No signature covers the
+    # unsigned attributes, so the values are nested afterwards, from the
+    # deepest up, as plain DER (an encoder walking the chain would recurse
+    # once per level).
+    parent = si["signature"].native
+    flat = []
+    for _ in range(int(depth)):
+        c = counter_signer(key, cert, parent)
+        flat.append(c.dump())
+        parent = c["signature"].native
+    below = flat[-1]
+    for der in reversed(flat[:-1]):
+        attribute = tlv(0x30, COUNTER_SIGNATURE_OID + tlv(0x31, below))
+        below = tlv(0x30, contents_of(der) + tlv(0xA1, attribute))
+    unsigned = list(si["unsigned_attrs"]) if si["unsigned_attrs"].native is not None else []
+    unsigned.append(cms.CMSAttribute({"type": "counter_signature", "values": [cms.SignerInfo.load(below)]}))
+    si["unsigned_attrs"] = cms.CMSAttributes(unsigned)
+    certs = list(sd["certificates"]) if sd["certificates"].native is not None else []
+    certs.append(cms.CertificateChoices({"certificate": cert}))
+    sd["certificates"] = cms.CertificateSet(certs)
+    with open(out, "wb") as f:
+        f.write(ci.dump())
+
+
+PKCS9 = bytes.fromhex("06092a864886f70d0109")
+
+
+def ber(inp, out):
+    der = load(inp)
+    res = bytearray()
+    ends = []
+    p = 0
+    while p < len(der) or ends:
+        while ends and p == ends[-1]:
+            ends.pop()
+            res += b"\x00\x00"
+        if p >= len(der):
+            break
+        tag = der[p]
+        n = der[p + 1]
+        start = p + 2
+        if n >= 0x80:
+            k = n & 0x7F
+            n = int.from_bytes(der[start:start + k], "big")
+            start += k
+        body = der[start:start + n]
+        signed_attrs = tag == 0xA0 and body[:1] == b"\x30" and PKCS9 in body[:16]
+        certificates = tag == 0xA0 and body[:2] == b"\x30\x82" and body[4:6] == b"\x30\x82"
+        if tag & 0x20 and not signed_attrs and not certificates:
+            res += bytes([tag, 0x80])
+            ends.append(start + n)
+            p = start
+        else:
+            res += der[p:start + n]
+            p = start + n
+    with open(out, "wb") as f:
+        f.write(res)
+
+
 def add(msg, keyfile, certfile, out, signer_cn=None):
     ci = cms.ContentInfo.load(load(msg))
     sd = ci["content"]
@@ -169,5 +288,9 @@ if __name__ == "__main__":
         stamps(sys.argv[2], sys.argv[3])
     elif sys.argv[1] == "add":
         add(*sys.argv[2:7])
+    elif sys.argv[1] == "chain":
+        chain(*sys.argv[2:7])
+    elif sys.argv[1] == "ber":
+        ber(*sys.argv[2:4])
     else:
         sys.exit("unknown command")
