@@ -26,12 +26,6 @@
       Adds a chain of N counter-signatures by KEY below the first signer of
       MSG: the first counter-signs the signer, each further one the one
       before it, so that they nest N deep.
-
-  countersig.py ber IN.der OUT.ber
-      Writes IN again with every constructed value in the indefinite-length
-      form of BER, except what signatures cover as DER: the certificates
-      and every signer's signed attributes (primitive values stay as they
-      are).
 """
 import datetime
 import hashlib
@@ -193,49 +187,47 @@ def chain(msg, keyfile, certfile, out, depth):
     for der in reversed(flat[:-1]):
         attribute = tlv(0x30, COUNTER_SIGNATURE_OID + tlv(0x31, below))
         below = tlv(0x30, contents_of(der) + tlv(0xA1, attribute))
+    # The message is encoded with the first counter-signature alone, which
+    # is then replaced by the whole chain, the lengths around it adjusted.
+    placeholder = flat[0]
     unsigned = list(si["unsigned_attrs"]) if si["unsigned_attrs"].native is not None else []
-    unsigned.append(cms.CMSAttribute({"type": "counter_signature", "values": [cms.SignerInfo.load(below)]}))
+    unsigned.append(cms.CMSAttribute({"type": "counter_signature", "values": [cms.SignerInfo.load(placeholder)]}))
     si["unsigned_attrs"] = cms.CMSAttributes(unsigned)
     certs = list(sd["certificates"]) if sd["certificates"].native is not None else []
     certs.append(cms.CertificateChoices({"certificate": cert}))
     sd["certificates"] = cms.CertificateSet(certs)
+    der = ci.dump(force=True)
+    at = der.find(placeholder)
     with open(out, "wb") as f:
-        f.write(ci.dump())
+        f.write(replace(der, at, at + len(placeholder), below))
 
 
-PKCS9 = bytes.fromhex("06092a864886f70d0109")
+def header(der, p):
+    """The tag, the header length and the contents length of the value at p."""
+    n = der[p + 1]
+    if n < 0x80:
+        return der[p], 2, n
+    k = n & 0x7F
+    return der[p], 2 + k, int.from_bytes(der[p + 2:p + 2 + k], "big")
 
 
-def ber(inp, out):
-    der = load(inp)
-    res = bytearray()
-    ends = []
-    p = 0
-    while p < len(der) or ends:
-        while ends and p == ends[-1]:
-            ends.pop()
-            res += b"\x00\x00"
-        if p >= len(der):
-            break
-        tag = der[p]
-        n = der[p + 1]
-        start = p + 2
-        if n >= 0x80:
-            k = n & 0x7F
-            n = int.from_bytes(der[start:start + k], "big")
-            start += k
-        body = der[start:start + n]
-        signed_attrs = tag == 0xA0 and body[:1] == b"\x30" and PKCS9 in body[:16]
-        certificates = tag == 0xA0 and body[:2] == b"\x30\x82" and body[4:6] == b"\x30\x82"
-        if tag & 0x20 and not signed_attrs and not certificates:
-            res += bytes([tag, 0x80])
-            ends.append(start + n)
-            p = start
-        else:
-            res += der[p:start + n]
-            p = start + n
-    with open(out, "wb") as f:
-        f.write(res)
+def replace(der, start, end, new):
+    """`der` (one value) with the octets from start to end replaced by `new`,
+    the lengths of the values that enclose them encoded again."""
+    if start == 0 and end == len(der):
+        return new
+    tag, hl, _ = header(der, 0)
+    out = b""
+    p = hl
+    while p < len(der):
+        _, chl, cl = header(der, p)
+        size = chl + cl
+        child = der[p:p + size]
+        if p <= start and end <= p + size:
+            child = replace(child, start - p, end - p, new)
+        out += child
+        p += size
+    return tlv(tag, out)
 
 
 def add(msg, keyfile, certfile, out, signer_cn=None):
@@ -290,7 +282,5 @@ if __name__ == "__main__":
         add(*sys.argv[2:7])
     elif sys.argv[1] == "chain":
         chain(*sys.argv[2:7])
-    elif sys.argv[1] == "ber":
-        ber(*sys.argv[2:4])
     else:
         sys.exit("unknown command")
