@@ -13,8 +13,10 @@
 #include "src/api/messages/countersignapi.h"
 #include "src/api/messages/detachedapi_int.h"
 #include "src/api/messages/msginfo.h"
+#include "src/api/core/mrventry.h"
 #include "src/api/core/mrvobject_int.h"
 #include "src/api/protect/protectapi_int.h"
+#include "suite_need.h"
 
 namespace {
 
@@ -270,6 +272,57 @@ TEST_F(CounterSign, CountGetVerifyAndEverything)
   EXPECT_EQ(0, count);
   SigInfo* none = nullptr;
   EXPECT_EQ(20, mrvGetCounterSignature(bare, 0, &none));
+  EXPECT_EQ(0, mrvDeleteObject(info));
+}
+
+// Each verification of a counter-signature leaves the report of that
+// verification only: verifying the same one again, or another one after it,
+// gives a report of the same size (times aside) that is one XML document.
+TEST_F(CounterSign, EachVerificationReportsItselfOnly)
+{
+  SUITE_NEED_PROGRAM("xmllint", "libxml2-utils");
+  MRVctx* ctx = keyFile();
+  ASSERT_NE(nullptr, ctx);
+  std::string log;
+  ASSERT_TRUE(sh("head -c 2000 /dev/urandom > c.bin && openssl cms -sign -binary -nodetach -in c.bin -signer " +
+                     materialFile("enc.pem") + " -inkey " + materialFile("enc.key") + " -signer " +
+                     materialFile("soft.pem") + " -inkey " + materialFile("soft.key") +
+                     " -outform DER -out two.p7",
+                 log))
+      << log;
+  ASSERT_EQ(0, mrvCounterSignSignatureFile(ctx, nullptr, path("two.p7").c_str(), path("cs.p7").c_str(), 0) % 10);
+  MsgInfo* info = nullptr;
+  const int rc = mrvUnprotectMessageFile(ctx, path("cs.p7").c_str(), path("got.bin").c_str(), &info);
+  ASSERT_TRUE(rc == 0 || rc == 10) << rc << ctxtest::reportOf(ctx);
+  ASSERT_NE(nullptr, info);
+  ASSERT_EQ(2, info->GetCount());
+  SigInfo* counters[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    SigInfo* signer = MsgInfo::GetAt(info->FindIndex(i));
+    ASSERT_EQ(0, mrvGetCounterSignature(signer, 0, &counters[i]));
+  }
+  // Digits stand for times and serial numbers alike: a report with them
+  // masked is the same for the same verification.
+  auto masked = [](std::string r) {
+    for (char& ch : r)
+      if (ch >= '0' && ch <= '9')
+        ch = '0';
+    return r;
+  };
+  std::string first;
+  for (SigInfo* cs : {counters[0], counters[0], counters[1], counters[0]}) {
+    ASSERT_EQ(0, mrvVerifyCounterSignature(ctx, cs)) << ctxtest::reportOf(ctx);
+    EXPECT_GE(cs->status, 3);
+    const std::string report = mrvReportText(ctx);
+    suitetest::writeFile(path("r.xml"), report);
+    EXPECT_TRUE(sh("xmllint --noout r.xml", log)) << log << report;
+    if (cs != counters[0])
+      continue;
+    if (first.empty())
+      first = report;
+    else
+      EXPECT_EQ(masked(first), masked(report));
+  }
   EXPECT_EQ(0, mrvDeleteObject(info));
 }
 
