@@ -56,6 +56,11 @@ enum SignedAttributeType : int {
   SIGATTR_XADES_DATA_OBJECT_FORMAT = 18
 };
 
+// The text of the ETSI commitment type k (1 proof of origin, 2 of receipt,
+// 3 of delivery, 4 of sender, 5 of approval, 6 of creation) in `lang`; ""
+// for another k. CMS and XML signatures show the same texts.
+const char* commitmentTypeText(int k, ml::Lang lang);
+
 // The signed attributes of one signature.
 class SignedAttributes {
 public:

@@ -281,6 +281,11 @@ void renderPolicy(const Attribute& a, Renderer& r)
 
 }  // namespace
 
+const char* commitmentTypeText(int k, ml::Lang lang)
+{
+  return k >= 1 && k <= 6 ? kCommitments[k - 1][column(lang)] : "";
+}
+
 void signedAttributeToString(Attribute* attribute, SignedAttributeType& type, std::string& text, ml::Lang lang)
 {
   Renderer r(text, lang);

@@ -1,6 +1,9 @@
 // The XML signature as the signature verifier sees it; see the header.
 #include "src/api/cades/signaturepropertiesxml.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include <libxml/tree.h>
 
 #include "Base64.h"
@@ -73,7 +76,86 @@ bool named(xmlNode* n, const char* name) { return XmlCheckNodeName(n, name, null
 
 }  // namespace
 
-int SignedAttributesXml::getAttribute(long, SignedAttributeType*, void**, long*, ml::Lang) { return 20; }
+std::vector<SignedAttributeType> SignedAttributesXml::kinds() const
+{
+  std::vector<SignedAttributeType> out;
+  if (hasSigningTime)
+    out.push_back(SIGATTR_XADES_SIGNING_TIME);
+  if (hasSgnCert)
+    out.push_back(SIGATTR_XADES_SIGNING_CERTIFICATE);
+  if (!commitment.empty())
+    out.push_back(SIGATTR_XADES_COMMITMENT_TYPE);
+  if (hasPolicy)
+    out.push_back(SIGATTR_XADES_SIGNATURE_POLICY);
+  if (hasProductionPlace)
+    out.push_back(SIGATTR_XADES_PRODUCTION_PLACE);
+  if (hasSignerRole)
+    out.push_back(SIGATTR_XADES_SIGNER_ROLE);
+  if (hasDataObjectFormat)
+    out.push_back(SIGATTR_XADES_DATA_OBJECT_FORMAT);
+  return out;
+}
+
+std::string SignedAttributesXml::text(SignedAttributeType type, ml::Lang lang) const
+{
+  const int n = static_cast<int>(lang);
+  const int col = n >= 0 && n <= 3 ? n : 1;
+  switch (type) {
+  case SIGATTR_XADES_SIGNING_TIME: {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%d.%2.2d.%2.2d %2.2d:%2.2d:%2.2d", signingTime.year, signingTime.month,
+                  signingTime.day, signingTime.hour, signingTime.minute, signingTime.second);
+    return buf;
+  }
+  case SIGATTR_XADES_SIGNING_CERTIFICATE: {
+    static const char* const labels[4] = {"Skrót certyfikatu: ", "Certificate digest: ",
+                                          "Хеш сертифіката (Certificate digest): ",
+                                          "Хэш сертификата (Certificate digest):"};
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out = labels[col];
+    for (unsigned char b : sgnCertHash) {
+      out += hex[b >> 4];
+      out += hex[b & 15];
+    }
+    return out + " (HEX)";
+  }
+  case SIGATTR_XADES_COMMITMENT_TYPE: {
+    static const char* const names[6] = {"ProofOfOrigin", "ProofOfReceipt", "ProofOfDelivery",
+                                         "ProofOfSender", "ProofOfApproval", "ProofOfCreation"};
+    for (int k = 0; k < 6; ++k)
+      if (commitment == std::string("http://uri.etsi.org/01903/v1.2.2#") + names[k])
+        return commitmentTypeText(k + 1, lang);
+    return commitment;
+  }
+  case SIGATTR_XADES_SIGNATURE_POLICY:
+    return policy;
+  case SIGATTR_XADES_PRODUCTION_PLACE:
+    return productionPlace;
+  case SIGATTR_XADES_SIGNER_ROLE:
+    return signerRole;
+  case SIGATTR_XADES_DATA_OBJECT_FORMAT:
+    return dataObjectFormat;
+  default:
+    return std::string();
+  }
+}
+
+int SignedAttributesXml::getAttribute(long index, SignedAttributeType* type, void** buffer, long* length,
+                                      ml::Lang lang)
+{
+  const std::vector<SignedAttributeType> present = kinds();
+  if (index < 0 || static_cast<std::size_t>(index) >= present.size() || type == nullptr || buffer == nullptr ||
+      length == nullptr)
+    return 20;
+  const SignedAttributeType kind = present[static_cast<std::size_t>(index)];
+  const std::string value = text(kind, lang);
+  char* out = new char[value.size() + 1]();
+  std::memcpy(out, value.data(), value.size());
+  *type = kind;
+  *buffer = out;
+  *length = static_cast<long>(value.size() + 1);
+  return 0;
+}
 
 SignaturePropertiesXml::SignaturePropertiesXml(MRVctx* ctx, XmlSigParser& parser, MVxmlCtx& ids)
     : SignatureProperties(ctx, false, false), m_parser(parser), m_ids(ids)
@@ -120,8 +202,22 @@ int SignaturePropertiesXml::analyze(ml::Lang)
 
   m_signedAttributes = SignedAttributesXml();
   if (m_xades && m_properties.hasSigningCertificate) {
+    m_signedAttributes.hasSgnCert = true;
     m_signedAttributes.sgnCertHash = m_properties.signingCertificate.digest;
     m_signedAttributes.sgnCertHashAlgo = m_properties.signingCertificate.algo;
+  }
+  if (m_xades) {
+    SignedAttributesXml& a = m_signedAttributes;
+    a.commitment = m_properties.commitment;
+    a.hasPolicy = m_properties.hasPolicy;
+    a.policy = m_properties.policy;
+    a.hasProductionPlace = m_properties.hasProductionPlace;
+    a.productionPlace = m_properties.productionPlace;
+    a.hasSignerRole = m_properties.hasSignerRole;
+    a.signerRole = m_properties.signerRole;
+    a.hasDataObjectFormat = !m_properties.dataObjectFormats.empty();
+    if (a.hasDataObjectFormat)
+      a.dataObjectFormat = m_properties.dataObjectFormats.front();
   }
   if (m_xades && m_properties.hasSigningTime) {
     XmlDateTimeToTime(m_properties.signingTime, m_signedAttributes.signingTime);

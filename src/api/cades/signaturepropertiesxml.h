@@ -21,19 +21,42 @@
 class MVxmlCtx;
 class XmlSigParser;
 
+// The signed XAdES properties of one signature, at most one of each kind,
+// listed in the order of their kinds: signing time, signing certificate,
+// commitment type, signature policy, production place, signer role, data
+// object format.
 class SignedAttributesXml : public SignedAttributes {
 public:
-  long getAttributesCount() override { return 0; }
+  long getAttributesCount() override { return static_cast<long>(kinds().size()); }
   int getAttribute(long index, SignedAttributeType* type, void** buffer, long* length, ml::Lang lang) override;
   std::string getSgnCertHash() const override { return sgnCertHash; }
   int getSgnCertHashAlgo() const override { return static_cast<int>(sgnCertHashAlgo); }
   ASNgenTime getSigningTime() const override { return signingTime; }
   int isSigningTime() const override { return hasSigningTime ? 1 : 0; }
 
+  // The property's text in `lang`.
+  std::string text(SignedAttributeType type, ml::Lang lang) const;
+
+  bool hasSgnCert = false;
   std::string sgnCertHash;
   LvHashAlgo sgnCertHashAlgo = static_cast<LvHashAlgo>(0);
   ASNgenTime signingTime;
   bool hasSigningTime = false;
+  // The commitment type identifier (a URI), empty when absent.
+  std::string commitment;
+  // The other properties as the signature carries them (XML text), each with
+  // its presence.
+  bool hasPolicy = false;
+  std::string policy;
+  bool hasProductionPlace = false;
+  std::string productionPlace;
+  bool hasSignerRole = false;
+  std::string signerRole;
+  bool hasDataObjectFormat = false;
+  std::string dataObjectFormat;
+
+private:
+  std::vector<SignedAttributeType> kinds() const;
 };
 
 class SignaturePropertiesXml : public SignatureProperties {

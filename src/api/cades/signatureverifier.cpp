@@ -975,6 +975,13 @@ void SignatureVerifier::verifySignatureETSI(SigInfo* result, SignatureProperties
   result->status = 4;
   result->reason = 0;
   result->signatureType = 0;
+  // A result verified again (a counter-signature the caller verifies anew)
+  // starts afresh: the signer's path and the time stamps of the earlier
+  // verification would otherwise be judged, and reported, once more.
+  if (!result->path.empty() && props->signerCertificate == &result->path.first()->certificate)
+    props->signerCertificate = nullptr;
+  result->path.clear();
+  result->signatureTimeStamps.clear();
 
   int analysed = 0;
   try {

@@ -280,7 +280,8 @@ int SMIMEctx::judgeSigners(SignedData& sd, MsgCtx& layer)
     SignatureVerifier verifier(mrvCtx);
     verifier.localPathOnly = localPathOnly;
     try {
-      verifier.verifySignatureETSI(result.get(), props, timemark, mrvCtx->verifyTime);
+      verifier.verifySignatureETSI(result.get(), props, timemark != nullptr ? timemark : mrvCtx->verifyTime,
+                                   mrvCtx->currentTime);
     } catch (const MrvApiException& e) {
       return e.getCode() > 10 ? e.getCode() : 141;
     }

@@ -160,7 +160,7 @@ int mrvVerifyCertAPI(MRVctx* mrvCtx, SignedCertificate* cert, CertInfo** certInf
     std::unique_ptr<CertInfo> info(new CertInfo);
     try {
       SignatureVerifier verifier(mrvCtx);
-      verifier.verifyCrtStatus(info.get(), cert, nullptr, mrvCtx->verifyTime);
+      verifier.verifyCrtStatus(info.get(), cert, mrvCtx->verifyTime, mrvCtx->currentTime);
     } catch (const MrvApiException& e) {
       return e.getCode();
     }

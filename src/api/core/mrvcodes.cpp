@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "libut/ZirizException.h"
 #include "src/api/core/reporttext.h"
@@ -19,6 +21,32 @@ constexpr std::size_t kTextCap = 512;
 void copyCut(char* out, const std::string& text)
 {
   std::snprintf(out, kTextCap, "%s", text.c_str());
+}
+
+// The offset of the closing tag of the report's root element when the report
+// ends with it (a terminator behind the text excluded), else -1.
+std::int64_t rootClosingTagAt(const MemFile& buf)
+{
+  if (buf.pBuf == nullptr || buf.len <= 0)
+    return -1;
+  const std::string_view doc(reinterpret_cast<const char*>(buf.pBuf), static_cast<std::size_t>(buf.len));
+  std::size_t start = 0;
+  if (doc.compare(0, 5, "<?xml") == 0) {
+    const std::size_t declEnd = doc.find("?>");
+    if (declEnd == std::string_view::npos)
+      return -1;
+    start = declEnd + 2;
+  }
+  if (start >= doc.size() || doc[start] != '<')
+    return -1;
+  const std::size_t nameEnd = doc.find_first_of("> \t\r\n/", start + 1);
+  if (nameEnd == std::string_view::npos || nameEnd == start + 1 || doc[nameEnd] != '>')
+    return -1;
+  const std::string closing = "</" + std::string(doc.substr(start + 1, nameEnd - start - 1)) + ">";
+  if (doc.size() < closing.size() || doc.size() - closing.size() <= nameEnd ||
+      doc.compare(doc.size() - closing.size(), closing.size(), closing) != 0)
+    return -1;
+  return static_cast<std::int64_t>(doc.size() - closing.size());
 }
 
 void keepText(const char* text) noexcept
@@ -205,10 +233,26 @@ void mrvAddTextToReportAPI(MRVctx* ctx, const char* text, int len) noexcept
   if (checkMRVctx(ctx) != 0 || text == nullptr || len < 0)
     return;
   try {
-    if (ctx->reportBuf.len == 0) {
+    MemFile& buf = ctx->reportBuf;
+    if (buf.len == 0) {
       InfoFile::Level root(ctx->report, "RaportPrzetwarzaniaWiadomości");
     }
-    ctx->report << std::string(text, strnlen(text, static_cast<std::size_t>(len)));
+    const std::string item(text, strnlen(text, static_cast<std::size_t>(len)));
+    // The text goes inside the report's root element, so that the report stays
+    // one XML document: the root's closing tag is taken off, the text written
+    // and the closing tag put back behind it.
+    const std::int64_t close = rootClosingTagAt(buf);
+    if (close < 0) {
+      ctx->report << item;
+      return;
+    }
+    const std::string closing(reinterpret_cast<const char*>(buf.pBuf) + close,
+                              static_cast<std::size_t>(buf.len - close));
+    if (buf.set_size(close) == 0 || buf.set_pos(close) != 0)
+      return;
+    ctx->report << item;
+    buf.set_pos(buf.len);
+    buf.write(closing.size(), closing.data());
   } catch (const ZirizException& e) {
     keepText(e.what());
   } catch (...) {

@@ -210,7 +210,7 @@ int mrvVerifyMsgSignatureGF(SMIMEctx* msgCtx, GenericFile* in, SigInfo** sigInfo
         props->addArchiveTimeStampToken(token);
     try {
       SignatureVerifier verifier(ctx);
-      verifier.verifySignatureETSI(result.get(), props, nullptr, ctx->verifyTime);
+      verifier.verifySignatureETSI(result.get(), props, ctx->verifyTime, ctx->currentTime);
     } catch (const MrvApiException& e) {
       return e.getCode();
     }
@@ -267,7 +267,7 @@ int mrvVerifyMsgSignatureExtGF(SMIMEctx* msgCtx, GenericFile* in, MsgInfo** msgI
         auto* props = new SignaturePropertiesPkcs7(ctx, digests.get(), &sd, si, false, false);
         sig->properties = props;
         SignatureVerifier verifier(ctx);
-        verifier.verifySignatureETSI(sig.get(), props, nullptr, ctx->verifyTime);
+        verifier.verifySignatureETSI(sig.get(), props, ctx->verifyTime, ctx->currentTime);
         if (!message->addSignature(sig.get()))
           return 100;
         sig.release();
@@ -364,7 +364,7 @@ int mrvAddArchiveFormMsgSignatureGF(void* handle, int mode, GenericFile* in, Gen
           }
         SignatureVerifier verifier(ctx);
         verifier.collectArchiveItems = true;
-        verifier.verifySignatureETSI(&result, &props, nullptr, ctx->verifyTime);
+        verifier.verifySignatureETSI(&result, &props, ctx->verifyTime, ctx->currentTime);
         const bool accepted =
             result.status == 4 || (result.status == 3 && result.reason == 11 && !newCrlNeeded);
         if (!accepted) {

@@ -451,7 +451,7 @@ int mrvVerifyCounterSignatureAPI(MRVctx* ctx, SigInfo* counterSignature) noexcep
       return mrvrc::kInvPar;
     try {
       SignatureVerifier verifier(ctx);
-      verifier.verifySignatureETSI(counterSignature, counterSignature->properties, nullptr, ctx->verifyTime);
+      verifier.verifySignatureETSI(counterSignature, counterSignature->properties, ctx->verifyTime, ctx->currentTime);
     } catch (const MrvApiException& e) {
       return e.getCode();
     }

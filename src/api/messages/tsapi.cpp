@@ -252,7 +252,7 @@ int mrvVerifyTimeStampAPI(MRVctx* mrvCtx, TimeStampToken* timeStampToken) noexce
     result.properties = props;
     try {
       SignatureVerifier verifier(mrvCtx);
-      verifier.verifySignatureETSI(&result, props, nullptr, mrvCtx->verifyTime);
+      verifier.verifySignatureETSI(&result, props, mrvCtx->verifyTime, mrvCtx->currentTime);
     } catch (const MrvApiException& e) {
       return e.getCode();
     }

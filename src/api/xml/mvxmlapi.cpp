@@ -886,7 +886,7 @@ int mvXmlVerifyInt(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath
         auto* props = new SignaturePropertiesXml(mctx, *parser, *ctx);
         si->properties = props;
         SignatureVerifier verifier(mctx);
-        verifier.verifySignatureETSI(si.get(), props, nullptr, mctx->verifyTime);
+        verifier.verifySignatureETSI(si.get(), props, mctx->verifyTime, mctx->currentTime);
         if (si->form == 0)
           si->form = props->form;
       }

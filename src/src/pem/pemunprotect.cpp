@@ -176,7 +176,7 @@ int unprotect(GenericFile* out, GenericFile* out2, PEMinfo* info, GenericFile* i
     std::unique_ptr<SigInfo> sig(new SigInfo());
     sig->properties = new SignaturePropertiesPkcs7(ctx, &res->digests, &res->signedData, signer, false, false);
     SignatureVerifier verifier(ctx);
-    verifier.verifySignatureETSI(sig.get(), sig->properties, ctx->verifyTime, nullptr);
+    verifier.verifySignatureETSI(sig.get(), sig->properties, ctx->verifyTime, ctx->currentTime);
     if (sig->status < res->status)
       res->status = sig->status;
     if (!res->AddTail(sig.get()))

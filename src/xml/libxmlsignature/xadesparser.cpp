@@ -180,8 +180,16 @@ public:
                     else
                         dumpXmlNode(c, m_out.policy);
                 }
-            } else if (is(c, XML_NODE_ETSI_SIGNATUREPRODUCTIONPLACE) || is(c, XML_NODE_ETSI_SIGNERROLE)) {
-                // Kept in the signed properties; nothing here depends on them.
+            } else if (is(c, XML_NODE_ETSI_SIGNATUREPRODUCTIONPLACE)) {
+                if (!m_out.hasProductionPlace) {
+                    m_out.hasProductionPlace = true;
+                    dumpXmlNode(c, m_out.productionPlace);
+                }
+            } else if (is(c, XML_NODE_ETSI_SIGNERROLE)) {
+                if (!m_out.hasSignerRole) {
+                    m_out.hasSignerRole = true;
+                    dumpXmlNode(c, m_out.signerRole);
+                }
             } else {
                 fail(m_ctx, kOutsideSchema);
             }

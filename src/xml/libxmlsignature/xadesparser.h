@@ -38,6 +38,11 @@ struct XadesProperties {
     std::string policy;  // the element as XML, or the implied text
     std::string commitment;
     std::vector<std::string> dataObjectFormats;
+    // The first xades:SignatureProductionPlace and xades:SignerRole, as XML.
+    bool hasProductionPlace = false;
+    std::string productionPlace;
+    bool hasSignerRole = false;
+    std::string signerRole;
     xmlNode* unsignedSignatureProperties = nullptr;
     int signatureTimeStamps = 0;
     int archiveTimeStamps = 0;

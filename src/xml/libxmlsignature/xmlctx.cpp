@@ -345,7 +345,7 @@ int MVxmlCtx::archive(MRVctx* ctx, int form, MRVctx* tsaContext)
             SignatureVerifier verifier(ctx);
             verifier.collectArchiveItems = true;
             SigInfo result;
-            verifier.verifySignatureETSI(&result, &props, nullptr, ctx->verifyTime);
+            verifier.verifySignatureETSI(&result, &props, ctx->verifyTime, ctx->currentTime);
             // Neither long nor archive form is written into the older version's properties.
             if (parser.xades111) {
                 report(ctx, "Błąd podczas tworzenia postaci archiwalnej: błędna wersja podpisu XAdES (jest 1.1.1 "

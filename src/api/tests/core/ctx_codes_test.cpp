@@ -10,6 +10,8 @@
 #include "src/api/core/reporttext.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/core/zirizbuffer.h"
+#include "suite_cli.h"
+#include "suite_need.h"
 
 namespace {
 
@@ -225,22 +227,35 @@ TEST_F(CodesTest, ReportTextsOfAContext)
   EXPECT_STREQ(mrvReportTextAPI(&ctx), "");
 
   mrvAddTextToReportAPI(&ctx, "a<b>cdef", 5);
-  const std::string root = "<?xml version=\"1.0\"?><RaportPrzetwarzaniaWiadomosci></RaportPrzetwarzaniaWiadomosci>";
-  EXPECT_EQ(std::string(mrvReportTextAPI(&ctx)), root + "a&lt;b&gt;c");
+  const std::string open = "<?xml version=\"1.0\"?><RaportPrzetwarzaniaWiadomosci>";
+  const std::string close = "</RaportPrzetwarzaniaWiadomosci>";
+  EXPECT_EQ(std::string(mrvReportTextAPI(&ctx)), open + "a&lt;b&gt;c" + close);
   // Asking twice appends one terminator only.
   const std::size_t len = static_cast<std::size_t>(ctx.reportMem.len);
-  EXPECT_EQ(std::string(mrvReportTextAPI(&ctx)), root + "a&lt;b&gt;c");
+  EXPECT_EQ(std::string(mrvReportTextAPI(&ctx)), open + "a&lt;b&gt;c" + close);
   EXPECT_EQ(static_cast<std::size_t>(ctx.reportMem.len), len);
-  // Text added after the report was read follows it (no terminator between).
+  // Text added after the report was read follows it inside the root element
+  // (no terminator between).
   mrvAddTextToReportAPI(&ctx, "gh", 2);
-  EXPECT_EQ(std::string(mrvReportTextAPI(&ctx)), root + "a&lt;b&gt;cgh");
+  EXPECT_EQ(std::string(mrvReportTextAPI(&ctx)), open + "a&lt;b&gt;cgh" + close);
 
   resetApiCtx(&ctx);
   EXPECT_STREQ(mrvReportTextAPI(&ctx), "");
   // A length past the text's end stops at its terminator; a negative one adds nothing.
   mrvAddTextToReportAPI(&ctx, "xy", 100);
   mrvAddTextToReportAPI(&ctx, "zz", -1);
-  EXPECT_EQ(std::string(mrvReportTextAPI(&ctx)), root + "xy");
+  EXPECT_EQ(std::string(mrvReportTextAPI(&ctx)), open + "xy" + close);
+
+  // The report of an earlier operation keeps its root: the text joins it.
+  resetApiCtx(&ctx);
+  {
+    InfoFile::Level root(ctx.report, "RaportOdbezpieczaniaWiadomości");
+    ctx.report << InfoFile::Tag("UżytyProfil") << "p";
+  }
+  mrvAddTextToReportAPI(&ctx, "tail", 4);
+  EXPECT_EQ(std::string(mrvReportTextAPI(&ctx)),
+            "<?xml version=\"1.0\"?><RaportOdbezpieczaniaWiadomosci><UzytyProfil>p</UzytyProfil>tail"
+            "</RaportOdbezpieczaniaWiadomosci>");
 
   // An error entry carries the code's text with the kept failure text, which
   // it takes.
@@ -250,6 +265,42 @@ TEST_F(CodesTest, ReportTextsOfAContext)
   EXPECT_EQ(std::string(mrvReportTextAPI(&ctx)),
             "<?xml version=\"1.0\"?><E>Wewnętrzny błąd Morvelan !!!: Assertion y failed:9</E>");
   EXPECT_EQ(kept(), "");
+}
+
+// Whatever text a caller adds, the report stays one well-formed XML document
+// whose text is the caller's (markup escaped, characters XML cannot carry
+// dropped, broken UTF-8 replaced), as xmllint reads it.
+TEST_F(CodesTest, AddedTextKeepsTheReportWellFormed)
+{
+  SUITE_NEED_PROGRAM("xmllint", "libxml2-utils");
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string read;  // the root's text as an XML reader sees it
+  } cases[] = {
+      {"markup", "a<b>&c</RaportPrzetwarzaniaWiadomosci><x>", "a<b>&c</RaportPrzetwarzaniaWiadomosci><x>"},
+      {"quotes and CDATA end", "\"q\" 'a' ]]> <![CDATA[", "\"q\" 'a' ]]> <![CDATA["},
+      {"entity lookalikes", "&amp; &#0; &lt &unknown;", "&amp; &#0; &lt &unknown;"},
+      {"control characters", "a\x01\x08\x0B\x0C\x1F\x7F" "b\tc", "a\x7F" "b\tc"},
+      {"invalid UTF-8", "x\xC3(\xFF\xED\xA0\x80y", "x\xEF\xBF\xBD(\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDy"},
+      {"non-characters", "a\xEF\xBF\xBE\xEF\xBF\xBF" "b", "ab"},
+      {"Polish letters", "zażółć gęślą jaźń", "zażółć gęślą jaźń"},
+  };
+  suitetest::ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetApiCtx(&ctx);
+    mrvAddTextToReportAPI(&ctx, "first ", 6);
+    mrvAddTextToReportAPI(&ctx, c.text.data(), static_cast<int>(c.text.size()));
+    mrvAddTextToReportAPI(&ctx, " last", 5);
+    const std::string report = mrvReportTextAPI(&ctx);
+    suitetest::writeFile(dir.file("r.xml"), report);
+    std::string out;
+    ASSERT_TRUE(suitetest::run(dir, "xmllint --noout r.xml", out)) << out << "\n" << report;
+    ASSERT_TRUE(suitetest::run(dir, "xmllint --xpath 'string(/RaportPrzetwarzaniaWiadomosci)' r.xml", out))
+        << out;
+    EXPECT_EQ(out, "first " + c.read + " last\n") << report;
+  }
 }
 
 TEST(ReportTextGlobal, CopyOfTheProcessWideText)

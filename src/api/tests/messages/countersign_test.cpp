@@ -13,8 +13,10 @@
 #include "src/api/messages/countersignapi.h"
 #include "src/api/messages/detachedapi_int.h"
 #include "src/api/messages/msginfo.h"
+#include "src/api/core/mrventry.h"
 #include "src/api/core/mrvobject_int.h"
 #include "src/api/protect/protectapi_int.h"
+#include "suite_need.h"
 
 namespace {
 
@@ -273,4 +275,106 @@ TEST_F(CounterSign, CountGetVerifyAndEverything)
   EXPECT_EQ(0, mrvDeleteObject(info));
 }
 
+// Each verification of a counter-signature leaves the report of that
+// verification only: verifying the same one again, or another one after it,
+// gives a report of the same size (times aside) that is one XML document.
+TEST_F(CounterSign, EachVerificationReportsItselfOnly)
+{
+  SUITE_NEED_PROGRAM("xmllint", "libxml2-utils");
+  MRVctx* ctx = keyFile();
+  ASSERT_NE(nullptr, ctx);
+  std::string log;
+  ASSERT_TRUE(sh("head -c 2000 /dev/urandom > c.bin && openssl cms -sign -binary -nodetach -in c.bin -signer " +
+                     materialFile("enc.pem") + " -inkey " + materialFile("enc.key") + " -signer " +
+                     materialFile("soft.pem") + " -inkey " + materialFile("soft.key") +
+                     " -outform DER -out two.p7",
+                 log))
+      << log;
+  ASSERT_EQ(0, mrvCounterSignSignatureFile(ctx, nullptr, path("two.p7").c_str(), path("cs.p7").c_str(), 0) % 10);
+  MsgInfo* info = nullptr;
+  const int rc = mrvUnprotectMessageFile(ctx, path("cs.p7").c_str(), path("got.bin").c_str(), &info);
+  ASSERT_TRUE(rc == 0 || rc == 10) << rc << ctxtest::reportOf(ctx);
+  ASSERT_NE(nullptr, info);
+  ASSERT_EQ(2, info->GetCount());
+  SigInfo* counters[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    SigInfo* signer = MsgInfo::GetAt(info->FindIndex(i));
+    ASSERT_EQ(0, mrvGetCounterSignature(signer, 0, &counters[i]));
+  }
+  // Digits stand for times and serial numbers alike: a report with them
+  // masked is the same for the same verification.
+  auto masked = [](std::string r) {
+    for (char& ch : r)
+      if (ch >= '0' && ch <= '9')
+        ch = '0';
+    return r;
+  };
+  std::string first;
+  for (SigInfo* cs : {counters[0], counters[0], counters[1], counters[0]}) {
+    ASSERT_EQ(0, mrvVerifyCounterSignature(ctx, cs)) << ctxtest::reportOf(ctx);
+    EXPECT_GE(cs->status, 3);
+    const std::string report = mrvReportText(ctx);
+    suitetest::writeFile(path("r.xml"), report);
+    EXPECT_TRUE(sh("xmllint --noout r.xml", log)) << log << report;
+    if (cs != counters[0])
+      continue;
+    if (first.empty())
+      first = report;
+    else
+      EXPECT_EQ(masked(first), masked(report));
+  }
+  EXPECT_EQ(0, mrvDeleteObject(info));
+}
+
 }  // namespace
+
+// A chain of counter-signatures, each counter-signing the one before, reads
+// and verifies level by level to its full depth in every attached form:
+// well past the 64 levels the decoder takes in one value, since each level
+// is decoded on its own when it is asked for.
+TEST_F(CounterSign, NestedChainVerifiesToItsDepth)
+{
+  MRVctx* ctx = keyFile();
+  ASSERT_NE(nullptr, ctx);
+  std::string log;
+  ASSERT_TRUE(sh("printf 'chained' > c.bin && openssl cms -sign -binary -nodetach -in c.bin -signer " +
+                     materialFile("enc.pem") + " -inkey " + materialFile("enc.key") + " -outform DER -out base.p7",
+                 log))
+      << log;
+  struct Case {
+    const char* form;  // as openssl writes the message
+    int depth;
+  };
+  const Case cases[] = {{"DER", 1},   {"DER", 15},  {"DER", 16},  {"DER", 17},   {"DER", 60},
+                        {"DER", 400}, {"PEM", 16},  {"PEM", 60},  {"SMIME", 16}, {"SMIME", 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.form) + " " + std::to_string(c.depth));
+    ASSERT_TRUE(sh(kTool + " chain base.p7 " + materialFile("soft.key") + " " + materialFile("soft.pem") +
+                       " chain.der " + std::to_string(c.depth) +
+                       " && openssl cms -cmsout -inform DER -in chain.der -outform " + c.form + " -out chain.p7",
+                   log))
+        << log;
+    MsgInfo* info = nullptr;
+    const int rc = mrvUnprotectMessageFile(ctx, path("chain.p7").c_str(), path("got.bin").c_str(), &info);
+    ASSERT_TRUE(rc == 0 || rc == 10) << rc << ctxtest::reportOf(ctx).substr(0, 2000);
+    ASSERT_NE(nullptr, info);
+    ASSERT_EQ(1, info->GetCount());
+    __ListPosition* first = info->GetHeadPosition();
+    SigInfo* at = MsgInfo::GetNext(first);
+    int level = 0;
+    for (; level < c.depth; ++level) {
+      long count = -1;
+      ASSERT_EQ(0, mrvGetCounterSignatureCount(at, &count)) << level;
+      ASSERT_EQ(1, count) << level;
+      SigInfo* below = nullptr;
+      ASSERT_EQ(0, mrvGetCounterSignature(at, 0, &below)) << level;
+      ASSERT_EQ(0, mrvVerifyCounterSignature(ctx, below)) << level;
+      ASSERT_GE(below->status, 3) << level << ctxtest::reportOf(ctx).substr(0, 2000);
+      at = below;
+    }
+    long count = -1;
+    EXPECT_EQ(0, mrvGetCounterSignatureCount(at, &count));
+    EXPECT_EQ(0, count) << "the last of the chain";
+    EXPECT_EQ(0, mrvDeleteObject(info));
+  }
+}

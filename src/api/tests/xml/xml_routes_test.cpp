@@ -17,6 +17,7 @@
 #include "dbconfig.h"
 #include "signcert.h"
 #include "src/api/messages/addsignapi.h"
+#include "src/api/messages/resultapi.h"
 #include "src/api/messages/countersignapi.h"
 #include "src/api/messages/detachedapi_int.h"
 #include "src/api/messages/longformapi.h"
@@ -237,8 +238,11 @@ protected:
   }
 
   // An enveloped signature by `xmlsec1 --sign`: XAdES (signing time and the
-  // signer's certificate in signed properties) or plain XML-DSig.
-  std::string theirsEnveloped(bool xades)
+  // signer's certificate in signed properties, then `moreSigned` in the
+  // signed signature properties and `dataObjects` as the signed data object
+  // properties) or plain XML-DSig.
+  std::string theirsEnveloped(bool xades, const std::string& moreSigned = "", const std::string& dataObjects = "",
+                              std::string* signingTime = nullptr)
   {
     std::string digest;
     std::string now;
@@ -253,6 +257,8 @@ protected:
     };
     trim(digest);
     trim(now);
+    if (signingTime != nullptr)
+      *signingTime = now;
     const std::string sha256 = "<ds:DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/>";
     std::string t =
         "<Doc><Data>signed by the other tool</Data><ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\" "
@@ -272,8 +278,12 @@ protected:
            "<xades:SigningTime>" + now + "</xades:SigningTime><xades:SigningCertificate><xades:Cert>"
            "<xades:CertDigest>" + sha256 + "<ds:DigestValue>" + digest + "</ds:DigestValue></xades:CertDigest>"
            "<xades:IssuerSerial><ds:X509IssuerName>CN=routes-ca</ds:X509IssuerName><ds:X509SerialNumber>113"
-           "</ds:X509SerialNumber></xades:IssuerSerial></xades:Cert></xades:SigningCertificate>"
-           "</xades:SignedSignatureProperties></xades:SignedProperties></xades:QualifyingProperties></ds:Object>";
+           "</ds:X509SerialNumber></xades:IssuerSerial></xades:Cert></xades:SigningCertificate>" + moreSigned +
+           "</xades:SignedSignatureProperties>" +
+           (dataObjects.empty() ? std::string()
+                                : "<xades:SignedDataObjectProperties>" + dataObjects +
+                                      "</xades:SignedDataObjectProperties>") +
+           "</xades:SignedProperties></xades:QualifyingProperties></ds:Object>";
     t += "</ds:Signature></Doc>";
     suitetest::writeFile(dir.file("theirs-tmpl.xml"), t);
     std::string log;
@@ -390,6 +400,107 @@ protected:
 };
 
 const std::string kDataText(kData, sizeof kData - 1);
+
+// A verified XAdES signature lists its signed properties, one of each kind
+// in the order of the kinds, with their texts: the signing time and the
+// signer's certificate digest as the other tool wrote them, the commitment
+// type by its name in the language asked for, the implied policy, and the
+// place, role and first data object format as the signature carries them.
+TEST_F(XmlRoutes, SignedPropertiesOfAnXmlSignatureAreListed)
+{
+  const std::string place = "<xades:SignatureProductionPlace><xades:City>Gdańsk</xades:City>"
+                            "<xades:CountryName>PL</xades:CountryName></xades:SignatureProductionPlace>";
+  const std::string role = "<xades:SignerRole><xades:ClaimedRoles><xades:ClaimedRole>Kierownik</xades:ClaimedRole>"
+                           "</xades:ClaimedRoles></xades:SignerRole>";
+  const std::string format = "<xades:DataObjectFormat ObjectReference=\"#r1\"><xades:MimeType>text/xml"
+                             "</xades:MimeType></xades:DataObjectFormat>";
+  const std::string second = "<xades:DataObjectFormat ObjectReference=\"#r2\"><xades:MimeType>image/png"
+                             "</xades:MimeType></xades:DataObjectFormat>";
+  const std::string commitment =
+      "<xades:CommitmentTypeIndication><xades:CommitmentTypeId><xades:Identifier>"
+      "http://uri.etsi.org/01903/v1.2.2#ProofOfOrigin</xades:Identifier></xades:CommitmentTypeId>"
+      "<xades:AllSignedDataObjects/></xades:CommitmentTypeIndication>";
+  std::string now;
+  const std::string signedText = theirsEnveloped(
+      true,
+      "<xades:SignaturePolicyIdentifier><xades:SignaturePolicyImplied/></xades:SignaturePolicyIdentifier>" + place +
+          role,
+      format + second + commitment, &now);
+  ASSERT_FALSE(signedText.empty());
+  std::string hex;
+  ASSERT_TRUE(suitetest::run(dir, "openssl dgst -sha256 -r s.der | cut -d' ' -f1 | tr a-f A-F", hex)) << hex;
+  hex.resize(64);
+  // 2027-01-02T10:11:12Z as the report writes times.
+  const std::string when = now.substr(0, 4) + "." + now.substr(5, 2) + "." + now.substr(8, 2) + " " +
+                           now.substr(11, 8);
+
+  suitetest::writeFile(dir.file("props.xml"), signedText);
+  MsgInfo* info = nullptr;
+  const int rc = mrvUnprotectMessageFileAPI(&net->ctx, dir.file("props.xml").c_str(),
+                                            dir.file("content.bin").c_str(), &info);
+  ASSERT_LE(rc, 10) << net->report();
+  ASSERT_NE(nullptr, info);
+  ASSERT_EQ(1, info->GetCount());
+  SigInfo* sig = MsgInfo::GetAt(info->FindIndex(0));
+  EXPECT_EQ(4, sig->status) << net->report();
+
+  struct Case {
+    long lang;
+    SignedAttributeType type;
+    std::string text;  // exact, or (contains) a part of it
+    bool exact;
+  };
+  const Case cases[] = {
+      {1, SIGATTR_XADES_SIGNING_TIME, when, true},
+      {1, SIGATTR_XADES_SIGNING_CERTIFICATE, "Certificate digest: " + hex + " (HEX)", true},
+      {1, SIGATTR_XADES_COMMITMENT_TYPE, "Proof of origin", true},
+      {1, SIGATTR_XADES_SIGNATURE_POLICY, "nieokreślona wprost (implied)", true},
+      {1, SIGATTR_XADES_PRODUCTION_PLACE, "<xades:City>Gdańsk</xades:City>", false},
+      {1, SIGATTR_XADES_SIGNER_ROLE, "<xades:ClaimedRole>Kierownik</xades:ClaimedRole>", false},
+      {1, SIGATTR_XADES_DATA_OBJECT_FORMAT, "<xades:MimeType>text/xml</xades:MimeType>", false},
+  };
+  long count = -1;
+  ASSERT_EQ(0, mrvGetSignatureSignedAttributesCount(sig, &count));
+  ASSERT_EQ(static_cast<long>(std::size(cases)), count);
+  for (long i = 0; i < count; ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.type);
+    SignedAttributeType type = SIGATTR_UNKNOWN;
+    void* value = nullptr;
+    long valueLen = 0;
+    ASSERT_EQ(0, mrvGetSignatureSignedAttribute(sig, i, &type, c.lang, &value, &valueLen));
+    ASSERT_GT(valueLen, 0);
+    const std::string text(static_cast<const char*>(value), static_cast<std::size_t>(valueLen - 1));
+    EXPECT_EQ('\0', static_cast<const char*>(value)[valueLen - 1]);
+    mrvDeleteBuffer(value, valueLen);
+    EXPECT_EQ(c.type, type);
+    if (c.exact)
+      EXPECT_EQ(c.text, text);
+    else
+      EXPECT_NE(std::string::npos, text.find(c.text)) << text;
+    if (type == SIGATTR_XADES_DATA_OBJECT_FORMAT)
+      EXPECT_EQ(std::string::npos, text.find("image/png")) << "only the first data object format is kept";
+  }
+  // The other languages name the commitment in their own words.
+  const std::pair<long, const char*> commitments[] = {
+      {0, "Potwierdzenie pochodzenia (Proof of origin)"},
+      {2, "Доказ походження (Proof of origin)"},
+      {3, "Доказательство происхождения (Proof of origin)"},
+  };
+  for (const auto& [lang, name] : commitments) {
+    SignedAttributeType type = SIGATTR_UNKNOWN;
+    void* value = nullptr;
+    long valueLen = 0;
+    ASSERT_EQ(0, mrvGetSignatureSignedAttribute(sig, 2, &type, lang, &value, &valueLen));
+    EXPECT_STREQ(name, static_cast<const char*>(value));
+    mrvDeleteBuffer(value, valueLen);
+  }
+  SignedAttributeType type = SIGATTR_UNKNOWN;
+  void* value = nullptr;
+  long valueLen = 0;
+  EXPECT_EQ(20, mrvGetSignatureSignedAttribute(sig, count, &type, 1, &value, &valueLen));
+  EXPECT_EQ(0, mrvDeleteObjectAPI(info));
+}
 
 TEST_F(XmlRoutes, TimeStampingAddsAVerifyingToken)
 {

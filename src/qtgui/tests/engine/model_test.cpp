@@ -257,14 +257,19 @@ TEST_F(EngineModel, FilesWithoutSignatureRows)
 }
 
 // Signatures without signed attributes and XML signatures: the form line
-// keeps its label without a name below BES, the attribute list is empty,
-// and an XML signature with its document beside it is verified against it.
+// keeps its label without a name below BES, the attribute list of a
+// signature without signed attributes (openssl's -noattr, xmlsec1's plain
+// XML-DSig) is empty, the core's XAdES lists its signed properties (the
+// signing time and the signer's certificate digest as the file carries
+// them), and an XML signature with its document beside it is verified
+// against it.
 struct PlainCase {
   const char* name;
   const char* format;
   const char* form;
   const char* packaging;
   const char* detached;  // the detached line, or null
+  bool signedProperties;  // XAdES signed properties listed as attributes
 };
 void PrintTo(const PlainCase& c, std::ostream* os) { *os << c.name; }
 
@@ -310,19 +315,39 @@ TEST_P(ModelPlain, RowsOfTheSignature)
                 "  *Podpis\n"
                 "    Certyfikat podpisującego\n"
                 "      <text>\n"
-                "    Podpisane atrybuty\n"
-                "      <>\n",
+                "    Podpisane atrybuty\n" +
+                (c.signedProperties ? "      <text>\n" : "      <>\n"),
             outline(m.root));
   const QStringList certificates = detailsUnder(m.root, kCertificateRow);
   ASSERT_EQ(1, certificates.size());
   EXPECT_TRUE(certificates[0].contains(QStringLiteral("Forms leaf"))) << certificates[0].toStdString();
+  if (!c.signedProperties)
+    return;
+  // The signing time and the certificate digest as xmllint reads them from
+  // the signed file.
+  SUITE_NEED_PROGRAM("xmllint", "libxml2-utils");
+  std::string when, hex;
+  ASSERT_TRUE(sh("xmllint --xpath \"string(//*[local-name()='SigningTime'])\" " + name, &when)) << when;
+  ASSERT_TRUE(sh("xmllint --xpath \"string(//*[local-name()='CertDigest']/*[local-name()='DigestValue'])\" " +
+                     name + " | base64 -d | od -An -v -tx1 | tr -d ' \\n' | tr a-f A-F",
+                 &hex))
+      << hex;
+  ASSERT_GE(when.size(), 19u) << when;
+  ASSERT_FALSE(hex.empty());
+  const std::string shownTime = when.substr(0, 4) + "." + when.substr(5, 2) + "." + when.substr(8, 2) + " " +
+                                when.substr(11, 8) + " UTC";
+  const QStringList attributes = detailsUnder(m.root, kAttributesRow);
+  ASSERT_EQ(1, attributes.size());
+  EXPECT_EQ("Deklarowany czas złożenia podpisu (Signing time)\n\t" + shownTime +
+                "\nCertyfikat klucza podpisującego (Signing certificate)\n\tSkrót certyfikatu: " + hex + " (HEX)\n",
+            attributes[0].toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ModelPlain,
-    ::testing::Values(PlainCase{"OpensslCms", "CAdES, CMS", "", "podpis otaczający", nullptr},
-                      PlainCase{"Xmlsec1Detached", "XAdES", "", "podpis odłączony", "d.txt"},
-                      PlainCase{"CoreXadesEnveloped", "XAdES", "BES (basic)", "podpis otoczony", nullptr}),
+    ::testing::Values(PlainCase{"OpensslCms", "CAdES, CMS", "", "podpis otaczający", nullptr, false},
+                      PlainCase{"Xmlsec1Detached", "XAdES", "", "podpis odłączony", "d.txt", false},
+                      PlainCase{"CoreXadesEnveloped", "XAdES", "BES (basic)", "podpis otoczony", nullptr, true}),
     [](const ::testing::TestParamInfo<PlainCase>& i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------- PDF forms

@@ -20,6 +20,7 @@
 #include "gui_support.h"
 #include "mainwindow/ConfManager.h"
 #include "src/api/core/ctxapi_int.h"
+#include "src/api/core/mrvctx.h"
 #include "src/api/core/mrventry_int.h"
 #include "src/api/core/mrvobject_int.h"
 #include "src/api/core/optapi_int.h"
@@ -336,6 +337,27 @@ TEST_F(EngineSession, ReportTextIsFormattedWhenWellFormed)
   EXPECT_TRUE(engine->guiReportText.isEmpty());
 }
 
+// Text added to the core's report joins its root element, so the report
+// stays XML and is formatted, the added markup kept as text.
+TEST_F(EngineSession, ReportTextAddedToTheCoreIsFormattedWithIt)
+{
+  writeProfiles({StoredProfile("Raport")});
+  writeSettings(false, "");
+  guitest::ModalAnswerer answerer;
+  ASSERT_TRUE(engine->load());
+  ASSERT_TRUE(engine->init());
+  const std::string text = "<raport>0</raport>";
+  mrvAddTextToReport(engine->ctx, text.c_str(), static_cast<int>(text.size()));
+  const QString core = QString::fromUtf8(mrvReportText(engine->ctx));
+  ASSERT_TRUE(core.endsWith(QStringLiteral("&lt;/raport&gt;</RaportPrzetwarzaniaWiadomosci>"))) << core.toStdString();
+  engine->setReportText(QString());
+  EXPECT_EQ(QStringLiteral("<?xml version=\"1.0\"?>\n<RaportPrzetwarzaniaWiadomosci>&lt;raport&gt;0&lt;/raport&gt;"
+                           "</RaportPrzetwarzaniaWiadomosci>"),
+            engine->coreReportText);
+}
+
+// A core report that is no XML document (one cut short before its root's
+// closing tag, text added behind it) is kept as it came.
 TEST_F(EngineSession, ReportTextThatIsNoXmlIsKeptAsItCame)
 {
   writeProfiles({StoredProfile("Raport")});
@@ -343,11 +365,14 @@ TEST_F(EngineSession, ReportTextThatIsNoXmlIsKeptAsItCame)
   guitest::ModalAnswerer answerer;
   ASSERT_TRUE(engine->load());
   ASSERT_TRUE(engine->init());
-  // Text added to the report stands after its root element: not well-formed.
+  const std::string cut = "<?xml version=\"1.0\"?><RaportOdbezpieczaniaWiadomosci><UzytyProfil>p</UzytyProfil>";
+  MemFile& buf = engine->ctx->reportBuf;
+  buf.free_mem();
+  ASSERT_EQ(0, buf.write(cut.size(), cut.data()));
   const std::string text = "<raport>0</raport>";
   mrvAddTextToReport(engine->ctx, text.c_str(), static_cast<int>(text.size()));
   const QString core = QString::fromUtf8(mrvReportText(engine->ctx));
-  ASSERT_TRUE(core.endsWith(QStringLiteral("&lt;/raport&gt;"))) << core.toStdString();
+  ASSERT_EQ(QString::fromStdString(cut) + QStringLiteral("&lt;raport&gt;0&lt;/raport&gt;"), core);
   engine->setReportText(QString());
   EXPECT_EQ(core, engine->coreReportText);
 }

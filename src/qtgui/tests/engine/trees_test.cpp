@@ -723,9 +723,10 @@ TEST_F(EngineTrees, CounterSignatureRaisedOnlyOnACrlDateInThePast)
                              "'counter_signature', 'values': [cs]})])\n"
                              "open('countersigned.sig','wb').write(ci.dump(force=True))\n"
                              "print('ok')\n"));
-    // The core verifies at a time after the counter-signature's signing time.
+    // The core's clock (its current time; the verify time is a time mark)
+    // stands after the counter-signature's signing time.
     const QDateTime later = QDateTime::currentDateTimeUtc().addDays(3);
-    ASSERT_EQ(0, mrvSetVerifyTime(ctx, later.date().year(), later.date().month(), later.date().day(),
+    ASSERT_EQ(0, mrvSetCurrentTime(ctx, later.date().year(), later.date().month(), later.date().day(),
                                   later.time().hour(), later.time().minute(), later.time().second()));
     SigInfo* sig = firstSignature("countersigned.sig");
     ASSERT_NE(nullptr, sig);

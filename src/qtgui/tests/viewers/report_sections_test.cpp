@@ -233,9 +233,10 @@ TEST_F(ReportE2E, CrlEvidenceRuleOnlyForACrlDateInThePast)
            "'counter_signature', 'values': [cs]})])\n"
            "open('countersigned.sig','wb').write(ci.dump(force=True))\n");
     ASSERT_FALSE(HasFatalFailure());
-    // The core verifies at a time after both signing times.
+    // The core's clock (its current time; the verify time is a time mark)
+    // stands after both signing times.
     const QDateTime later = QDateTime::currentDateTimeUtc().addDays(3);
-    ASSERT_EQ(0, mrvSetVerifyTime(ctx, later.date().year(), later.date().month(), later.date().day(),
+    ASSERT_EQ(0, mrvSetCurrentTime(ctx, later.date().year(), later.date().month(), later.date().day(),
                                   later.time().hour(), later.time().minute(), later.time().second()));
     QSharedPointer<MVTaskParam> t(new MVTaskParam(MRV_OP_VERIFY));
     t->input = qfile("countersigned.sig");

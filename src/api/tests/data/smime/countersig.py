@@ -21,6 +21,11 @@
       to the signer of MSG whose certificate has that common name (the
       first signer without one), with messageDigest and signingTime only,
       and the certificate to the message's certificates.
+
+  countersig.py chain MSG.der KEY.pem CERT.pem OUT.der N
+      Adds a chain of N counter-signatures by KEY below the first signer of
+      MSG: the first counter-signs the signer, each further one the one
+      before it, so that they nest N deep.
 """
 import datetime
 import hashlib
@@ -119,6 +124,112 @@ def stamps(msg, outdir):
         stamps_of(si, cert.subject.native["common_name"] if cert is not None else "unknown", outdir)
 
 
+def counter_signer(key, cert, parent_sig):
+    digest = hashlib.sha256(parent_sig).digest()
+    attrs = cms.CMSAttributes([
+        cms.CMSAttribute({"type": "message_digest", "values": [digest]}),
+        cms.CMSAttribute({"type": "signing_time",
+                          "values": [cms.Time({"utc_time": datetime.datetime.now(datetime.timezone.utc)})]}),
+    ])
+    tbs = attrs.dump(force=True)
+    if isinstance(key, rsa.RSAPrivateKey):
+        sig = key.sign(tbs, padding.PKCS1v15(), hashes.SHA256())
+        sig_alg = "rsassa_pkcs1v15"
+    else:
+        sig = key.sign(tbs, ec.ECDSA(hashes.SHA256()))
+        sig_alg = "sha256_ecdsa"
+    return cms.SignerInfo({
+        "version": "v1",
+        "sid": cms.SignerIdentifier({"issuer_and_serial_number": cms.IssuerAndSerialNumber({
+            "issuer": cert.issuer, "serial_number": cert.serial_number})}),
+        "digest_algorithm": {"algorithm": "sha256"},
+        "signed_attrs": attrs,
+        "signature_algorithm": {"algorithm": sig_alg},
+        "signature": sig,
+    })
+
+
+def tlv(tag, content):
+    n = len(content)
+    if n < 0x80:
+        return bytes([tag, n]) + content
+    length = n.to_bytes((n.bit_length() + 7) // 8, "big")
+    return bytes([tag, 0x80 | len(length)]) + length + content
+
+
+def contents_of(der):
+    """The contents octets of one DER value."""
+    n = der[1]
+    return der[2:] if n < 0x80 else der[2 + (n & 0x7F):]
+
+
+COUNTER_SIGNATURE_OID = bytes.fromhex("06092a864886f70d010906")
+
+
+def chain(msg, keyfile, certfile, out, depth):
+    ci = cms.ContentInfo.load(load(msg))
+    sd = ci["content"]
+    cert = x509.Certificate.load(load(certfile))
+    with open(keyfile, "rb") as f:
+        key = serialization.load_pem_private_key(f.read(), None)
+    si = sd["signer_infos"][0]
+    # Each value counter-signs the one before. No signature covers the
+    # unsigned attributes, so the values are nested afterwards, from the
+    # deepest up, as plain DER (an encoder walking the chain would recurse
+    # once per level).
+    parent = si["signature"].native
+    flat = []
+    for _ in range(int(depth)):
+        c = counter_signer(key, cert, parent)
+        flat.append(c.dump())
+        parent = c["signature"].native
+    below = flat[-1]
+    for der in reversed(flat[:-1]):
+        attribute = tlv(0x30, COUNTER_SIGNATURE_OID + tlv(0x31, below))
+        below = tlv(0x30, contents_of(der) + tlv(0xA1, attribute))
+    # The message is encoded with the first counter-signature alone, which
+    # is then replaced by the whole chain, the lengths around it adjusted.
+    placeholder = flat[0]
+    unsigned = list(si["unsigned_attrs"]) if si["unsigned_attrs"].native is not None else []
+    unsigned.append(cms.CMSAttribute({"type": "counter_signature", "values": [cms.SignerInfo.load(placeholder)]}))
+    si["unsigned_attrs"] = cms.CMSAttributes(unsigned)
+    certs = list(sd["certificates"]) if sd["certificates"].native is not None else []
+    certs.append(cms.CertificateChoices({"certificate": cert}))
+    sd["certificates"] = cms.CertificateSet(certs)
+    der = ci.dump(force=True)
+    at = der.find(placeholder)
+    with open(out, "wb") as f:
+        f.write(replace(der, at, at + len(placeholder), below))
+
+
+def header(der, p):
+    """The tag, the header length and the contents length of the value at p."""
+    n = der[p + 1]
+    if n < 0x80:
+        return der[p], 2, n
+    k = n & 0x7F
+    return der[p], 2 + k, int.from_bytes(der[p + 2:p + 2 + k], "big")
+
+
+def replace(der, start, end, new):
+    """`der` (one value) with the octets from start to end replaced by `new`,
+    the lengths of the values that enclose them encoded again."""
+    if start == 0 and end == len(der):
+        return new
+    tag, hl, _ = header(der, 0)
+    out = b""
+    p = hl
+    while p < len(der):
+        _, chl, cl = header(der, p)
+        size = chl + cl
+        child = der[p:p + size]
+        if p <= start and end <= p + size:
+            child = replace(child, start - p, end - p, new)
+        out += child
+        p += size
+    return tlv(tag, out)
+
+
 def add(msg, keyfile, certfile, out, signer_cn=None):
     ci = cms.ContentInfo.load(load(msg))
     sd = ci["content"]
@@ -169,5 +280,7 @@ if __name__ == "__main__":
         stamps(sys.argv[2], sys.argv[3])
     elif sys.argv[1] == "add":
         add(*sys.argv[2:7])
+    elif sys.argv[1] == "chain":
+        chain(*sys.argv[2:7])
     else:
         sys.exit("unknown command")
