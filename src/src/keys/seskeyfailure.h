@@ -1,6 +1,6 @@
 #pragma once
 
-class MRVctx;
+struct MRVctx;
 
 // The interface code of the key manager's answer to a session key it could
 // not unwrap (CMS, RFC 1421 and XML Encryption share it); 0 for an answer
