@@ -236,6 +236,15 @@ CK_RV CPkcs11App::Sign(CK_SESSION_HANDLE h, CK_BYTE* pData, CK_ULONG ulDataLen, 
   return CleanupIfNeeded(rv, slot);
 }
 
+void CPkcs11App::EndOperation(CK_SESSION_HANDLE h, int operation)
+{
+  if (!IsApiInit()) return;
+  CallLock guard(*this, Reach::Session, h);
+  if (guard.rv != CKR_OK) return;
+  CPkcs11Session* s = FindSession(h);
+  if (s && s->m_pOperationState && s->m_pOperationState->operation == operation) s->CleanOperationState();
+}
+
 CK_RV CPkcs11App::Decrypt(CK_SESSION_HANDLE h, CK_BYTE* pEncrypted, CK_ULONG ulLen, CK_BYTE* pData,
                           CK_ULONG* pulDataLen)
 {
