@@ -23,6 +23,7 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -1018,6 +1019,182 @@ TEST_F(ToolCardsPcscd, IasActivatedCardTakesItsPinsInTheSameProcess)
 
   const std::string out = tool("--login --pin 5678 -O");
   EXPECT_NE(out.find("Private Key Object"), std::string::npos) << out;
+}
+
+// The components of a public key of openssl (DER SubjectPublicKeyInfo):
+// modulus and public exponent, or the P-256 point as a DER OCTET STRING.
+struct PublicParts {
+  Bytes modulus, exponent, point;
+};
+PublicParts publicParts(const Bytes& spki)
+{
+  PublicParts out;
+  const unsigned char* p = spki.data();
+  EVP_PKEY* key = d2i_PUBKEY(nullptr, &p, static_cast<long>(spki.size()));
+  if (key == nullptr) return out;
+  auto bn = [&](const char* name) {
+    Bytes v;
+    BIGNUM* n = nullptr;
+    if (EVP_PKEY_get_bn_param(key, name, &n) == 1) {
+      v.resize(static_cast<std::size_t>(BN_num_bytes(n)));
+      BN_bn2bin(n, v.data());
+    }
+    BN_free(n);
+    return v;
+  };
+  if (EVP_PKEY_get_base_id(key) == EVP_PKEY_RSA) {
+    out.modulus = bn("n");
+    out.exponent = bn("e");
+  } else {
+    unsigned char point[133];
+    std::size_t n = 0;
+    if (EVP_PKEY_get_octet_string_param(key, "encoded-pub-key", point, sizeof point, &n) == 1)
+      out.point = personalised::tlv(0x04, Bytes(point, point + n));
+  }
+  EVP_PKEY_free(key);
+  return out;
+}
+
+// Each key of the IAS-ECC card has its public-key object, found by the key's
+// CKA_ID, before login as well: the RSA-2048 key and the P-256 key with a
+// certificate, the RSA-1024 consent key without one (its public key comes
+// from the card). The public values equal the card's keys as openssl reads
+// them, and the private keys' own public values too; every private key is
+// sensitive and never extractable, whatever its kind. pkcs11-tool's test of
+// the token signs with every RSA key and checks the signatures against the
+// public key objects, and p11tool's signing test checks against the public
+// key object.
+TEST_F(ToolCardsPcscd, IasPublicKeyObjectsAndKeyFlags)
+{
+  const CardKind c = {"IAS-ECC", Kind::Ias, {"ias", "3"}, "0x10000010", "1234", 2048, "45", "ias_rsa.pub", "46",
+                      "ias_consent.pub", "47", "ias_ec.pub"};
+  ASSERT_NO_FATAL_FAILURE(Personalise(c));
+  struct KeyCase {
+    const char* what;
+    unsigned char reference;  // the card's key
+    std::string id;
+    CK_KEY_TYPE type;
+    CK_BBOOL encrypt;  // the public key encrypts (its private key decrypts)
+  };
+  const KeyCase cases[] = {
+      {"RSA with a certificate", cardsim::IasCard::kRsa2048, c.keyId, CKK_RSA, CK_TRUE},
+      {"RSA without a certificate", cardsim::IasCard::kRsa1024, c.consentId, CKK_RSA, CK_FALSE},
+      {"EC with a certificate", cardsim::IasCard::kEcP256, c.ecId, CKK_EC, CK_FALSE},
+  };
+  const Bytes p256 = {0x06, 0x08, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07};
+  setenv("HOME", h.dir.c_str(), 1);
+  {
+    Client client;
+    ASSERT_NO_FATAL_FAILURE(client.Open());
+    auto bytes = [&](CK_OBJECT_HANDLE o, CK_ATTRIBUTE_TYPE type) {
+      Bytes v(1024, 0);
+      CK_ATTRIBUTE a = {type, v.data(), v.size()};
+      const CK_RV rv = client.f->C_GetAttributeValue(client.session, o, &a, 1);
+      v.resize(rv == CKR_OK && a.ulValueLen <= v.size() ? a.ulValueLen : 0);
+      return v;
+    };
+    auto ulong = [&](CK_OBJECT_HANDLE o, CK_ATTRIBUTE_TYPE type) {
+      CK_ULONG v = ~0UL;
+      CK_ATTRIBUTE a = {type, &v, sizeof v};
+      return client.f->C_GetAttributeValue(client.session, o, &a, 1) == CKR_OK ? v : ~0UL;
+    };
+    for (const bool loggedIn : {false, true}) {
+      if (loggedIn) ASSERT_EQ(client.Login(CKU_USER, c.userPin), CKR_OK);
+      for (const KeyCase& k : cases) {
+        SCOPED_TRACE(std::string(k.what) + (loggedIn ? ", logged in" : ", before login"));
+        const Bytes id = idBytes(k.id);
+        const PublicParts card = publicParts(cardsim::IasCard::PublicKeyDer(k.reference));
+        ASSERT_TRUE(!card.modulus.empty() || !card.point.empty());
+        EXPECT_EQ(client.Count(CKO_PUBLIC_KEY, id), 1u);
+        const CK_OBJECT_HANDLE pub = client.Find(CKO_PUBLIC_KEY, id);
+        ASSERT_NE(pub, 0u);
+        EXPECT_EQ(ulong(pub, CKA_CLASS), CKO_PUBLIC_KEY);
+        EXPECT_EQ(ulong(pub, CKA_KEY_TYPE), k.type);
+        EXPECT_EQ(bytes(pub, CKA_ID), id);
+        EXPECT_EQ(client.Flag(pub, CKA_TOKEN), CK_TRUE);
+        EXPECT_EQ(client.Flag(pub, CKA_PRIVATE), CK_FALSE);
+        EXPECT_EQ(client.Flag(pub, CKA_VERIFY), CK_TRUE);
+        EXPECT_EQ(client.Flag(pub, CKA_ENCRYPT), k.encrypt);
+        if (k.type == CKK_RSA) {
+          EXPECT_EQ(bytes(pub, CKA_MODULUS), card.modulus);
+          EXPECT_EQ(bytes(pub, CKA_PUBLIC_EXPONENT), card.exponent);
+          EXPECT_EQ(ulong(pub, CKA_MODULUS_BITS), card.modulus.size() * 8);
+        } else {
+          EXPECT_EQ(bytes(pub, CKA_EC_PARAMS), p256);
+          EXPECT_EQ(bytes(pub, CKA_EC_POINT), card.point);
+        }
+        // The private key, once visible, links to it and shows the same values.
+        const CK_OBJECT_HANDLE priv = client.Find(CKO_PRIVATE_KEY, id);
+        if (!loggedIn) {
+          EXPECT_EQ(priv, 0u);
+          continue;
+        }
+        ASSERT_NE(priv, 0u);
+        EXPECT_NE(priv, pub);
+        EXPECT_EQ(ulong(priv, CKA_KEY_TYPE), k.type);
+        if (k.type == CKK_RSA) {
+          EXPECT_EQ(bytes(priv, CKA_MODULUS), card.modulus);
+          EXPECT_EQ(bytes(priv, CKA_PUBLIC_EXPONENT), card.exponent);
+        } else {
+          EXPECT_EQ(bytes(priv, CKA_EC_PARAMS), p256);
+        }
+        const std::pair<CK_ATTRIBUTE_TYPE, CK_BBOOL> flags[] = {{CKA_SENSITIVE, CK_TRUE},
+                                                                 {CKA_ALWAYS_SENSITIVE, CK_TRUE},
+                                                                 {CKA_NEVER_EXTRACTABLE, CK_TRUE},
+                                                                 {CKA_EXTRACTABLE, CK_FALSE}};
+        for (const auto& f : flags) EXPECT_EQ(client.Flag(priv, f.first), f.second) << "attribute 0x" << std::hex << f.first;
+      }
+    }
+    // The public key objects are the card's: not to be changed or destroyed.
+    const CK_OBJECT_HANDLE pub = client.Find(CKO_PUBLIC_KEY, idBytes(c.consentId));
+    char label[] = "Renamed";
+    CK_ATTRIBUTE rename = {CKA_LABEL, label, sizeof label - 1};
+    EXPECT_NE(client.f->C_SetAttributeValue(client.session, pub, &rename, 1), CKR_OK);
+    EXPECT_NE(client.f->C_DestroyObject(client.session, pub), CKR_OK);
+    EXPECT_EQ(client.Count(CKO_PUBLIC_KEY, idBytes(c.consentId)), 1u);
+  }
+
+  // pkcs11-tool's test: it finds the public key of every RSA key, signs
+  // with both and checks each signature with the public key object's
+  // values, and decrypts with the key that decrypts.
+  {
+    SCOPED_TRACE("pkcs11-tool --test");
+    const std::string out = tool("--test --login --pin " + std::string(c.userPin));
+    for (const char* absent : {"can't find corresponding public key", "can't obtain modulus",
+                               "can't get the modulus length", "Aborting"})
+      EXPECT_EQ(out.find(absent), std::string::npos) << absent << "\n" << out;
+    auto section = [&](const char* from, const char* to) {
+      const std::size_t at = out.find(from);
+      if (at == std::string::npos) return std::string();
+      const std::size_t end = to ? out.find(to, at) : std::string::npos;
+      return out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    };
+    auto count = [](const std::string& text, const std::string& what) {
+      int n = 0;
+      for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+      return n;
+    };
+    const std::string signatures = section("Signatures", "Verify");
+    EXPECT_EQ(count(signatures, "RSA-PKCS: OK"), 2) << out;
+    EXPECT_EQ(count(signatures, "ERR"), 0) << out;
+    const std::string decryption = section("Decryption", nullptr);
+    EXPECT_EQ(count(decryption, "RSA-PKCS: OK"), 1) << out;
+    EXPECT_EQ(count(decryption, "ERR"), 0) << out;
+  }
+  // p11tool finds the public key object of the key it signed with.
+  {
+    SCOPED_TRACE("p11tool --test-sign");
+    const std::string all = p11tool(c.userPin, "--list-all --login");
+    const std::size_t keyAt = all.find("Label: IAS RSA\n");
+    const std::size_t urlAt = keyAt == std::string::npos ? keyAt : all.rfind("URL: ", keyAt);
+    ASSERT_NE(urlAt, std::string::npos) << all;
+    const std::string url = all.substr(urlAt + 5, all.find('\n', urlAt) - urlAt - 5);
+    EXPECT_NE(all.find("Type: Public key"), std::string::npos) << all;
+    const std::string test = p11tool(c.userPin, "--test-sign --login '" + url + "'");
+    EXPECT_NE(test.find("Signing using RSA-SHA256... ok"), std::string::npos) << test;
+    EXPECT_NE(test.find("Verifying against public key in the token... ok"), std::string::npos) << test;
+    EXPECT_EQ(test.find("Cannot find"), std::string::npos) << test;
+  }
 }
 
 }  // namespace
