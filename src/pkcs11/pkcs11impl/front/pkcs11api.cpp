@@ -934,27 +934,41 @@ P11_EXPORT CK_RV C_SignFinal(CK_SESSION_HANDLE hSession, CK_BYTE_PTR pSignature,
 
 P11_EXPORT CK_RV C_VerifyInit(CK_SESSION_HANDLE hSession, CK_MECHANISM_PTR pMechanism, CK_OBJECT_HANDLE hKey)
 {
-  return unsupportedCall("C_VerifyInit", [&] { return sessionKeyMechanism(hSession, hKey, pMechanism); });
+  return entry("C_VerifyInit", kCaught, [&](CPkcs11App* app) {
+    Pkcs11Logger& log = app->GetLogger();
+    if (log.IsEnabled()) {
+      const std::string text = sessionKeyMechanism(hSession, hKey, pMechanism);
+      log.LogEntry("C_VerifyInit", StateStarting, CKR_OK, "%s", text.c_str());
+    }
+    return app->VerifyInit(hSession, pMechanism, hKey);
+  });
 }
 
-P11_EXPORT CK_RV C_Verify(CK_SESSION_HANDLE hSession, CK_BYTE_PTR pData, CK_ULONG ulDataLen, CK_BYTE_PTR, CK_ULONG)
+P11_EXPORT CK_RV C_Verify(CK_SESSION_HANDLE hSession, CK_BYTE_PTR pData, CK_ULONG ulDataLen, CK_BYTE_PTR pSignature,
+                          CK_ULONG ulSignatureLen)
 {
-  return unsupportedCall("C_Verify", [&] {
-    return formatText("Session %08lX,\n  Signature to verify[len=%lu]: ", hSession, ulDataLen) +
-           hexText(pData, ulDataLen);
+  return entry("C_Verify", kCaught, [&](CPkcs11App* app) {
+    Pkcs11Logger& log = app->GetLogger();
+    if (log.IsEnabled()) {
+      const std::string text =
+          formatText("Session %08lX,\n  Signature to verify[len=%lu]: ", hSession, ulSignatureLen) +
+          hexText(pSignature, ulSignatureLen);
+      log.LogEntry("C_Verify", StateStarting, CKR_OK, "%s", text.c_str());
+    }
+    return app->Verify(hSession, pData, ulDataLen, pSignature, ulSignatureLen);
   });
 }
 
 P11_EXPORT CK_RV C_VerifyUpdate(CK_SESSION_HANDLE hSession, CK_BYTE_PTR pPart, CK_ULONG ulPartLen)
 {
-  return unsupportedCall("C_VerifyUpdate", [&] {
+  return unsupportedPart("C_VerifyUpdate", hSession, CPkcs11OperationState::OperationVerify, [&] {
     return formatText("Session %08lX,\n  Part to verify[len=%lu]: ", hSession, ulPartLen) + hexText(pPart, ulPartLen);
   });
 }
 
 P11_EXPORT CK_RV C_VerifyFinal(CK_SESSION_HANDLE hSession, CK_BYTE_PTR pSignature, CK_ULONG ulSignatureLen)
 {
-  return unsupportedCall("C_VerifyFinal", [&] {
+  return unsupportedPart("C_VerifyFinal", hSession, CPkcs11OperationState::OperationVerify, [&] {
     return formatText("Session %08lX,\n  Signature to verify[len=%lu]: ", hSession, ulSignatureLen) +
            hexText(pSignature, ulSignatureLen);
   });

@@ -12,6 +12,7 @@
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/rsa.h>
 
 #include <algorithm>
 #include <chrono>
@@ -1060,10 +1061,10 @@ PublicParts publicParts(const Bytes& spki)
 // certificate, the RSA-1024 consent key without one (its public key comes
 // from the card). The public values equal the card's keys as openssl reads
 // them, and the private keys' own public values too; every private key is
-// sensitive and never extractable, whatever its kind. pkcs11-tool's test of
-// the token signs with every RSA key and checks the signatures against the
-// public key objects, and p11tool's signing test checks against the public
-// key object.
+// sensitive and never extractable, whatever its kind. The module verifies
+// RSA signatures with the public key objects. pkcs11-tool's test of the
+// token signs with every RSA key and verifies, and p11tool's signing test
+// checks against the public key object.
 TEST_F(ToolCardsPcscd, IasPublicKeyObjectsAndKeyFlags)
 {
   const CardKind c = {"IAS-ECC", Kind::Ias, {"ias", "3"}, "0x10000010", "1234", 2048, "45", "ias_rsa.pub", "46",
@@ -1145,6 +1146,117 @@ TEST_F(ToolCardsPcscd, IasPublicKeyObjectsAndKeyFlags)
         for (const auto& f : flags) EXPECT_EQ(client.Flag(priv, f.first), f.second) << "attribute 0x" << std::hex << f.first;
       }
     }
+    // Verification with the public key objects, against signatures of the
+    // card and of openssl with the card's key; multi-part calls, which the
+    // module does not offer, end their operation.
+    {
+      const CK_OBJECT_HANDLE priv = client.Find(CKO_PRIVATE_KEY, idBytes(c.keyId));
+      const CK_OBJECT_HANDLE pub = client.Find(CKO_PUBLIC_KEY, idBytes(c.keyId));
+      const CK_OBJECT_HANDLE ecPub = client.Find(CKO_PUBLIC_KEY, idBytes(c.ecId));
+      ASSERT_NE(priv, 0u);
+      ASSERT_NE(pub, 0u);
+      Bytes digestInfo = kSha256DigestInfo;
+      const Bytes hash = sha256({'v', 'e', 'r', 'i', 'f', 'y'});
+      digestInfo.insert(digestInfo.end(), hash.begin(), hash.end());
+      CK_MECHANISM pkcs = {CKM_RSA_PKCS, nullptr, 0};
+      Bytes cardSig(256, 0);
+      CK_ULONG n = cardSig.size();
+      ASSERT_EQ(client.f->C_SignInit(client.session, &pkcs, priv), CKR_OK);
+      ASSERT_EQ(client.f->C_Sign(client.session, digestInfo.data(), digestInfo.size(), cardSig.data(), &n), CKR_OK);
+      cardSig.resize(n);
+      Bytes opensslSig(256, 0);
+      {
+        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(cardsim::IasCard::Key(cardsim::IasCard::kRsa2048), nullptr);
+        std::size_t len = opensslSig.size();
+        ASSERT_TRUE(ctx != nullptr && EVP_PKEY_sign_init(ctx) == 1 &&
+                    EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
+                    EVP_PKEY_CTX_set_signature_md(ctx, EVP_sha256()) == 1 &&
+                    EVP_PKEY_sign(ctx, opensslSig.data(), &len, hash.data(), hash.size()) == 1);
+        EVP_PKEY_CTX_free(ctx);
+        opensslSig.resize(len);
+      }
+      Bytes flipped = opensslSig;
+      flipped[100] ^= 0x01;
+      const Bytes other = [&] {
+        Bytes d = digestInfo;
+        d.back() ^= 0x80;
+        return d;
+      }();
+      auto verify = [&](CK_MECHANISM* m, CK_OBJECT_HANDLE key, const Bytes& data, const Bytes& sig) {
+        const CK_RV rv = client.f->C_VerifyInit(client.session, m, key);
+        if (rv != CKR_OK) return rv;
+        return client.f->C_Verify(client.session, const_cast<unsigned char*>(data.data()), data.size(),
+                                  const_cast<unsigned char*>(sig.data()), sig.size());
+      };
+      CK_MECHANISM raw = {CKM_RSA_X_509, nullptr, 0};
+      CK_MECHANISM sha256Pkcs = {CKM_SHA256_RSA_PKCS, nullptr, 0};
+      // The raw block of openssl's signature: 00 01 FF .. 00 DigestInfo.
+      Bytes block(256, 0xFF);
+      block[0] = 0x00;
+      block[1] = 0x01;
+      block[256 - digestInfo.size() - 1] = 0x00;
+      std::copy(digestInfo.begin(), digestInfo.end(), block.end() - static_cast<long>(digestInfo.size()));
+      struct Row {
+        const char* what;
+        std::function<CK_RV()> call;
+        CK_RV rv;
+      };
+      const Row rows[] = {
+          {"the card's signature", [&] { return verify(&pkcs, pub, digestInfo, cardSig); }, CKR_OK},
+          {"openssl's signature", [&] { return verify(&pkcs, pub, digestInfo, opensslSig); }, CKR_OK},
+          {"openssl's signature as a raw block", [&] { return verify(&raw, pub, block, opensslSig); }, CKR_OK},
+          {"a changed signature", [&] { return verify(&pkcs, pub, digestInfo, flipped); }, CKR_SIGNATURE_INVALID},
+          {"other data", [&] { return verify(&pkcs, pub, other, opensslSig); }, CKR_SIGNATURE_INVALID},
+          {"a short signature",
+           [&] { return verify(&pkcs, pub, digestInfo, Bytes(cardSig.begin() + 1, cardSig.end())); },
+           CKR_SIGNATURE_LEN_RANGE},
+          {"after a failed C_Verify the operation is over",
+           [&] {
+             return client.f->C_Verify(client.session, digestInfo.data(), digestInfo.size(), cardSig.data(),
+                                       cardSig.size());
+           },
+           CKR_OPERATION_NOT_INITIALIZED},
+          {"the private key does not verify", [&] { return client.f->C_VerifyInit(client.session, &pkcs, priv); },
+           CKR_KEY_TYPE_INCONSISTENT},
+          {"the EC public key does not verify RSA",
+           [&] { return client.f->C_VerifyInit(client.session, &pkcs, ecPub); }, CKR_KEY_TYPE_INCONSISTENT},
+          {"hashing mechanisms are not offered",
+           [&] { return client.f->C_VerifyInit(client.session, &sha256Pkcs, pub); }, CKR_MECHANISM_INVALID},
+          {"C_SignUpdate is refused", [&] {
+             const CK_RV rv = client.f->C_SignInit(client.session, &pkcs, priv);
+             return rv != CKR_OK ? rv : client.f->C_SignUpdate(client.session, digestInfo.data(), digestInfo.size());
+           }, CKR_FUNCTION_NOT_SUPPORTED},
+          {"and ended the signature", [&] { return client.f->C_SignInit(client.session, &pkcs, priv); }, CKR_OK},
+          {"which signs in one part", [&] {
+             Bytes sig(256, 0);
+             CK_ULONG len = sig.size();
+             return client.f->C_Sign(client.session, digestInfo.data(), digestInfo.size(), sig.data(), &len);
+           }, CKR_OK},
+          {"C_DecryptUpdate is refused", [&] {
+             const CK_RV rv = client.f->C_DecryptInit(client.session, &pkcs, priv);
+             Bytes out(256, 0);
+             CK_ULONG len = out.size();
+             return rv != CKR_OK ? rv
+                                 : client.f->C_DecryptUpdate(client.session, cardSig.data(), cardSig.size(), out.data(),
+                                                             &len);
+           }, CKR_FUNCTION_NOT_SUPPORTED},
+          {"and ended the decryption", [&] {
+             const CK_RV rv = client.f->C_DecryptInit(client.session, &pkcs, priv);
+             // Ended again by a refused final part.
+             CK_ULONG len = 0;
+             if (rv == CKR_OK && client.f->C_DecryptFinal(client.session, nullptr, &len) != CKR_FUNCTION_NOT_SUPPORTED)
+               return CKR_GENERAL_ERROR;
+             return rv;
+           }, CKR_OK},
+          {"C_VerifyUpdate is refused", [&] {
+             const CK_RV rv = client.f->C_VerifyInit(client.session, &pkcs, pub);
+             return rv != CKR_OK ? rv : client.f->C_VerifyUpdate(client.session, digestInfo.data(), digestInfo.size());
+           }, CKR_FUNCTION_NOT_SUPPORTED},
+          {"and ended the verification", [&] { return verify(&pkcs, pub, digestInfo, cardSig); }, CKR_OK},
+      };
+      for (const Row& row : rows) EXPECT_EQ(row.call(), row.rv) << row.what;
+    }
+
     // The public key objects are the card's: not to be changed or destroyed.
     const CK_OBJECT_HANDLE pub = client.Find(CKO_PUBLIC_KEY, idBytes(c.consentId));
     char label[] = "Renamed";
@@ -1155,14 +1267,14 @@ TEST_F(ToolCardsPcscd, IasPublicKeyObjectsAndKeyFlags)
   }
 
   // pkcs11-tool's test: it finds the public key of every RSA key, signs
-  // with both and checks each signature with the public key object's
-  // values, and decrypts with the key that decrypts.
+  // with both and verifies in the token and against the public key object's
+  // values, and decrypts with the key that decrypts. What it skips is the
+  // P-256 key (it tests RSA keys only) and the decryption with the key that
+  // only signs.
   {
     SCOPED_TRACE("pkcs11-tool --test");
     const std::string out = tool("--test --login --pin " + std::string(c.userPin));
-    for (const char* absent : {"can't find corresponding public key", "can't obtain modulus",
-                               "can't get the modulus length", "Aborting"})
-      EXPECT_EQ(out.find(absent), std::string::npos) << absent << "\n" << out;
+    EXPECT_NE(out.find("No errors"), std::string::npos) << out;
     auto section = [&](const char* from, const char* to) {
       const std::size_t at = out.find(from);
       if (at == std::string::npos) return std::string();
@@ -1174,12 +1286,26 @@ TEST_F(ToolCardsPcscd, IasPublicKeyObjectsAndKeyFlags)
       for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
       return n;
     };
-    const std::string signatures = section("Signatures", "Verify");
-    EXPECT_EQ(count(signatures, "RSA-PKCS: OK"), 2) << out;
-    EXPECT_EQ(count(signatures, "ERR"), 0) << out;
-    const std::string decryption = section("Decryption", nullptr);
-    EXPECT_EQ(count(decryption, "RSA-PKCS: OK"), 1) << out;
-    EXPECT_EQ(count(decryption, "ERR"), 0) << out;
+    struct Section {
+      const char* from;
+      const char* to;
+      int ok;  // keys that pass its RSA-PKCS test
+    };
+    for (const Section& part : {Section{"Signatures", "Verify", 2}, Section{"Verify", "Decryption", 2},
+                                Section{"Decryption", nullptr, 1}}) {
+      SCOPED_TRACE(part.from);
+      const std::string text = section(part.from, part.to);
+      EXPECT_EQ(count(text, "RSA-PKCS: OK"), part.ok) << out;
+      EXPECT_EQ(count(text, "ERR"), 0) << out;
+    }
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("skipping") == std::string::npos) continue;
+      const bool expected = line.find("(IAS EC)") != std::string::npos
+                                ? line.find("non-RSA, skipping") != std::string::npos
+                                : line.find("(IAS consent) -- can't be used to decrypt, skipping") != std::string::npos;
+      EXPECT_TRUE(expected) << line << "\n" << out;
+    }
   }
   // p11tool finds the public key object of the key it signed with.
   {
