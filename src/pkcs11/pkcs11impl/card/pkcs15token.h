@@ -221,6 +221,8 @@ private:
   // The derived objects of the application's private keys that lack a
   // public-key entry (RSA and EC keys), in the order of the private keys.
   CK_RV DerivedPublicKeys(SCPkcs15App* app, std::vector<DerivedPublicKey*>& out);
+  // Whether the public values of a private key of the kind are known.
+  bool HasPublicValues(SCPkcs15App* app, void* privateKey, unsigned kind);
   // Whether the derived object matches every attribute of a search template.
   bool DerivedMatches(SCPkcs15App* app, DerivedPublicKey* key, const CK_ATTRIBUTE* tmpl, CK_ULONG count);
   CK_RV GetDerivedAttributes(SCPkcs15App* app, DerivedPublicKey* key, CK_ATTRIBUTE* tmpl, CK_ULONG count);

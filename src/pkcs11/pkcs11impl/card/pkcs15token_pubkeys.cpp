@@ -181,6 +181,8 @@ CK_RV CPkcs15Token::DerivedPublicKeys(SCPkcs15App* app, std::vector<DerivedPubli
       const long m = app->FindMatchingPublicKey(key, &own, kMatchHashAndId);
       if (m == SC_E_NO_MEMORY) return CKR_HOST_MEMORY;
       if (m == 0 && own) continue;
+      // A public key is shown only where its values are known.
+      if (!HasPublicValues(app, key, kindOf(type))) continue;
       DerivedPublicKey& derived = m_derived[key];
       derived.privateKey = key;
       out.push_back(&derived);
@@ -189,6 +191,18 @@ CK_RV CPkcs15Token::DerivedPublicKeys(SCPkcs15App* app, std::vector<DerivedPubli
     return CKR_HOST_MEMORY;
   }
   return CKR_OK;
+}
+
+bool CPkcs15Token::HasPublicValues(SCPkcs15App* app, void* privateKey, unsigned kind)
+{
+  if (kind == kKindEc) {
+    std::vector<unsigned char> point;
+    return ecPointOf(app, privateKey, point) == 0 && !point.empty();
+  }
+  std::vector<unsigned char> modulus(2048);
+  CK_ATTRIBUTE m = {CKA_MODULUS, modulus.data(), static_cast<CK_ULONG>(modulus.size())};
+  return ReadObjectAttributes(app, privateKey, &m, 1) == CKR_OK && m.ulValueLen != CK_UNAVAILABLE_INFORMATION &&
+         m.ulValueLen > 0;
 }
 
 bool CPkcs15Token::DerivedMatches(SCPkcs15App* app, DerivedPublicKey* key, const CK_ATTRIBUTE* tmpl, CK_ULONG count)
@@ -204,7 +218,15 @@ bool CPkcs15Token::DerivedMatches(SCPkcs15App* app, DerivedPublicKey* key, const
     }
     // One byte more than the template's: a longer value does not match.
     CK_ATTRIBUTE have = {want.type, value.data(), static_cast<CK_ULONG>(value.size())};
-    if (GetDerivedAttributes(app, key, &have, 1) != CKR_OK) return false;
+    const CK_RV rv = GetDerivedAttributes(app, key, &have, 1);
+    // An attribute the token knows for no object is passed over, as the
+    // card search passes over it; one of other objects does not match.
+    if (rv == CKR_ATTRIBUTE_TYPE_INVALID) {
+      CK_ATTRIBUTE probe = {want.type, nullptr, 0};
+      if (UpdateUnsupportedAttributes(&probe, 1) == CKR_ATTRIBUTE_TYPE_INVALID) continue;
+      return false;
+    }
+    if (rv != CKR_OK) return false;
     if (have.ulValueLen != want.ulValueLen) return false;
     if (want.ulValueLen > 0 && std::memcmp(value.data(), want.pValue, want.ulValueLen) != 0) return false;
   }
