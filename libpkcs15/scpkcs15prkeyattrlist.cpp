@@ -815,8 +815,10 @@ long SCPkcs15PrivateKeyList::GetPrivateEcKeyValueAttribute(void* handle, SCPkcs1
         if (integerOf(key->GetKeyValue(), held))
             x = &held;
         if (t == SC_ATTR_PRKEY_EC_PARAMS) {
+            // The entry's parameters only when chosen: an entry without
+            // keyInfo holds an empty shell, which names no curve.
             const ECDomainParameters* own = key->getECDomainParameters();
-            if (own != nullptr && own->getLength() > 2)
+            if (own != nullptr && own->getLength() > 2 && own->keyBits() > 0)
                 return answer(attribute->SetAsnDer(*own));
         }
         if (t == SC_ATTR_PRKEY_FLAGS || t < SC_ATTR_PRKEY_VALUE) {

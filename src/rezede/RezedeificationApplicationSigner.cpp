@@ -161,7 +161,7 @@ QByteArray RezedeificationManager::signContractByNewCard(const QByteArray& pdf)
   // Refused before any login: the key to sign with must be the card's only one.
   std::list<std::pair<std::string, std::string>> keys;
   QString refusal;
-  if (p11.getPublicKeysFromToken(keys, m_newToken) != Pkcs11Utils::P11R_OK || keys.empty())
+  if (p11.getKeysFromToken(keys, m_newToken) != Pkcs11Utils::P11R_OK || keys.empty())
     refusal = tr(kSignFailed) + tr("Na karcie nie ma kluczy.");
   else if (keys.size() > 1)
     refusal = tr(kSignFailed) + tr("Za dużo kluczy na karcie");

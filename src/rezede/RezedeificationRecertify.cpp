@@ -363,7 +363,7 @@ void RezedeificationManager::recertify()
       if (waiting != Waiting::Nothing)
         return;
       std::list<std::pair<std::string, std::string>> keys;
-      if (p11.getPublicKeysFromToken(keys, token) == Pkcs11Utils::P11R_OK && !keys.empty())
+      if (p11.getKeysFromToken(keys, token) == Pkcs11Utils::P11R_OK && !keys.empty())
         publicKey = QByteArray::fromStdString(keys.front().second);
       m_newCardPublicKey = publicKey;
       break;

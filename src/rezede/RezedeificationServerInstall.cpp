@@ -71,7 +71,7 @@ bool RezedeificationManager::findCertificateForTokenOnServer(QByteArray& newCert
   logger()->info("RezedeificationManager findCertificateForTokenOnServer(). BEGIN");
   Pkcs11Utils& p11 = Pkcs11Utils::Instance();
   std::list<std::pair<std::string, std::string>> keys;
-  if (p11.getPublicKeysFromToken(keys, token) != Pkcs11Utils::P11R_OK)
+  if (p11.getKeysFromToken(keys, token) != Pkcs11Utils::P11R_OK)
     return false;
   logger()->info("RezedeificationManager findCertificateForTokenOnServer(). publickKeys size" +
                  std::to_string(keys.size()));

@@ -1531,7 +1531,37 @@ Bytes IasCard::ReadSdo(const Bytes& list)
   if (!whole && !readTlv(list, k, s + l, &part, &ps, &pl))
     return sw(0x6A80);
   auto it = m_sdos.find({sdo, part});
-  if (it == m_sdos.end())
+  const std::map<unsigned int, Bytes>* components = it == m_sdos.end() ? nullptr : &it->second;
+  // The public parts of the keys a personalised card comes with: GET DATA
+  // reads them as it reads those of keys generated later.
+  std::map<unsigned int, Bytes> fixed;
+  if (components == nullptr && part == 0x7F49 && (m_model == kModelPersonalised || m_model == kModelNotActivated)) {
+    const unsigned char ref = static_cast<unsigned char>(sdo & 0x7F);
+    EVP_PKEY* key = (sdo & 0xFFFF80u) == 0xBFA000u && (ref == kRsa2048 || ref == kRsa1024)   ? Key(ref)
+                    : (sdo & 0xFFFF80u) == 0xBFA200u && ref == kEcP256 ? Key(ref)
+                                                                        : nullptr;
+    if (key != nullptr) {
+      auto& comps = fixed;
+      if ((sdo & 0xFFFF00u) == 0xBFA000u) {
+        for (const auto& c : {std::make_pair(0x81u, "n"), std::make_pair(0x82u, "e")}) {
+          BIGNUM* v = nullptr;
+          EVP_PKEY_get_bn_param(key, c.second, &v);
+          Bytes b(static_cast<size_t>(BN_num_bytes(v)));
+          BN_bn2bin(v, b.data());
+          BN_free(v);
+          comps[c.first] = b;
+        }
+      } else {
+        size_t n = 0;
+        EVP_PKEY_get_octet_string_param(key, "encoded-pub-key", nullptr, 0, &n);
+        Bytes point(n);
+        EVP_PKEY_get_octet_string_param(key, "encoded-pub-key", point.data(), point.size(), &n);
+        comps[0x86] = point;
+      }
+      components = &fixed;
+    }
+  }
+  if (components == nullptr)
     return sw(0x6A88);
   unsigned int only = 0;
   if (pl >= 2) {
@@ -1539,7 +1569,7 @@ Bytes IasCard::ReadSdo(const Bytes& list)
     readTlv(list, c, ps + pl, &only, &cs, &cl);
   }
   Bytes inner;
-  for (const auto& e : it->second) {
+  for (const auto& e : *components) {
     if (only != 0 && e.first != only)
       continue;
     if (e.first == 0) {

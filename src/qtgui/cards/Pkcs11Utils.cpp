@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <list>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "asnbitst.h"
@@ -1172,22 +1174,31 @@ Pkcs11Ret Pkcs11Utils::getCertificateFromTokenByPublickKeyID(SignedCertificate* 
   return P11R_USER_CERT_NOT_LOADED;
 }
 
-Pkcs11Ret Pkcs11Utils::getPublicKeysFromToken(std::list<std::pair<std::string, std::string>>& keys,
-                                              TokenDescription& token)
+namespace {
+
+// An RSA public key of the token: its CKA_ID, modulus without leading zero
+// bytes, and the DER of its SubjectPublicKeyInfo.
+struct TokenRsaKey {
+  std::string id, modulus, spki;
+};
+
+std::string withoutLeadingZeros(const std::string& number)
 {
-  if (const Pkcs11Ret rc = setSlotInfoForTokenDescription(token))
-    return rc;
-  if (device->isSession != -1)
-    (void)device->closeSession();
-  (void)device->openSession(token.slotIndex, 0);
+  const std::size_t first = number.find_first_not_of('\0');
+  return first == std::string::npos ? std::string() : number.substr(first);
+}
+
+// The RSA public keys of the open session's token, in the module's order;
+// keys without a modulus and an exponent (not RSA) are passed over.
+int readRsaPublicKeys(PKCS11ExtDevice& device, std::vector<TokenRsaKey>& out)
+{
   std::list<CK_OBJECT_HANDLE> handles;
-  if (const int rc = device->getAllPublicKeyHandles(handles, nullptr, nullptr, 0, nullptr, 0))
-    return static_cast<Pkcs11Ret>(rc);
+  if (const int rc = device.getAllPublicKeyHandles(handles, nullptr, nullptr, 0, nullptr, 0))
+    return rc;
   for (CK_OBJECT_HANDLE object : handles) {
     std::string id, modulus, exponent;
-    // Keys without a modulus and an exponent (not RSA) are passed over.
-    if (!readAttribute(*device, object, CKA_ID, id) || !readAttribute(*device, object, CKA_MODULUS, modulus) ||
-        !readAttribute(*device, object, CKA_PUBLIC_EXPONENT, exponent))
+    if (!readAttribute(device, object, CKA_ID, id) || !readAttribute(device, object, CKA_MODULUS, modulus) ||
+        !readAttribute(device, object, CKA_PUBLIC_EXPONENT, exponent))
       continue;
     if (modulus.size() > kMaxModulusBytes || exponent.size() > modulus.size())
       continue;
@@ -1198,7 +1209,79 @@ Pkcs11Ret Pkcs11Utils::getPublicKeysFromToken(std::list<std::pair<std::string, s
     std::vector<char> der;
     if (info.writeToVector(der) <= 0)
       continue;
-    keys.emplace_back(id, std::string(der.begin(), der.end()));
+    out.push_back({id, withoutLeadingZeros(modulus), std::string(der.begin(), der.end())});
   }
+  return 0;
+}
+
+}  // namespace
+
+Pkcs11Ret Pkcs11Utils::getPublicKeysFromToken(std::list<std::pair<std::string, std::string>>& keys,
+                                              TokenDescription& token)
+{
+  if (const Pkcs11Ret rc = setSlotInfoForTokenDescription(token))
+    return rc;
+  if (device->isSession != -1)
+    (void)device->closeSession();
+  (void)device->openSession(token.slotIndex, 0);
+  std::vector<TokenRsaKey> found;
+  if (const int rc = readRsaPublicKeys(*device, found))
+    return static_cast<Pkcs11Ret>(rc);
+  for (TokenRsaKey& k : found)
+    keys.emplace_back(std::move(k.id), std::move(k.spki));
+  return P11R_OK;
+}
+
+Pkcs11Ret Pkcs11Utils::getKeysFromToken(std::list<std::pair<std::string, std::string>>& keys,
+                                        TokenDescription& token)
+{
+  if (const Pkcs11Ret rc = setSlotInfoForTokenDescription(token))
+    return rc;
+  if (device->isSession != -1)
+    (void)device->closeSession();
+  (void)device->openSession(token.slotIndex, 0);
+  std::vector<TokenRsaKey> found;
+  if (const int rc = readRsaPublicKeys(*device, found))
+    return static_cast<Pkcs11Ret>(rc);
+  // The private keys the session sees, with their identifiers and moduli
+  // (none for keys of other kinds).
+  std::vector<std::pair<std::string, std::string>> privateKeys;
+  {
+    CK_OBJECT_CLASS privateKey = CKO_PRIVATE_KEY;
+    CK_BBOOL onToken = CK_TRUE;
+    CK_ATTRIBUTE t[2] = {{CKA_CLASS, &privateKey, sizeof privateKey}, {CKA_TOKEN, &onToken, sizeof onToken}};
+    std::list<CK_OBJECT_HANDLE> handles;
+    if (const int rc = device->getAllHandlesInt(handles, t, 2))
+      return static_cast<Pkcs11Ret>(rc);
+    for (CK_OBJECT_HANDLE object : handles) {
+      std::string id, modulus;
+      (void)readAttribute(*device, object, CKA_ID, id);
+      (void)readAttribute(*device, object, CKA_MODULUS, modulus);
+      privateKeys.emplace_back(id, withoutLeadingZeros(modulus));
+    }
+  }
+  // The private key a public key belongs to, or null: by the modulus where
+  // the private key tells it, by the identifier where it does not.
+  auto pairOf = [&privateKeys](const TokenRsaKey& k) -> const std::pair<std::string, std::string>* {
+    for (const auto& p : privateKeys)
+      if (!p.second.empty() ? p.second == k.modulus : (!p.first.empty() && p.first == k.id))
+        return &p;
+    return nullptr;
+  };
+  std::vector<TokenRsaKey> distinct;
+  for (TokenRsaKey& k : found) {
+    const auto* pair = pairOf(k);
+    if (!privateKeys.empty() && pair == nullptr)
+      continue;  // a public key alone, no key of the token's own
+    if (pair != nullptr && !pair->first.empty())
+      k.id = pair->first;
+    bool seen = false;
+    for (const TokenRsaKey& d : distinct)
+      seen = seen || d.modulus == k.modulus;
+    if (!seen)
+      distinct.push_back(std::move(k));
+  }
+  for (TokenRsaKey& k : distinct)
+    keys.emplace_back(std::move(k.id), std::move(k.spki));
   return P11R_OK;
 }

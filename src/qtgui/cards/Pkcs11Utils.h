@@ -198,6 +198,13 @@ public:
   // Appends the described token's RSA public keys: CKA_ID and the DER of the
   // SubjectPublicKeyInfo.
   Pkcs11Ret getPublicKeysFromToken(std::list<std::pair<std::string, std::string>>& keys, TokenDescription& token);
+  // Appends the described token's RSA keys, one entry per key however many
+  // public-key objects show it (a token may list a key's public part more
+  // than once, under other identifiers too): CKA_ID and the DER of the
+  // SubjectPublicKeyInfo. Where the session sees private keys, only keys
+  // with a private key (same CKA_ID or modulus) count, under the private
+  // key's identifier; before a login that hides them, every public key does.
+  Pkcs11Ret getKeysFromToken(std::list<std::pair<std::string, std::string>>& keys, TokenDescription& token);
 
   // A device result (0, 1 with the device's last CK_RV, negative codes) as a
   // Pkcs11Ret.

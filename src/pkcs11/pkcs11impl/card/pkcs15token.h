@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include "src/pkcs11/pkcs11impl/front/handles.h"
 #include "src/pkcs11/pkcs11impl/front/slot.h"
@@ -206,6 +208,27 @@ private:
   CK_RV ChangeOrUnblock(bool unblock, CK_OBJECT_HANDLE pin, CK_UTF8CHAR* first, CK_ULONG firstLen,
                         CK_UTF8CHAR* newPin, CK_ULONG newLen);
 
+  // ---- public-key objects of private keys without one of their own ----
+  // A card key often has no public-key entry: its public key is in its
+  // certificate or on the card. The token shows such a key's public-key
+  // object itself, made of the private key's public values; it names the
+  // private key and lives as long as the token.
+  struct DerivedPublicKey {
+    void* privateKey;
+  };
+  // The derived object behind `object`, or null for the application's own.
+  DerivedPublicKey* DerivedOf(void* object);
+  // The derived objects of the application's private keys that lack a
+  // public-key entry (RSA and EC keys), in the order of the private keys.
+  CK_RV DerivedPublicKeys(SCPkcs15App* app, std::vector<DerivedPublicKey*>& out);
+  // Whether the public values of a private key of the kind are known.
+  bool HasPublicValues(SCPkcs15App* app, void* privateKey, unsigned kind);
+  // Whether the derived object matches every attribute of a search template.
+  bool DerivedMatches(SCPkcs15App* app, DerivedPublicKey* key, const CK_ATTRIBUTE* tmpl, CK_ULONG count);
+  CK_RV GetDerivedAttributes(SCPkcs15App* app, DerivedPublicKey* key, CK_ATTRIBUTE* tmpl, CK_ULONG count);
+  // The attributes of an object of the application, without the login check.
+  CK_RV ReadObjectAttributes(SCPkcs15App* app, void* object, CK_ATTRIBUTE* tmpl, CK_ULONG count);
+
   // The card refreshed for an object operation, and its application.
   CK_RV RefreshForObjects(SCPkcs15App** app);
   // The object of a handle on a refreshed card, with its type code.
@@ -214,6 +237,8 @@ private:
   char* m_readerName = nullptr;
   int m_appIndex = -1;
   CPkcs11ObjectHandleMap m_handles;
+  // By private key; the map's nodes keep the objects' addresses stable.
+  std::map<void*, DerivedPublicKey> m_derived;
 };
 
 #endif

@@ -7,8 +7,13 @@
 #include <vector>
 
 #include "libpkcs15/asnpkcs15tokeninfo.h"
+#include "libpkcs15/objectattr.h"
 #include "libpkcs15/scpkcs15app.h"
+#include "libpkcs15/scpkcs15err.h"
+#include "libpkcs15/scpkcs15objectlist.h"
 #include "libpkcs15/scpkcs15pathobjectinfo.h"
+#include "libpkcs15/scpkcs15rsaprvkeyobject.h"
+#include "libfmtasn/libasn/asnint.h"
 #include "libsmartcard/sc_errors.h"
 #include "p11attr.h"
 #include "p11privkey.h"
@@ -122,6 +127,43 @@ bool isAnsweredByToken(CK_ATTRIBUTE_TYPE type)
   }
 }
 
+// The modulus and public exponent of a private RSA key read from the card
+// where the key's records answered them as not found.
+CK_RV completeRsaPublicPart(SCPkcs15App* app, void* object, SCPkcs15ObjectAttributeList& request)
+{
+  SCPkcs15ObjectAttribute* modulus = request.FindAttribute(SC_ATTR_RSA_PRKEY_MODULUS);
+  SCPkcs15ObjectAttribute* exponent = request.FindAttribute(SC_ATTR_RSA_PRKEY_PUBLIC_EXPONENT);
+  auto missing = [](const SCPkcs15ObjectAttribute* a) {
+    return a && (a->GetReadResult() == SC_E_PKCS15_ATTR_NOT_FOUND || (a->GetReadResult() == 0 && a->GetLength() == 0));
+  };
+  if (!missing(modulus) && !missing(exponent)) return CKR_OK;
+  auto* keys = dynamic_cast<SCPkcs15PrivateKeyList*>(app->FindListWithObject(object));
+  SCPkcs15PrivateRsaKeyObject* key = nullptr;
+  if (!keys || keys->ReadIndirectPrivateRsaKey(object, &key) == SC_E_NO_MEMORY || !key) return CKR_OK;
+  try {
+    ASNinteger n, e;
+    const long r = key->ReadPublicKeyInfo(n, e);
+    if (r == SC_E_NO_MEMORY) return CKR_HOST_MEMORY;
+    if (r != 0) return CKR_OK;
+    auto set = [](SCPkcs15ObjectAttribute* a, const ASNinteger& v) {
+      const unsigned char* p = reinterpret_cast<const unsigned char*>(v.getMemory());
+      long len = v.getContentsLength();
+      while (len > 1 && p && *p == 0) {
+        ++p;
+        --len;
+      }
+      if (!p || len <= 0) return true;
+      if (!a->SetInteger(p, static_cast<unsigned int>(len))) return false;
+      a->SetReadResult(0);
+      return true;
+    };
+    if ((missing(modulus) && !set(modulus, n)) || (missing(exponent) && !set(exponent, e))) return CKR_HOST_MEMORY;
+  } catch (const std::bad_alloc&) {
+    return CKR_HOST_MEMORY;
+  }
+  return CKR_OK;
+}
+
 }  // namespace
 
 bool CPkcs15Token::AllowPrivateObjects() const
@@ -173,7 +215,9 @@ CK_RV CPkcs15Token::OpenObject(CK_OBJECT_HANDLE h, void** object, SCPkcs15App** 
   if (!*object) return CKR_OBJECT_HANDLE_INVALID;
   const CK_RV rv = RefreshForObjects(app);
   if (rv != CKR_OK) return rv;
-  *type = (*app)->GetObjectType(*object);
+  // A derived public key lives while its private key does.
+  const DerivedPublicKey* derived = DerivedOf(*object);
+  *type = (*app)->GetObjectType(derived ? derived->privateKey : *object);
   return *type < 0 ? mapped(*type) : CKR_OK;
 }
 
@@ -203,6 +247,13 @@ CK_RV CPkcs15Token::FindObjects(CK_ATTRIBUTE* tmpl, CK_ULONG count, PointerList&
       if (!id->SetBinary(static_cast<const unsigned char*>(tmpl[3].pValue), 20)) return CKR_HOST_MEMORY;
       r = app->FindObjects(&criteria, found, hidePrivate);
     }
+  }
+  if (r >= 0) {
+    std::vector<DerivedPublicKey*> derived;
+    rv = DerivedPublicKeys(app, derived);
+    if (rv != CKR_OK) return rv;
+    for (DerivedPublicKey* key : derived)
+      if (DerivedMatches(app, key, tmpl, count) && !found.AddTail(key)) return CKR_HOST_MEMORY;
   }
   if (asksQualifiedOnly(tmpl, count)) {
     for (__ListPosition* p = found.GetHeadPosition(); p;) {
@@ -267,11 +318,18 @@ CK_RV CPkcs15Token::GetObjectAttributes(CK_OBJECT_HANDLE h, CK_ATTRIBUTE* tmpl, 
   if (rv != CKR_OK) return rv;
   if (!app) return CKR_TOKEN_NOT_PRESENT;
   void* object = GetPointerByHandle(h);
+  if (DerivedPublicKey* derived = DerivedOf(object)) return GetDerivedAttributes(app, derived, tmpl, count);
   const long type = app->GetObjectType(object);
   if (type < 0) return mapped(type);
   // Before login private objects do not exist for the caller.
   if (!AllowPrivateObjects() && IsPrivateObject(object)) return CKR_OBJECT_HANDLE_INVALID;
+  return ReadObjectAttributes(app, object, tmpl, count);
+}
 
+CK_RV CPkcs15Token::ReadObjectAttributes(SCPkcs15App* app, void* object, CK_ATTRIBUTE* tmpl, CK_ULONG count)
+{
+  const long type = app->GetObjectType(object);
+  if (type < 0) return mapped(type);
   const std::uint32_t objectType = static_cast<std::uint32_t>(type);
   SCPkcs15ObjectAttributeList request;
   CK_RV result = CKR_OK;
@@ -295,6 +353,26 @@ CK_RV CPkcs15Token::GetObjectAttributes(CK_OBJECT_HANDLE h, CK_ATTRIBUTE* tmpl, 
     const long r = app->GetObjectAttributes(object, &request);
     if (r == SC_E_NO_MEMORY) return CKR_HOST_MEMORY;
     if (r == SC_E_PKCS15_INVALID_HANDLE) return CKR_OBJECT_HANDLE_INVALID;
+    // An EC or DSA card key whose entry states no access flags: the flags
+    // follow from its key on the card, as for RSA keys (a key the card
+    // holds natively is sensitive and was never extractable).
+    const unsigned kind = kindOf(type);
+    if (familyOf(type) == kFamilyKey && keyClassOf(type) == kClassPrivate && (kind == 0x02 || kind == 0x04)) {
+      SCPkcs15ObjectAttribute* access = request.FindAttribute(SC_ATTR_KEY_ACCESS_FLAGS);
+      auto* keys = dynamic_cast<SCPkcs15PrivateKeyList*>(app->FindListWithObject(object));
+      if (access && keys && access->GetReadResult() == SC_E_PKCS15_ATTR_NOT_FOUND) {
+        const long a = kind == 0x04 ? keys->GetPrivateEcKeyValueAttribute(object, access)
+                                    : keys->GetPrivateDsaKeyValueAttribute(object, access);
+        if (a == SC_E_NO_MEMORY) return CKR_HOST_MEMORY;
+        access->SetReadResult(a);
+      }
+    }
+    // An RSA card key whose modulus and exponent no entry, identifier or
+    // certificate holds: the card tells its public part.
+    if (familyOf(type) == kFamilyKey && keyClassOf(type) == kClassPrivate && kind == 0x01) {
+      const CK_RV pub = completeRsaPublicPart(app, object, request);
+      if (pub != CKR_OK) return pub;
+    }
   }
   // The three passes share the caller's template. A pass that finds a
   // buffer too small marks its length all ones; the token's own attributes
@@ -328,6 +406,8 @@ CK_RV CPkcs15Token::SetObjectAttributes(CK_OBJECT_HANDLE h, CK_ATTRIBUTE* tmpl, 
   CK_RV rv = IsTokenPresent(&app, nullptr);
   if (rv != CKR_OK) return rv;
   if (!app) return CKR_TOKEN_NOT_PRESENT;
+  // A derived public key has no entry that could take a change.
+  if (DerivedOf(object)) return CKR_ATTRIBUTE_READ_ONLY;
   if (!(app->GetFlags() & SCPkcs15App::FLAG_WRITABLE)) return CKR_TOKEN_WRITE_PROTECTED;
   if (!IsModifiableObject(object)) return CKR_ATTRIBUTE_READ_ONLY;
   const long type = app->GetObjectType(object);
@@ -381,6 +461,8 @@ CK_RV CPkcs15Token::DestroyObject(CK_OBJECT_HANDLE h)
   CK_RV rv = IsTokenPresent(&app, nullptr);
   if (rv != CKR_OK) return rv;
   if (!app) return CKR_TOKEN_NOT_PRESENT;
+  // A derived public key goes with its private key only.
+  if (DerivedOf(object)) return CKR_ACTION_PROHIBITED;
   const long type = app->GetObjectType(object);
   if (type < 0) return mapped(type);
   if (!(app->GetFlags() & SCPkcs15App::FLAG_WRITABLE)) return CKR_TOKEN_WRITE_PROTECTED;
@@ -417,6 +499,10 @@ CK_RV CPkcs15Token::GetObjectSize(CK_OBJECT_HANDLE h, CK_ULONG* size)
   if (!IsInitialized()) return CKR_GENERAL_ERROR;
   const CK_RV rv = OpenObject(h, &object, &app, &type);
   if (rv != CKR_OK) return rv;
+  if (DerivedOf(object)) {
+    if (size) *size = CK_UNAVAILABLE_INFORMATION;
+    return CKR_OK;
+  }
   if (!AllowPrivateObjects() && IsPrivateObject(object)) {
     if (size) *size = CK_UNAVAILABLE_INFORMATION;
     return CKR_INFORMATION_SENSITIVE;

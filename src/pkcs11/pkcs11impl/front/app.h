@@ -113,6 +113,14 @@ public:
   CK_RV GenerateRandom(CK_SESSION_HANDLE h, CK_BYTE* pRandom, CK_ULONG ulLen);
   CK_RV SignInit(CK_SESSION_HANDLE h, CK_MECHANISM* pMechanism, CK_OBJECT_HANDLE hKey);
   CK_RV Sign(CK_SESSION_HANDLE h, CK_BYTE* pData, CK_ULONG ulDataLen, CK_BYTE* pSignature, CK_ULONG* pulSignatureLen);
+  // Verification with an RSA public-key object of a token (CKM_RSA_PKCS and
+  // CKM_RSA_X_509), computed here from the key's modulus and exponent.
+  CK_RV VerifyInit(CK_SESSION_HANDLE h, CK_MECHANISM* pMechanism, CK_OBJECT_HANDLE hKey);
+  CK_RV Verify(CK_SESSION_HANDLE h, CK_BYTE* pData, CK_ULONG ulDataLen, CK_BYTE* pSignature, CK_ULONG ulSignatureLen);
+  // A failed part of a multi-part signature or decryption ends the session's
+  // operation of that kind (CPkcs11OperationState::OperationType), so that
+  // the next initialisation succeeds.
+  void EndOperation(CK_SESSION_HANDLE h, int operation);
   CK_RV DecryptInit(CK_SESSION_HANDLE h, CK_MECHANISM* pMechanism, CK_OBJECT_HANDLE hKey);
   CK_RV Decrypt(CK_SESSION_HANDLE h, CK_BYTE* pEncrypted, CK_ULONG ulLen, CK_BYTE* pData, CK_ULONG* pulDataLen);
   // Not offered: the session and the login a private key needs are checked first.

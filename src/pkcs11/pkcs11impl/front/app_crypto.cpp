@@ -3,8 +3,12 @@
 // the card token (or, for signing, the cloud manager) computes the result.
 #include <climits>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "src/pkcs11/pkcs11impl/front/app.h"
+#include "durezudedo/lvasym/lvrsakeys.h"
+#include "durezudedo/lvasym/lvrsasig.h"
 #include "p11attr.h"
 #include "p11privkey.h"
 #include "p11pubkey.h"
@@ -234,6 +238,134 @@ CK_RV CPkcs11App::Sign(CK_SESSION_HANDLE h, CK_BYTE* pData, CK_ULONG ulDataLen, 
   if (rv == CKR_BUFFER_TOO_SMALL || (rv == CKR_OK && !pSignature)) return rv;
   s->CleanOperationState();
   return CleanupIfNeeded(rv, slot);
+}
+
+namespace {
+
+// One byte-string attribute of an object: its length first, then its value.
+CK_RV readValue(CPkcs11App& app, CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hKey, CK_ATTRIBUTE_TYPE type,
+                std::vector<unsigned char>& out)
+{
+  CK_ATTRIBUTE a = {type, nullptr, 0};
+  CK_RV rv = app.GetAttributeValue_unlocked(h, hKey, &a, 1);
+  if (rv != CKR_OK) return rv;
+  if (a.ulValueLen == CK_UNAVAILABLE_INFORMATION || a.ulValueLen > 2048) return CKR_KEY_SIZE_RANGE;
+  out.assign(a.ulValueLen, 0);
+  a.pValue = out.data();
+  rv = app.GetAttributeValue_unlocked(h, hKey, &a, 1);
+  if (rv == CKR_OK) out.resize(a.ulValueLen);
+  // Leading zero bytes are no part of the number.
+  std::size_t zeros = 0;
+  while (zeros < out.size() && out[zeros] == 0) ++zeros;
+  out.erase(out.begin(), out.begin() + static_cast<long>(zeros));
+  return rv;
+}
+
+}  // namespace
+
+CK_RV CPkcs11App::VerifyInit(CK_SESSION_HANDLE h, CK_MECHANISM* pMechanism, CK_OBJECT_HANDLE hKey)
+{
+  if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
+  if (!pMechanism) return CKR_ARGUMENTS_BAD;
+  CallLock guard(*this, Reach::Session, h);
+  if (guard.rv != CKR_OK) return guard.rv;
+  CPkcs11Session* s = FindSession(h);
+  if (!s) return CKR_SESSION_HANDLE_INVALID;
+  if (s->m_pOperationState) return CKR_OPERATION_ACTIVE;
+  if (pMechanism->mechanism != CKM_RSA_PKCS && pMechanism->mechanism != CKM_RSA_X_509) return CKR_MECHANISM_INVALID;
+  if (pMechanism->pParameter || pMechanism->ulParameterLen) return CKR_MECHANISM_PARAM_INVALID;
+
+  CK_OBJECT_CLASS cls = CK_UNAVAILABLE_INFORMATION;
+  CK_KEY_TYPE type = CK_UNAVAILABLE_INFORMATION;
+  CK_RV rv;
+  {
+    CK_ATTRIBUTE t[2] = {{CKA_CLASS, &cls, sizeof cls}, {CKA_KEY_TYPE, &type, sizeof type}};
+    rv = GetAttributeValue_unlocked(h, hKey, t, 2);
+  }
+  if (rv == CKR_OBJECT_HANDLE_INVALID) return CKR_KEY_HANDLE_INVALID;
+  if (rv != CKR_OK && rv != CKR_ATTRIBUTE_TYPE_INVALID) return rv;
+  if (cls == CKO_PRIVATE_KEY || cls == CKO_SECRET_KEY) return CKR_KEY_TYPE_INCONSISTENT;
+  if (cls != CKO_PUBLIC_KEY) return CKR_KEY_HANDLE_INVALID;
+  if (type != CKK_RSA) return CKR_KEY_TYPE_INCONSISTENT;
+  CK_BBOOL allowed = CK_FALSE;
+  {
+    CK_ATTRIBUTE t = {CKA_VERIFY, &allowed, sizeof allowed};
+    rv = GetAttributeValue_unlocked(h, hKey, &t, 1);
+  }
+  if (rv != CKR_OK || !allowed) return CKR_KEY_FUNCTION_NOT_PERMITTED;
+  std::vector<unsigned char> n, e;
+  rv = readValue(*this, h, hKey, CKA_MODULUS, n);
+  if (rv == CKR_OK) rv = readValue(*this, h, hKey, CKA_PUBLIC_EXPONENT, e);
+  if (rv == CKR_HOST_MEMORY) return rv;
+  if (rv != CKR_OK || n.empty() || e.empty()) return CKR_KEY_SIZE_RANGE;
+  s = FindSession(h);
+  if (!s) return CKR_SESSION_HANDLE_INVALID;
+  CPkcs11OperationState* op = new CPkcs11OperationState(CPkcs11OperationState::OperationVerify);
+  op->mechanism = pMechanism->mechanism;
+  op->sessionStateAtStart = s->m_state;
+  op->verifyModulus.swap(n);
+  op->verifyExponent.swap(e);
+  s->m_pOperationState = op;
+  return CKR_OK;
+}
+
+CK_RV CPkcs11App::Verify(CK_SESSION_HANDLE h, CK_BYTE* pData, CK_ULONG ulDataLen, CK_BYTE* pSignature,
+                         CK_ULONG ulSignatureLen)
+{
+  if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
+  if ((!pData && ulDataLen != 0) || (!pSignature && ulSignatureLen != 0)) return CKR_ARGUMENTS_BAD;
+  CallLock guard(*this, Reach::Session, h);
+  if (guard.rv != CKR_OK) return guard.rv;
+  CPkcs11Session* s = FindSession(h);
+  if (!s) return CKR_SESSION_HANDLE_INVALID;
+  CPkcs11OperationState* op = s->m_pOperationState;
+  if (!op || op->operation != CPkcs11OperationState::OperationVerify) return CKR_OPERATION_NOT_INITIALIZED;
+  // The operation ends with this call, whatever its result.
+  const CK_MECHANISM_TYPE mechanism = op->mechanism;
+  std::vector<unsigned char> n, e;
+  n.swap(op->verifyModulus);
+  e.swap(op->verifyExponent);
+  s->CleanOperationState();
+
+  const std::size_t k = n.size();
+  if (ulSignatureLen != k) return CKR_SIGNATURE_LEN_RANGE;
+  std::vector<unsigned char> expected;
+  if (mechanism == CKM_RSA_X_509) {
+    if (ulDataLen > k) return CKR_DATA_LEN_RANGE;
+    expected.assign(pData, pData + ulDataLen);
+  } else {
+    // EMSA-PKCS1-v1_5 block type 1 around the data (a DigestInfo as a rule).
+    if (k < 11 || ulDataLen > k - 11) return CKR_DATA_LEN_RANGE;
+    expected.assign(k, 0xFF);
+    expected[0] = 0x00;
+    expected[1] = 0x01;
+    expected[k - ulDataLen - 1] = 0x00;
+    if (ulDataLen) std::memcpy(expected.data() + (k - ulDataLen), pData, ulDataLen);
+  }
+  bool valid = false;
+  try {
+    LvRsaPublicKey key;
+    key.setN(n.data(), static_cast<unsigned int>(n.size()));
+    key.setE(e.data(), static_cast<unsigned int>(e.size()));
+    LvRsaSig rsa;
+    rsa.setPublicKey(&key);
+    valid = rsa.verify(expected.data(), static_cast<unsigned int>(expected.size()), pSignature,
+                       static_cast<unsigned int>(ulSignatureLen));
+  } catch (const std::bad_alloc&) {
+    return CKR_HOST_MEMORY;
+  } catch (...) {
+    valid = false;
+  }
+  return valid ? CKR_OK : CKR_SIGNATURE_INVALID;
+}
+
+void CPkcs11App::EndOperation(CK_SESSION_HANDLE h, int operation)
+{
+  if (!IsApiInit()) return;
+  CallLock guard(*this, Reach::Session, h);
+  if (guard.rv != CKR_OK) return;
+  CPkcs11Session* s = FindSession(h);
+  if (s && s->m_pOperationState && s->m_pOperationState->operation == operation) s->CleanOperationState();
 }
 
 CK_RV CPkcs11App::Decrypt(CK_SESSION_HANDLE h, CK_BYTE* pEncrypted, CK_ULONG ulLen, CK_BYTE* pData,

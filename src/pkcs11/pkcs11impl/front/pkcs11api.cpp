@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <mutex>
 #include <new>
 #include <string>
@@ -823,6 +824,21 @@ CK_RV unsupportedCall(const char* name, Start&& start, const CK_ULONG* outLen = 
   });
 }
 
+// A part call of a multi-part operation the module does not offer: refused
+// like the other unsupported calls, and, as for any failed part, the
+// session's operation of that kind ends.
+template <typename Start>
+CK_RV unsupportedPart(const char* name, CK_SESSION_HANDLE session, int operation, Start&& start,
+                      const CK_ULONG* outLen = nullptr, bool hasOutLen = false, const void* outBuf = nullptr)
+{
+  const CK_RV rv = unsupportedCall(name, std::forward<Start>(start), outLen, hasOutLen, outBuf);
+  if (rv == CKR_FUNCTION_NOT_SUPPORTED) resultEntry(name, kCaught, [&](CPkcs11App* app) {
+      app->EndOperation(session, operation);
+      return CKR_OK;
+    });
+  return rv;
+}
+
 std::string mechanismText(const CK_MECHANISM* m)
 {
   const OwnedText t(Pkcs11Logger::PrintMechanism(m, kSep));
@@ -899,7 +915,7 @@ P11_EXPORT CK_RV C_WaitForSlotEvent(CK_FLAGS flags, CK_SLOT_ID_PTR pSlot, CK_VOI
 
 P11_EXPORT CK_RV C_SignUpdate(CK_SESSION_HANDLE hSession, CK_BYTE_PTR pPart, CK_ULONG ulPartLen)
 {
-  return unsupportedCall("C_SignUpdate", [&] {
+  return unsupportedPart("C_SignUpdate", hSession, CPkcs11OperationState::OperationSign, [&] {
     return formatText("Session %08lX,\n  Data to sign [part len: %ld]: ", hSession, static_cast<long>(ulPartLen)) +
            hexText(pPart, ulPartLen);
   });
@@ -907,8 +923,8 @@ P11_EXPORT CK_RV C_SignUpdate(CK_SESSION_HANDLE hSession, CK_BYTE_PTR pPart, CK_
 
 P11_EXPORT CK_RV C_SignFinal(CK_SESSION_HANDLE hSession, CK_BYTE_PTR pSignature, CK_ULONG_PTR pulSignatureLen)
 {
-  return unsupportedCall(
-      "C_SignFinal",
+  return unsupportedPart(
+      "C_SignFinal", hSession, CPkcs11OperationState::OperationSign,
       [&] {
         return formatText("Session %08lX, pSignature: %p, pulSignatureLen: ", hSession, static_cast<void*>(pSignature)) +
                (pulSignatureLen ? formatText("%lu", *pulSignatureLen) : std::string("<null>"));
@@ -918,27 +934,41 @@ P11_EXPORT CK_RV C_SignFinal(CK_SESSION_HANDLE hSession, CK_BYTE_PTR pSignature,
 
 P11_EXPORT CK_RV C_VerifyInit(CK_SESSION_HANDLE hSession, CK_MECHANISM_PTR pMechanism, CK_OBJECT_HANDLE hKey)
 {
-  return unsupportedCall("C_VerifyInit", [&] { return sessionKeyMechanism(hSession, hKey, pMechanism); });
+  return entry("C_VerifyInit", kCaught, [&](CPkcs11App* app) {
+    Pkcs11Logger& log = app->GetLogger();
+    if (log.IsEnabled()) {
+      const std::string text = sessionKeyMechanism(hSession, hKey, pMechanism);
+      log.LogEntry("C_VerifyInit", StateStarting, CKR_OK, "%s", text.c_str());
+    }
+    return app->VerifyInit(hSession, pMechanism, hKey);
+  });
 }
 
-P11_EXPORT CK_RV C_Verify(CK_SESSION_HANDLE hSession, CK_BYTE_PTR pData, CK_ULONG ulDataLen, CK_BYTE_PTR, CK_ULONG)
+P11_EXPORT CK_RV C_Verify(CK_SESSION_HANDLE hSession, CK_BYTE_PTR pData, CK_ULONG ulDataLen, CK_BYTE_PTR pSignature,
+                          CK_ULONG ulSignatureLen)
 {
-  return unsupportedCall("C_Verify", [&] {
-    return formatText("Session %08lX,\n  Signature to verify[len=%lu]: ", hSession, ulDataLen) +
-           hexText(pData, ulDataLen);
+  return entry("C_Verify", kCaught, [&](CPkcs11App* app) {
+    Pkcs11Logger& log = app->GetLogger();
+    if (log.IsEnabled()) {
+      const std::string text =
+          formatText("Session %08lX,\n  Signature to verify[len=%lu]: ", hSession, ulSignatureLen) +
+          hexText(pSignature, ulSignatureLen);
+      log.LogEntry("C_Verify", StateStarting, CKR_OK, "%s", text.c_str());
+    }
+    return app->Verify(hSession, pData, ulDataLen, pSignature, ulSignatureLen);
   });
 }
 
 P11_EXPORT CK_RV C_VerifyUpdate(CK_SESSION_HANDLE hSession, CK_BYTE_PTR pPart, CK_ULONG ulPartLen)
 {
-  return unsupportedCall("C_VerifyUpdate", [&] {
+  return unsupportedPart("C_VerifyUpdate", hSession, CPkcs11OperationState::OperationVerify, [&] {
     return formatText("Session %08lX,\n  Part to verify[len=%lu]: ", hSession, ulPartLen) + hexText(pPart, ulPartLen);
   });
 }
 
 P11_EXPORT CK_RV C_VerifyFinal(CK_SESSION_HANDLE hSession, CK_BYTE_PTR pSignature, CK_ULONG ulSignatureLen)
 {
-  return unsupportedCall("C_VerifyFinal", [&] {
+  return unsupportedPart("C_VerifyFinal", hSession, CPkcs11OperationState::OperationVerify, [&] {
     return formatText("Session %08lX,\n  Signature to verify[len=%lu]: ", hSession, ulSignatureLen) +
            hexText(pSignature, ulSignatureLen);
   });
@@ -975,8 +1005,8 @@ P11_EXPORT CK_RV C_EncryptFinal(CK_SESSION_HANDLE hSession, CK_BYTE_PTR pLastPar
 
 P11_EXPORT CK_RV C_DecryptFinal(CK_SESSION_HANDLE hSession, CK_BYTE_PTR pLastPart, CK_ULONG_PTR pulLastPartLen)
 {
-  return unsupportedCall(
-      "C_DecryptFinal",
+  return unsupportedPart(
+      "C_DecryptFinal", hSession, CPkcs11OperationState::OperationDecrypt,
       [&] {
         return formatText("Session %08lX, pLastPart: %p, ", hSession, static_cast<void*>(pLastPart)) +
                lengthText(pLastPart, pulLastPartLen);
@@ -992,7 +1022,23 @@ P11_EXPORT CK_RV C_DecryptFinal(CK_SESSION_HANDLE hSession, CK_BYTE_PTR pLastPar
         #name, [&] { return dataBufferText(hSession, label, pIn, ulInLen, bufName, pOut, pulOutLen); }, pulOutLen, \
         true, pOut);                                                                                              \
   }
-P11_DATA_BUFFER(C_DecryptUpdate, "Data part to decrypt", "Decrypt buffer")
+#undef P11_DATA_BUFFER
+P11_EXPORT CK_RV C_DecryptUpdate(CK_SESSION_HANDLE hSession, CK_BYTE_PTR pIn, CK_ULONG ulInLen, CK_BYTE_PTR pOut,
+                                 CK_ULONG_PTR pulOutLen)
+{
+  return unsupportedPart(
+      "C_DecryptUpdate", hSession, CPkcs11OperationState::OperationDecrypt,
+      [&] { return dataBufferText(hSession, "Data part to decrypt", pIn, ulInLen, "Decrypt buffer", pOut, pulOutLen); },
+      pulOutLen, true, pOut);
+}
+#define P11_DATA_BUFFER(name, label, bufName)                                                                     \
+  P11_EXPORT CK_RV name(CK_SESSION_HANDLE hSession, CK_BYTE_PTR pIn, CK_ULONG ulInLen, CK_BYTE_PTR pOut,          \
+                        CK_ULONG_PTR pulOutLen)                                                                   \
+  {                                                                                                               \
+    return unsupportedCall(                                                                                       \
+        #name, [&] { return dataBufferText(hSession, label, pIn, ulInLen, bufName, pOut, pulOutLen); }, pulOutLen, \
+        true, pOut);                                                                                              \
+  }
 P11_DATA_BUFFER(C_DecryptDigestUpdate, "Data part to decrypt and digest", "Decrypt buffer")
 P11_DATA_BUFFER(C_DecryptVerifyUpdate, "Data part to decrypt and verify", "Decrypt buffer")
 P11_DATA_BUFFER(C_Digest, "Data to digest", "Digest buffer")

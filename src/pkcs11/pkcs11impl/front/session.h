@@ -7,13 +7,15 @@
 #include <unordered_map>
 
 #include "PtrList.h"
+#include <vector>
+
 #include "src/pkcs11/pkcs11impl/front/handles.h"
 #include "p11object.h"
 #include "p11types.h"
 
 class CPkcs11OperationState {
 public:
-  enum OperationType { OperationDecrypt = 0x200, OperationSign = 0x800 };
+  enum OperationType { OperationDecrypt = 0x200, OperationSign = 0x800, OperationVerify = 0x2000 };
 
   explicit CPkcs11OperationState(int op) : operation(op) {}
   virtual ~CPkcs11OperationState();
@@ -26,6 +28,8 @@ public:
   CK_OBJECT_HANDLE decryptionKey = 0;
   CK_STATE sessionStateAtStart = 0;
   int contextLoginState = 0;
+  // A verification: the public key's modulus and exponent, read at the start.
+  std::vector<unsigned char> verifyModulus, verifyExponent;
 };
 
 class CPkcs11Session {

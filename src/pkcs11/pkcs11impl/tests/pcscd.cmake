@@ -161,10 +161,17 @@ if(TARGET karvenp11 AND TARGET cardsim AND TARGET libpkcs15 AND TARGET sc_cardsi
   target_compile_definitions(pcscd_vpcd_pkcs11_tool_cards_tests PRIVATE KARVENP11_PATH="$<TARGET_FILE:karvenp11>"
     CARDSIM_PATH="$<TARGET_FILE:cardsim>" SMOKE_DIR="${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke"
     TOOL_PRELOAD="${_pc_preload}")
-  # Side by side in 4 parts, each with a pcscd of its own.
-  suite_sharded_test(NAME pcscd_vpcd_pkcs11_tool_cards SHARDS 4 COMMAND pcscd_vpcd_pkcs11_tool_cards_tests
+  # Side by side in 4 parts, each with a pcscd of its own; the public-key
+  # objects of the IAS-ECC card, with pkcs11-tool's and p11tool's tests of
+  # them, as a test of its own.
+  suite_sharded_test(NAME pcscd_vpcd_pkcs11_tool_cards SHARDS 4
+    COMMAND pcscd_vpcd_pkcs11_tool_cards_tests --gtest_filter=-ToolCardsPcscd.IasPublicKeyObjectsAndKeyFlags
     PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 900 COST 1000
                SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  add_test(NAME pcscd_vpcd_pkcs11_tool_cards_public_keys COMMAND pcscd_vpcd_pkcs11_tool_cards_tests
+    --gtest_filter=ToolCardsPcscd.IasPublicKeyObjectsAndKeyFlags)
+  set_tests_properties(pcscd_vpcd_pkcs11_tool_cards_public_keys PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}"
+    TIMEOUT 300 COST 1000 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   if(TARGET suite_tests)
     add_dependencies(suite_tests pcscd_vpcd_pkcs11_tool_cards_tests)
   endif()

@@ -7,6 +7,8 @@
 // scripted fake module for a certificate value that is no certificate.
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <list>
@@ -279,6 +281,130 @@ TEST_F(TokenCertificates, RsaPublicKeysAreThoseThatPkcs11ToolReads)
   EXPECT_EQ(Pkcs11Utils::P11R_OK, p11.getPublicKeysFromToken(keys, token));
   EXPECT_TRUE(keys.empty());
   EXPECT_EQ(p11.selectedSlotIndex(), token.slotIndex);
+}
+
+// A user login on a session of its own to SoftHSM's module as this process
+// loaded it: the other sessions of the token (the service's) see its private
+// objects while it lasts.
+class SoftHsmLogin {
+public:
+  SoftHsmLogin(const char* label, const char* pin)
+  {
+    handle = dlopen(cardtest::kSoftHsm, RTLD_NOW | RTLD_LOCAL);
+    auto list = handle ? reinterpret_cast<CK_C_GetFunctionList>(dlsym(handle, "C_GetFunctionList")) : nullptr;
+    if (list == nullptr || list(&f) != CKR_OK)
+      return;
+    CK_SLOT_ID slots[16];
+    CK_ULONG count = 16;
+    if (f->C_GetSlotList(CK_TRUE, slots, &count) != CKR_OK)
+      return;
+    for (CK_ULONG i = 0; i < count && session == 0; ++i) {
+      CK_TOKEN_INFO info;
+      if (f->C_GetTokenInfo(slots[i], &info) != CKR_OK)
+        continue;
+      const std::string own(reinterpret_cast<const char*>(info.label), sizeof info.label);
+      if (own.substr(0, own.find_last_not_of(' ') + 1) != label)
+        continue;
+      if (f->C_OpenSession(slots[i], CKF_SERIAL_SESSION, nullptr, nullptr, &session) != CKR_OK)
+        session = 0;
+    }
+    loggedIn = session != 0 &&
+               f->C_Login(session, CKU_USER, reinterpret_cast<CK_UTF8CHAR*>(const_cast<char*>(pin)),
+                          static_cast<CK_ULONG>(std::strlen(pin))) == CKR_OK;
+  }
+  ~SoftHsmLogin()
+  {
+    if (session != 0)
+      f->C_CloseSession(session);
+    if (handle != nullptr)
+      dlclose(handle);
+  }
+  SoftHsmLogin(const SoftHsmLogin&) = delete;
+  SoftHsmLogin& operator=(const SoftHsmLogin&) = delete;
+  bool loggedIn = false;
+
+private:
+  void* handle = nullptr;
+  CK_FUNCTION_LIST* f = nullptr;
+  CK_SESSION_HANDLE session = 0;
+};
+
+// The token's keys, one entry per key however many public-key objects show
+// it: the RSA key's public part written again under another identifier is
+// the same key; a second key pair is a key more; a public key alone counts
+// only while the private keys are hidden, and after the login a key shows
+// under its private key's identifier.
+TEST_F(TokenCertificates, KeysAreCountedOncePerKeyNotPerObject)
+{
+  std::string out;
+  ASSERT_TRUE(tokenTool("--read-object --type pubkey --id 0a -o rsa.der", out)) << out;
+  const std::string rsa = readBytes(dir.file("rsa.der"));
+  const std::string id0a("\x0a", 1), id0c("\x0c", 1), id0d("\x0d", 1), id0f("\x0f", 1);
+  auto keysOf = [&](std::list<std::pair<std::string, std::string>>& keys) {
+    keys.clear();
+    EXPECT_EQ(Pkcs11Utils::P11R_OK, p11.getKeysFromToken(keys, token));
+  };
+  // The module loaded anew, so that it reads what pkcs11-tool wrote.
+  auto reload = [&] {
+    p11.deinitLibrary();
+    ASSERT_EQ(Pkcs11Utils::P11R_OK, p11.initLibrary(hsmPath));
+    select("certs");
+  };
+  auto objects = [&] {
+    std::list<std::pair<std::string, std::string>> keys;
+    EXPECT_EQ(Pkcs11Utils::P11R_OK, p11.getPublicKeysFromToken(keys, token));
+    return keys.size();
+  };
+  std::list<std::pair<std::string, std::string>> keys;
+  keysOf(keys);
+  ASSERT_EQ(1u, keys.size());  // the EC key is passed over
+  EXPECT_EQ(id0a, keys.front().first);
+  EXPECT_EQ(hex(rsa), hex(keys.front().second));
+
+  // The same public key twice: two objects, one key.
+  ASSERT_TRUE(tokenTool("--write-object rsa.der --type pubkey --id 0c --label again", out)) << out;
+  reload();
+  EXPECT_EQ(2u, objects());
+  keysOf(keys);
+  ASSERT_EQ(1u, keys.size());
+  EXPECT_TRUE(keys.front().first == id0a || keys.front().first == id0c) << hex(keys.front().first);
+  EXPECT_EQ(hex(rsa), hex(keys.front().second));
+
+  // A public key without a private key: a key while the private keys are
+  // hidden, none beside them.
+  ASSERT_EQ("", suitetest::runAll(dir, {"openssl genrsa -out alone.key 1024",
+                                        "openssl rsa -in alone.key -pubout -outform DER -out alone.der"}));
+  ASSERT_TRUE(tokenTool("--write-object alone.der --type pubkey --id 0f --label alone", out)) << out;
+  reload();
+  EXPECT_EQ(3u, objects());
+  keysOf(keys);
+  ASSERT_EQ(2u, keys.size());
+  EXPECT_EQ(1, std::count_if(keys.begin(), keys.end(), [&](const auto& k) { return k.first == id0f; }));
+  {
+    SoftHsmLogin login("certs", kPin);
+    ASSERT_TRUE(login.loggedIn);
+    keysOf(keys);
+    ASSERT_EQ(1u, keys.size());
+    EXPECT_EQ(id0a, keys.front().first) << "the private key's identifier";
+    EXPECT_EQ(hex(rsa), hex(keys.front().second));
+  }
+
+  // A second key pair is a second key, before the login and after it.
+  ASSERT_TRUE(tokenTool("--keypairgen --key-type rsa:1024 --id 0d --label second", out)) << out;
+  reload();
+  keysOf(keys);
+  EXPECT_EQ(3u, keys.size());
+  {
+    SoftHsmLogin login("certs", kPin);
+    ASSERT_TRUE(login.loggedIn);
+    keysOf(keys);
+    ASSERT_EQ(2u, keys.size());
+    std::vector<std::string> ids;
+    for (const auto& k : keys)
+      ids.push_back(k.first);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ((std::vector<std::string>{id0a, id0d}), ids);
+  }
 }
 
 // Objects that no real token would hand out, from the fake module: every

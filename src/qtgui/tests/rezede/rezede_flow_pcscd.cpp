@@ -303,10 +303,14 @@ void RezedeFlowCard::renewOntoNewCard(const std::string& kind, const std::string
   ASSERT_NO_FATAL_FAILURE(keyFile(cardsim::IasCard::kRsa2048, "new.pub", false));
   if (activated) {
     // A card with a key and its public key, no certificate, its PIN the
-    // run's.
+    // run's: the card's other two keys (the consent key and the EC key, whose
+    // public keys the module lists too) go, so that the key to sign with is
+    // the card's only one.
     const std::string login = std::string("--login --pin ") + kCardPin + " ";
     ASSERT_TRUE(card(login + "--delete-object --type cert --id 45", out)) << out;
     ASSERT_TRUE(card(login + "--delete-object --type cert --id 47", out)) << out;
+    ASSERT_TRUE(card(login + "--delete-object --type privkey --id 46", out)) << out;
+    ASSERT_TRUE(card(login + "--delete-object --type privkey --id 47", out)) << out;
     ASSERT_TRUE(card(login + "--write-object new.pub --type pubkey --id 45", out)) << out;
     ASSERT_TRUE(card(login + "--change-pin --new-pin " + kPin, out)) << out;
   }
@@ -377,11 +381,12 @@ TEST_F(RezedeFlowCard, NewActivatedCard)
 
 // The card in transport state is activated with the session's transport
 // code and found again under the serial number it shows once activated (the
-// new PIN logs in); it holds no key the module lists, so the application
-// cannot be signed with it and the run ends with that refusal.
+// new PIN logs in); it holds its three keys, two of them RSA keys the module
+// lists with their public keys, so the key to sign with is not the card's
+// only one and the run ends with that refusal.
 TEST_F(RezedeFlowCard, NewCardInTransportState)
 {
-  renewOntoNewCard("4", "Nie udało się podpisać Wniosku. Na karcie nie ma kluczy.");
+  renewOntoNewCard("4", "Nie udało się podpisać Wniosku. Za dużo kluczy na karcie");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <cstring>
@@ -202,6 +203,123 @@ TEST_F(CardTokenObjectsTest, SearchTemplates)
     EXPECT_EQ(token.FindObjects(c.tmpl.get(), c.tmpl.count(), found, true), c.rv);
     EXPECT_EQ(labelsOf(found), c.found);
   }
+}
+
+// A private key without a public-key entry but with a certificate of its ID
+// has the public-key object the token makes of it: public, found before
+// login, read-only, with the certificate's public key (openssl's reading of
+// the certificate) and the key's ID, label and usage. A key whose public
+// values nothing knows has none.
+TEST_F(CardTokenObjectsTest, DerivedPublicKeyOfAKeyWithACertificate)
+{
+  start();
+  const CK_OBJECT_CLASS publicKey = CKO_PUBLIC_KEY;
+  auto findPublic = [&](PointerList& found) {
+    CK_ATTRIBUTE t = {CKA_CLASS, const_cast<CK_OBJECT_CLASS*>(&publicKey), sizeof publicKey};
+    return token.FindObjects(&t, 1, found, true);
+  };
+  {
+    SCOPED_TRACE("no certificate of the key");
+    PointerList found(4);
+    ASSERT_EQ(findPublic(found), CKR_OK);
+    EXPECT_EQ(found.GetCount(), 0);
+  }
+  certificate(app(), "Key Cert", Bytes{11}, false);
+  Bytes modulus;
+  {
+    const Bytes& der = objcard::certificateDer();
+    const unsigned char* p = der.data();
+    X509* x = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
+    ASSERT_NE(x, nullptr);
+    BIGNUM* n = nullptr;
+    ASSERT_EQ(EVP_PKEY_get_bn_param(X509_get0_pubkey(x), "n", &n), 1);
+    modulus.resize(static_cast<std::size_t>(BN_num_bytes(n)));
+    BN_bn2bin(n, modulus.data());
+    BN_free(n);
+    X509_free(x);
+  }
+  token.m_loggedInUser = kNobody;
+  PointerList found(4);
+  ASSERT_EQ(findPublic(found), CKR_OK);
+  ASSERT_EQ(found.GetCount(), 1);
+  void* object = found.GetAt(found.GetHeadPosition());
+  const CK_OBJECT_HANDLE h = ++m_nextHandle;
+  ASSERT_EQ(token.SetHandleForObject(object, h, false), CKR_OK);
+
+  struct Case {
+    const char* name;
+    CK_ATTRIBUTE_TYPE type;
+    CK_RV rv;
+    Bytes value;  // when rv is CKR_OK
+  };
+  const CK_BBOOL yes = CK_TRUE, no = CK_FALSE;
+  auto ulongBytes = [](CK_ULONG v) {
+    Bytes b(sizeof v);
+    std::memcpy(b.data(), &v, sizeof v);
+    return b;
+  };
+  const Case cases[] = {
+      {"class", CKA_CLASS, CKR_OK, ulongBytes(CKO_PUBLIC_KEY)},
+      {"key type", CKA_KEY_TYPE, CKR_OK, ulongBytes(CKK_RSA)},
+      {"on the token", CKA_TOKEN, CKR_OK, {yes}},
+      {"public", CKA_PRIVATE, CKR_OK, {no}},
+      {"not modifiable", CKA_MODIFIABLE, CKR_OK, {no}},
+      {"the key's ID", CKA_ID, CKR_OK, {11}},
+      {"the key's label", CKA_LABEL, CKR_OK, Bytes{'S', 'i', 'g', 'n', ' ', 'K', 'e', 'y'}},
+      {"verifies as the key signs", CKA_VERIFY, CKR_OK, {yes}},
+      {"encrypts as the key decrypts", CKA_ENCRYPT, CKR_OK, {no}},
+      {"the certificate's modulus", CKA_MODULUS, CKR_OK, modulus},
+      {"its size", CKA_MODULUS_BITS, CKR_OK, ulongBytes(modulus.size() * 8)},
+      {"the exponent", CKA_PUBLIC_EXPONENT, CKR_OK, {0x01, 0x00, 0x01}},
+      {"no private-key attribute", CKA_SIGN, CKR_ATTRIBUTE_TYPE_INVALID, {}},
+      {"no private value", CKA_PRIVATE_EXPONENT, CKR_ATTRIBUTE_TYPE_INVALID, {}},
+      {"no EC point", CKA_EC_POINT, CKR_ATTRIBUTE_TYPE_INVALID, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes value(512, 0);
+    CK_ATTRIBUTE a = {c.type, value.data(), static_cast<CK_ULONG>(value.size())};
+    EXPECT_EQ(token.GetObjectAttributes(h, &a, 1), c.rv);
+    if (c.rv != CKR_OK) {
+      EXPECT_EQ(a.ulValueLen, CK_UNAVAILABLE_INFORMATION);
+      continue;
+    }
+    value.resize(a.ulValueLen);
+    EXPECT_EQ(value, c.value);
+  }
+
+  // Searches: by what it holds, not by what only private keys hold.
+  struct Search {
+    const char* name;
+    Tmpl tmpl;
+    int count;  // derived public keys found
+  };
+  Search searches[] = {
+      {"by ID", Tmpl().ulong(CKA_CLASS, CKO_PUBLIC_KEY).bytes(CKA_ID, Bytes{11}), 1},
+      {"by another ID", Tmpl().ulong(CKA_CLASS, CKO_PUBLIC_KEY).bytes(CKA_ID, Bytes{12}), 0},
+      {"by the modulus", Tmpl().bytes(CKA_MODULUS, modulus), 1},
+      {"for verification", Tmpl().boolean(CKA_VERIFY, true).ulong(CKA_KEY_TYPE, CKK_RSA), 1},
+      {"for signing", Tmpl().boolean(CKA_SIGN, true), 0},
+      {"private keys", Tmpl().ulong(CKA_CLASS, CKO_PRIVATE_KEY), 0},
+      {"an unknown attribute is skipped", Tmpl().ulong(CKA_CLASS, CKO_PUBLIC_KEY).ulong(CKA_VENDOR_DEFINED + 7, 1), 1},
+  };
+  for (Search& c : searches) {
+    SCOPED_TRACE(c.name);
+    PointerList hits(4);
+    ASSERT_EQ(token.FindObjects(c.tmpl.get(), c.tmpl.count(), hits, true), CKR_OK);
+    EXPECT_EQ(hits.Find(object) != nullptr ? 1 : 0, c.count);
+  }
+
+  // The card's object: neither changed nor destroyed, and still there.
+  token.m_loggedInUser = CKU_USER;
+  char label[] = "Renamed";
+  CK_ATTRIBUTE rename = {CKA_LABEL, label, sizeof label - 1};
+  EXPECT_EQ(token.SetObjectAttributes(h, &rename, 1), CKR_ATTRIBUTE_READ_ONLY);
+  EXPECT_EQ(token.DestroyObject(h), CKR_ACTION_PROHIBITED);
+  EXPECT_EQ(token.IsValidObjectHandle(h), CKR_OK);
+  CK_ULONG size = 0;
+  EXPECT_EQ(token.GetObjectSize(h, &size), CKR_OK);
+  EXPECT_EQ(size, CK_UNAVAILABLE_INFORMATION);
 }
 
 // A template no object can match answers at once, and one that does not

@@ -287,7 +287,7 @@ protected:
 
   ObjectsCard* card = nullptr;
 
-private:
+  // A certificate record in `app` with the test certificate as its value.
   void certificate(SCPkcs15App* app, const char* label, const Bytes& id, bool modifiable)
   {
     SCPkcs15ObjectAttributeList attrs;
@@ -301,6 +301,8 @@ private:
     void* handle = nullptr;
     ASSERT_EQ(app->CreateObject(&attrs, &handle, 0), 0) << card->log();
   }
+
+private:
   void data(SCPkcs15App* app, const char* label, bool isPrivate, const std::string& value)
   {
     SCPkcs15ObjectAttributeList attrs;

@@ -12,6 +12,7 @@
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/rsa.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +24,7 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -1018,6 +1020,307 @@ TEST_F(ToolCardsPcscd, IasActivatedCardTakesItsPinsInTheSameProcess)
 
   const std::string out = tool("--login --pin 5678 -O");
   EXPECT_NE(out.find("Private Key Object"), std::string::npos) << out;
+}
+
+// The components of a public key of openssl (DER SubjectPublicKeyInfo):
+// modulus and public exponent, or the P-256 point as a DER OCTET STRING.
+struct PublicParts {
+  Bytes modulus, exponent, point;
+};
+PublicParts publicParts(const Bytes& spki)
+{
+  PublicParts out;
+  const unsigned char* p = spki.data();
+  EVP_PKEY* key = d2i_PUBKEY(nullptr, &p, static_cast<long>(spki.size()));
+  if (key == nullptr) return out;
+  auto bn = [&](const char* name) {
+    Bytes v;
+    BIGNUM* n = nullptr;
+    if (EVP_PKEY_get_bn_param(key, name, &n) == 1) {
+      v.resize(static_cast<std::size_t>(BN_num_bytes(n)));
+      BN_bn2bin(n, v.data());
+    }
+    BN_free(n);
+    return v;
+  };
+  if (EVP_PKEY_get_base_id(key) == EVP_PKEY_RSA) {
+    out.modulus = bn("n");
+    out.exponent = bn("e");
+  } else {
+    unsigned char point[133];
+    std::size_t n = 0;
+    if (EVP_PKEY_get_octet_string_param(key, "encoded-pub-key", point, sizeof point, &n) == 1)
+      out.point = personalised::tlv(0x04, Bytes(point, point + n));
+  }
+  EVP_PKEY_free(key);
+  return out;
+}
+
+// Each key of the IAS-ECC card has its public-key object, found by the key's
+// CKA_ID, before login as well: the RSA-2048 key and the P-256 key with a
+// certificate, the RSA-1024 consent key without one (its public key comes
+// from the card). The public values equal the card's keys as openssl reads
+// them, and the private keys' own public values too; every private key is
+// sensitive and never extractable, whatever its kind. The module verifies
+// RSA signatures with the public key objects. pkcs11-tool's test of the
+// token signs with every RSA key and verifies, and p11tool's signing test
+// checks against the public key object.
+TEST_F(ToolCardsPcscd, IasPublicKeyObjectsAndKeyFlags)
+{
+  const CardKind c = {"IAS-ECC", Kind::Ias, {"ias", "3"}, "0x10000010", "1234", 2048, "45", "ias_rsa.pub", "46",
+                      "ias_consent.pub", "47", "ias_ec.pub"};
+  ASSERT_NO_FATAL_FAILURE(Personalise(c));
+  struct KeyCase {
+    const char* what;
+    unsigned char reference;  // the card's key
+    std::string id;
+    CK_KEY_TYPE type;
+    CK_BBOOL encrypt;  // the public key encrypts (its private key decrypts)
+  };
+  const KeyCase cases[] = {
+      {"RSA with a certificate", cardsim::IasCard::kRsa2048, c.keyId, CKK_RSA, CK_TRUE},
+      {"RSA without a certificate", cardsim::IasCard::kRsa1024, c.consentId, CKK_RSA, CK_FALSE},
+      {"EC with a certificate", cardsim::IasCard::kEcP256, c.ecId, CKK_EC, CK_FALSE},
+  };
+  const Bytes p256 = {0x06, 0x08, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07};
+  setenv("HOME", h.dir.c_str(), 1);
+  {
+    Client client;
+    ASSERT_NO_FATAL_FAILURE(client.Open());
+    auto bytes = [&](CK_OBJECT_HANDLE o, CK_ATTRIBUTE_TYPE type) {
+      Bytes v(1024, 0);
+      CK_ATTRIBUTE a = {type, v.data(), v.size()};
+      const CK_RV rv = client.f->C_GetAttributeValue(client.session, o, &a, 1);
+      v.resize(rv == CKR_OK && a.ulValueLen <= v.size() ? a.ulValueLen : 0);
+      return v;
+    };
+    auto ulong = [&](CK_OBJECT_HANDLE o, CK_ATTRIBUTE_TYPE type) {
+      CK_ULONG v = ~0UL;
+      CK_ATTRIBUTE a = {type, &v, sizeof v};
+      return client.f->C_GetAttributeValue(client.session, o, &a, 1) == CKR_OK ? v : ~0UL;
+    };
+    for (const bool loggedIn : {false, true}) {
+      if (loggedIn) ASSERT_EQ(client.Login(CKU_USER, c.userPin), CKR_OK);
+      for (const KeyCase& k : cases) {
+        SCOPED_TRACE(std::string(k.what) + (loggedIn ? ", logged in" : ", before login"));
+        const Bytes id = idBytes(k.id);
+        const PublicParts card = publicParts(cardsim::IasCard::PublicKeyDer(k.reference));
+        ASSERT_TRUE(!card.modulus.empty() || !card.point.empty());
+        EXPECT_EQ(client.Count(CKO_PUBLIC_KEY, id), 1u);
+        const CK_OBJECT_HANDLE pub = client.Find(CKO_PUBLIC_KEY, id);
+        ASSERT_NE(pub, 0u);
+        EXPECT_EQ(ulong(pub, CKA_CLASS), CKO_PUBLIC_KEY);
+        EXPECT_EQ(ulong(pub, CKA_KEY_TYPE), k.type);
+        EXPECT_EQ(bytes(pub, CKA_ID), id);
+        EXPECT_EQ(client.Flag(pub, CKA_TOKEN), CK_TRUE);
+        EXPECT_EQ(client.Flag(pub, CKA_PRIVATE), CK_FALSE);
+        EXPECT_EQ(client.Flag(pub, CKA_VERIFY), CK_TRUE);
+        EXPECT_EQ(client.Flag(pub, CKA_ENCRYPT), k.encrypt);
+        if (k.type == CKK_RSA) {
+          EXPECT_EQ(bytes(pub, CKA_MODULUS), card.modulus);
+          EXPECT_EQ(bytes(pub, CKA_PUBLIC_EXPONENT), card.exponent);
+          EXPECT_EQ(ulong(pub, CKA_MODULUS_BITS), card.modulus.size() * 8);
+        } else {
+          EXPECT_EQ(bytes(pub, CKA_EC_PARAMS), p256);
+          EXPECT_EQ(bytes(pub, CKA_EC_POINT), card.point);
+        }
+        // The private key, once visible, links to it and shows the same values.
+        const CK_OBJECT_HANDLE priv = client.Find(CKO_PRIVATE_KEY, id);
+        if (!loggedIn) {
+          EXPECT_EQ(priv, 0u);
+          continue;
+        }
+        ASSERT_NE(priv, 0u);
+        EXPECT_NE(priv, pub);
+        EXPECT_EQ(ulong(priv, CKA_KEY_TYPE), k.type);
+        if (k.type == CKK_RSA) {
+          EXPECT_EQ(bytes(priv, CKA_MODULUS), card.modulus);
+          EXPECT_EQ(bytes(priv, CKA_PUBLIC_EXPONENT), card.exponent);
+        } else {
+          EXPECT_EQ(bytes(priv, CKA_EC_PARAMS), p256);
+        }
+        const std::pair<CK_ATTRIBUTE_TYPE, CK_BBOOL> flags[] = {{CKA_SENSITIVE, CK_TRUE},
+                                                                 {CKA_ALWAYS_SENSITIVE, CK_TRUE},
+                                                                 {CKA_NEVER_EXTRACTABLE, CK_TRUE},
+                                                                 {CKA_EXTRACTABLE, CK_FALSE}};
+        for (const auto& f : flags) EXPECT_EQ(client.Flag(priv, f.first), f.second) << "attribute 0x" << std::hex << f.first;
+      }
+    }
+    // Verification with the public key objects, against signatures of the
+    // card and of openssl with the card's key; multi-part calls, which the
+    // module does not offer, end their operation.
+    {
+      const CK_OBJECT_HANDLE priv = client.Find(CKO_PRIVATE_KEY, idBytes(c.keyId));
+      const CK_OBJECT_HANDLE pub = client.Find(CKO_PUBLIC_KEY, idBytes(c.keyId));
+      const CK_OBJECT_HANDLE ecPub = client.Find(CKO_PUBLIC_KEY, idBytes(c.ecId));
+      ASSERT_NE(priv, 0u);
+      ASSERT_NE(pub, 0u);
+      Bytes digestInfo = kSha256DigestInfo;
+      const Bytes hash = sha256({'v', 'e', 'r', 'i', 'f', 'y'});
+      digestInfo.insert(digestInfo.end(), hash.begin(), hash.end());
+      CK_MECHANISM pkcs = {CKM_RSA_PKCS, nullptr, 0};
+      Bytes cardSig(256, 0);
+      CK_ULONG n = cardSig.size();
+      ASSERT_EQ(client.f->C_SignInit(client.session, &pkcs, priv), CKR_OK);
+      ASSERT_EQ(client.f->C_Sign(client.session, digestInfo.data(), digestInfo.size(), cardSig.data(), &n), CKR_OK);
+      cardSig.resize(n);
+      Bytes opensslSig(256, 0);
+      {
+        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(cardsim::IasCard::Key(cardsim::IasCard::kRsa2048), nullptr);
+        std::size_t len = opensslSig.size();
+        ASSERT_TRUE(ctx != nullptr && EVP_PKEY_sign_init(ctx) == 1 &&
+                    EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
+                    EVP_PKEY_CTX_set_signature_md(ctx, EVP_sha256()) == 1 &&
+                    EVP_PKEY_sign(ctx, opensslSig.data(), &len, hash.data(), hash.size()) == 1);
+        EVP_PKEY_CTX_free(ctx);
+        opensslSig.resize(len);
+      }
+      Bytes flipped = opensslSig;
+      flipped[100] ^= 0x01;
+      const Bytes other = [&] {
+        Bytes d = digestInfo;
+        d.back() ^= 0x80;
+        return d;
+      }();
+      auto verify = [&](CK_MECHANISM* m, CK_OBJECT_HANDLE key, const Bytes& data, const Bytes& sig) {
+        const CK_RV rv = client.f->C_VerifyInit(client.session, m, key);
+        if (rv != CKR_OK) return rv;
+        return client.f->C_Verify(client.session, const_cast<unsigned char*>(data.data()), data.size(),
+                                  const_cast<unsigned char*>(sig.data()), sig.size());
+      };
+      CK_MECHANISM raw = {CKM_RSA_X_509, nullptr, 0};
+      CK_MECHANISM sha256Pkcs = {CKM_SHA256_RSA_PKCS, nullptr, 0};
+      // The raw block of openssl's signature: 00 01 FF .. 00 DigestInfo.
+      Bytes block(256, 0xFF);
+      block[0] = 0x00;
+      block[1] = 0x01;
+      block[256 - digestInfo.size() - 1] = 0x00;
+      std::copy(digestInfo.begin(), digestInfo.end(), block.end() - static_cast<long>(digestInfo.size()));
+      struct Row {
+        const char* what;
+        std::function<CK_RV()> call;
+        CK_RV rv;
+      };
+      const Row rows[] = {
+          {"the card's signature", [&] { return verify(&pkcs, pub, digestInfo, cardSig); }, CKR_OK},
+          {"openssl's signature", [&] { return verify(&pkcs, pub, digestInfo, opensslSig); }, CKR_OK},
+          {"openssl's signature as a raw block", [&] { return verify(&raw, pub, block, opensslSig); }, CKR_OK},
+          {"a changed signature", [&] { return verify(&pkcs, pub, digestInfo, flipped); }, CKR_SIGNATURE_INVALID},
+          {"other data", [&] { return verify(&pkcs, pub, other, opensslSig); }, CKR_SIGNATURE_INVALID},
+          {"a short signature",
+           [&] { return verify(&pkcs, pub, digestInfo, Bytes(cardSig.begin() + 1, cardSig.end())); },
+           CKR_SIGNATURE_LEN_RANGE},
+          {"after a failed C_Verify the operation is over",
+           [&] {
+             return client.f->C_Verify(client.session, digestInfo.data(), digestInfo.size(), cardSig.data(),
+                                       cardSig.size());
+           },
+           CKR_OPERATION_NOT_INITIALIZED},
+          {"the private key does not verify", [&] { return client.f->C_VerifyInit(client.session, &pkcs, priv); },
+           CKR_KEY_TYPE_INCONSISTENT},
+          {"the EC public key does not verify RSA",
+           [&] { return client.f->C_VerifyInit(client.session, &pkcs, ecPub); }, CKR_KEY_TYPE_INCONSISTENT},
+          {"hashing mechanisms are not offered",
+           [&] { return client.f->C_VerifyInit(client.session, &sha256Pkcs, pub); }, CKR_MECHANISM_INVALID},
+          {"C_SignUpdate is refused", [&] {
+             const CK_RV rv = client.f->C_SignInit(client.session, &pkcs, priv);
+             return rv != CKR_OK ? rv : client.f->C_SignUpdate(client.session, digestInfo.data(), digestInfo.size());
+           }, CKR_FUNCTION_NOT_SUPPORTED},
+          {"and ended the signature", [&] { return client.f->C_SignInit(client.session, &pkcs, priv); }, CKR_OK},
+          {"which signs in one part", [&] {
+             Bytes sig(256, 0);
+             CK_ULONG len = sig.size();
+             return client.f->C_Sign(client.session, digestInfo.data(), digestInfo.size(), sig.data(), &len);
+           }, CKR_OK},
+          {"C_DecryptUpdate is refused", [&] {
+             const CK_RV rv = client.f->C_DecryptInit(client.session, &pkcs, priv);
+             Bytes out(256, 0);
+             CK_ULONG len = out.size();
+             return rv != CKR_OK ? rv
+                                 : client.f->C_DecryptUpdate(client.session, cardSig.data(), cardSig.size(), out.data(),
+                                                             &len);
+           }, CKR_FUNCTION_NOT_SUPPORTED},
+          {"and ended the decryption", [&] {
+             const CK_RV rv = client.f->C_DecryptInit(client.session, &pkcs, priv);
+             // Ended again by a refused final part.
+             CK_ULONG len = 0;
+             if (rv == CKR_OK && client.f->C_DecryptFinal(client.session, nullptr, &len) != CKR_FUNCTION_NOT_SUPPORTED)
+               return CKR_GENERAL_ERROR;
+             return rv;
+           }, CKR_OK},
+          {"C_VerifyUpdate is refused", [&] {
+             const CK_RV rv = client.f->C_VerifyInit(client.session, &pkcs, pub);
+             return rv != CKR_OK ? rv : client.f->C_VerifyUpdate(client.session, digestInfo.data(), digestInfo.size());
+           }, CKR_FUNCTION_NOT_SUPPORTED},
+          {"and ended the verification", [&] { return verify(&pkcs, pub, digestInfo, cardSig); }, CKR_OK},
+      };
+      for (const Row& row : rows) EXPECT_EQ(row.call(), row.rv) << row.what;
+    }
+
+    // The public key objects are the card's: not to be changed or destroyed.
+    const CK_OBJECT_HANDLE pub = client.Find(CKO_PUBLIC_KEY, idBytes(c.consentId));
+    char label[] = "Renamed";
+    CK_ATTRIBUTE rename = {CKA_LABEL, label, sizeof label - 1};
+    EXPECT_NE(client.f->C_SetAttributeValue(client.session, pub, &rename, 1), CKR_OK);
+    EXPECT_NE(client.f->C_DestroyObject(client.session, pub), CKR_OK);
+    EXPECT_EQ(client.Count(CKO_PUBLIC_KEY, idBytes(c.consentId)), 1u);
+  }
+
+  // pkcs11-tool's test: it finds the public key of every RSA key, signs
+  // with both and verifies in the token and against the public key object's
+  // values, and decrypts with the key that decrypts. What it skips is the
+  // P-256 key (it tests RSA keys only) and the decryption with the key that
+  // only signs.
+  {
+    SCOPED_TRACE("pkcs11-tool --test");
+    const std::string out = tool("--test --login --pin " + std::string(c.userPin));
+    EXPECT_NE(out.find("No errors"), std::string::npos) << out;
+    auto section = [&](const char* from, const char* to) {
+      const std::size_t at = out.find(from);
+      if (at == std::string::npos) return std::string();
+      const std::size_t end = to ? out.find(to, at) : std::string::npos;
+      return out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    };
+    auto count = [](const std::string& text, const std::string& what) {
+      int n = 0;
+      for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+      return n;
+    };
+    struct Section {
+      const char* from;
+      const char* to;
+      int ok;  // keys that pass its RSA-PKCS test
+    };
+    for (const Section& part : {Section{"Signatures", "Verify", 2}, Section{"Verify", "Decryption", 2},
+                                Section{"Decryption", nullptr, 1}}) {
+      SCOPED_TRACE(part.from);
+      const std::string text = section(part.from, part.to);
+      EXPECT_EQ(count(text, "RSA-PKCS: OK"), part.ok) << out;
+      EXPECT_EQ(count(text, "ERR"), 0) << out;
+    }
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("skipping") == std::string::npos) continue;
+      const bool expected = line.find("(IAS EC)") != std::string::npos
+                                ? line.find("non-RSA, skipping") != std::string::npos
+                                : line.find("(IAS consent) -- can't be used to decrypt, skipping") != std::string::npos;
+      EXPECT_TRUE(expected) << line << "\n" << out;
+    }
+  }
+  // p11tool finds the public key object of the key it signed with.
+  {
+    SCOPED_TRACE("p11tool --test-sign");
+    const std::string all = p11tool(c.userPin, "--list-all --login");
+    const std::size_t keyAt = all.find("Label: IAS RSA\n");
+    const std::size_t urlAt = keyAt == std::string::npos ? keyAt : all.rfind("URL: ", keyAt);
+    ASSERT_NE(urlAt, std::string::npos) << all;
+    const std::string url = all.substr(urlAt + 5, all.find('\n', urlAt) - urlAt - 5);
+    EXPECT_NE(all.find("Type: Public key"), std::string::npos) << all;
+    const std::string test = p11tool(c.userPin, "--test-sign --login '" + url + "'");
+    EXPECT_NE(test.find("Signing using RSA-SHA256... ok"), std::string::npos) << test;
+    EXPECT_NE(test.find("Verifying against public key in the token... ok"), std::string::npos) << test;
+    EXPECT_EQ(test.find("Cannot find"), std::string::npos) << test;
+  }
 }
 
 }  // namespace

@@ -133,11 +133,15 @@ TEST_F(ToolPcscd, ClassicCardRows)
   const Row rows[] = {
       {"slots", "-L", {"token label        : Tool Token", "login required", "token initialized"}, {}, ""},
       {"public objects", "-O",
-       {"Certificate Object", "label:      Card cert", "ID:         45"}, {"Private Key Object"}, ""},
+       {"Certificate Object", "label:      Card cert", "ID:         45", "Public Key Object; RSA 2048 bits"},
+       {"Private Key Object"}, ""},
       {"mechanisms", "-M", {"RSA-PKCS,", "sign", "decrypt"}, {}, ""},
       {"random data", "--generate-random 48 -o random.bin", {}, {"error"}, "test $(stat -c %s random.bin) -eq 48"},
       {"more random data", "--generate-random 48 -o random2.bin", {}, {"error"}, "test $(stat -c %s random2.bin) -eq 48"},
-      {"objects after login", login + "-O", {"Private Key Object; RSA", "label:      Card key", "ID:         45"}, {},
+      {"objects after login", login + "-O",
+       {"Private Key Object; RSA", "label:      Card key", "ID:         45", "Public Key Object; RSA 2048 bits",
+        "Access:     sensitive, always sensitive, never extractable"},
+       {},
        ""},
       {"RSA-PKCS-PSS is not offered",
        login + "-s -m RSA-PKCS-PSS --hash-algorithm SHA256 --mgf MGF1-SHA256 --id 45 -i hash.bin -o pss_sig.bin",
@@ -221,11 +225,11 @@ TEST_F(ToolPcscd, ClassicCardP11toolListsAll)
 
 // p11tool signs with the card key, the user PIN is changed, and set anew by
 // the SO. p11tool signs and checks the signature against the private key's
-// values, then looks for a public key object of the key: the card holds only
-// the certificate, the module's search ends with no object, and p11tool says
-// so and exits. (With the sanitiser runtimes preloaded, p11tool's exit hangs
-// in its own library's clean-up whatever the module, and the run ends at its
-// time bound; what it printed before is checked.)
+// values, then against the key's public key object, which the module shows
+// for the key that has only its certificate on the card. (With the sanitiser
+// runtimes preloaded, p11tool's exit hangs in its own library's clean-up
+// whatever the module, and the run ends at its time bound; what it printed
+// before is checked.)
 TEST_F(ToolPcscd, ClassicCardPinsAndTestSign)
 {
   ASSERT_NO_FATAL_FAILURE(Personalise());
@@ -243,7 +247,7 @@ TEST_F(ToolPcscd, ClassicCardPinsAndTestSign)
   const std::string test = p11tool("--test-sign --login '" + url + "'");
   EXPECT_NE(test.find("Signing using RSA-SHA256... ok"), std::string::npos) << test;
   EXPECT_NE(test.find("Verifying against private key parameters... ok"), std::string::npos) << test;
-  EXPECT_NE(test.find("Cannot find a corresponding public key object in token"), std::string::npos) << test;
+  EXPECT_NE(test.find("Verifying against public key in the token... ok"), std::string::npos) << test;
   EXPECT_EQ(test.find("Error"), std::string::npos) << test;
 
   struct Row {
