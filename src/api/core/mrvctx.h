@@ -223,6 +223,7 @@ struct MRVctx {
     if (i < 0)
       return false;
     kmWipe(pins[i].value);
+    keyManager.forgetPinCopy(kind);
     pins[i].stored = pin != nullptr;
     if (pin != nullptr)
       pins[i].value.assign(pin, length);
@@ -296,9 +297,10 @@ struct MRVctx {
     bool pad = false;
     return flag(flagId, pad) && pad;
   }
-  // Wipes and forgets every stored PIN.
+  // Wipes and forgets every stored PIN, and the key manager's copies of them.
   void removePINs()
   {
+    keyManager.forgetPinCopies();
     for (StoredPin& p : pins) {
       kmWipe(p.value);
       p.stored = false;
