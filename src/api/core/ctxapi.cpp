@@ -383,8 +383,9 @@ int mrvDeinitAPI(MRVctx* ctx)
     return rc;
   ctx->warnings = 0;
   return mrvGuardBasic([&]() -> int {
-    // A context whose net store cannot be saved stays alive, so that the
-    // caller may end it again.
+    // The PINs go first: a context whose net store cannot be saved stays
+    // alive, so that the caller may end it again, but holds no PIN.
+    ctx->removePINs();
     const int moved = ctx->moveFromNetStoreToDB();
     if (moved > mrvrc::kWarning)
       return moved;

@@ -263,7 +263,10 @@ int KeyManager::openSessionAndLogin(int pinKind)
         internalError();
     } else if (pin.empty() || std::memcmp(pinToken, tokenDesc, sizeof sgnPinToken) != 0) {
         kmWipe(pin);
-        return signing ? EKM_NO_SGN_PIN : EKM_NO_DEC_PIN;
+        // No PIN at all: a session kept logged in serves without one; else
+        // the PIN is missing.
+        if (!(keepsTokenSession() && pkcs11Dev.isSession != -1 && pkcs11Dev.loggedIn))
+            return signing ? EKM_NO_SGN_PIN : EKM_NO_DEC_PIN;
     }
     const int open = openPKCS11TokenSession(tokenDesc, signing ? sgnSlotIdx : decSlotIdx, false);
     if (open != EKM_OK)
