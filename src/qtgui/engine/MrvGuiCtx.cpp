@@ -961,6 +961,21 @@ bool MrvGuiCtx::auth(bool askPin, bool verification, bool selectCertificate, boo
     logDebug(QStringLiteral("MrvGuiCtx::auth END return TRUE"));
     return true;
   };
+  if (!askPin && type == MRVPROFILE_TYPE_PKCS11 && !seal) {
+    // No PIN question now, but the working context is authenticated all the
+    // same: the token's certificates and keys are found without a login, and
+    // the workers store the PINs they ask for before the token is used. A
+    // missing PIN is theirs to ask; a verification goes on whatever the token
+    // answers, as it may need no key at all.
+    rc = mrvAuthenticateEx(ctx, 0);
+    const bool pinsLater = rc == 35 || rc == 36;
+    if (rc > 10 && !pinsLater && !verification) {
+      logError(QStringLiteral("MrvGuiCtx::auth error: ") + getErrorText(rc));
+      appBox(QMessageBox::Critical, getErrorText(rc));
+      return false;
+    }
+    return succeed();
+  }
   if (needed == 0 || !askPin)
     return succeed();
 
