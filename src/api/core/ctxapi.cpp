@@ -294,6 +294,7 @@ int mrvCloneCtxInt(MRVctx* src, MRVctx** out)
       to.stored = from.stored;
       to.external = from.external;
       to.storedAt = from.storedAt;
+      to.tokenLabel = from.tokenLabel;
     }
     ctx->sessionStart = src->sessionStart;
     ctx->keepPins = src->keepPins;
