@@ -308,7 +308,7 @@ TEST_F(PinSession, PinInfoNamesTheMissingPins)
   } rows[] = {
       {"key file, nothing cached", false, 2, 0, 0, false, -1, 1, 1, false},
       {"key file, PIN remembered", false, 2, 1, 10, false, -1, 0, 1, true},
-      {"key file, one-use PIN stays for its use", false, 2, 1, 0, false, -1, 0, 1, true},
+      {"key file, one-use PIN is dropped by the query", false, 2, 1, 0, false, -1, 1, 1, false},
       {"key file, PIN kept for the key manager", false, 2, 1, 0, true, -1, 0, 1, true},
       {"key file, trust-point medium", false, 8, 0, 0, false, -1, 0, 0, false},
       {"token, signing", true, 2, 0, 0, false, -1, 1, 0, false},
@@ -357,41 +357,31 @@ TEST_F(PinSession, PinInfoNamesTheMissingPins)
   EXPECT_EQ(21, mrvGetPINInfo(reinterpret_cast<MRVctx*>(foreign), 2, &needed, &fileKey));
 }
 
-// A PIN that serves one use (option 5 at 0) is not erased by asking which
-// PINs are missing: it stays through any number of queries and the
-// authentication, and goes once an operation has used it, or at the logout.
-TEST_F(PinSession, OneUsePinOutlivesQueriesUntilItsUse)
+// A PIN kept for later use (remembered for minutes) goes with the logout,
+// together with the key manager's copy; the trust-point password stays.
+TEST_F(PinSession, LogoutEndsTheTokenPins)
 {
   MrvProfile* p = tokenProfile(kModule, "main");
   MRVctx* ctx = init(p, 2);
   ASSERT_NE(nullptr, ctx);
-  ASSERT_EQ(0, mrvSetOption(ctx, 5, 0));
-  ASSERT_EQ(0, mrvSetOption(ctx, 46, 0));
+  ASSERT_EQ(0, mrvSetOption(ctx, 5, 10));
+  ASSERT_EQ(0, mrvSetOption(ctx, 46, 1));
   auto needed = [&]() {
     long n = -1, fileKey = -1;
     EXPECT_EQ(0, mrvGetPINInfo(ctx, 2, &n, &fileKey));
     return n;
   };
   ASSERT_EQ(0, mrvStorePIN(ctx, 1, kPin));
-  EXPECT_EQ(0, needed());
-  EXPECT_EQ(0, needed());
-  EXPECT_TRUE(ctx->pins[0].stored);
-  // The authentication reads the token with it and keeps it for the operation.
+  ASSERT_EQ(0, mrvStorePIN(ctx, 8, "trust"));
+  // The authentication logs in with it; the key manager keeps a copy.
   ASSERT_EQ(0, mrvAuthenticateEx(ctx, 0));
   EXPECT_EQ(0, needed());
-  EXPECT_TRUE(ctx->pins[0].stored);
-  // An operation on the token takes it for its one use.
-  EXPECT_EQ(0, mrvIsKeyDevPresent(ctx));
-  EXPECT_FALSE(ctx->pins[0].stored);
-  EXPECT_EQ(1, needed());
-
-  // A PIN stored again goes with the logout, as does the key manager's copy.
-  ASSERT_EQ(0, mrvStorePIN(ctx, 1, kPin));
-  EXPECT_EQ(0, needed());
+  EXPECT_FALSE(ctx->keyManager.sgnPin.empty());
   EXPECT_EQ(0, mrvLogoutDevice(ctx));
   EXPECT_FALSE(ctx->pins[0].stored);
   EXPECT_TRUE(ctx->pins[0].value.empty());
   EXPECT_TRUE(ctx->keyManager.sgnPin.empty());
+  EXPECT_TRUE(ctx->pins[2].stored);
   EXPECT_EQ(1, needed());
   end(ctx);
 }
