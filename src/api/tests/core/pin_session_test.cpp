@@ -386,6 +386,29 @@ TEST_F(PinSession, LogoutEndsTheTokenPins)
   end(ctx);
 }
 
+// A signing PIN stored while the profile named one token is not offered once
+// the profile names another: the query reports it missing and it is gone.
+TEST_F(PinSession, SigningPinOfAnotherTokenIsNotOffered)
+{
+  MRVctx* ctx = init(tokenProfile(kModule, "main"), 2);
+  ASSERT_NE(nullptr, ctx);
+  ASSERT_EQ(0, mrvSetOption(ctx, 5, 10));
+  ASSERT_EQ(0, mrvStorePIN(ctx, 1, kPin));
+  long needed = -1, fileKey = -1;
+  ASSERT_EQ(0, mrvGetPINInfo(ctx, 2, &needed, &fileKey));
+  EXPECT_EQ(0, needed);
+  MrvProfile* profile = ctx->cfgManager.getProfile();
+  ASSERT_NE(nullptr, profile);
+  ASSERT_EQ(0, profile->setAttr(MRVPROFILE_ATTR_SKEY_TOKEN, std::string("second")));
+  ASSERT_EQ(0, mrvGetPINInfo(ctx, 2, &needed, &fileKey));
+  EXPECT_EQ(1, needed);
+  EXPECT_FALSE(ctx->pins[0].stored);
+  KMPin pin;
+  bool external = false;
+  EXPECT_EQ(41, ctx->getPIN(1, pin, &external, true));
+  end(ctx);
+}
+
 // A module whose tokens have a PIN pad: the profile learns it, and the signing
 // PIN is not asked for.
 TEST_F(PinSession, PinPadOfTheModuleIsLearnt)
