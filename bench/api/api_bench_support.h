@@ -78,6 +78,22 @@ inline MsgMaterial& msgMaterial()
   return m;
 }
 
+// A kind-4 address list naming the key file's own certificate.
+inline std::string selfAsRecipient()
+{
+  X509* cert = msgMaterial().cert;
+  unsigned char* der = nullptr;
+  const int n = cert != nullptr ? i2d_X509(cert, &der) : 0;
+  std::string list("\0\4", 2);
+  for (int i = 0; i < 8; ++i)
+    list.push_back(static_cast<char>((static_cast<std::uint64_t>(n > 0 ? n : 0) >> (8 * i)) & 0xFF));
+  if (n > 0)
+    list.append(reinterpret_cast<const char*>(der), static_cast<std::size_t>(n));
+  OPENSSL_free(der);
+  list.append("\0\0", 2);
+  return list;
+}
+
 // An authenticated context of the key file, signing with SHA-256, trusting
 // the CA and kept off the network; null on failure.
 inline MRVctx* keyFileContext(const MsgMaterial& mm)

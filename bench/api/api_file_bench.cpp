@@ -273,22 +273,6 @@ void BM_UnprotectSignedFile_OpenSSL(benchmark::State& state)
   std::remove(out.c_str());
 }
 
-// A kind-4 address list naming the key file's own certificate.
-std::string selfAsRecipient()
-{
-  X509* cert = msgMaterial().cert;
-  unsigned char* der = nullptr;
-  const int n = cert != nullptr ? i2d_X509(cert, &der) : 0;
-  std::string list("\0\4", 2);
-  for (int i = 0; i < 8; ++i)
-    list.push_back(static_cast<char>((static_cast<std::uint64_t>(n > 0 ? n : 0) >> (8 * i)) & 0xFF));
-  if (n > 0)
-    list.append(reinterpret_cast<const char*>(der), static_cast<std::size_t>(n));
-  OPENSSL_free(der);
-  list.append("\0\0", 2);
-  return list;
-}
-
 void BM_ProtectEncryptedFile_Ours(benchmark::State& state)
 {
   FileMaterial* fm = ready(state);

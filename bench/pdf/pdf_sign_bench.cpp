@@ -5,9 +5,16 @@
 // read back, one RSA-2048 signature. The inputs are generated at start-up in
 // a temporary directory; the growth of the peak resident set is a counter.
 // The same invisible signing is also timed against a command-line signer run
-// as a process per signature, with an NSS database made at start-up.
+// as a process per signature, with an NSS database made at start-up; and a
+// 200 MiB signed document is verified through the interface's file form
+// against pdfsig as a process.
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -20,7 +27,11 @@
 
 #include "../api/api_bench_support.h"
 #include "pdfappearance.h"
+#include "src/api/core/mrvobject_int.h"
+#include "src/api/messages/formatdetect.h"
+#include "src/api/messages/msginfo.h"
 #include "src/api/protect/pdfprotectapi.h"
+#include "src/api/protect/protectapi.h"
 
 namespace {
 
@@ -315,5 +326,141 @@ void BM_ProtectPdfFile_Poppler(benchmark::State& state)
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.inputBytes));
 }
 BENCHMARK(BM_ProtectPdfFile_Poppler)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- verification through the interface's file form ------------------------
+// A 200 MiB document (400 pages of 512 KiB; 20 of 5 KiB in the smoke run),
+// signed once by the key file, verified through mrvUnprotectMessageFile:
+// format detection, then the signature and its certificate path. The peer
+// is pdfsig -nocert run as a process on the same file. Both report the peak
+// resident set: ours as the growth of this process's peak over the call
+// (peak_rss_growth_MiB), the peer's as the child's own peak
+// (child_peak_rss_MiB, which includes its program and libraries).
+// The input lives under the build tree, beside the program, and is removed.
+
+constexpr int kVerifyPages = 400;
+const std::size_t kVerifyContentBytes = benchsmoke::size<std::size_t>(512 * 1024, 5 * 1024);
+
+struct VerifyCorpus {
+  std::string dir, path, out;
+  std::size_t bytes = 0;
+  std::string failed;
+  VerifyCorpus()
+  {
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    std::string base = n > 0 ? std::string(exe, static_cast<std::size_t>(n)) : std::string("./x");
+    base = base.substr(0, base.rfind('/'));
+    std::string templ = base + "/pdf_verify.XXXXXX";
+    if (mkdtemp(&templ[0]) == nullptr) {
+      failed = "no directory beside the program";
+      return;
+    }
+    dir = templ;
+    const std::string in = dir + "/unsigned.pdf";
+    path = dir + "/signed.pdf";
+    out = dir + "/verify.out";
+    {
+      const std::string doc = buildDocument(kVerifyPages, kVerifyContentBytes, std::string());
+      std::FILE* f = std::fopen(in.c_str(), "wb");
+      const bool written = f != nullptr && std::fwrite(doc.data(), 1, doc.size(), f) == doc.size();
+      if (f != nullptr)
+        std::fclose(f);
+      if (!written) {
+        failed = "cannot write the input";
+        return;
+      }
+    }
+    MRVctx* ctx = signingContext();
+    const int rc = ctx != nullptr ? mrvProtectPdfFileAPI(ctx, nullptr, in.c_str(), path.c_str(), 2, nullptr) : -1;
+    std::remove(in.c_str());
+    if (rc != 0) {
+      failed = "signing failed: " + std::to_string(rc);
+      return;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f != nullptr && std::fseek(f, 0, SEEK_END) == 0)
+      bytes = static_cast<std::size_t>(std::ftell(f));
+    if (f != nullptr)
+      std::fclose(f);
+  }
+  ~VerifyCorpus()
+  {
+    std::remove(path.c_str());
+    std::remove(out.c_str());
+    if (!dir.empty())
+      rmdir(dir.c_str());
+  }
+};
+
+VerifyCorpus& verifyCorpus()
+{
+  static VerifyCorpus c;
+  return c;
+}
+
+void BM_VerifyPdfFile_Ours(benchmark::State& state)
+{
+  VerifyCorpus& c = verifyCorpus();
+  MRVctx* ctx = signingContext();
+  if (!c.failed.empty() || ctx == nullptr) {
+    state.SkipWithError(c.failed.empty() ? "no signing context" : c.failed.c_str());
+    return;
+  }
+  long peak = 0;
+  for (auto _ : state) {
+    benchrss::resetPeakRss();
+    const long before = benchrss::rssKiB("VmRSS");
+    MsgInfo* info = nullptr;
+    const int rc = mrvUnprotectMessageFile(ctx, c.path.c_str(), c.out.c_str(), &info);
+    const bool ok = rc <= 10 && info != nullptr && info->fileFormat == SIG_PDF && info->status >= 3;
+    if (info != nullptr)
+      mrvDeleteObject(info);
+    if (!ok) {
+      state.SkipWithError(("verification failed: " + std::to_string(rc)).c_str());
+      return;
+    }
+    peak = std::max(peak, benchrss::rssKiB("VmHWM") - before);
+  }
+  std::remove(c.out.c_str());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes));
+  state.counters["peak_rss_growth_MiB"] = static_cast<double>(peak) / 1024.0;
+}
+BENCHMARK(BM_VerifyPdfFile_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// pdfsig as a process; its peak resident set from wait4.
+void BM_VerifyPdfFile_Poppler(benchmark::State& state)
+{
+  VerifyCorpus& c = verifyCorpus();
+  if (!c.failed.empty()) {
+    state.SkipWithError(c.failed.c_str());
+    return;
+  }
+  long peak = 0;
+  for (auto _ : state) {
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    char program[] = "pdfsig";
+    char flag[] = "-nocert";
+    std::vector<char> file(c.path.begin(), c.path.end());
+    file.push_back('\0');
+    char* argv[] = {program, flag, file.data(), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, "pdfsig", &quiet, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    int status = 0;
+    struct rusage usage {};
+    if (spawned != 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("pdfsig failed");
+      return;
+    }
+    peak = std::max(peak, usage.ru_maxrss);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes));
+  state.counters["child_peak_rss_MiB"] = static_cast<double>(peak) / 1024.0;
+  state.SetLabel("pdfsig -nocert as a process");
+}
+BENCHMARK(BM_VerifyPdfFile_Poppler)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -292,6 +292,56 @@ TEST(ZvHttpClient, BodiesByEveryFraming)
     }
 }
 
+// Heads the reader refuses: the result keeps its code and lastError says
+// which limit or rule the answer broke.
+TEST(ZvHttpClient, RefusedHeadsSayWhy)
+{
+    std::string manyFields = "HTTP/1.1 200 OK\r\n";
+    while (manyFields.size() < 17000) manyFields += "X-Filler: " + std::string(100, 'f') + "\r\n";
+    struct Case {
+        const char* name;
+        std::string answer;
+        int result;
+        const char* error;
+    } cases[] = {
+        {"head above 16384 bytes", manyFields + "Content-Length: 2\r\n\r\nhi", 2,
+         "naglowek odpowiedzi przekracza limit 16384 bajtow"},
+        {"line above 10240 bytes", "HTTP/1.1 200 OK\r\nX-Long: " + std::string(10300, 'l') + "\r\n\r\nhi", 2,
+         "wiersz odpowiedzi przekracza limit 10240 bajtow"},
+        {"Content-Length fields that disagree", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nhi",
+         3, "niepoprawny wiersz statusu lub naglowka odpowiedzi"},
+    };
+    for (const Case& c : cases) {
+        LoopbackServer* self = nullptr;
+        LoopbackServer server(answering(self, c.answer));
+        self = &server;
+        Client k;
+        EXPECT_EQ(c.result, k.get(url(server.port, "/x"))) << c.name;
+        EXPECT_EQ(-1, k.length) << c.name;
+        EXPECT_NE(std::string::npos, k.client.lastError.find(c.error)) << c.name << ": " << k.client.lastError;
+    }
+}
+
+// One client, a refused answer and then a good one: the error text is the
+// last exchange's, not a stale one.
+TEST(ZvHttpClient, ErrorTextIsOfTheLastExchange)
+{
+    Client k;
+    {
+        LoopbackServer* self = nullptr;
+        LoopbackServer server(answering(self, "HTTP/1.1 200 OK\r\nbroken line\r\n\r\nx"));
+        self = &server;
+        EXPECT_EQ(3, k.get(url(server.port, "/a")));
+        EXPECT_FALSE(k.client.lastError.empty());
+    }
+    LoopbackServer* self = nullptr;
+    LoopbackServer server(answering(self, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));
+    self = &server;
+    EXPECT_EQ(0, k.get(url(server.port, "/b")));
+    EXPECT_EQ("ok", k.bodyText());
+    EXPECT_EQ("", k.client.lastError);
+}
+
 TEST(ZvHttpClient, PostForms)
 {
     struct Case {

@@ -311,14 +311,31 @@ void Http_Client::logLocalPort()
 
 bool Http_Client::checkStatus(HttpReadStatus status, httpClientRet* result)
 {
+    // The limits and the refused head say what was wrong in lastError,
+    // which the callers' reports quote.
     switch (status) {
     case HttpOk: return true;
     case HttpMalformed:
+        lastError = "Http_Client: niepoprawny wiersz statusu lub naglowka odpowiedzi";
+        *result = HTTP_CLIENT_MALFORMED;
+        return false;
     case HttpBodyMismatch: *result = HTTP_CLIENT_MALFORMED; return false;
     case HttpTimeout: *result = HTTP_CLIENT_TIMEOUT; return false;
     case HttpBodyTooLong:
+        lastError = "Http_Client: tresc odpowiedzi przekracza limit " +
+                    std::to_string(connection.maxBodySize != 0 ? connection.maxBodySize : UINT32_MAX) + " bajtow";
+        *result = HTTP_CLIENT_TOO_LARGE;
+        return false;
     case HttpHeadTooLong:
-    case HttpLineTooLong: *result = HTTP_CLIENT_TOO_LARGE; return false;
+        lastError = "Http_Client: naglowek odpowiedzi przekracza limit " +
+                    std::to_string(Abs_Http_Connection::MaxHead) + " bajtow";
+        *result = HTTP_CLIENT_TOO_LARGE;
+        return false;
+    case HttpLineTooLong:
+        lastError = "Http_Client: wiersz odpowiedzi przekracza limit " + std::to_string(Abs_Connection::MaxLine) +
+                    " bajtow";
+        *result = HTTP_CLIENT_TOO_LARGE;
+        return false;
     case HttpPeerClosed: *result = HTTP_CLIENT_CLOSED; break;
     case HttpTlsAlert: *result = HTTP_CLIENT_TLS_EXPECTED; break;
     default: *result = HTTP_CLIENT_ERROR; break;
@@ -458,6 +475,8 @@ httpClientRet Http_Client::openTunnel(bool isGet, bool& reused)
 
 httpClientRet Http_Client::exchange(Form form, const char* data, int dataLength, const char** body, int& length)
 {
+    // The text tells of this exchange only, never of an earlier one.
+    lastError.clear();
     if (!socket) {
         lastError = "Http_Client: brak gniazda";
         return HTTP_CLIENT_ERROR;

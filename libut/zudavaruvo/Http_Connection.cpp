@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 namespace ZUDAVARUVO {
 
@@ -103,14 +104,70 @@ bool parseVersion(const std::string& s, float& out)
     return true;
 }
 
-bool endsWithChunked(const std::string& transferEncoding)
+// The elements of a comma-separated field value, blanks around them removed;
+// empty elements (as in "a, , b") are dropped, as RFC 9110 (5.6.1) lets a
+// recipient do.
+std::vector<std::string> listElements(const std::string& value)
 {
-    std::string te = lower(transferEncoding);
-    size_t comma = te.rfind(',');
-    std::string last = comma == std::string::npos ? te : te.substr(comma + 1);
-    size_t b = last.find_first_not_of(" \t");
-    size_t e = last.find_last_not_of(" \t");
-    return b != std::string::npos && last.substr(b, e - b + 1) == "chunked";
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (;;) {
+        size_t comma = value.find(',', start);
+        std::string item = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        size_t b = item.find_first_not_of(" \t");
+        if (b != std::string::npos) {
+            size_t e = item.find_last_not_of(" \t");
+            out.push_back(item.substr(b, e - b + 1));
+        }
+        if (comma == std::string::npos) return out;
+        start = comma + 1;
+    }
+}
+
+// How the transfer codings frame the body (RFC 9112, 6.1 and 6.3): chunked
+// as the final coding is decoded; a response whose final coding is another
+// runs to the end of the connection; chunked applied twice, or no coding
+// at all, is an error.
+enum TransferFraming { FramingChunked, FramingUntilClosed, FramingBad };
+
+TransferFraming transferFraming(const std::string& transferEncoding)
+{
+    std::vector<std::string> codings = listElements(lower(transferEncoding));
+    if (codings.empty()) return FramingBad;
+    if (std::count(codings.begin(), codings.end(), std::string("chunked")) > 1) return FramingBad;
+    return codings.back() == "chunked" ? FramingChunked : FramingUntilClosed;
+}
+
+// A Content-Length value: one decimal number, or a list of the same number
+// repeated (RFC 9110, 8.6); false for anything else, an empty element too.
+bool parseContentLength(const std::string& value, uint64_t& out)
+{
+    size_t start = 0;
+    bool first = true;
+    for (;;) {
+        size_t comma = value.find(',', start);
+        std::string item = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        size_t b = item.find_first_not_of(" \t");
+        size_t e = item.find_last_not_of(" \t");
+        item = b == std::string::npos ? std::string() : item.substr(b, e - b + 1);
+        uint64_t v = 0;
+        if (!parseDecimal(item, UINT32_MAX, v)) return false;
+        if (!first && v != out) return false;
+        out = v;
+        first = false;
+        if (comma == std::string::npos) return true;
+        start = comma + 1;
+    }
+}
+
+// Field values may hold visible characters, blanks, tabs and octets above
+// 0x7F; other control characters (NUL among them) make the line malformed
+// (RFC 9110, 5.5).
+bool validFieldValue(const std::string& value)
+{
+    for (unsigned char c : value)
+        if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
+    return true;
 }
 
 } // namespace
@@ -374,6 +431,9 @@ int Http_Client_Connection::readHeadLine(std::string& line, bool statusLine)
     headerBytes += static_cast<uint32_t>(line.size() + (crlf ? 2 : 1));
     const uint32_t limit = maxHeaderBytes != 0 ? maxHeaderBytes : MaxHead;
     if (headerBytes >= limit) return HttpHeadTooLong;
+    // A lone LF ends a line; a lone CR does not (RFC 9112, 2.2): read as a
+    // line end it would split one field into two.
+    if (!crlf && readPos != 0 && buffer[static_cast<size_t>(readPos) - 1] == '\r') return HttpMalformed;
     linePos = 0;
     return HttpOk;
 }
@@ -394,6 +454,8 @@ int Http_Client_Connection::readResponse()
         int st = readHeadLine(line, true);
         if (st != HttpOk) return st;
     } while (line.empty());
+    bool lengthSeen = false;
+    std::string codings;
 
     std::string token;
     nextToken(line);
@@ -425,6 +487,7 @@ int Http_Client_Connection::readResponse()
         std::string value;
         getValue(line, value);
         while (!value.empty() && isBlank(value.back())) value.pop_back();
+        if (!validFieldValue(value)) return HttpMalformed;
 
         if (name == "location") {
             if (statusCode == 301 || statusCode == 302 || statusCode == 303) location = value;
@@ -447,18 +510,29 @@ int Http_Client_Connection::readResponse()
         } else if (name == "connection") {
             connection = value;
         } else if (name == "transfer-encoding") {
-            transferEncoding = value;
+            // Repeated fields are one list, in the order they came.
+            codings += codings.empty() ? value : ", " + value;
+            transferEncoding = codings;
         } else if (name == "content-length") {
+            // Lengths that disagree leave the body's end unknown: the
+            // response is refused rather than one of them believed.
             uint64_t length = 0;
-            if (!parseDecimal(value, UINT32_MAX, length)) return HttpMalformed;
+            if (!parseContentLength(value, length)) return HttpMalformed;
+            if (lengthSeen && length != bodyLength) return HttpMalformed;
             bodyLength = static_cast<uint32_t>(length);
             contentLengthKnown = true;
+            lengthSeen = true;
         }
     }
-    if (!transferEncoding.empty()) {
+    if (!codings.empty()) {
+        // Transfer codings belong to HTTP/1.1; in an older response the
+        // framing cannot be trusted (RFC 9112, 6.1).
+        if (httpVersion < 1.05f) return HttpMalformed;
         // A transfer coding overrides a declared length; only chunked is decoded,
         // any other coding runs to the end of the connection.
-        chunkedMode = endsWithChunked(transferEncoding) ? 1 : 0;
+        const TransferFraming framing = transferFraming(codings);
+        if (framing == FramingBad) return HttpMalformed;
+        chunkedMode = framing == FramingChunked ? 1 : 0;
         contentLengthKnown = false;
     }
     return HttpOk;

@@ -2,8 +2,6 @@
 #include "messagedigests.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -13,10 +11,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
 #include "LvException.h"
 #include "LvHashFactory.h"
@@ -155,38 +149,19 @@ int MessageDigestCtx::getHash(std::string& out) const
 // into a ring of slots (far cheaper than a hash) and goes on with the first
 // hash, the worker digests the slots behind it, and every call that reads or
 // changes the hashes first waits until the worker has caught up. Messages
-// come in 4096-octet chunks, so slots gather several steps before they are
-// handed over.
+// come in 4096-octet chunks, so slots gather many steps before they are
+// handed over. Neither side spins: a thread with nothing to do sleeps on a
+// condition variable, so the worker costs no more processor time than its
+// hashes, also where both threads share one core. A sleeping side is woken
+// only for half a ring of work (slots to digest, or free slots to fill), or
+// for the last slots when the caller waits for the end: few hand-overs, each
+// worth a wake-up.
 namespace {
 
 const std::uint64_t kParallelAfter = 256 * 1024;  // octets stepped before the worker starts
-const std::size_t kSlotBytes = 64 * 1024;
-const std::size_t kSlots = 16;
-
-using Clock = std::chrono::steady_clock;
-
-inline void cpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
-
-// Spins until `ready` holds or `budget` has passed; true when it holds.
-template <class F>
-bool spinFor(F ready, std::chrono::microseconds budget)
-{
-    const Clock::time_point end = Clock::now() + budget;
-    for (unsigned n = 1;; ++n) {
-        if (ready())
-            return true;
-        cpuRelax();
-        if ((n & 63) == 0 && Clock::now() >= end)
-            return false;
-    }
-}
+const std::size_t kSlotBytes = 256 * 1024;
+const std::size_t kSlots = 8;
+const std::size_t kBatch = kSlots / 2;  // slots a sleeping side is woken for
 
 }  // namespace
 
@@ -200,9 +175,9 @@ public:
     }
     ~Helper()
     {
-        quit.store(true);
         {
             std::lock_guard<std::mutex> lock(m);
+            quit = true;
         }
         wake.notify_one();
         worker.join();
@@ -220,10 +195,16 @@ public:
         while (length > 0) {
             if (filling == kSlotBytes) {
                 publish();
-                waitFor([this] { return head.load() - tail.load() < kSlots; });
+                std::unique_lock<std::mutex> lock(m);
+                if (head - tail == kSlots) {
+                    callerAsleep = true;
+                    done.wait(lock, [this] { return head - tail <= kSlots - kBatch; });
+                    callerAsleep = false;
+                }
             }
             const std::size_t n = std::min<std::size_t>(length, kSlotBytes - filling);
-            std::memcpy(slot(head.load(std::memory_order_relaxed)) + filling, data, n);
+            // The slot at `head` is the caller's alone until it is published.
+            std::memcpy(slot(head) + filling, data, n);
             filling += n;
             data += n;
             length -= n;
@@ -235,8 +216,23 @@ public:
     void drain()
     {
         publish();
-        const std::uint64_t want = head.load(std::memory_order_relaxed);
-        waitFor([&] { return tail.load() == want; });
+        bool sleeping = false;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            draining = true;
+            sleeping = workerAsleep;
+        }
+        if (sleeping)
+            wake.notify_one();
+        {
+            std::unique_lock<std::mutex> lock(m);
+            if (tail != head) {
+                callerAsleep = true;
+                done.wait(lock, [this] { return tail == head; });
+                callerAsleep = false;
+            }
+            draining = false;
+        }
         if (error) {
             std::exception_ptr e = error;
             error = nullptr;
@@ -247,80 +243,72 @@ public:
 private:
     unsigned char* slot(std::uint64_t index) { return ring.get() + (index % kSlots) * kSlotBytes; }
 
+    // Hands the filled part of the slot at `head` to the worker. `head` is
+    // written by the caller only, under the lock, so the caller reads it
+    // without one.
     void publish()
     {
         if (filling == 0)
             return;
-        lengths[head.load(std::memory_order_relaxed) % kSlots] = filling;
-        filling = 0;
-        head.store(head.load(std::memory_order_relaxed) + 1);
-        if (workerAsleep.load()) {
-            {
-                std::lock_guard<std::mutex> lock(m);
-            }
-            wake.notify_one();
+        bool sleeping = false;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            lengths[head % kSlots] = filling;
+            ++head;
+            sleeping = workerAsleep && head - tail >= kBatch;
         }
-    }
-
-    template <class F>
-    void waitFor(F ready)
-    {
-        if (spinFor(ready, std::chrono::microseconds(200)))
-            return;
-        std::unique_lock<std::mutex> lock(m);
-        callerAsleep.store(true);
-        while (!ready())
-            done.wait(lock);
-        callerAsleep.store(false);
+        filling = 0;
+        if (sleeping)
+            wake.notify_one();
     }
 
     void run()
     {
+        std::unique_lock<std::mutex> lock(m);
         for (;;) {
-            auto hasWork = [&] { return quit.load() || head.load() != tail.load(std::memory_order_relaxed); };
-            if (!spinFor(hasWork, std::chrono::microseconds(200))) {
-                std::unique_lock<std::mutex> lock(m);
-                workerAsleep.store(true);
-                while (!hasWork())
-                    wake.wait(lock);
-                workerAsleep.store(false);
+            if (!quit && head == tail) {
+                workerAsleep = true;
+                wake.wait(lock, [this] { return quit || head - tail >= kBatch || (draining && head != tail); });
+                workerAsleep = false;
             }
-            if (quit.load())
+            if (quit)
                 return;
-            const std::uint64_t t = tail.load(std::memory_order_relaxed);
+            const std::uint64_t t = tail;
+            const std::size_t n = lengths[t % kSlots];
+            // The slot at `tail` is the worker's alone until `tail` moves on.
+            lock.unlock();
             if (!error) {
                 try {
                     for (MessageDigestCtx* c : jobs)
-                        c->step(slot(t), lengths[t % kSlots], nullptr);
+                        c->step(slot(t), n, nullptr);
                 } catch (...) {
                     error = std::current_exception();
                 }
             }
-            tail.store(t + 1);
-            if (callerAsleep.load()) {
-                {
-                    std::lock_guard<std::mutex> lock(m);
-                }
+            lock.lock();
+            tail = t + 1;
+            if (callerAsleep && (draining ? head == tail : head - tail <= kSlots - kBatch))
                 done.notify_one();
-            }
         }
     }
 
     const std::vector<MessageDigestCtx*> jobs;
     std::unique_ptr<unsigned char[]> ring;
-    // Slot lengths are written before `head` is raised; `error` before
-    // `tail` is raised.
-    std::size_t lengths[kSlots] = {};
-    std::size_t filling = 0;  // octets in the slot at `head`, not yet handed over
-    std::exception_ptr error;
-    std::atomic<std::uint64_t> head{0};
-    std::atomic<std::uint64_t> tail{0};
-    std::atomic<bool> quit{false};
-    std::atomic<bool> workerAsleep{false};
-    std::atomic<bool> callerAsleep{false};
+    // Guarded by `m`: head, tail, lengths, quit, draining and the sleep flags;
+    // `error` is written by the worker before it raises `tail` and read by
+    // the caller after it has seen `tail` reach `head`.
     std::mutex m;
     std::condition_variable wake;
     std::condition_variable done;
+    std::size_t lengths[kSlots] = {};
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    bool quit = false;
+    bool draining = false;  // the caller waits for every slot
+    bool workerAsleep = false;
+    bool callerAsleep = false;
+    std::size_t filling = 0;  // octets in the slot at `head`, not yet handed over (the caller's)
+    std::exception_ptr error;
     std::thread worker;
 };
 

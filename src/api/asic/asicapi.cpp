@@ -13,6 +13,7 @@
 
 #include "libut/MemFile.h"
 #include "src/api/messages/detachedapi_int.h"
+#include "src/api/messages/formatdetect.h"
 #include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvobject_int.h"
 #include "src/api/messages/msginfo.h"
@@ -474,6 +475,10 @@ int unzipAsicFile(MRVctx* mrvCtx, GenericFile* in, GenericFile* out, MsgInfo** m
       return copied == -2 ? kWriteOutFile : kReadInFile;
     }
   }
+  // The result names the container as the format read, whichever
+  // signature inside it was verified.
+  if (result != nullptr)
+    result->fileFormat = SIG_ASIC;
   *msgInfo = result;
   return rc;
 }

@@ -261,7 +261,10 @@ int SMIMEctx::processMsgStep(GenericFile* in, GenericFile* out)
       // piece before may come out with this one.
       r = in->read(room, raw, &got);
       inputGot = got;
-      if (r == 0 && got > 0) {
+      if (r == 0 && got > 0 && header == 0 && textCanon_.passesUnchanged(reinterpret_cast<const char*>(raw), got)) {
+        // Canonical already: digested and written where it was read.
+        data = raw;
+      } else if (r == 0 && got > 0) {
         canonicalChunk_.assign(reinterpret_cast<const char*>(chunk), header);
         textCanon_.feed(reinterpret_cast<const char*>(raw), static_cast<std::size_t>(got), canonicalChunk_);
         data = reinterpret_cast<const unsigned char*>(canonicalChunk_.data());

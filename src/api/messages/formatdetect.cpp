@@ -109,6 +109,24 @@ Pass runPass(GenericFile& s, bool second, SignatureFileFormat& format, int& rc)
     return Pass::Found;
   }
 
+  // Formats told by their first bytes come before the RFC 1421 test, whose
+  // boundary may stand anywhere in the input and is looked for through all
+  // of it: a PDF header line, a zip local file header. Neither begins an RFC
+  // 1421 message, nor the text in front of one.
+  bool found = false;
+  if (!seekBack())
+    return Pass::Failed;
+  if ((rc = isPdfDocumentGF(s, second, found)) != 0)
+    return Pass::Failed;
+  if (found) {
+    format = SIG_PDF;
+    return Pass::Found;
+  }
+  if (n >= 4 && std::memcmp(probe, "PK\x03\x04", 4) == 0) {
+    format = SIG_ASIC;
+    return Pass::Found;
+  }
+
   if (!seekBack())
     return Pass::Failed;
   {
@@ -119,15 +137,6 @@ Pass runPass(GenericFile& s, bool second, SignatureFileFormat& format, int& rc)
     }
   }
 
-  bool found = false;
-  if (!seekBack())
-    return Pass::Failed;
-  if ((rc = isPdfDocumentGF(s, second, found)) != 0)
-    return Pass::Failed;
-  if (found) {
-    format = SIG_PDF;
-    return Pass::Found;
-  }
   if (!seekBack())
     return Pass::Failed;
   if ((rc = isXmlDocumentGF(s, found)) != 0)

@@ -1,5 +1,6 @@
 // Protection-format detection: the raw CMS walk and the chain of
-// recognisers over a stream, with one retry through a Base64 decoder.
+// recognisers over a stream (S/MIME, CMS, PDF, XML, ASiC, RFC 1421), with
+// one retry through a Base64 decoder.
 #include "src/api/protect/protdetect.h"
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "src/api/messages/formatdetect.h"
 #include "src/api/xml/mvxmlapi.h"
 #include "src/pdf/pdfsigner.h"
+#include "src/src/pem/pemanalyzer.h"
 #include "src/mime/smimemessagereader.h"
 
 namespace {
@@ -228,42 +230,24 @@ struct XmlCtxFree {
   void operator()(MVxmlCtx* c) const { (void)mvXmlFreeCtx(c); }
 };
 
-// One record per reference of every signature of the XML document in `s`
-// (none for a document without signatures). The context is checked and its
-// report reset, as the XML layer does for every listing.
+// The references of the XML document's signature: the first signature's own,
+// in order, as its SignedInfo gives them (the XML layer checks the context
+// and resets its report); a document without a signature answers 89 with
+// the XML layer's report entry.
 int xmlReferences(MRVctx* ctx, GenericFile& s, ReferenceList** refList)
 {
-  int rc = checkMRVctx(ctx);
-  if (rc != 0)
-    return rc;
-  resetApiCtx(ctx);
   MVxmlCtx* raw = nullptr;
-  if ((rc = mvXmlCreateCtx(&raw)) != 0)
+  int rc = mvXmlCreateCtx(&raw);
+  if (rc != 0)
     return rc;
   std::unique_ptr<MVxmlCtx, XmlCtxFree> xml(raw);
   MVxmlDoc* doc = nullptr;
   if ((rc = mvXmlLoadDocGF(xml.get(), &s, false, false, nullptr, XML_DOC_XML, &doc)) != 0)
     return rc;
-  if ((rc = mvXmlSelectSignatures(xml.get(), doc, nullptr, ctx)) != 0)
+  ReferenceList* list = nullptr;
+  if ((rc = mvXmlListReferences(ctx, xml.get(), doc, &list)) != 0)
     return rc;
-  std::unique_ptr<ReferenceList> list(new ReferenceList);
-  for (xmlNode* sig : xml->selectedSignatures) {
-    XmlSigParser parser(xml.get(), doc->tree->getRoot(), xml->documents, false, true);
-    // What the signature covers is known once its SignedInfo is read; a
-    // key that cannot be told (KeyInfo) matters to verification only.
-    rc = parser.processSignature(ctx, sig);
-    if (rc != 0 && parser.references.empty())
-      return rc;
-    for (const XmlRef& r : parser.references) {
-      std::unique_ptr<Reference> record(new Reference);
-      record->uri = r.uri;
-      record->uriType = r.uriType;
-      record->type = r.type;
-      list->AddTail(record.get());
-      record.release();
-    }
-  }
-  *refList = list.release();
+  *refList = list;
   return 0;
 }
 
@@ -346,6 +330,20 @@ int runPass(MRVctx* ctx, GenericFile& s, std::int64_t p, SignatureFileFormat* si
     }
     found = true;
     return 0;
+  }
+  // RFC 1421 last: its boundary may stand anywhere, so the test reads all of
+  // the input, which the tests above never need to. The kind is that of the
+  // processing type: signed (MIC-ONLY) or encrypted and signed.
+  if (s.set_pos(p) != 0)
+    return kReadInFile;
+  PEManalyzer pem;
+  int procType = 0;
+  if (pem.init(&s) == PEManalyzer::PEM_OK && pem.isDudMsg(&procType)) {
+    *sigFmt = SIG_DUD;
+    *kind = procType == PEMinfo::PROC_MIC_ONLY ? 2 : 1;
+    if (refList != nullptr)
+      *refList = oneRecord(1);
+    found = true;
   }
   return 0;
 }

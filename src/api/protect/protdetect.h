@@ -1,6 +1,6 @@
 #pragma once
 // What kind of protected document a file or buffer holds (S/MIME, CMS
-// enveloped or signed data, PDF, XML, ASiC) and which data its signature
+// enveloped or signed data, PDF, XML, ASiC, RFC 1421 messages) and which data its signature
 // covers, as a ReferenceList the caller releases with mrvDeleteObject.
 #include "libut/GenericFile.h"
 #include "src/api/messages/formatdetect.h"

@@ -596,6 +596,11 @@ int unprotectFile(MRVctx* mrvCtx, const char* inFile, const char* outFile, MsgIn
         int r = openFormInput(mrvCtx, input, inFile);
         if (r != 0)
           return r;
+        // The engine reads and writes the content in pieces of a few
+        // kilobytes: both files go through blocks, the output's flushed
+        // before it is closed.
+        BufferedFormFile bufferedInput(input);
+        BufferedFormFile bufferedOutput(output);
         GenericFile* out = &sink;
         if (outFile != nullptr) {
           if (sameFilePaths(inFile, outFile)) {
@@ -604,9 +609,11 @@ int unprotectFile(MRVctx* mrvCtx, const char* inFile, const char* outFile, MsgIn
           }
           if ((r = openFormOutput(mrvCtx, output, outFile, "wb+")) != 0)
             return r;
-          out = &output;
+          out = &bufferedOutput;
         }
-        r = mrvUnprotectMessageGF(mrvCtx, &input, out, &result, doNotCheckHash);
+        r = mrvUnprotectMessageGF(mrvCtx, &bufferedInput, out, &result, doNotCheckHash);
+        if (r <= 10 && outFile != nullptr && bufferedOutput.flush() != 0)
+          r = 62;
         if (r <= 10 && outFile != nullptr && output.fclose() != 1)
           r = 62;
         return r;

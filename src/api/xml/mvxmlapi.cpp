@@ -25,6 +25,7 @@
 #include "src/api/messages/siginfo.h"
 #include "src/api/cades/signaturepropertiesxml.h"
 #include "src/api/cades/signatureverifier.h"
+#include "src/src/keys/msgflags.h"
 #include "src/src/names/conv_xml.h"
 #include "src/xml/libxmlsignature/xadesparser.h"
 #include "src/xml/libxmlsignature/xmlencryption.h"
@@ -665,6 +666,25 @@ int withoutCertificateCache(MRVctx* mctx, F&& f)
 }
 
 // The selected signatures of `doc`; 89 with the report entry when there are none.
+// A new list with a record of each reference the parser read, in order.
+std::unique_ptr<ReferenceList> referenceList(const XmlSigParser& parser)
+{
+  std::unique_ptr<ReferenceList> list(new ReferenceList());
+  for (const XmlRef& r : parser.references) {
+    std::unique_ptr<XmlReference> copy(new XmlReference());
+    copy->uri = r.uri;
+    copy->uriType = r.uriType;
+    copy->type = r.type;
+    copy->refType = r.refType;
+    copy->digestAlgo = r.digestAlgo;
+    copy->digestValue = r.digestValue;
+    copy->enveloped = r.enveloped;
+    list->AddTail(copy.get());
+    copy.release();
+  }
+  return list;
+}
+
 int selectForForms(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath)
 {
   const int selected = mvXmlSelectSignatures(ctx, doc, xpath, mctx);
@@ -699,8 +719,10 @@ int mvXmlTimeStampInt(MRVctx* mctx, MRVctx* tsaCtx, MVxmlCtx* ctx, MVxmlDoc* doc
     const int selected = selectForForms(mctx, ctx, doc, xpath);
     if (selected != 0)
       return selected;
+    // The time-stamp operation's session: the signing PIN is asked for only
+    // when the profile signs its time-stamp requests (option 3).
     std::unique_ptr<SessionGuard> guard;
-    const int session = openKeySession(servers, 2, guard);
+    const int session = openKeySession(servers, MSG_ADD_TIME_STAMP, guard);
     if (session != 0)
       return session;
     return ctx->timestamp(mctx, tsaCtx);
@@ -949,20 +971,30 @@ int mvXmlGetSigType(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpat
     const int analysed = props.analyze(static_cast<ml::Lang>(0));
     if (analysed > 10)
       return analysed;
-    std::unique_ptr<ReferenceList> list(new ReferenceList());
-    for (const XmlRef& r : parser.references) {
-      std::unique_ptr<XmlReference> copy(new XmlReference());
-      copy->uri = r.uri;
-      copy->uriType = r.uriType;
-      copy->type = r.type;
-      copy->refType = r.refType;
-      copy->digestAlgo = r.digestAlgo;
-      copy->digestValue = r.digestValue;
-      copy->enveloped = r.enveloped;
-      list->AddTail(copy.get());
-      copy.release();
-    }
-    *out = list.release();
+    *out = referenceList(parser).release();
+    return 0;
+  });
+}
+
+int mvXmlListReferences(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, ReferenceList** out) noexcept
+{
+  if (mctx == nullptr || ctx == nullptr || doc == nullptr || out == nullptr)
+    return mrvrc::kInvPar;
+  const int check = checkMRVctx(mctx);
+  if (check != 0)
+    return check;
+  return mrvGuardPrepared([&]() {
+    resetApiCtx(mctx);
+    const int selected = selectForForms(mctx, ctx, doc, nullptr);
+    if (selected != 0)
+      return selected;
+    // What the signature covers is known once its SignedInfo is read; a key
+    // or value that cannot be told matters to verification only.
+    XmlSigParser parser(ctx, doc->tree->getRoot(), ctx->documents, false, true);
+    const int parsed = parser.processSignature(mctx, ctx->selectedSignatures.front());
+    if (parsed != 0 && parser.references.empty())
+      return parsed;
+    *out = referenceList(parser).release();
     return 0;
   });
 }

@@ -163,6 +163,10 @@ public:
 // new ReferenceList (released with mrvDeleteObject): nothing is digested.
 // 89 when the document holds no signature, the analysis' code above 10.
 int mvXmlGetSigType(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, ReferenceList** out) noexcept;
+// The same list for telling what the document's first signature covers: read
+// from its SignedInfo alone, so a signature whose key or value cannot be read
+// still lists them. 89 when the document holds no signature.
+int mvXmlListReferences(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, ReferenceList** out) noexcept;
 
 // XML Encryption. AddEncRef: a reference of the encryption creator, of Type
 // xenc#Content (content non-zero) or xenc#Element, none without a URI.

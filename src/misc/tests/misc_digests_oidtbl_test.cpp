@@ -4,6 +4,8 @@
 
 #include <openssl/evp.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <string>
 
@@ -102,6 +104,56 @@ TEST(MiscMessageDigest, LargeStepsGiveTheSameDigests)
         list.getHash(algos[count - 1].algo, out);
         EXPECT_EQ(out, opensslDigest(algos[count - 1].name, data.substr(0, 1 << 20)));
     }
+}
+
+double cpuSeconds(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The worker of a long message sleeps while it waits for the caller: with a
+// slow first hash (MD5, on the caller) and a fast second one (SHA-1, on the
+// worker), the worker's processor time is about what SHA-1 alone costs, not
+// the caller's (which a worker that spins between slots would take).
+TEST(MiscMessageDigest, WorkerSleepsWhileTheCallerHashes)
+{
+    const std::string block(4096, 'x');
+    const std::size_t blocks = 16384;  // 64 MiB in the engine's 4 KiB pieces
+    auto feed = [&](MessageDigestCtxList& list) {
+        for (std::size_t i = 0; i < blocks; ++i)
+            list.step(bytes(block), block.size(), "content");
+        list.finish();
+    };
+    double sha1Alone = 0;
+    {
+        MessageDigestCtxList one;
+        one.addIfNotPresent(LV_HASH_DHF_ALGO_SHA1);
+        const double start = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        feed(one);
+        sha1Alone = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
+    }
+    MessageDigestCtxList two;
+    two.addIfNotPresent(LV_HASH_DHF_ALGO_MD5);
+    two.addIfNotPresent(LV_HASH_DHF_ALGO_SHA1);
+    const double process0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double caller0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    feed(two);
+    const double caller = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - caller0;
+    const double worker = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0 - caller;
+    std::string md5, sha1;
+    ASSERT_EQ(two.getHash(LV_HASH_DHF_ALGO_MD5, md5), 1);
+    ASSERT_EQ(two.getHash(LV_HASH_DHF_ALGO_SHA1, sha1), 1);
+    std::string all;
+    for (std::size_t i = 0; i < blocks; ++i)
+        all += block;
+    EXPECT_EQ(md5, opensslDigest("MD5", all));
+    EXPECT_EQ(sha1, opensslDigest("SHA1", all));
+    // The test means something only where MD5 on the caller is clearly the
+    // slower side.
+    ASSERT_GT(caller, 1.8 * sha1Alone) << "caller " << caller << " s, SHA-1 alone " << sha1Alone << " s";
+    EXPECT_LT(worker, 1.4 * sha1Alone + 0.02) << "worker " << worker << " s, caller " << caller << " s";
 }
 
 TEST(MiscMessageDigest, EmptyListAndUnsupportedAlgorithm)

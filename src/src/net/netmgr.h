@@ -52,7 +52,8 @@ public:
 };
 
 // The cipher suites an HTTPS client offers (IANA numbers), strongest first:
-// TLS 1.3, ECDHE with GCM, ECDHE with CBC, DHE, RSA key exchange, 3DES last.
+// TLS 1.3, ECDHE with GCM, ECDHE with CBC, DHE, RSA key exchange, 3DES last
+// (offered only where the TLS_USE_3DES setting enables it).
 // The TLS socket factory takes this table as it is; the peer's certification
 // path and host name are always verified, there is no switch to turn that off.
 constexpr uint16_t kHttpsCipherSuites[] = {
@@ -80,11 +81,12 @@ constexpr uint16_t kHttpsCipherSuites[] = {
 };
 constexpr unsigned kHttpsCipherSuiteCount = sizeof kHttpsCipherSuites / sizeof kHttpsCipherSuites[0];
 
-// The protocol versions the HTTPS client enables (setProtocolVersion order).
+// The protocol versions the HTTPS client enables (setProtocolVersion order):
+// TLS 1.2 and 1.3; TLS 1.0 and 1.1 are off as the TLS stack's defaults are.
 struct HttpsProtocolVersions {
   bool tls10, tls11, tls12, tls13;
 };
-constexpr HttpsProtocolVersions kHttpsProtocolVersions = {true, true, true, true};
+constexpr HttpsProtocolVersions kHttpsProtocolVersions = {false, false, true, true};
 
 // Marks the running thread as inside the check of a TLS peer's certificate.
 // The check may fetch CRLs and OCSP responses; an HTTPS request made from

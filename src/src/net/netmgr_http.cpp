@@ -8,6 +8,7 @@
 #include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/net/netmgr.h"
 #include "src/src/net/netmgr_internal.h"
+#include "src/src/tls/tlsapi.h"
 #include "zudavaruvo/Abs_Socket.h"
 
 using namespace netmgr_detail;
@@ -269,12 +270,24 @@ CommonError mapHttpErrorCodesAndWriteInfoFile(MRVctx* ctx, Http_Client& client, 
     reportError(ctx, client.lastError.empty() ? std::string("Błąd operacji sieciowej")
                                               : "Błąd operacji sieciowej " + client.lastError);
     return CommonError(20);
-  case ZUDAVARUVO::HTTP_CLIENT_TLS:
-    // The engine's alert texts are not available here: level and description
-    // as numbers.
-    reportError(ctx, "Błąd protokołu TLS: alert " + std::to_string(client.tlsAlertLevel) + "/" +
-                         std::to_string(client.tlsAlertDescription));
+  case ZUDAVARUVO::HTTP_CLIENT_TLS: {
+    // The alert's own text says what went wrong (an untrusted server
+    // certificate is unknown_ca). A failure without an alert (level 0) has
+    // no text to name: its numbers are kept.
+    std::string text;
+    if (client.tlsAlertLevel == 1 || client.tlsAlertLevel == 2) {
+      char* alert = nullptr;
+      long length = 0;
+      tlsGetAlertText(client.tlsAlertLevel, client.tlsAlertDescription, &alert, &length);
+      if (alert != nullptr && length > 0)
+        text.assign(alert, static_cast<std::size_t>(length));
+      tlsFreeBuffer(alert, length);
+    }
+    if (text.empty())
+      text = "alert " + std::to_string(client.tlsAlertLevel) + "/" + std::to_string(client.tlsAlertDescription);
+    reportError(ctx, "Błąd protokołu TLS: " + text);
     return CommonError(25);
+  }
   case ZUDAVARUVO::HTTP_CLIENT_TLS_EXPECTED:
     // A TLS server answered a plain HTTP request: the peer's answer, not a
     // fault of the caller.

@@ -54,14 +54,20 @@ int PEManalyzer::expect(int t)
   return PEM_OK;
 }
 
-bool PEManalyzer::isDudMsg()
+bool PEManalyzer::isDudMsg() { return isDudMsg(nullptr); }
+
+bool PEManalyzer::isDudMsg(int* type)
 {
   if (token != PEM_TOK_BEGIN)
     return false;
   next();
-  int type = 0;
-  return check_header(&type) == PEM_OK && expect(PEM_TOK_CONTENT_DOMAIN) == PEM_OK &&
-         expect(PEM_TOK_COLON) == PEM_OK && token == PEM_TOK_RFC822;
+  int found = 0;
+  if (check_header(&found) != PEM_OK || expect(PEM_TOK_CONTENT_DOMAIN) != PEM_OK || expect(PEM_TOK_COLON) != PEM_OK ||
+      token != PEM_TOK_RFC822)
+    return false;
+  if (type != nullptr)
+    *type = found;
+  return true;
 }
 
 int PEManalyzer::check_header(int* type)

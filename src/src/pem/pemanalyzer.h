@@ -28,8 +28,10 @@ public:
   // 0 when the opening boundary was found, 3 otherwise.
   int init(GenericFile* in);
   // After init: whether the header begins with a supported Proc-Type and the
-  // Content-Domain field. Fills no description.
+  // Content-Domain field. Fills no description; the second form also tells
+  // the processing type read (PEMinfo::PROC_*).
   bool isDudMsg();
+  bool isDudMsg(int* type);
   // After init: parses the whole message into `info`.
   int start_analize(PEMinfo* info);
 

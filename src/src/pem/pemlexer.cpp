@@ -1,6 +1,7 @@
 #include "src/src/pem/pemlexer.h"
 
 #include <cstring>
+#include <new>
 
 #define LEX_ROW(text, token) {text, static_cast<std::int32_t>(sizeof(text) - 1), token}
 
@@ -80,7 +81,9 @@ const char kEnd[] = "-----END PRIVACY-ENHANCED MESSAGE-----";
 
 Lex::Lex()
     : yyleng(0), input(nullptr), consumed(0), bodyStart(0), bodyLength(0), binaryBody(false), lastWordEnd(0),
-      valid(0), pos(0), state(LOOK_FOR_BEGIN), lineStart(true), carriageReturn(false), lineEnds(0), atEnd(false),
+      buffered(new (std::nothrow) unsigned char[READ_PIECE]), bufferedPos(0), bufferedLen(0), bufferedFailed(false),
+      valid(0), pos(0),
+      state(LOOK_FOR_BEGIN), lineStart(true), carriageReturn(false), lineEnds(0), atEnd(false),
       inputEnded(false), readFailed(false)
 {
   yytext[0] = '\0';
@@ -98,6 +101,7 @@ int Lex::init(GenericFile* in)
   yyleng = 0;
   yytext[0] = '\0';
   valid = pos = 0;
+  dropBuffered();
   state = LOOK_FOR_BEGIN;
   lineStart = true;
   carriageReturn = false;
@@ -120,16 +124,45 @@ bool Lex::fill()
   valid -= pos;
   pos = 0;
   while (valid < WINDOW && !inputEnded) {
-    std::uint64_t got = 0;
-    if (input->read(static_cast<std::uint64_t>(WINDOW - valid), window + valid, &got) != 0 ||
-        got > static_cast<std::uint64_t>(WINDOW - valid)) {
+    int got = 0;
+    if (!pull(window + valid, WINDOW - valid, &got)) {
       readFailed = true;
       return false;
     }
     if (got == 0)
       inputEnded = true;
-    valid += static_cast<int>(got);
+    valid += got;
   }
+  return true;
+}
+
+bool Lex::pull(unsigned char* to, int n, int* got)
+{
+  *got = 0;
+  if (!buffered) {
+    std::uint64_t read = 0;
+    if (input->read(static_cast<std::uint64_t>(n), to, &read) != 0 || read > static_cast<std::uint64_t>(n))
+      return false;
+    *got = static_cast<int>(read);
+    return true;
+  }
+  if (bufferedPos == bufferedLen) {
+    if (bufferedFailed)
+      return false;
+    std::uint64_t read = 0;
+    const short rc = input->read(READ_PIECE, buffered.get(), &read);
+    if (read > READ_PIECE || (rc != 0 && read == 0))
+      return false;
+    // What a failing read delivered is still handed out: the failure comes
+    // when the octets after it are wanted, as it would with small reads.
+    bufferedFailed = rc != 0;
+    bufferedPos = 0;
+    bufferedLen = static_cast<int>(read);
+  }
+  const int take = n < bufferedLen - bufferedPos ? n : bufferedLen - bufferedPos;
+  std::memcpy(to, buffered.get() + bufferedPos, static_cast<std::size_t>(take));
+  bufferedPos += take;
+  *got = take;
   return true;
 }
 
@@ -317,12 +350,17 @@ int Lex::yylex()
         t = PEM_TOK_BEGIN;
         break;
       }
-      // Text before the boundary is passed over a character at a time.
-      const unsigned char c = window[pos];
-      advance(1);
-      lineStart = c == '\n';
-      if (!skipWhite())
-        return PEM_TOK_READ_FAILURE;
+      // Text before the boundary: the boundary counts only where a line
+      // begins (at the start, or after a line feed), so the scan goes from
+      // line feed to line feed.
+      const void* lf = std::memchr(window + pos, '\n', static_cast<std::size_t>(valid - pos));
+      if (lf == nullptr) {
+        advance(valid - pos);
+        lineStart = false;
+      } else {
+        advance(static_cast<int>(static_cast<const unsigned char*>(lf) - (window + pos)) + 1);
+        lineStart = true;
+      }
     }
     break;
   }
@@ -375,6 +413,7 @@ int Lex::yylex()
 void Lex::yyrestart()
 {
   pos = valid = 0;
+  dropBuffered();
   yyleng = 0;
   lineEnds = 0;
   lineStart = true;

@@ -4,11 +4,14 @@
 // reports the empty line that ends the header, walks over a Base64 body while
 // recording where it starts and ends, and jumps over a binary body of
 // announced length by repositioning the input. It reads through a small
-// sliding window, so a message of any size is read in one pass.
+// sliding window, so a message of any size is read in one pass; the window
+// is filled from a buffer that reads the input in large pieces, so that a
+// large input costs few reads.
 #ifndef SRC_PEMLEXER_H
 #define SRC_PEMLEXER_H
 
 #include <cstdint>
+#include <memory>
 
 #include "GenericFile.h"
 
@@ -73,7 +76,7 @@ enum PemToken : int {
 
 class Lex {
 public:
-  enum { LEXEME_MAX = 128, WINDOW = 256, WINDOW_KEEP = 128 };
+  enum { LEXEME_MAX = 128, WINDOW = 256, WINDOW_KEEP = 128, READ_PIECE = 64 * 1024 };
   enum State { LOOK_FOR_BEGIN = 0, HEADER = 1, BODY = 3, WORDS = 4 };
 
   Lex();
@@ -117,6 +120,15 @@ protected:
 private:
   // Keeps at least WINDOW_KEEP bytes ahead visible; false on a read failure.
   bool fill();
+  // Up to `n` bytes of the input into `to` (fewer only at its end), through
+  // the read buffer; false on a read failure.
+  bool pull(unsigned char* to, int n, int* got);
+  // Forgets what the read buffer holds (after the input was repositioned).
+  void dropBuffered()
+  {
+    bufferedPos = bufferedLen = 0;
+    bufferedFailed = false;
+  }
   bool matches(const LexDesc& d) const;
   int lineStartToken();
   int inlineToken();
@@ -126,6 +138,13 @@ private:
   void advance(int n);
 
   unsigned char window[WINDOW];
+  // Input read ahead of the window: READ_PIECE bytes a read. Without it
+  // (the allocation failed) the window reads the input itself.
+  std::unique_ptr<unsigned char[]> buffered;
+  int bufferedPos;
+  int bufferedLen;
+  // The read that filled the buffer failed after the octets it holds.
+  bool bufferedFailed;
   int valid;
   int pos;
   int state;

@@ -13,6 +13,7 @@
 #include "asnoids.h"
 #include "src/src/pem/pemstream.h"
 #include "src/src/pem/pemwriter.h"
+#include "src/src/keys/seskeyfailure.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/messages/msginfo.h"
 #include "src/api/cades/signaturepropertiespkcs7.h"
@@ -32,37 +33,6 @@ public:
   SignedData signedData;
   MsgCtx digests;
 };
-
-// The interface code of the key manager's answer to a session key it could
-// not unwrap; 0 for an answer that is no such failure.
-int sessionKeyFailure(MRVctx* ctx, int km)
-{
-  switch (km) {
-  case EKM_BAD_ARGS: return 20;
-  case EKM_NO_KEY: return 113;
-  case EKM_NO_DEVICE_OP: return 113;
-  case EKM_MEMORY: return 100;
-  case EKM_WRONG_PIN:
-    // A PIN the token refused is not offered again.
-    ctx->removePINs();
-    return 46;
-  case EKM_KEY_REFUSED: return 80;
-  case EKM_BAD_SES_KEY: return 77;
-  case EKM_CRD_NOTF: return 43;
-  case EKM_CRD_COM: return 44;
-  case EKM_PIN_LOCKED: return 45;
-  case EKM_NO_P11_LIB: return 44;
-  case EKM_KEY_NOT_FOUND:
-  case EKM_NO_ENC_CRT:
-  case EKM_NO_DEC_CTX_KEY: return 131;
-  case EKM_NO_DEC_PIN: return 36;
-  case EKM_CANCELLED: return 165;
-  // A key that cannot take the entry: the message is not for this key.
-  case EKM_BAD_ALGO:
-  case EKM_EC_KEY_UNUSABLE: return 80;
-  default: return 0;
-  }
-}
 
 }  // namespace
 
@@ -135,7 +105,7 @@ int unprotect(GenericFile* out, GenericFile* out2, PEMinfo* info, GenericFile* i
       }
     }
     if (unwrapRc != EKM_OK) {
-      const int r = sessionKeyFailure(ctx, unwrapRc);
+      const int r = sessionKeyFailureCode(ctx, unwrapRc);
       ZIRIZ_ASSERT(r != 0);
       return r;
     }

@@ -174,6 +174,8 @@ void ServerHelloMsg::setRenegotiationInfoExtension(const RenegotiationInfo& info
     place(EXT_RENEGOTIATION_INFO, data);
 }
 
+void ServerHelloMsg::setExtendedMasterSecretExtension() { place(EXT_EXTENDED_MASTER_SECRET, OutputBuffer()); }
+
 void ServerHelloMsg::setSupportedSignatureAlgorithms(const SignatureAlgorithms& algorithms)
 {
     OutputBuffer data;

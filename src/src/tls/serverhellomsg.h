@@ -65,6 +65,8 @@ public:
     void setSelectedPSKIdentity(const VarLenInt<2>& index);
     void setProtocolVersionExtension(const VarLenInt<2>& version);
     void setRenegotiationInfoExtension(const RenegotiationInfo& info);
+    // extended_master_secret (RFC 7627): always empty.
+    void setExtendedMasterSecretExtension();
     void setSupportedSignatureAlgorithms(const SignatureAlgorithms& algorithms);
 
     // True when the first extension of the type decodes exactly. The share's

@@ -29,6 +29,7 @@ SessionParameters::SessionParameters(const SessionParameters& other)
     : lastAccessTime(other.lastAccessTime),
       version(other.version),
       cipherSuite(other.cipherSuite),
+      extendedMasterSecret(other.extendedMasterSecret),
       namedGroup(other.namedGroup),
       resumptionTickets(other.resumptionTickets)
 {
@@ -102,6 +103,7 @@ void SessionParameters::resume(const SessionParameters* other)
         return;
     std::memcpy(masterSecret, other->masterSecret, sizeof masterSecret);
     cipherSuite = other->cipherSuite;
+    extendedMasterSecret = other->extendedMasterSecret;
     version = other->version;
     namedGroup = other->namedGroup;
     resumptionTickets = other->resumptionTickets;
@@ -117,6 +119,8 @@ void SessionParameters::setMasterSecret(const unsigned char* secret, std::size_t
 }
 
 namespace {
+
+constexpr uint32_t kExtendedMasterSecretBit = 0x00010000;
 
 void putBE(OutputBuffer& out, uint64_t v, int bytes)
 {
@@ -145,7 +149,10 @@ IOStatus SessionParameters::write(OutputBuffer& out) const
         return IO_NO_SESSION;
     out.ensure(2 + 4 + MASTER_SECRET_LENGTH);
     putBE(out, version.value, 2);
-    putLE(out, cipherSuite, 4);
+    // The suite's field has four bytes for a 16-bit number; the third carries
+    // the extended master secret flag, so that sessions stored before it read
+    // as sessions without one.
+    putLE(out, cipherSuite | (!tls13 && extendedMasterSecret ? kExtendedMasterSecretBit : 0u), 4);
     if (tls13) {
         const TLS13ResumptionTicket& t = resumptionTickets.front();
         out.data.insert(out.data.end(), MASTER_SECRET_LENGTH, 0x77);
@@ -178,8 +185,10 @@ IOStatus SessionParameters::read(InputBuffer& in)
     if (in.read_fragment(MASTER_SECRET_LENGTH, secret, nullptr) != 0)
         return IO_MORE_INPUT;
     version = v;
-    cipherSuite = uint32_t(suiteLE[0]) | uint32_t(suiteLE[1]) << 8 | uint32_t(suiteLE[2]) << 16 |
-                  uint32_t(suiteLE[3]) << 24;
+    const uint32_t suiteField = uint32_t(suiteLE[0]) | uint32_t(suiteLE[1]) << 8 | uint32_t(suiteLE[2]) << 16 |
+                                uint32_t(suiteLE[3]) << 24;
+    cipherSuite = suiteField & ~kExtendedMasterSecretBit;
+    extendedMasterSecret = version != TLS_VERSION_34 && (suiteField & kExtendedMasterSecretBit) != 0;
     if (version == TLS_VERSION_34) {
         explicit_bzero(secret, sizeof secret);
         std::size_t pskLength = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // What a TLS session leaves behind for resumption, and its serialised form:
-// version, suite, master secret (TLS 1.0-1.2), group, the peer's chain and the
-// TLS 1.3 tickets the client received.
+// version, suite, master secret (TLS 1.0-1.2) and whether it is an extended
+// one, group, the peer's chain and the TLS 1.3 tickets the client received.
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -47,6 +47,9 @@ public:
     VarLenInt<2> version{0x0301};
     TLSCipherSuite cipherSuite = 0;
     unsigned char masterSecret[MASTER_SECRET_LENGTH] = {};
+    // TLS 1.0-1.2: the master secret was derived from the session hash (RFC
+    // 7627); a resumption must agree on it with the peer.
+    bool extendedMasterSecret = false;
     TLSSupportedEllipticCurves namedGroup = TLSSupportedEllipticCurves(23);
     std::list<TLS13ResumptionTicket> resumptionTickets;
     ASNsequenceList<SignedCertificate> peerCertificates;
@@ -63,7 +66,7 @@ public:
     int getSelectedSignatureAlgorithm() const;
     void addResumptionTicket(const TicketPsk& psk, const TicketBytes& ticket, const VarLenInt<4>& ticketLifetime,
                              const VarLenInt<4>& ticketAgeAdd, std::time_t receivedAt);
-    // Master secret, suite, version, group, tickets and a deep copy of the
+    // Master secret and its kind, suite, version, group, tickets and a deep copy of the
     // chain of `other`. A certificate that cannot be copied empties the chain
     // and raises ZirizException.
     void resume(const SessionParameters* other);

@@ -191,6 +191,12 @@ const LvGeneralDsaPublicKey* TLSCipherSuiteBase::getECDHClientPublicKey() const
     return keyExchangeAlgorithm->getECDHClientPublicKey();
 }
 
+void TLSCipherSuiteBase::setDHGroup(uint16_t code)
+{
+    if (auto* dhe = dynamic_cast<TLSDhe*>(keyExchangeAlgorithm.get()))
+        dhe->setGroup(code);
+}
+
 IOStatus TLSCipherSuiteBase::setDHClientPublicKey(const unsigned char* value, std::size_t length)
 {
     if (!keyExchangeAlgorithm)

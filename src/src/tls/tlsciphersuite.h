@@ -83,6 +83,9 @@ public:
     IOStatus generateExchangeKey(ServerDHParams* params);
     IOStatus generateExchangeKey(ServerECDHParams* params);
     IOStatus generateExchangeKey(TLS13KeyShare* share);
+    // Server of a DHE suite: the finite-field group by its supported_groups
+    // code (0 the RFC 5114 group); no effect on another key exchange.
+    void setDHGroup(uint16_t code);
     // With the RSA key exchange the premaster carries `offeredVersion` (the
     // version of the ClientHello; the suite's version when null).
     IOStatus generatePreMasterSecret(OutputBuffer& output, std::string& error,

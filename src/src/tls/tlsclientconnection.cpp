@@ -20,6 +20,7 @@
 #include "src/src/tls/newsessionticketmsg.h"
 #include "src/src/tls/serverhellomsg.h"
 #include "src/src/tls/serverkeyexchangemsg.h"
+#include "src/src/tls/tlsdhe.h"
 #include "signcert.h"
 #include "src/api/core/mrvctx.h"
 
@@ -163,8 +164,14 @@ bool TLSClientConnection::versionEnabled(const VarLenInt<2>& v) const
     if (v == TLS_VERSION_33)
         return optionOn(TLS_USE_VERSION_12);
     if (v == TLS_VERSION_34)
-        return optionOn(TLS_USE_VERSION_13);
+        return tls13On();
     return false;
+}
+
+bool TLSClientConnection::tls13On() const
+{
+    return optionOn(TLS_USE_VERSION_13) && !cipherSuites.empty() &&
+           inTable(TLSCipherSuiteBase::tls13CipherSuites, cipherSuites.front());
 }
 
 // ---- the state machine
@@ -301,7 +308,7 @@ int TLSClientConnection::processMessage(HandshakeMsg* message, OutputBuffer& toS
 int TLSClientConnection::createClientHello(OutputBuffer& out)
 {
     const bool v10 = optionOn(TLS_USE_VERSION_10), v11 = optionOn(TLS_USE_VERSION_11),
-               v12 = optionOn(TLS_USE_VERSION_12), v13 = optionOn(TLS_USE_VERSION_13);
+               v12 = optionOn(TLS_USE_VERSION_12), v13 = tls13On();
     if (debugOn())
         debugLog("[Klient] wysyłanie clientHello do '" + serverName + "'. Włączone wersje TLS: " +
                  (v10 ? "1.0 " : "") + (v11 ? "1.1 " : "") + (v12 ? "1.2 " : "") + (v13 ? "1.3 " : ""));
@@ -370,6 +377,8 @@ int TLSClientConnection::createClientHello(OutputBuffer& out)
         if (secureRenegotiation)
             info.assign(ownVerifyData.data(), ownVerifyData.size());
         hello->setRenegotiationInfoExtension(info);
+        if (optionOn(TLS_EXTENDED_MASTER_SECRET))
+            hello->setExtendedMasterSecretExtension();
     }
     if (!serverName.empty() && !isAddressLiteral(serverName))
         hello->setServerNameIndicationExtension(serverName);
@@ -381,6 +390,17 @@ int TLSClientConnection::createClientHello(OutputBuffer& out)
     hello->setEcPointFormatsExtension(formats);
     SupportedGroups groups;
     groups.items = {VarLenInt<2>(EC_SECP256R1), VarLenInt<2>(EC_SECP384R1), VarLenInt<2>(EC_SECP521R1)};
+    // With DHE suites offered, the RFC 7919 groups too (RFC 7919 section 3):
+    // a server that knows them then uses one of them.
+    const bool dheOffered = std::any_of(offeredSuites.begin(), offeredSuites.end(), [](const VarLenInt<2>& s) {
+        for (const auto& row : TLSCipherSuiteBase::availableCipherSuites)
+            if (row.first == s.value)
+                return row.second.keyExchange == KEX_DHE;
+        return false;
+    });
+    if (dheOffered)
+        for (uint16_t g : {TLSDhe::FFDHE_2048, TLSDhe::FFDHE_3072, TLSDhe::FFDHE_4096})
+            groups.items.push_back(VarLenInt<2>(g));
     hello->setSupportedEllipticCurvesExtension(groups);
 
     if (!tls13)
@@ -534,7 +554,7 @@ int TLSClientConnection::processServerHello(ServerHelloMsg* message, OutputBuffe
 {
     SessionParameters& session = securityParameters.session;
 
-    if (optionOn(TLS_USE_VERSION_13)) {
+    if (tls13On()) {
         if (helloRetry) {
             if (message->isHelloRetryRequest()) {
                 errorText = "TLSClientConnection::processServerHello. second HelloRetryRequest";
@@ -609,6 +629,23 @@ int TLSClientConnection::processServerHello(ServerHelloMsg* message, OutputBuffe
         if (abbreviated && (message->getSessionID().empty() || message->getSessionID() != sessionId))
             abbreviated = false;
         sessionId = message->getSessionID();
+        // RFC 7627: the extension answers ours and is empty; a resumed
+        // session keeps the kind of master secret it was made with (section
+        // 5.3), either way.
+        const TlsExtension* ems = message->getExtensionFromServerHelloExtensionList(EXT_EXTENDED_MASTER_SECRET);
+        if (ems != nullptr && !optionOn(TLS_EXTENDED_MASTER_SECRET)) {
+            errorText = "TLSClientConnection::processServerHello. extended_master_secret not offered";
+            return fatal(ALERT_UNSUPPORTED_EXTENSION);
+        }
+        if (ems != nullptr && ems->data.size() != 0)
+            return fatal(ALERT_DECODE_ERROR);
+        if (abbreviated && session.extendedMasterSecret != (ems != nullptr)) {
+            debugLog("[Klient] wznowiona sesja i ServerHello różnią się w extended master secret");
+            errorText = "TLSClientConnection::processServerHello. extended_master_secret of the resumed session "
+                        "differs";
+            return fatal(ALERT_HANDSHAKE_FAILURE);
+        }
+        session.extendedMasterSecret = ems != nullptr;
     }
     if (debugOn())
         debugLog(std::string(abbreviated ? "Session resumed sid: " : "Session not resumed sid: ") +
@@ -894,6 +931,11 @@ int TLSClientConnection::processServerHelloDone(OutputBuffer& toSend)
     rc = createRecord(&exchange, toSend);
     if (rc != 0)
         return rc;
+    // Before the CertificateVerify: an extended master secret hashes the
+    // transcript up to the ClientKeyExchange.
+    if (pendingReadSuite->getHash() == 0)
+        return fatal(ALERT_INTERNAL_ERROR);
+    securityParameters.computeMasterSecret(premaster.data.data(), premaster.size(), pendingReadSuite->getHash());
 
     if (certificateRequested && sendOwnCertificate) {
         CertificateVerifyMsg verify(version());
@@ -905,9 +947,6 @@ int TLSClientConnection::processServerHelloDone(OutputBuffer& toSend)
             return rc;
     }
 
-    if (pendingReadSuite->getHash() == 0)
-        return fatal(ALERT_INTERNAL_ERROR);
-    securityParameters.computeMasterSecret(premaster.data.data(), premaster.size(), pendingReadSuite->getHash());
     securityParameters.computeKeySet(pendingWriteSuite, pendingReadSuite);
     return 0;
 }

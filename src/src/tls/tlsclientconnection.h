@@ -75,6 +75,8 @@ private:
     int fillBinders(ClientHelloMsg& hello);
     bool optionOn(TLSOption id) const { return options.value(id) != 0; }
     bool versionEnabled(const VarLenInt<2>& v) const;
+    // TLS 1.3 is on and a TLS 1.3 suite is configured.
+    bool tls13On() const;
 
     // Per handshake.
     VarLenInt<2> offeredVersion;          // the highest version the ClientHello offered

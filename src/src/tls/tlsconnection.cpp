@@ -108,6 +108,16 @@ int TLSConnection::init()
         const int status = setUserCrtPath();
         if (status != 0) return status;
     }
+    // 3DES (64-bit blocks, SWEET32) only where the setting enables it.
+    if (options.value(TLS_USE_3DES) == 0)
+        cipherSuites.erase(std::remove_if(cipherSuites.begin(), cipherSuites.end(),
+                                          [](TLSCipherSuite s) {
+                                              for (const auto& row : TLSCipherSuiteBase::availableCipherSuites)
+                                                  if (row.first == s)
+                                                      return row.second.bulkCipher == BULK_3DES_EDE_CBC;
+                                              return false;
+                                          }),
+                           cipherSuites.end());
     filterSelectedCipherSuites();
     return 0;
 }

@@ -21,13 +21,18 @@ bool optionDefault(TLSOption id, unsigned long& value)
     case TLS_DEBUG:
     case TLS_IGNORE_CRL_CHECK:
     case TLS_DISABLE_EXTENSIONS:
-    case TLS_USE_VERSION_13:
     case TLS_SESSION_TICKET_COUNT:
-        value = 0;
-        return true;
+    // TLS 1.0 and 1.1 (BEAST, LUCKY13, SHA-1 transcripts), 3DES and the
+    // RFC 5114 group only where a setting asks for them.
     case TLS_USE_VERSION_10:
     case TLS_USE_VERSION_11:
+    case TLS_USE_3DES:
+    case TLS_DHE_RFC5114_GROUP:
+        value = 0;
+        return true;
     case TLS_USE_VERSION_12:
+    case TLS_USE_VERSION_13:
+    case TLS_EXTENDED_MASTER_SECRET:
     case TLS_FORCE_SECURE_RENEGOTIATION:
     // A client without a certificate answers a server's request with an
     // empty Certificate; a server that requires one then refuses.

@@ -61,6 +61,16 @@ enum TLSOption : int32_t {
     TLS_USE_VERSION_13 = 9,
     TLS_SESSION_TICKET_COUNT = 10,
     TLS_FORCE_SECURE_RENEGOTIATION = 11,
+    // Flag, default off: the 3DES suites (SWEET32) may be offered and accepted.
+    TLS_USE_3DES = 12,
+    // Flag, default on: TLS 1.0-1.2 offer and accept the extended master
+    // secret (RFC 7627); off, neither side sends the extension and a session
+    // hash is never used.
+    TLS_EXTENDED_MASTER_SECRET = 13,
+    // Flag, default off: a server gives a DHE suite to a client that names no
+    // finite-field group, over the RFC 5114 group; off, such a client gets
+    // ECDHE or RSA, and DHE runs only over an RFC 7919 group the client named.
+    TLS_DHE_RFC5114_GROUP = 14,
 };
 
 // The options that were set; any id may be stored.

@@ -485,6 +485,29 @@ void TLSSecurityParameters::computeMasterSecret(const unsigned char* premaster, 
 {
     if (session.version == TLS_VERSION_34)
         throw ZirizException("w tej wersji tego sie nie robi");
+    if (session.extendedMasterSecret) {
+        // RFC 7627: the seed is the session hash, the transcript up to and
+        // including the ClientKeyExchange, with the PRF's hash (MD5 and SHA-1
+        // side by side before TLS 1.2).
+        unsigned char sessionHash[48];
+        std::size_t n = 0;
+        if (session.version == TLS_VERSION_33) {
+            if (hash == LV_HASH_DHF_ALGO_SHA384) {
+                getHandshakeHashSha384(sessionHash);
+                n = 48;
+            } else {
+                getHandshakeHashSha256(sessionHash);
+                n = 32;
+            }
+            PRF_hash(hash, premaster, length, "extended master secret", sessionHash, n, session.masterSecret, 48);
+        } else {
+            getHandshakeHashMd5(sessionHash);
+            getHandshakeHashSha1(sessionHash + 16);
+            n = 36;
+            PRF(premaster, length, "extended master secret", sessionHash, n, session.masterSecret, 48);
+        }
+        return;
+    }
     unsigned char seed[64];
     std::memcpy(seed, clientRandom, 32);
     std::memcpy(seed + 32, serverRandom, 32);

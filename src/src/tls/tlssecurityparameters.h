@@ -124,6 +124,9 @@ public:
     static void PRF_hash(LvHashAlgo hash, const unsigned char* secret, std::size_t secretLength,
                          const std::string& label, const unsigned char* seed, std::size_t seedLength,
                          unsigned char* out, std::size_t outLength);
+    // The session's master secret; an extended one (session.extendedMasterSecret)
+    // takes the transcript so far as the session hash, so it is called right
+    // after the ClientKeyExchange entered the transcript.
     void computeMasterSecret(const unsigned char* premaster, std::size_t length, LvHashAlgo hash);
     void computeKeySet(TLSCipherSuiteBase* write, TLSCipherSuiteBase* read);
     void computeKeySetTLS10(TLSCipherSuiteBase* write, TLSCipherSuiteBase* read);

@@ -22,6 +22,7 @@
 #include "src/src/tls/serverhellomsg.h"
 #include "src/src/tls/serverkeyexchangemsg.h"
 #include "src/src/tls/sessioncache.h"
+#include "src/src/tls/tlsdhe.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/core/rbgapi.h"
 #include "subpubki.h"
@@ -240,8 +241,7 @@ void TLSServerConnection::filterSelectedCipherSuites()
 {
     const std::vector<TLSCipherSuite> configured = cipherSuites;
     std::vector<TLSCipherSuite> selected;
-    if (options.value(TLS_USE_VERSION_10, 1) || options.value(TLS_USE_VERSION_11, 1) ||
-        options.value(TLS_USE_VERSION_12, 1)) {
+    if (options.value(TLS_USE_VERSION_10) || options.value(TLS_USE_VERSION_11) || options.value(TLS_USE_VERSION_12)) {
         for (TLSCipherSuite s : configured)
             if ((signingKeyScheme == 0 && listed(kRsaSigned, s)) || (signingKeyScheme == 2 && listed(kEcdsaSigned, s)))
                 selected.push_back(s);
@@ -250,7 +250,7 @@ void TLSServerConnection::filterSelectedCipherSuites()
                 if (listed(kRsaDecrypted, s))
                     selected.push_back(s);
     }
-    if (options.value(TLS_USE_VERSION_13, 0))
+    if (options.value(TLS_USE_VERSION_13))
         for (TLSCipherSuite s : configured)
             if (suiteRow(s, true) != nullptr)
                 selected.push_back(s);
@@ -442,9 +442,8 @@ int TLSServerConnection::processClientCertificateVerify(CertificateVerifyMsg* me
 
 int TLSServerConnection::negotiateVersion(const ClientHelloMsg& hello)
 {
-    const bool on[4] = {options.value(TLS_USE_VERSION_10, 1) != 0, options.value(TLS_USE_VERSION_11, 1) != 0,
-                        options.value(TLS_USE_VERSION_12, 1) != 0,
-                        options.value(TLS_USE_VERSION_13, 0) != 0 && !renegotiating};
+    const bool on[4] = {options.value(TLS_USE_VERSION_10) != 0, options.value(TLS_USE_VERSION_11) != 0,
+                        options.value(TLS_USE_VERSION_12) != 0, tls13Enabled() && !renegotiating};
     std::string line = std::string(kSrv) + "otrzymano clientHello. Włączone wersje TLS: ";
     static const char* const names[4] = {"1.0 ", "1.1 ", "1.2 ", "1.3 "};
     for (int i = 0; i < 4; ++i)
@@ -524,6 +523,9 @@ bool TLSServerConnection::suiteUsable(TLSCipherSuite suite, const ClientHelloMsg
             offered = true;
     if (!offered)
         return false;
+    // A DHE suite needs a finite-field group both sides accept.
+    if (!tls13 && row->keyExchange == KEX_DHE && dheGroupFor(hello) < 0)
+        return false;
     // An ECDHE suite of TLS 1.0-1.2 needs a curve both sides know.
     if (!tls13 && row->keyExchange == KEX_ECDHE) {
         SupportedGroups groups;
@@ -536,6 +538,35 @@ bool TLSServerConnection::suiteUsable(TLSCipherSuite suite, const ClientHelloMsg
         }
     }
     return true;
+}
+
+int TLSServerConnection::dheGroupFor(const ClientHelloMsg& hello) const
+{
+    SupportedGroups groups;
+    bool namedFfdhe = false;
+    if (hello.getSupportedEllipticCurvesExtension(groups))
+        for (const VarLenInt<2>& g : groups.items) {
+            if (!TLSDhe::isFfdheCode(g.value))
+                continue;
+            if (TLSDhe::TLSDhGroup::named(g.value) != nullptr)
+                return g.value;
+            namedFfdhe = true;
+        }
+    // RFC 7919 section 4: a client that names finite-field groups, none of
+    // them ours, gets no DHE suite.
+    if (namedFfdhe)
+        return -1;
+    return options.value(TLS_DHE_RFC5114_GROUP) != 0 ? 0 : -1;
+}
+
+bool TLSServerConnection::tls13Enabled() const
+{
+    if (options.value(TLS_USE_VERSION_13) == 0)
+        return false;
+    for (TLSCipherSuite s : cipherSuites)
+        if (suiteRow(s, true) != nullptr)
+            return true;
+    return false;
 }
 
 int TLSServerConnection::processClientHello(ClientHelloMsg* hello, OutputBuffer& toSend)
@@ -551,9 +582,29 @@ int TLSServerConnection::processClientHello(ClientHelloMsg* hello, OutputBuffer&
     bool suiteChosen = false;
     if (!tls13) {
         abbreviated = false;
+        // RFC 7627: the extension is empty; off by setting, it is not seen.
+        const TlsExtension* ems = hello->getExtensionFromClientHelloExtensionList(EXT_EXTENDED_MASTER_SECRET);
+        if (ems != nullptr && ems->data.size() != 0)
+            return fatal(ALERT_DECODE_ERROR);
+        const bool emsOn = options.value(TLS_EXTENDED_MASTER_SECRET) != 0;
+        const bool clientEms = emsOn && ems != nullptr;
         std::unique_ptr<SessionParameters> cached = sessionCache ? sessionCache->find(sessionId) : nullptr;
         // Resume only what this handshake could have negotiated afresh.
-        if (cached && cached->version == version() && suiteUsable(cached->cipherSuite, *hello)) {
+        if (cached && (cached->version != version() || !suiteUsable(cached->cipherSuite, *hello)))
+            cached.reset();
+        // RFC 7627 section 5.3: a session with an extended master secret is
+        // resumed only by a client that sends the extension again (one that
+        // does not is refused), a session without one only without it.
+        if (cached && cached->extendedMasterSecret && emsOn && !clientEms) {
+            slog(std::string(kSrv) + "wznowienie sesji z extended master secret bez tego rozszerzenia");
+            errorText = "TLSServerConnection::processClientHello. Klient wznawia sesje z extended master secret bez "
+                        "rozszerzenia extended_master_secret";
+            return fatal(ALERT_HANDSHAKE_FAILURE);
+        }
+        if (cached && cached->extendedMasterSecret != clientEms)
+            cached.reset();
+        securityParameters.session.extendedMasterSecret = clientEms;
+        if (cached) {
             try {
                 const VarLenInt<2> v = version();
                 securityParameters.session.resume(cached.get());
@@ -633,8 +684,8 @@ int TLSServerConnection::processClientHello(ClientHelloMsg* hello, OutputBuffer&
     serverHello.setCompressionMethod(0);
     serverHello.setProtocolVersion(version());
     // Tell a client that could do better that we chose lower on purpose.
-    const bool tls12On = options.value(TLS_USE_VERSION_12, 1) != 0;
-    const bool tls13On = options.value(TLS_USE_VERSION_13, 0) != 0;
+    const bool tls12On = options.value(TLS_USE_VERSION_12) != 0;
+    const bool tls13On = tls13Enabled();
     if ((version() == TLS_VERSION_33 && tls13On) || (version() < TLS_VERSION_33 && (tls12On || tls13On))) {
         std::memcpy(serverHello.random.bytes + 24, kDowngradeMarker, 8);
         if (version() == TLS_VERSION_33)
@@ -677,6 +728,8 @@ int TLSServerConnection::sendServerFlight12(ClientHelloMsg& hello, ServerHelloMs
         secureRenegotiation = true;
     }
     serverHello.setRenegotiationInfoExtension(answer);
+    if (securityParameters.session.extendedMasterSecret)
+        serverHello.setExtendedMasterSecretExtension();
 
     securityParameters.updateHandshakeHash(&hello);
     int status = createRecord(&serverHello, toSend);
@@ -729,6 +782,13 @@ int TLSServerConnection::sendServerFlight12(ClientHelloMsg& hello, ServerHelloMs
             return status;
 
         ServerKeyExchangeMsg keyExchangeMsg(keyExchange, &securityParameters.session.version);
+        if (keyExchange == KEX_DHE) {
+            const int group = dheGroupFor(hello);
+            if (group < 0)
+                return fatal(ALERT_INTERNAL_ERROR);
+            pendingWriteSuite->setDHGroup(static_cast<uint16_t>(group));
+            slog(std::string(kSrv) + "grupa DH " + std::to_string(group));
+        }
         if (keyExchange == KEX_ECDHE) {
             keyExchangeMsg.setECDomain(curve);
             ecParameters.setDomain(curve);

@@ -63,6 +63,12 @@ private:
     int processClientCertificateVerify(CertificateVerifyMsg* message);
     int negotiateVersion(const ClientHelloMsg& hello);
     bool suiteUsable(TLSCipherSuite suite, const ClientHelloMsg& hello) const;
+    // The finite-field group for a DHE suite: an RFC 7919 group the client
+    // named (its first one we have), 0 for the RFC 5114 group where the
+    // setting enables it for a client that names none, or -1 for no DHE.
+    int dheGroupFor(const ClientHelloMsg& hello) const;
+    // TLS 1.3 is on and a TLS 1.3 suite is configured.
+    bool tls13Enabled() const;
     int sendServerFlight12(ClientHelloMsg& hello, ServerHelloMsg& serverHello, OutputBuffer& toSend);
     int processClientHelloTLS13(ClientHelloMsg& hello, ServerHelloMsg& serverHello, OutputBuffer& toSend);
     int resumeWithTicket(ClientHelloMsg& hello, ServerHelloMsg& serverHello, SecretBytes& psk);

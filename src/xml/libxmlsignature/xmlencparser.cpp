@@ -18,6 +18,7 @@
 #include "src/src/names/conv_xml.h"
 #include "src/src/keys/msgctx.h"
 #include "src/src/keys/seskeydata.h"
+#include "src/src/keys/seskeyfailure.h"
 #include "xmlb64transform.h"
 #include "xmlencryption.h"
 #include "xmlmisc.h"
@@ -466,10 +467,10 @@ void XmlEncParser::parseKeyDerivationMethod(EncryptedKeyInfo& entry, xmlNode* no
 
 void XmlEncParser::parseOriginatorKeyInfo(EncryptedKeyInfo& entry, xmlNode* originatorKeyInfo)
 {
+    // The originator's X509Data names the sender's certificate, never the
+    // recipient: it takes no part in choosing the decryption key.
     for (xmlNode* child = firstElement(originatorKeyInfo); child != nullptr; child = nextElement(child)) {
-        if (XmlCheckNodeName(child, "X509Data", XML_NS_DSIG)) {
-            parseX509Data(entry, child);
-        } else if (XmlCheckNodeName(child, "KeyValue", XML_NS_DSIG)) {
+        if (XmlCheckNodeName(child, "KeyValue", XML_NS_DSIG)) {
             if (xmlNode* ec = XmlGetChild(child->children, "ECKeyValue", XML_NS_DSIG11))
                 parseECKeyValue(entry, ec);
         }
@@ -672,13 +673,24 @@ int XmlEncCreator::decrypt(MRVctx* ctx, xmlNode** out, xmlNode* encryptedData)
         EncryptedKeyInfo& entry = parser.encryptedKeys[a.entry];
         if (a.guess)
             XmlEncParser::saveEncIssuerAndSN(entry, *a.guess);
+        // On a token the key lookup makes the certificate it tries the
+        // decryption certificate: an attempt that fails gives the earlier
+        // one back, so that later attempts and operations use it.
+        const std::shared_ptr<SignedCertificate> encCert = km.encCert;
+        const std::vector<unsigned char> encKeyId = km.selectedEncKeyId;
+        const auto restore = [&km, &encCert, &encKeyId] {
+            km.encCert = encCert;
+            km.selectedEncKeyId = encKeyId;
+        };
         MsgCtx msgCtx;
         last = parser.tryDecryptSessionKey(msgCtx, entry, static_cast<int>(a.entry + 1));
         km.originatorEcKey.reset();
         if (a.guess)
             entry.identified = false;
-        if (last != 0)
+        if (last != 0) {
+            restore();
             continue;
+        }
         if (!a.guess) {
             reportTagged(ctx, "I", 1, "Klucz sesyjny został poprawnie odszyfrowany");
             return openContent(ctx, parser, msgCtx, out, encryptedData, true);
@@ -688,6 +700,7 @@ int XmlEncCreator::decrypt(MRVctx* ctx, xmlNode** out, xmlNode* encryptedData)
             reportTagged(ctx, "I", 1, "Klucz sesyjny został poprawnie odszyfrowany");
             return 0;
         }
+        restore();
         if (contentRc == 0)
             contentRc = rc;
         last = 1;
@@ -702,22 +715,10 @@ namespace {
 int sessionKeyFailure(MRVctx* ctx, int last)
 {
     reportError(ctx, kSessionKeyFailed);
-    switch (last) {
-    case 1: return 20;
-    case 2: return 113;
-    case 4: return 100;
-    case 13:
-        ctx->removePINs();
-        return 46;
-    case 14: return 80;
-    case 18: return 77;
-    case 25: return 44;
-    case 27: return 45;
-    case 37: return 131;
-    // An agreement entry whose key or wrapped key cannot be used.
-    case 68: return 80;
-    default: throw ZirizException("decryptSesKey result " + std::to_string(last), __LINE__);
-    }
+    const int rc = sessionKeyFailureCode(ctx, last);
+    if (rc == 0)
+        throw ZirizException("decryptSesKey result " + std::to_string(last), __LINE__);
+    return rc;
 }
 
 // Decrypts the content with the session key in msgCtx and puts the plaintext

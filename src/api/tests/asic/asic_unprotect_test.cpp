@@ -19,6 +19,7 @@
 #include "src/api/tests/protect/protect_testutil.h"
 #include "src/api/asic/asicapi.h"
 #include "src/api/messages/msginfo.h"
+#include "src/api/messages/resultapi.h"
 #include "src/api/core/mrvobject_int.h"
 #include "src/api/xml/mvxmlapi.h"
 #include "src/api/protect/protectapi_int.h"
@@ -75,6 +76,8 @@ protected:
     int rc = -1;
     long long status = -1;
     long count = -1;
+    // The format the result names (mrvGetSignatureFileFormat).
+    SignatureFileFormat format = SIG_UNKNOWN;
     Bytes output;
   };
   Opened unprotect(MRVctx* ctx, const std::string& in)
@@ -86,6 +89,7 @@ protected:
     if (info != nullptr) {
       o.status = info->status;
       o.count = info->GetCount();
+      EXPECT_EQ(0, mrvGetSignatureFileFormat(info, &o.format));
       EXPECT_EQ(0, mrvDeleteObject(info));
     }
     o.output = suitetest::readFile(path("out.bin"));
@@ -144,6 +148,8 @@ TEST_F(AsicUnprotect, CadesContainersVerifyAndUnpack)
     if (c.rc < 0) {
       ASSERT_TRUE(o.rc == 0 || o.rc == 10) << o.rc << ctxtest::reportOf(ctx);
       EXPECT_EQ(1, o.count);
+      // A container reads back as a container, not as the CMS inside it.
+      EXPECT_EQ(SIG_ASIC, o.format);
       if (c.status == 2)
         EXPECT_EQ(2, o.status);
       else
@@ -261,6 +267,7 @@ TEST_F(AsicUnprotect, OwnXadesContainerVerifiesAndUnpacks)
   ASSERT_TRUE(good.rc == 0 || good.rc == 10) << good.rc << ctxtest::reportOf(ctx);
   EXPECT_EQ(1, good.count);
   EXPECT_GE(good.status, 3);
+  EXPECT_EQ(SIG_ASIC, good.format) << "a container reads back as a container, not as the XML inside it";
   EXPECT_EQ(kContainerData, std::string(good.output.begin(), good.output.end()));
 
   ASSERT_TRUE(sh("/usr/bin/python3 -c \"import zipfile\n"

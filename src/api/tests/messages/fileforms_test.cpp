@@ -241,6 +241,157 @@ TEST(FormatDetection, WorksFromThePositionAndLeavesIt)
   EXPECT_FALSE(flag);
 }
 
+// A memory stream that counts the bytes read of it.
+class CountingFile : public MemFile {
+public:
+  explicit CountingFile(const std::string& text)
+      : MemFile(const_cast<char*>(text.data()), static_cast<long>(text.size()), 0, 0)
+  {
+  }
+  short read(std::uint64_t count, void* buff, std::uint64_t* readCount = nullptr) override
+  {
+    std::uint64_t got = 0;
+    const short rc = MemFile::read(count, buff, &got);
+    bytesRead += got;
+    if (readCount != nullptr)
+      *readCount = got;
+    return rc;
+  }
+  std::uint64_t bytesRead = 0;
+};
+
+// Formats told by their first bytes are decided there: a large PDF or zip
+// archive is not read through for an RFC 1421 boundary, and one that holds
+// an RFC 1421 message (a content stream, a stored member) stays what it is.
+// Text in front of a message keeps it an RFC 1421 message, even text that
+// starts like a zip archive's name.
+TEST(FormatDetection, FirstBytesDecideBeforeTheWholeInputIsRead)
+{
+  const std::string message = rfc1421Message();
+  std::string bigPdf = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<</Length 99>>\nstream\n";
+  bigPdf += std::string(8 << 20, 'q') + "\n" + message + "endstream\nendobj\n";
+  std::string zip("PK\x03\x04\x0A\x00\x00\x00\x00\x00", 10);
+  zip += std::string(20, '\0') + "note.pem" + message + std::string(4 << 20, '\x01');
+  struct Case {
+    const char* name;
+    std::string input;
+    SignatureFileFormat format;
+    std::uint64_t mostRead;  // 0: no bound
+  } cases[] = {
+      {"PDF holding an RFC 1421 message", bigPdf, SIG_PDF, 64 * 1024},
+      {"zip holding an RFC 1421 message", zip, SIG_ASIC, 64 * 1024},
+      {"RFC 1421 message after text", "PKI notice\r\nread below\r\n" + message, SIG_DUD, 0},
+      // The PDF test takes a first line that holds "%PDF-" for a header line.
+      {"RFC 1421 message after a first line naming %PDF-", "see the %PDF- \r\n" + message, SIG_PDF, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CountingFile in(c.input);
+    SignatureFileFormat format = SIG_UNKNOWN;
+    bool isBase64 = true;
+    ASSERT_EQ(0, getSignatureFormat(&in, &format, isBase64));
+    EXPECT_EQ(c.format, format);
+    EXPECT_FALSE(isBase64);
+    EXPECT_EQ(0, in.get_pos());
+    if (c.mostRead != 0) {
+      EXPECT_LE(in.bytesRead, c.mostRead);
+    }
+  }
+}
+
+// RFC 1421 messages of each processing type and in the shapes the writer
+// and other writers give them; a MIC-CLEAR message is none of the supported
+// types.
+TEST(FormatDetection, Rfc1421Messages)
+{
+  Messages& m = messages();
+  ASSERT_TRUE(m.failed.empty()) << m.failed;
+  const std::string pem = m.read("c.pem");
+  const std::size_t from = pem.find('\n') + 1;
+  std::string certificate;
+  for (std::size_t at = from; at < pem.find("-----END");) {
+    const std::size_t eol = pem.find('\n', at);
+    certificate += " " + pem.substr(at, eol - at) + "\r\n";
+    at = eol + 1;
+  }
+  const std::string begin = "-----BEGIN PRIVACY-ENHANCED MESSAGE-----\r\n";
+  const std::string end = "-----END PRIVACY-ENHANCED MESSAGE-----\r\n";
+  const std::string signedByCertificate = begin + "Proc-Type: 4,MIC-ONLY\r\nContent-Domain: RFC822\r\n" +
+                                          "Originator-Certificate:\r\n" + certificate +
+                                          "MIC-Info: RSA-SHA256,RSA,\r\n AAECAwQF\r\n\r\nSGVsbG8=\r\n" + end;
+  std::string lineFeeds;
+  for (char c : signedByCertificate)
+    if (c != '\r')
+      lineFeeds += c;
+  const std::string encrypted = begin + "Proc-Type: 4,ENCRYPTED\r\nContent-Domain: RFC822\r\n" +
+                                "DEK-Info: DES3-EDE-CBC,0123456789ABCDEF\r\n\r\nSGVsbG8=\r\n" + end;
+  const std::string binary = begin + "Proc-Type: 4,ENCRYPTED,5\r\nContent-Domain: RFC822\r\n" +
+                             "DEK-Info: RIJNDAEL-128-CBC,00112233445566778899AABBCCDDEEFF\r\n\r\n\x01\x02\x03\x04\x05" +
+                             "\r\n" + end;
+  struct Case {
+    const char* name;
+    std::string input;
+    int rc;
+    SignatureFileFormat format;
+  } cases[] = {
+      {"signed, originator certificate", signedByCertificate, 0, SIG_DUD},
+      {"signed, line feeds only", lineFeeds, 0, SIG_DUD},
+      {"signed, after mail header lines", "From: a@example.org\r\nSubject: x\r\n\r\n" + signedByCertificate, 0,
+       SIG_DUD},
+      {"encrypted", encrypted, 0, SIG_DUD},
+      {"encrypted, binary body", binary, 0, SIG_DUD},
+      {"MIC-CLEAR", begin + "Proc-Type: 4,MIC-CLEAR\r\nContent-Domain: RFC822\r\n\r\nhello\r\n" + end, 89, SIG_UNKNOWN},
+      {"boundary not at a line start", " " + signedByCertificate, 89, SIG_UNKNOWN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Detected d = detect(c.input);
+    EXPECT_EQ(c.rc, d.rc);
+    EXPECT_EQ(c.format, d.format);
+    EXPECT_EQ(0, d.posAfter);
+  }
+}
+
+// XML whose root element stands beyond the first few hundred bytes: a long
+// prolog of comments, processing instructions, white space or a document
+// type declaration, a byte order mark, another encoding.
+TEST(FormatDetection, XmlWithALongProlog)
+{
+  const std::string decl = "<?xml version=\"1.0\"?>\n";
+  struct Case {
+    const char* name;
+    std::string input;
+  } cases[] = {
+      {"byte order mark", "\xEF\xBB\xBF" + decl + "<a>b</a>"},
+      {"long comment", decl + "<!--" + std::string(400, 'c') + "-->\n<a>b</a>"},
+      {"comment cut inside a character", decl + "<!--" + std::string(233, 'c') + "\xC5\xBC\xC5\xBC-->\n<a>b</a>"},
+      {"processing instruction", decl + "<?pi " + std::string(400, 'p') + "?>\n<a>b</a>"},
+      {"white space", decl + std::string(400, '\n') + "<a>b</a>"},
+      {"document type with internal subset",
+       decl + "<!DOCTYPE a [\n<!ELEMENT a (#PCDATA)>\n" + std::string(300, ' ') + "]>\n<a>b</a>"},
+      {"document type with a public identifier",
+       decl + "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+              "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\n<!--" +
+           std::string(300, ' ') + "-->\n<html/>"},
+      {"ISO-8859-2", "<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>\n<!--" + std::string(300, '\xB1') + "-->\n<a/>"},
+      {"UTF-16 with byte order mark", [] {
+         std::string s("\xFF\xFE", 2);
+         for (char c : "<!--" + std::string(300, 'c') + "--><a/>") {
+           s += c;
+           s += '\0';
+         }
+         return s;
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Detected d = detect(c.input);
+    EXPECT_EQ(0, d.rc);
+    EXPECT_EQ(SIG_XML, d.format);
+    EXPECT_FALSE(d.isBase64);
+  }
+}
+
 // ---- the forms
 
 class FormRun : public ::testing::Test {

@@ -107,6 +107,19 @@ Bytes hex(const std::string& h)
   return b;
 }
 
+// RFC 1421 messages: `proc` the processing type, `fields` the header fields
+// after Content-Domain.
+Bytes rfc1421(const std::string& before, const std::string& proc, const std::string& fields)
+{
+  const std::string m = before + "-----BEGIN PRIVACY-ENHANCED MESSAGE-----\r\nProc-Type: 4," + proc +
+                        "\r\nContent-Domain: RFC822\r\n" + fields +
+                        "\r\nSGVsbG8=\r\n-----END PRIVACY-ENHANCED MESSAGE-----\r\n";
+  return Bytes(m.begin(), m.end());
+}
+
+const char kOriginator[] = "Originator-ID-Asymmetric:\r\n MAwxCjAIBgNVBAMMAUE=\r\n ,12345\r\n"
+                           "MIC-Info: RSA-SHA256,RSA,\r\n AAECAwQF\r\n";
+
 // Indefinite lengths throughout; the encapsulated content info holds only
 // its content type, then the end of its contents.
 const char kBerDetached[] =
@@ -146,6 +159,14 @@ TEST_F(ProtDetect, FormatsKindsAndReferences)
       {"BEGIN PKCS7, detached", material->file("det.pem"), 0, SIG_PKCS7_SIGNED_DATA, 2, 0, 2},
       {"BEGIN CMS, enveloped", material->file("env.pem"), 0, SIG_PKCS7_ENVELOPED_DATA, 1, 0, 1},
       {"BEGIN CMS around no CMS", material->file("words.pem"), 89, SIG_UNKNOWN, -1, 0, 0},
+      // An RFC 1421 message is signed (MIC-ONLY) or encrypted and signed;
+      // its data are inside it.
+      {"RFC 1421 signed", rfc1421("", "MIC-ONLY", kOriginator), 0, SIG_DUD, 2, 0, 1},
+      {"RFC 1421 signed, after text", rfc1421("Subject: x\r\n\r\nread on\r\n", "MIC-ONLY", kOriginator), 0,
+       SIG_DUD, 2, 0, 1},
+      {"RFC 1421 encrypted", rfc1421("", "ENCRYPTED", "DEK-Info: DES3-EDE-CBC,0123456789ABCDEF\r\n"), 0, SIG_DUD, 1,
+       0, 1},
+      {"RFC 1421 MIC-CLEAR", rfc1421("", "MIC-CLEAR", kOriginator), 89, SIG_UNKNOWN, -1, 0, 0},
       {"plain text", material->file("plain.txt"), 89, SIG_UNKNOWN, -1, 0, 0},
       {"zip, no container", material->file("plain.zip"), 89, SIG_UNKNOWN, -1, 0, 0},
       // Another content type, and a SignedData whose encapsulated content

@@ -1,14 +1,20 @@
 // Protecting files of several I/O blocks through the file form: the content
 // keeps its 4 KiB segments in the signed message whatever block the form
 // reads and writes, openssl verifies and decrypts what we made, and the
-// content comes back whole, also when it ends just past a block.
+// content comes back whole, also when it ends just past a block. Opening
+// such files through the file form reads and writes them in blocks, not in
+// the engine's 4 KiB pieces.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "src/api/tests/protect/protect_testutil.h"
+#include "src/api/core/zirizbuffer.h"
 #include "src/api/messages/fileforms.h"
 #include "src/api/protect/protectapi_int.h"
 
@@ -92,6 +98,90 @@ TEST_F(ProtectBlocks, SignedAndEncryptedFilesOfSeveralBlocks)
     ASSERT_TRUE(rc == 0 || rc == 10) << rc << ctxtest::reportOf(ctx);
     EXPECT_TRUE(openssl("openssl cms -decrypt -binary -inform DER -in enc -out dec.bin" + keys, out)) << out;
     EXPECT_TRUE(content == suitetest::readFile(path("dec.bin")));
+  }
+}
+
+// The process's read and write system calls so far (/proc/self/io).
+struct SysCalls {
+  long reads = -1;
+  long writes = -1;
+};
+
+SysCalls sysCalls()
+{
+  SysCalls c;
+  std::FILE* f = std::fopen("/proc/self/io", "r");
+  if (f == nullptr)
+    return c;
+  char line[128];
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::strncmp(line, "syscr:", 6) == 0)
+      c.reads = std::strtol(line + 6, nullptr, 10);
+    else if (std::strncmp(line, "syscw:", 6) == 0)
+      c.writes = std::strtol(line + 6, nullptr, 10);
+  }
+  std::fclose(f);
+  return c;
+}
+
+// 8 MiB of content signed (openssl's message and ours) and encrypted, opened
+// by the file form into a file: the content comes back whole, and the files
+// move in blocks (about 32 of 256 KiB each way, where 4 KiB pieces would
+// take 2048 calls each way).
+TEST_F(ProtectBlocks, OpenedFilesMoveInBlocks)
+{
+  MRVctx* ctx = keyFile();
+  ASSERT_NE(nullptr, ctx);
+  ctx->serverMode = true;
+  ASSERT_EQ(0, mrvSetOptionInt(ctx, 7, 1));
+  ASSERT_EQ(0, mrvSetOptionInt(ctx, 8, 0));
+  const std::size_t size = 32 * BufferedFormFile::kBlock + 777;
+  const Bytes content = msgctxtest::content(size, 7u);
+  suitetest::writeFile(path("in.bin"), content);
+  const std::string list = certificateList(suitetest::readFile(materialFile("enc.der")));
+  std::string out;
+  int rc = mrvProtectMessageFile(ctx, nullptr, path("in.bin").c_str(), path("ours.p7m").c_str(), MSG_SIGN);
+  ASSERT_TRUE(rc == 0 || rc == 10) << rc << ctxtest::reportOf(ctx);
+  rc = mrvProtectMessageFile(ctx, list.data(), path("in.bin").c_str(), path("enc.p7m").c_str(), MSG_ENCRYPT);
+  ASSERT_TRUE(rc == 0 || rc == 10) << rc << ctxtest::reportOf(ctx);
+  ASSERT_TRUE(openssl("openssl cms -sign -binary -nodetach -outform DER -in in.bin -out theirs.p7m -signer " +
+                          materialFile("enc.pem") + " -inkey " + materialFile("enc.key"),
+                      out))
+      << out;
+  // Verification builds the signer's path, which a server-mode context does not.
+  ctx->serverMode = false;
+  MRVctx* recipient = carol();
+  ASSERT_NE(nullptr, recipient);
+
+  struct Case {
+    const char* name;
+    const char* file;
+    MRVctx* opener;
+  };
+  const Case cases[] = {
+      {"our signed message", "ours.p7m", ctx},
+      {"openssl's signed message", "theirs.p7m", ctx},
+      {"our enveloped message", "enc.p7m", recipient},
+  };
+  // Besides the content the process makes a few hundred small writes of its
+  // own (threads of the context signalling each other).
+  const long limit = 2 * static_cast<long>(size / BufferedFormFile::kBlock) + 256;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(path("opened.bin").c_str());
+    MsgInfo* info = nullptr;
+    const SysCalls before = sysCalls();
+    ASSERT_GE(before.writes, 0);
+    rc = mrvUnprotectMessageFile(c.opener, path(c.file).c_str(), path("opened.bin").c_str(), &info);
+    const SysCalls after = sysCalls();
+    if (info != nullptr)
+      mrvDeleteObject(info);
+    std::string why;
+    ZirizTextBuffer::getInstance()->getZirizTxt(why);
+    ASSERT_TRUE(rc == 0 || rc == 10) << rc << " " << why << ctxtest::reportOf(c.opener);
+    EXPECT_TRUE(content == suitetest::readFile(path("opened.bin")));
+    EXPECT_LT(after.writes - before.writes, limit);
+    EXPECT_LT(after.reads - before.reads, limit);
   }
 }
 

@@ -14,6 +14,9 @@
 #include "src/api/messages/msginfo.h"
 #include "src/api/xml/mvxmlapi.h"
 #include "src/api/messages/siginfo.h"
+#include "src/api/core/optapi_int.h"
+#include "src/api/tests/core/ctx_fixture.h"
+#include "src/src/profiles/srvparams.h"
 #include "src/src/tests/net/tsclient_support.h"
 #include "suite_cli.h"
 
@@ -127,6 +130,30 @@ protected:
       text.assign(static_cast<const char*>(buf), len);
       mrvDeleteBuffer(buf, static_cast<long>(len));
     }
+    mvXmlFreeCtx(x);
+    return text;
+  }
+
+  // An enveloped XAdES-BES document signed without a time-stamp; the saved text.
+  std::string signBes()
+  {
+    MVxmlCtx* x = nullptr;
+    EXPECT_EQ(0, mvXmlCreateCtx(&x));
+    const char data[] = "<Doc><Data>stamped later</Data></Doc>";
+    MVxmlDoc* d = nullptr;
+    EXPECT_EQ(0, mvXmlLoadDocMem(x, data, sizeof data - 1, "doc.xml", XML_DOC_XML, &d));
+    MVxmlRef* ref = nullptr;
+    EXPECT_EQ(0, mvXmlAddEnvelopedRef(d, nullptr, &ref));
+    std::string text;
+    if (mvXmlSign(&net->ctx, x, d, "xpointer(/Doc)", 0) == 0) {
+      void* buf = nullptr;
+      unsigned long len = 0;
+      if (mvXmlSaveMem(x, &buf, &len) == 0) {
+        text.assign(static_cast<const char*>(buf), len);
+        mrvDeleteBuffer(buf, static_cast<long>(len));
+      }
+    }
+    EXPECT_FALSE(text.empty()) << net->report();
     mvXmlFreeCtx(x);
     return text;
   }
@@ -396,6 +423,113 @@ TEST_F(MvXmlTimeStamp, OlderVersionSignatureGetsItsOwnTimeStampShape)
   int form = 0;
   ours(stamped, &status, &form);
   EXPECT_EQ(5, form) << last;
+}
+
+// The time-stamp context is a token profile whose signing PIN is not at hand.
+// Stamping opens its session for a time-stamp, not for a signature: no PIN is
+// needed unless the profile signs its requests (option 3).
+class MvXmlTimeStampOnToken : public MvXmlTimeStamp {
+protected:
+  static void SetUpTestSuite() { material_ = new ctxtest::Material; }
+  static void TearDownTestSuite()
+  {
+    delete material_;
+    material_ = nullptr;
+  }
+  void SetUp() override
+  {
+    SUITE_NEED_PATH(ctxtest::kModule, "softhsm2");
+    SUITE_NEED_PROGRAM("softhsm2-util", "softhsm2");
+    SUITE_NEED_PROGRAM("pkcs11-tool", "opensc");
+    ASSERT_TRUE(material_->failed.empty()) << material_->failed;
+    MvXmlTimeStamp::SetUp();
+    home_.reset(new suitetest::EnvScope("HOME", scratch.path().c_str()));
+    run_.reset(new suitetest::EnvScope("XDG_RUNTIME_DIR", scratch.path().c_str()));
+    char buf[4096];
+    if (getcwd(buf, sizeof buf) != nullptr)
+      oldCwd_ = buf;
+    ASSERT_EQ(0, chdir(scratch.path().c_str()));
+  }
+  void TearDown() override
+  {
+    if (token != nullptr)
+      EXPECT_EQ(0, mrvDeinit(token));
+    PKCS11Device::unloadHandles();
+    if (!oldCwd_.empty())
+      (void)chdir(oldCwd_.c_str());
+  }
+
+  // The token context, authenticated and then without its PIN, the
+  // authority its only time-stamp server.
+  MRVctx* tokenWithoutPin()
+  {
+    MrvProfile* p = createProfileOfType(MRVPROFILE_TYPE_PKCS11);
+    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_NAME, std::string("XML_STAMP_TOKEN")));
+    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_PKCS11_LIB, std::string(ctxtest::kModule)));
+    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_KEEP_SESSION_OPEN, ctxtest::le8(0)));
+    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_SKEY_TOKEN, std::string("main")));
+    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_SKEY_ID, std::string(1, '\x01')));
+    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_DB_TYPE, std::string("w pamieci")));
+    EXPECT_EQ(2, mrvInitEx(&token, p));
+    if (token == nullptr)
+      return nullptr;
+    EXPECT_EQ(0, mrvStorePIN(token, 1, ctxtest::kPin));
+    EXPECT_EQ(0, mrvAuthenticateEx(token, 0));
+    EXPECT_EQ(0, mrvCleanPIN(token, 1));
+    SrvParams s;
+    s.name = "tsa";
+    s.usage = SU_DAT;
+    s.url = tstest::TsaWorld::get().url("/tsa");
+    token->profile->addSrv(s);
+    return token;
+  }
+
+  static inline ctxtest::Material* material_ = nullptr;
+  suitetest::ScratchDir scratch;
+  MRVctx* token = nullptr;
+
+private:
+  std::unique_ptr<suitetest::EnvScope> home_, run_;
+  std::string oldCwd_;
+};
+
+TEST_F(MvXmlTimeStampOnToken, SessionIsOpenedForATimeStamp)
+{
+  struct Row {
+    const char* what;
+    long signRequests;  // option 3 of the time-stamp context
+    int code;
+    int form;
+  };
+  const Row rows[] = {
+      {"requests unsigned: no PIN asked for", 0, 0, 5},
+      {"requests signed: the signing PIN is missing", 1, 35, 4},
+  };
+  const std::string text = signBes();
+  ASSERT_FALSE(text.empty());
+  MRVctx* tsa = tokenWithoutPin();
+  ASSERT_NE(nullptr, tsa);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_EQ(0, mrvSetOptionInt(tsa, 3, r.signRequests));
+    MVxmlCtx* y = nullptr;
+    ASSERT_EQ(0, mvXmlCreateCtx(&y));
+    MVxmlDoc* s = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(y, text.data(), static_cast<long>(text.size()), nullptr, XML_DOC_XML, &s));
+    EXPECT_EQ(r.code, mvXmlAddTimeStamp(&net->ctx, y, tsa, s, nullptr))
+        << net->report() << ctxtest::reportOf(tsa);
+    void* buf = nullptr;
+    unsigned long len = 0;
+    ASSERT_EQ(0, mvXmlSaveMem(y, &buf, &len));
+    const std::string stamped(static_cast<const char*>(buf), len);
+    mrvDeleteBuffer(buf, static_cast<long>(len));
+    mvXmlFreeCtx(y);
+    long long status = 0;
+    int form = 0;
+    ours(stamped, &status, &form);
+    EXPECT_EQ(4, status) << last;
+    EXPECT_EQ(r.form, form);
+  }
 }
 
 }  // namespace

@@ -166,8 +166,13 @@ TEST_F(WizTolvo, ViewsAndKeys)
     EXPECT_EQ(!s.show, hidden(&d, "showContractButton"));
     EXPECT_EQ(!s.next, hidden(&d, "nextButton"));
     const QRect p = mainWindow.geometry();
-    EXPECT_EQ(QPoint(p.x() + (p.width() - d.width()) / 2, p.y() + (p.height() - d.height()) / 2), d.pos())
-        << "centred over the opener";
+    const auto centred = [&] {
+      return QPoint(p.x() + (p.width() - d.width()) / 2, p.y() + (p.height() - d.height()) / 2);
+    };
+    // The X server confirms each of the view's resizes later, one by one: the
+    // place is judged once the last one has arrived.
+    guitest::spinUntil([&] { return d.pos() == centred(); }, 3000);
+    EXPECT_EQ(centred(), d.pos()) << "centred over the opener";
   };
   expectShown("built", {true, false, false, false, true, true});
   const int result = run(d, {

@@ -68,6 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (context.setCipherSuites(suites, 2) != 0)
         return 0;
     setOpt(context, TLS_USE_VERSION_13, 1);
+    // The versions and suites that are off by default are explored too.
+    setOpt(context, TLS_USE_VERSION_10, 1);
+    setOpt(context, TLS_USE_VERSION_11, 1);
+    setOpt(context, TLS_USE_3DES, 1);
     setOpt(context, TLS_IGNORE_CRL_CHECK, 1);
     TLSSession* session = nullptr;
     if (context.createSession(&session, &core->ctx) != 0)

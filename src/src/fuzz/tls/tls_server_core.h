@@ -262,6 +262,11 @@ inline std::unique_ptr<TLSServerConnection> startSession(Core& core, TLSContext&
         return nullptr;
     setOpt(context, TLS_REQUIRE_CLIENT_AUTH, static_cast<unsigned char>((mode >> 1) & 3));
     setOpt(context, TLS_USE_VERSION_13, (mode >> 3) & 1);
+    // Every version and suite the stack has, the ones off by default too.
+    setOpt(context, TLS_USE_VERSION_10, 1);
+    setOpt(context, TLS_USE_VERSION_11, 1);
+    setOpt(context, TLS_USE_3DES, 1);
+    setOpt(context, TLS_DHE_RFC5114_GROUP, 1);
     setOpt(context, TLS_IGNORE_CRL_CHECK, 1);
     if (mode & 16) {
         setOpt(context, TLS_SESSION_LIFETIME, 60);

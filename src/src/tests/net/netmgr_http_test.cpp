@@ -217,6 +217,28 @@ TEST(NetMgrHttpMapping, EveryRowOfTheTable)
       EXPECT_TRUE(contains(report, "<E>Błąd operacji sieciowej</E>")) << report;
     }
   }
+  // A TLS failure names its alert by the alert's text; without an alert
+  // (level 0) by its numbers.
+  const struct {
+    int level;
+    int description;
+    const char* entry;
+  } alerts[] = {
+      {2, 48, "<E>Błąd protokołu TLS: Level: FATAL, Description: UNKNOWN CA</E>"},
+      {1, 0, "<E>Błąd protokołu TLS: Level: WARNING, Description: CLOSE NOTIFY</E>"},
+      {0, 0, "<E>Błąd protokołu TLS: alert 0/0</E>"},
+  };
+  for (const auto& a : alerts) {
+    SCOPED_TRACE(a.entry);
+    NetContext c;
+    ZUDAVARUVO::Http_Client client;
+    client.tlsAlertLevel = a.level;
+    client.tlsAlertDescription = a.description;
+    EXPECT_EQ(static_cast<int>(mapHttpErrorCodesAndWriteInfoFile(&c.ctx, client, ZUDAVARUVO::HTTP_CLIENT_TLS,
+                                                                 nullptr)),
+              25);
+    EXPECT_TRUE(contains(c.report(), a.entry)) << c.report();
+  }
   NetContext c;
   ZUDAVARUVO::Http_Client client;
   EXPECT_THROW(mapHttpErrorCodesAndWriteInfoFile(&c.ctx, client, ZUDAVARUVO::httpClientRet(99), nullptr),
@@ -308,7 +330,7 @@ TEST_F(NetMgrHttpTest, HttpsToAPlainServerIsATlsFailure)
   // with its alert.
   EXPECT_EQ(static_cast<int>(c.ctx.netManager.httpGet(https.c_str(), body)), 25);
   EXPECT_TRUE(contains(c.report(), "<E>Błąd klienta HTTP: 15</E>")) << c.report();
-  EXPECT_TRUE(contains(c.report(), "<E>Błąd protokołu TLS: alert ")) << c.report();
+  EXPECT_TRUE(contains(c.report(), "<E>Błąd protokołu TLS: Level: FATAL, Description: ")) << c.report();
 
   // Inside the check of a TLS peer no HTTPS request starts; HTTP still does.
   {

@@ -277,8 +277,9 @@ TEST(NetMgrProtocol, HttpsSuitesStrongestFirst)
   };
   for (size_t i = 1; i < table.size(); ++i)
     EXPECT_LE(rank(table[i - 1]), rank(table[i])) << "suite " << i;
-  EXPECT_TRUE(kHttpsProtocolVersions.tls10 && kHttpsProtocolVersions.tls11 && kHttpsProtocolVersions.tls12 &&
-              kHttpsProtocolVersions.tls13);
+  // TLS 1.2 and 1.3 only.
+  EXPECT_FALSE(kHttpsProtocolVersions.tls10 || kHttpsProtocolVersions.tls11);
+  EXPECT_TRUE(kHttpsProtocolVersions.tls12 && kHttpsProtocolVersions.tls13);
 }
 
 TEST_F(NetMgrSrvTest, HttpCredentialsOfAUrl)

@@ -10,6 +10,8 @@
 
 #include "src/api/core/mrvcodes.h"
 #include "src/src/tests/net/tsclient_support.h"
+#include "src/src/tests/tls/tls_front.h"
+#include "dbconfig.h"
 
 namespace {
 
@@ -373,6 +375,43 @@ TEST_F(TsClientTest, RequestIsSignedAfreshForEachServer)
                         static_cast<std::size_t>(request.messageImprint.hashedMessage.getContentsLength())),
             coveredDigest());
   EXPECT_EQ(net->ctx.warnings & WARN_TS_REQ_SIGN, 0u);
+}
+
+// An authority reached over HTTPS whose server certificate chains to a root
+// the context does not trust: the report names the untrusted authority (the
+// unknown_ca alert's text), not a connection failure, and the walk goes on;
+// the same authority trusted answers.
+TEST_F(TsClientTest, UntrustedHttpsAuthorityIsReportedAsSuch)
+{
+  ASSERT_TRUE(tlspeer::sessionPki().ok);
+  tlsfront::TlsFront front(world().http->port());
+  ASSERT_NE(front.port(), 0);
+  for (const bool trusted : {false, true}) {
+    SCOPED_TRACE(trusted ? "trusted" : "untrusted");
+    // Each TLS socket gets a core with a certificate store of its own, the
+    // session PKI's root trusted or not.
+    std::vector<std::unique_ptr<tlspeer::SessionCore>> cores;
+    auto net = world().context();
+    net->ctx.netManager.httpsSocketFactory()->setContextFunctions(
+        [&cores, trusted](MRVctx*, MRVctx** out) {
+          cores.push_back(std::make_unique<tlspeer::SessionCore>());
+          if (!trusted) {
+            cores.back()->ctx.keyManager.certsWithDesc.clear();
+            cores.back()->ctx.keyManager.trustedCAs.clean();
+          }
+          *out = &cores.back()->ctx;
+          return 0;
+        },
+        [](MRVctx*) {});
+    net->addServer("tsa", SU_DAT, front.url("/tsa"));
+    TimeStampResponses responses;
+    EXPECT_EQ(stamp(&net->ctx, coveredDigest(), responses), trusted ? 0 : 128);
+    const std::string report = net->report();
+    const std::string untrusted = "<E>Błąd protokołu TLS: Level: FATAL, Description: UNKNOWN CA</E>";
+    EXPECT_EQ(contains(report, untrusted), !trusted) << report;
+    EXPECT_EQ(contains(report, kNoServerEntry), !trusted) << report;
+    EXPECT_EQ(responses.GetCount(), trusted ? 1u : 0u);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,19 @@ namespace {
 struct ProbeLex : Lex {
   std::string text() const { return yytext; }
   int len() const { return yyleng; }
+  std::int64_t body() const { return bodyStart; }
+};
+
+// A memory stream that counts the reads made of it.
+class CountingFile : public MemFile {
+public:
+  CountingFile(const std::string& text) : MemFile(const_cast<char*>(text.data()), static_cast<long>(text.size()), 0) {}
+  short read(std::uint64_t count, void* buff, std::uint64_t* readCount = nullptr) override
+  {
+    ++reads;
+    return MemFile::read(count, buff, readCount);
+  }
+  int reads = 0;
 };
 
 // Reads tokens; a "W" in `modes` before token i switches to word mode first.
@@ -64,6 +77,11 @@ const LexCase kLexCases[] = {
      "", {28, 16}},
     {"NoBoundary", "Proc-Type: 4,MIC-ONLY\r\n", "", {0}},
     {"BoundaryNotInColumnZero", " " + kBegin + "\r\n", "", {0}},
+    // A line begins at the start of the input and after a line feed only.
+    {"BoundaryAfterCarriageReturnOnly", "junk\r" + kBegin + "\r\nCRL\r\n", "", {0}},
+    {"BoundaryAfterLineFeedThenCarriageReturn", "junk\n\r" + kBegin + "\r\nCRL\r\n", "", {0}},
+    {"BoundaryAfterEmptyLines", "junk\n\n\r\n" + kBegin + "\r\nCRL\r\n", "", {28, 16}},
+    {"BoundaryAfterTabbedLine", "\t\n" + kBegin + "\r\nCRL\r\n", "", {28, 16}},
     {"LfOnlyEmptyLine", kBegin + "\nContent-Domain: RFC822\n\nQUJD\n-----END PRIVACY-ENHANCED MESSAGE-----\n", "",
      {28, 4, 1, 18, 17, 20, 30}},
     {"MicClearIsKeyword", kBegin + "\r\nProc-Type: 4,MIC-CLEAR\r\n", "...W", {28, 2, 1, 19, 21, 15}},
@@ -88,6 +106,78 @@ TEST(PemLexer, WordLongerThanLexemeIsCutButMeasured)
   EXPECT_EQ(lex.yylex(), 20);
   EXPECT_GT(lex.len(), 64);
   EXPECT_LE(lex.text().size(), static_cast<size_t>(Lex::LEXEME_MAX));
+}
+
+// Text in front of the boundary of any length, the boundary on either side
+// of the edges of the window and of the read pieces: found, with the body's
+// offset counted from the start of the input, in few reads.
+TEST(PemLexer, LongTextBeforeTheBoundaryInFewReads)
+{
+  const std::size_t piece = Lex::READ_PIECE;
+  const std::size_t lengths[] = {0, 1, 127, 128, 255, 256, 257, piece - 41, piece - 40, piece - 1, piece, piece + 1,
+                                 3 * piece + 17, 4u << 20};
+  for (std::size_t n : lengths) {
+    SCOPED_TRACE(n);
+    std::string before(n, 'x');
+    for (std::size_t i = 100; i < n; i += 100)
+      before[i] = '\n';
+    if (n > 0)
+      before.back() = '\n';
+    const std::string message = before + kBegin + "\r\nCRL\r\n\r\nQUJD\r\n";
+    CountingFile in(message);
+    ProbeLex lex;
+    ASSERT_EQ(lex.init(&in), 1);
+    EXPECT_EQ(lex.yylex(), 28);
+    EXPECT_EQ(lex.yylex(), 16);
+    EXPECT_EQ(lex.yylex(), 17);
+    EXPECT_EQ(lex.body(), static_cast<std::int64_t>(message.size() - 6));
+    EXPECT_EQ(lex.yylex(), 20);
+    EXPECT_EQ(lex.text(), "QUJD");
+    EXPECT_EQ(lex.yylex(), 0);
+    EXPECT_LE(in.reads, static_cast<int>(message.size() / piece) + 2);
+  }
+}
+
+// A stream that fails once `limit` octets have been read, handing out the
+// octets before the failure with it.
+class FailingFile : public MemFile {
+public:
+  FailingFile(const std::string& text, std::uint64_t limit)
+      : MemFile(const_cast<char*>(text.data()), static_cast<long>(text.size()), 0), limit(limit)
+  {
+  }
+  short read(std::uint64_t count, void* buff, std::uint64_t* readCount = nullptr) override
+  {
+    const std::int64_t at = get_pos();
+    if (at < 0 || static_cast<std::uint64_t>(at) + count <= limit)
+      return MemFile::read(count, buff, readCount);
+    std::uint64_t got = 0;
+    (void)MemFile::read(limit > static_cast<std::uint64_t>(at) ? limit - static_cast<std::uint64_t>(at) : 0, buff, &got);
+    if (readCount != nullptr)
+      *readCount = got;
+    return -1;
+  }
+  std::uint64_t limit;
+};
+
+// A read failure ends the tokens where the lexer needs the octets after it,
+// not at the read that met it: a header read before it stays readable.
+TEST(PemLexer, ReadFailureEndsTheTokensWhereItStands)
+{
+  const std::string head = kBegin + "\r\nProc-Type: 4,MIC-ONLY\r\n";
+  const std::string text = head + std::string(100000, 'A') + "\r\n";
+  FailingFile in(text, 4000);
+  ProbeLex lex;
+  ASSERT_EQ(lex.init(&in), 1);
+  EXPECT_EQ(lex.yylex(), 28);
+  EXPECT_EQ(lex.yylex(), 2);
+  EXPECT_EQ(lex.yylex(), 1);
+  lex.statePrintable();
+  EXPECT_EQ(lex.yylex(), 19);
+  int last = 0;
+  for (int i = 0; i < 100 && (last = lex.yylex()) > 0;)
+    ++i;
+  EXPECT_EQ(last, PEM_TOK_READ_FAILURE);
 }
 
 TEST(PemLexer, EmptyInput)

@@ -184,6 +184,14 @@ std::unique_ptr<TLSContext> clientContext(const std::vector<TLSCipherSuite>& sui
     return c;
 }
 
+// Rows that test a 3DES suite switch on its setting (off by default).
+void allow3desFor(TLSContext& c, const std::vector<TLSCipherSuite>& suites)
+{
+    for (TLSCipherSuite s : suites)
+        if (s == 0x000A || s == 0x0016)
+            setOpt(c, TLS_USE_3DES, 1);
+}
+
 std::unique_ptr<TLSClientConnection> connectionOf(TLSContext& c, MRVctx& ctx, const std::string& name = "localhost")
 {
     TLSSession* s = nullptr;
@@ -369,8 +377,9 @@ TEST(ClientHello, VersionAndSuiteLimits)
         {"TLS 1.0 alone", {0x002F}, {true, false, false, false}, "localhost", 0, 0, 0x0301, false, true},
         {"no version enabled", {0x002F}, {false, false, false, false}, "localhost", 3, ALERT_PROTOCOL_VERSION, 0, false,
          false},
+        // TLS 1.3 counts as on only with a TLS 1.3 suite: no version is left.
         {"TLS 1.3 alone without a TLS 1.3 suite", {0xC02F}, {false, false, false, true}, "localhost", 3,
-         ALERT_INTERNAL_ERROR, 0, false, false},
+         ALERT_PROTOCOL_VERSION, 0, false, false},
         {"an IPv4 literal is not a server name", {0x1301, 0xC02F}, {}, "127.0.0.1", 0, 0, 0x0303, true, false},
         {"an IPv6 literal neither", {0x1301, 0xC02F}, {}, "::1", 0, 0, 0x0303, true, false},
     };
@@ -395,6 +404,61 @@ TEST(ClientHello, VersionAndSuiteLimits)
     }
 }
 
+// A context without any setting offers TLS 1.2 and 1.3 with the extended
+// master secret and without 3DES; the RFC 7919 groups come along with DHE
+// suites only; the extension goes only where its setting is on.
+TEST(ClientHello, DefaultsOfferTls12And13WithExtendedMasterSecret)
+{
+    struct Case {
+        const char* what;
+        std::vector<TLSCipherSuite> suites;
+        bool emsSetting;
+        std::vector<uint16_t> offered;
+        bool ffdhe;
+    } cases[] = {
+        {"every kind of suite", {0x1301, 0xC02F, 0x0033, 0x0016, 0x002F}, true, {0x1301, 0xC02F, 0x0033, 0x002F},
+         true},
+        {"no DHE suite: no finite-field group", {0x1301, 0xC02F, 0x002F}, true, {0x1301, 0xC02F, 0x002F}, false},
+        {"the extended master secret off", {0x1301, 0xC02F}, false, {0x1301, 0xC02F}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CoreContext core("");
+        TLSContext context(true);
+        ASSERT_EQ(0, context.setCipherSuites(c.suites.data(), static_cast<long>(c.suites.size())));
+        if (!c.emsSetting)
+            setOpt(context, TLS_EXTENDED_MASTER_SECRET, 0);
+        auto conn = connectionOf(context, core.ctx);
+        long n = 0;
+        unsigned char none = 0;
+        OutputBuffer out, app;
+        ASSERT_EQ(conn->unprotect(&none, &n, out, app), 0);
+        const std::vector<Bytes> m = messagesOf(bytesOf(out));
+        ASSERT_FALSE(m.empty());
+        auto h = helloOf(m.back());
+        EXPECT_EQ(wireSuites(*h), c.offered);
+        SupportedVersions versions;
+        ASSERT_TRUE(h->getSupportedVersionsExtension(versions));
+        std::vector<uint16_t> v;
+        for (auto& x : versions.items)
+            v.push_back(x.value);
+        EXPECT_EQ(v, (std::vector<uint16_t>{0x0304, 0x0303}));
+        const TlsExtension* ems = h->getExtensionFromClientHelloExtensionList(EXT_EXTENDED_MASTER_SECRET);
+        EXPECT_EQ(ems != nullptr, c.emsSetting);
+        if (ems)
+            EXPECT_EQ(ems->data.size(), 0u);
+        SupportedGroups groups;
+        ASSERT_TRUE(h->getSupportedEllipticCurvesExtension(groups));
+        std::vector<uint16_t> g;
+        for (auto& x : groups.items)
+            g.push_back(x.value);
+        std::vector<uint16_t> want = {23, 24, 25};
+        if (c.ffdhe)
+            want.insert(want.end(), {0x0100, 0x0101, 0x0102});
+        EXPECT_EQ(g, want);
+    }
+}
+
 // 0xFF33 has no outside peer: offered in table order when configured, and a
 // server's choice of it keeps the raw transcript its signatures are made over.
 TEST(ClientHello, SuiteFF33)
@@ -405,7 +469,8 @@ TEST(ClientHello, SuiteFF33)
         ASSERT_EQ(d.start(), 0);
         auto h = d.hello();
         ASSERT_NE(h, nullptr);
-        EXPECT_EQ(wireSuites(*h), (std::vector<uint16_t>{0x1301, 0x002F, 0xFF33, 0x000A}));
+        // 3DES stays out without its setting.
+        EXPECT_EQ(wireSuites(*h), (std::vector<uint16_t>{0x1301, 0x002F, 0xFF33}));
         const Bytes hello = messagesOf(d.sent).front();
         ServerHelloMsg sh = answer(*h, version, 0xFF33);
         sh.updateLength();
@@ -927,6 +992,74 @@ TEST(ResumedByHand, Tls12SessionId)
         uint64_t readSeq = 0;
         ASSERT_EQ(rec.read(readSeq, server.read.get(), in, missing), IO_OK);
         EXPECT_EQ(toHex(bytesOf(rec.fragment)), toHex(wireOf(want)));
+    }
+}
+
+// RFC 7627 on the client's side of a ServerHello: the extension answers ours
+// and is empty; a resumed session keeps the kind of master secret it was made
+// with, else the handshake ends with handshake_failure (section 5.3).
+TEST(ResumedByHand, ExtendedMasterSecretOfTheServerHello)
+{
+    struct Case {
+        const char* what;
+        int stored;  // -1 no session to resume, else its flag
+        bool emsSetting;
+        bool serverEms;
+        Bytes serverEmsData;
+        int status;
+        int alert;
+        bool ems;  // the session's flag afterwards
+    } cases[] = {
+        {"full, with it", -1, true, true, {}, 0, 0, true},
+        {"full, without it", -1, true, false, {}, 0, 0, false},
+        {"full, not offered but answered", -1, false, true, {}, 3, ALERT_UNSUPPORTED_EXTENSION, false},
+        {"full, not empty", -1, true, true, {0}, 3, ALERT_DECODE_ERROR, false},
+        {"resumed, both with it", 1, true, true, {}, 0, 0, true},
+        {"resumed, both without it", 0, true, false, {}, 0, 0, false},
+        {"resumed with it, the server without", 1, true, false, {}, 3, ALERT_HANDSHAKE_FAILURE, true},
+        {"resumed without it, the server with", 0, true, true, {}, 3, ALERT_HANDSHAKE_FAILURE, false},
+    };
+    const Bytes master(48, 0x5A), sid(32, 0x33);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Driven d({0x1301, 0xC02F});
+        if (!c.emsSetting) {
+            setOpt(*d.context, TLS_EXTENDED_MASTER_SECRET, 0);
+            d.conn = connectionOf(*d.context, d.core.ctx);
+        }
+        if (c.stored >= 0) {
+            SessionParameters s;
+            s.version = TLS_VERSION_33;
+            s.cipherSuite = 0xC02F;
+            s.extendedMasterSecret = c.stored == 1;
+            s.setMasterSecret(master.data(), master.size());
+            OutputBuffer stored;
+            stored.data.push_back(32);
+            stored.write_fragment(sid.data(), sid.size());
+            ASSERT_EQ(s.write(stored), IO_OK);
+            ASSERT_EQ(d.conn->setResumeParams(stored.data.data(), static_cast<long>(stored.size())), 0);
+            EXPECT_EQ(d.conn->securityParameters.session.extendedMasterSecret, c.stored == 1) << "kept in the form";
+        }
+        ASSERT_EQ(d.start(), 0);
+        auto h = d.hello();
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->getExtensionFromClientHelloExtensionList(EXT_EXTENDED_MASTER_SECRET) != nullptr, c.emsSetting);
+        ServerHelloMsg sh = answer(*h, 0x0303, 0xC02F);
+        sh.setSessionID(c.stored >= 0 ? sid : Bytes(32, 0x44));
+        if (c.serverEms) {
+            OutputBuffer data;
+            data.data.assign(c.serverEmsData.begin(), c.serverEmsData.end());
+            replaceOrAppendExtension(sh.extensions, EXT_EXTENDED_MASTER_SECRET, data);
+            sh.extensionsPresent = true;
+        }
+        sh.updateLength();
+        EXPECT_EQ(d.feed(record(sh)), c.status) << d.conn->errorText;
+        if (c.status == 3) {
+            EXPECT_EQ(d.alert(), c.alert);
+            continue;
+        }
+        EXPECT_EQ(d.conn->abbreviated, c.stored >= 0);
+        EXPECT_EQ(d.conn->securityParameters.session.extendedMasterSecret, c.ems);
     }
 }
 
@@ -1472,6 +1605,7 @@ TEST_F(LiveTest, GnutlsServerDheTable)
         ASSERT_NE(server.port, 0) << server.why;
         CoreContext core("", 0);
         auto context = clientContext({0x1301, r.suite});
+        allow3desFor(*context, {r.suite});
         auto conn = connectionOf(*context, core.ctx);
         Live live(*conn, server.port);
         ASSERT_EQ(live.handshake(), 0) << "alert " << conn->alertDescription << " " << conn->errorText << "\n"
@@ -1543,6 +1677,93 @@ TEST_F(LiveTest, Resumption)
         expectKeyLog(server.keylog, live);
         ASSERT_TRUE(live.write("resumed ping\n"));
         EXPECT_FALSE(waitForLine(server.log, "resumed ping").empty());
+    }
+}
+
+// RFC 7627 against openssl's server, with and without the
+// extension on their side: our master secret is the one in their key log,
+// and a session with an extended master secret resumes with one.
+TEST_F(LiveTest, ExtendedMasterSecretWithOpensslServer)
+{
+    const std::string conf = dir.file("no-ems.cnf");
+    suitetest::writeFile(conf, std::string("openssl_conf = default_conf\n[default_conf]\nssl_conf = ssl_sect\n"
+                                           "[ssl_sect]\nsystem_default = system_default_sect\n"
+                                           "[system_default_sect]\nOptions = -ExtendedMasterSecret\n"));
+    struct Case {
+        const char* name;
+        bool serverEms;
+        std::vector<std::string> options;
+        TLSCipherSuite suite;
+        Versions versions;
+    } cases[] = {
+        {"TLS 1.2", true, {"-tls1_2"}, 0xC02F, {false, false, true, false}},
+        {"TLS 1.2 SHA-384", true, {"-tls1_2"}, 0xC030, {false, false, true, false}},
+        {"TLS 1.0", true, {"-tls1", "-cipher", "ALL:@SECLEVEL=0"}, 0xC013, {true, false, false, false}},
+        {"the server without it", false, {"-tls1_2"}, 0xC02F, {false, false, true, false}},
+    };
+    unsigned char salt = 90;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> options = certOptions("rsa");
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        OpensslServer server(dir, "ems", options,
+                             c.serverEms ? std::vector<std::string>() : std::vector<std::string>{"OPENSSL_CONF=" + conf});
+        ASSERT_NE(server.port, 0);
+        auto context = clientContext({c.suite}, c.versions);
+        Bytes stored, master;
+        {
+            CoreContext core("", salt++);
+            auto conn = connectionOf(*context, core.ctx);
+            Live live(*conn, server.port);
+            ASSERT_EQ(live.handshake(), 0) << conn->alertDescription << " " << conn->errorText;
+            EXPECT_EQ(conn->securityParameters.session.extendedMasterSecret, c.serverEms);
+            expectKeyLog(server.keylog, live);
+            OutputBuffer out;
+            ASSERT_EQ(conn->getResumeParams(out), 0);
+            stored = bytesOf(out);
+            master.assign(conn->securityParameters.session.masterSecret,
+                          conn->securityParameters.session.masterSecret + 48);
+        }
+        CoreContext core("", salt++);
+        auto conn = connectionOf(*context, core.ctx);
+        ASSERT_EQ(conn->setResumeParams(stored.data(), static_cast<long>(stored.size())), 0);
+        Live live(*conn, server.port);
+        ASSERT_EQ(live.handshake(), 0) << conn->alertDescription << " " << conn->errorText;
+        EXPECT_EQ(conn->getHandshakeStatus(), HAND_ABBR_OK);
+        EXPECT_EQ(conn->securityParameters.session.extendedMasterSecret, c.serverEms);
+        EXPECT_EQ(toHex(conn->securityParameters.session.masterSecret, 48), toHex(master));
+        ASSERT_TRUE(live.write("resumed ping\n"));
+        EXPECT_FALSE(waitForLine(server.log, "resumed ping").empty());
+    }
+}
+
+TEST_F(LiveTest, ExtendedMasterSecretWithGnutlsServer)
+{
+    TLS_NEED_GNUTLS_SERVER();
+    struct Case {
+        const char* name;
+        const char* priority;
+        bool ems;
+    } cases[] = {
+        {"with it", "NORMAL:-VERS-ALL:+VERS-TLS1.2", true},
+        {"without it", "NORMAL:-VERS-ALL:+VERS-TLS1.2:%NO_SESSION_HASH", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GnutlsServer server(dir, "gems", {"--echo", "--disable-client-cert", "--priority", c.priority,
+                                          "--x509certfile", pki().file("rsa.pem"), "--x509keyfile",
+                                          pki().file("rsa.key")});
+        ASSERT_NE(server.port, 0) << server.why;
+        CoreContext core("", 0);
+        auto context = clientContext({0x1301, 0xC02F});
+        auto conn = connectionOf(*context, core.ctx);
+        Live live(*conn, server.port);
+        ASSERT_EQ(live.handshake(), 0) << "alert " << conn->alertDescription << " " << conn->errorText;
+        EXPECT_EQ(conn->version().value, 0x0303);
+        EXPECT_EQ(conn->securityParameters.session.extendedMasterSecret, c.ems);
+        expectKeyLog(server.keylog, live);
+        ASSERT_TRUE(live.write("ping ems\n"));
+        EXPECT_EQ(live.read("ping ems"), 0);
     }
 }
 
@@ -1855,6 +2076,7 @@ std::string gnutlsRow(const GnutlsRow& r, uint16_t port, const std::string& log,
                  log, env);
     CoreContext core("", salt);
     auto context = clientContext(r.suites);
+    allow3desFor(*context, r.suites);
     auto conn = connectionOf(*context, core.ctx);
     Live live(*conn, port);
     if (!live.sock.ok())

@@ -22,9 +22,12 @@ TEST(TlsOptions, DefaultsOfAFreshContext)
         int status;
         unsigned long value;
     };
+    // TLS 1.2 and 1.3 and the extended master secret on; TLS 1.0, 1.1, 3DES
+    // and the RFC 5114 group off.
     const Case cases[] = {
-        {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 2, 777}, {4, 0, 1},  {5, 0, 1},  {6, 0, 1},
-        {7, 0, 0}, {8, 0, 1}, {9, 0, 0}, {10, 0, 0}, {11, 0, 1}, {12, 2, 777}, {-1, 2, 777},
+        {0, 0, 0},  {1, 0, 0},  {2, 0, 0},  {3, 2, 777}, {4, 0, 0},  {5, 0, 0},   {6, 0, 1},   {7, 0, 0},
+        {8, 0, 1},  {9, 0, 1},  {10, 0, 0}, {11, 0, 1},  {12, 0, 0}, {13, 0, 1},  {14, 0, 0},  {15, 2, 777},
+        {-1, 2, 777},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.id);
@@ -155,14 +158,14 @@ TEST(TlsContextSessions, SessionsCopyTheContextAndTakeTheirSide)
     EXPECT_TRUE(session->debug);
     EXPECT_EQ(HS_SEND_HELLO, session->getCurrentStep());
     // Later changes reach only later sessions.
-    c.setOption(TLS_USE_VERSION_13, &on, 1);
-    EXPECT_EQ(0u, session->options.value(TLS_USE_VERSION_13));
+    c.setOption(TLS_USE_VERSION_10, &on, 1);
+    EXPECT_EQ(0u, session->options.value(TLS_USE_VERSION_10));
 
     TLSSession* begun = nullptr;
     ASSERT_EQ(0, c.createSessionBegin(&begun));
     std::unique_ptr<TLSConnection> later(begun);
     EXPECT_EQ(nullptr, later->ctx);
-    EXPECT_EQ(1u, later->options.value(TLS_USE_VERSION_13));
+    EXPECT_EQ(1u, later->options.value(TLS_USE_VERSION_10));
 }
 
 TEST(TlsContextSessions, ServerWithoutCertificateFailsWithTheSessionsText)

@@ -330,12 +330,13 @@ class OpensslServer {
 public:
     // Each server gets files of its own: a new one must not read the port of
     // an earlier one.
-    OpensslServer(const suitetest::ScratchDir& dir, const std::string& name, std::vector<std::string> options)
+    OpensslServer(const suitetest::ScratchDir& dir, const std::string& name, std::vector<std::string> options,
+                  const std::vector<std::string>& env = {})
         : log(dir.file(name + std::to_string(++count()) + ".out")), keylog(dir.file(name + std::to_string(count()) + ".keys"))
     {
         std::vector<std::string> argv = {"openssl", "s_server", "-accept", "127.0.0.1:0", "-keylogfile", keylog};
         argv.insert(argv.end(), options.begin(), options.end());
-        proc = std::make_unique<Process>(argv, log);
+        proc = std::make_unique<Process>(argv, log, env);
         const std::string line = waitForLine(log, "ACCEPT");
         const std::size_t colon = line.rfind(':');
         if (colon != std::string::npos)

@@ -35,6 +35,7 @@
 #include "src/src/tests/tls/tls_peer.h"
 #include "src/src/tls/tlsclientconnection.h"
 #include "src/src/tls/tlsctx.h"
+#include "src/src/tls/tlsdhe.h"
 #include "src/src/tls/tlsrecord.h"
 #include "src/src/tls/tlsserverconnection.h"
 
@@ -132,9 +133,11 @@ const TLSCipherSuite kAllSuites[] = {0xC02C, 0xC024, 0xC030, 0xC028, 0x006B, 0x0
 
 // A server's core context with its certificate and key (one certificate for
 // signing and decryption), trust in the root, and a server TLS context with
-// every suite and every version on.
+// every suite configured. With `legacy` every version, 3DES and the RFC 5114
+// group for clients that name no finite-field group are on by setting;
+// without, the context keeps its defaults.
 struct ServerSide {
-    explicit ServerSide(const std::string& leaf)
+    explicit ServerSide(const std::string& leaf, bool legacy = true)
     {
         static int counter = 0;
         profile.reset(createProfileOfType(MRVPROFILE_TYPE_PKCS12));
@@ -155,7 +158,13 @@ struct ServerSide {
         ctx.keyManager.signCert = cert;
         ctx.keyManager.encCert = cert;
         EXPECT_EQ(0, tls.setCipherSuites(kAllSuites, sizeof kAllSuites / sizeof kAllSuites[0]));
-        setOpt(tls, TLS_USE_VERSION_13, 1);
+        if (legacy) {
+            setOpt(tls, TLS_USE_VERSION_10, 1);
+            setOpt(tls, TLS_USE_VERSION_11, 1);
+            setOpt(tls, TLS_USE_VERSION_13, 1);
+            setOpt(tls, TLS_USE_3DES, 1);
+            setOpt(tls, TLS_DHE_RFC5114_GROUP, 1);
+        }
         setOpt(tls, TLS_IGNORE_CRL_CHECK, 1);
     }
     ~ServerSide()
@@ -979,10 +988,19 @@ protected:
         unsigned version = 0;
         int peerCertificates = 0;
         bool helloRetry = false;
+        bool extendedMasterSecret = false;
+        int dhGroup = -1;  // the DHE group's code (0 RFC 5114), -1 without DHE
     };
 
+    static int dhGroupOf(const TLSServerConnection& c)
+    {
+        const TLSCipherSuiteBase* suite = c.writeSuite;
+        const auto* dhe = suite ? dynamic_cast<const TLSDhe*>(suite->exchangeAlgorithm()) : nullptr;
+        return dhe ? dhe->group() : -1;
+    }
+
     Run sClient(ServerSide& side, const std::vector<std::string>& args, const IdleHook& hook = nullptr,
-                const std::string& mark = "m")
+                const std::string& mark = "m", const std::vector<std::string>& env = {})
     {
         Run r;
         uint16_t port = 0;
@@ -995,7 +1013,7 @@ protected:
         std::vector<std::string> argv = {"openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(port),
                                          "-keylogfile", r.keylog};
         argv.insert(argv.end(), args.begin(), args.end());
-        Process client(argv, out);
+        Process client(argv, out, env);
         writeInput(client, "ping " + mark + "\n");
         Socket s = listener.accept(5000);
         EXPECT_TRUE(s.ok());
@@ -1011,6 +1029,8 @@ protected:
                     r.version = sp.session.version.value;
                     r.helloRetry = c.helloRetry;
                     r.peerCertificates = sp.session.peerCertificates.GetCount();
+                    r.extendedMasterSecret = sp.session.extendedMasterSecret;
+                    r.dhGroup = dhGroupOf(c);
                     if (c.isTLS13()) {
                         if (c.writeSuite) r.serverTrafficSecret.assign(c.writeSuite->keySet.secret.begin(), c.writeSuite->keySet.secret.end());
                     } else {
@@ -1028,7 +1048,8 @@ protected:
 
     // gnutls-cli against a fresh connection of `side`, the same exchange as
     // sClient's; GnuTLS's policy is the test's own (gnutlsEnvironment).
-    Run gnutlsClient(ServerSide& side, const std::string& priority, const std::string& mark = "m")
+    Run gnutlsClient(ServerSide& side, const std::string& priority, const std::string& mark = "m",
+                     const std::vector<std::string>& extraArgs = {})
     {
         Run r;
         uint16_t port = 0;
@@ -1038,8 +1059,10 @@ protected:
         const std::string tag = std::to_string(++count);
         r.keylog = pki().file("gnutlscli" + tag + ".keys");
         const std::string out = pki().file("gnutlscli" + tag + ".out");
-        Process client({"gnutls-cli", "--insecure", "--priority", priority, "-p", std::to_string(port), "127.0.0.1"},
-                       out, gnutlsEnvironment(pki().dir, r.keylog));
+        std::vector<std::string> argv = {"gnutls-cli", "--insecure", "--priority", priority, "-p",
+                                         std::to_string(port), "127.0.0.1"};
+        argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+        Process client(argv, out, gnutlsEnvironment(pki().dir, r.keylog));
         writeInput(client, "ping " + mark + "\n");
         Socket s = listener.accept(5000);
         EXPECT_TRUE(s.ok());
@@ -1053,6 +1076,8 @@ protected:
                     r.handshakeStatus = c.getHandshakeStatus();
                     r.suite = sp.session.cipherSuite;
                     r.version = sp.session.version.value;
+                    r.extendedMasterSecret = sp.session.extendedMasterSecret;
+                    r.dhGroup = dhGroupOf(c);
                     r.masterSecret.assign(sp.session.masterSecret, sp.session.masterSecret + 48);
                 }
                 return h(c, so, got);
@@ -1525,19 +1550,222 @@ TEST_F(ServerLiveTest, GnutlsClient)
     }
 }
 
+// ---- defaults of the safe form, each old one back by its setting
+
+// An OpenSSL configuration that keeps its clients and servers from sending
+// the extended master secret.
+std::string noEmsOpensslConf(const std::string& path)
+{
+    suitetest::writeFile(path, std::string("openssl_conf = default_conf\n[default_conf]\nssl_conf = ssl_sect\n"
+                                           "[ssl_sect]\nsystem_default = system_default_sect\n"
+                                           "[system_default_sect]\nOptions = -ExtendedMasterSecret\n"));
+    return "OPENSSL_CONF=" + path;
+}
+
+// With every suite configured and no setting, TLS 1.0, 1.1 and the 3DES
+// suites are refused, with the alert of each; their setting brings each back.
+// TLS 1.2 and 1.3 need none. (This openssl has no 3DES, so gnutls-cli offers
+// it; the server takes 3DES only with DHE.)
+TEST_F(ServerLiveTest, DefaultsRefuseOldVersionsAnd3desUntilTheirSettingIsOn)
+{
+    SUITE_NEED_PROGRAM("gnutls-cli", "gnutls-bin");
+    struct Case {
+        const char* name;
+        std::vector<std::string> opensslArgs;  // none: gnutls-cli with `priority`
+        std::string priority;
+        std::vector<TLSOption> settings;
+        int refusal;
+        TLSCipherSuite suite;
+        unsigned version;
+    } cases[] = {
+        {"TLS 1.1", {"-tls1_1", "-cipher", "ECDHE-RSA-AES128-SHA@SECLEVEL=0"}, "", {TLS_USE_VERSION_11},
+         ALERT_PROTOCOL_VERSION, 0xC013, 0x0302},
+        {"TLS 1.0", {"-tls1", "-cipher", "ECDHE-RSA-AES128-SHA@SECLEVEL=0"}, "", {TLS_USE_VERSION_10},
+         ALERT_PROTOCOL_VERSION, 0xC013, 0x0301},
+        {"TLS 1.2 DHE-RSA 3DES", {}, "NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+3DES-CBC:-KX-ALL:+DHE-RSA",
+         {TLS_USE_3DES}, ALERT_HANDSHAKE_FAILURE, 0x0016, 0x0303},
+        {"TLS 1.1 DHE-RSA 3DES", {}, "NORMAL:-VERS-ALL:+VERS-TLS1.1:-CIPHER-ALL:+3DES-CBC:-KX-ALL:+DHE-RSA",
+         {TLS_USE_VERSION_11, TLS_USE_3DES}, ALERT_PROTOCOL_VERSION, 0x0016, 0x0302},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = [&](ServerSide& side) {
+            return c.opensslArgs.empty() ? gnutlsClient(side, c.priority) : sClient(side, c.opensslArgs);
+        };
+        ServerSide defaults("srv-rsa", false);
+        const Run refused = run(defaults);
+        EXPECT_TRUE(refused.clientRandom.empty()) << "handshake finished: " << refused.clientOut;
+        EXPECT_EQ(refused.served.alertDescription, c.refusal) << refused.clientOut;
+        EXPECT_EQ(refused.clientOut.find("pong"), std::string::npos);
+        ServerSide enabled("srv-rsa", false);
+        for (TLSOption o : c.settings)
+            setOpt(enabled.tls, o, 1);
+        expectGood(run(enabled), c.suite, c.version);
+    }
+    ServerSide defaults("srv-rsa", false);
+    expectGood(sClient(defaults, {"-tls1_2"}), 0xC030, 0x0303);
+    expectGood(sClient(defaults, {"-tls1_3"}), 0x1302, 0x0304);
+}
+
+// DHE runs over the first RFC 7919 group the client names that we have; a
+// client naming only other groups gets ECDHE or RSA instead, and the RFC 5114
+// group only by its setting. gnutls-cli names the group it computed with.
+TEST_F(ServerLiveTest, FfdheGroupsNegotiatedThroughSupportedGroups)
+{
+    SUITE_NEED_PROGRAM("gnutls-cli", "gnutls-bin");
+    const std::string dhe = "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+DHE-RSA:+RSA:-GROUP-ALL:";
+    struct Case {
+        const char* name;
+        std::string priority;
+        bool rfc5114;  // the setting
+        TLSCipherSuite suite;
+        int group;
+        const char* description;  // in gnutls-cli's report
+    } cases[] = {
+        {"ffdhe2048", dhe + "+GROUP-FFDHE2048", false, 0x0039, TLSDhe::FFDHE_2048, "(DHE-FFDHE2048)"},
+        {"ffdhe3072", dhe + "+GROUP-FFDHE3072", false, 0x0039, TLSDhe::FFDHE_3072, "(DHE-FFDHE3072)"},
+        {"ffdhe4096", dhe + "+GROUP-FFDHE4096", false, 0x0039, TLSDhe::FFDHE_4096, "(DHE-FFDHE4096)"},
+        {"the client's first of ours", dhe + "+GROUP-FFDHE8192:+GROUP-FFDHE3072:+GROUP-FFDHE2048", false, 0x0039,
+         TLSDhe::FFDHE_3072, "(DHE-FFDHE3072)"},
+        {"only a group we lack: RSA", dhe + "+GROUP-FFDHE8192", false, 0x0035, -1, "(RSA)"},
+        {"no finite-field group: RSA", dhe + "+GROUP-SECP256R1", false, 0x0035, -1, "(RSA)"},
+        {"no finite-field group, ECDHE on offer", dhe + "+ECDHE-RSA:+GROUP-SECP256R1", false, 0xC030, -1,
+         "(ECDHE-SECP256R1)"},
+        {"no finite-field group, RFC 5114 by setting", dhe + "+GROUP-SECP256R1", true, 0x0039, 0, "(DHE-"},
+        {"the setting leaves named groups first", dhe + "+GROUP-FFDHE2048", true, 0x0039, TLSDhe::FFDHE_2048,
+         "(DHE-FFDHE2048)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerSide side("srv-rsa", false);
+        if (c.rfc5114)
+            setOpt(side.tls, TLS_DHE_RFC5114_GROUP, 1);
+        const Run r = gnutlsClient(side, c.priority);
+        expectGood(r, c.suite, 0x0303);
+        EXPECT_EQ(r.dhGroup, c.group);
+        EXPECT_NE(r.clientOut.find(c.description), std::string::npos) << r.clientOut;
+    }
+}
+
+// RFC 7627 with outside clients: with the extension the master secret is the
+// one of the session hash (the clients' key logs agree with ours and openssl
+// says so), in TLS 1.2 with either PRF hash and in TLS 1.0 (MD5 and SHA-1);
+// a client or a server without it falls back to the RFC 5246 master secret.
+TEST_F(ServerLiveTest, ExtendedMasterSecretWithOpensslAndGnutlsClients)
+{
+    SUITE_NEED_PROGRAM("gnutls-cli", "gnutls-bin");
+    const std::string noEms = noEmsOpensslConf(pki().file("no-ems.cnf"));
+    struct Case {
+        const char* name;
+        std::vector<std::string> opensslArgs;  // none: gnutls-cli with `priority`
+        std::string priority;
+        bool clientEms;  // openssl only
+        bool serverEms;
+        bool ems;
+        TLSCipherSuite suite;
+        unsigned version;
+    } cases[] = {
+        {"openssl TLS 1.2 SHA-384", {"-tls1_2"}, "", true, true, true, 0xC030, 0x0303},
+        {"openssl TLS 1.2 SHA-256", {"-tls1_2", "-cipher", "ECDHE-RSA-AES128-GCM-SHA256"}, "", true, true, true,
+         0xC02F, 0x0303},
+        {"openssl TLS 1.0", {"-tls1", "-cipher", "ECDHE-RSA-AES128-SHA@SECLEVEL=0"}, "", true, true, true, 0xC013,
+         0x0301},
+        {"openssl without it", {"-tls1_2"}, "", false, true, false, 0xC030, 0x0303},
+        {"our server without it", {"-tls1_2"}, "", true, false, false, 0xC030, 0x0303},
+        {"gnutls TLS 1.2", {}, "NORMAL:-VERS-ALL:+VERS-TLS1.2", true, true, true, 0xC030, 0x0303},
+        {"gnutls TLS 1.2 DHE", {}, "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+DHE-RSA", true, true, true, 0x0039,
+         0x0303},
+        {"gnutls TLS 1.1", {}, "NORMAL:-VERS-ALL:+VERS-TLS1.1", true, true, true, 0xC014, 0x0302},
+        {"gnutls without it", {}, "NORMAL:-VERS-ALL:+VERS-TLS1.2:%NO_SESSION_HASH", true, true, false, 0xC030, 0x0303},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerSide side("srv-rsa");
+        if (!c.serverEms)
+            setOpt(side.tls, TLS_EXTENDED_MASTER_SECRET, 0);
+        const bool openssl = !c.opensslArgs.empty();
+        const Run r = openssl ? sClient(side, c.opensslArgs, nullptr, "m", c.clientEms ? std::vector<std::string>()
+                                                                                       : std::vector<std::string>{noEms})
+                              : gnutlsClient(side, c.priority);
+        expectGood(r, c.suite, c.version);
+        EXPECT_EQ(r.extendedMasterSecret, c.ems);
+        if (openssl)
+            EXPECT_NE(r.clientOut.find(c.ems ? "Extended master secret: yes" : "Extended master secret: no"),
+                      std::string::npos)
+                << r.clientOut;
+    }
+}
+
+// RFC 7627 section 5.3 on the server, with openssl's client made to send the
+// extension or not on each handshake: a session resumes only with the same
+// kind of master secret; a client that drops the extension on a session that
+// had it is refused, one that adds it gets a full handshake.
+TEST_F(ServerLiveTest, ExtendedMasterSecretResumptionRules)
+{
+    const std::string noEms = noEmsOpensslConf(pki().file("no-ems-resume.cnf"));
+    enum Outcome { RESUMED, FULL, REFUSED };
+    struct Case {
+        const char* name;
+        bool firstEms, againEms;
+        Outcome outcome;
+    } cases[] = {
+        {"with it, resumed with it", true, true, RESUMED},
+        {"with it, offered without it: refused", true, false, REFUSED},
+        {"without it, offered with it: full handshake", false, true, FULL},
+        {"without it, resumed without it", false, false, RESUMED},
+    };
+    ServerSide side("srv-rsa", false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto env = [&](bool ems) { return ems ? std::vector<std::string>() : std::vector<std::string>{noEms}; };
+        const std::string sess = pki().file("ems.sess");
+        const Run first = sClient(side, {"-tls1_2", "-sess_out", sess}, nullptr, "m", env(c.firstEms));
+        expectGood(first, 0xC030, 0x0303);
+        EXPECT_EQ(first.extendedMasterSecret, c.firstEms);
+        const Run again = sClient(side, {"-tls1_2", "-sess_in", sess}, nullptr, "m", env(c.againEms));
+        switch (c.outcome) {
+        case RESUMED:
+            EXPECT_EQ(again.handshakeStatus, HAND_ABBR_OK) << again.clientOut;
+            EXPECT_NE(again.clientOut.find("Reused"), std::string::npos) << again.clientOut;
+            EXPECT_EQ(toHex(again.masterSecret), toHex(first.masterSecret));
+            EXPECT_EQ(again.extendedMasterSecret, c.firstEms);
+            EXPECT_NE(again.clientOut.find("pong"), std::string::npos);
+            break;
+        case FULL:
+            expectGood(again, 0xC030, 0x0303);
+            EXPECT_TRUE(again.extendedMasterSecret);
+            EXPECT_NE(toHex(again.masterSecret), toHex(first.masterSecret));
+            break;
+        case REFUSED:
+            EXPECT_TRUE(again.clientRandom.empty());
+            // Our alert ends it; s_client may be stopped before it reports it.
+            EXPECT_EQ(again.served.alertDescription, ALERT_HANDSHAKE_FAILURE) << again.clientOut;
+            EXPECT_EQ(again.clientOut.find("Reused"), std::string::npos) << again.clientOut;
+            break;
+        }
+    }
+}
+
 // ---- testssl.sh against the server with a small HTTP responder on top
 
-TEST_F(ServerLiveTest, TestsslFindsNoRobotLogjamRenegotiationOrCompression)
+// testssl with `options` against `side` behind a responder that answers
+// every request "200 OK" and closes, one connection at a time, each bounded
+// in time. The JSON report, or empty; `seconds` how long testssl ran.
+struct TestsslRun {
+    std::string report;
+    std::string output;
+    int connections = 0;
+    double seconds = 0;
+};
+
+TestsslRun runTestssl(ServerSide& side, const std::string& options, const std::string& name)
 {
-    SUITE_NEED_PROGRAM("testssl", "testssl.sh");
-    ServerSide& side = serverWith("srv-rsa");
+    TestsslRun out;
     uint16_t port = 0;
     Socket listener = Socket::listenLoopback(port);
-    ASSERT_TRUE(listener.ok());
+    EXPECT_TRUE(listener.ok());
     std::atomic<bool> stop{false};
     std::atomic<int> connections{0};
-    // One connection at a time, each bounded in time; every request gets
-    // "200 OK" and the connection is closed.
     std::thread responder([&] {
         while (!stop) {
             Socket s = listener.accept(200);
@@ -1555,17 +1783,57 @@ TEST_F(ServerLiveTest, TestsslFindsNoRobotLogjamRenegotiationOrCompression)
             });
         }
     });
-    const std::string json = pki().file("testssl.json");
+    const std::string json = pki().file(name + ".json");
+    const std::string log = pki().file(name + ".out");
     std::remove(json.c_str());
     const std::string cmd = "timeout 240 testssl --quiet --color 0 --warnings off --connect-timeout 5 "
-                            "--openssl-timeout 5 --robot --logjam --renegotiation --crime --jsonfile " + json +
-                            " 127.0.0.1:" + std::to_string(port) + " > " + pki().file("testssl.out") + " 2>&1";
+                            "--openssl-timeout 5 " + options + " --jsonfile " + json + " 127.0.0.1:" +
+                            std::to_string(port) + " > " + log + " 2>&1";
+    const auto begin = std::chrono::steady_clock::now();
     const int rc = std::system(cmd.c_str());
+    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     stop = true;
     responder.join();
-    const std::string report = fileText(json);
-    ASSERT_FALSE(report.empty()) << "testssl exit " << rc << "\n" << fileText(pki().file("testssl.out"));
-    EXPECT_GT(connections.load(), 0);
+    out.report = fileText(json);
+    out.output = "testssl exit " + std::to_string(rc) + "\n" + fileText(log);
+    out.connections = connections.load();
+    return out;
+}
+
+// The findings of a testssl JSON report: id, severity, finding text.
+struct Finding {
+    std::string id, severity, finding;
+};
+
+std::vector<Finding> findingsOf(const std::string& report)
+{
+    auto field = [](const std::string& entry, const std::string& name) {
+        const std::string key = "\"" + name + "\"";
+        std::size_t at = entry.find(key);
+        if (at == std::string::npos) return std::string();
+        at = entry.find('"', entry.find(':', at + key.size()) + 1);
+        const std::size_t end = entry.find('"', at + 1);
+        return at == std::string::npos || end == std::string::npos ? std::string() : entry.substr(at + 1, end - at - 1);
+    };
+    std::vector<Finding> out;
+    for (std::size_t at = report.find('{'); at != std::string::npos; at = report.find('{', at + 1)) {
+        const std::size_t end = report.find('}', at);
+        if (end == std::string::npos) break;
+        const std::string entry = report.substr(at, end - at);
+        if (entry.find("\"id\"") != std::string::npos)
+            out.push_back({field(entry, "id"), field(entry, "severity"), field(entry, "finding")});
+    }
+    return out;
+}
+
+TEST_F(ServerLiveTest, TestsslFindsNoRobotLogjamRenegotiationOrCompression)
+{
+    SUITE_NEED_PROGRAM("testssl", "testssl.sh");
+    const TestsslRun run =
+        runTestssl(serverWith("srv-rsa"), "--robot --logjam --renegotiation --crime", "testssl");
+    const std::string& report = run.report;
+    ASSERT_FALSE(report.empty()) << run.output;
+    EXPECT_GT(run.connections, 0);
     // Each finding of interest is present and judged OK (or INFO).
     for (const char* id : {"\"ROBOT\"", "\"LOGJAM\"", "\"secure_renego\"", "\"CRIME_TLS\""}) {
         SCOPED_TRACE(id);
@@ -1576,6 +1844,53 @@ TEST_F(ServerLiveTest, TestsslFindsNoRobotLogjamRenegotiationOrCompression)
         const bool fine = entry.find("\"OK\"") != std::string::npos || entry.find("\"INFO\"") != std::string::npos;
         EXPECT_TRUE(fine) << entry;
     }
+}
+
+// testssl over protocols, cipher categories, forward secrecy, the server's
+// defaults and preferences (its ciphers per protocol) and the vulnerability
+// checks, against a server
+// with every suite configured and no setting: nothing MEDIUM or worse about
+// protocols or suites. The findings about the test certificate itself (a
+// private root, a name that is not the host's, no revocation data) are left
+// out by name.
+TEST_F(ServerLiveTest, TestsslFindsNothingMediumOrWorseWithTheDefaults)
+{
+    SUITE_NEED_PROGRAM("testssl", "testssl.sh");
+    static const char* const kCertificateFindings[] = {
+        "cert_chain_of_trust", "cert_trust", "cert_commonName", "cert_subjectAltName", "cert_crlDistributionPoints",
+        "cert_ocspURL", "cert_ocspStapling", "OCSP_stapling", "cert_revocation", "cert_caIssuers",
+        "cert_notAfter", "cert_validityPeriod", "cert_expirationStatus", "cert_extlifeSpan", "cert_eTLS",
+        "cert_keyUsage", "cert_extKeyUsage", "cert_certificatePolicies_EV", "DNS_CAArecord", "certs_countServer",
+        "intermediate_cert_badOCSP"};
+    ServerSide side("srv-rsa", false);
+    const TestsslRun run = runTestssl(side, "--protocols --std --server-defaults --server-preference --vulnerable --fs",
+                                      "testssl-defaults");
+    ASSERT_FALSE(run.report.empty()) << run.output;
+    EXPECT_GT(run.connections, 0);
+    // Within the time of one test.
+    EXPECT_LT(run.seconds, 120.0) << run.output;
+    const std::vector<Finding> findings = findingsOf(run.report);
+    ASSERT_FALSE(findings.empty()) << run.report;
+    bool sawProtocols = false;
+    for (const Finding& f : findings) {
+        sawProtocols = sawProtocols || f.id == "TLS1_2";
+        if (f.severity != "MEDIUM" && f.severity != "HIGH" && f.severity != "CRITICAL") continue;
+        const bool certificate = std::find_if(std::begin(kCertificateFindings), std::end(kCertificateFindings),
+                                              [&](const char* id) { return f.id.rfind(id, 0) == 0; }) !=
+                                 std::end(kCertificateFindings);
+        EXPECT_TRUE(certificate) << f.id << " " << f.severity << ": " << f.finding;
+    }
+    EXPECT_TRUE(sawProtocols) << run.report;
+    // What the defaults offer, as testssl sees it: no old version, no 3DES,
+    // and only the RFC 7919 groups for DHE.
+    auto findingOf = [&](const std::string& id) {
+        for (const Finding& f : findings)
+            if (f.id == id) return f.finding;
+        return std::string("(missing)");
+    };
+    for (const char* id : {"SSLv2", "SSLv3", "TLS1", "TLS1_1", "cipherlist_3DES_IDEA"})
+        EXPECT_EQ(findingOf(id), "not offered") << id;
+    EXPECT_EQ(findingOf("DH_groups"), "ffdhe2048 ffdhe3072 ffdhe4096");
 }
 
 // ---- our client against our server, in one process

@@ -300,6 +300,10 @@ public:
     m->setEuListSigners({Pki::get().sha256("eu")});
     m->setEuListUrl("http://127.0.0.1:9/none");
     m->setUseWget(false);
+    // A profile read by an earlier test of this process may have left its
+    // proxy with the manager: the doubles are reached directly.
+    m->getProxy(m_proxy[0], m_proxyPort, m_proxy[1], m_proxy[2]);
+    m->setProxy(nullptr, 0, nullptr, nullptr);
   }
   ~ManagerScope()
   {
@@ -309,6 +313,7 @@ public:
     m->setEuListSigners({});
     m->setEuListUrl(m_url);
     m->setUseWget(false);
+    m->setProxy(m_proxy[0].c_str(), m_proxyPort, m_proxy[1].c_str(), m_proxy[2].c_str());
   }
   static void clear()
   {
@@ -321,6 +326,8 @@ public:
 private:
   suitetest::ScratchDir m_db;
   std::string m_url;
+  std::string m_proxy[3];
+  int m_proxyPort = 0;
 };
 
 }  // namespace tsltest

@@ -10,6 +10,7 @@
 
 #include <libxml/c14n.h>
 #include <libxml/parser.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -21,8 +22,11 @@
 #include "MemFile.h"
 #include "signcert.h"
 #include "src/api/core/mrvctx.h"
+#include "src/pkcs11/pkcs11dev.h"
 #include "src/src/names/conv_xml.h"
+#include "src/src/profiles/mrvprofile_int.h"
 #include "suite_cli.h"
+#include "suite_env.h"
 #include "suite_need.h"
 #include "xmlctx.h"
 #include "xmlencryption.h"
@@ -708,6 +712,46 @@ TEST_F(XmlEnc, DamagedAndHostileDocumentsAreRefused)
     }
 }
 
+// The originator's certificate named in OriginatorKeyInfo is the sender's:
+// it never stands for the recipient when the decryption key is chosen.
+TEST_F(XmlEnc, OriginatorIssuerSerialDoesNotNameTheRecipient)
+{
+    struct Case {
+        const char* what;
+        const char* to;          // the document is encrypted for this user
+        const char* originator;  // the IssuerSerial put into OriginatorKeyInfo
+        const char* user;        // opened by this user
+        int rc;
+    };
+    const Case cases[] = {
+        {"originator names another user", "ec256", "rsa2", "ec256", 0},
+        {"originator names the user, the recipient is another", "ec384", "ec256", "ec256", 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result r = ours(kElement, kCiphers[2].oid, {c.to});
+        ASSERT_EQ(0, r.rc) << r.report;
+        const std::size_t at = r.xml.find("OriginatorKeyInfo>");
+        ASSERT_NE(std::string::npos, at) << r.xml;
+        std::string issuer, serial;
+        m().issuerSerial(c.originator, issuer, serial);
+        std::string xml = r.xml;
+        xml.insert(at + std::strlen("OriginatorKeyInfo>"),
+                   "<X509Data xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><X509IssuerSerial><X509IssuerName>" +
+                       issuer + "</X509IssuerName><X509SerialNumber>" + serial +
+                       "</X509SerialNumber></X509IssuerSerial></X509Data>");
+        const Result back = open(c.user, xml);
+        EXPECT_EQ(c.rc, back.rc) << back.report;
+        if (c.rc == 0) {
+            EXPECT_EQ(canon(kDoc), canon(back.xml));
+        } else {
+            EXPECT_EQ(std::string::npos,
+                      back.report.find("Certyfikat adresata odpowiada aktualnemu certyfikatowi użytkownika"))
+                << back.report;
+        }
+    }
+}
+
 TEST_F(XmlEnc, TheSecondEntryForTheUserIsFound)
 {
     const Result r = ours(kElement, kCiphers[2].oid, {"rsa2", "rsa"});
@@ -928,6 +972,124 @@ TEST_F(XmlEnc, RetrievalMethodFindsTheEncryptedKeyById)
         EXPECT_EQ(n == 16 ? 0 : 89, r.rc) << r.report;
         EXPECT_EQ(n == 16 ? 1u : 0u, count(r.report, "<DaneOAdresacie")) << r.report;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A SoftHSM token holding two RSA keys with their certificates, for the user
+// whose decryption key is the first.
+class XmlEncToken : public XmlEnc {
+protected:
+    static constexpr const char* kModule = "/usr/lib/softhsm/libsofthsm2.so";
+
+    void SetUp() override
+    {
+        XmlEnc::SetUp();
+        SUITE_NEED_PATH(kModule, "softhsm2");
+        SUITE_NEED_PROGRAM("softhsm2-util", "softhsm2");
+        SUITE_NEED_PROGRAM("pkcs11-tool", "opensc");
+        SUITE_NEED_PROGRAM("xmlsec1", "xmlsec1");
+        ASSERT_EQ(0, ::mkdir(token.file("tokens").c_str(), 0700));
+        suitetest::writeFile(token.file("softhsm2.conf"), "directories.tokendir = " + token.path() +
+                                                               "/tokens\nobjectstore.backend = file\nlog.level = ERROR\n");
+        conf_.reset(new suitetest::EnvScope("SOFTHSM2_CONF", token.file("softhsm2.conf").c_str()));
+        home_.reset(new suitetest::EnvScope("HOME", token.path().c_str()));
+        const std::string tool = std::string("pkcs11-tool --module ") + kModule + " --login --pin 1234 ";
+        std::string log;
+        ASSERT_TRUE(suitetest::run(token, "softhsm2-util --init-token --free --label enc --so-pin 12345678 --pin 1234",
+                                   log))
+            << log;
+        for (const char* id : {"01", "02"}) {
+            const std::string i(id);
+            ASSERT_TRUE(suitetest::run(
+                token,
+                tool + "--keypairgen --key-type rsa:2048 --id " + i + " --label k" + i + " && " + tool +
+                    "--read-object --type pubkey --id " + i + " -o pub" + i + ".der && openssl pkey -pubin -inform DER "
+                    "-in pub" + i + ".der -out pub" + i + ".pem && openssl x509 -req -in " + m().file("rsa.csr") +
+                    " -CA " + m().file("ca.crt") + " -CAkey " + m().file("ca.key") + " -days 30 -force_pubkey pub" +
+                    i + ".pem -subj /CN=token" + i + " -extfile " + m().file("ext.cnf") + " -outform DER -out cert" +
+                    i + ".der",
+                log))
+                << log;
+        }
+        PKCS11Device::unloadHandles();
+    }
+    void TearDown() override
+    {
+        ctx.reset();
+        PKCS11Device::unloadHandles();
+    }
+
+    std::shared_ptr<SignedCertificate> tokenCert(const std::string& id) const
+    {
+        const Bytes der = suitetest::readFile(token.file("cert" + id + ".der"));
+        auto c = std::make_shared<SignedCertificate>();
+        EXPECT_EQ(static_cast<long>(der.size()),
+                  c->readFromBuff(reinterpret_cast<const char*>(der.data()), static_cast<long>(der.size()), 0));
+        return c;
+    }
+
+    // The context of a token profile: the decryption key is the first token
+    // key, both certificates are the user's, the decryption PIN is at hand.
+    KeyManager& tokenUser()
+    {
+        ctx.reset(new MRVctx);
+        std::unique_ptr<MrvProfile> p(createProfileOfType(MRVPROFILE_TYPE_PKCS11));
+        EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_NAME, std::string("XML_ENC_TOKEN")));
+        EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_PKCS11_LIB, std::string(kModule)));
+        std::string keep(8, '\0');
+        EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_KEEP_SESSION_OPEN, keep));
+        ctx->cfgManager.init(ctx.get());
+        EXPECT_EQ(0, ctx->cfgManager.setup(p.release(), false));
+        KeyManager& km = ctx->keyManager;
+        EXPECT_EQ(0, km.init(ctx.get()));
+        EXPECT_EQ(0, km.deviceInit());
+        EXPECT_EQ(0, km.pkcs11Dev.initSlots(1));
+        std::string label("enc");
+        label.resize(32, ' ');
+        std::strcpy(km.decTokenDesc, label.c_str());
+        std::strcpy(km.sgnTokenDesc, label.c_str());
+        km.signCert = km.encCert = tokenCert("01");
+        km.userCerts.AddTail(new SignedCertificate(*tokenCert("01")));
+        km.userCerts.AddTail(new SignedCertificate(*tokenCert("02")));
+        km.keyFlags |= KMF_DEC_KEY;
+        km.encKeyIds = {std::vector<unsigned char>{0x01}};
+        EXPECT_TRUE(ctx->setPIN(2, "1234", 4));
+        return km;
+    }
+
+    suitetest::ScratchDir token;
+    std::unique_ptr<MRVctx> ctx;
+
+private:
+    std::unique_ptr<suitetest::EnvScope> conf_, home_;
+};
+
+// An entry that names no recipient is tried with each of the user's token
+// certificates; a guess that fails leaves the decryption certificate as it
+// was, so that what follows uses the user's own.
+TEST_F(XmlEncToken, FailedGuessKeepsTheDecryptionCertificate)
+{
+    const std::string enc = xmlsecFor(dir, m().file("rsa.crt"), std::string());
+    ASSERT_NE(std::string::npos, enc.find("EncryptedKey")) << enc;
+    KeyManager& km = tokenUser();
+    const std::shared_ptr<SignedCertificate> own = tokenCert("01");
+    XmlReader reader;
+    ASSERT_EQ(0, reader.loadXml(enc.data(), static_cast<unsigned>(enc.size())));
+    xmlNode* data = xmltest::findElement(reader.getRoot(), "EncryptedData");
+    ASSERT_NE(nullptr, data);
+    xmlNode* out = nullptr;
+    // SoftHSM answers a padding that does not open with a general error: the
+    // code is that of a failed card operation.
+    EXPECT_GT(XmlEncCreator::decrypt(ctx.get(), &out, data), 10) << xmltest::reportOf(*ctx);
+    EXPECT_EQ(2u, count(xmltest::reportOf(*ctx), "Certyfikat adresata odpowiada aktualnemu certyfikatowi"))
+        << "each token certificate is tried once";
+    ASSERT_TRUE(km.encCert != nullptr);
+    EXPECT_TRUE(*km.encCert == *own) << "the decryption certificate was switched to a failed guess";
+    EXPECT_EQ(std::string::npos, saved(reader.getRoot()).find("two<b>three")) << "nothing was decrypted";
+    reader.freeDoc();
 }
 
 }  // namespace

@@ -1,0 +1,8 @@
+#pragma once
+
+class MRVctx;
+
+// The interface code of the key manager's answer to a session key it could
+// not unwrap (CMS, RFC 1421 and XML Encryption share it); 0 for an answer
+// that is no such failure. A PIN the token refused is forgotten.
+int sessionKeyFailureCode(MRVctx* ctx, int keyManagerAnswer);
