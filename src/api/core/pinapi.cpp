@@ -207,9 +207,11 @@ int readSessionTime(MRVctx* ctx, const char* slotDesc, const char* label, std::s
   return 73;
 }
 
-// The PINs that have outlived their time are erased: all of them when PINs
-// serve one use, all of them when the remote-signing session is over, and each
-// one stored longer ago than the remembering time allows.
+// The PINs that have outlived their time are erased: all of them when the
+// remote-signing session is over, and each one stored longer ago than the
+// remembering time allows. Otherwise a PIN that serves one use (remembering
+// time 0) is left alone: it goes when it is used (MRVctx::getPIN), when the
+// device logs out, when a login refuses it and when the context ends.
 void expirePins(MRVctx* ctx)
 {
   // Whether the signing token is a remote-signing one, as found by the
@@ -220,16 +222,14 @@ void expirePins(MRVctx* ctx)
   const ConfigurationManager& cfg = ctx->cfgManager;
   const long long rememberMinutes = cfg.getIntOpt(5);
   const long long margin = cfg.getIntOpt(50);
-  if (rememberMinutes == 0) {
-    erasePinsOnly(ctx);
-    return;
-  }
   const long long now = static_cast<long long>(std::time(nullptr));
   if (tolvo && ctx->sessionStart != 0 &&
       now - ctx->sessionStart > static_cast<long long>(cfg.getIntOpt(51)) - margin) {
     eraseAllPins(ctx);
     return;
   }
+  if (rememberMinutes == 0)
+    return;
   const long long limit = rememberMinutes * 60 - margin;
   for (int i = 0; i < 5; ++i)
     if (ctx->pins[i].storedAt != 0 && now - ctx->pins[i].storedAt > limit)
