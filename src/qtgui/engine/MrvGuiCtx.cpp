@@ -946,8 +946,12 @@ bool MrvGuiCtx::auth(bool askPin, bool verification, bool selectCertificate, boo
 #endif
   }
 
-  // The PIN step.
+  // The PIN step. The operation asks its own PINs: a PIN the core still holds
+  // from an earlier operation of the session is not taken for this one (the
+  // core's query keeps it; the PIN typed now serves the operation's tasks).
   const int operation = seal ? 16 : verification ? 4 : 2;
+  if (askPin)
+    (void)mrvCleanPIN(ctx, seal ? 64 : (1 | 2 | 8 | 16));
   long needed = 0;
   long aux = 0;
   const int r = mrvGetPINInfo(ctx, operation, &needed, &aux);

@@ -174,6 +174,9 @@ TEST_F(EngineAuth, WithoutAskPinATokenIsAuthenticatedAndTheWorkerAsks)
   EXPECT_EQ(0, pinsRc);
   EXPECT_LE(authRc, 10);
   EXPECT_EQ(1, receiver.questions);
+  long needed = -1, aux = -1;
+  EXPECT_EQ(0, mrvGetPINInfo(engine->ctx, 2, &needed, &aux));
+  EXPECT_EQ(0, needed);
 }
 
 TEST_F(EngineAuth, WorkerAfterAWrongPinAsksAgainAndCancelIsMinusOne)
