@@ -814,25 +814,133 @@ int PKCS11Device::logout()
   return E_P11D_PKCS;
 }
 
-int PKCS11Device::changePIN(const unsigned char*, int, const unsigned char*, int) { return E_P11D_PKCS; }
-
-int PKCS11Device::changePIN(const unsigned char* oldPin, int oldLen, const unsigned char* newPin, int newLen,
-                            unsigned int)
+int PKCS11Device::changePIN(const unsigned char* oldPin, int oldLen, const unsigned char* newPin, int newLen)
 {
-  return changePIN(oldPin, oldLen, newPin, newLen);
+  return setPin("changePIN", CKU_USER, oldPin, oldLen, newPin, newLen);
 }
 
-int PKCS11Device::terminateToken(int, const unsigned char* pin, int pinLen)
+int PKCS11Device::changePIN(const unsigned char* oldPin, int oldLen, const unsigned char* newPin, int newLen,
+                            unsigned int userType)
 {
+  // The user's PIN goes through the four-argument form, so that a derived
+  // device class's change applies; the security officer's is changed here.
+  if (userType == CKU_USER)
+    return changePIN(oldPin, oldLen, newPin, newLen);
+  if (userType != CKU_SO)
+    return E_P11D_PARAMS;
+  return setPin("changePIN", CKU_SO, oldPin, oldLen, newPin, newLen);
+}
+
+// Logs in as `userType` with the current PIN unless the session is logged in
+// already, sets the new PIN in the session with C_SetPIN, and logs out again
+// when it logged in itself, so that the session's login state is as before.
+int PKCS11Device::setPin(const char* operation, CK_USER_TYPE userType, const unsigned char* oldPin, int oldLen,
+                         const unsigned char* newPin, int newLen)
+{
+  P11D_INFO(std::string("Run PKCS11Device::") + operation);
+  if (noSession(operation))
+    return E_P11D_NO_SESSION;
+  if (oldPin == nullptr || oldLen <= 0 || newPin == nullptr || newLen <= 0)
+    return E_P11D_PARAMS;
+  ModuleLock lock(syncName, useOsLocking);
+  // The security officer always logs in: a user's login of the session
+  // would make C_SetPIN change the user's PIN instead.
+  bool ownLogin = false;
+  if (!loggedIn || userType != CKU_USER) {
+    lastRv = fl()->C_Login(hSession, userType, bytes(oldPin), static_cast<CK_ULONG>(oldLen));
+    if (lastRv != CKR_OK && lastRv != CKR_USER_ALREADY_LOGGED_IN) {
+      reportError(operation, "C_Login PIN", E_P11D_PKCS, lastRv);
+      return E_P11D_PKCS;
+    }
+    ownLogin = lastRv == CKR_OK;
+  }
+  lastRv = fl()->C_SetPIN(hSession, bytes(oldPin), static_cast<CK_ULONG>(oldLen), bytes(newPin),
+                          static_cast<CK_ULONG>(newLen));
+  const CK_RV setRv = lastRv;
+  if (ownLogin)
+    (void)fl()->C_Logout(hSession);
+  lastRv = setRv;
+  if (lastRv != CKR_OK) {
+    reportError(operation, "C_SetPIN", E_P11D_PKCS, lastRv);
+    return E_P11D_PKCS;
+  }
+  P11D_INFO(std::string("Run PKCS11Device::") + operation + " OK");
+  return 0;
+}
+
+int PKCS11Device::initPIN(const unsigned char* soPin, int soPinLen, const unsigned char* newPin, int newLen)
+{
+  P11D_INFO("Run PKCS11Device::initPIN");
+  if (noSession("initPIN"))
+    return E_P11D_NO_SESSION;
+  if (soPin == nullptr || soPinLen <= 0 || newPin == nullptr || newLen <= 0)
+    return E_P11D_PARAMS;
+  ModuleLock lock(syncName, useOsLocking);
+  lastRv = fl()->C_Login(hSession, CKU_SO, bytes(soPin), static_cast<CK_ULONG>(soPinLen));
+  if (lastRv != CKR_OK && lastRv != CKR_USER_ALREADY_LOGGED_IN) {
+    reportError("initPIN", "C_Login PIN", E_P11D_PKCS, lastRv);
+    return E_P11D_PKCS;
+  }
+  const bool ownLogin = lastRv == CKR_OK;
+  lastRv = fl()->C_InitPIN(hSession, bytes(newPin), static_cast<CK_ULONG>(newLen));
+  const CK_RV initRv = lastRv;
+  if (ownLogin)
+    (void)fl()->C_Logout(hSession);
+  lastRv = initRv;
+  if (lastRv != CKR_OK) {
+    reportError("initPIN", "C_InitPIN", E_P11D_PKCS, lastRv);
+    return E_P11D_PKCS;
+  }
+  return 0;
+}
+
+int PKCS11Device::terminateToken(int slotIdx, const unsigned char* pin, int pinLen)
+{
+  P11D_INFO("Run PKCS11Device::terminateToken, slot: " + std::to_string(slotIdx));
+  // The security officer's PIN reaches the module in UTF-8; the converted copy
+  // is wiped on every way out.
+  std::vector<char> utf8;
+  struct Wipe {
+    std::vector<char>& b;
+    ~Wipe() { ZeroizeMemory(b.data(), b.size()); }
+  } wipe{utf8};
+  int utf8PINLen = 0;
   if (pinLen > 0) {
+    if (pin == nullptr)
+      return E_P11D_PARAMS;
     const std::size_t cap = 6 * static_cast<std::size_t>(pinLen) + 6;
-    std::vector<char> utf8(cap);
-    const int utf8PINLen =
+    utf8.resize(cap);
+    utf8PINLen =
         systemDefault2Utf8(reinterpret_cast<const char*>(pin), pinLen, utf8.data(), static_cast<int>(cap - 1));
-    ZeroizeMemory(utf8.data(), utf8.size());
     ZIRIZ_ASSERT(utf8PINLen > 0);
   }
-  return E_P11D_PKCS;
+  P11_CHECK_SLOT("terminateToken")
+  if (!module)
+    return E_P11D_PKCS;
+  // The token keeps its label; C_InitToken refuses while this client has a
+  // session on it.
+  CK_TOKEN_INFO info;
+  std::memset(&info, 0, sizeof info);
+  const int got = getTokenInfo(slotIdx, &info);
+  if (got != 0)
+    return got;
+  if (utf8PINLen == 0 && !(info.flags & CKF_PROTECTED_AUTHENTICATION_PATH))
+    return E_P11D_PARAMS;
+  if (isSession == slotIdx)
+    (void)closeSession();
+  ModuleLock lock(syncName, useOsLocking);
+  lastRv = fl()->C_InitToken(slotList[slotIdx],
+                             utf8PINLen > 0 ? reinterpret_cast<CK_UTF8CHAR_PTR>(utf8.data()) : nullptr,
+                             static_cast<CK_ULONG>(utf8PINLen), info.label);
+  if (lastRv == CKR_FUNCTION_NOT_SUPPORTED || lastRv == CKR_TOKEN_WRITE_PROTECTED) {
+    reportError("terminateToken", "C_InitToken", E_P11D_REFUSED, lastRv);
+    return E_P11D_REFUSED;
+  }
+  if (lastRv != CKR_OK) {
+    reportError("terminateToken", "C_InitToken", E_P11D_PKCS, lastRv);
+    return E_P11D_PKCS;
+  }
+  return 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -38,6 +38,7 @@ enum : int {
   E_P11D_PARAMS = -10,
   E_P11D_NO_TOKEN = -11,
   E_P11D_ALREADY_INIT = -12,
+  E_P11D_REFUSED = -13,      // the module does not initialise this token (unsupported, write-protected)
   E_P11D_BAD_CERT = -14,
 };
 
@@ -163,9 +164,24 @@ public:
   int login(const unsigned char* pin, int pinLen, bool asSO, bool externalPin);
   int login(const unsigned char* pin, int pinLen, CK_USER_TYPE userType);
   int logout();
+  // Changes the PIN of the user (four-argument form, or user type CKU_USER)
+  // or of the security officer (CKU_SO) in the open read-write session:
+  // C_Login with the old PIN unless the user is logged in, C_SetPIN, and
+  // C_Logout when the login was its own. 0; -6 without a session; -10 for a
+  // missing PIN or another user type; 1 with the module's code in lastRv.
   virtual int changePIN(const unsigned char* oldPin, int oldLen, const unsigned char* newPin, int newLen);
   virtual int changePIN(const unsigned char* oldPin, int oldLen, const unsigned char* newPin, int newLen,
                         unsigned int userType);
+  // Sets a new user PIN (for instance to unblock it) as the security officer
+  // in the open read-write session: C_Login as CKU_SO, C_InitPIN, C_Logout.
+  // Results as for changePIN.
+  int initPIN(const unsigned char* soPin, int soPinLen, const unsigned char* newPin, int newLen);
+  // Initialises the token of the slot with its security officer's PIN (in the
+  // system's character set; none on a token with a PIN pad), keeping its
+  // label: every object goes and the user PIN is no longer initialised. This
+  // client's session on the token is closed first. 0; -4 for a bad slot index;
+  // -10 without a PIN; -11 without a token; -13 when the module does not
+  // initialise the token; 1 with the module's code in lastRv.
   int terminateToken(int slotIdx, const unsigned char* pin, int pinLen);
 
   // Object search.
@@ -269,6 +285,8 @@ public:
 private:
   const CK_FUNCTION_LIST* fl() const { return module ? &module->functions : nullptr; }
   bool noSession(const char* operation);
+  int setPin(const char* operation, CK_USER_TYPE userType, const unsigned char* oldPin, int oldLen,
+             const unsigned char* newPin, int newLen);
   void closeLoadedSession();
   int findOne(const char* operation, CK_ATTRIBUTE* tmpl, CK_ULONG count, CK_OBJECT_HANDLE& h);
   // The one token public or private key of the type that matches the values

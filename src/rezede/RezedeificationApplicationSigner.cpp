@@ -151,13 +151,6 @@ QByteArray RezedeificationManager::signContractByNewCard(const QByteArray& pdf)
   if (rc > 10)
     contextFailure(rc, g, "mrvCloneCtx");
   setNewCardCtx(clone);
-  {
-    Utf8Pin pin(m_newCardPin);
-    if (mrvStorePINUtf8(m_newCardCtx, 1, pin.get()) != 0) {
-      logger()->error("RezedeificationManager signContractByNewCard(). mrvStorePINUtf8 failed");
-      throw RezedeificationException(tr(kTokenText) + tr(kPinText));
-    }
-  }
   // Refused before any login: the key to sign with must be the card's only one.
   std::list<std::pair<std::string, std::string>> keys;
   QString refusal;
@@ -178,6 +171,15 @@ QByteArray RezedeificationManager::signContractByNewCard(const QByteArray& pdf)
   setAttr(m_newCardCtx, MRVPROFILE_ATTR_SKEY_ID, m_newKeyId);
   setAttr(m_newCardCtx, MRVPROFILE_ATTR_PKCS11_LIB, m_newToken.libraryPath.toUtf8());
   loginToCard(RezedeificationParameters::NEW_CARD);
+  // The PIN the card took is stored once the profile names the new card: the
+  // core offers a signing PIN only to the token it was stored for.
+  {
+    Utf8Pin pin(m_newCardPin);
+    if (mrvStorePINUtf8(m_newCardCtx, 1, pin.get()) != 0) {
+      logger()->error("RezedeificationManager signContractByNewCard(). mrvStorePINUtf8 failed");
+      throw RezedeificationException(tr(kTokenText) + tr(kPinText));
+    }
+  }
   const QByteArray module = m_newToken.libraryPath.toUtf8();
   rc = mrvSetConfigPkcsLib(m_newCardCtx, module.constData());
   if (rc > 10)

@@ -294,6 +294,7 @@ int mrvCloneCtxInt(MRVctx* src, MRVctx** out)
       to.stored = from.stored;
       to.external = from.external;
       to.storedAt = from.storedAt;
+      to.tokenLabel = from.tokenLabel;
     }
     ctx->sessionStart = src->sessionStart;
     ctx->keepPins = src->keepPins;
@@ -383,8 +384,9 @@ int mrvDeinitAPI(MRVctx* ctx)
     return rc;
   ctx->warnings = 0;
   return mrvGuardBasic([&]() -> int {
-    // A context whose net store cannot be saved stays alive, so that the
-    // caller may end it again.
+    // The PINs go first: a context whose net store cannot be saved stays
+    // alive, so that the caller may end it again, but holds no PIN.
+    ctx->removePINs();
     const int moved = ctx->moveFromNetStoreToDB();
     if (moved > mrvrc::kWarning)
       return moved;

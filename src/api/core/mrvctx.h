@@ -180,6 +180,9 @@ struct MRVctx {
     bool external = false;
     // When the PIN was stored (seconds since the epoch), 0 when none is.
     long long storedAt = 0;
+    // The signing token's label (profile attribute 5) when a signing PIN
+    // (kinds 1 and 16) was stored: it serves that token only.
+    std::string tokenLabel;
   };
   StoredPin pins[5];
   // When the signing PIN was first stored in this session, 0 when not.
@@ -223,10 +226,28 @@ struct MRVctx {
     if (i < 0)
       return false;
     kmWipe(pins[i].value);
+    keyManager.forgetPinCopy(kind);
     pins[i].stored = pin != nullptr;
+    pins[i].tokenLabel = signTokenLabel();
     if (pin != nullptr)
       pins[i].value.assign(pin, length);
     return true;
+  }
+  // The signing token's label in the profile (attribute 5), "" without one.
+  std::string signTokenLabel() const
+  {
+    std::string label;
+    const MrvProfile* profile = cfgManager.getProfile();
+    if (profile == nullptr || profile->getAttr(5, label) != 0)
+      return std::string();
+    return label;
+  }
+  // Whether the stored signing PIN of `kind` (1 or 16) was stored for another
+  // token than the profile's signing token now: such a PIN is not offered.
+  bool pinOfAnotherToken(int kind) const
+  {
+    const int i = pinSlot(kind);
+    return (kind == 1 || kind == 16) && i >= 0 && pins[i].stored && pins[i].tokenLabel != signTokenLabel();
   }
   bool setPinExternal(int kind, bool external)
   {
@@ -256,6 +277,12 @@ struct MRVctx {
           *external = true;
         return 0;
       }
+    }
+    if (p.stored && pinOfAnotherToken(kind)) {
+      kmWipe(p.value);
+      keyManager.forgetPinCopy(kind);
+      p.stored = false;
+      p.storedAt = 0;
     }
     if (!p.stored)
       return 41;
@@ -296,9 +323,10 @@ struct MRVctx {
     bool pad = false;
     return flag(flagId, pad) && pad;
   }
-  // Wipes and forgets every stored PIN.
+  // Wipes and forgets every stored PIN, and the key manager's copies of them.
   void removePINs()
   {
+    keyManager.forgetPinCopies();
     for (StoredPin& p : pins) {
       kmWipe(p.value);
       p.stored = false;

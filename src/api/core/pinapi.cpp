@@ -32,7 +32,8 @@ bool isStorableType(long type) { return type == 1 || type == 2 || type == 8 || t
 bool isCodePageType(long type) { return type != 64 && isStorableType(type); }
 
 // Erases a cached PIN: its bytes zeroed, the string emptied, flag and time
-// cleared.
+// cleared. The key manager's copy of a token PIN goes with it, so that a PIN
+// the context no longer holds (or holds anew) is not tried from the copy.
 void erasePin(MRVctx* ctx, int slot)
 {
   if (slot < 0)
@@ -41,6 +42,7 @@ void erasePin(MRVctx* ctx, int slot)
   kmWipe(p.value);
   p.stored = false;
   p.storedAt = 0;
+  ctx->keyManager.forgetPinCopy(slot == MRVctx::pinSlot(1) ? 1 : slot == MRVctx::pinSlot(2) ? 2 : 0);
 }
 
 void erasePinsOnly(MRVctx* ctx)
@@ -207,9 +209,11 @@ int readSessionTime(MRVctx* ctx, const char* slotDesc, const char* label, std::s
   return 73;
 }
 
-// The PINs that have outlived their time are erased: all of them when PINs
-// serve one use, all of them when the remote-signing session is over, and each
-// one stored longer ago than the remembering time allows.
+// The PINs that have outlived their time are erased: all of them when the
+// remote-signing session is over, and each one stored longer ago than the
+// remembering time allows. Otherwise a PIN that serves one use (remembering
+// time 0) is left alone: it goes when it is used (MRVctx::getPIN), when the
+// device logs out, when a login refuses it and when the context ends.
 void expirePins(MRVctx* ctx)
 {
   // Whether the signing token is a remote-signing one, as found by the
@@ -220,16 +224,14 @@ void expirePins(MRVctx* ctx)
   const ConfigurationManager& cfg = ctx->cfgManager;
   const long long rememberMinutes = cfg.getIntOpt(5);
   const long long margin = cfg.getIntOpt(50);
-  if (rememberMinutes == 0) {
-    erasePinsOnly(ctx);
-    return;
-  }
   const long long now = static_cast<long long>(std::time(nullptr));
   if (tolvo && ctx->sessionStart != 0 &&
       now - ctx->sessionStart > static_cast<long long>(cfg.getIntOpt(51)) - margin) {
     eraseAllPins(ctx);
     return;
   }
+  if (rememberMinutes == 0)
+    return;
   const long long limit = rememberMinutes * 60 - margin;
   for (int i = 0; i < 5; ++i)
     if (ctx->pins[i].storedAt != 0 && now - ctx->pins[i].storedAt > limit)
@@ -279,6 +281,7 @@ int mrvStorePINInt(MRVctx* ctx, long type, const char* pin, long len)
   erasePin(ctx, slot);
   MRVctx::StoredPin& p = ctx->pins[slot];
   p.value.assign(pin, static_cast<std::size_t>(len));
+  p.tokenLabel = ctx->signTokenLabel();
   p.stored = true;
   p.storedAt = static_cast<long long>(std::time(nullptr));
   if (type == 1 && ctx->sessionStart == 0)
@@ -467,6 +470,9 @@ int authenticate(MRVctx* ctx, int reserved)
     const int login = km.openSessionAndLogin(1);
     if (login != 0) {
       coreLog(ILogger::Debug, "openSessionAndLogin returned error " + std::to_string(login));
+      // A PIN the token rejected or blocked is not offered again.
+      if (login == 13 || login == 27)
+        eraseAllPins(ctx);
       return mapLogin(login);
     }
   }
@@ -573,6 +579,11 @@ int mrvGetPINInfoAPI(MRVctx* ctx, int operation, long* needed, long* fileKey)
     rc = [&]() -> int {
       if (!ctx->keepPins)
         expirePins(ctx);
+      // A signing PIN stored for another token than the profile's is not
+      // this profile's: it goes rather than being offered to this token.
+      for (int type : {1, 16})
+        if (ctx->pinOfAnotherToken(type))
+          erasePin(ctx, MRVctx::pinSlot(type));
       // The marks that kept PINs over the profile's initialisation end with
       // the next query.
       ctx->keepPins = false;
@@ -639,8 +650,16 @@ int mrvLogoutDeviceAPI(MRVctx* ctx)
   const int checked = checkMRVctx(ctx);
   if (checked != 0)
     return checked;
-  // The key manager's own codes are passed on as they are.
-  return mrvGuardBasic([&]() -> int { return ctx->keyManager.logoutPKCS11Token(); });
+  // The key manager's own codes are passed on as they are. The token PINs
+  // the context holds (and the key manager's copies) end with the login they
+  // served, whatever the logout answers.
+  return mrvGuardBasic([&]() -> int {
+    for (int type : {1, 2, 16})
+      erasePin(ctx, MRVctx::pinSlot(type));
+    ctx->sessionStart = 0;
+    ctx->keyManager.forgetPinCopies();
+    return ctx->keyManager.logoutPKCS11Token();
+  });
 }
 
 int mrvGetSessionValidityAPI(MRVctx* ctx, const char* a, const char* b, char** end, bool* valid)

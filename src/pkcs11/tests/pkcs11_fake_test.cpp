@@ -578,11 +578,75 @@ const std::vector<MisCase>& misCases()
        1,
        "closeSession: C_CloseSession zwróciła błąd: Błąd biblioteki PKCS#11: Błędny uchwyt do sesji "
        "(CKR_SESSION_HANDLE_INVALID)"},
-      {"token termination is not supported",
+      {"token termination that the module does not support",
        {},
-       [](PKCS11Device& d) { return d.terminateToken(0, reinterpret_cast<const unsigned char*>("1234"), 4); },
-       1,
+       [](PKCS11Device& d) {
+         const int r = d.terminateToken(0, reinterpret_cast<const unsigned char*>("1234"), 4);
+         // The client's own session went first: C_InitToken refuses beside one.
+         return d.isSession == -1 ? r : 99;
+       },
+       E_P11D_REFUSED,
+       "terminateToken: C_InitToken zwróciła błąd: Nierozpoznany błąd: Funkcja niedostępna "
+       "(CKR_FUNCTION_NOT_SUPPORTED)"},
+      {"token termination without a PIN on a token without a PIN pad",
+       {},
+       [](PKCS11Device& d) { return d.terminateToken(0, nullptr, 0); },
+       E_P11D_PARAMS,
        ""},
+      {"token termination of a slot that is not there",
+       {},
+       [](PKCS11Device& d) { return d.terminateToken(5, reinterpret_cast<const unsigned char*>("1234"), 4); },
+       E_P11D_SLOT_INDEX,
+       "terminateToken: slotIdx < 0 || slotIdx >= slotNum"},
+      {"PIN change with a blocked PIN",
+       {{"rv.C_Login", CKR_PIN_LOCKED}},
+       [](PKCS11Device& d) {
+         return d.changePIN(reinterpret_cast<const unsigned char*>("1234"), 4,
+                            reinterpret_cast<const unsigned char*>("5678"), 4);
+       },
+       1,
+       "changePIN: C_Login PIN zwróciła błąd: Błąd biblioteki PKCS#11: PIN zablokowany (CKR_PIN_LOCKED)"},
+      {"PIN change that the module refuses undoes its own login",
+       {},
+       [](PKCS11Device& d) {
+         p11test::Fake f;
+         const int r = d.changePIN(reinterpret_cast<const unsigned char*>("1234"), 4,
+                                   reinterpret_cast<const unsigned char*>("5678"), 4);
+         return f.calls("C_Login") == 1 && f.calls("C_Logout") == 1 && d.loggedIn == 0 &&
+                        d.lastRv == CKR_FUNCTION_NOT_SUPPORTED
+                    ? r
+                    : 99;
+       },
+       1,
+       "changePIN: C_SetPIN zwróciła błąd: Błąd biblioteki PKCS#11: Funkcja niedostępna "
+       "(CKR_FUNCTION_NOT_SUPPORTED)"},
+      {"PIN change without the new PIN calls nothing",
+       {},
+       [](PKCS11Device& d) {
+         p11test::Fake f;
+         const int r = d.changePIN(reinterpret_cast<const unsigned char*>("1234"), 4, nullptr, 0);
+         return f.calls("C_Login") == 0 ? r : 99;
+       },
+       E_P11D_PARAMS,
+       ""},
+      {"PIN change of a user type other than user or security officer",
+       {},
+       [](PKCS11Device& d) {
+         return d.changePIN(reinterpret_cast<const unsigned char*>("1234"), 4,
+                            reinterpret_cast<const unsigned char*>("5678"), 4, CKU_CONTEXT_SPECIFIC);
+       },
+       E_P11D_PARAMS,
+       ""},
+      {"user PIN set by a security officer whose PIN is wrong",
+       {{"rv.C_Login", CKR_PIN_INCORRECT}},
+       [](PKCS11Device& d) {
+         p11test::Fake f;
+         const int r = d.initPIN(reinterpret_cast<const unsigned char*>("12345678"), 8,
+                                 reinterpret_cast<const unsigned char*>("5678"), 4);
+         return f.calls("C_Login") == 1 && f.calls("C_Logout") == 0 ? r : 99;
+       },
+       1,
+       "initPIN: C_Login PIN zwróciła błąd: Błąd biblioteki PKCS#11: Błędny PIN (CKR_PIN_INCORRECT)"},
       {"cloud module's last error",
        {{"cloud.error", 4711}},
        [](PKCS11Device& d) { return d.getLastError(); },

@@ -60,6 +60,15 @@ int pinCode(CK_RV rv)
   }
 }
 
+// The Pkcs11Utils code of the client's answer to a PIN operation: a module's
+// refusal by its code, a missing PIN or session as a plain error.
+int answerCode(int answer, CK_RV rv)
+{
+  if (answer == 0)
+    return P11U_OK;
+  return answer == E_P11D_PKCS ? pinCode(rv) : P11U_ERROR;
+}
+
 // A client on the module (shared with Pkcs11Utils when it holds the same
 // path) with the slots that hold a token; 0 or a Pkcs11Utils code.
 int openDevice(PKCS11Device& device, const QString& path)
@@ -74,10 +83,7 @@ int openDevice(PKCS11Device& device, const QString& path)
   return P11U_OK;
 }
 
-CK_UTF8CHAR_PTR bytes(const QByteArray& a)
-{
-  return reinterpret_cast<CK_UTF8CHAR_PTR>(const_cast<char*>(a.constData()));
-}
+const unsigned char* bytes(const QByteArray& a) { return reinterpret_cast<const unsigned char*>(a.constData()); }
 
 }  // namespace
 
@@ -129,11 +135,10 @@ int changeUserPin(const QString& path, int slot, const QByteArray& oldPin, const
     return P11U_NO_CARD;
   if (device.openSession(slot, false) != 0)
     return P11U_ERROR;
-  const CK_RV rv = device.module->functions.C_SetPIN(device.hSession, bytes(oldPin),
-                                                     static_cast<CK_ULONG>(oldPin.size()), bytes(newPin),
-                                                     static_cast<CK_ULONG>(newPin.size()));
+  // The client logs in with the current PIN and sets the new one.
+  rc = answerCode(device.changePIN(bytes(oldPin), oldPin.size(), bytes(newPin), newPin.size()), device.lastRv);
   device.closeSession();
-  return pinCode(rv);
+  return rc;
 }
 
 int unblockUserPin(const QString& path, int slot, const QByteArray& puk, const QByteArray& newPin)
@@ -146,14 +151,8 @@ int unblockUserPin(const QString& path, int slot, const QByteArray& puk, const Q
     return P11U_NO_CARD;
   if (device.openSession(slot, false) != 0)
     return P11U_ERROR;
-  rc = P11U_OK;
-  if (device.login(reinterpret_cast<const unsigned char*>(puk.constData()), puk.size(), CKU_SO) != 0) {
-    rc = pinCode(device.lastRv);
-  } else {
-    rc = pinCode(device.module->functions.C_InitPIN(device.hSession, bytes(newPin),
-                                                     static_cast<CK_ULONG>(newPin.size())));
-    device.logout();
-  }
+  // The PUK is the security officer's PIN that sets the new user PIN.
+  rc = answerCode(device.initPIN(bytes(puk), puk.size(), bytes(newPin), newPin.size()), device.lastRv);
   device.closeSession();
   return rc;
 }

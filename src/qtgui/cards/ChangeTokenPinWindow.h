@@ -45,10 +45,12 @@ struct TokenEntry {
 
 // The tokens of the module at `path`; `rc` is 0 or a Pkcs11Utils code.
 std::vector<TokenEntry> listTokens(const QString& path, int& rc);
-// C_SetPIN on the token of `slot` in a session of its own; 0 or the
-// Pkcs11Utils code of the failure (3 a wrong PIN, 5 a blocked one).
+// Changes the user PIN of the token of `slot` through the client
+// (PKCS11Device::changePIN) in a session of its own; 0 or the Pkcs11Utils
+// code of the failure (3 a wrong PIN, 5 a blocked one).
 int changeUserPin(const QString& path, int slot, const QByteArray& oldPin, const QByteArray& newPin);
-// Logs in as the security officer with the PUK and sets a new user PIN.
+// Sets a new user PIN with the PUK as the security officer's PIN, through
+// the client (PKCS11Device::initPIN); codes as for changeUserPin.
 int unblockUserPin(const QString& path, int slot, const QByteArray& puk, const QByteArray& newPin);
 
 }  // namespace cardwindows

@@ -954,8 +954,12 @@ bool MrvGuiCtx::auth(bool askPin, bool verification, bool selectCertificate, boo
 #endif
   }
 
-  // The PIN step.
+  // The PIN step. The operation asks its own PINs: a PIN the core still holds
+  // from an earlier operation of the session is not taken for this one (the
+  // core's query keeps it; the PIN typed now serves the operation's tasks).
   const int operation = seal ? 16 : verification ? 4 : 2;
+  if (askPin)
+    (void)mrvCleanPIN(ctx, seal ? 64 : (1 | 2 | 8 | 16));
   long needed = 0;
   long aux = 0;
   const int r = mrvGetPINInfo(ctx, operation, &needed, &aux);
@@ -969,6 +973,21 @@ bool MrvGuiCtx::auth(bool askPin, bool verification, bool selectCertificate, boo
     logDebug(QStringLiteral("MrvGuiCtx::auth END return TRUE"));
     return true;
   };
+  if (!askPin && type == MRVPROFILE_TYPE_PKCS11 && !seal) {
+    // No PIN question now, but the working context is authenticated all the
+    // same: the token's certificates and keys are found without a login, and
+    // the workers store the PINs they ask for before the token is used. A
+    // missing PIN is theirs to ask; a verification goes on whatever the token
+    // answers, as it may need no key at all.
+    rc = mrvAuthenticateEx(ctx, 0);
+    const bool pinsLater = rc == 35 || rc == 36;
+    if (rc > 10 && !pinsLater && !verification) {
+      logError(QStringLiteral("MrvGuiCtx::auth error: ") + getErrorText(rc));
+      appBox(QMessageBox::Critical, getErrorText(rc));
+      return false;
+    }
+    return succeed();
+  }
   if (needed == 0 || !askPin)
     return succeed();
 

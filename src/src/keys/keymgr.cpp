@@ -566,8 +566,7 @@ void KeyManager::deinitProfile()
     newKeyType = KT_NONE;
     rootsFileRead = false;
     // The PIN copies go whatever wipePinsOnClose says.
-    kmWipe(sgnPin);
-    kmWipe(decPin);
+    forgetPinCopies();
     if (mrvCtx != nullptr)
         mrvCtx->userCertsPresent = false;
     // The TLS context of the remote services stays until device

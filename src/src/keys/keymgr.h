@@ -504,6 +504,11 @@ public:
     int openSession(int flags);
     // PIN kind 1 (signing) or 2 (decryption): PIN, session and login.
     int openSessionAndLogin(int pinKind);
+    // Wipes sgnPin and decPin and forgets which tokens they were for; the
+    // second form the copy of one PIN kind (1 signing, 2 decryption). The
+    // context calls it whenever it replaces or forgets a PIN of its own.
+    void forgetPinCopies();
+    void forgetPinCopy(int pinKind);
     // Wipes the PINs when wipePinsOnClose and closes a token session; 0.
     int closeSession();
     int loginPKCS11Token(const unsigned char* pin, int pinLen, bool externalPin);
@@ -681,6 +686,10 @@ public:
     std::vector<unsigned char> selectedEncKeyId;
     KMPin sgnPin;
     KMPin decPin;
+    // The token description (sgnTokenDesc, decTokenDesc) that sgnPin and
+    // decPin were fetched for: a copy is used for no other token.
+    char sgnPinToken[49] = {};
+    char decPinToken[49] = {};
     bool externalSgnPin = false;
     bool externalEncPin = false;
     bool wipePinsOnClose = true;

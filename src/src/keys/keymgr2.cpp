@@ -217,6 +217,7 @@ int KeyManager::openSession(int flags)
             return EKM_NO_SGN_PIN;
         if (rc != 0)
             internalError();
+        std::memcpy(sgnPinToken, sgnTokenDesc, sizeof sgnPinToken);
     }
     bool decryption = (flags & 0x8) != 0;
     if (decPin.empty() && decryption) {
@@ -227,6 +228,7 @@ int KeyManager::openSession(int flags)
             return EKM_NO_DEC_PIN;
         if (rc != 0)
             internalError();
+        std::memcpy(decPinToken, decTokenDesc, sizeof decPinToken);
     }
     if (decryption)
         return openPKCS11TokenSession(decTokenDesc, decSlotIdx, false);
@@ -240,9 +242,12 @@ int KeyManager::openSessionAndLogin(int pinKind)
         return openPKCS11TokenSession("", -1, false);
     KMPin& pin = signing ? sgnPin : decPin;
     bool& external = signing ? externalSgnPin : externalEncPin;
+    const char* tokenDesc = signing ? sgnTokenDesc : decTokenDesc;
+    char* pinToken = signing ? sgnPinToken : decPinToken;
     // A PIN stored in the context wins; without one, the PIN that opening the
-    // session already took from the context (a PIN kept for one use is gone
-    // from the context by now) serves the login.
+    // session took from the context for this operation (a PIN kept for one
+    // use is gone from the context by now) serves the login, and only on the
+    // token it was fetched for.
     KMPin fresh;
     KMPinGuard freshGuard(&fresh);
     bool freshExternal = false;
@@ -251,15 +256,19 @@ int KeyManager::openSessionAndLogin(int pinKind)
         if (!freshExternal) {
             kmWipe(pin);
             pin.assign(fresh.data(), fresh.size());
+            std::memcpy(pinToken, tokenDesc, sizeof sgnPinToken);
         }
         external = freshExternal;
     } else if (rc != 41) {
         internalError();
-    } else if (pin.empty()) {
-        return signing ? EKM_NO_SGN_PIN : EKM_NO_DEC_PIN;
+    } else if (pin.empty() || std::memcmp(pinToken, tokenDesc, sizeof sgnPinToken) != 0) {
+        kmWipe(pin);
+        // No PIN at all: a session kept logged in serves without one; else
+        // the PIN is missing.
+        if (!(keepsTokenSession() && pkcs11Dev.isSession != -1 && pkcs11Dev.loggedIn))
+            return signing ? EKM_NO_SGN_PIN : EKM_NO_DEC_PIN;
     }
-    const int open = openPKCS11TokenSession(signing ? sgnTokenDesc : decTokenDesc,
-                                            signing ? sgnSlotIdx : decSlotIdx, false);
+    const int open = openPKCS11TokenSession(tokenDesc, signing ? sgnSlotIdx : decSlotIdx, false);
     if (open != EKM_OK)
         return open;
     KMPin copy(pin);
@@ -268,12 +277,27 @@ int KeyManager::openSessionAndLogin(int pinKind)
                             external);
 }
 
+void KeyManager::forgetPinCopies()
+{
+    forgetPinCopy(1);
+    forgetPinCopy(2);
+}
+
+void KeyManager::forgetPinCopy(int pinKind)
+{
+    if (pinKind == 1) {
+        kmWipe(sgnPin);
+        std::memset(sgnPinToken, 0, sizeof sgnPinToken);
+    } else if (pinKind == 2) {
+        kmWipe(decPin);
+        std::memset(decPinToken, 0, sizeof decPinToken);
+    }
+}
+
 int KeyManager::closeSession()
 {
-    if (wipePinsOnClose) {
-        kmWipe(sgnPin);
-        kmWipe(decPin);
-    }
+    if (wipePinsOnClose)
+        forgetPinCopies();
     sessionOpen = false;
     if (mrvCtx == nullptr)
         return EKM_OK;
@@ -321,6 +345,10 @@ int KeyManager::loginPKCS11Token(const unsigned char* pin, int pinLen, bool exte
     }
     if (answer != E_P11D_NO_SESSION)
         pkcs11Dev.closeSession();
+    // A PIN that the token refused or that is blocked is not tried again from
+    // the copies; the next operation takes its PIN from the context.
+    if (result == EKM_WRONG_PIN || result == EKM_PIN_LOCKED)
+        forgetPinCopies();
     kmLog(ILogger::Error, "KeyManager::loginPKCS11Token. END return " + std::to_string(result) +
                               " pkcs11Dev.login return " + std::to_string(answer) + " error " +
                               std::to_string(rv));

@@ -28,6 +28,7 @@
 #include "src/api/core/optapi_int.h"
 #include "src/api/core/pinapi_int.h"
 #include "src/api/core/profileapi_int.h"
+#include "src/api/core/rawkeyapi.h"
 #include "suite_faketime.h"
 
 namespace {
@@ -308,7 +309,7 @@ TEST_F(PinSession, PinInfoNamesTheMissingPins)
   } rows[] = {
       {"key file, nothing cached", false, 2, 0, 0, false, -1, 1, 1, false},
       {"key file, PIN remembered", false, 2, 1, 10, false, -1, 0, 1, true},
-      {"key file, one-use PIN is dropped by the query", false, 2, 1, 0, false, -1, 1, 1, false},
+      {"key file, one-use PIN stays for its use", false, 2, 1, 0, false, -1, 0, 1, true},
       {"key file, PIN kept for the key manager", false, 2, 1, 0, true, -1, 0, 1, true},
       {"key file, trust-point medium", false, 8, 0, 0, false, -1, 0, 0, false},
       {"token, signing", true, 2, 0, 0, false, -1, 1, 0, false},
@@ -357,6 +358,107 @@ TEST_F(PinSession, PinInfoNamesTheMissingPins)
   EXPECT_EQ(21, mrvGetPINInfo(reinterpret_cast<MRVctx*>(foreign), 2, &needed, &fileKey));
 }
 
+// A PIN that serves one use (option 5 at 0) is not erased by asking which
+// PINs are missing: it stays through any number of queries and the
+// authentication, signs once on the token without being stored again, and
+// is gone after that use: the next query names it and the next signature
+// finds it missing. A PIN stored again goes with the logout, as does the key
+// manager's copy.
+TEST_F(PinSession, OneUsePinOutlivesQueriesUntilItsUse)
+{
+  MRVctx* ctx = init(tokenProfile(kModule, "main"), 2);
+  ASSERT_NE(nullptr, ctx);
+  ASSERT_EQ(0, mrvSetOption(ctx, 5, 0));
+  ASSERT_EQ(0, mrvSetOption(ctx, 46, 0));
+  auto needed = [&]() {
+    long n = -1, fileKey = -1;
+    EXPECT_EQ(0, mrvGetPINInfo(ctx, 2, &n, &fileKey));
+    return n;
+  };
+  const std::vector<unsigned char> digest(32, 0x5a);
+  auto sign = [&]() {
+    void* sig = nullptr;
+    long length = 0;
+    const int rc = mrvSignRawMem(ctx, RAW_SIG_DIGEST, HASH_ALGO_SHA256, digest.data(), 32, &sig, &length);
+    if (sig != nullptr)
+      EXPECT_EQ(0, mrvDeleteBuffer(sig, length));
+    return rc;
+  };
+  ASSERT_EQ(0, mrvStorePIN(ctx, 1, kPin));
+  EXPECT_EQ(0, needed());
+  EXPECT_EQ(0, needed());
+  EXPECT_TRUE(ctx->pins[0].stored);
+  // The authentication reads the token without a login and keeps it.
+  ASSERT_EQ(0, mrvAuthenticateEx(ctx, 0)) << reportOf(ctx);
+  EXPECT_EQ(0, needed());
+  EXPECT_TRUE(ctx->pins[0].stored);
+  EXPECT_EQ(0, sign()) << reportOf(ctx);
+  EXPECT_FALSE(ctx->pins[0].stored);
+  EXPECT_EQ(1, needed());
+  EXPECT_EQ(35, sign());
+
+  ASSERT_EQ(0, mrvStorePIN(ctx, 1, kPin));
+  EXPECT_EQ(0, needed());
+  EXPECT_EQ(0, mrvLogoutDevice(ctx));
+  EXPECT_FALSE(ctx->pins[0].stored);
+  EXPECT_TRUE(ctx->pins[0].value.empty());
+  EXPECT_TRUE(ctx->keyManager.sgnPin.empty());
+  EXPECT_EQ(1, needed());
+  end(ctx);
+}
+
+// A PIN kept for later use (remembered for minutes) goes with the logout,
+// together with the key manager's copy; the trust-point password stays.
+TEST_F(PinSession, LogoutEndsTheTokenPins)
+{
+  MrvProfile* p = tokenProfile(kModule, "main");
+  MRVctx* ctx = init(p, 2);
+  ASSERT_NE(nullptr, ctx);
+  ASSERT_EQ(0, mrvSetOption(ctx, 5, 10));
+  ASSERT_EQ(0, mrvSetOption(ctx, 46, 1));
+  auto needed = [&]() {
+    long n = -1, fileKey = -1;
+    EXPECT_EQ(0, mrvGetPINInfo(ctx, 2, &n, &fileKey));
+    return n;
+  };
+  ASSERT_EQ(0, mrvStorePIN(ctx, 1, kPin));
+  ASSERT_EQ(0, mrvStorePIN(ctx, 8, "trust"));
+  // The authentication logs in with it; the key manager keeps a copy.
+  ASSERT_EQ(0, mrvAuthenticateEx(ctx, 0));
+  EXPECT_EQ(0, needed());
+  EXPECT_FALSE(ctx->keyManager.sgnPin.empty());
+  EXPECT_EQ(0, mrvLogoutDevice(ctx));
+  EXPECT_FALSE(ctx->pins[0].stored);
+  EXPECT_TRUE(ctx->pins[0].value.empty());
+  EXPECT_TRUE(ctx->keyManager.sgnPin.empty());
+  EXPECT_TRUE(ctx->pins[2].stored);
+  EXPECT_EQ(1, needed());
+  end(ctx);
+}
+
+// A signing PIN stored while the profile named one token is not offered once
+// the profile names another: the query reports it missing and it is gone.
+TEST_F(PinSession, SigningPinOfAnotherTokenIsNotOffered)
+{
+  MRVctx* ctx = init(tokenProfile(kModule, "main"), 2);
+  ASSERT_NE(nullptr, ctx);
+  ASSERT_EQ(0, mrvSetOption(ctx, 5, 10));
+  ASSERT_EQ(0, mrvStorePIN(ctx, 1, kPin));
+  long needed = -1, fileKey = -1;
+  ASSERT_EQ(0, mrvGetPINInfo(ctx, 2, &needed, &fileKey));
+  EXPECT_EQ(0, needed);
+  MrvProfile* profile = ctx->cfgManager.getProfile();
+  ASSERT_NE(nullptr, profile);
+  ASSERT_EQ(0, profile->setAttr(MRVPROFILE_ATTR_SKEY_TOKEN, std::string("second")));
+  ASSERT_EQ(0, mrvGetPINInfo(ctx, 2, &needed, &fileKey));
+  EXPECT_EQ(1, needed);
+  EXPECT_FALSE(ctx->pins[0].stored);
+  KMPin pin;
+  bool external = false;
+  EXPECT_EQ(41, ctx->getPIN(1, pin, &external, true));
+  end(ctx);
+}
+
 // A module whose tokens have a PIN pad: the profile learns it, and the signing
 // PIN is not asked for.
 TEST_F(PinSession, PinPadOfTheModuleIsLearnt)
@@ -376,7 +478,8 @@ TEST_F(PinSession, PinPadOfTheModuleIsLearnt)
 
 // Under a moved clock: a PIN outlives the remembering time less the margin by
 // one second and is erased by the next query, one second short of it stays;
-// a remote-signing token's PINs all go when its session is over.
+// a remote-signing token's PINs all go when its session is over, one-use PINs
+// too, which otherwise no query erases.
 TEST_F(PinSession, PinsExpireWithTheClock)
 {
   if (clockFile() == nullptr)
@@ -395,6 +498,9 @@ TEST_F(PinSession, PinsExpireWithTheClock)
       {"remote session of 1 h less 60 s, 3541 s on", 600, 60, 3600, true, 3541, false},
       {"remote session of 1 h less 60 s, 3539 s on", 600, 60, 3600, true, 3539, true},
       {"a local token has no session window", 600, 60, 3600, false, 3541, true},
+      {"one-use PIN, remote session of 1 h less 60 s, 3541 s on", 0, 60, 3600, true, 3541, false},
+      {"one-use PIN, remote session of 1 h less 60 s, 3539 s on", 0, 60, 3600, true, 3539, true},
+      {"one-use PIN of a local token, however old", 0, 60, 3600, false, 86400, true},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

@@ -400,4 +400,48 @@ TEST_F(TokenPinKarven, ChangeEndsWithTheDialog)
   EXPECT_TRUE(refresh->isActive());
 }
 
+// The window's own PIN helpers reach the token through the client's PIN
+// operations: a change logs in with the new PIN only, a wrong or missing PIN
+// changes nothing, and the PUK (the security officer's PIN) sets a new one.
+class TokenPinHelpers : public cardtest::SoftHsmTest {};
+
+TEST_F(TokenPinHelpers, ChangeAndUnblockGoThroughTheClient)
+{
+  ASSERT_TRUE(makeToken("helpers", "1111"));
+  auto logsIn = [&](const char* pin) {
+    return tool(std::string("--token-label helpers --login --pin ") + pin + " -O");
+  };
+  struct Case {
+    const char* what;
+    bool unblock;
+    const char* secret;  // current PIN, or the PUK
+    const char* next;
+    int code;
+    const char* pinAfter;
+  };
+  const Case cases[] = {
+      {"change", false, "1111", "2222", P11U_OK, "2222"},
+      {"change with a wrong PIN", false, "1111", "3333", 3, "2222"},
+      {"change without a new PIN", false, "2222", "", P11U_ERROR, "2222"},
+      {"unblock with a wrong PUK", true, "00000000", "4444", 3, "2222"},
+      {"unblock with the PUK", true, cardtest::kSoftHsmSoPin, "4444", P11U_OK, "4444"},
+  };
+  std::string previous = "1111";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QByteArray secret(c.secret), next(c.next);
+    const int rc = c.unblock ? cardwindows::unblockUserPin(hsmPath, 0, secret, next)
+                             : cardwindows::changeUserPin(hsmPath, 0, secret, next);
+    EXPECT_EQ(c.code, rc);
+    PKCS11Device::unloadHandles();
+    EXPECT_TRUE(logsIn(c.pinAfter));
+    if (previous != c.pinAfter)
+      EXPECT_FALSE(logsIn(previous.c_str()));
+    previous = c.pinAfter;
+  }
+  EXPECT_EQ(P11U_NO_CARD, cardwindows::changeUserPin(hsmPath, 3, "4444", "5555"));
+  PKCS11Device::unloadHandles();
+  EXPECT_TRUE(logsIn("4444"));
+}
+
 }  // namespace

@@ -358,8 +358,10 @@ struct PolicyRun {
 TEST_F(EngineAuthE2E, PinPolicyDecidesWhetherTheSecondTaskAsks)
 {
   // Policy 0 keeps the PIN typed for the operation for every task; policy 1
-  // keeps nothing, so each task asks through the question protocol.
-  const PolicyRun runs[] = {{0, {0, 0}}, {1, {1, 2}}};
+  // keeps nothing: the PIN typed for the operation serves the first task, the
+  // logout after it ends it, and the next task asks through the question
+  // protocol.
+  const PolicyRun runs[] = {{0, {0, 0}}, {1, {0, 1}}};
   guitest::StepShots shots;
   QStringList steps;
   for (const PolicyRun& r : runs) {
@@ -495,8 +497,9 @@ TEST_F(EngineAuthE2E, DISABLED_RunForTheFileCheck)
   ASSERT_TRUE(engine->auth(true, false, false, true, true, false, nullptr));
   const TaskResult task = runTask();
   EXPECT_EQ(0, task.pins);
-  EXPECT_LE(task.auth, 10) << "the password the worker asked for opens the key file";
-  EXPECT_EQ(1, receiver.questions);
+  EXPECT_LE(task.auth, 10) << "the password typed for the operation opens the key file";
+  // The core still holds that password for the task: no second question.
+  EXPECT_EQ(0, receiver.questions);
   checkCertificateAndShowIt(kKeyFile, shots, "final");
   endSession(kKeyFile);
   closeEngine();

@@ -10,6 +10,7 @@
 #include "src/api/core/installapi_int.h"
 #include "src/api/core/optapi_int.h"
 #include "src/api/core/pinapi_int.h"
+#include "src/api/core/mrvctx.h"
 
 namespace authtest {
 namespace {
@@ -149,6 +150,34 @@ TEST_F(EngineAuth, WithoutAskPinNoDialogAndTheWorkerAsks)
   EXPECT_EQ(1, receiver.questions);
   // The worker's answer is stored in the core, not cached by the engine.
   EXPECT_TRUE(engine->cachedPin.isEmpty());
+}
+
+// A token without the PIN question: the working context is authenticated all
+// the same (the user's certificate is there for the operation), nothing is
+// asked, and the worker asks for the PIN and stores it in the core.
+TEST_F(EngineAuth, WithoutAskPinATokenIsAuthenticatedAndTheWorkerAsks)
+{
+  openToken("main", 0, 0);
+  ASSERT_FALSE(HasFatalFailure());
+  PinTyper typer{{kPinMain}};
+  guitest::ModalAnswerer answerer(std::ref(typer));
+  ASSERT_EQ(0, engine->ctx->authDone) << "authenticated before auth";
+  ASSERT_TRUE(engine->auth(false, false, false, true, true, false, nullptr));
+  EXPECT_EQ(0, typer.pinDialogs);
+  EXPECT_TRUE(answerer.boxes.empty());
+  EXPECT_EQ(1, engine->ctx->authDone);
+  EXPECT_FALSE(engine->ctx->pins[MRVctx::pinSlot(1)].stored);
+
+  PinReceiver receiver;
+  engine->eventReceiver = &receiver;
+  int pinsRc = 0, authRc = 0;
+  runWorker(pinsRc, authRc);
+  EXPECT_EQ(0, pinsRc);
+  EXPECT_LE(authRc, 10);
+  EXPECT_EQ(1, receiver.questions);
+  long needed = -1, aux = -1;
+  EXPECT_EQ(0, mrvGetPINInfo(engine->ctx, 2, &needed, &aux));
+  EXPECT_EQ(0, needed);
 }
 
 TEST_F(EngineAuth, WorkerAfterAWrongPinAsksAgainAndCancelIsMinusOne)

@@ -113,8 +113,8 @@ class PolicyLogout : public EngineSign, public ::testing::WithParamInterface<Pol
 // "ask every time" the token is logged out afterwards, so that a second
 // signature without the core's PIN finds the PIN missing (35); under "keep
 // for the documents" the token stays logged in and the second signature needs
-// no PIN. Either way the token is no remote one, so the worker keeps the PINs
-// the core and the engine hold.
+// no PIN (the kept login serves without one). The token is no remote one, so
+// the worker keeps the engine's PIN; the core's goes with the logout.
 TEST_P(PolicyLogout, SignatureOnSoftHsm)
 {
   const PolicyCase& c = GetParam();
@@ -137,7 +137,8 @@ TEST_P(PolicyLogout, SignatureOnSoftHsm)
   EXPECT_EQ(c.loggedInAfter, softHsmLoggedIn(signtest::kPkiToken, error));
   EXPECT_EQ("", error);
   EXPECT_EQ(QLatin1String(authtest::kPinMain), engine->cachedPin);
-  EXPECT_TRUE(coreHasSigningPin(engine->ctx));
+  // The logout after the task ends the core's PIN with the login.
+  EXPECT_EQ(c.loggedInAfter, coreHasSigningPin(engine->ctx));
 
   ASSERT_EQ(0, mrvCleanPIN(engine->ctx, 1));
   auto second = built("doc.txt", SGN_FORMAT_CADES_CMS, SGN_TYPE_ENVELOPING, 4);

@@ -471,10 +471,11 @@ void PrintTo(const PinCase& c, std::ostream* os) { *os << c.name; }
 
 class SignerE2EPin : public SignerE2EFlow, public ::testing::WithParamInterface<PinCase> {};
 
-// The start asks the password of the key file; with "ask every time" each
-// task's worker asks again through the question protocol. A wrong answer
-// brings its message and the question again; a closed worker question skips
-// the task at the user's request.
+// The start asks the password of the key file; the password typed there
+// signs the first task, and with "ask every time" each following task's
+// worker asks again through the question protocol. A wrong answer brings its
+// message and the question again; a closed worker question skips the task
+// at the user's request.
 TEST_P(SignerE2EPin, AnswersDecideWhatIsSigned)
 {
   const PinCase& c = GetParam();
@@ -522,11 +523,13 @@ INSTANTIATE_TEST_SUITE_P(
                 2, {true}},
         PinCase{"WrongTokenPinAtTheStartThenTheRightOne", true, 0, "111111,RIGHT",
                 "Wprowadzono nieprawidłowy PIN. ", 2, {true}},
-        PinCase{"WrongTokenPinInTheWorkerThenTheRightOne", true, 1, "RIGHT,111111,RIGHT", "Błędny Pin!", 3, {true}},
-        PinCase{"WrongPasswordInTheWorkerThenTheRightOne", false, 1, "RIGHT,zle-haslo,RIGHT", "Błędny Pin!", 3, {true}},
-        PinCase{"WorkerQuestionsClosed", false, 1, "RIGHT,-,-", "", 3, {false, false}},
-        PinCase{"SecondWorkerQuestionClosed", false, 1, "RIGHT,RIGHT,-", "", 3, {true, false}},
-        PinCase{"TokenWorkerQuestionClosed", true, 1, "RIGHT,-", "", 2, {false}}),
+        PinCase{"WrongTokenPinInTheWorkerThenTheRightOne", true, 1, "RIGHT,111111,RIGHT", "Błędny Pin!", 3,
+                {true, true}},
+        PinCase{"WrongPasswordInTheWorkerThenTheRightOne", false, 1, "RIGHT,zle-haslo,RIGHT", "Błędny Pin!", 3,
+                {true, true}},
+        PinCase{"WorkerQuestionsClosed", false, 1, "RIGHT,-,-", "", 3, {true, false, false}},
+        PinCase{"SecondWorkerQuestionClosed", false, 1, "RIGHT,RIGHT,-", "", 3, {true, true, false}},
+        PinCase{"TokenWorkerQuestionClosed", true, 1, "RIGHT,-", "", 2, {true, false}}),
     [](const ::testing::TestParamInfo<PinCase>& info) { return std::string(info.param.name); });
 
 // The start refused at its PIN question: the file list again, no task ran

@@ -149,6 +149,9 @@ struct FixedCase {
   const char* what;
   const char* keyId;  // attribute 7; null: not set
   int selections;
+  // The core's refusal that ends the authentication without the PIN
+  // question, null when it succeeds.
+  const char* refusal;
 };
 
 void PrintTo(const FixedCase& c, std::ostream* os) { *os << c.what; }
@@ -157,7 +160,9 @@ class TolvoConfFixedCertificate : public TolvoConfChoice, public ::testing::With
 
 // A token of many certificates: the profile's own certificate, even one the
 // card check does not find, leaves the choice out; without one the user
-// chooses.
+// chooses. The working context is authenticated without the PIN question,
+// so that a certificate the token does not hold is refused by the core's
+// message at once rather than by every task.
 TEST_P(TolvoConfFixedCertificate, ChoiceOnlyWithoutTheProfilesCertificate)
 {
   const FixedCase& c = GetParam();
@@ -174,18 +179,26 @@ TEST_P(TolvoConfFixedCertificate, ChoiceOnlyWithoutTheProfilesCertificate)
   Recorder seen;
   seen.pick = QStringLiteral("CN=sign-a");
   guitest::ModalAnswerer answerer(std::ref(seen));
-  EXPECT_TRUE(authWith(*engine, false, true)) << c.what;
+  EXPECT_EQ(c.refusal == nullptr, authWith(*engine, false, true)) << c.what;
   EXPECT_EQ(c.selections, seen.selections) << c.what;
-  EXPECT_TRUE(seen.boxes.empty()) << seen.boxes.front().text.toStdString();
+  if (c.refusal == nullptr) {
+    EXPECT_TRUE(seen.boxes.empty()) << seen.boxes.front().text.toStdString();
+  } else {
+    ASSERT_EQ(1u, seen.boxes.size());
+    EXPECT_EQ(QString::fromUtf8(c.refusal), seen.boxes[0].text);
+    EXPECT_EQ(QMessageBox::Critical, seen.boxes[0].icon);
+  }
+  EXPECT_TRUE(seen.prompts.empty());
   EXPECT_TRUE(seen.others.empty());
   // The profile's certificate stays; a choice is written to the profile.
   EXPECT_EQ(c.keyId == nullptr ? "\x11" : c.keyId, attr(engine->profile, MRVPROFILE_ATTR_SKEY_ID)) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Attribute7, TolvoConfFixedCertificate,
-                         ::testing::Values(FixedCase{"set, on the token", "\x11", 0},
-                                           FixedCase{"set, not on the token", "\x99", 0},
-                                           FixedCase{"not set", nullptr, 1}),
+                         ::testing::Values(FixedCase{"set, on the token", "\x11", 0, nullptr},
+                                           FixedCase{"set, not on the token", "\x99", 0,
+                                                     "Brak klucza odpowiadającego profilowi !!!"},
+                                           FixedCase{"not set", nullptr, 1, nullptr}),
                          [](const ::testing::TestParamInfo<FixedCase>& i) { return "case" + std::to_string(i.index); });
 
 TEST_F(TolvoConfChoice, NoWarningForACertificateEndingTomorrow)

@@ -174,13 +174,17 @@ TEST_F(KeyMgrTokenSession, KeptSessionsAndModulesThatNeverKeep)
     want.lib = r.lib;
     want.keepSessionOpen = r.keep;
     KeyManager& km = ready(want);
-    ASSERT_TRUE(ctx->setPIN(1, kPin, std::strlen(kPin)));
-    ASSERT_TRUE(ctx->setPIN(2, kPin, std::strlen(kPin)));
+    // Each operation takes its PINs from the context.
+    auto operation = [&](int flags) {
+      EXPECT_TRUE(ctx->setPIN(1, kPin, std::strlen(kPin)));
+      EXPECT_TRUE(ctx->setPIN(2, kPin, std::strlen(kPin)));
+      return km.openSession(flags);
+    };
     const unsigned long before = r.lib == idprime ? copyGet("calls.C_OpenSession") : fake.calls("C_OpenSession");
-    EXPECT_EQ(EKM_OK, km.openSession(0x2));
-    EXPECT_EQ(EKM_OK, km.openSession(0x2));
+    EXPECT_EQ(EKM_OK, operation(0x2));
+    EXPECT_EQ(EKM_OK, operation(0x2));
     // The decryption token is asked for next: a kept session serves it too.
-    EXPECT_EQ(EKM_OK, km.openSession(0x8));
+    EXPECT_EQ(EKM_OK, operation(0x8));
     const unsigned long after = r.lib == idprime ? copyGet("calls.C_OpenSession") : fake.calls("C_OpenSession");
     EXPECT_EQ(r.opens, after - before);
     km.closeSession();
@@ -249,6 +253,68 @@ TEST_F(KeyMgrTokenSession, ClosingWipesPinsUnlessTheInterfaceKeepsThem)
   ctx->removePINs();
   EXPECT_EQ(EKM_NO_SGN_PIN, km.openSessionAndLogin(1));
   EXPECT_EQ(EKM_NO_DEC_PIN, km.openSessionAndLogin(2));
+}
+
+// A PIN copy serves the logins of the operation that fetched it, on the token
+// it was fetched for, until it fails or the context replaces or forgets the
+// PIN: a copy of another token, one the token refused or one whose PIN the
+// context no longer holds is never tried.
+TEST_F(KeyMgrTokenSession, PinCopiesServeOnlyTheirOwnOperation)
+{
+  struct Row {
+    const char* what;
+    void (*between)(KeyManager&, MRVctx&, p11test::Fake&);  // after the first openSession(0x2)
+    bool secondOperation;                                   // the login follows a new openSession(0x2)
+    int result;
+    unsigned long pinLen;                                   // of the one login; 0: no login
+  } rows[] = {
+      {"the same operation logs in with its copy", [](KeyManager&, MRVctx&, p11test::Fake&) {}, false, EKM_OK, 6},
+      {"the context forgot the PIN", [](KeyManager&, MRVctx& c, p11test::Fake&) { c.setPIN(1, nullptr, 0); },
+       true, EKM_NO_SGN_PIN, 0},
+      {"the context holds another PIN", [](KeyManager&, MRVctx& c, p11test::Fake&) { c.setPIN(1, "5555", 4); },
+       true, EKM_OK, 4},
+      {"a run that keeps its PINs",
+       [](KeyManager& km, MRVctx&, p11test::Fake&) {
+         km.wipePinsOnClose = false;
+         km.closeSession();
+       },
+       true, EKM_OK, 6},
+      {"a copy fetched for another token",
+       [](KeyManager& km, MRVctx&, p11test::Fake&) {
+         const std::string other = desc("other token", "0002");
+         std::memcpy(km.sgnTokenDesc, other.c_str(), 49);
+       },
+       false, EKM_NO_SGN_PIN, 0},
+      {"a copy the token refused",
+       [](KeyManager& km, MRVctx&, p11test::Fake& f) {
+         f.set("rv.C_Login", CKR_PIN_INCORRECT);
+         EXPECT_EQ(EKM_WRONG_PIN, km.openSessionAndLogin(1));
+         f.clear("rv.C_Login");
+       },
+       false, EKM_NO_SGN_PIN, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    PKCS11Device::unloadHandles();
+    fake.reset();
+    KeyManager& km = ready();
+    ASSERT_TRUE(ctx->setPIN(1, kPin, std::strlen(kPin)));
+    ASSERT_EQ(EKM_OK, km.openSession(0x2));
+    // The PIN served one use: the context holds it no more.
+    ASSERT_FALSE(ctx->pins[0].stored);
+    r.between(km, *ctx, fake);
+    if (r.secondOperation)
+      EXPECT_EQ(r.result, km.openSession(0x2));
+    const unsigned long before = fake.calls("C_Login");
+    EXPECT_EQ(r.result, km.openSessionAndLogin(1));
+    EXPECT_EQ(r.pinLen != 0 ? 1u : 0u, fake.calls("C_Login") - before);
+    if (r.pinLen != 0)
+      EXPECT_EQ(r.pinLen, fake.get("login.pin_len"));
+    if (r.result != EKM_OK)
+      EXPECT_TRUE(km.sgnPin.empty());
+    km.wipePinsOnClose = true;
+    km.closeSession();
+  }
 }
 
 TEST_F(KeyMgrTokenSession, Logout)
