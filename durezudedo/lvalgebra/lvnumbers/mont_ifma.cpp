@@ -26,14 +26,18 @@ const LvWord MASK52 = ((LvWord)1 << 52) - 1;
 // four lanes, the lanes from L on zero); a and b below 2m in normalised limbs.
 // The loop runs over the limbs of b: each step adds the low halves of a·b[i] and
 // of m·q (q making lane 0 a multiple of 2^52), moves every lane down by one with
-// lane 0's carry into the new lane 0, and adds the high halves there.
+// lane 0's carry into the new lane 0, and adds the high halves there. The lanes
+// stay below 2^61 (four terms below 2^52 per step, at most 40 steps).
 template <unsigned V>
 LV_IFMA_TARGET void amm52(LvWord* r, const LvWord* a, const LvWord* b, const LvWord* m,
                           LvWord mp, unsigned L) {
-    __m256i acc[V], av[V], mv[V];
+    // The terms of a·b[i] and those of m·q go to two accumulators: the chain from
+    // one step's q to the next runs through the second one only.
+    __m256i x[V], y[V], av[V], mv[V];
 #pragma GCC unroll 16
     for (unsigned k = 0; k < V; ++k) {
-        acc[k] = _mm256_setzero_si256();
+        x[k] = _mm256_setzero_si256();
+        y[k] = _mm256_setzero_si256();
         av[k] = _mm256_loadu_si256((const __m256i*)(a + 4 * k));
         mv[k] = _mm256_loadu_si256((const __m256i*)(m + 4 * k));
     }
@@ -41,26 +45,31 @@ LV_IFMA_TARGET void amm52(LvWord* r, const LvWord* a, const LvWord* b, const LvW
     for (unsigned i = 0; i < L; ++i) {
         const __m256i bi = _mm256_set1_epi64x((long long)b[i]);
 #pragma GCC unroll 16
-        for (unsigned k = 0; k < V; ++k) acc[k] = _mm256_madd52lo_epu64(acc[k], av[k], bi);
-        const LvWord t = (LvWord)_mm_cvtsi128_si64(_mm256_castsi256_si128(acc[0]));
+        for (unsigned k = 0; k < V; ++k) x[k] = _mm256_madd52lo_epu64(x[k], av[k], bi);
+        const LvWord t = (LvWord)_mm_cvtsi128_si64(_mm256_castsi256_si128(x[0])) +
+                         (LvWord)_mm_cvtsi128_si64(_mm256_castsi256_si128(y[0]));
         const LvWord q = (t * mp) & MASK52;
         const __m256i qv = _mm256_set1_epi64x((long long)q);
 #pragma GCC unroll 16
-        for (unsigned k = 0; k < V; ++k) acc[k] = _mm256_madd52lo_epu64(acc[k], mv[k], qv);
+        for (unsigned k = 0; k < V; ++k) y[k] = _mm256_madd52lo_epu64(y[k], mv[k], qv);
         const LvWord carry = (t + ((m0 * q) & MASK52)) >> 52;
-#pragma GCC unroll 16
-        for (unsigned k = 0; k + 1 < V; ++k) acc[k] = _mm256_alignr_epi64(acc[k + 1], acc[k], 1);
-        acc[V - 1] = _mm256_alignr_epi64(_mm256_setzero_si256(), acc[V - 1], 1);
-        acc[0] = _mm256_add_epi64(acc[0], _mm256_set_epi64x(0, 0, 0, (long long)carry));
+        const __m256i zero = _mm256_setzero_si256();
 #pragma GCC unroll 16
         for (unsigned k = 0; k < V; ++k) {
-            acc[k] = _mm256_madd52hi_epu64(acc[k], av[k], bi);
-            acc[k] = _mm256_madd52hi_epu64(acc[k], mv[k], qv);
+            x[k] = _mm256_alignr_epi64(k + 1 < V ? x[k + 1] : zero, x[k], 1);
+            y[k] = _mm256_alignr_epi64(k + 1 < V ? y[k + 1] : zero, y[k], 1);
+        }
+        x[0] = _mm256_add_epi64(x[0], _mm256_set_epi64x(0, 0, 0, (long long)carry));
+#pragma GCC unroll 16
+        for (unsigned k = 0; k < V; ++k) {
+            x[k] = _mm256_madd52hi_epu64(x[k], av[k], bi);
+            y[k] = _mm256_madd52hi_epu64(y[k], mv[k], qv);
         }
     }
     LvWord out[4 * V];
 #pragma GCC unroll 16
-    for (unsigned k = 0; k < V; ++k) _mm256_storeu_si256((__m256i*)(out + 4 * k), acc[k]);
+    for (unsigned k = 0; k < V; ++k)
+        _mm256_storeu_si256((__m256i*)(out + 4 * k), _mm256_add_epi64(x[k], y[k]));
     // The value is below 2m < R: the carries end within the L limbs.
     LvWord c = 0;
     for (unsigned j = 0; j < 4 * V; ++j) {
