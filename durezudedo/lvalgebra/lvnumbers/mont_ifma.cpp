@@ -31,8 +31,7 @@ const LvWord MASK52 = ((LvWord)1 << 52) - 1;
 template <unsigned V>
 LV_IFMA_TARGET void amm52(LvWord* r, const LvWord* a, const LvWord* b, const LvWord* m,
                           LvWord mp, unsigned L) {
-    // The terms of a·b[i] and those of m·q go to two accumulators: the chain from
-    // one step's q to the next runs through the second one only.
+    // The terms of a·b[i] and those of m·q go to two accumulators.
     __m256i x[V], y[V], av[V], mv[V];
 #pragma GCC unroll 16
     for (unsigned k = 0; k < V; ++k) {
@@ -41,18 +40,30 @@ LV_IFMA_TARGET void amm52(LvWord* r, const LvWord* a, const LvWord* b, const LvW
         av[k] = _mm256_loadu_si256((const __m256i*)(a + 4 * k));
         mv[k] = _mm256_loadu_si256((const __m256i*)(m + 4 * k));
     }
-    const LvWord m0 = m[0];
+    // Lane 0 is also followed in a general register (s): the next q comes from
+    // scalar products of the two low limbs, not from the vectors, so the step
+    // from one q to the next is a few scalar multiplications long.
+    const LvWord a0 = a[0], a1 = a[1], m0 = m[0], m1 = m[1];
+    LvWord s = 0;
     for (unsigned i = 0; i < L; ++i) {
-        const __m256i bi = _mm256_set1_epi64x((long long)b[i]);
-#pragma GCC unroll 16
-        for (unsigned k = 0; k < V; ++k) x[k] = _mm256_madd52lo_epu64(x[k], av[k], bi);
-        const LvWord t = (LvWord)_mm_cvtsi128_si64(_mm256_castsi256_si128(x[0])) +
-                         (LvWord)_mm_cvtsi128_si64(_mm256_castsi256_si128(y[0]));
+        const LvWord bw = b[i];
+        const __m256i bi = _mm256_set1_epi64x((long long)bw);
+        // Lane 1 before this step, for the next step's lane 0.
+        const LvWord lane1 = (LvWord)_mm256_extract_epi64(x[0], 1) +
+                             (LvWord)_mm256_extract_epi64(y[0], 1);
+        const unsigned __int128 ab0 = (unsigned __int128)a0 * bw;
+        const LvWord t = s + ((LvWord)ab0 & MASK52);
         const LvWord q = (t * mp) & MASK52;
         const __m256i qv = _mm256_set1_epi64x((long long)q);
 #pragma GCC unroll 16
-        for (unsigned k = 0; k < V; ++k) y[k] = _mm256_madd52lo_epu64(y[k], mv[k], qv);
-        const LvWord carry = (t + ((m0 * q) & MASK52)) >> 52;
+        for (unsigned k = 0; k < V; ++k) {
+            x[k] = _mm256_madd52lo_epu64(x[k], av[k], bi);
+            y[k] = _mm256_madd52lo_epu64(y[k], mv[k], qv);
+        }
+        const unsigned __int128 mq0 = (unsigned __int128)m0 * q;
+        const LvWord carry = (t + ((LvWord)mq0 & MASK52)) >> 52;
+        s = lane1 + ((a1 * bw) & MASK52) + ((m1 * q) & MASK52) + carry + (LvWord)(ab0 >> 52) +
+            (LvWord)(mq0 >> 52);
         const __m256i zero = _mm256_setzero_si256();
 #pragma GCC unroll 16
         for (unsigned k = 0; k < V; ++k) {
