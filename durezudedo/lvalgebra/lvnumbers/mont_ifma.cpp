@@ -61,26 +61,28 @@ LV_IFMA_TARGET void amm52(LvWord* r, const LvWord* a, const LvWord* b, const LvW
             y[k] = _mm256_madd52lo_epu64(y[k], mv[k], qv);
         }
         const unsigned __int128 mq0 = (unsigned __int128)m0 * q;
-        const LvWord carry = (t + ((LvWord)mq0 & MASK52)) >> 52;
+        // t + (m0·q mod 2^52) is a multiple of 2^52: the carry out of it is t's top
+        // plus one when t's low 52 bits are not zero, known before the product.
+        const LvWord carry = (t >> 52) + (((t & MASK52) + MASK52) >> 52);
         s = lane1 + ((a1 * bw) & MASK52) + ((m1 * q) & MASK52) + carry + (LvWord)(ab0 >> 52) +
             (LvWord)(mq0 >> 52);
+        // The sum moves down one lane. Lane 0 is read only through s, so the carry
+        // stays there and the vectors' lane 0 is left out of date.
         const __m256i zero = _mm256_setzero_si256();
+#pragma GCC unroll 16
+        for (unsigned k = 0; k < V; ++k) x[k] = _mm256_add_epi64(x[k], y[k]);
 #pragma GCC unroll 16
         for (unsigned k = 0; k < V; ++k) {
             x[k] = _mm256_alignr_epi64(k + 1 < V ? x[k + 1] : zero, x[k], 1);
-            y[k] = _mm256_alignr_epi64(k + 1 < V ? y[k + 1] : zero, y[k], 1);
-        }
-        x[0] = _mm256_add_epi64(x[0], _mm256_set_epi64x(0, 0, 0, (long long)carry));
-#pragma GCC unroll 16
-        for (unsigned k = 0; k < V; ++k) {
             x[k] = _mm256_madd52hi_epu64(x[k], av[k], bi);
-            y[k] = _mm256_madd52hi_epu64(y[k], mv[k], qv);
+            y[k] = _mm256_madd52hi_epu64(zero, mv[k], qv);
         }
     }
     LvWord out[4 * V];
 #pragma GCC unroll 16
     for (unsigned k = 0; k < V; ++k)
         _mm256_storeu_si256((__m256i*)(out + 4 * k), _mm256_add_epi64(x[k], y[k]));
+    out[0] = s;
     // The value is below 2m < R: the carries end within the L limbs.
     LvWord c = 0;
     for (unsigned j = 0; j < 4 * V; ++j) {
