@@ -134,6 +134,42 @@ TEST(RsaSchemeOpenSsl, IfmaSignaturesEqualLibcrypto) {
     }
 }
 
+// Key numbers as DER gives them (a zero octet before a top bit set) make moduli
+// of the value's words only, so that the CRT halves of RSA-2048 take the
+// 1024-bit kernels; the signatures stay libcrypto's.
+TEST(RsaSchemeOpenSsl, LeadingZeroOctetsLeaveTheModuliAtTheirLength) {
+    Fixture& f = key2048();
+    const char* names[] = {OSSL_PKEY_PARAM_RSA_N,         OSSL_PKEY_PARAM_RSA_E,         OSSL_PKEY_PARAM_RSA_D,
+                           OSSL_PKEY_PARAM_RSA_FACTOR1,   OSSL_PKEY_PARAM_RSA_FACTOR2,   OSSL_PKEY_PARAM_RSA_EXPONENT1,
+                           OSSL_PKEY_PARAM_RSA_EXPONENT2, OSSL_PKEY_PARAM_RSA_COEFFICIENT1};
+    Bytes v[8];
+    for (int i = 0; i < 8; ++i) {
+        BIGNUM* b = nullptr;
+        ASSERT_EQ(EVP_PKEY_get_bn_param(f.evp, names[i], &b), 1);
+        v[i] = bnBytes(b);
+        BN_clear_free(b);
+        v[i].insert(v[i].begin(), 0);
+    }
+    LvRsaPrivateKey priv;
+    loadPrivate(priv, PkcsKey{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], {}});
+    EXPECT_EQ(priv.getN().digits(), 32u);
+    ScriptedRbg rbg;
+    Bytes msg(40);
+    rbg.fillOctets(msg.data(), (unsigned)msg.size());
+    const Bytes dg = digestOf(msg);
+    for (const bool ifma : ifmaModes()) {
+        const IfmaSwitch use(ifma);
+        LvRsaSigPkcsV15 sig;
+        sig.setHashAlgo(LV_HASH_DHF_ALGO_SHA256);
+        sig.setRbg(&rbg);
+        sig.setOptions(LV_RSA_SIG_OPTION_MASKING);
+        sig.setPrivateKey(&priv);
+        Bytes out(sig.getMaxSignatureOctets());
+        ASSERT_EQ(sig.sign(dg.data(), 32, out.data(), (unsigned)out.size()), 256u);
+        EXPECT_EQ(out, evpSign(f.evp, false, dg)) << "ifma " << ifma;
+    }
+}
+
 // v1.5 signatures are deterministic: ours equal libcrypto's octet for octet at
 // every key size whose CRT halves (and, for verification, whose moduli) take a
 // different kernel length, with and without masking; libcrypto's signatures
