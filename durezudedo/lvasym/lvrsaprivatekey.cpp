@@ -113,8 +113,22 @@ void LvRsaPrivateKey::setN(const char* t) {
     n = LvModulus(t, LV_MODULUS_MONTGOMERY);
     dropMask();
 }
+namespace {
+
+// The octets after the leading zeros (a DER INTEGER puts one before a top bit
+// set): the moduli then take the words of their value only, which the word
+// kernels of their size (and of the CRT halves) need.
+unsigned int leadingZeros(const LvOctet* o, unsigned int l) {
+    unsigned int k = 0;
+    while (k + 1 < l && o[k] == 0) ++k;
+    return k;
+}
+
+}  // namespace
+
 void LvRsaPrivateKey::setN(const LvOctet* o, unsigned int l) {
-    n = LvModulus(o, l, 0, LV_MODULUS_MONTGOMERY);
+    const unsigned int z = leadingZeros(o, l);
+    n = LvModulus(o + z, l - z, 0, LV_MODULUS_MONTGOMERY);
     dropMask();
 }
 void LvRsaPrivateKey::setE(const char* t) {
@@ -128,9 +142,15 @@ void LvRsaPrivateKey::setE(const LvOctet* o, unsigned int l) {
 void LvRsaPrivateKey::setD(const char* t) { d = LvN(t); }
 void LvRsaPrivateKey::setD(const LvOctet* o, unsigned int l) { d = LvN(o, l, 0); }
 void LvRsaPrivateKey::setP(const char* t) { p = LvModulus(t, PRIME_OPTIONS); }
-void LvRsaPrivateKey::setP(const LvOctet* o, unsigned int l) { p = LvModulus(o, l, 0, PRIME_OPTIONS); }
+void LvRsaPrivateKey::setP(const LvOctet* o, unsigned int l) {
+    const unsigned int z = leadingZeros(o, l);
+    p = LvModulus(o + z, l - z, 0, PRIME_OPTIONS);
+}
 void LvRsaPrivateKey::setQ(const char* t) { q = LvModulus(t, PRIME_OPTIONS); }
-void LvRsaPrivateKey::setQ(const LvOctet* o, unsigned int l) { q = LvModulus(o, l, 0, PRIME_OPTIONS); }
+void LvRsaPrivateKey::setQ(const LvOctet* o, unsigned int l) {
+    const unsigned int z = leadingZeros(o, l);
+    q = LvModulus(o + z, l - z, 0, PRIME_OPTIONS);
+}
 void LvRsaPrivateKey::setDMP(const char* t) { dmp1 = LvN(t); }
 void LvRsaPrivateKey::setDMP(const LvOctet* o, unsigned int l) { dmp1 = LvN(o, l, 0); }
 void LvRsaPrivateKey::setDMQ(const char* t) { dmq1 = LvN(t); }

@@ -13,6 +13,9 @@ namespace lvcpu {
 // True when the processor runs addMulAdx. Set once before main; a test may clear
 // it to run the portable loops on the same machine.
 extern bool hasMulxAdx;
+// True when the processor runs the 52-bit limb kernels of mont_ifma.cpp (AVX-512
+// IFMA and VL). Set once before main; a test may clear it as hasMulxAdx.
+extern bool hasIfma;
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define LV_HAVE_ADX_KERNEL 1
@@ -78,6 +81,20 @@ LvWord red4Adx(LvWord* t, const LvWord* n, LvWord np);
 // r needs 8 words and may hold an operand.
 void mulP256Adx(LvWord* r, const LvWord* a, const LvWord* b);
 void sqrP256Adx(LvWord* r, const LvWord* a);
+
+// AVX-512 IFMA (mont_ifma.cpp), for moduli of n = 16, 24 or 32 words with the top
+// bit set (ifmaServes). The Montgomery radix is R = W^n·2^ifmaRadixShift(n).
+bool ifmaServes(LvWordLen n);
+unsigned ifmaRadixShift(LvWordLen n);
+// r = base^e mod m, below m or equal to it (the power ≡ 0), for base = b·R mod m
+// and one = R mod m, both below m, with windows of w bits; e as in
+// longMontExpFixed.
+void montExpFixedIfma(LvWord* r, const LvWord* base, const LvWord* one, const LvWord* e,
+                      LvWordLen eWords, unsigned bits, unsigned w, const LvWord* m, LvWord mp,
+                      LvWordLen n);
+// r[0..n] = a·b·R^(−1) mod m, below 2m (not reduced), for a[0..n], b[0..n] below 2m.
+void montMulIfma(LvWord* r, const LvWord* a, const LvWord* b, const LvWord* m, LvWord mp,
+                 LvWordLen n);
 
 #endif
 

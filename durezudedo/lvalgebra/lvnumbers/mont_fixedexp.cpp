@@ -118,6 +118,29 @@ void selectEntry(LvWord* r, const LvWord* table, unsigned int size, LvWord d, Lv
     }
 }
 
+// a = a − m when a ≥ m, without a branch (t: n words of scratch).
+inline void reduceOnce(LvWord* a, LvWord* t, const LvWord* m, LvWordLen n) {
+    LvWord br = 0;
+    for (LvWordLen i = 0; i < n; ++i) t[i] = lvw::subb(a[i], m[i], br);
+    const LvWord keep = 0 - (br ^ 1);
+    for (LvWordLen i = 0; i < n; ++i) a[i] ^= (a[i] ^ t[i]) & keep;
+}
+
+// a = 2a mod m for a < m, without a branch (t: n words of scratch).
+inline void doubleMod(LvWord* a, LvWord* t, const LvWord* m, LvWordLen n) {
+    LvWord out = 0;
+    for (LvWordLen i = 0; i < n; ++i) {
+        const LvWord v = a[i];
+        a[i] = (v << 1) | out;
+        out = v >> 63;
+    }
+    // 2a < 2m: take m off when the doubling carried out or 2a ≥ m.
+    LvWord br = 0;
+    for (LvWordLen i = 0; i < n; ++i) t[i] = lvw::subb(a[i], m[i], br);
+    const LvWord keep = 0 - (out | (br ^ 1));
+    for (LvWordLen i = 0; i < n; ++i) a[i] ^= (a[i] ^ t[i]) & keep;
+}
+
 inline LvWord exponentBits(const LvWord* e, LvWordLen eWords, unsigned int from, unsigned int w) {
     LvWord d = 0;
     for (unsigned int k = w; k-- > 0;) {
@@ -150,8 +173,27 @@ void longMontExpFixed(LvWord* r, const LvWord* x, const LvWord* e, LvWordLen eWo
 #endif
     const Mont mont{m, mp, n, sel + n, adx};
 
-    std::memcpy(table, one, sizeof(LvWord) * n);
     mont.mul(table + n, x, rr);
+#ifdef LV_HAVE_ADX_KERNEL
+    // The 52-bit limb kernels take the base and 1 in their own Montgomery form,
+    // with R = W^n·2^k: the forms for W^n doubled k times, each doubling followed
+    // by a masked subtraction (the values are below m, m having its top bit set).
+    if (lvcpu::hasIfma && lvcpu::ifmaServes(n) && (m[n - 1] >> 63) != 0) {
+        LvWord* base = table + n;
+        LvWord* unit = table + 2 * n;
+        std::memcpy(unit, one, sizeof(LvWord) * n);
+        reduceOnce(base, sel, m, n);
+        reduceOnce(unit, sel, m, n);
+        for (unsigned int k = lvcpu::ifmaRadixShift(n); k > 0; --k) {
+            doubleMod(base, sel, m, n);
+            doubleMod(unit, sel, m, n);
+        }
+        lvcpu::montExpFixedIfma(r, base, unit, e, eWords, bits, w, m, mp, n);
+        reduceOnce(r, sel, m, n);
+        return;
+    }
+#endif
+    std::memcpy(table, one, sizeof(LvWord) * n);
     for (unsigned int j = 2; j < size; ++j) {
         LvWord* entry = table + (size_t)j * n;
         if (j % 2 == 0) mont.sqr(entry, table + (size_t)(j / 2) * n);

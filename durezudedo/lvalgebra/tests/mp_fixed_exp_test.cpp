@@ -233,10 +233,77 @@ TEST(MpFixedExpTest, ProcessorPathMatchesPortable) {
             const Words m = modulus(rng, n, shape);
             const Words x = modOf(rng.words(n), m), e = rng.words(n);
             const Words fast = fixedExp(x, e, size, m);
+            const bool ifma = lvcpu::hasIfma;
+            lvcpu::hasIfma = false;
+            const Words adx = fixedExp(x, e, size, m);
             lvcpu::hasMulxAdx = false;
             const Words portable = fixedExp(x, e, size, m);
             lvcpu::hasMulxAdx = true;
+            lvcpu::hasIfma = ifma;
+            EXPECT_EQ(adx, portable) << size << " " << SHAPE_NAMES[shape];
             EXPECT_EQ(fast, portable) << size << " " << SHAPE_NAMES[shape];
+        }
+    }
+}
+
+// The AVX-512 IFMA kernels (52-bit limbs) at the sizes they serve. The product
+// a·b·R^(−1) with R = W^n·2^k, for operands below 2m (the almost reduced values
+// the power keeps), is below 2m and congruent to BIGNUM's; the powers match
+// BIGNUM and the MULX/ADX and portable paths on the edge bases and exponents.
+TEST(MpFixedExpTest, IfmaKernelsAgainstBignumAndOtherPaths) {
+    SUITE_SKIP_UNLESS(lvcpu::hasIfma, "no AVX-512 IFMA/VL path on this processor or it is switched off");
+    Rng rng(52);
+    const unsigned int sizes[] = {1024, 1536, 2048};
+    for (unsigned int size : sizes) {
+        const size_t n = size / 64;
+        const LvWordLen N = (LvWordLen)n;
+        ASSERT_TRUE(lvcpu::ifmaServes(N));
+        const unsigned int k = lvcpu::ifmaRadixShift(N);
+        for (Shape shape : SHAPES) {
+            const Words m = modulus(rng, n, shape);
+            const LvWord mp = longMontFactor(m[0]);
+            Ctx ctx(BN_CTX_new());
+            Bn M = toBn(m), Rinv(BN_new()), R(BN_new()), twoM(BN_new());
+            BN_one(R.get());
+            BN_lshift(R.get(), R.get(), (int)(64 * n + k));
+            ASSERT_NE(BN_mod_inverse(Rinv.get(), R.get(), M.get(), ctx.get()), nullptr);
+            BN_lshift1(twoM.get(), M.get());
+            // 0, 1, m − 1, m, 2m − 1 (the largest almost reduced value), random.
+            Words zero(n, 0), one(n, 0), last = m;
+            one[0] = 1;
+            last[0] -= 1;
+            Bn T(BN_new());
+            BN_sub(T.get(), twoM.get(), BN_value_one());
+            const Words almost = fromBn(T.get(), n + 1);
+            std::vector<Words> values = {zero, one, last, m, modOf(rng.words(n), m)};
+            for (Words& v : values) v.push_back(0);
+            values.push_back(almost);
+            for (const Words& a : values) {
+                for (const Words& b : values) {
+                    Words r(n + 1, ONES);
+                    lvcpu::montMulIfma(r.data(), a.data(), b.data(), m.data(), mp, N);
+                    Bn A = toBn(a), B = toBn(b), V = toBn(r), Want(BN_new());
+                    BN_mod_mul(Want.get(), A.get(), B.get(), M.get(), ctx.get());
+                    BN_mod_mul(Want.get(), Want.get(), Rinv.get(), M.get(), ctx.get());
+                    EXPECT_LT(BN_cmp(V.get(), twoM.get()), 0) << size << SHAPE_NAMES[shape];
+                    BN_mod(V.get(), V.get(), M.get(), ctx.get());
+                    EXPECT_EQ(hexOf(V.get()), hexOf(Want.get())) << size << SHAPE_NAMES[shape];
+                }
+            }
+            for (const PowerCase& c : powerCases(rng, m)) {
+                const Words want = expOf(c.x, c.e, m);
+                const Words fast = fixedExp(c.x, c.e, c.bits, m);
+                lvcpu::hasIfma = false;
+                const Words adx = fixedExp(c.x, c.e, c.bits, m);
+                const bool saved = lvcpu::hasMulxAdx;
+                lvcpu::hasMulxAdx = false;
+                const Words portable = fixedExp(c.x, c.e, c.bits, m);
+                lvcpu::hasMulxAdx = saved;
+                lvcpu::hasIfma = true;
+                EXPECT_EQ(hexOf(fast), hexOf(want)) << size << " " << SHAPE_NAMES[shape] << " " << c.what;
+                EXPECT_EQ(fast, adx) << size << " " << SHAPE_NAMES[shape] << " " << c.what;
+                EXPECT_EQ(fast, portable) << size << " " << SHAPE_NAMES[shape] << " " << c.what;
+            }
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "rsa_testutil.h"
+#include "suite_need.h"
 
 using namespace rsatest;
 
@@ -90,6 +91,82 @@ TEST(RsaSchemeOpenSsl, SignaturesBothWays) {
             other[0] ^= 1;
             EXPECT_FALSE(sig.verify(other.data(), 32, theirs.data(), (unsigned)theirs.size()));
         }
+    }
+}
+
+// RSA-2048 v1.5 signatures through the IFMA kernels (1024-bit CRT halves) equal
+// those with the kernels off and libcrypto's, and libcrypto verifies them; the
+// key without CRT data takes the 2048-bit power through them too.
+TEST(RsaSchemeOpenSsl, IfmaSignaturesEqualLibcrypto) {
+    SUITE_SKIP_UNLESS(lvcpu::hasIfma, "no AVX-512 IFMA/VL path on this processor or it is switched off");
+    Fixture& f = key2048();
+    LvRsaPrivateKey noCrt;
+    noCrt.setN(f.n.data(), (unsigned)f.n.size());
+    noCrt.setE(f.e.data(), (unsigned)f.e.size());
+    BIGNUM* bd = nullptr;
+    ASSERT_EQ(EVP_PKEY_get_bn_param(f.evp, OSSL_PKEY_PARAM_RSA_D, &bd), 1);
+    const Bytes d = bnBytes(bd);
+    BN_clear_free(bd);
+    noCrt.setD(d.data(), (unsigned)d.size());
+    ScriptedRbg rbg;
+    for (int i = 0; i < 4; ++i) {
+        Bytes msg(29 * i + 1);
+        rbg.fillOctets(msg.data(), (unsigned)msg.size());
+        const Bytes dg = digestOf(msg);
+        const Bytes theirs = evpSign(f.evp, false, dg);
+        for (LvRsaPrivateKey* key : {&f.priv, &noCrt}) {
+            Bytes s[2];
+            for (const bool ifma : {true, false}) {
+                const IfmaSwitch use(ifma);
+                LvRsaSigPkcsV15 sig;
+                sig.setHashAlgo(LV_HASH_DHF_ALGO_SHA256);
+                sig.setRbg(&rbg);
+                sig.setOptions(LV_RSA_SIG_OPTION_MASKING);
+                sig.setPrivateKey(key);
+                Bytes& out = s[ifma ? 1 : 0];
+                out.resize(sig.getMaxSignatureOctets());
+                ASSERT_EQ(sig.sign(dg.data(), 32, out.data(), (unsigned)out.size()), 256u);
+            }
+            EXPECT_EQ(s[1], theirs) << i << (key == &noCrt ? " without CRT" : "");
+            EXPECT_EQ(s[1], s[0]) << i;
+            EXPECT_TRUE(evpVerify(f.evp, false, dg, s[1])) << i;
+        }
+    }
+}
+
+// Key numbers as DER gives them (a zero octet before a top bit set) make moduli
+// of the value's words only, so that the CRT halves of RSA-2048 take the
+// 1024-bit kernels; the signatures stay libcrypto's.
+TEST(RsaSchemeOpenSsl, LeadingZeroOctetsLeaveTheModuliAtTheirLength) {
+    Fixture& f = key2048();
+    const char* names[] = {OSSL_PKEY_PARAM_RSA_N,         OSSL_PKEY_PARAM_RSA_E,         OSSL_PKEY_PARAM_RSA_D,
+                           OSSL_PKEY_PARAM_RSA_FACTOR1,   OSSL_PKEY_PARAM_RSA_FACTOR2,   OSSL_PKEY_PARAM_RSA_EXPONENT1,
+                           OSSL_PKEY_PARAM_RSA_EXPONENT2, OSSL_PKEY_PARAM_RSA_COEFFICIENT1};
+    Bytes v[8];
+    for (int i = 0; i < 8; ++i) {
+        BIGNUM* b = nullptr;
+        ASSERT_EQ(EVP_PKEY_get_bn_param(f.evp, names[i], &b), 1);
+        v[i] = bnBytes(b);
+        BN_clear_free(b);
+        v[i].insert(v[i].begin(), 0);
+    }
+    LvRsaPrivateKey priv;
+    loadPrivate(priv, PkcsKey{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], {}});
+    EXPECT_EQ(priv.getN().digits(), 32u);
+    ScriptedRbg rbg;
+    Bytes msg(40);
+    rbg.fillOctets(msg.data(), (unsigned)msg.size());
+    const Bytes dg = digestOf(msg);
+    for (const bool ifma : ifmaModes()) {
+        const IfmaSwitch use(ifma);
+        LvRsaSigPkcsV15 sig;
+        sig.setHashAlgo(LV_HASH_DHF_ALGO_SHA256);
+        sig.setRbg(&rbg);
+        sig.setOptions(LV_RSA_SIG_OPTION_MASKING);
+        sig.setPrivateKey(&priv);
+        Bytes out(sig.getMaxSignatureOctets());
+        ASSERT_EQ(sig.sign(dg.data(), 32, out.data(), (unsigned)out.size()), 256u);
+        EXPECT_EQ(out, evpSign(f.evp, false, dg)) << "ifma " << ifma;
     }
 }
 

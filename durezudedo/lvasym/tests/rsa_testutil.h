@@ -22,6 +22,7 @@
 #include "LvRbgHashIso18031.h"
 #include "scripted_rbg.h"
 #include "lvasym.h"
+#include "lvnumbers/lvaddmul_cpu.h"
 
 namespace rsatest {
 
@@ -182,6 +183,22 @@ inline Bytes bnBytes(const BIGNUM* b) {
     BN_bn2bin(b, o.data());
     return o;
 }
+
+// The settings of the IFMA switch a test runs its private operations with: on
+// and off where the processor has the kernels, else off only.
+inline std::vector<bool> ifmaModes() {
+    if (lvcpu::hasIfma) return {true, false};
+    return {false};
+}
+
+// Sets the IFMA switch for a scope (on only where the processor has it).
+struct IfmaSwitch {
+    const bool saved;
+    explicit IfmaSwitch(bool on) : saved(lvcpu::hasIfma) { lvcpu::hasIfma = on && saved; }
+    ~IfmaSwitch() { lvcpu::hasIfma = saved; }
+    IfmaSwitch(const IfmaSwitch&) = delete;
+    IfmaSwitch& operator=(const IfmaSwitch&) = delete;
+};
 
 // Our keys from a libcrypto RSA key.
 inline void fromEvp(EVP_PKEY* pk, LvRsaPublicKey& pub, LvRsaPrivateKey& priv) {

@@ -22,6 +22,8 @@ TEST(RsaVectorsPss, Pkcs1ExamplesSignAndVerify) {
     const auto keys = readPkcsExamples(VECTORS + "pkcs-1v2-1d2-vec/pss-vect.txt");
     ASSERT_EQ(keys.size(), 10u);
     size_t checked = 0;
+    for (const bool ifma : ifmaModes()) {
+    const IfmaSwitch use(ifma);
     for (const PkcsKey& v : keys) {
         LvRsaPrivateKey priv;
         loadPrivate(priv, v);
@@ -37,7 +39,7 @@ TEST(RsaVectorsPss, Pkcs1ExamplesSignAndVerify) {
             ASSERT_EQ(pss.signProcess(msg.data(), (unsigned)msg.size(), sig.data(), (unsigned)sig.size(),
                                       (LvHashAlgo)0),
                       sig.size());
-            EXPECT_EQ(sig, c.at("Signature"));
+            EXPECT_EQ(sig, c.at("Signature")) << "ifma " << ifma;
             pss.setPublicKey(&pub);
             EXPECT_TRUE(pss.verifyProcess(msg.data(), (unsigned)msg.size(), sig.data(), (unsigned)sig.size(),
                                           (LvHashAlgo)0));
@@ -47,13 +49,16 @@ TEST(RsaVectorsPss, Pkcs1ExamplesSignAndVerify) {
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 60u);
+    }
+    EXPECT_EQ(checked, 60u * ifmaModes().size());
 }
 
 TEST(RsaVectorsOaep, Pkcs1ExamplesEncryptAndDecrypt) {
     const auto keys = readPkcsExamples(VECTORS + "pkcs-1v2-1d2-vec/oaep-vect.txt");
     ASSERT_EQ(keys.size(), 10u);
     size_t checked = 0;
+    for (const bool ifma : ifmaModes()) {
+    const IfmaSwitch use(ifma);
     for (const PkcsKey& v : keys) {
         LvRsaPrivateKey priv;
         loadPrivate(priv, v);
@@ -71,17 +76,21 @@ TEST(RsaVectorsOaep, Pkcs1ExamplesEncryptAndDecrypt) {
             Bytes pt(ct.size());
             const unsigned int n = oaep.decrypt(ct.data(), (unsigned)ct.size(), pt.data(), (unsigned)pt.size());
             pt.resize(n);
-            EXPECT_EQ(pt, msg);
+            EXPECT_EQ(pt, msg) << "ifma " << ifma;
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 60u);
+    }
+    EXPECT_EQ(checked, 60u * ifmaModes().size());
 }
 
 // SigGen15 and SigGenPSS of FIPS 186-2 carry d with each modulus: sign
-// without CRT data, compare, verify.
+// without CRT data, compare, verify (the whole power at 1024, 1536 and 2048
+// bits, the sizes of the IFMA kernels, with them on and off).
 TEST(RsaVectorsFips, SigGen15AndPss) {
+    for (const bool ifma : ifmaModes())
     for (const bool pssFile : {false, true}) {
+        const IfmaSwitch use(ifma);
         const auto recs = readCavs(VECTORS + (pssFile ? "FIPS_186-2/SigGenPSS_186-2.txt" : "FIPS_186-2/SigGen15_186-2.txt"));
         ASSERT_GT(recs.size(), 40u);
         for (const CavsRecord& r : recs) {
@@ -105,7 +114,7 @@ TEST(RsaVectorsFips, SigGen15AndPss) {
             sig.setPrivateKey(&priv);
             Bytes out(sig.getMaxSignatureOctets());
             sig.signProcess(msg.data(), (unsigned)msg.size(), out.data(), (unsigned)out.size(), (LvHashAlgo)0);
-            EXPECT_EQ(out, s) << r["n"].substr(0, 16) << " " << r["SHAAlg"];
+            EXPECT_EQ(out, s) << r["n"].substr(0, 16) << " " << r["SHAAlg"] << " ifma " << ifma;
             sig.setPublicKey(&pub);
             EXPECT_TRUE(sig.verifyProcess(msg.data(), (unsigned)msg.size(), s.data(), (unsigned)s.size(), (LvHashAlgo)0));
         }
