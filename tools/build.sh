@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 # Room for every tree of a run at once, so that a second run finds them all.
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
-kind=${1:?usage: build.sh test|module|tsan|release}
+kind=${1:?usage: build.sh test|module|tsan|tsan-gui|release}
 shift || true
 jobs=${SUITE_JOBS:-$(nproc)}
 targets=()
@@ -25,6 +25,9 @@ isolated=(-DSUITE_SYSTEM_ROOT="$system_root" -DCMAKE_INSTALL_PREFIX="$system_roo
 sanitized=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
            -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1"
            -DSUITE_SANITIZE=ON -DSUITE_LIBFUZZER=ON -DSUITE_TESTS=ON -DSUITE_BENCH=OFF "${isolated[@]}")
+# The ThreadSanitizer trees (the compiler's default, gcc).
+tsan=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DSUITE_SANITIZE=OFF -DSUITE_TSAN=ON
+      -DSUITE_TESTS=ON -DSUITE_BENCH=OFF "${isolated[@]}")
 case "$kind" in
   test)
     args=("${sanitized[@]}") ;;
@@ -37,12 +40,17 @@ case "$kind" in
     targets=(--target suite_tests --target suite_fuzz_programs) ;;
   tsan)
     # The module's build under ThreadSanitizer, for its multi-threaded locking
-    # tests: only the module, the simulated reader library, the module's test
+    # tests: the module, the simulated reader library, the module's test
     # program and the front's (the reader library's tests switch that library
-    # on).
-    args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DSUITE_SANITIZE=OFF -DSUITE_TSAN=ON -DSUITE_TESTS=ON -DSUITE_BENCH=OFF -DSUITE_MODULE_BUILD=ON "${isolated[@]}"
-          "-DSUITE_TEST_SCOPE=libsmartcard;pkcs11impl")
-    targets=(--target karvenp11_module_tests --target pkcs11impl_tests) ;;
+    # on); and the core's test program, for the network manager's threads.
+    args=("${tsan[@]}" -DSUITE_MODULE_BUILD=ON "-DSUITE_TEST_SCOPE=libsmartcard;pkcs11impl;mrvsrc")
+    targets=(--target karvenp11_module_tests --target pkcs11impl_tests --target mrvsrc_tests) ;;
+  tsan-gui)
+    # The desktop library under ThreadSanitizer (its code needs the reader
+    # library's full build, not the module's): the engine's workers and their
+    # questions to the GUI thread, the card diagnostics' refresh.
+    args=("${tsan[@]}" "-DSUITE_TEST_SCOPE=qtgui")
+    targets=(--target qtgui_tests) ;;
   release)
     # The product as shipped, with every warning an error.
     args=(-DCMAKE_BUILD_TYPE=Release -DSUITE_SANITIZE=OFF -DSUITE_TESTS=OFF -DSUITE_BENCH=ON -DSUITE_WERROR=ON

@@ -136,11 +136,18 @@ release_tree test
 stage fuzz-module run_logged fuzz-module env SUITE_FUZZ_MODULE=1 bash "$root/tools/fuzz.sh" 5 || status=1
 release_tree module
 
+# The ThreadSanitizer tree (the module's build): the module's locking, the
+# network manager's threads and its shared cache. A report ends the process
+# at once: the module's tests run it in forked children, whose exit status is
+# what the test checks. Races inside the system libraries are listed, each
+# with its reason, in tools/testsupport/tsan.supp. (The desktop library's
+# tree, tools/build.sh tsan-gui, still reports races of the question
+# protocol's Qt wait and is not run here yet.)
 stage build-tsan bash "$root/tools/build.sh" tsan || status=1
-# A report ends the process at once: the tests run the module in forked
-# children, whose exit status is what the test checks.
-TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
-  stage ctest-tsan ctest_tree tsan --no-tests=error --timeout 300 -R '^(ModuleLocking|Locking/CardOpsThreads)\.'
+tsan_tests='^(ModuleLocking|Locking/CardOpsThreads)\.'
+tsan_tests+='|^(NetThrDbTest|CacheAtEntry)\.|^NetCache\.ThreadsShareTheThreeLists$'
+TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tools/testsupport/tsan.supp} \
+  stage ctest-tsan ctest_tree tsan -j "$(nproc)" --no-tests=error --timeout 300 -R "$tsan_tests"
 release_tree tsan
 
 # Every benchmark of the optimised tree once, on small inputs
