@@ -169,7 +169,9 @@ public:
     GuardScope(ParseGuard& guard, xmlParserCtxt* ctxt) : m_previous(t_guard)
     {
         guard.ctxt = ctxt;
-        xmlCtxtUseOptions(ctxt, xmlEngineParseOptions());
+        // The parser's messages stay in its context, from which a failure is
+        // reported to the caller's report; none is printed on stderr.
+        xmlCtxtUseOptions(ctxt, xmlEngineParseOptions() | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
         ctxt->loadsubset |= XML_DETECT_IDS | XML_COMPLETE_ATTRS;
         if (ctxt->sax != nullptr) {
             ctxt->sax->getEntity = guardedGetEntity;

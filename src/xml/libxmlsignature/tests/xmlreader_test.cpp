@@ -119,6 +119,36 @@ TEST(XmlReader, ErrorInSecondPieceIsReportedAndLeavesReaderEmpty)
     EXPECT_NE(report.find("<I>"), std::string::npos) << report;
 }
 
+// The parser's complaints go to the report, never to the process's stderr:
+// inputs that are only probed for XML would otherwise leave noise there.
+TEST(XmlReader, ParserMessagesGoToTheReportNotStderr)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* message;  // part of the parser's text in the report
+    } cases[] = {
+        {"blank", std::string(16, ' '), "Extra content"},
+        {"binary", std::string("\x30\x82\x01\x00\x02\x01\x00\x30", 8), "Document is empty"},
+        {"unclosed", "<root><a></root>", "mismatch"},
+        {"text before the root", "nothing here <a/>", "Document is empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MRVctx ctx;
+        XmlReader r;
+        auto f = memFile(c.text);
+        testing::internal::CaptureStderr();
+        const int rc = r.loadXml(f.get(), &ctx);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(rc, 0);
+        EXPECT_EQ(err, "");
+        const std::string report = xmltest::reportOf(ctx);
+        EXPECT_NE(report.find("<E>xmlParseChunk zwrócił błąd"), std::string::npos) << report;
+        EXPECT_NE(report.find(c.message), std::string::npos) << report;
+    }
+}
+
 TEST(XmlReader, ReadFailureIsReported)
 {
     std::string text = "<root>" + std::string(9000, 'x') + "</root>";
