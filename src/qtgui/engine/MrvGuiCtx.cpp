@@ -75,6 +75,20 @@ void critical(const QString& text)
   box.exec();
 }
 
+// The same box for a step that may run on a worker: off the GUI thread it is
+// asked through the engine's question protocol, as a worker opens no window.
+void critical(MrvGuiCtx& engine, const QString& text)
+{
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr || QThread::currentThread() == app->thread()) {
+    critical(text);
+    return;
+  }
+  int answer = 0;
+  (void)engine.sendEvent(
+      new ShowMessageBoxEvent(QMessageBox::Critical, MrvGuiCtx::tr("Błąd!"), text, QMessageBox::Ok, &answer));
+}
+
 QString configError(const char* call, int code)
 {
   return MrvGuiCtx::tr("Błąd konfiguracji.\n(") + QString::fromUtf8(call) + " : " + QString::number(code) + ")";
@@ -1859,7 +1873,7 @@ QString MrvGuiCtx::getPkcs11LibraryList()
   const int rc = readTextAttr(profile, MRVPROFILE_ATTR_PKCS11_LIB_LIST, list);
   if (rc > 10) {
     lastResult = rc;
-    critical(configError("mrvGetProfileAttr", rc));
+    critical(*this, configError("mrvGetProfileAttr", rc));
     return QString();
   }
   return QString::fromUtf8(list.c_str());

@@ -139,6 +139,9 @@ public:
   void writeLog(const QString& line);
   void deinitLog();
 
+  // The profile's PKCS#11 modules, ";"-separated; empty, after an error box,
+  // when the profile gives none. Callable from a worker: the box is then
+  // asked of the GUI thread through sendEvent.
   QString getPkcs11LibraryList();
   QString getMrvProfilePkcs11TokenName();
 

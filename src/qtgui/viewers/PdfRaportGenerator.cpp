@@ -15,9 +15,11 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
+#include "actions/MVWorkerAction.h"
 #include "mainwindow/MorvelanMessageBox.h"
 
 QString packIntoHtmlTag(const QString& tag, const QString& content, const QString& attributes)
@@ -29,6 +31,8 @@ QString packIntoHtmlTag(const QString& tag, const QString& content, const QStrin
 PdfRaportGenerator::PdfRaportGenerator(DocumentType type) : documentType(type) {}
 
 PdfRaportGenerator::~PdfRaportGenerator() = default;
+
+PdfRaportGenerator::StepHook PdfRaportGenerator::stepHook_;
 
 namespace {
 
@@ -113,28 +117,45 @@ QString PdfRaportGenerator::documentHtml() const
 
 void PdfRaportGenerator::generatePdf(const QString& fileName, bool open)
 {
-  // A file left from before would pass for the new report when printing fails.
-  if (QFileInfo(fileName).isFile())
-    QFile::remove(fileName);
-  // A file that cannot be made is told before the printer tries (and only
-  // warns that its painter could not start).
-  bool writable = false;
-  {
-    QFile probe(fileName);
-    writable = probe.open(QIODevice::WriteOnly);
-  }
-  if (writable) {
-    ReportDocument document;
-    document.setHtml(documentHtml());
-    dropForeignImages(document);
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setOutputFileName(fileName);
-    printer.setPageMargins(QMarginsF(10, 10, 10, 10), printer.pageLayout().units());
-    printer.setResolution(600);
-    document.print(&printer);
-  }
+  // Laying out and printing a long report takes seconds: it runs on a worker
+  // behind the wait box, which repaints and offers cancel. The work holds
+  // copies only; a cancelled one is abandoned and, when it ends, removes the
+  // file it wrote.
+  const QString html = documentHtml();
+  const StepHook hook = stepHook_;
+  const MVWaitResult ran = mvRunWithWait(
+      nullptr,
+      [fileName, html, hook](const std::atomic<bool>& cancelled) {
+        // A file left from before would pass for the new report when printing
+        // fails.
+        if (QFileInfo(fileName).isFile())
+          QFile::remove(fileName);
+        // A file that cannot be made is told before the printer tries (and
+        // only warns that its painter could not start).
+        bool writable = false;
+        {
+          QFile probe(fileName);
+          writable = probe.open(QIODevice::WriteOnly);
+        }
+        if (writable) {
+          if (hook)
+            hook(cancelled);
+          ReportDocument document;
+          document.setHtml(html);
+          dropForeignImages(document);
+          QPrinter printer(QPrinter::HighResolution);
+          printer.setOutputFormat(QPrinter::PdfFormat);
+          printer.setPageSize(QPageSize(QPageSize::A4));
+          printer.setOutputFileName(fileName);
+          printer.setPageMargins(QMarginsF(10, 10, 10, 10), printer.pageLayout().units());
+          printer.setResolution(600);
+          document.print(&printer);
+        }
+        if (cancelled.load())
+          QFile::remove(fileName);
+      });
+  if (ran == MVWaitResult::Cancelled)
+    return;
   const QFileInfo written(fileName);
   if (!written.isFile() || written.size() == 0) {
     MorvelanMessageBox box(QMessageBox::Warning, QString(),

@@ -7,7 +7,10 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+#include <functional>
 #include <string>
+#include <utility>
 
 class QTreeWidgetItem;
 
@@ -41,8 +44,14 @@ public:
   QString createPdfBodyForProtection(const QTreeWidgetItem* item);
   // Writes the PDF to `fileName`; with `open` set, opens it in the desktop's
   // viewer (a message when that fails). A file that was not written is
-  // reported and not opened.
+  // reported and not opened. The layout and printing run on a worker behind
+  // the wait box; after a cancel nothing is reported or opened, and the
+  // abandoned work removes its file when it ends.
   void generatePdf(const QString& fileName, bool open);
+  // Tests: runs on the worker before the layout, with the cancel flag (a
+  // step that stalls). Set on the GUI thread while no report is written.
+  using StepHook = std::function<void(const std::atomic<bool>& cancelled)>;
+  static void setStepHook(StepHook hook) { stepHook_ = std::move(hook); }
   // The HTML that generatePdf lays out.
   QString documentHtml() const;
 
@@ -54,5 +63,6 @@ private:
   QString title;
   QString body;
   DocumentType documentType;
+  static StepHook stepHook_;
 };
 Q_DECLARE_METATYPE(PdfRaportGenerator::DocumentType)

@@ -220,3 +220,40 @@ TEST_F(QuestionProtocol, PostedEventsReachTheReceiverWithoutWaiting)
 }
 
 }  // namespace
+
+// The profile's module list read on a worker: an engine without a profile
+// shows its configuration error, and the box is made on the GUI thread, asked
+// through the question protocol.
+TEST_F(QuestionProtocol, ModuleListErrorOnAWorkerIsAskedOfTheGuiThread)
+{
+  Receiver receiver;
+  engine.eventReceiver = &receiver;
+  QThread* const gui = QThread::currentThread();
+  std::vector<QThread*> boxThreads;
+  guitest::ModalAnswerer answerer([&](QWidget* w) {
+    boxThreads.push_back(w->thread());
+    if (auto* box = qobject_cast<QMessageBox*>(w))
+      box->done(QMessageBox::Ok);
+  });
+  QString list = QStringLiteral("unset");
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    list = engine.getPkcs11LibraryList();
+    done = true;
+  });
+  const bool finished = guitest::spinUntil([&] { return done.load(); }, 20000);
+  if (!finished) {
+    worker.detach();
+    FAIL() << "the worker still waits for the box";
+  }
+  worker.join();
+  EXPECT_TRUE(list.isEmpty()) << list.toStdString();
+  EXPECT_EQ(1, receiver.handled);
+  ASSERT_EQ(1u, answerer.boxes.size());
+  EXPECT_EQ(MrvGuiCtx::tr("Błąd!"), answerer.boxes[0].title);
+  EXPECT_TRUE(answerer.boxes[0].text.startsWith(MrvGuiCtx::tr("Błąd konfiguracji.\n(") +
+                                                QStringLiteral("mrvGetProfileAttr : ")))
+      << answerer.boxes[0].text.toStdString();
+  ASSERT_EQ(1u, boxThreads.size());
+  EXPECT_EQ(gui, boxThreads[0]);
+}

@@ -4,20 +4,26 @@
 // report action with its proposed file name.
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
 #include <QTreeWidgetItem>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include "cardservice/PleaseWaitDialog.h"
 #include "documents/QtGuiSelectedFilesTreeWidget.h"
 #include "documents/widgets_fixture.h"
 #include "mainwindow/MVGuiUtils.h"
@@ -102,6 +108,9 @@ private:
 };
 
 }  // namespace
+
+// The wait box the report is written behind: no question to answer.
+static bool isWaitBox(const QWidget* w) { return qobject_cast<const PleaseWaitDialog*>(w) != nullptr; }
 
 class PdfReportE2E : public DocumentWidgetsE2E {
 protected:
@@ -250,7 +259,7 @@ TEST_F(PdfReportE2E, GeneratePdfWritesAnA4FileWithLogoTitleBodyAndEnd)
   const QString pdf = path("raport.pdf");
   guitest::ModalAnswerer answerer;
   generator.generatePdf(pdf, false);
-  EXPECT_EQ(0, answerer.dialogs) << "no message without the open flag";
+  EXPECT_TRUE(answerer.boxes.empty()) << "no message without the open flag";
   ASSERT_TRUE(QFileInfo(pdf).size() > 0);
   expectValidPdf(pdf);
   const std::string text = textOf(pdf);
@@ -292,6 +301,8 @@ TEST_F(PdfReportE2E, AnUnwritablePathGivesNoFileAndTheMessage)
     generator.setTitle(QStringLiteral("Raport z szyfrowania dokumentu"));
     QStringList shown;
     guitest::ModalAnswerer answerer([&](QWidget* w) {
+      if (isWaitBox(w))
+        return;
       auto* box = qobject_cast<QMessageBox*>(w);
       ASSERT_NE(nullptr, box);
       shown << box->text();
@@ -315,9 +326,103 @@ TEST_F(PdfReportE2E, TheOpenFlagHandsTheFileToTheDesktopsViewer)
   guitest::ModalAnswerer answerer;
   generator.generatePdf(pdf, true);
   EXPECT_EQ(QStringList{pdf}, viewer.opened());
-  EXPECT_EQ(0, answerer.dialogs);
+  EXPECT_TRUE(answerer.boxes.empty());
   expectValidPdf(pdf);
 }
+
+// The report is laid out and printed on a worker behind the wait box: a step
+// that stalls leaves the GUI thread's timer ticking, and the wait box's cancel
+// ends the wait at once, shows nothing, and the abandoned work removes its
+// file. Without a cancel the same slow step ends in the written report.
+class PdfReportStalled : public PdfReportE2E, public ::testing::WithParamInterface<bool> {
+protected:
+  void TearDown() override
+  {
+    PdfRaportGenerator::setStepHook({});
+    PdfReportE2E::TearDown();
+  }
+};
+
+TEST_P(PdfReportStalled, TheGuiTicksAndTheWaitBoxCancels)
+{
+  const bool cancel = GetParam();
+  QThread* const gui = QThread::currentThread();
+  std::atomic<bool> onWorker{false};
+  std::atomic<bool> stepEnded{false};
+  PdfRaportGenerator::setStepHook([&](const std::atomic<bool>& cancelled) {
+    onWorker = QThread::currentThread() != gui;
+    // Stalls until cancelled, or 1.5 s without a cancel.
+    QElapsedTimer clock;
+    clock.start();
+    while (!cancelled.load() && clock.elapsed() < (cancel ? 20000 : 1500))
+      QThread::msleep(10);
+    stepEnded = true;
+  });
+  PdfRaportGenerator generator(PdfRaportGenerator::Verification);
+  generator.setTitle(QStringLiteral("Raport z weryfikacji podpisu elektronicznego"));
+  // A large report: many signatures.
+  for (int i = 1; i <= 300; ++i)
+    generator.appendToBody(QStringLiteral("<div class=\"indentedText1\">Podpis %1: poprawny</div>\n").arg(i));
+  const QString pdf = path(cancel ? "anulowany.pdf" : "wolny.pdf");
+
+  int ticks = 0;
+  int ticksAtCancel = -1;
+  int waitBoxes = 0;
+  QStringList messages;
+  QElapsedTimer sinceCancel;
+  QTimer timer;
+  timer.setInterval(20);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    ++ticks;
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      messages << box->text();
+      box->accept();
+      return;
+    }
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<PleaseWaitDialog*>(w);
+      QPushButton* button = box != nullptr ? box->findChild<QPushButton*>(QStringLiteral("cancelButton")) : nullptr;
+      if (button == nullptr || !box->isVisible() || !button->isVisible() || !button->isEnabled())
+        continue;
+      if (ticks == 10)
+        ++waitBoxes;
+      if (cancel && ticksAtCancel < 0 && ticks >= 15) {
+        ticksAtCancel = ticks;
+        sinceCancel.start();
+        button->click();
+      }
+    }
+  });
+  timer.start();
+  generator.generatePdf(pdf, false);
+  const qint64 afterCancel = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
+  timer.stop();
+  EXPECT_TRUE(onWorker.load()) << "the step ran on the GUI thread";
+  EXPECT_EQ(1, waitBoxes) << "no cancellable wait box while the step stalled";
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+  if (!cancel) {
+    EXPECT_GE(ticks, 40) << "the GUI thread's timer stood still";
+    EXPECT_TRUE(stepEnded.load());
+    expectValidPdf(pdf);
+    EXPECT_NE(std::string::npos, textOf(pdf).find("Podpis 300: poprawny"));
+    return;
+  }
+  ASSERT_GE(ticksAtCancel, 15) << "the timer fired " << ticks << " times and found no wait box to cancel";
+  EXPECT_LT(afterCancel, 1500) << "the report ended " << afterCancel << " ms after the cancel";
+  // The abandoned work ends and takes its file with it.
+  EXPECT_TRUE(guitest::spinUntil([&] { return stepEnded.load() && !QFile::exists(pdf); }, 30000))
+      << "the cancelled report's file stays";
+  // The next report is written as usual.
+  PdfRaportGenerator::setStepHook({});
+  const QString next = path("nastepny.pdf");
+  generator.generatePdf(next, false);
+  expectValidPdf(next);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, PdfReportStalled, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Cancelled" : "Slow");
+                         });
 
 TEST_F(PdfReportE2E, WithoutAViewerTheOpenFlagShowsTheMessage)
 {
@@ -331,6 +436,8 @@ TEST_F(PdfReportE2E, WithoutAViewerTheOpenFlagShowsTheMessage)
   const QString pdf = path("bez-przegladarki.pdf");
   QString shown;
   guitest::ModalAnswerer answerer([&](QWidget* w) {
+    if (isWaitBox(w))
+      return;
     auto* box = qobject_cast<QMessageBox*>(w);
     ASSERT_NE(nullptr, box);
     shown = box->text();
@@ -359,6 +466,8 @@ QString runPdfAction(PdfRaportGenerator::DocumentType type, const QString& chose
   child->setSelected(true);
   QString proposed;
   guitest::ModalAnswerer answerer([&](QWidget* w) {
+    if (isWaitBox(w))
+      return;
     auto* fd = qobject_cast<QFileDialog*>(w);
     ASSERT_NE(nullptr, fd) << w->metaObject()->className();
     EXPECT_EQ(QStringLiteral("Zapisz plik"), fd->windowTitle());

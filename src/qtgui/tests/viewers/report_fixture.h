@@ -57,6 +57,9 @@ protected:
     lastBody = generator.getBody();
     {
       guitest::ModalAnswerer answerer([](QWidget* w) {
+        // The wait box the report is written behind is no question.
+        if (w->inherits("PleaseWaitDialog"))
+          return;
         ADD_FAILURE() << "unexpected dialog " << w->metaObject()->className();
         w->close();
       });

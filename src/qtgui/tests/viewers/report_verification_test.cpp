@@ -249,7 +249,7 @@ TEST_F(ReportE2E, TheDocumentLoadsOnlyTheLogo)
   suitetest::writeFile(file("x.css"), "body { color: red; }\n");
   guitest::ModalAnswerer answerer;
   generator.generatePdf(qfile("resources.pdf"), false);
-  EXPECT_EQ(0, answerer.dialogs);
+  EXPECT_TRUE(answerer.boxes.empty());
   const ReadReport r = read("resources.pdf");
   expectFrame(r, "Raport");
   EXPECT_NE(std::string::npos, r.text.find("tekst")) << r.text;
