@@ -1,6 +1,7 @@
 #include "actions/DialogSign.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -217,8 +218,17 @@ void DialogSign::startAction()
     return;
   ui->buttonBox->setButtonEnabled(QtGuiSignDialogButtonBox::Options, false);
 
-  // 6. A queue left by a start that ended early is replaced.
-  if (!engine->buildSignatureTaskList(records, tasks, badFiles, seal != 0) || tasks.empty()) {
+  // 6. A queue left by a start that ended early is replaced. Files that
+  // cannot be read are named with their cause before anything else is asked.
+  const bool built = engine->buildSignatureTaskList(records, tasks, badFiles, seal != 0);
+  QStringList unreadable;
+  for (const MVBadFileParam& bad : badFiles)
+    if (!bad.cause.isEmpty())
+      unreadable.append((seal != 0 ? tr("Nie można opieczętować pliku %1: %2.") : tr("Nie można podpisać pliku %1: %2."))
+                            .arg(QDir::toNativeSeparators(bad.path), bad.cause));
+  if (!unreadable.isEmpty())
+    showBox(QMessageBox::Warning, appTitle(), unreadable.join(QLatin1Char('\n')));
+  if (!built || tasks.empty()) {
     tasks.clear();
     setActionThreadFactory(new MorvelanSignatureThreadFactory);
     displayResultForBadParams();
@@ -227,11 +237,12 @@ void DialogSign::startAction()
     return;
   }
 
-  // 7.
+  // 7. Only the PDFs that became tasks get a placement: a refused file
+  // goes no further than its result line.
   QStringList pdfs;
-  for (const QSharedPointer<MVTaskParam>& record : records)
-    if (record->signatureFormat == SGN_FORMAT_PADES_VISIBLE)
-      pdfs.append(record->input);
+  for (const QSharedPointer<MVTaskParam>& task : tasks)
+    if (task->signatureFormat == SGN_FORMAT_PADES_VISIBLE)
+      pdfs.append(task->input);
 
   // 8. A signature run chooses the certificate now and asks the PIN in
   // step 10; a seal run asks its password now only.
@@ -256,7 +267,7 @@ void DialogSign::startAction()
       return;
     }
     int n = 0;
-    for (const QSharedPointer<MVTaskParam>& record : records) {
+    for (const QSharedPointer<MVTaskParam>& record : tasks) {
       if (record->signatureFormat != SGN_FORMAT_PADES_VISIBLE)
         continue;
       if (n >= appearances.size())

@@ -281,8 +281,12 @@ void GraphicalSignature::scanAndSetNumberOfPagesInPdf(bool showError)
   if (currentPdf.isEmpty())
     return;
   File file;
-  if (file.open(QFile::encodeName(currentPdf).constData(), "rb") != 0)
+  if (file.open(QFile::encodeName(currentPdf).constData(), "rb") != 0) {
+    if (showError)
+      warn(QObject::tr("Wystąpił błąd podczas czytania pliku PDF. Nie można odczytać liczby stron w pliku.") +
+           QLatin1Char('\n') + QDir::toNativeSeparators(currentPdf));
     return;
+  }
   bool failed = false;
   try {
     PdfDocument document;
@@ -301,7 +305,8 @@ void GraphicalSignature::scanAndSetNumberOfPagesInPdf(bool showError)
   }
   file.close();
   if (failed && showError)
-    warn(QObject::tr("Wystąpił błąd podczas czytania pliku PDF. Nie można odczytać liczby stron w pliku."));
+    warn(QObject::tr("Wystąpił błąd podczas czytania pliku PDF. Nie można odczytać liczby stron w pliku.") +
+         QLatin1Char('\n') + QDir::toNativeSeparators(currentPdf));
 }
 
 bool GraphicalSignature::generatePicturesForZoom(const QString& pdf, int power, int first, int last)

@@ -210,6 +210,7 @@ void MorvelanAbstractActionDialog::displayResultForBadParams()
   for (const MVBadFileParam& bad : badFiles) {
     QSharedPointer<MVTaskParam> task(new MVTaskParam(op));
     task->input = bad.path;
+    task->rejection = bad.cause;
     MVResultEvent result;
     result.task = task;
     result.treeItem = nullptr;

@@ -465,7 +465,9 @@ void QtGuiSelectedFilesTreeWidget::appendResult(MVResultEvent* actionResult)
       case MRV_OP_SEAL: line = tr("Błąd wykonania pieczęci: "); break;
       default: break;
     }
-    if (mrvGuiCtx != nullptr)
+    if (!task->rejection.isEmpty())
+      line += task->rejection;
+    else if (mrvGuiCtx != nullptr)
       line += mrvGuiCtx->getErrorText(code);
   }
   // A result opens its row without the expansion's animation: each animated

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 #include <cstdint>
 
 #include "actions/MVTaskResult.h"
@@ -49,6 +51,7 @@ public:
   std::int32_t viaTemporary = 0;  // the operation writes `temporary`, moved onto `output` afterwards
   std::int32_t outputExists = 0;  // `output` existed when the task was built
   QString chosenInput;            // the user's path when the task works on a copy of it
+  QString rejection;              // why the file was refused before any work, for its result line
   QString input;
   QString output;
   QString temporary;
@@ -82,8 +85,12 @@ public:
 // A rejected input and why: a code of the C interface or a negative code of
 // the engine.
 struct MVBadFileParam {
+  MVBadFileParam() = default;
+  MVBadFileParam(QString file, std::int32_t rc, QString why = QString())
+      : path(std::move(file)), code(rc), cause(std::move(why)) {}
   QString path;
   std::int32_t code = 0;
+  QString cause;  // what is wrong with the file itself; empty when the code says it
 };
 
 // The name a file gives for a document (a detached reference's URI, a

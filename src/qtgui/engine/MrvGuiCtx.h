@@ -253,6 +253,10 @@ public:
   // Task lists (GUI thread). Results are 0 or a rejection code.
   bool buildTaskList(MrvOpType op, const QStringList& paths, std::list<QSharedPointer<MVTaskParam>>& tasks,
                      std::list<MVBadFileParam>& badFiles);
+  // Why the file at `path` cannot be read for signing (missing, a folder,
+  // unreadable, empty; for a PDF also not a PDF or damaged), or an empty
+  // string when it can.
+  static QString unreadableFileCause(const QString& path, bool pdf);
   bool buildSignatureTaskList(const QList<QSharedPointer<MVTaskParam>>& in,
                               std::list<QSharedPointer<MVTaskParam>>& tasks, std::list<MVBadFileParam>& badFiles,
                               bool seal);

@@ -133,6 +133,46 @@ int checkPdf(const QByteArray& path)
 
 }  // namespace
 
+QString MrvGuiCtx::unreadableFileCause(const QString& path, bool pdf)
+{
+  const QFileInfo info(path);
+  if (info.isDir())
+    return QObject::tr("wskazana ścieżka jest katalogiem, a nie plikiem");
+  if (!info.exists())
+    return QObject::tr("plik nie istnieje");
+  File file;
+  if (!info.isFile() || file.open(QFile::encodeName(path).constData(), "rb") != 0)
+    return QObject::tr("nie można odczytać pliku");
+  if (file.length() == 0)
+    return QObject::tr("plik jest pusty");
+  if (!pdf)
+    return QString();
+  try {
+    bool isPdf = false;
+    if (PdfSigner::isPdfDocument(&file, &isPdf) > 10 || !isPdf)
+      return QObject::tr("plik nie jest dokumentem PDF");
+    if (file.set_pos(0) != 0)
+      return QObject::tr("nie można odczytać pliku");
+    PdfDocument document;
+    document.read(&file);
+    if (document.getCrossRefDictionariesCount() == 0 || file.set_pos(0) != 0)
+      return QObject::tr("plik PDF jest uszkodzony");
+    // The pages as the placement dialog finds them.
+    PdfDocument paged;
+    CrossRefDictionary* newest = PdfSigner::initPdfDoc(&paged, &file);
+    if (newest == nullptr || !newest->trailer)
+      return QObject::tr("plik PDF jest uszkodzony");
+    PdfSignatureObjects objects;
+    std::vector<std::shared_ptr<PdfIndirectReference>> pages;
+    PdfSigner::analyze(paged, *newest->trailer, &objects, pages, nullptr);
+    if (pages.empty())
+      return QObject::tr("plik PDF jest uszkodzony (nie ma w nim stron)");
+  } catch (...) {
+    return QObject::tr("plik PDF jest uszkodzony");
+  }
+  return QString();
+}
+
 SgnFormatGui sgnFormatFromProtectionType(SignatureFileFormat type)
 {
   switch (type) {
@@ -548,7 +588,14 @@ bool MrvGuiCtx::buildSignatureTaskList(const QList<QSharedPointer<MVTaskParam>>&
   for (const QSharedPointer<MVTaskParam>& task : in) {
     const int rc = seal ? buildSealTask(task) : buildSignatureTask(task);
     if (rc != 0) {
-      badFiles.push_back({task->input, rc});
+      // A file that cannot be read is said as such, whatever the code's
+      // own text would say.
+      QString cause;
+      if (rc == kReadInput || rc == kNotMessage)
+        cause = unreadableFileCause(task->input, task->input.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) &&
+                                                     (task->signatureFormat == SGN_FORMAT_PADES ||
+                                                      task->signatureFormat == SGN_FORMAT_PADES_VISIBLE));
+      badFiles.push_back({task->input, rc, cause});
       continue;
     }
     built.push_back(task);

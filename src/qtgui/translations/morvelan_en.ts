@@ -2418,7 +2418,7 @@ Leave connected only the card whose PIN you want to change.</translation>
 <context>
     <name>DialogSign</name>
     <message>
-        <location filename="../actions/DialogSign.cpp" line="+52"/>
+        <location filename="../actions/DialogSign.cpp" line="+53"/>
         <source>Pieczęć elektroniczna</source>
         <translation>Electronic seal</translation>
     </message>
@@ -2498,7 +2498,17 @@ To continue signing the chosen documents, select the option &quot;Save the signe
         <translation>The proxy cannot be set.</translation>
     </message>
     <message>
-        <location line="+91"/>
+        <location line="+16"/>
+        <source>Nie można opieczętować pliku %1: %2.</source>
+        <translation>Cannot seal the file %1: %2.</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Nie można podpisać pliku %1: %2.</source>
+        <translation>Cannot sign the file %1: %2.</translation>
+    </message>
+    <message>
+        <location line="+85"/>
         <source>Nie wybrano pliku</source>
         <translation>No file chosen</translation>
     </message>
@@ -2644,7 +2654,7 @@ The document will not be presented.</translation>
 <context>
     <name>GraphicalSignature</name>
     <message>
-        <location filename="../actions/GraphicalSignature.cpp" line="+100"/>
+        <location filename="../actions/GraphicalSignature.cpp" line="+104"/>
         <source>Informacje jak poruszać się po pliku PDF</source>
         <translation>How to move around the PDF file</translation>
     </message>
@@ -2659,7 +2669,7 @@ The document will not be presented.</translation>
         <translation>There are no files to sign</translation>
     </message>
     <message>
-        <location line="+758"/>
+        <location line="+794"/>
         <source>Nie wskazano miejsca podpisu graficznego na stronie dokumentu. Zaznacz obszar na wyświetlonej stronie albo pomiń dodawanie efektu graficznego.</source>
         <translation>No place for the visible signature was marked on the document&apos;s page. Mark an area on the page shown or skip adding the visible signature.</translation>
     </message>
@@ -4267,7 +4277,7 @@ More information is in the privacy policy on the web site of the Dalvon certific
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+375"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+376"/>
         <source>Podpis elektroniczny</source>
         <translation>Electronic signature</translation>
     </message>
@@ -4633,7 +4643,7 @@ Unsupported database type.</translation>
         <translation>Error setting the option: </translation>
     </message>
     <message>
-        <location line="+146"/>
+        <location line="+150"/>
         <source>Certyfikat straci ważność za </source>
         <translation>The certificate expires in </translation>
     </message>
@@ -4649,7 +4659,7 @@ Unsupported database type.</translation>
     </message>
     <message>
         <location line="+17"/>
-        <location line="+442"/>
+        <location line="+446"/>
         <location line="+344"/>
         <source>Błąd inicjalizacji biblioteki PKCS#11.
 Kod błędu: %1</source>
@@ -5231,12 +5241,12 @@ No write permission</translation>
 <context>
     <name>PleaseWaitDialog</name>
     <message>
-        <location filename="../cardservice/PleaseWaitDialog.cpp" line="+28"/>
+        <location filename="../cardservice/PleaseWaitDialog.cpp" line="+29"/>
         <source>Proszę czekać...</source>
         <translation>Please wait...</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+8"/>
         <source>Anuluj</source>
         <translation>Cancel</translation>
     </message>
@@ -5329,7 +5339,7 @@ No write permission</translation>
 <context>
     <name>QDialog</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-270"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-271"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>All files (*.*)</translation>
     </message>
@@ -5528,7 +5538,45 @@ No write permission</translation>
         <translation>Countersignature</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+284"/>
+        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+140"/>
+        <source>wskazana ścieżka jest katalogiem, a nie plikiem</source>
+        <translation>the path is a folder, not a file</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>plik nie istnieje</source>
+        <translation>the file does not exist</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+10"/>
+        <source>nie można odczytać pliku</source>
+        <translation>the file cannot be read</translation>
+    </message>
+    <message>
+        <location line="-8"/>
+        <source>plik jest pusty</source>
+        <translation>the file is empty</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>plik nie jest dokumentem PDF</source>
+        <translation>the file is not a PDF document</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <location line="+5"/>
+        <location line="+7"/>
+        <source>plik PDF jest uszkodzony</source>
+        <translation>the PDF file is damaged</translation>
+    </message>
+    <message>
+        <location line="-2"/>
+        <source>plik PDF jest uszkodzony (nie ma w nim stron)</source>
+        <translation>the PDF file is damaged (it has no pages)</translation>
+    </message>
+    <message>
+        <location line="+155"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="-123"/>
         <location filename="../viewers/PdfRaportVerification.cpp" line="+5"/>
         <source>Liczba podpisów: </source>
@@ -7632,7 +7680,7 @@ No write permission</translation>
         <translation>Failed to open the help file</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+632"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+630"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>error opening the profile configuration file: &apos;</translation>
     </message>
@@ -7785,17 +7833,18 @@ No write permission</translation>
         <translation>&lt;hh:mm:ss&gt;</translation>
     </message>
     <message>
-        <location filename="../actions/GraphicalSignature.cpp" line="-796"/>
+        <location filename="../actions/GraphicalSignature.cpp" line="-832"/>
         <source>Nie można utworzyć prywatnego katalogu na obrazy stron dokumentu.</source>
         <translation>The private folder for the document page images cannot be created.</translation>
     </message>
     <message>
-        <location line="+164"/>
+        <location line="+150"/>
+        <location line="+22"/>
         <source>Wystąpił błąd podczas czytania pliku PDF. Nie można odczytać liczby stron w pliku.</source>
         <translation>An error occurred while reading the PDF file. The number of pages in the file cannot be read.</translation>
     </message>
     <message>
-        <location line="+655"/>
+        <location line="+683"/>
         <source>Czy chcesz pominąć dodawanie efektu graficznego dla bieżącego dokumentu?</source>
         <translation>Do you want to skip adding the visible signature to the current document?</translation>
     </message>
@@ -8703,22 +8752,22 @@ Check whether the files are already on the list.</translation>
     </message>
     <message>
         <location line="+44"/>
-        <location line="+73"/>
+        <location line="+75"/>
         <source>Podpis został zapisany w pliku: 
 </source>
         <translation>The signature was saved in the file: 
 </translation>
     </message>
     <message>
-        <location line="-72"/>
-        <location line="+73"/>
+        <location line="-74"/>
+        <location line="+75"/>
         <source>Zabezpieczony dokument został zapisany w pliku: 
 </source>
         <translation>The protected document was saved in the file: 
 </translation>
     </message>
     <message>
-        <location line="-72"/>
+        <location line="-74"/>
         <source>Znacznik czasu został zapisany w pliku: </source>
         <translation>The time stamp was saved in the file: </translation>
     </message>
@@ -8771,36 +8820,36 @@ Check whether the files are already on the list.</translation>
     </message>
     <message>
         <location line="+6"/>
-        <location line="+64"/>
+        <location line="+66"/>
         <source>Błąd wykonania podpisu: </source>
         <translation>Signing error: </translation>
     </message>
     <message>
-        <location line="-63"/>
+        <location line="-65"/>
         <source>Błąd dodania podpisu: </source>
         <translation>Error adding the signature: </translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+63"/>
+        <location line="+65"/>
         <source>Błąd zabezpieczenia: </source>
         <translation>Protection error: </translation>
     </message>
     <message>
-        <location line="-62"/>
-        <location line="+65"/>
+        <location line="-64"/>
+        <location line="+67"/>
         <source>Błąd znakowania czasem: </source>
         <translation>Time-stamping error: </translation>
     </message>
     <message>
-        <location line="-64"/>
-        <location line="+65"/>
+        <location line="-66"/>
+        <location line="+67"/>
         <location line="+39"/>
         <source>Błąd dodania kontrpodpisu: </source>
         <translation>Error adding the countersignature: </translation>
     </message>
     <message>
-        <location line="-103"/>
+        <location line="-105"/>
         <source>Błąd tworzenia postaci LONG: </source>
         <translation>Error making the LONG form: </translation>
     </message>
@@ -8815,7 +8864,7 @@ Check whether the files are already on the list.</translation>
         <translation>Sealing error: </translation>
     </message>
     <message>
-        <location line="+46"/>
+        <location line="+48"/>
         <source>Znacznik czasu został zapisany w pliku: 
 </source>
         <translation>The time stamp was saved in the file: 
@@ -10994,7 +11043,7 @@ the application again later)</translation>
 <context>
     <name>SettingsTSLListWidget</name>
     <message>
-        <location filename="../settings/SettingsTSLListWidget.cpp" line="+120"/>
+        <location filename="../settings/SettingsTSLListWidget.cpp" line="+154"/>
         <source>Form</source>
         <translation>Form</translation>
     </message>

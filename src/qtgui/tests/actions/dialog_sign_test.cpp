@@ -6,6 +6,8 @@
 // form's attachment button, the two variants and the position.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -16,6 +18,7 @@
 #include <QTreeWidgetItem>
 
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -229,12 +232,16 @@ TEST_F(DialogSignTest, AllFilesRefusedShowsTheRefusalsWithoutAnyQuestion)
     pressNext();
     EXPECT_EQ(1, dialog->displayed);
     EXPECT_EQ(0, typer.pinDialogs);
-    EXPECT_TRUE(answerer.boxes.empty());
+    // The one box names both files as missing; it asks nothing.
+    ASSERT_EQ(1u, answerer.boxes.size());
+    for (const QString& input : {a, b})
+      EXPECT_TRUE(answerer.boxes[0].text.contains(input + QStringLiteral(": plik nie istnieje.")))
+          << answerer.boxes[0].text.toStdString();
     EXPECT_FALSE(engine->authenticated);
     EXPECT_EQ(2u, dialog->badFiles.size());
     EXPECT_EQ(nullptr, dialog->progressDialog);
     for (const QString& input : {a, b})
-      EXPECT_TRUE(resultLine(input).startsWith(QString::fromUtf8(c.line))) << resultLine(input).toStdString();
+      EXPECT_EQ(QString::fromUtf8(c.line) + QStringLiteral("plik nie istnieje"), resultLine(input));
     EXPECT_EQ(QString::fromUtf8(c.title), dialog->findChild<QGroupBox*>("selectedFilesGroupBox")->title());
     EXPECT_EQ(!c.seal, toolBar()->toolButtonVisible(MVToolBar::RaportView));
     EXPECT_TRUE(buttons()->optionsButton->isEnabled());
@@ -297,6 +304,105 @@ TEST_F(DialogSignTest, CancelledPlacementKeepsTheFilesAndOptions)
   for (const auto& t : dialog->tasks)
     EXPECT_FALSE(t->appearanceSet);
   shots.shoot(dialog.get(), QStringLiteral("after-cancel"));
+}
+
+// Files that cannot be read: one box names each with its cause before
+// anything is asked; listed before a good PDF, none reaches the placement
+// (it opens once, on the good PDF alone, which it counts 1/1) nor the queue;
+// listed alone, each gets one result line with its cause.
+TEST_F(DialogSignTest, UnreadableFilesAreNamedWithTheirCauseAndNeverPlaced)
+{
+  enum class Make { File, Removed, Folder };
+  const struct {
+    const char* name;
+    std::string content;
+    Make make;
+    const char* cause;
+  } cases[] = {
+      {"damaged.pdf", "%PDF-1.4\n1 0 obj << /Type /Catalog >>\n%%EOF\n", Make::File, "plik PDF jest uszkodzony"},
+      {"empty.pdf", "", Make::File, "plik jest pusty"},
+      {"text.pdf", "not a document\n", Make::File, "plik nie jest dokumentem PDF"},
+      {"missing.pdf", "x", Make::Removed, "plik nie istnieje"},
+      {"folder.pdf", "x", Make::Folder, "wskazana ścieżka jest katalogiem, a nie plikiem"},
+  };
+  for (const bool withGood : {true, false}) {
+    SCOPED_TRACE(withGood);
+    ASSERT_NO_FATAL_FAILURE(reopen(MRV_OP_SIGN));
+    authtest::PinTyper typer{{kFilePass}};
+    int placements = 0;
+    QString placedTitle;
+    QString placedCounter;
+    QPointer<QWidget> placement;
+    guitest::ModalAnswerer answerer([&](QWidget* w) {
+      if (w->inherits("PleaseWaitDialog"))
+        return;
+      if (w->inherits("GraphicalSignature")) {
+        if (placement == w)
+          return;
+        placement = w;
+        ++placements;
+        placedTitle = w->windowTitle();
+        if (auto* counter = w->findChild<QLabel*>(QStringLiteral("pageLabel")))
+          placedCounter = counter->text();
+        if (auto* cancel = w->findChild<QAbstractButton*>(QStringLiteral("cancelPushButton")))
+          QTimer::singleShot(0, cancel, &QAbstractButton::click);
+        return;
+      }
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (box != nullptr && box->button(QMessageBox::Yes) != nullptr) {
+        box->button(QMessageBox::Yes)->click();
+        return;
+      }
+      typer(w);
+    });
+    makeDialog();
+    const std::string folder = withGood ? "mixed/" : "alone/";
+    QStringList paths;
+    for (const auto& c : cases)
+      paths << makeFile(folder + c.name, c.content);
+    const QString good = makeFile(folder + "good.pdf", tasktest::onePagePdf());
+    if (!withGood)
+      QFile::remove(good);
+    dialog->addFileList(withGood ? paths + QStringList{good} : paths);
+    ASSERT_EQ(withGood ? 6 : 5, tree()->topLevelItemCount());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      if (cases[i].make == Make::File)
+        continue;
+      ASSERT_TRUE(QFile::remove(paths[static_cast<int>(i)]));
+      if (cases[i].make == Make::Folder)
+        ASSERT_TRUE(QDir().mkdir(paths[static_cast<int>(i)]));
+    }
+    pressNext();
+    ASSERT_FALSE(answerer.boxes.empty());
+    const QString said = answerer.boxes[0].text;
+    EXPECT_EQ(QString::fromUtf8(APP_DISPLAY_NAME), answerer.boxes[0].title);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      SCOPED_TRACE(cases[i].name);
+      const QString path = paths[static_cast<int>(i)];
+      const QString cause = QString::fromUtf8(cases[i].cause);
+      EXPECT_TRUE(said.contains(QStringLiteral("Nie można podpisać pliku ") + path + QStringLiteral(": ") + cause +
+                                QLatin1Char('.')))
+          << said.toStdString();
+      if (!withGood) {
+        EXPECT_EQ(QStringLiteral("Błąd wykonania podpisu: ") + cause, resultLine(path));
+        ASSERT_NE(nullptr, tree()->findRow(path));
+        EXPECT_EQ(1, tree()->findRow(path)->childCount());
+      }
+    }
+    EXPECT_EQ(5u, dialog->badFiles.size());
+    if (withGood) {
+      EXPECT_FALSE(said.contains(good));
+      EXPECT_EQ(1, placements);
+      EXPECT_TRUE(placedTitle.endsWith(QStringLiteral("good.pdf"))) << placedTitle.toStdString();
+      EXPECT_EQ(QStringLiteral("1/1"), placedCounter);
+      ASSERT_EQ(1u, dialog->tasks.size());
+      EXPECT_EQ(QDir::toNativeSeparators(good), dialog->tasks.front()->input);
+    } else {
+      EXPECT_EQ(0, placements);
+      EXPECT_EQ(1, dialog->displayed);
+    }
+    EXPECT_EQ(0, typer.pinDialogs);
+  }
 }
 
 // In the XML-signature mode each document needs its signature place: without

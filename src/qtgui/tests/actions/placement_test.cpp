@@ -553,7 +553,8 @@ TEST_F(PlacementE2EDialog, EmptyListAndUnreadablePdfAreSaid)
     open({broken});
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(1u, answer.boxes.size());
-    EXPECT_EQ(QStringLiteral("Wystąpił błąd podczas czytania pliku PDF. Nie można odczytać liczby stron w pliku."),
+    EXPECT_EQ(QStringLiteral("Wystąpił błąd podczas czytania pliku PDF. Nie można odczytać liczby stron w pliku.\n") +
+                  broken,
               answer.boxes[0].text);
     EXPECT_EQ(QString::fromUtf8(APP_DISPLAY_NAME), answer.boxes[0].title);
     EXPECT_TRUE(shown().isEmpty());
