@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstdint>
@@ -501,7 +502,9 @@ inline std::shared_ptr<SignedCertificate> sessionCert(const Bytes& d)
 struct SessionCore {
     explicit SessionCore(const std::string& leafName = "") : leaf(leafName)
     {
-        static int counter = 0;
+        // Contexts made on several threads at once each get a database name
+        // of their own (in-memory databases of one name share their content).
+        static std::atomic<int> counter{0};
         const int n = counter++;
         profile.reset(createProfileOfType(MRVPROFILE_TYPE_PKCS12));
         ctx.profile = profile.get();
