@@ -24,6 +24,7 @@
 
 #include "bench_certs.h"
 #include "bench_core.h"
+#include "bench_net.h"
 #include "dbconfig.h"
 #include "src/src/profiles/mrvprofile_int.h"
 #include "src/api/core/mrvctx.h"
@@ -33,21 +34,6 @@
 namespace {
 
 const std::size_t kBody = 1u << 20;
-
-// A listening loopback socket with a kernel-chosen port.
-int listenLoopback(int& port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 4) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-        throw std::runtime_error("listen");
-    port = ntohs(a.sin_port);
-    return fd;
-}
 
 std::string answerHead() { return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kBody) + "\r\n\r\n"; }
 
@@ -88,7 +74,7 @@ void httpsGetOurs(benchmark::State& state)
         auto serverFactory = factoryOf(serverCore, true);
         auto clientFactory = factoryOf(clientCore, false);
         int port = 0;
-        const int listener = listenLoopback(port);
+        const int listener = benchnet::listenLoopback(port, 4);
         std::atomic<int> accepted{0};
         std::string serverError;
         std::thread server([&] {
@@ -200,7 +186,7 @@ void httpsGetOpenssl(benchmark::State& state)
     SSL_CTX* sctx = sslContext(true);
     SSL_CTX* cctx = sslContext(false);
     int port = 0;
-    const int listener = listenLoopback(port);
+    const int listener = benchnet::listenLoopback(port, 4);
     std::thread server([&] {
         const int fd = ::accept(listener, nullptr, nullptr);
         noDelay(fd);

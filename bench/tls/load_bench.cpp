@@ -35,6 +35,7 @@
 
 #include "bench_certs.h"
 #include "bench_core.h"
+#include "bench_net.h"
 #include "../bench_rss.h"
 #include "../bench_smoke.h"
 #include "src/src/tls/tls_socket.h"
@@ -53,22 +54,6 @@ struct Plan {
 
 Plan plan() { return {benchsmoke::size(50000L, 2000L), benchsmoke::size(100, 20)}; }
 
-int listenLoopback(int& port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 256) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-        throw std::runtime_error("listen");
-    port = ntohs(a.sin_port);
-    return fd;
-}
-
 // The server's side of the run: accepts until stopped and hands each
 // connection to a thread of its own running `serve`; counts the connections
 // open at once.
@@ -76,7 +61,7 @@ class Server {
 public:
     explicit Server(std::function<void(int fd)> serve) : m_serve(std::move(serve))
     {
-        m_listener = listenLoopback(m_port);
+        m_listener = benchnet::listenLoopback(m_port, 256);
         m_accepter = std::thread([this] { acceptLoop(); });
         m_sampler = std::thread([this] { sampleLoop(); });
     }

@@ -302,6 +302,20 @@ inline bool readerOffered(const char* name)
   return false;
 }
 
+// True while the PC/SC service reports a card (mute or not) in `name`.
+inline bool cardInReader(const char* name)
+{
+  SCReader* reader = nullptr;
+  if (SCReader::CreateReaderContext(name, &reader, 0) != SC_OK || reader == nullptr)
+    return false;
+  long state = -1;
+  if (reader->Init(0) == SC_OK)
+    state = reader->GetState(false);
+  reader->Release();
+  delete reader;
+  return state >= 0 && (state & (SC_RS_PRESENT | SC_RS_MUTE)) != 0;
+}
+
 // A pcscd of our own in a temporary directory, with the Python environment
 // of the VirtualICC handler. The steps are separate so that a test can treat
 // each failure as a skip or as a failure; Setup() runs them all.
@@ -421,9 +435,14 @@ struct PcscdHarness {
     return log.size() > 2000 ? log.substr(log.size() - 2000) : log;
   }
 
-  // Starts the VirtualICC relay to cardsim on `port`, its arguments after the port.
+  // Starts the VirtualICC relay to cardsim on `port`, its arguments after the
+  // port. A card stopped just before may still be listed: until pcscd has seen
+  // the reader empty, the driver would hand the new card over under the old
+  // card's ATR, so this waits (at most 10 s) for the reader to empty first.
   bool StartVicc(Proc& vicc, int port, const std::vector<std::string>& args, const std::string& log) const
   {
+    if (port == kViccPort && pcscd.pid > 0)
+      waitUntil([] { return !cardInReader(kReader); }, 10000);
     std::vector<std::string> argv = {"/usr/bin/python3", SMOKE_DIR "/cardsim_vicc.py", CARDSIM_PATH,
                                      std::to_string(port)};
     argv.insert(argv.end(), args.begin(), args.end());

@@ -1214,19 +1214,28 @@ int readRsaPublicKeys(PKCS11ExtDevice& device, std::vector<TokenRsaKey>& out)
   return 0;
 }
 
+// The RSA public keys of `token`, read in a fresh session on its slot.
+Pkcs11Utils::Pkcs11Ret readTokenRsaKeys(Pkcs11Utils& utils, PKCS11ExtDevice& device, TokenDescription& token,
+                                        std::vector<TokenRsaKey>& found)
+{
+  if (const Pkcs11Utils::Pkcs11Ret rc = utils.setSlotInfoForTokenDescription(token))
+    return rc;
+  if (device.isSession != -1)
+    (void)device.closeSession();
+  (void)device.openSession(token.slotIndex, 0);
+  if (const int rc = readRsaPublicKeys(device, found))
+    return static_cast<Pkcs11Utils::Pkcs11Ret>(rc);
+  return Pkcs11Utils::P11R_OK;
+}
+
 }  // namespace
 
 Pkcs11Ret Pkcs11Utils::getPublicKeysFromToken(std::list<std::pair<std::string, std::string>>& keys,
                                               TokenDescription& token)
 {
-  if (const Pkcs11Ret rc = setSlotInfoForTokenDescription(token))
-    return rc;
-  if (device->isSession != -1)
-    (void)device->closeSession();
-  (void)device->openSession(token.slotIndex, 0);
   std::vector<TokenRsaKey> found;
-  if (const int rc = readRsaPublicKeys(*device, found))
-    return static_cast<Pkcs11Ret>(rc);
+  if (const Pkcs11Ret rc = readTokenRsaKeys(*this, *device, token, found))
+    return rc;
   for (TokenRsaKey& k : found)
     keys.emplace_back(std::move(k.id), std::move(k.spki));
   return P11R_OK;
@@ -1235,14 +1244,9 @@ Pkcs11Ret Pkcs11Utils::getPublicKeysFromToken(std::list<std::pair<std::string, s
 Pkcs11Ret Pkcs11Utils::getKeysFromToken(std::list<std::pair<std::string, std::string>>& keys,
                                         TokenDescription& token)
 {
-  if (const Pkcs11Ret rc = setSlotInfoForTokenDescription(token))
-    return rc;
-  if (device->isSession != -1)
-    (void)device->closeSession();
-  (void)device->openSession(token.slotIndex, 0);
   std::vector<TokenRsaKey> found;
-  if (const int rc = readRsaPublicKeys(*device, found))
-    return static_cast<Pkcs11Ret>(rc);
+  if (const Pkcs11Ret rc = readTokenRsaKeys(*this, *device, token, found))
+    return rc;
   // The private keys the session sees, with their identifiers and moduli
   // (none for keys of other kinds).
   std::vector<std::pair<std::string, std::string>> privateKeys;

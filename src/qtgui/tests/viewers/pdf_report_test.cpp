@@ -562,4 +562,9 @@ TEST(PdfReportChild, DISABLED_Run)
       runPdfAction(PdfRaportGenerator::Verification, QString::fromLocal8Bit(dir) + QStringLiteral("/weryfikacja.pdf"),
                    nullptr);
   std::ofstream(std::string(dir) + "/proposed.txt") << proposed.toStdString() << "\n";
+  // libfaketime shares its clock with the processes this one starts through
+  // a semaphore that ends with this process: the desktop's opener, started
+  // detached, fails when it starts after that. So this waits for the viewer.
+  const QString opened = QString::fromLocal8Bit(dir) + QStringLiteral("/opened.log");
+  guitest::spinUntil([&] { return QFile::exists(opened); }, 20000);
 }
