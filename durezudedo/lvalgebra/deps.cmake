@@ -13,6 +13,13 @@ if(SUITE_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   set(ct_kernel_includes ${dir}/lvnumbers ${CMAKE_SOURCE_DIR}/durezudedo/lvbasic)
   set(ct_spec ${dir}/tests/ct/kernels.spec)
   set(ct_tool ${CMAKE_SOURCE_DIR}/tools/ctcheck/ctbin.py)
+  # The same kernels with the modulus's top word secret too: the zero test of
+  # that word in the Montgomery reduction and product must then be reported
+  # (the check follows the kernels' C++ parts, not only their assembly).
+  file(READ ${ct_spec} ct_spec_text)
+  string(REPLACE "m=Stop mp=s n=len" "m=S mp=s n=len expect=branch" ct_spec_text "${ct_spec_text}")
+  file(WRITE ${CMAKE_BINARY_DIR}/ct/kernels-topword.spec "${ct_spec_text}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ct_spec})
 
   # clang, at the optimisation of a release build.
   add_library(lvalgebra_ct_kernels_clang OBJECT ${ct_kernel_srcs})
@@ -27,6 +34,9 @@ if(SUITE_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   add_test(NAME lvalgebra_ct_kernels_clang
     COMMAND /usr/bin/python3 ${ct_tool} ${ct_spec} @${CMAKE_BINARY_DIR}/ct/kernels-clang.txt)
   set_tests_properties(lvalgebra_ct_kernels_clang PROPERTIES TIMEOUT 600)
+  add_test(NAME lvalgebra_ct_kernels_clang_topword COMMAND /usr/bin/python3 ${ct_tool}
+    ${CMAKE_BINARY_DIR}/ct/kernels-topword.spec @${CMAKE_BINARY_DIR}/ct/kernels-clang.txt)
+  set_tests_properties(lvalgebra_ct_kernels_clang_topword PROPERTIES TIMEOUT 600)
 
   # The checker's own rules, one small assembly function each (spills, the
   # carry flags of ADCX and DEC, cmov, jump tables, division, calls out).
@@ -64,6 +74,9 @@ if(SUITE_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
     set_property(GLOBAL APPEND PROPERTY SUITE_TEST_TARGETS lvalgebra_ct_kernels_gcc)
     add_test(NAME lvalgebra_ct_kernels_gcc COMMAND /usr/bin/python3 ${ct_tool} ${ct_spec} ${ct_gcc_objs})
     set_tests_properties(lvalgebra_ct_kernels_gcc PROPERTIES TIMEOUT 600)
+    add_test(NAME lvalgebra_ct_kernels_gcc_topword COMMAND /usr/bin/python3 ${ct_tool}
+      ${CMAKE_BINARY_DIR}/ct/kernels-topword.spec ${ct_gcc_objs})
+    set_tests_properties(lvalgebra_ct_kernels_gcc_topword PROPERTIES TIMEOUT 600)
   else()
     add_test(NAME lvalgebra_ct_kernels_gcc COMMAND sh -c
       "echo 'SKIP: g++ (Debian package g++)'; if [ \"$CI\" = true ] || [ \"$SUITE_STRICT\" = 1 ]; then exit 1; fi; exit 77")

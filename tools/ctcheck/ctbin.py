@@ -8,12 +8,13 @@ and stack slots hold values derived from secret inputs. A finding is
     condition is derived from a secret,
   - a memory operand whose base or index register is derived from a secret,
   - a division with a secret operand (its time depends on the operands),
+  - a repeated string instruction or a memset/memcpy of a secret length,
   - a call to a function outside the check, or an indirect jump it cannot
     follow (the check must see all the code a kernel runs).
 
 The kernels and what each argument holds come from a spec file:
 
-  kernel NAME ARG... [expect=clean|branch|index|division|outside]
+  kernel NAME ARG... [expect=clean|branch|index|division|length|outside]
 
 NAME is the demangled name without its parameter list ("(anon)" for an
 anonymous namespace); each ARG is
@@ -44,7 +45,7 @@ CALLER_SAVED = ["rax", "rcx", "rdx", "rsi", "rdi", "r8", "r9", "r10", "r11"]
 FLAGS = "CPAZSO"
 LEAKS = {"secret branch", "secret memory index", "division with a secret operand", "secret length"}
 EXPECT = {"branch": "secret branch", "index": "secret memory index", "division": "division with a secret operand",
-          "outside": "call to a function outside the check"}
+          "length": "secret length", "outside": "call to a function outside the check"}
 
 REG64 = {}
 for _r in ["ax", "bx", "cx", "dx"]:
@@ -651,6 +652,10 @@ class Checker:
                 mem = parse_mem(op)
                 if mem is not None:
                     self.store(st, mem, mem_size(m, ops), v)
+
+        # A repeated string instruction runs rcx times.
+        if "rep" in ins.prefix and self.val(st, "rcx").t:
+            report("secret length")
 
         # Control flow.
         if m.startswith("ret"):

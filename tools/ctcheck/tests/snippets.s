@@ -78,6 +78,15 @@ secretDivisor:
         divq    (%rdi)
         ret
 
+# A string store repeated a secret number of times.
+        .globl secretRepeat
+secretRepeat:
+        mov     (%rsi), %rcx
+        and     $15, %ecx
+        xor     %eax, %eax
+        rep stosq
+        ret
+
 # A call the check cannot see into.
         .globl callsOut
 callsOut:
