@@ -544,6 +544,21 @@ class Checker:
                             work.append(n)
                     break
                 targets = []
+                if ins.reloc is not None and ins.mnem.startswith("j"):
+                    # A jump to a symbol (in an object, its target field points
+                    # at the relocation): a tail call, taken or not.
+                    tail = st.copy()
+                    if self.call(kernel, func, ins, tail, calls, lambda what: self.finding(kernel, func, ins, what)) \
+                            != "stop":
+                        ret = join_val(ret, tail.regs.get("rax", PUBLIC))
+                    if ins.mnem in ("jmp", "jmpq"):
+                        break
+                    i += 1
+                    if i in states:
+                        if states[i].join(st):
+                            work.append(i)
+                        break
+                    continue
                 if ins.target is not None and (ins.mnem.startswith("j") or ins.mnem.startswith("loop")):
                     if ins.target in index:
                         targets.append(index[ins.target])

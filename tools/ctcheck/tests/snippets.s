@@ -95,6 +95,14 @@ callsOut:
         add     $8, %rsp
         ret
 
+# A tail call to a function the check cannot see into, after the frame is
+# gone: the jump leaves the function (it does not fall through).
+        .globl tailCallsOut
+tailCallsOut:
+        push    %rbx
+        pop     %rbx
+        jmp     somewhereElse@PLT
+
 # A jump table indexed by the public length, as compilers emit for a switch;
 # and the same table indexed by a secret.
         .globl tablePublic
