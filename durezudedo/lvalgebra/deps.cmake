@@ -1,0 +1,85 @@
+# The binary-level constant-time check of the kernels valgrind cannot run (the
+# MULX/ADCX/ADOX Montgomery and P-256 products, the AVX-512 IFMA
+# exponentiation, with the AVX2 selection beside them): their objects are
+# compiled once more as the product is -- by gcc with the optimised tree's
+# options, and by clang -- without sanitizers, disassembled, and followed by
+# tools/ctcheck/ctbin.py, which fails on any branch or memory index derived from
+# a secret input (tests/ct/kernels.spec names what each argument holds). The
+# leaky controls of tests/ct/ct_controls.cpp are checked in the same run and
+# must be reported.
+if(SUITE_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+  set(ct_kernel_srcs ${dir}/lvnumbers/mont_x86adx.cpp ${dir}/lvnumbers/mont_ifma.cpp
+    ${dir}/lvnumbers/mont_select_avx2.cpp ${dir}/lvnumbers/p256_adx.cpp ${dir}/tests/ct/ct_controls.cpp)
+  set(ct_kernel_includes ${dir}/lvnumbers ${CMAKE_SOURCE_DIR}/durezudedo/lvbasic)
+  set(ct_spec ${dir}/tests/ct/kernels.spec)
+  set(ct_tool ${CMAKE_SOURCE_DIR}/tools/ctcheck/ctbin.py)
+  # The same kernels with the modulus's top word secret too: the zero test of
+  # that word in the Montgomery reduction and product must then be reported
+  # (the check follows the kernels' C++ parts, not only their assembly).
+  file(READ ${ct_spec} ct_spec_text)
+  string(REPLACE "m=Stop mp=s n=len" "m=S mp=s n=len expect=branch" ct_spec_text "${ct_spec_text}")
+  file(WRITE ${CMAKE_BINARY_DIR}/ct/kernels-topword.spec "${ct_spec_text}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ct_spec})
+
+  # clang, at the optimisation of a release build.
+  add_library(lvalgebra_ct_kernels_clang OBJECT ${ct_kernel_srcs})
+  target_include_directories(lvalgebra_ct_kernels_clang PRIVATE ${ct_kernel_includes})
+  # Replaces the tree-wide options (the sanitizers and the fuzzer's coverage,
+  # whose checks would be branches of their own).
+  set_property(TARGET lvalgebra_ct_kernels_clang PROPERTY COMPILE_OPTIONS
+    -Wall -Wextra -O2 -fstack-protector-strong)
+  set_property(GLOBAL APPEND PROPERTY SUITE_TEST_TARGETS lvalgebra_ct_kernels_clang)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/ct/kernels-clang.txt
+    CONTENT "$<JOIN:$<TARGET_OBJECTS:lvalgebra_ct_kernels_clang>,\n>\n")
+  add_test(NAME lvalgebra_ct_kernels_clang
+    COMMAND /usr/bin/python3 ${ct_tool} ${ct_spec} @${CMAKE_BINARY_DIR}/ct/kernels-clang.txt)
+  set_tests_properties(lvalgebra_ct_kernels_clang PROPERTIES TIMEOUT 600)
+  add_test(NAME lvalgebra_ct_kernels_clang_topword COMMAND /usr/bin/python3 ${ct_tool}
+    ${CMAKE_BINARY_DIR}/ct/kernels-topword.spec @${CMAKE_BINARY_DIR}/ct/kernels-clang.txt)
+  set_tests_properties(lvalgebra_ct_kernels_clang_topword PROPERTIES TIMEOUT 600)
+
+  # The checker's own rules, one small assembly function each (spills, the
+  # carry flags of ADCX and DEC, cmov, jump tables, division, calls out).
+  set(ct_snippets ${CMAKE_SOURCE_DIR}/tools/ctcheck/tests/snippets)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/ct/snippets.o
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/ct
+    COMMAND ${CMAKE_C_COMPILER} -c ${ct_snippets}.s -o ${CMAKE_BINARY_DIR}/ct/snippets.o
+    DEPENDS ${ct_snippets}.s COMMENT "Assembling the constant-time check's own cases" VERBATIM)
+  add_custom_target(ctbin_snippets ALL DEPENDS ${CMAKE_BINARY_DIR}/ct/snippets.o)
+  set_property(GLOBAL APPEND PROPERTY SUITE_TEST_TARGETS ctbin_snippets)
+  add_test(NAME ctbin_rules COMMAND /usr/bin/python3 ${ct_tool} ${ct_snippets}.spec ${CMAKE_BINARY_DIR}/ct/snippets.o)
+  set_tests_properties(ctbin_rules PROPERTIES TIMEOUT 120)
+
+  # gcc with the options of the optimised tree, which the product ships from.
+  find_program(SUITE_GXX NAMES g++-12 g++)
+  if(SUITE_GXX)
+    set(ct_gcc_objs)
+    set(ct_gcc_inc)
+    foreach(i ${ct_kernel_includes})
+      list(APPEND ct_gcc_inc -I${i})
+    endforeach()
+    foreach(src ${ct_kernel_srcs})
+      get_filename_component(name ${src} NAME_WE)
+      set(obj ${CMAKE_BINARY_DIR}/ct/gcc/${name}.o)
+      add_custom_command(OUTPUT ${obj}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/ct/gcc
+        COMMAND ${SUITE_GXX} -std=c++17 -O3 -DNDEBUG -fPIC -fstack-protector-strong -U_FORTIFY_SOURCE
+                -D_FORTIFY_SOURCE=2 -Wall -Wextra -Werror ${ct_gcc_inc} -c ${src} -o ${obj}
+        DEPENDS ${src} ${dir}/lvnumbers/lvaddmul_cpu.h ${dir}/lvnumbers/lvmontexp.h ${dir}/lvnumbers/lvlong.h
+                ${dir}/lvnumbers/p256_reduce.h
+        COMMENT "Compiling ${name}.cpp with gcc for the constant-time check" VERBATIM)
+      list(APPEND ct_gcc_objs ${obj})
+    endforeach()
+    add_custom_target(lvalgebra_ct_kernels_gcc ALL DEPENDS ${ct_gcc_objs})
+    set_property(GLOBAL APPEND PROPERTY SUITE_TEST_TARGETS lvalgebra_ct_kernels_gcc)
+    add_test(NAME lvalgebra_ct_kernels_gcc COMMAND /usr/bin/python3 ${ct_tool} ${ct_spec} ${ct_gcc_objs})
+    set_tests_properties(lvalgebra_ct_kernels_gcc PROPERTIES TIMEOUT 600)
+    add_test(NAME lvalgebra_ct_kernels_gcc_topword COMMAND /usr/bin/python3 ${ct_tool}
+      ${CMAKE_BINARY_DIR}/ct/kernels-topword.spec ${ct_gcc_objs})
+    set_tests_properties(lvalgebra_ct_kernels_gcc_topword PROPERTIES TIMEOUT 600)
+  else()
+    add_test(NAME lvalgebra_ct_kernels_gcc COMMAND sh -c
+      "echo 'SKIP: g++ (Debian package g++)'; if [ \"$CI\" = true ] || [ \"$SUITE_STRICT\" = 1 ]; then exit 1; fi; exit 77")
+    set_tests_properties(lvalgebra_ct_kernels_gcc PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
+endif()

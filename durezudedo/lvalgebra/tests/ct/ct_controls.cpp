@@ -1,0 +1,53 @@
+// Deliberately leaky kernels: the binary-level constant-time check must report
+// each of them (a check of the check), compiled with the same options as the
+// kernels it checks. Never linked into anything.
+#include "lvlong.h"
+
+namespace ctcontrol {
+
+// A loop whose count is a secret word: a branch on the secret.
+void secretCount(LvWord* r, const LvWord* s, LvWordLen n) {
+    const LvWord count = s[0] & 15;
+    for (LvWord i = 0; i < count && i < n; ++i) r[i] = s[i] ^ (LvWord)i;
+}
+
+// A table entry chosen by a secret word: a memory index from the secret.
+LvWord secretIndex(const LvWord* table, const LvWord* s) { return table[s[0] & 15]; }
+
+// The carry of an ADCX chain over secret words tested by a jump, in
+// assembly as the MULX/ADX kernels are written.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("bmi2,adx"))) LvWord secretCarryJump(const LvWord* s) {
+    LvWord out;
+    __asm__ volatile(
+        "xor %%eax, %%eax\n\t"
+        "mov 0(%[s]), %%r8\n\t"
+        "adcx 8(%[s]), %%r8\n\t"
+        "jnc 1f\n\t"
+        "mov $1, %%eax\n\t"
+        "1:\n\t"
+        "mov %%rax, %[out]\n\t"
+        : [out] "=r"(out)
+        : [s] "r"(s)
+        : "rax", "r8", "cc", "memory");
+    return out;
+}
+#endif
+
+// The same selection done right (every entry read under a mask the compiler
+// cannot see through): the check must pass it, so that a report on the others
+// is about the leak. Without the barrier clang turns the masks back into a
+// branch per entry, which the check reports.
+LvWord maskedSelect(const LvWord* table, const LvWord* s) {
+    const LvWord want = s[0] & 15;
+    LvWord acc = 0;
+    for (LvWord j = 0; j < 16; ++j) {
+        const LvWord d = j ^ want;
+        LvWord mask = ((d | (0 - d)) >> 63) - 1;
+        __asm__("" : "+r"(mask));
+        acc |= table[j] & mask;
+    }
+    return acc;
+}
+
+}  // namespace ctcontrol

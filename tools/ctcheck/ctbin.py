@@ -1,0 +1,1060 @@
+#!/usr/bin/env python3
+"""Binary-level constant-time check of x86-64 kernels.
+
+Disassembles the functions of object files (objdump -d -r) and follows, over
+each function's control flow until nothing changes, which registers, flags
+and stack slots hold values derived from secret inputs. A finding is
+  - a conditional branch (or jrcxz, loop, an indirect jump or call) whose
+    condition is derived from a secret,
+  - a memory operand whose base or index register is derived from a secret,
+  - a division with a secret operand (its time depends on the operands),
+  - a repeated string instruction or a memset/memcpy of a secret length,
+  - a call to a function outside the check, or an indirect jump it cannot
+    follow (the check must see all the code a kernel runs).
+
+The kernels and what each argument holds come from a spec file:
+
+  kernel NAME ARG... [expect=clean|branch|index|division|length|outside]
+
+NAME is the demangled name without its parameter list ("(anon)" for an
+anonymous namespace); each ARG is
+NAME=KIND for the integer and pointer arguments in order:
+  s     a secret value                 p     a public value
+  len   the public length n            S     a pointer to secret words
+  P     a pointer to public words      Stop  as S, but the top word
+                                             (word n-1) is public
+Functions the kernels call inside the same object are checked with the
+values their callers pass. Every function the objects define must be a
+kernel of the spec or be called from one, so that a new kernel cannot pass
+unchecked. The exit status is 0 when every kernel shows exactly what its
+expect= says (clean by default; a leak named by expect= must be among its
+findings), 1 otherwise.
+"""
+
+import os
+import re
+import subprocess
+import sys
+from collections import defaultdict
+
+# CTBIN_TRACE=NAME prints the state after each instruction of the functions
+# whose names contain NAME (to see why a finding is reported).
+TRACE = os.environ.get("CTBIN_TRACE")
+ARG_REGS = ["rdi", "rsi", "rdx", "rcx", "r8", "r9"]
+CALLER_SAVED = ["rax", "rcx", "rdx", "rsi", "rdi", "r8", "r9", "r10", "r11"]
+FLAGS = "CPAZSO"
+LEAKS = {"secret branch", "secret memory index", "division with a secret operand", "secret length"}
+EXPECT = {"branch": "secret branch", "index": "secret memory index", "division": "division with a secret operand",
+          "length": "secret length", "outside": "call to a function outside the check"}
+
+REG64 = {}
+for _r in ["ax", "bx", "cx", "dx"]:
+    for _n in ["r" + _r, "e" + _r, _r, _r[0] + "l", _r[0] + "h"]:
+        REG64[_n] = "r" + _r
+for _r in ["si", "di", "bp", "sp"]:
+    for _n in ["r" + _r, "e" + _r, _r, _r + "l"]:
+        REG64[_n] = "r" + _r
+for _i in range(8, 16):
+    for _s in ["", "d", "w", "b"]:
+        REG64["r%d%s" % (_i, _s)] = "r%d" % _i
+for _i in range(32):
+    for _p in ["x", "y", "z"]:
+        REG64["%smm%d" % (_p, _i)] = "v%d" % _i
+for _i in range(8):
+    REG64["k%d" % _i] = "k%d" % _i
+REG64["rip"] = "rip"
+
+
+def reg_width(name):
+    if name.startswith(("xmm", "ymm", "zmm", "k")):
+        return 64
+    if name in ("eax", "ebx", "ecx", "edx", "esi", "edi", "ebp", "esp") or re.fullmatch(r"r\d+d", name):
+        return 32
+    if name.startswith("r"):
+        return 64 if not re.fullmatch(r"r\d+[wb]", name) else 8
+    return 8
+
+
+# Flags each condition code reads.
+CC_FLAGS = {
+    "o": "O", "no": "O", "b": "C", "c": "C", "nae": "C", "ae": "C", "nb": "C", "nc": "C",
+    "e": "Z", "z": "Z", "ne": "Z", "nz": "Z", "be": "CZ", "na": "CZ", "a": "CZ", "nbe": "CZ",
+    "s": "S", "ns": "S", "p": "P", "pe": "P", "np": "P", "po": "P", "l": "SO", "nge": "SO",
+    "ge": "SO", "nl": "SO", "le": "ZSO", "ng": "ZSO", "g": "ZSO", "nle": "ZSO",
+}
+
+# Instructions that set every arithmetic flag from their operands.
+FLAG_WRITERS = re.compile(
+    r"^(add|sub|and|or|xor|cmp|test|neg|imul|mul|bt|btc|btr|bts|andn|bzhi|popcnt|lzcnt|tzcnt|bsf|bsr|"
+    r"blsi|blsr|blsmsk|ptest|vptest|v?u?comis[sd]|kortest[bwdq]|ktest[bwdq])[bwlq]?$")
+# Instructions that leave the flags alone and whose result depends on the old flags only where named.
+NO_FLAGS = re.compile(
+    r"^(mov.*|lea[lq]?|mulx|shlx|shrx|sarx|rorx|push[q]?|pop[q]?|cmov.*|set.*|nop.*|xchg.*|bswap|"
+    r"cltq|cqto|cltd|cwtl|cdqe|cqo|endbr64|not[bwlq]?|prefetch.*|lfence|mfence|sfence|pause|"
+    r"k(?!ortest|test).*|v(?!ptest|u?comis).*|p(?!test|op|ush).*|movabs)$")
+# Instructions that accumulate into their destination (read it) even in three-operand form.
+ACCUMULATE = re.compile(r"^(vpmadd52[lh]uq|vfn?m(add|sub).*|vpternlog[dq]|vpdpbu?sds?|vpdpwssds?|vpermt2.*|vpermi2.*)$")
+
+
+class Val:
+    """An abstract value: whether it derives from a secret, and, for a public
+    value, its form region + c + k*n where known (region: None for a number,
+    "arg:NAME" for a pointer argument, "stack"/"astack" for the frame)."""
+
+    __slots__ = ("t", "region", "c", "k", "lo")
+
+    def __init__(self, t=False, region=None, c=None, k=0, lo=None):
+        # lo: for a pointer into a region at an unknown offset (c None), the
+        # lowest offset it can hold (None: any).
+        self.t, self.region, self.c, self.k, self.lo = t, region, c, k, lo
+
+    def low(self):
+        return self.c if self.c is not None and not self.k else self.lo
+
+    def key(self):
+        return (self.t, self.region, self.c, self.k, self.lo)
+
+    def __eq__(self, other):
+        return isinstance(other, Val) and self.key() == other.key()
+
+    def __repr__(self):
+        return "Val%r" % (self.key(),)
+
+
+SECRET = Val(True)
+PUBLIC = Val(False)
+
+
+def join_val(a, b):
+    if a is None:
+        return b
+    if b is None:
+        return a
+    t = a.t or b.t
+    if t:
+        return SECRET
+    if a.region == b.region and a.c == b.c and a.k == b.k:
+        return a
+    if a.region == b.region and a.region is not None:
+        # A pointer into the same region, offset unknown (a pointer moving up an array).
+        la, lb = a.low(), b.low()
+        return Val(False, a.region, None, 0, None if la is None or lb is None else min(la, lb))
+    return PUBLIC
+
+
+class State:
+    """Registers, flags and stack slots at one point of a function."""
+
+    def __init__(self):
+        self.regs = {}
+        self.flags = {f: False for f in FLAGS}
+        self.slots = {}  # (region, offset) -> (size, Val)
+        self.weak = {}  # region -> lowest offset a secret went to at an unknown offset
+
+    def copy(self):
+        s = State()
+        s.regs = dict(self.regs)
+        s.flags = dict(self.flags)
+        s.slots = dict(self.slots)
+        s.weak = dict(self.weak)
+        return s
+
+    def join(self, other):
+        """Joins other into self; returns True when self changed."""
+        changed = False
+        for r in set(self.regs) | set(other.regs):
+            v = join_val(self.regs.get(r), other.regs.get(r))
+            if self.regs.get(r) != v:
+                self.regs[r] = v
+                changed = True
+        for f in FLAGS:
+            v = self.flags[f] or other.flags[f]
+            if v != self.flags[f]:
+                self.flags[f] = v
+                changed = True
+        for key in set(self.slots) | set(other.slots):
+            a, b = self.slots.get(key), other.slots.get(key)
+            if a is None or b is None:
+                # Written on one path only: the compiler reads a slot only
+                # after it has written it, so the written value stands.
+                v = a or b
+            elif a[0] == b[0]:
+                v = (a[0], join_val(a[1], b[1]))
+            else:
+                v = (max(a[0], b[0]), SECRET if a[1].t or b[1].t else PUBLIC)
+            if self.slots.get(key) != v:
+                self.slots[key] = v
+                changed = True
+        for r in set(self.weak) | set(other.weak):
+            a, b = self.weak.get(r), other.weak.get(r)
+            v = a if b is None else b if a is None else min(a, b)
+            if self.weak.get(r) != v:
+                self.weak[r] = v
+                changed = True
+        return changed
+
+
+class Insn:
+    __slots__ = ("addr", "mnem", "ops", "text", "target", "reloc", "reloc_raw", "prefix")
+
+    def __init__(self, addr, mnem, ops, text, prefix):
+        self.addr, self.mnem, self.ops, self.text, self.prefix = addr, mnem, ops, text, prefix
+        self.target = None
+        self.reloc = None
+        self.reloc_raw = None
+
+
+class Func:
+    def __init__(self, name, full, start, obj):
+        self.name, self.full, self.start, self.obj = name, full, start, obj
+        self.insns = []
+
+
+def split_ops(s):
+    ops, depth, cur = [], 0, ""
+    for ch in s:
+        if ch == "(":
+            depth += 1
+        elif ch == ")":
+            depth -= 1
+        if ch == "," and depth == 0:
+            ops.append(cur.strip())
+            cur = ""
+        else:
+            cur += ch
+    if cur.strip():
+        ops.append(cur.strip())
+    return ops
+
+
+def base_name(demangled):
+    """The demangled name without its parameter list and clone suffix."""
+    name = re.sub(r" \[clone [^\]]*\]", "", demangled).replace("(anonymous namespace)", "(anon)")
+    depth = 0
+    for i in range(len(name) - 1, -1, -1):
+        if name[i] == ")":
+            depth += 1
+        elif name[i] == "(":
+            depth -= 1
+            if depth == 0:
+                head = name[:i]
+                # A template function's return type comes first ("void f<5u>").
+                m = re.match(r"^(?:[\w:<>,\s\*&]+\s)?((?:[\w\(\)\s]+::)*[\w~]+(?:<[^()]*>)?)$", head.strip())
+                return m.group(1) if m else head.strip()
+    return name
+
+
+def jump_tables(path):
+    """The .rodata relocations of an object: offset -> .text address (the
+    entries of the compiler's jump tables, each relative to its own place)."""
+    out = subprocess.run(["objdump", "-r", "-j", ".rodata", path], capture_output=True, text=True).stdout
+    entries = {}
+    for line in out.splitlines():
+        m = re.match(r"^([0-9a-f]+)\s+R_X86_64_PC32\s+\.text([-+]0x[0-9a-f]+)?$", line.strip())
+        if m:
+            off = int(m.group(1), 16)
+            entries[off] = (int(m.group(2) or "0", 16), off)
+    return entries
+
+
+def disassemble(path):
+    out = subprocess.run(["objdump", "-d", "-r", "-C", "--no-show-raw-insn", "-M", "att", path],
+                         check=True, capture_output=True, text=True).stdout
+    funcs, cur = [], None
+    for line in out.splitlines():
+        m = re.match(r"^([0-9a-f]+) <(.*)>:$", line)
+        if m:
+            cur = Func(base_name(m.group(2)), m.group(2), int(m.group(1), 16), path)
+            funcs.append(cur)
+            continue
+        if cur is None:
+            continue
+        m = re.match(r"^\s+([0-9a-f]+): R_X86_64_\w+\s+(.*)$", line)
+        if m:
+            if cur.insns:
+                cur.insns[-1].reloc = re.sub(r"[-+]0x[0-9a-f]+$", "", m.group(2)).strip()
+                cur.insns[-1].reloc_raw = m.group(2).strip()
+            continue
+        m = re.match(r"^\s+([0-9a-f]+):\s+(.*)$", line)
+        if not m:
+            continue
+        text = re.sub(r"\s*#.*$", "", m.group(2)).strip()
+        if not text or text.startswith("(bad)"):
+            continue
+        prefix = ""
+        parts = text.split(None, 1)
+        while parts and parts[0] in ("lock", "rep", "repz", "repnz", "repe", "repne", "notrack", "bnd", "data16",
+                                     "cs", "ds", "addr32"):
+            prefix += parts[0] + " "
+            parts = parts[1].split(None, 1) if len(parts) > 1 else []
+        if not parts:
+            continue
+        mnem = parts[0]
+        rest = parts[1] if len(parts) > 1 else ""
+        insn = Insn(int(m.group(1), 16), mnem, [], text, prefix)
+        if mnem.startswith("j") or mnem.startswith("call") or mnem.startswith("loop"):
+            tm = re.match(r"^([0-9a-f]+) <", rest)
+            if tm:
+                insn.target = int(tm.group(1), 16)
+                insn.ops = []
+            else:
+                insn.ops = split_ops(rest)
+        else:
+            insn.ops = split_ops(rest)
+        cur.insns.append(insn)
+    return funcs
+
+
+MEM_RE = re.compile(r"^(?:%(\w+):)?(-?0x[0-9a-f]+|-?\d+)?\((%\w+)?(?:,(%\w+)(?:,(\d))?)?\)$")
+
+
+def parse_mem(op):
+    op = re.sub(r"\{[^}]*\}", "", op).strip()
+    m = MEM_RE.match(op)
+    if not m:
+        sm = re.match(r"^%(\w+):(-?0x[0-9a-f]+|\d+)$", op)
+        if sm:
+            return {"seg": sm.group(1), "disp": int(sm.group(2), 0), "base": None, "index": None, "scale": 1}
+        if re.match(r"^(0x[0-9a-f]+|\d+)$", op):
+            return {"seg": None, "disp": int(op, 0), "base": None, "index": None, "scale": 1}
+        return None
+    return {"seg": m.group(1), "disp": int(m.group(2), 0) if m.group(2) else 0,
+            "base": m.group(3)[1:] if m.group(3) else None, "index": m.group(4)[1:] if m.group(4) else None,
+            "scale": int(m.group(5)) if m.group(5) else 1}
+
+
+def op_kind(op):
+    op = re.sub(r"\{[^}]*\}", "", op).strip().lstrip("*")
+    if op.startswith("$"):
+        return "imm"
+    if op.startswith("%") and ":" not in op:
+        return "reg"
+    return "mem"
+
+
+def mem_size(mnem, ops):
+    """Bytes a memory operand covers (a guess good enough for stack slots)."""
+    for op in ops:
+        if op.startswith("%"):
+            r = op[1:].split("{")[0]
+            if r.startswith("zmm"):
+                return 64
+            if r.startswith("ymm"):
+                return 32
+            if r.startswith("xmm"):
+                return 16 if not re.search(r"(ss|sd|movq|movd)$", mnem) else 8
+            w = reg_width(r)
+            return w // 8
+    suffix = mnem[-1]
+    return {"b": 1, "w": 2, "l": 4, "q": 8}.get(suffix, 8)
+
+
+class Spec:
+    def __init__(self, path):
+        self.kernels = {}
+        for raw in open(path):
+            line = raw.split("#", 1)[0].strip()
+            if not line:
+                continue
+            words = line.split()
+            if words[0] != "kernel":
+                raise SystemExit("%s: unknown line: %s" % (path, raw.strip()))
+            expect = "clean"
+            args = []
+            for w in words[2:]:
+                if w.startswith("expect="):
+                    expect = w.split("=", 1)[1]
+                else:
+                    name, kind = w.split("=", 1)
+                    if kind not in ("s", "p", "len", "S", "P", "Stop"):
+                        raise SystemExit("%s: unknown argument kind %s" % (path, kind))
+                    args.append((name, kind))
+            self.kernels[words[1]] = (args, expect)
+
+
+class Checker:
+    def __init__(self, funcs, spec):
+        self.funcs = funcs
+        self.by_name = defaultdict(list)
+        self.by_addr = {}
+        for f in funcs:
+            self.by_name[f.name].append(f)
+            self.by_addr[(f.obj, f.start)] = f
+        self.spec = spec
+        self.tables = {}
+        self.entry = {}  # Func -> entry State
+        self.kinds = {}  # Func -> {arg region name -> kind}
+        self.ret = {}  # Func -> Val of rax at its returns
+        self.findings = defaultdict(list)  # kernel name -> [(kind, text)]
+        self.owner = {}  # Func -> the kernel it was reached from first
+
+    # The entry state of a kernel from its spec.
+    def kernel_state(self, args):
+        st = State()
+        st.regs["rsp"] = Val(False, "stack", 0, 0)
+        kinds = {}
+        for i, (name, kind) in enumerate(args):
+            if kind == "s":
+                v = SECRET
+            elif kind == "p":
+                v = PUBLIC
+            elif kind == "len":
+                v = Val(False, None, 0, 1)
+            else:
+                v = Val(False, "arg:" + name, 0, 0)
+                kinds["arg:" + name] = kind
+            if i < 6:
+                st.regs[ARG_REGS[i]] = v
+            else:
+                st.slots[("stack", 8 * (i - 5))] = (8, v)
+        return st, kinds
+
+    def val(self, st, reg):
+        r = REG64.get(reg)
+        if r is None:
+            return SECRET
+        if r == "rip":
+            return PUBLIC
+        return st.regs.get(r, PUBLIC)
+
+    def addr_val(self, st, mem):
+        """The abstract address of a memory operand and whether it is secret-indexed."""
+        if mem["seg"] in ("fs", "gs"):
+            return Val(False, "tls", None, 0), False
+        if mem["base"] == "rip":
+            return Val(False, "const", None, 0), False
+        b = self.val(st, mem["base"]) if mem["base"] else Val(False, None, 0, 0)
+        x = self.val(st, mem["index"]) if mem["index"] else Val(False, None, 0, 0)
+        if b.t or x.t:
+            return SECRET, True
+        if x.region is not None:
+            return PUBLIC, False
+        if b.c is None or x.c is None:
+            lo = b.low()
+            if lo is not None:
+                lo += mem["disp"] + (mem["scale"] * x.c if x.c is not None and not x.k else 0)
+            return Val(False, b.region, None, 0, lo), False
+        return Val(False, b.region, b.c + mem["disp"] + mem["scale"] * x.c, b.k + mem["scale"] * x.k), False
+
+    def load(self, st, func, mem, size):
+        a, _ = self.addr_val(st, mem)
+        if a.t:
+            return SECRET
+        region = a.region
+        if region == "tls":
+            return Val(False, "canary", None, 0)  # the stack protector's guard word
+        if region == "const":
+            return PUBLIC
+        if region in ("stack", "astack"):
+            if a.c is None or a.k:
+                return SECRET if self.region_secret(st, region) else PUBLIC
+            # (A secret stored at an unknown offset has tainted the slots it
+            # may have reached, when it was stored.)
+            slot = st.slots.get((region, a.c))
+            if slot is not None and slot[0] >= size:
+                return slot[1]
+            taint = False
+            found = False
+            for (r, off), (sz, v) in st.slots.items():
+                if r == region and off < a.c + size and a.c < off + sz:
+                    found = True
+                    taint = taint or v.t
+            if not found:
+                return SECRET  # not written here: the caller's frame or uninitialised
+            return SECRET if taint else PUBLIC
+        if region and region.startswith("arg:"):
+            kind = self.kinds[func].get(region, "S")
+            if kind == "P":
+                return PUBLIC
+            if kind == "Stop" and a.c == -8 and a.k == 8:
+                return PUBLIC
+            return SECRET
+        return SECRET
+
+    def region_secret(self, st, region):
+        if st.weak.get(region) is not None:
+            return True
+        return any(v.t for (r, _), (_, v) in st.slots.items() if r == region)
+
+    def store(self, st, mem, size, v):
+        a, _ = self.addr_val(st, mem)
+        if a.t or a.region not in ("stack", "astack"):
+            return
+        region = a.region
+        if a.c is None or a.k:
+            if v.t:
+                lo = a.low() if a.low() is not None else float("-inf")
+                old = st.weak.get(region)
+                st.weak[region] = lo if old is None else min(old, lo)
+            # The slots it may have hit (at or above its lowest offset) keep
+            # only their taint, joined with the stored value's.
+            lo = a.low() if a.low() is not None else float("-inf")
+            for key, (sz, old) in list(st.slots.items()):
+                # The guard word of the stack protector stays: a store that
+                # reached it would be the overflow the guard reports.
+                if key[0] == region and key[1] + sz > lo and not old.t and old.region != "canary":
+                    st.slots[key] = (sz, Val(v.t))
+            return
+        for key in [k for k, (sz, _) in st.slots.items()
+                    if k[0] == region and k[1] < a.c + size and a.c < k[1] + sz]:
+            del st.slots[key]
+        st.slots[(region, a.c)] = (size, v)
+
+    def finding(self, kernel, func, insn, what):
+        self.findings[kernel].append((what, "%s+0x%x: %s  (%s)" % (func.name, insn.addr - func.start, insn.text,
+                                                                  what)))
+
+    def analyse(self, kernel, func):
+        """Runs the function from its entry state until nothing changes; returns
+        the callees' entry states it found."""
+        insns = func.insns
+        index = {ins.addr: i for i, ins in enumerate(insns)}
+        states = {0: self.entry[func].copy()}
+        work = [0]
+        seen_findings = set()
+        calls = []
+        ret = None
+        rounds = defaultdict(int)
+        while work:
+            i = work.pop()
+            st = states[i].copy()
+            while i < len(insns):
+                ins = insns[i]
+                succ = self.step(kernel, func, ins, st, seen_findings, calls)
+                if TRACE and TRACE in func.name:
+                    print("  %x %-40s %s %s" % (ins.addr, ins.text[:40], " ".join(
+                        "%s=%s" % (r, "S" if v.t else "%s%s%s" % (v.region or "", "" if v.c is None else v.c,
+                                                                  "+%dn" % v.k if v.k else ""))
+                        for r, v in sorted(st.regs.items()) if not r.startswith("v")),
+                        "".join(f for f in FLAGS if st.flags[f])), file=sys.stderr)
+                if succ == "ret":
+                    ret = join_val(ret, st.regs.get("rax", PUBLIC))
+                    break
+                if succ == "stop":
+                    break
+                if isinstance(succ, tuple):
+                    for t in succ[1]:
+                        n = index.get(t)
+                        if n is None:
+                            continue
+                        if n not in states:
+                            states[n] = st.copy()
+                            work.append(n)
+                        elif states[n].join(st):
+                            work.append(n)
+                    break
+                targets = []
+                if ins.reloc is not None and ins.mnem.startswith("j"):
+                    # A jump to a symbol (in an object, its target field points
+                    # at the relocation): a tail call, taken or not.
+                    tail = st.copy()
+                    if self.call(kernel, func, ins, tail, calls, lambda what: self.finding(kernel, func, ins, what)) \
+                            != "stop":
+                        ret = join_val(ret, tail.regs.get("rax", PUBLIC))
+                    if ins.mnem in ("jmp", "jmpq"):
+                        break
+                    i += 1
+                    if i in states:
+                        if states[i].join(st):
+                            work.append(i)
+                        break
+                    continue
+                if ins.target is not None and (ins.mnem.startswith("j") or ins.mnem.startswith("loop")):
+                    if ins.target in index:
+                        targets.append(index[ins.target])
+                    elif ins.mnem.startswith("jmp"):
+                        tail = self.by_addr.get((func.obj, ins.target))
+                        if tail is None:
+                            self.finding(kernel, func, ins, "jump outside the function")
+                        else:
+                            calls.append((tail, st.copy()))
+                            ret = join_val(ret, self.ret.get(tail, PUBLIC))
+                    uncond = ins.mnem in ("jmp", "jmpq")
+                else:
+                    uncond = False
+                if ins.mnem in ("jmp", "jmpq") and ins.target is None:
+                    break
+                nexts = targets + ([] if uncond else [i + 1])
+                if len(nexts) == 1 and nexts[0] == i + 1 and i + 1 not in states:
+                    i += 1
+                    continue
+                for n in nexts:
+                    if n >= len(insns):
+                        continue
+                    if n not in states:
+                        states[n] = st.copy()
+                        work.append(n)
+                    else:
+                        rounds[n] += 1
+                        if states[n].join(st):
+                            if rounds[n] > 50:
+                                self.widen(states[n])
+                            work.append(n)
+                break
+        self.ret[func] = ret if ret is not None else PUBLIC
+        return calls
+
+    @staticmethod
+    def widen(st):
+        for r, v in list(st.regs.items()):
+            if not v.t and v.c is not None and v.region is None:
+                st.regs[r] = PUBLIC
+            elif not v.t and v.region is not None and v.c is None:
+                st.regs[r] = Val(False, v.region, None, 0, None)
+        for r, lo in list(st.weak.items()):
+            st.weak[r] = float("-inf")
+
+    def set_reg(self, st, reg, v, ins):
+        r = REG64.get(reg)
+        if r is None or r == "rip":
+            return
+        w = reg_width(reg)
+        if w < 32 and r.startswith("r"):
+            old = st.regs.get(r, PUBLIC)
+            v = SECRET if (v.t or old.t) else PUBLIC
+        st.regs[r] = v
+
+    def step(self, kernel, func, ins, st, seen, calls):
+        m = ins.mnem
+        ops = ins.ops
+
+        def report(what):
+            if (ins.addr, what) not in seen:
+                seen.add((ins.addr, what))
+                self.finding(kernel, func, ins, what)
+
+        # Memory operands: the address must not follow a secret.
+        mems = []
+        for op in ops:
+            if op_kind(op) == "mem" and m not in ("lea", "leal", "leaq") and not m.startswith("nop") and \
+                    not m.startswith("prefetch"):
+                mem = parse_mem(op.lstrip("*"))
+                if mem is None:
+                    report("memory operand not understood")
+                    continue
+                _, secret_index = self.addr_val(st, mem)
+                if secret_index:
+                    report("secret memory index")
+                mems.append((op, mem))
+        if m in ("lea", "leal", "leaq"):
+            mem = parse_mem(ops[0])
+            a, sec = self.addr_val(st, mem) if mem else (SECRET, True)
+            self.set_reg(st, ops[1][1:], SECRET if sec else a, ins)
+            return None
+
+        def src_val(op):
+            k = op_kind(op)
+            if k == "imm":
+                try:
+                    return Val(False, None, int(op[1:], 0), 0)
+                except ValueError:
+                    return PUBLIC
+            if k == "reg":
+                return self.val(st, op[1:].split("{")[0])
+            mem = parse_mem(op)
+            if mem is None:
+                return SECRET
+            return self.load(st, func, mem, mem_size(m, ops))
+
+        def dest_write(op, v):
+            k = op_kind(op)
+            if k == "reg":
+                name = op[1:].split("{")[0]
+                if "{%k" in op and "{z}" not in op:
+                    v = SECRET if (v.t or self.val(st, name).t) else v
+                self.set_reg(st, name, v, ins)
+            elif k == "mem":
+                mem = parse_mem(op)
+                if mem is not None:
+                    self.store(st, mem, mem_size(m, ops), v)
+
+        # A repeated string instruction runs rcx times.
+        if "rep" in ins.prefix and self.val(st, "rcx").t:
+            report("secret length")
+
+        # Control flow.
+        if m.startswith("ret"):
+            return "ret"
+        if m in ("ud2", "hlt", "int3"):
+            return "stop"
+        if m.startswith("j") and m not in ("jmp", "jmpq"):
+            if m in ("jrcxz", "jecxz"):
+                if self.val(st, "rcx").t:
+                    report("secret branch")
+            else:
+                cc = m[1:]
+                if any(st.flags[f] for f in CC_FLAGS.get(cc, FLAGS)):
+                    report("secret branch")
+            return None
+        if m.startswith("loop"):
+            if self.val(st, "rcx").t:
+                report("secret branch")
+            st.regs["rcx"] = SECRET if self.val(st, "rcx").t else PUBLIC
+            return None
+        if m in ("jmp", "jmpq"):
+            if ins.target is None:
+                v = src_val(ops[0].lstrip("*")) if ops else SECRET
+                if v.t:
+                    report("secret branch")
+                targets = self.table_targets(func, ins)
+                if targets is None:
+                    report("indirect jump the check cannot follow")
+                    return "stop"
+                return ("table", targets)
+            return None
+        if m.startswith("call"):
+            return self.call(kernel, func, ins, st, calls, report)
+
+        srcs = ops[:-1] if len(ops) > 1 else ops
+        dst = ops[-1] if ops else None
+
+        # Zeroing idioms: the result is public whatever the register held.
+        if len(ops) >= 2 and len(set(o.split("{")[0] for o in ops)) == 1 and op_kind(ops[0]) == "reg" and \
+                re.match(r"^(xor[lq]?|sub[lq]?|v?pxor[dq]?|vpxor[dq]?|v?xorp[sd]|vpsubq|kxor[bwdq])$", m):
+            self.set_reg(st, ops[-1][1:], Val(False, None, 0, 0), ins)
+            if m.startswith(("xor", "sub")):
+                for f in FLAGS:
+                    st.flags[f] = False
+            return None
+
+        if re.match(r"^i?div[bwlq]?$", m):
+            if any(src_val(o).t for o in ops) or self.val(st, "rax").t or self.val(st, "rdx").t:
+                report("division with a secret operand")
+            v = SECRET if (any(src_val(o).t for o in ops) or self.val(st, "rax").t or self.val(st, "rdx").t) \
+                else PUBLIC
+            st.regs["rax"] = v
+            st.regs["rdx"] = v
+            for f in FLAGS:
+                st.flags[f] = st.flags[f] or v.t
+            return None
+
+        flag_taint = lambda fl: any(st.flags[f] for f in fl)
+
+        if m.startswith("cmov"):
+            cc = m[4:].rstrip("lqw") if m[4:] not in CC_FLAGS else m[4:]
+            ft = flag_taint(CC_FLAGS.get(cc, CC_FLAGS.get(m[4:], FLAGS)))
+            a, b = src_val(ops[0]), src_val(ops[1])
+            v = SECRET if (ft or a.t or b.t) else join_val(a, b)
+            dest_write(ops[1], v)
+            return None
+        if m.startswith("set"):
+            ft = flag_taint(CC_FLAGS.get(m[3:].rstrip("b") if m[3:] not in CC_FLAGS else m[3:], FLAGS))
+            dest_write(ops[0], SECRET if ft else PUBLIC)
+            return None
+        if m in ("push", "pushq"):
+            v = src_val(ops[0])
+            rsp = self.val(st, "rsp")
+            if rsp.c is not None:
+                st.regs["rsp"] = Val(False, rsp.region, rsp.c - 8, 0)
+                self.store(st, {"seg": None, "disp": 0, "base": "rsp", "index": None, "scale": 1}, 8, v)
+            return None
+        if m in ("pop", "popq"):
+            v = self.load(st, func, {"seg": None, "disp": 0, "base": "rsp", "index": None, "scale": 1}, 8)
+            rsp = self.val(st, "rsp")
+            dest_write(ops[0], v)
+            if rsp.c is not None:
+                st.regs["rsp"] = Val(False, rsp.region, rsp.c + 8, 0)
+            return None
+        if m in ("leave", "leaveq"):
+            rbp = self.val(st, "rbp")
+            st.regs["rsp"] = rbp
+            v = self.load(st, func, {"seg": None, "disp": 0, "base": "rsp", "index": None, "scale": 1}, 8)
+            st.regs["rbp"] = v
+            if rbp.c is not None:
+                st.regs["rsp"] = Val(False, rbp.region, rbp.c + 8, 0)
+            return None
+        if m in ("mulx",):
+            v = SECRET if (src_val(ops[0]).t or self.val(st, "rdx").t) else PUBLIC
+            dest_write(ops[1], v)
+            dest_write(ops[2], v)
+            return None
+        if re.match(r"^(mul|imul)[bwlq]?$", m) and len(ops) == 1:
+            v = SECRET if (src_val(ops[0]).t or self.val(st, "rax").t) else PUBLIC
+            st.regs["rax"] = v
+            st.regs["rdx"] = v
+            for f in FLAGS:
+                st.flags[f] = v.t
+            return None
+        if m in ("cltq", "cdqe", "cwtl"):
+            return None
+        if m in ("cqto", "cltd", "cqo"):
+            st.regs["rdx"] = SECRET if self.val(st, "rax").t else PUBLIC
+            return None
+        if m.startswith("xchg") and len(ops) == 2:
+            a, b = src_val(ops[0]), src_val(ops[1])
+            dest_write(ops[0], b)
+            dest_write(ops[1], a)
+            return None
+        if m.startswith(("nop", "endbr", "prefetch", "lfence", "mfence", "sfence", "pause", "vzeroupper",
+                         "vzeroall")):
+            return None
+
+        # Everything else: the destination follows its sources.
+        vals = [src_val(o) for o in srcs] if dst is not None else []
+        plain_mov = re.match(r"^(mov[bwlq]?|movabs[q]?|movz[bwl][wlq]?|vmovdq[au](64|32)?|vmovdq[au]|movdq[au]|"
+                             r"vmovup[sd]|vmovap[sd]|movq|vmovq|movd|vmovd)$", m)
+        if dst is not None:
+            reads_dest = not plain_mov and (len(ops) <= 2 or ACCUMULATE.match(m) is not None)
+            taint = any(v.t for v in vals)
+            if reads_dest and len(ops) >= 2:
+                taint = taint or src_val(dst).t
+            if m.startswith(("adc", "sbb")) or m in ("adcx", "adcxq", "adcxl"):
+                taint = taint or st.flags["C"]
+            if m.startswith("adox"):
+                taint = taint or st.flags["O"]
+            if m.startswith(("rcl", "rcr")):
+                taint = taint or st.flags["C"]
+            result = SECRET if taint else PUBLIC
+            if not taint:
+                result = self.linear(m, ops, vals, src_val(dst) if len(ops) >= 2 else None, st)
+            if m.startswith(("cmp", "test", "bt", "ptest", "vptest", "comis", "ucomis", "vcomis", "vucomis",
+                             "kortest", "ktest")) and not m.startswith(("btc", "btr", "bts")):
+                pass  # reads only
+            elif m.startswith("and") and dst == "%rsp":
+                st.regs["rsp"] = Val(False, "astack", 0, 0)
+            else:
+                dest_write(dst, result)
+            # Flags.
+            if m.startswith("adcx"):
+                st.flags["C"] = taint
+            elif m.startswith("adox"):
+                st.flags["O"] = taint
+            elif re.match(r"^(inc|dec)[bwlq]?$", m):
+                for f in "PAZSO":
+                    st.flags[f] = taint
+            elif re.match(r"^(sh[lr]|sa[lr]|ro[lr]|rc[lr]|shld|shrd)[bwlq]?$", m):
+                for f in FLAGS:
+                    st.flags[f] = st.flags[f] or taint
+            elif FLAG_WRITERS.match(m) or re.match(r"^(adc|sbb)[bwlq]?$", m):
+                for f in FLAGS:
+                    st.flags[f] = taint
+            elif NO_FLAGS.match(m):
+                pass
+            else:
+                for f in FLAGS:
+                    st.flags[f] = st.flags[f] or taint
+        return None
+
+    @staticmethod
+    def linear(m, ops, vals, dv, st):
+        """The public form of the result of a simple integer instruction, where known."""
+        bm = re.match(r"^(add|sub|shl|sal|imul)[bwlq]?$", m)
+        base = bm.group(1) if bm else m
+        wide = not ops[-1].startswith("%") or reg_width(ops[-1][1:].split("{")[0]) >= 32
+        if not wide:
+            return PUBLIC
+        if re.match(r"^(mov[lq]?|movabs[q]?)$", m) and len(ops) == 2:
+            v = vals[0]
+            if reg_width(ops[-1][1:]) == 32 and v.region is not None:
+                return PUBLIC
+            return v
+        if len(ops) != 2 or dv is None:
+            return PUBLIC
+        a, d = vals[0], dv
+        if base == "add" and a.c is not None and d.c is not None and (a.region is None or d.region is None):
+            return Val(False, a.region or d.region, a.c + d.c, a.k + d.k)
+        if base == "add" and (a.region or d.region) and not (a.region and d.region):
+            p, q = (a, d) if a.region else (d, a)
+            lo = p.low()
+            if lo is not None and q.c is not None and not q.k:
+                lo += q.c
+            return Val(False, p.region, None, 0, lo)
+        if base == "sub" and d.region and a.region is None and d.c is None and a.c is not None and not a.k:
+            return Val(False, d.region, None, 0, None if d.lo is None else d.lo - a.c)
+        if base == "sub" and a.c is not None and d.c is not None and a.region is None:
+            return Val(False, d.region, d.c - a.c, d.k - a.k)
+        if base == "sub" and a.region is not None and a.region == d.region and a.c is not None and d.c is not None:
+            return Val(False, None, d.c - a.c, d.k - a.k)
+        if base == "shl" and a.c is not None and a.region is None and d.region is None and d.c is not None:
+            return Val(False, None, d.c << a.c, d.k << a.c)
+        if base == "imul" and a.c is not None and a.region is None and a.k == 0 and d.region is None and \
+                d.c is not None:
+            return Val(False, None, d.c * a.c, d.k * a.c)
+        return PUBLIC
+
+    def table_targets(self, func, ins):
+        """The targets of a jump through the compiler's table of relative
+        entries (lea TABLE(%rip); movslq (TABLE,i,4); add; jmp *reg)."""
+        i = func.insns.index(ins)
+        for prev in reversed(func.insns[max(0, i - 8):i]):
+            if prev.mnem.startswith("lea") and prev.reloc_raw and prev.reloc_raw.startswith(".rodata"):
+                m = re.match(r"^\.rodata([-+]0x[0-9a-f]+)?$", prev.reloc_raw)
+                if not m:
+                    return None
+                table = int(m.group(1) or "0", 16) + 4
+                entries = self.tables.get(func.obj, {})
+                end = func.insns[-1].addr
+                targets = []
+                off = table
+                while off in entries:
+                    addend, _ = entries[off]
+                    t = addend - (off - table)
+                    if not func.start <= t <= end:
+                        break
+                    targets.append(t)
+                    off += 4
+                return targets or None
+        return None
+
+    def call(self, kernel, func, ins, st, calls, report):
+        target = None
+        name = ins.reloc
+        if ins.target is not None and name is None:
+            target = self.by_addr.get((func.obj, ins.target))
+        elif name is not None:
+            local = [f for f in self.funcs if f.obj == func.obj and (f.full == name or f.name == base_name(name))]
+            if local and name not in ("memcpy", "memset", "memmove"):
+                target = local[0]
+        if ins.target is None and name is None:
+            v = self.val(st, ins.ops[0].lstrip("*%")) if ins.ops else SECRET
+            if v.t:
+                report("secret branch")
+            report("indirect call the check cannot follow")
+            self.clobber(st, SECRET)
+            return None
+        if target is not None:
+            if TRACE and TRACE in func.name:
+                print("  CALL %x %s: %s" % (ins.addr, target.name, " ".join("%s=%s" % (r, "S" if self.val(st, r).t else "-") for r in ARG_REGS)), file=sys.stderr)
+            calls.append((target, st.copy()))
+            self.clobber(st, self.ret.get(target, PUBLIC))
+            return None
+        plain = base_name(name) if name else ""
+        if plain in ("__stack_chk_fail", "_Unwind_Resume", "abort", "__cxa_throw", "std::terminate"):
+            return "stop"
+        if plain in ("memset", "memcpy", "memmove", "__memset_chk", "__memcpy_chk", "__memmove_chk"):
+            if self.val(st, "rdx").t:
+                report("secret length")
+            dst = self.val(st, "rdi")
+            if dst.region in ("stack", "astack"):
+                content = self.val(st, "rsi").t if plain.startswith(("memset", "__memset")) else True
+                if content:
+                    lo = dst.low() if dst.low() is not None else float("-inf")
+                    old = st.weak.get(dst.region)
+                    st.weak[dst.region] = lo if old is None else min(old, lo)
+            self.clobber(st, dst)
+            return None
+        if plain in ("LvWordMem::LvWordMem", "LvWordMem::~LvWordMem"):
+            # The buffer's pointer and count are public; the words it wipes stay secret.
+            obj = self.val(st, "rdi")
+            if plain == "LvWordMem::LvWordMem" and obj.region in ("stack", "astack") and obj.c is not None:
+                self.store(st, {"seg": None, "disp": 0, "base": "rdi", "index": None, "scale": 1}, 8, PUBLIC)
+                self.store(st, {"seg": None, "disp": 8, "base": "rdi", "index": None, "scale": 1}, 8, PUBLIC)
+            self.clobber(st, PUBLIC)
+            return None
+        report("call to a function outside the check: %s" % name)
+        self.clobber(st, SECRET)
+        return None
+
+    @staticmethod
+    def clobber(st, ret):
+        for r in CALLER_SAVED:
+            st.regs[r] = PUBLIC
+        st.regs["rax"] = ret
+        st.regs["rdx"] = Val(ret.t)
+        for i in range(32):
+            st.regs["v%d" % i] = PUBLIC
+        for f in FLAGS:
+            st.flags[f] = False
+
+    def run(self):
+        for name, (args, _) in self.spec.kernels.items():
+            fs = self.by_name.get(name, [])
+            if not fs:
+                self.findings[name].append(("missing", "%s: not found in the objects" % name))
+                continue
+            for f in fs:
+                st, kinds = self.kernel_state(args)
+                self.entry[f] = st
+                self.kinds[f] = kinds
+                self.owner[f] = name
+        # Until nothing changes: each function from its entry state, callees
+        # from the join of what their callers pass.
+        for _ in range(20):
+            changed = False
+            for f in list(self.entry):
+                before = self.ret.get(f)
+                calls = self.analyse(self.owner[f], f)
+                if self.ret.get(f) != before:
+                    changed = True
+                for callee, cst in calls:
+                    entry = State()
+                    for r in ARG_REGS + ["rsp"]:
+                        v = cst.regs.get(r, PUBLIC)
+                        entry.regs[r] = v
+                    entry.regs["rsp"] = Val(False, "stack", 0, 0)
+                    # Stack arguments and pointers into the caller's frame: their words count as secret.
+                    for r in ARG_REGS:
+                        if entry.regs[r].region in ("stack", "astack"):
+                            entry.regs[r] = Val(False, "caller-frame", None, 0)
+                    if callee not in self.entry:
+                        self.entry[callee] = entry
+                        self.kinds[callee] = dict(self.kinds[f])
+                        self.owner[callee] = self.owner[f]
+                        changed = True
+                    elif self.entry[callee].join(entry):
+                        changed = True
+                    for k, v in self.kinds[f].items():
+                        if self.kinds[callee].get(k) not in (None, v):
+                            self.kinds[callee][k] = "S"
+                        self.kinds[callee].setdefault(k, v)
+            if not changed:
+                break
+            for k in list(self.findings):
+                self.findings[k] = [x for x in self.findings[k] if x[0] == "missing"]
+        # The last round's findings stand.
+        return self.findings
+
+
+def main(argv):
+    if len(argv) < 3:
+        print("usage: ctbin.py SPEC OBJECT|@LIST...", file=sys.stderr)
+        return 2
+    spec = Spec(argv[1])
+    objects = []
+    for arg in argv[2:]:
+        # @FILE: the objects listed in FILE, one a line.
+        if arg.startswith("@"):
+            objects.extend(line.strip() for line in open(arg[1:]) if line.strip())
+        else:
+            objects.append(arg)
+    if not objects:
+        print("ctbin: no objects to check", file=sys.stderr)
+        return 1
+    funcs = []
+    for obj in objects:
+        funcs.extend(disassemble(obj))
+    checker = Checker(funcs, spec)
+    for obj in objects:
+        checker.tables[obj] = jump_tables(obj)
+    findings = checker.run()
+    ok = True
+    for name, (_, expect) in spec.kernels.items():
+        got = findings.get(name, [])
+        kinds = set(k for k, _ in got)
+        if expect == "clean":
+            good = not got
+        elif expect in EXPECT:
+            # The leak itself must be among the findings; what follows from
+            # it may be reported too.
+            want = EXPECT[expect]
+            good = any(k.startswith(want) for k in kinds) and \
+                all(k in LEAKS or k.startswith(want) for k in kinds)
+        else:
+            good = False
+        print("%s %s: %s (%s)" % ("ok  " if good else "FAIL", name, "no finding" if not got else
+                                  "%d finding(s)" % len(got), "expected " + expect))
+        for _, text in got:
+            print("      " + text)
+        ok = ok and good
+    reached = set(checker.entry)
+    unchecked = [f for f in funcs if f not in reached and f.insns]
+    for f in unchecked:
+        print("FAIL %s (%s): defined but neither a kernel of the spec nor called from one" % (f.name, f.obj))
+        ok = False
+    print("ctbin: %d kernel(s), %d function(s) followed, %s" % (len(spec.kernels), len(reached),
+                                                                 "passed" if ok else "FAILED"))
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
