@@ -106,7 +106,94 @@ long cutGrownFile(SCPkcs15App* app, SCCard* card, SCPkcs15PathObjectInfo* file, 
     return 0;
 }
 
+// The length of the whole BER records that `data` starts with, up to the
+// first padding byte or the first record that does not fit: what a
+// directory file held before a write that grew it was cut.
+unsigned int wholeRecords(const unsigned char* data, unsigned int length)
+{
+    unsigned int at = 0;
+    while (at < length) {
+        unsigned int i = at;
+        const unsigned char first = data[i++];
+        if (first == 0x00 || first == 0xFF)
+            break;
+        if ((first & 0x1F) == 0x1F) {
+            // A tag number of at most four more bytes.
+            unsigned int n = 0;
+            while (i < length && (data[i] & 0x80) != 0 && n < 4) {
+                ++i;
+                ++n;
+            }
+            if (i >= length || n >= 4)
+                break;
+            ++i;
+        }
+        if (i >= length)
+            break;
+        const unsigned char l = data[i++];
+        unsigned long long size = l;
+        if (l > 0x84 || l == 0x80)
+            break;
+        if (l > 0x80) {
+            const unsigned int n = l & 0x7Fu;
+            if (n > length - i)
+                break;
+            size = 0;
+            for (unsigned int k = 0; k < n; ++k)
+                size = size << 8 | data[i++];
+        }
+        if (size > length - i)
+            break;
+        at = i + static_cast<unsigned int>(size);
+    }
+    return at;
+}
+
 }  // namespace
+
+long SCPkcs15App::RepairCutDirectoryFile(SCPkcs15PathObjectInfo* file, const unsigned char* data, unsigned int length)
+{
+    if (file == nullptr || data == nullptr || (m_flags & FLAG_WRITABLE) == 0 ||
+        (file->GetStateFlags() & SCPkcs15PathObjectInfo::STATE_CHANGED) != 0)
+        return SC_E_BAD_USAGE;
+    bool listed = false;
+    for (auto& kind : m_lists)
+        if (kind.Find(file) != nullptr)
+            listed = true;
+    if (!listed)
+        return SC_E_BAD_USAGE;
+    const unsigned int kept = wholeRecords(data, length);
+    if (kept >= length)
+        return SC_E_INVALID_DATA_FORMAT;
+    SCPath at;
+    if (!absolutePath(file, at))
+        return SC_E_NO_MEMORY;
+    std::vector<unsigned char> zeros;
+    try {
+        zeros.assign(length - kept, 0);
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
+    SCTransactionGuard guard(*m_pCard, true);
+    auto once = [&]() {
+        long r = m_pCard->SelectFileByPath(at.GetIds(), at.GetLength(), nullptr);
+        if (r >= 0)
+            r = m_pCard->WriteBinaryFilePart(static_cast<unsigned short>(kept), zeros.data(),
+                                             static_cast<unsigned short>(zeros.size()));
+        return r;
+    };
+    long r = once();
+    if (r == SC_E_ACCESS_DENIED) {
+        r = VerifyPinIfObjectMatch(file->GetProtectingAuthObject(), nullptr);
+        if (r >= 0)
+            r = once();
+    }
+    if (r < 0)
+        return r;
+    SCCard::writeLogData(nullptr, "PKCS#15: a directory file cut while it grew keeps its first %u bytes of records",
+                         kept);
+    return static_cast<long>(kept);
+}
 
 // The cards whose drivers generate and import keys.
 bool SCPkcs15App::usesJournal() const

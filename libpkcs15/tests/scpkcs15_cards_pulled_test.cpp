@@ -579,6 +579,67 @@ TEST_P(CardsPulled, RefusedJournalLetsTheChangeGoOnWithoutIt)
     }
 }
 
+// Without a journal (the card refuses to make it) and the card pulled at
+// every command: the directory file cut while it grew in place is repaired
+// when the application is read again, so that every list reads, lists what
+// it listed before or after the call, and the card's key still signs.
+TEST_P(CardsPulled, CutDirectoryFilesWithoutJournalReadAgain)
+{
+    static const unsigned char kJournalFid[] = {0x83, 0x02, 0x5F, 0xF0};
+    const auto refusesJournal = [](const scripted::Bytes& c) {
+        return c.size() > 5 && c[1] == 0xE0 &&
+               std::search(c.begin() + 5, c.end(), std::begin(kJournalFid), std::end(kJournalFid)) != c.end();
+    };
+    for (const Operation& op : kOperations) {
+        SCOPED_TRACE(op.name);
+        ASSERT_NO_FATAL_FAILURE(Fresh());
+        ASSERT_NO_FATAL_FAILURE(Reconnect());
+        ASSERT_NO_FATAL_FAILURE(ReadApplication());
+        const std::vector<std::string> listedBefore = Listing();
+        SimCard* s = sim.get();
+        scripted::script().fallback = [s, &refusesJournal](const scripted::Bytes& c) {
+            return refusesJournal(c) ? scripted::Bytes{0x69, 0x82} : s->Process(c);
+        };
+        const size_t mark = scripted::script().sent.size();
+        ASSERT_EQ(op.run(app), 0);
+        const size_t commands = scripted::script().sent.size() - mark;
+        if (std::getenv("CARDS_PULLED_SHOW") != nullptr)
+            for (size_t i = mark; i < scripted::script().sent.size(); ++i)
+                std::printf("%zu: %s\n", i - mark + 1, scripted::toHex(scripted::script().sent[i]).c_str());
+        ASSERT_NO_FATAL_FAILURE(Reconnect());
+        ASSERT_NO_FATAL_FAILURE(ReadApplication());
+        const std::vector<std::string> listedAfter = Listing();
+        ASSERT_NE(listedAfter, listedBefore);
+
+        for (size_t at = 1; at <= commands; ++at) {
+            SCOPED_TRACE("pulled at command " + std::to_string(at) + " of " + std::to_string(commands));
+            ASSERT_NO_FATAL_FAILURE(Fresh());
+            ASSERT_NO_FATAL_FAILURE(Reconnect());
+            ASSERT_NO_FATAL_FAILURE(ReadApplication());
+            ASSERT_EQ(Listing(), listedBefore);
+            size_t count = 0;
+            s = sim.get();
+            scripted::script().fallback = [s, &count, at, &refusesJournal](const scripted::Bytes& c) {
+                if (++count == at) {
+                    scripted::script().gone = SC_E_CARD_REMOVED;
+                    return scripted::Bytes();
+                }
+                return refusesJournal(c) ? scripted::Bytes{0x69, 0x82} : s->Process(c);
+            };
+            op.run(app);
+            ASSERT_NO_FATAL_FAILURE(Reconnect());
+            ASSERT_NO_FATAL_FAILURE(ReadApplication());
+            // Without the journal a key may stay listed without its pair;
+            // every list reads, and lists only what the complete call lists.
+            const std::vector<std::string> listed = Listing();
+            EXPECT_TRUE(std::includes(listed.begin(), listed.end(), listedBefore.begin(), listedBefore.end()) &&
+                        std::includes(listedAfter.begin(), listedAfter.end(), listed.begin(), listed.end()))
+                << "listed:\n" << Show(listed) << "before:\n" << Show(listedBefore) << "after:\n" << Show(listedAfter);
+            ASSERT_NO_FATAL_FAILURE(CardKeySigns());
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cards, CardsPulled, ::testing::ValuesIn(kKinds),
                          [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
 
