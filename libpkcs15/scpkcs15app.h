@@ -383,6 +383,15 @@ private:
     long journalPath(SCPath& path) const;
     // Opens the journal with `entries` (or appends them to the open one).
     long openJournal(const std::vector<unsigned char>& entries);
+    // The access rules of the journal on an IAS-ECC card, from that card's
+    // rules of the user's directory files: kRulesGiven with `rules` (the A1
+    // value) from the first of them with compact rules; without one,
+    // kRulesTemplate when the journal's template lets the user write, else
+    // kRulesNone where the directory files carry no rules (the journal
+    // carries none either); kRulesRefused when nobody could write it. Or an
+    // error code.
+    enum JournalRules : long { kRulesTemplate, kRulesGiven, kRulesNone, kRulesRefused };
+    long iasJournalRules(std::vector<unsigned char>& rules);
     long appendJournal(const std::vector<unsigned char>& entries);
     long closeJournal();
     // The entries for new records: their value files, and for a private key
