@@ -505,7 +505,10 @@ protected:
 
     static std::string Show(const std::vector<std::string>& lines) { return pulledtest::Show(lines); }
 
-    static bool Runs(const Operation& op) { return GetParam().only == nullptr || std::strcmp(GetParam().only, op.name) == 0; }
+    static bool Runs(const Operation& op)
+    {
+        return GetParam().only == nullptr || std::strcmp(GetParam().only, op.name) == 0;
+    }
 
     std::unique_ptr<SimCard> sim;
     std::unique_ptr<SCCard> card;
@@ -643,8 +646,9 @@ TEST_P(CardsPulled, JournalIsKeptUnderTheCardsRules)
 
 // Without a journal (the card refuses to make it) and the card pulled at
 // every command: the directory file cut while it grew in place is repaired
-// when the application is read again, so that every list reads, lists what
-// it listed before or after the call, and the card's key still signs.
+// when the application reads it again, so that every list reads, keeps every
+// record of before and lists nothing the complete call does not, and the
+// card's key still signs.
 TEST_P(CardsPulled, CutDirectoryFilesWithoutJournalReadAgain)
 {
     static const unsigned char kJournalFid[] = {0x83, 0x02, 0x5F, 0xF0};
