@@ -338,6 +338,14 @@ public:
     // bytes: cut in the middle, its new bytes are zeroed at the next
     // connection, which leaves the old contents.
     long JournalGrownFile(const unsigned short* ids, unsigned short count, unsigned int sizeBefore);
+    // A directory file of this application whose `length` bytes `data` (as
+    // just read from the card) do not decode: cut while it grew in place
+    // without a journal naming it. Its whole records from the start are
+    // kept and everything after them is zeroed on the card, so that it
+    // reads again as the records it had before the change. The length of the
+    // records kept, or an error code (a file not in the lists, or not
+    // writable now, stays as it is and is tried again at its next reading).
+    long RepairCutDirectoryFile(SCPkcs15PathObjectInfo* file, const unsigned char* data, unsigned int length);
 
     // ---- deleting the user's objects ----
     // Removes from the card every directory file of the key (but not secret
@@ -375,6 +383,15 @@ private:
     long journalPath(SCPath& path) const;
     // Opens the journal with `entries` (or appends them to the open one).
     long openJournal(const std::vector<unsigned char>& entries);
+    // The access rules of the journal on an IAS-ECC card, from that card's
+    // rules of the user's directory files: kRulesGiven with `rules` (the A1
+    // value) from the first of them with compact rules; without one,
+    // kRulesTemplate when the journal's template lets the user write, else
+    // kRulesNone where the directory files carry no rules (the journal
+    // carries none either); kRulesRefused when nobody could write it. Or an
+    // error code.
+    enum JournalRules : long { kRulesTemplate, kRulesGiven, kRulesNone, kRulesRefused };
+    long iasJournalRules(std::vector<unsigned char>& rules);
     long appendJournal(const std::vector<unsigned char>& entries);
     long closeJournal();
     // The entries for new records: their value files, and for a private key

@@ -11,6 +11,7 @@
 #include "libsmartcard/sc_card_cosmopolic.h"
 #include "libsmartcard/sc_card_ias.h"
 #include "libsmartcard/sc_card_setcos441.h"
+#include "libsmartcard/sc_fileheader_ias.h"
 #include "scpkcs15app.h"
 #include "scpkcs15card.h"
 #include "scpkcs15journal.h"
@@ -27,7 +28,8 @@ constexpr unsigned int kJournalRoom = 160;
 constexpr unsigned short kScratchFid = 0x7000;
 // A directory file's new copy: its identifier with this bit flipped.
 constexpr unsigned short kTwinBit = 0x0080;
-// The access template of the journal: that of the user's directory files.
+// The access template of the journal: that of the user's directory files
+// (on IAS-ECC only while the card holds none of them; see iasJournalRules).
 constexpr unsigned long long kJournalTemplate = 0x88B1;
 // One UPDATE BINARY moves at most this much.
 constexpr unsigned int kOneCommand = 128;
@@ -106,7 +108,215 @@ long cutGrownFile(SCPkcs15App* app, SCCard* card, SCPkcs15PathObjectInfo* file, 
     return 0;
 }
 
+// The length of the whole BER records that `data` starts with, up to the
+// first padding byte or the first record that does not fit: what a
+// directory file held before a write that grew it was cut.
+unsigned int wholeRecords(const unsigned char* data, unsigned int length)
+{
+    unsigned int at = 0;
+    while (at < length) {
+        unsigned int i = at;
+        const unsigned char first = data[i++];
+        if (first == 0x00 || first == 0xFF)
+            break;
+        if ((first & 0x1F) == 0x1F) {
+            // A tag number of at most four more bytes.
+            unsigned int n = 0;
+            while (i < length && (data[i] & 0x80) != 0 && n < 4) {
+                ++i;
+                ++n;
+            }
+            if (i >= length || n >= 4)
+                break;
+            ++i;
+        }
+        if (i >= length)
+            break;
+        const unsigned char l = data[i++];
+        unsigned long long size = l;
+        if (l > 0x84 || l == 0x80)
+            break;
+        if (l > 0x80) {
+            const unsigned int n = l & 0x7Fu;
+            if (n > length - i)
+                break;
+            size = 0;
+            for (unsigned int k = 0; k < n; ++k)
+                size = size << 8 | data[i++];
+        }
+        if (size > length - i)
+            break;
+        at = i + static_cast<unsigned int>(size);
+    }
+    return at;
+}
+
+// The journal's compact rules (8C) from those of a directory file, the
+// value of its A1 object: whoever may read the file reads the journal,
+// whoever may update it updates and deletes the journal (the change that
+// writes the journal deletes it too). Empty when the value holds no compact
+// rules or none of them lets anybody update; false when it is malformed.
+bool journalRulesFrom(const unsigned char* a1, unsigned short length, std::vector<unsigned char>& out)
+{
+    out.clear();
+    if (a1 == nullptr || length < 2 || a1[0] != 0x8C || a1[1] > 0x7F || a1[1] > length - 2)
+        return false;
+    const unsigned char* v = a1 + 2;
+    const unsigned int n = a1[1];
+    std::vector<unsigned char> groups;
+    bool updates = false;
+    unsigned int i = 0;
+    while (i < n) {
+        const unsigned char am = v[i++];
+        // The condition bytes follow for the mode bits 40..01, highest first.
+        unsigned char scb[7] = {};
+        unsigned int count = 0;
+        unsigned char read = 0xFF, update = 0xFF;
+        for (unsigned char bit = 0x40; bit != 0; bit = static_cast<unsigned char>(bit >> 1)) {
+            if ((am & bit) == 0)
+                continue;
+            if (i + count >= n)
+                return false;
+            scb[count] = v[i + count];
+            if (bit == 0x02)
+                update = scb[count];
+            if (bit == 0x01)
+                read = scb[count];
+            ++count;
+        }
+        i += count;
+        // Command-specific groups (bit 80) say nothing of reading and writing.
+        if ((am & 0x80) != 0)
+            continue;
+        unsigned char journalAm = 0;
+        std::vector<unsigned char> conditions;
+        if ((am & 0x02) != 0) {
+            journalAm |= 0x42;
+            conditions.push_back(update);
+            conditions.push_back(update);
+            updates = true;
+        }
+        if ((am & 0x01) != 0) {
+            journalAm |= 0x01;
+            conditions.push_back(read);
+        }
+        if (journalAm == 0)
+            continue;
+        groups.push_back(journalAm);
+        groups.insert(groups.end(), conditions.begin(), conditions.end());
+    }
+    if (!updates || groups.size() > 0x7F)
+        return true;
+    out.push_back(0x8C);
+    out.push_back(static_cast<unsigned char>(groups.size()));
+    out.insert(out.end(), groups.begin(), groups.end());
+    return true;
+}
+
 }  // namespace
+
+long SCPkcs15App::iasJournalRules(std::vector<unsigned char>& rules)
+{
+    rules.clear();
+    bool ruleless = false;
+    try {
+        // The lists of keys, certificates and data objects: the directory
+        // files the changes that keep a journal write.
+        for (unsigned char kind = 0; kind < 8; ++kind)
+            for (__ListPosition* p = m_lists[kind].GetHeadPosition(); p != nullptr;) {
+                SCPkcs15PathObjectInfo* file = TypedPointerList<SCPkcs15PathObjectInfo>::GetNext(p);
+                SCPath at;
+                if (file == nullptr || !absolutePath(file, at))
+                    continue;
+                SCFileHeader* header = nullptr;
+                const long r = m_pCard->SelectFileByPath(at.GetIds(), at.GetLength(), &header);
+                const bool known = header != nullptr && header != SCFileHeader::NoneMarker();
+                std::vector<unsigned char> a1;
+                bool withRules = false;
+                if (known) {
+                    unsigned short n = 0;
+                    const unsigned char* v = header->GetAccessConditions(&n);
+                    withRules = v != nullptr;
+                    if (withRules)
+                        a1.assign(v, v + n);
+                    SCFileHeader::Destroy(header);
+                }
+                if (r == SC_E_FILE_NOT_FOUND || (r >= 0 && !known))
+                    continue;
+                if (r < 0)
+                    return r;
+                if (!withRules) {
+                    ruleless = true;
+                    continue;
+                }
+                // Rules of another form: the next file, else the template.
+                if (!journalRulesFrom(a1.data(), static_cast<unsigned short>(a1.size()), rules))
+                    continue;
+                return rules.empty() ? kRulesRefused : kRulesGiven;
+            }
+        // No directory file with compact rules: the template, if it lets the
+        // user write; else, where the directory files carry no rules, none.
+        SCFileHeader_IAS h(SC_FH_FCP);
+        if (!h.SetType(2))
+            return SC_E_NO_MEMORY;
+        const long r = h.SetAccessConditionsForBinaryFile(kJournalTemplate, m_securityInfo);
+        if (r < 0)
+            return r;
+        unsigned short n = 0;
+        const unsigned char* v = h.GetAccessConditions(&n);
+        const bool userWrites = journalRulesFrom(v, n, rules) && !rules.empty();
+        rules.clear();
+        if (userWrites)
+            return kRulesTemplate;
+        return ruleless ? kRulesNone : kRulesRefused;
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
+}
+
+long SCPkcs15App::RepairCutDirectoryFile(SCPkcs15PathObjectInfo* file, const unsigned char* data, unsigned int length)
+{
+    if (file == nullptr || data == nullptr || (m_flags & FLAG_WRITABLE) == 0 ||
+        (file->GetStateFlags() & SCPkcs15PathObjectInfo::STATE_CHANGED) != 0)
+        return SC_E_BAD_USAGE;
+    bool listed = false;
+    for (auto& kind : m_lists)
+        if (kind.Find(file) != nullptr)
+            listed = true;
+    if (!listed)
+        return SC_E_BAD_USAGE;
+    const unsigned int kept = wholeRecords(data, length);
+    if (kept >= length)
+        return SC_E_INVALID_DATA_FORMAT;
+    SCPath at;
+    if (!absolutePath(file, at))
+        return SC_E_NO_MEMORY;
+    std::vector<unsigned char> zeros;
+    try {
+        zeros.assign(length - kept, 0);
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
+    SCTransactionGuard guard(*m_pCard, true);
+    auto once = [&]() {
+        long r = m_pCard->SelectFileByPath(at.GetIds(), at.GetLength(), nullptr);
+        if (r >= 0)
+            r = m_pCard->WriteBinaryFilePart(static_cast<unsigned short>(kept), zeros.data(),
+                                             static_cast<unsigned short>(zeros.size()));
+        return r;
+    };
+    long r = once();
+    if (r == SC_E_ACCESS_DENIED) {
+        r = VerifyPinIfObjectMatch(file->GetProtectingAuthObject(), nullptr);
+        if (r >= 0)
+            r = once();
+    }
+    if (r < 0)
+        return r;
+    SCCard::writeLogData(nullptr, "PKCS#15: a directory file cut while it grew keeps its first %u bytes of records",
+                         kept);
+    return static_cast<long>(kept);
+}
 
 // The cards whose drivers generate and import keys.
 bool SCPkcs15App::usesJournal() const
@@ -148,6 +358,21 @@ long SCPkcs15App::openJournal(const std::vector<unsigned char>& entries)
     }
     const unsigned int capacity = static_cast<unsigned int>(data.size()) + kJournalRoom;
     SCTransactionGuard guard(*m_pCard, true);
+    SCCard_IAS* ias = dynamic_cast<SCCard_IAS*>(m_pCard);
+    std::vector<unsigned char> rules;
+    long given = kRulesTemplate;
+    if (ias != nullptr) {
+        given = iasJournalRules(rules);
+        if (given < 0)
+            return given;
+        // A journal nobody could write would stay on the card for good.
+        if (given == kRulesRefused) {
+            SCCard::writeLogData(nullptr, "PKCS#15: the card's rules let nobody write a journal; the change goes on "
+                                          "without it");
+            m_journal.refused = true;
+            return 0;
+        }
+    }
     for (int attempt = 0; attempt < 2; ++attempt) {
         r = m_pCard->ChangeDirByPath(path.GetIds(), static_cast<unsigned short>(path.GetLength() - 1), nullptr);
         if (r < 0)
@@ -155,9 +380,14 @@ long SCPkcs15App::openJournal(const std::vector<unsigned char>& entries)
         // The IAS-ECC driver leaves the new file selected only when asked
         // for its header.
         SCFileHeader* header = nullptr;
-        SCFileHeader** selected = dynamic_cast<SCCard_IAS*>(m_pCard) != nullptr ? &header : nullptr;
-        r = m_pCard->CreateBinaryFile(static_cast<int>(capacity), kJournalFid, SC_FLS_ACTIVATED, kJournalTemplate,
-                                      m_securityInfo, selected);
+        SCFileHeader** selected = ias != nullptr ? &header : nullptr;
+        if (given == kRulesTemplate)
+            r = m_pCard->CreateBinaryFile(static_cast<int>(capacity), kJournalFid, SC_FLS_ACTIVATED,
+                                          kJournalTemplate, m_securityInfo, selected);
+        else
+            r = ias->CreateBinaryFileWithRules(static_cast<int>(capacity), kJournalFid,
+                                               given == kRulesGiven ? rules.data() : nullptr,
+                                               static_cast<unsigned short>(rules.size()), selected);
         SCFileHeader::Destroy(header);
         if (r != SC_E_ALREADY_EXISTS || attempt > 0)
             break;

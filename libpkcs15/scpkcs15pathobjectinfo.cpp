@@ -436,6 +436,17 @@ long SCPkcs15PathObjectInfo::ReadFromFile(bool force)
     ClearObjects();
     buffer.set_pos(0);
     long rr = ReadObjects(&buffer, static_cast<unsigned int>(r));
+    // A directory file cut while it grew: repaired to its whole records.
+    if (rr == SC_E_INVALID_DATA_FORMAT && m_pPkcs15App != nullptr && r > 0) {
+        const long kept =
+            m_pPkcs15App->RepairCutDirectoryFile(this, reinterpret_cast<const unsigned char*>(buffer[0]),
+                                                 static_cast<unsigned int>(r));
+        if (kept >= 0) {
+            ClearObjects();
+            buffer.set_pos(0);
+            rr = ReadObjects(&buffer, static_cast<unsigned int>(kept));
+        }
+    }
     if (rr < 0) {
         // Undecodable contents are not in step and leave no record behind
         // (a handle to a half-read file would not survive the next read);

@@ -95,6 +95,12 @@ public:
                  unsigned long long objectId, const SCSecurityObjectInfo& profile, SCFileHeader** header) override;
   long CreateBinaryFile(int size, unsigned short fid, SCFileLifeStatus, unsigned long long objectId,
                         const SCSecurityObjectInfo& profile, SCFileHeader** header) override;
+  // A transparent file in the current directory whose access rules are
+  // `rules` (the value of its A1 object: compact 8C rules), or without an
+  // A1 object when `rules` is null; selected afterwards when `header` is
+  // given.
+  long CreateBinaryFileWithRules(int size, unsigned short fid, const unsigned char* rules, unsigned short length,
+                                 SCFileHeader** header);
   long DeleteFileById(unsigned short fid) override;
   long DeleteDir(unsigned short fid) override;
   long ResizeBinaryFile(unsigned short fid, int size, SCFileHeader** header) override;
@@ -298,6 +304,9 @@ protected:
   // the session's data-encryption key in state 3.
   long SetSymKeyDoup(SCFileHeader_IAS& h, unsigned int sdoTag, int size, const unsigned char* key91,
                      unsigned int key91Length, const unsigned char* key90, unsigned int key90Length, int value80);
+  // CREATE FILE of a transparent file with this FCP; the new file selected
+  // when `header` is given.
+  long createFile(const unsigned char* fcp, unsigned short length, unsigned short fid, SCFileHeader** header);
   // The first steps of the 6A86 recovery shared by the selections.
   long RecoverFromForeignSelection(long failure);
   void warn(long code, const char* text);

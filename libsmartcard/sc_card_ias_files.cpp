@@ -283,8 +283,34 @@ long SCCard_IAS::CreateBinaryFile(int size, unsigned short fid, SCFileLifeStatus
   long len = h.Write(enc, sizeof enc);
   if (len < 0)
     return len;
+  return createFile(enc, static_cast<unsigned short>(len), fid, header);
+}
+
+long SCCard_IAS::CreateBinaryFileWithRules(int size, unsigned short fid, const unsigned char* rules,
+                                           unsigned short length, SCFileHeader** header)
+{
+  if (header != nullptr)
+    *header = nullptr;
+  if (size > kMaxFileSize)
+    return SC_E_NO_SPACE_ON_CARD;
+  if (size < 0 || (rules == nullptr && length != 0) || length > 64)
+    return SC_E_BAD_PARAMS;
+  SCFileHeader_IAS h(SC_FH_FCP);
+  if (!h.SetType(2) || !h.SetSize(static_cast<unsigned short>(size)) || !h.SetFid(fid) ||
+      !h.SetDataObject(0x88, nullptr, 0) || (rules != nullptr && !h.SetAccessConditions(rules, length)))
+    return SC_E_NO_MEMORY;
+  unsigned char enc[96];
+  const long len = h.Write(enc, sizeof enc);
+  if (len < 0)
+    return len;
+  return createFile(enc, static_cast<unsigned short>(len), fid, header);
+}
+
+long SCCard_IAS::createFile(const unsigned char* fcp, unsigned short length, unsigned short fid,
+                            SCFileHeader** header)
+{
   SCTransactionGuard guard(*this, true);
-  r = SendCommand(0x00, 0xE0, 0x00, 0x00, enc, static_cast<unsigned short>(len), nullptr, nullptr);
+  long r = SendCommand(0x00, 0xE0, 0x00, 0x00, fcp, length, nullptr, nullptr);
   if (r < 0)
     return r;
   ResetFreeSpace();

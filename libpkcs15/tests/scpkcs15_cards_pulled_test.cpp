@@ -268,6 +268,9 @@ private:
 // name the RSA-2048 key as the card's key. New keys go in DF 5015.
 class IasSim : public SimCard {
 public:
+    // With `rules` the card holds the access rules of its files and of
+    // those it creates, and refuses what they do not allow.
+    explicit IasSim(bool withRules = false) : rules(withRules) { sim.SetEnforceRules(rules); }
     Bytes Atr() const override { return sim.Atr(); }
     unsigned long Protocol() const override { return SC_RF_PROTO_T1; }
     Bytes Process(const Bytes& apdu) override { return sim.Process(apdu); }
@@ -340,17 +343,34 @@ public:
         // Version 0, serial 01 02 03, label "Card", no flags.
         const Bytes tokenInfo = scripted::hex("30 11 02 01 00 04 03 01 02 03 80 04 43 61 72 64 03 01 00");
         sim.AddFileUnder(0x3F00, 0x2F00, dir, false);
-        sim.AddFileUnder(0x3F00, 0x5015, {}, true);
-        sim.AddFileUnder(0x5015, 0x5032, tokenInfo, false);
-        sim.AddFileUnder(0x5015, 0x5031, odf, false);
-        sim.AddFileUnder(0x5015, 0x4401, aodf, false);
-        sim.AddFileUnder(0x5015, 0x4402, prkdf, false);
+        if (!rules) {
+            sim.AddFileUnder(0x3F00, 0x5015, {}, true);
+            sim.AddFileUnder(0x5015, 0x5032, tokenInfo, false);
+            sim.AddFileUnder(0x5015, 0x5031, odf, false);
+            sim.AddFileUnder(0x5015, 0x4401, aodf, false);
+            sim.AddFileUnder(0x5015, 0x4402, prkdf, false);
+            return "";
+        }
+        // The maker's rules: the user PIN authenticates in SE 10, which the
+        // application's security record does not name (no seInfo, and not
+        // one of the default environments). The user makes files in DF 5015
+        // and writes the ODF and the directory files; anybody reads them.
+        const unsigned char se = 0x0A;
+        const unsigned char user = static_cast<unsigned char>(0x10 | se);
+        sim.AddPinEnvironment(se, cardsim::IasCard::kUserPin);
+        const Bytes userWrites{0x01, 0x00, 0x43, user, user, user};
+        sim.AddFileUnder(0x3F00, 0x5015, {}, true, Bytes{0x07, user, user, user});
+        sim.AddFileUnder(0x5015, 0x5032, tokenInfo, false, Bytes{0x01, 0x00});
+        sim.AddFileUnder(0x5015, 0x5031, odf, false, userWrites);
+        sim.AddFileUnder(0x5015, 0x4401, aodf, false, Bytes{0x01, 0x00});
+        sim.AddFileUnder(0x5015, 0x4402, prkdf, false, userWrites);
         return "";
     }
     EVP_PKEY* CardKey() const override { return cardsim::IasCard::Key(cardsim::IasCard::kRsa2048); }
     std::vector<std::string> Held() const override { return sim.Contents(); }
 
 private:
+    bool rules;
     cardsim::IasCard sim{0};
 };
 
@@ -358,12 +378,18 @@ struct Kind {
     const char* name;
     std::function<std::unique_ptr<SimCard>()> make;
     const char* userPin;
+    // The one operation of the table the card runs, or null for all.
+    const char* only = nullptr;
 };
 
 void PrintTo(const Kind& kind, std::ostream* os) { *os << kind.name; }
 
 const Kind kKinds[] = {
     {"IasEcc", [] { return std::unique_ptr<SimCard>(new IasSim); }, "1234"},
+    // The card that holds the rules runs the import: the generation's public
+    // key file and the data object's value file get the rules of the
+    // security record, which do not name this card's user environment.
+    {"IasEccRules", [] { return std::unique_ptr<SimCard>(new IasSim(true)); }, "1234", "import in the card's format"},
     {"Setcos441", [] { return std::unique_ptr<SimCard>(new SetcosSim); }, kUser},
     {"CosmopolIC", [] { return std::unique_ptr<SimCard>(new CosmopolicSim); }, kUser},
 };
@@ -479,6 +505,11 @@ protected:
 
     static std::string Show(const std::vector<std::string>& lines) { return pulledtest::Show(lines); }
 
+    static bool Runs(const Operation& op)
+    {
+        return GetParam().only == nullptr || std::strcmp(GetParam().only, op.name) == 0;
+    }
+
     std::unique_ptr<SimCard> sim;
     std::unique_ptr<SCCard> card;
     std::unique_ptr<SCPkcs15Card> p15;
@@ -488,6 +519,8 @@ protected:
 TEST_P(CardsPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
 {
     for (const Operation& op : kOperations) {
+        if (!Runs(op))
+            continue;
         SCOPED_TRACE(op.name);
         // The complete call, for its commands and the state it leaves.
         ASSERT_NO_FATAL_FAILURE(Fresh());
@@ -550,6 +583,8 @@ TEST_P(CardsPulled, RefusedJournalLetsTheChangeGoOnWithoutIt)
     // The generation and the import: the rows that make keys.
     for (size_t i = 0; i < 2; ++i) {
         const Operation& op = kOperations[i];
+        if (!Runs(op))
+            continue;
         SCOPED_TRACE(op.name);
         ASSERT_NO_FATAL_FAILURE(Fresh());
         ASSERT_NO_FATAL_FAILURE(Reconnect());
@@ -576,6 +611,100 @@ TEST_P(CardsPulled, RefusedJournalLetsTheChangeGoOnWithoutIt)
         EXPECT_NE(listed, listedBefore) << "the call lists nothing new";
         EXPECT_EQ(std::count(listed.begin(), listed.end(), std::string("private ") + kNew), 1) << Show(listed);
         ASSERT_NO_FATAL_FAILURE(CardKeySigns());
+    }
+}
+
+// The import keeps its journal: the card makes it once, refuses none of the
+// call's commands (on the card that holds access rules, the journal's rules,
+// taken from those of the application's directory files, let the verified
+// user write and delete it), and holds no journal afterwards.
+TEST_P(CardsPulled, JournalIsKeptUnderTheCardsRules)
+{
+    static const unsigned char kJournalFid[] = {0x83, 0x02, 0x5F, 0xF0};
+    ASSERT_NO_FATAL_FAILURE(Fresh());
+    ASSERT_NO_FATAL_FAILURE(Reconnect());
+    ASSERT_NO_FATAL_FAILURE(ReadApplication());
+    int made = 0;
+    std::vector<std::string> refused;
+    SimCard* s = sim.get();
+    scripted::script().fallback = [s, &made, &refused](const scripted::Bytes& c) {
+        const scripted::Bytes answer = s->Process(c);
+        const bool ok = answer.size() >= 2 && answer[answer.size() - 2] == 0x90 && answer.back() == 0x00;
+        if (c.size() > 5 && c[1] == 0xE0 &&
+            std::search(c.begin() + 5, c.end(), std::begin(kJournalFid), std::end(kJournalFid)) != c.end() && ok)
+            ++made;
+        if (answer.size() >= 2 && answer[answer.size() - 2] == 0x69 && answer.back() == 0x82)
+            refused.push_back(scripted::toHex(c));
+        return answer;
+    };
+    ASSERT_EQ(kOperations[1].run(app), 0);
+    EXPECT_EQ(made, 1) << "the card made no journal";
+    EXPECT_EQ(Show(refused), "") << "refused by the card";
+    for (const std::string& l : sim->Held())
+        EXPECT_EQ(l.find("5FF0"), std::string::npos) << "a journal is left on the card: " << l;
+}
+
+// Without a journal (the card refuses to make it) and the card pulled at
+// every command: the directory file cut while it grew in place is repaired
+// when the application reads it again, so that every list reads, keeps every
+// record of before and lists nothing the complete call does not, and the
+// card's key still signs.
+TEST_P(CardsPulled, CutDirectoryFilesWithoutJournalReadAgain)
+{
+    static const unsigned char kJournalFid[] = {0x83, 0x02, 0x5F, 0xF0};
+    const auto refusesJournal = [](const scripted::Bytes& c) {
+        return c.size() > 5 && c[1] == 0xE0 &&
+               std::search(c.begin() + 5, c.end(), std::begin(kJournalFid), std::end(kJournalFid)) != c.end();
+    };
+    for (const Operation& op : kOperations) {
+        if (!Runs(op))
+            continue;
+        SCOPED_TRACE(op.name);
+        ASSERT_NO_FATAL_FAILURE(Fresh());
+        ASSERT_NO_FATAL_FAILURE(Reconnect());
+        ASSERT_NO_FATAL_FAILURE(ReadApplication());
+        const std::vector<std::string> listedBefore = Listing();
+        SimCard* s = sim.get();
+        scripted::script().fallback = [s, &refusesJournal](const scripted::Bytes& c) {
+            return refusesJournal(c) ? scripted::Bytes{0x69, 0x82} : s->Process(c);
+        };
+        const size_t mark = scripted::script().sent.size();
+        ASSERT_EQ(op.run(app), 0);
+        const size_t commands = scripted::script().sent.size() - mark;
+        if (std::getenv("CARDS_PULLED_SHOW") != nullptr)
+            for (size_t i = mark; i < scripted::script().sent.size(); ++i)
+                std::printf("%zu: %s\n", i - mark + 1, scripted::toHex(scripted::script().sent[i]).c_str());
+        ASSERT_NO_FATAL_FAILURE(Reconnect());
+        ASSERT_NO_FATAL_FAILURE(ReadApplication());
+        const std::vector<std::string> listedAfter = Listing();
+        ASSERT_NE(listedAfter, listedBefore);
+
+        for (size_t at = 1; at <= commands; ++at) {
+            SCOPED_TRACE("pulled at command " + std::to_string(at) + " of " + std::to_string(commands));
+            ASSERT_NO_FATAL_FAILURE(Fresh());
+            ASSERT_NO_FATAL_FAILURE(Reconnect());
+            ASSERT_NO_FATAL_FAILURE(ReadApplication());
+            ASSERT_EQ(Listing(), listedBefore);
+            size_t count = 0;
+            s = sim.get();
+            scripted::script().fallback = [s, &count, at, &refusesJournal](const scripted::Bytes& c) {
+                if (++count == at) {
+                    scripted::script().gone = SC_E_CARD_REMOVED;
+                    return scripted::Bytes();
+                }
+                return refusesJournal(c) ? scripted::Bytes{0x69, 0x82} : s->Process(c);
+            };
+            op.run(app);
+            ASSERT_NO_FATAL_FAILURE(Reconnect());
+            ASSERT_NO_FATAL_FAILURE(ReadApplication());
+            // Without the journal a key may stay listed without its pair;
+            // every list reads, and lists only what the complete call lists.
+            const std::vector<std::string> listed = Listing();
+            EXPECT_TRUE(std::includes(listed.begin(), listed.end(), listedBefore.begin(), listedBefore.end()) &&
+                        std::includes(listedAfter.begin(), listedAfter.end(), listed.begin(), listed.end()))
+                << "listed:\n" << Show(listed) << "before:\n" << Show(listedBefore) << "after:\n" << Show(listedAfter);
+            ASSERT_NO_FATAL_FAILURE(CardKeySigns());
+        }
     }
 }
 

@@ -475,6 +475,24 @@ void IasCard::AddFileUnder(unsigned int parent, unsigned int fid, const Bytes& c
   PutFile(dir, fid, content, df);
 }
 
+void IasCard::AddFileUnder(unsigned int parent, unsigned int fid, const Bytes& content, bool df, const Bytes& rules)
+{
+  const FileKey dir = DirByFid(parent);
+  if (dir == 0 || !TakesChildren(dir)) {
+    std::fprintf(stderr, "cardsim: no directory %04X for file %04X\n", parent, fid);
+    return;
+  }
+  File& f = m_files[PutFile(dir, fid, content, df)];
+  f.hasRules = true;
+  f.rules = rules;
+}
+
+void IasCard::AddPinEnvironment(unsigned char se, unsigned char pin)
+{
+  m_sdos[{0xBFFB00u | (se & 0x7Fu), 0x7B}][0xA4] = Bytes{0x83, 0x01, pin, 0x95, 0x01, 0x08};
+  m_sseDf[0xBFFB00u | (se & 0x7Fu)] = kMfKey;
+}
+
 namespace {
 
 const Bytes& pkcs15Aid()
@@ -770,6 +788,11 @@ Bytes IasCard::Fcp(const File& f) const
   if (!f.df) {
     Bytes size = tlv(0x80, Bytes{static_cast<unsigned char>(f.size >> 8), static_cast<unsigned char>(f.size)});
     b.insert(b.end(), size.begin(), size.end());
+  }
+  // The rules the card holds, where it holds them.
+  if (m_enforceRules && f.hasRules) {
+    Bytes rules = tlv(0xA1, f.rules.empty() ? Bytes{} : tlv(0x8C, f.rules));
+    b.insert(b.end(), rules.begin(), rules.end());
   }
   return tlv(0x62, b);
 }

@@ -123,6 +123,13 @@ public:
   // A directory file or an elementary file under `parent`, the first
   // directory of that identifier (the master file for 3F00).
   void AddFileUnder(unsigned int parent, unsigned int fid, const Bytes& content, bool df);
+  // The same with the compact access rules `rules` (the value of its 8C
+  // object), as CREATE FILE gives them; a card that enforces rules shows
+  // them in the file's FCP (A1).
+  void AddFileUnder(unsigned int parent, unsigned int fid, const Bytes& content, bool df, const Bytes& rules);
+  // A static security environment `se` whose authentication template names
+  // the PIN `pin` for user authentication (usage qualifier 08).
+  void AddPinEnvironment(unsigned char se, unsigned char pin);
   // The card's static key: cipher "3DES_112", "AES" or "AES256" and the key
   // (16, 16 or 32 bytes). It replaces the key object of the SM key reference.
   bool SetSmKey(const std::string& cipher, const Bytes& key);
