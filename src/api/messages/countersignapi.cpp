@@ -175,6 +175,12 @@ int counterSignDetachedSignature(MRVctx* ctx, const SigInfo* signature, GenericF
     return rc;
   if (in == nullptr || out == nullptr)
     return mrvrc::kInvPar;
+  // No session is opened beforehand, but the one the signing opens is closed
+  // at the end, as in the attached core.
+  KeyManager& km = ctx->keyManager;
+  std::unique_ptr<SessionGuard> guard;
+  if (!km.keepsSessionOpen())
+    guard.reset(new SessionGuard(km));
   if (in->set_pos(0) != 0 || out->set_pos(0) != 0)
     return 59;
   SignatureFileFormat fmt = SIG_UNKNOWN;
@@ -196,7 +202,7 @@ int counterSignDetachedSignature(MRVctx* ctx, const SigInfo* signature, GenericF
     return kNotImplFormat;
   if (ctx->initDone == 0)
     return 32;
-  if (!ctx->keyManager.isSignCrt())
+  if (!km.isSignCrt())
     return 30;
   if (in->set_pos(0) != 0)
     return 59;
@@ -214,7 +220,11 @@ int counterSignDetachedSignature(MRVctx* ctx, const SigInfo* signature, GenericF
     return rc;
   if (out->set_pos(0) != 0)
     return 62;
-  return writeCmsInForm(reader, *out, readBase64, armour);
+  if ((rc = writeCmsInForm(reader, *out, readBase64, armour)) > 10)
+    return rc;
+  // What path building fetched goes into the databases, as on the XML path.
+  const int moved = ctx->moveFromNetStoreToDB();
+  return moved > 10 ? moved : rc;
 }
 
 }  // namespace

@@ -121,6 +121,34 @@ TEST_F(CounterSign, DesignatedSignerOfADetachedSignature)
       << log;
 }
 
+// The form that counter-signs every signature of a detached signature, like
+// the single forms, leaves what the network gave the context in the
+// databases, and closes the session it signed in.
+TEST_F(CounterSign, AllDetachedFormKeepsWhatTheNetworkGaveAndClosesItsSession)
+{
+  MRVctx* ctx = keyFile();
+  ASSERT_NE(nullptr, ctx);
+  std::string log;
+  ASSERT_TRUE(sh("head -c 4000 /dev/urandom > c.bin && openssl cms -sign -binary -in c.bin -signer " +
+                     materialFile("enc.pem") + " -inkey " + materialFile("enc.key") + " -outform DER -out det.p7",
+                 log))
+      << log;
+  MsgInfo* info = nullptr;
+  int rc = mrvVerifyDetachedSignatureFile(ctx, path("c.bin").c_str(), path("det.p7").c_str(), &info);
+  ASSERT_TRUE(rc == 0 || rc == 10) << rc << ctxtest::reportOf(ctx);
+  ASSERT_NE(nullptr, info);
+  SignedCertificate* ca = nullptr;
+  ASSERT_EQ(0, mrvAllocateCertFromFile(caFile().c_str(), &ca));
+  ctx->netStore.AddTail(new SignedCertificate(*ca));
+  EXPECT_EQ(0, mrvDeleteObject(ca));
+  rc = mrvCounterSignAllDetachedSignaturesFile(ctx, info, path("det.p7").c_str(), path("det-all.p7").c_str(), 0);
+  ASSERT_TRUE(rc == 0 || rc == 10) << rc << ctxtest::reportOf(ctx);
+  EXPECT_EQ(1u, counterSignatures("det-all.p7").size());
+  EXPECT_TRUE(ctx->netStore.IsEmpty()) << "moved into the database";
+  EXPECT_FALSE(ctx->keyManager.isSessionOpen());
+  EXPECT_EQ(0, mrvDeleteObject(info));
+}
+
 // Messages and detached signatures in a text envelope are counter-signed and
 // come back in the envelope they came in: openssl reads and verifies them.
 TEST_F(CounterSign, ArmouredInputComesBackArmoured)
