@@ -27,6 +27,7 @@
 #include "gui_support.h"
 #include "settings/SettingsMrvSealWidget.h"
 #include "stalled_server.h"
+#include "src/api/core/mrvctx.h"
 #include "src/api/core/profileapi_int.h"
 #include "src/src/tests/net/rest_double.h"
 
@@ -276,8 +277,10 @@ TEST_F(SealPage, ConnectionTestAgainstTheService)
   EXPECT_EQ(std::string("[\"\", \"") + kSealPass + "\"]",
             service_->seen("blank", "login/check-login-credentials").at("auth"));
   EXPECT_EQ(0, service_->count("cancel", "login/check-login-credentials"));
-  // The test writes no profile file.
+  // The test writes no profile file, and the password went with the test's
+  // own context: the working context holds none.
   EXPECT_FALSE(profileWritten());
+  EXPECT_FALSE(engine->ctx->pins[MRVctx::pinSlot(64)].stored);
 }
 
 // The shown wait box's cancel button, while it can be clicked.
