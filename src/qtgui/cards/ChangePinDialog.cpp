@@ -17,9 +17,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <exception>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
+#include "actions/MVWorkerAction.h"
 #include "cards/Pkcs11Utils.h"
 #include "cardservice/PleaseWaitDialog.h"
 #include "documents/SelectTokenDialog.h"
@@ -565,7 +569,40 @@ bool ChangePinDialog::getAdminPinForThales(QString& adminPin)
 #ifdef CHANGEPIN_HAS_CARD_SERVICE
   try {
     std::unique_ptr<CardServiceManager> service(new CardServiceManager);
-    if (!service->checkAdminPinAvailable(libraryPath, serialNumber))
+    // The availability check reads the card and calls the service: it runs
+    // on a worker behind the wait box, which repaints and offers cancel. The
+    // work has a client of its own and copies only, so that a cancelled
+    // check, abandoned after a short grace, reaches nothing of the dialog.
+    struct Check {
+      bool available = false;
+      std::string error;
+      bool failed = false;
+    };
+    const auto check = std::make_shared<Check>();
+    const auto client = std::make_shared<CardServiceManager>();
+    const QString library = libraryPath, serial = serialNumber;
+    const MVWaitResult ran = mvRunWithWait(
+        nullptr,
+        [client, library, serial, check](const std::atomic<bool>&) {
+          try {
+            check->available = client->checkAdminPinAvailable(library, serial);
+          } catch (const std::exception& e) {
+            check->error = e.what();
+            check->failed = true;
+          }
+        },
+        {}, wait.get(), 250);
+    if (ran == MVWaitResult::Cancelled) {
+      (void)mrvSetOption(ctx, kMathematicalCheckOption, savedOption);
+      wait->hide();
+      arrowCursor();
+      emptyPinFields();
+      setOkEnabled(false);
+      return false;
+    }
+    if (check->failed)
+      throw std::runtime_error(check->error);
+    if (!check->available)
       return failed(tr("Nie udało się pobrać z serwera PUK'u do karty."));
     wait->hide();
     arrowCursor();

@@ -13,13 +13,16 @@
 
 #include <cstring>
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 
 #include "CardServiceH.h"
 #include "PleaseWaitDialog.h"
 #include "RezedeificationLogger.h"
+#include "actions/MVWorkerAction.h"
 #include "cards/Pkcs11Utils.h"
+#include "engine/MVSecret.h"
 #include "engine/MrvGuiCtx.h"
 #include "envH.h"
 #include "mainwindow/ConfManager.h"
@@ -777,8 +780,40 @@ QString CardServiceManager::getAdminPin(QString idPrimeLib, QString tokenName, Q
   try {
     if (!authentication(idPrimeLib, tokenName))
       fail(QT_TRANSLATE_NOOP("CardServiceManager", "Autoryzacja zakończona niepowodzeniem."));
-    PleaseWaitDialog wait;
-    return getAdminPinFromServer(serialNumber);
+    // The signed request and the service's answer run on a worker behind the
+    // wait box, which repaints and offers cancel. The work has a client of
+    // its own and its own copies: an abandoned one reaches nothing of the
+    // caller's.
+    struct Answer {
+      QString pin;
+      std::string error;
+      bool failed = false;
+      // A PIN that reaches no caller (the wait was cancelled) is wiped.
+      ~Answer() { mvWipe(pin); }
+    };
+    const auto answer = std::make_shared<Answer>();
+    const auto client = std::make_shared<CardServiceManager>();
+    const QString serial = serialNumber;
+    // The service call cannot be stopped inside: a cancel abandons it after a
+    // short grace.
+    const MVWaitResult ran = mvRunWithWait(
+        nullptr,
+        [client, serial, answer](const std::atomic<bool>&) {
+          try {
+            answer->pin = client->getAdminPinFromServer(serial);
+          } catch (const std::exception& e) {
+            answer->error = e.what();
+            answer->failed = true;
+          }
+        },
+        {}, nullptr, 250);
+    if (ran == MVWaitResult::Cancelled)
+      fail(QT_TRANSLATE_NOOP("CardServiceManager", "Anulowano operację."));
+    if (answer->failed)
+      throw std::runtime_error(answer->error);
+    QString pin;
+    pin.swap(answer->pin);
+    return pin;
   } catch (const std::runtime_error& e) {
     (void)mrvSetOption(workingCtx(), kMathOnlyOption, 0);
     throw std::runtime_error(e.what());

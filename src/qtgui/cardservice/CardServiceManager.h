@@ -196,6 +196,7 @@ public:
   // The card's administrator PIN from the service; the context must be
   // authenticated. Any thread; the wait cursor is set on the GUI thread.
   QString getAdminPinFromServer(QString serialNumber);
-  // authentication, then the request behind the wait dialog (GUI thread).
+  // authentication, then the request on a worker behind the wait dialog,
+  // which offers cancel (GUI thread); a cancel throws "Anulowano operację.".
   QString getAdminPin(QString idPrimeLib, QString tokenName, QString serialNumber);
 };

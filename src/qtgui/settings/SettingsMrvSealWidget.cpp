@@ -12,9 +12,15 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include <atomic>
+#include <memory>
+
+#include "actions/MVWorkerAction.h"
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/OverrideCursor.h"
+#include "src/api/core/ctxapi.h"
+#include "src/api/core/pinapi.h"
 #include "src/api/core/profileapi_int.h"
 #include "src/api/seals/sealapi.h"
 
@@ -45,6 +51,8 @@ constexpr CodeText kResultTexts[] = {
 constexpr long kSealPassword = 64;
 // EMRV_SGN_PIN_NOT_PRES: no password was given.
 constexpr int kNoPassword = 35;
+// How long a cancelled test may still end by itself before it is abandoned.
+constexpr int kCancelGraceMs = 250;
 
 QHBoxLayout* row(QLabel* label, QLineEdit* edit)
 {
@@ -178,13 +186,33 @@ int SettingsMrvSealWidget::testConnection()
   const QString user = vardoLoginLineEdit->text().trimmed();
   if (mrvGuiCtx == nullptr)
     return -1;
+  const QByteArray address8 = a.toLocal8Bit(), id8 = id.toLocal8Bit(), user8 = user.toLocal8Bit();
   MrvProfile* profile = mrvGetProfileFromCtx(mrvGuiCtx->ctx);
-  mrvSetVardoConfiguration(profile, a.toLocal8Bit().constData(), id.toLocal8Bit().constData(),
-                           user.toLocal8Bit().constData());
+  mrvSetVardoConfiguration(profile, address8.constData(), id8.constData(), user8.constData());
   if (!mrvGuiCtx->askAndStorePin(kSealPassword))
     return kNoPassword;
-  OverrideCursor busy(Qt::WaitCursor);
-  return mrvTestVardoConnection(mrvGuiCtx->ctx, false);
+  // The service call can take the client's whole time limit: it runs on a
+  // worker behind the wait box, on a context of its own (the working
+  // context's copy with the typed values and the password), so that the
+  // GUI thread keeps the working context to itself. The password leaves the
+  // working context with the copy: the test is its one use.
+  MRVctx* own = nullptr;
+  const int cloned = mrvCloneCtx(mrvGuiCtx->ctx, &own);
+  (void)mrvCleanPIN(mrvGuiCtx->ctx, kSealPassword);
+  if (cloned > 10 || own == nullptr)
+    return cloned > 10 ? cloned : -1;
+  // The copy's profile does not carry the remote-seal configuration over.
+  mrvSetVardoConfiguration(mrvGetProfileFromCtx(own), address8.constData(), id8.constData(), user8.constData());
+  // The context goes with the last holder: the work, also one abandoned by a
+  // cancel or never started.
+  const std::shared_ptr<MRVctx> context(own, [](MRVctx* c) { (void)mrvDeinit(c); });
+  const auto code = std::make_shared<std::atomic<int>>(kTestCancelled);
+  // The client cannot be stopped inside its call: a cancel abandons it after
+  // a short grace.
+  const MVWaitResult ran = mvRunWithWait(
+      this, [context, code](const std::atomic<bool>&) { code->store(mrvTestVardoConnection(context.get(), false)); },
+      {}, nullptr, kCancelGraceMs);
+  return ran == MVWaitResult::Cancelled ? kTestCancelled : code->load();
 }
 
 QString SettingsMrvSealWidget::resultText(int code)
@@ -204,6 +232,9 @@ void SettingsMrvSealWidget::on_testConncectionButton_clicked()
     return;
   }
   const int rc = testConnection();
+  // A test the user cancelled ends without a message.
+  if (rc == kTestCancelled)
+    return;
   if (rc == 0)
     QMessageBox::information(nullptr, title, resultText(rc), QMessageBox::Ok);
   else

@@ -23,9 +23,11 @@ public:
   // the profile once the page changed; always true.
   bool acceptSettings();
   // Puts the typed values into the working context's profile (in memory),
-  // asks the seal password and tests the service: the core's code, 35 when
-  // no password was given.
+  // asks the seal password and tests the service on a worker behind a wait
+  // box that offers cancel: the core's code, 35 when no password was given,
+  // kTestCancelled when the user cancelled the wait.
   int testConnection();
+  static constexpr int kTestCancelled = -2;
 
   // The user's text of a connection test's code.
   static QString resultText(int code);

@@ -8,8 +8,12 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QElapsedTimer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -27,6 +31,7 @@
 #include "src/api/core/optapi_int.h"
 #include "src/api/core/profileapi_int.h"
 #include "src/pkcs11/pkcs11dev.h"
+#include "stalled_server.h"
 #include "suite_faketime.h"
 
 namespace svctest {
@@ -705,6 +710,83 @@ TEST_F(AdminPinRequest, WorkerLeavesTheCursorToTheGuiThread)
   ASSERT_TRUE(guitest::spinUntil([] { return QApplication::overrideCursor() != nullptr; }, 5000));
   EXPECT_EQ(Qt::WaitCursor, QApplication::overrideCursor()->shape());
   EXPECT_EQ(0, mathOnly());
+}
+
+// A service that takes the signed request and never answers: the GUI thread
+// keeps running behind the wait box, whose cancel ends the request within a
+// second with the cancel's text and the option off; once the abandoned call
+// ended, the next request gets the PIN.
+TEST_F(AdminPinRequest, StalledServiceLeavesTheGuiRunningAndCancelEndsTheRequestThenARequestWorks)
+{
+  TokenStore store(*cas_, {{kLabel, {{"dalvon", "", 30, "01"}}}});
+  ASSERT_TRUE(store.failed.empty()) << store.failed;
+  ASSERT_NO_FATAL_FAILURE(openSession(kLabel));
+  guitest::StalledServer stalled;
+  ASSERT_GT(stalled.port(), 0);
+  settings().GuiCardHost = "https://localhost:" + std::to_string(stalled.port()) + "/web-service/card";
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(nullptr, screen);
+  const QImage before = screen->grabWindow(0).toImage();
+
+  guitest::StepShots shots;
+  int ticks = 0;
+  int ticksAtBox = -1;
+  QImage during;
+  QElapsedTimer sinceCancel;
+  QTimer timer;
+  timer.setInterval(20);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    ++ticks;
+    if (sinceCancel.isValid())
+      return;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<PleaseWaitDialog*>(w);
+      QPushButton* cancel = box != nullptr ? box->findChild<QPushButton*>(QStringLiteral("cancelButton")) : nullptr;
+      if (cancel == nullptr || !box->isVisible() || !cancel->isVisible() || !cancel->isEnabled())
+        continue;
+      if (ticksAtBox < 0)
+        ticksAtBox = ticks;
+      if (ticks - ticksAtBox == 10)
+        during = screen->grabWindow(0).toImage();
+      if (ticks - ticksAtBox == 50) {
+        shots.shoot(nullptr, QStringLiteral("waiting"));
+        sinceCancel.start();
+        cancel->click();
+      }
+      return;
+    }
+  });
+  std::string result;
+  {
+    guitest::ModalAnswerer answerer(answer(QMessageBox::Ok));
+    timer.start();
+    CardServiceManager manager;
+    result = thrown([&] { manager.getAdminPin(QString::fromLatin1(kModule), QStringLiteral("Jan Nowak"), kSerial); });
+  }
+  const qint64 afterCancel = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
+  timer.stop();
+  ASSERT_GE(ticksAtBox, 0) << "no cancellable wait box while the service stalled";
+  ASSERT_GE(afterCancel, 0) << "the request ended before the cancel: " << result;
+  EXPECT_LT(afterCancel, 1000) << "the request ended " << afterCancel << " ms after the cancel";
+  EXPECT_GE(ticks - ticksAtBox, 50) << "the GUI thread's timer stood still";
+  EXPECT_FALSE(during.isNull());
+  EXPECT_NE(before, during) << "the screen did not change while the request waited";
+  EXPECT_EQ("Anulowano operację.", result);
+  EXPECT_EQ(0, mathOnly());
+
+  stalled.stop();
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+  ServiceDouble d(CARD_SERVICE_DOUBLE);
+  point(d);
+  QString pin;
+  {
+    guitest::ModalAnswerer answerer(answer(QMessageBox::Ok));
+    CardServiceManager manager;
+    EXPECT_EQ("(nothing thrown)", thrown([&] {
+                pin = manager.getAdminPin(QString::fromLatin1(kModule), QStringLiteral("Jan Nowak"), kSerial);
+              }));
+  }
+  EXPECT_EQ(QString::fromLatin1(kAdminPin), pin);
 }
 
 // The request text: "GET PIN#2 FOR THE CARD" and the local time with the

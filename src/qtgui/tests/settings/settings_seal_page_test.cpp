@@ -2,13 +2,18 @@
 // file: when a save stores, stores again or deletes the configuration (read
 // back from the file through the core), the address's one trailing backslash,
 // and the connection test against the e-seal REST double on 127.0.0.1 with
-// the password typed into the real PIN dialog, or cancelled.
+// the password typed into the real PIN dialog, or cancelled; a service that
+// never answers, with the GUI thread running and the wait box's cancel.
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <cstring>
 #include <memory>
@@ -16,10 +21,13 @@
 #include <utility>
 #include <vector>
 
+#include "cardservice/PleaseWaitDialog.h"
 #include "engine/MrvGuiCtx.h"
 #include "engine/auth_fixture.h"
 #include "gui_support.h"
 #include "settings/SettingsMrvSealWidget.h"
+#include "stalled_server.h"
+#include "src/api/core/mrvctx.h"
 #include "src/api/core/profileapi_int.h"
 #include "src/src/tests/net/rest_double.h"
 
@@ -63,6 +71,9 @@ struct Answers {
   std::vector<QMessageBox::Icon> icons;
   void operator()(QWidget* w)
   {
+    // The wait box of the running test closes by itself.
+    if (qobject_cast<PleaseWaitDialog*>(w) != nullptr)
+      return;
     if (auto* box = qobject_cast<QMessageBox*>(w)) {
       texts.push_back(box->text());
       icons.push_back(box->icon());
@@ -266,8 +277,81 @@ TEST_F(SealPage, ConnectionTestAgainstTheService)
   EXPECT_EQ(std::string("[\"\", \"") + kSealPass + "\"]",
             service_->seen("blank", "login/check-login-credentials").at("auth"));
   EXPECT_EQ(0, service_->count("cancel", "login/check-login-credentials"));
-  // The test writes no profile file.
+  // The test writes no profile file, and the password went with the test's
+  // own context: the working context holds none.
   EXPECT_FALSE(profileWritten());
+  EXPECT_FALSE(engine->ctx->pins[MRVctx::pinSlot(64)].stored);
+}
+
+// The shown wait box's cancel button, while it can be clicked.
+QPushButton* waitBoxCancel()
+{
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<PleaseWaitDialog*>(w);
+    QPushButton* button = box != nullptr ? box->findChild<QPushButton*>(QStringLiteral("cancelButton")) : nullptr;
+    if (button != nullptr && box->isVisible() && button->isVisible() && button->isEnabled())
+      return button;
+  }
+  return nullptr;
+}
+
+TEST_F(SealPage, StalledServiceLeavesTheGuiRunningAndCancelEndsTheTestThenATestWorks)
+{
+  guitest::StalledServer stalled;
+  ASSERT_GT(stalled.port(), 0);
+  make();
+  fill(stalled.url("/x"), "seal-7", "sealer");
+  QScreen* screen = page->screen();
+  ASSERT_NE(nullptr, screen);
+  const QRect area = page->frameGeometry();
+  const QImage before = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+
+  // Over a second of a stalled call the timer keeps firing and the screen
+  // shows the wait box over the page; then its cancel is clicked.
+  guitest::StepShots shots;
+  int ticks = 0;
+  int ticksAtBox = -1;
+  QImage during;
+  QElapsedTimer sinceCancel;
+  QTimer timer;
+  timer.setInterval(20);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    ++ticks;
+    QPushButton* cancel = waitBoxCancel();
+    if (cancel == nullptr || sinceCancel.isValid())
+      return;
+    if (ticksAtBox < 0)
+      ticksAtBox = ticks;
+    if (ticks - ticksAtBox == 10)
+      during = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    if (ticks - ticksAtBox == 50) {
+      shots.shoot(nullptr, QStringLiteral("waiting"));
+      sinceCancel.start();
+      cancel->click();
+    }
+  });
+  timer.start();
+  const Answers a = test(kSealPass);
+  const qint64 afterCancel = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
+  timer.stop();
+  EXPECT_EQ(1, a.pinDialogs);
+  ASSERT_GE(ticksAtBox, 0) << "no cancellable wait box while the service stalled";
+  ASSERT_GE(afterCancel, 0) << "the test ended before the cancel";
+  EXPECT_LT(afterCancel, 1000) << "the test ended " << afterCancel << " ms after the cancel";
+  EXPECT_GE(ticks - ticksAtBox, 50) << "the GUI thread's timer stood still";
+  EXPECT_FALSE(during.isNull());
+  EXPECT_NE(before, during) << "the screen did not change while the test waited";
+  // A cancelled test shows no result.
+  EXPECT_TRUE(a.texts.empty()) << a.texts[0].toStdString();
+
+  // The abandoned call ends when its server goes; the next test works.
+  stalled.stop();
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+  fill(service_->base("again"), "seal-7", "sealer");
+  const Answers next = test(kSealPass);
+  ASSERT_EQ(1u, next.texts.size());
+  EXPECT_EQ(QString::fromUtf8("Połączenie z serwerem pieczęci elektronicznej zostało nawiązane"), next.texts[0]);
+  EXPECT_EQ(1, service_->count("again", "login/check-login-credentials"));
 }
 
 TEST_F(SealPage, MissingFieldsAskNothing)

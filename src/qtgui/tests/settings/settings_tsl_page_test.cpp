@@ -17,8 +17,6 @@
 #include <QThreadPool>
 #include <QTimer>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +27,7 @@
 #include <vector>
 
 #include "gui_support.h"
+#include "stalled_server.h"
 #include "settings/SettingsTSLListWidget.h"
 #include "settings/TSLUtils.h"
 #include "src/src/tests/net/netmgr_double.h"
@@ -279,38 +278,7 @@ TEST_F(TslPage, DestroyedDuringADownloadReturnsSoonAndSkipsTheRest)
     EXPECT_EQ(0, http_->count(std::string("/file/") + code + ".xml")) << code;
 }
 
-// A server that takes connections into its queue and never answers them;
-// closing it resets them.
-class StalledServer {
-public:
-  StalledServer()
-  {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 16) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length) != 0)
-      return;
-    port_ = ntohs(a.sin_port);
-  }
-  ~StalledServer() { stop(); }
-  StalledServer(const StalledServer&) = delete;
-  StalledServer& operator=(const StalledServer&) = delete;
-  void stop()
-  {
-    if (fd_ >= 0)
-      ::close(fd_);
-    fd_ = -1;
-  }
-  int port() const { return port_; }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
-private:
-  int fd_ = -1;
-  int port_ = 0;
-};
+using guitest::StalledServer;
 
 // How the user ends a run whose EU list never comes.
 enum class StallEnd { CancelButton, ClosePage };
