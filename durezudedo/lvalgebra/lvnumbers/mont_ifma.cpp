@@ -186,13 +186,15 @@ LV_IFMA_TARGET void amm52x2(LvWord* r, const LvWord* a, const LvWord* b, const L
         _mm512_storeu_si512((void*)(out + 8 * k), _mm512_add_epi64(x[k], y[k]));
     out[0] = sA;
     out[4] = sB;
-    for (unsigned h = 0; h < 2; ++h) {
-        LvWord c = 0;
-        for (unsigned j = 0; j < 4 * V; ++j) {
-            const LvWord v = out[pairIndex(j, h)] + c;
-            r[pairIndex(j, h)] = v & MASK52;
-            c = v >> 52;
-        }
+    // The two carry chains side by side.
+    LvWord cA = 0, cB = 0;
+#pragma GCC unroll 64
+    for (unsigned j = 0; j < 4 * V; ++j) {
+        const LvWord vA = out[pairIndex(j, 0)] + cA, vB = out[pairIndex(j, 1)] + cB;
+        r[pairIndex(j, 0)] = vA & MASK52;
+        r[pairIndex(j, 1)] = vB & MASK52;
+        cA = vA >> 52;
+        cB = vB >> 52;
     }
 }
 
