@@ -1,7 +1,9 @@
 // The fixed-window exponentiation on 52-bit limbs with the AVX-512 IFMA
 // multiply-adds (VPMADD52LUQ/HUQ on 256-bit vectors), for moduli of 16, 24 and
-// 32 words. Called only when lvcpu::hasIfma is set. The values are converted to
-// 52-bit limbs once, at the start, and back once, at the end.
+// 32 words, and two such powers side by side on 512-bit vectors for two moduli
+// of 16 words (the CRT halves of RSA-2048). Called only when lvcpu::hasIfma is
+// set. The values are converted to 52-bit limbs once, at the start, and back
+// once, at the end.
 //
 // A modulus of n words takes L = 64n/52 rounded up limbs, and the Montgomery
 // radix is R = 2^(52L) ≥ 16·W^n > 4m. The products are "almost" reduced: for
