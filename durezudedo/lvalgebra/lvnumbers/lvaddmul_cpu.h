@@ -92,6 +92,16 @@ unsigned ifmaRadixShift(LvWordLen n);
 void montExpFixedIfma(LvWord* r, const LvWord* base, const LvWord* one, const LvWord* e,
                       LvWordLen eWords, unsigned bits, unsigned w, const LvWord* m, LvWord mp,
                       LvWordLen n);
+// Two such powers at once, for two moduli of n words (ifmaServesPair: the halves
+// of RSA-2048) with non-zero top words, each on its own base, 1 and exponent (the
+// bases and 1 below their moduli), with windows of w bits over `bits` bits for
+// both.
+bool ifmaServesPair(LvWordLen n);
+void montExpFixedIfmaPair(LvWord* rA, LvWord* rB, const LvWord* baseA, const LvWord* baseB,
+                          const LvWord* oneA, const LvWord* oneB, const LvWord* eA,
+                          LvWordLen eAWords, const LvWord* eB, LvWordLen eBWords, unsigned bits,
+                          unsigned w, const LvWord* mA, LvWord mpA, const LvWord* mB, LvWord mpB,
+                          LvWordLen n);
 // r[0..n] = a·b·R^(−1) mod m, below 2m (not reduced), for a[0..n], b[0..n] below 2m.
 void montMulIfma(LvWord* r, const LvWord* a, const LvWord* b, const LvWord* m, LvWord mp,
                  LvWordLen n);

@@ -15,6 +15,21 @@ void longMontExpFixed(LvWord* r, const LvWord* x, const LvWord* e, LvWordLen eWo
                       unsigned int bits, const LvWord* m, LvWord mp, const LvWord* one,
                       const LvWord* rr, LvWordLen n);
 
+// Two powers as longMontExpFixed, rA = xA^eA mod mA and rB = xB^eB mod mB, for
+// odd moduli of the same n words (top words non-zero), xA < mA and xB < mB, side
+// by side in one pass where the processor has a kernel for the pair
+// (longMontExpPairServes: AVX-512 IFMA at n = 16 words, the halves of RSA-2048).
+// Both run the same windows, over the larger of bitsA and bitsB. Returns false,
+// with nothing written, where that kernel does not serve; the caller then takes
+// longMontExpFixed for each.
+bool longMontExpPairServes(const LvWord* mA, const LvWord* mB, LvWordLen n);
+bool longMontExpFixedPair(LvWord* rA, LvWord* rB, const LvWord* xA, const LvWord* xB,
+                          const LvWord* eA, LvWordLen eAWords, unsigned int bitsA,
+                          const LvWord* eB, LvWordLen eBWords, unsigned int bitsB,
+                          const LvWord* mA, LvWord mpA, const LvWord* oneA, const LvWord* rrA,
+                          const LvWord* mB, LvWord mpB, const LvWord* oneB, const LvWord* rrB,
+                          LvWordLen n);
+
 // r = x^e mod m for a public one-word exponent e, m odd of n words (top word
 // non-zero), x < m and rr = W^(2n) mod m: left to right on the bits of e, with the
 // values kept in n words as in longMontExpFixed. The time follows e, not x. r must

@@ -80,6 +80,10 @@ public:
     // With RSA data or a prime factorisation, the CRT of such powers.
     LvZn& secretExp(const LvN& e, unsigned int bits);
     LvZn& secretExp(const LvWord* e, unsigned int eWords, unsigned int bits);
+    // True when the secret power modulo m (a modulus with RSA data) runs both CRT
+    // halves side by side in one pass (longMontExpFixedPair), false when it runs
+    // them one after the other.
+    static bool crtPairServes(const LvModulus& m);
 
     bool operator==(const LvZn& b) const;
     bool operator!=(const LvZn& b) const { return !(*this == b); }

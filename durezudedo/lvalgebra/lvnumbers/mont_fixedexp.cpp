@@ -220,6 +220,60 @@ void longMontExpFixed(LvWord* r, const LvWord* x, const LvWord* e, LvWordLen eWo
     for (LvWordLen i = 0; i < n; ++i) r[i] ^= (r[i] ^ sel[i]) & keep;
 }
 
+bool longMontExpPairServes(const LvWord* mA, const LvWord* mB, LvWordLen n) {
+#ifdef LV_HAVE_ADX_KERNEL
+    return lvcpu::hasIfma && lvcpu::ifmaServesPair(n) && mA[n - 1] != 0 && mB[n - 1] != 0;
+#else
+    (void)mA, (void)mB, (void)n;
+    return false;
+#endif
+}
+
+bool longMontExpFixedPair(LvWord* rA, LvWord* rB, const LvWord* xA, const LvWord* xB,
+                          const LvWord* eA, LvWordLen eAWords, unsigned int bitsA,
+                          const LvWord* eB, LvWordLen eBWords, unsigned int bitsB,
+                          const LvWord* mA, LvWord mpA, const LvWord* oneA, const LvWord* rrA,
+                          const LvWord* mB, LvWord mpB, const LvWord* oneB, const LvWord* rrB,
+                          LvWordLen n) {
+    if (!longMontExpPairServes(mA, mB, n)) return false;
+#ifdef LV_HAVE_ADX_KERNEL
+    unsigned int bits = bitsA > bitsB ? bitsA : bitsB;
+    if (bits == 0) bits = 1;
+    const unsigned int w = bits > 768 ? 5 : bits > 160 ? 4 : bits > 40 ? 3 : 1;
+    LvWordMem mem(5 * n);
+    LvWord* baseA = mem.getWords();
+    LvWord* unitA = baseA + n;
+    LvWord* baseB = unitA + n;
+    LvWord* unitB = baseB + n;
+    LvWord* t = unitB + n;
+    // The bases and 1 below m (the reduced product: the moduli need not have
+    // their top bit set), then in the kernel's Montgomery form as in
+    // longMontExpFixed.
+    longMontMulCt(baseA, xA, rrA, mA, mpA, n);
+    longMontMulCt(baseB, xB, rrB, mB, mpB, n);
+    std::memcpy(unitA, oneA, sizeof(LvWord) * n);
+    std::memcpy(unitB, oneB, sizeof(LvWord) * n);
+    reduceOnce(unitA, t, mA, n);
+    reduceOnce(unitB, t, mB, n);
+    for (unsigned int k = lvcpu::ifmaRadixShift(n); k > 0; --k) {
+        doubleMod(baseA, t, mA, n);
+        doubleMod(unitA, t, mA, n);
+        doubleMod(baseB, t, mB, n);
+        doubleMod(unitB, t, mB, n);
+    }
+    lvcpu::montExpFixedIfmaPair(rA, rB, baseA, baseB, unitA, unitB, eA, eAWords, eB, eBWords,
+                                bits, w, mA, mpA, mB, mpB, n);
+    reduceOnce(rA, t, mA, n);
+    reduceOnce(rB, t, mB, n);
+    return true;
+#else
+    (void)rA, (void)rB, (void)xA, (void)xB, (void)eA, (void)eAWords, (void)bitsA, (void)eB;
+    (void)eBWords, (void)bitsB, (void)mpA, (void)oneA, (void)rrA, (void)mpB, (void)oneB;
+    (void)rrB;
+    return false;
+#endif
+}
+
 void longMontMulCt(LvWord* r, const LvWord* a, const LvWord* b, const LvWord* m, LvWord mp,
                    LvWordLen n) {
     LvWordMem mem(3 * n + 2);

@@ -1,7 +1,9 @@
 // The fixed-window exponentiation on 52-bit limbs with the AVX-512 IFMA
 // multiply-adds (VPMADD52LUQ/HUQ on 256-bit vectors), for moduli of 16, 24 and
-// 32 words. Called only when lvcpu::hasIfma is set. The values are converted to
-// 52-bit limbs once, at the start, and back once, at the end.
+// 32 words, and two such powers side by side on 512-bit vectors for two moduli
+// of 16 words (the CRT halves of RSA-2048). Called only when lvcpu::hasIfma is
+// set. The values are converted to 52-bit limbs once, at the start, and back
+// once, at the end.
 //
 // A modulus of n words takes L = 64n/52 rounded up limbs, and the Montgomery
 // radix is R = 2^(52L) ≥ 16·W^n > 4m. The products are "almost" reduced: for
@@ -112,6 +114,115 @@ LV_IFMA_TARGET void select52(LvWord* r, const LvWord* table, unsigned size, LvWo
     for (unsigned k = 0; k < V; ++k) _mm256_storeu_si256((__m256i*)(r + 4 * k), acc[k]);
 }
 
+// Two products side by side for two moduli of the same limb count, in one pass:
+// the vectors are 512 bits wide, the low half holding four limbs of the first
+// value (A) and the high half the same four limbs of the second (B), so that the
+// k-th vector of a pair value holds limbs 4k..4k+3 of both (pairIndex). The
+// steps are those of amm52, each half on its own b[i] and q; the two scalar
+// chains that make the next q are independent, so that each fills the other's
+// latencies. V vectors of 512 bits; the lanes from L on zero in both halves.
+inline unsigned pairIndex(unsigned limb, unsigned half) { return 8 * (limb / 4) + 4 * half + limb % 4; }
+
+template <unsigned V>
+LV_IFMA_TARGET void amm52x2(LvWord* r, const LvWord* a, const LvWord* b, const LvWord* m,
+                                 LvWord mpA, LvWord mpB, unsigned L) {
+    __m512i x[V], y[V], av[V], mv[V];
+#pragma GCC unroll 16
+    for (unsigned k = 0; k < V; ++k) {
+        x[k] = _mm512_setzero_si512();
+        y[k] = _mm512_setzero_si512();
+        av[k] = _mm512_loadu_si512((const void*)(a + 8 * k));
+        mv[k] = _mm512_loadu_si512((const void*)(m + 8 * k));
+    }
+    // One lane down in each half, the top lane of each half from the next vector.
+    const __m512i down = _mm512_set_epi64(12, 7, 6, 5, 8, 3, 2, 1);
+    const LvWord a0A = a[0], a1A = a[1], m0A = m[0], m1A = m[1];
+    const LvWord a0B = a[4], a1B = a[5], m0B = m[4], m1B = m[5];
+    LvWord sA = 0, sB = 0;
+    for (unsigned i = 0; i < L; ++i) {
+        const LvWord bA = b[pairIndex(i, 0)], bB = b[pairIndex(i, 1)];
+        const __m512i bi =
+            _mm512_mask_set1_epi64(_mm512_set1_epi64((long long)bA), 0xF0, (long long)bB);
+        const __m512i low = _mm512_add_epi64(x[0], y[0]);
+        // Masked extractions with a zero source (the unmasked forms take an
+        // undefined one, which GCC 12 reports as uninitialised).
+        const __m128i z128 = _mm_setzero_si128();
+        const LvWord lane1A =
+            (LvWord)_mm_extract_epi64(_mm512_mask_extracti32x4_epi32(z128, 0xF, low, 0), 1);
+        const LvWord lane1B =
+            (LvWord)_mm_extract_epi64(_mm512_mask_extracti32x4_epi32(z128, 0xF, low, 2), 1);
+        const unsigned __int128 ab0A = (unsigned __int128)a0A * bA;
+        const unsigned __int128 ab0B = (unsigned __int128)a0B * bB;
+        const LvWord tA = sA + ((LvWord)ab0A & MASK52);
+        const LvWord tB = sB + ((LvWord)ab0B & MASK52);
+        const LvWord qA = (tA * mpA) & MASK52;
+        const LvWord qB = (tB * mpB) & MASK52;
+        const __m512i qv =
+            _mm512_mask_set1_epi64(_mm512_set1_epi64((long long)qA), 0xF0, (long long)qB);
+#pragma GCC unroll 16
+        for (unsigned k = 0; k < V; ++k) {
+            x[k] = _mm512_madd52lo_epu64(x[k], av[k], bi);
+            y[k] = _mm512_madd52lo_epu64(y[k], mv[k], qv);
+        }
+        const unsigned __int128 mq0A = (unsigned __int128)m0A * qA;
+        const unsigned __int128 mq0B = (unsigned __int128)m0B * qB;
+        const LvWord carryA = (tA >> 52) + (((tA & MASK52) + MASK52) >> 52);
+        const LvWord carryB = (tB >> 52) + (((tB & MASK52) + MASK52) >> 52);
+        sA = lane1A + ((a1A * bA) & MASK52) + ((m1A * qA) & MASK52) + carryA +
+             (LvWord)(ab0A >> 52) + (LvWord)(mq0A >> 52);
+        sB = lane1B + ((a1B * bB) & MASK52) + ((m1B * qB) & MASK52) + carryB +
+             (LvWord)(ab0B >> 52) + (LvWord)(mq0B >> 52);
+        const __m512i zero = _mm512_setzero_si512();
+#pragma GCC unroll 16
+        for (unsigned k = 0; k < V; ++k) x[k] = _mm512_add_epi64(x[k], y[k]);
+#pragma GCC unroll 16
+        for (unsigned k = 0; k < V; ++k) {
+            x[k] = _mm512_permutex2var_epi64(x[k], down, k + 1 < V ? x[k + 1] : zero);
+            x[k] = _mm512_madd52hi_epu64(x[k], av[k], bi);
+            y[k] = _mm512_madd52hi_epu64(zero, mv[k], qv);
+        }
+    }
+    LvWord out[8 * V];
+#pragma GCC unroll 16
+    for (unsigned k = 0; k < V; ++k)
+        _mm512_storeu_si512((void*)(out + 8 * k), _mm512_add_epi64(x[k], y[k]));
+    out[0] = sA;
+    out[4] = sB;
+    // The two carry chains side by side.
+    LvWord cA = 0, cB = 0;
+#pragma GCC unroll 64
+    for (unsigned j = 0; j < 4 * V; ++j) {
+        const LvWord vA = out[pairIndex(j, 0)] + cA, vB = out[pairIndex(j, 1)] + cB;
+        r[pairIndex(j, 0)] = vA & MASK52;
+        r[pairIndex(j, 1)] = vB & MASK52;
+        cA = vA >> 52;
+        cB = vB >> 52;
+    }
+}
+
+// r = table[dA] in the A halves and table[dB] in the B halves, for `size`
+// entries of 8V words, reading every entry under masks.
+template <unsigned V>
+LV_IFMA_TARGET void select52x2(LvWord* r, const LvWord* table, unsigned size, LvWord dA,
+                                    LvWord dB) {
+    __m512i acc[V];
+#pragma GCC unroll 16
+    for (unsigned k = 0; k < V; ++k) acc[k] = _mm512_setzero_si512();
+    const __m512i want =
+        _mm512_mask_set1_epi64(_mm512_set1_epi64((long long)dA), 0xF0, (long long)dB);
+    for (unsigned j = 0; j < size; ++j) {
+        const __mmask8 mask = _mm512_cmpeq_epi64_mask(_mm512_set1_epi64((long long)j), want);
+        const LvWord* entry = table + (size_t)j * 8 * V;
+#pragma GCC unroll 16
+        for (unsigned k = 0; k < V; ++k) {
+            const __m512i v = _mm512_loadu_si512((const void*)(entry + 8 * k));
+            acc[k] = _mm512_mask_or_epi64(acc[k], mask, acc[k], v);
+        }
+    }
+#pragma GCC unroll 16
+    for (unsigned k = 0; k < V; ++k) _mm512_storeu_si512((void*)(r + 8 * k), acc[k]);
+}
+
 // n words to `lanes` limbs of 52 bits (the limbs past the value zero).
 void to52(LvWord* r, const LvWord* a, LvWordLen n, unsigned lanes) {
     for (unsigned j = 0; j < lanes; ++j) {
@@ -181,6 +292,67 @@ void expIfma(LvWord* r, const LvWord* base, const LvWord* one, const LvWord* e,
     from52(r, tmp, n, lanes);
 }
 
+// The two powers of montExpFixedIfmaPair in pair values (amm52x2): the same
+// windows for both, over the longer of the two bit lengths (the shorter
+// exponent reads as leading zero windows).
+template <unsigned V>
+void expIfmaX2(LvWord* rA, LvWord* rB, const LvWord* baseA, const LvWord* baseB,
+               const LvWord* oneA, const LvWord* oneB, const LvWord* eA, LvWordLen eAWords,
+               const LvWord* eB, LvWordLen eBWords, unsigned bits, unsigned w, const LvWord* mA,
+               LvWord mpA, const LvWord* mB, LvWord mpB, LvWordLen n) {
+    const unsigned L = (64 * n + 51) / 52, lanes = 4 * V, words = 8 * V, size = 1u << w;
+    LvWordMem mem((size + 4) * words + 2 * lanes);
+    LvWord* table = mem.getWords();
+    LvWord* acc = table + (size_t)size * words;
+    LvWord* sel = acc + words;
+    LvWord* m52 = sel + words;
+    LvWord* tmp = m52 + words;
+    LvWord* halfA = tmp + words;
+    LvWord* halfB = halfA + lanes;
+    // n words of each half into the pair layout, and back.
+    auto pack = [&](LvWord* r, const LvWord* a, const LvWord* b) {
+        to52(halfA, a, n, lanes);
+        to52(halfB, b, n, lanes);
+        for (unsigned j = 0; j < lanes; ++j) {
+            r[pairIndex(j, 0)] = halfA[j];
+            r[pairIndex(j, 1)] = halfB[j];
+        }
+    };
+    const LvWord mpA52 = mpA & MASK52, mpB52 = mpB & MASK52;
+    pack(m52, mA, mB);
+    pack(table, oneA, oneB);
+    pack(table + words, baseA, baseB);
+    for (unsigned j = 2; j < size; ++j) {
+        LvWord* entry = table + (size_t)j * words;
+        if (j % 2 == 0) {
+            const LvWord* h = table + (size_t)(j / 2) * words;
+            amm52x2<V>(entry, h, h, m52, mpA52, mpB52, L);
+        } else {
+            amm52x2<V>(entry, table + (size_t)(j - 1) * words, table + words, m52, mpA52, mpB52, L);
+        }
+    }
+    const unsigned windows = (bits + w - 1) / w;
+    const unsigned top = (windows - 1) * w;
+    select52x2<V>(acc, table, size, expBits(eA, eAWords, top, w), expBits(eB, eBWords, top, w));
+    for (unsigned j = windows - 1; j-- > 0;) {
+        select52x2<V>(sel, table, size, expBits(eA, eAWords, j * w, w),
+                      expBits(eB, eBWords, j * w, w));
+        for (unsigned k = 0; k < w; ++k) amm52x2<V>(acc, acc, acc, m52, mpA52, mpB52, L);
+        amm52x2<V>(acc, acc, sel, m52, mpA52, mpB52, L);
+    }
+    // Out of Montgomery form in both halves: the product with the plain 1.
+    std::memset(sel, 0, sizeof(LvWord) * words);
+    sel[pairIndex(0, 0)] = 1;
+    sel[pairIndex(0, 1)] = 1;
+    amm52x2<V>(tmp, acc, sel, m52, mpA52, mpB52, L);
+    for (unsigned j = 0; j < lanes; ++j) {
+        halfA[j] = tmp[pairIndex(j, 0)];
+        halfB[j] = tmp[pairIndex(j, 1)];
+    }
+    from52(rA, halfA, n, lanes);
+    from52(rB, halfB, n, lanes);
+}
+
 }  // namespace
 
 namespace lvcpu {
@@ -198,6 +370,18 @@ void montExpFixedIfma(LvWord* r, const LvWord* base, const LvWord* one, const Lv
         case 32: expIfma<10>(r, base, one, e, eWords, bits, w, m, mp, n); break;
         default: break;
     }
+}
+
+bool ifmaServesPair(LvWordLen n) { return n == 16; }
+
+void montExpFixedIfmaPair(LvWord* rA, LvWord* rB, const LvWord* baseA, const LvWord* baseB,
+                          const LvWord* oneA, const LvWord* oneB, const LvWord* eA,
+                          LvWordLen eAWords, const LvWord* eB, LvWordLen eBWords, unsigned bits,
+                          unsigned w, const LvWord* mA, LvWord mpA, const LvWord* mB, LvWord mpB,
+                          LvWordLen n) {
+    if (n == 16)
+        expIfmaX2<5>(rA, rB, baseA, baseB, oneA, oneB, eA, eAWords, eB, eBWords, bits, w, mA, mpA,
+                     mB, mpB, n);
 }
 
 void montMulIfma(LvWord* r, const LvWord* a, const LvWord* b, const LvWord* m, LvWord mp,

@@ -133,18 +133,56 @@ LvZn& LvZn::secretExp(const LvWord* e, unsigned int eWords, unsigned int bits) {
     return *this;
 }
 
+bool LvZn::crtPairServes(const LvModulus& m) {
+    if (!m.hasRsaData()) return false;
+    const LvModulus& p = *m.rsaP;
+    const LvModulus& q = *m.rsaQ;
+    const unsigned int c = p.digits();
+    const auto montgomery = [c](const LvModulus& f) {
+        return (f.reductionKind == 1 || f.reductionKind == 2) && f.montR.count() == c &&
+               f.montR2.count() == c;
+    };
+    return q.digits() == c && montgomery(p) && montgomery(q) &&
+           longMontExpPairServes(p.words(), q.words(), c);
+}
+
 LvZn& LvZn::secretExp(const LvN& e, unsigned int bits) {
     if (n->hasRsaData()) {
         // The CRT: each half over the bit length of its prime.
         const LvModulus& p = *n->rsaP;
         const LvModulus& q = *n->rsaQ;
         const LvN X = asLvN();
-        LvZn yq(X % q, &q);
-        yq.secretExp(e % (LvN(q) - 1u), q.bits());
-        LvN mq = yq.asLvN();
-        LvZn yp(X % p, &p);
-        yp.secretExp(e % (LvN(p) - 1u), p.bits());
-        LvN mp = yp.asLvN();
+        const LvN eq = e % (LvN(q) - 1u), ep = e % (LvN(p) - 1u);
+        LvN mq, mp;
+        // Both halves in one pass where a kernel serves the pair.
+        const auto pair = [&]() {
+            if (!crtPairServes(*n)) return false;
+            const unsigned int c = p.digits();
+            const LvN xp = X % p, xq = X % q;
+            LvWordMem mem(4 * c);
+            LvWord* xpw = mem.getWords();
+            LvWord* xqw = xpw + c;
+            LvWord* rp = xqw + c;
+            LvWord* rq = rp + c;
+            longvAssign(xpw, c, xp.words(), xp.digits());
+            longvAssign(xqw, c, xq.words(), xq.digits());
+            if (!longMontExpFixedPair(rp, rq, xpw, xqw, ep.words(), ep.digits(), p.bits(),
+                                      eq.words(), eq.digits(), q.bits(), p.words(), p.montFactor,
+                                      p.montR.getWords(), p.montR2.getWords(), q.words(),
+                                      q.montFactor, q.montR.getWords(), q.montR2.getWords(), c))
+                return false;
+            mp = LvN(rp, c);
+            mq = LvN(rq, c);
+            return true;
+        };
+        if (!pair()) {
+            LvZn yq(X % q, &q);
+            yq.secretExp(eq, q.bits());
+            mq = yq.asLvN();
+            LvZn yp(X % p, &p);
+            yp.secretExp(ep, p.bits());
+            mp = yp.asLvN();
+        }
         if (mp < mq) mp += LvN(p) + (mq / p) * p;
         LvN h = ((mp - mq) * n->rsaCoefficient) % p;
         h *= q;

@@ -3,6 +3,8 @@
 // portable loops.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "lvnumbers/lvaddmul_cpu.h"
 #include "lvnumbers/lvmontexp.h"
 #include "mp_testutil.h"
@@ -105,6 +107,21 @@ Bn valueOf(const Words& r, LvWord top) {
     Words v = r;
     v.push_back(top);
     return toBn(v);
+}
+
+// The two powers of longMontExpFixedPair; `served` tells whether the pair kernel
+// took them (the outputs are left as they were when it did not).
+std::pair<Words, Words> pairExp(const PowerCase& a, const Words& mA, const PowerCase& b,
+                                const Words& mB, bool& served) {
+    const LvWordLen n = (LvWordLen)mA.size();
+    const Words oneA = powerOfW(n, mA), rrA = powerOfW(2 * n, mA);
+    const Words oneB = powerOfW(n, mB), rrB = powerOfW(2 * n, mB);
+    Words rA(n, ONES), rB(n, ONES);
+    served = longMontExpFixedPair(rA.data(), rB.data(), a.x.data(), b.x.data(), a.e.data(),
+                                  (LvWordLen)a.e.size(), a.bits, b.e.data(), (LvWordLen)b.e.size(),
+                                  b.bits, mA.data(), longMontFactor(mA[0]), oneA.data(), rrA.data(),
+                                  mB.data(), longMontFactor(mB[0]), oneB.data(), rrB.data(), n);
+    return {rA, rB};
 }
 
 }  // namespace
@@ -305,6 +322,70 @@ TEST(MpFixedExpTest, IfmaKernelsAgainstBignumAndOtherPaths) {
                 EXPECT_EQ(fast, portable) << size << " " << SHAPE_NAMES[shape] << " " << c.what;
             }
         }
+    }
+}
+
+// The pair kernel (both CRT halves of RSA-2048 in one pass): each half equals
+// BIGNUM's power, whatever the other half holds, for moduli at the carry limits,
+// moduli one bit and 63 bits shorter than their 16 words (the primes of keys
+// whose p and q differ in length), and exponents of different lengths read at
+// different bit counts side by side. It refuses, writing nothing, other word
+// counts, a modulus whose top word is zero, and a processor without IFMA.
+TEST(MpFixedExpTest, PairKernelAgainstBignum) {
+    SUITE_SKIP_UNLESS(lvcpu::hasIfma, "no AVX-512 IFMA/VL path on this processor or it is switched off");
+    Rng rng(1024);
+    const size_t n = 16;
+    Words shortBit = modulus(rng, n, RANDOM), shortWord = modulus(rng, n, RANDOM);
+    shortBit[n - 1] &= ~((LvWord)1 << 63);
+    shortWord[n - 1] = 1;
+    const struct {
+        const char* what;
+        Words a, b;
+    } pairs[] = {
+        {"all ones, random", modulus(rng, n, ALL_ONES), modulus(rng, n, RANDOM)},
+        {"random, top bit", modulus(rng, n, RANDOM), modulus(rng, n, TOP_BIT)},
+        {"random, one bit shorter", modulus(rng, n, RANDOM), shortBit},
+        {"63 bits shorter, random", shortWord, modulus(rng, n, RANDOM)},
+    };
+    for (const auto& pr : pairs) {
+        ASSERT_TRUE(longMontExpPairServes(pr.a.data(), pr.b.data(), (LvWordLen)n)) << pr.what;
+        const std::vector<PowerCase> as = powerCases(rng, pr.a), bs = powerCases(rng, pr.b);
+        for (size_t i = 0; i < as.size(); ++i) {
+            // Each case of A beside one of B with other exponent shapes and lengths.
+            const PowerCase& a = as[i];
+            const PowerCase& b = bs[(i + 3) % bs.size()];
+            bool served = false;
+            const auto r = pairExp(a, pr.a, b, pr.b, served);
+            ASSERT_TRUE(served) << pr.what;
+            EXPECT_EQ(hexOf(r.first), hexOf(expOf(a.x, a.e, pr.a))) << pr.what << " A " << a.what;
+            EXPECT_EQ(hexOf(r.second), hexOf(expOf(b.x, b.e, pr.b))) << pr.what << " B " << b.what;
+        }
+    }
+
+    const Words m24a = modulus(rng, 24, RANDOM), m24b = modulus(rng, 24, RANDOM);
+    Words topZero = modulus(rng, n, RANDOM);
+    topZero[n - 1] = 0;
+    const Words m16 = modulus(rng, n, RANDOM);
+    const struct {
+        const char* what;
+        Words a, b;
+        bool ifma;
+    } refused[] = {
+        {"24 words", m24a, m24b, true},
+        {"top word zero", m16, topZero, true},
+        {"IFMA switched off", m16, m16, false},
+    };
+    for (const auto& c : refused) {
+        const bool saved = lvcpu::hasIfma;
+        lvcpu::hasIfma = c.ifma;
+        const PowerCase a = powerCases(rng, c.a)[5], b = powerCases(rng, c.b)[5];
+        bool served = true;
+        const auto r = pairExp(a, c.a, b, c.b, served);
+        EXPECT_FALSE(longMontExpPairServes(c.a.data(), c.b.data(), (LvWordLen)c.a.size())) << c.what;
+        lvcpu::hasIfma = saved;
+        EXPECT_FALSE(served) << c.what;
+        EXPECT_EQ(r.first, Words(c.a.size(), ONES)) << c.what;
+        EXPECT_EQ(r.second, Words(c.b.size(), ONES)) << c.what;
     }
 }
 

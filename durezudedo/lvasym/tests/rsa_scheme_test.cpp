@@ -3,6 +3,10 @@
 // representatives, short paddings and the signature driver's hash handling.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
+
+#include "lvnumbers/lvzn.h"
 #include "rsa_testutil.h"
 #include "suite_need.h"
 
@@ -62,6 +66,69 @@ Bytes evpSign(EVP_PKEY* k, bool pss, const Bytes& dg) {
     EVP_PKEY_CTX_free(c);
     return s;
 }
+
+struct BnFree {
+    void operator()(BIGNUM* b) const { BN_clear_free(b); }
+};
+struct CtxFree {
+    void operator()(BN_CTX* c) const { BN_CTX_free(c); }
+};
+using Bn = std::unique_ptr<BIGNUM, BnFree>;
+using Ctx = std::unique_ptr<BN_CTX, CtxFree>;
+
+// An RSA key from two primes of the given lengths, ordered as asked (p > q or
+// p < q) where both have the same length: libcrypto's key of those numbers and
+// ours. e = 65537.
+struct PrimeKey {
+    EVP_PKEY* evp = nullptr;
+    LvRsaPrivateKey priv;
+    PrimeKey(int pBits, int qBits, bool pGreater) {
+        Ctx ctx(BN_CTX_new());
+        Bn P(BN_new()), Q(BN_new()), E(BN_new()), N(BN_new()), D(BN_new()), Dp(BN_new()),
+            Dq(BN_new()), Qi(BN_new()), P1(BN_new()), Q1(BN_new()), Phi(BN_new()), G(BN_new());
+        BN_set_word(E.get(), 65537);
+        const auto prime = [&](BIGNUM* r, int bits, BIGNUM* r1) {
+            do {
+                BN_generate_prime_ex(r, bits, 0, nullptr, nullptr, nullptr);
+                BN_sub(r1, r, BN_value_one());
+                BN_gcd(G.get(), r1, E.get(), ctx.get());
+            } while (!BN_is_one(G.get()));
+        };
+        do {
+            prime(P.get(), pBits, P1.get());
+            prime(Q.get(), qBits, Q1.get());
+        } while (BN_cmp(P.get(), Q.get()) == 0);
+        if (pBits == qBits && (BN_cmp(P.get(), Q.get()) > 0) != pGreater) {
+            BN_swap(P.get(), Q.get());
+            BN_swap(P1.get(), Q1.get());
+        }
+        BN_mul(N.get(), P.get(), Q.get(), ctx.get());
+        BN_mul(Phi.get(), P1.get(), Q1.get(), ctx.get());
+        BN_mod_inverse(D.get(), E.get(), Phi.get(), ctx.get());
+        BN_mod(Dp.get(), D.get(), P1.get(), ctx.get());
+        BN_mod(Dq.get(), D.get(), Q1.get(), ctx.get());
+        BN_mod_inverse(Qi.get(), Q.get(), P.get(), ctx.get());
+        OSSL_PARAM_BLD* bld = OSSL_PARAM_BLD_new();
+        const std::pair<const char*, const BIGNUM*> params[] = {
+            {OSSL_PKEY_PARAM_RSA_N, N.get()},         {OSSL_PKEY_PARAM_RSA_E, E.get()},
+            {OSSL_PKEY_PARAM_RSA_D, D.get()},         {OSSL_PKEY_PARAM_RSA_FACTOR1, P.get()},
+            {OSSL_PKEY_PARAM_RSA_FACTOR2, Q.get()},   {OSSL_PKEY_PARAM_RSA_EXPONENT1, Dp.get()},
+            {OSSL_PKEY_PARAM_RSA_EXPONENT2, Dq.get()}, {OSSL_PKEY_PARAM_RSA_COEFFICIENT1, Qi.get()}};
+        for (const auto& pr : params) OSSL_PARAM_BLD_push_BN(bld, pr.first, pr.second);
+        OSSL_PARAM* ps = OSSL_PARAM_BLD_to_param(bld);
+        EVP_PKEY_CTX* pc = EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr);
+        EVP_PKEY_fromdata_init(pc);
+        EVP_PKEY_fromdata(pc, &evp, EVP_PKEY_KEYPAIR, ps);
+        EVP_PKEY_CTX_free(pc);
+        OSSL_PARAM_free(ps);
+        OSSL_PARAM_BLD_free(bld);
+        loadPrivate(priv, PkcsKey{bnBytes(N.get()), bnBytes(E.get()), bnBytes(D.get()), bnBytes(P.get()),
+                                  bnBytes(Q.get()), bnBytes(Dp.get()), bnBytes(Dq.get()), bnBytes(Qi.get()), {}});
+    }
+    ~PrimeKey() { EVP_PKEY_free(evp); }
+    PrimeKey(const PrimeKey&) = delete;
+    PrimeKey& operator=(const PrimeKey&) = delete;
+};
 
 }  // namespace
 
@@ -130,6 +197,51 @@ TEST(RsaSchemeOpenSsl, IfmaSignaturesEqualLibcrypto) {
             EXPECT_EQ(s[1], theirs) << i << (key == &noCrt ? " without CRT" : "");
             EXPECT_EQ(s[1], s[0]) << i;
             EXPECT_TRUE(evpVerify(f.evp, false, dg, s[1])) << i;
+        }
+    }
+}
+
+// The CRT halves of RSA-2048 run side by side in one pass (the pair kernel is
+// taken: LvZn::crtPairServes) for p > q, p < q and primes one bit apart in
+// length; halves of different word counts (a 1025-bit p) run one after the
+// other. Either way the v1.5 signatures, masked, equal libcrypto's of the same
+// numbers and those with the IFMA kernels off.
+TEST(RsaSchemeOpenSsl, CrtHalvesSideBySideEqualLibcrypto) {
+    SUITE_SKIP_UNLESS(lvcpu::hasIfma, "no AVX-512 IFMA/VL path on this processor or it is switched off");
+    const struct {
+        const char* what;
+        int pBits, qBits;
+        bool pGreater, pair;
+    } cases[] = {
+        {"p > q", 1024, 1024, true, true},
+        {"p < q", 1024, 1024, false, true},
+        {"p 1024, q 1023 bits", 1024, 1023, true, true},
+        {"p 1023, q 1024 bits", 1023, 1024, false, true},
+        {"p 1025, q 1024 bits", 1025, 1024, true, false},
+    };
+    ScriptedRbg rbg;
+    for (const auto& c : cases) {
+        PrimeKey k(c.pBits, c.qBits, c.pGreater);
+        ASSERT_NE(k.evp, nullptr) << c.what;
+        ASSERT_TRUE(k.priv.getN().hasRsaData()) << c.what;
+        EXPECT_EQ(LvZn::crtPairServes(k.priv.getN()), c.pair) << c.what;
+        for (int i = 0; i < 3; ++i) {
+            Bytes msg(13 * i + 5);
+            rbg.fillOctets(msg.data(), (unsigned)msg.size());
+            const Bytes dg = digestOf(msg);
+            const Bytes theirs = evpSign(k.evp, false, dg);
+            for (const bool ifma : {true, false}) {
+                const IfmaSwitch use(ifma);
+                EXPECT_EQ(LvZn::crtPairServes(k.priv.getN()), c.pair && ifma) << c.what;
+                LvRsaSigPkcsV15 sig;
+                sig.setHashAlgo(LV_HASH_DHF_ALGO_SHA256);
+                sig.setRbg(&rbg);
+                sig.setOptions(LV_RSA_SIG_OPTION_MASKING);
+                sig.setPrivateKey(&k.priv);
+                Bytes out(sig.getMaxSignatureOctets());
+                out.resize(sig.sign(dg.data(), 32, out.data(), (unsigned)out.size()));
+                EXPECT_EQ(out, theirs) << c.what << " ifma " << ifma << " " << i;
+            }
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <exception>
+#include <utility>
 
 #include "libut/MemFile.h"
 #include "libut/ZirizException.h"
@@ -95,6 +96,36 @@ void SessionParameters::copyCertificates(const SessionParameters& other)
         peerCertificates.clean();
         throw ZirizException(e.what());
     }
+}
+
+void SessionParameters::takeCertificates(SessionParameters& other)
+{
+    peerCertificates.clean();
+    while (other.peerCertificates.GetCount() > 0) {
+        auto* c = static_cast<SignedCertificate*>(other.peerCertificates.RemoveHead());
+        try {
+            peerCertificates.AddTail(c);
+        } catch (const std::exception& e) {
+            delete c;
+            peerCertificates.clean();
+            throw ZirizException(e.what());
+        }
+    }
+}
+
+void SessionParameters::resume(SessionParameters&& other)
+{
+    if (&other == this)
+        return;
+    std::memcpy(masterSecret, other.masterSecret, sizeof masterSecret);
+    cipherSuite = other.cipherSuite;
+    extendedMasterSecret = other.extendedMasterSecret;
+    version = other.version;
+    namedGroup = other.namedGroup;
+    resumptionTickets = std::move(other.resumptionTickets);
+    other.resumptionTickets.clear();
+    takeCertificates(other);
+    lastAccessTime = std::time(nullptr);
 }
 
 void SessionParameters::resume(const SessionParameters* other)

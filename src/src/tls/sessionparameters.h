@@ -70,6 +70,10 @@ public:
     // chain of `other`. A certificate that cannot be copied empties the chain
     // and raises ZirizException.
     void resume(const SessionParameters* other);
+    // The same from a session that is not kept (one just read or a cache
+    // entry's copy): its chain and tickets are moved, not copied, and it is
+    // left without them.
+    void resume(SessionParameters&& other);
     // Replaces the master secret (the old one is overwritten).
     void setMasterSecret(const unsigned char* secret, std::size_t length);
 
@@ -83,6 +87,7 @@ public:
 
 private:
     void copyCertificates(const SessionParameters& other);
+    void takeCertificates(SessionParameters& other);
 };
 
 }  // namespace TLSAPI

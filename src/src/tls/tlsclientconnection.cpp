@@ -8,6 +8,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "src/src/tls/certificatemsg.h"
 #include "src/src/tls/certificatemsg13.h"
@@ -1141,7 +1142,7 @@ int TLSClientConnection::setResumeParams(const unsigned char* bytes, long length
     SessionParameters stored;
     if (stored.read(in) != IO_OK)
         return 6;
-    securityParameters.session.resume(&stored);
+    securityParameters.session.resume(std::move(stored));
     sessionId = id;
     abbreviated = true;
     return 0;

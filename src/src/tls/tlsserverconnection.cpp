@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "asnoids.h"
 #include "src/src/tls/alertmsg.h"
@@ -607,7 +608,7 @@ int TLSServerConnection::processClientHello(ClientHelloMsg* hello, OutputBuffer&
         if (cached) {
             try {
                 const VarLenInt<2> v = version();
-                securityParameters.session.resume(cached.get());
+                securityParameters.session.resume(std::move(*cached));
                 securityParameters.session.version = v;
             } catch (const std::exception& e) {
                 errorText = std::string("TLSServerConnection::processClientHello. ") + e.what();
@@ -1153,7 +1154,7 @@ int TLSServerConnection::resumeWithTicket(ClientHelloMsg& hello, ServerHelloMsg&
         serverHello.setSelectedPSKIdentity(VarLenInt<2>(i));
         try {
             const TLSSupportedEllipticCurves group = securityParameters.session.namedGroup;
-            securityParameters.session.resume(cached.get());
+            securityParameters.session.resume(std::move(*cached));
             securityParameters.session.namedGroup = group;
         } catch (const std::exception& e) {
             errorText = std::string("TLSServerConnection::processClientHello. ") + e.what();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "asnseql.h"
+#include "libut/MemFile.h"
 #include "src/api/core/mrvctx.h"
 #include "suite_cli.h"
 #include "src/src/tests/tls/tls_peer.h"
@@ -400,6 +401,26 @@ TEST(TlsCApi, FirstStepsOfAClient)
 
 class TlsCApiPair : public ::testing::TestWithParam<bool> {};
 
+// The DER of each certificate tlsGetPeerCertificates gives for the session.
+static std::vector<Bytes> peerDer(TLSSession* session)
+{
+    std::vector<Bytes> out;
+    ASNsequenceList<SignedCertificate>* list = nullptr;
+    EXPECT_EQ(0, tlsGetPeerCertificates(session, &list));
+    if (list == nullptr)
+        return out;
+    for (__ListPosition* pos = list->GetHeadPosition(); pos != nullptr;) {
+        MemFile der;
+        const SignedCertificate* c = list->GetNext(pos);
+        EXPECT_GT(c->write(&der), 0);
+        der.set_pos(0);
+        const auto* b = reinterpret_cast<const unsigned char*>(der[0]);
+        out.emplace_back(b, b + der.length());
+    }
+    delete list;
+    return out;
+}
+
 TEST_P(TlsCApiPair, HandshakeDataResumptionAndClose)
 {
     const bool tls13 = GetParam();
@@ -422,11 +443,8 @@ TEST_P(TlsCApiPair, HandshakeDataResumptionAndClose)
         EXPECT_TRUE(suite == 0xC02Fu || suite == 0xC030u || suite == 0x002Fu) << suite;
 
     // The client sees the server's leaf; the server lists its own path.
-    ASNsequenceList<SignedCertificate>* peer = nullptr;
-    ASSERT_EQ(0, tlsGetPeerCertificates(p.client.s, &peer));
-    ASSERT_NE(nullptr, peer);
-    EXPECT_GE(peer->GetCount(), 1);
-    delete peer;
+    const std::vector<Bytes> peerChain = peerDer(p.client.s);
+    EXPECT_GE(peerChain.size(), 1u);
     ASNsequenceList<SignedCertificate>* local = nullptr;
     ASSERT_EQ(0, tlsGetLocalCertificates(p.server.s, &local));
     ASSERT_NE(nullptr, local);
@@ -470,11 +488,13 @@ TEST_P(TlsCApiPair, HandshakeDataResumptionAndClose)
     EXPECT_EQ(1, level);
     EXPECT_EQ(0, description);
 
-    // A new session with the stored parameters is abbreviated.
+    // A new session with the stored parameters is abbreviated, and reports the
+    // server's chain it was resumed from, certificate for certificate.
     p.open(&params);
     ASSERT_TRUE(p.handshake(ch, sh));
     EXPECT_EQ(HAND_ABBR_OK, ch);
     EXPECT_EQ(HAND_ABBR_OK, sh);
+    EXPECT_EQ(peerChain, peerDer(p.client.s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, TlsCApiPair, ::testing::Values(false, true),

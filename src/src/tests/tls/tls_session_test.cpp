@@ -10,6 +10,7 @@
 #include <ctime>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "src/src/tls/sessionparameters.h"
@@ -232,6 +233,17 @@ TEST(TlsSessionForm, PeerChainRoundTripsAsDer)
     OutputBuffer again;
     ASSERT_EQ(IO_OK, resumed.write(again));
     EXPECT_EQ(bytesOf(out), bytesOf(again));
+    EXPECT_EQ(2, copy.peerCertificates.GetCount());
+
+    // Resuming from a session that is not kept takes its chain over, the same
+    // certificates in the same order, and leaves it without them.
+    SessionParameters taken;
+    taken.peerCertificates.AddTail(new SignedCertificate());
+    taken.resume(std::move(copy));
+    OutputBuffer moved;
+    ASSERT_EQ(IO_OK, taken.write(moved));
+    EXPECT_EQ(bytesOf(out), bytesOf(moved));
+    EXPECT_EQ(0, copy.peerCertificates.GetCount());
 
     // Trailing garbage after the certificates is refused.
     Bytes bad = bytesOf(out);
