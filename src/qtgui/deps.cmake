@@ -42,6 +42,14 @@ target_link_libraries(qtgui_tolvoconf INTERFACE $<TARGET_OBJECTS:qtgui_trans>)
 include(${CMAKE_CURRENT_LIST_DIR}/images.cmake)
 target_link_libraries(qtgui_tolvoconf INTERFACE $<TARGET_OBJECTS:qtgui_images>)
 if(SUITE_TESTS)
+  # What two programs share lives in this library: nothing here and nothing of
+  # one program's folder reaches into another program's folder, by include
+  # line, build file or compile command (tools/gui-layout-check.py); and the
+  # check's own cases.
+  add_test(NAME gui_layout COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tools/gui-layout-check.py
+           --source ${CMAKE_SOURCE_DIR} --compile-db ${CMAKE_BINARY_DIR}/compile_commands.json)
+  add_test(NAME gui_layout_check COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/src/qtgui/tests/gui_layout_check_test.py)
+  set_tests_properties(gui_layout gui_layout_check PROPERTIES TIMEOUT 120)
   # The engine's remote-signing tests load the suite's module, which signs at the
   # cloud services' double; both are targets of the test tree, declared later.
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include ${CMAKE_SOURCE_DIR}/src/qtgui/tests/remote.cmake)
