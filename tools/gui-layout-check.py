@@ -133,6 +133,10 @@ def target_of(entry):
                 out = args[i + 1]
             elif a.startswith("-o") and len(a) > 2:
                 out = a[2:]
+    # The benchmarks (bench/) time the programs' code from outside, as the
+    # programs' tests do: their targets are no part of a program.
+    if (out or "").startswith("bench/"):
+        return None
     m = re.search(r"CMakeFiles/([^/]+)\.dir/", out or "")
     return m.group(1) if m else None
 

@@ -108,6 +108,8 @@ class LayoutCheck(unittest.TestCase):
              "src/morvelan-tolvoConfiguration/Manager.cpp", ["src/morvelan-tolvoConfiguration"], None),
             ("a program's build of the library", "qtgui_rezede", "src/qtgui/rezedeification/GuiCtx.cpp",
              ["src/qtgui", "src/rezede"], None),
+            ("a benchmark of a program's clients", "bench/gui/CMakeFiles/gui_bench.dir/Manager.cpp.o",
+             "src/morvelan-tolvoConfiguration/Manager.cpp", ["src/morvelan-tolvoConfiguration"], None),
         ]
         for name, target, source, incs, offence in cases:
             with self.subTest(name), tempfile.TemporaryDirectory() as root:
@@ -115,7 +117,7 @@ class LayoutCheck(unittest.TestCase):
                 build = os.path.join(root, "build")
                 os.makedirs(build)
                 flags = " ".join("-I" + os.path.join(root, i) for i in incs)
-                obj = f"CMakeFiles/{target}.dir/{source}.o"
+                obj = target if target.startswith("bench/") else f"CMakeFiles/{target}.dir/{source}.o"
                 db = [{"directory": build, "file": os.path.join(root, source),
                        "command": f"clang++ {flags} -o {obj} -c {os.path.join(root, source)}", "output": obj}]
                 path = os.path.join(build, "compile_commands.json")
