@@ -19,6 +19,7 @@ for p in "$root/src/rezede" "$root/src/activator" "$root/src/morvelan-tolvoConfi
   [ -d "$p" ] && programs+=("$p")
 done
 find "$src" "${programs[@]}" -path "$src/tests" -prune -o -path "$src/fuzz" -prune -o -path "$root/src/rezede/tests" \
+  -prune -o -path "$root/src/morvelan-tolvoConfiguration/fuzz" \
   -prune -o -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.ui' \) -print | LC_ALL=C sort >"$list"
 mkdir -p "$out"
 langs=("$@")

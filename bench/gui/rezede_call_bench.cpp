@@ -10,7 +10,7 @@
 #include <string>
 
 #include "../tls/bench_core.h"
-#include "RezedeificationServiceConnector.h"
+#include "rezedeification/RezedeificationServiceConnector.h"
 #include "service_call_bench.h"
 
 namespace {

@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <memory>
 
-#include "activator/ActivateCardDialog.h"
+#include "activation/ActivateCardDialog.h"
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/LimitSingleInstance.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "mainwindow/ProgramUsage.h"
-#include "rezede/GuiCtx.h"
+#include "rezedeification/GuiCtx.h"
 
 namespace {
 

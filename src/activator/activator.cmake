@@ -11,8 +11,6 @@ list(FILTER _activator_gui_srcs EXCLUDE REGEX "soapgen_gui|RezedeificationServic
 set(_activator_dir ${CMAKE_SOURCE_DIR}/src/activator)
 file(GLOB _activator_srcs CONFIGURE_DEPENDS ${_activator_dir}/*.cpp)
 list(REMOVE_ITEM _activator_srcs ${_activator_dir}/main.cpp)
-# The application context is the recertification program's class.
-list(APPEND _activator_srcs ${CMAKE_SOURCE_DIR}/src/rezede/GuiCtx.cpp)
 add_library(activator_app STATIC ${_activator_gui_srcs} ${_activator_srcs})
 target_include_directories(activator_app PUBLIC ${dir} ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(activator_app PUBLIC ${deps} Qt5::Widgets Qt5::Svg Qt5::PrintSupport)

@@ -1,6 +1,6 @@
 // The entry of morvelan_activator: everything runs in runActivator.
 #include "activator/ActivatorEntry.h"
-#include "rezede/GuiCtx.h"
+#include "rezedeification/GuiCtx.h"
 
 namespace {
 

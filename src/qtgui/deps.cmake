@@ -20,8 +20,18 @@ include(${CMAKE_CURRENT_LIST_DIR}/pdftopng.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/pictures.cmake)
 # The program that trusts a CA in one profile's own trust points.
 include(${CMAKE_CURRENT_LIST_DIR}/trustroot.cmake)
+# The template of the module's per-user configuration file, under the install
+# prefix as KARVEN/pkcs11.conf; the test build points the prefix into the build
+# tree, where the template lies as installed.
+if(SUITE_TESTS)
+  set(_karven_prefix_default ${CMAKE_BINARY_DIR})
+else()
+  set(_karven_prefix_default ${CMAKE_INSTALL_PREFIX})
+endif()
+set(SUITE_KARVEN_TEMPLATE_PREFIX ${_karven_prefix_default} CACHE PATH
+    "Prefix under which the signing program finds KARVEN/pkcs11.conf")
 # The configuration program's build of this library and its tests.
-include(${CMAKE_CURRENT_LIST_DIR}/tolvoconf.cmake)
+include(${CMAKE_SOURCE_DIR}/src/morvelan-tolvoConfiguration/tolvoconf.cmake)
 target_link_libraries(qtgui_tolvoconf PUBLIC Qt5::Svg)
 # The clients of the card and recertification services (generated proxies).
 include(${CMAKE_CURRENT_LIST_DIR}/cardservice/soap/soapservices.cmake)
@@ -31,9 +41,17 @@ target_link_libraries(qtgui_tolvoconf INTERFACE $<TARGET_OBJECTS:qtgui_trans>)
 # The pictures under ":/images/images/", linked the same way.
 include(${CMAKE_CURRENT_LIST_DIR}/images.cmake)
 target_link_libraries(qtgui_tolvoconf INTERFACE $<TARGET_OBJECTS:qtgui_images>)
-# The engine's remote-signing tests load the suite's module, which signs at the
-# cloud services' double; both are targets of the test tree, declared later.
 if(SUITE_TESTS)
+  # What two programs share lives in this library: nothing here and nothing of
+  # one program's folder reaches into another program's folder, by include
+  # line, build file or compile command (tools/gui-layout-check.py); and the
+  # check's own cases.
+  add_test(NAME gui_layout COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tools/gui-layout-check.py
+           --source ${CMAKE_SOURCE_DIR} --compile-db ${CMAKE_BINARY_DIR}/compile_commands.json)
+  add_test(NAME gui_layout_check COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/src/qtgui/tests/gui_layout_check_test.py)
+  set_tests_properties(gui_layout gui_layout_check PROPERTIES TIMEOUT 120)
+  # The engine's remote-signing tests load the suite's module, which signs at the
+  # cloud services' double; both are targets of the test tree, declared later.
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include ${CMAKE_SOURCE_DIR}/src/qtgui/tests/remote.cmake)
   # The card tests over the real module and the simulated cards (pcscd).
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include
@@ -58,22 +76,9 @@ install(FILES ${_logos} DESTINATION data/images)
 # program serves when the prefix has none (mainwindow/InstallPaths.h).
 set_property(SOURCE ${dir}/mainwindow/InstallPaths.cpp APPEND PROPERTY COMPILE_DEFINITIONS
              MORVELAN_INSTALL_PREFIX="${CMAKE_INSTALL_PREFIX}")
-# The template of the module's per-user configuration file, under the install
-# prefix as KARVEN/pkcs11.conf; the test build points the prefix into the build
-# tree, where the template lies as installed.
-if(SUITE_TESTS)
-  set(_karven_prefix_default ${CMAKE_BINARY_DIR})
-else()
-  set(_karven_prefix_default ${CMAKE_INSTALL_PREFIX})
-endif()
-set(SUITE_KARVEN_TEMPLATE_PREFIX ${_karven_prefix_default} CACHE PATH
-    "Prefix under which the signing program finds KARVEN/pkcs11.conf")
 file(COPY ${dir}/cards/pkcs11.conf DESTINATION ${CMAKE_BINARY_DIR}/KARVEN)
 install(FILES ${dir}/cards/pkcs11.conf DESTINATION KARVEN)
 set_property(SOURCE ${dir}/cards/KarvenLoggingSwitch.cpp APPEND PROPERTY COMPILE_DEFINITIONS
-             KARVEN_CONF_TEMPLATE="${SUITE_KARVEN_TEMPLATE_PREFIX}/KARVEN/pkcs11.conf")
-set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/morvelan-tolvoConfiguration/TolvoInstallPrefix.cpp
-             TARGET_DIRECTORY qtgui_tolvoconf APPEND PROPERTY COMPILE_DEFINITIONS
              KARVEN_CONF_TEMPLATE="${SUITE_KARVEN_TEMPLATE_PREFIX}/KARVEN/pkcs11.conf")
 # The IDPrime card vendor's module through which the card set-up changes a new
 # card's codes by PIN role. The test build points it into the build tree,

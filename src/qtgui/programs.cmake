@@ -9,6 +9,11 @@
 # catalogues' object reaches its link through the library's interface.
 set(_signer_main ${dir}/mainwindow/main.cpp)
 list(REMOVE_ITEM srcs ${_signer_main})
+# The parts that the recertification and card activation programs share and
+# the signing program does not use (the two programs' application context,
+# the card activation window): each of those programs compiles them in its
+# own build, with its own definitions.
+list(FILTER srcs EXCLUDE REGEX "^${dir}/(rezedeification|activation)/")
 set_property(TARGET ${target} PROPERTY SOURCES ${srcs})
 
 add_executable(morvelan_signer ${_signer_main})

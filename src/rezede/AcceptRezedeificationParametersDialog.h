@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "attrvalue.h"
-#include "rezede/RezedeificationParameters.h"
+#include "rezedeification/RezedeificationParameters.h"
 
 class QGridLayout;
 class QHBoxLayout;

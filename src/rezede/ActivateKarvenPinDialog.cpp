@@ -11,14 +11,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "activator/PinEntryRules.h"
+#include "activation/PinEntryRules.h"
 #include "cards/Pkcs11Utils.h"
 #include "cardservice/BlueDialogStyle.h"
 #include "engine/MVSecret.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MorvelanMessageBox.h"
-#include "rezede/GuiCtx.h"
+#include "rezedeification/GuiCtx.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "activator/PinEntryRules.h"
+#include "activation/PinEntryRules.h"
 
 class QKeyEvent;
 class QLabel;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "rezede/RezedeificationParameters.h"
+#include "rezedeification/RezedeificationParameters.h"
 
 class QCheckBox;
 class QComboBox;

@@ -14,7 +14,7 @@
 #include "mainwindow/LimitSingleInstance.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "mainwindow/ProgramUsage.h"
-#include "rezede/GuiCtx.h"
+#include "rezedeification/GuiCtx.h"
 #include "rezede/RezedeMainWindow.h"
 
 namespace {

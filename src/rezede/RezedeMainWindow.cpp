@@ -27,7 +27,7 @@
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "mainwindow/MVUpdateAccess.h"
-#include "rezede/GuiCtx.h"
+#include "rezedeification/GuiCtx.h"
 #include "rezede/RezedeificationCodeDialog.h"
 #include "settings/Languages.h"
 

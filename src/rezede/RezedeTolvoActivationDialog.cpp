@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "mainwindow/MorvelanMessageBox.h"
-#include "rezede/RezedeificationException.h"
+#include "rezedeification/RezedeificationException.h"
 #include "rezede/WizardLook.h"
 
 namespace {

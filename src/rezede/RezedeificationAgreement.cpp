@@ -23,7 +23,7 @@
 #include "libut/StrUtils.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "mainwindow/OverrideCursor.h"
-#include "rezede/GuiCtx.h"
+#include "rezedeification/GuiCtx.h"
 #include "rezede/RezedeificationManager.h"
 #include "signcert.h"
 #include "src/api/cades/signaturepropertiespkcs7.h"

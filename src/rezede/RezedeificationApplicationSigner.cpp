@@ -18,7 +18,7 @@
 #include "cardservice/RezedeificationLogger.h"
 #include "cards/Pkcs11Utils.h"
 #include "mainwindow/MorvelanMessageBox.h"
-#include "rezede/GuiCtx.h"
+#include "rezedeification/GuiCtx.h"
 #include "rezede/RezedeificationManager.h"
 #include "rsaparam.h"
 #include "signcert.h"

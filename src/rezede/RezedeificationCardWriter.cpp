@@ -20,7 +20,7 @@
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "qcstmt.h"
-#include "rezede/GuiCtx.h"
+#include "rezedeification/GuiCtx.h"
 #include "rezede/RezedeificationManager.h"
 #include "src/api/core/crtapi_int.h"
 #include "src/api/core/mrvobject_int.h"

@@ -15,7 +15,7 @@
 
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MVGuiUtils.h"
-#include "rezede/GuiCtx.h"
+#include "rezedeification/GuiCtx.h"
 #include "rezede/WizardLook.h"
 
 void Ui_RezedeificationForeignCaDialog::setupUi(QDialog* dialog)

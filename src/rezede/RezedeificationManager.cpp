@@ -25,7 +25,7 @@
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "mainwindow/MorvelanMessageBox.h"
-#include "rezede/GuiCtx.h"
+#include "rezedeification/GuiCtx.h"
 #include "rezede/RezedeificationTimeDialog.h"
 #include "src/api/core/crtapi_int.h"
 #include "src/api/core/ctxapi_int.h"

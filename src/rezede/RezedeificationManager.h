@@ -17,9 +17,9 @@
 #include <utility>
 
 #include "cards/TokenDescription.h"
-#include "rezede/RezedeificationException.h"
-#include "rezede/RezedeificationParameters.h"
-#include "rezede/RezedeificationServiceConnector.h"
+#include "rezedeification/RezedeificationException.h"
+#include "rezedeification/RezedeificationParameters.h"
+#include "rezedeification/RezedeificationServiceConnector.h"
 #include "signcert.h"
 
 class GuiCtx;

@@ -8,12 +8,12 @@
 #include <QStringList>
 #include <QThread>
 
-#include "activator/ActivateCardDialog.h"
+#include "activation/ActivateCardDialog.h"
 #include "cardservice/RezedeificationLogger.h"
 #include "cards/Pkcs11Utils.h"
 #include "engine/MVSecret.h"
 #include "rezede/ActivateKarvenPinDialog.h"
-#include "rezede/GuiCtx.h"
+#include "rezedeification/GuiCtx.h"
 #include "rezede/RezedeificationManager.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "rezede/RezedeificationServiceConnector.h"
+#include "rezedeification/RezedeificationServiceConnector.h"
 
 class QGridLayout;
 class QKeyEvent;

@@ -21,7 +21,7 @@
 #include "engine/CoreHandles.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "mainwindow/OverrideCursor.h"
-#include "rezede/GuiCtx.h"
+#include "rezedeification/GuiCtx.h"
 #include "rezede/RezedeificationManager.h"
 #include "signcert.h"
 #include "src/api/core/base64api.h"

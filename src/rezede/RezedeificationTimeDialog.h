@@ -4,7 +4,7 @@
 // records its choice and accepts the dialog.
 #include <QDialog>
 
-#include "rezede/RezedeificationParameters.h"
+#include "rezedeification/RezedeificationParameters.h"
 
 class QGridLayout;
 class QGroupBox;

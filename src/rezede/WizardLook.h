@@ -8,7 +8,7 @@
 #include <QWidget>
 
 #include "mainwindow/ConfManager.h"
-#include "rezede/GuiCtx.h"
+#include "rezedeification/GuiCtx.h"
 
 namespace wizardlook {
 

@@ -1,5 +1,5 @@
 // The entry of morvelan_rezede: everything runs in runRezede.
-#include "rezede/GuiCtx.h"
+#include "rezedeification/GuiCtx.h"
 #include "rezede/RezedeEntry.h"
 
 namespace {

@@ -23,15 +23,20 @@ foreach(_s cardservice/InformationDialog cardservice/PleaseWaitDialog cardservic
            tolvo/TolvoPinDialog tolvo/TolvoAcceptOnDeviceDialog
            # The card activation window's code dialog, languages and certificate view.
            cardservice/ActivationCodeDialog settings/Languages viewers/CertificateTreeWidget
-           viewers/CertExtensionsQTreeWidgetItem viewers/DnQTreeItem viewers/DnQTreeWidgetItem)
+           viewers/CertExtensionsQTreeWidgetItem viewers/DnQTreeItem viewers/DnQTreeWidgetItem
+           # What this program shares with the card activation program: the
+           # application context, the null engine pointer and the card
+           # activation that a renewal onto a new card runs.
+           rezedeification/GuiCtx rezedeification/RezedeNoEngine
+           activation/ActivateCardDialog activation/ActivationCode activation/PinEntryRules
+           # The service client, over the proxies below.
+           rezedeification/RezedeificationServiceConnector)
   list(APPEND _rezede_gui_srcs ${dir}/${_s}.cpp)
 endforeach()
 set(_rezede_dir ${CMAKE_SOURCE_DIR}/src/rezede)
-# The service client and the proxies generated for the GUI library
-# (cardservice/soap/soapservices.cmake declares their commands in this
-# directory), compiled again for this program.
+# The proxies generated for the GUI library (cardservice/soap/soapservices.cmake
+# declares their commands in this directory), compiled again for this program.
 set(_rezede_soap_gen ${CMAKE_BINARY_DIR}/soapgen_gui)
-list(APPEND _rezede_gui_srcs ${_rezede_dir}/RezedeificationServiceConnector.cpp ${_rezede_dir}/RezedeNoEngine.cpp)
 foreach(_svc Card Rezede Certificate)
   list(APPEND _rezede_gui_srcs ${_rezede_soap_gen}/${_svc}ServiceC.cpp
        ${_rezede_soap_gen}/${_svc}Service${_svc}EndpointSoapBindingProxy.cpp)
@@ -46,23 +51,15 @@ target_include_directories(qtgui_rezede PUBLIC ${dir} ${CMAKE_SOURCE_DIR} ${_rez
                            ${_rezede_soap_gen} ${CMAKE_BINARY_DIR}/soapgen_env)
 target_link_libraries(qtgui_rezede PUBLIC ${deps} Qt5::Widgets Qt5::Svg Qt5::PrintSupport PkgConfig::GUISOAP_XML2)
 target_compile_definitions(qtgui_rezede PUBLIC QT_NO_KEYWORDS MORVELAN_REZEDE)
-# The card set-up dialogs reach the program's context (rezede/GuiCtx.h).
-target_include_directories(qtgui_rezede PRIVATE ${CMAKE_SOURCE_DIR}/src)
 set_target_properties(qtgui_rezede PROPERTIES AUTOMOC ON AUTOUIC ON)
 # The catalogues and the pictures reach every link of the program (the
 # objects are declared by deps.cmake after this file).
 target_link_libraries(qtgui_rezede INTERFACE $<TARGET_OBJECTS:qtgui_trans> $<TARGET_OBJECTS:qtgui_images>)
 
-# The program's own classes (the application context, the main window), the
+# The program's own classes (the renewal engine, the main window), the
 # entry apart so that the tests link the rest.
 file(GLOB _rezede_srcs CONFIGURE_DEPENDS ${_rezede_dir}/*.cpp)
 list(REMOVE_ITEM _rezede_srcs ${_rezede_dir}/main.cpp)
-# The service client is built with the program's build of the GUI library
-# above (and into the GUI library itself, for its own tests).
-list(REMOVE_ITEM _rezede_srcs ${_rezede_dir}/RezedeificationServiceConnector.cpp ${_rezede_dir}/RezedeNoEngine.cpp)
-# The card activation that a renewal onto a new card runs.
-list(APPEND _rezede_srcs ${CMAKE_SOURCE_DIR}/src/activator/ActivateCardDialog.cpp
-     ${CMAKE_SOURCE_DIR}/src/activator/ActivationCode.cpp ${CMAKE_SOURCE_DIR}/src/activator/PinEntryRules.cpp)
 add_library(rezede_app STATIC ${_rezede_srcs})
 target_include_directories(rezede_app PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(rezede_app PUBLIC qtgui_rezede)

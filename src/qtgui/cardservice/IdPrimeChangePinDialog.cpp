@@ -14,7 +14,7 @@
 #include "mainwindow/PinValidationUtils.h"
 
 #if defined(MORVELAN_REZEDE) || defined(MORVELAN_ACTIVATOR)
-#include "src/rezede/GuiCtx.h"
+#include "rezedeification/GuiCtx.h"
 #else
 #include "engine/MrvGuiCtx.h"
 #endif

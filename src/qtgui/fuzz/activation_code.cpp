@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "activator/ActivationCode.h"
+#include "activation/ActivationCode.h"
 #include "tools/fuzz/fuzz_check.h"
 
 namespace {

@@ -32,20 +32,20 @@ foreach(_t ${target} qtgui_tolvoconf)
   target_include_directories(${_t} PUBLIC ${_guisoap_gen} ${CMAKE_BINARY_DIR}/soapgen_env)
   target_link_libraries(${_t} PUBLIC PkgConfig::GUISOAP_XML2)
 endforeach()
-# The recertification program's service client lives with the program's
-# sources (src/rezede) and is built into this library, where the GUI tests
-# and the program find it.
-set(_guisoap_rezede ${CMAKE_SOURCE_DIR}/src/rezede/RezedeificationServiceConnector.cpp)
+# The recertification service client (rezedeification/, which the signing
+# program's build leaves out) is built into this library too, for the
+# library's client tests and fuzz targets; the recertification program
+# compiles it in its own build.
+set(_guisoap_rezede ${CMAKE_SOURCE_DIR}/src/qtgui/rezedeification/RezedeificationServiceConnector.cpp)
 target_sources(${target} PRIVATE ${_guisoap_rezede})
-target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src/rezede)
 # The service doubles and the client tests over them.
 if(SUITE_TESTS)
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include
                  ${CMAKE_SOURCE_DIR}/src/qtgui/tests/cardservice/doubles/doubles.cmake)
 endif()
-# The remote-signing account's activation and keys services: their proxies and
-# clients (src/morvelan-tolvoConfiguration) belong to the configuration
-# program's build of the library only.
+# The remote-signing account's activation and keys services: their proxies
+# belong to the configuration program's build of the library only (its
+# clients join that build in the program's tolvoconf.cmake).
 set(_guisoap_tolvo)
 foreach(_svc Activation Keys)
   string(TOLOWER ${_svc} _lower)
@@ -65,13 +65,7 @@ foreach(_svc Activation Keys)
   list(APPEND _guisoap_tolvo ${_guisoap_gen}/${_svc}ServiceC.cpp ${_proxy}.cpp)
 endforeach()
 set_source_files_properties(${_guisoap_tolvo} PROPERTIES COMPILE_OPTIONS "-w" SKIP_AUTOMOC ON)
-file(GLOB _guisoap_tolvo_clients CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/morvelan-tolvoConfiguration/*.cpp)
-list(FILTER _guisoap_tolvo_clients EXCLUDE REGEX "/main\\.cpp$")
-target_sources(qtgui_tolvoconf PRIVATE ${_guisoap_tolvo} ${_guisoap_tolvo_clients})
-target_include_directories(qtgui_tolvoconf PUBLIC ${CMAKE_SOURCE_DIR}/src/morvelan-tolvoConfiguration)
-# Their fault reading's fuzz target.
-include(${CMAKE_SOURCE_DIR}/src/qtgui/fuzz/tolvo_fault/tolvo_fault.cmake)
+target_sources(qtgui_tolvoconf PRIVATE ${_guisoap_tolvo})
 unset(_guisoap_src)
 unset(_guisoap_tolvo)
-unset(_guisoap_tolvo_clients)
 unset(_guisoap_rezede)

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "RezedeificationServiceConnector.h"
+#include "rezedeification/RezedeificationServiceConnector.h"
 #include "tools/fuzz/fuzz_check.h"
 
 

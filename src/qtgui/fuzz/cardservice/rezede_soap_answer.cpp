@@ -9,7 +9,7 @@
 
 #include "CertificateServiceH.h"
 #include "RezedeServiceH.h"
-#include "RezedeificationServiceConnector.h"
+#include "rezedeification/RezedeificationServiceConnector.h"
 #include "soap_answer.h"
 
 namespace {

@@ -21,14 +21,14 @@
 #include <string>
 #include <vector>
 
-#include "activator/ActivateCardDialog.h"
-#include "activator/ActivateCardDialogForm.h"
+#include "activation/ActivateCardDialog.h"
+#include "activation/ActivateCardDialogForm.h"
 #include "cards/Pkcs11Utils.h"
 #include "cards/vendor_module_fixture.h"
 #include "gui_support.h"
 #include "libpkcs11obj/pkcs11karven.h"
 #include "mainwindow/ConfManager.h"
-#include "rezede/GuiCtx.h"
+#include "rezedeification/GuiCtx.h"
 #include "rezede/activation_codes.h"
 #include "rezede/rezede_profiles.h"
 #include "src/pkcs11/pkcs11dev.h"

@@ -25,14 +25,14 @@
 
 #include <sys/stat.h>
 
-#include "activator/ActivateCardDialog.h"
-#include "activator/ActivateCardDialogForm.h"
+#include "activation/ActivateCardDialog.h"
+#include "activation/ActivateCardDialogForm.h"
 #include "cards/Pkcs11Utils.h"
 #include "gui_support.h"
 #include "libpkcs11obj/pkcs11karven.h"
 #include "mainwindow/ConfManager.h"
 #include "personalised_cards.h"
-#include "rezede/GuiCtx.h"
+#include "rezedeification/GuiCtx.h"
 #include "smoke_harness.h"
 #include "src/api/core/mrvobject_int.h"
 #include "src/api/core/profileapi_int.h"

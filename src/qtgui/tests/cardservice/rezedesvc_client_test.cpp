@@ -13,7 +13,7 @@
 
 #include <ctime>
 
-#include "RezedeificationServiceConnector.h"
+#include "rezedeification/RezedeificationServiceConnector.h"
 #include "cardservice/InformationDialog.h"
 
 namespace svctest {

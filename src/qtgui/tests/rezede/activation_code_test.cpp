@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "activator/ActivateCardDialog.h"
-#include "activator/ActivationCode.h"
+#include "activation/ActivateCardDialog.h"
+#include "activation/ActivationCode.h"
 #include "activation_codes.h"
 #include "rezede_manager_fixture.h"
 #include "suite_cli.h"

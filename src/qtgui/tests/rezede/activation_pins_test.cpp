@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "activator/PinEntryRules.h"
+#include "activation/PinEntryRules.h"
 #include "rezede/ActivateKarvenPinDialog.h"
 #include "rezede/CardActivatedDialog.h"
 #include "rezede_activation_fixture.h"

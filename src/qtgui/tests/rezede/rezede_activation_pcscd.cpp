@@ -20,7 +20,7 @@
 
 #include <sys/stat.h>
 
-#include "activator/ActivateCardDialog.h"
+#include "activation/ActivateCardDialog.h"
 #include "cards/Pkcs11Utils.h"
 #include "gui_support.h"
 #include "personalised_cards.h"

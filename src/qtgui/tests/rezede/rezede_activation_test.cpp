@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "activator/ActivateCardDialog.h"
+#include "activation/ActivateCardDialog.h"
 #include "libpkcs11obj/pkcs11karven.h"
 #include "rezede/ActivateKarvenPinDialog.h"
 #include "rezede_activation_fixture.h"

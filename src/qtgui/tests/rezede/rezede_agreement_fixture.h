@@ -33,7 +33,7 @@
 #include "cards/Pkcs11Utils.h"
 #include "cards/softhsm_fixture.h"
 #include "mainwindow/ConfManager.h"
-#include "rezede/GuiCtx.h"
+#include "rezedeification/GuiCtx.h"
 #include "rezede/RezedeificationManager.h"
 #include "rezede_manager_fixture.h"
 #include "rezede_profiles.h"

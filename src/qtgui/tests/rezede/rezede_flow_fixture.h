@@ -28,7 +28,7 @@
 #include "cards/Pkcs11Utils.h"
 #include "cards/idprime_module_fixture.h"
 #include "mainwindow/ConfManager.h"
-#include "rezede/GuiCtx.h"
+#include "rezedeification/GuiCtx.h"
 #include "rezede/RezedeificationManager.h"
 #include "rezede/RezedeificationTimeDialog.h"
 #include "rezede_manager_fixture.h"

@@ -23,7 +23,7 @@
 #include "gui_support.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
-#include "rezede/GuiCtx.h"
+#include "rezedeification/GuiCtx.h"
 #include "rezede_profiles.h"
 #include "src/api/core/ctxapi_int.h"
 #include "src/api/core/errtextapi_int.h"

@@ -20,7 +20,7 @@
 #include "cards/Pkcs11Utils.h"
 #include "cards/idprime_module_fixture.h"
 #include "mainwindow/ConfManager.h"
-#include "rezede/GuiCtx.h"
+#include "rezedeification/GuiCtx.h"
 #include "rezede/RezedeMainWindow.h"
 #include "rezede/RezedeificationManager.h"
 #include "rezede_manager_fixture.h"

@@ -19,7 +19,7 @@
 #include "cardservice/cardsvc_fixture.h"
 #include "gui_support.h"
 #include "mainwindow/ConfManager.h"
-#include "rezede/GuiCtx.h"
+#include "rezedeification/GuiCtx.h"
 #include "rezede/RezedeificationManager.h"
 #include "rezede_profiles.h"
 #include "src/src/tests/tls/tls_peer.h"

@@ -16,7 +16,7 @@
 #include "cardservice/RezedeificationLogger.h"
 #include "cards/Pkcs11Utils.h"
 #include "cards/softhsm_fixture.h"
-#include "rezede/GuiCtx.h"
+#include "rezedeification/GuiCtx.h"
 #include "rezede/RezedeificationManager.h"
 #include "rezede_profiles.h"
 #include "src/api/core/profileapi_int.h"

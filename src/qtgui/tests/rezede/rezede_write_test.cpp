@@ -17,7 +17,7 @@
 #include "cards/PinDialog.h"
 #include "cards/Pkcs11Utils.h"
 #include "cards/idprime_module_fixture.h"
-#include "rezede/GuiCtx.h"
+#include "rezedeification/GuiCtx.h"
 #include "rezede/RezedeificationManager.h"
 #include "rezede_profiles.h"
 #include "signcert.h"

@@ -21,7 +21,7 @@
 #include "documents/desktop_association.h"
 #include "gui_support.h"
 #include "rezede/RezedeTolvoActivationDialog.h"
-#include "rezede/RezedeificationException.h"
+#include "rezedeification/RezedeificationException.h"
 #include "suite_env.h"
 #include "wizard_support.h"
 

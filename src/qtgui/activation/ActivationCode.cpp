@@ -1,4 +1,4 @@
-#include "activator/ActivationCode.h"
+#include "activation/ActivationCode.h"
 
 #include <QCoreApplication>
 

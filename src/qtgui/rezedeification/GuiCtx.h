@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "rezede/RezedeificationParameters.h"
+#include "rezedeification/RezedeificationParameters.h"
 
 class ConfManager;
 class MrvProfile;

@@ -1,4 +1,4 @@
-#include "rezede/GuiCtx.h"
+#include "rezedeification/GuiCtx.h"
 
 #include <QMessageBox>
 

@@ -1,11 +1,17 @@
-# The remote-signing configuration program links a build of its own of this
-# library: the same sources and dependencies, compiled with
+# The remote-signing configuration program links a build of its own of the
+# GUI library: the same sources and dependencies, compiled with
 # MORVELAN_TOLVOCONFIGURATION, under which the engine's authentication and PIN
-# entry are the program's simpler ones. Included from deps.cmake, in the scope
-# of suite_library(qtgui ...), whose sources, dependencies and test switches it
+# entry are the program's simpler ones, and the program's own classes (the
+# window, its dialogs, the manager and the clients of the activation and keys
+# services, whose proxies src/qtgui/cardservice/soap/soapservices.cmake adds).
+# Included from the GUI library's deps.cmake, in the scope of
+# suite_library(qtgui ...), whose sources, dependencies and test switches it
 # reuses.
-add_library(qtgui_tolvoconf STATIC ${srcs})
-target_include_directories(qtgui_tolvoconf PUBLIC ${dir} ${CMAKE_SOURCE_DIR})
+set(_tolvo_dir ${CMAKE_SOURCE_DIR}/src/morvelan-tolvoConfiguration)
+file(GLOB _tolvo_srcs CONFIGURE_DEPENDS ${_tolvo_dir}/*.cpp)
+list(REMOVE_ITEM _tolvo_srcs ${_tolvo_dir}/main.cpp)
+add_library(qtgui_tolvoconf STATIC ${srcs} ${_tolvo_srcs})
+target_include_directories(qtgui_tolvoconf PUBLIC ${dir} ${CMAKE_SOURCE_DIR} ${_tolvo_dir})
 target_link_libraries(qtgui_tolvoconf PUBLIC ${deps} Qt5::Widgets Qt5::PrintSupport)
 target_compile_definitions(qtgui_tolvoconf PUBLIC QT_NO_KEYWORDS MORVELAN_TOLVOCONFIGURATION)
 set_target_properties(qtgui_tolvoconf PROPERTIES AUTOMOC ON AUTOUIC ON)
@@ -15,17 +21,23 @@ set_target_properties(qtgui_tolvoconf PROPERTIES AUTOMOC ON AUTOUIC ON)
 # tests run the whole program in process. The program's paths under the
 # install prefix (the renewal program, the module's configuration template)
 # follow the prefix of the build.
-set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/morvelan-tolvoConfiguration/TolvoInstallPrefix.cpp
+# The module's configuration template lies under the prefix of
+# SUITE_KARVEN_TEMPLATE_PREFIX (deps.cmake), as the signing program finds it.
+set_property(SOURCE ${_tolvo_dir}/TolvoInstallPrefix.cpp
   TARGET_DIRECTORY qtgui_tolvoconf
-  APPEND PROPERTY COMPILE_DEFINITIONS MORVELAN_INSTALL_PREFIX="${CMAKE_INSTALL_PREFIX}")
-add_executable(morvelan_tolvoconfiguration ${CMAKE_SOURCE_DIR}/src/morvelan-tolvoConfiguration/main.cpp)
+  APPEND PROPERTY COMPILE_DEFINITIONS MORVELAN_INSTALL_PREFIX="${CMAKE_INSTALL_PREFIX}"
+  KARVEN_CONF_TEMPLATE="${SUITE_KARVEN_TEMPLATE_PREFIX}/KARVEN/pkcs11.conf")
+add_executable(morvelan_tolvoconfiguration ${_tolvo_dir}/main.cpp)
 target_link_libraries(morvelan_tolvoconfiguration PRIVATE qtgui_tolvoconf)
 set_target_properties(morvelan_tolvoconfiguration PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin
   # Run directly, not through the test wrapper the library's tests get.
   CROSSCOMPILING_EMULATOR "")
 install(TARGETS morvelan_tolvoconfiguration RUNTIME DESTINATION bin)
-include(${CMAKE_SOURCE_DIR}/src/qtgui/fuzz/cloudini_line/cloudini_line.cmake)
+# The fuzz targets of the program's own code: the module configuration's
+# rewrite and the fault reading of the service clients.
+include(${_tolvo_dir}/fuzz/cloudini_line/cloudini_line.cmake)
+include(${_tolvo_dir}/fuzz/tolvo_fault/tolvo_fault.cmake)
 
 # Its tests: tests/tolvoconf (no subsystem folder of the library, so the
 # library's own test program does not take them), with the GUI test program's
@@ -49,3 +61,5 @@ if(SUITE_TESTS)
     set_tests_properties(tolvo_device_e2e PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED qtgui_system_profiles)
   endif()
 endif()
+unset(_tolvo_srcs)
+unset(_tolvo_dir)

@@ -20,8 +20,8 @@
 #include "cardservice/CardServiceManager.h"
 #include "CertificateServiceCertificateEndpointSoapBindingProxy.h"
 #include "RezedeServiceRezedeEndpointSoapBindingProxy.h"
-#include "RezedeificationException.h"
-#include "RezedeificationParameters.h"
+#include "rezedeification/RezedeificationException.h"
+#include "rezedeification/RezedeificationParameters.h"
 #include "src/src/net/soapcryptctx.h"
 
 class ConfManager;

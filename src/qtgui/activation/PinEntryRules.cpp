@@ -1,4 +1,4 @@
-#include "activator/PinEntryRules.h"
+#include "activation/PinEntryRules.h"
 
 bool pinPairIsRight(const QString& entry, const QString& confirmation, int minLength, int maxLength)
 {

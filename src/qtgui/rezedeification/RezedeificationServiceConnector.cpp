@@ -1,6 +1,6 @@
 // The recertification and certificate services' client
 // (RezedeificationServiceConnector.h).
-#include "RezedeificationServiceConnector.h"
+#include "rezedeification/RezedeificationServiceConnector.h"
 
 #include <QCoreApplication>
 #include <QTextCodec>

@@ -1,10 +1,10 @@
 # The module configuration's "CloudIniName" rewrite of the configuration
-# program (src/morvelan-tolvoConfiguration/ModuleConfPointer.cpp): a replay
+# program (ModuleConfPointer.cpp): a replay
 # driver of its own and the CTest test qtgui_tolvoconf_fuzz_cloudini_line over
 # the seed corpus, and with libFuzzer a program of its own listed for
 # tools/fuzz.sh. Included from tolvoconf.cmake.
-set(_cl_dir ${CMAKE_SOURCE_DIR}/src/qtgui/fuzz/cloudini_line)
-set(_cl_src ${_cl_dir}/cloudini_line.cpp ${CMAKE_SOURCE_DIR}/src/morvelan-tolvoConfiguration/ModuleConfPointer.cpp)
+set(_cl_dir ${_tolvo_dir}/fuzz/cloudini_line)
+set(_cl_src ${_cl_dir}/cloudini_line.cpp ${_tolvo_dir}/ModuleConfPointer.cpp)
 if(SUITE_TESTS)
   # The target's code, its entry point renamed, serves the replay driver and,
   # with libFuzzer, the target's own program.
@@ -16,7 +16,7 @@ if(SUITE_TESTS)
   # OutputFile).
   target_link_libraries(qtgui_tolvoconf_fuzz_cloudini_line_code PRIVATE Qt5::Core libut)
   target_include_directories(qtgui_tolvoconf_fuzz_cloudini_line_code PRIVATE
-                             ${CMAKE_SOURCE_DIR}/src/morvelan-tolvoConfiguration ${CMAKE_SOURCE_DIR}/src/qtgui
+                             ${_tolvo_dir} ${CMAKE_SOURCE_DIR}/src/qtgui
                              ${CMAKE_SOURCE_DIR})
   suite_fuzz_replay(qtgui_tolvoconf_cloudini_replay "the module configuration rewrite's fuzz target" cloudini_line)
   target_link_libraries(qtgui_tolvoconf_cloudini_replay PRIVATE qtgui_tolvoconf_fuzz_cloudini_line_code)

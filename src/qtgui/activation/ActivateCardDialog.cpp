@@ -1,8 +1,8 @@
-#include "activator/ActivateCardDialog.h"
-#include "activator/ActivationCode.h"
+#include "activation/ActivateCardDialog.h"
+#include "activation/ActivationCode.h"
 
-#include "activator/ActivateCardDialogForm.h"
-#include "activator/PinEntryRules.h"
+#include "activation/ActivateCardDialogForm.h"
+#include "activation/PinEntryRules.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -33,7 +33,7 @@
 #include "mainwindow/OverrideCursor.h"
 #include "mainwindow/PinValidationUtils.h"
 #include "qcstmt.h"
-#include "rezede/GuiCtx.h"
+#include "rezedeification/GuiCtx.h"
 #include "settings/Languages.h"
 #include "x509ext.h"
 

@@ -3,8 +3,8 @@
 # target is declared here rather than among the library's own fuzz targets:
 # a replay driver of its own and the CTest test qtgui_tolvoconf_fuzz_tolvo_fault
 # over the seed corpus, and with libFuzzer a program of its own listed for
-# tools/fuzz.sh. Included from cardservice/soap/soapservices.cmake.
-set(_tf_dir ${CMAKE_SOURCE_DIR}/src/qtgui/fuzz/tolvo_fault)
+# tools/fuzz.sh. Included from the program's tolvoconf.cmake.
+set(_tf_dir ${_tolvo_dir}/fuzz/tolvo_fault)
 if(SUITE_TESTS)
   # The target's code, its entry point renamed, serves the replay driver and,
   # with libFuzzer, the target's own program. No Qt object of its own (as the
