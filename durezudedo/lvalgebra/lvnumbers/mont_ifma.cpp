@@ -123,9 +123,11 @@ LV_IFMA_TARGET void select52(LvWord* r, const LvWord* table, unsigned size, LvWo
 // latencies. V vectors of 512 bits; the lanes from L on zero in both halves.
 inline unsigned pairIndex(unsigned limb, unsigned half) { return 8 * (limb / 4) + 4 * half + limb % 4; }
 
-template <unsigned V>
+// L, the limbs of each half, is a template argument: the six register
+// arguments then carry everything, and no argument is read from the stack.
+template <unsigned V, unsigned L>
 LV_IFMA_TARGET void amm52x2(LvWord* r, const LvWord* a, const LvWord* b, const LvWord* m,
-                                 LvWord mpA, LvWord mpB, unsigned L) {
+                                 LvWord mpA, LvWord mpB) {
     __m512i x[V], y[V], av[V], mv[V];
 #pragma GCC unroll 16
     for (unsigned k = 0; k < V; ++k) {
@@ -300,7 +302,11 @@ void expIfmaX2(LvWord* rA, LvWord* rB, const LvWord* baseA, const LvWord* baseB,
                const LvWord* oneA, const LvWord* oneB, const LvWord* eA, LvWordLen eAWords,
                const LvWord* eB, LvWordLen eBWords, unsigned bits, unsigned w, const LvWord* mA,
                LvWord mpA, const LvWord* mB, LvWord mpB, LvWordLen n) {
-    const unsigned L = (64 * n + 51) / 52, lanes = 4 * V, words = 8 * V, size = 1u << w;
+    // The pair serves 16-word halves only: 20 limbs of 52 bits each.
+    constexpr unsigned kPairLimbs = 4 * V;
+    if ((64 * n + 51) / 52 != kPairLimbs)
+        return;
+    const unsigned lanes = 4 * V, words = 8 * V, size = 1u << w;
     LvWordMem mem((size + 4) * words + 2 * lanes);
     LvWord* table = mem.getWords();
     LvWord* acc = table + (size_t)size * words;
@@ -326,9 +332,10 @@ void expIfmaX2(LvWord* rA, LvWord* rB, const LvWord* baseA, const LvWord* baseB,
         LvWord* entry = table + (size_t)j * words;
         if (j % 2 == 0) {
             const LvWord* h = table + (size_t)(j / 2) * words;
-            amm52x2<V>(entry, h, h, m52, mpA52, mpB52, L);
+            amm52x2<V, kPairLimbs>(entry, h, h, m52, mpA52, mpB52);
         } else {
-            amm52x2<V>(entry, table + (size_t)(j - 1) * words, table + words, m52, mpA52, mpB52, L);
+            amm52x2<V, kPairLimbs>(entry, table + (size_t)(j - 1) * words, table + words, m52, mpA52,
+                                   mpB52);
         }
     }
     const unsigned windows = (bits + w - 1) / w;
@@ -337,14 +344,14 @@ void expIfmaX2(LvWord* rA, LvWord* rB, const LvWord* baseA, const LvWord* baseB,
     for (unsigned j = windows - 1; j-- > 0;) {
         select52x2<V>(sel, table, size, expBits(eA, eAWords, j * w, w),
                       expBits(eB, eBWords, j * w, w));
-        for (unsigned k = 0; k < w; ++k) amm52x2<V>(acc, acc, acc, m52, mpA52, mpB52, L);
-        amm52x2<V>(acc, acc, sel, m52, mpA52, mpB52, L);
+        for (unsigned k = 0; k < w; ++k) amm52x2<V, kPairLimbs>(acc, acc, acc, m52, mpA52, mpB52);
+        amm52x2<V, kPairLimbs>(acc, acc, sel, m52, mpA52, mpB52);
     }
     // Out of Montgomery form in both halves: the product with the plain 1.
     std::memset(sel, 0, sizeof(LvWord) * words);
     sel[pairIndex(0, 0)] = 1;
     sel[pairIndex(0, 1)] = 1;
-    amm52x2<V>(tmp, acc, sel, m52, mpA52, mpB52, L);
+    amm52x2<V, kPairLimbs>(tmp, acc, sel, m52, mpA52, mpB52);
     for (unsigned j = 0; j < lanes; ++j) {
         halfA[j] = tmp[pairIndex(j, 0)];
         halfB[j] = tmp[pairIndex(j, 1)];
