@@ -48,9 +48,10 @@ case "$kind" in
   tsan-gui)
     # The desktop library under ThreadSanitizer (its code needs the reader
     # library's full build, not the module's): the engine's workers and their
-    # questions to the GUI thread, the card diagnostics' refresh.
+    # questions to the GUI thread, the card diagnostics' refresh, in a program
+    # of their own (src/qtgui/tests/threads.cmake).
     args=("${tsan[@]}" "-DSUITE_TEST_SCOPE=qtgui")
-    targets=(--target qtgui_tests) ;;
+    targets=(--target qtgui_thread_tests) ;;
   release)
     # The product as shipped, with every warning an error.
     args=(-DCMAKE_BUILD_TYPE=Release -DSUITE_SANITIZE=OFF -DSUITE_TESTS=OFF -DSUITE_BENCH=ON -DSUITE_WERROR=ON

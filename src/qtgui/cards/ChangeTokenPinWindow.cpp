@@ -29,6 +29,7 @@
 #include "documents/TokenTreeView.h"
 #include "engine/MVSecret.h"
 #include "engine/MrvGuiCtx.h"
+#include "engine/ThreadHandoff.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MVGuiUtils.h"
@@ -482,9 +483,11 @@ void ChangeTokenPinWindow::forceRefreshView()
   startRefresh(true);
 }
 
-void ChangeTokenPinWindow::on_refreshPkcs11View(bool, Pkcs11Utils::Pkcs11Ret,
-                                                QSharedPointer<QStandardItemModel> pPkcs11DataModel, QWidget*)
+void ChangeTokenPinWindow::on_refreshPkcs11View(bool, const Pkcs11Utils::Pkcs11Ret&,
+                                                const QSharedPointer<QStandardItemModel>& pPkcs11DataModel, QWidget*)
 {
+  // The model was built on the refresh worker.
+  threadhandoff::received();
   if (viewMutex->tryLock()) {
     if (pkcs11DataModel)
       pkcs11DataModel->removeRows(0, pkcs11DataModel->rowCount());
