@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures and builds one of the build trees: build.sh test | module | tsan | release
+# Configures and builds one of the build trees: build.sh test | module | tsan | tsan-gui | release
 # Extra arguments go to CMake's configure step; SUITE_BUILD_TARGETS (names
 # separated by spaces) builds those targets instead of the tree's own.
 set -euo pipefail

@@ -158,7 +158,9 @@ release_tree tsan
 # through the C library (allocations, copies) are not checked
 # (ignore_noninstrumented_modules); our code's accesses all are, and what it
 # hands over through Qt is ordered where the sanitizer sees it
-# (src/qtgui/engine/ThreadHandoff.h).
+# (src/qtgui/engine/ThreadHandoff.h). Built after the module's tree, a third
+# of its compilations are ccache hits of that tree's (the same preprocessed
+# sources).
 stage build-tsan-gui bash "$root/tools/build.sh" tsan-gui || status=1
 TSAN_OPTIONS=${TSAN_OPTIONS:-$tsan_options:ignore_noninstrumented_modules=1} \
   stage ctest-tsan-gui ctest_tree tsan-gui -j "$(nproc)" --no-tests=error --timeout 300 -R '^tsan\.'
