@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures and builds one of the build trees: build.sh test | module | tsan | release
+# Configures and builds one of the build trees: build.sh test | module | tsan | tsan-gui | release
 # Extra arguments go to CMake's configure step; SUITE_BUILD_TARGETS (names
 # separated by spaces) builds those targets instead of the tree's own.
 set -euo pipefail
@@ -48,9 +48,10 @@ case "$kind" in
   tsan-gui)
     # The desktop library under ThreadSanitizer (its code needs the reader
     # library's full build, not the module's): the engine's workers and their
-    # questions to the GUI thread, the card diagnostics' refresh.
+    # questions to the GUI thread, the card diagnostics' refresh, in a program
+    # of their own (src/qtgui/tests/threads.cmake).
     args=("${tsan[@]}" "-DSUITE_TEST_SCOPE=qtgui")
-    targets=(--target qtgui_tests) ;;
+    targets=(--target qtgui_thread_tests) ;;
   release)
     # The product as shipped, with every warning an error.
     args=(-DCMAKE_BUILD_TYPE=Release -DSUITE_SANITIZE=OFF -DSUITE_TESTS=OFF -DSUITE_BENCH=ON -DSUITE_WERROR=ON

@@ -3,7 +3,8 @@
 # PKCS#11 module's build of it, built and tested beside the suite's tests; each
 # one clang tree that also holds the libFuzzer programs) and runs the tests of
 # each, then their fuzz targets for a short while on their seed corpora, then
-# the module's multi-threaded locking tests under ThreadSanitizer, then builds
+# the module's multi-threaded locking tests and the desktop library's
+# threaded tests under ThreadSanitizer, then builds
 # the optimised tree and runs every benchmark once on small inputs.
 #
 # After each CTest run the skipped tests are printed with their reasons, and one
@@ -140,15 +141,30 @@ release_tree module
 # network manager's threads and its shared cache. A report ends the process
 # at once: the module's tests run it in forked children, whose exit status is
 # what the test checks. Races inside the system libraries are listed, each
-# with its reason, in tools/testsupport/tsan.supp. (The desktop library's
-# tree, tools/build.sh tsan-gui, still reports races of the question
-# protocol's Qt wait and is not run here yet.)
+# with its reason, in tools/testsupport/tsan.supp.
+tsan_options=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tools/testsupport/tsan.supp}
 stage build-tsan bash "$root/tools/build.sh" tsan || status=1
 tsan_tests='^(ModuleLocking|Locking/CardOpsThreads)\.'
 tsan_tests+='|^(NetThrDbTest|CacheAtEntry)\.|^NetCache\.ThreadsShareTheThreeLists$'
-TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tools/testsupport/tsan.supp} \
+TSAN_OPTIONS=$tsan_options \
   stage ctest-tsan ctest_tree tsan -j "$(nproc)" --no-tests=error --timeout 300 -R "$tsan_tests"
 release_tree tsan
+
+# The desktop library's ThreadSanitizer tree: one program of its threaded
+# tests (src/qtgui/tests/threads.cmake, every test named "tsan."): the
+# engine's workers and their questions to the GUI thread, the card
+# diagnostics' refresh workers and window, under Xvfb as ctest runs them.
+# Qt, GLib and X11 are not instrumented: their own threads' accesses
+# through the C library (allocations, copies) are not checked
+# (ignore_noninstrumented_modules); our code's accesses all are, and what it
+# hands over through Qt is ordered where the sanitizer sees it
+# (src/qtgui/engine/ThreadHandoff.h). Built after the module's tree, a third
+# of its compilations are ccache hits of that tree's (the same preprocessed
+# sources).
+stage build-tsan-gui bash "$root/tools/build.sh" tsan-gui || status=1
+TSAN_OPTIONS=${TSAN_OPTIONS:-$tsan_options:ignore_noninstrumented_modules=1} \
+  stage ctest-tsan-gui ctest_tree tsan-gui -j "$(nproc)" --no-tests=error --timeout 300 -R '^tsan\.'
+release_tree tsan-gui
 
 # Every benchmark of the optimised tree once, on small inputs
 # (SUITE_BENCH_SMOKE=1): a benchmark that no longer builds, fails or crashes

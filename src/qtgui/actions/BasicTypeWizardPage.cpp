@@ -17,6 +17,7 @@
 #include "documents/QtGuiSelectedFilesTreeWidget.h"
 #include "documents/QuestionEvents.h"
 #include "engine/MrvGuiCtx.h"
+#include "engine/ThreadHandoff.h"
 
 void Ui_BasicTypeWizardPage::setupUi(QWidget* page)
 {
@@ -252,6 +253,8 @@ void BasicTypeWizardPage::initializeAppThreadPool()
 
 bool BasicTypeWizardPage::event(QEvent* event)
 {
+  // The workers' results and progress come from other threads.
+  threadhandoff::received();
   switch (static_cast<int>(event->type())) {
     case MVResultEvent::kType: {
       event->accept();

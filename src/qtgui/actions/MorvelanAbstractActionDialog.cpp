@@ -18,6 +18,7 @@
 #include "documents/QtGuiProgressDialog.h"
 #include "documents/QuestionEvents.h"
 #include "engine/MrvGuiCtx.h"
+#include "engine/ThreadHandoff.h"
 #include "mainwindow/GuiConstants.h"
 #include "ui_MorvelanAbstractActionDialog.h"
 
@@ -322,6 +323,8 @@ void MorvelanAbstractActionDialog::verifyBeforeActionStart()
 
 bool MorvelanAbstractActionDialog::event(QEvent* event)
 {
+  // The workers' results and progress come from other threads.
+  threadhandoff::received();
   switch (static_cast<int>(event->type())) {
     case MVResultEvent::kType: {
       event->accept();

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QMessageBox>
-#include <QMutexLocker>
 #include <QObject>
 #include <QTreeWidgetItem>
 #include <QWidget>
@@ -11,10 +10,12 @@
 #include <climits>
 #include <cmath>
 #include <exception>
+#include <mutex>
 
 #include "actions/MVResultEvent.h"
 #include "documents/QuestionEvents.h"
 #include "engine/MrvGuiCtx.h"
+#include "engine/ThreadHandoff.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "mainwindow/ConfManager.h"
 #include "src/api/core/pinapi_int.h"
@@ -222,7 +223,7 @@ void MorvelanAbstractActionQThread::run()
         engine->removeWorkingFiles(taskParams);
       bool logout = false;
       {
-        QMutexLocker lock(&engine->pinMutex);
+        std::lock_guard<std::recursive_mutex> lock(engine->pinMutex);
         logout = engine->settings != nullptr && engine->settings->GuiPinQueryType == ConfManager::PinAskEveryTime;
       }
       if (logout && engine->ctx != nullptr)
@@ -248,6 +249,7 @@ void MorvelanAbstractActionQThread::run()
     delete progress;
     return;
   }
+  threadhandoff::Sending sending;
   QCoreApplication::postEvent(to, result, Qt::NormalEventPriority);
   QCoreApplication::postEvent(to, progress, Qt::NormalEventPriority);
 }

@@ -24,6 +24,7 @@
 #include "cardservice/CardServiceManager.h"
 #include "cardservice/PleaseWaitDialog.h"
 #include "engine/MrvGuiCtx.h"
+#include "engine/ThreadHandoff.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MVGuiUtils.h"
@@ -232,9 +233,11 @@ void CardDiagnosticMainWindow::readPcsc(bool busy)
   viewMutex->unlock();
 }
 
-void CardDiagnosticMainWindow::on_refreshPkcs11View(bool, Pkcs11Utils::Pkcs11Ret,
-                                                    QSharedPointer<QStandardItemModel> dataModel, QWidget*)
+void CardDiagnosticMainWindow::on_refreshPkcs11View(bool, const Pkcs11Utils::Pkcs11Ret&,
+                                                    const QSharedPointer<QStandardItemModel>& dataModel, QWidget*)
 {
+  // The model was built on the refresh worker.
+  threadhandoff::received();
   if (destroying)
     return;
   if (viewMutex->tryLock()) {

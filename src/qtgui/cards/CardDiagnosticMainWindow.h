@@ -48,8 +48,10 @@ public Q_SLOTS:
   bool getLoggingForKarven();
   void showPcscView();
   void showPkcsView();
-  void on_refreshPkcs11View(bool forced, Pkcs11Utils::Pkcs11Ret ret, QSharedPointer<QStandardItemModel> dataModel,
-                            QWidget* parentWidget);
+  // The worker's types by reference: its queued call's arguments are read
+  // after the hand-over (engine/ThreadHandoff.h).
+  void on_refreshPkcs11View(bool forced, const Pkcs11Utils::Pkcs11Ret& ret,
+                            const QSharedPointer<QStandardItemModel>& dataModel, QWidget* parentWidget);
   void on_showWarning(QString title, QString text);
   void showWaitDialog();
   void hideWaitDialog();

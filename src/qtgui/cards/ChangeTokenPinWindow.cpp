@@ -29,6 +29,7 @@
 #include "documents/TokenTreeView.h"
 #include "engine/MVSecret.h"
 #include "engine/MrvGuiCtx.h"
+#include "engine/ThreadHandoff.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MVGuiUtils.h"
@@ -135,8 +136,10 @@ int changeUserPin(const QString& path, int slot, const QByteArray& oldPin, const
     return P11U_NO_CARD;
   if (device.openSession(slot, false) != 0)
     return P11U_ERROR;
-  // The client logs in with the current PIN and sets the new one.
-  rc = answerCode(device.changePIN(bytes(oldPin), oldPin.size(), bytes(newPin), newPin.size()), device.lastRv);
+  // The client logs in with the current PIN and sets the new one. Its answer
+  // first: the module's code it leaves in lastRv is read after the call.
+  const int answer = device.changePIN(bytes(oldPin), oldPin.size(), bytes(newPin), newPin.size());
+  rc = answerCode(answer, device.lastRv);
   device.closeSession();
   return rc;
 }
@@ -152,7 +155,8 @@ int unblockUserPin(const QString& path, int slot, const QByteArray& puk, const Q
   if (device.openSession(slot, false) != 0)
     return P11U_ERROR;
   // The PUK is the security officer's PIN that sets the new user PIN.
-  rc = answerCode(device.initPIN(bytes(puk), puk.size(), bytes(newPin), newPin.size()), device.lastRv);
+  const int answer = device.initPIN(bytes(puk), puk.size(), bytes(newPin), newPin.size());
+  rc = answerCode(answer, device.lastRv);
   device.closeSession();
   return rc;
 }
@@ -482,9 +486,11 @@ void ChangeTokenPinWindow::forceRefreshView()
   startRefresh(true);
 }
 
-void ChangeTokenPinWindow::on_refreshPkcs11View(bool, Pkcs11Utils::Pkcs11Ret,
-                                                QSharedPointer<QStandardItemModel> pPkcs11DataModel, QWidget*)
+void ChangeTokenPinWindow::on_refreshPkcs11View(bool, const Pkcs11Utils::Pkcs11Ret&,
+                                                const QSharedPointer<QStandardItemModel>& pPkcs11DataModel, QWidget*)
 {
+  // The model was built on the refresh worker.
+  threadhandoff::received();
   if (viewMutex->tryLock()) {
     if (pkcs11DataModel)
       pkcs11DataModel->removeRows(0, pkcs11DataModel->rowCount());

@@ -98,8 +98,10 @@ public Q_SLOTS:
   void forceRefreshView();
   void refreshView();
   void changeTokenPin();
-  void on_refreshPkcs11View(bool forced, Pkcs11Utils::Pkcs11Ret ret,
-                            QSharedPointer<QStandardItemModel> pPkcs11DataModel, QWidget* parentWidget);
+  // The worker's types by reference: its queued call's arguments are read
+  // after the hand-over (engine/ThreadHandoff.h).
+  void on_refreshPkcs11View(bool forced, const Pkcs11Utils::Pkcs11Ret& ret,
+                            const QSharedPointer<QStandardItemModel>& pPkcs11DataModel, QWidget* parentWidget);
   void on_showWarning(QString title, QString text);
   void showWaitDialog();
   void hideWaitDialog();

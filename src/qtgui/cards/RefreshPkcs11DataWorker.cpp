@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "engine/MrvGuiCtx.h"
+#include "engine/ThreadHandoff.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
 
@@ -65,6 +66,7 @@ void RefreshPkcs11DataWorker::run()
         advice = tr(". Proszę zainstalować oprogramowanie KARVEN ze strony ");
       if (advice.isEmpty())
         continue;
+      threadhandoff::Sending sending;
       Q_EMIT showWarning(QString::fromUtf8(APP_DISPLAY_NAME), Pkcs11Utils::getErrorText(rc) + QLatin1Char(' ') +
                                                                   path + advice + cardSoftwareDownloadPage());
     }
@@ -72,5 +74,6 @@ void RefreshPkcs11DataWorker::run()
   // The model is the GUI thread's from here on.
   if (QCoreApplication::instance() != nullptr)
     model->moveToThread(QCoreApplication::instance()->thread());
+  threadhandoff::Sending sending;
   Q_EMIT refreshPkcs11View(force, result, model, parentWidget);
 }

@@ -1,9 +1,5 @@
 #include "documents/QuestionEvents.h"
 
-#include <QMutex>
-#include <QMutexLocker>
-#include <QWaitCondition>
-
 MVQuestionEvent::~MVQuestionEvent() { finish(true); }
 
 void MVQuestionEvent::setAnswered() { finish(false); }
@@ -15,10 +11,10 @@ void MVQuestionEvent::finish(bool cancelled)
   finished_ = true;
   // The worker may return and drop its wait record as soon as the mutex is
   // released: nothing of it is touched after the locker ends.
-  QMutexLocker lock(wait_->mutex);
+  std::lock_guard<std::mutex> lock(*wait_->mutex);
   wait_->answered = true;
   wait_->cancelled = cancelled;
-  wait_->cond->wakeAll();
+  wait_->cond->notify_all();
 }
 
 ShowOverwriteExtQuestionDialogEvent::ShowOverwriteExtQuestionDialogEvent(const QFileInfo& f, int* a, int hidden)

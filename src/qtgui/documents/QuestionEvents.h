@@ -12,13 +12,13 @@
 #include <QFileInfo>
 #include <QString>
 
-class QMutex;
-class QWaitCondition;
+#include <condition_variable>
+#include <mutex>
 
 // The worker's side of one question, guarded by the engine's eventMutex.
 struct MVQuestionWait {
-  QMutex* mutex = nullptr;
-  QWaitCondition* cond = nullptr;
+  std::mutex* mutex = nullptr;
+  std::condition_variable* cond = nullptr;
   bool answered = false;
   bool cancelled = false;
 };

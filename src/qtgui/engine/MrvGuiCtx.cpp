@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QMutexLocker>
 #include <QTextCodec>
 #include <QThread>
 #include <QXmlStreamReader>
@@ -19,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "cards/PinDialog.h"
 #include "cards/Pkcs11Utils.h"
@@ -28,6 +28,7 @@
 #include "engine/CoreHandles.h"
 #include "engine/MVSecret.h"
 #include "engine/PinTimer.h"
+#include "engine/ThreadHandoff.h"
 #include "libut/Logger.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "mainwindow/MorvelanTranslator.h"
@@ -125,6 +126,9 @@ public:
   explicit EventRelay(MrvGuiCtx* engine) : engine_(engine) {}
   bool event(QEvent* e) override
   {
+    // What the poster wrote before posting, the relay and the event
+    // included, is seen here.
+    threadhandoff::received();
     if (e->type() < QEvent::User)
       return QObject::event(e);
     if (QObject* receiver = engine_->eventReceiver.data())
@@ -212,7 +216,7 @@ QObject* MrvGuiCtx::relay()
   QCoreApplication* app = QCoreApplication::instance();
   if (app == nullptr)
     return nullptr;
-  QMutexLocker lock(&relayMutex_);
+  std::lock_guard<std::mutex> lock(relayMutex_);
   if (relay_.isNull()) {
     auto* r = new EventRelay(this);
     r->moveToThread(app->thread());
@@ -232,6 +236,7 @@ void MrvGuiCtx::postEvent(QEvent* event)
     delete event;
     return;
   }
+  threadhandoff::Sending sending;
   QCoreApplication::postEvent(r, event, Qt::NormalEventPriority);
 }
 
@@ -261,10 +266,12 @@ bool MrvGuiCtx::sendEvent(QEvent* event)
   // Posted before the lock: an event Qt drops at once releases the wait under
   // the same mutex. The flag, read under the mutex, makes a lost wake-up
   // impossible either way.
-  QCoreApplication::postEvent(r, question, Qt::NormalEventPriority);
-  QMutexLocker lock(&eventMutex);
-  while (!wait.answered)
-    eventHandled.wait(&eventMutex);
+  {
+    threadhandoff::Sending sending;
+    QCoreApplication::postEvent(r, question, Qt::NormalEventPriority);
+  }
+  std::unique_lock<std::mutex> lock(eventMutex);
+  eventHandled.wait(lock, [&wait] { return wait.answered; });
   return !wait.cancelled;
 }
 
@@ -726,7 +733,7 @@ bool MrvGuiCtx::deinit(bool rederivePinKeepTime)
       return false;
     }
     const QString validity = remoteValidity();
-    QMutexLocker lock(&pinMutex);
+    std::lock_guard<std::recursive_mutex> lock(pinMutex);
     long keep = 0;
     if (!cachedPin.isEmpty() && cachedPin != QString(6, QChar(0)) &&
         pinKeepSecondsForValidity(utcIn(10), validity, keep)) {
@@ -753,13 +760,13 @@ bool MrvGuiCtx::deinit(bool rederivePinKeepTime)
 
 long MrvGuiCtx::pinPolicy()
 {
-  QMutexLocker lock(&pinMutex);
+  std::lock_guard<std::recursive_mutex> lock(pinMutex);
   return settings ? settings->GuiPinQueryType : static_cast<long>(ConfManager::PinKeepForDocuments);
 }
 
 void MrvGuiCtx::keepPinFor(long seconds)
 {
-  QMutexLocker lock(&pinMutex);
+  std::lock_guard<std::recursive_mutex> lock(pinMutex);
   if (settings == nullptr)
     return;
   settings->GuiPinQueryType = ConfManager::PinKeepForTime;
@@ -794,7 +801,7 @@ void MrvGuiCtx::startPinTimer()
   }
   long keep = 0;
   {
-    QMutexLocker lock(&pinMutex);
+    std::lock_guard<std::recursive_mutex> lock(pinMutex);
     keep = settings ? settings->GuiKeepPinMinutes : 0;
   }
   pinTimer->reset();
@@ -1035,7 +1042,7 @@ bool MrvGuiCtx::auth(bool askPin, bool verification, bool selectCertificate, boo
 #else
     bool phone = false;
     {
-      QMutexLocker lock(&pinMutex);
+      std::lock_guard<std::recursive_mutex> lock(pinMutex);
       phone = remotePending;
     }
     if (phone) {
@@ -1055,7 +1062,7 @@ bool MrvGuiCtx::auth(bool askPin, bool verification, bool selectCertificate, boo
       wait->close();
       delete wait;
       acceptDialog = nullptr;
-      QMutexLocker lock(&pinMutex);
+      std::lock_guard<std::recursive_mutex> lock(pinMutex);
       remotePending = false;
     } else {
       rc = seal ? mrvTestVardoConnection(ctx, true) : mrvAuthenticateEx(ctx, 0);
@@ -1104,7 +1111,7 @@ bool MrvGuiCtx::auth(bool askPin, bool verification, bool selectCertificate, boo
         message = tr("Wprowadzono nieprawidłowy PIN");
       warn(message + ". ");
       mrvCleanPIN(ctx, (needed & 64) != 0 ? 64 : 1);
-      QMutexLocker lock(&pinMutex);
+      std::lock_guard<std::recursive_mutex> lock(pinMutex);
       forget(cachedPin);
       cachedPin.reserve(64);
       forget(sealPin);
@@ -1149,7 +1156,7 @@ bool MrvGuiCtx::askAndStorePin(long kind)
     if (kind != 1)
       return;
     const QString label = guiTokenLabel();
-    QMutexLocker lock(&pinMutex);
+    std::lock_guard<std::recursive_mutex> lock(pinMutex);
     pinTokenLabel = label;
   };
   SecretText pin;
@@ -1168,7 +1175,7 @@ bool MrvGuiCtx::askAndStorePin(long kind)
 #endif
   auto askWithPinDialog = [&] {
     {
-      QMutexLocker lock(&pinMutex);
+      std::lock_guard<std::recursive_mutex> lock(pinMutex);
       remotePending = false;
     }
     PinDialog dialog(profileType, static_cast<int>(kind), nullptr, pinWording, QString::fromUtf8(APP_DISPLAY_NAME));
@@ -1194,7 +1201,7 @@ bool MrvGuiCtx::askAndStorePin(long kind)
     long keep = 0;
     const bool ahead = pinKeepSecondsForValidity(utcIn(10), validTo, keep);
     {
-      QMutexLocker lock(&pinMutex);
+      std::lock_guard<std::recursive_mutex> lock(pinMutex);
       if (!forcePinDialog_ && ahead && usable(cachedPin)) {
         pin.take(cachedPin);
         keepPinFor(keep);
@@ -1215,7 +1222,7 @@ bool MrvGuiCtx::askAndStorePin(long kind)
         appBox(QMessageBox::Warning, tr("Błędny Pin!"));
         return false;
       }
-      QMutexLocker lock(&pinMutex);
+      std::lock_guard<std::recursive_mutex> lock(pinMutex);
       remotePending = true;
       typed = true;
     }
@@ -1223,7 +1230,7 @@ bool MrvGuiCtx::askAndStorePin(long kind)
   } else {
     if (policy == ConfManager::PinKeepForTime && !forcePinDialog_ && kind != 64) {
       const QString label = kind == 1 ? guiTokenLabel() : QString();
-      QMutexLocker lock(&pinMutex);
+      std::lock_guard<std::recursive_mutex> lock(pinMutex);
       const bool running = pinTimer != nullptr && pinTimer->isActive();
       if (running && usable(cachedPin) && (kind != 1 || label == pinTokenLabel))
         pin.take(cachedPin);
@@ -1243,18 +1250,18 @@ bool MrvGuiCtx::askAndStorePin(long kind)
     long keep = 0;
     if (!pinKeepSecondsForValidity(utcIn(10), validTo, keep))
       keep = 60;
-    QMutexLocker lock(&pinMutex);
+    std::lock_guard<std::recursive_mutex> lock(pinMutex);
     replaceCache(cachedPin, pin.text);
     keepPinFor(keep);
   } else if (kind == 1) {
-    QMutexLocker lock(&pinMutex);
+    std::lock_guard<std::recursive_mutex> lock(pinMutex);
     if (policy != ConfManager::PinAskEveryTime)
       replaceCache(cachedPin, pin.text);
   } else if (kind == 2) {
-    QMutexLocker lock(&pinMutex);
+    std::lock_guard<std::recursive_mutex> lock(pinMutex);
     replaceCache(pin2, pin.text);
   } else if (kind == 64) {
-    QMutexLocker lock(&pinMutex);
+    std::lock_guard<std::recursive_mutex> lock(pinMutex);
     replaceCache(sealPin, pin.text);
   }
   return true;
@@ -1282,7 +1289,7 @@ int MrvGuiCtx::askAndStorePins(bool onGuiThread)
     const QString validTo = remoteValidity();
     long keep = 0;
     const bool ahead = pinKeepSecondsForValidity(utcIn(10), validTo, keep);
-    QMutexLocker lock(&pinMutex);
+    std::lock_guard<std::recursive_mutex> lock(pinMutex);
     if (usable(cachedPin)) {
       const bool running = pinTimer != nullptr && pinTimer->isActive();
       if (!running || validTo.isEmpty() || ahead)
@@ -1296,7 +1303,7 @@ int MrvGuiCtx::askAndStorePins(bool onGuiThread)
     }
   } else {
     const QString label = guiTokenLabel();
-    QMutexLocker lock(&pinMutex);
+    std::lock_guard<std::recursive_mutex> lock(pinMutex);
     const bool running = pinTimer != nullptr && pinTimer->isActive();
     if ((needed & 2) != 0 && usable(pin2)) {
       const int rc = storePin(2, pin2);
@@ -1342,7 +1349,7 @@ int MrvGuiCtx::askAndStorePins(bool onGuiThread)
         wait->setAttribute(Qt::WA_DeleteOnClose);
         acceptDialog = wait;
         {
-          QMutexLocker lock(&pinMutex);
+          std::lock_guard<std::recursive_mutex> lock(pinMutex);
           remotePending = true;
         }
         QMessageBox starting(QMessageBox::NoIcon, QString(), tr("Rozpoczynanie podpisywania."), QMessageBox::NoButton);
@@ -1396,7 +1403,7 @@ void MrvGuiCtx::clearPinInt()
   QString validTo;
   if (remote && Pkcs11Utils::Instance().initLibrary(pkcs11LibraryPath) == 0)
     validTo = remoteValidity();
-  QMutexLocker lock(&pinMutex);
+  std::lock_guard<std::recursive_mutex> lock(pinMutex);
   if (!remote) {
     forget(cachedPin);
     cachedPin.reserve(64);

@@ -11,15 +11,15 @@
 #include <QDateTime>
 #include <QMap>
 #include <QList>
-#include <QMutex>
 #include <QPair>
 #include <QPointer>
 #include <QString>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <list>
+#include <mutex>
 #include <utility>
 #include <string>
 #include <vector>
@@ -401,8 +401,10 @@ public:
   // The GUI-thread object that answers the workers' events; null or destroyed,
   // a question is answered as cancelled.
   QPointer<QObject> eventReceiver;
-  QMutex eventMutex;
-  QWaitCondition eventHandled;
+  // A worker's wait for the answer to its question (std::mutex, not QMutex:
+  // ThreadSanitizer models the C library's locks, not Qt's futex paths).
+  std::mutex eventMutex;
+  std::condition_variable eventHandled;
   std::atomic<bool> skipAllExisting{false};
   std::atomic<bool> overwriteAllExisting{false};
   bool authenticated = false;
@@ -422,7 +424,7 @@ public:
   bool addGraphSeal = false;
   bool remotePending = false;
   QDialog* acceptDialog = nullptr;
-  QRecursiveMutex pinMutex;
+  std::recursive_mutex pinMutex;
 
 private:
   // The choice of the signing certificate and its use: the chosen token,
@@ -446,7 +448,7 @@ private:
   int pinDialogsInPass_ = 0;
 
   QObject* relay();
-  QMutex relayMutex_;
+  std::mutex relayMutex_;
   QPointer<QObject> relay_;
 };
 

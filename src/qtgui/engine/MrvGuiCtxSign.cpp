@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QMutexLocker>
 #include <QTextCodec>
 #include <QTransform>
 
@@ -19,6 +18,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "actions/MVResultEvent.h"
@@ -394,7 +394,7 @@ int MrvGuiCtx::sign(QSharedPointer<MVTaskParam> task, MVResultEvent* event)
   if (settings != nullptr) {
     bool logout = false;
     {
-      QMutexLocker lock(&pinMutex);
+      std::lock_guard<std::recursive_mutex> lock(pinMutex);
       logout = settings->GuiPinQueryType == ConfManager::PinAskEveryTime;
     }
     if (logout)

@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QIcon>
-#include <QMutexLocker>
 #include <QRandomGenerator>
 #include <QString>
 #include <QTextCodec>
@@ -18,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "actions/MVResultEvent.h"
 #include "engine/MVSecret.h"
@@ -296,7 +296,7 @@ int MrvGuiCtx::verifySignature(QSharedPointer<MVTaskParam> task, MVResultEvent* 
       if (rc == kWrongPassword) {
         // The remembered decryption password was wrong: the next operation
         // asks for it again.
-        QMutexLocker lock(&pinMutex);
+        std::lock_guard<std::recursive_mutex> lock(pinMutex);
         mvWipeInPlace(pin2);
       }
       setReportText(QString());
@@ -437,7 +437,7 @@ int MrvGuiCtx::verifySignature(QSharedPointer<MVTaskParam> task, MVResultEvent* 
   logDebug(QStringLiteral(" MrvGuiCtx::verifySignature END "));
   bool logout = false;
   {
-    QMutexLocker lock(&pinMutex);
+    std::lock_guard<std::recursive_mutex> lock(pinMutex);
     logout = settings != nullptr && settings->GuiPinQueryType == ConfManager::PinAskEveryTime;
   }
   if (logout && ctx != nullptr)

@@ -21,3 +21,5 @@ if(NOT TEST qtgui_system_profiles_setup)
   set_tests_properties(qtgui_system_profiles_setup PROPERTIES FIXTURES_SETUP qtgui_system_profiles)
   set_tests_properties(qtgui_system_profiles_cleanup PROPERTIES FIXTURES_CLEANUP qtgui_system_profiles)
 endif()
+# The ThreadSanitizer tree's program of the threaded tests.
+include(${CMAKE_CURRENT_LIST_DIR}/threads.cmake)

@@ -605,7 +605,8 @@ const std::vector<SignedCertificateWithDesc>& CertificateManager::systemCertific
         continue;
       staticSystemCertList.push_back(SignedCertificateWithDesc{c, KeyManager::KML_ROOTS_STORE});
     }
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // The flag and the list are written and read under the mutex only,
+    // which orders them for every caller.
     systemCertsDownloaded = true;
   }
   return staticSystemCertList;

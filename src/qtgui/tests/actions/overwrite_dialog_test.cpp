@@ -4,13 +4,13 @@
 #include <QCloseEvent>
 #include <QCommandLinkButton>
 #include <QLabel>
-#include <QMutex>
 #include <QTest>
-#include <QWaitCondition>
 #include <QWindow>
 
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "actions/OverwriteExtQuestionDialog.h"
@@ -183,8 +183,8 @@ TEST_F(ShellDialogsE2E, OverwriteQuestionHidesTheButtonsTheEventNames)
       if (gone)
         continue;
       SCOPED_TRACE(row.object);
-      QMutex mutex;
-      QWaitCondition cond;
+      std::mutex mutex;
+      std::condition_variable cond;
       MVQuestionWait wait;
       wait.mutex = &mutex;
       wait.cond = &cond;

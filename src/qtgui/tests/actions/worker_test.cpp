@@ -23,6 +23,7 @@
 #include "actions/MorvelanAbstractActionQThread.h"
 #include "actions/MorvelanActionThreads.h"
 #include "engine/auth_fixture.h"
+#include "engine/ThreadHandoff.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ public:
 
   bool event(QEvent* e) override
   {
+    threadhandoff::received();
     switch (static_cast<int>(e->type())) {
     case 1001: {
       auto* r = static_cast<MVResultEvent*>(e);
@@ -429,7 +431,7 @@ TEST_P(WorkerRetry, ShowsTheMessageAndRunsTheOperationAgain)
                            writeWorkingFile(task);
                            // A PIN cached before, which a wrong PIN makes the engine forget.
                            if (call == 0) {
-                             QMutexLocker lock(&e->pinMutex);
+                             std::lock_guard<std::recursive_mutex> lock(e->pinMutex);
                              e->pin2 = QStringLiteral("xxxxxx");
                            }
                            return codes.at(static_cast<std::size_t>(call));
@@ -445,7 +447,7 @@ TEST_P(WorkerRetry, ShowsTheMessageAndRunsTheOperationAgain)
     EXPECT_EQ(static_cast<int>(QMessageBox::Critical), m.first);
     EXPECT_EQ(QString::fromUtf8(c.message), m.second);
   }
-  QMutexLocker lock(&engine->pinMutex);
+  std::lock_guard<std::recursive_mutex> lock(engine->pinMutex);
   if (c.clearsPins)
     EXPECT_FALSE(engine->pin2.contains(QLatin1Char('x')));
   else

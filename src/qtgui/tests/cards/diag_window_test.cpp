@@ -7,6 +7,7 @@
 // card service, and closing during a forced refresh.
 #include <QAction>
 #include <QLabel>
+#include <QMutex>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>

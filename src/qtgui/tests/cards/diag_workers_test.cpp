@@ -17,6 +17,7 @@
 #include "cards/RefreshPkcs11DataWorker.h"
 #include "diag_module_fixture.h"
 #include "engine/MrvGuiCtx.h"
+#include "engine/ThreadHandoff.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
 #include "src/api/core/mrvobject_int.h"
@@ -65,7 +66,9 @@ protected:
     auto* worker = new RefreshPkcs11DataWorker(force, shown, nullptr, &mutex, modules.join(QLatin1Char(';')));
     QObject receiver;
     QObject::connect(worker, &RefreshPkcs11DataWorker::refreshPkcs11View, &receiver,
-                     [&out](bool f, Pkcs11Utils::Pkcs11Ret ret, QSharedPointer<QStandardItemModel> model, QWidget*) {
+                     [&out](bool f, const Pkcs11Utils::Pkcs11Ret& ret, const QSharedPointer<QStandardItemModel>& model,
+                            QWidget*) {
+                       threadhandoff::received();
                        out.arrived = true;
                        out.force = f;
                        out.ret = ret;
@@ -172,7 +175,8 @@ TEST_F(DiagWorkers, WaitsForRefreshMutex)
   auto* worker = new RefreshPkcs11DataWorker(false, shown, nullptr, &mutex, hsmPath);
   QObject receiver;
   QObject::connect(worker, &RefreshPkcs11DataWorker::refreshPkcs11View, &receiver,
-                   [&out](bool, Pkcs11Utils::Pkcs11Ret, QSharedPointer<QStandardItemModel>, QWidget*) {
+                   [&out](bool, const Pkcs11Utils::Pkcs11Ret&, const QSharedPointer<QStandardItemModel>&, QWidget*) {
+                     threadhandoff::received();
                      out.arrived = true;
                    });
   QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);

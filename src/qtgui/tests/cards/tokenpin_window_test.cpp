@@ -435,8 +435,9 @@ TEST_F(TokenPinHelpers, ChangeAndUnblockGoThroughTheClient)
     EXPECT_EQ(c.code, rc);
     PKCS11Device::unloadHandles();
     EXPECT_TRUE(logsIn(c.pinAfter));
-    if (previous != c.pinAfter)
+    if (previous != c.pinAfter) {
       EXPECT_FALSE(logsIn(previous.c_str()));
+    }
     previous = c.pinAfter;
   }
   EXPECT_EQ(P11U_NO_CARD, cardwindows::changeUserPin(hsmPath, 3, "4444", "5555"));

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMutex>
 #include <QPainter>
 #include <QTreeView>
 #include <QTreeWidget>
