@@ -7,9 +7,11 @@
 #include <QFileInfo>
 #include <QHideEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QRunnable>
 #include <QThreadPool>
+#include <QTimer>
 
 #include "actions/MVQuestionAnswer.h"
 #include "actions/MorvelanAbstractActionQThread.h"
@@ -18,12 +20,23 @@
 #include "documents/QtGuiProgressDialog.h"
 #include "documents/QuestionEvents.h"
 #include "engine/MrvGuiCtx.h"
+#include "src/api/core/ctxapi.h"
+#include "src/api/core/pinapi.h"
 #include "mainwindow/GuiConstants.h"
 #include "ui_MorvelanAbstractActionDialog.h"
 
 QPoint MorvelanAbstractActionDialog::m_lastDialogLocation(0, 0);
 
 namespace {
+// How long results and progress may wait to be shown: a batch of small files
+// ends several tasks in that time, and each redraw of the tree lays out every
+// row again.
+constexpr int kRedrawIntervalMs = 100;
+// How long closing the dialog waits for the tasks of a concurrent run.
+constexpr int kCoreWaitMs = 30000;
+
+bool isSuccess(int code) { return code >= 0 && code <= 10; }
+
 // Runs a worker on the pool while the dialog may still hold it: the worker
 // is deleted by whichever of the two lets it go last.
 class WorkerRunnable : public QRunnable {
@@ -63,6 +76,11 @@ MorvelanAbstractActionDialog::MorvelanAbstractActionDialog(QWidget* parent)
 
   switchToActionStartView();
 
+  redrawTimer = new QTimer(this);
+  redrawTimer->setSingleShot(true);
+  redrawTimer->setInterval(kRedrawIntervalMs);
+  connect(redrawTimer, &QTimer::timeout, this, &MorvelanAbstractActionDialog::showPendingUpdates);
+
   threadPool = QThreadPool::globalInstance();
   threadPool->setMaxThreadCount(4);
   startedTaskCount = 0;
@@ -80,6 +98,14 @@ MorvelanAbstractActionDialog::MorvelanAbstractActionDialog(QWidget* parent)
 
 MorvelanAbstractActionDialog::~MorvelanAbstractActionDialog()
 {
+  for (const std::unique_ptr<QEvent>& update : pendingUpdates)
+    if (update->type() == MVResultEvent::kType)
+      delete static_cast<MVResultEvent*>(update.get())->treeItem;
+  pendingUpdates.clear();
+  // A clone may go only when no task uses it any more.
+  if (!taskCores.empty() && (runningTasks == 0 || threadPool->waitForDone(kCoreWaitMs)))
+    runningTasks = 0;
+  releaseTaskCores();
   delete progressDialog;
   progressDialog = nullptr;
   if (mrvGuiCtx != nullptr) {
@@ -174,6 +200,11 @@ void MorvelanAbstractActionDialog::startTaskProcessing(const QString& actionLabe
   connect(this, &MorvelanAbstractActionDialog::processedFileName, progressDialog,
           &QtGuiProgressDialog::setFileNameLabel);
   taskCount = static_cast<double>(tasks.size());
+  releaseTaskCores();
+  firstTaskSucceeded = false;
+  runningTasks = 0;
+  finishedTasks = 0;
+  taskSlots = mrvGuiCtx != nullptr && actionThreadFactory != nullptr ? mrvGuiCtx->concurrentTaskSlots(tasks) : 1;
   progressDialog->show();
   ui->buttonBox->setButtonEnabled(QtGuiSignDialogButtonBox::Options, false);
   startTask();
@@ -182,26 +213,99 @@ void MorvelanAbstractActionDialog::startTaskProcessing(const QString& actionLabe
 void MorvelanAbstractActionDialog::startTask()
 {
   if (tasks.empty()) {
-    hideProgressDialog();
+    if (runningTasks == 0)
+      hideProgressDialog();
     return;
   }
   if (actionThreadFactory == nullptr)
     return;
-  QSharedPointer<MorvelanAbstractActionQThread> worker(actionThreadFactory->createQThread(this));
-  if (worker.isNull())
-    return;
-  // The pool runs the worker through a runnable of its own, which it deletes.
-  worker->setAutoDelete(false);
-  runningWorker = worker;
-  actionThread = worker.data();
+  // The first task alone (it may ask the PIN); then, on the clones, as many
+  // as there are clones.
+  const bool concurrent = !taskCores.empty();
+  do {
+    QSharedPointer<MorvelanAbstractActionQThread> worker(actionThreadFactory->createQThread(this));
+    if (worker.isNull())
+      return;
+    // The pool runs the worker through a runnable of its own, which it deletes.
+    worker->setAutoDelete(false);
+    QSharedPointer<MVTaskParam> task = tasks.front();
+    tasks.pop_front();
+    worker->setTaskParams(task);
+    if (concurrent) {
+      MRVctx* core = spareCores.back();
+      spareCores.pop_back();
+      worker->setCoreCtx(core);
+      coreOfTask[task.data()] = core;
+    } else {
+      runningWorker = worker;
+      actionThread = worker.data();
+    }
+    ++startedTaskCount;
+    ++runningTasks;
+    Q_EMIT processedFileName(task ? task->input : QString());
+    worker->setEstimatedTime(static_cast<double>(startedTaskCount * 100) / taskCount);
+    threadPool->start(new WorkerRunnable(worker), 0);
+  } while (concurrent && !tasks.empty() && !spareCores.empty());
+}
 
-  QSharedPointer<MVTaskParam> task = tasks.front();
-  tasks.pop_front();
-  worker->setTaskParams(task);
-  ++startedTaskCount;
-  Q_EMIT processedFileName(task ? task->input : QString());
-  worker->setEstimatedTime(static_cast<double>(startedTaskCount * 100) / taskCount);
-  threadPool->start(new WorkerRunnable(worker), 0);
+bool MorvelanAbstractActionDialog::makeTaskCores()
+{
+  if (mrvGuiCtx == nullptr || mrvGuiCtx->ctx.session() == nullptr)
+    return false;
+  for (int i = 0; i < taskSlots; ++i) {
+    MRVctx* core = nullptr;
+    if (mrvCloneCtx(mrvGuiCtx->ctx.session(), &core) > 10 || core == nullptr)
+      break;
+    taskCores.push_back(core);
+    // The clone has the session's PIN and certificate, not its opened key:
+    // the key file is opened with that PIN once per clone.
+    if (mrvAuthenticateEx(core, 0) > 10) {
+      (void)mrvDeinit(core);
+      taskCores.pop_back();
+      break;
+    }
+  }
+  if (taskCores.size() < 2) {
+    releaseTaskCores();
+    return false;
+  }
+  spareCores = taskCores;
+  return true;
+}
+
+void MorvelanAbstractActionDialog::releaseTaskCores()
+{
+  if (runningTasks == 0)
+    for (MRVctx* core : taskCores)
+      (void)mrvDeinit(core);
+  taskCores.clear();
+  spareCores.clear();
+  coreOfTask.clear();
+}
+
+void MorvelanAbstractActionDialog::showPendingUpdates()
+{
+  redrawTimer->stop();
+  if (pendingUpdates.empty())
+    return;
+  std::vector<std::unique_ptr<QEvent>> batch;
+  batch.swap(pendingUpdates);
+  QWidget* tree = ui->selectedFilesTreeWidget;
+  const bool treeUpdates = tree->updatesEnabled();
+  const QPointer<QtGuiProgressDialog> progress = progressDialog;
+  const bool progressUpdates = progress != nullptr && progress->updatesEnabled();
+  tree->setUpdatesEnabled(false);
+  if (progressUpdates)
+    progress->setUpdatesEnabled(false);
+  for (const std::unique_ptr<QEvent>& update : batch) {
+    if (update->type() == MVResultEvent::kType)
+      Q_EMIT statusSet(static_cast<MVResultEvent*>(update.get()));
+    else
+      Q_EMIT progressSet(*static_cast<ProgressBarEvent*>(update.get()));
+  }
+  if (progressUpdates && progress != nullptr)
+    progress->setUpdatesEnabled(true);
+  tree->setUpdatesEnabled(treeUpdates);
 }
 
 void MorvelanAbstractActionDialog::displayResultForBadParams()
@@ -325,15 +429,45 @@ bool MorvelanAbstractActionDialog::event(QEvent* event)
   switch (static_cast<int>(event->type())) {
     case MVResultEvent::kType: {
       event->accept();
-      Q_EMIT statusSet(static_cast<MVResultEvent*>(event));
+      auto* result = static_cast<MVResultEvent*>(event);
+      if (finishedTasks == 0 && !result->task.isNull() && isSuccess(result->getResultCode(0)))
+        firstTaskSucceeded = true;
+      // The worker used its context for the last time before it posted this.
+      const auto used = result->task.isNull() ? coreOfTask.end() : coreOfTask.find(result->task.data());
+      if (used != coreOfTask.end()) {
+        spareCores.push_back(used->second);
+        coreOfTask.erase(used);
+      }
+      // The copy shares the task and takes the subtree the tree adopts.
+      pendingUpdates.push_back(std::make_unique<MVResultEvent>(*result));
+      result->treeItem = nullptr;
+      if (!redrawTimer->isActive())
+        redrawTimer->start();
       return true;
     }
     case ProgressBarEvent::kType: {
-      Q_EMIT progressSet(*static_cast<ProgressBarEvent*>(event));
       event->accept();
+      if (runningTasks > 0)
+        --runningTasks;
+      ++finishedTasks;
+      auto progress = std::make_unique<ProgressBarEvent>(*static_cast<ProgressBarEvent*>(event));
+      // Tasks of a concurrent run end in any order: the share is that of the
+      // tasks ended so far.
+      if (taskSlots > 1 && taskCount > 0)
+        progress->setValue(MorvelanAbstractActionQThread::progressValue(finishedTasks * 100.0 / taskCount));
+      pendingUpdates.push_back(std::move(progress));
       // The task is over: the next one starts now.
       actionThread = nullptr;
       runningWorker.reset();
+      if (taskSlots > 1 && taskCores.empty() && finishedTasks == 1 && firstTaskSucceeded && !tasks.empty())
+        (void)makeTaskCores();
+      if (tasks.empty() && runningTasks == 0) {
+        // The run's end is shown at once, before the progress dialog goes.
+        showPendingUpdates();
+        releaseTaskCores();
+      } else if (!redrawTimer->isActive()) {
+        redrawTimer->start();
+      }
       startTask();
       return true;
     }
@@ -343,6 +477,8 @@ bool MorvelanAbstractActionDialog::event(QEvent* event)
     case ShowMessageBoxEvent::kType:
       if (dynamic_cast<MVQuestionEvent*>(event) == nullptr)
         return QDialog::event(event);
+      // The user sees the results so far before answering.
+      showPendingUpdates();
       mvAnswerQuestion(event);
       event->accept();
       return true;
