@@ -1,9 +1,9 @@
 // Viewing certificates: every certificate of the system trust store
-// (/etc/ssl/certs/*.pem) read from its DER, the rows the certificate dialog's
-// tree shows built under an item of no view (names attribute by attribute,
-// validity, key, version, serial and every extension decoded, each row a Qt
-// item with a translated label; nothing is laid out or shown) plus the
-// engine's text summary;
+// (/etc/ssl/certs/*.pem) read from its DER and shown in the certificate
+// dialog's tree, a shown widget, as the dialog shows it (names attribute by
+// attribute, validity, key, version, serial and every extension decoded, each
+// row a Qt item with a translated label, the rows expanded and the column
+// sized to them) plus the engine's text summary;
 // against libcrypto's d2i_X509 and X509_print_ex into a memory BIO. Items are
 // certificates.
 #include <benchmark/benchmark.h>
@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
-#include <QTreeWidgetItem>
 
 #include <vector>
 
@@ -47,13 +46,6 @@ const std::vector<QByteArray>& storeCertificates()
   return all;
 }
 
-// The certificate tree's rows of one certificate under an item of no view:
-// the rows the dialog shows, without the view's column sizing.
-class RowBuilder : public CertificateTreeWidget {
-public:
-  void rowsUnder(SignedCertificate* cert, QTreeWidgetItem* root) { fillCertificateView(cert, root); }
-};
-
 bool ready(benchmark::State& state)
 {
   if (qApp == nullptr) {
@@ -72,7 +64,10 @@ void BM_CertView_Ours(benchmark::State& state)
   if (!ready(state))
     return;
   const std::vector<QByteArray>& store = storeCertificates();
-  RowBuilder tree;
+  CertificateTreeWidget tree;
+  tree.resize(600, 400);
+  tree.show();
+  QApplication::processEvents();
   long rows = 0;
   for (auto _ : state) {
     for (const QByteArray& der : store) {
@@ -81,11 +76,10 @@ void BM_CertView_Ours(benchmark::State& state)
         state.SkipWithError("a certificate of the store did not read");
         return;
       }
-      QTreeWidgetItem root;
-      tree.rowsUnder(&cert, &root);
+      tree.setCertificate(&cert);
       QString summary;
       CertificateTreeWidget::buildCertificateInfoMessage(&cert, summary);
-      rows += root.childCount();
+      rows += tree.topLevelItemCount();
       benchmark::DoNotOptimize(summary);
     }
   }

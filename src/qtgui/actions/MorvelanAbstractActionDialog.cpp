@@ -7,9 +7,11 @@
 #include <QFileInfo>
 #include <QHideEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QRunnable>
 #include <QThreadPool>
+#include <QTimer>
 
 #include "actions/MVQuestionAnswer.h"
 #include "actions/MorvelanAbstractActionQThread.h"
@@ -25,6 +27,10 @@
 QPoint MorvelanAbstractActionDialog::m_lastDialogLocation(0, 0);
 
 namespace {
+// How long results and progress may wait to be shown: a batch of small files
+// ends several tasks in that time, and each redraw of the tree lays out every
+// row again.
+constexpr int kRedrawIntervalMs = 100;
 // Runs a worker on the pool while the dialog may still hold it: the worker
 // is deleted by whichever of the two lets it go last.
 class WorkerRunnable : public QRunnable {
@@ -64,6 +70,11 @@ MorvelanAbstractActionDialog::MorvelanAbstractActionDialog(QWidget* parent)
 
   switchToActionStartView();
 
+  redrawTimer = new QTimer(this);
+  redrawTimer->setSingleShot(true);
+  redrawTimer->setInterval(kRedrawIntervalMs);
+  connect(redrawTimer, &QTimer::timeout, this, &MorvelanAbstractActionDialog::showPendingUpdates);
+
   threadPool = QThreadPool::globalInstance();
   threadPool->setMaxThreadCount(4);
   startedTaskCount = 0;
@@ -81,6 +92,10 @@ MorvelanAbstractActionDialog::MorvelanAbstractActionDialog(QWidget* parent)
 
 MorvelanAbstractActionDialog::~MorvelanAbstractActionDialog()
 {
+  for (const std::unique_ptr<QEvent>& update : pendingUpdates)
+    if (update->type() == MVResultEvent::kType)
+      delete static_cast<MVResultEvent*>(update.get())->treeItem;
+  pendingUpdates.clear();
   delete progressDialog;
   progressDialog = nullptr;
   if (mrvGuiCtx != nullptr) {
@@ -203,6 +218,31 @@ void MorvelanAbstractActionDialog::startTask()
   Q_EMIT processedFileName(task ? task->input : QString());
   worker->setEstimatedTime(static_cast<double>(startedTaskCount * 100) / taskCount);
   threadPool->start(new WorkerRunnable(worker), 0);
+}
+
+void MorvelanAbstractActionDialog::showPendingUpdates()
+{
+  redrawTimer->stop();
+  if (pendingUpdates.empty())
+    return;
+  std::vector<std::unique_ptr<QEvent>> batch;
+  batch.swap(pendingUpdates);
+  QWidget* tree = ui->selectedFilesTreeWidget;
+  const bool treeUpdates = tree->updatesEnabled();
+  const QPointer<QtGuiProgressDialog> progress = progressDialog;
+  const bool progressUpdates = progress != nullptr && progress->updatesEnabled();
+  tree->setUpdatesEnabled(false);
+  if (progressUpdates)
+    progress->setUpdatesEnabled(false);
+  for (const std::unique_ptr<QEvent>& update : batch) {
+    if (update->type() == MVResultEvent::kType)
+      Q_EMIT statusSet(static_cast<MVResultEvent*>(update.get()));
+    else
+      Q_EMIT progressSet(*static_cast<ProgressBarEvent*>(update.get()));
+  }
+  if (progressUpdates && progress != nullptr)
+    progress->setUpdatesEnabled(true);
+  tree->setUpdatesEnabled(treeUpdates);
 }
 
 void MorvelanAbstractActionDialog::displayResultForBadParams()
@@ -328,15 +368,26 @@ bool MorvelanAbstractActionDialog::event(QEvent* event)
   switch (static_cast<int>(event->type())) {
     case MVResultEvent::kType: {
       event->accept();
-      Q_EMIT statusSet(static_cast<MVResultEvent*>(event));
+      auto* result = static_cast<MVResultEvent*>(event);
+      // The copy shares the task and takes the subtree the tree adopts.
+      pendingUpdates.push_back(std::make_unique<MVResultEvent>(*result));
+      result->treeItem = nullptr;
+      if (!redrawTimer->isActive())
+        redrawTimer->start();
       return true;
     }
     case ProgressBarEvent::kType: {
-      Q_EMIT progressSet(*static_cast<ProgressBarEvent*>(event));
       event->accept();
+      pendingUpdates.push_back(std::make_unique<ProgressBarEvent>(*static_cast<ProgressBarEvent*>(event)));
       // The task is over: the next one starts now.
       actionThread = nullptr;
       runningWorker.reset();
+      if (tasks.empty()) {
+        // The run's end is shown at once, before the progress dialog goes.
+        showPendingUpdates();
+      } else if (!redrawTimer->isActive()) {
+        redrawTimer->start();
+      }
       startTask();
       return true;
     }
@@ -346,6 +397,8 @@ bool MorvelanAbstractActionDialog::event(QEvent* event)
     case ShowMessageBoxEvent::kType:
       if (dynamic_cast<MVQuestionEvent*>(event) == nullptr)
         return QDialog::event(event);
+      // The user sees the results so far before answering.
+      showPendingUpdates();
       mvAnswerQuestion(event);
       event->accept();
       return true;

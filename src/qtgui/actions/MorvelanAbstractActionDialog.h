@@ -5,6 +5,9 @@
 // time on the global thread pool through a worker factory, and is the GUI
 // thread's end of the workers' events: results, progress, the questions to
 // the user (answered through the engine's question protocol) and added tasks.
+// Results and progress are shown in batches from a timer, in the order they
+// came, and at once at the run's end; the next task starts as soon as the
+// last one ended.
 // Concrete dialogs fill the queue in startAction() and show the results in
 // displayResults(). GUI thread only.
 #include <QDialog>
@@ -15,6 +18,7 @@
 
 #include <list>
 #include <memory>
+#include <vector>
 
 #include "actions/MVResultEvent.h"
 #include "actions/MVToolBar.h"
@@ -23,6 +27,7 @@
 class MorvelanAbstractActionQThread;
 class MorvelanAbstractActionQThreadFactory;
 class QThreadPool;
+class QTimer;
 class QtGuiProgressDialog;
 class Ui_MorvelanAbstractActionDialog;
 
@@ -119,7 +124,14 @@ protected:
   QtGuiProgressDialog* progressDialog = nullptr;
 
 private:
+  // Shows the results and progress that came since the last time, in their
+  // order, the tree and the progress dialog redrawn once.
+  void showPendingUpdates();
+
   // Keeps the running worker alive for a share update of an added task even
   // when the pool thread has already finished it.
   QSharedPointer<MorvelanAbstractActionQThread> runningWorker;
+  // Copies of the result and progress events not yet shown.
+  std::vector<std::unique_ptr<QEvent>> pendingUpdates;
+  QTimer* redrawTimer = nullptr;
 };

@@ -151,7 +151,16 @@ void CertificateTreeWidget::setCertificate(SignedCertificate* cert)
   clear();
   if (cert == nullptr)
     return;
-  fillCertificateView(cert, nullptr);
+  // The rows are built under a root of no view and moved in together: one
+  // insertion and one layout, not one per row (a certificate has dozens).
+  QTreeWidgetItem root;
+  fillCertificateView(cert, &root);
+  const QList<QTreeWidgetItem*> rows = root.takeChildren();
+  addTopLevelItems(rows);
+  // As the view shows it: every section open, the extensions (the last
+  // row) closed.
+  for (int i = 0; i + 1 < rows.size(); ++i)
+    expandRecursively(indexFromItem(rows.at(i)));
   resizeColumnToContents(0);
 }
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDesktopWidget>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QThreadPool>
 #include <QTreeWidgetItem>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -287,6 +289,87 @@ TEST_F(ActionDialog, RunOfThreeGivesTheSharesAndDisplaysResultsOnceAtTheEnd)
   EXPECT_TRUE(dialog->tasks.empty());
   dialog->switchToActionEndView(false);
   shots.shoot(dialog.get(), "results");
+}
+
+// A worker whose operation counts the operations running at the same time
+// (the most seen kept), takes a moment and writes the working file.
+class CountingWorker : public MorvelanAbstractActionQThread {
+public:
+  CountingWorker(QWidget* receiver, std::atomic<int>& running, std::atomic<int>& most)
+      : MorvelanAbstractActionQThread(receiver), running_(running), most_(most)
+  {
+  }
+  int task(QSharedPointer<MVTaskParam> t, MVResultEvent*) override
+  {
+    const int now = ++running_;
+    int seen = most_.load();
+    while (now > seen && !most_.compare_exchange_weak(seen, now)) {
+    }
+    QThread::msleep(40);
+    suitetest::writeFile(t->temporary.toStdString(), "podpis");
+    --running_;
+    return 0;
+  }
+
+private:
+  std::atomic<int>& running_;
+  std::atomic<int>& most_;
+};
+
+class CountingFactory : public MorvelanAbstractActionQThreadFactory {
+public:
+  MorvelanAbstractActionQThread* createQThread(QWidget* receiver) override
+  {
+    return new CountingWorker(receiver, running, most);
+  }
+  std::atomic<int> running{0};
+  std::atomic<int> most{0};
+};
+
+// Signing eight CAdES files with the results shown in batches: with a card
+// (one session) and with a key file the queue never runs two signings at
+// once, every file ends signed, the progress comes once per file up to 100,
+// and the results are displayed once, after it.
+TEST_F(ActionDialog, SigningRunsOneTaskAtATime)
+{
+  const struct {
+    const char* name;
+    int profileType;
+  } cases[] = {
+      {"card", MRVPROFILE_TYPE_PKCS11},
+      {"key file", MRVPROFILE_TYPE_PKCS12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    guitest::ModalAnswerer answerer(answerPins);
+    engine->opType = MRV_OP_SIGN;
+    engine->profileType = c.profileType;
+    dialog.reset(new TestDialog);
+    auto* counting = new CountingFactory;
+    dialog->setActionThreadFactory(counting);
+    std::vector<QSharedPointer<MVTaskParam>> list;
+    for (int i = 0; i < 8; ++i) {
+      auto t = makeTask(std::string(c.name).substr(0, 1) + std::to_string(i) + ".txt");
+      t->output = t->input + ".sig";
+      t->temporary = t->output + ".rpm";
+      t->signatureFormat = SGN_FORMAT_CADES_CMS;
+      t->signatureType = SGN_TYPE_DETACHED;
+      t->signatureForm = 4;
+      list.push_back(t);
+    }
+    ASSERT_NO_FATAL_FAILURE(runTasks(list));
+    EXPECT_EQ(1, counting->most.load());
+    for (const auto& t : list) {
+      EXPECT_EQ(0, finalCode(t)) << t->input.toStdString();
+      EXPECT_TRUE(QFileInfo::exists(t->output)) << t->output.toStdString();
+    }
+    ASSERT_EQ(9u, dialog->events.size());
+    EXPECT_EQ(-1, dialog->events.back());
+    EXPECT_EQ(100, dialog->events[7]);
+    EXPECT_TRUE(std::is_sorted(dialog->events.begin(), dialog->events.end() - 1));
+    EXPECT_EQ(1, dialog->displayed);
+    endDialog();
+  }
 }
 
 TEST_F(ActionDialog, EmptyQueueDisplaysResultsWithoutProgressDialog)

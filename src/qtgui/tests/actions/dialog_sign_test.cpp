@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QTreeWidgetItem>
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -108,6 +109,43 @@ TEST_F(DialogSignTest, MainRoadSignsTextAsDetachedCades)
   EXPECT_TRUE(toolBar()->toolButtonVisible(MVToolBar::RaportView));
   EXPECT_FALSE(dialog->progressDialog->isVisible());
   shots.shoot(dialog.get(), QStringLiteral("results"));
+}
+
+// A batch of small files with a key file, whose results and progress are
+// shown in batches: every file gets its own detached CAdES signature (openssl
+// verifies each over its own document), the progress comes once per file,
+// rising to 100, before the results display, and the rows keep the files'
+// order, each naming its own output.
+TEST_F(DialogSignTest, BatchWithAKeyFileSignsEveryFileInItsRow)
+{
+  constexpr int kFiles = 12;
+  authtest::PinTyper typer{{kFilePass, kFilePass, kFilePass}};
+  guitest::ModalAnswerer answerer([&](QWidget* w) { typer(w); });
+  makeDialog();
+  QStringList inputs;
+  for (int i = 0; i < kFiles; ++i)
+    inputs << makeFile("batch/doc-" + std::to_string(i) + ".txt", "dokument " + std::to_string(i) + "\n");
+  dialog->addFileList(inputs);
+  std::vector<int> progress;
+  QObject::connect(dialog.get(), &MorvelanAbstractActionDialog::progressSet, dialog.get(),
+                   [&](ProgressBarEvent e) { progress.push_back(dialog->displayed > 0 ? -1 : e.value); });
+
+  ASSERT_TRUE(pressNextAndWait()) << "the run did not end";
+  EXPECT_TRUE(answerer.boxes.empty()) << answerer.boxes.front().text.toStdString();
+  EXPECT_EQ(1, dialog->displayed);
+  ASSERT_EQ(static_cast<std::size_t>(kFiles), progress.size());
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_GT(progress.front(), 0);
+  EXPECT_EQ(100, progress.back());
+  ASSERT_EQ(kFiles, tree()->topLevelItemCount());
+  for (int i = 0; i < kFiles; ++i)
+    EXPECT_EQ(inputs[i], tree()->topLevelItem(i)->text(0)) << i;
+  for (const QString& input : inputs) {
+    SCOPED_TRACE(input.toStdString());
+    const QString output = savedOutput(input);
+    ASSERT_EQ(input + QStringLiteral(".sig"), output) << resultLine(input).toStdString();
+    EXPECT_EQ("", peerCheck(SGN_FORMAT_CADES_CMS, SGN_TYPE_DETACHED, rel(output), rel(input)));
+  }
 }
 
 // The main road on the SoftHSM token: the card check finds the token, the
