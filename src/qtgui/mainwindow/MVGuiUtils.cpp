@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QLayout>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTranslator>
@@ -366,6 +369,31 @@ void MVGuiUtils::centerQMainWindow(QMainWindow* window)
   // Relative to the screen's origin: its own offset is not added.
   window->setGeometry(screen.width() / 2 - frame.width() / 2, screen.height() / 2 - frame.height() / 2,
                       frame.width(), frame.height());
+}
+
+void MVGuiUtils::growToScrolledContent(QWidget* window, int reserve)
+{
+  if (window->layout() == nullptr)
+    return;
+  window->layout()->activate();
+  QSize grow(0, 0);
+  for (QScrollArea* area : window->findChildren<QScrollArea*>()) {
+    QWidget* content = area->widget();
+    if (content == nullptr || !area->widgetResizable() || !area->isVisibleTo(window))
+      continue;
+    if (area->layout() == nullptr && content->layout() != nullptr)
+      content->layout()->activate();
+    const QSize need = content->sizeHint().expandedTo(content->minimumSizeHint());
+    grow = grow.expandedTo(need - area->maximumViewportSize());
+  }
+  if (grow.width() <= 0 && grow.height() <= 0)
+    return;
+  QSize want = window->size() + grow.expandedTo(QSize(0, 0));
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect free = screen->availableGeometry();
+    want = want.boundedTo(QSize(free.width(), free.height() - reserve));
+  }
+  window->resize(want.expandedTo(window->size()));
 }
 
 bool MVGuiUtils::switchTranslator(QTranslator& translator, const QString& fileName)

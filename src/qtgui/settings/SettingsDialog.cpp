@@ -8,6 +8,7 @@
 
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/GuiConstants.h"
+#include "mainwindow/MVGuiUtils.h"
 #include "settings/SettingsTabWidget.h"
 #include "ui_SettingsDialog.h"
 
@@ -40,6 +41,9 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent, Qt::WindowFlag
       adjustSize();
     }
   }
+  // On a tall desktop the first page shows whole where it has the room.
+  if (height > 899)
+    MVGuiUtils::growToScrolledContent(this, 120);
   connect(ui->settingsWidget, &SettingsTabWidget::languageChanged, this, &SettingsDialog::languageChanged);
 }
 

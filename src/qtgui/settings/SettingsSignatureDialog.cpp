@@ -7,6 +7,7 @@
 
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/GuiConstants.h"
+#include "mainwindow/MVGuiUtils.h"
 #include "settings/SettingsSealWidget.h"
 #include "settings/SettingsSignatureWidget.h"
 #include "ui_SettingsSignatureDialog.h"
@@ -56,6 +57,8 @@ SettingsSignatureDialog::SettingsSignatureDialog(bool sealPage, QWidget* parent)
     setMinimumHeight(desktopHeight - kDesktopReserve);
     adjustSize();
   }
+  // The page's whole width, and its height where the desktop has the room.
+  MVGuiUtils::growToScrolledContent(this, kDesktopReserve);
   adjustPosition(parent);
 }
 
