@@ -4,8 +4,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMainWindow>
 #include <QLayout>
+#include <QMainWindow>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -373,27 +373,31 @@ void MVGuiUtils::centerQMainWindow(QMainWindow* window)
 
 void MVGuiUtils::growToScrolledContent(QWidget* window, int reserve)
 {
-  if (window->layout() == nullptr)
-    return;
-  window->layout()->activate();
-  QSize grow(0, 0);
-  for (QScrollArea* area : window->findChildren<QScrollArea*>()) {
-    QWidget* content = area->widget();
-    if (content == nullptr || !area->widgetResizable() || !area->isVisibleTo(window))
-      continue;
-    if (area->layout() == nullptr && content->layout() != nullptr)
-      content->layout()->activate();
-    const QSize need = content->sizeHint().expandedTo(content->minimumSizeHint());
-    grow = grow.expandedTo(need - area->maximumViewportSize());
-  }
-  if (grow.width() <= 0 && grow.height() <= 0)
-    return;
-  QSize want = window->size() + grow.expandedTo(QSize(0, 0));
+  QSize most = window->size() * 4;
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect free = screen->availableGeometry();
-    want = want.boundedTo(QSize(free.width(), free.height() - reserve));
+    most = QSize(free.width(), free.height() - reserve);
   }
-  window->resize(want.expandedTo(window->size()));
+  // A wider page may wrap to a different height: a second pass measures it
+  // again once the layout has placed it at the new width.
+  for (int pass = 0; pass < 2; ++pass) {
+    QSize grow(0, 0);
+    for (QScrollArea* area : window->findChildren<QScrollArea*>()) {
+      QWidget* content = area->widget();
+      if (content == nullptr || !area->widgetResizable() || !area->isVisibleTo(window))
+        continue;
+      const QSize need = content->sizeHint().expandedTo(content->minimumSizeHint());
+      grow = grow.expandedTo(need - area->maximumViewportSize());
+    }
+    if (grow.width() <= 0 && grow.height() <= 0)
+      return;
+    const QSize want = (window->size() + grow.expandedTo(QSize(0, 0))).boundedTo(most).expandedTo(window->size());
+    if (want == window->size())
+      return;
+    window->resize(want);
+    if (window->layout() != nullptr)
+      window->layout()->activate();
+  }
 }
 
 bool MVGuiUtils::switchTranslator(QTranslator& translator, const QString& fileName)

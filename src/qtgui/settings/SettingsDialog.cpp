@@ -5,6 +5,7 @@
 #include <QDesktopWidget>
 #include <QEvent>
 #include <QMessageBox>
+#include <QShowEvent>
 
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/GuiConstants.h"
@@ -41,10 +42,16 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent, Qt::WindowFlag
       adjustSize();
     }
   }
-  // On a tall desktop the first page shows whole where it has the room.
-  if (height > 899)
-    MVGuiUtils::growToScrolledContent(this, 120);
+  tallDesktop = height > 899;
   connect(ui->settingsWidget, &SettingsTabWidget::languageChanged, this, &SettingsDialog::languageChanged);
+}
+
+void SettingsDialog::showEvent(QShowEvent* event)
+{
+  QDialog::showEvent(event);
+  if (tallDesktop && !shownOnce)
+    MVGuiUtils::growToScrolledContent(this, 120);
+  shownOnce = true;
 }
 
 SettingsDialog::~SettingsDialog()

@@ -4,6 +4,7 @@
 #include <QDesktopWidget>
 #include <QEvent>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/GuiConstants.h"
@@ -57,9 +58,15 @@ SettingsSignatureDialog::SettingsSignatureDialog(bool sealPage, QWidget* parent)
     setMinimumHeight(desktopHeight - kDesktopReserve);
     adjustSize();
   }
-  // The page's whole width, and its height where the desktop has the room.
-  MVGuiUtils::growToScrolledContent(this, kDesktopReserve);
   adjustPosition(parent);
+}
+
+void SettingsSignatureDialog::showEvent(QShowEvent* event)
+{
+  QDialog::showEvent(event);
+  if (!shownOnce)
+    MVGuiUtils::growToScrolledContent(this, kDesktopReserve);
+  shownOnce = true;
 }
 
 SettingsSignatureDialog::~SettingsSignatureDialog() = default;
