@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "mainwindow/MorvelanMessageBox.h"
 #include "rezedeification/RezedeificationException.h"
 #include "rezede/WizardLook.h"
@@ -92,6 +94,10 @@ void Ui_RezedeTolvoActivationDialog::retranslateUi(QDialog* dialog)
   backButton->setText(RezedeTolvoActivationDialog::tr("Cofnij"));
   showContractButton->setText(RezedeTolvoActivationDialog::tr("Wyświetl Wniosek"));
   nextButton->setText(RezedeTolvoActivationDialog::tr("Dalej"));
+  // Each button as wide as its text in this language, with room for the
+  // hover frame.
+  for (QToolButton* b : {backButton, showContractButton, nextButton})
+    b->setMinimumWidth(std::max(200, b->fontMetrics().horizontalAdvance(b->text()) + 24));
 }
 
 RezedeTolvoActivationDialog::RezedeTolvoActivationDialog(const QString& path, QWidget* parent)

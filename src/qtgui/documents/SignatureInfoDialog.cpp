@@ -1,6 +1,8 @@
 #include "documents/SignatureInfoDialog.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
 #include <QStandardItem>
 
 #include "documents/SignatureInfoItemModel.h"
@@ -13,6 +15,12 @@ SignatureInfoDialog::SignatureInfoDialog(QWidget* parent) : QDialog(parent), ui(
   ui->setupUi(this);
   setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
   connect(ui->buttonCloseDialog, &QPushButton::clicked, this, &SignatureInfoDialog::onCloseButtonClicked);
+  // The form's size suits a large desktop; on a smaller one the window
+  // takes at most nine tenths of it, so that it opens whole.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QSize room = screen->availableGeometry().size() * 9 / 10;
+    resize(size().boundedTo(room).expandedTo(minimumSize()));
+  }
 }
 
 SignatureInfoDialog::~SignatureInfoDialog()

@@ -111,7 +111,11 @@ UserSelectDetachedFilesDialog::UserSelectDetachedFilesDialog(QWidget* parent)
   labelIcon_->setScaledContents(true);
   labelIcon_->setPixmap(QPixmap(QStringLiteral(":/images/images/document-48.png")));
   band->addWidget(labelIcon_);
+  // The title and the two lines of the wrapped subtitle share the band's
+  // fixed height: thin margins and spacing give them the room.
+  band->setContentsMargins(9, 4, 9, 4);
   auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
   labelTitle_ = new QLabel(header_);
   labelTitle_->setObjectName(QStringLiteral("labelTitle"));
   labelSubtitle_ = new QLabel(header_);

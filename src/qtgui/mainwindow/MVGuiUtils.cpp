@@ -4,8 +4,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLayout>
 #include <QMainWindow>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTranslator>
@@ -366,6 +369,35 @@ void MVGuiUtils::centerQMainWindow(QMainWindow* window)
   // Relative to the screen's origin: its own offset is not added.
   window->setGeometry(screen.width() / 2 - frame.width() / 2, screen.height() / 2 - frame.height() / 2,
                       frame.width(), frame.height());
+}
+
+void MVGuiUtils::growToScrolledContent(QWidget* window, int reserve)
+{
+  QSize most = window->size() * 4;
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect free = screen->availableGeometry();
+    most = QSize(free.width(), free.height() - reserve);
+  }
+  // A wider page may wrap to a different height: a second pass measures it
+  // again once the layout has placed it at the new width.
+  for (int pass = 0; pass < 2; ++pass) {
+    QSize grow(0, 0);
+    for (QScrollArea* area : window->findChildren<QScrollArea*>()) {
+      QWidget* content = area->widget();
+      if (content == nullptr || !area->widgetResizable() || !area->isVisibleTo(window))
+        continue;
+      const QSize need = content->sizeHint().expandedTo(content->minimumSizeHint());
+      grow = grow.expandedTo(need - area->maximumViewportSize());
+    }
+    if (grow.width() <= 0 && grow.height() <= 0)
+      return;
+    const QSize want = (window->size() + grow.expandedTo(QSize(0, 0))).boundedTo(most).expandedTo(window->size());
+    if (want == window->size())
+      return;
+    window->resize(want);
+    if (window->layout() != nullptr)
+      window->layout()->activate();
+  }
 }
 
 bool MVGuiUtils::switchTranslator(QTranslator& translator, const QString& fileName)

@@ -103,6 +103,11 @@ public:
   // No installation directory is known: `dir` is emptied, false.
   static bool getInstDir(QString& dir);
   static void centerQMainWindow(QMainWindow* window);
+  // Grows a window being shown (from its first show event, when its layout
+  // has placed its widgets) until its visible scroll areas show their whole
+  // content, within its screen's free area less `reserve` pixels of height;
+  // never shrinks it.
+  static void growToScrolledContent(QWidget* window, int reserve);
 
   // Removes `translator` from the application, loads the catalogue
   // ":/trans/" + `fileName` into it and installs it again only when that

@@ -5,9 +5,11 @@
 #include <QDesktopWidget>
 #include <QEvent>
 #include <QMessageBox>
+#include <QShowEvent>
 
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/GuiConstants.h"
+#include "mainwindow/MVGuiUtils.h"
 #include "settings/SettingsTabWidget.h"
 #include "ui_SettingsDialog.h"
 
@@ -40,7 +42,16 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent, Qt::WindowFlag
       adjustSize();
     }
   }
+  tallDesktop = height > 899;
   connect(ui->settingsWidget, &SettingsTabWidget::languageChanged, this, &SettingsDialog::languageChanged);
+}
+
+void SettingsDialog::showEvent(QShowEvent* event)
+{
+  QDialog::showEvent(event);
+  if (tallDesktop && !shownOnce)
+    MVGuiUtils::growToScrolledContent(this, 120);
+  shownOnce = true;
 }
 
 SettingsDialog::~SettingsDialog()

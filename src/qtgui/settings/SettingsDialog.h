@@ -10,6 +10,7 @@
 
 class QCloseEvent;
 class QEvent;
+class QShowEvent;
 class Ui_SettingsDialog;
 
 class SettingsDialog : public QDialog {
@@ -36,8 +37,12 @@ public Q_SLOTS:
 protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  // The first show on a tall desktop grows the dialog to its first page.
+  void showEvent(QShowEvent* event) override;
 
 private:
+  bool tallDesktop = false;
+  bool shownOnce = false;
   // Held through a pointer so that users of this header need no generated form.
   Ui_SettingsDialog* ui;
 };

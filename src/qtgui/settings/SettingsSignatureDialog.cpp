@@ -4,9 +4,11 @@
 #include <QDesktopWidget>
 #include <QEvent>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/GuiConstants.h"
+#include "mainwindow/MVGuiUtils.h"
 #include "settings/SettingsSealWidget.h"
 #include "settings/SettingsSignatureWidget.h"
 #include "ui_SettingsSignatureDialog.h"
@@ -57,6 +59,14 @@ SettingsSignatureDialog::SettingsSignatureDialog(bool sealPage, QWidget* parent)
     adjustSize();
   }
   adjustPosition(parent);
+}
+
+void SettingsSignatureDialog::showEvent(QShowEvent* event)
+{
+  QDialog::showEvent(event);
+  if (!shownOnce)
+    MVGuiUtils::growToScrolledContent(this, kDesktopReserve);
+  shownOnce = true;
 }
 
 SettingsSignatureDialog::~SettingsSignatureDialog() = default;

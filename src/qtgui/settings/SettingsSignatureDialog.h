@@ -13,6 +13,7 @@
 
 #include "engine/MVTaskParam.h"
 
+class QShowEvent;
 class Ui_SettingsSignatureDialog;
 
 class SettingsSignatureDialog : public QDialog {
@@ -45,8 +46,12 @@ public Q_SLOTS:
 
 protected:
   void changeEvent(QEvent* event) override;
+  // The first show grows the dialog to its page's whole width, and to its
+  // height where the desktop has the room.
+  void showEvent(QShowEvent* event) override;
 
 private:
+  bool shownOnce = false;
   std::unique_ptr<Ui_SettingsSignatureDialog> ui;
   bool sealPage;
 };

@@ -38,6 +38,9 @@ QWidget* headerStrip(QWidget* page, const char* stripName, QLabel*& picture, con
   palette.setColor(QPalette::Window, Qt::white);
   strip->setPalette(palette);
   auto* layout = new QHBoxLayout(strip);
+  // Thin top and bottom margins: the heading's large font needs the strip's
+  // height (the style's default margins would cut off its descenders).
+  layout->setContentsMargins(9, 4, 9, 4);
   picture = namedLabel(QString(), strip, pictureName);
   picture->setPixmap(QPixmap(QString::fromLatin1(icon)).scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   picture->setFixedSize(24, 24);

@@ -2129,7 +2129,7 @@ Leave connected only the card whose PIN you want to change.</translation>
 <context>
     <name>ChangePinToolBar</name>
     <message>
-        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+361"/>
+        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+360"/>
         <source>Odśwież</source>
         <translation>Refresh</translation>
     </message>
@@ -4558,7 +4558,7 @@ with attachments</translation>
 <context>
     <name>MrvGuiCtx</name>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+274"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+288"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Error while copying the profile</translation>
     </message>
@@ -4619,8 +4619,9 @@ Unsupported database type.</translation>
         <translation> error code : </translation>
     </message>
     <message>
-        <location line="-393"/>
-        <location line="+405"/>
+        <location line="-407"/>
+        <location line="+15"/>
+        <location line="+404"/>
         <location filename="../engine/MrvGuiCtxProfile.cpp" line="+32"/>
         <source>Błąd!</source>
         <translation>Error!</translation>
@@ -4659,7 +4660,7 @@ Unsupported database type.</translation>
     </message>
     <message>
         <location line="+17"/>
-        <location line="+446"/>
+        <location line="+465"/>
         <location line="+344"/>
         <source>Błąd inicjalizacji biblioteki PKCS#11.
 Kod błędu: %1</source>
@@ -4667,22 +4668,22 @@ Kod błędu: %1</source>
 Error code: %1</translation>
     </message>
     <message>
-        <location line="-664"/>
-        <location line="+210"/>
+        <location line="-683"/>
+        <location line="+229"/>
         <source>Błąd serwera: </source>
         <translation>Server error: </translation>
     </message>
     <message>
-        <location line="-207"/>
-        <location line="+215"/>
+        <location line="-226"/>
+        <location line="+234"/>
         <location line="+47"/>
         <source>Błąd usługi podpisującej tolvo.</source>
         <translation>tolvo signing service error.</translation>
     </message>
     <message>
-        <location line="-163"/>
+        <location line="-182"/>
         <location line="+7"/>
-        <location line="+562"/>
+        <location line="+581"/>
         <source>Nie znaleziono karty.</source>
         <translation>No card found.</translation>
     </message>
@@ -4962,12 +4963,12 @@ No write permission</translation>
 <context>
     <name>PdfRaportGenerator</name>
     <message>
-        <location filename="../viewers/PdfRaportGenerator.cpp" line="+101"/>
+        <location filename="../viewers/PdfRaportGenerator.cpp" line="+105"/>
         <source>KONIEC RAPORTU</source>
         <translation>END OF REPORT</translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+65"/>
         <source>Nie udało się otworzyć pliku PDF w zewnętrznym programie.</source>
         <translation>The PDF file could not be opened in an external program.</translation>
     </message>
@@ -5073,7 +5074,7 @@ No write permission</translation>
 <context>
     <name>Pkcs11Utils</name>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="+737"/>
+        <location filename="../cards/Pkcs11Utils.cpp" line="+739"/>
         <source>Token PKCS#11 nie został odnaleziony. Sprawdź, czy urządzenie jest podłączone do komputera.</source>
         <translation>The PKCS#11 token was not found. Check that the device is connected to the computer.</translation>
     </message>
@@ -9483,7 +9484,7 @@ I want to write it to my card</translation>
         <translation>The recertification application could not be signed.</translation>
     </message>
     <message>
-        <location line="+72"/>
+        <location line="+65"/>
         <source>Na karcie nie ma kluczy.</source>
         <translation>There are no keys on the card.</translation>
     </message>
@@ -9493,7 +9494,7 @@ I want to write it to my card</translation>
         <translation>Too many keys on the card</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+35"/>
         <source>Nie udało się stworzyć tymczasowego certyfikatu do podpisu.</source>
         <translation>The temporary signing certificate could not be created.</translation>
     </message>
@@ -9584,7 +9585,7 @@ Do you want to try again?</translation>
         <translation>Insert the card with the certificate to renew or configure the tolvo token on this computer.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="-232"/>
+        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="-234"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+17"/>
         <source>Nie udało się zapisać w kontekście wybranego certyfikatu.</source>
         <translation>Could not store the selected certificate in the context.</translation>

@@ -2129,7 +2129,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
 <context>
     <name>ChangePinToolBar</name>
     <message>
-        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+361"/>
+        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+360"/>
         <source>Odśwież</source>
         <translation>Обновить</translation>
     </message>
@@ -2418,7 +2418,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
 <context>
     <name>DialogSign</name>
     <message>
-        <location filename="../actions/DialogSign.cpp" line="+52"/>
+        <location filename="../actions/DialogSign.cpp" line="+53"/>
         <source>Pieczęć elektroniczna</source>
         <translation>Электронная печать</translation>
     </message>
@@ -2498,7 +2498,17 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
         <translation>Невозможно установить прокси.</translation>
     </message>
     <message>
-        <location line="+87"/>
+        <location line="+16"/>
+        <source>Nie można opieczętować pliku %1: %2.</source>
+        <translation>Не удалось скрепить печатью файл %1: %2.</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Nie można podpisać pliku %1: %2.</source>
+        <translation>Не удалось подписать файл %1: %2.</translation>
+    </message>
+    <message>
+        <location line="+85"/>
         <source>Nie wybrano pliku</source>
         <translation>Файл не выбран</translation>
     </message>
@@ -2644,17 +2654,27 @@ Prezentacja nie zostanie wykonana.</source>
 <context>
     <name>GraphicalSignature</name>
     <message>
-        <location filename="../actions/GraphicalSignature.cpp" line="+99"/>
+        <location filename="../actions/GraphicalSignature.cpp" line="+104"/>
         <source>Informacje jak poruszać się po pliku PDF</source>
         <translation>Как перемещаться по файлу PDF</translation>
     </message>
     <message>
-        <location line="+31"/>
+        <location line="+34"/>
+        <source>Nie znaleziono programu wyświetlającego strony dokumentu PDF (%1). Nie można wskazać miejsca podpisu graficznego: podpis nie zostanie złożony.</source>
+        <translation>Не найдена программа отображения страниц документа PDF (%1). Невозможно указать место графической подписи: подпись не будет поставлена.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>Nie ma plików do podpisania</source>
         <translation>Нет файлов для подписания</translation>
     </message>
     <message>
-        <location line="+777"/>
+        <location line="+794"/>
+        <source>Nie wskazano miejsca podpisu graficznego na stronie dokumentu. Zaznacz obszar na wyświetlonej stronie albo pomiń dodawanie efektu graficznego.</source>
+        <translation>Не указано место графической подписи на странице документа. Выделите область на показанной странице или откажитесь от добавления графического изображения.</translation>
+    </message>
+    <message>
+        <location line="+30"/>
         <source>Dla pliku: %1 nie udało się zastosować domyślnej lokalizacji efektu graficznego podpisu.</source>
         <translation>Для файла %1 не удалось применить расположение графической подписи по умолчанию.</translation>
     </message>
@@ -2765,12 +2785,22 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Ok</translation>
     </message>
     <message>
-        <location filename="../actions/GraphicalSignatureOptions.cpp" line="+116"/>
+        <location filename="../actions/GraphicalSignatureOptions.cpp" line="+121"/>
         <source>Nie można użyć prywatnego folderu programu na ustawienia wyglądu podpisu (folder &quot;MORVELAN&quot; dostępny tylko dla bieżącego użytkownika). Podpisy nie zostaną złożone.</source>
         <translation>Невозможно использовать личную папку программы для параметров внешнего вида подписи (папка &quot;MORVELAN&quot;, доступная только текущему пользователю). Подписи не будут созданы.</translation>
     </message>
     <message>
-        <location line="+187"/>
+        <location line="+140"/>
+        <source>&lt;nazwa właściciela pieczęci&gt;</source>
+        <translation>&lt;название владельца печати&gt;</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>&lt;imię i nazwisko podpisującego&gt;</source>
+        <translation>&lt;имя и фамилия подписывающего&gt;</translation>
+    </message>
+    <message>
+        <location line="+53"/>
         <source>Select File</source>
         <translation>Выбрать файл</translation>
     </message>
@@ -2788,7 +2818,7 @@ Prezentacja nie zostanie wykonana.</source>
 <context>
     <name>GuiCtx</name>
     <message>
-        <location filename="../../rezede/GuiCtx.cpp" line="+48"/>
+        <location filename="../../rezede/GuiCtx.cpp" line="+49"/>
         <source>Brak zdefiniowanego serwera znakowania czasem</source>
         <translation>Не задан сервер меток времени</translation>
     </message>
@@ -2864,12 +2894,12 @@ Prezentacja nie zostanie wykonana.</source>
     </message>
     <message>
         <location line="+10"/>
-        <location line="+197"/>
+        <location line="+210"/>
         <source>Błąd!</source>
         <translation>Ошибка!</translation>
     </message>
     <message>
-        <location line="-185"/>
+        <location line="-198"/>
         <source>Błąd konfiguracji.
 (</source>
         <translation>Ошибка конфигурации.
@@ -2903,7 +2933,12 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Ошибка чтения профиля </translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+25"/>
+        <source>Ten program działa tylko z kartą kryptograficzną, a profil „%1” jej nie używa: dodaj profil karty (PKCS#11) do pliku profili %2, instalując pakiet z obsługą karty.</source>
+        <translation>Эта программа работает только с криптографической картой, а профиль «%1» её не использует: добавьте профиль карты (PKCS#11) в файл профилей %2, установив пакет поддержки карты.</translation>
+    </message>
+    <message>
+        <location line="+18"/>
         <source>Błąd konfiguracji.
 Nieobsługiwany typ bazy danych.</source>
         <translation>Ошибка конфигурации.
@@ -3323,13 +3358,13 @@ Pozostaw podłączoną jedynie kartę, którą chcesz aktywować.</source>
     </message>
     <message>
         <location line="+15"/>
-        <location line="+42"/>
+        <location line="+41"/>
         <source>Wyłącz logowanie</source>
         <translation>Выключить журналирование</translation>
     </message>
     <message>
-        <location line="-42"/>
-        <location line="+42"/>
+        <location line="-41"/>
+        <location line="+41"/>
         <source>Włącz logowanie</source>
         <translation>Включить журналирование</translation>
     </message>
@@ -4242,18 +4277,18 @@ Więcej informacji znajdziesz w polityce prywatności na stronie internetowej ce
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+375"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+376"/>
         <source>Podpis elektroniczny</source>
         <translation>Электронная подпись</translation>
     </message>
     <message>
-        <location line="+78"/>
+        <location line="+80"/>
         <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+1"/>
         <source>GroupBox</source>
         <translation>GroupBox</translation>
     </message>
     <message>
-        <location line="+158"/>
+        <location line="+160"/>
         <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+1"/>
         <source>Katalogi wyjściowe</source>
         <translation>Выходные каталоги</translation>
@@ -4378,7 +4413,7 @@ XML с вложениями</translation>
         <translation>Настройка tolvo</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanMainGBox.cpp" line="+186"/>
+        <location filename="../mainwindow/MorvelanMainGBox.cpp" line="+190"/>
         <source>Pieczęć zdalna nie jest skonfigurowana. Jeśli chcesz skonfigurować pieczęć zdalną naciśnij przycisk „Anuluj”, a później wejdź do ustawień programu i w zakładce „vardo” wprowadź dane konfiguracyjne.</source>
         <translation>Удалённая печать не настроена. Чтобы настроить удалённую печать, нажмите «Отмена», затем откройте настройки программы и на вкладке «vardo» введите данные конфигурации.</translation>
     </message>
@@ -4523,7 +4558,7 @@ XML с вложениями</translation>
 <context>
     <name>MrvGuiCtx</name>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+274"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+288"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Ошибка при копировании профиля</translation>
     </message>
@@ -4584,8 +4619,9 @@ Nieobsługiwany typ bazy danych.</source>
         <translation> код ошибки : </translation>
     </message>
     <message>
-        <location line="-393"/>
-        <location line="+405"/>
+        <location line="-407"/>
+        <location line="+15"/>
+        <location line="+404"/>
         <location filename="../engine/MrvGuiCtxProfile.cpp" line="+32"/>
         <source>Błąd!</source>
         <translation>Ошибка!</translation>
@@ -4608,7 +4644,7 @@ Nieobsługiwany typ bazy danych.</source>
         <translation>Ошибка установки параметра: </translation>
     </message>
     <message>
-        <location line="+146"/>
+        <location line="+150"/>
         <source>Certyfikat straci ważność za </source>
         <translation>Срок действия сертификата истечёт через </translation>
     </message>
@@ -4624,7 +4660,7 @@ Nieobsługiwany typ bazy danych.</source>
     </message>
     <message>
         <location line="+17"/>
-        <location line="+442"/>
+        <location line="+465"/>
         <location line="+344"/>
         <source>Błąd inicjalizacji biblioteki PKCS#11.
 Kod błędu: %1</source>
@@ -4632,22 +4668,22 @@ Kod błędu: %1</source>
 Код ошибки: %1</translation>
     </message>
     <message>
-        <location line="-664"/>
-        <location line="+210"/>
+        <location line="-683"/>
+        <location line="+229"/>
         <source>Błąd serwera: </source>
         <translation>Ошибка сервера: </translation>
     </message>
     <message>
-        <location line="-207"/>
-        <location line="+215"/>
+        <location line="-226"/>
+        <location line="+234"/>
         <location line="+47"/>
         <source>Błąd usługi podpisującej tolvo.</source>
         <translation>Ошибка службы подписания tolvo.</translation>
     </message>
     <message>
-        <location line="-163"/>
+        <location line="-182"/>
         <location line="+7"/>
-        <location line="+562"/>
+        <location line="+581"/>
         <source>Nie znaleziono karty.</source>
         <translation>Карта не найдена.</translation>
     </message>
@@ -4927,12 +4963,12 @@ Brak praw do zapisu</source>
 <context>
     <name>PdfRaportGenerator</name>
     <message>
-        <location filename="../viewers/PdfRaportGenerator.cpp" line="+101"/>
+        <location filename="../viewers/PdfRaportGenerator.cpp" line="+105"/>
         <source>KONIEC RAPORTU</source>
         <translation>КОНЕЦ ОТЧЁТА</translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="+65"/>
         <source>Nie udało się otworzyć pliku PDF w zewnętrznym programie.</source>
         <translation>Не удалось открыть файл PDF во внешней программе.</translation>
     </message>
@@ -5038,7 +5074,7 @@ Brak praw do zapisu</source>
 <context>
     <name>Pkcs11Utils</name>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="+737"/>
+        <location filename="../cards/Pkcs11Utils.cpp" line="+739"/>
         <source>Token PKCS#11 nie został odnaleziony. Sprawdź, czy urządzenie jest podłączone do komputera.</source>
         <translation>Токен PKCS#11 не найден. Проверьте, подключено ли устройство к компьютеру.</translation>
     </message>
@@ -5206,17 +5242,12 @@ Brak praw do zapisu</source>
 <context>
     <name>PleaseWaitDialog</name>
     <message>
-        <location filename="../cardservice/PleaseWaitDialog.cpp" line="+19"/>
-        <source>PleaseWaitDialog</source>
-        <translation>Подождите</translation>
-    </message>
-    <message>
-        <location line="+8"/>
+        <location filename="../cardservice/PleaseWaitDialog.cpp" line="+29"/>
         <source>Proszę czekać...</source>
         <translation>Пожалуйста, подождите...</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+8"/>
         <source>Anuluj</source>
         <translation>Отмена</translation>
     </message>
@@ -5309,7 +5340,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QDialog</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-270"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-271"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>Все файлы (*.*)</translation>
     </message>
@@ -5508,7 +5539,45 @@ Brak praw do zapisu</source>
         <translation>Контрподпись</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+284"/>
+        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+140"/>
+        <source>wskazana ścieżka jest katalogiem, a nie plikiem</source>
+        <translation>указанный путь является каталогом, а не файлом</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>plik nie istnieje</source>
+        <translation>файл не существует</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+10"/>
+        <source>nie można odczytać pliku</source>
+        <translation>не удаётся прочитать файл</translation>
+    </message>
+    <message>
+        <location line="-8"/>
+        <source>plik jest pusty</source>
+        <translation>файл пуст</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>plik nie jest dokumentem PDF</source>
+        <translation>файл не является документом PDF</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <location line="+5"/>
+        <location line="+7"/>
+        <source>plik PDF jest uszkodzony</source>
+        <translation>файл PDF повреждён</translation>
+    </message>
+    <message>
+        <location line="-2"/>
+        <source>plik PDF jest uszkodzony (nie ma w nim stron)</source>
+        <translation>файл PDF повреждён (в нём нет страниц)</translation>
+    </message>
+    <message>
+        <location line="+155"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="-123"/>
         <location filename="../viewers/PdfRaportVerification.cpp" line="+5"/>
         <source>Liczba podpisów: </source>
@@ -6559,12 +6628,13 @@ Brak praw do zapisu</source>
         <translation>Нет сертификата подписанта</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+386"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Brak możliwości zbudowania ścieżki certyfikacji</source>
         <translation>Невозможно построить путь сертификации</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Niepoprawna wartość podpisu RSA/DSA/... (matematycznie)</source>
         <translation>Некорректное значение подписи RSA/DSA/... (математически)</translation>
     </message>
@@ -7450,7 +7520,7 @@ Brak praw do zapisu</source>
         <translation>У пользователя нет действительного сертификата для подписи!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+233"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="-153"/>
         <location filename="../viewers/PdfRaportVerification.cpp" line="+49"/>
         <source>Podpis </source>
         <translation>Подпись </translation>
@@ -7561,6 +7631,11 @@ Brak praw do zapisu</source>
         <translation>Результат проверки имеет доказательную силу, если подпись была создана до </translation>
     </message>
     <message>
+        <location line="+11"/>
+        <source>Nie znaleziono zaufanego certyfikatu głównego dla certyfikatu podpisującego. Aby go dodać, włącz listy TSL (Ustawienia, karta &quot;Listy TSL&quot;) dla wystawców kwalifikowanych albo dodaj certyfikat głównego urzędu certyfikacji do punktów zaufania profilu programem morvelan_trustroot (w katalogu bin programu).</source>
+        <translation>Не найден доверенный корневой сертификат для сертификата подписывающего. Чтобы добавить его, включите списки TSL (Настройки, вкладка &quot;Списки TSL&quot;) для квалифицированных издателей или добавьте сертификат корневого центра сертификации в точки доверия профиля программой morvelan_trustroot (в каталоге bin программы).</translation>
+    </message>
+    <message>
         <location line="+14"/>
         <source>Niepoprawna wartość podpisu pod dokumentem.</source>
         <translation>Некорректное значение подписи под документом.</translation>
@@ -7606,7 +7681,7 @@ Brak praw do zapisu</source>
         <translation>Не удалось открыть файл справки</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+650"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+630"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>ошибка открытия файла конфигурации профилей: &apos;</translation>
     </message>
@@ -7744,7 +7819,7 @@ Brak praw do zapisu</source>
         <translation>Всем пользователям сертификатов Dalvon рекомендуем загрузить и установить новейшую версию программы, так как она содержит лучшие доступные функциональные решения.</translation>
     </message>
     <message>
-        <location filename="../actions/GraphicalSignatureOptions.cpp" line="-120"/>
+        <location filename="../actions/GraphicalSignatureOptions.cpp" line="-126"/>
         <source>Pieczęć elektroniczna złożona przez</source>
         <translation>Электронная печать наложена</translation>
     </message>
@@ -7754,27 +7829,28 @@ Brak praw do zapisu</source>
         <translation>Электронно подписано</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+8"/>
         <source>&lt;hh:mm:ss&gt;</source>
         <translation>&lt;чч:мм:сс&gt;</translation>
     </message>
     <message>
-        <location filename="../actions/GraphicalSignature.cpp" line="-781"/>
+        <location filename="../actions/GraphicalSignature.cpp" line="-832"/>
         <source>Nie można utworzyć prywatnego katalogu na obrazy stron dokumentu.</source>
         <translation>Не удаётся создать личную папку для изображений страниц документа.</translation>
     </message>
     <message>
-        <location line="+160"/>
+        <location line="+150"/>
+        <location line="+22"/>
         <source>Wystąpił błąd podczas czytania pliku PDF. Nie można odczytać liczby stron w pliku.</source>
         <translation>При чтении файла PDF произошла ошибка. Не удаётся прочитать количество страниц в файле.</translation>
     </message>
     <message>
-        <location line="+644"/>
+        <location line="+683"/>
         <source>Czy chcesz pominąć dodawanie efektu graficznego dla bieżącego dokumentu?</source>
         <translation>Хотите пропустить добавление графической подписи для текущего документа?</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+13"/>
         <source>Czy chcesz anulować wszystkie podpisy?</source>
         <translation>Хотите отменить все подписи?</translation>
     </message>
@@ -7989,7 +8065,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location filename="../tolvo/TolvoPinDialog.cpp" line="+15"/>
-        <location filename="../../rezede/RezedeEntry.cpp" line="+56"/>
+        <location filename="../../rezede/RezedeEntry.cpp" line="+65"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+60"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+52"/>
         <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+2"/>
@@ -8002,7 +8078,7 @@ Brak praw do zapisu</source>
         <translation>Словарь пуст</translation>
     </message>
     <message>
-        <location filename="../../activator/ActivatorEntry.cpp" line="+56"/>
+        <location filename="../../activator/ActivatorEntry.cpp" line="+63"/>
         <location filename="../../rezede/RezedeEntry.cpp" line="+3"/>
         <source>W celu uruchomienia programu należy zamknąć drugą instancję</source>
         <translation>Чтобы запустить программу, закройте другой её экземпляр</translation>
@@ -8190,7 +8266,7 @@ Brak praw do zapisu</source>
         <translation>Неверный сертификат TLS: </translation>
     </message>
     <message>
-        <location filename="../tolvo/TolvoConfig.cpp" line="+672"/>
+        <location filename="../tolvo/TolvoConfig.cpp" line="+673"/>
         <source>Brak ścieżki do pliku z konfiguracją!</source>
         <translation>Нет пути к файлу с конфигурацией!</translation>
     </message>
@@ -8522,6 +8598,11 @@ Brak praw do zapisu</source>
         <source>Brak dwóch tokenów o takim samym numerze seryjnym</source>
         <translation>Нет двух токенов с одинаковым серийным номером</translation>
     </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxSign.cpp" line="+256"/>
+        <source>Nie wskazano miejsca podpisu graficznego (pusty prostokąt): podpis widoczny nie został złożony.</source>
+        <translation>Не указано место графической подписи (пустой прямоугольник): видимая подпись не поставлена.</translation>
+    </message>
 </context>
 <context>
     <name>QtGuiOutputFolderWidget</name>
@@ -8672,22 +8753,22 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     </message>
     <message>
         <location line="+44"/>
-        <location line="+73"/>
+        <location line="+75"/>
         <source>Podpis został zapisany w pliku: 
 </source>
         <translation>Подпись сохранена в файле: 
 </translation>
     </message>
     <message>
-        <location line="-72"/>
-        <location line="+73"/>
+        <location line="-74"/>
+        <location line="+75"/>
         <source>Zabezpieczony dokument został zapisany w pliku: 
 </source>
         <translation>Защищённый документ сохранён в файле: 
 </translation>
     </message>
     <message>
-        <location line="-72"/>
+        <location line="-74"/>
         <source>Znacznik czasu został zapisany w pliku: </source>
         <translation>Метка времени сохранена в файле: </translation>
     </message>
@@ -8740,36 +8821,36 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     </message>
     <message>
         <location line="+6"/>
-        <location line="+64"/>
+        <location line="+66"/>
         <source>Błąd wykonania podpisu: </source>
         <translation>Ошибка подписания: </translation>
     </message>
     <message>
-        <location line="-63"/>
+        <location line="-65"/>
         <source>Błąd dodania podpisu: </source>
         <translation>Ошибка добавления подписи: </translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+63"/>
+        <location line="+65"/>
         <source>Błąd zabezpieczenia: </source>
         <translation>Ошибка защиты: </translation>
     </message>
     <message>
-        <location line="-62"/>
-        <location line="+65"/>
+        <location line="-64"/>
+        <location line="+67"/>
         <source>Błąd znakowania czasem: </source>
         <translation>Ошибка проставления метки времени: </translation>
     </message>
     <message>
-        <location line="-64"/>
-        <location line="+65"/>
+        <location line="-66"/>
+        <location line="+67"/>
         <location line="+39"/>
         <source>Błąd dodania kontrpodpisu: </source>
         <translation>Ошибка добавления контрподписи: </translation>
     </message>
     <message>
-        <location line="-103"/>
+        <location line="-105"/>
         <source>Błąd tworzenia postaci LONG: </source>
         <translation>Ошибка создания формы LONG: </translation>
     </message>
@@ -8784,7 +8865,7 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation>Ошибка наложения печати: </translation>
     </message>
     <message>
-        <location line="+46"/>
+        <location line="+48"/>
         <source>Znacznik czasu został zapisany w pliku: 
 </source>
         <translation>Метка времени сохранена в файле: 
@@ -9403,7 +9484,7 @@ chcę go zapisać na karcie</source>
         <translation>Не удалось подписать заявление на повторную сертификацию.</translation>
     </message>
     <message>
-        <location line="+72"/>
+        <location line="+65"/>
         <source>Na karcie nie ma kluczy.</source>
         <translation>На карте нет ключей.</translation>
     </message>
@@ -9413,7 +9494,7 @@ chcę go zapisać na karcie</source>
         <translation>Слишком много ключей на карте</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+35"/>
         <source>Nie udało się stworzyć tymczasowego certyfikatu do podpisu.</source>
         <translation>Не удалось создать временный сертификат для подписи.</translation>
     </message>
@@ -9504,7 +9585,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Вставьте карту с сертификатом для обновления или настройте токен tolvo на этом компьютере.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="-232"/>
+        <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="-234"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+17"/>
         <source>Nie udało się zapisać w kontekście wybranego certyfikatu.</source>
         <translation>Не удалось сохранить выбранный сертификат в контексте.</translation>
@@ -10963,7 +11044,7 @@ uruchomić ponownie za jakiś czas)</source>
 <context>
     <name>SettingsTSLListWidget</name>
     <message>
-        <location filename="../settings/SettingsTSLListWidget.cpp" line="+120"/>
+        <location filename="../settings/SettingsTSLListWidget.cpp" line="+154"/>
         <source>Form</source>
         <translation>Форма</translation>
     </message>
@@ -11618,12 +11699,17 @@ telefonie i zatwierdź operację.</source>
 <context>
     <name>TolvoConfigurationDialog</name>
     <message>
-        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialog.cpp" line="+102"/>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialog.cpp" line="+111"/>
         <source>Wystąpił błąd odczytu konfiguracji!!! </source>
         <translation>Произошла ошибка чтения конфигурации!!! </translation>
     </message>
     <message>
-        <location line="+52"/>
+        <location line="+20"/>
+        <source>Nie ma jeszcze pliku konfiguracji usługi podpisu zdalnego %1: zainstaluj pakiet usługi, który umieszcza wzór tego pliku w katalogu etc programu, albo zapisz tam plik otrzymany od dostawcy usługi.</source>
+        <translation>Файл конфигурации службы удалённой подписи %1 ещё не создан: установите пакет службы, который помещает шаблон этого файла в каталог etc программы, или сохраните туда файл, полученный от поставщика службы.</translation>
+    </message>
+    <message>
+        <location line="+58"/>
         <source>Wystąpił błąd podczas uruchamiania MORVELAN Odnowienie certyfikatu!!!</source>
         <translation>Произошла ошибка при запуске MORVELAN Обновление сертификата!!!</translation>
     </message>
@@ -11631,7 +11717,7 @@ telefonie i zatwierdź operację.</source>
 <context>
     <name>TolvoConfigurationDialogClass</name>
     <message>
-        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialogForm.cpp" line="+87"/>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialogForm.cpp" line="+95"/>
         <source>MORVELAN Konfiguracja tolvo</source>
         <translation>MORVELAN Конфигурация tolvo</translation>
     </message>

@@ -190,31 +190,107 @@ TEST_F(TranslationSources, CoreTextsOfCataloguedCodesAreInTheCatalogue)
   EXPECT_GT(known, 120);
 }
 
-// The English catalogue in the repository is complete: lrelease finds no
-// unfinished entry, and every text lupdate collects today is in it, translated.
-TEST_F(TranslationSources, EnglishCatalogueIsCompleteAndCurrent)
+// Every catalogue in the repository is complete: lrelease finds no
+// unfinished entry, and every text lupdate collects today is in it,
+// translated. A language the programs offer has all its texts.
+TEST_F(TranslationSources, EveryCatalogueIsCompleteAndCurrent)
 {
   SUITE_NEED_PROGRAM("lrelease", "qttools5-dev-tools");
-  const QString en = kCatalogues + QStringLiteral("/morvelan_en.ts");
-  QString out;
-  ASSERT_EQ(0, runTool(QStringLiteral("lrelease"), {en, QStringLiteral("-qm"), QString::fromStdString(dir.file("en.qm"))},
-                       out))
-      << out.toStdString();
-  const QRegularExpressionMatch counts =
-      QRegularExpression(QStringLiteral(R"(Generated (\d+) translation\(s\) \((\d+) finished and (\d+) unfinished\))"))
-          .match(out);
-  ASSERT_TRUE(counts.hasMatch()) << out.toStdString();
-  EXPECT_EQ(0, counts.captured(3).toInt()) << out.toStdString();
-  EXPECT_EQ(counts.captured(1), counts.captured(2));
-  EXPECT_FALSE(out.contains(QStringLiteral("untranslated"))) << out.toStdString();
+  for (const char* lang : {"en", "uk", "ru"}) {
+    SCOPED_TRACE(lang);
+    const QString ts = kCatalogues + QStringLiteral("/morvelan_%1.ts").arg(QLatin1String(lang));
+    QString out;
+    ASSERT_EQ(0, runTool(QStringLiteral("lrelease"),
+                         {ts, QStringLiteral("-qm"), QString::fromStdString(dir.file(std::string(lang) + ".qm"))}, out))
+        << out.toStdString();
+    const QRegularExpressionMatch counts =
+        QRegularExpression(QStringLiteral(R"(Generated (\d+) translation\(s\) \((\d+) finished and (\d+) unfinished\))"))
+            .match(out);
+    ASSERT_TRUE(counts.hasMatch()) << out.toStdString();
+    EXPECT_EQ(0, counts.captured(3).toInt()) << out.toStdString();
+    EXPECT_EQ(counts.captured(1), counts.captured(2));
+    EXPECT_FALSE(out.contains(QStringLiteral("untranslated"))) << out.toStdString();
 
-  const TsMessages stored = readTs(en);
-  ASSERT_TRUE(stored.error.isEmpty()) << stored.error.toStdString();
-  ASSERT_GT(fresh.count.size(), 316u);
-  for (const auto& m : fresh.count)
-    EXPECT_EQ(1u, stored.finished.count(m.first))
-        << "not translated in morvelan_en.ts (run tools/update-translations.sh and translate): ["
-        << m.first.first.toStdString() << "] " << m.first.second.toStdString();
+    const TsMessages stored = readTs(ts);
+    ASSERT_TRUE(stored.error.isEmpty()) << stored.error.toStdString();
+    ASSERT_GT(fresh.count.size(), 316u);
+    for (const auto& m : fresh.count)
+      EXPECT_EQ(1u, stored.finished.count(m.first))
+          << "not translated in " << ts.toStdString() << " (run tools/update-translations.sh and translate): ["
+          << m.first.first.toStdString() << "] " << m.first.second.toStdString();
+  }
+}
+
+// (context, source text) -> the finished translation of a catalogue.
+std::map<std::pair<QString, QString>, QString> translations(const QString& path)
+{
+  std::map<std::pair<QString, QString>, QString> out;
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly))
+    return out;
+  QXmlStreamReader xml(&f);
+  QString context, source;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (!xml.isStartElement())
+      continue;
+    if (xml.name() == QLatin1String("name"))
+      context = xml.readElementText();
+    else if (xml.name() == QLatin1String("source"))
+      source = xml.readElementText();
+    else if (xml.name() == QLatin1String("translation") && !xml.attributes().hasAttribute(QStringLiteral("type")))
+      out[{context, source}] = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+  }
+  return out;
+}
+
+// The Ukrainian and Russian catalogues are each in their own language: a
+// sentence (three Cyrillic words or more; names and standards may be the
+// same) never stands word for word in both, and no
+// translation is left in Polish. Each keeps the placeholders of its source.
+TEST(TranslationCatalogues, UkrainianAndRussianAreTheirOwn)
+{
+  const auto uk = translations(kCatalogues + QStringLiteral("/morvelan_uk.ts"));
+  const auto ru = translations(kCatalogues + QStringLiteral("/morvelan_ru.ts"));
+  ASSERT_GT(uk.size(), 2000u);
+  ASSERT_GT(ru.size(), 2000u);
+  const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
+  const QRegularExpression cyrillicWord(QStringLiteral("[\\x{0400}-\\x{04FF}]{2,}"));
+  const QRegularExpression polish(QStringLiteral("[ąęłńóśźżĄĘŁŃÓŚŹŻ]"));
+  const QRegularExpression placeholder(QStringLiteral("%[0-9]+"));
+  auto placeholders = [&](const QString& text) {
+    std::multiset<QString> found;
+    for (auto it = placeholder.globalMatch(text); it.hasNext();)
+      found.insert(it.next().captured(0));
+    return found;
+  };
+  auto words = [&](const QString& text) {
+    int n = 0;
+    for (auto it = cyrillicWord.globalMatch(text); it.hasNext(); it.next())
+      ++n;
+    return n;
+  };
+  int shared = 0;
+  for (const auto& entry : uk) {
+    const auto other = ru.find(entry.first);
+    if (other == ru.end())
+      continue;
+    const QString& text = entry.second;
+    if (text == other->second && words(text) >= 3) {
+      ++shared;
+      ADD_FAILURE() << "the same line in morvelan_uk.ts and morvelan_ru.ts: [" << entry.first.first.toStdString()
+                    << "] " << text.toStdString();
+    }
+  }
+  EXPECT_EQ(0, shared);
+  for (const auto* catalogue : {&uk, &ru})
+    for (const auto& entry : *catalogue) {
+      const QString& text = entry.second;
+      EXPECT_FALSE(text.contains(polish) && !text.contains(cyrillic))
+          << "left in Polish: [" << entry.first.first.toStdString() << "] " << text.toStdString();
+      EXPECT_EQ(placeholders(entry.first.second), placeholders(text))
+          << "[" << entry.first.first.toStdString() << "] " << text.toStdString();
+    }
 }
 
 // Every catalogue is in the programs' resources: ours for each .ts of the

@@ -330,7 +330,7 @@ TEST_F(SettingsDialogE2E, ScreenHeights)
   struct Case {
     const char* screen;
     int height;       // the screen's
-    bool formSize;    // the form's 740 pixels stand
+    bool formSize;    // the form's 740 pixels at least, grown to its first page
     int minimum;
   } cases[] = {
       {"1280x1024x24", 1024, true, 680},
@@ -349,8 +349,9 @@ TEST_F(SettingsDialogE2E, ScreenHeights)
     const int height = run.value(QStringLiteral("height")).toInt();
     EXPECT_EQ(c.minimum, run.value(QStringLiteral("minimum")).toInt());
     if (c.formSize) {
-      EXPECT_EQ(740, height);
-      EXPECT_EQ(QStringLiteral("825"), run.value(QStringLiteral("width")));
+      EXPECT_GE(height, 740);
+      EXPECT_LE(height, c.height - 120);
+      EXPECT_GE(run.value(QStringLiteral("width")).toInt(), 870);
     } else {
       // Shrunk to its size hint, which the toolkit keeps within two thirds of
       // the screen, and never below the minimum.

@@ -144,7 +144,7 @@ TEST_F(TolvoPinDlg, LanguageChangeTranslatesTheTextsButNotTheTitle)
   TolvoPinDialog dialog(nullptr);
   EXPECT_EQ(QString::fromUtf8(APP_DISPLAY_NAME), dialog.windowTitle());
   EXPECT_FALSE(dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
-  EXPECT_EQ(QSize(650, 280), dialog.size());
+  EXPECT_EQ(QSize(680, 280), dialog.size());
   dialog.show();
   MarkingTranslator translator;
   QCoreApplication::installTranslator(&translator);

@@ -1,0 +1,390 @@
+#pragma once
+// The window walk of a desktop program: each of its top-level windows and
+// dialogs, built as its flow builds it, is shown at its default size in
+// Polish and in English on the screen the test runs on, pictured, and
+// checked for what a user would see as broken: a text cut off by its
+// widget, a scroll bar the window needs at its own size, a picture that did
+// not load.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolButton>
+#include <QTranslator>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gui_support.h"
+
+namespace guitest {
+
+// One window of the walk: its name (the picture's), how the flow builds it
+// (the caller owns it; it is shown by the walk), and the object names of
+// scroll areas whose content is a document to read and may scroll.
+struct WalkWindow {
+  const char* name;
+  std::function<std::unique_ptr<QWidget>()> make;
+  std::set<std::string> mayScroll = {};
+};
+
+// What the walk found wrong in one widget, as a failure line.
+inline std::string walkWhere(const QWidget* w)
+{
+  std::string out = w->metaObject()->className();
+  if (!w->objectName().isEmpty())
+    out += " \"" + w->objectName().toStdString() + "\"";
+  return out;
+}
+
+// The text of a button or tab without its mnemonic marks, as drawn.
+inline QString drawnText(QString text)
+{
+  text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+  text.remove(QLatin1Char('&'));
+  text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+  return text;
+}
+
+// The widest line of a plain text, and its lines' height.
+inline QSize plainTextSize(const QFontMetrics& fm, const QString& text)
+{
+  int width = 0;
+  const QStringList lines = text.split(QLatin1Char('\n'));
+  for (const QString& line : lines)
+    width = std::max(width, fm.horizontalAdvance(line));
+  return {width, fm.height() + (lines.size() - 1) * fm.lineSpacing()};
+}
+
+// The faults of one visible widget; empty when it shows all it was given.
+inline std::vector<std::string> widgetFaults(QWidget* w, const std::set<std::string>& mayScroll)
+{
+  std::vector<std::string> faults;
+  auto fault = [&](const std::string& what) { faults.push_back(walkWhere(w) + ": " + what); };
+  const QFontMetrics fm = w->fontMetrics();
+  if (auto* label = qobject_cast<QLabel*>(w)) {
+    // The pointer form tells a picture that was set but did not load from
+    // no picture at all; the by-value form returns a null pixmap for both.
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    const QPixmap* pixmap = label->pixmap();
+    QT_WARNING_POP
+    if (pixmap != nullptr && pixmap->isNull())
+      fault("its picture did not load");
+    const QString text = label->text();
+    if (pixmap == nullptr && !text.isEmpty()) {
+      const QRect room = label->contentsRect();
+      const bool rich = label->textFormat() == Qt::RichText ||
+                        (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+      if (label->wordWrap()) {
+        if (label->heightForWidth(label->width()) > label->height())
+          fault("wrapped text needs " + std::to_string(label->heightForWidth(label->width())) + " px of height, has " +
+                std::to_string(label->height()) + ": \"" + text.toStdString() + "\"");
+      } else if (rich) {
+        QTextDocument doc;
+        doc.setDefaultFont(label->font());
+        doc.setDocumentMargin(0);
+        doc.setHtml(text);
+        const QSizeF need = doc.size();
+        if (need.width() > room.width() + 1 || need.height() > room.height() + 1)
+          fault("text needs " + std::to_string(int(need.width())) + "x" + std::to_string(int(need.height())) +
+                ", has " + std::to_string(room.width()) + "x" + std::to_string(room.height()) + ": \"" +
+                text.toStdString() + "\"");
+      } else {
+        // Where the label draws its text (inside its margin, by its
+        // alignment): what leaves the widget is cut off.
+        const int m = label->margin();
+        const QRect drawn = fm.boundingRect(label->contentsRect().adjusted(m, m, -m, -m),
+                                            int(label->alignment()) | Qt::TextExpandTabs, text);
+        if (!label->rect().contains(drawn))
+          fault("text drawn at " + std::to_string(drawn.x()) + "," + std::to_string(drawn.y()) + " " +
+                std::to_string(drawn.width()) + "x" + std::to_string(drawn.height()) + " leaves the label's " +
+                std::to_string(label->width()) + "x" + std::to_string(label->height()) + ": \"" +
+                text.toStdString() + "\"");
+      }
+    }
+  } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+    const QIcon icon = button->icon();
+    if (!icon.isNull() && icon.pixmap(button->iconSize()).isNull())
+      fault("its icon did not load");
+    const QString text = drawnText(button->text());
+    auto* tool = qobject_cast<QToolButton*>(w);
+    const bool textShown = !text.isEmpty() && (tool == nullptr || tool->toolButtonStyle() != Qt::ToolButtonIconOnly ||
+                                               icon.isNull());
+    if (textShown) {
+      int room = button->contentsRect().width();
+      QStyleOptionButton opt;
+      opt.initFrom(button);
+      if (qobject_cast<QCheckBox*>(w) != nullptr)
+        room -= button->style()->pixelMetric(QStyle::PM_IndicatorWidth, &opt, button) +
+                button->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &opt, button);
+      else if (qobject_cast<QRadioButton*>(w) != nullptr)
+        room -= button->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, &opt, button) +
+                button->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, &opt, button);
+      else if (qobject_cast<QPushButton*>(w) != nullptr)
+        room -= 2 * button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, button);
+      const bool iconBeside = !icon.isNull() && (tool == nullptr || tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon);
+      if (iconBeside)
+        room -= button->iconSize().width() + 4;
+      const QSize need = plainTextSize(fm, text);
+      if (need.width() > room || need.height() > button->contentsRect().height())
+        fault("text needs " + std::to_string(need.width()) + " px, has " + std::to_string(room) + ": \"" +
+              text.toStdString() + "\"");
+    }
+  } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+    const QString title = drawnText(group->title());
+    if (!title.isEmpty()) {
+      QStyleOptionGroupBox opt;
+      opt.initFrom(group);
+      opt.text = group->title();
+      opt.lineWidth = 1;
+      opt.subControls = QStyle::SC_GroupBoxLabel;
+      if (group->isCheckable())
+        opt.subControls |= QStyle::SC_GroupBoxCheckBox;
+      const QRect label = group->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, group);
+      if (label.right() >= group->width())
+        fault("title needs " + std::to_string(label.right() + 1) + " px, has " + std::to_string(group->width()) +
+              ": \"" + title.toStdString() + "\"");
+    }
+  } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+    int total = 0;
+    for (int i = 0; i < tabs->count(); ++i) {
+      if (!tabs->isTabVisible(i))
+        continue;
+      const QRect rect = tabs->tabRect(i);
+      total += tabs->shape() <= QTabBar::TriangularSouth ? rect.width() : rect.height();
+      const int need = fm.horizontalAdvance(drawnText(tabs->tabText(i)));
+      if (need > rect.width())
+        fault("tab " + std::to_string(i) + " needs " + std::to_string(need) + " px, has " +
+              std::to_string(rect.width()) + ": \"" + tabs->tabText(i).toStdString() + "\"");
+    }
+    const int room = tabs->shape() <= QTabBar::TriangularSouth ? tabs->width() : tabs->height();
+    if (total > room)
+      fault("its tabs need " + std::to_string(total) + " px, have " + std::to_string(room));
+  } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    // The chosen entry: the rest show in the list, which is as wide as its
+    // widest entry.
+    const QString text = combo->currentText();
+    QStyleOptionComboBox opt;
+    opt.initFrom(combo);
+    opt.editable = combo->isEditable();
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+    int room = field.width();
+    if (!combo->itemIcon(combo->currentIndex()).isNull())
+      room -= combo->iconSize().width() + 4;
+    if (!text.isEmpty() && !combo->isEditable() && fm.horizontalAdvance(text) > room)
+      fault("chosen entry needs " + std::to_string(fm.horizontalAdvance(text)) + " px, has " +
+            std::to_string(room) + ": \"" + text.toStdString() + "\"");
+  }
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+    if (mayScroll.count(area->objectName().toStdString()) == 0) {
+      if (area->horizontalScrollBar()->isVisible())
+        fault("shows a horizontal scroll bar at the window's size");
+      if (area->verticalScrollBar()->isVisible())
+        fault("shows a vertical scroll bar at the window's size");
+    }
+  }
+  return faults;
+}
+
+// Every fault of a shown window: its own (fitting on the screen) and its
+// visible widgets'.
+inline std::vector<std::string> windowFaults(QWidget* window, const std::set<std::string>& mayScroll)
+{
+  std::vector<std::string> faults;
+  if (QScreen* screen = window->screen()) {
+    const QRect avail = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    if (frame.width() > avail.width() || frame.height() > avail.height())
+      faults.push_back(walkWhere(window) + ": the window is " + std::to_string(frame.width()) + "x" +
+                       std::to_string(frame.height()) + ", larger than the screen's " +
+                       std::to_string(avail.width()) + "x" + std::to_string(avail.height()));
+  }
+  auto check = [&](QWidget* w) {
+    if (!w->isVisibleTo(window) || w->width() <= 0 || w->height() <= 0)
+      return;
+    for (const std::string& f : widgetFaults(w, mayScroll))
+      faults.push_back(f);
+  };
+  check(window);
+  for (QWidget* w : window->findChildren<QWidget*>())
+    if (w->window() == window)
+      check(w);
+  return faults;
+}
+
+// The languages of the walk: Polish (the sources' texts) and English.
+struct WalkLanguage {
+  const char* code;
+  bool catalogue;  // a program catalogue to install
+};
+inline const std::vector<WalkLanguage>& walkLanguages()
+{
+  static const std::vector<WalkLanguage> languages = {{"pl", false}, {"en", true}};
+  return languages;
+}
+
+// Installs a language's catalogues (ours and Qt's) while it lives.
+class WalkTranslation {
+public:
+  explicit WalkTranslation(const WalkLanguage& lang)
+  {
+    QLocale::setDefault(QLocale(QString::fromLatin1(lang.code)));
+    if (lang.catalogue) {
+      EXPECT_TRUE(app_.load(QStringLiteral(":/trans/morvelan_%1.qm").arg(QLatin1String(lang.code))))
+          << "no catalogue of " << lang.code;
+      QCoreApplication::installTranslator(&app_);
+    }
+    if (qt_.load(QStringLiteral(":/trans/qt_%1.qm").arg(QLatin1String(lang.code))))
+      QCoreApplication::installTranslator(&qt_);
+  }
+  ~WalkTranslation()
+  {
+    QCoreApplication::removeTranslator(&app_);
+    QCoreApplication::removeTranslator(&qt_);
+    QLocale::setDefault(QLocale(QStringLiteral("pl")));
+  }
+
+private:
+  QTranslator app_;
+  QTranslator qt_;
+};
+
+// The walk's pictures: gui-artifacts/<Suite.Test>-WxH/ beside the test
+// program, one folder per screen so that the runs on several screens keep
+// theirs; a picture of one colour fails, as in StepShots.
+class WalkShots {
+public:
+  explicit WalkShots(const QString& screen)
+  {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = QCoreApplication::applicationDirPath() + QStringLiteral("/gui-artifacts/") +
+           QString::fromUtf8(info->test_suite_name()) + QLatin1Char('.') + QString::fromUtf8(info->name()) +
+           QLatin1Char('-') + screen;
+    QDir(dir_).removeRecursively();
+    QDir().mkpath(dir_);
+  }
+  void shoot(QWidget* w, const QString& step)
+  {
+    const QImage image = w->grab().toImage();
+    const QString path = QStringLiteral("%1/%2-%3.png").arg(dir_).arg(++count_, 2, 10, QLatin1Char('0')).arg(step);
+    ASSERT_FALSE(image.isNull()) << "no picture of " << step.toStdString();
+    EXPECT_FALSE(StepShots::oneColour(image)) << "the picture of " << step.toStdString() << " is all one colour";
+    EXPECT_TRUE(image.save(path, "PNG")) << path.toStdString();
+  }
+
+private:
+  QString dir_;
+  int count_ = 0;
+};
+
+// Walks the windows in each language: builds each, shows it at its default
+// size, pictures it (gui-artifacts/<test>-WxH/NN-<language>-<name>-WxH.png) and
+// fails with each fault found.
+inline void walkWindows(const std::vector<WalkWindow>& windows)
+{
+  const QSize screen = QGuiApplication::primaryScreen()->size();
+  const QString size = QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height());
+  WalkShots shots(size);
+  // A message box or another dialog that a window opens by itself while it
+  // is built or shown is a fault of the walk's row: noted and closed, so
+  // that the walk goes on. While a row builds its window, the answers its
+  // flow gives (a test double's answerer) come first: only a dialog left
+  // open for two seconds is closed.
+  const char* current = "";
+  bool building = false;
+  QPointer<QWidget> walked;
+  QPointer<QWidget> seen;
+  QElapsedTimer seenFor;
+  QTimer stray;
+  stray.setInterval(20);
+  QObject::connect(&stray, &QTimer::timeout, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (w == nullptr || w == walked.data() || !w->isVisible())
+      return;
+    if (w != seen.data()) {
+      seen = w;
+      seenFor.start();
+    }
+    if (building && seenFor.elapsed() < 2000)
+      return;
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      ADD_FAILURE() << "[" << current << "] a message box opened: " << box->text().toStdString();
+      box->accept();
+    } else if (auto* d = qobject_cast<QDialog*>(w)) {
+      ADD_FAILURE() << "[" << current << "] a dialog opened: " << d->metaObject()->className();
+      d->reject();
+    }
+  });
+  stray.start();
+  for (const WalkLanguage& lang : walkLanguages()) {
+    WalkTranslation translation(lang);
+    for (const WalkWindow& row : windows) {
+      SCOPED_TRACE(std::string(row.name) + " in " + lang.code + " at " + size.toStdString());
+      current = row.name;
+      building = true;
+      std::unique_ptr<QWidget> window = row.make();
+      building = false;
+      ASSERT_NE(nullptr, window) << row.name;
+      walked = window.get();
+      window->show();
+      ASSERT_TRUE(spinUntil([&] { return window->isVisible(); }, 5000));
+      for (int i = 0; i < 10; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+      const QString step = QStringLiteral("%1-%2-%3").arg(QLatin1String(lang.code), QLatin1String(row.name), size);
+      shots.shoot(window.get(), step);
+      std::set<std::string> found;
+      for (const std::string& f : windowFaults(window.get(), row.mayScroll))
+        if (found.insert(f).second)
+          ADD_FAILURE() << "[" << row.name << ", " << lang.code << ", " << size.toStdString() << "] " << f;
+      // Each page of its tab widgets, as the user turns to it.
+      for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+        if (!tabs->isVisibleTo(window.get()))
+          continue;
+        const int shown = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+          if (i == shown || !tabs->isTabEnabled(i) || !tabs->isTabVisible(i))
+            continue;
+          tabs->setCurrentIndex(i);
+          for (int k = 0; k < 5; ++k)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+          shots.shoot(window.get(), step + QStringLiteral("-tab%1").arg(i));
+          for (const std::string& f : windowFaults(window.get(), row.mayScroll))
+            if (found.insert(f).second)
+              ADD_FAILURE() << "[" << row.name << ", " << lang.code << ", " << size.toStdString() << ", tab " << i
+                            << "] " << f;
+        }
+        tabs->setCurrentIndex(shown);
+      }
+      // Hidden, not closed: a close asks whether to abort the flow.
+      window->hide();
+      window.reset();
+      QApplication::processEvents();
+    }
+  }
+}
+
+}  // namespace guitest
