@@ -167,6 +167,12 @@ QString MrvGuiCtx::unreadableFileCause(const QString& path, bool pdf)
     PdfSigner::analyze(paged, *newest->trailer, &objects, pages, nullptr);
     if (pages.empty())
       return QObject::tr("plik PDF jest uszkodzony (nie ma w nim stron)");
+  } catch (const PdfFmtException&) {
+    // The reader stops where the damage is: its position names the place.
+    const std::int64_t at = file.get_pos();
+    if (at >= 0)
+      return QObject::tr("plik PDF jest uszkodzony (błąd odczytu przy bajcie %1)").arg(at);
+    return QObject::tr("plik PDF jest uszkodzony");
   } catch (...) {
     return QObject::tr("plik PDF jest uszkodzony");
   }

@@ -344,6 +344,20 @@ TEST_F(DialogSignTest, CancelledPlacementKeepsTheFilesAndOptions)
   shots.shoot(dialog.get(), QStringLiteral("after-cancel"));
 }
 
+// A damaged PDF, and the cause the dialog gives for it: the place where its
+// reader stopped (for these, the end of the file, which ends before the
+// cross-reference table).
+const std::string kDamagedPdf = "%PDF-1.4\n1 0 obj << /Type /Catalog >>\n%%EOF\n";
+std::string cutPdf()
+{
+  const std::string pdf = tasktest::onePagePdf();
+  return pdf.substr(0, pdf.find("4 0 obj"));
+}
+std::string damagedCause(const std::string& pdf)
+{
+  return "plik PDF jest uszkodzony (błąd odczytu przy bajcie " + std::to_string(pdf.size()) + ")";
+}
+
 // Files that cannot be read: one box names each with its cause before
 // anything is asked; listed before a good PDF, none reaches the placement
 // (it opens once, on the good PDF alone, which it counts 1/1) nor the queue;
@@ -355,9 +369,10 @@ TEST_F(DialogSignTest, UnreadableFilesAreNamedWithTheirCauseAndNeverPlaced)
     const char* name;
     std::string content;
     Make make;
-    const char* cause;
+    std::string cause;
   } cases[] = {
-      {"damaged.pdf", "%PDF-1.4\n1 0 obj << /Type /Catalog >>\n%%EOF\n", Make::File, "plik PDF jest uszkodzony"},
+      {"damaged.pdf", kDamagedPdf, Make::File, damagedCause(kDamagedPdf)},
+      {"cut.pdf", cutPdf(), Make::File, damagedCause(cutPdf())},
       {"empty.pdf", "", Make::File, "plik jest pusty"},
       {"text.pdf", "not a document\n", Make::File, "plik nie jest dokumentem PDF"},
       {"missing.pdf", "x", Make::Removed, "plik nie istnieje"},
@@ -402,7 +417,7 @@ TEST_F(DialogSignTest, UnreadableFilesAreNamedWithTheirCauseAndNeverPlaced)
     if (!withGood)
       QFile::remove(good);
     dialog->addFileList(withGood ? paths + QStringList{good} : paths);
-    ASSERT_EQ(withGood ? 6 : 5, tree()->topLevelItemCount());
+    ASSERT_EQ(static_cast<int>(std::size(cases)) + (withGood ? 1 : 0), tree()->topLevelItemCount());
     for (std::size_t i = 0; i < std::size(cases); ++i) {
       if (cases[i].make == Make::File)
         continue;
@@ -417,7 +432,7 @@ TEST_F(DialogSignTest, UnreadableFilesAreNamedWithTheirCauseAndNeverPlaced)
     for (std::size_t i = 0; i < std::size(cases); ++i) {
       SCOPED_TRACE(cases[i].name);
       const QString path = paths[static_cast<int>(i)];
-      const QString cause = QString::fromUtf8(cases[i].cause);
+      const QString cause = QString::fromStdString(cases[i].cause);
       EXPECT_TRUE(said.contains(QStringLiteral("Nie można podpisać pliku ") + path + QStringLiteral(": ") + cause +
                                 QLatin1Char('.')))
           << said.toStdString();
@@ -427,7 +442,7 @@ TEST_F(DialogSignTest, UnreadableFilesAreNamedWithTheirCauseAndNeverPlaced)
         EXPECT_EQ(1, tree()->findRow(path)->childCount());
       }
     }
-    EXPECT_EQ(5u, dialog->badFiles.size());
+    EXPECT_EQ(std::size(cases), dialog->badFiles.size());
     if (withGood) {
       EXPECT_FALSE(said.contains(good));
       EXPECT_EQ(1, placements);
