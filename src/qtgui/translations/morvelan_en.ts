@@ -156,7 +156,7 @@
 <context>
     <name>ActivateCardDialog</name>
     <message>
-        <location filename="../../activator/ActivationCode.cpp" line="+23"/>
+        <location filename="../activation/ActivationCode.cpp" line="+23"/>
         <source>Nieprawidłowy format pliku z kodem aktywacyjnym (błędna liczba tokenów)</source>
         <translation>Invalid activation code file format (wrong number of tokens)</translation>
     </message>
@@ -191,27 +191,27 @@
         <translation>Invalid activation code file format (the PIN cannot be decrypted)</translation>
     </message>
     <message>
-        <location filename="../../activator/ActivateCardDialog.cpp" line="+401"/>
-        <location filename="../../activator/ActivateCardDialogForm.h" line="+179"/>
+        <location filename="../activation/ActivateCardDialog.cpp" line="+401"/>
+        <location filename="../activation/ActivateCardDialogForm.h" line="+179"/>
         <source>Potwierdzenie PUK-a</source>
         <translation>PUK confirmation</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location filename="../../activator/ActivateCardDialogForm.h" line="-1"/>
+        <location filename="../activation/ActivateCardDialogForm.h" line="-1"/>
         <source>Kod PUK:</source>
         <translation>PUK code:</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location filename="../../activator/ActivateCardDialogForm.h" line="-5"/>
+        <location filename="../activation/ActivateCardDialogForm.h" line="-5"/>
         <location line="+3"/>
         <source>Kod PIN:</source>
         <translation>PIN code:</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location filename="../../activator/ActivateCardDialogForm.h" line="-2"/>
+        <location filename="../activation/ActivateCardDialogForm.h" line="-2"/>
         <location line="+3"/>
         <source>Potwierdzenie PIN-u:</source>
         <translation>PIN confirmation:</translation>
@@ -347,7 +347,7 @@ Do you want to try again?</translation>
         <translation>The card has been initialised but the certificate could not be installed.</translation>
     </message>
     <message>
-        <location filename="../../activator/ActivateCardDialogForm.h" line="-8"/>
+        <location filename="../activation/ActivateCardDialogForm.h" line="-8"/>
         <source>Aktywacja karty</source>
         <translation>Card activation</translation>
     </message>
@@ -654,7 +654,7 @@ Do you want to try again?</translation>
 <context>
     <name>BasicTypeWizardPage</name>
     <message>
-        <location filename="../actions/BasicTypeWizardPage.cpp" line="+89"/>
+        <location filename="../actions/BasicTypeWizardPage.cpp" line="+90"/>
         <source>GroupBox</source>
         <translation>GroupBox</translation>
     </message>
@@ -710,13 +710,13 @@ Do you want to try again?</translation>
 <context>
     <name>CardDiagnosticMainWindow</name>
     <message>
-        <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+96"/>
+        <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+97"/>
         <source>Brak karty</source>
         <translation>No card</translation>
     </message>
     <message>
         <location line="+133"/>
-        <location line="+31"/>
+        <location line="+33"/>
         <source>Brak czytnika</source>
         <translation>No reader</translation>
     </message>
@@ -924,7 +924,7 @@ No permission to write</translation>
 <context>
     <name>CardServiceManager</name>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+655"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+658"/>
         <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
         <translation>Error while initialising the PKCS#11 libraries!</translation>
     </message>
@@ -947,11 +947,12 @@ No permission to write</translation>
     </message>
     <message>
         <location line="+6"/>
+        <location line="+81"/>
         <source>Anulowano operację.</source>
         <translation>The operation was cancelled.</translation>
     </message>
     <message>
-        <location line="+39"/>
+        <location line="-42"/>
         <source>Nie udało się pobrać z serwera PUK&apos;u do karty.</source>
         <translation>The card&apos;s PUK could not be fetched from the server.</translation>
     </message>
@@ -1772,7 +1773,7 @@ Valid from %3 to %4</translation>
         <translation>bits</translation>
     </message>
     <message>
-        <location line="+170"/>
+        <location line="+179"/>
         <source>Certyfikat nr </source>
         <translation>Certificate no. </translation>
     </message>
@@ -1862,7 +1863,7 @@ Valid from %3 to %4</translation>
 <context>
     <name>ChangePinDialog</name>
     <message>
-        <location filename="../cards/ChangePinDialog.cpp" line="+178"/>
+        <location filename="../cards/ChangePinDialog.cpp" line="+182"/>
         <source>Token:</source>
         <translation>Token:</translation>
     </message>
@@ -1933,18 +1934,18 @@ Valid from %3 to %4</translation>
     </message>
     <message>
         <location line="+30"/>
-        <location line="+247"/>
+        <location line="+280"/>
         <source>Nie można pobrać informacji o tokenie.</source>
         <translation>Cannot read the token information.</translation>
     </message>
     <message>
-        <location line="-243"/>
-        <location line="+247"/>
+        <location line="-276"/>
+        <location line="+280"/>
         <source>Nie znaleziono czytnika.</source>
         <translation>No reader found.</translation>
     </message>
     <message>
-        <location line="-228"/>
+        <location line="-261"/>
         <location line="+116"/>
         <source>Nie znaleziono tokenu.</source>
         <translation>No token found.</translation>
@@ -1967,12 +1968,12 @@ Valid from %3 to %4</translation>
     </message>
     <message>
         <location line="+3"/>
-        <location line="+272"/>
+        <location line="+305"/>
         <source>Pozostała liczba prób: </source>
         <translation>Tries left: </translation>
     </message>
     <message>
-        <location line="-263"/>
+        <location line="-296"/>
         <source>PIN użytkownika jest zablokowany.</source>
         <translation>The user PIN is blocked.</translation>
     </message>
@@ -2012,7 +2013,7 @@ Valid from %3 to %4</translation>
         <translation>The PIN contains invalid characters.</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+62"/>
         <location line="+15"/>
         <source>Nie udało się pobrać z serwera PUK&apos;u do karty.</source>
         <translation>The card&apos;s PUK could not be fetched from the server.</translation>
@@ -2105,7 +2106,7 @@ Leave connected only the card whose PIN you want to change.</translation>
         <translation>PIN blocked.</translation>
     </message>
     <message>
-        <location line="-369"/>
+        <location line="-402"/>
         <source>Odblokuj kartę</source>
         <translation>Unblock card</translation>
     </message>
@@ -2121,7 +2122,7 @@ Leave connected only the card whose PIN you want to change.</translation>
     </message>
     <message>
         <location line="+13"/>
-        <location line="+247"/>
+        <location line="+280"/>
         <source>Nie znaleziono karty.</source>
         <translation>No card found.</translation>
     </message>
@@ -2129,7 +2130,7 @@ Leave connected only the card whose PIN you want to change.</translation>
 <context>
     <name>ChangePinToolBar</name>
     <message>
-        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+360"/>
+        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+364"/>
         <source>Odśwież</source>
         <translation>Refresh</translation>
     </message>
@@ -2240,7 +2241,7 @@ Leave connected only the card whose PIN you want to change.</translation>
         <translation>No card</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+70"/>
         <source>Brak czytnika</source>
         <translation>No reader</translation>
     </message>
@@ -2818,7 +2819,7 @@ The document will not be presented.</translation>
 <context>
     <name>GuiCtx</name>
     <message>
-        <location filename="../../rezede/GuiCtx.cpp" line="+49"/>
+        <location filename="../rezedeification/GuiCtx.cpp" line="+49"/>
         <source>Brak zdefiniowanego serwera znakowania czasem</source>
         <translation>No time-stamping server is defined</translation>
     </message>
@@ -4277,7 +4278,7 @@ More information is in the privacy policy on the web site of the Dalvon certific
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+376"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+432"/>
         <source>Podpis elektroniczny</source>
         <translation>Electronic signature</translation>
     </message>
@@ -4558,7 +4559,7 @@ with attachments</translation>
 <context>
     <name>MrvGuiCtx</name>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+288"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+295"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Error while copying the profile</translation>
     </message>
@@ -4619,22 +4620,22 @@ Unsupported database type.</translation>
         <translation> error code : </translation>
     </message>
     <message>
-        <location line="-407"/>
+        <location line="-413"/>
         <location line="+15"/>
-        <location line="+404"/>
+        <location line="+410"/>
         <location filename="../engine/MrvGuiCtxProfile.cpp" line="+32"/>
         <source>Błąd!</source>
         <translation>Error!</translation>
     </message>
     <message>
-        <location line="-399"/>
+        <location line="-405"/>
         <source>Błąd konfiguracji.
 (</source>
         <translation>Configuration error.
 (</translation>
     </message>
     <message>
-        <location line="+400"/>
+        <location line="+406"/>
         <source>Podpisy tolvo nie są wspierane w bieżącej bibliotece PKCS#11. Aby skorzystać z podpisów tolvo pobierz najnowszą wersję oprogramowania KARVEN ze strony </source>
         <translation>tolvo signatures are not supported by the current PKCS#11 library. To use tolvo signatures, download the latest version of the KARVEN software from </translation>
     </message>
@@ -5340,7 +5341,7 @@ No write permission</translation>
 <context>
     <name>QDialog</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-271"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-311"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>All files (*.*)</translation>
     </message>
@@ -5348,7 +5349,7 @@ No write permission</translation>
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+50"/>
+        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+51"/>
         <location filename="../mainwindow/MorvelanTranslator.cpp" line="+161"/>
         <source>Dokument pominięty na żądanie użytkownika</source>
         <translation>Document skipped at the user&apos;s request</translation>
@@ -5567,17 +5568,23 @@ No write permission</translation>
     <message>
         <location line="+6"/>
         <location line="+5"/>
-        <location line="+7"/>
+        <location line="+11"/>
+        <location line="+2"/>
         <source>plik PDF jest uszkodzony</source>
         <translation>the PDF file is damaged</translation>
     </message>
     <message>
-        <location line="-2"/>
+        <location line="-8"/>
         <source>plik PDF jest uszkodzony (nie ma w nim stron)</source>
         <translation>the PDF file is damaged (it has no pages)</translation>
     </message>
     <message>
-        <location line="+155"/>
+        <location line="+5"/>
+        <source>plik PDF jest uszkodzony (błąd odczytu przy bajcie %1)</source>
+        <translation>the PDF file is damaged (reading failed at byte %1)</translation>
+    </message>
+    <message>
+        <location line="+156"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="-123"/>
         <location filename="../viewers/PdfRaportVerification.cpp" line="+5"/>
         <source>Liczba podpisów: </source>
@@ -5747,7 +5754,7 @@ No write permission</translation>
         <translation>Signed by:</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MVGuiUtils.cpp" line="+47"/>
+        <location filename="../mainwindow/MVGuiUtils.cpp" line="+50"/>
         <source>XAdES</source>
         <translation>XAdES</translation>
     </message>
@@ -8006,7 +8013,7 @@ No write permission</translation>
         <translation>Non-qualified</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+83"/>
+        <location filename="../rezedeification/RezedeificationServiceConnector.cpp" line="+83"/>
         <source>Wystąpił błąd podczas certyfikacji!</source>
         <translation>An error occurred during certification!</translation>
     </message>
@@ -8064,16 +8071,16 @@ No write permission</translation>
         <translation>The time limit for downloading the dictionary was exceeded.</translation>
     </message>
     <message>
+        <location line="+2"/>
         <location filename="../tolvo/TolvoPinDialog.cpp" line="+15"/>
         <location filename="../../rezede/RezedeEntry.cpp" line="+65"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+60"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+52"/>
-        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+2"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Certificate renewal</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+21"/>
+        <location line="+21"/>
         <source>Słownik jest pusty</source>
         <translation>The dictionary is empty</translation>
     </message>
@@ -8136,7 +8143,7 @@ No write permission</translation>
     </message>
     <message>
         <location line="+7"/>
-        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="-548"/>
+        <location filename="../rezedeification/RezedeificationServiceConnector.cpp" line="-548"/>
         <source>Wystąpił błąd podczas recertyfikacji!</source>
         <translation>An error occurred during recertification!</translation>
     </message>
@@ -8148,13 +8155,13 @@ No write permission</translation>
     </message>
     <message>
         <location line="+3"/>
-        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+63"/>
+        <location filename="../rezedeification/RezedeificationServiceConnector.cpp" line="+63"/>
         <source>Konfiguracja: Serwer wymaga połączenia HTTPS (adres zaczyna się od http://).</source>
         <translation>Configuration: The server requires an HTTPS connection (the address begins with http://).</translation>
     </message>
     <message>
         <location line="+3"/>
-        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+3"/>
+        <location filename="../rezedeification/RezedeificationServiceConnector.cpp" line="+3"/>
         <source>Konfiguracja: Adres serwera recertyfikacji jest w niepoprawnym formacie.</source>
         <translation>Configuration: the recertification server address has an incorrect format.</translation>
     </message>
@@ -8165,7 +8172,7 @@ No write permission</translation>
     </message>
     <message>
         <location line="+7"/>
-        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+10"/>
+        <location filename="../rezedeification/RezedeificationServiceConnector.cpp" line="+10"/>
         <source>Konfiguracja: Błąd podczas odczytu ustawień proxy.</source>
         <translation>Configuration: error reading the proxy settings.</translation>
     </message>
@@ -8510,7 +8517,7 @@ No write permission</translation>
         <translation>The Application could not be saved to disk.</translation>
     </message>
     <message>
-        <location filename="../../activator/ActivateCardDialog.cpp" line="-882"/>
+        <location filename="../activation/ActivateCardDialog.cpp" line="-882"/>
         <location line="+13"/>
         <source>nieodczytany</source>
         <translation>not read</translation>
@@ -9135,7 +9142,7 @@ No write permission</translation>
 <context>
     <name>RefreshPkcs11DataWorker</name>
     <message>
-        <location filename="../cards/RefreshPkcs11DataWorker.cpp" line="+62"/>
+        <location filename="../cards/RefreshPkcs11DataWorker.cpp" line="+63"/>
         <source>. Proszę zainstalować oprogramowanie SAC ze strony </source>
         <translation>. Please install the SAC software from the page </translation>
     </message>
@@ -9263,19 +9270,19 @@ I want to write it to my card</translation>
 <context>
     <name>RezedeTolvoActivationDialog</name>
     <message>
-        <location filename="../../rezede/RezedeTolvoActivationDialog.cpp" line="+116"/>
+        <location filename="../../rezede/RezedeTolvoActivationDialog.cpp" line="+122"/>
         <source>Anulowano operację.</source>
         <translation>The operation was cancelled.</translation>
     </message>
     <message>
-        <location line="-31"/>
-        <location line="+65"/>
+        <location line="-35"/>
+        <location line="+69"/>
         <location line="+22"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Certificate renewal</translation>
     </message>
     <message>
-        <location line="-85"/>
+        <location line="-89"/>
         <source>Zainstaluj aplikację „tolvo by Dalvon” na swoim telefonie z systemem Android lub iOS, a następnie wczytaj w tej aplikacji QR Kod zapisany we Wniosku (możesz go wyświetlić poniżej).</source>
         <translation>Install the “tolvo by Dalvon” application on your Android or iOS phone, then scan with it the QR code printed in the Application (you can display it below).</translation>
     </message>
@@ -9300,7 +9307,7 @@ I want to write it to my card</translation>
         <translation>Next</translation>
     </message>
     <message>
-        <location line="+56"/>
+        <location line="+60"/>
         <source>Błędny kod instalacji tolvo.</source>
         <translation>Wrong tolvo installation code.</translation>
     </message>
@@ -10268,7 +10275,7 @@ the application again later)</translation>
     <name>SettingsDialog</name>
     <message>
         <location filename="../settings/SettingsDialog.ui" line="+54"/>
-        <location filename="../settings/SettingsDialog.cpp" line="+62"/>
+        <location filename="../settings/SettingsDialog.cpp" line="+73"/>
         <location line="+40"/>
         <source>Ustawienia</source>
         <translation>Settings</translation>
@@ -10487,7 +10494,7 @@ the application again later)</translation>
 <context>
     <name>SettingsMrvSealWidget</name>
     <message>
-        <location filename="../settings/SettingsMrvSealWidget.cpp" line="+29"/>
+        <location filename="../settings/SettingsMrvSealWidget.cpp" line="+35"/>
         <source>Połączenie z serwerem pieczęci elektronicznej zostało nawiązane</source>
         <translation>The connection to the electronic seal server has been established</translation>
     </message>
@@ -10548,7 +10555,7 @@ the application again later)</translation>
         <translation>The signature is too large.</translation>
     </message>
     <message>
-        <location line="+81"/>
+        <location line="+83"/>
         <source>Form</source>
         <translation>Form</translation>
     </message>
@@ -10583,7 +10590,7 @@ the application again later)</translation>
         <translation>Clear</translation>
     </message>
     <message>
-        <location line="+66"/>
+        <location line="+86"/>
         <source>Nieznany błąd</source>
         <translation>Unknown error</translation>
     </message>
@@ -10848,12 +10855,12 @@ the application again later)</translation>
     <name>SettingsSignatureDialog</name>
     <message>
         <location filename="../settings/SettingsSignatureDialog.ui" line="+100"/>
-        <location filename="../settings/SettingsSignatureDialog.cpp" line="+160"/>
+        <location filename="../settings/SettingsSignatureDialog.cpp" line="+170"/>
         <source>Ustawienia</source>
         <translation>Settings</translation>
     </message>
     <message>
-        <location filename="../settings/SettingsSignatureDialog.cpp" line="-108"/>
+        <location filename="../settings/SettingsSignatureDialog.cpp" line="-116"/>
         <source>Anuluj</source>
         <translation>Cancel</translation>
     </message>
@@ -11788,7 +11795,7 @@ phone and approve the operation.</translation>
         <translation>The certificate has been deleted.</translation>
     </message>
     <message>
-        <location filename="../tolvo/TolvoDeleteTokenMainWindowForm.cpp" line="+73"/>
+        <location filename="../tolvo/TolvoDeleteTokenMainWindowForm.cpp" line="+76"/>
         <source>PKCS#11</source>
         <translation>PKCS#11</translation>
     </message>
@@ -11940,7 +11947,7 @@ and enter the signature PIN shown on its screen.</translation>
 <context>
     <name>UserSelectDetachedFilesDialog</name>
     <message>
-        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="+150"/>
+        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="+154"/>
         <source>Wskaż położenie dokumentów</source>
         <translation>Point to the documents</translation>
     </message>
@@ -11968,7 +11975,7 @@ and enter the signature PIN shown on its screen.</translation>
 <context>
     <name>UserSelectDetachedFilesTreeWidget</name>
     <message>
-        <location line="-120"/>
+        <location line="-124"/>
         <source>Wybierz plik</source>
         <translation>Choose file</translation>
     </message>

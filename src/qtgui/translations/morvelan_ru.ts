@@ -156,7 +156,7 @@
 <context>
     <name>ActivateCardDialog</name>
     <message>
-        <location filename="../../activator/ActivationCode.cpp" line="+23"/>
+        <location filename="../activation/ActivationCode.cpp" line="+23"/>
         <source>Nieprawidłowy format pliku z kodem aktywacyjnym (błędna liczba tokenów)</source>
         <translation>Неверный формат файла с кодом активации (неверное количество токенов)</translation>
     </message>
@@ -191,27 +191,27 @@
         <translation>Неверный формат файла с кодом активации (не удается расшифровать PIN-код)</translation>
     </message>
     <message>
-        <location filename="../../activator/ActivateCardDialog.cpp" line="+401"/>
-        <location filename="../../activator/ActivateCardDialogForm.h" line="+179"/>
+        <location filename="../activation/ActivateCardDialog.cpp" line="+401"/>
+        <location filename="../activation/ActivateCardDialogForm.h" line="+179"/>
         <source>Potwierdzenie PUK-a</source>
         <translation>Подтверждение PUK</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location filename="../../activator/ActivateCardDialogForm.h" line="-1"/>
+        <location filename="../activation/ActivateCardDialogForm.h" line="-1"/>
         <source>Kod PUK:</source>
         <translation>Код PUK:</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location filename="../../activator/ActivateCardDialogForm.h" line="-5"/>
+        <location filename="../activation/ActivateCardDialogForm.h" line="-5"/>
         <location line="+3"/>
         <source>Kod PIN:</source>
         <translation>Код PIN:</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location filename="../../activator/ActivateCardDialogForm.h" line="-2"/>
+        <location filename="../activation/ActivateCardDialogForm.h" line="-2"/>
         <location line="+3"/>
         <source>Potwierdzenie PIN-u:</source>
         <translation>Подтверждение PIN:</translation>
@@ -347,7 +347,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Карта инициализирована, но не удалось установить сертификат.</translation>
     </message>
     <message>
-        <location filename="../../activator/ActivateCardDialogForm.h" line="-8"/>
+        <location filename="../activation/ActivateCardDialogForm.h" line="-8"/>
         <source>Aktywacja karty</source>
         <translation>Активация карты</translation>
     </message>
@@ -654,7 +654,7 @@ Czy chcesz spróbować ponownie?</source>
 <context>
     <name>BasicTypeWizardPage</name>
     <message>
-        <location filename="../actions/BasicTypeWizardPage.cpp" line="+89"/>
+        <location filename="../actions/BasicTypeWizardPage.cpp" line="+90"/>
         <source>GroupBox</source>
         <translation>GroupBox</translation>
     </message>
@@ -710,13 +710,13 @@ Czy chcesz spróbować ponownie?</source>
 <context>
     <name>CardDiagnosticMainWindow</name>
     <message>
-        <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+96"/>
+        <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+97"/>
         <source>Brak karty</source>
         <translation>Нет карты</translation>
     </message>
     <message>
         <location line="+133"/>
-        <location line="+31"/>
+        <location line="+33"/>
         <source>Brak czytnika</source>
         <translation>Нет считывателя</translation>
     </message>
@@ -924,7 +924,7 @@ Brak praw do zapisu</source>
 <context>
     <name>CardServiceManager</name>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+655"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+658"/>
         <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
         <translation>Ошибка при инициализации библиотек PKCS#11!</translation>
     </message>
@@ -947,11 +947,12 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+6"/>
+        <location line="+81"/>
         <source>Anulowano operację.</source>
         <translation>Операция отменена.</translation>
     </message>
     <message>
-        <location line="+39"/>
+        <location line="-42"/>
         <source>Nie udało się pobrać z serwera PUK&apos;u do karty.</source>
         <translation>Не удалось получить с сервера PUK карты.</translation>
     </message>
@@ -1772,7 +1773,7 @@ Ważny od %3 do %4</source>
         <translation>бит</translation>
     </message>
     <message>
-        <location line="+170"/>
+        <location line="+179"/>
         <source>Certyfikat nr </source>
         <translation>Сертификат № </translation>
     </message>
@@ -1862,7 +1863,7 @@ Ważny od %3 do %4</source>
 <context>
     <name>ChangePinDialog</name>
     <message>
-        <location filename="../cards/ChangePinDialog.cpp" line="+178"/>
+        <location filename="../cards/ChangePinDialog.cpp" line="+182"/>
         <source>Token:</source>
         <translation>Токен:</translation>
     </message>
@@ -1933,18 +1934,18 @@ Ważny od %3 do %4</source>
     </message>
     <message>
         <location line="+30"/>
-        <location line="+247"/>
+        <location line="+280"/>
         <source>Nie można pobrać informacji o tokenie.</source>
         <translation>Не удаётся получить информацию о токене.</translation>
     </message>
     <message>
-        <location line="-243"/>
-        <location line="+247"/>
+        <location line="-276"/>
+        <location line="+280"/>
         <source>Nie znaleziono czytnika.</source>
         <translation>Считыватель не найден.</translation>
     </message>
     <message>
-        <location line="-228"/>
+        <location line="-261"/>
         <location line="+116"/>
         <source>Nie znaleziono tokenu.</source>
         <translation>Токен не найден.</translation>
@@ -1967,12 +1968,12 @@ Ważny od %3 do %4</source>
     </message>
     <message>
         <location line="+3"/>
-        <location line="+272"/>
+        <location line="+305"/>
         <source>Pozostała liczba prób: </source>
         <translation>Осталось попыток: </translation>
     </message>
     <message>
-        <location line="-263"/>
+        <location line="-296"/>
         <source>PIN użytkownika jest zablokowany.</source>
         <translation>PIN пользователя заблокирован.</translation>
     </message>
@@ -2012,7 +2013,7 @@ Ważny od %3 do %4</source>
         <translation>PIN-код содержит недопустимые символы.</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+62"/>
         <location line="+15"/>
         <source>Nie udało się pobrać z serwera PUK&apos;u do karty.</source>
         <translation>Не удалось получить с сервера PUK для карты.</translation>
@@ -2105,7 +2106,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
         <translation>PIN заблокирован.</translation>
     </message>
     <message>
-        <location line="-369"/>
+        <location line="-402"/>
         <source>Odblokuj kartę</source>
         <translation>Разблокировать карту</translation>
     </message>
@@ -2121,7 +2122,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
     </message>
     <message>
         <location line="+13"/>
-        <location line="+247"/>
+        <location line="+280"/>
         <source>Nie znaleziono karty.</source>
         <translation>Карта не найдена.</translation>
     </message>
@@ -2129,7 +2130,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
 <context>
     <name>ChangePinToolBar</name>
     <message>
-        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+360"/>
+        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+364"/>
         <source>Odśwież</source>
         <translation>Обновить</translation>
     </message>
@@ -2240,7 +2241,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
         <translation>Нет карты</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+70"/>
         <source>Brak czytnika</source>
         <translation>Нет считывателя</translation>
     </message>
@@ -2818,7 +2819,7 @@ Prezentacja nie zostanie wykonana.</source>
 <context>
     <name>GuiCtx</name>
     <message>
-        <location filename="../../rezede/GuiCtx.cpp" line="+49"/>
+        <location filename="../rezedeification/GuiCtx.cpp" line="+49"/>
         <source>Brak zdefiniowanego serwera znakowania czasem</source>
         <translation>Не задан сервер меток времени</translation>
     </message>
@@ -4277,7 +4278,7 @@ Więcej informacji znajdziesz w polityce prywatności na stronie internetowej ce
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+376"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+432"/>
         <source>Podpis elektroniczny</source>
         <translation>Электронная подпись</translation>
     </message>
@@ -4558,7 +4559,7 @@ XML с вложениями</translation>
 <context>
     <name>MrvGuiCtx</name>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+288"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+295"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Ошибка при копировании профиля</translation>
     </message>
@@ -4619,22 +4620,22 @@ Nieobsługiwany typ bazy danych.</source>
         <translation> код ошибки : </translation>
     </message>
     <message>
-        <location line="-407"/>
+        <location line="-413"/>
         <location line="+15"/>
-        <location line="+404"/>
+        <location line="+410"/>
         <location filename="../engine/MrvGuiCtxProfile.cpp" line="+32"/>
         <source>Błąd!</source>
         <translation>Ошибка!</translation>
     </message>
     <message>
-        <location line="-399"/>
+        <location line="-405"/>
         <source>Błąd konfiguracji.
 (</source>
         <translation>Ошибка конфигурации.
 (</translation>
     </message>
     <message>
-        <location line="+400"/>
+        <location line="+406"/>
         <source>Podpisy tolvo nie są wspierane w bieżącej bibliotece PKCS#11. Aby skorzystać z podpisów tolvo pobierz najnowszą wersję oprogramowania KARVEN ze strony </source>
         <translation>Подписи tolvo не поддерживаются текущей библиотекой PKCS#11. Чтобы воспользоваться подписями tolvo, загрузите последнюю версию программного обеспечения KARVEN со страницы </translation>
     </message>
@@ -5340,7 +5341,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QDialog</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-271"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-311"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>Все файлы (*.*)</translation>
     </message>
@@ -5348,7 +5349,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+50"/>
+        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+51"/>
         <location filename="../mainwindow/MorvelanTranslator.cpp" line="+161"/>
         <source>Dokument pominięty na żądanie użytkownika</source>
         <translation>Документ пропущен по требованию пользователя</translation>
@@ -5567,17 +5568,23 @@ Brak praw do zapisu</source>
     <message>
         <location line="+6"/>
         <location line="+5"/>
-        <location line="+7"/>
+        <location line="+11"/>
+        <location line="+2"/>
         <source>plik PDF jest uszkodzony</source>
         <translation>файл PDF повреждён</translation>
     </message>
     <message>
-        <location line="-2"/>
+        <location line="-8"/>
         <source>plik PDF jest uszkodzony (nie ma w nim stron)</source>
         <translation>файл PDF повреждён (в нём нет страниц)</translation>
     </message>
     <message>
-        <location line="+155"/>
+        <location line="+5"/>
+        <source>plik PDF jest uszkodzony (błąd odczytu przy bajcie %1)</source>
+        <translation>файл PDF повреждён (ошибка чтения в байте %1)</translation>
+    </message>
+    <message>
+        <location line="+156"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="-123"/>
         <location filename="../viewers/PdfRaportVerification.cpp" line="+5"/>
         <source>Liczba podpisów: </source>
@@ -7353,7 +7360,7 @@ Brak praw do zapisu</source>
         <translation>Неверный формат файла PDF !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MVGuiUtils.cpp" line="+47"/>
+        <location filename="../mainwindow/MVGuiUtils.cpp" line="+50"/>
         <source>XAdES</source>
         <translation>XAdES</translation>
     </message>
@@ -8006,7 +8013,7 @@ Brak praw do zapisu</source>
         <translation>Неквалифицированная</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+83"/>
+        <location filename="../rezedeification/RezedeificationServiceConnector.cpp" line="+83"/>
         <source>Wystąpił błąd podczas certyfikacji!</source>
         <translation>Во время сертификации произошла ошибка!</translation>
     </message>
@@ -8064,16 +8071,16 @@ Brak praw do zapisu</source>
         <translation>Превышен лимит времени загрузки словаря.</translation>
     </message>
     <message>
+        <location line="+2"/>
         <location filename="../tolvo/TolvoPinDialog.cpp" line="+15"/>
         <location filename="../../rezede/RezedeEntry.cpp" line="+65"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+60"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+52"/>
-        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+2"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Обновление сертификата</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+21"/>
+        <location line="+21"/>
         <source>Słownik jest pusty</source>
         <translation>Словарь пуст</translation>
     </message>
@@ -8136,7 +8143,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+7"/>
-        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="-548"/>
+        <location filename="../rezedeification/RezedeificationServiceConnector.cpp" line="-548"/>
         <source>Wystąpił błąd podczas recertyfikacji!</source>
         <translation>Во время повторной сертификации произошла ошибка!</translation>
     </message>
@@ -8148,13 +8155,13 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+3"/>
-        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+63"/>
+        <location filename="../rezedeification/RezedeificationServiceConnector.cpp" line="+63"/>
         <source>Konfiguracja: Serwer wymaga połączenia HTTPS (adres zaczyna się od http://).</source>
         <translation>Конфигурация: Сервер требует соединения HTTPS (адрес начинается с http://).</translation>
     </message>
     <message>
         <location line="+3"/>
-        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+3"/>
+        <location filename="../rezedeification/RezedeificationServiceConnector.cpp" line="+3"/>
         <source>Konfiguracja: Adres serwera recertyfikacji jest w niepoprawnym formacie.</source>
         <translation>Конфигурация: адрес сервера повторной сертификации имеет неверный формат.</translation>
     </message>
@@ -8165,7 +8172,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+7"/>
-        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+10"/>
+        <location filename="../rezedeification/RezedeificationServiceConnector.cpp" line="+10"/>
         <source>Konfiguracja: Błąd podczas odczytu ustawień proxy.</source>
         <translation>Конфигурация: ошибка чтения настроек прокси.</translation>
     </message>
@@ -8510,7 +8517,7 @@ Brak praw do zapisu</source>
         <translation>Не удалось сохранить Заявление на диск.</translation>
     </message>
     <message>
-        <location filename="../../activator/ActivateCardDialog.cpp" line="-882"/>
+        <location filename="../activation/ActivateCardDialog.cpp" line="-882"/>
         <location line="+13"/>
         <source>nieodczytany</source>
         <translation>не прочитан</translation>
@@ -9135,7 +9142,7 @@ Brak praw do zapisu</source>
 <context>
     <name>RefreshPkcs11DataWorker</name>
     <message>
-        <location filename="../cards/RefreshPkcs11DataWorker.cpp" line="+62"/>
+        <location filename="../cards/RefreshPkcs11DataWorker.cpp" line="+63"/>
         <source>. Proszę zainstalować oprogramowanie SAC ze strony </source>
         <translation>. Пожалуйста, установите программное обеспечение SAC со страницы </translation>
     </message>
@@ -9263,19 +9270,19 @@ chcę go zapisać na karcie</source>
 <context>
     <name>RezedeTolvoActivationDialog</name>
     <message>
-        <location filename="../../rezede/RezedeTolvoActivationDialog.cpp" line="+116"/>
+        <location filename="../../rezede/RezedeTolvoActivationDialog.cpp" line="+122"/>
         <source>Anulowano operację.</source>
         <translation>Операция отменена.</translation>
     </message>
     <message>
-        <location line="-31"/>
-        <location line="+65"/>
+        <location line="-35"/>
+        <location line="+69"/>
         <location line="+22"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Обновление сертификата</translation>
     </message>
     <message>
-        <location line="-85"/>
+        <location line="-89"/>
         <source>Zainstaluj aplikację „tolvo by Dalvon” na swoim telefonie z systemem Android lub iOS, a następnie wczytaj w tej aplikacji QR Kod zapisany we Wniosku (możesz go wyświetlić poniżej).</source>
         <translation>Установите приложение «tolvo by Dalvon» на свой телефон с Android или iOS, а затем считайте в нём QR-код из Заявления (вы можете просмотреть его ниже).</translation>
     </message>
@@ -9300,7 +9307,7 @@ chcę go zapisać na karcie</source>
         <translation>Далее</translation>
     </message>
     <message>
-        <location line="+56"/>
+        <location line="+60"/>
         <source>Błędny kod instalacji tolvo.</source>
         <translation>Неверный код установки tolvo.</translation>
     </message>
@@ -10268,7 +10275,7 @@ uruchomić ponownie za jakiś czas)</source>
     <name>SettingsDialog</name>
     <message>
         <location filename="../settings/SettingsDialog.ui" line="+54"/>
-        <location filename="../settings/SettingsDialog.cpp" line="+62"/>
+        <location filename="../settings/SettingsDialog.cpp" line="+73"/>
         <location line="+40"/>
         <source>Ustawienia</source>
         <translation>Настройки</translation>
@@ -10487,7 +10494,7 @@ uruchomić ponownie za jakiś czas)</source>
 <context>
     <name>SettingsMrvSealWidget</name>
     <message>
-        <location filename="../settings/SettingsMrvSealWidget.cpp" line="+29"/>
+        <location filename="../settings/SettingsMrvSealWidget.cpp" line="+35"/>
         <source>Połączenie z serwerem pieczęci elektronicznej zostało nawiązane</source>
         <translation>Соединение с сервером электронной печати установлено</translation>
     </message>
@@ -10548,7 +10555,7 @@ uruchomić ponownie za jakiś czas)</source>
         <translation>Слишком большой размер подписи.</translation>
     </message>
     <message>
-        <location line="+81"/>
+        <location line="+83"/>
         <source>Form</source>
         <translation>Форма</translation>
     </message>
@@ -10583,7 +10590,7 @@ uruchomić ponownie za jakiś czas)</source>
         <translation>Очистить</translation>
     </message>
     <message>
-        <location line="+66"/>
+        <location line="+86"/>
         <source>Nieznany błąd</source>
         <translation>Неизвестная ошибка</translation>
     </message>
@@ -10848,12 +10855,12 @@ uruchomić ponownie za jakiś czas)</source>
     <name>SettingsSignatureDialog</name>
     <message>
         <location filename="../settings/SettingsSignatureDialog.ui" line="+100"/>
-        <location filename="../settings/SettingsSignatureDialog.cpp" line="+160"/>
+        <location filename="../settings/SettingsSignatureDialog.cpp" line="+170"/>
         <source>Ustawienia</source>
         <translation>Настройки</translation>
     </message>
     <message>
-        <location filename="../settings/SettingsSignatureDialog.cpp" line="-108"/>
+        <location filename="../settings/SettingsSignatureDialog.cpp" line="-116"/>
         <source>Anuluj</source>
         <translation>Отмена</translation>
     </message>
@@ -11788,7 +11795,7 @@ telefonie i zatwierdź operację.</source>
         <translation>Сертификат удалён.</translation>
     </message>
     <message>
-        <location filename="../tolvo/TolvoDeleteTokenMainWindowForm.cpp" line="+73"/>
+        <location filename="../tolvo/TolvoDeleteTokenMainWindowForm.cpp" line="+76"/>
         <source>PKCS#11</source>
         <translation>PKCS#11</translation>
     </message>
@@ -11940,7 +11947,7 @@ i wprowadź PIN podpisu wyświetlany na ekranie.</source>
 <context>
     <name>UserSelectDetachedFilesDialog</name>
     <message>
-        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="+150"/>
+        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="+154"/>
         <source>Wskaż położenie dokumentów</source>
         <translation>Укажите расположение документов</translation>
     </message>
@@ -11968,7 +11975,7 @@ i wprowadź PIN podpisu wyświetlany na ekranie.</source>
 <context>
     <name>UserSelectDetachedFilesTreeWidget</name>
     <message>
-        <location line="-120"/>
+        <location line="-124"/>
         <source>Wybierz plik</source>
         <translation>Выберите файл</translation>
     </message>

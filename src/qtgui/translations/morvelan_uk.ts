@@ -156,7 +156,7 @@
 <context>
     <name>ActivateCardDialog</name>
     <message>
-        <location filename="../../activator/ActivationCode.cpp" line="+23"/>
+        <location filename="../activation/ActivationCode.cpp" line="+23"/>
         <source>Nieprawidłowy format pliku z kodem aktywacyjnym (błędna liczba tokenów)</source>
         <translation>Неправильний формат файлу з кодом активації (неправильна кількість токенів)</translation>
     </message>
@@ -191,27 +191,27 @@
         <translation>Неправильний формат файлу з кодом активації (не вдається розшифрувати PIN-код)</translation>
     </message>
     <message>
-        <location filename="../../activator/ActivateCardDialog.cpp" line="+401"/>
-        <location filename="../../activator/ActivateCardDialogForm.h" line="+179"/>
+        <location filename="../activation/ActivateCardDialog.cpp" line="+401"/>
+        <location filename="../activation/ActivateCardDialogForm.h" line="+179"/>
         <source>Potwierdzenie PUK-a</source>
         <translation>Підтвердження PUK</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location filename="../../activator/ActivateCardDialogForm.h" line="-1"/>
+        <location filename="../activation/ActivateCardDialogForm.h" line="-1"/>
         <source>Kod PUK:</source>
         <translation>Код PUK:</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location filename="../../activator/ActivateCardDialogForm.h" line="-5"/>
+        <location filename="../activation/ActivateCardDialogForm.h" line="-5"/>
         <location line="+3"/>
         <source>Kod PIN:</source>
         <translation>Код PIN:</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location filename="../../activator/ActivateCardDialogForm.h" line="-2"/>
+        <location filename="../activation/ActivateCardDialogForm.h" line="-2"/>
         <location line="+3"/>
         <source>Potwierdzenie PIN-u:</source>
         <translation>Підтвердження PIN:</translation>
@@ -347,7 +347,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Картку ініціалізовано, але не вдалося встановити сертифікат.</translation>
     </message>
     <message>
-        <location filename="../../activator/ActivateCardDialogForm.h" line="-8"/>
+        <location filename="../activation/ActivateCardDialogForm.h" line="-8"/>
         <source>Aktywacja karty</source>
         <translation>Активація картки</translation>
     </message>
@@ -654,7 +654,7 @@ Czy chcesz spróbować ponownie?</source>
 <context>
     <name>BasicTypeWizardPage</name>
     <message>
-        <location filename="../actions/BasicTypeWizardPage.cpp" line="+89"/>
+        <location filename="../actions/BasicTypeWizardPage.cpp" line="+90"/>
         <source>GroupBox</source>
         <translation>GroupBox</translation>
     </message>
@@ -710,13 +710,13 @@ Czy chcesz spróbować ponownie?</source>
 <context>
     <name>CardDiagnosticMainWindow</name>
     <message>
-        <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+96"/>
+        <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+97"/>
         <source>Brak karty</source>
         <translation>Немає картки</translation>
     </message>
     <message>
         <location line="+133"/>
-        <location line="+31"/>
+        <location line="+33"/>
         <source>Brak czytnika</source>
         <translation>Немає зчитувача</translation>
     </message>
@@ -924,7 +924,7 @@ Brak praw do zapisu</source>
 <context>
     <name>CardServiceManager</name>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+655"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+658"/>
         <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
         <translation>Помилка під час ініціалізації бібліотек PKCS#11!</translation>
     </message>
@@ -947,11 +947,12 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+6"/>
+        <location line="+81"/>
         <source>Anulowano operację.</source>
         <translation>Операцію скасовано.</translation>
     </message>
     <message>
-        <location line="+39"/>
+        <location line="-42"/>
         <source>Nie udało się pobrać z serwera PUK&apos;u do karty.</source>
         <translation>Не вдалося отримати з сервера PUK картки.</translation>
     </message>
@@ -1772,7 +1773,7 @@ Ważny od %3 do %4</source>
         <translation>бітів</translation>
     </message>
     <message>
-        <location line="+170"/>
+        <location line="+179"/>
         <source>Certyfikat nr </source>
         <translation>Сертифікат № </translation>
     </message>
@@ -1862,7 +1863,7 @@ Ważny od %3 do %4</source>
 <context>
     <name>ChangePinDialog</name>
     <message>
-        <location filename="../cards/ChangePinDialog.cpp" line="+178"/>
+        <location filename="../cards/ChangePinDialog.cpp" line="+182"/>
         <source>Token:</source>
         <translation>Токен:</translation>
     </message>
@@ -1933,18 +1934,18 @@ Ważny od %3 do %4</source>
     </message>
     <message>
         <location line="+30"/>
-        <location line="+247"/>
+        <location line="+280"/>
         <source>Nie można pobrać informacji o tokenie.</source>
         <translation>Не вдається отримати інформацію про токен.</translation>
     </message>
     <message>
-        <location line="-243"/>
-        <location line="+247"/>
+        <location line="-276"/>
+        <location line="+280"/>
         <source>Nie znaleziono czytnika.</source>
         <translation>Зчитувач не знайдено.</translation>
     </message>
     <message>
-        <location line="-228"/>
+        <location line="-261"/>
         <location line="+116"/>
         <source>Nie znaleziono tokenu.</source>
         <translation>Токен не знайдено.</translation>
@@ -1967,12 +1968,12 @@ Ważny od %3 do %4</source>
     </message>
     <message>
         <location line="+3"/>
-        <location line="+272"/>
+        <location line="+305"/>
         <source>Pozostała liczba prób: </source>
         <translation>Залишилося спроб: </translation>
     </message>
     <message>
-        <location line="-263"/>
+        <location line="-296"/>
         <source>PIN użytkownika jest zablokowany.</source>
         <translation>PIN користувача заблоковано.</translation>
     </message>
@@ -2012,7 +2013,7 @@ Ważny od %3 do %4</source>
         <translation>PIN-код містить неприпустимі символи.</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+62"/>
         <location line="+15"/>
         <source>Nie udało się pobrać z serwera PUK&apos;u do karty.</source>
         <translation>Не вдалося отримати з сервера PUK для картки.</translation>
@@ -2105,7 +2106,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
         <translation>PIN заблоковано.</translation>
     </message>
     <message>
-        <location line="-369"/>
+        <location line="-402"/>
         <source>Odblokuj kartę</source>
         <translation>Розблокувати картку</translation>
     </message>
@@ -2121,7 +2122,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
     </message>
     <message>
         <location line="+13"/>
-        <location line="+247"/>
+        <location line="+280"/>
         <source>Nie znaleziono karty.</source>
         <translation>Картку не знайдено.</translation>
     </message>
@@ -2129,7 +2130,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
 <context>
     <name>ChangePinToolBar</name>
     <message>
-        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+360"/>
+        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+364"/>
         <source>Odśwież</source>
         <translation>Оновити</translation>
     </message>
@@ -2240,7 +2241,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
         <translation>Немає картки</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+70"/>
         <source>Brak czytnika</source>
         <translation>Немає зчитувача</translation>
     </message>
@@ -2818,7 +2819,7 @@ Prezentacja nie zostanie wykonana.</source>
 <context>
     <name>GuiCtx</name>
     <message>
-        <location filename="../../rezede/GuiCtx.cpp" line="+49"/>
+        <location filename="../rezedeification/GuiCtx.cpp" line="+49"/>
         <source>Brak zdefiniowanego serwera znakowania czasem</source>
         <translation>Не визначено сервер позначок часу</translation>
     </message>
@@ -4277,7 +4278,7 @@ Więcej informacji znajdziesz w polityce prywatności na stronie internetowej ce
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+376"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+432"/>
         <source>Podpis elektroniczny</source>
         <translation>Електронний підпис</translation>
     </message>
@@ -4558,7 +4559,7 @@ XML з вкладеннями</translation>
 <context>
     <name>MrvGuiCtx</name>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+288"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+295"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Помилка під час копіювання профілю</translation>
     </message>
@@ -4619,22 +4620,22 @@ Nieobsługiwany typ bazy danych.</source>
         <translation> код помилки : </translation>
     </message>
     <message>
-        <location line="-407"/>
+        <location line="-413"/>
         <location line="+15"/>
-        <location line="+404"/>
+        <location line="+410"/>
         <location filename="../engine/MrvGuiCtxProfile.cpp" line="+32"/>
         <source>Błąd!</source>
         <translation>Помилка!</translation>
     </message>
     <message>
-        <location line="-399"/>
+        <location line="-405"/>
         <source>Błąd konfiguracji.
 (</source>
         <translation>Помилка конфігурації.
 (</translation>
     </message>
     <message>
-        <location line="+400"/>
+        <location line="+406"/>
         <source>Podpisy tolvo nie są wspierane w bieżącej bibliotece PKCS#11. Aby skorzystać z podpisów tolvo pobierz najnowszą wersję oprogramowania KARVEN ze strony </source>
         <translation>Підписи tolvo не підтримуються поточною бібліотекою PKCS#11. Щоб скористатися підписами tolvo, завантажте найновішу версію програмного забезпечення KARVEN зі сторінки </translation>
     </message>
@@ -5340,7 +5341,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QDialog</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-271"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-311"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>Усі файли (*.*)</translation>
     </message>
@@ -5348,7 +5349,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+50"/>
+        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+51"/>
         <location filename="../mainwindow/MorvelanTranslator.cpp" line="+161"/>
         <source>Dokument pominięty na żądanie użytkownika</source>
         <translation>Документ пропущено на вимогу користувача</translation>
@@ -5567,17 +5568,23 @@ Brak praw do zapisu</source>
     <message>
         <location line="+6"/>
         <location line="+5"/>
-        <location line="+7"/>
+        <location line="+11"/>
+        <location line="+2"/>
         <source>plik PDF jest uszkodzony</source>
         <translation>файл PDF пошкоджено</translation>
     </message>
     <message>
-        <location line="-2"/>
+        <location line="-8"/>
         <source>plik PDF jest uszkodzony (nie ma w nim stron)</source>
         <translation>файл PDF пошкоджено (у ньому немає сторінок)</translation>
     </message>
     <message>
-        <location line="+155"/>
+        <location line="+5"/>
+        <source>plik PDF jest uszkodzony (błąd odczytu przy bajcie %1)</source>
+        <translation>файл PDF пошкоджено (помилка читання в байті %1)</translation>
+    </message>
+    <message>
+        <location line="+156"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="-123"/>
         <location filename="../viewers/PdfRaportVerification.cpp" line="+5"/>
         <source>Liczba podpisów: </source>
@@ -7353,7 +7360,7 @@ Brak praw do zapisu</source>
         <translation>Неправильний формат файлу PDF !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MVGuiUtils.cpp" line="+47"/>
+        <location filename="../mainwindow/MVGuiUtils.cpp" line="+50"/>
         <source>XAdES</source>
         <translation>XAdES</translation>
     </message>
@@ -8006,7 +8013,7 @@ Brak praw do zapisu</source>
         <translation>Некваліфікована</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+83"/>
+        <location filename="../rezedeification/RezedeificationServiceConnector.cpp" line="+83"/>
         <source>Wystąpił błąd podczas certyfikacji!</source>
         <translation>Під час сертифікації сталася помилка!</translation>
     </message>
@@ -8064,16 +8071,16 @@ Brak praw do zapisu</source>
         <translation>Перевищено ліміт часу завантаження словника.</translation>
     </message>
     <message>
+        <location line="+2"/>
         <location filename="../tolvo/TolvoPinDialog.cpp" line="+15"/>
         <location filename="../../rezede/RezedeEntry.cpp" line="+65"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+60"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+52"/>
-        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+2"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Поновлення сертифіката</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+21"/>
+        <location line="+21"/>
         <source>Słownik jest pusty</source>
         <translation>Словник порожній</translation>
     </message>
@@ -8136,7 +8143,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+7"/>
-        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="-548"/>
+        <location filename="../rezedeification/RezedeificationServiceConnector.cpp" line="-548"/>
         <source>Wystąpił błąd podczas recertyfikacji!</source>
         <translation>Під час повторної сертифікації сталася помилка!</translation>
     </message>
@@ -8148,13 +8155,13 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+3"/>
-        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+63"/>
+        <location filename="../rezedeification/RezedeificationServiceConnector.cpp" line="+63"/>
         <source>Konfiguracja: Serwer wymaga połączenia HTTPS (adres zaczyna się od http://).</source>
         <translation>Конфігурація: Сервер вимагає з&apos;єднання HTTPS (адреса починається з http://).</translation>
     </message>
     <message>
         <location line="+3"/>
-        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+3"/>
+        <location filename="../rezedeification/RezedeificationServiceConnector.cpp" line="+3"/>
         <source>Konfiguracja: Adres serwera recertyfikacji jest w niepoprawnym formacie.</source>
         <translation>Конфігурація: адреса сервера повторної сертифікації має неправильний формат.</translation>
     </message>
@@ -8165,7 +8172,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+7"/>
-        <location filename="../../rezede/RezedeificationServiceConnector.cpp" line="+10"/>
+        <location filename="../rezedeification/RezedeificationServiceConnector.cpp" line="+10"/>
         <source>Konfiguracja: Błąd podczas odczytu ustawień proxy.</source>
         <translation>Конфігурація: помилка читання налаштувань проксі.</translation>
     </message>
@@ -8510,7 +8517,7 @@ Brak praw do zapisu</source>
         <translation>Не вдалося зберегти Заяву на диск.</translation>
     </message>
     <message>
-        <location filename="../../activator/ActivateCardDialog.cpp" line="-882"/>
+        <location filename="../activation/ActivateCardDialog.cpp" line="-882"/>
         <location line="+13"/>
         <source>nieodczytany</source>
         <translation>не прочитано</translation>
@@ -9135,7 +9142,7 @@ Brak praw do zapisu</source>
 <context>
     <name>RefreshPkcs11DataWorker</name>
     <message>
-        <location filename="../cards/RefreshPkcs11DataWorker.cpp" line="+62"/>
+        <location filename="../cards/RefreshPkcs11DataWorker.cpp" line="+63"/>
         <source>. Proszę zainstalować oprogramowanie SAC ze strony </source>
         <translation>. Будь ласка, встановіть програмне забезпечення SAC зі сторінки </translation>
     </message>
@@ -9263,19 +9270,19 @@ chcę go zapisać na karcie</source>
 <context>
     <name>RezedeTolvoActivationDialog</name>
     <message>
-        <location filename="../../rezede/RezedeTolvoActivationDialog.cpp" line="+116"/>
+        <location filename="../../rezede/RezedeTolvoActivationDialog.cpp" line="+122"/>
         <source>Anulowano operację.</source>
         <translation>Операцію скасовано.</translation>
     </message>
     <message>
-        <location line="-31"/>
-        <location line="+65"/>
+        <location line="-35"/>
+        <location line="+69"/>
         <location line="+22"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Поновлення сертифіката</translation>
     </message>
     <message>
-        <location line="-85"/>
+        <location line="-89"/>
         <source>Zainstaluj aplikację „tolvo by Dalvon” na swoim telefonie z systemem Android lub iOS, a następnie wczytaj w tej aplikacji QR Kod zapisany we Wniosku (możesz go wyświetlić poniżej).</source>
         <translation>Установіть застосунок «tolvo by Dalvon» на свій телефон з Android або iOS, а потім зчитайте в ньому QR-код із Заяви (ви можете переглянути її нижче).</translation>
     </message>
@@ -9300,7 +9307,7 @@ chcę go zapisać na karcie</source>
         <translation>Далі</translation>
     </message>
     <message>
-        <location line="+56"/>
+        <location line="+60"/>
         <source>Błędny kod instalacji tolvo.</source>
         <translation>Неправильний код встановлення tolvo.</translation>
     </message>
@@ -10268,7 +10275,7 @@ uruchomić ponownie za jakiś czas)</source>
     <name>SettingsDialog</name>
     <message>
         <location filename="../settings/SettingsDialog.ui" line="+54"/>
-        <location filename="../settings/SettingsDialog.cpp" line="+62"/>
+        <location filename="../settings/SettingsDialog.cpp" line="+73"/>
         <location line="+40"/>
         <source>Ustawienia</source>
         <translation>Налаштування</translation>
@@ -10487,7 +10494,7 @@ uruchomić ponownie za jakiś czas)</source>
 <context>
     <name>SettingsMrvSealWidget</name>
     <message>
-        <location filename="../settings/SettingsMrvSealWidget.cpp" line="+29"/>
+        <location filename="../settings/SettingsMrvSealWidget.cpp" line="+35"/>
         <source>Połączenie z serwerem pieczęci elektronicznej zostało nawiązane</source>
         <translation>З&apos;єднання з сервером електронної печатки встановлено</translation>
     </message>
@@ -10548,7 +10555,7 @@ uruchomić ponownie za jakiś czas)</source>
         <translation>Завеликий розмір підпису.</translation>
     </message>
     <message>
-        <location line="+81"/>
+        <location line="+83"/>
         <source>Form</source>
         <translation>Форма</translation>
     </message>
@@ -10583,7 +10590,7 @@ uruchomić ponownie za jakiś czas)</source>
         <translation>Очистити</translation>
     </message>
     <message>
-        <location line="+66"/>
+        <location line="+86"/>
         <source>Nieznany błąd</source>
         <translation>Невідома помилка</translation>
     </message>
@@ -10848,12 +10855,12 @@ uruchomić ponownie za jakiś czas)</source>
     <name>SettingsSignatureDialog</name>
     <message>
         <location filename="../settings/SettingsSignatureDialog.ui" line="+100"/>
-        <location filename="../settings/SettingsSignatureDialog.cpp" line="+160"/>
+        <location filename="../settings/SettingsSignatureDialog.cpp" line="+170"/>
         <source>Ustawienia</source>
         <translation>Налаштування</translation>
     </message>
     <message>
-        <location filename="../settings/SettingsSignatureDialog.cpp" line="-108"/>
+        <location filename="../settings/SettingsSignatureDialog.cpp" line="-116"/>
         <source>Anuluj</source>
         <translation>Скасувати</translation>
     </message>
@@ -11788,7 +11795,7 @@ telefonie i zatwierdź operację.</source>
         <translation>Сертифікат видалено.</translation>
     </message>
     <message>
-        <location filename="../tolvo/TolvoDeleteTokenMainWindowForm.cpp" line="+73"/>
+        <location filename="../tolvo/TolvoDeleteTokenMainWindowForm.cpp" line="+76"/>
         <source>PKCS#11</source>
         <translation>PKCS#11</translation>
     </message>
@@ -11940,7 +11947,7 @@ i wprowadź PIN podpisu wyświetlany na ekranie.</source>
 <context>
     <name>UserSelectDetachedFilesDialog</name>
     <message>
-        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="+150"/>
+        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="+154"/>
         <source>Wskaż położenie dokumentów</source>
         <translation>Вкажіть розташування документів</translation>
     </message>
@@ -11968,7 +11975,7 @@ i wprowadź PIN podpisu wyświetlany na ekranie.</source>
 <context>
     <name>UserSelectDetachedFilesTreeWidget</name>
     <message>
-        <location line="-120"/>
+        <location line="-124"/>
         <source>Wybierz plik</source>
         <translation>Виберіть файл</translation>
     </message>
