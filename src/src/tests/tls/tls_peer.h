@@ -125,11 +125,17 @@ public:
         }
     }
 
+    // The next connection within `ms`, or none. Several threads may wait on
+    // one listener: the one that loses the connection the poll announced
+    // must not then block in accept, so the listener does not block.
     Socket accept(int ms) const
     {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, ms) != 1)
             return Socket();
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0 && (flags & O_NONBLOCK) == 0)
+            ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
         return Socket(::accept(fd, nullptr, nullptr));
     }
 
