@@ -4,22 +4,22 @@
 # compiled once more as the product is -- by gcc with the optimised tree's
 # options, and by clang -- without sanitizers, disassembled, and followed by
 # tools/ctcheck/ctbin.py, which fails on any branch or memory index derived from
-# a secret input (tests/ct/kernels.spec names what each argument holds). The
+# a secret input (tests/ct/kernels.list names what each argument holds). The
 # leaky controls of tests/ct/ct_controls.cpp are checked in the same run and
 # must be reported.
 if(SUITE_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   set(ct_kernel_srcs ${dir}/lvnumbers/mont_x86adx.cpp ${dir}/lvnumbers/mont_ifma.cpp
     ${dir}/lvnumbers/mont_select_avx2.cpp ${dir}/lvnumbers/p256_adx.cpp ${dir}/tests/ct/ct_controls.cpp)
   set(ct_kernel_includes ${dir}/lvnumbers ${CMAKE_SOURCE_DIR}/durezudedo/lvbasic)
-  set(ct_spec ${dir}/tests/ct/kernels.spec)
+  set(ct_list ${dir}/tests/ct/kernels.list)
   set(ct_tool ${CMAKE_SOURCE_DIR}/tools/ctcheck/ctbin.py)
   # The same kernels with the modulus's top word secret too: the zero test of
   # that word in the Montgomery reduction and product must then be reported
   # (the check follows the kernels' C++ parts, not only their assembly).
-  file(READ ${ct_spec} ct_spec_text)
-  string(REPLACE "m=Stop mp=s n=len" "m=S mp=s n=len expect=branch" ct_spec_text "${ct_spec_text}")
-  file(WRITE ${CMAKE_BINARY_DIR}/ct/kernels-topword.spec "${ct_spec_text}")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ct_spec})
+  file(READ ${ct_list} ct_list_text)
+  string(REPLACE "m=Stop mp=s n=len" "m=S mp=s n=len expect=branch" ct_list_text "${ct_list_text}")
+  file(WRITE ${CMAKE_BINARY_DIR}/ct/kernels-topword.list "${ct_list_text}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ct_list})
 
   # clang, at the optimisation of a release build.
   add_library(lvalgebra_ct_kernels_clang OBJECT ${ct_kernel_srcs})
@@ -32,10 +32,10 @@ if(SUITE_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/ct/kernels-clang.txt
     CONTENT "$<JOIN:$<TARGET_OBJECTS:lvalgebra_ct_kernels_clang>,\n>\n")
   add_test(NAME lvalgebra_ct_kernels_clang
-    COMMAND /usr/bin/python3 ${ct_tool} ${ct_spec} @${CMAKE_BINARY_DIR}/ct/kernels-clang.txt)
+    COMMAND /usr/bin/python3 ${ct_tool} ${ct_list} @${CMAKE_BINARY_DIR}/ct/kernels-clang.txt)
   set_tests_properties(lvalgebra_ct_kernels_clang PROPERTIES TIMEOUT 600)
   add_test(NAME lvalgebra_ct_kernels_clang_topword COMMAND /usr/bin/python3 ${ct_tool}
-    ${CMAKE_BINARY_DIR}/ct/kernels-topword.spec @${CMAKE_BINARY_DIR}/ct/kernels-clang.txt)
+    ${CMAKE_BINARY_DIR}/ct/kernels-topword.list @${CMAKE_BINARY_DIR}/ct/kernels-clang.txt)
   set_tests_properties(lvalgebra_ct_kernels_clang_topword PROPERTIES TIMEOUT 600)
 
   # The checker's own rules, one small assembly function each (spills, the
@@ -47,7 +47,7 @@ if(SUITE_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
     DEPENDS ${ct_snippets}.s COMMENT "Assembling the constant-time check's own cases" VERBATIM)
   add_custom_target(ctbin_snippets ALL DEPENDS ${CMAKE_BINARY_DIR}/ct/snippets.o)
   set_property(GLOBAL APPEND PROPERTY SUITE_TEST_TARGETS ctbin_snippets)
-  add_test(NAME ctbin_rules COMMAND /usr/bin/python3 ${ct_tool} ${ct_snippets}.spec ${CMAKE_BINARY_DIR}/ct/snippets.o)
+  add_test(NAME ctbin_rules COMMAND /usr/bin/python3 ${ct_tool} ${ct_snippets}.list ${CMAKE_BINARY_DIR}/ct/snippets.o)
   set_tests_properties(ctbin_rules PROPERTIES TIMEOUT 120)
 
   # gcc with the options of the optimised tree, which the product ships from.
@@ -72,10 +72,10 @@ if(SUITE_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
     endforeach()
     add_custom_target(lvalgebra_ct_kernels_gcc ALL DEPENDS ${ct_gcc_objs})
     set_property(GLOBAL APPEND PROPERTY SUITE_TEST_TARGETS lvalgebra_ct_kernels_gcc)
-    add_test(NAME lvalgebra_ct_kernels_gcc COMMAND /usr/bin/python3 ${ct_tool} ${ct_spec} ${ct_gcc_objs})
+    add_test(NAME lvalgebra_ct_kernels_gcc COMMAND /usr/bin/python3 ${ct_tool} ${ct_list} ${ct_gcc_objs})
     set_tests_properties(lvalgebra_ct_kernels_gcc PROPERTIES TIMEOUT 600)
     add_test(NAME lvalgebra_ct_kernels_gcc_topword COMMAND /usr/bin/python3 ${ct_tool}
-      ${CMAKE_BINARY_DIR}/ct/kernels-topword.spec ${ct_gcc_objs})
+      ${CMAKE_BINARY_DIR}/ct/kernels-topword.list ${ct_gcc_objs})
     set_tests_properties(lvalgebra_ct_kernels_gcc_topword PROPERTIES TIMEOUT 600)
   else()
     add_test(NAME lvalgebra_ct_kernels_gcc COMMAND sh -c

@@ -12,7 +12,7 @@ and stack slots hold values derived from secret inputs. A finding is
   - a call to a function outside the check, or an indirect jump it cannot
     follow (the check must see all the code a kernel runs).
 
-The kernels and what each argument holds come from a spec file:
+The kernels and what each argument holds come from a kernel list:
 
   kernel NAME ARG... [expect=clean|branch|index|division|length|outside]
 
@@ -25,7 +25,7 @@ NAME=KIND for the integer and pointer arguments in order:
                                              (word n-1) is public
 Functions the kernels call inside the same object are checked with the
 values their callers pass. Every function the objects define must be a
-kernel of the spec or be called from one, so that a new kernel cannot pass
+kernel of the list or be called from one, so that a new kernel cannot pass
 unchecked. The exit status is 0 when every kernel shows exactly what its
 expect= says (clean by default; a leak named by expect= must be among its
 findings), 1 otherwise.
@@ -349,7 +349,7 @@ def mem_size(mnem, ops):
     return {"b": 1, "w": 2, "l": 4, "q": 8}.get(suffix, 8)
 
 
-class Spec:
+class KernelList:
     def __init__(self, path):
         self.kernels = {}
         for raw in open(path):
@@ -373,14 +373,14 @@ class Spec:
 
 
 class Checker:
-    def __init__(self, funcs, spec):
+    def __init__(self, funcs, kernel_list):
         self.funcs = funcs
         self.by_name = defaultdict(list)
         self.by_addr = {}
         for f in funcs:
             self.by_name[f.name].append(f)
             self.by_addr[(f.obj, f.start)] = f
-        self.spec = spec
+        self.kernel_list = kernel_list
         self.tables = {}
         self.entry = {}  # Func -> entry State
         self.kinds = {}  # Func -> {arg region name -> kind}
@@ -388,7 +388,7 @@ class Checker:
         self.findings = defaultdict(list)  # kernel name -> [(kind, text)]
         self.owner = {}  # Func -> the kernel it was reached from first
 
-    # The entry state of a kernel from its spec.
+    # The entry state of a kernel from its line in the list.
     def kernel_state(self, args):
         st = State()
         st.regs["rsp"] = Val(False, "stack", 0, 0)
@@ -957,7 +957,7 @@ class Checker:
             st.flags[f] = False
 
     def run(self):
-        for name, (args, _) in self.spec.kernels.items():
+        for name, (args, _) in self.kernel_list.kernels.items():
             fs = self.by_name.get(name, [])
             if not fs:
                 self.findings[name].append(("missing", "%s: not found in the objects" % name))
@@ -1007,9 +1007,9 @@ class Checker:
 
 def main(argv):
     if len(argv) < 3:
-        print("usage: ctbin.py SPEC OBJECT|@LIST...", file=sys.stderr)
+        print("usage: ctbin.py KERNELS OBJECT|@OBJECTS...", file=sys.stderr)
         return 2
-    spec = Spec(argv[1])
+    kernel_list = KernelList(argv[1])
     objects = []
     for arg in argv[2:]:
         # @FILE: the objects listed in FILE, one a line.
@@ -1023,12 +1023,12 @@ def main(argv):
     funcs = []
     for obj in objects:
         funcs.extend(disassemble(obj))
-    checker = Checker(funcs, spec)
+    checker = Checker(funcs, kernel_list)
     for obj in objects:
         checker.tables[obj] = jump_tables(obj)
     findings = checker.run()
     ok = True
-    for name, (_, expect) in spec.kernels.items():
+    for name, (_, expect) in kernel_list.kernels.items():
         got = findings.get(name, [])
         kinds = set(k for k, _ in got)
         if expect == "clean":
@@ -1049,9 +1049,9 @@ def main(argv):
     reached = set(checker.entry)
     unchecked = [f for f in funcs if f not in reached and f.insns]
     for f in unchecked:
-        print("FAIL %s (%s): defined but neither a kernel of the spec nor called from one" % (f.name, f.obj))
+        print("FAIL %s (%s): defined but neither a kernel of the list nor called from one" % (f.name, f.obj))
         ok = False
-    print("ctbin: %d kernel(s), %d function(s) followed, %s" % (len(spec.kernels), len(reached),
+    print("ctbin: %d kernel(s), %d function(s) followed, %s" % (len(kernel_list.kernels), len(reached),
                                                                  "passed" if ok else "FAILED"))
     return 0 if ok else 1
 

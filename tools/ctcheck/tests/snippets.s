@@ -1,5 +1,5 @@
 # Small functions in assembly, each showing one rule of the constant-time
-# check (snippets.spec says what each must give). Arguments as in the System V
+# check (snippets.list says what each must give). Arguments as in the System V
 # ABI: rdi, rsi, rdx, rcx.
         .text
 
