@@ -83,8 +83,14 @@ struct PcscdPlace {
     if ((shared != nullptr && *shared != '\0') || ::geteuid() != 0 || ::access("/usr/bin/unshare", X_OK) != 0 ||
         std::system("/usr/bin/unshare -m /bin/true >/dev/null 2>&1") != 0)
       return;
-    // A port pair held by a lock file for the life of the process.
-    for (int p = 36100; p < 38100; p += 4) {
+    // A port pair held by a lock file for the life of the process, below the
+    // kernel's ephemeral range: a port in that range can be taken by any
+    // process's outgoing connection between the check and pcscd's bind.
+    int ephemeralLow = 32768, ephemeralHigh = 60999;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> ephemeralLow >> ephemeralHigh;
+    for (int p = 20100; p < 22100; p += 4) {
+      if (p + 1 >= ephemeralLow && p <= ephemeralHigh)
+        continue;
       const std::string lock = "/tmp/suite_pcscd_" + std::to_string(p) + ".lock";
       const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
       if (fd < 0)
