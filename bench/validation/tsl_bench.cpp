@@ -1,6 +1,7 @@
-// Reading and signature check of a 3 MB signed national trusted list: our
-// reader (every provider, service and listed certificate decoded) and our
-// check of its enveloped signature, against libxml2's xmlReadMemory plus
+// Reading and signature check of a 3 MB signed national trusted list as the
+// list manager loads one (readAndVerify: one parse for our reader, which
+// decodes every provider, service and listed certificate, and our check of
+// its enveloped signature), against libxml2's xmlReadMemory plus
 // libxmlsec1's xmlSecDSigCtxVerify with the signer's key. The list is made
 // once with the openssl and xmlsec1 command lines.
 #include <benchmark/benchmark.h>
@@ -79,9 +80,8 @@ void BM_TslLoad_Ours(benchmark::State& state)
   for (auto _ : state) {
     TSL t;
     try {
-      t.read(w.list);
-      std::unique_ptr<SignedCertificate> signer = TSL::verifySignature(&ctx, w.list);
-      benchmark::DoNotOptimize(signer.get());
+      t.readAndVerify(&ctx, w.list);
+      benchmark::DoNotOptimize(t.signerCertificate.get());
     } catch (const MrvApiException& e) {
       state.SkipWithError(e.what());
       return;

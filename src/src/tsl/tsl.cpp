@@ -230,16 +230,23 @@ bool isValidTslTerritory(const std::string& code)
 
 void TSL::read(const std::vector<char>& bytes)
 {
-  if (bytes.empty() || bytes.size() > kMaxListBytes)
+  if (!tslWithinReadLimit(bytes.size()))
     fail("Plik wejściowy nie jest dokumentem XML");
   // No network, no entity expansion: a list never needs either.
   DocGuard doc{xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
                              XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR)};
   if (doc.doc == nullptr)
     fail("Plik wejściowy nie jest dokumentem XML");
+  readDocument(doc.doc);
+}
+
+bool tslWithinReadLimit(std::size_t bytes) { return bytes != 0 && bytes <= kMaxListBytes; }
+
+void TSL::readDocument(xmlDoc* doc)
+{
   // A document type declaration could make what we read differ from what the
   // signature covers (entities); lists have none.
-  if (doc.doc->intSubset != nullptr || doc.doc->extSubset != nullptr)
+  if (doc == nullptr || doc->intSubset != nullptr || doc->extSubset != nullptr)
     fail("Plik wejściowy nie jest dokumentem XML");
   // Lists name the same CA certificate in many services and history
   // entries: each DER encoding is read once per list.
@@ -249,7 +256,7 @@ void TSL::read(const std::vector<char>& bytes)
     ~SeenGuard() { slot = nullptr; }
   } guard{m_readCertificates};
   m_readCertificates = &seen;
-  xmlNode* root = xmlDocGetRootElement(doc.doc);
+  xmlNode* root = xmlDocGetRootElement(doc);
   if (!named(root, "TrustServiceStatusList"))
     fail("Nie znaleziono  TrustServiceStatusList");
   xmlNode* scheme = getChildElementNode(root);

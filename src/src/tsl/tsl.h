@@ -18,6 +18,7 @@
 #include "LvHash.h"
 #include "signcert.h"
 
+struct _xmlDoc;
 struct _xmlNode;
 struct MRVctx;
 
@@ -168,10 +169,17 @@ public:
   std::unique_ptr<SignedCertificate> signerCertificate;
 
 private:
+  // Reads a parsed list (the tree read() parses, or the one the verification
+  // of readAndVerify() uses, so the list is parsed once).
+  void readDocument(_xmlDoc* doc);
+
   // The certificates read so far by the running read(), by element text and
   // by DER encoding; null outside read().
   std::map<std::string, ListedCertificate>* m_readCertificates = nullptr;
 };
+
+// A list of `bytes` octets is read at all: not empty and within the limit.
+bool tslWithinReadLimit(std::size_t bytes);
 
 // The SHA-1 digest of a certificate's DER encoding, as 20 bytes.
 std::string tslCertificateDigest(const SignedCertificate& certificate, LvHashAlgo algo = LV_HASH_DHF_ALGO_SHA1);

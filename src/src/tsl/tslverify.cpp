@@ -155,21 +155,25 @@ void TSL::readDataFromFile(const std::string& path, std::vector<char>& out)
   }
 }
 
-std::unique_ptr<SignedCertificate> TSL::verifySignature(MRVctx* ctx, const std::vector<char>& bytes)
+namespace {
+
+// The list parsed by the XML engine, for the signature check and the reader.
+MVxmlDoc* loadList(MRVctx* ctx, MVxmlCtx* xc, const std::vector<char>& bytes)
 {
-  // The internal context's report holds only the current check.
-  resetApiCtx(ctx);
-  MrvOptionGuard mathOnly(ctx, 37, 1);
-  XmlCtxGuard xc;
-  check(mvXmlCreateCtx(&xc.p), "mvXmlCreateCtx()");
   MVxmlDoc* doc = nullptr;
   if (bytes.empty() ||
-      mvXmlLoadDocMem(xc.p, bytes.data(), static_cast<long>(bytes.size()), nullptr, XML_DOC_XML, &doc) != 0 ||
+      mvXmlLoadDocMem(xc, bytes.data(), static_cast<long>(bytes.size()), nullptr, XML_DOC_XML, &doc) != 0 ||
       doc == nullptr || doc->ensureParsed(ctx) != 0 || doc->tree == nullptr)
     throw MrvApiException(170, "Plik wejściowy nie jest dokumentem XML");
+  return doc;
+}
+
+// Checks the one enveloped signature of a loaded list: the signer.
+std::unique_ptr<SignedCertificate> verifyLoaded(MRVctx* ctx, MVxmlCtx* xc, MVxmlDoc* doc)
+{
   checkSignatureShape(doc->tree->getRoot());
   MsgInfoGuard info;
-  check(mvXmlVerifyInt(ctx, xc.p, doc, nullptr, &info.p, false), "mvXmlVerify()");
+  check(mvXmlVerifyInt(ctx, xc, doc, nullptr, &info.p, false), "mvXmlVerify()");
   long type = 0, count = 0;
   check(mrvMsgType(info.p, &type), "mrvMsgType()");
   check(mrvGetMessageSignatureCount(info.p, &count), "mrvGetMessageSignatureCount()");
@@ -186,14 +190,35 @@ std::unique_ptr<SignedCertificate> TSL::verifySignature(MRVctx* ctx, const std::
   return std::make_unique<SignedCertificate>(*signer);
 }
 
+}  // namespace
+
+std::unique_ptr<SignedCertificate> TSL::verifySignature(MRVctx* ctx, const std::vector<char>& bytes)
+{
+  // The internal context's report holds only the current check.
+  resetApiCtx(ctx);
+  MrvOptionGuard mathOnly(ctx, 37, 1);
+  XmlCtxGuard xc;
+  check(mvXmlCreateCtx(&xc.p), "mvXmlCreateCtx()");
+  return verifyLoaded(ctx, xc.p, loadList(ctx, xc.p, bytes));
+}
+
 void TSL::readAndVerify(MRVctx* ctx, const std::vector<char>& bytes)
 {
   loadTime = std::time(nullptr);
-  read(bytes);
+  if (!tslWithinReadLimit(bytes.size()))
+    throw MrvApiException(170, "Plik wejściowy nie jest dokumentem XML");
+  resetApiCtx(ctx);
+  MrvOptionGuard mathOnly(ctx, 37, 1);
+  XmlCtxGuard xc;
+  check(mvXmlCreateCtx(&xc.p), "mvXmlCreateCtx()");
+  // One parse serves the reader and the signature check; the reader only
+  // reads the tree, so the check sees the document as it came.
+  MVxmlDoc* doc = loadList(ctx, xc.p, bytes);
+  readDocument(doc->tree->getDoc());
   // Only a code that can be a store key and a file name enters the store.
   if (!isValidTslTerritory(schemeTerritory))
     throw MrvApiException(170, "Niepoprawny kod kraju listy TSL: " + schemeTerritory);
-  signerCertificate = verifySignature(ctx, bytes);
+  signerCertificate = verifyLoaded(ctx, xc.p, doc);
   std::string dir;
   TSLManager::getInstance()->createTSLFileName(fileName, dir, schemeTerritory);
 }

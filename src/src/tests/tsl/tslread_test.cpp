@@ -7,6 +7,7 @@
 
 #include "src/src/validation/certpath.h"
 #include "src/api/core/MrvApiException.h"
+#include "src/api/core/mrvctx.h"
 #include "src/src/tsl/tsl.h"
 #include "src/src/tests/tsl/tsl_fixture.h"
 #include "src/src/tsl/tslmanager.h"
@@ -256,6 +257,13 @@ TEST_F(TslRead, ListShapes)
     } else {
       EXPECT_EQ(code, 170);
       EXPECT_EQ(text, c.error);
+      // Loading reads the tree its signature check parses, before that
+      // check: the same refusal.
+      MRVctx ctx;
+      TSL loaded;
+      std::string loadText;
+      EXPECT_EQ(codeOf([&] { loaded.readAndVerify(&ctx, vec(xml)); }, &loadText), 170);
+      EXPECT_EQ(loadText, c.error);
     }
   }
 }
