@@ -88,6 +88,7 @@ void LvCryptoEp::multiple(LvGroupElem* r, const LvN& k, const LvGroupElem* g, bo
     // r may be g itself: the result is formed apart and assigned at the end.
     LvCryptoEpPoint acc(this);
     acc.publicValue = !secret;
+    G->ensureMultiples();
     if ((G->multiples || G->combBase) && fast->comb &&
         fast->comb(*this, acc.coordinates(), e, G->coordinates(), this->b.getWords(), secret)) {
     } else if (G->multiples && G->multipleCount >= b + 2 && b <= lvcryptoep::kNafMaxBits) {

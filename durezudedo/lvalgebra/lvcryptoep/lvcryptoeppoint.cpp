@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 LvCryptoEpPoint::LvCryptoEpPoint() : curve(nullptr), multiples(nullptr), multipleCount(0) {}
@@ -62,6 +63,8 @@ void LvCryptoEpPoint::deleteMultiples() {
     multiples = nullptr;
     multipleCount = 0;
     combBase = false;
+    multiplesWanted = false;
+    multiplesBuilt.store(false, std::memory_order_relaxed);
 }
 
 bool LvCryptoEpPoint::isInfinity() const {
@@ -79,6 +82,20 @@ void LvCryptoEpPoint::asGenerator() {
         combBase = true;
         return;
     }
+    multiplesWanted = true;
+}
+
+void LvCryptoEpPoint::ensureMultiples() const {
+    if (!multiplesWanted || multiplesBuilt.load(std::memory_order_acquire)) return;
+    // One lock for all points: each point builds once in a process's life.
+    static std::mutex building;
+    std::lock_guard<std::mutex> lock(building);
+    if (multiplesBuilt.load(std::memory_order_relaxed)) return;
+    const_cast<LvCryptoEpPoint*>(this)->buildMultiples();
+    multiplesBuilt.store(true, std::memory_order_release);
+}
+
+void LvCryptoEpPoint::buildMultiples() {
     const uint32_t c = curve->getP().bits() + 3;
     multiples = new LvCryptoEpPoint*[c]();
     multipleCount = c;

@@ -3,6 +3,8 @@
 #ifndef LVALGEBRA_LVCRYPTOEPPOINT_H
 #define LVALGEBRA_LVCRYPTOEPPOINT_H
 
+#include <atomic>
+
 #include "lvcryptoep/lvcryptoep.h"
 
 class LvCryptoEpPoint : public LvGroupElem {
@@ -14,11 +16,15 @@ public:
     LvCryptoEpPoint& operator=(const LvCryptoEpPoint& other);
     ~LvCryptoEpPoint() override;
 
-    // Builds the multiples 2^i·P used by the multiples of this point; the
-    // standard generator of a curve with a precomputed comb only marks itself,
-    // as the comb serves its multiples.
+    // Asks for the multiples 2^i·P used by the multiples of this point; they
+    // are built at the first multiple taken (so the standard curves, made at
+    // start-up, cost nothing until used). The standard generator of a curve
+    // with a precomputed comb only marks itself, as the comb serves its
+    // multiples.
     void asGenerator() override;
     void deleteMultiples();
+    // Builds the multiples asked for, once, whichever thread comes first.
+    void ensureMultiples() const;
 
     bool isCorrectPoint() const;
     void printTxt() const;
@@ -27,7 +33,11 @@ public:
     const LvCryptoEp* getCurve() const { return curve; }
     unsigned long* coordinates() { return reinterpret_cast<unsigned long*>(coords.getWords()); }
     const unsigned long* coordinates() const { return reinterpret_cast<const unsigned long*>(coords.getWords()); }
-    unsigned int getMultipleCount() const { return multipleCount; }
+    unsigned int getMultipleCount() const
+    {
+        ensureMultiples();
+        return multipleCount;
+    }
     // The affine coordinates; the point must be finite.
     void getAffine(LvN& x, LvN& y) const;
 
@@ -38,6 +48,11 @@ private:
     uint32_t multipleCount;
     // Set by asGenerator for the standard generator of a curve with a comb.
     bool combBase = false;
+    // Set by asGenerator for a point without a comb: its multiples are
+    // built by ensureMultiples.
+    bool multiplesWanted = false;
+    mutable std::atomic<bool> multiplesBuilt{false};
+    void buildMultiples();
     // Set by the multiples with public scalars: getAffine may then use the
     // variable-time inversion.
     bool publicValue = false;

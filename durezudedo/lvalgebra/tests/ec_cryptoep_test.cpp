@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "LvException.h"
 #include "ec_testutil.h"
@@ -102,6 +104,31 @@ TEST_P(CryptoEpCurve, FixedAndVariableBaseMatchLibcrypto) {
 
 INSTANTIATE_TEST_SUITE_P(Curves, CryptoEpCurve, ::testing::ValuesIn(kCurves),
                          [](const ::testing::TestParamInfo<CeCase>& i) { return std::string(i.param.name); });
+
+// A generator's table of 2^i·G is built at its first multiple: threads that
+// all take their first multiple at once get the right points, and the table
+// is built once (its size is that of one build).
+TEST(CryptoEpGenerator, FirstMultiplesFromSeveralThreadsAtOnce) {
+    for (const int nid : {NID_secp384r1, NID_secp521r1}) {
+        OurCe c(nid);
+        constexpr int kThreads = 8;
+        std::vector<Bn> scalars;
+        std::vector<std::string> want, got(kThreads);
+        for (int i = 0; i < kThreads; ++i) {
+            scalars.push_back(randBelow(c.dom.order.get()));
+            want.push_back(hex(c.dom.mul(scalars.back().get(), nullptr, nullptr, POINT_CONVERSION_UNCOMPRESSED)));
+        }
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i)
+            threads.emplace_back([&c, &scalars, &got, i] {
+                Elem m(c.curve->createMultiple(toLvN(scalars[i].get()), c.G.get()));
+                got[i] = hex(c.enc(m.get()));
+            });
+        for (std::thread& t : threads) t.join();
+        for (int i = 0; i < kThreads; ++i) EXPECT_EQ(got[i], want[i]) << "thread " << i;
+        EXPECT_EQ(static_cast<LvCryptoEpPoint*>(c.G.get())->getMultipleCount(), c.curve->getP().bits() + 3);
+    }
+}
 
 TEST(CryptoEpPrimes, OnlyTheSixPrimesHaveAnImplementation) {
     for (const CeCase& cc : kCurves) {
