@@ -31,8 +31,6 @@
 #include "src/api/protect/protectapi_int.h"
 #include "src/src/keys/msgctx.h"
 
-extern char** environ;
-
 namespace {
 
 using namespace apibench;
@@ -96,32 +94,8 @@ const std::string* contentFile(std::int64_t size, std::string& why)
   return &made.emplace(size, p).first->second;
 }
 
-// Runs `openssl ARGS...` with its output streams on /dev/null; true on exit
-// status 0. `peakKiB` gets the process's peak resident set.
-bool runOpenssl(const std::vector<std::string>& args, long& peakKiB)
-{
-  std::vector<std::string> all = {"openssl"};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all)
-    argv.push_back(&a[0]);
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, "openssl", &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0)
-    return false;
-  int status = 0;
-  rusage ru{};
-  if (::wait4(pid, &status, 0, &ru) != pid)
-    return false;
-  peakKiB = ru.ru_maxrss;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+// Runs `openssl ARGS...`; see runProcess.
+bool runOpenssl(const std::vector<std::string>& args, long& peakKiB) { return runProcess("openssl", args, peakKiB); }
 
 // The key file's material as the command line takes it.
 struct Cli {

@@ -1,0 +1,66 @@
+// Signing one 1 MiB file as a whole process, start-up included: our
+// one-file program over the C interface (api_sign_once: key file, log-in,
+// detached CMS with SHA-256, end) against `openssl cms -sign -binary -md
+// sha256 -outform DER` with the same key, each started afresh per signature.
+// Items are signatures; rss_mib is each process's peak resident set.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "api_bench_support.h"
+
+namespace {
+
+using namespace apibench;
+
+constexpr std::int64_t kFileBytes = std::int64_t(1) << 20;
+
+// The content file, made once beside the key material.
+const std::string& contentFile()
+{
+  static const std::string path = [] {
+    const std::string p = msgMaterial().dir + "/process_sign_1mib.bin";
+    return benchcontent::writeRepeated(p.c_str(), contentBlock(), kFileBytes) ? p : std::string();
+  }();
+  return path;
+}
+
+void runEach(benchmark::State& state, const std::string& program, const std::vector<std::string>& args)
+{
+  if (!msgMaterial().failed.empty() || contentFile().empty()) {
+    state.SkipWithError(msgMaterial().failed.empty() ? "the content file could not be written"
+                                                     : msgMaterial().failed.c_str());
+    return;
+  }
+  long peakKiB = 0;
+  for (auto _ : state) {
+    if (!runProcess(program, args, peakKiB)) {
+      state.SkipWithError((program + " failed").c_str());
+      return;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["rss_mib"] = static_cast<double>(peakKiB) / 1024.0;
+}
+
+void BM_ProcessSign1MiB_Ours(benchmark::State& state)
+{
+  const MsgMaterial& mm = msgMaterial();
+  ::setenv("MRV_KEY_PASSWORD", kKeyPin, 1);
+  runEach(state, API_SIGN_ONCE, {mm.dir + "/signer.p12", contentFile(), mm.dir + "/process_sign_ours.p7s"});
+}
+
+void BM_ProcessSign1MiB_OpenSSL(benchmark::State& state)
+{
+  const MsgMaterial& mm = msgMaterial();
+  runEach(state, "openssl",
+          {"cms", "-sign", "-binary", "-md", "sha256", "-in", contentFile(), "-signer", mm.dir + "/signer.pem",
+           "-inkey", mm.dir + "/signer.key", "-outform", "DER", "-out", mm.dir + "/process_sign_openssl.p7s"});
+}
+
+}  // namespace
+
+BENCHMARK(BM_ProcessSign1MiB_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessSign1MiB_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime();
