@@ -30,14 +30,25 @@ void setClmulForTest(bool on) { clmulFlag().store(on && cpuHasClmul(), std::memo
 
 }  // namespace lvghash
 
-LvGhash128::LvGhash128() : aadBits(0), dataBits(0) {
+namespace {
+
+// The words of the table that the running path keys: the carry-less layout
+// (see LvGhash128Impl.h) or all of it.
+std::size_t keyWordsOfPath() {
+    return lvghash::clmulActive() ? lvghash::kGhashWideOffset + 8 * lvghash::kGhashWidePairs
+                                  : sizeof(uint64_t[16][256][2]) / sizeof(uint64_t);
+}
+
+}  // namespace
+
+LvGhash128::LvGhash128() : keyedWords(keyWordsOfPath()), aadBits(0), dataBits(0) {
     digest = LvOctMem(16u);
     blockBuffer = LvOctMem(16u);
-    std::memset(mulTable, 0, sizeof mulTable);
+    std::memset(mulTable, 0, keyedWords * sizeof(uint64_t));
 }
 
 LvGhash128::~LvGhash128() {
-    lvSecureZero(mulTable, sizeof mulTable);
+    lvSecureZero(mulTable, keyedWords * sizeof(uint64_t));
     aadBits = dataBits = 0;
 }
 
@@ -63,7 +74,11 @@ unsigned int LvGhash128::getHashOctets() const { return 16; }
 unsigned int LvGhash128::getBlockOctets() const { return 16; }
 
 void LvGhash128::setHashConst(const unsigned char *h) {
-    std::memset(mulTable, 0, sizeof mulTable);
+    // What an earlier key left under either path goes, and what this one
+    // writes starts from zeros.
+    const std::size_t words = keyWordsOfPath();
+    std::memset(mulTable, 0, (words > keyedWords ? words : keyedWords) * sizeof(uint64_t));
+    keyedWords = words > keyedWords ? words : keyedWords;
     gf128CreateConst(h);
 }
 

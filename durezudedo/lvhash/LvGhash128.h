@@ -4,6 +4,7 @@
 #ifndef LV_GHASH128_H
 #define LV_GHASH128_H
 
+#include <cstddef>
 #include "LvHash.h"
 
 class LvGhash128 : public LvDhf {
@@ -42,6 +43,11 @@ private:
 
     // Entry [k][v]: H times the block whose octet k is v, as two big-endian halves.
     uint64_t mulTable[16][256][2];
+    // The words at the start of mulTable that may hold key material: the
+    // powers of H for the carry-less kernels, else the whole table. Only
+    // these are cleared, so an object of the carry-less path costs no 64 KiB
+    // of clearing when made, keyed and ended.
+    std::size_t keyedWords;
     uint64_t aadBits;
     uint64_t dataBits;
 };
