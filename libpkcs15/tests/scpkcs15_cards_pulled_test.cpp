@@ -775,7 +775,7 @@ TEST_P(CardsPulled, CutDirectoryFilesWithoutJournalReadAgain)
 
 // The card that holds access rules and whose security record names no
 // environment for the user PIN: the files a change makes (a generation's
-// public key file and new directory file, a data object's value file and
+// public key file and new directory files, a data object's value file and
 // directory file) get the rules of the card's user files, the generated key
 // the user's condition for each of its uses, and that key signs what openssl
 // verifies with the public key its file holds.
@@ -787,13 +787,17 @@ TEST_P(CardRules, NewFilesAndKeysTakeTheCardsRules)
         const Operation& op;
         const char* value;  // what the value file holds: "key" or the data
     };
-    const Case cases[] = {{kOperations[0], "key"}, {kOperations[2], "pulled data"}};
+    // Without a journal the generation's directory files are new twins of
+    // the old, made like them.
+    const Case cases[] = {{kOperations[0], "key"}, {kOperations[2], "pulled data"}, {kOperations[3], "key"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.op.name);
         ASSERT_NO_FATAL_FAILURE(Fresh());
         ASSERT_NO_FATAL_FAILURE(Reconnect());
         ASSERT_NO_FATAL_FAILURE(ReadApplication());
         const std::vector<std::string> heldBefore = sim->Held();
+        size_t none = 0;
+        Answer(c.op.withoutJournal, 0, &none);
         ASSERT_EQ(c.op.run(app), 0);
         const std::vector<std::string> heldAfter = sim->Held();
         std::vector<std::string> made;
@@ -805,9 +809,10 @@ TEST_P(CardRules, NewFilesAndKeysTakeTheCardsRules)
             SCOPED_TRACE(line);
             if (line.compare(0, 7, "F 5015/") == 0) {
                 Bytes content, rules;
-                ASSERT_TRUE(card.FileWithRules(0x5015, static_cast<unsigned int>(std::stoul(line.substr(7), nullptr, 16)),
-                                               &content, &rules))
-                    << "made without rules";
+                bool hasRules = false;
+                ASSERT_TRUE(card.FileOf(0x5015, static_cast<unsigned int>(std::stoul(line.substr(7), nullptr, 16)),
+                                        &content, &hasRules, &rules));
+                EXPECT_TRUE(hasRules) << "made without rules";
                 EXPECT_EQ(scripted::toHex(rules), scripted::toHex(IasSim::UserFileRules()));
                 const unsigned char* p = content.data();
                 Pkey key(std::strcmp(c.value, "key") == 0
@@ -836,6 +841,9 @@ TEST_P(CardRules, NewFilesAndKeysTakeTheCardsRules)
             }
         }
         EXPECT_TRUE(valueSeen) << "no new file holds the value:\n" << Show(made);
+        if (c.op.withoutJournal)
+            EXPECT_NE(std::find(made.begin(), made.end(), "F 5015/4482"), made.end())
+                << "the private keys' list was not written beside:\n" << Show(made);
     }
 }
 

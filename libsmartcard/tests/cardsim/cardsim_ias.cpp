@@ -487,13 +487,14 @@ void IasCard::AddFileUnder(unsigned int parent, unsigned int fid, const Bytes& c
   f.rules = rules;
 }
 
-bool IasCard::FileWithRules(unsigned int parent, unsigned int fid, Bytes* content, Bytes* rules) const
+bool IasCard::FileOf(unsigned int parent, unsigned int fid, Bytes* content, bool* hasRules, Bytes* rules) const
 {
   const FileKey dir = DirByFid(parent);
   auto it = dir == 0 ? m_files.end() : m_files.find(Child(dir, fid));
-  if (it == m_files.end() || it->second.df || !it->second.hasRules)
+  if (it == m_files.end() || it->second.df)
     return false;
   *content = it->second.data;
+  *hasRules = it->second.hasRules;
   *rules = it->second.rules;
   return true;
 }
