@@ -632,6 +632,17 @@ TEST_P(CardsPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
                     << "held:\n" << Show(held) << "before or after:\n" << Show(either);
                 if (!before)
                     ASSERT_NO_FATAL_FAILURE(pulledtest::ExpectKeySigns(app, kNew, sim->NewKey(), 512));
+                // What the cut change left in the way does not stop the next
+                // one: the call made again completes.
+                if (before) {
+                    size_t none = 0;
+                    Answer(true, 0, &none);
+                    ASSERT_EQ(op.run(app), 0) << "the call made again after the pull failed";
+                    ASSERT_NO_FATAL_FAILURE(Reconnect());
+                    ASSERT_NO_FATAL_FAILURE(ReadApplication());
+                    EXPECT_EQ(Show(Listing()), Show(listedAfter));
+                    ASSERT_NO_FATAL_FAILURE(pulledtest::ExpectKeySigns(app, kNew, sim->NewKey(), 512));
+                }
             }
             ASSERT_NO_FATAL_FAILURE(CardKeySigns());
         }
