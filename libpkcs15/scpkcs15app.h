@@ -391,6 +391,13 @@ private:
     // carries none either); kRulesRefused when nobody could write it. Or an
     // error code.
     enum JournalRules : long { kRulesTemplate, kRulesGiven, kRulesNone, kRulesRefused };
+    // The security record new files, directory files and keys are made
+    // with: the application's, and on an IAS-ECC card whose record names no
+    // environment in which the user PIN authenticates, that record with the
+    // environment the card's rules of the user's directory files give the
+    // user (the one that lets the user update them), so that the user rows
+    // of the creation templates are written as the card intends.
+    long creationSecurityInfo(SCSecurityObjectInfo& out);
     long iasJournalRules(std::vector<unsigned char>& rules);
     long appendJournal(const std::vector<unsigned char>& entries);
     long closeJournal();

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "libsmartcard/sc_card_ias.h"
+#include "libsmartcard/sc_fileheader_ias.h"
 #include "scpkcs15app.h"
 #include "scpkcs15app_detail.h"
 #include "scpkcs15certificatelist.h"
@@ -41,7 +43,86 @@ bool objectFlags(const SCPkcs15ObjectAttributeList* attrs, std::uint32_t default
     return true;
 }
 
+// The environment in which the user authenticates to update a file with
+// these rules (the value of its A1 object): the SE of the first update
+// condition that asks for user authentication alone, or -1.
+int userEnvironmentFrom(const unsigned char* a1, unsigned short length)
+{
+    if (a1 == nullptr || length < 2 || a1[0] != 0x8C || a1[1] > 0x7F || a1[1] > length - 2)
+        return -1;
+    const unsigned char* v = a1 + 2;
+    const unsigned int n = a1[1];
+    unsigned int i = 0;
+    while (i < n) {
+        const unsigned char am = v[i++];
+        unsigned int count = 0;
+        int update = -1;
+        // The condition bytes follow for the mode bits 40..01, highest first.
+        for (unsigned char bit = 0x40; bit != 0; bit = static_cast<unsigned char>(bit >> 1)) {
+            if ((am & bit) == 0)
+                continue;
+            if (i + count >= n)
+                return -1;
+            if (bit == 0x02)
+                update = v[i + count];
+            ++count;
+        }
+        i += count;
+        // Command-specific groups (bit 80) say nothing of updating.
+        if ((am & 0x80) != 0 || update < 0)
+            continue;
+        const unsigned char se = static_cast<unsigned char>(update & 0x0F);
+        if ((update & 0xF0) == 0x10 && se != 0 && se != 0x0F)
+            return se;
+    }
+    return -1;
+}
+
 }  // namespace
+
+long SCPkcs15App::creationSecurityInfo(SCSecurityObjectInfo& out)
+{
+    try {
+        out = m_securityInfo;
+        if (dynamic_cast<SCCard_IAS*>(m_pCard) == nullptr || m_securityInfo.getUserPinRef() == SC_REF_NONE ||
+            SCFileHeader_IAS::GetSSERefFromSDORef(static_cast<unsigned short>(0xC000 | m_securityInfo.getUserPinRef()),
+                                                  m_securityInfo.objects) >= 0)
+            return 0;
+        // The directory files of keys, certificates and data objects, by the
+        // header read with them, else as the card shows it now.
+        for (unsigned char kind = 0; kind < 8; ++kind)
+            for (__ListPosition* p = m_lists[kind].GetHeadPosition(); p != nullptr;) {
+                SCPkcs15PathObjectInfo* file = TypedPointerList<SCPkcs15PathObjectInfo>::GetNext(p);
+                if (file == nullptr)
+                    continue;
+                const SCFileHeader* kept = file->GetFileHeader();
+                SCFileHeader* selected = nullptr;
+                if (kept == nullptr || kept == SCFileHeader::NoneMarker()) {
+                    unsigned short count = 0;
+                    const unsigned short* ids = file->GetAbsolutePath(&count);
+                    if (ids == nullptr || count == 0 || m_pCard->SelectFileByPath(ids, count, &selected) < 0 ||
+                        selected == nullptr || selected == SCFileHeader::NoneMarker()) {
+                        SCFileHeader::Destroy(selected);
+                        continue;
+                    }
+                    kept = selected;
+                }
+                unsigned short n = 0;
+                const unsigned char* a1 = kept->GetAccessConditions(&n);
+                const int se = userEnvironmentFrom(a1, n);
+                SCFileHeader::Destroy(selected);
+                if (se < 0)
+                    continue;
+                if (!SCFileHeader_IAS::AddPinToSecEnvList(out.objects, static_cast<unsigned char>(se),
+                                                          m_securityInfo.getUserPinRef(), 0, 0))
+                    return SC_E_NO_MEMORY;
+                return 0;
+            }
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
+    return 0;
+}
 
 long SCPkcs15App::placeNewRecord(unsigned char kind, std::uint32_t flags, unsigned int objectType,
                                  unsigned long long directoryTemplate, SCPkcs15PathObjectInfo** outList,
@@ -52,6 +133,10 @@ long SCPkcs15App::placeNewRecord(unsigned char kind, std::uint32_t flags, unsign
     TypedPointerList<SCPkcs15PathObjectInfo>* lists = GetDirectoryList(kind);
     if (lists == nullptr)
         return SC_E_PKCS15_UNSUPPORTED_OBJECT;
+    SCSecurityObjectInfo creation;
+    const long made = creationSecurityInfo(creation);
+    if (made < 0)
+        return made;
     SCPkcs15PathObjectInfo* list = nullptr;
     for (__ListPosition* p = lists->GetHeadPosition(); p != nullptr;) {
         SCPkcs15PathObjectInfo* f = TypedPointerList<SCPkcs15PathObjectInfo>::GetNext(p);
@@ -95,7 +180,7 @@ long SCPkcs15App::placeNewRecord(unsigned char kind, std::uint32_t flags, unsign
             unsigned short ids[64];
             const int n = entry->inner.getPath(ids, 64);
             if (n > 0 && list->SetPath(ids, static_cast<unsigned short>(n), 0, 0)) {
-                list->SetCreationParams(SC_FLS_ACTIVATED, directoryTemplate, m_securityInfo);
+                list->SetCreationParams(SC_FLS_ACTIVATED, directoryTemplate, creation);
                 r = list->CreateNewObject(outRecord, objectType);
                 if (r < 0) {
                     lists->Delete(list);
@@ -122,9 +207,9 @@ long SCPkcs15App::placeNewRecord(unsigned char kind, std::uint32_t flags, unsign
         // An application without an ODF on the card gets one when the entry
         // is written, with the rights of the directory file that needs it.
         if (m_odf.GetCreationAccessTemplate() == SCPkcs15PathObjectInfo::kNoCreationTemplate)
-            m_odf.SetCreationParams(SC_FLS_ACTIVATED, directoryTemplate, m_securityInfo);
+            m_odf.SetCreationParams(SC_FLS_ACTIVATED, directoryTemplate, creation);
     }
-    list->SetCreationParams(SC_FLS_ACTIVATED, directoryTemplate, m_securityInfo);
+    list->SetCreationParams(SC_FLS_ACTIVATED, directoryTemplate, creation);
     const long r = list->CreateNewObject(outRecord, objectType);
     if (r < 0)
         return r;
@@ -187,18 +272,22 @@ long SCPkcs15App::createValueObject(SCPkcs15ObjectAttributeList* attrs, void** h
         (flags & SC_CREATE_SYSTEM) != 0 ? (so ? 0xBB01 : 0xB001) : (so ? 0x88F1 : 0x80F1);
     const unsigned long long valueTemplate = isPrivate ? (so ? 0x88F0 : 0x80F0) : (so ? 0x88F1 : 0x80F1);
 
+    SCSecurityObjectInfo creation;
+    long r = creationSecurityInfo(creation);
+    if (r < 0)
+        return r;
     SCPkcs15PathObjectInfo* list = nullptr;
     void* record = nullptr;
-    long r = placeNewRecord(certificate ? 0xA4 : 0xA7, flags, 0, directoryTemplate, &list, &record);
+    r = placeNewRecord(certificate ? 0xA4 : 0xA7, flags, 0, directoryTemplate, &list, &record);
     if (r < 0)
         return r;
     try {
         if (certificate)
             r = static_cast<SCPkcs15CertificateList*>(list)->CreateNewIndirectCertObjectValue(
-                record, SC_FLS_ACTIVATED, valueTemplate, m_securityInfo);
+                record, SC_FLS_ACTIVATED, valueTemplate, creation);
         else
             r = static_cast<SCPkcs15DataObjectList*>(list)->CreateNewIndirectDataObjectValue(
-                record, SC_FLS_ACTIVATED, valueTemplate, m_securityInfo);
+                record, SC_FLS_ACTIVATED, valueTemplate, creation);
         SCPkcs15ObjectAttribute objectFlagAttr(SC_ATTR_OBJECT_FLAGS);
         if (r >= 0 && !objectFlagAttr.SetFlags(objectFlagWord, 0xFFFFFFFFu))
             r = SC_E_NO_MEMORY;
@@ -316,6 +405,10 @@ long SCPkcs15App::AddNewPublicKeyObject(SCPkcs15ObjectAttributeList* attrs, SCPk
         (flags & SC_CREATE_SYSTEM) != 0 ? (so ? 0xBB01 : 0xB001) : (so ? 0x88F1 : 0x80F1);
     const unsigned long long valueTemplate = isPrivate ? (so ? 0x88F0 : 0x80F0) : (so ? 0x88F1 : 0x80F1);
 
+    SCSecurityObjectInfo creation;
+    r = creationSecurityInfo(creation);
+    if (r < 0)
+        return r;
     SCPkcs15PathObjectInfo* placed = nullptr;
     void* record = nullptr;
     r = placeNewRecord(0xA1, flags, keyType, directoryTemplate, &placed, &record);
@@ -324,8 +417,8 @@ long SCPkcs15App::AddNewPublicKeyObject(SCPkcs15ObjectAttributeList* attrs, SCPk
     SCPkcs15PublicKeyList* list = static_cast<SCPkcs15PublicKeyList*>(placed);
     try {
         r = keyType == SC_OBJ_PUBLIC_RSA_KEY
-                ? list->CreateNewIndirectPublicRsaKeyObject(record, SC_FLS_ACTIVATED, valueTemplate, m_securityInfo)
-                : list->CreateNewIndirectPublicEcKeyObject(record, SC_FLS_ACTIVATED, valueTemplate, m_securityInfo);
+                ? list->CreateNewIndirectPublicRsaKeyObject(record, SC_FLS_ACTIVATED, valueTemplate, creation)
+                : list->CreateNewIndirectPublicEcKeyObject(record, SC_FLS_ACTIVATED, valueTemplate, creation);
         auto setFlags = [&](SCPkcs15AttributeType type, std::uint32_t value) {
             SCPkcs15ObjectAttribute a(type);
             return a.SetFlags(value, 0xFFFFFFFFu) ? list->SetObjectAttribute(&a, record) : SC_E_NO_MEMORY;

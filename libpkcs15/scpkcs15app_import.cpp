@@ -153,7 +153,10 @@ long SCPkcs15App::AddNewPrivateKeyObject(SCPkcs15ObjectAttributeList* attrs, SCP
             return SC_E_PKCS15_INVALID_ATTR_VALUE;
 
     const bool so = IsSOPinPresent();
-    SCSecurityObjectInfo security = m_securityInfo;
+    SCSecurityObjectInfo security;
+    r = creationSecurityInfo(security);
+    if (r < 0)
+        return r;
     unsigned long long valueTemplate = so ? 0x88F0 : (info.cardType == kClassIC ? 0x480F0 : 0x80F0);
     const SCPkcs15ObjectAttribute* consentAuthId = nullptr;
     if (consent != 0) {

@@ -784,7 +784,13 @@ bool SCPkcs15App::ReplaceDirectoryFiles(SCPkcs15PathObjectInfo* const* files, in
 {
     if (result != nullptr)
         *result = 0;
-    if (!growsOnlyAnew(m_pCard) || count <= 0 || files == nullptr || result == nullptr)
+    // IAS-ECC grows files in place; without a journal that could take back
+    // a change that reached some of the files, the files of a change of
+    // several are written beside as well, so that the one ODF write names
+    // all of them or none.
+    const bool besideWithoutJournal =
+        dynamic_cast<SCCard_IAS*>(m_pCard) != nullptr && m_journal.refused && !m_journal.open && count > 1;
+    if ((!growsOnlyAnew(m_pCard) && !besideWithoutJournal) || count <= 0 || files == nullptr || result == nullptr)
         return false;
     struct Staged {
         SCPkcs15PathObjectInfo* file = nullptr;

@@ -6,6 +6,7 @@
 
 #include "ZirizException.h"
 #include "libsmartcard/sc_card_classic.h"
+#include "libsmartcard/sc_card_ias.h"
 #include "libsmartcard/sc_card_setcos441.h"
 #include "scpkcs15app.h"
 
@@ -582,7 +583,8 @@ long SCPkcs15PathObjectInfo::WriteBeside(unsigned short newFid, const unsigned c
     // The cards that make a file like another one.
     SCCard_ClassIC* classic = dynamic_cast<SCCard_ClassIC*>(m_pCard);
     SCCard_SetCOS441* setcos = dynamic_cast<SCCard_SetCOS441*>(m_pCard);
-    if (classic == nullptr && setcos == nullptr)
+    SCCard_IAS* ias = dynamic_cast<SCCard_IAS*>(m_pCard);
+    if (classic == nullptr && setcos == nullptr && ias == nullptr)
         return SC_E_UNSUPPORTED_FEATURE;
     if (length > kMaxFileSize)
         return SC_E_TOO_MUCH_DATA;
@@ -610,13 +612,20 @@ long SCPkcs15PathObjectInfo::WriteBeside(unsigned short newFid, const unsigned c
                 if (existed != nullptr)
                     *existed = there;
                 if (there)
-                    r = classic != nullptr ? classic->CreateBinaryFileLike(fid, newFid, static_cast<int>(length))
-                                           : setcos->CreateBinaryFileLike(fid, newFid, static_cast<int>(length));
+                    r = classic != nullptr  ? classic->CreateBinaryFileLike(fid, newFid, static_cast<int>(length))
+                        : setcos != nullptr ? setcos->CreateBinaryFileLike(fid, newFid, static_cast<int>(length))
+                                            : ias->CreateBinaryFileLike(fid, newFid, static_cast<int>(length));
                 else if (m_creationAccessTemplate == kNoCreationTemplate || !m_creationSecurityInfo.isValid())
                     r = SC_E_BAD_USAGE;
-                else
+                else {
+                    // The IAS-ECC driver leaves the new file selected only
+                    // when asked for its header.
+                    SCFileHeader* header = nullptr;
                     r = m_pCard->CreateBinaryFile(static_cast<int>(length), newFid, m_creationLifeStatus,
-                                                  m_creationAccessTemplate, m_creationSecurityInfo, nullptr);
+                                                  m_creationAccessTemplate, m_creationSecurityInfo,
+                                                  ias != nullptr ? &header : nullptr);
+                    SCFileHeader::Destroy(header);
+                }
                 if (r < 0)
                     return r;
                 made = true;

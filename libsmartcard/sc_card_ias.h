@@ -101,6 +101,11 @@ public:
   // given.
   long CreateBinaryFileWithRules(int size, unsigned short fid, const unsigned char* rules, unsigned short length,
                                  SCFileHeader** header);
+  // A transparent file `newFid` of `size` bytes beside the file `fid` of the
+  // current directory, with the access rules that file shows (none where it
+  // shows none); the new file is the one selected. A file that must stay
+  // whole while it changes is written beside and its reference switched.
+  long CreateBinaryFileLike(unsigned short fid, unsigned short newFid, int size);
   long DeleteFileById(unsigned short fid) override;
   long DeleteDir(unsigned short fid) override;
   long ResizeBinaryFile(unsigned short fid, int size, SCFileHeader** header) override;

@@ -1,6 +1,7 @@
 // The IAS-ECC driver: selection with recovery when another application took the
 // selection, the applets, file creation, deletion, resizing and reading.
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "ZirizException.h"
@@ -304,6 +305,33 @@ long SCCard_IAS::CreateBinaryFileWithRules(int size, unsigned short fid, const u
   if (len < 0)
     return len;
   return createFile(enc, static_cast<unsigned short>(len), fid, header);
+}
+
+long SCCard_IAS::CreateBinaryFileLike(unsigned short fid, unsigned short newFid, int size)
+{
+  if (size < 0 || newFid == fid || newFid == 0x3F00 || newFid == 0xFFFF)
+    return SC_E_BAD_PARAMS;
+  SCTransactionGuard guard(*this, true);
+  SCFileHeader* selected = nullptr;
+  long r = SelectFileById(fid, &selected);
+  std::unique_ptr<SCFileHeader, void (*)(SCFileHeader*)> h(selected, SCFileHeader::Destroy);
+  if (r < 0)
+    return r;
+  if (!h || h.get() == SCFileHeader::NoneMarker())
+    return SC_E_UNSUPPORTED_FEATURE;
+  if (h->GetType() != SC_FT_TRANSPARENT)
+    return SC_E_INVALID_FILE_TYPE;
+  unsigned short length = 0;
+  const unsigned char* rules = h->GetAccessConditions(&length);
+  if (rules == nullptr)
+    length = 0;
+  // The A1 value holds the compact rules the new file takes as they are.
+  if (length > 64)
+    return SC_E_INVALID_DATA_FORMAT;
+  SCFileHeader* made = nullptr;
+  r = CreateBinaryFileWithRules(size, newFid, rules, length, &made);
+  SCFileHeader::Destroy(made);
+  return r;
 }
 
 long SCCard_IAS::createFile(const unsigned char* fcp, unsigned short length, unsigned short fid,

@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -124,6 +126,8 @@ public:
     virtual EVP_PKEY* CardKey() const = 0;
     // The files, keys and PINs on the card, one a line.
     virtual std::vector<std::string> Held() const = 0;
+    // The public half of the key pair the card generated (null when none).
+    virtual EVP_PKEY* NewKey() const { return nullptr; }
 };
 
 // The default profile with the user PIN through the PKCS#15 layer, and the
@@ -271,6 +275,9 @@ public:
     // With `rules` the card holds the access rules of its files and of
     // those it creates, and refuses what they do not allow.
     explicit IasSim(bool withRules = false) : rules(withRules) { sim.SetEnforceRules(rules); }
+    // On the card with rules, the rules of the user's files: anybody reads
+    // them, the user (authenticated in SE 10) reads, updates and deletes.
+    static Bytes UserFileRules() { return {0x01, 0x00, 0x43, 0x1A, 0x1A, 0x1A}; }
     Bytes Atr() const override { return sim.Atr(); }
     unsigned long Protocol() const override { return SC_RF_PROTO_T1; }
     Bytes Process(const Bytes& apdu) override { return sim.Process(apdu); }
@@ -358,7 +365,7 @@ public:
         const unsigned char se = 0x0A;
         const unsigned char user = static_cast<unsigned char>(0x10 | se);
         sim.AddPinEnvironment(se, cardsim::IasCard::kUserPin);
-        const Bytes userWrites{0x01, 0x00, 0x43, user, user, user};
+        const Bytes userWrites = UserFileRules();
         sim.AddFileUnder(0x3F00, 0x5015, {}, true, Bytes{0x07, user, user, user});
         sim.AddFileUnder(0x5015, 0x5032, tokenInfo, false, Bytes{0x01, 0x00});
         sim.AddFileUnder(0x5015, 0x5031, odf, false, userWrites);
@@ -368,6 +375,14 @@ public:
     }
     EVP_PKEY* CardKey() const override { return cardsim::IasCard::Key(cardsim::IasCard::kRsa2048); }
     std::vector<std::string> Held() const override { return sim.Contents(); }
+    EVP_PKEY* NewKey() const override
+    {
+        for (const std::string& l : sim.Contents())
+            if (l.size() == 8 && l[0] == 'G')
+                return sim.Generated(static_cast<unsigned int>(std::stoul(l.substr(2), nullptr, 16)));
+        return nullptr;
+    }
+    const cardsim::IasCard& Card() const { return sim; }
 
 private:
     bool rules;
@@ -386,10 +401,10 @@ void PrintTo(const Kind& kind, std::ostream* os) { *os << kind.name; }
 
 const Kind kKinds[] = {
     {"IasEcc", [] { return std::unique_ptr<SimCard>(new IasSim); }, "1234"},
-    // The card that holds the rules runs the import: the generation's public
-    // key file and the data object's value file get the rules of the
-    // security record, which do not name this card's user environment.
-    {"IasEccRules", [] { return std::unique_ptr<SimCard>(new IasSim(true)); }, "1234", "import in the card's format"},
+    // The card that holds the rules: the files and keys a change makes take
+    // the rules of its user environment, which its security record does
+    // not name.
+    {"IasEccRules", [] { return std::unique_ptr<SimCard>(new IasSim(true)); }, "1234"},
     {"Setcos441", [] { return std::unique_ptr<SimCard>(new SetcosSim); }, kUser},
     {"CosmopolIC", [] { return std::unique_ptr<SimCard>(new CosmopolicSim); }, kUser},
 };
@@ -397,24 +412,37 @@ const Kind kKinds[] = {
 struct Operation {
     const char* name;
     std::function<long(SCPkcs15App*)> run;
+    // Run with the card refusing the journal (on the IAS-ECC cards only):
+    // the change orders its writes so that one of them makes it.
+    bool withoutJournal = false;
 };
 
+long generate(SCPkcs15App* app)
+{
+    const unsigned char id = 0x71;
+    SCPkcs15ObjectAttributeList prv, pub;
+    prv.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PRIVATE_RSA_KEY);
+    prv.AddStringAttribute(SC_ATTR_LABEL, kNew, 6);
+    prv.AddBinaryAttribute(SC_ATTR_KEY_ID, &id, 1);
+    prv.AddIntegerAttribute(SC_ATTR_RSA_PRKEY_MODULUS_LENGTH, 1024);
+    pub.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PUBLIC_RSA_KEY);
+    pub.AddStringAttribute(SC_ATTR_LABEL, kNew, 6);
+    pub.AddBinaryAttribute(SC_ATTR_KEY_ID, &id, 1);
+    void* hPrv = nullptr;
+    void* hPub = nullptr;
+    return app->RsaGeneratePublicKeyPair(&prv, &pub, &hPrv, &hPub, 0);
+}
+
+// CREATE FILE of the journal.
+bool makesJournal(const scripted::Bytes& c)
+{
+    static const unsigned char kJournalFid[] = {0x83, 0x02, 0x5F, 0xF0};
+    return c.size() > 5 && c[1] == 0xE0 &&
+           std::search(c.begin() + 5, c.end(), std::begin(kJournalFid), std::end(kJournalFid)) != c.end();
+}
+
 const Operation kOperations[] = {
-    {"generation",
-     [](SCPkcs15App* app) {
-         const unsigned char id = 0x71;
-         SCPkcs15ObjectAttributeList prv, pub;
-         prv.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PRIVATE_RSA_KEY);
-         prv.AddStringAttribute(SC_ATTR_LABEL, kNew, 6);
-         prv.AddBinaryAttribute(SC_ATTR_KEY_ID, &id, 1);
-         prv.AddIntegerAttribute(SC_ATTR_RSA_PRKEY_MODULUS_LENGTH, 1024);
-         pub.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PUBLIC_RSA_KEY);
-         pub.AddStringAttribute(SC_ATTR_LABEL, kNew, 6);
-         pub.AddBinaryAttribute(SC_ATTR_KEY_ID, &id, 1);
-         void* hPrv = nullptr;
-         void* hPub = nullptr;
-         return app->RsaGeneratePublicKeyPair(&prv, &pub, &hPrv, &hPub, 0);
-     }},
+    {"generation", generate},
     {"import in the card's format",
      [](SCPkcs15App* app) {
          static const std::vector<Bytes> parts = pcscdkeys::rsaComponents(1024);
@@ -430,6 +458,7 @@ const Operation kOperations[] = {
          void* handle = nullptr;
          return app->CreateObject(&data, &handle, 0);
      }},
+    {"generation without a journal", generate, true},
 };
 
 class CardsPulled : public scripted::ReaderFixture, public ::testing::WithParamInterface<Kind> {
@@ -507,7 +536,24 @@ protected:
 
     static bool Runs(const Operation& op)
     {
+        if (op.withoutJournal && std::strncmp(GetParam().name, "IasEcc", 6) != 0)
+            return false;
         return GetParam().only == nullptr || std::strcmp(GetParam().only, op.name) == 0;
+    }
+
+    // The card's answers, with the journal refused when `refuse` (security
+    // status not satisfied) and the card pulled at command `pullAt` (none
+    // when 0).
+    void Answer(bool refuse, size_t pullAt, size_t* count)
+    {
+        SimCard* s = sim.get();
+        scripted::script().fallback = [s, refuse, pullAt, count](const scripted::Bytes& c) {
+            if (pullAt != 0 && ++*count == pullAt) {
+                scripted::script().gone = SC_E_CARD_REMOVED;
+                return scripted::Bytes();
+            }
+            return refuse && makesJournal(c) ? scripted::Bytes{0x69, 0x82} : s->Process(c);
+        };
     }
 
     std::unique_ptr<SimCard> sim;
@@ -529,6 +575,8 @@ TEST_P(CardsPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
         const std::vector<std::string> listedBefore = Listing(), heldBefore = sim->Held();
         ASSERT_NO_FATAL_FAILURE(CardKeySigns());
         const size_t mark = scripted::script().sent.size();
+        size_t none = 0;
+        Answer(op.withoutJournal, 0, &none);
         const long done = op.run(app);
         const size_t commands = scripted::script().sent.size() - mark;
         if (std::getenv("CARDS_PULLED_SHOW") != nullptr)
@@ -552,23 +600,50 @@ TEST_P(CardsPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
             ASSERT_EQ(Listing(), listedBefore);
             ASSERT_NO_FATAL_FAILURE(CardKeySigns());
             size_t count = 0;
-            SimCard* s = sim.get();
-            scripted::script().fallback = [s, &count, at](const scripted::Bytes& c) {
-                if (++count == at) {
-                    scripted::script().gone = SC_E_CARD_REMOVED;
-                    return scripted::Bytes();
-                }
-                return s->Process(c);
-            };
-            EXPECT_LT(op.run(app), 0) << "the call reported success with the card pulled";
+            Answer(op.withoutJournal, at, &count);
+            const long result = op.run(app);
             ASSERT_NO_FATAL_FAILURE(Reconnect());
             ASSERT_NO_FATAL_FAILURE(ReadApplication());
             const std::vector<std::string> listed = Listing();
             const bool before = listed == listedBefore;
+            // Without a journal a change made before the pull (only an old
+            // file left to delete) is a success; with one, closing it fails.
+            if (op.withoutJournal)
+                EXPECT_TRUE(result < 0 || (!before && listed == listedAfter))
+                    << "the call reported success with the card pulled before the change was made";
+            else
+                EXPECT_LT(result, 0) << "the call reported success with the card pulled";
             EXPECT_TRUE(before || listed == listedAfter) << "listed:\n" << Show(listed) << "before:\n"
                                                          << Show(listedBefore) << "after:\n" << Show(listedAfter);
-            EXPECT_EQ(Show(sim->Held()), Show(before ? heldBefore : heldAfter))
-                << "the card holds what the lists do not name";
+            const std::vector<std::string> held = sim->Held();
+            const std::vector<std::string>& state = before ? heldBefore : heldAfter;
+            if (!op.withoutJournal) {
+                EXPECT_EQ(Show(held), Show(state)) << "the card holds what the lists do not name";
+            } else {
+                // Without a journal nothing takes back what the cut change
+                // made: the card holds all of the state its lists name, and
+                // besides it only pieces of the other state.
+                std::vector<std::string> either;
+                std::set_union(heldBefore.begin(), heldBefore.end(), heldAfter.begin(), heldAfter.end(),
+                               std::back_inserter(either));
+                EXPECT_TRUE(std::includes(held.begin(), held.end(), state.begin(), state.end()))
+                    << "held:\n" << Show(held) << "the state's:\n" << Show(state);
+                EXPECT_TRUE(std::includes(either.begin(), either.end(), held.begin(), held.end()))
+                    << "held:\n" << Show(held) << "before or after:\n" << Show(either);
+                if (!before)
+                    ASSERT_NO_FATAL_FAILURE(pulledtest::ExpectKeySigns(app, kNew, sim->NewKey(), 512));
+                // What the cut change left in the way does not stop the next
+                // one: the call made again completes.
+                if (before) {
+                    size_t none = 0;
+                    Answer(true, 0, &none);
+                    ASSERT_EQ(op.run(app), 0) << "the call made again after the pull failed";
+                    ASSERT_NO_FATAL_FAILURE(Reconnect());
+                    ASSERT_NO_FATAL_FAILURE(ReadApplication());
+                    EXPECT_EQ(Show(Listing()), Show(listedAfter));
+                    ASSERT_NO_FATAL_FAILURE(pulledtest::ExpectKeySigns(app, kNew, sim->NewKey(), 512));
+                }
+            }
             ASSERT_NO_FATAL_FAILURE(CardKeySigns());
         }
     }
@@ -657,7 +732,8 @@ TEST_P(CardsPulled, CutDirectoryFilesWithoutJournalReadAgain)
                std::search(c.begin() + 5, c.end(), std::begin(kJournalFid), std::end(kJournalFid)) != c.end();
     };
     for (const Operation& op : kOperations) {
-        if (!Runs(op))
+        // The row without a journal is the generation again.
+        if (!Runs(op) || op.withoutJournal)
             continue;
         SCOPED_TRACE(op.name);
         ASSERT_NO_FATAL_FAILURE(Fresh());
@@ -707,6 +783,83 @@ TEST_P(CardsPulled, CutDirectoryFilesWithoutJournalReadAgain)
         }
     }
 }
+
+// The card that holds access rules and whose security record names no
+// environment for the user PIN: the files a change makes (a generation's
+// public key file and new directory files, a data object's value file and
+// directory file) get the rules of the card's user files, the generated key
+// the user's condition for each of its uses, and that key signs what openssl
+// verifies with the public key its file holds.
+class CardRules : public CardsPulled {};
+
+TEST_P(CardRules, NewFilesAndKeysTakeTheCardsRules)
+{
+    struct Case {
+        const Operation& op;
+        const char* value;  // what the value file holds: "key" or the data
+    };
+    // Without a journal the generation's directory files are new twins of
+    // the old, made like them.
+    const Case cases[] = {{kOperations[0], "key"}, {kOperations[2], "pulled data"}, {kOperations[3], "key"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.op.name);
+        ASSERT_NO_FATAL_FAILURE(Fresh());
+        ASSERT_NO_FATAL_FAILURE(Reconnect());
+        ASSERT_NO_FATAL_FAILURE(ReadApplication());
+        const std::vector<std::string> heldBefore = sim->Held();
+        size_t none = 0;
+        Answer(c.op.withoutJournal, 0, &none);
+        ASSERT_EQ(c.op.run(app), 0);
+        const std::vector<std::string> heldAfter = sim->Held();
+        std::vector<std::string> made;
+        std::set_difference(heldAfter.begin(), heldAfter.end(), heldBefore.begin(), heldBefore.end(),
+                            std::back_inserter(made));
+        const cardsim::IasCard& card = static_cast<IasSim*>(sim.get())->Card();
+        bool valueSeen = false;
+        for (const std::string& line : made) {
+            SCOPED_TRACE(line);
+            if (line.compare(0, 7, "F 5015/") == 0) {
+                Bytes content, rules;
+                bool hasRules = false;
+                ASSERT_TRUE(card.FileOf(0x5015, static_cast<unsigned int>(std::stoul(line.substr(7), nullptr, 16)),
+                                        &content, &hasRules, &rules));
+                EXPECT_TRUE(hasRules) << "made without rules";
+                EXPECT_EQ(scripted::toHex(rules), scripted::toHex(IasSim::UserFileRules()));
+                const unsigned char* p = content.data();
+                Pkey key(std::strcmp(c.value, "key") == 0
+                             ? d2i_PublicKey(EVP_PKEY_RSA, nullptr, &p, static_cast<long>(content.size()))
+                             : nullptr);
+                if (key) {
+                    valueSeen = true;
+                    ASSERT_NE(sim->NewKey(), nullptr);
+                    EXPECT_EQ(EVP_PKEY_eq(key.get(), sim->NewKey()), 1) << "the file holds another key";
+                    ASSERT_NO_FATAL_FAILURE(pulledtest::ExpectKeySigns(app, kNew, key.get(), 512));
+                } else if (std::search(content.begin(), content.end(), c.value, c.value + std::strlen(c.value)) !=
+                           content.end()) {
+                    valueSeen = true;
+                }
+            } else if (line.compare(0, 4, "G BF") == 0) {
+                // The key object's rules: compact rules whose every
+                // condition is the user's.
+                const unsigned int tag = static_cast<unsigned int>(std::stoul(line.substr(2), nullptr, 16));
+                const std::map<unsigned int, Bytes> docp = card.Components(tag, 0xA0);
+                const auto a1 = docp.find(0xA1);
+                ASSERT_NE(a1, docp.end()) << "the key has no rules";
+                const Bytes& r = a1->second;
+                ASSERT_TRUE(r.size() > 3 && r[0] == 0x8C && r[1] == r.size() - 2) << scripted::toHex(r);
+                EXPECT_EQ(std::count(r.begin() + 3, r.end(), 0x1A), static_cast<long>(r.size() - 3))
+                    << scripted::toHex(r);
+            }
+        }
+        EXPECT_TRUE(valueSeen) << "no new file holds the value:\n" << Show(made);
+        if (c.op.withoutJournal)
+            EXPECT_NE(std::find(made.begin(), made.end(), "F 5015/4482"), made.end())
+                << "the private keys' list was not written beside:\n" << Show(made);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, CardRules, ::testing::Values(kKinds[1]),
+                         [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Cards, CardsPulled, ::testing::ValuesIn(kKinds),
                          [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });

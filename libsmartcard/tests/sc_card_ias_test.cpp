@@ -460,6 +460,64 @@ TEST_F(Ias, CreateResizeAndDeleteFiles)
   EXPECT_EQ(card->SelectFileById(0x5020, nullptr), SC_E_FILE_NOT_FOUND);
 }
 
+// A file made beside another takes the rules that file shows (none where it
+// shows none) and is the one selected afterwards; what cannot be copied is
+// refused before anything is made.
+TEST_F(Ias, FileMadeLikeAnotherTakesItsRules)
+{
+  // Anybody reads, updates and deletes: two groups to copy.
+  const Bytes userRules = hex("01 00 42 00 00");
+  struct Case {
+    const char* name;
+    unsigned short fid, newFid;
+    int size;
+    long result;
+  };
+  const Case cases[] = {
+      {"with rules", 0x4402, 0x4482, 70, SC_OK},
+      {"without rules", 0x4403, 0x4483, 10, SC_OK},
+      {"no such file", 0x4404, 0x4484, 10, SC_E_FILE_NOT_FOUND},
+      {"a directory", 0x5100, 0x5180, 10, SC_E_INVALID_FILE_TYPE},
+      {"the same identifier", 0x4402, 0x4402, 10, SC_E_BAD_PARAMS},
+      {"a negative size", 0x4402, 0x4482, -1, SC_E_BAD_PARAMS},
+      {"a taken identifier", 0x4402, 0x4403, 10, SC_E_ALREADY_EXISTS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    simulate();
+    sim->SetEnforceRules(true);
+    sim->AddFileUnder(0x3F00, 0x5015, {}, true);
+    sim->AddFileUnder(0x5015, 0x4402, hex("30 03 02 01 01"), false, userRules);
+    sim->AddFileUnder(0x5015, 0x4403, hex("30 03 02 01 02"), false);
+    sim->AddFileUnder(0x5015, 0x5100, {}, true);
+    const unsigned short app[2] = {0x3F00, 0x5015};
+    ASSERT_EQ(card->SelectFileByPath(app, 2, nullptr), SC_OK);
+    ASSERT_EQ(card->CreateBinaryFileLike(c.fid, c.newFid, c.size), c.result);
+    if (c.result != SC_OK)
+      continue;
+    // The new file is the one selected: the write lands in it.
+    const Bytes data = hex("30 03 02 01 07");
+    ASSERT_EQ(card->WriteBinaryFile(data.data(), static_cast<unsigned short>(data.size())), SC_OK);
+    Bytes content, rules, oldContent, oldRules;
+    bool withRules = false, oldWithRules = false;
+    ASSERT_TRUE(sim->FileOf(0x5015, c.newFid, &content, &withRules, &rules));
+    ASSERT_TRUE(sim->FileOf(0x5015, c.fid, &oldContent, &oldWithRules, &oldRules));
+    EXPECT_EQ(withRules, c.fid == 0x4402);
+    EXPECT_EQ(withRules, oldWithRules);
+    EXPECT_EQ(toHex(rules), toHex(oldRules));
+    ASSERT_EQ(content.size(), static_cast<size_t>(c.size));
+    EXPECT_EQ(toHex(Bytes(content.begin(), content.begin() + 5)), toHex(data));
+    EXPECT_NE(toHex(oldContent), toHex(data)) << "the old file was written";
+    SCFileHeader* h = nullptr;
+    ASSERT_EQ(card->SelectFileById(c.newFid, &h), SC_OK);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->GetSize(), c.size);
+    unsigned short n = 0;
+    EXPECT_EQ(h->GetAccessConditions(&n) != nullptr, withRules);
+    SCFileHeader::Destroy(h);
+  }
+}
+
 TEST_F(Ias, ResizeRefusesARecordFile)
 {
   make(kRow0);

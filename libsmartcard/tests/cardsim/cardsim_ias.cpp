@@ -487,6 +487,18 @@ void IasCard::AddFileUnder(unsigned int parent, unsigned int fid, const Bytes& c
   f.rules = rules;
 }
 
+bool IasCard::FileOf(unsigned int parent, unsigned int fid, Bytes* content, bool* hasRules, Bytes* rules) const
+{
+  const FileKey dir = DirByFid(parent);
+  auto it = dir == 0 ? m_files.end() : m_files.find(Child(dir, fid));
+  if (it == m_files.end() || it->second.df)
+    return false;
+  *content = it->second.data;
+  *hasRules = it->second.hasRules;
+  *rules = it->second.rules;
+  return true;
+}
+
 void IasCard::AddPinEnvironment(unsigned char se, unsigned char pin)
 {
   m_sdos[{0xBFFB00u | (se & 0x7Fu), 0x7B}][0xA4] = Bytes{0x83, 0x01, pin, 0x95, 0x01, 0x08};

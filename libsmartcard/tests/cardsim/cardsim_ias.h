@@ -127,6 +127,10 @@ public:
   // object), as CREATE FILE gives them; a card that enforces rules shows
   // them in the file's FCP (A1).
   void AddFileUnder(unsigned int parent, unsigned int fid, const Bytes& content, bool df, const Bytes& rules);
+  // The contents of the elementary file `fid` under the first directory
+  // `parent`, whether it holds access rules and those rules (the value of
+  // its 8C object); false when there is no such file.
+  bool FileOf(unsigned int parent, unsigned int fid, Bytes* content, bool* hasRules, Bytes* rules) const;
   // A static security environment `se` whose authentication template names
   // the PIN `pin` for user authentication (usage qualifier 08).
   void AddPinEnvironment(unsigned char se, unsigned char pin);
