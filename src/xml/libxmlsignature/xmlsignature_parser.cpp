@@ -1,5 +1,7 @@
 // XmlSigParser: reading ds:SignedInfo and every reference of it, with the
 // digests of what the references point at, and the canonical SignedInfo.
+#include <sys/stat.h>
+
 #include <cstring>
 #include <memory>
 
@@ -48,6 +50,14 @@ bool plainFileName(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos;
+}
+
+// Whether `path` is a regular file: a folder, a pipe or a device named by a
+// reference is no detached data (and a pipe could block the reading).
+bool regularFile(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool onlyCanonicalisations(const std::vector<XmlTransformParameter>& parameters)
@@ -230,8 +240,9 @@ void XmlSigParser::processSignedInfoNode(MRVctx* ctx, xmlNode* signedInfo, MVxml
             if (!done) {
                 if (selected == nullptr && !skipDetached && !detachedFolder.empty() && plainFileName(target)) {
                     // The file of that name beside the signed file.
+                    const std::string path = detachedFolder + "/" + target;
                     std::unique_ptr<File> file(new File());
-                    if (file->open((detachedFolder + "/" + target).c_str(), "rb") == 0) {
+                    if (regularFile(path) && file->open(path.c_str(), "rb") == 0) {
                         std::unique_ptr<MVxmlDoc> found(
                             new MVxmlDoc(context, XML_DOC_BINARY, file.get(), true, false, target.c_str()));
                         file.release();

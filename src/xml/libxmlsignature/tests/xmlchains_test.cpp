@@ -473,7 +473,8 @@ TEST(XmlSignedInfo, DetachedReferences)
         EXPECT_EQ(f->open(dir.file("data.bin").c_str(), "rb"), 0);
         return new MVxmlDoc(nullptr, XML_DOC_BINARY, f, true, false, name);
     };
-    ASSERT_TRUE(suitetest::run(dir, "mkdir beside changed"));
+    ASSERT_TRUE(suitetest::run(dir, "mkdir beside changed folder folder/data.bin && mkfifo pipe && mkdir piped && "
+                                    "ln -s ../pipe piped/data.bin"));
     suitetest::writeFile(dir.file("beside/data.bin"), std::string(50000, 'd'));
     suitetest::writeFile(dir.file("changed/data.bin"), std::string(50000, 'e'));
     // With `undigested` set (verification), data found nowhere leaves the
@@ -498,6 +499,8 @@ TEST(XmlSignedInfo, DetachedReferences)
         {"the file beside the signature", {}, false, 0, true, true, "beside", true},
         {"a changed file beside the signature", {}, false, 0, true, true, "changed", false},
         {"a document named like the URI wins over the folder", {"data.bin"}, false, 0, true, true, "changed", true},
+        {"a folder of that name is no file", {}, false, 0, false, true, "folder"},
+        {"a pipe of that name is no file", {}, false, 0, false, true, "piped"},
         {"skipped", {}, true, 0, false},
         {"skipped although present", {"data.bin"}, true, 0, false},
         {"skipped although beside", {}, true, 0, false, true, "beside"},
