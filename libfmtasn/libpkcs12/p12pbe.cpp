@@ -60,6 +60,42 @@ std::vector<char> utf8Password(const std::wstring& password)
     return out;
 }
 
+// The text whose UTF-8 form is exactly `octets`, 16-bit characters only
+// (shortest forms, no surrogate halves); false for anything else.
+bool textOfUtf8(const std::vector<unsigned char>& octets, std::wstring& out)
+{
+    out.clear();
+    out.reserve(octets.size());
+    for (std::size_t i = 0; i < octets.size();) {
+        const unsigned b = octets[i];
+        unsigned v, n;
+        if (b < 0x80) {
+            v = b;
+            n = 1;
+        } else if ((b & 0xE0) == 0xC0) {
+            v = b & 0x1F;
+            n = 2;
+        } else if ((b & 0xF0) == 0xE0) {
+            v = b & 0x0F;
+            n = 3;
+        } else {
+            return false;
+        }
+        if (octets.size() - i < n)
+            return false;
+        for (unsigned k = 1; k < n; ++k) {
+            if ((octets[i + k] & 0xC0) != 0x80)
+                return false;
+            v = (v << 6) | (octets[i + k] & 0x3F);
+        }
+        if ((n == 2 && v < 0x80) || (n == 3 && v < 0x800) || (v >= 0xD800 && v <= 0xDFFF))
+            return false;
+        out.push_back(static_cast<wchar_t>(v));
+        i += n;
+    }
+    return true;
+}
+
 std::vector<char> digestOf(LvHash& hash, const std::vector<char>& data)
 {
     hash.process(reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned int>(data.size()));
@@ -585,10 +621,20 @@ void PfxDecryption::wipeIv() { wipe(iv); }
 
 int PfxDecryption::init(const AlgorithmIdentifier& algorithm, const std::wstring& password)
 {
-    return recognizeAndSetEncAlgo(algorithm, password);
+    return recognizeAndSetEncAlgo(algorithm, Password{&password, nullptr});
+}
+
+int PfxDecryption::init(const AlgorithmIdentifier& algorithm, const std::vector<unsigned char>& password)
+{
+    return recognizeAndSetEncAlgo(algorithm, Password{nullptr, &password});
 }
 
 int PfxDecryption::recognizeAndSetEncAlgo(const AlgorithmIdentifier& algorithm, const std::wstring& password)
+{
+    return recognizeAndSetEncAlgo(algorithm, Password{&password, nullptr});
+}
+
+int PfxDecryption::recognizeAndSetEncAlgo(const AlgorithmIdentifier& algorithm, const Password& password)
 {
     if (algorithm.algorithm == OID_pkcs5PBES2) {
         if (!algorithm.parametersPresent)
@@ -618,6 +664,11 @@ int PfxDecryption::recognizePbeAlgoritm(const ASNobjectId& oid)
 
 int PfxDecryption::recognizeAndSetPbeAlgoritm(const AlgorithmIdentifier& algorithm, const std::wstring& password)
 {
+    return recognizeAndSetPbeAlgoritm(algorithm, Password{&password, nullptr});
+}
+
+int PfxDecryption::recognizeAndSetPbeAlgoritm(const AlgorithmIdentifier& algorithm, const Password& password)
+{
     int r = recognizePbeAlgoritm(algorithm.algorithm);
     if (r != 1)
         return r;
@@ -632,14 +683,31 @@ int PfxDecryption::recognizeAndSetPbeAlgoritm(const AlgorithmIdentifier& algorit
 
 int PfxDecryption::loadPbes1KeyAndIv(const PbeParameters& params, const std::wstring& password)
 {
+    return loadPbes1KeyAndIv(params, Password{&password, nullptr});
+}
+
+int PfxDecryption::loadPbes1KeyAndIv(const PbeParameters& params, const Password& password)
+{
     // Refused before any derivation: an empty salt, or a count that would stall.
     int iterations = 0;
     const long saltLength = params.salt.getContentsLength();
     if (saltLength <= 0 || saltLength > INT_MAX || !pbeIterationsFromAsn(params.iterations, iterations))
         return -2;
+    // The PKCS#12 derivation runs over the BMPString form: octets must be text.
+    std::vector<char> pw;
+    if (password.text != nullptr) {
+        pw = detail::ConvertUtils::convertUtf16LePasswordToUtf16Be(*password.text);
+    } else {
+        std::wstring text;
+        const bool isText = textOfUtf8(*password.octets, text);
+        if (isText)
+            pw = detail::ConvertUtils::convertUtf16LePasswordToUtf16Be(text);
+        wipe(text);
+        if (!isText)
+            return -2;
+    }
     wipeIv();
     iv.assign(cipher->getIvOctets(), 0);
-    std::vector<char> pw = detail::ConvertUtils::convertUtf16LePasswordToUtf16Be(password);
     Secret<char> key(static_cast<std::size_t>(keyLength));
     try {
         pbeWithSHA1(key.v.data(), keyLength, static_cast<char>(PbeId::Key), pw.data(), static_cast<int>(pw.size()),
@@ -656,6 +724,11 @@ int PfxDecryption::loadPbes1KeyAndIv(const PbeParameters& params, const std::wst
 }
 
 int PfxDecryption::recognizeAndSetPbes2Algoritm(const ASNany& parameters, const std::wstring& password)
+{
+    return recognizeAndSetPbes2Algoritm(parameters, Password{&password, nullptr});
+}
+
+int PfxDecryption::recognizeAndSetPbes2Algoritm(const ASNany& parameters, const Password& password)
 {
     Pbe2Parameters pbe2;
     int r = readParams(pbe2, parameters);
@@ -780,6 +853,11 @@ int PfxDecryption::decodeRc2EffectiveKeyBits(int version)
 
 int PfxDecryption::loadPbes2KeyAndParams(const Pbkdf2Params& params, const std::wstring& password)
 {
+    return loadPbes2KeyAndParams(params, Password{&password, nullptr});
+}
+
+int PfxDecryption::loadPbes2KeyAndParams(const Pbkdf2Params& params, const Password& password)
+{
     if (params.salt.getChosen() != &params.salt.specified)
         return -2;
     const LvHashAlgo hashAlgo = recognizeHashAlgo(params.prf.value);
@@ -799,10 +877,16 @@ int PfxDecryption::loadPbes2KeyAndParams(const Pbkdf2Params& params, const std::
         return -2;
     keyLength = static_cast<int>(length);
     try {
+        // RFC 8018 derives from the password's octets: a text password is
+        // taken as its UTF-8 form, octets as they are.
         Secret<unsigned char> pw;
-        std::vector<char> u8 = utf8Password(password);
-        pw.v.assign(u8.begin(), u8.end());
-        wipe(u8);
+        if (password.text != nullptr) {
+            std::vector<char> u8 = utf8Password(*password.text);
+            pw.v.assign(u8.begin(), u8.end());
+            wipe(u8);
+        } else {
+            pw.v = *password.octets;
+        }
         Secret<unsigned char> salt;
         salt.v.assign(params.salt.specified.getMemory(), params.salt.specified.getMemory() + saltLength);
         Secret<unsigned char> key;

@@ -189,6 +189,11 @@ public:
     // one cipher block, a key length the cipher does not take); -3 parameters
     // of the wrong shape.
     int init(const AlgorithmIdentifier& algorithm, const std::wstring& password);
+    // The same with the password as octets. PBES2 takes a password as an
+    // octet string (RFC 8018) and derives from these octets as they are, UTF-8
+    // or not; the PKCS#12 schemes need the password as text (a BMPString), so
+    // for them the octets must be UTF-8 of 16-bit characters, else -2.
+    int init(const AlgorithmIdentifier& algorithm, const std::vector<unsigned char>& password);
     // Valid after init gave 1: 1 with the plaintext, 0 decryption error (bad
     // padding: a wrong password as a rule), -3 memory.
     std::pair<int, std::unique_ptr<ASNoctstr>> decryptBc(const ASNoctstr& encrypted);
@@ -211,6 +216,17 @@ public:
     int keyLength;
 
 private:
+    // The caller's password in the form it was given: exactly one is set.
+    struct Password {
+        const std::wstring* text;
+        const std::vector<unsigned char>* octets;
+    };
+    int recognizeAndSetEncAlgo(const AlgorithmIdentifier& algorithm, const Password& password);
+    int recognizeAndSetPbeAlgoritm(const AlgorithmIdentifier& algorithm, const Password& password);
+    int recognizeAndSetPbes2Algoritm(const ASNany& parameters, const Password& password);
+    int loadPbes1KeyAndIv(const PbeParameters& params, const Password& password);
+    int loadPbes2KeyAndParams(const Pbkdf2Params& params, const Password& password);
+
     LvBcAlgo bcAlgo;
     void wipeIv();
 };

@@ -1,6 +1,7 @@
 // Runs every vector file of a directory (WYCHEPROOF_DIR, else the project's copy)
 // whose schema and algorithm a handler supports. A "valid" case must be accepted, an
-// "invalid" one rejected, an "acceptable" one may go either way. One summary line per
+// "invalid" one rejected, an "acceptable" one may go either way; a case the suite
+// refuses by design, with the refusal checked, counts as passed. One summary line per
 // file; the exit status is non-zero when any case failed.
 #include <algorithm>
 #include <cstdio>
@@ -37,17 +38,23 @@ using wycheproof::Outcome;
 
 struct Counts {
   size_t passed = 0, failed = 0, skipped = 0;
-  std::map<std::string, size_t> reasons;  // why cases were skipped, with their counts
+  // Why cases were refused by design or skipped, with their counts.
+  std::map<std::string, size_t> refusals, skips;
 };
 
-// " (why: n; other: m)" for the file's summary line; empty without skips.
+// " (refused by design: why: n; skipped: why: m)" for the file's summary line;
+// empty when no case was refused or skipped.
 std::string reasonText(const Counts& c)
 {
   std::string out;
-  for (const auto& r : c.reasons) {
-    out += out.empty() ? " (" : "; ";
-    out += r.first + ": " + std::to_string(r.second);
-  }
+  const auto add = [&out](const char* kind, const std::map<std::string, size_t>& reasons) {
+    for (const auto& r : reasons) {
+      out += out.empty() ? " (" : "; ";
+      out += std::string(kind) + ": " + r.first + ": " + std::to_string(r.second);
+    }
+  };
+  add("refused by design", c.refusals);
+  add("skipped", c.skips);
   return out.empty() ? out : out + ")";
 }
 
@@ -88,7 +95,15 @@ Counts runFile(const wycheproof::Handler& h, const Json& file, const std::string
       }
       if (got == Outcome::Skipped) {
         ++c.skipped;
-        ++c.reasons[reason.empty() ? "no reason given" : reason];
+        ++c.skips[reason.empty() ? "no reason given" : reason];
+        continue;
+      }
+      if (got == Outcome::Refused) {
+        ++c.passed;
+        ++c.refusals[reason.empty() ? "no reason given" : reason];
+        if (verbose)
+          std::printf("  %s tcId %lld: refused by design: %s\n", name.c_str(), (long long)test["tcId"].integer(),
+                      reason.c_str());
         continue;
       }
       bool ok = expected == "acceptable" || (expected == "valid") == (got == Outcome::Accepted);

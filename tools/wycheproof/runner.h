@@ -10,12 +10,15 @@
 namespace wycheproof {
 
 // What the suite did with a case: accepted it (the operation succeeded and gave the
-// expected output), rejected it (failed, or gave another output), or could not try it
-// (a parameter the suite does not offer, e.g. an IV length it refuses by design).
-enum class Outcome { Accepted, Rejected, Skipped };
+// expected output), rejected it (failed, or gave another output), refused it by
+// design (a parameter the suite does not offer, e.g. a GCM tag shorter than 16
+// octets, and the handler has checked that the suite does refuse it), or could not
+// try it at all.
+enum class Outcome { Accepted, Rejected, Refused, Skipped };
 
-// A case's outcome; a skipped case names the reason the suite's design gives for not
-// trying it, and the runner prints the reasons with their counts.
+// A case's outcome; a refused or skipped case names the reason the suite's design
+// gives, and the runner prints the reasons with their counts. A refusal counts as
+// passed: the suite answered the case, and answered it as designed.
 struct Result {
   Outcome outcome;
   std::string reason;
@@ -24,6 +27,7 @@ struct Result {
 };
 
 inline Result skipped(std::string why) { return Result(Outcome::Skipped, std::move(why)); }
+inline Result refused(std::string why) { return Result(Outcome::Refused, std::move(why)); }
 
 struct Handler {
   // The file's "schema" value this handler reads.

@@ -174,3 +174,58 @@ TEST_F(Pkcs8Pbes2, ParametersRefusedBeforeDeriving)
         EXPECT_EQ(d.init(enc.encryptionAlgorithm, kPassW), c.init);
     }
 }
+
+// The password as octets: PBES2 derives from them as they are, so octets that
+// are no UTF-8 open what openssl encrypted under the same octets; the PKCS#12
+// scheme needs text, so there only UTF-8 octets are a password.
+TEST_F(Pkcs8Pbes2, PasswordOctetsAsGiven)
+{
+    const std::string notUtf8 = "\xFF\xC0\x80 pw \xED\xA0\x80\xE9";
+    struct Case {
+        const char* name;
+        const char* options;
+        std::string password;
+        int init;  // of the octet form
+        bool text;  // the password is UTF-8 text, so the text form opens it too
+    } cases[] = {
+        {"PBES2, octets that are no UTF-8", "-v2 aes-256-cbc -v2prf hmacWithSHA256", notUtf8, 1, false},
+        {"PBES2, octets of UTF-8 text", "-v2 aes-128-cbc -v2prf hmacWithSHA1", kPassUtf8, 1, true},
+        {"PKCS#12 scheme, octets of UTF-8 text", "-v1 PBE-SHA1-3DES", kPassUtf8, 1, true},
+        {"PKCS#12 scheme, octets that are no UTF-8", "-v1 PBE-SHA1-3DES", notUtf8, -2, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pw = "pw" + std::to_string(n) + ".bin", f = "octets" + std::to_string(n++) + ".der";
+        dir->put(pw, Bytes(c.password.begin(), c.password.end()));
+        ASSERT_TRUE(dir->run(std::string("openssl pkcs8 -topk8 ") + c.options + " -iter 500 -in rsa.pem -passout file:" +
+                             pw + " -outform DER -out " + f));
+        const Bytes der = dir->get(f);
+        EncryptedPrivateKeyInfo enc;
+        ASSERT_EQ(readAll(enc, der), static_cast<long>(der.size()));
+        const std::vector<unsigned char> octets(c.password.begin(), c.password.end());
+        PfxDecryption d;
+        ASSERT_EQ(d.init(enc.encryptionAlgorithm, octets), c.init);
+        if (c.init == 1) {
+            auto r = d.decryptBc(enc.encryptedData);
+            ASSERT_EQ(r.first, 1);
+            PrivateKeyInfo info;
+            const Bytes plain(r.second->getMemory(), r.second->getMemory() + r.second->getContentsLength());
+            ASSERT_EQ(readAll(info, plain), static_cast<long>(plain.size()));
+            EXPECT_EQ(encode(info), rsaDer);
+            // One octet more is another password.
+            std::vector<unsigned char> other = octets;
+            other.push_back(0x21);
+            PfxDecryption wrong;
+            ASSERT_EQ(wrong.init(enc.encryptionAlgorithm, other), 1);
+            auto w = wrong.decryptBc(enc.encryptedData);
+            EXPECT_FALSE(w.first == 1 && Bytes(w.second->getMemory(), w.second->getMemory() +
+                                                                          w.second->getContentsLength()) == plain);
+        }
+        if (c.text) {
+            Bytes key;
+            EXPECT_EQ(open(enc, kPassW, key), std::make_pair(1, 1));
+            EXPECT_EQ(key, rsaDer);
+        }
+    }
+}

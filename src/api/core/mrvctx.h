@@ -140,6 +140,10 @@ struct MRVctx {
   // The input file's base name while a file is protected (not owned), for the
   // attachment header; null otherwise.
   const char* attachName = nullptr;
+  // The input file's path while a file form reads a signed file (not
+  // owned), so that an XML signature finds its detached files beside it;
+  // null otherwise.
+  const char* inputPath = nullptr;
   // Set while the second pass of a sign-then-encrypt protection runs.
   bool secondPass = false;
 

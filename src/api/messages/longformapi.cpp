@@ -117,6 +117,9 @@ int archiveXml(MRVctx* ctx, int type, GenericFile* data, GenericFile* in, Generi
     if ((rc = mvXmlLoadDocGF(xml.get(), data, false, false, nullptr, kind, &dataDoc)) != 0)
       return rc;
   }
+  // An attached signature's detached references name files beside it.
+  if (data == nullptr)
+    xml->setDetachedFolderOf(ctx->inputPath);
   MVxmlDoc* doc = nullptr;
   if ((rc = mvXmlLoadDocGF(xml.get(), in, false, false, nullptr, XML_DOC_XML, &doc)) != 0)
     return rc;
@@ -369,6 +372,11 @@ int attachedFile(MRVctx* ctx, int type, const char* inFile, const char* outFile,
         if ((rc = openFormOutput(ctx, out, outFile, "wb+")) != 0)
           return rc;
         OptionScope cache(ctx, kOptCertCache, 0);
+        ctx->inputPath = inFile;
+        struct PathReset {
+          MRVctx* c;
+          ~PathReset() { c->inputPath = nullptr; }
+        } reset{ctx};
         rc = mrvAddArchiveFormGF(ctx, type, &in, &out, tst);
         if (rc <= 10 && out.fclose() != 1)
           rc = 62;

@@ -391,6 +391,8 @@ int unprotectXml(MRVctx* mrvCtx, GenericFile* in, GenericFile* out, MsgInfo** ms
   const int owns = 1;
   if ((rc = mvXmlSetOption(xml.get(), 4, &owns, sizeof owns)) != 0)
     return rc;
+  // Detached references of the signature name files beside the signed file.
+  xml->setDetachedFolderOf(mrvCtx->inputPath);
   MVxmlDoc* doc = nullptr;
   if ((rc = mvXmlLoadDocGF(xml.get(), in, false, false, nullptr, XML_DOC_XML, &doc)) != 0)
     return rc;
@@ -611,6 +613,11 @@ int unprotectFile(MRVctx* mrvCtx, const char* inFile, const char* outFile, MsgIn
             return r;
           out = &bufferedOutput;
         }
+        mrvCtx->inputPath = inFile;
+        struct PathReset {
+          MRVctx* c;
+          ~PathReset() { c->inputPath = nullptr; }
+        } reset{mrvCtx};
         r = mrvUnprotectMessageGF(mrvCtx, &bufferedInput, out, &result, doNotCheckHash);
         if (r <= 10 && outFile != nullptr && bufferedOutput.flush() != 0)
           r = 62;

@@ -873,6 +873,10 @@ int mvXmlVerifyInt(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath
       // Archive time-stamps continue the digest of the referenced data in
       // the profile's hash, as the archive form wrote them.
       parser->profileHash = mctx->cfgManager.getHashAlgo(false, true, false);
+      // Detached data that cannot be found makes the signature fail on its
+      // digest; the signature's structure and form still read.
+      parser->missingDetachedUndigested = true;
+      parser->detachedFolder = ctx->detachedFolder;
       const int parsed = parser->processSignature(mctx, sig);
       if (parsed == 100)
         return parsed;

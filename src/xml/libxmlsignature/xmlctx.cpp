@@ -275,6 +275,20 @@ int MVxmlCtx::countersign(MRVctx* ctx, xmlNode* signature, bool timeStamp)
     });
 }
 
+void MVxmlCtx::setDetachedFolderOf(const char* signedFile)
+{
+    detachedFolder.clear();
+    if (signedFile == nullptr || *signedFile == '\0')
+        return;
+    const char* slash = std::strrchr(signedFile, '/');
+    if (slash == nullptr)
+        detachedFolder = ".";
+    else if (slash == signedFile)
+        detachedFolder = "/";
+    else
+        detachedFolder.assign(signedFile, slash);
+}
+
 int MVxmlCtx::timestamp(MRVctx* ctx, MRVctx* tsaContext)
 {
     if (resultNode == nullptr || ctx == nullptr)
@@ -322,6 +336,7 @@ int MVxmlCtx::archive(MRVctx* ctx, int form, MRVctx* tsaContext)
         xmlNode* root = currentDocument != nullptr && currentDocument->tree ? currentDocument->tree->getRoot() : nullptr;
         for (xmlNode* sig : selectedSignatures) {
             XmlSigParser parser(this, root, documents, true, false);
+            parser.detachedFolder = detachedFolder;
             // The archive time-stamp continues the running digest of the
             // referenced data in the profile's hash.
             if (form == 16384)

@@ -95,6 +95,11 @@ public:
     std::string policyQualifier;
     bool option4 = false;
     bool option5 = true;
+    // The folder of the signed file being read, where its signatures'
+    // detached references find their files by name; empty for none.
+    std::string detachedFolder;
+    // Sets detachedFolder to the folder of `signedFile`; null leaves none.
+    void setDetachedFolderOf(const char* signedFile);
 
     XmlSigCreator& creator() { return *m_creator; }
     XmlEncCreator& encCreator();

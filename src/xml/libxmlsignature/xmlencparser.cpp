@@ -454,9 +454,12 @@ void XmlEncParser::parseKeyDerivationMethod(EncryptedKeyInfo& entry, xmlNode* no
             const std::size_t first = text.find_first_not_of(" \t\r\n");
             const std::size_t last = text.find_last_not_of(" \t\r\n");
             text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-            // The key wrap fixes the length: anything else cannot unwrap.
+            // The key wrap fixes the length: anything else cannot unwrap. The
+            // element counts bits; documents written before by this system
+            // stated octets, and since an AES key wrap's length in octets (16,
+            // 24, 32) is no length in bits of any other, that form still reads.
             const unsigned want = entry.kdfKeyLength;
-            if (want == 0 || text != std::to_string(want))
+            if (want == 0 || (text != std::to_string(8 * want) && text != std::to_string(want)))
                 refuse("KeyLength: " + text.substr(0, 20));
         } else if (XmlCheckNodeName(child, "Salt", XML_NS_DSIG_MORE) ||
                    XmlCheckNodeName(child, "Info", XML_NS_DSIG_MORE)) {

@@ -649,7 +649,8 @@ void XmlEncCreator::addKeyDerivationMethod(xmlNode* agreementMethod, const Encry
     if (prfUri == nullptr || keyLength == 0)
         throw MrvApiException(xmlcode::kInvPar, "Niewspierane parametry HKDF");
     xmlNode* prf = xmlNewChild(params, ns, X("PRF"), nullptr);
-    xmlNode* length = xmlNewChild(params, ns, X("KeyLength"), X(std::to_string(keyLength).c_str()));
+    // KeyLength counts bits (as the HKDF parameters define it), not octets.
+    xmlNode* length = xmlNewChild(params, ns, X("KeyLength"), X(std::to_string(8 * keyLength).c_str()));
     if (prf == nullptr || length == nullptr)
         throw MrvApiException(xmlcode::kMem);
     setAttr(prf, "Algorithm", prfUri);

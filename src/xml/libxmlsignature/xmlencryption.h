@@ -55,7 +55,8 @@ struct EncryptedKeyInfo {
     // 0 none, 3 HKDF.
     std::int32_t kdf = 0;
     // The HKDF's PRF hash and the octets it derives (the key length of the
-    // wrap algorithm), as the document states them; a document without
+    // wrap algorithm; the document's KeyLength states it in bits), as the
+    // document states them; a document without
     // HKDFParams derives with HMAC-SHA-256 to the wrap key's length.
     LvHashAlgo kdfPrf = LV_HASH_DHF_ALGO_SHA256;
     std::uint32_t kdfKeyLength = 0;

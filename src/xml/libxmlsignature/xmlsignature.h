@@ -144,8 +144,11 @@ struct XmlRef {
     std::string digestValue;
     LvHashAlgo digestAlgo = static_cast<LvHashAlgo>(0);
     // Set on a detached reference whose data was not digested (detached data
-    // skipped): such a reference never counts as matching its DigestValue.
+    // skipped, or not found): such a reference never counts as matching its
+    // DigestValue.
     bool notDigested = false;
+    // Set on a detached reference whose data could not be found at all.
+    bool dataMissing = false;
 };
 
 class MVxmlRef : public XmlRef {
@@ -309,6 +312,14 @@ public:
     LvHashAlgo profileHash = static_cast<LvHashAlgo>(0);
     bool digestReferences;
     bool skipDetached;
+    // For verification: a detached reference whose data is nowhere to be
+    // found is reported with its name and left undigested (the signature then
+    // fails on its digest) instead of making the structure unreadable.
+    bool missingDetachedUndigested = false;
+    // A folder where detached data is looked for by the reference's file
+    // name when no document of the context is named like it (the folder of
+    // the signed file); empty for none.
+    std::string detachedFolder;
 };
 
 #endif

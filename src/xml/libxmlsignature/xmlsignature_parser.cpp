@@ -1,7 +1,11 @@
 // XmlSigParser: reading ds:SignedInfo and every reference of it, with the
 // digests of what the references point at, and the canonical SignedInfo.
-#include <cstring>
+#include <sys/stat.h>
 
+#include <cstring>
+#include <memory>
+
+#include "File.h"
 #include "ZirizException.h"
 #include "src/api/core/MrvApiException.h"
 #include "src/api/core/mrvctx.h"
@@ -38,6 +42,22 @@ bool attribute(xmlNode* node, const char* name, std::string& value)
     value.assign(reinterpret_cast<const char*>(v));
     xmlFree(v);
     return true;
+}
+
+// A reference's target that names a file of a folder by itself: no folder
+// part, no "." or "..".
+bool plainFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+// Whether `path` is a regular file: a folder, a pipe or a device named by a
+// reference is no detached data (and a pipe could block the reading).
+bool regularFile(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool onlyCanonicalisations(const std::vector<XmlTransformParameter>& parameters)
@@ -218,6 +238,18 @@ void XmlSigParser::processSignedInfoNode(MRVctx* ctx, xmlNode* signedInfo, MVxml
                 }
             }
             if (!done) {
+                if (selected == nullptr && !skipDetached && !detachedFolder.empty() && plainFileName(target)) {
+                    // The file of that name beside the signed file.
+                    const std::string path = detachedFolder + "/" + target;
+                    std::unique_ptr<File> file(new File());
+                    if (regularFile(path) && file->open(path.c_str(), "rb") == 0) {
+                        std::unique_ptr<MVxmlDoc> found(
+                            new MVxmlDoc(context, XML_DOC_BINARY, file.get(), true, false, target.c_str()));
+                        file.release();
+                        docs.AddTail(found.get());
+                        selected = found.release();
+                    }
+                }
                 if (selected == nullptr) {
                     int candidates = 0;
                     for (MVxmlDoc* d : docs)
@@ -227,8 +259,12 @@ void XmlSigParser::processSignedInfoNode(MRVctx* ctx, xmlNode* signedInfo, MVxml
                         }
                     if (candidates > 1)
                         fail(ctx, "błąd otwarcia odłączonego pliku", xmlcode::kDetachedMissing);
-                    if (candidates == 0 && !skipDetached)
-                        fail(ctx, "błąd otwarcia odłączonego pliku: " + target, xmlcode::kInvMsg);
+                    if (candidates == 0 && !skipDetached) {
+                        if (!missingDetachedUndigested)
+                            fail(ctx, "błąd otwarcia odłączonego pliku: " + target, xmlcode::kInvMsg);
+                        report(ctx, "błąd otwarcia odłączonego pliku: " + target);
+                        record.dataMissing = true;
+                    }
                 }
                 if (transforms != nullptr)
                     processTransforms(ctx, transforms, parameters, nullptr);

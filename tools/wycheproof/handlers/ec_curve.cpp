@@ -1,7 +1,9 @@
 // Curve parameter vectors (ec_curve_test_schema): each case names a curve by its
 // name and object identifier with p, a, b, G, n and h. The suite's table of
 // standard domains must know the name and the identifier as the same curve and
-// give exactly these values.
+// give exactly these values. A curve the table does not have (the suite offers
+// no other domains, by design) is a refusal once both look-ups, by identifier and
+// by name, have answered that they do not know it.
 #include <string>
 #include <vector>
 
@@ -47,10 +49,10 @@ wycheproof::Result run(const Json&, const Json&, const Json& test) {
     bool conflict = false;
     const StdECDesc* row = rowOf(test, conflict);
     if (conflict) return Outcome::Rejected;
-    if (!row) return wycheproof::skipped(kUnknown);
+    if (!row) return wycheproof::refused(kUnknown);
     if (row->fieldType != EC_FIELD_PRIME) return Outcome::Rejected;  // the case describes a prime field
     const LvEpDsaKeyDomain* dom = row->epDomain;
-    if (!dom) return wycheproof::skipped(kUnknown);
+    if (!dom) return Outcome::Rejected;  // a prime-field row without its domain
     std::vector<unsigned char> buf(1024);
     const unsigned len = (unsigned)buf.size();
     auto same = [&](unsigned got, const char* field) {

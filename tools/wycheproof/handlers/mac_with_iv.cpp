@@ -1,10 +1,12 @@
 // MACs with an IV (mac_with_iv_test_schema_v1.json): AES-GMAC as GCM through
 // LvGcm128 with the message as additional data and no plaintext. The tag must
-// come out of an encryption and be accepted after a decryption of nothing.
+// come out of an encryption and be accepted after a decryption of nothing. A tag
+// shorter than 16 octets is refused by design (gcm_short_tag.h).
 #include <string>
 #include <vector>
 
 #include "LvGcm128.h"
+#include "gcm_short_tag.h"
 #include "runner.h"
 
 namespace {
@@ -25,14 +27,15 @@ bool tagAccepted(LvGcm128& gcm, LvSymEncDir dir, const Bytes& iv, const Bytes& a
 }
 
 Result run(const Json&, const Json& group, const Json& test) {
-    if (group["tagSize"].integer() != 128) return wycheproof::skipped("GCM checks full 16-octet tags only");
     const Bytes key = wycheproof::unhex(test["key"].str()), iv = wycheproof::unhex(test["iv"].str()),
                 msg = wycheproof::unhex(test["msg"].str()), tag = wycheproof::unhex(test["tag"].str());
     LvGcm128 gcm;
     gcm.setKey(key.data(), static_cast<unsigned>(key.size()));
     // An IV the mode refuses (the empty one) throws: a rejection.
     const bool made = tagAccepted(gcm, LV_SYM_ENC_DIR_ENCRYPT, iv, msg, tag);
+    const LvOctMem fullTag = gcm.getAuthTag();
     const bool checked = tagAccepted(gcm, LV_SYM_ENC_DIR_DECRYPT, iv, msg, tag);
+    if (group["tagSize"].integer() != 128) return gcmwp::shortTagOutcome(fullTag, tag, !made && !checked);
     return made && checked ? Outcome::Accepted : Outcome::Rejected;
 }
 

@@ -1,8 +1,9 @@
 // PBES2 vectors (pbe_test_schema.json, "PbeWithHmacShaNNNAndAes_KKK"): each case
 // becomes a PBES2 AlgorithmIdentifier { PBKDF2 { salt, count, prf }, aesKKK-CBC
-// { iv } } in DER, read back and opened by the PKCS#12 decryptor. It takes
-// passwords as text, so a password that is not UTF-8 of 16-bit characters
-// (the "NonUtf8" cases) cannot be handed to it and is skipped.
+// { iv } } in DER, read back and opened by the PKCS#12 decryptor with the
+// password's octets as they are (RFC 8018 takes an octet string, so the
+// "NonUtf8" cases too); a password that is UTF-8 text of 16-bit characters is
+// opened once more through the text form, which must give the same plaintext.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -134,6 +135,21 @@ bool textOf(const std::vector<uint8_t>& bytes, std::wstring& out)
     return true;
 }
 
+// Opens `ct` with the password in either form; true when it gives `msg`.
+template <class Password>
+bool opens(const AlgorithmIdentifier& alg, const Password& password, const std::vector<uint8_t>& ct,
+           const std::vector<uint8_t>& msg)
+{
+    PfxDecryption dec;
+    if (dec.init(alg, password) != 1)
+        return false;
+    ASNoctstr enc(0);
+    enc.build(reinterpret_cast<const char*>(ct.data()), ct.size());
+    auto r = dec.decryptBc(enc);
+    return r.first == 1 && static_cast<std::size_t>(r.second->getContentsLength()) == msg.size() &&
+           (msg.empty() || std::memcmp(r.second->getMemory(), msg.data(), msg.size()) == 0);
+}
+
 wycheproof::Result run(const Json& file, const Json&, const Json& test)
 {
     Scheme s;
@@ -148,17 +164,11 @@ wycheproof::Result run(const Json& file, const Json&, const Json& test)
     MemFile in(der.data(), static_cast<long>(der.size()), 0, 0);
     if (der.empty() || alg.read(&in, static_cast<long>(der.size()), 0) != static_cast<long>(der.size()))
         return Outcome::Rejected;
-    std::wstring text;
-    if (!textOf(password, text))
-        return wycheproof::skipped("password is not text of 16-bit characters");
-    PfxDecryption dec;
-    if (dec.init(alg, text) != 1)
+    const std::vector<unsigned char> octets(password.begin(), password.end());
+    if (!opens(alg, octets, ct, msg))
         return Outcome::Rejected;
-    ASNoctstr enc(0);
-    enc.build(reinterpret_cast<const char*>(ct.data()), ct.size());
-    auto r = dec.decryptBc(enc);
-    if (r.first != 1 || static_cast<std::size_t>(r.second->getContentsLength()) != msg.size() ||
-        (!msg.empty() && std::memcmp(r.second->getMemory(), msg.data(), msg.size()) != 0))
+    std::wstring text;
+    if (textOf(password, text) && !opens(alg, text, ct, msg))
         return Outcome::Rejected;
     return Outcome::Accepted;
 }

@@ -129,11 +129,14 @@ def make_gmac():
     c.add(tests, "invalid", "empty IV", ["InvalidNonceSize"], key=hx(key), iv="", msg="00", tag="00" * 16)
     groups.append({"type": "MacWithIvTest", "source": SOURCE, "keySize": 128, "ivSize": 0, "tagSize": 128,
                    "tests": tests})
-    # A truncated tag the mode does not check.
+    # A truncated tag, which the mode refuses by design, and a wrong one of the
+    # same length, which must not pass as such a refusal.
     tests = []
     iv, msg = os.urandom(12), os.urandom(9)
-    c.add(tests, "valid", "96-bit tag", ["Pseudorandom"], key=hx(key), iv=hx(iv), msg=hx(msg),
-          tag=hx(AESGCM(key).encrypt(iv, b"", msg)[:12]))
+    short = AESGCM(key).encrypt(iv, b"", msg)[:12]
+    c.add(tests, "valid", "96-bit tag", ["Pseudorandom"], key=hx(key), iv=hx(iv), msg=hx(msg), tag=hx(short))
+    c.add(tests, "invalid", "flipped bit 95 in 96-bit tag", ["ModifiedTag"], key=hx(key), iv=hx(iv), msg=hx(msg),
+          tag=hx(flip(short, 95)))
     groups.append({"type": "MacWithIvTest", "source": SOURCE, "keySize": 128, "ivSize": 96, "tagSize": 96,
                    "tests": tests})
     write("aes_gmac_test.json", "AES-GMAC", "mac_with_iv_test_schema_v1.json", groups,

@@ -1011,3 +1011,104 @@ TEST_F(XmlRoutes, CounterSignatureRefusals)
 }
 
 }  // namespace
+
+// An enveloped XAdES signature over its document and an attachment (a
+// detached reference to a file beside the document), made through the C
+// interface in each form, verified with the attachment beside it, gone, and
+// changed: the signature reads as its own form each time; without the
+// attachment or with another one the result is a digest failure that names
+// the attachment, never an unreadable structure. The long and archive forms
+// are made by the file forms, which find the attachment beside the file too
+// and refuse to extend a signature whose attachment is gone.
+TEST_F(XmlRoutes, EnvelopedSignatureWithAnAttachmentKeepsItsForm)
+{
+  addTsa();
+  struct Form {
+    const char* what;
+    int timeStamp;
+    int extensions;  // 1 the long form, 2 then the archive form
+    int form;
+  } forms[] = {
+      {"XAdES-BES", 0, 0, 4},
+      {"XAdES-T", 1, 0, 5},
+      {"long form", 1, 1, 9},
+      {"archive form", 1, 2, 12},
+  };
+  const std::string attachmentText = "the attachment's octets\n";
+  for (const Form& f : forms) {
+    SCOPED_TRACE(f.what);
+    const std::string folder = dir.file("form" + std::to_string(f.form));
+    ASSERT_TRUE(suitetest::run(dir, "mkdir -p " + folder));
+    const std::string docPath = folder + "/doc.xml", attPath = folder + "/att.bin", sigPath = folder + "/signed.xml";
+    suitetest::writeFile(docPath, std::string("<Doc><Data>signed with its attachment</Data></Doc>"));
+    suitetest::writeFile(attPath, attachmentText);
+    {
+      MVxmlCtx* x = nullptr;
+      ASSERT_EQ(0, mvXmlCreateCtx(&x));
+      MVxmlDoc* d = nullptr;
+      MVxmlDoc* a = nullptr;
+      MVxmlRef* ref = nullptr;
+      EXPECT_EQ(0, mvXmlLoadDocFile(x, docPath.c_str(), XML_DOC_XML, &d));
+      EXPECT_EQ(0, mvXmlAddEnvelopedRef(d, "", &ref));
+      EXPECT_EQ(0, mvXmlAddTransform(ref, 11, nullptr, 0));
+      EXPECT_EQ(0, mvXmlLoadDocFile(x, attPath.c_str(), XML_DOC_BINARY, &a));
+      EXPECT_EQ(0, mvXmlAddDetachedRef(a, attPath.c_str(), &ref));
+      EXPECT_EQ(0, mvXmlSign(&net->ctx, x, d, "xpointer(/*)", f.timeStamp)) << net->report();
+      EXPECT_EQ(0, mvXmlSaveFile(x, sigPath.c_str()));
+      mvXmlFreeCtx(x);
+    }
+    std::string signedPath = sigPath;
+    for (int e = 1; e <= f.extensions; ++e) {
+      const std::string next = folder + "/extended" + std::to_string(e) + ".xml";
+      // Without its attachment a signature is not extended.
+      ASSERT_TRUE(suitetest::run(dir, "mv " + attPath + " " + folder + "/away.bin"));
+      EXPECT_EQ(89, e == 1 ? mrvAddLongFormFileAPI(&net->ctx, signedPath.c_str(), next.c_str())
+                           : mrvAddArchiveFormFileAPI(&net->ctx, signedPath.c_str(), next.c_str(), nullptr));
+      EXPECT_NE(std::string::npos, net->report().find("odłączonego pliku: att.bin")) << net->report();
+      ASSERT_TRUE(suitetest::run(dir, "mv " + folder + "/away.bin " + attPath));
+      ASSERT_LE(e == 1 ? mrvAddLongFormFileAPI(&net->ctx, signedPath.c_str(), next.c_str())
+                       : mrvAddArchiveFormFileAPI(&net->ctx, signedPath.c_str(), next.c_str(), nullptr),
+                10)
+          << net->report();
+      signedPath = next;
+    }
+    // xmlsec1 checks what we wrote, the attachment named on its command line.
+    std::string log;
+    EXPECT_TRUE(suitetest::run(dir, std::string(kXmlsec) + "--url-map:att.bin " + attPath + " " + signedPath + " 2>&1",
+                               log))
+        << log;
+
+    struct State {
+      const char* what;
+      const char* attachment;  // null: no file beside the document
+      long long status;
+      long long reason;
+    } states[] = {
+        {"attachment beside the document", attachmentText.c_str(), 4, -1},
+        {"attachment gone", nullptr, 2, 5},
+        {"attachment changed", "other octets\n", 2, 5},
+    };
+    for (const State& s : states) {
+      SCOPED_TRACE(s.what);
+      ASSERT_TRUE(suitetest::run(dir, "rm -f " + attPath));
+      if (s.attachment != nullptr)
+        suitetest::writeFile(attPath, std::string(s.attachment));
+      MsgInfo* info = nullptr;
+      const int rc = mrvUnprotectMessageFileAPI(&net->ctx, signedPath.c_str(), (folder + "/content.out").c_str(), &info);
+      ASSERT_LE(rc, 10) << net->report();
+      ASSERT_NE(nullptr, info);
+      ASSERT_EQ(1, info->GetCount());
+      SigInfo* sig = MsgInfo::GetAt(info->FindIndex(0));
+      EXPECT_EQ(f.form, static_cast<int>(sig->form)) << net->report();
+      EXPECT_EQ(s.status, sig->status) << net->report();
+      if (s.reason >= 0)
+        EXPECT_EQ(s.reason, sig->reason) << net->report();
+      const std::string report = net->report();
+      if (s.attachment == nullptr)
+        EXPECT_NE(std::string::npos, report.find("odłączonego pliku: att.bin")) << report;
+      if (s.status != 4)
+        EXPECT_NE(std::string::npos, report.find("Niezgodność podpisu ze skrótem wiadomości")) << report;
+      (void)mrvDeleteObjectAPI(info);
+    }
+  }
+}

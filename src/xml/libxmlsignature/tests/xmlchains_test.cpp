@@ -473,19 +473,37 @@ TEST(XmlSignedInfo, DetachedReferences)
         EXPECT_EQ(f->open(dir.file("data.bin").c_str(), "rb"), 0);
         return new MVxmlDoc(nullptr, XML_DOC_BINARY, f, true, false, name);
     };
+    ASSERT_TRUE(suitetest::run(dir, "mkdir beside changed folder folder/data.bin && mkfifo pipe && mkdir piped && "
+                                    "ln -s ../pipe piped/data.bin"));
+    suitetest::writeFile(dir.file("beside/data.bin"), std::string(50000, 'd'));
+    suitetest::writeFile(dir.file("changed/data.bin"), std::string(50000, 'e'));
+    // With `undigested` set (verification), data found nowhere leaves the
+    // reference undigested with its name reported; `folder` is where files
+    // are looked for by the reference's name.
     struct Case {
         const char* what;
         std::vector<const char*> names;  // documents of the context
         bool skip;
         int code;
         bool digested;
+        bool undigested = false;
+        const char* folder = "";
+        bool matches = false;
     } cases[] = {
-        {"named like the URI", {"other.txt", "data.bin"}, false, 0, true},
-        {"the one unsigned document", {"x.bin"}, false, 0, true},
+        {"named like the URI", {"other.txt", "data.bin"}, false, 0, true, false, "", true},
+        {"the one unsigned document", {"x.bin"}, false, 0, true, false, "", true},
         {"two candidates", {"x.bin", "y.bin"}, false, 190, false},
         {"no document", {}, false, 89, false},
+        {"no document, verification", {}, false, 0, false, true},
+        {"no document, nothing in the folder", {}, false, 0, false, true, "nowhere"},
+        {"the file beside the signature", {}, false, 0, true, true, "beside", true},
+        {"a changed file beside the signature", {}, false, 0, true, true, "changed", false},
+        {"a document named like the URI wins over the folder", {"data.bin"}, false, 0, true, true, "changed", true},
+        {"a folder of that name is no file", {}, false, 0, false, true, "folder"},
+        {"a pipe of that name is no file", {}, false, 0, false, true, "piped"},
         {"skipped", {}, true, 0, false},
         {"skipped although present", {"data.bin"}, true, 0, false},
+        {"skipped although beside", {}, true, 0, false, true, "beside"},
     };
     for (const Case& c : cases) {
         LoadedDoc d(text);
@@ -493,6 +511,9 @@ TEST(XmlSignedInfo, DetachedReferences)
         for (const char* n : c.names)
             docs.AddTail(fileDoc(n));
         XmlSigParser parser(nullptr, d.root(), docs, true, c.skip);
+        parser.missingDetachedUndigested = c.undigested;
+        if (*c.folder != '\0')
+            parser.detachedFolder = dir.file(c.folder);
         MRVctx ctx;
         int code = 0;
         try {
@@ -506,11 +527,12 @@ TEST(XmlSignedInfo, DetachedReferences)
         ASSERT_EQ(parser.references.size(), 1u) << c.what;
         EXPECT_EQ(parser.references[0].uriType, 2) << c.what;
         EXPECT_EQ(parser.references[0].notDigested, !c.digested) << c.what;
-        std::string h;
-        parser.referenceDigests[0]->digests->getHash(LV_HASH_DHF_ALGO_SHA256, h);
-        if (c.digested) {
-            EXPECT_EQ(h, parser.referenceDigests[0]->expected) << c.what;
-        }
+        EXPECT_EQ(parser.referenceMatches(0), c.matches) << c.what;
+        const bool missing = !c.digested && !c.skip;
+        EXPECT_EQ(parser.references[0].dataMissing, missing) << c.what;
+        EXPECT_EQ(xmltest::reportOf(ctx).find("błąd otwarcia odłączonego pliku: data.bin") != std::string::npos,
+                  missing)
+            << c.what << ": " << xmltest::reportOf(ctx);
     }
     // A digest the caller computed elsewhere is taken as it is.
     LoadedDoc d(text);

@@ -469,7 +469,7 @@ TEST_F(XmlEnc, EcRecipientsBothWaysWithTheOracle)
             const Result r = ours(kind, kCiphers[kind == kContent ? 0 : 2].oid, {user});
             ASSERT_EQ(0, r.rc) << r.report;
             EXPECT_NE(std::string::npos, r.xml.find("Algorithm=\"http://www.w3.org/2001/04/xmlenc#kw-aes256\""));
-            EXPECT_NE(std::string::npos, r.xml.find("<rfc9231:KeyLength>32</rfc9231:KeyLength>"));
+            EXPECT_NE(std::string::npos, r.xml.find("<rfc9231:KeyLength>256</rfc9231:KeyLength>"));
             std::string plain;
             ASSERT_TRUE(pythonDecrypt(user, r.xml, plain)) << plain;
             if (kind == kWhole) {
@@ -519,7 +519,7 @@ TEST_F(XmlEnc, HkdfParametersTravelWithTheDocument)
         SCOPED_TRACE(std::string(c.user) + " " + c.prfName + " " + std::to_string(c.length));
         const std::string prfUri = std::string("http://www.w3.org/2001/04/xmldsig-more#hmac-") + c.prfName;
         const std::string wrapUri = "http://www.w3.org/2001/04/xmlenc#kw-aes" + std::to_string(8 * c.length);
-        const std::string lengthElement = "<rfc9231:KeyLength>" + std::to_string(c.length) + "</rfc9231:KeyLength>";
+        const std::string lengthElement = "<rfc9231:KeyLength>" + std::to_string(8 * c.length) + "</rfc9231:KeyLength>";
         const Result r = ours(kElement, kCiphers[2].oid, {c.user}, 2, {}, {c.prf, c.length});
         ASSERT_EQ(0, r.rc) << r.report;
         EXPECT_NE(std::string::npos, r.xml.find("<rfc9231:PRF Algorithm=\"" + prfUri + "\"/>")) << r.xml;
@@ -554,6 +554,49 @@ TEST_F(XmlEnc, HkdfParametersTravelWithTheDocument)
         const Result opened = open(c.user, theirs);
         ASSERT_EQ(0, opened.rc) << opened.report;
         EXPECT_EQ(canon("<root><s>secret</s></root>"), canon(opened.xml));
+    }
+}
+
+// KeyLength counts bits. Documents this system wrote before stated octets;
+// for an AES key wrap the two never meet (16, 24, 32 against 128, 192, 256),
+// so the octet form still opens, and either unit of another wrap's length is
+// refused before any derivation.
+TEST_F(XmlEnc, HkdfKeyLengthReadsInBitsAndInOldOctets)
+{
+    struct Case {
+        const char* what;
+        unsigned wrapOctets;  // the document's AES key wrap
+        const char* keyLength;
+        bool opens;
+    } cases[] = {
+        {"AES-128 wrap, bits", 16, "128", true},
+        {"AES-128 wrap, octets as written before", 16, "16", true},
+        {"AES-192 wrap, bits", 24, "192", true},
+        {"AES-192 wrap, octets as written before", 24, "24", true},
+        {"AES-256 wrap, bits", 32, "256", true},
+        {"AES-256 wrap, octets as written before", 32, "32", true},
+        {"AES-128 wrap, AES-256's bits", 16, "256", false},
+        {"AES-128 wrap, AES-256's octets", 16, "32", false},
+        {"AES-256 wrap, AES-128's bits", 32, "128", false},
+        {"AES-256 wrap, bits as octets", 32, "2048", false},
+        {"AES-256 wrap, octets with a leading zero", 32, "032", false},
+        {"AES-256 wrap, bits with a sign", 32, "+256", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result r = ours(kElement, kCiphers[2].oid, {"ec256"}, 2, {}, {LV_HASH_DHF_ALGO_SHA256, c.wrapOctets});
+        ASSERT_EQ(0, r.rc) << r.report;
+        const std::string written = "<rfc9231:KeyLength>" + std::to_string(8 * c.wrapOctets) + "<";
+        ASSERT_NE(std::string::npos, r.xml.find(written)) << r.xml;
+        const Result back = open("ec256", replaced(r.xml, written, std::string("<rfc9231:KeyLength>") + c.keyLength + "<"));
+        if (c.opens) {
+            ASSERT_EQ(0, back.rc) << back.report;
+            EXPECT_EQ(canon(kDoc), canon(back.xml));
+        } else {
+            EXPECT_EQ(20, back.rc);
+            EXPECT_NE(std::string::npos, back.report.find(std::string("(KeyLength: ") + c.keyLength + ")"))
+                << back.report;
+        }
     }
 }
 
@@ -630,7 +673,7 @@ TEST_F(XmlEnc, DamagedAndHostileDocumentsAreRefused)
     damaged[dataValue + 30] = damaged[dataValue + 30] == 'A' ? 'B' : 'A';
     const std::string body = elementText(rsa.xml, "xenc:CipherValue", rsa.xml.rfind("<xenc:CipherData>"));
     const std::string kdf = "Algorithm=\"http://www.w3.org/2021/04/xmldsig-more#hkdf\"";
-    const std::string kLength32 = "<rfc9231:KeyLength>32<";
+    const std::string kLength256 = "<rfc9231:KeyLength>256<";
 
     struct Case {
         const char* what;
@@ -656,15 +699,16 @@ TEST_F(XmlEnc, DamagedAndHostileDocumentsAreRefused)
          "niewspierane parametry HKDF (PRF"},
         {"HKDF PRF without an identifier", "ec256", replaced(ec.xml, "PRF Algorithm=\"", "PRF Other=\""), {20},
          "niewspierane parametry HKDF (PRF"},
-        {"KeyLength other than the key wrap's", "ec256", replaced(ec.xml, kLength32, "<rfc9231:KeyLength>16<"), {20},
-         "(KeyLength: 16)"},
-        {"KeyLength in bits", "ec256", replaced(ec.xml, kLength32, "<rfc9231:KeyLength>256<"), {20}, "KeyLength"},
-        {"KeyLength zero", "ec256", replaced(ec.xml, kLength32, "<rfc9231:KeyLength>0<"), {20}, "KeyLength"},
-        {"KeyLength negative", "ec256", replaced(ec.xml, kLength32, "<rfc9231:KeyLength>-32<"), {20}, "KeyLength"},
+        {"KeyLength of another key wrap, in bits", "ec256", replaced(ec.xml, kLength256, "<rfc9231:KeyLength>128<"),
+         {20}, "(KeyLength: 128)"},
+        {"KeyLength of another key wrap, in octets", "ec256", replaced(ec.xml, kLength256, "<rfc9231:KeyLength>16<"),
+         {20}, "(KeyLength: 16)"},
+        {"KeyLength zero", "ec256", replaced(ec.xml, kLength256, "<rfc9231:KeyLength>0<"), {20}, "KeyLength"},
+        {"KeyLength negative", "ec256", replaced(ec.xml, kLength256, "<rfc9231:KeyLength>-256<"), {20}, "KeyLength"},
         {"KeyLength beyond any integer", "ec256",
-         replaced(ec.xml, kLength32, "<rfc9231:KeyLength>340282366920938463463374607431768211488<"), {20},
+         replaced(ec.xml, kLength256, "<rfc9231:KeyLength>340282366920938463463374607431768211712<"), {20},
          "KeyLength"},
-        {"KeyLength that is no number", "ec256", replaced(ec.xml, kLength32, "<rfc9231:KeyLength>32 octets<"), {20},
+        {"KeyLength that is no number", "ec256", replaced(ec.xml, kLength256, "<rfc9231:KeyLength>256 bits<"), {20},
          "KeyLength"},
         {"HKDF salt", "ec256",
          replaced(ec.xml, "<rfc9231:KeyLength>", "<rfc9231:Salt>AAECAw==</rfc9231:Salt><rfc9231:KeyLength>"), {20},

@@ -9,12 +9,13 @@ encrypt CERT.pem PLAIN ALGO TYPE ISSUER SERIAL OUT [PRF LENGTH]
                                Element, Content or a MIME type) for CERT;
                                with PRF (sha224, sha256, sha384, sha512) and
                                LENGTH (16, 24, 32 octets) it states them in
-                               HKDFParams and wraps with AES of that length
+                               HKDFParams (KeyLength in bits) and wraps with
+                               AES of that length
 
 Key agreement: ECDH on the recipient's curve, HKDF over Z without salt or info,
 AES key wrap. Without HKDFParams: HMAC-SHA-256, 32 octets, AES-256 key wrap;
-on decryption the PRF, KeyLength and wrap algorithm the document states are
-used. The XML is read and written as text.
+on decryption the PRF, KeyLength (a number of bits) and wrap algorithm the
+document states are used. The XML is read and written as text.
 """
 import base64
 import os
@@ -63,9 +64,10 @@ def decrypt(key_file, enc_file, out_file):
     prf = re.search(r'PRF\b[^>]*Algorithm="' + re.escape(HMAC) + r'(sha\d+)"', key_part)
     length = text_of(key_part, "KeyLength")
     wrap = re.search(r'EncryptionMethod Algorithm="' + re.escape(ENC) + r'kw-aes(\d+)"', key_part)
-    length = int(length) if length is not None else 32
-    if wrap is None or int(wrap.group(1)) != 8 * length:
+    bits = int(length) if length is not None else 256
+    if wrap is None or int(wrap.group(1)) != bits:
         raise SystemExit("KeyLength does not fit the key wrap")
+    length = bits // 8
     cek = aes_key_unwrap(kek_of(private, peer, prf.group(1) if prf else "sha256", length), wrapped)
     body = xml[xml.rindex("CipherData", 0, xml.rindex("CipherValue")) :]
     data = base64.b64decode("".join(text_of(body, "CipherValue").split()))
@@ -97,7 +99,7 @@ def encrypt(cert_file, plain_file, algo, kind, issuer, serial, out_file, prf=Non
     if prf is not None:
         params = (
             '<m:HKDFParams xmlns:m="%s"><m:PRF Algorithm="%s%s"/><m:KeyLength>%d</m:KeyLength></m:HKDFParams>'
-            % (MORE, HMAC, prf, length)
+            % (MORE, HMAC, prf, 8 * length)
         )
     point = eph.public_key().public_bytes(serialization.Encoding.X962, serialization.PublicFormat.UncompressedPoint)
     oid = {v.name: k for k, v in CURVES.items()}[recipient.curve.name]
