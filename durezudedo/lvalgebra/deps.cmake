@@ -1,7 +1,8 @@
 # The binary-level constant-time check of the kernels valgrind cannot run (the
 # MULX/ADCX/ADOX Montgomery and P-256 products, the AVX-512 IFMA
-# exponentiation, with the AVX2 selection beside them): their objects are
-# compiled once more as the product is -- by gcc with the optimised tree's
+# exponentiation, with the AVX2 and the portable selections beside them, the
+# latter because the compiler may turn its masks into branches): their
+# objects are compiled once more as the product is -- by gcc with the optimised tree's
 # options, and by clang -- without sanitizers, disassembled, and followed by
 # tools/ctcheck/ctbin.py, which fails on any branch or memory index derived from
 # a secret input (tests/ct/kernels.list names what each argument holds). The
@@ -9,7 +10,8 @@
 # must be reported.
 if(SUITE_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   set(ct_kernel_srcs ${dir}/lvnumbers/mont_x86adx.cpp ${dir}/lvnumbers/mont_ifma.cpp
-    ${dir}/lvnumbers/mont_select_avx2.cpp ${dir}/lvnumbers/p256_adx.cpp ${dir}/tests/ct/ct_controls.cpp)
+    ${dir}/lvnumbers/mont_select_avx2.cpp ${dir}/lvnumbers/mont_select.cpp ${dir}/lvnumbers/p256_adx.cpp
+    ${dir}/tests/ct/ct_controls.cpp)
   set(ct_kernel_includes ${dir}/lvnumbers ${CMAKE_SOURCE_DIR}/durezudedo/lvbasic)
   set(ct_list ${dir}/tests/ct/kernels.list)
   set(ct_tool ${CMAKE_SOURCE_DIR}/tools/ctcheck/ctbin.py)
