@@ -42,7 +42,9 @@ if(SUITE_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   set_tests_properties(lvalgebra_ct_kernels_clang_topword PROPERTIES TIMEOUT 600)
 
   # The checker's own rules, one small assembly function each (spills, the
-  # carry flags of ADCX and DEC, cmov, jump tables, division, calls out).
+  # carry flags of ADCX and DEC, cmov, jump tables, division, calls out, flags
+  # known to the list, references to the caller's structs, memcpy, operator
+  # new, functions public by contract, lost pointers, unused registers).
   set(ct_snippets ${CMAKE_SOURCE_DIR}/tools/ctcheck/tests/snippets)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/ct/snippets.o
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/ct

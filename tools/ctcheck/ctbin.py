@@ -35,16 +35,24 @@ contract, as a secret length check does that refuses a too long scalar: its
 body is checked as any callee, its result is public to its callers.
 
 Functions the kernels call inside the same object are checked with the
-values their callers pass; a pointer into the caller's stack frame (a
-reference to a struct) carries whether that frame holds secrets. Compare
-and test instructions on known public numbers decide their conditional
-jumps. memcpy keeps the taint of its source; the run-time calls of a
-function-local static's guarded initialisation and operator new and delete
-return public values (the new block's words are followed as the stack's). Every function the objects define must be a
-kernel of the list or be called from one, so that a new kernel cannot pass
-unchecked. The exit status is 0 when every kernel shows exactly what its
-expect= says (clean by default; a leak named by expect= must be among its
-findings), 1 otherwise.
+values their callers pass in the argument registers the callee reads:
+  - a pointer into the caller's stack frame or into a block it got from
+    operator new (a reference to a struct) carries whether the caller holds
+    secrets there; what the callee writes through it is public where all it
+    was given is public, else secret from that pointer up;
+  - a function given only public values (the variable-time code of public
+    inputs) reads only public words;
+  - a public value the check lost track of as a pointer (a spill slot joined
+    over two paths) points at secret words, in callees too.
+Compare and test instructions on known public numbers decide their
+conditional jumps. memcpy keeps the taint of its source; the run-time calls
+of a function-local static's guarded initialisation and operator new and
+delete are public (a new block's words are followed at unknown offsets).
+
+Every function the objects define must be a kernel of the list or be called
+from one, so that a new kernel cannot pass unchecked. The exit status is 0
+when every kernel shows exactly what its expect= says (clean by default; a
+leak named by expect= must be among its findings), 1 otherwise.
 """
 
 import os

@@ -334,6 +334,29 @@ lostPointerSecret:
 1:      mov     %edx, %eax
         ret
 
+# A register the callee writes before it reads holds none of the caller's
+# values: a secret left in rcx does not reach the callee's loop counter; a
+# callee that reads rcx first gets the secret.
+        .globl junkNotPassed
+junkNotPassed:
+        mov     (%rdi), %rcx
+        call    countsFour
+        ret
+        .globl junkPassed
+junkPassed:
+        mov     (%rdi), %rcx
+        call    countsRcx
+        ret
+countsFour:
+        mov     $4, %ecx
+1:      dec     %rcx
+        jnz     1b
+        ret
+countsRcx:
+1:      dec     %rcx
+        jnz     1b
+        ret
+
         .bss
 guardWord:
         .zero   8
