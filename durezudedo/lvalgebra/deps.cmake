@@ -1,7 +1,9 @@
 # The binary-level constant-time check of the kernels valgrind cannot run (the
-# MULX/ADCX/ADOX Montgomery and P-256 products, the AVX-512 IFMA
-# exponentiation, with the AVX2 selection beside them): their objects are
-# compiled once more as the product is -- by gcc with the optimised tree's
+# MULX/ADCX/ADOX Montgomery and P-256 products, the P-256 point kernel's
+# BMI2/ADX/AVX2 build, the AVX-512 IFMA
+# exponentiation, with the AVX2 and the portable selections beside them, the
+# latter because the compiler may turn its masks into branches): their
+# objects are compiled once more as the product is -- by gcc with the optimised tree's
 # options, and by clang -- without sanitizers, disassembled, and followed by
 # tools/ctcheck/ctbin.py, which fails on any branch or memory index derived from
 # a secret input (tests/ct/kernels.list names what each argument holds). The
@@ -9,8 +11,9 @@
 # must be reported.
 if(SUITE_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   set(ct_kernel_srcs ${dir}/lvnumbers/mont_x86adx.cpp ${dir}/lvnumbers/mont_ifma.cpp
-    ${dir}/lvnumbers/mont_select_avx2.cpp ${dir}/lvnumbers/p256_adx.cpp ${dir}/tests/ct/ct_controls.cpp)
-  set(ct_kernel_includes ${dir}/lvnumbers ${CMAKE_SOURCE_DIR}/durezudedo/lvbasic)
+    ${dir}/lvnumbers/mont_select_avx2.cpp ${dir}/lvnumbers/mont_select.cpp ${dir}/lvnumbers/p256_adx.cpp
+    ${dir}/lvcryptoep/p256_kernel_bmi2.cpp ${dir}/tests/ct/ct_controls.cpp)
+  set(ct_kernel_includes ${dir} ${dir}/lvnumbers ${CMAKE_SOURCE_DIR}/durezudedo/lvbasic)
   set(ct_list ${dir}/tests/ct/kernels.list)
   set(ct_tool ${CMAKE_SOURCE_DIR}/tools/ctcheck/ctbin.py)
   # The same kernels with the modulus's top word secret too: the zero test of
@@ -39,7 +42,9 @@ if(SUITE_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   set_tests_properties(lvalgebra_ct_kernels_clang_topword PROPERTIES TIMEOUT 600)
 
   # The checker's own rules, one small assembly function each (spills, the
-  # carry flags of ADCX and DEC, cmov, jump tables, division, calls out).
+  # carry flags of ADCX and DEC, cmov, jump tables, division, calls out, flags
+  # known to the list, references to the caller's structs, memcpy, operator
+  # new, functions public by contract, lost pointers, unused registers).
   set(ct_snippets ${CMAKE_SOURCE_DIR}/tools/ctcheck/tests/snippets)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/ct/snippets.o
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/ct
@@ -66,7 +71,7 @@ if(SUITE_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
         COMMAND ${SUITE_GXX} -std=c++17 -O3 -DNDEBUG -fPIC -fstack-protector-strong -U_FORTIFY_SOURCE
                 -D_FORTIFY_SOURCE=2 -Wall -Wextra -Werror ${ct_gcc_inc} -c ${src} -o ${obj}
         DEPENDS ${src} ${dir}/lvnumbers/lvaddmul_cpu.h ${dir}/lvnumbers/lvmontexp.h ${dir}/lvnumbers/lvlong.h
-                ${dir}/lvnumbers/p256_reduce.h
+                ${dir}/lvnumbers/p256_reduce.h ${dir}/lvcryptoep/p256_kernel.h ${dir}/lvcryptoep/p256_kernel_impl.h
         COMMENT "Compiling ${name}.cpp with gcc for the constant-time check" VERBATIM)
       list(APPEND ct_gcc_objs ${obj})
     endforeach()

@@ -27,8 +27,9 @@ if(SUITE_TESTS)
   endif()
 
   # The secret powers (DSA nonce, Diffie-Hellman private value, RSA private
-  # exponent without CRT data): the crypto libraries up to this one, once more.
-  set(ct_ops dsa dh rsa)
+  # exponent without CRT data, RSA CRT data): the crypto libraries up to this
+  # one, once more.
+  set(ct_ops dsa dh rsa rsacrt)
   if(ct_valgrind)
     set(exp_ct_srcs)
     foreach(lib lvbasic lvhash lvsym lvrbg lvalgebra lvasym)
@@ -60,6 +61,10 @@ if(SUITE_TESTS)
     add_test(NAME lvasym_exp_ct_leak_is_seen
       COMMAND ${VALGRIND_PROGRAM} -q $<TARGET_FILE:lvasym_exp_ct> leak)
     set_tests_properties(lvasym_exp_ct_leak_is_seen PROPERTIES TIMEOUT 900
+      PASS_REGULAR_EXPRESSION "Conditional jump or move depends on uninitialised value")
+    add_test(NAME lvasym_exp_ct_crt_leak_is_seen
+      COMMAND ${VALGRIND_PROGRAM} -q $<TARGET_FILE:lvasym_exp_ct> crtleak)
+    set_tests_properties(lvasym_exp_ct_crt_leak_is_seen PROPERTIES TIMEOUT 900
       PASS_REGULAR_EXPRESSION "Conditional jump or move depends on uninitialised value")
   else()
     foreach(op ${ct_ops})

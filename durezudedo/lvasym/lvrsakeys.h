@@ -82,6 +82,10 @@ public:
     virtual unsigned int getP(LvOctet* out, unsigned int outLen) const;
     virtual unsigned int getQ(LvOctet* out, unsigned int outLen) const;
     virtual unsigned int getDMP(LvOctet* out, unsigned int outLen) const;
+    // dP = d mod (p − 1) and dQ = d mod (q − 1), which the private operation
+    // takes under CRT data (optimize() derives them from d when absent).
+    const LvN& getDMP() const { return dmp1; }
+    const LvN& getDMQ() const { return dmq1; }
     virtual unsigned int getDMQ(LvOctet* out, unsigned int outLen) const;
     virtual unsigned int getIQMP(LvOctet* out, unsigned int outLen) const;
 

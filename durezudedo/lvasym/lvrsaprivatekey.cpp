@@ -103,6 +103,17 @@ void LvRsaPrivateKey::optimize() {
     if (LvN(p) * LvN(q) != LvN(n) || p <= 1u || q <= 1u || iqmp >= p || (LvN(q) * iqmp) % p != 1u)
         LV_THROW(LvInvalidKeyException, "CRT data of the key do not belong to its modulus.",
                  "virtual void LvRsaPrivateKey::optimize()");
+    // The CRT exponents, once here rather than on every private operation: taken
+    // from d when absent, refused when they are not d's (they would give wrong
+    // results on every operation).
+    if (d != 0u) {
+        const LvN dp = d % (LvN(p) - 1u), dq = d % (LvN(q) - 1u);
+        if (dmp1 == 0u) dmp1 = dp;
+        if (dmq1 == 0u) dmq1 = dq;
+        if (dmp1 != dp || dmq1 != dq)
+            LV_THROW(LvInvalidKeyException, "CRT exponents of the key do not belong to its private exponent.",
+                     "virtual void LvRsaPrivateKey::optimize()");
+    }
     n.setRsaData(p, q, iqmp);
     dropMask();
 }

@@ -42,7 +42,11 @@ void makeMask(const LvRsaPrivateKey& key, LvRbg* rbg, LvZn& a, LvZn& b) {
 
 LvZn privatePower(const LvRsaPrivateKey& key, const LvZn& x) {
     LvZn s(x);
-    s.secretExp(key.getD(), key.getN().bits());
+    // With CRT data, the halves by the key's stored dP and dQ; else d itself.
+    if (key.getN().hasRsaData())
+        s.secretCrtExp(key.getDMP(), key.getDMQ());
+    else
+        s.secretExp(key.getD(), key.getN().bits());
     // The power is the signature itself or a value masked by the key's masking
     // pair: what follows (unmasking, the check against e) shows nothing of d.
     LV_CT_PUBLIC(s.getV().getWords(), sizeof(LvWord) * s.getWordCount());

@@ -23,12 +23,36 @@ NAME=KIND for the integer and pointer arguments in order:
   len   the public length n            S     a pointer to secret words
   P     a pointer to public words      Stop  as S, but the top word
                                              (word n-1) is public
+  an integer                           a public value known to be that
+                                       number (a flag the callers checked
+                                       pass as constant: only the paths it
+                                       selects are followed)
+
+  public NAME
+
+declares the function NAME (called by kernels) to return a public value by
+contract, as a secret length check does that refuses a too long scalar: its
+body is checked as any callee, its result is public to its callers.
+
 Functions the kernels call inside the same object are checked with the
-values their callers pass. Every function the objects define must be a
-kernel of the list or be called from one, so that a new kernel cannot pass
-unchecked. The exit status is 0 when every kernel shows exactly what its
-expect= says (clean by default; a leak named by expect= must be among its
-findings), 1 otherwise.
+values their callers pass in the argument registers the callee reads:
+  - a pointer into the caller's stack frame or into a block it got from
+    operator new (a reference to a struct) carries whether the caller holds
+    secrets there; what the callee writes through it is public where all it
+    was given is public, else secret from that pointer up;
+  - a function given only public values (the variable-time code of public
+    inputs) reads only public words;
+  - a public value the check lost track of as a pointer (a spill slot joined
+    over two paths) points at secret words, in callees too.
+Compare and test instructions on known public numbers decide their
+conditional jumps. memcpy keeps the taint of its source; the run-time calls
+of a function-local static's guarded initialisation and operator new and
+delete are public (a new block's words are followed at unknown offsets).
+
+Every function the objects define must be a kernel of the list or be called
+from one, so that a new kernel cannot pass unchecked. The exit status is 0
+when every kernel shows exactly what its expect= says (clean by default; a
+leak named by expect= must be among its findings), 1 otherwise.
 """
 
 import os
@@ -150,11 +174,15 @@ class State:
         self.flags = {f: False for f in FLAGS}
         self.slots = {}  # (region, offset) -> (size, Val)
         self.weak = {}  # region -> lowest offset a secret went to at an unknown offset
+        self.known = {}  # flag -> its value, where a compare of known numbers set it
+        self.filled = {}  # region -> lowest offset of a block of public words of unknown length
 
     def copy(self):
         s = State()
         s.regs = dict(self.regs)
         s.flags = dict(self.flags)
+        s.known = dict(self.known)
+        s.filled = dict(self.filled)
         s.slots = dict(self.slots)
         s.weak = dict(self.weak)
         return s
@@ -171,6 +199,20 @@ class State:
             v = self.flags[f] or other.flags[f]
             if v != self.flags[f]:
                 self.flags[f] = v
+                changed = True
+        for f in list(self.known):
+            if other.known.get(f) != self.known[f]:
+                del self.known[f]
+                changed = True
+        for r in list(self.filled):
+            # Filled on every path, or not at all.
+            v = other.filled.get(r)
+            v = None if v is None else max(v, self.filled[r])
+            if v != self.filled[r]:
+                if v is None:
+                    del self.filled[r]
+                else:
+                    self.filled[r] = v
                 changed = True
         for key in set(self.slots) | set(other.slots):
             a, b = self.slots.get(key), other.slots.get(key)
@@ -349,14 +391,49 @@ def mem_size(mnem, ops):
     return {"b": 1, "w": 2, "l": 4, "q": 8}.get(suffix, 8)
 
 
+def known_flags(is_cmp, src, dst, width):
+    """The flags of cmp src, dst (dst − src) or test src, dst (dst & src) on
+    known numbers of `width` bits."""
+    mask = (1 << width) - 1
+    a, b = src & mask, dst & mask
+    sign = 1 << (width - 1)
+    if is_cmp:
+        r = (b - a) & mask
+        carry = b < a
+        over = ((b ^ a) & (b ^ r) & sign) != 0
+    else:
+        r = a & b
+        carry = over = False
+    return {"Z": r == 0, "C": carry, "S": (r & sign) != 0, "O": over}
+
+
+def condition(cc, known):
+    """Whether the jump on condition cc is taken, where the flags it reads are known."""
+    need = CC_FLAGS.get(cc)
+    if need is None or any(f not in known for f in need):
+        return None
+    z, c, s, o = known.get("Z"), known.get("C"), known.get("S"), known.get("O")
+    table = {
+        "e": z, "z": z, "ne": not z, "nz": not z, "b": c, "c": c, "nae": c, "ae": not c, "nb": not c,
+        "nc": not c, "be": c or z, "na": c or z, "a": not (c or z), "nbe": not (c or z), "s": s, "ns": not s,
+        "l": s != o, "nge": s != o, "ge": s == o, "nl": s == o, "le": z or s != o, "ng": z or s != o,
+        "g": not z and s == o, "nle": not z and s == o, "o": o, "no": not o,
+    }
+    return table.get(cc)
+
+
 class KernelList:
     def __init__(self, path):
         self.kernels = {}
+        self.public = set()
         for raw in open(path):
             line = raw.split("#", 1)[0].strip()
             if not line:
                 continue
             words = line.split()
+            if words[0] == "public" and len(words) == 2:
+                self.public.add(words[1])
+                continue
             if words[0] != "kernel":
                 raise SystemExit("%s: unknown line: %s" % (path, raw.strip()))
             expect = "clean"
@@ -366,7 +443,7 @@ class KernelList:
                     expect = w.split("=", 1)[1]
                 else:
                     name, kind = w.split("=", 1)
-                    if kind not in ("s", "p", "len", "S", "P", "Stop"):
+                    if kind not in ("s", "p", "len", "S", "P", "Stop") and not re.fullmatch(r"-?\d+", kind):
                         raise SystemExit("%s: unknown argument kind %s" % (path, kind))
                     args.append((name, kind))
             self.kernels[words[1]] = (args, expect)
@@ -400,6 +477,8 @@ class Checker:
                 v = PUBLIC
             elif kind == "len":
                 v = Val(False, None, 0, 1)
+            elif re.fullmatch(r"-?\d+", kind):
+                v = Val(False, None, int(kind), 0)
             else:
                 v = Val(False, "arg:" + name, 0, 0)
                 kinds["arg:" + name] = kind
@@ -440,13 +519,20 @@ class Checker:
         a, _ = self.addr_val(st, mem)
         if a.t:
             return SECRET
+        if self.given_public(func):
+            # Nothing secret can be read by a function given only public
+            # values (the variable-time code of public inputs).
+            return PUBLIC
         region = a.region
         if region == "tls":
             return Val(False, "canary", None, 0)  # the stack protector's guard word
         if region == "const":
             return PUBLIC
-        if region in ("stack", "astack"):
-            if a.c is None or a.k:
+        if region == "caller-frame":
+            return PUBLIC if self.kinds[func].get(region) == "P" else SECRET
+        if region in ("stack", "astack", "heap"):
+            # The blocks of operator new are followed at unknown offsets only.
+            if a.c is None or a.k or region == "heap":
                 return SECRET if self.region_secret(st, region) else PUBLIC
             # (A secret stored at an unknown offset has tainted the slots it
             # may have reached, when it was stored.)
@@ -460,7 +546,14 @@ class Checker:
                     found = True
                     taint = taint or v.t
             if not found:
-                return SECRET  # not written here: the caller's frame or uninitialised
+                # Not written here: the caller's frame or uninitialised, unless
+                # a block of public words (memcpy, memset) went there and no
+                # secret since.
+                lo = st.filled.get(region)
+                weak = st.weak.get(region)
+                if lo is not None and lo <= a.c and (weak is None or weak > a.c + size):
+                    return PUBLIC
+                return SECRET
             return SECRET if taint else PUBLIC
         if region and region.startswith("arg:"):
             kind = self.kinds[func].get(region, "S")
@@ -469,7 +562,74 @@ class Checker:
             if kind == "Stop" and a.c == -8 and a.k == 8:
                 return PUBLIC
             return SECRET
+        # Through a pointer the check lost track of (a spill slot joined over
+        # two paths): secret.
         return SECRET
+
+    def live_args(self, func):
+        """The argument registers func may read before it writes them (in the
+        order of its code, up to its first jump or return; a call reads its
+        callee's and leaves them all overwritten)."""
+        cached = getattr(func, "live", None)
+        if cached is not None:
+            return cached
+        func.live = set(ARG_REGS)  # (while a recursive call is being looked at)
+        live, dead = set(), set()
+        arity = {"operator new": 1, "operator new[]": 1, "__cxa_guard_acquire": 1, "__cxa_guard_release": 1,
+                 "__cxa_guard_abort": 1, "operator delete": 2, "operator delete[]": 2, "memcpy": 3, "memset": 3,
+                 "memmove": 3}
+        for ins in func.insns:
+            m = ins.mnem
+            if m.startswith("call") and ins.ops == []:
+                name = ins.reloc
+                target = None
+                if ins.target is not None and name is None:
+                    target = self.by_addr.get((func.obj, ins.target))
+                elif name is not None:
+                    local = [f for f in self.funcs if f.obj == func.obj and (f.full == name or f.name == base_name(name))]
+                    target = local[0] if local else None
+                if target is not None:
+                    reads = self.live_args(target)
+                else:
+                    plain = name.split("(", 1)[0] if name and name.startswith("operator ") else \
+                        (base_name(name) if name else "")
+                    reads = set(ARG_REGS[:arity[plain]]) if plain in arity else set(ARG_REGS)
+                live |= reads - dead
+                dead = set(ARG_REGS)
+                continue
+            if m.startswith(("j", "call", "ret", "loop")):
+                live |= set(ARG_REGS) - dead
+                break
+            ops = ins.ops
+            regs_in = lambda o: [REG64.get(x) for x in re.findall(r"%(\w+)", o)]
+            writes_only = len(ops) >= 2 and op_kind(ops[-1]) == "reg" and (
+                re.match(r"^(mov[bwlq]?|movabs[q]?|movz[bwl][wlq]?|movs[bwl][wlq]?|lea[lq]?|mulx|shlx|shrx|sarx|rorx)$", m)
+                or (len(set(ops)) == 1 and re.match(r"^(xor|sub)[lq]?$", m)))
+            srcs = ops[:-1] if writes_only else ops
+            for o in srcs:
+                for r in regs_in(o):
+                    if r in ARG_REGS and r not in dead:
+                        live.add(r)
+            if writes_only:
+                r = REG64.get(ops[-1][1:].split("{")[0])
+                name = ops[-1][1:]
+                if r in ARG_REGS and r not in live and reg_width(name) >= 32:
+                    dead.add(r)
+            if m in ("mulx",) and len(ops) == 3:
+                for o in ops[1:]:
+                    r = REG64.get(o[1:])
+                    if r in ARG_REGS and r not in live:
+                        dead.add(r)
+        else:
+            live |= set(ARG_REGS) - dead
+        func.live = live
+        return live
+
+    def given_public(self, func):
+        """Whether every pointer and value the function is given is public."""
+        entry = self.entry[func]
+        return all(k == "P" for k in self.kinds[func].values()) and \
+            not any(v.t for v in entry.regs.values()) and not any(v.t for _, v in entry.slots.values())
 
     def region_secret(self, st, region):
         if st.weak.get(region) is not None:
@@ -478,10 +638,10 @@ class Checker:
 
     def store(self, st, mem, size, v):
         a, _ = self.addr_val(st, mem)
-        if a.t or a.region not in ("stack", "astack"):
+        if a.t or a.region not in ("stack", "astack", "heap"):
             return
         region = a.region
-        if a.c is None or a.k:
+        if a.c is None or a.k or region == "heap":
             if v.t:
                 lo = a.low() if a.low() is not None else float("-inf")
                 old = st.weak.get(region)
@@ -499,6 +659,15 @@ class Checker:
                     if k[0] == region and k[1] < a.c + size and a.c < k[1] + sz]:
             del st.slots[key]
         st.slots[(region, a.c)] = (size, v)
+
+    @staticmethod
+    def taint_from(st, region, lo):
+        """A secret block of unknown length written at offset lo of region."""
+        old = st.weak.get(region)
+        st.weak[region] = lo if old is None else min(old, lo)
+        for key, (sz, v) in list(st.slots.items()):
+            if key[0] == region and key[1] + sz > lo and not v.t and v.region != "canary":
+                st.slots[key] = (sz, Val(True))
 
     def finding(self, kernel, func, insn, what):
         self.findings[kernel].append((what, "%s+0x%x: %s  (%s)" % (func.name, insn.addr - func.start, insn.text,
@@ -531,6 +700,21 @@ class Checker:
                     ret = join_val(ret, st.regs.get("rax", PUBLIC))
                     break
                 if succ == "stop":
+                    break
+                if isinstance(succ, tuple) and succ[0] == "cond":
+                    # A jump decided by known numbers: only the path taken.
+                    if succ[1] and ins.target in index:
+                        n = index[ins.target]
+                    elif not succ[1]:
+                        n = i + 1
+                    else:
+                        break
+                    if n < len(insns):
+                        if n not in states:
+                            states[n] = st.copy()
+                            work.append(n)
+                        elif states[n].join(st):
+                            work.append(n)
                     break
                 if isinstance(succ, tuple):
                     for t in succ[1]:
@@ -685,6 +869,9 @@ class Checker:
                 cc = m[1:]
                 if any(st.flags[f] for f in CC_FLAGS.get(cc, FLAGS)):
                     report("secret branch")
+                taken = condition(cc, st.known)
+                if taken is not None:
+                    return ("cond", taken)
             return None
         if m.startswith("loop"):
             if self.val(st, "rcx").t:
@@ -707,6 +894,19 @@ class Checker:
 
         srcs = ops[:-1] if len(ops) > 1 else ops
         dst = ops[-1] if ops else None
+
+        # Compares of known public numbers: their flags are known too; any
+        # other instruction that may write flags forgets them.
+        if not (m.startswith(("cmov", "set")) or NO_FLAGS.match(m)):
+            st.known = {}
+            if re.match(r"^(cmp|test)[bwlq]?$", m) and len(ops) == 2:
+                width = {"b": 8, "w": 16, "l": 32, "q": 64}.get(m[-1]) if m not in ("cmp", "test") else None
+                if width is None:
+                    regs = [o for o in ops if op_kind(o) == "reg"]
+                    width = reg_width(regs[0][1:]) if regs else 64
+                a, b = src_val(ops[0]), src_val(ops[1])
+                if all(not v.t and v.region is None and v.c is not None and not v.k for v in (a, b)):
+                    st.known = known_flags(m.startswith("cmp"), a.c, b.c, width)
 
         # Zeroing idioms: the result is public whatever the register held.
         if len(ops) >= 2 and len(set(o.split("{")[0] for o in ops)) == 1 and op_kind(ops[0]) == "reg" and \
@@ -916,22 +1116,56 @@ class Checker:
             if TRACE and TRACE in func.name:
                 print("  CALL %x %s: %s" % (ins.addr, target.name, " ".join("%s=%s" % (r, "S" if self.val(st, r).t else "-") for r in ARG_REGS)), file=sys.stderr)
             calls.append((target, st.copy()))
-            self.clobber(st, self.ret.get(target, PUBLIC))
+            # What the callee writes through pointers into this frame (the
+            # structs it fills): public where everything it is given is
+            # public, else secret from the lowest such pointer up.
+            frames = [self.val(st, r) for r in ARG_REGS]
+            given_secret = any(v.t or (v.region is not None and not self.public_words(st, func, v)) for v in frames)
+            for v in frames:
+                if v.region not in ("stack", "astack", "heap"):
+                    continue
+                lo = v.low() if v.low() is not None else float("-inf")
+                if given_secret:
+                    self.taint_from(st, v.region, lo)
+                elif lo != float("-inf"):
+                    old = st.filled.get(v.region)
+                    st.filled[v.region] = lo if old is None else min(old, lo)
+            # A result public by contract (a declared public function).
+            self.clobber(st, PUBLIC if target.name in self.kernel_list.public else self.ret.get(target, PUBLIC))
             return None
         plain = base_name(name) if name else ""
+        if name and name.startswith("operator "):
+            plain = name.split("(", 1)[0]  # "operator new", "operator delete[]"
         if plain in ("__stack_chk_fail", "_Unwind_Resume", "abort", "__cxa_throw", "std::terminate"):
             return "stop"
         if plain in ("memset", "memcpy", "memmove", "__memset_chk", "__memcpy_chk", "__memmove_chk"):
             if self.val(st, "rdx").t:
                 report("secret length")
             dst = self.val(st, "rdi")
-            if dst.region in ("stack", "astack"):
-                content = self.val(st, "rsi").t if plain.startswith(("memset", "__memset")) else True
+            if dst.region in ("stack", "astack", "heap"):
+                if plain.startswith(("memset", "__memset")):
+                    content = self.val(st, "rsi").t
+                else:
+                    content = not self.public_words(st, func, self.val(st, "rsi"))
+                lo = dst.low() if dst.low() is not None else float("-inf")
                 if content:
-                    lo = dst.low() if dst.low() is not None else float("-inf")
                     old = st.weak.get(dst.region)
                     st.weak[dst.region] = lo if old is None else min(old, lo)
+                elif lo != float("-inf"):
+                    old = st.filled.get(dst.region)
+                    st.filled[dst.region] = lo if old is None else min(old, lo)
             self.clobber(st, dst)
+            return None
+        if plain in ("__cxa_guard_acquire", "__cxa_guard_release", "__cxa_guard_abort", "operator delete",
+                     "operator delete[]"):
+            # The guard word of a function-local static's initialisation, and
+            # the release of a block: public.
+            self.clobber(st, PUBLIC)
+            return None
+        if plain in ("operator new", "operator new[]"):
+            # A fresh block: its address is public, its words are followed as
+            # one region (at unknown offsets) of what is stored there.
+            self.clobber(st, Val(False, "heap", 0, 0))
             return None
         if plain in ("LvWordMem::LvWordMem", "LvWordMem::~LvWordMem"):
             # The buffer's pointer and count are public; the words it wipes stay secret.
@@ -945,6 +1179,18 @@ class Checker:
         self.clobber(st, SECRET)
         return None
 
+    def public_words(self, st, func, ptr):
+        """Whether the words behind the pointer ptr are public."""
+        if ptr.t or ptr.region is None:
+            return False
+        if ptr.region == "const":
+            return True
+        if ptr.region.startswith("arg:") or ptr.region == "caller-frame":
+            return self.kinds[func].get(ptr.region) == "P"
+        if ptr.region in ("stack", "astack", "heap"):
+            return not self.region_secret(st, ptr.region)
+        return False
+
     @staticmethod
     def clobber(st, ret):
         for r in CALLER_SAVED:
@@ -955,6 +1201,7 @@ class Checker:
             st.regs["v%d" % i] = PUBLIC
         for f in FLAGS:
             st.flags[f] = False
+        st.known = {}
 
     def run(self):
         for name, (args, _) in self.kernel_list.kernels.items():
@@ -978,25 +1225,51 @@ class Checker:
                     changed = True
                 for callee, cst in calls:
                     entry = State()
+                    live = self.live_args(callee)
                     for r in ARG_REGS + ["rsp"]:
-                        v = cst.regs.get(r, PUBLIC)
+                        # An argument register the callee writes before it
+                        # reads it holds none of the caller's values.
+                        v = cst.regs.get(r, PUBLIC) if r == "rsp" or r in live else Val(False, None, 0, 0)
                         entry.regs[r] = v
                     entry.regs["rsp"] = Val(False, "stack", 0, 0)
-                    # Stack arguments and pointers into the caller's frame: their words count as secret.
+                    # Pointers into the caller's frame or its new blocks (the
+                    # references to its structs): their words are as secret
+                    # as anything the caller holds there, the words of the
+                    # caller's callers' frames secret.
+                    # The kinds of the regions the callee is given pointers
+                    # into; a public value that may be a pointer the caller
+                    # lost track of counts as one into secret words, unless
+                    # the caller is given no secret at all.
+                    kinds = {v.region: self.kinds[f].get(v.region, "S") for v in entry.regs.values()
+                             if v.region is not None and v.region.startswith("arg:")}
+                    if not self.given_public(f) and any(
+                            not v.t and v.region is None and (v.c is None or (v.k == 0 and v.c > 4096))
+                            for r, v in entry.regs.items() if r != "rsp"):
+                        kinds["lost pointer"] = "S"
+                    frame = None
                     for r in ARG_REGS:
-                        if entry.regs[r].region in ("stack", "astack"):
+                        v = entry.regs[r]
+                        if v.region in ("stack", "astack", "heap", "caller-frame"):
+                            k = self.kinds[f].get(v.region, "S") if v.region == "caller-frame" else \
+                                ("S" if self.region_secret(cst, v.region) else "P")
+                            frame = k if frame in (None, k) else "S"
                             entry.regs[r] = Val(False, "caller-frame", None, 0)
+                    if frame is not None:
+                        kinds["caller-frame"] = frame
                     if callee not in self.entry:
                         self.entry[callee] = entry
-                        self.kinds[callee] = dict(self.kinds[f])
+                        self.kinds[callee] = dict(kinds)
                         self.owner[callee] = self.owner[f]
                         changed = True
                     elif self.entry[callee].join(entry):
                         changed = True
-                    for k, v in self.kinds[f].items():
-                        if self.kinds[callee].get(k) not in (None, v):
+                    for k, v in kinds.items():
+                        if self.kinds[callee].get(k) not in (None, v) and self.kinds[callee][k] != "S":
                             self.kinds[callee][k] = "S"
-                        self.kinds[callee].setdefault(k, v)
+                            changed = True
+                        elif k not in self.kinds[callee]:
+                            self.kinds[callee][k] = v
+                            changed = True
             if not changed:
                 break
             for k in list(self.findings):

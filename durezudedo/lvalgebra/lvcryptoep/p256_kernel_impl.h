@@ -216,8 +216,11 @@ LV_P256K_INLINE void feNeg(Fe& r, const Fe& a) {
     for (unsigned i = 0; i < 4; ++i) r.w[i] = reg(sbb(kP[i], a.w[i], br) & mask);
 }
 
-// r := a when mask is all ones, else b.
+// r := a when mask is all ones, else b. The mask passes through reg() too:
+// where the compiler can see that it is 0 or all ones (a zero test's mask),
+// it would otherwise choose between the operands' addresses by a branch.
 LV_P256K_INLINE void feSelect(Fe& r, const Fe& a, const Fe& b, LvWord mask) {
+    mask = reg(mask);
     for (unsigned i = 0; i < 4; ++i) r.w[i] = reg((a.w[i] & mask) | (b.w[i] & ~mask));
 }
 
@@ -699,7 +702,7 @@ LV_P256K_INLINE void nSqr(Fe& r, const Fe& a) { nMul(r, a, a); }
 
 // 1/a mod n as a^(n − 2) (0 for a = 0): a fixed window of 4 bits over the
 // public exponent, so the same steps for every a.
-void nInv(Fe& r, const Fe& a) {
+LV_P256K_OUTLINE void nInv(Fe& r, const Fe& a) {
     static const LvWord e[4] = {kN[0] - 2, kN[1], kN[2], kN[3]};
     Fe rr, table[16], acc;
     feCopy(rr, kNRR);
@@ -779,6 +782,20 @@ void jacSetInfinity(Jac& r) {
     r.Z = Fe{{0, 0, 0, 0}};
 }
 
+// r := a when mask is all ones, else b.
+LV_P256K_INLINE void jacSelect(Jac& r, const Jac& a, const Jac& b, LvWord mask) {
+    feSelect(r.X, a.X, b.X, mask);
+    feSelect(r.Y, a.Y, b.Y, mask);
+    feSelect(r.Z, a.Z, b.Z, mask);
+}
+
+// True when H = 0: the two points of a sum have equal x. The masked sums of
+// the secret multiples publish this on purpose: it happens there only for a
+// scalar that is a multiple of the order (or tiny modulo it), or by a chance
+// of about 2^-250. Out of line, so that the binary constant-time check can
+// take its answer as the public fact it is.
+LV_P256K_OUTLINE bool equalX(const Fe& H) { return feZeroMask(H) != 0; }
+
 // r := 2p for a = −3: δ = Z², γ = Y², β = X·γ, α = 3·(X − δ)·(X + δ),
 // X' = α² − 8β, Z' = (Y + Z)² − γ − δ, Y' = α·(4β − X') − 8γ². Infinity stays
 // infinity (Z' = 0). r may be p.
@@ -820,7 +837,7 @@ LV_P256K_INLINE bool jacAddCore(Jac& r, const Fe& u1, const Fe& s1, const Fe& u2
     Fe H, HH, HHH, V, t;
     feSub(H, u2, u1);
     feSub(R, s2, s1);
-    if (feIsZero(H)) return false;
+    if (equalX(H)) return false;
     Fe W;
     feSqr(HH, H);
     feMul(r.Z, zz, H);
@@ -837,9 +854,20 @@ LV_P256K_INLINE bool jacAddCore(Jac& r, const Fe& u1, const Fe& s1, const Fe& u2
     return true;
 }
 
+// The sum of p and q (q finite, qj its Jacobian form) where they have equal
+// x: 2p where R = 0 too (p = q), else infinity (p = −q), and q where p is
+// infinity, all chosen by masks.
+LV_P256K_OUTLINE void jacAddEqualX(Jac& r, const Jac& p, const Jac& qj, const Fe& R, LvWord pInf) {
+    Jac d, inf;
+    jacDouble(d, p);
+    jacSetInfinity(inf);
+    jacSelect(d, d, inf, feZeroMask(R));
+    jacSelect(r, qj, d, pInf);
+}
+
 // r := p + q for an affine q. Infinity for p is taken by mask (the sum is
 // formed from its coordinates and replaced by q); equal x (p = ±q, never met by
-// the comb for scalars below the order) by a branch. r may be p.
+// the comb for scalars below the order) takes jacAddEqualX. r may be p.
 LV_P256K_OUTLINE void jacAddAffine(Jac& r, const Jac& p, const Aff& q) {
     const LvWord pInf = feZeroMask(p.Z);
     Fe z2, z3, u2, s2, R;
@@ -849,16 +877,11 @@ LV_P256K_OUTLINE void jacAddAffine(Jac& r, const Jac& p, const Aff& q) {
     feMul(s2, q.y, z3);
     Jac s;
     if (!jacAddCore(s, p.X, p.Y, u2, s2, p.Z, R)) {
-        if (pInf) {
-            s.X = q.x;
-            s.Y = q.y;
-            feCopy(s.Z, kOne);
-        } else if (feIsZero(R)) {
-            jacDouble(s, p);
-        } else {
-            jacSetInfinity(s);
-        }
-        r = s;
+        Jac qj;
+        qj.X = q.x;
+        qj.Y = q.y;
+        feCopy(qj.Z, kOne);
+        jacAddEqualX(r, p, qj, R, pInf);
         return;
     }
     Fe one;
@@ -935,8 +958,10 @@ void generator(Aff& g) {
 }
 
 // The rows from G: the sums in Jacobian form, brought to Z = 1 together with one
-// inversion (every Z is nonzero: the multiples are below the order).
-void combBuild(LvWord* table) {
+// inversion (every Z is nonzero: the multiples are below the order). Out of
+// line: it runs once, on public values only, and its variable-time sums stay
+// apart from the secret comb that calls it.
+LV_P256K_OUTLINE void combBuild(LvWord* table) {
     constexpr unsigned N = lvp256k::kCombRows * kCombEntries;
     std::unique_ptr<Jac[]> jac(new Jac[N]);
     std::unique_ptr<Fe[]> pre(new Fe[N]);
@@ -1032,10 +1057,11 @@ void storePoint(LvWord* R, unsigned stride, const Jac& p) {
     feFromMont(x, p.X);
     feFromMont(y, p.Y);
     feFromMont(z, p.Z);
-    if (feIsZero(z)) {
-        x = Fe{{1, 0, 0, 0}};
-        y = x;
-    }
+    // Infinity as (1, 1, 0), by mask.
+    const LvWord inf = feZeroMask(z);
+    const Fe one = {{1, 0, 0, 0}};
+    feSelect(x, one, x, inf);
+    feSelect(y, one, y, inf);
     for (unsigned k = 0; k < 4; ++k) {
         R[k] = x.w[k];
         R[stride + k] = y.w[k];
@@ -1214,7 +1240,8 @@ bool kWnaf(LvWord* R, unsigned stride, const LvWord* e, unsigned n, const LvWord
 
 // r := p + q for a finite q. Infinity for p is taken by mask, as in
 // jacAddAffine; equal x (met by a secret multiple only when its scalar is a
-// multiple of the order, or by a chance of about 2^-250) by a branch. r may be p.
+// multiple of the order, or by a chance of about 2^-250) takes jacAddEqualX.
+// r may be p.
 LV_P256K_OUTLINE void jacAddMasked(Jac& r, const Jac& p, const Jac& q) {
     const LvWord pInf = feZeroMask(p.Z);
     Fe z1z1, z2z2, u1, u2, s1, s2, zz, R;
@@ -1229,18 +1256,23 @@ LV_P256K_OUTLINE void jacAddMasked(Jac& r, const Jac& p, const Jac& q) {
     feMul(zz, p.Z, q.Z);
     Jac s;
     if (!jacAddCore(s, u1, s1, u2, s2, zz, R)) {
-        if (pInf)
-            s = q;
-        else if (feIsZero(R))
-            jacDouble(s, p);
-        else
-            jacSetInfinity(s);
-        r = s;
+        jacAddEqualX(r, p, q, R, pInf);
         return;
     }
     feSelect(r.X, q.X, s.X, pInf);
     feSelect(r.Y, q.Y, s.Y, pInf);
     feSelect(r.Z, q.Z, s.Z, pInf);
+}
+
+// True when e (n words) is below 2^259, the bound of the fixed window. The
+// multiple publishes this on purpose: it refuses a longer scalar (its caller
+// then takes the generic loop), which shows only that the scalar was longer.
+// Out of line, so that the binary constant-time check can take its answer as
+// that public fact.
+LV_P256K_OUTLINE bool scalarFits(const LvWord* e, unsigned n) {
+    LvWord over = n >= 5 ? e[4] >> 3 : 0;
+    for (unsigned i = 5; i < n; ++i) over |= e[i];
+    return eqMask(over, 0) != 0;
 }
 
 // The fixed window of the secret multiple: signed 5-bit digits over 260 bits.
@@ -1301,17 +1333,14 @@ LV_P256K_INLINE void secretSelect(Jac& q, const Jac* table, LvWord want) {
 // negated by mask, and one addition (formed and dropped for a zero digit), the
 // same steps for every e below 2^259. False, R untouched, for a longer e.
 bool kMulSecret(LvWord* R, unsigned stride, const LvWord* e, unsigned n, const LvWord* P) {
-    for (unsigned i = 5; i < n; ++i)
-        if (e[i] != 0) return false;
-    if (n >= 5 && (e[4] >> 3) != 0) return false;
+    if (!scalarFits(e, n)) return false;
     Jac acc;
     jacSetInfinity(acc);
     Fe z;
     feCopy(z, P + 2 * stride);
-    if (feIsZero(z)) {
-        storePoint(R, stride, acc);
-        return true;
-    }
+    // P at infinity gives infinity, chosen by mask at the end (the steps run
+    // on its coordinates all the same).
+    const LvWord pInf = feZeroMask(z);
     Jac table[kSecretEntries];
     Fe t;
     feCopy(t, P);
@@ -1320,7 +1349,7 @@ bool kMulSecret(LvWord* R, unsigned stride, const LvWord* e, unsigned n, const L
     feToMont(table[0].Y, t);
     feToMont(table[0].Z, z);
     jacDouble(table[1], table[0]);
-    for (unsigned j = 2; j < kSecretEntries; ++j) jacAdd(table[j], table[j - 1], table[0]);
+    for (unsigned j = 2; j < kSecretEntries; ++j) jacAddMasked(table[j], table[j - 1], table[0]);
     Jac q, sum;
     for (unsigned i = kSecretWindows; i-- > 0;) {
         if (i + 1 < kSecretWindows)
@@ -1337,7 +1366,11 @@ bool kMulSecret(LvWord* R, unsigned stride, const LvWord* e, unsigned n, const L
         feSelect(acc.Y, sum.Y, acc.Y, keep);
         feSelect(acc.Z, sum.Z, acc.Z, keep);
     }
+    Jac inf;
+    jacSetInfinity(inf);
+    jacSelect(acc, inf, acc, pInf);
     storePoint(R, stride, acc);
+    wipe(&table[0].X, 3 * kSecretEntries);
     wipe(&acc.X, 3);
     wipe(&sum.X, 3);
     wipe(&q.X, 3);

@@ -81,6 +81,7 @@ private:
     LvSpecialSqr specialSqr;
 
     friend class LvZn;
+    friend struct LvCtMarks;  // the constant-time check's marks (lvctmarks.h)
 };
 
 #endif

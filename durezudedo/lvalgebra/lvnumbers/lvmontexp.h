@@ -49,6 +49,10 @@ void longMontMulCt(LvWord* r, const LvWord* a, const LvWord* b, const LvWord* m,
 void longModWideCt(LvWord* r, const LvWord* t, const LvWord* m, LvWord mp, const LvWord* rr,
                    LvWordLen n);
 
+// r = table[d] for `size` entries of n words, reading every entry under a mask
+// that no compiler can turn back into a branch on d (mont_select.cpp).
+void longSelectEntry(LvWord* r, const LvWord* table, unsigned int size, LvWord d, LvWordLen n);
+
 // r = table[d] for `size` entries of n words (n a multiple of four), reading every
 // entry, with AVX2 vectors (mont_select_avx2.cpp; only where the processor has AVX2).
 void longSelectEntryAvx2(LvWord* r, const LvWord* table, unsigned int size, LvWord d,

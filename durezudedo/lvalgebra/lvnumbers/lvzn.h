@@ -80,6 +80,13 @@ public:
     // With RSA data or a prime factorisation, the CRT of such powers.
     LvZn& secretExp(const LvN& e, unsigned int bits);
     LvZn& secretExp(const LvWord* e, unsigned int eWords, unsigned int bits);
+    // The private power of an RSA key by the CRT (a modulus with RSA data; else
+    // LvNotInitException) with its stored exponents dP = d mod (p − 1) and
+    // dQ = d mod (q − 1): the bases reduced by Montgomery reductions, Garner's
+    // recombination with masked corrections and no division. Neither the
+    // products nor the memory reads follow p, q, dP, dQ, the coefficient or the
+    // halves; only the lengths of p, q and n show.
+    LvZn& secretCrtExp(const LvN& dP, const LvN& dQ);
     // True when the secret power modulo m (a modulus with RSA data) runs both CRT
     // halves side by side in one pass (longMontExpFixedPair), false when it runs
     // them one after the other.
@@ -95,6 +102,8 @@ private:
     void setValue(const LvN& value);
     const LvWord* one() const;
     void reduceBelowModulus();
+    // The CRT power of secretCrtExp with the exponents in the words of p and q.
+    void crtPower(const LvWord* ep, const LvWord* eq);
     bool isZeroValue() const;
     LvWord* vw() { return v.getWords(); }
     const LvWord* vw() const { return v.getWords(); }

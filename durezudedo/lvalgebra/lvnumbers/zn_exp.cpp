@@ -2,6 +2,7 @@
 // exponents, fixed windows with masked table reads and the CRT for secret ones.
 #include <vector>
 
+#include "LvException.h"
 #include "lvctcheck.h"
 #include "lvmontexp.h"
 #include "lvwordops.h"
@@ -146,47 +147,175 @@ bool LvZn::crtPairServes(const LvModulus& m) {
            longMontExpPairServes(p.words(), q.words(), c);
 }
 
+namespace {
+
+// r = t mod m (c words, below m) for the tn words of t, any tn: from the top,
+// one wide reduction (longModWideCt) of the remainder so far shifted up by the
+// next block of at most c words, with the block below it. m is odd of c words
+// (top word non-zero), rr = W^(2c) mod m. No branch and no memory index on t or
+// m; the steps follow the lengths only.
+void modWideCt(LvWord* r, const LvWord* t, LvWordLen tn, const LvWord* m, LvWord mp,
+               const LvWord* rr, LvWordLen c) {
+    LvWordMem mem(2 * c);
+    LvWord* buf = mem.getWords();
+    LvWordLen pos = tn > 2 * c ? tn - 2 * c : 0;
+    longClear(buf, 2 * c);
+    for (LvWordLen i = pos; i < tn; ++i) buf[i - pos] = t[i];
+    longModWideCt(r, buf, m, mp, rr, c);
+    while (pos > 0) {
+        const LvWordLen take = pos < c ? pos : c;
+        pos -= take;
+        // buf = r·W^take + t[pos..pos + take), below W^(2c).
+        longClear(buf, 2 * c);
+        for (LvWordLen i = 0; i < take; ++i) buf[i] = t[pos + i];
+        for (LvWordLen i = 0; i < c; ++i) buf[take + i] = r[i];
+        longModWideCt(r, buf, m, mp, rr, c);
+    }
+}
+
+// r = t mod m (c words) for the tn words of t and any m of c words (top word
+// non-zero, even allowed), bit by bit from the top: double, add the bit, take m
+// off under a mask when the value reached m. For the reduction of a secret
+// exponent by p − 1; the steps follow the lengths only.
+void modBitsCt(LvWord* r, const LvWord* t, LvWordLen tn, const LvWord* m, LvWordLen c) {
+    LvWordMem mem(c);
+    LvWord* d = mem.getWords();
+    longClear(r, c);
+    for (LvWordLen k = 64 * tn; k-- > 0;) {
+        LvWord out = (t[k / 64] >> (k % 64)) & 1;
+        for (LvWordLen i = 0; i < c; ++i) {
+            const LvWord v = r[i];
+            r[i] = (v << 1) | out;
+            out = v >> 63;
+        }
+        LvWord br = 0;
+        for (LvWordLen i = 0; i < c; ++i) d[i] = lvw::subb(r[i], m[i], br);
+        const LvWord take = 0 - (out | (br ^ 1));
+        for (LvWordLen i = 0; i < c; ++i) r[i] ^= (r[i] ^ d[i]) & take;
+    }
+}
+
+// r = f − 1 in the c words of the odd prime f: its lowest bit cleared (no
+// borrow to follow).
+void minusOne(LvWord* r, const LvModulus& f) {
+    longAssign(r, f.words(), f.digits());
+    r[0] &= ~(LvWord)1;
+}
+
+// The c words of e as an exponent modulo the odd prime f: as they are (zero
+// extended) when e has at most c words, else reduced by f − 1 in constant time.
+void exponentWords(LvWord* r, const LvN& e, const LvModulus& f) {
+    const LvWordLen c = f.digits();
+    if (e.digits() <= c) {
+        longvAssign(r, c, e.words(), e.digits());
+        return;
+    }
+    LvWordMem mem(c);
+    minusOne(mem.getWords(), f);
+    modBitsCt(r, e.words(), e.digits(), mem.getWords(), c);
+}
+
+}  // namespace
+
+LvZn& LvZn::secretCrtExp(const LvN& dP, const LvN& dQ) {
+    if (!n || !n->hasRsaData())
+        LV_THROW(LvNotInitException, "The modulus has no CRT data.",
+                 "LvZn& LvZn::secretCrtExp(const LvN&, const LvN&)");
+    const LvModulus& p = *n->rsaP;
+    const LvModulus& q = *n->rsaQ;
+    LvWordMem ew(p.digits() + q.digits());
+    LvWord* ep = ew.getWords();
+    LvWord* eq = ep + p.digits();
+    exponentWords(ep, dP, p);
+    exponentWords(eq, dQ, q);
+    crtPower(ep, eq);
+    lvw::wipe(ew.getWords(), ew.count());
+    return *this;
+}
+
+void LvZn::crtPower(const LvWord* ep, const LvWord* eq) {
+    const LvModulus& p = *n->rsaP;
+    const LvModulus& q = *n->rsaQ;
+    const LvWordLen cn = n->digits();
+    const LvWordLen cp = p.digits();
+    const LvWordLen cq = q.digits();
+    LvWordMem mem(cn + 5 * cp + 3 * cq + 1);
+    LvWord* x = mem.getWords();
+    LvWord* xp = x + cn;   // X mod p, then mp − mq mod p
+    LvWord* xq = xp + cp;  // X mod q
+    LvWord* rp = xq + cq;  // mp
+    LvWord* rq = rp + cp;  // mq
+    LvWord* t = rq + cq;   // qInv
+    LvWord* h = t + cp;
+    LvWord* out = h + cp;  // h·q + mq, cp + cq + 1 words
+    {
+        const LvN X = asLvN();
+        longvAssign(x, cn, X.words(), X.digits());
+    }
+    // The bases, X below each prime: wide Montgomery reductions, not a division.
+    modWideCt(xp, x, cn, p.words(), p.montFactor, p.montR2.getWords(), cp);
+    modWideCt(xq, x, cn, q.words(), q.montFactor, q.montR2.getWords(), cq);
+    // Each half over the bit length of its prime; both in one pass where a
+    // kernel serves the pair.
+    if (!(crtPairServes(*n) &&
+          longMontExpFixedPair(rp, rq, xp, xq, ep, cp, p.bits(), eq, cq, q.bits(), p.words(),
+                               p.montFactor, p.montR.getWords(), p.montR2.getWords(), q.words(),
+                               q.montFactor, q.montR.getWords(), q.montR2.getWords(), cp))) {
+        longMontExpFixed(rq, xq, eq, cq, q.bits(), q.words(), q.montFactor, q.montR.getWords(),
+                         q.montR2.getWords(), cq);
+        longMontExpFixed(rp, xp, ep, cp, p.bits(), p.words(), p.montFactor, p.montR.getWords(),
+                         p.montR2.getWords(), cp);
+    }
+    // Garner: h = qInv·(mp − mq) mod p, with mq taken below p first and p added
+    // back under the mask of the subtraction's borrow (no comparison).
+    LvWord* diff = xp;
+    modWideCt(diff, rq, cq, p.words(), p.montFactor, p.montR2.getWords(), cp);
+    LvWord br = 0;
+    for (LvWordLen i = 0; i < cp; ++i) diff[i] = lvw::subb(rp[i], diff[i], br);
+    const LvWord back = 0 - br;
+    LvWord cy = 0;
+    for (LvWordLen i = 0; i < cp; ++i) diff[i] = lvw::addc(diff[i], p.words()[i] & back, cy);
+    const LvN& coef = n->rsaCoefficient;
+    modWideCt(t, coef.words(), coef.digits(), p.words(), p.montFactor, p.montR2.getWords(), cp);
+    // diff·qInv·W^(−cp), then times W^(2cp): diff·qInv mod p.
+    longMontMulCt(h, diff, t, p.words(), p.montFactor, cp);
+    longMontMulCt(h, h, p.montR2.getWords(), p.words(), p.montFactor, cp);
+    // m = mq + h·q, below (p − 1)·q + q = n: a product and a sum over the full
+    // lengths, no division.
+    longClear(out, cp + cq + 1);
+    for (LvWordLen i = 0; i < cp; ++i) {
+        LvWord c = 0;
+        for (LvWordLen j = 0; j < cq; ++j) out[i + j] = lvw::mac(h[i], q.words()[j], out[i + j], c, c);
+        out[i + cq] = c;
+    }
+    cy = 0;
+    for (LvWordLen i = 0; i < cq; ++i) out[i] = lvw::addc(out[i], rq[i], cy);
+    for (LvWordLen i = cq; i < cp + cq; ++i) out[i] = lvw::addc(out[i], 0, cy);
+    // Into this residue's own form: the value is below n already.
+    init(n);
+    longvAssign(vw(), wordCount, out, cn);
+    setReprezentation();
+    lvw::wipe(mem.getWords(), mem.count());
+}
+
 LvZn& LvZn::secretExp(const LvN& e, unsigned int bits) {
     if (n->hasRsaData()) {
-        // The CRT: each half over the bit length of its prime.
+        // The CRT with e reduced by p − 1 and q − 1 in constant time (a private
+        // key's operation passes its stored halves to secretCrtExp instead).
         const LvModulus& p = *n->rsaP;
         const LvModulus& q = *n->rsaQ;
-        const LvN X = asLvN();
-        const LvN eq = e % (LvN(q) - 1u), ep = e % (LvN(p) - 1u);
-        LvN mq, mp;
-        // Both halves in one pass where a kernel serves the pair.
-        const auto pair = [&]() {
-            if (!crtPairServes(*n)) return false;
-            const unsigned int c = p.digits();
-            const LvN xp = X % p, xq = X % q;
-            LvWordMem mem(4 * c);
-            LvWord* xpw = mem.getWords();
-            LvWord* xqw = xpw + c;
-            LvWord* rp = xqw + c;
-            LvWord* rq = rp + c;
-            longvAssign(xpw, c, xp.words(), xp.digits());
-            longvAssign(xqw, c, xq.words(), xq.digits());
-            if (!longMontExpFixedPair(rp, rq, xpw, xqw, ep.words(), ep.digits(), p.bits(),
-                                      eq.words(), eq.digits(), q.bits(), p.words(), p.montFactor,
-                                      p.montR.getWords(), p.montR2.getWords(), q.words(),
-                                      q.montFactor, q.montR.getWords(), q.montR2.getWords(), c))
-                return false;
-            mp = LvN(rp, c);
-            mq = LvN(rq, c);
-            return true;
-        };
-        if (!pair()) {
-            LvZn yq(X % q, &q);
-            yq.secretExp(eq, q.bits());
-            mq = yq.asLvN();
-            LvZn yp(X % p, &p);
-            yp.secretExp(ep, p.bits());
-            mp = yp.asLvN();
-        }
-        if (mp < mq) mp += LvN(p) + (mq / p) * p;
-        LvN h = ((mp - mq) * n->rsaCoefficient) % p;
-        h *= q;
-        *this = LvZn(mq + h, n);
+        const LvWordLen cp = p.digits(), cq = q.digits();
+        LvWordMem ew(2 * (cp + cq));
+        LvWord* ep = ew.getWords();
+        LvWord* eq = ep + cp;
+        LvWord* p1 = eq + cq;
+        LvWord* q1 = p1 + cp;
+        minusOne(p1, p);
+        minusOne(q1, q);
+        modBitsCt(ep, e.words(), e.digits(), p1, cp);
+        modBitsCt(eq, e.words(), e.digits(), q1, cq);
+        crtPower(ep, eq);
+        lvw::wipe(ew.getWords(), ew.count());
         return *this;
     }
     if ((n->factorState & 0x6) == 0x6 && n->factorCount > 0) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "LvException.h"
 #include "lvmultiplicativemodulusgroup.h"
 #include "lvnumbers/lvzn.h"
 #include "mp_testutil.h"
@@ -177,4 +178,60 @@ TEST(MpSecretExpTest, GroupOfResiduesSecretAndPublicMultiples) {
     LvZn r(g);
     G.assignMultiple(&r, LvN(3, 1), &r);
     EXPECT_TRUE(r.asLvN() == powerOf(g.asLvN(), LvN(3, 1), p));
+}
+
+// The private power by the CRT with stored exponents (secretCrtExp) equals
+// BIGNUM's x^d mod n: primes of the same words (either one the larger, and the
+// 16-word halves the pair kernel takes where the processor has it) and of
+// different word counts (X then reduced block by block), bases at the edges (0,
+// 1, n − 1, multiples of p and of q) and random, exponents 0, the halves of a
+// random d, and halves longer than their primes (reduced on the way).
+TEST(MpSecretExpTest, CrtPowerOfStoredHalvesEqualsBignum) {
+    struct Shape {
+        const char* what;
+        int pBits, qBits;
+    };
+    const Shape shapes[] = {
+        {"balanced 256", 256, 256},
+        {"p of 3 words, q of 5", 192, 320},
+        {"p of 6 words, q of 1", 384, 64},
+        {"halves of RSA-2048", 1024, 1024},
+    };
+    Ctx ctx(BN_CTX_new());
+    for (const Shape& sh : shapes) {
+        Bn P(BN_new()), Q(BN_new()), C(BN_new());
+        BN_generate_prime_ex(P.get(), sh.pBits, 0, nullptr, nullptr, nullptr);
+        do BN_generate_prime_ex(Q.get(), sh.qBits, 0, nullptr, nullptr, nullptr);
+        while (BN_cmp(P.get(), Q.get()) == 0);
+        ASSERT_NE(BN_mod_inverse(C.get(), Q.get(), P.get(), ctx.get()), nullptr);
+        const LvN p = bnToN(P.get()), q = bnToN(Q.get()), nv = p * q;
+        LvModulus n(nv, LV_MODULUS_MONTGOMERY);
+        n.setRsaData(LvModulus(p, LV_MODULUS_PRIME | LV_MODULUS_MONTGOMERY),
+                     LvModulus(q, LV_MODULUS_PRIME | LV_MODULUS_MONTGOMERY), bnToN(C.get()));
+        ASSERT_TRUE(n.hasRsaData()) << sh.what;
+        const LvN p1 = p - 1u, q1 = q - 1u;
+        const LvN d = below(nv);
+        struct Halves {
+            const char* what;
+            LvN d, dP, dQ;
+        };
+        const Halves halves[] = {
+            {"0", LvN(0, 1), LvN(0, 1), LvN(0, 1)},
+            {"of a random d", d, d % p1, d % q1},
+            {"longer than their primes", d, d % p1 + p1 * (p1 + 3u), d % q1 + q1 * (q1 + 5u)},
+        };
+        const LvN bases[] = {LvN(0, 1), LvN(1, 1), nv - 1u, p, q * 3u, below(nv), below(nv)};
+        for (const Halves& hv : halves) {
+            for (const LvN& x : bases) {
+                LvZn z(x, n);
+                z.secretCrtExp(hv.dP, hv.dQ);
+                EXPECT_TRUE(z.asLvN() == powerOf(x, hv.d, nv)) << sh.what << ", halves " << hv.what;
+                EXPECT_EQ(z.getRepresentation(), LvZn(x, n).getRepresentation()) << sh.what;
+            }
+        }
+    }
+    // Without CRT data there are no halves to take.
+    const LvModulus plain(bnToN(randomBits(256, true).get()), LV_MODULUS_MONTGOMERY);
+    LvZn z(LvN(5, 1), plain);
+    EXPECT_THROW(z.secretCrtExp(LvN(3, 1), LvN(3, 1)), LvNotInitException);
 }

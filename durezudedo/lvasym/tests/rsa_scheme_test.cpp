@@ -523,10 +523,36 @@ TEST(RsaSchemeRefusals, CrtDataAndFaults) {
     LvRsaPrivateKey bad = f.priv;
     bad.setIQMP("12345");
     EXPECT_THROW(bad.optimize(), LvInvalidKeyException);
-    // A wrong private exponent under CRT data gives a result that the public
-    // check catches before it is released.
+    // A key file without dP and dQ: the key derives them on loading and signs as
+    // the full key does.
+    {
+        LvRsaPrivateKey partial = f.priv;
+        partial.setDMP("0");
+        partial.setDMQ("0");
+        partial.optimize();
+        EXPECT_TRUE(partial.getDMP() == f.priv.getDMP() && partial.getDMQ() == f.priv.getDMQ());
+        LvRsaSigPkcsV15 a, b;
+        for (LvRsaSigPkcsV15* s : {&a, &b}) s->setHashAlgo(LV_HASH_DHF_ALGO_SHA256);
+        a.setPrivateKey(&partial);
+        b.setPrivateKey(&f.priv);
+        Bytes sa(256), sb(256);
+        const Bytes dg(32, 7);
+        ASSERT_EQ(a.sign(dg.data(), 32, sa.data(), 256), 256u);
+        ASSERT_EQ(b.sign(dg.data(), 32, sb.data(), 256), 256u);
+        EXPECT_EQ(sa, sb);
+    }
+    // CRT exponents that are not d's are refused on loading, each of them.
+    for (const bool first : {true, false}) {
+        LvRsaPrivateKey wrong = f.priv;
+        if (first) wrong.setDMP("0x10001");
+        else wrong.setDMQ("0x10001");
+        EXPECT_THROW(wrong.optimize(), LvInvalidKeyException) << (first ? "dP" : "dQ");
+    }
+    // A wrong CRT exponent set after loading (the private operation takes the
+    // stored one) gives a result that the public check catches before it is
+    // released.
     LvRsaPrivateKey faulty = f.priv;
-    faulty.setD("0x10001");
+    faulty.setDMP("0x10001");
     LvRsaSigPkcsV15 sig;
     sig.setHashAlgo(LV_HASH_DHF_ALGO_SHA256);
     sig.setPrivateKey(&faulty);

@@ -141,3 +141,222 @@ tableSecret:
 .Ltab2: .long 4b-.Ltab2
         .long 5b-.Ltab2
         .section .note.GNU-stack,"",@progbits
+
+        .text
+# A flag the caller passes as a known public number (the list gives it as 1):
+# only the path it selects is followed, so the leak on the other path is not
+# reported; given as 0, the leaky path is the one taken.
+        .globl flagSkipsLeak
+flagSkipsLeak:
+        xor     %eax, %eax
+        test    %sil, %sil
+        jnz     1f
+        cmpq    $0, (%rdi)
+        jz      1f
+        inc     %eax
+1:      ret
+        .globl flagTakesLeak
+flagTakesLeak:
+        xor     %eax, %eax
+        test    %sil, %sil
+        jnz     1f
+        cmpq    $0, (%rdi)
+        jz      1f
+        inc     %eax
+1:      ret
+
+# A reference to a struct in the caller's frame: the callee's branch on a word
+# of it is public where the frame holds only public words, secret where the
+# caller put a secret there.
+        .globl refPublic
+refPublic:
+        sub     $24, %rsp
+        mov     (%rdi), %rax
+        mov     %rax, 8(%rsp)
+        lea     8(%rsp), %rdi
+        call    refCallee
+        add     $24, %rsp
+        ret
+        .globl refSecret
+refSecret:
+        sub     $24, %rsp
+        mov     (%rdi), %rax
+        mov     %rax, 8(%rsp)
+        lea     8(%rsp), %rdi
+        call    refCallee2
+        add     $24, %rsp
+        ret
+refCallee:
+        xor     %eax, %eax
+        cmpq    $0, (%rdi)
+        jz      1f
+        inc     %eax
+1:      ret
+refCallee2:
+        xor     %eax, %eax
+        cmpq    $0, (%rdi)
+        jz      1f
+        inc     %eax
+1:      ret
+
+# A callee that fills a struct of the caller's frame from a secret: the word
+# the caller reads back afterwards is secret.
+        .globl calleeFillsSecret
+calleeFillsSecret:
+        sub     $24, %rsp
+        movq    $0, 8(%rsp)
+        mov     %rdi, %rsi
+        lea     8(%rsp), %rdi
+        call    fillCallee
+        xor     %eax, %eax
+        cmpq    $0, 8(%rsp)
+        jz      1f
+        inc     %eax
+1:      add     $24, %rsp
+        ret
+fillCallee:
+        mov     (%rsi), %rax
+        mov     %rax, (%rdi)
+        ret
+
+# memcpy keeps the taint of its source: public words copied into the frame
+# stay public, secret ones stay secret.
+        .globl copyPublic
+copyPublic:
+        sub     $72, %rsp
+        mov     %rdi, %rsi
+        lea     8(%rsp), %rdi
+        mov     $32, %edx
+        call    memcpy@PLT
+        xor     %eax, %eax
+        cmpq    $0, 16(%rsp)
+        jz      1f
+        inc     %eax
+1:      add     $72, %rsp
+        ret
+        .globl copySecret
+copySecret:
+        sub     $72, %rsp
+        mov     %rdi, %rsi
+        lea     8(%rsp), %rdi
+        mov     $32, %edx
+        call    memcpy@PLT
+        xor     %eax, %eax
+        cmpq    $0, 16(%rsp)
+        jz      1f
+        inc     %eax
+1:      add     $72, %rsp
+        ret
+
+# A block of operator new behind the guard of a function-local static: the
+# runtime calls are public, and the block holds what is stored there.
+        .globl newBlockPublic
+newBlockPublic:
+        push    %rbx
+        mov     %rdi, %rbx
+        lea     guardWord(%rip), %rdi
+        call    __cxa_guard_acquire@PLT
+        mov     $64, %edi
+        call    _Znwm@PLT
+        mov     (%rbx), %rcx
+        mov     %rcx, 8(%rax)
+        xor     %edx, %edx
+        cmpq    $0, 8(%rax)
+        jz      1f
+        inc     %edx
+1:      mov     %edx, %eax
+        pop     %rbx
+        ret
+        .globl newBlockSecret
+newBlockSecret:
+        push    %rbx
+        mov     %rdi, %rbx
+        mov     $64, %edi
+        call    _Znwm@PLT
+        mov     (%rbx), %rcx
+        mov     %rcx, 8(%rax)
+        xor     %edx, %edx
+        cmpq    $0, 8(%rax)
+        jz      1f
+        inc     %edx
+1:      mov     %edx, %eax
+        pop     %rbx
+        ret
+
+# A function declared public by contract (the list's public line): its result
+# is public to its caller, whose branch on it is clean; the same code not
+# declared leaves the result secret.
+        .globl usesDeclared
+usesDeclared:
+        call    anyWordSet
+        test    %eax, %eax
+        jz      1f
+        xor     %eax, %eax
+1:      ret
+        .globl usesUndeclared
+usesUndeclared:
+        call    anyWordSet2
+        test    %eax, %eax
+        jz      1f
+        xor     %eax, %eax
+1:      ret
+anyWordSet:
+        mov     (%rdi), %rax
+        or      8(%rdi), %rax
+        setnz   %al
+        movzbl  %al, %eax
+        ret
+anyWordSet2:
+        mov     (%rdi), %rax
+        or      8(%rdi), %rax
+        setnz   %al
+        movzbl  %al, %eax
+        ret
+
+# A pointer the check has lost track of (read from memory): the words behind
+# it are public in a function given only public values, secret otherwise.
+        .globl lostPointerPublic
+lostPointerPublic:
+        mov     (%rdi), %rax
+        xor     %edx, %edx
+        cmpq    $0, (%rax)
+        jz      1f
+        inc     %edx
+1:      mov     %edx, %eax
+        ret
+        .globl lostPointerSecret
+lostPointerSecret:
+        mov     (%rdi), %rax
+        xor     %edx, %edx
+        cmpq    $0, (%rax)
+        jz      1f
+        inc     %edx
+1:      mov     %edx, %eax
+        ret
+
+# A register the callee writes before it reads holds none of the caller's
+# values: a secret left in rcx does not reach the callee's loop counter; a
+# callee that reads rcx first gets the secret.
+        .globl junkNotPassed
+junkNotPassed:
+        mov     (%rdi), %rcx
+        call    countsFour
+        ret
+        .globl junkPassed
+junkPassed:
+        mov     (%rdi), %rcx
+        call    countsRcx
+        ret
+countsFour:
+        mov     $4, %ecx
+1:      dec     %rcx
+        jnz     1b
+        ret
+countsRcx:
+1:      dec     %rcx
+        jnz     1b
+        ret
+
+        .bss
+guardWord:
+        .zero   8

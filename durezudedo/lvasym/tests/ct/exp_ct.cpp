@@ -1,7 +1,8 @@
 // Run under valgrind's memcheck: the secret exponents of the private operations
 // that take one -- the DSA nonce (drawn from a generator whose octets are
-// marked undefined), the Diffie-Hellman private value and the private exponent
-// of an RSA key without CRT data -- are marked undefined, so that any branch or
+// marked undefined), the Diffie-Hellman private value, the private exponent
+// of an RSA key without CRT data and the CRT data of one with them (p, q, their
+// Montgomery constants, dP, dQ, the coefficient) -- are marked undefined, so that any branch or
 // memory index that depends on them is reported and fails the test. The values
 // the operations publish on purpose are marked defined inside the code
 // (LV_CT_PUBLIC); the secret results this program compares are marked defined
@@ -10,8 +11,12 @@
 // selection of table entries runs where the processor has AVX2).
 //
 //   exp_ct dsa | dh | rsa   one operation, which must come out clean
+//   exp_ct rsacrt           the RSA private operation by the CRT with the
+//                           key's CRT data secret, which must come out clean
 //   exp_ct leak             the variable-window power on a marked exponent,
 //                           which the checker must report (a check of the check)
+//   exp_ct crtleak          a division by the marked prime p, which the checker
+//                           must report (the marks reach the CRT data)
 #include <valgrind/memcheck.h>
 
 #include <cstdio>
@@ -22,6 +27,7 @@
 #include "LvCpu.h"
 #include "LvException.h"
 #include "LvRbgHashIso18031.h"
+#include "lvnumbers/lvctmarks.h"
 #include "lvasym.h"
 #include "lvdhgfp.h"
 #include "lvdsa.h"
@@ -61,6 +67,39 @@ const char* const kRsaD =
     "60de8fde3b84cc2ea9b58528d054f77a0add32f88c92c9cad537934a2930a360fce3eb93803bd3301fd2e042764e242b8c3871a67ee370d7"
     "b1078a676831306f93766db75e49e1826fa9fbb0df4b5ed8ec27e5b74c858ba76e73f8c837fbd2e4ab0c123388d05bb26893d8d0dff41678"
     "836b793a6e2d083cdf341025711f30422f19cbc69883128aa8468d2bb0b9b9ad";
+
+// A 2048-bit RSA test key with CRT data (made for this check; e = 65537): n,
+// d, p, q and the coefficient, loaded as a key file without dP and dQ is (the
+// key derives them on loading).
+const char* const kCrtN =
+    "0x"
+    "d892f21b21a740d246a24d1801eec86ef55ebe0a2b3162f7992024b40e0093e2764c4cca4d4e55b3f727053448708e911bf46b9d5cdca5ae"
+    "5ce0d1ef53f5643820dbf7d4caa9a34e8abed58d2df7367feb84a1a6ebf6bca1402c7b46b6b0b5187b8a8497fa75145208aec39b88d975df"
+    "155e2b044f871552761a7d4096e36827754f7bd7b0cdda1ae89ed19e7bdb1ae6cf79cc85441d5a696ea11a02773e0558507710a4520d4c35"
+    "a68d04ddb375b2ec64223cb4b637ece411e243f480f3a9fc72451069345a0a537d3d386f656099c0cbdc79a1bd4cb097995012285be28741"
+    "c98d5cd580ce1cc2c5dc91a7dcf704dfd5c4ff4882d14c7c37cf36c36c367559";
+const char* const kCrtD =
+    "0x"
+    "5424bf80d011f1eae0bb95356326d963d6dc60fc856c92357d9e51f44cce67a6a06ca39723f2eff4546daa25769198aa835072f1384f97e5"
+    "873b680552baf01da8929e16e4488564f21e13cd5ed3022f301b9f4cc1b7e2f0c9849ebeca231cb12eea91fa943a21d37f811b0996615adc"
+    "fa29d48fbfb04d95f4c1f4f0ffcec9bb77c5ed162310fc9d96d0bb3587c7c812534bbf82e7b9adee0aef33e11f629835be46a377384fd9a3"
+    "a647fd102230c0eb28907d5a7cde5f91ba8454e4d721164731c2a49f3640fddc83f5906fb57a2f70035d656ced408fb761a871d5ee6755e8"
+    "5b48aa567828f102c340301f982ed4a7662fbc6ea9f14a7391b5d4306b43aa6b";
+const char* const kCrtP =
+    "0x"
+    "f573c8136a8c4fd9c19566d3045936147ec900e838851b608e57d1ea782f798cb22d6f6ac93b082591ac0c01873e4572dad0a8869a4165c1"
+    "f9940d7a681c05924b8ad82cf82492aa8f7d6a9855382ba43243dc4008aeba507a66a3e57e961c29e915d4ada436dcd9fc78af79e09647cd"
+    "2cdfb002e7d016dee7320678062ae1fb";
+const char* const kCrtQ =
+    "0x"
+    "e1e17980cced98ed7420ad4634c7e807170902d7f44f0d31db8b178a296ff1791ecf2120cdc93b9b7f047ab8a8d11f3ed616eb69f414864c"
+    "348bee206a453b5663c6e62179022546fe96c12f33cf7bb52fbfa05c03600b7650c42f8bab07e5ae0577260990609abc308503412402f249"
+    "51e6f27fe65c238dccc977ace9afb9bb";
+const char* const kCrtQInv =
+    "0x"
+    "143b049355efe484a105ee0fbd8b432b7085a74a60a69f7c09b0d396a7052c03a8466d31844a5cd51558fe8f96f4b9db6cdda69ff8826a44"
+    "a8835031ec97be5ba212391ba6031696a9f122f95f67ed1c8a9185bc8493ab976ee5f472ea1f2609a70a653fefe589f5a4442c07a9fb4d92"
+    "f2507c77ab7e98561b1066696ab9677f";
 
 Bytes unhex(const std::string& h) {
     Bytes out;
@@ -214,6 +253,59 @@ int checkRsa() {
     return 0;
 }
 
+// The private operation by the CRT: p, q, their Montgomery constants, dP, dQ,
+// the coefficient and d are marked secret once the key is loaded (its loading
+// may take its time); signatures with and without masking and a decryption
+// must come out clean and right.
+int checkRsaCrt() {
+    LvRsaPrivateKey priv;
+    priv.setN(kCrtN);
+    priv.setE("65537");
+    priv.setD(kCrtD);
+    priv.setP(kCrtP);
+    priv.setQ(kCrtQ);
+    priv.setIQMP(kCrtQInv);
+    priv.optimize();
+    if (!priv.getN().hasRsaData()) return 6;
+    const LvRsaPublicKey pub(priv.getN(), priv.getE());
+    const auto mark = [&priv](bool secret) {
+        LvCtMarks::rsaData(priv.getN(), secret);
+        for (const LvN* v : {&priv.getD(), &priv.getDMP(), &priv.getDMQ()}) LvCtMarks::number(*v, secret);
+    };
+    FixedRbg masks(4);
+    const Bytes digest(32, 0xA5);
+    mark(true);
+    std::vector<Bytes> sigs;
+    for (const bool masking : {true, false}) {
+        LvRsaSigPkcsV15 signer;
+        signer.setHashAlgo(LV_HASH_DHF_ALGO_SHA256);
+        signer.setRbg(&masks);
+        signer.setOptions(masking ? LV_RSA_SIG_OPTION_MASKING : 0);
+        signer.setPrivateKey(&priv);
+        Bytes sig(signer.getMaxSignatureOctets());
+        sig.resize(signer.sign(digest.data(), 32, sig.data(), (unsigned)sig.size()));
+        if (!isDefined(sig.data(), sig.size())) return 2;
+        sigs.push_back(sig);
+    }
+    const Bytes message = {'c', 'r', 't', ' ', 'h', 'a', 'l', 'v', 'e', 's'};
+    LvRsaCipherPkcsV15 enc(&masks), dec(&masks);
+    enc.setPublicKey(&pub);
+    dec.setPrivateKey(&priv);
+    Bytes cipher(enc.getMaxCipherTextOctets());
+    cipher.resize(enc.encrypt(message.data(), (unsigned)message.size(), cipher.data(), (unsigned)cipher.size()));
+    Bytes plain(cipher.size());
+    plain.resize(dec.decrypt(cipher.data(), (unsigned)cipher.size(), plain.data(), (unsigned)plain.size()));
+    mark(false);
+    if (plain != message) return 3;
+    LvRsaSigPkcsV15 verifier;
+    verifier.setHashAlgo(LV_HASH_DHF_ALGO_SHA256);
+    verifier.setPublicKey(&pub);
+    if (sigs[0] != sigs[1] || !verifier.verify(digest.data(), 32, sigs[0].data(), (unsigned)sigs[0].size()))
+        return 4;
+    std::printf("RSA CRT: signatures with and without masking and a decryption with secret CRT data checked\n");
+    return 0;
+}
+
 // The variable-window power follows its exponent: the checker must say so.
 int checkLeakIsSeen() {
     const LvModulus p(kP, LV_MODULUS_PRIME | LV_MODULUS_MONTGOMERY);
@@ -224,6 +316,26 @@ int checkLeakIsSeen() {
     markPublic(e);
     VALGRIND_MAKE_MEM_DEFINED(z.getV().getWords(), sizeof(LvWord) * z.getWordCount());
     std::printf("variable-window power run on a secret exponent\n");
+    return 0;
+}
+
+// The CRT data are marked where the private operation reads them: the old
+// reduction of the base by a division by p must be reported.
+int checkCrtLeakIsSeen() {
+    LvRsaPrivateKey priv;
+    priv.setN(kCrtN);
+    priv.setE("65537");
+    priv.setD(kCrtD);
+    priv.setP(kCrtP);
+    priv.setQ(kCrtQ);
+    priv.setIQMP(kCrtQInv);
+    priv.optimize();
+    LvCtMarks::rsaData(priv.getN(), true);
+    LvN x = LvN(kCrtN) - 12345u;
+    x %= *priv.getN().getRsaP();
+    LvCtMarks::rsaData(priv.getN(), false);
+    VALGRIND_MAKE_MEM_DEFINED(x.words(), sizeof(LvWord) * x.digits());
+    std::printf("division by a secret prime run\n");
     return 0;
 }
 
@@ -240,11 +352,13 @@ int main(int argc, char** argv) {
         if (what == "dsa") return checkDsa();
         if (what == "dh") return checkDh();
         if (what == "rsa") return checkRsa();
+        if (what == "rsacrt") return checkRsaCrt();
         if (what == "leak") return checkLeakIsSeen();
+        if (what == "crtleak") return checkCrtLeakIsSeen();
     } catch (const LvException& e) {
         std::fprintf(stderr, "exp_ct %s: %s\n", what.c_str(), e.what());
         return 5;
     }
-    std::fprintf(stderr, "usage: exp_ct dsa | dh | rsa | leak\n");
+    std::fprintf(stderr, "usage: exp_ct dsa | dh | rsa | rsacrt | leak | crtleak\n");
     return 2;
 }
