@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -177,8 +178,14 @@ int loginOnPhoneApproval(const QString& pin)
 
   MVWorkerAction action([login](const std::atomic<bool>& cancelled) { login->run(cancelled); });
   // The close goes to the module from a thread of its own: the window never
-  // waits for the module's lock.
-  action.setCanceller([login] { std::thread([login] { login->endSession(); }).detach(); });
+  // waits for the module's lock (only when no thread can start, it does).
+  action.setCanceller([login] {
+    try {
+      std::thread([login] { login->endSession(); }).detach();
+    } catch (const std::system_error&) {
+      login->endSession();
+    }
+  });
   QEventLoop loop;
   QObject::connect(&action, &MVWorkerAction::finished, &loop, &QEventLoop::quit);
   QObject::connect(&action, &MVWorkerAction::cancelled, &loop, &QEventLoop::quit);
