@@ -184,7 +184,7 @@ TEST_F(RezedeRemoteLogin, HeldApprovalLeavesTheGuiRunningAndCancelEndsTheLoginTh
           during = screen->grabWindow(0).toImage();
         // Cancelled once the service has been asked for the approval.
         if (ticks - ticksAtConfirm >= 50 && requests("getSignSession sessionId=int-hold") > pollsBefore) {
-          shots.shoot(confirm, QStringLiteral("waiting-for-the-phone"));
+          shots.shoot(confirm, QStringLiteral("waiting-then-%1").arg(QString::fromUtf8(c.name).replace(' ', '-')));
           pollsAtCancel = requests("getSignSession sessionId=int-hold");
           sinceCancel.start();
           c.cancel(confirm);
