@@ -4,9 +4,19 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
+#include <QEventLoop>
+#include <QLayout>
 #include <QList>
 #include <QMessageBox>
+#include <QPushButton>
 
+#include <atomic>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "actions/MVWorkerAction.h"
 #include "cards/PinDialog.h"
 #include "cards/Pkcs11Utils.h"
 #include "engine/MVSecret.h"
@@ -20,6 +30,9 @@ namespace {
 
 constexpr int kSigningKeyPin = 1;  // the PIN dialog's kinds
 constexpr int kCardPin1 = 32;
+// How long a cancelled remote-signing login may take to end before it is
+// abandoned: the module ends its wait at once when its session closes.
+constexpr int kLoginGraceMs = 500;
 
 bool answeredYes(const QString& text)
 {
@@ -53,6 +66,145 @@ QString typedPin(int kind, const QString& title)
   if (pin.isEmpty() && confirmCancel())
     cancelled();
   return pin;
+}
+
+// A remote-signing login as its worker sees it: the loaded module, a
+// session of its own on the selected token, its own copy of the PIN. Shared
+// by the GUI thread and the worker, so that a login abandoned after a cancel
+// reaches nothing of the window and nothing of the program's shared door to
+// the module.
+class RemoteLogin {
+public:
+  RemoteLogin(std::shared_ptr<PKCS11LibInfo> module, int slotIndex, const QString& pin)
+      : module_(std::move(module)), slotIndex_(slotIndex), pin_(pin.toLocal8Bit())
+  {
+  }
+  ~RemoteLogin() { mvWipe(pin_); }
+  RemoteLogin(const RemoteLogin&) = delete;
+  RemoteLogin& operator=(const RemoteLogin&) = delete;
+
+  // On the worker: the slot of the token as the last listing of slots with
+  // a token counts it, a session there, C_Login, and the session closed
+  // again (the login belongs to the token; the later steps log in anew).
+  void run(const std::atomic<bool>& cancelled)
+  {
+    const CK_FUNCTION_LIST& f = module_->functions;
+    CK_ULONG count = 0;
+    std::vector<CK_SLOT_ID> slots;
+    if (f.C_GetSlotList(CK_TRUE, nullptr, &count) == CKR_OK && count > 0 && count <= 65536) {
+      slots.resize(count);
+      if (f.C_GetSlotList(CK_TRUE, slots.data(), &count) != CKR_OK)
+        count = 0;
+      slots.resize(count);
+    }
+    if (slotIndex_ < 0 || static_cast<std::size_t>(slotIndex_) >= slots.size()) {
+      rv_ = CKR_TOKEN_NOT_PRESENT;
+      return;
+    }
+    CK_SESSION_HANDLE h = 0;
+    CK_RV rv = f.C_OpenSession(slots[static_cast<std::size_t>(slotIndex_)], CKF_SERIAL_SESSION | CKF_RW_SESSION,
+                               nullptr, nullptr, &h);
+    if (rv != CKR_OK) {
+      rv_ = rv;
+      return;
+    }
+    session_.store(h);
+    // A cancel before the session was published finds none to close.
+    if (cancelled.load()) {
+      endSession();
+      rv_ = CKR_FUNCTION_CANCELED;
+      return;
+    }
+    rv = f.C_Login(h, CKU_USER, reinterpret_cast<CK_UTF8CHAR*>(pin_.data()), static_cast<CK_ULONG>(pin_.size()));
+    mvWipe(pin_);
+    rv_ = rv == CKR_USER_ALREADY_LOGGED_IN ? CKR_OK : rv;
+    endSession();
+  }
+
+  // Closes the login's session once, from whichever side comes first: on
+  // the module the close also ends a login that waits for the phone.
+  void endSession()
+  {
+    const CK_SESSION_HANDLE h = session_.exchange(0);
+    if (h != 0)
+      (void)module_->functions.C_CloseSession(h);
+  }
+
+  // The login's result for the window, once the work has ended.
+  int result() const
+  {
+    switch (rv_) {
+      case CKR_OK:
+        return Pkcs11Utils::P11R_OK;
+      case CKR_PIN_LOCKED:
+        return Pkcs11Utils::P11R_PIN_BLOCKED;
+      case CKR_PIN_INCORRECT:
+      case CKR_PIN_INVALID:
+      case CKR_PIN_LEN_RANGE:
+        return Pkcs11Utils::P11R_WRONG_PIN;
+      default:
+        return Pkcs11Utils::P11R_GENERAL_ERROR;
+    }
+  }
+
+private:
+  const std::shared_ptr<PKCS11LibInfo> module_;
+  const int slotIndex_;
+  QByteArray pin_;
+  std::atomic<CK_SESSION_HANDLE> session_{0};
+  CK_RV rv_ = CKR_GENERAL_ERROR;
+};
+
+// The login of `pin` to the selected remote-signing token while the phone
+// confirmation shows: the login runs on a worker and the window keeps
+// painting; the confirmation's cancel (its button or the Escape key) closes
+// the login's session, which ends the module's wait for the phone, and ends
+// the renewal's login with the cancel's text.
+int loginOnPhoneApproval(const QString& pin)
+{
+  Pkcs11Utils& p11 = Pkcs11Utils::Instance();
+  std::shared_ptr<PKCS11LibInfo> module;
+  const QByteArray path = p11.loadedLibraryPath().toUtf8();
+  if (path.isEmpty() || !PKCS11Device::getHandle(path.constData(), module) || !module)
+    return Pkcs11Utils::P11R_LIBRARY_INIT_ERROR;
+  const auto login = std::make_shared<RemoteLogin>(std::move(module), p11.selectedSlotIndex(), pin);
+
+  TolvoAcceptOnDeviceDialog confirm(nullptr);
+  auto* cancel = new QPushButton(QCoreApplication::translate("PleaseWaitDialog", "Anuluj"), &confirm);
+  cancel->setObjectName(QStringLiteral("cancelButton"));
+  confirm.layout()->addWidget(cancel);
+  confirm.layout()->setAlignment(cancel, Qt::AlignHCenter);
+  confirm.setFixedSize(confirm.layout()->sizeHint());
+
+  MVWorkerAction action([login](const std::atomic<bool>& cancelled) { login->run(cancelled); });
+  // The close goes to the module from a thread of its own: the window never
+  // waits for the module's lock (only when no thread can start, it does).
+  action.setCanceller([login] {
+    try {
+      std::thread([login] { login->endSession(); }).detach();
+    } catch (const std::system_error&) {
+      login->endSession();
+    }
+  });
+  QEventLoop loop;
+  QObject::connect(&action, &MVWorkerAction::finished, &loop, &QEventLoop::quit);
+  QObject::connect(&action, &MVWorkerAction::cancelled, &loop, &QEventLoop::quit);
+  QObject::connect(cancel, &QPushButton::clicked, &action, [cancel, &action] {
+    cancel->setEnabled(false);
+    action.cancel();
+  });
+  QObject::connect(&confirm, &QDialog::rejected, &action, &MVWorkerAction::cancel);
+  confirm.show();
+  action.start();
+  if (action.isRunning())
+    loop.exec();
+  if (action.isCancelled()) {
+    (void)action.waitFor(kLoginGraceMs);
+    confirm.hide();
+    cancelled();
+  }
+  confirm.hide();
+  return login->result();
 }
 
 }  // namespace
@@ -93,15 +245,16 @@ void RezedeificationManager::loginToCard(int cardType)
           cancelled();
         continue;
       }
-      // Shown while the phone confirms the login; its own loop is not run.
-      TolvoAcceptOnDeviceDialog confirm(nullptr);
-      confirm.show();
-      QApplication::processEvents();
       // Own copies: the dialog wipes its buffers when it goes.
       mvWipe(typed);
       mvAppendCopy(typed, dialog.getPassword());
-      rc = p11.login(typed, CKU_USER);
-      confirm.close();
+      // The phone confirmation shows while the login waits for it.
+      try {
+        rc = loginOnPhoneApproval(typed);
+      } catch (...) {
+        mvWipe(typed);
+        throw;
+      }
     } else {
       QString pin = typedPin(kSigningKeyPin, m_title);
       if (pin.isEmpty())

@@ -5,11 +5,13 @@
 #ifndef PKCS11IMPL_CLOUDMGR_H
 #define PKCS11IMPL_CLOUDMGR_H
 
+#include <condition_variable>
 #include <ctime>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,15 @@ struct Session {
 // last n characters around "**"; shorter ids stay as they are.
 std::string getSessionIDRepresentation(std::string id, int n);
 std::string getSessionIDRepresentation(long long id, int n);
+// The module front's lock, let go while a login pauses between two polls of
+// the phone's approval, so that the module's other calls (another thread's,
+// or the close that ends the login) go on meanwhile.
+struct LoginLockHandover {
+  std::function<void()> release;
+  // Takes the lock back; false when that failed and the lock is not held.
+  std::function<bool()> retake;
+};
+
 // Overwrites the whole buffer of a string that held a secret, then empties it.
 void wipeString(std::string& s);
 // Wipes a local copy of a secret when it goes out of scope.
@@ -198,9 +209,18 @@ public:
   CK_ULONG getObjectAtr(CardObject kind, const CloudSlot& slot) const;
 
   // ---- login and signing ----
-  CK_RV login(CK_SESSION_HANDLE handle, CK_USER_TYPE userType, CK_UTF8CHAR* pin, CK_ULONG pinLength);
-  CK_RV signLogin(CK_SESSION_HANDLE handle, CK_USER_TYPE userType, CK_UTF8CHAR* pin, CK_ULONG pinLength);
-  CK_RV openValidSession(CloudSlot& slot, std::string& sid, const std::string& pin, connector::TolvoSessionState& state);
+  // A remote-signing login waits for the phone's approval, polling the
+  // service; between two polls it lets `handover`'s lock go (none: it keeps
+  // what it holds). The wait ends with CKR_FUNCTION_CANCELED when the login's
+  // session or slot is closed or the module finalised meanwhile (at once, not
+  // at the next poll), and when the wait limit is reached; CKR_CANT_LOCK when
+  // the lock could not be taken back (nothing of the manager touched then).
+  CK_RV login(CK_SESSION_HANDLE handle, CK_USER_TYPE userType, CK_UTF8CHAR* pin, CK_ULONG pinLength,
+              const LoginLockHandover* handover = nullptr);
+  CK_RV signLogin(CK_SESSION_HANDLE handle, CK_USER_TYPE userType, CK_UTF8CHAR* pin, CK_ULONG pinLength,
+                  const LoginLockHandover* handover = nullptr);
+  CK_RV openValidSession(CK_SESSION_HANDLE handle, CK_SLOT_ID slotId, std::string& sid, const std::string& pin,
+                         connector::TolvoSessionState& state, const LoginLockHandover* handover);
   bool hasValidSession(CloudSlot& slot, const std::string& pin);
   CK_RV signInit(CK_SESSION_HANDLE handle, CK_MECHANISM* mechanism, CK_OBJECT_HANDLE key);
   CK_RV sign(CK_SESSION_HANDLE handle, CK_BYTE* data, CK_ULONG dataLength, CK_BYTE* signature,
@@ -209,6 +229,10 @@ public:
                        CK_ULONG certificateLength);
   CK_RV SetRemoteProxy(const char* url, CK_ULONG urlLength, CK_ULONG port, const char* user, CK_ULONG userLength,
                        const char* password, CK_ULONG passwordLength);
+
+  // A child after fork: the logins the parent's threads were waiting in are
+  // not in this process.
+  void forgetLoginWaits() { loginWaits.clear(); }
 
   // ---- remote seal ----
   CK_RV sealLogin(CK_SESSION_HANDLE handle, CK_USER_TYPE userType, CK_UTF8CHAR* pin, CK_ULONG pinLength);
@@ -252,6 +276,27 @@ public:
   std::function<CK_OBJECT_HANDLE()> newObjectHandle;
 
 private:
+  // A login waiting for the phone's approval, registered for its call.
+  struct LoginWait {
+    CK_SESSION_HANDLE session;
+    CK_SLOT_ID slot;
+    bool cancelled;
+  };
+  enum class PauseEnd { Resumed, Cancelled, LockLost };
+  // The pause of `seconds` between two polls, the lock let go meanwhile;
+  // ends early when the wait is cancelled.
+  PauseEnd pauseLogin(LoginWait& wait, long seconds, const LoginLockHandover* handover);
+  // Cancels the waits that `match` picks and wakes them.
+  void cancelLoginWaits(const std::function<bool(const LoginWait&)>& match);
+  // The remote-signing slot `slotId` if it still stands for device `devId`.
+  CloudSlot* signSlot(CK_SLOT_ID slotId, const std::string& devId);
+
+  // The waiting logins and their cancel flags: read by a login while it
+  // pauses without the module's lock.
+  std::mutex loginWaitMutex;
+  std::condition_variable loginWaitWake;
+  std::list<LoginWait*> loginWaits;
+
   // The object a session knows by this handle; false when it knows none.
   static bool objectOf(const Session& session, CK_OBJECT_HANDLE object, CardObject& kind);
   void setDefaults();

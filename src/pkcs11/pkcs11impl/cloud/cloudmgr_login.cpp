@@ -1,6 +1,6 @@
 // Logins and signatures on cloud slots, with the remote-signing branch of
 // each; the dynamic remote-signing token and the services' proxy.
-#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 
@@ -13,15 +13,6 @@
 namespace novaricloud {
 
 namespace {
-
-// Sleeps the whole time, resuming after signals.
-void sleepSeconds(long seconds)
-{
-  if (seconds <= 0) return;
-  timespec left{seconds, 0};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
-}
 
 std::string localTimeText(time_t t)
 {
@@ -62,7 +53,7 @@ void CPkcs11ColudManager::markSessions(CK_SLOT_ID slotId, CK_SESSION_HANDLE call
 }
 
 CK_RV CPkcs11ColudManager::login(CK_SESSION_HANDLE handle, CK_USER_TYPE userType, CK_UTF8CHAR* pin,
-                                 CK_ULONG pinLength)
+                                 CK_ULONG pinLength, const LoginLockHandover* handover)
 {
   auto it = sessions.find(handle);
   if (it == sessions.end()) {
@@ -74,12 +65,12 @@ CK_RV CPkcs11ColudManager::login(CK_SESSION_HANDLE handle, CK_USER_TYPE userType
     logger.LogEntry("login", StateError, CKR_SESSION_HANDLE_INVALID, "Session slot not found");
     return CKR_SESSION_HANDLE_INVALID;
   }
-  if (slot->token->getCloudType() == SIGN) return signLogin(handle, userType, pin, pinLength);
+  if (slot->token->getCloudType() == SIGN) return signLogin(handle, userType, pin, pinLength, handover);
   return sealLogin(handle, userType, pin, pinLength);
 }
 
 CK_RV CPkcs11ColudManager::signLogin(CK_SESSION_HANDLE handle, CK_USER_TYPE userType, CK_UTF8CHAR* pin,
-                                     CK_ULONG pinLength)
+                                     CK_ULONG pinLength, const LoginLockHandover* handover)
 {
   static const char F[] = "signLogin";
   logger.LogEntry(F, StateInfo, CKR_OK, "hSession=%lu, userType=%lu, ulPinLen=%lu", handle, userType, pinLength);
@@ -97,7 +88,11 @@ CK_RV CPkcs11ColudManager::signLogin(CK_SESSION_HANDLE handle, CK_USER_TYPE user
     logger.LogEntry(F, StateError, CKR_SESSION_HANDLE_INVALID, "Session slot not found");
     return CKR_SESSION_HANDLE_INVALID;
   }
-  const char* dev = slot->devId.c_str();
+  // Copies: the slot list may be rebuilt while the login waits for the
+  // phone's approval without the lock.
+  const CK_SLOT_ID slotId = slot->slotId;
+  const std::string devId = slot->devId;
+  const char* dev = devId.c_str();
   if (!slot->token || slot->token->getCloudType() != SIGN) {
     logger.LogEntry(F, StateError, CKR_SESSION_HANDLE_INVALID, "(%s)Wrong token type", dev);
     return CKR_SESSION_HANDLE_INVALID;
@@ -128,7 +123,9 @@ CK_RV CPkcs11ColudManager::signLogin(CK_SESSION_HANDLE handle, CK_USER_TYPE user
       }
       std::string sid;
       connector::TolvoSessionState state;
-      const CK_RV rc = openValidSession(*slot, sid, thePin, state);
+      const CK_RV rc = openValidSession(handle, slotId, sid, thePin, state, handover);
+      // The lock was lost: nothing of the manager is touched any more.
+      if (rc == CKR_CANT_LOCK) return rc;
       if (rc == CKR_FUNCTION_CANCELED) {
         logger.LogEntry(F, StateError, rc, "User cancelled operation");
         return rc;
@@ -140,7 +137,7 @@ CK_RV CPkcs11ColudManager::signLogin(CK_SESSION_HANDLE handle, CK_USER_TYPE user
       ok = rc == CKR_OK;
     }
   }
-  markSessions(slot->slotId, handle, ok, thePin);
+  markSessions(slotId, handle, ok, thePin);
   logger.LogEntry(F, StateInfo, CKR_OK, "(%s)END pinState=%u", dev, ok ? 1u : 2u);
   if (!ok) return CKR_PIN_INCORRECT;
   wipeString(lastSignPin);
@@ -148,16 +145,63 @@ CK_RV CPkcs11ColudManager::signLogin(CK_SESSION_HANDLE handle, CK_USER_TYPE user
   return CKR_OK;
 }
 
-CK_RV CPkcs11ColudManager::openValidSession(CloudSlot& slot, std::string& sid, const std::string& pin,
-                                            connector::TolvoSessionState& state)
+CPkcs11ColudManager::PauseEnd CPkcs11ColudManager::pauseLogin(LoginWait& wait, long seconds,
+                                                             const LoginLockHandover* handover)
+{
+  if (seconds > 0) {
+    if (handover) handover->release();
+    {
+      std::unique_lock<std::mutex> hold(loginWaitMutex);
+      loginWaitWake.wait_for(hold, std::chrono::seconds(seconds), [&wait] { return wait.cancelled; });
+    }
+    if (handover && !handover->retake()) return PauseEnd::LockLost;
+  }
+  std::lock_guard<std::mutex> hold(loginWaitMutex);
+  return wait.cancelled ? PauseEnd::Cancelled : PauseEnd::Resumed;
+}
+
+void CPkcs11ColudManager::cancelLoginWaits(const std::function<bool(const LoginWait&)>& match)
+{
+  bool any = false;
+  {
+    std::lock_guard<std::mutex> hold(loginWaitMutex);
+    for (LoginWait* w : loginWaits)
+      if (!w->cancelled && match(*w)) {
+        w->cancelled = true;
+        any = true;
+      }
+  }
+  if (any) {
+    logger.LogEntry("cancelLoginWaits", StateInfo, CKR_OK, "a login waiting for acceptance is cancelled");
+    loginWaitWake.notify_all();
+  }
+}
+
+CloudSlot* CPkcs11ColudManager::signSlot(CK_SLOT_ID slotId, const std::string& devId)
+{
+  auto slot = getSlot(slotId);
+  if (slot == slots.end() || slot->kind != SIGN || !slot->token || slot->devId != devId) return nullptr;
+  return &*slot;
+}
+
+CK_RV CPkcs11ColudManager::openValidSession(CK_SESSION_HANDLE handle, CK_SLOT_ID slotId, std::string& sid,
+                                            const std::string& pin, connector::TolvoSessionState& state,
+                                            const LoginLockHandover* handover)
 {
   static const char F[] = "openValidSession";
-  const char* dev = slot.devId.c_str();
+  CloudSlot* slot = nullptr;
+  {
+    auto found = getSlot(slotId);
+    if (found == slots.end()) return CKR_SESSION_HANDLE_INVALID;
+    slot = &*found;
+  }
+  const std::string devId = slot->devId;
+  const char* dev = devId.c_str();
   logger.LogEntry(F, StateInfo, CKR_OK, "Clearing session (%s)", dev);
-  slot.sessionId.clear();
+  slot->sessionId.clear();
   std::string description;
   connector::TolvoOpenSessionInfo info;
-  const int rc = signServer->openSession(slot.devId, pin, &description, info);
+  const int rc = signServer->openSession(devId, pin, &description, info);
   if (rc != 0) {
     logger.LogEntry(F, StateError, CKR_GENERAL_ERROR, "(%s)signServer login error = %s, number: %d", dev,
                     info.errorText.c_str(), rc);
@@ -168,6 +212,24 @@ CK_RV CPkcs11ColudManager::openValidSession(CloudSlot& slot, std::string& sid, c
   }
   logger.LogEntry(F, StateInfo, CKR_OK, "openSession returned session internal id: %s",
                   getSessionIDRepresentation(info.internalId, 2).c_str());
+  // Registered for the whole wait, so that a close of the session or the
+  // slot, or C_Finalize, ends it; taken out on every way out.
+  struct Registration {
+    CPkcs11ColudManager& manager;
+    LoginWait wait;
+    Registration(CPkcs11ColudManager& m, CK_SESSION_HANDLE h, CK_SLOT_ID s) : manager(m), wait{h, s, false}
+    {
+      std::lock_guard<std::mutex> hold(manager.loginWaitMutex);
+      manager.loginWaits.push_back(&wait);
+    }
+    ~Registration()
+    {
+      std::lock_guard<std::mutex> hold(manager.loginWaitMutex);
+      manager.loginWaits.remove(&wait);
+    }
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+  } registration(*this, handle, slotId);
   // Every poll counts at least one second, so that the wait always ends.
   const long step = sessionPollInterval > 0 ? sessionPollInterval : 1;
   for (long remaining = sessionWaitLimit; remaining >= 1; remaining -= step) {
@@ -176,25 +238,39 @@ CK_RV CPkcs11ColudManager::openValidSession(CloudSlot& slot, std::string& sid, c
       return CKR_FUNCTION_FAILED;
     }
     if (state.state == connector::SESSION_OPEN) {
-      wipeString(slot.sessionPin);
-      slot.sessionPin = pin;
-      slot.sessionId = state.sessionHsmId;
-      slot.maxInactivity = state.ttlAfterSign;
-      slot.inactivityExpiry = 0;
-      slot.validTo = static_cast<time_t>(state.validUntil);
-      sid = getSessionIDRepresentation(slot.sessionId, 2);
+      wipeString(slot->sessionPin);
+      slot->sessionPin = pin;
+      slot->sessionId = state.sessionHsmId;
+      slot->maxInactivity = state.ttlAfterSign;
+      slot->inactivityExpiry = 0;
+      slot->validTo = static_cast<time_t>(state.validUntil);
+      sid = getSessionIDRepresentation(slot->sessionId, 2);
       logger.LogEntry(F, StateInfo, CKR_OK, "(%s)New session ID: %s", dev, sid.c_str());
-      logger.LogEntry(F, StateInfo, CKR_OK, "(%s)maxInactivity: %d, validTo: %lu", dev, slot.maxInactivity,
-                      static_cast<unsigned long>(slot.validTo));
+      logger.LogEntry(F, StateInfo, CKR_OK, "(%s)maxInactivity: %d, validTo: %lu", dev, slot->maxInactivity,
+                      static_cast<unsigned long>(slot->validTo));
       return CKR_OK;
     }
-    slot.maxInactivity = 0;
-    slot.inactivityExpiry = 0;
+    slot->maxInactivity = 0;
+    slot->inactivityExpiry = 0;
+    if (state.state == connector::SESSION_AWAITING_ACCEPTANCE) {
+      logger.LogEntry(F, StateInfo, CKR_OK, "(%s)signServer waiting for acceptance", dev);
+      const PauseEnd pause = pauseLogin(registration.wait, sessionPollInterval, handover);
+      if (pause == PauseEnd::LockLost) return CKR_CANT_LOCK;
+      if (pause == PauseEnd::Cancelled) {
+        logger.LogEntry(F, StateError, CKR_FUNCTION_CANCELED, "(%s)signServer login cancelled while waiting", dev);
+        return CKR_FUNCTION_CANCELED;
+      }
+      // Without the lock the slots may have been listed anew, or the
+      // session closed: the wait goes on only where both still stand.
+      slot = signSlot(slotId, devId);
+      if (!slot || sessions.find(handle) == sessions.end() || !signServer) {
+        logger.LogEntry(F, StateError, CKR_FUNCTION_CANCELED, "(%s)signServer login: the slot or session is gone",
+                        dev);
+        return CKR_FUNCTION_CANCELED;
+      }
+      continue;
+    }
     switch (state.state) {
-      case connector::SESSION_AWAITING_ACCEPTANCE:
-        logger.LogEntry(F, StateInfo, CKR_OK, "(%s)signServer waiting for acceptance", dev);
-        sleepSeconds(sessionPollInterval);
-        continue;
       case connector::SESSION_TRANSACTION_REJECTED:
         logger.LogEntry(F, StateError, CKR_FUNCTION_CANCELED, "(%s)signServer login error session rejected", dev);
         return CKR_FUNCTION_CANCELED;
@@ -372,6 +448,7 @@ CK_RV CPkcs11ColudManager::SetTolvoParams(const char* devId, CK_ULONG devIdLengt
   }
   if (!devId || !devIdLength || !certificate || !certificateLength) {
     logger.LogEntry(F, StateInfo, CKR_OK, "Clear dynamic configuration");
+    cancelLoginWaits([](const LoginWait&) { return true; });
     slots.clear();
     dynamicToken.reset();
     return CKR_OK;

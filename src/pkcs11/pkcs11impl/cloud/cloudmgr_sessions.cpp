@@ -75,6 +75,8 @@ CK_RV CPkcs11ColudManager::getSession(CK_SESSION_HANDLE handle, CK_SESSION_INFO*
 CK_RV CPkcs11ColudManager::closeSession(CK_SESSION_HANDLE handle)
 {
   logger.LogEntry("closeSession", StateDebug, CKR_OK, "hSession = %ld", static_cast<long>(handle));
+  // A login of this session that waits for the phone's approval ends.
+  cancelLoginWaits([handle](const LoginWait& w) { return w.session == handle; });
   auto it = sessions.find(handle);
   if (it == sessions.end()) {
     logger.LogEntry("closeSession", StateError, CKR_SESSION_HANDLE_INVALID, "Session handle invalid");
@@ -101,6 +103,7 @@ void CPkcs11ColudManager::endAllSessions()
   logger.LogEntry("endAllSessions", StateDebug, CKR_OK, "sessions=%lu", static_cast<unsigned long>(sessions.size()));
   // A remote-signing session at its service ends as well: nobody is logged
   // in once the module is finalised.
+  cancelLoginWaits([](const LoginWait&) { return true; });
   const bool force = forceSignLogout;
   forceSignLogout = true;
   for (CloudSlot& slot : slots)
@@ -125,6 +128,7 @@ void CPkcs11ColudManager::endAllSessions()
 CK_RV CPkcs11ColudManager::closeAllSession(CK_SLOT_ID slotId)
 {
   logger.LogEntry("closeAllSession", StateDebug, CKR_OK, "slotId=%lu", slotId);
+  cancelLoginWaits([slotId](const LoginWait& w) { return w.slot == slotId; });
   if (!closeSlotServerSession(slotId))
     logger.LogEntry("closeAllSession", StateWarning, CKR_SESSION_HANDLE_INVALID, "Unable to close sign server sessions");
   for (auto it = sessions.begin(); it != sessions.end();) {
@@ -143,6 +147,7 @@ CK_RV CPkcs11ColudManager::closeAllSession(CK_SLOT_ID slotId)
 void CPkcs11ColudManager::removeSession(CK_SESSION_HANDLE handle)
 {
   logger.LogEntry("removeSession", StateDebug, CKR_OK, "handle=%lu", handle);
+  cancelLoginWaits([handle](const LoginWait& w) { return w.session == handle; });
   auto it = sessions.find(handle);
   if (it == sessions.end()) {
     logger.LogEntry("removeSession", StateError, CKR_SESSION_HANDLE_INVALID, "Session not found");

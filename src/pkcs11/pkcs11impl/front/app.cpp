@@ -176,6 +176,9 @@ void CPkcs11App::DropInheritedState()
   m_ulSlotIdCount = 0;
   m_Lock.Abandon();
   m_CardLock.Abandon();
+  // The parent's logins that were waiting are not in this process.
+  m_Logins = 0;
+  m_CloudManager.forgetLoginWaits();
   ResetCounters();
   m_InitPid = 0;
 }
@@ -273,12 +276,36 @@ CK_RV CPkcs11App::Finalize(void* pReserved)
     SetInitializeCardLastErrorDescription(nullptr);
     m_InitPid = 0;
   }
+  // A login that let the lock go finds itself cancelled when it takes the
+  // lock back: the locks stay until it has left.
+  WaitForLogins();
   const CK_RV cards = m_CardLock.Destroy();
   const CK_RV rv = m_Lock.Destroy();
   return rv != CKR_OK ? rv : cards;
 }
 
 // ---- the locks of a call --------------------------------------------------------------------
+
+CPkcs11App::LoginPass::LoginPass(CPkcs11App& app) : m_app(app)
+{
+  std::lock_guard<std::mutex> hold(m_app.m_LoginsMutex);
+  ++m_app.m_Logins;
+}
+
+CPkcs11App::LoginPass::~LoginPass()
+{
+  {
+    std::lock_guard<std::mutex> hold(m_app.m_LoginsMutex);
+    --m_app.m_Logins;
+  }
+  m_app.m_LoginsLeft.notify_all();
+}
+
+void CPkcs11App::WaitForLogins()
+{
+  std::unique_lock<std::mutex> hold(m_LoginsMutex);
+  m_LoginsLeft.wait(hold, [this] { return m_Logins == 0; });
+}
 
 bool CPkcs11App::ReachesCard(Reach reach, CK_ULONG id) const
 {

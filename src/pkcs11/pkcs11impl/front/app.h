@@ -5,6 +5,8 @@
 #ifndef PKCS11IMPL_APP_H
 #define PKCS11IMPL_APP_H
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -231,6 +233,22 @@ private:
     bool m_scope = false;
   };
 
+  // Counts a C_Login for its whole call, locks included: a remote-signing
+  // login lets the module's lock go while it waits for the phone's approval,
+  // and C_Finalize keeps the locks until every login has left.
+  class LoginPass {
+  public:
+    explicit LoginPass(CPkcs11App& app);
+    ~LoginPass();
+    LoginPass(const LoginPass&) = delete;
+    LoginPass& operator=(const LoginPass&) = delete;
+
+  private:
+    CPkcs11App& m_app;
+  };
+  // Waits, holding no lock, until no C_Login is inside the module.
+  void WaitForLogins();
+
   // Under the module's lock: whether a call of this reach needs the card lock.
   bool ReachesCard(Reach reach, CK_ULONG id) const;
   // Reads a template from a session object (`owner`) or from a card object
@@ -299,6 +317,9 @@ private:
   // Serialises the card layer (every token and the card manager); taken
   // before m_Lock, in the locking mode the application chose.
   Pkcs11Lock m_CardLock;
+  std::mutex m_LoginsMutex;
+  std::condition_variable m_LoginsLeft;
+  int m_Logins = 0;
   TypedPointerList<CPkcs11Session> m_Sessions{true};
   CK_SLOT_ID* m_pSlotIds = nullptr;
   CK_ULONG m_ulSlotIdCount = 0;

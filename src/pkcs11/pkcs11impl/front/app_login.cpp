@@ -102,12 +102,21 @@ CK_RV CPkcs11App::Login(CK_SESSION_HANDLE h, CK_USER_TYPE userType, CK_UTF8CHAR*
   if (userType > CKU_CONTEXT_SPECIFIC && userType != CKU_KARVEN_PERSONALIZATION_AGENT) return CKR_USER_TYPE_INVALID;
   if (!pPin && ulPinLen != 0) return CKR_ARGUMENTS_BAD;
   if (!fitsInt(ulPinLen)) return CKR_PIN_LEN_RANGE;
+  // Made before the locks, so that it goes after them.
+  LoginPass pass(*this);
   CallLock guard(*this, Reach::Session, h);
   if (guard.rv != CKR_OK) return guard.rv;
   CPkcs11Session* s = FindSession(h);
   if (!s) return CKR_SESSION_HANDLE_INVALID;
   const CK_SLOT_ID slot = s->m_slotId;
-  if (IsCloudSlot(slot)) return m_CloudManager.login(h, userType, pPin, ulPinLen);
+  if (IsCloudSlot(slot)) {
+    // The wait for the phone's approval lets the module's lock go between
+    // its polls: the module's other calls, and the close that ends the
+    // login, go on meanwhile.
+    const novaricloud::LoginLockHandover handover{[&guard] { guard.LetModuleGo(); },
+                                                  [&guard] { return guard.TakeModuleAgain() == CKR_OK; }};
+    return m_CloudManager.login(h, userType, pPin, ulPinLen, &handover);
+  }
   CPkcs11Token* token;
   CK_RV card;
   CK_RV rv = CheckCardToken(slot, &token, &card);

@@ -29,7 +29,8 @@
 // Remote signing: openSignSession gives the internal id "int-" + devId
 // ("int-wrongpin" when --pin is set and differs); getSignSession by that id:
 // int-accept is AWAITING_ACCEPTANCE for N-1 polls (--polls, default 2) and
-// then OPEN; int-reject, int-timeout, int-wrongpin give those states;
+// then OPEN; int-hold is AWAITING_ACCEPTANCE at every poll (an approval
+// that never comes); int-reject, int-timeout, int-wrongpin give those states;
 // int-nottl is OPEN without sessionTtlAfterSignSeconds, the others with S
 // (--ttl, default 300). signNoVerify signs
 // the data with --key: an RSA key signs it as a DER DigestInfo (PKCS#1
@@ -320,6 +321,8 @@ int __ns2__getSignSession(soap* soap, _ns2__getSignSession* in, _ns2__getSignSes
   ns2__signSessionStatus status = ns2__signSessionStatus__ERROR;
   if (id == "int-accept")
     status = poll < g_polls ? ns2__signSessionStatus__AWAITING_ACCEPTANCE : ns2__signSessionStatus__OPEN;
+  else if (id == "int-hold")
+    status = ns2__signSessionStatus__AWAITING_ACCEPTANCE;
   else if (id == "int-reject")
     status = ns2__signSessionStatus__TRANSACTION_REJECTED;
   else if (id == "int-timeout")

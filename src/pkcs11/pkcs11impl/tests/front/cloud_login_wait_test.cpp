@@ -1,0 +1,266 @@
+// The remote-signing login's wait for the phone's approval through the module
+// front, against the cloud services' double whose device "hold" is never
+// approved: the wait lets the module's lock go, so another thread's calls
+// (even a whole login of another token) go on meanwhile, and a close of the
+// session or the slot, or C_Finalize, ends the wait at once with
+// CKR_FUNCTION_CANCELED; the module works on after it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "src/pkcs11/pkcs11impl/front/app.h"
+#include "src/pkcs11/pkcs11impl/tests/cloud/cloud_fixture.h"
+#include "src/pkcs11/pkcs11impl/tests/cloud/soapdoubles/cloud_double_launcher.h"
+#include "src/pkcs11/pkcs11impl/tests/front/scripted_slots.h"
+
+#ifdef CLOUD_SERVICE_DOUBLE
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long msSince(Clock::time_point t)
+{
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+CK_RV createMutex(CK_VOID_PTR_PTR out)
+{
+  *out = new std::mutex;
+  return CKR_OK;
+}
+CK_RV destroyMutex(CK_VOID_PTR m)
+{
+  delete static_cast<std::mutex*>(m);
+  return CKR_OK;
+}
+CK_RV lockMutex(CK_VOID_PTR m)
+{
+  static_cast<std::mutex*>(m)->lock();
+  return CKR_OK;
+}
+CK_RV unlockMutex(CK_VOID_PTR m)
+{
+  static_cast<std::mutex*>(m)->unlock();
+  return CKR_OK;
+}
+
+// The cloud slots after the two scripted card slots.
+constexpr CK_SLOT_ID kHeld = 2;       // device "hold": the approval never comes
+constexpr CK_SLOT_ID kApproving = 3;  // device "accept": approved at the first poll
+// Long enough that a login sleeping through its pause, or a call waiting for
+// a lock held across it, shows against the one second a cancel may take.
+constexpr long kPollSeconds = 5;
+
+class CloudLoginWait : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    tlspeer::SessionPki& pki = tlspeer::sessionPki();
+    ASSERT_TRUE(pki.ok);
+    service.reset(new CloudServiceDouble({"--polls", "1", "--count", "200"}));
+    ASSERT_NE(service->port, 0);
+    std::string crt = suitetest::runCommand("openssl base64 -A -in '" + pki.file("srv-rsa.der") + "'");
+    while (!crt.empty() && crt.back() == '\n') crt.pop_back();
+    suitetest::writeFile(path, "[KarvenCloud]\nNO_NET = 1\n[tolvo]\nURL = \"" + service->url("sign") +
+                                   "\"\nTLS_CERT = \"" + pki.file("root.pem") + "\"\n" +
+                                   cloudtest::signToken("hold", crt, "Held") +
+                                   cloudtest::signToken("accept", crt, "Approving"));
+    script() = SlotScript();
+  }
+  void TearDown() override
+  {
+    if (app) app->Finalize(nullptr);
+  }
+
+  void start(bool osLocking)
+  {
+    args = CK_C_INITIALIZE_ARGS{};
+    if (osLocking) {
+      args.flags = CKF_OS_LOCKING_OK;
+    } else {
+      args.CreateMutex = &createMutex;
+      args.DestroyMutex = &destroyMutex;
+      args.LockMutex = &lockMutex;
+      args.UnlockMutex = &unlockMutex;
+    }
+    app.reset(new CPkcs11App(&makeScriptedManager));
+    ASSERT_EQ(app->Initialize(&args), CKR_OK);
+    app->SetCloudConfigurationPath(path.c_str());
+    relist();
+  }
+  void relist()
+  {
+    CK_ULONG n = 0;
+    ASSERT_EQ(app->GetSlotList(CK_FALSE, nullptr, &n), CKR_OK);
+    ASSERT_EQ(n, 4u);
+    app->GetCloudManager().sessionPollInterval = kPollSeconds;
+  }
+  CK_SESSION_HANDLE open(CK_SLOT_ID slot)
+  {
+    CK_SESSION_HANDLE h = 0;
+    EXPECT_EQ(app->OpenSession(slot, CKF_SERIAL_SESSION, nullptr, nullptr, &h), CKR_OK);
+    return h;
+  }
+  CK_RV login(CK_SESSION_HANDLE h)
+  {
+    CK_UTF8CHAR pin[] = "1234";
+    return app->Login(h, CKU_USER, pin, 4);
+  }
+  int polls(const std::string& id) const
+  {
+    int n = 0;
+    for (const std::string& line : service->lines())
+      n += line.rfind("getSignSession sessionId=" + id + " poll=", 0) == 0;
+    return n;
+  }
+  // Waits until the service has been polled for `id` at least once.
+  bool polled(const std::string& id)
+  {
+    const Clock::time_point from = Clock::now();
+    while (polls(id) == 0) {
+      if (msSince(from) > 20000) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+
+  std::unique_ptr<CloudServiceDouble> service;
+  suitetest::ScratchDir dir;
+  std::string path = dir.file("cloud.ini");
+  CK_C_INITIALIZE_ARGS args{};
+  std::unique_ptr<CPkcs11App> app;
+};
+
+// A login waits for an approval that never comes. Meanwhile another thread
+// reads a session, lists the slots (which rebuilds the cloud slots) and logs
+// in to the other token, none of them held up by the waiting login; then
+// each way of ending the wait ends it within a second, with no further poll,
+// and the approving token still logs in afterwards.
+TEST_F(CloudLoginWait, WaitLetsOtherCallsGoAndEndsAtOnceWhenCancelled)
+{
+  struct Case {
+    const char* name;
+    bool osLocking;
+    std::function<CK_RV(CPkcs11App&, CK_SESSION_HANDLE)> cancel;
+    bool finalizes;
+  } const cases[] = {
+      {"C_CloseSession of the waiting session", true,
+       [](CPkcs11App& a, CK_SESSION_HANDLE h) { return a.CloseSession(h); }, false},
+      {"C_CloseSession under the application's mutex callbacks", false,
+       [](CPkcs11App& a, CK_SESSION_HANDLE h) { return a.CloseSession(h); }, false},
+      {"C_CloseAllSessions of its slot", true,
+       [](CPkcs11App& a, CK_SESSION_HANDLE) { return a.CloseAllSessions(kHeld); }, false},
+      {"C_Finalize", true, [](CPkcs11App& a, CK_SESSION_HANDLE) { return a.Finalize(nullptr); }, true},
+      {"C_Finalize under the application's mutex callbacks", false,
+       [](CPkcs11App& a, CK_SESSION_HANDLE) { return a.Finalize(nullptr); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(start(c.osLocking));
+    const CK_SESSION_HANDLE waiting = open(kHeld);
+    const CK_SESSION_HANDLE other = open(kApproving);
+    const int pollsBefore = polls("int-hold");
+    std::atomic<bool> ended{false};
+    std::atomic<CK_RV> rv{CKR_OK};
+    Clock::time_point endedAt;
+    std::thread worker([&] {
+      rv = login(waiting);
+      endedAt = Clock::now();
+      ended = true;
+    });
+    const bool inWait = [&] {
+      const Clock::time_point from = Clock::now();
+      while (polls("int-hold") == pollsBefore && !ended)
+        if (msSince(from) > 20000)
+          return false;
+        else
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      return !ended.load();
+    }();
+    if (!inWait) {
+      worker.join();
+      FAIL() << "the login did not wait for the approval: " << rv.load() << "\n"
+             << suitetest::readFile<std::string>(service->log);
+    }
+
+    Clock::time_point t = Clock::now();
+    CK_SESSION_INFO info{};
+    EXPECT_EQ(app->GetSessionInfo(other, &info), CKR_OK);
+    EXPECT_LT(msSince(t), 1000) << "a session read waited for the login";
+    t = Clock::now();
+    CK_ULONG n = 0;
+    EXPECT_EQ(app->GetSlotList(CK_FALSE, nullptr, &n), CKR_OK);
+    EXPECT_EQ(n, 4u);
+    EXPECT_LT(msSince(t), 1000) << "the slot listing waited for the login";
+    t = Clock::now();
+    EXPECT_EQ(login(other), CKR_OK);
+    EXPECT_LT(msSince(t), 3000) << "the other token's login waited for the first";
+    EXPECT_EQ(app->GetSessionInfo(other, &info), CKR_OK);
+    EXPECT_EQ(info.state, CKS_RO_USER_FUNCTIONS);
+    EXPECT_FALSE(ended) << "the held login ended on its own";
+
+    const int pollsAtCancel = polls("int-hold");
+    const Clock::time_point cancelledAt = Clock::now();
+    EXPECT_EQ(c.cancel(*app, waiting), CKR_OK);
+    worker.join();
+    const long long took = std::chrono::duration_cast<std::chrono::milliseconds>(endedAt - cancelledAt).count();
+    EXPECT_LT(took, 1000) << "the login ended " << took << " ms after the cancel";
+    EXPECT_EQ(rv.load(), CKR_FUNCTION_CANCELED);
+    EXPECT_EQ(polls("int-hold"), pollsAtCancel) << "the service was polled after the cancel";
+
+    // The module works on: the approving token logs in.
+    if (c.finalizes) {
+      ASSERT_EQ(app->Initialize(&args), CKR_OK);
+      ASSERT_NO_FATAL_FAILURE(relist());
+    }
+    const CK_SESSION_HANDLE again = open(kApproving);
+    EXPECT_EQ(login(again), CKR_OK);
+    EXPECT_EQ(app->Finalize(nullptr), CKR_OK);
+    app.reset();
+  }
+}
+
+// Slots listed anew while a login waits keep the login: once the approval
+// comes, the rebuilt slot holds the service session and every session of it
+// is logged in.
+TEST_F(CloudLoginWait, ApprovalAfterTheSlotsWereListedAnew)
+{
+  service.reset(new CloudServiceDouble({"--polls", "2", "--count", "200"}));
+  ASSERT_NE(service->port, 0);
+  std::string text = suitetest::readFile<std::string>(path);
+  const std::size_t url = text.find("URL = \"");
+  const std::size_t end = text.find('"', url + 7);
+  text.replace(url + 7, end - url - 7, service->url("sign"));
+  suitetest::writeFile(path, text);
+  ASSERT_NO_FATAL_FAILURE(start(true));
+  app->GetCloudManager().sessionPollInterval = 1;
+  const CK_SESSION_HANDLE h = open(kApproving);
+  std::atomic<CK_RV> rv{CKR_GENERAL_ERROR};
+  std::thread worker([&] { rv = login(h); });
+  ASSERT_TRUE(polled("int-accept")) << suitetest::readFile<std::string>(service->log);
+  CK_ULONG n = 0;
+  EXPECT_EQ(app->GetSlotList(CK_FALSE, nullptr, &n), CKR_OK);
+  const CK_SESSION_HANDLE second = open(kApproving);
+  worker.join();
+  EXPECT_EQ(rv.load(), CKR_OK);
+  EXPECT_EQ(polls("int-accept"), 2);
+  EXPECT_EQ(app->GetCloudManager().getSlot(kApproving)->sessionId, "hsm-int-accept");
+  CK_SESSION_INFO info{};
+  ASSERT_EQ(app->GetSessionInfo(second, &info), CKR_OK);
+  EXPECT_EQ(info.state, CKS_RO_USER_FUNCTIONS);
+}
+
+}  // namespace
+
+#else
+
+TEST(CloudLoginWait, NeedsTheServiceDouble) { FAIL() << "built without the cloud services' double"; }
+
+#endif
