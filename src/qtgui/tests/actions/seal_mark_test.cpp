@@ -2,13 +2,11 @@
 // given; made up here, as no seal service answers) does not stand in for a
 // signature: the counter-signature wizard's file page drops it, so the
 // counter-signing asks the signing PIN; a session authenticated for signing
-// is kept and asks nothing more. The engine's
-// own check: asked for a signature over a seal session, auth authenticates
-// again, and the other way round.
+// is kept and its PIN serves. The engine's own check: asked for a signature
+// over a seal session, auth authenticates again.
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-
-#include <QLabel>
 
 #include "actions/ContrSignResultWizardPage.h"
 #include "countersign_wizard_fixture.h"
