@@ -246,7 +246,8 @@ void DialogSign::startAction()
 
   // 8. A signature run chooses the certificate now and asks the PIN in
   // step 10; a seal run asks its password now only.
-  const bool wasAuthenticated = engine->authenticated;
+  // A session authenticated for the other kind of run does not count.
+  const bool wasAuthenticated = engine->authenticated && engine->sealAuthentication == (seal != 0);
   if (!engine->auth(seal != 0, false, seal == 0, seal == 0, seal == 0, seal != 0, nullptr)) {
     enableOptions();
     return;

@@ -108,6 +108,8 @@ bool SelectFilesWizardPage::prepareVerification(const QStringList& paths)
   (void)mrvGuiCtx->updateVerifyTime();
   if (!mrvGuiCtx->buildTaskList(mrvGuiCtx->opType, paths, tasks, badFiles))
     return false;
+  // A session authenticated for sealing does not carry a verification.
+  mrvGuiCtx->clearSealAuthentication();
   return mrvGuiCtx->auth(steps.askPin, true, true, true, true, false, nullptr);
 }
 
@@ -126,6 +128,9 @@ void SelectFilesWizardPage::startVerify()
     return;
   const MrvOpType op = wizardKind == 2 ? MRV_OP_COUNTERSIGN : mrvGuiCtx->opType;
   if (wizardKind == 2) {
+    // The counter-signatures authenticate on the next page: a session left
+    // authenticated for sealing must not stand in for their signing PIN.
+    mrvGuiCtx->clearSealAuthentication();
     if (!mrvGuiCtx->buildTaskList(op, paths, tasks, badFiles))
       return;
   } else if (!prepareVerification(paths)) {

@@ -750,6 +750,7 @@ bool MrvGuiCtx::deinit(bool rederivePinKeepTime)
   if (ctx != nullptr)
     mrvDeinit(ctx);
   authenticated = false;
+  sealAuthentication = false;
   ctx = nullptr;
   profile = nullptr;
   coreReportText.clear();
@@ -861,6 +862,13 @@ bool MrvGuiCtx::chooseSigningCertificate(bool checkValidity, QWidget* parent, QS
   return false;
 }
 
+void MrvGuiCtx::clearSealAuthentication()
+{
+  if (sealAuthentication)
+    authenticated = false;
+  sealAuthentication = false;
+}
+
 bool MrvGuiCtx::auth(bool askPin, bool verification, bool selectCertificate, bool checkCard,
                      bool checkValidityOfCert, bool seal, QWidget* parent)
 {
@@ -870,6 +878,11 @@ bool MrvGuiCtx::auth(bool askPin, bool verification, bool selectCertificate, boo
                .arg(yesNo(askPin), yesNo(verification), yesNo(selectCertificate), yesNo(checkCard),
                     yesNo(checkValidityOfCert)),
            "PARAMETERS");
+  if (authenticated && sealAuthentication != seal) {
+    // The session was authenticated for the other kind of run.
+    logDebug(QStringLiteral("MrvGuiCtx::auth the session was authenticated for another kind of run"));
+    authenticated = false;
+  }
   if (authenticated) {
     logDebug(QStringLiteral("MrvGuiCtx::auth END return TRUE "));
     return true;
@@ -989,8 +1002,9 @@ bool MrvGuiCtx::auth(bool askPin, bool verification, bool selectCertificate, boo
     return false;
   }
   askPinFlag = askPin;
-  auto succeed = [this] {
+  auto succeed = [this, seal] {
     authenticated = true;
+    sealAuthentication = seal;
     logDebug(QStringLiteral("MrvGuiCtx::auth END return TRUE"));
     return true;
   };

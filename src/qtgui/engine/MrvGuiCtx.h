@@ -174,6 +174,9 @@ public:
   // True when the operation may go on.
   bool auth(bool askPin, bool verification, bool selectCertificate, bool checkCard, bool checkValidityOfCert,
             bool seal, QWidget* parent);
+  // Clears the mark of an authentication made for sealing; the session it
+  // marked is no longer counted as authenticated.
+  void clearSealAuthentication();
   // Asks or reuses one PIN of `kind` and stores it in the core (GUI thread);
   // false when cancelled or refused.
   bool askAndStorePin(long kind);
@@ -391,6 +394,11 @@ public:
   MrvOpType opType{};
   bool fromVerifyWizard = false;
   bool askPinFlag = false;
+  // The last successful authentication was made for sealing: the session
+  // holds the seal password, which proves nothing for a signature (nor a
+  // signing session for a seal), so auth authenticates again when the kind
+  // asked for differs.
+  bool sealAuthentication = false;
   bool tlsCtxReady = false;
   QString pkcs11LibraryPath;
   ConfManager* settings = nullptr;

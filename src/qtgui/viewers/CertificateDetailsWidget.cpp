@@ -17,6 +17,9 @@
 #include "documents/SelectUserCertificateDialog.h"
 #include "engine/MrvGuiCtx.h"
 #include "qcstmt.h"
+#if defined(MORVELAN_REZEDE)
+#include "rezedeification/GuiCtx.h"
+#endif
 #include "signcert.h"
 #include "src/src/names/dnutils.h"
 #include "ui_CertificateDetailsWidget.h"
@@ -274,9 +277,26 @@ void CertificateDetailsWidget::buildDetails(SignedCertificate* certificate)
   tree->resizeColumnToContents(1);
 }
 
+namespace {
+
+// The core context whose tokens tell a remote-signing certificate: the
+// operation engine's, or in the recertification program (which has no
+// engine) that program's own signing context.
+MRVctx* remoteSearchContext()
+{
+#if defined(MORVELAN_REZEDE)
+  const GuiCtx* g = GuiCtx::current();
+  return g != nullptr ? g->ctx() : nullptr;
+#else
+  return mrvGuiCtx != nullptr ? mrvGuiCtx->ctx : nullptr;
+#endif
+}
+
+}  // namespace
+
 void CertificateDetailsWidget::buildDriver(SignedCertificate* certificate)
 {
-  const bool remote = isTolvo(mrvGuiCtx != nullptr ? mrvGuiCtx->ctx : nullptr, certificate);
+  const bool remote = isTolvo(remoteSearchContext(), certificate);
   QLabel* icon = ui->labelIcon;
   const QPixmap card = icon->pixmap(Qt::ReturnByValue);
   if (!card.isNull())

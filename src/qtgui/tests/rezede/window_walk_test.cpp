@@ -3,8 +3,11 @@
 // the contract (to read and signed), the acceptance of the new certificate,
 // its saving, the remote-signing activation, the card's PIN activation and
 // its end, the information and waiting boxes, each checked in Polish and
-// English on the screen the test runs on (window_walk.h).
+// English on the screen the test runs on (window_walk.h); and the program's
+// main window, built against the services' doubles as the program builds it.
 #include <gtest/gtest.h>
+
+#include <QLocale>
 
 #include "cardservice/InformationDialog.h"
 #include "cardservice/PleaseWaitDialog.h"
@@ -13,6 +16,7 @@
 #include "rezede/ActivateKarvenPinDialog.h"
 #include "rezede/CardActivatedDialog.h"
 #include "rezede/MailDialog.h"
+#include "rezede/RezedeMainWindow.h"
 #include "rezede/RezedeTolvoActivationDialog.h"
 #include "rezede/RezedeificationCodeDialog.h"
 #include "rezede/RezedeificationContractDialog.h"
@@ -22,6 +26,7 @@
 #include "rezede/RezedeificationTimeDialog.h"
 #include "signcert.h"
 #include "suite_cli.h"
+#include "rezede_manager_fixture.h"
 #include "window_walk.h"
 
 namespace {
@@ -29,7 +34,9 @@ namespace {
 using Carrier = RezedeificationServiceConnector::CarrierType;
 using P = RezedeificationParameters;
 
-class WindowWalk : public guitest::GuiTest {
+// The main window's construction asks the services: the walk's fixture
+// starts their doubles when a row needs them.
+class WindowWalk : public rezedetest::RezedeEngineTest {
 protected:
   // A certificate of a person with Polish letters in the name (the current
   // one of the acceptance dialog), from openssl.
@@ -116,6 +123,25 @@ TEST_F(WindowWalk, RezedeStepDialogs)
       {"information-retry", info(InformationDialog::ButtonRetry, InformationDialog::IconWarning)},
       {"information-tolvo", info(InformationDialog::ButtonOk, InformationDialog::IconTolvoLogo)},
       {"please-wait", [] { return std::unique_ptr<QWidget>(new PleaseWaitDialog(nullptr)); }},
+  });
+}
+
+// The main window in each language: the service names a minimum version this
+// program meets, so the language row is filled; no update server is named.
+TEST_F(WindowWalk, RezedeMainWindow)
+{
+  svctest::DoubleOptions o;
+  o.script.emplace("getRezedeificationParameters", "version:3.9.26.31");
+  start(o);
+  ASSERT_FALSE(HasFatalFailure());
+  gui->confManager()->GuiUpdateHost.clear();
+  // The window applies the stored language itself: the walk's own.
+  guitest::walkWindows({
+      {"main-window",
+       [this] {
+         gui->setLanguageInSignerUserConfig(QLocale().name().left(2));
+         return std::unique_ptr<QWidget>(new RezedeMainWindow(QStringLiteral("MORVELAN Odnowienie certyfikatu")));
+       }},
   });
 }
 
