@@ -276,7 +276,7 @@ void CertificateDetailsWidget::buildDetails(SignedCertificate* certificate)
 
 void CertificateDetailsWidget::buildDriver(SignedCertificate* certificate)
 {
-  const bool remote = isTolvo(mrvGuiCtx != nullptr ? mrvGuiCtx->ctx : nullptr, certificate);
+  const bool remote = isTolvo(mrvGuiCtx != nullptr ? static_cast<MRVctx*>(mrvGuiCtx->ctx) : nullptr, certificate);
   QLabel* icon = ui->labelIcon;
   const QPixmap card = icon->pixmap(Qt::ReturnByValue);
   if (!card.isNull())
