@@ -424,8 +424,9 @@ TEST_F(DialogSignTest, UnreadableFilesAreNamedWithTheirCauseAndNeverPlaced)
       if (cases[i].make == Make::File)
         continue;
       ASSERT_TRUE(QFile::remove(paths[static_cast<int>(i)]));
-      if (cases[i].make == Make::Folder)
+      if (cases[i].make == Make::Folder) {
         ASSERT_TRUE(QDir().mkdir(paths[static_cast<int>(i)]));
+      }
     }
     pressNext();
     ASSERT_FALSE(answerer.boxes.empty());
