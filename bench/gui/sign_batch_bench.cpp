@@ -1,18 +1,27 @@
-// A batch of 200 files of 4 KiB signed through the signing dialog as the
+// A batch of 100 files of 4 KiB signed through the signing dialog as the
 // user signs them (RSA-2048 key file, SHA-256, detached CAdES at the basic
 // level): a DialogSign over the global engine, the files added to its list,
 // "Dalej" pressed, the key file's password typed into the PIN dialog (from a
 // timer), the tasks run by the dialog's queue on the workers, the end at the
-// display of the results; against libcrypto signing each file with CMS_sign
-// (detached, binary, DER written to a file per input). Items are files.
+// display of the results. Two peers:
+// - BM_SignBatch_OpenSSL: the command-line loop a user would write, one
+//   `openssl cms -sign -binary -outform DER -md sha256` process per file
+//   started when the one before has ended;
+// - BM_SignBatchInProcess_OpenSSL: libcrypto signing each file with CMS_sign
+//   in this process (detached, binary, DER written to a file per input),
+//   against the same dialog run as BM_SignBatchInProcess_Ours.
+// Items are files.
 //
 // Building the dialog (the profile read again, the session opened) and
 // closing it, and the removal of the outputs between runs (an existing output
 // would ask the user), are outside the measurement. Once per run one output
 // of each side is verified by libcrypto, outside the measurement.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <openssl/bio.h>
 #include <openssl/cms.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -34,12 +43,14 @@
 #include "documents/QtGuiSignDialogButtonBox.h"
 #include "gui_bench_support.h"
 
+extern char** environ;
+
 namespace {
 
 using namespace guibench;
 
-// 200 files; 4 in the smoke run.
-const int kBatchFiles = benchsmoke::size(200, 4);
+// 100 files; 4 in the smoke run.
+const int kBatchFiles = benchsmoke::size(100, 4);
 constexpr std::size_t kBatchFileBytes = 4 * 1024;
 // The longest a dialog's run may take before the benchmark gives up on it.
 constexpr qint64 kRunTimeoutMs = 300000;
@@ -51,7 +62,8 @@ struct Batch {
   {
     dir = root + "/batch";
     peerDir = root + "/batch-openssl";
-    if (std::system(("mkdir -p '" + dir + "' '" + peerDir + "'").c_str()) != 0) {
+    cliDir = root + "/batch-openssl-cli";
+    if (std::system(("mkdir -p '" + dir + "' '" + peerDir + "' '" + cliDir + "'").c_str()) != 0) {
       failed = "the batch folders could not be made";
       return;
     }
@@ -75,6 +87,7 @@ struct Batch {
       qInputs << QString::fromStdString(path);
       outputs.push_back(path + ".sig");
       peerOutputs.push_back(peerDir + "/" + name + ".p7s");
+      cliOutputs.push_back(cliDir + "/" + name + ".p7s");
     }
   }
 
@@ -118,13 +131,17 @@ struct Batch {
 
   std::string dir;
   std::string peerDir;
+  std::string cliDir;
   std::string failed;
   int spentRuns = 0;
   std::vector<std::string> inputs;
   QStringList qInputs;
   // Our outputs: the detached signature next to its input.
   std::vector<std::string> outputs;
+  // libcrypto's, in process.
   std::vector<std::string> peerOutputs;
+  // The command line's.
+  std::vector<std::string> cliOutputs;
 };
 
 DialogMaterial* batchReady(benchmark::State& state) { return readyMaterial(state, dialogMaterial); }
@@ -300,7 +317,12 @@ bool opensslSignFile(const DialogMaterial& m, const std::string& in, const std::
   return ok;
 }
 
-void BM_SignBatch_OpenSSL(benchmark::State& state)
+// One side of a peer's batch: `signOne(m, in, out)` signs each input into
+// its output of `outputs`; `what` names the peer in the failure; `checked`
+// is the side's flag of its one check.
+template <class SignOne>
+void peerBatch(benchmark::State& state, const char* what, std::vector<std::string> Batch::*outputs, bool& checked,
+               SignOne signOne)
 {
   DialogMaterial* m = batchReady(state);
   if (m == nullptr)
@@ -308,27 +330,70 @@ void BM_SignBatch_OpenSSL(benchmark::State& state)
   Batch* batch = batchFiles(state, *m);
   if (batch == nullptr)
     return;
+  const std::vector<std::string>& outs = batch->*outputs;
   for (auto _ : state) {
     state.PauseTiming();
-    const bool aside = batch->setAside(batch->peerOutputs);
+    const bool aside = batch->setAside(outs);
     state.ResumeTiming();
     if (!aside) {
       state.SkipWithError("the outputs of the last run could not be moved away");
       break;
     }
     std::size_t i = 0;
-    while (i < batch->inputs.size() && opensslSignFile(*m, batch->inputs[i], batch->peerOutputs[i]))
+    while (i < batch->inputs.size() && signOne(*m, batch->inputs[i], outs[i]))
       ++i;
     if (i != batch->inputs.size()) {
-      state.SkipWithError(("libcrypto did not sign " + batch->inputs[i]).c_str());
+      state.SkipWithError((std::string(what) + " did not sign " + batch->inputs[i]).c_str());
       break;
     }
   }
+  finishBatch(state, *m, *batch, outs, checked);
+}
+
+// `openssl cms -sign` run as a process over `in` (its output streams on
+// /dev/null), waited for; true on exit status 0.
+bool opensslCliSignFile(const DialogMaterial& m, const std::string& in, const std::string& out)
+{
+  std::vector<std::string> args = {"openssl", "cms", "-sign", "-binary", "-outform", "DER", "-md", "sha256",
+                                   "-signer", m.file("signer.pem"), "-inkey", m.file("signer.key"),
+                                   "-in", in, "-out", out};
+  std::vector<char*> argv;
+  for (std::string& a : args)
+    argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, "openssl", &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0)
+    return false;
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid)
+    return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void BM_SignBatch_OpenSSL(benchmark::State& state)
+{
   static bool checked = false;
-  finishBatch(state, *m, *batch, batch->peerOutputs, checked);
+  peerBatch(state, "the openssl command line", &Batch::cliOutputs, checked, opensslCliSignFile);
+}
+
+// The same dialog run as BM_SignBatch_Ours, paired with libcrypto in process.
+void BM_SignBatchInProcess_Ours(benchmark::State& state) { BM_SignBatch_Ours(state); }
+
+void BM_SignBatchInProcess_OpenSSL(benchmark::State& state)
+{
+  static bool checked = false;
+  peerBatch(state, "libcrypto", &Batch::peerOutputs, checked, opensslSignFile);
 }
 
 }  // namespace
 
 BENCHMARK(BM_SignBatch_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SignBatch_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SignBatchInProcess_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SignBatchInProcess_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime();

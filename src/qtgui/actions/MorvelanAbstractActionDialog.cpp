@@ -21,6 +21,8 @@
 #include "documents/QuestionEvents.h"
 #include "engine/MrvGuiCtx.h"
 #include "engine/ThreadHandoff.h"
+#include "src/api/core/ctxapi.h"
+#include "src/api/core/pinapi.h"
 #include "mainwindow/GuiConstants.h"
 #include "ui_MorvelanAbstractActionDialog.h"
 
@@ -31,12 +33,22 @@ namespace {
 // ends several tasks in that time, and each redraw of the tree lays out every
 // row again.
 constexpr int kRedrawIntervalMs = 100;
+// How long closing the dialog waits for the tasks of a concurrent run.
+constexpr int kCoreWaitMs = 30000;
+
+bool isSuccess(int code) { return code >= 0 && code <= 10; }
+
 // Runs a worker on the pool while the dialog may still hold it: the worker
-// is deleted by whichever of the two lets it go last.
+// is deleted by whichever of the two lets it go last. What the GUI thread
+// set up before the start is handed over as a worker's events are.
 class WorkerRunnable : public QRunnable {
 public:
   explicit WorkerRunnable(QSharedPointer<MorvelanAbstractActionQThread> w) : worker(std::move(w)) {}
-  void run() override { worker->run(); }
+  void run() override
+  {
+    threadhandoff::received();
+    worker->run();
+  }
 
 private:
   QSharedPointer<MorvelanAbstractActionQThread> worker;
@@ -96,6 +108,10 @@ MorvelanAbstractActionDialog::~MorvelanAbstractActionDialog()
     if (update->type() == MVResultEvent::kType)
       delete static_cast<MVResultEvent*>(update.get())->treeItem;
   pendingUpdates.clear();
+  // A clone may go only when no task uses it any more.
+  if (!taskCores.empty() && (runningTasks == 0 || threadPool->waitForDone(kCoreWaitMs)))
+    runningTasks = 0;
+  releaseTaskCores();
   delete progressDialog;
   progressDialog = nullptr;
   if (mrvGuiCtx != nullptr) {
@@ -190,6 +206,11 @@ void MorvelanAbstractActionDialog::startTaskProcessing(const QString& actionLabe
   connect(this, &MorvelanAbstractActionDialog::processedFileName, progressDialog,
           &QtGuiProgressDialog::setFileNameLabel);
   taskCount = static_cast<double>(tasks.size());
+  releaseTaskCores();
+  firstTaskSucceeded = false;
+  runningTasks = 0;
+  finishedTasks = 0;
+  taskSlots = mrvGuiCtx != nullptr && actionThreadFactory != nullptr ? mrvGuiCtx->concurrentTaskSlots(tasks) : 1;
   progressDialog->show();
   ui->buttonBox->setButtonEnabled(QtGuiSignDialogButtonBox::Options, false);
   startTask();
@@ -198,26 +219,77 @@ void MorvelanAbstractActionDialog::startTaskProcessing(const QString& actionLabe
 void MorvelanAbstractActionDialog::startTask()
 {
   if (tasks.empty()) {
-    hideProgressDialog();
+    if (runningTasks == 0)
+      hideProgressDialog();
     return;
   }
   if (actionThreadFactory == nullptr)
     return;
-  QSharedPointer<MorvelanAbstractActionQThread> worker(actionThreadFactory->createQThread(this));
-  if (worker.isNull())
-    return;
-  // The pool runs the worker through a runnable of its own, which it deletes.
-  worker->setAutoDelete(false);
-  runningWorker = worker;
-  actionThread = worker.data();
+  // The first task alone (it may ask the PIN); then, on the clones, as many
+  // as there are clones.
+  const bool concurrent = !taskCores.empty();
+  do {
+    QSharedPointer<MorvelanAbstractActionQThread> worker(actionThreadFactory->createQThread(this));
+    if (worker.isNull())
+      return;
+    // The pool runs the worker through a runnable of its own, which it deletes.
+    worker->setAutoDelete(false);
+    QSharedPointer<MVTaskParam> task = tasks.front();
+    tasks.pop_front();
+    worker->setTaskParams(task);
+    if (concurrent) {
+      MRVctx* core = spareCores.back();
+      spareCores.pop_back();
+      worker->setCoreCtx(core);
+      coreOfTask[task.data()] = core;
+    } else {
+      runningWorker = worker;
+      actionThread = worker.data();
+    }
+    ++startedTaskCount;
+    ++runningTasks;
+    Q_EMIT processedFileName(task ? task->input : QString());
+    worker->setEstimatedTime(static_cast<double>(startedTaskCount * 100) / taskCount);
+    {
+      threadhandoff::Sending sending;
+      threadPool->start(new WorkerRunnable(worker), 0);
+    }
+  } while (concurrent && !tasks.empty() && !spareCores.empty());
+}
 
-  QSharedPointer<MVTaskParam> task = tasks.front();
-  tasks.pop_front();
-  worker->setTaskParams(task);
-  ++startedTaskCount;
-  Q_EMIT processedFileName(task ? task->input : QString());
-  worker->setEstimatedTime(static_cast<double>(startedTaskCount * 100) / taskCount);
-  threadPool->start(new WorkerRunnable(worker), 0);
+bool MorvelanAbstractActionDialog::makeTaskCores()
+{
+  if (mrvGuiCtx == nullptr || mrvGuiCtx->ctx.session() == nullptr)
+    return false;
+  for (int i = 0; i < taskSlots; ++i) {
+    MRVctx* core = nullptr;
+    if (mrvCloneCtx(mrvGuiCtx->ctx.session(), &core) > 10 || core == nullptr)
+      break;
+    taskCores.push_back(core);
+    // The clone has the session's PIN and certificate, not its opened key:
+    // the key file is opened with that PIN once per clone.
+    if (mrvAuthenticateEx(core, 0) > 10) {
+      (void)mrvDeinit(core);
+      taskCores.pop_back();
+      break;
+    }
+  }
+  if (taskCores.size() < 2) {
+    releaseTaskCores();
+    return false;
+  }
+  spareCores = taskCores;
+  return true;
+}
+
+void MorvelanAbstractActionDialog::releaseTaskCores()
+{
+  if (runningTasks == 0)
+    for (MRVctx* core : taskCores)
+      (void)mrvDeinit(core);
+  taskCores.clear();
+  spareCores.clear();
+  coreOfTask.clear();
 }
 
 void MorvelanAbstractActionDialog::showPendingUpdates()
@@ -369,6 +441,14 @@ bool MorvelanAbstractActionDialog::event(QEvent* event)
     case MVResultEvent::kType: {
       event->accept();
       auto* result = static_cast<MVResultEvent*>(event);
+      if (finishedTasks == 0 && !result->task.isNull() && isSuccess(result->getResultCode(0)))
+        firstTaskSucceeded = true;
+      // The worker used its context for the last time before it posted this.
+      const auto used = result->task.isNull() ? coreOfTask.end() : coreOfTask.find(result->task.data());
+      if (used != coreOfTask.end()) {
+        spareCores.push_back(used->second);
+        coreOfTask.erase(used);
+      }
       // The copy shares the task and takes the subtree the tree adopts.
       pendingUpdates.push_back(std::make_unique<MVResultEvent>(*result));
       result->treeItem = nullptr;
@@ -378,13 +458,24 @@ bool MorvelanAbstractActionDialog::event(QEvent* event)
     }
     case ProgressBarEvent::kType: {
       event->accept();
-      pendingUpdates.push_back(std::make_unique<ProgressBarEvent>(*static_cast<ProgressBarEvent*>(event)));
+      if (runningTasks > 0)
+        --runningTasks;
+      ++finishedTasks;
+      auto progress = std::make_unique<ProgressBarEvent>(*static_cast<ProgressBarEvent*>(event));
+      // Tasks of a concurrent run end in any order: the share is that of the
+      // tasks ended so far.
+      if (taskSlots > 1 && taskCount > 0)
+        progress->setValue(MorvelanAbstractActionQThread::progressValue(finishedTasks * 100.0 / taskCount));
+      pendingUpdates.push_back(std::move(progress));
       // The task is over: the next one starts now.
       actionThread = nullptr;
       runningWorker.reset();
-      if (tasks.empty()) {
+      if (taskSlots > 1 && taskCores.empty() && finishedTasks == 1 && firstTaskSucceeded && !tasks.empty())
+        (void)makeTaskCores();
+      if (tasks.empty() && runningTasks == 0) {
         // The run's end is shown at once, before the progress dialog goes.
         showPendingUpdates();
+        releaseTaskCores();
       } else if (!redrawTimer->isActive()) {
         redrawTimer->start();
       }

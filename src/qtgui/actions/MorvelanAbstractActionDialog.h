@@ -1,13 +1,13 @@
 #pragma once
 // The base of the one-page action dialogs (signing, add-signature,
 // time-stamp): banner, file tool bar, processed-files tree, output folder and
-// button box. It keeps the task queue of a run, starts the tasks one at a
-// time on the global thread pool through a worker factory, and is the GUI
-// thread's end of the workers' events: results, progress, the questions to
-// the user (answered through the engine's question protocol) and added tasks.
-// Results and progress are shown in batches from a timer, in the order they
-// came, and at once at the run's end; the next task starts as soon as the
-// last one ended.
+// button box. It keeps the task queue of a run, starts the tasks on the
+// global thread pool through a worker factory (one at a time; where the
+// engine allows it, after the first task several at once, each on a clone of
+// the session), and is the GUI thread's end of the workers' events: results,
+// progress, the questions to the user (answered through the engine's
+// question protocol) and added tasks. Results and progress are shown in
+// batches from a timer, in the order they came, and at once at the run's end.
 // Concrete dialogs fill the queue in startAction() and show the results in
 // displayResults(). GUI thread only.
 #include <QDialog>
@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <list>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,7 @@ class MorvelanAbstractActionQThread;
 class MorvelanAbstractActionQThreadFactory;
 class QThreadPool;
 class QTimer;
+struct MRVctx;
 class QtGuiProgressDialog;
 class Ui_MorvelanAbstractActionDialog;
 
@@ -66,8 +68,9 @@ public:
   // Starts the run over `tasks`: an empty queue goes to displayResults() at
   // once; otherwise a new progress dialog and the first task.
   void startTaskProcessing(const QString& actionLabel);
-  // Starts the front task of the queue; with an empty queue hides the
-  // progress dialog.
+  // Starts the front task of the queue, and further ones while the run has
+  // free slots; with an empty queue and no task running hides the progress
+  // dialog.
   void startTask();
   // Shows every refused file of `badFiles` as a failed result in the tree.
   void displayResultForBadParams();
@@ -123,10 +126,21 @@ protected:
   MorvelanAbstractActionQThreadFactory* actionThreadFactory = nullptr;
   QtGuiProgressDialog* progressDialog = nullptr;
 
+  // The tasks of the run that may run at once (from the engine, at the
+  // run's start); the tasks running and those that ended.
+  int taskSlots = 1;
+  int runningTasks = 0;
+  int finishedTasks = 0;
+
 private:
   // Shows the results and progress that came since the last time, in their
   // order, the tree and the progress dialog redrawn once.
   void showPendingUpdates();
+  // The session's clones for the concurrent part of a run; false when fewer
+  // than two could be made (the run goes on one task at a time).
+  bool makeTaskCores();
+  // Ends the clones; those of tasks still running are left to the process.
+  void releaseTaskCores();
 
   // Keeps the running worker alive for a share update of an added task even
   // when the pool thread has already finished it.
@@ -134,4 +148,9 @@ private:
   // Copies of the result and progress events not yet shown.
   std::vector<std::unique_ptr<QEvent>> pendingUpdates;
   QTimer* redrawTimer = nullptr;
+  // Whether the run's first task succeeded (its PIN is then known).
+  bool firstTaskSucceeded = false;
+  std::vector<MRVctx*> taskCores;
+  std::vector<MRVctx*> spareCores;
+  std::map<const MVTaskParam*, MRVctx*> coreOfTask;
 };

@@ -163,7 +163,16 @@ int MorvelanAbstractActionQThread::runSteps(MVResultEvent* event, bool& prepared
                                               QMessageBox::Ok, &answer));
   };
   for (;;) {
-    int code = engine->askAndStorePins(false);
+    int code = 0;
+    if (coreCtx != nullptr) {
+      // The tasks of a concurrent run put the kept PIN into their contexts
+      // one after the other: a question, should one come, is asked once.
+      static std::mutex pinsInTurn;
+      std::lock_guard<std::mutex> inTurn(pinsInTurn);
+      code = engine->askAndStorePins(false);
+    } else {
+      code = engine->askAndStorePins(false);
+    }
     if (code == kWrongPin) {
       // A key file's password that does not open it: the question again.
       wrongPin(code);
@@ -202,6 +211,9 @@ void MorvelanAbstractActionQThread::run()
   auto* result = new MVResultEvent;
   result->task = taskParams;
   MrvGuiCtx* engine = mrvGuiCtx;
+  // Every core call of the task, its report and logout included, goes to
+  // the task's own context; the events are posted after its last use.
+  const MrvGuiCtx::CoreScope core(coreCtx);
   int code = -20;
   bool prepared = false;
   QString reportText;

@@ -14,6 +14,7 @@
 #include "engine/MVTaskParam.h"
 
 class MVResultEvent;
+struct MRVctx;
 class QObject;
 class QTreeWidgetItem;
 class QWidget;
@@ -30,6 +31,9 @@ public:
   // The progress share in percent reported when the task is over; may be
   // changed from the GUI thread while the worker runs (read once, at the end).
   void setEstimatedTime(const double& share) { estimatedTime.store(share); }
+  // The core context the task runs on (a clone of the engine's session, not
+  // owned, used by no other task meanwhile); null: the engine's session.
+  void setCoreCtx(MRVctx* core) { coreCtx = core; }
 
   // PINs, file preparation, the operation (again after a wrong or missing
   // PIN), file completion; then the logout the PIN policy asks for, the
@@ -53,6 +57,7 @@ public:
 protected:
   QSharedPointer<MVTaskParam> taskParams;
   std::atomic<double> estimatedTime{0.0};
+  MRVctx* coreCtx = nullptr;
   // Not owned; events are dropped when it is gone.
   QPointer<QObject> receiver;
 

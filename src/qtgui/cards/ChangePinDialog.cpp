@@ -555,7 +555,7 @@ void ChangePinDialog::checkPin(QString text)
 bool ChangePinDialog::getAdminPinForThales(QString& adminPin)
 {
   std::unique_ptr<PleaseWaitDialog> wait(new PleaseWaitDialog(nullptr));
-  MRVctx* ctx = mrvGuiCtx != nullptr ? mrvGuiCtx->ctx : nullptr;
+  MRVctx* ctx = mrvGuiCtx != nullptr ? static_cast<MRVctx*>(mrvGuiCtx->ctx) : nullptr;
   long savedOption = 0;
   (void)mrvGetOption(ctx, kMathematicalCheckOption, &savedOption);
   auto failed = [&](const QString& text) {

@@ -556,7 +556,7 @@ void logError(const std::string& text)
 
 MRVctx* workingCtx()
 {
-  return mrvGuiCtx != nullptr ? mrvGuiCtx->ctx : nullptr;
+  return mrvGuiCtx != nullptr ? static_cast<MRVctx*>(mrvGuiCtx->ctx) : nullptr;
 }
 
 // The wait cursor as the application's override; its removal is the

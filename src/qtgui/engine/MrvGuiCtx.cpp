@@ -183,10 +183,70 @@ bool MrvGuiCtx::resetGuiContext()
 
 // ---------------------------------------------------------------- report
 
+// ---------------------------------------------------------------- worker cores
+
+namespace {
+
+// The report texts of the calling thread's CoreScope.
+struct ThreadCore {
+  QString coreReport;
+  QString guiReport;
+};
+thread_local ThreadCore* threadCore = nullptr;
+
+// A CAdES signature at the basic form: no time-stamp, no network.
+bool isPlainCades(const MVTaskParam& t)
+{
+  return (t.signatureFormat == SGN_FORMAT_CADES_CMS || t.signatureFormat == SGN_FORMAT_CADES_SMIME) &&
+         t.signatureForm <= 4;
+}
+
+}  // namespace
+
+MrvGuiCtx::CoreScope::CoreScope(MRVctx* core)
+{
+  if (core == nullptr || threadCore != nullptr)
+    return;
+  threadCore = new ThreadCore;
+  mrvcore::threadCtx = core;
+  active = true;
+}
+
+MrvGuiCtx::CoreScope::~CoreScope()
+{
+  if (!active)
+    return;
+  mrvcore::threadCtx = nullptr;
+  delete threadCore;
+  threadCore = nullptr;
+}
+
+int MrvGuiCtx::concurrentTaskSlots(const std::list<QSharedPointer<MVTaskParam>>& tasks)
+{
+  if (tasks.size() < 2 || opType != MRV_OP_SIGN || profileType != MRVPROFILE_TYPE_PKCS12 || settings == nullptr)
+    return 1;
+  if (pinPolicy() != ConfManager::PinKeepForDocuments)
+    return 1;
+  const QString folder = settings->outputFolder;
+  for (const QSharedPointer<MVTaskParam>& t : tasks) {
+    if (t.isNull() || t->opType != MRV_OP_SIGN || t->skip || t->outputExists != 0 || !isPlainCades(*t))
+      return 1;
+    // A detached signature into another folder copies its document there
+    // first, which may ask about an existing copy.
+    if (!folder.isEmpty() && t->signatureType == SGN_TYPE_DETACHED &&
+        QFileInfo(t->input).absolutePath() != QFileInfo(t->output).absolutePath())
+      return 1;
+  }
+  const int cores = std::max(1, QThread::idealThreadCount());
+  return static_cast<int>(std::min<std::size_t>(tasks.size(), static_cast<std::size_t>(std::min(cores, 4))));
+}
+
 void MrvGuiCtx::setReportText(QString text)
 {
+  QString& guiReport = threadCore != nullptr ? threadCore->guiReport : guiReportText;
+  QString& coreReport = threadCore != nullptr ? threadCore->coreReport : coreReportText;
   if (!text.isEmpty()) {
-    guiReportText.append(text);
+    guiReport.append(text);
     return;
   }
   const char* report = ctx ? mrvReportText(ctx) : nullptr;
@@ -204,10 +264,15 @@ void MrvGuiCtx::setReportText(QString text)
       writer.writeCurrentToken(reader);
   }
   const QString chosen = last == QXmlStreamReader::Invalid ? raw : formatted;
-  coreReportText.append(QTextCodec::codecForName("utf-8")->toUnicode(chosen.toUtf8()));
+  coreReport.append(QTextCodec::codecForName("utf-8")->toUnicode(chosen.toUtf8()));
 }
 
-QString MrvGuiCtx::getMrvReportText() const { return coreReportText + "\n" + guiReportText; }
+QString MrvGuiCtx::getMrvReportText() const
+{
+  if (const ThreadCore* own = threadCore)
+    return own->coreReport + "\n" + own->guiReport;
+  return coreReportText + "\n" + guiReportText;
+}
 
 // ---------------------------------------------------------------- events
 
@@ -529,7 +594,9 @@ bool MrvGuiCtx::init()
     explicit_bzero(seed.data(), seed.size());
   }
 
-  lastResult = mrvCloneCtx(mainCtx, &ctx);
+  MRVctx* session = nullptr;
+  lastResult = mrvCloneCtx(mainCtx, &session);
+  ctx = session;
   if (lastResult > 10) {
     ctx = nullptr;
     return sessionFailed(lastResult, "mrvInitEx");

@@ -53,6 +53,30 @@ class QPainter;
 class QRect;
 class QSvgRenderer;
 
+namespace mrvcore {
+// The core context of the calling thread's MrvGuiCtx::CoreScope, or null.
+inline thread_local MRVctx* threadCtx = nullptr;
+}  // namespace mrvcore
+
+// The engine's core context as the calling thread sees it: inside a
+// MrvGuiCtx::CoreScope (a worker of a concurrent signing run) the scope's own
+// context, everywhere else the engine's session. Assigning sets the session.
+class MrvCoreCtxRef {
+public:
+  MrvCoreCtxRef& operator=(MRVctx* c)
+  {
+    session_ = c;
+    return *this;
+  }
+  operator MRVctx*() const { return mrvcore::threadCtx != nullptr ? mrvcore::threadCtx : session_; }
+  MRVctx* operator->() const { return static_cast<MRVctx*>(*this); }
+  // The engine's session whatever the thread's scope.
+  MRVctx* session() const { return session_; }
+
+private:
+  MRVctx* session_ = nullptr;
+};
+
 class MrvGuiCtx {
   Q_DECLARE_TR_FUNCTIONS(MrvGuiCtx)
 
@@ -93,6 +117,26 @@ public:
 
   // Per-operation reset; returns true.
   bool resetGuiContext();
+
+  // Makes `core` (a clone of the session) the core context of the engine's
+  // calls on this thread, with report texts of its own, for the scope's
+  // lifetime; null changes nothing. Scopes do not nest.
+  class CoreScope {
+  public:
+    explicit CoreScope(MRVctx* core);
+    ~CoreScope();
+    CoreScope(const CoreScope&) = delete;
+    CoreScope& operator=(const CoreScope&) = delete;
+
+  private:
+    bool active = false;
+  };
+  // How many tasks of `tasks` may run at once, each on a clone of the
+  // session: more than 1 only for personal signatures in CAdES at the basic
+  // form with a key file and a PIN kept between documents, where no task
+  // can ask the user anything (no existing output, no copy into an output
+  // folder). A card or a token signs one file at a time.
+  int concurrentTaskSlots(const std::list<QSharedPointer<MVTaskParam>>& tasks);
   // A non-empty text is appended to the engine's report; an empty one takes
   // the core's report of the last call on ctx, pretty-printed.
   void setReportText(QString text);
@@ -387,7 +431,7 @@ public:
   bool profileChecked = false;
   bool xmlSignatureMode = false;
   MRVctx* mainCtx = nullptr;
-  MRVctx* ctx = nullptr;
+  MrvCoreCtxRef ctx;
   MRVctx* tlsCtx = nullptr;
   MrvProfile* profile = nullptr;
   QString profileName;

@@ -27,7 +27,7 @@ constexpr int kBesForm = 4;
 constexpr int kTimeStampForm = 5;
 
 ConfManager* store() { return mrvGuiCtx != nullptr ? mrvGuiCtx->settings : nullptr; }
-MRVctx* coreContext() { return mrvGuiCtx != nullptr ? mrvGuiCtx->ctx : nullptr; }
+MRVctx* coreContext() { return mrvGuiCtx != nullptr ? static_cast<MRVctx*>(mrvGuiCtx->ctx) : nullptr; }
 
 void selectData(QComboBox* box, long value)
 {

@@ -31,7 +31,7 @@ constexpr int kTimeStampForm = 5;
 constexpr int kLongForm = 9;
 
 ConfManager* store() { return mrvGuiCtx != nullptr ? mrvGuiCtx->settings : nullptr; }
-MRVctx* coreContext() { return mrvGuiCtx != nullptr ? mrvGuiCtx->ctx : nullptr; }
+MRVctx* coreContext() { return mrvGuiCtx != nullptr ? static_cast<MRVctx*>(mrvGuiCtx->ctx) : nullptr; }
 
 void selectData(QComboBox* box, long value)
 {

@@ -27,7 +27,7 @@
 
 namespace {
 
-MRVctx* coreContext() { return mrvGuiCtx != nullptr ? mrvGuiCtx->ctx : nullptr; }
+MRVctx* coreContext() { return mrvGuiCtx != nullptr ? static_cast<MRVctx*>(mrvGuiCtx->ctx) : nullptr; }
 
 // How long a teardown waits for the downloads before it abandons them.
 constexpr int kTeardownMs = 500;

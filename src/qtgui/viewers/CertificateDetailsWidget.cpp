@@ -288,7 +288,7 @@ MRVctx* remoteSearchContext()
   const GuiCtx* g = GuiCtx::current();
   return g != nullptr ? g->ctx() : nullptr;
 #else
-  return mrvGuiCtx != nullptr ? mrvGuiCtx->ctx : nullptr;
+  return mrvGuiCtx != nullptr ? static_cast<MRVctx*>(mrvGuiCtx->ctx) : nullptr;
 #endif
 }
 

@@ -327,17 +327,20 @@ public:
 };
 
 // Signing eight CAdES files with the results shown in batches: with a card
-// (one session) and with a key file the queue never runs two signings at
-// once, every file ends signed, the progress comes once per file up to 100,
-// and the results are displayed once, after it.
+// (one session) the queue never runs two signings at once; with a key file
+// the tasks after the first run several at once, each on a clone of the
+// session, never more than the queue's limit of four. Either way every file
+// ends signed, the progress comes once per file up to 100, and the results
+// are displayed once, after it.
 TEST_F(ActionDialog, SigningRunsOneTaskAtATime)
 {
   const struct {
     const char* name;
     int profileType;
+    bool concurrent;
   } cases[] = {
-      {"card", MRVPROFILE_TYPE_PKCS11},
-      {"key file", MRVPROFILE_TYPE_PKCS12},
+      {"card", MRVPROFILE_TYPE_PKCS11, false},
+      {"key file", MRVPROFILE_TYPE_PKCS12, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -358,7 +361,12 @@ TEST_F(ActionDialog, SigningRunsOneTaskAtATime)
       list.push_back(t);
     }
     ASSERT_NO_FATAL_FAILURE(runTasks(list));
-    EXPECT_EQ(1, counting->most.load());
+    if (c.concurrent) {
+      EXPECT_GT(counting->most.load(), 1);
+      EXPECT_LE(counting->most.load(), 4);
+    } else {
+      EXPECT_EQ(1, counting->most.load());
+    }
     for (const auto& t : list) {
       EXPECT_EQ(0, finalCode(t)) << t->input.toStdString();
       EXPECT_TRUE(QFileInfo::exists(t->output)) << t->output.toStdString();

@@ -34,6 +34,7 @@ public:
   int displayed = 0;
   using MorvelanAbstractActionDialog::badFiles;
   using MorvelanAbstractActionDialog::progressDialog;
+  using MorvelanAbstractActionDialog::taskSlots;
   using MorvelanAbstractActionDialog::tasks;
 };
 

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidgetItem>
 
@@ -111,11 +112,11 @@ TEST_F(DialogSignTest, MainRoadSignsTextAsDetachedCades)
   shots.shoot(dialog.get(), QStringLiteral("results"));
 }
 
-// A batch of small files with a key file, whose results and progress are
-// shown in batches: every file gets its own detached CAdES signature (openssl
-// verifies each over its own document), the progress comes once per file,
-// rising to 100, before the results display, and the rows keep the files'
-// order, each naming its own output.
+// A batch of small files with a key file: the first task asks the password,
+// the others run several at once on clones of the session. Every file gets
+// its own detached CAdES signature (openssl verifies each over its own
+// document), the progress comes once per file up to 100 and then the results
+// display, and the rows keep the files' order, each naming its own output.
 TEST_F(DialogSignTest, BatchWithAKeyFileSignsEveryFileInItsRow)
 {
   constexpr int kFiles = 12;
@@ -133,6 +134,7 @@ TEST_F(DialogSignTest, BatchWithAKeyFileSignsEveryFileInItsRow)
   ASSERT_TRUE(pressNextAndWait()) << "the run did not end";
   EXPECT_TRUE(answerer.boxes.empty()) << answerer.boxes.front().text.toStdString();
   EXPECT_EQ(1, dialog->displayed);
+  EXPECT_EQ(std::min(4, std::max(1, QThread::idealThreadCount())), dialog->taskSlots);
   ASSERT_EQ(static_cast<std::size_t>(kFiles), progress.size());
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
   EXPECT_GT(progress.front(), 0);
@@ -422,8 +424,9 @@ TEST_F(DialogSignTest, UnreadableFilesAreNamedWithTheirCauseAndNeverPlaced)
       if (cases[i].make == Make::File)
         continue;
       ASSERT_TRUE(QFile::remove(paths[static_cast<int>(i)]));
-      if (cases[i].make == Make::Folder)
+      if (cases[i].make == Make::Folder) {
         ASSERT_TRUE(QDir().mkdir(paths[static_cast<int>(i)]));
+      }
     }
     pressNext();
     ASSERT_FALSE(answerer.boxes.empty());

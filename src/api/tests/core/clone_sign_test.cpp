@@ -1,0 +1,170 @@
+// Clones of one authenticated key-file session sign at the same time: each
+// thread works on a clone of its own, as the interface promises independent
+// contexts, and signs detached CAdES over many files of its own; every
+// signature verifies with openssl over its own content, and the source
+// session still signs afterwards.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "src/api/core/ctxapi_int.h"
+#include "src/api/core/mrventry_int.h"
+#include "src/api/core/mrvctx.h"
+#include "src/api/core/optapi.h"
+#include "src/api/core/optapi_int.h"
+#include "src/api/core/pinapi_int.h"
+#include "src/api/messages/detachedapi_int.h"
+#include "suite_cli.h"
+
+#include "src/api/tests/core/ctx_fixture.h"
+
+namespace {
+
+using ctxtest::CoreCtx;
+using ctxtest::kPin;
+using ctxtest::reportOf;
+
+// The bare CMS option of the desktop engine's CAdES signatures.
+constexpr long kOptPlainCms = 7;
+
+// The content of file `file` of thread `thread`: distinct per file, so that a
+// signature over another thread's buffer cannot verify.
+std::string content(int thread, int file)
+{
+  std::string s = "thread " + std::to_string(thread) + " file " + std::to_string(file) + "\n";
+  while (s.size() < 3000)
+    s += static_cast<char>('a' + (s.size() * 7 + static_cast<std::size_t>(thread * 31 + file)) % 26);
+  return s;
+}
+
+TEST_F(CoreCtx, ClonesOfOneKeyFileSessionSignDetachedAtOnce)
+{
+  struct Row {
+    const char* name;
+    int threads;
+    int files;
+    // Each clone made and authenticated while the threads of the clones
+    // before it already sign, rather than all before the threads start
+    // together.
+    bool cloneWhileSigning;
+    // The clones made from a clone of the first context (as the desktop
+    // engine keeps its session) rather than from the first context.
+    bool ofAClone;
+  } rows[] = {
+      {"clones made first", 4, 12, false, false},
+      {"clones made while the others sign", 4, 12, true, false},
+      {"clones of a clone", 8, 10, false, true},
+  };
+  MRVctx* first = init(fileProfile(), 0);
+  ASSERT_NE(nullptr, first);
+  ASSERT_EQ(0, mrvStorePIN(first, 1, kPin));
+  ASSERT_EQ(0, mrvAuthenticateEx(first, 0)) << reportOf(first);
+  ASSERT_EQ(0, mrvSetOption(first, kOptPlainCms, 1));
+  // The session of the desktop engine: a clone with its options.
+  MRVctx* session = nullptr;
+  ASSERT_EQ(0, mrvCloneCtx(first, &session));
+  live.push_back(session);
+  const long options[][2] = {{12, 1}, {27, 0}, {23, 0}, {15, 4}, {30, 0}, {kOptPlainCms, 1}};
+  for (const auto& o : options)
+    ASSERT_LE(mrvSetOption(session, o[0], o[1]), 10) << o[0];
+  ASSERT_EQ(0, mrvAuthenticateEx(session, 0)) << reportOf(session);
+
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    MRVctx* source = r.ofAClone ? session : first;
+    std::vector<MRVctx*> clones(static_cast<std::size_t>(r.threads), nullptr);
+    auto cloneOne = [&](int t) -> int {
+      MRVctx* c = nullptr;
+      int rc = mrvCloneCtx(source, &c);
+      if (rc > 10)
+        return rc;
+      clones[static_cast<std::size_t>(t)] = c;
+      rc = mrvAuthenticateEx(c, 0);
+      return rc > 10 ? rc : 0;
+    };
+    std::vector<int> cloneRc(static_cast<std::size_t>(r.threads), 0);
+    if (!r.cloneWhileSigning)
+      for (int t = 0; t < r.threads; ++t)
+        cloneRc[static_cast<std::size_t>(t)] = cloneOne(t);
+
+    for (int t = 0; t < r.threads; ++t)
+      for (int f = 0; f < r.files; ++f)
+        suitetest::writeFile(scratch.file("in-" + std::to_string(t) + "-" + std::to_string(f)), content(t, f));
+
+    // One code per file (0 when signed).
+    std::vector<std::vector<int>> signRc(static_cast<std::size_t>(r.threads),
+                                         std::vector<int>(static_cast<std::size_t>(r.files), -1));
+    std::atomic<bool> go{false};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < r.threads; ++t) {
+      const std::size_t ti = static_cast<std::size_t>(t);
+      // The source is used by this thread only: the next clone is made while
+      // the threads started so far sign.
+      if (r.cloneWhileSigning)
+        cloneRc[ti] = cloneOne(t);
+      if (cloneRc[ti] != 0 || clones[ti] == nullptr)
+        break;
+      pool.emplace_back([&, t, ti] {
+        while (!r.cloneWhileSigning && !go.load())
+          std::this_thread::yield();
+        for (int f = 0; f < r.files; ++f) {
+          const std::string name = std::to_string(t) + "-" + std::to_string(f);
+          const int rc = mrvDetachedSignMessageFile(clones[ti], scratch.file("in-" + name).c_str(),
+                                                    scratch.file("sig-" + name).c_str(), 0);
+          signRc[ti][static_cast<std::size_t>(f)] = rc > 10 ? rc : 0;
+        }
+      });
+    }
+    go.store(true);
+    for (std::thread& th : pool)
+      th.join();
+    for (MRVctx* c : clones)
+      if (c != nullptr)
+        live.push_back(c);
+
+    for (int t = 0; t < r.threads; ++t) {
+      const std::size_t ti = static_cast<std::size_t>(t);
+      ASSERT_EQ(0, cloneRc[ti]) << "clone " << t << ": "
+                                << (clones[ti] != nullptr ? reportOf(clones[ti]) : std::string());
+      for (int f = 0; f < r.files; ++f)
+        EXPECT_EQ(0, signRc[ti][static_cast<std::size_t>(f)]) << "thread " << t << " file " << f << ": "
+                                                              << reportOf(clones[ti]);
+    }
+    // Each signature over its own content, and over no other thread's.
+    std::string out;
+    for (int t = 0; t < r.threads; ++t) {
+      for (int f = 0; f < r.files; ++f) {
+        const std::string name = std::to_string(t) + "-" + std::to_string(f);
+        EXPECT_TRUE(suitetest::run(scratch,
+                                   "openssl cms -verify -binary -inform DER -in sig-" + name + " -content in-" + name +
+                                       " -CAfile " + material_->dir.file("ca.crt") + " -out /dev/null",
+                                   out))
+            << name << ": " << out;
+      }
+      const std::string other = std::to_string((t + 1) % r.threads) + "-0";
+      EXPECT_FALSE(suitetest::run(scratch,
+                                  "openssl cms -verify -binary -inform DER -in sig-" + std::to_string(t) +
+                                      "-0 -content in-" + other + " -CAfile " + material_->dir.file("ca.crt") +
+                                      " -out /dev/null",
+                                  out));
+    }
+    for (MRVctx* c : clones) {
+      if (c == nullptr)
+        continue;
+      EXPECT_EQ(0, mrvDeinit(c));
+      live.pop_back();
+    }
+  }
+  // The sources outlive their clones and still sign.
+  suitetest::writeFile(scratch.file("after"), content(99, 0));
+  for (MRVctx* source : {first, session}) {
+    const int rc =
+        mrvDetachedSignMessageFile(source, scratch.file("after").c_str(), scratch.file("after.p7s").c_str(), 0);
+    EXPECT_LE(rc, 10) << reportOf(source);
+  }
+}
+
+}  // namespace
