@@ -720,16 +720,41 @@ TEST(WorkerFactories, CreateTheirWorkers)
   MorvelanAbstractActionQThreadFactory base;
   EXPECT_EQ(nullptr, base.createQThread(&receiver));
 
-  char list[] = "jan@example.org\nanna@example.org";
+  // The factory copies a list given as bytes: the workers read the copy,
+  // one for all of them, also after the caller's buffer has changed or gone.
+  // A shared list is handed on as it is; none signs only.
+  const std::string text = "jan@example.org\nanna@example.org";
+  auto buffer = std::make_unique<std::string>(text);
   MorvelanProtectThreadFactory protect;
-  protect.setAddrList(list, static_cast<long>(sizeof list - 1));
+  protect.setAddrList(buffer->data(), static_cast<long>(buffer->size()));
+  const char* original = buffer->data();
+  (*buffer)[0] = 'X';
+  buffer.reset();
+  std::vector<std::unique_ptr<MorvelanAbstractActionQThread>> workers;
   for (int i = 0; i < 2; ++i) {
-    std::unique_ptr<MorvelanAbstractActionQThread> w(protect.createQThread(&receiver));
-    auto* p = dynamic_cast<ActionThreadProtect*>(w.get());
+    workers.emplace_back(protect.createQThread(&receiver));
+    auto* p = dynamic_cast<ActionThreadProtect*>(workers.back().get());
     ASSERT_NE(nullptr, p);
-    EXPECT_EQ(list, p->getAddrList());
-    EXPECT_EQ(static_cast<long>(sizeof list - 1), p->getAddrListLength());
+    ASSERT_NE(nullptr, p->getAddrList());
+    EXPECT_NE(original, p->getAddrList());
+    EXPECT_EQ(text, std::string(p->getAddrList(), static_cast<std::size_t>(p->getAddrListLength())));
+    EXPECT_EQ(protect.getAddrList()->data(), p->getAddrList());
   }
+  // The workers keep the list when the factory lets go of it.
+  protect.setAddrList(nullptr, 0);
+  EXPECT_EQ(nullptr, protect.getAddrList());
+  for (const auto& w : workers) {
+    auto* p = dynamic_cast<ActionThreadProtect*>(w.get());
+    EXPECT_EQ(text, std::string(p->getAddrList(), static_cast<std::size_t>(p->getAddrListLength())));
+  }
+  auto shared = std::make_shared<const std::vector<char>>(text.begin(), text.end());
+  protect.setAddrList(shared);
+  std::unique_ptr<MorvelanAbstractActionQThread> sharing(protect.createQThread(&receiver));
+  EXPECT_EQ(shared->data(), dynamic_cast<ActionThreadProtect*>(sharing.get())->getAddrList());
+  protect.setAddrList(MVAddressList());
+  std::unique_ptr<MorvelanAbstractActionQThread> signOnly(protect.createQThread(&receiver));
+  EXPECT_EQ(nullptr, dynamic_cast<ActionThreadProtect*>(signOnly.get())->getAddrList());
+  EXPECT_EQ(0, dynamic_cast<ActionThreadProtect*>(signOnly.get())->getAddrListLength());
 }
 
 }  // namespace
