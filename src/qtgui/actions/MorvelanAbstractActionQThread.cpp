@@ -199,9 +199,12 @@ int MorvelanAbstractActionQThread::runSteps(MVResultEvent* event, bool& prepared
 
 void MorvelanAbstractActionQThread::run()
 {
+  MrvGuiCtx* engine = mrvGuiCtx;
+  // Counted until the end of run(): the engine's session is not ended
+  // while this worker may still use it.
+  const MrvGuiCtx::RunningWorker running(engine);
   auto* result = new MVResultEvent;
   result->task = taskParams;
-  MrvGuiCtx* engine = mrvGuiCtx;
   int code = -20;
   bool prepared = false;
   QString reportText;

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -15,10 +16,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "cards/PinDialog.h"
 #include "cards/Pkcs11Utils.h"
@@ -131,6 +134,10 @@ public:
     threadhandoff::received();
     if (e->type() < QEvent::User)
       return QObject::event(e);
+    // While the session ends, a question is dropped: its worker reads the
+    // cancelled answer and goes on to its end.
+    if (engine_->closingSession() && dynamic_cast<MVQuestionEvent*>(e) != nullptr)
+      return true;
     if (QObject* receiver = engine_->eventReceiver.data())
       QCoreApplication::sendEvent(receiver, e);
     return true;
@@ -243,7 +250,7 @@ void MrvGuiCtx::postEvent(QEvent* event)
 bool MrvGuiCtx::sendEvent(QEvent* event)
 {
   auto* question = dynamic_cast<MVQuestionEvent*>(event);
-  if (question == nullptr) {
+  if (question == nullptr || closing_.load()) {
     delete event;
     return false;
   }
@@ -719,9 +726,69 @@ void warnOfCertificateEnd(const std::vector<char>& der)
 
 }  // namespace
 
+// ---------------------------------------------------------------- workers
+
+MrvGuiCtx::RunningWorker::RunningWorker(MrvGuiCtx* engine) : engine_(engine)
+{
+  if (engine_ == nullptr)
+    return;
+  std::lock_guard<std::mutex> lock(engine_->workersMutex_);
+  ++engine_->runningWorkers_;
+}
+
+MrvGuiCtx::RunningWorker::~RunningWorker()
+{
+  if (engine_ == nullptr)
+    return;
+  std::vector<MRVctx*> orphans;
+  {
+    std::lock_guard<std::mutex> lock(engine_->workersMutex_);
+    if (--engine_->runningWorkers_ == 0)
+      orphans.swap(engine_->orphanedSessions_);
+  }
+  engine_->workersEnded_.notify_all();
+  for (MRVctx* session : orphans)
+    (void)mrvDeinit(session);
+}
+
+int MrvGuiCtx::runningWorkers()
+{
+  std::lock_guard<std::mutex> lock(workersMutex_);
+  return runningWorkers_;
+}
+
+bool MrvGuiCtx::waitForWorkers(int ms)
+{
+  QCoreApplication* app = QCoreApplication::instance();
+  const bool guiThread = app != nullptr && QThread::currentThread() == app->thread();
+  closing_.store(true);
+  QElapsedTimer clock;
+  clock.start();
+  bool idle = false;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(workersMutex_);
+      idle = workersEnded_.wait_for(lock, std::chrono::milliseconds(10), [this] { return runningWorkers_ == 0; });
+    }
+    if (idle || clock.elapsed() >= ms)
+      break;
+    // Only the questions queued at the relay are delivered (and dropped
+    // there): no window, and no other event reaches a receiver meanwhile.
+    if (guiThread && !relay_.isNull())
+      for (QEvent::Type type : {ShowOverwriteExtQuestionDialogEvent::kType, ShowRenameDialogEvent::kType,
+                                ShowPinDialogEvent::kType, ShowMessageBoxEvent::kType})
+        QCoreApplication::sendPostedEvents(relay_.data(), type);
+  }
+  closing_.store(false);
+  return idle;
+}
+
 bool MrvGuiCtx::deinit(bool rederivePinKeepTime)
 {
   logInfo("MrvGuiCtx::deinit start");
+  // A worker inside its task works on the session: the session ends after it.
+  if (!waitForWorkers(workerEndWaitMs))
+    logInfo("MrvGuiCtx::deinit a task worker is still running; it ends the session");
   if (rederivePinKeepTime && isRemoteToken(ctx)) {
     // The PIN of a remote-signing token is kept while the token's validity
     // lasts, whatever the policy was.
@@ -747,10 +814,20 @@ bool MrvGuiCtx::deinit(bool rederivePinKeepTime)
   }
   if (pinPolicy() != ConfManager::PinKeepForTime)
     clearPinInt();
-  if (ctx != nullptr)
-    mrvDeinit(ctx);
+  // Decided and cleared under the workers' lock: a worker that starts after
+  // this finds no session; one counted before keeps it.
+  MRVctx* ending = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(workersMutex_);
+    if (ctx != nullptr && runningWorkers_ != 0)
+      orphanedSessions_.push_back(ctx);
+    else
+      ending = ctx;
+    ctx = nullptr;
+  }
+  if (ending != nullptr)
+    mrvDeinit(ending);
   authenticated = false;
-  ctx = nullptr;
   profile = nullptr;
   coreReportText.clear();
   guiReportText.clear();
