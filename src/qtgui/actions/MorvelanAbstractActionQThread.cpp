@@ -245,6 +245,13 @@ void MorvelanAbstractActionQThread::run()
   if (!taskParams.isNull())
     progress->setFileName(taskParams->chosenInput.isEmpty() ? taskParams->input : taskParams->chosenInput);
 
+  if (engine != nullptr) {
+    // Through the engine's relay, which looks at the receiver on the GUI
+    // thread: the receiver may be destroyed there at any time.
+    engine->postEventTo(receiver, result);
+    engine->postEventTo(receiver, progress);
+    return;
+  }
   QObject* to = receiver.data();
   if (to == nullptr) {
     delete result->treeItem;

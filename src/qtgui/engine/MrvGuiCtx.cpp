@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QTextCodec>
 #include <QThread>
+#include <QTreeWidgetItem>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -23,6 +24,7 @@
 #include <mutex>
 #include <vector>
 
+#include "actions/MVResultEvent.h"
 #include "cards/PinDialog.h"
 #include "cards/Pkcs11Utils.h"
 #include "documents/QuestionEvents.h"
@@ -121,6 +123,29 @@ void releaseBuffer(char*& text)
   }
 }
 
+// An event for one receiver, held by the relay until delivery: sent to the
+// receiver if it still lives, else dropped (with a result's tree item, which
+// no tree adopted).
+class TargetedEvent : public QEvent {
+public:
+  static Type kind()
+  {
+    static const Type registered = static_cast<Type>(QEvent::registerEventType());
+    return registered;
+  }
+  TargetedEvent(QPointer<QObject> to, QEvent* event) : QEvent(kind()), target(std::move(to)), payload(event) {}
+  ~TargetedEvent() override
+  {
+    if (payload != nullptr && payload->type() == MVResultEvent::kType)
+      delete static_cast<MVResultEvent*>(payload.get())->treeItem;
+  }
+  TargetedEvent(const TargetedEvent&) = delete;
+  TargetedEvent& operator=(const TargetedEvent&) = delete;
+
+  QPointer<QObject> target;
+  std::unique_ptr<QEvent> payload;
+};
+
 // Delivers the workers' events on the GUI thread to the engine's receiver as
 // it is at delivery: a receiver that is null or gone by then gets nothing, and
 // the dropped question releases its worker as cancelled.
@@ -134,6 +159,15 @@ public:
     threadhandoff::received();
     if (e->type() < QEvent::User)
       return QObject::event(e);
+    if (e->type() == TargetedEvent::kind()) {
+      auto* targeted = static_cast<TargetedEvent*>(e);
+      if (QObject* to = targeted->target.data()) {
+        QCoreApplication::sendEvent(to, targeted->payload.get());
+        // Delivered: what the receiver took of it is the receiver's.
+        targeted->payload.reset();
+      }
+      return true;
+    }
     // While the session ends, a question is dropped: its worker reads the
     // cancelled answer and goes on to its end.
     if (engine_->closingSession() && dynamic_cast<MVQuestionEvent*>(e) != nullptr)
@@ -245,6 +279,13 @@ void MrvGuiCtx::postEvent(QEvent* event)
   }
   threadhandoff::Sending sending;
   QCoreApplication::postEvent(r, event, Qt::NormalEventPriority);
+}
+
+void MrvGuiCtx::postEventTo(const QPointer<QObject>& target, QEvent* event)
+{
+  if (event == nullptr)
+    return;
+  postEvent(new TargetedEvent(target, event));
 }
 
 bool MrvGuiCtx::sendEvent(QEvent* event)

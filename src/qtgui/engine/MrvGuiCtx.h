@@ -101,6 +101,11 @@ public:
   // Posts an event that needs no answer (results, progress, add a task) to
   // the event receiver; the event passes to the event loop.
   void postEvent(QEvent* event);
+  // Posts `event` for `target` (a worker's receiver) through the engine's
+  // relay: it is sent to `target` on the GUI thread if `target` still lives
+  // then, else deleted, with a result's tree item. So the worker never
+  // touches an object that the GUI thread may be destroying meanwhile.
+  void postEventTo(const QPointer<QObject>& target, QEvent* event);
   // Asks the GUI thread a question (an MVQuestionEvent) and waits, without a
   // time limit, until the receiver's handler has answered. The event passes to
   // the event loop. False when the question was not answered: no receiver or

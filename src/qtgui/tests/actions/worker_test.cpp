@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPointer>
+#include <QThread>
 #include <QThreadPool>
 #include <QTreeWidgetItem>
 #include <QWidget>
@@ -566,6 +568,52 @@ TEST_F(WorkerRun, CancelDuringATaskSkipsTheNextOne)
   ASSERT_NE(nullptr, receiver->items.back());
   EXPECT_EQ(kSkipText, receiver->items.back()->text(0));
   EXPECT_EQ(0, receiver->fileQuestions);
+  EXPECT_EQ(100, receiver->progress.back().first);
+}
+
+// The widget that started a worker goes while the worker's result and
+// progress wait for the GUI thread: nothing reaches it, the result's tree
+// item (which no tree adopted) is freed, and the next worker reports to its
+// own widget as before.
+TEST_F(WorkerRun, AReceiverGoneBeforeDeliveryGetsNothingAndTheItemIsFreed)
+{
+  // A tree item that tells when it is freed.
+  struct Watched : QTreeWidgetItem {
+    explicit Watched(std::atomic<int>& live) : QTreeWidgetItem(0), live_(live) { ++live_; }
+    ~Watched() override { --live_; }
+    std::atomic<int>& live_;
+  };
+  engine->opType = MRV_OP_TIMESTAMP;
+  std::atomic<int> live{0};
+  std::atomic<bool> release{false};
+  auto doomed = std::make_unique<Receiver>();
+  QPointer<Receiver> watch(doomed.get());
+  auto t = makeTask("h1.txt");
+  auto* worker = new ScriptedWorker(doomed.get(), counts, [&](int, QSharedPointer<MVTaskParam> task, MVResultEvent* e) {
+    writeWorkingFile(task);
+    e->treeItem = new Watched(live);
+    while (!release.load())
+      QThread::msleep(5);
+    return 0;
+  });
+  worker->setTaskParams(t);
+  QThreadPool::globalInstance()->start(worker);
+  // The PIN question goes to the engine's receiver; then the operation runs.
+  ASSERT_TRUE(guitest::spinUntil([&] { return live.load() == 1; }, 60000));
+  release = true;
+  // The worker ends and posts its two events; none is delivered yet.
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+  EXPECT_EQ(0, finalCode(t));
+  doomed.reset();
+  for (int i = 0; i < 5; ++i)
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(watch.isNull());
+  EXPECT_EQ(0, live.load()) << "the undelivered result's tree item was not freed";
+  EXPECT_TRUE(receiver->order.empty());
+
+  auto next = makeTask("h2.txt");
+  RUN(new ScriptedWorker(receiver.get(), counts, returning(0)), next, 100.0);
+  EXPECT_EQ(0, finalCode(next));
   EXPECT_EQ(100, receiver->progress.back().first);
 }
 
