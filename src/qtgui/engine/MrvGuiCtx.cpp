@@ -783,11 +783,13 @@ MrvGuiCtx::RunningWorker::~RunningWorker()
     return;
   std::vector<MRVctx*> orphans;
   {
+    // Woken under the lock: a waiter that sees no worker may destroy the
+    // engine at once.
     std::lock_guard<std::mutex> lock(engine_->workersMutex_);
     if (--engine_->runningWorkers_ == 0)
       orphans.swap(engine_->orphanedSessions_);
+    engine_->workersEnded_.notify_all();
   }
-  engine_->workersEnded_.notify_all();
   for (MRVctx* session : orphans)
     (void)mrvDeinit(session);
 }
@@ -815,10 +817,17 @@ bool MrvGuiCtx::waitForWorkers(int ms)
       break;
     // Only the questions queued at the relay are delivered (and dropped
     // there): no window, and no other event reaches a receiver meanwhile.
-    if (guiThread && !relay_.isNull())
+    if (!guiThread)
+      continue;
+    QObject* r = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(relayMutex_);
+      r = relay_.data();
+    }
+    if (r != nullptr)
       for (QEvent::Type type : {ShowOverwriteExtQuestionDialogEvent::kType, ShowRenameDialogEvent::kType,
                                 ShowPinDialogEvent::kType, ShowMessageBoxEvent::kType})
-        QCoreApplication::sendPostedEvents(relay_.data(), type);
+        QCoreApplication::sendPostedEvents(r, type);
   }
   closing_.store(false);
   return idle;
