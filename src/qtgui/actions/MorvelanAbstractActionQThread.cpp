@@ -208,9 +208,12 @@ int MorvelanAbstractActionQThread::runSteps(MVResultEvent* event, bool& prepared
 
 void MorvelanAbstractActionQThread::run()
 {
+  MrvGuiCtx* engine = mrvGuiCtx;
+  // Counted until the end of run(): the engine's session is not ended
+  // while this worker may still use it.
+  const MrvGuiCtx::RunningWorker running(engine);
   auto* result = new MVResultEvent;
   result->task = taskParams;
-  MrvGuiCtx* engine = mrvGuiCtx;
   // Every core call of the task, its report and logout included, goes to
   // the task's own context; the events are posted after its last use.
   const MrvGuiCtx::CoreScope core(coreCtx);
@@ -254,6 +257,13 @@ void MorvelanAbstractActionQThread::run()
   if (!taskParams.isNull())
     progress->setFileName(taskParams->chosenInput.isEmpty() ? taskParams->input : taskParams->chosenInput);
 
+  if (engine != nullptr) {
+    // Through the engine's relay, which looks at the receiver on the GUI
+    // thread: the receiver may be destroyed there at any time.
+    engine->postEventTo(receiver, result);
+    engine->postEventTo(receiver, progress);
+    return;
+  }
   QObject* to = receiver.data();
   if (to == nullptr) {
     delete result->treeItem;

@@ -3,8 +3,9 @@
 // the task's files, runs the operation through the engine (mrvGuiCtx), asks
 // the user through the engine's question events when it must, finishes the
 // files and reports to the widget that created it with a result event (1001)
-// and then a progress event (1002), whatever happened. The pool deletes the
-// worker after run().
+// and then a progress event (1002), whatever happened; the engine's relay
+// hands the two over on the GUI thread while the widget lives. The pool
+// deletes the worker after run().
 #include <QPointer>
 #include <QRunnable>
 #include <QSharedPointer>
@@ -58,7 +59,8 @@ protected:
   QSharedPointer<MVTaskParam> taskParams;
   std::atomic<double> estimatedTime{0.0};
   MRVctx* coreCtx = nullptr;
-  // Not owned; events are dropped when it is gone.
+  // Not owned; events are dropped when it is gone (the engine's relay looks
+  // at it on the GUI thread).
   QPointer<QObject> receiver;
 
 private:

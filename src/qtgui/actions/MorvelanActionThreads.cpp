@@ -86,7 +86,7 @@ int ActionThreadAddArchiveForm::task(QSharedPointer<MVTaskParam> t, MVResultEven
 
 int ActionThreadProtect::task(QSharedPointer<MVTaskParam> t, MVResultEvent* event)
 {
-  return engine().createPkcs7SignatureAndEncrypt(t, addrList, addrListLength, event);
+  return engine().createPkcs7SignatureAndEncrypt(t, getAddrList(), getAddrListLength(), event);
 }
 
 int ActionThreadVerify::task(QSharedPointer<MVTaskParam> t, MVResultEvent* event)
@@ -132,10 +132,19 @@ MorvelanAbstractActionQThread* ActionThreadAddArchiveFormFactory::createQThread(
   return new ActionThreadAddArchiveForm(receiver);
 }
 
+void MorvelanProtectThreadFactory::setAddrList(const char* list, long length)
+{
+  if (list == nullptr || length <= 0) {
+    addrList.reset();
+    return;
+  }
+  addrList = std::make_shared<const std::vector<char>>(list, list + length);
+}
+
 MorvelanAbstractActionQThread* MorvelanProtectThreadFactory::createQThread(QWidget* receiver)
 {
   auto* worker = new ActionThreadProtect(receiver);
-  worker->setAddrList(addrList, addrListLength);
+  worker->setAddrList(addrList);
   return worker;
 }
 

@@ -2,6 +2,9 @@
 // The workers of the operations and their factories. Each worker differs
 // from the base only in the engine operation its task() calls; each factory
 // creates its worker for the widget that receives the worker's events.
+#include <memory>
+#include <vector>
+
 #include "actions/MorvelanAbstractActionQThread.h"
 
 // Signs or seals a file (signing dialog): operation 5 adds a signature,
@@ -50,23 +53,24 @@ public:
   int task(QSharedPointer<MVTaskParam> task, MVResultEvent* event) override;
 };
 
+// The byte-form address list of a protection run. The page that builds it
+// and every worker of the run share it, so that a worker still running when
+// the page is gone (or a later run has built another list) reads the list
+// of its own run.
+using MVAddressList = std::shared_ptr<const std::vector<char>>;
+
 // Signs and encrypts a file for the recipients of an address list.
 class ActionThreadProtect : public MorvelanAbstractActionQThread {
 public:
   explicit ActionThreadProtect(QWidget* receiver) : MorvelanAbstractActionQThread(receiver) {}
-  // The recipient address list; not owned, it must outlive the worker.
-  void setAddrList(char* list, long length)
-  {
-    addrList = list;
-    addrListLength = length;
-  }
-  const char* getAddrList() const { return addrList; }
-  long getAddrListLength() const { return addrListLength; }
+  // The recipient address list, shared; none (or an empty one) signs only.
+  void setAddrList(MVAddressList list) { addrList = std::move(list); }
+  const char* getAddrList() const { return addrList && !addrList->empty() ? addrList->data() : nullptr; }
+  long getAddrListLength() const { return addrList ? static_cast<long>(addrList->size()) : 0; }
   int task(QSharedPointer<MVTaskParam> task, MVResultEvent* event) override;
 
 private:
-  char* addrList = nullptr;
-  long addrListLength = 0;
+  MVAddressList addrList;
 };
 
 // Verifies a signed file (verification wizard). A failed verification adds
@@ -113,17 +117,15 @@ public:
 };
 
 // Hands its address list (set by the page that owns the factory) to every
-// worker it creates.
+// worker it creates, which shares it.
 class MorvelanProtectThreadFactory : public MorvelanAbstractActionQThreadFactory {
 public:
-  void setAddrList(char* list, long length)
-  {
-    addrList = list;
-    addrListLength = length;
-  }
+  void setAddrList(MVAddressList list) { addrList = std::move(list); }
+  // A copy of the `length` bytes at `list` (none for a null list).
+  void setAddrList(const char* list, long length);
+  const MVAddressList& getAddrList() const { return addrList; }
   MorvelanAbstractActionQThread* createQThread(QWidget* receiver) override;
 
 private:
-  char* addrList = nullptr;
-  long addrListLength = 0;
+  MVAddressList addrList;
 };

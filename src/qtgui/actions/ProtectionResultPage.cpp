@@ -104,7 +104,6 @@ ProtectionResultPage::ProtectionResultPage(QWidget* parent) : SelectFilesWizardP
 ProtectionResultPage::~ProtectionResultPage()
 {
   filesTree()->deleteUserData();
-  delete[] addressList;
   freeUserCertificateObject();
   if (userEncryptCertificate != nullptr)
     mrvDeleteBuffer(userEncryptCertificate, static_cast<long>(userEncryptCertificateSize));
@@ -239,17 +238,17 @@ void ProtectionResultPage::startProtect()
     return;
   }
   // Sized for this run's recipients: a run with more or larger certificates
-  // than the last one gets a list that holds them all.
+  // than the last one gets a list that holds them all. Each run builds a new
+  // list: a worker of an earlier run keeps the one it was given.
   const long long size = addressListSizeFor(recipients);
   if (size > INT_MAX)
     return;
-  delete[] addressList;
-  addressList = new char[static_cast<std::size_t>(size)]();
-  addressListSize = size;
-  if (!buildRecipientsList(recipients, addressList, static_cast<long>(addressListSize)))
+  auto list = std::make_shared<std::vector<char>>(static_cast<std::size_t>(size));
+  addressList = list;
+  if (!buildRecipientsList(recipients, list->data(), static_cast<long>(size)))
     return;
   auto* factory = new MorvelanProtectThreadFactory;
-  factory->setAddrList(addressList, static_cast<long>(addressListSize));
+  factory->setAddrList(std::move(list));
   setActionThreadFactory(factory);
   runTasks(QObject::tr("Podpisywanie i szyfrowanie dokumentu") + QStringLiteral(":"));
 }

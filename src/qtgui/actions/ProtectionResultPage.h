@@ -8,7 +8,9 @@
 #include <QSharedPointer>
 
 #include <list>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "actions/MVResultEvent.h"
 #include "documents/SelectFilesWizardPage.h"
@@ -22,7 +24,8 @@ class ProtectionResultPage : public SelectFilesWizardPage {
   Q_OBJECT
 public:
   explicit ProtectionResultPage(QWidget* parent = nullptr);
-  // Frees the address list, the user's certificate and its encoding.
+  // Frees the user's certificate and its encoding, and lets go of the
+  // address list (a worker still running keeps its share).
   ~ProtectionResultPage() override;
   ProtectionResultPage(const ProtectionResultPage&) = delete;
   ProtectionResultPage& operator=(const ProtectionResultPage&) = delete;
@@ -46,8 +49,8 @@ public:
 
   // For the host and for tests.
   const QList<SignedCertificate*>& recipientsList() const { return recipients; }
-  const char* addressListData() const { return addressList; }
-  long long addressListBytes() const { return addressListSize; }
+  const char* addressListData() const { return addressList ? addressList->data() : nullptr; }
+  long long addressListBytes() const { return addressList ? static_cast<long long>(addressList->size()) : 0; }
 
 public Q_SLOTS:
   // Builds the address list for this run and runs the queue.
@@ -74,8 +77,8 @@ private:
   void freeUserCertificateObject();
 
   QList<SignedCertificate*> recipients;
-  char* addressList = nullptr;
-  long long addressListSize = 0;
+  // The list of the last run, shared with its workers.
+  std::shared_ptr<const std::vector<char>> addressList;
   void* userEncryptCertificate = nullptr;
   long long userEncryptCertificateSize = 0;
   // The user's certificate object appended to `recipients` (owned).

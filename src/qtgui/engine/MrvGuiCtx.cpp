@@ -5,21 +5,26 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTextCodec>
 #include <QThread>
+#include <QTreeWidgetItem>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <vector>
 
+#include "actions/MVResultEvent.h"
 #include "cards/PinDialog.h"
 #include "cards/Pkcs11Utils.h"
 #include "documents/QuestionEvents.h"
@@ -118,6 +123,29 @@ void releaseBuffer(char*& text)
   }
 }
 
+// An event for one receiver, held by the relay until delivery: sent to the
+// receiver if it still lives, else dropped (with a result's tree item, which
+// no tree adopted).
+class TargetedEvent : public QEvent {
+public:
+  static Type kind()
+  {
+    static const Type registered = static_cast<Type>(QEvent::registerEventType());
+    return registered;
+  }
+  TargetedEvent(QPointer<QObject> to, QEvent* event) : QEvent(kind()), target(std::move(to)), payload(event) {}
+  ~TargetedEvent() override
+  {
+    if (payload != nullptr && payload->type() == MVResultEvent::kType)
+      delete static_cast<MVResultEvent*>(payload.get())->treeItem;
+  }
+  TargetedEvent(const TargetedEvent&) = delete;
+  TargetedEvent& operator=(const TargetedEvent&) = delete;
+
+  QPointer<QObject> target;
+  std::unique_ptr<QEvent> payload;
+};
+
 // Delivers the workers' events on the GUI thread to the engine's receiver as
 // it is at delivery: a receiver that is null or gone by then gets nothing, and
 // the dropped question releases its worker as cancelled.
@@ -131,6 +159,19 @@ public:
     threadhandoff::received();
     if (e->type() < QEvent::User)
       return QObject::event(e);
+    if (e->type() == TargetedEvent::kind()) {
+      auto* targeted = static_cast<TargetedEvent*>(e);
+      if (QObject* to = targeted->target.data()) {
+        QCoreApplication::sendEvent(to, targeted->payload.get());
+        // Delivered: what the receiver took of it is the receiver's.
+        targeted->payload.reset();
+      }
+      return true;
+    }
+    // While the session ends, a question is dropped: its worker reads the
+    // cancelled answer and goes on to its end.
+    if (engine_->closingSession() && dynamic_cast<MVQuestionEvent*>(e) != nullptr)
+      return true;
     if (QObject* receiver = engine_->eventReceiver.data())
       QCoreApplication::sendEvent(receiver, e);
     return true;
@@ -305,10 +346,17 @@ void MrvGuiCtx::postEvent(QEvent* event)
   QCoreApplication::postEvent(r, event, Qt::NormalEventPriority);
 }
 
+void MrvGuiCtx::postEventTo(const QPointer<QObject>& target, QEvent* event)
+{
+  if (event == nullptr)
+    return;
+  postEvent(new TargetedEvent(target, event));
+}
+
 bool MrvGuiCtx::sendEvent(QEvent* event)
 {
   auto* question = dynamic_cast<MVQuestionEvent*>(event);
-  if (question == nullptr) {
+  if (question == nullptr || closing_.load()) {
     delete event;
     return false;
   }
@@ -786,9 +834,78 @@ void warnOfCertificateEnd(const std::vector<char>& der)
 
 }  // namespace
 
+// ---------------------------------------------------------------- workers
+
+MrvGuiCtx::RunningWorker::RunningWorker(MrvGuiCtx* engine) : engine_(engine)
+{
+  if (engine_ == nullptr)
+    return;
+  std::lock_guard<std::mutex> lock(engine_->workersMutex_);
+  ++engine_->runningWorkers_;
+}
+
+MrvGuiCtx::RunningWorker::~RunningWorker()
+{
+  if (engine_ == nullptr)
+    return;
+  std::vector<MRVctx*> orphans;
+  {
+    // Woken under the lock: a waiter that sees no worker may destroy the
+    // engine at once.
+    std::lock_guard<std::mutex> lock(engine_->workersMutex_);
+    if (--engine_->runningWorkers_ == 0)
+      orphans.swap(engine_->orphanedSessions_);
+    engine_->workersEnded_.notify_all();
+  }
+  for (MRVctx* session : orphans)
+    (void)mrvDeinit(session);
+}
+
+int MrvGuiCtx::runningWorkers()
+{
+  std::lock_guard<std::mutex> lock(workersMutex_);
+  return runningWorkers_;
+}
+
+bool MrvGuiCtx::waitForWorkers(int ms)
+{
+  QCoreApplication* app = QCoreApplication::instance();
+  const bool guiThread = app != nullptr && QThread::currentThread() == app->thread();
+  closing_.store(true);
+  QElapsedTimer clock;
+  clock.start();
+  bool idle = false;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(workersMutex_);
+      idle = workersEnded_.wait_for(lock, std::chrono::milliseconds(10), [this] { return runningWorkers_ == 0; });
+    }
+    if (idle || clock.elapsed() >= ms)
+      break;
+    // Only the questions queued at the relay are delivered (and dropped
+    // there): no window, and no other event reaches a receiver meanwhile.
+    if (!guiThread)
+      continue;
+    QObject* r = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(relayMutex_);
+      r = relay_.data();
+    }
+    if (r != nullptr)
+      for (QEvent::Type type : {ShowOverwriteExtQuestionDialogEvent::kType, ShowRenameDialogEvent::kType,
+                                ShowPinDialogEvent::kType, ShowMessageBoxEvent::kType})
+        QCoreApplication::sendPostedEvents(r, type);
+  }
+  closing_.store(false);
+  return idle;
+}
+
 bool MrvGuiCtx::deinit(bool rederivePinKeepTime)
 {
   logInfo("MrvGuiCtx::deinit start");
+  // A worker inside its task works on the session: the session ends after it.
+  if (!waitForWorkers(workerEndWaitMs))
+    logInfo("MrvGuiCtx::deinit a task worker is still running; it ends the session");
   if (rederivePinKeepTime && isRemoteToken(ctx)) {
     // The PIN of a remote-signing token is kept while the token's validity
     // lasts, whatever the policy was.
@@ -814,11 +931,21 @@ bool MrvGuiCtx::deinit(bool rederivePinKeepTime)
   }
   if (pinPolicy() != ConfManager::PinKeepForTime)
     clearPinInt();
-  if (ctx != nullptr)
-    mrvDeinit(ctx);
+  // Decided and cleared under the workers' lock: a worker that starts after
+  // this finds no session; one counted before keeps it.
+  MRVctx* ending = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(workersMutex_);
+    if (ctx != nullptr && runningWorkers_ != 0)
+      orphanedSessions_.push_back(ctx);
+    else
+      ending = ctx;
+    ctx = nullptr;
+  }
+  if (ending != nullptr)
+    mrvDeinit(ending);
   authenticated = false;
   sealAuthentication = false;
-  ctx = nullptr;
   profile = nullptr;
   coreReportText.clear();
   guiReportText.clear();

@@ -5,8 +5,8 @@
 // and hands questions from worker threads to the GUI thread.
 //
 // Session operations (load, prepareProfile, init, deinit, resetGuiContext) run
-// on the GUI thread and never while a worker task runs; only sendEvent and
-// postEvent cross threads.
+// on the GUI thread; only sendEvent, postEvent and the task workers' count
+// cross threads. deinit ends the session only once no task worker runs.
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QMap>
@@ -145,6 +145,11 @@ public:
   // Posts an event that needs no answer (results, progress, add a task) to
   // the event receiver; the event passes to the event loop.
   void postEvent(QEvent* event);
+  // Posts `event` for `target` (a worker's receiver) through the engine's
+  // relay: it is sent to `target` on the GUI thread if `target` still lives
+  // then, else deleted, with a result's tree item. So the worker never
+  // touches an object that the GUI thread may be destroying meanwhile.
+  void postEventTo(const QPointer<QObject>& target, QEvent* event);
   // Asks the GUI thread a question (an MVQuestionEvent) and waits, without a
   // time limit, until the receiver's handler has answered. The event passes to
   // the event loop. False when the question was not answered: no receiver or
@@ -161,8 +166,36 @@ public:
   // Opens the core session; false on failure.
   bool init();
   // Closes the core session; false only when the PKCS#11 module of a
-  // remote-signing token cannot be loaded.
+  // remote-signing token cannot be loaded. A task worker still running
+  // works on the session: deinit first waits for it (waitForWorkers with
+  // workerEndWaitMs); one still running after that keeps the session, which
+  // the last running worker ends when it is done, and ctx is null here.
   bool deinit(bool rederivePinKeepTime);
+
+  // Counts a task worker's run (a local of MorvelanAbstractActionQThread::run)
+  // among the running workers while it lives. The one that brings the count
+  // to zero ends the sessions deinit left to the running workers.
+  class RunningWorker {
+  public:
+    explicit RunningWorker(MrvGuiCtx* engine);
+    ~RunningWorker();
+    RunningWorker(const RunningWorker&) = delete;
+    RunningWorker& operator=(const RunningWorker&) = delete;
+
+  private:
+    MrvGuiCtx* engine_;
+  };
+  // The task workers running now.
+  int runningWorkers();
+  // Waits, at most `ms`, until no task worker runs; true when none does.
+  // On the GUI thread, the questions the workers ask meanwhile are answered
+  // as cancelled (no window opens), so that a worker waiting for an answer
+  // goes on to its end.
+  bool waitForWorkers(int ms);
+  // deinit's bound on that wait.
+  int workerEndWaitMs = 30000;
+  // waitForWorkers is running: questions are answered as cancelled.
+  bool closingSession() const { return closing_.load(); }
 
   // Writes the settings file; false when it could not be written (the old
   // file stays whole), with the translated reason in saveSettingsError().
@@ -502,6 +535,15 @@ private:
   QObject* relay();
   std::mutex relayMutex_;
   QPointer<QObject> relay_;
+
+  // The running task workers and the sessions deinit left to the last of
+  // them, under workersMutex_.
+  std::mutex workersMutex_;
+  std::condition_variable workersEnded_;
+  int runningWorkers_ = 0;
+  std::vector<MRVctx*> orphanedSessions_;
+  // While waitForWorkers runs: questions are answered as cancelled.
+  std::atomic<bool> closing_{false};
 };
 
 // The program's engine: the first engine made, until it is destroyed. The

@@ -201,8 +201,6 @@ int SettingsMrvSealWidget::testConnection()
   (void)mrvCleanPIN(mrvGuiCtx->ctx, kSealPassword);
   if (cloned > 10 || own == nullptr)
     return cloned > 10 ? cloned : -1;
-  // The copy's profile does not carry the remote-seal configuration over.
-  mrvSetVardoConfiguration(mrvGetProfileFromCtx(own), address8.constData(), id8.constData(), user8.constData());
   // The context goes with the last holder: the work, also one abandoned by a
   // cancel or never started.
   const std::shared_ptr<MRVctx> context(own, [](MRVctx* c) { (void)mrvDeinit(c); });

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "src/api/tests/core/ctx_fixture.h"
@@ -116,6 +117,61 @@ TEST_F(CoreCtx, CloneCopiesTrustListsAndVerificationTime)
   EXPECT_EQ(0, mrvDeinit(ctx));
   EXPECT_EQ(1, c->rootFlag);
   EXPECT_TRUE(*clone->verifyTime == ASNgenTime(2031, 2, 3, 4, 5, 6, 0, 0));
+}
+
+// The remote-seal service set on a context's profile goes with its clone, as
+// the rest of the profile does, and so does its absence; the clone's copy is
+// its own: changing it leaves the source's, and it outlives the source.
+TEST_F(CoreCtx, CloneCarriesTheRemoteSealService)
+{
+  struct Seal {
+    std::string address, sealId, user;
+  };
+  auto sealOf = [](MRVctx* c) {
+    Seal s;
+    mrvGetProfileFromCtx(c)->getVardoConfiguration(s.address, s.sealId, s.user);
+    return s;
+  };
+  struct Row {
+    const char* name;
+    bool set;
+    Seal seal;
+  } rows[] = {
+      {"service set", true, {"https://seal.example:8443/api/", "PIECZEC-7", "operator"}},
+      {"no service", false, {"", "", ""}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    MRVctx* ctx = init(fileProfile(), 0);
+    ASSERT_NE(nullptr, ctx);
+    ASSERT_NE(nullptr, mrvGetProfileFromCtx(ctx));
+    if (r.set)
+      ASSERT_EQ(0, mrvSetVardoConfiguration(mrvGetProfileFromCtx(ctx), r.seal.address.c_str(), r.seal.sealId.c_str(),
+                                            r.seal.user.c_str()));
+    MRVctx* clone = nullptr;
+    ASSERT_EQ(0, mrvCloneCtx(ctx, &clone));
+    live.insert(live.begin(), clone);
+    ASSERT_NE(mrvGetProfileFromCtx(ctx), mrvGetProfileFromCtx(clone));
+    const Seal got = sealOf(clone);
+    EXPECT_EQ(r.seal.address, got.address);
+    EXPECT_EQ(r.seal.sealId, got.sealId);
+    EXPECT_EQ(r.seal.user, got.user);
+    char* address = nullptr;
+    char* sealId = nullptr;
+    char* user = nullptr;
+    EXPECT_EQ(r.set ? 0 : 214, mrvGetVardoConfiguration(mrvGetProfileFromCtx(clone), &address, &sealId, &user));
+    for (char* text : {address, sealId, user})
+      if (text != nullptr)
+        EXPECT_EQ(0, mrvDeleteBuffer(text, static_cast<long>(std::strlen(text) + 1)));
+
+    ASSERT_EQ(0, mrvSetVardoConfiguration(mrvGetProfileFromCtx(clone), "https://other.example/", "INNA", "ktos"));
+    EXPECT_EQ(r.seal.address, sealOf(ctx).address) << "the source keeps its own";
+    live.pop_back();
+    EXPECT_EQ(0, mrvDeinit(ctx));
+    EXPECT_EQ("INNA", sealOf(clone).sealId);
+    live.erase(live.begin());
+    EXPECT_EQ(0, mrvDeinit(clone));
+  }
 }
 
 // What the network brought in goes to the database before a clone is made or

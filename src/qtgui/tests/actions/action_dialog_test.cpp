@@ -3,6 +3,7 @@
 // answered through the engine's protocol, the two views, size and position.
 #include <QApplication>
 #include <QDesktopWidget>
+#include <QElapsedTimer>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "actions/MorvelanAbstractActionDialog.h"
@@ -37,6 +39,8 @@
 #include "gui_support.h"
 #include "mainwindow/GuiConstants.h"
 #include "question_cases.h"
+#include "src/api/core/mrvctx.h"
+#include "src/api/core/mrventry.h"
 
 namespace {
 
@@ -376,6 +380,106 @@ TEST_F(ActionDialog, SigningRunsOneTaskAtATime)
     EXPECT_EQ(100, dialog->events[7]);
     EXPECT_TRUE(std::is_sorted(dialog->events.begin(), dialog->events.end() - 1));
     EXPECT_EQ(1, dialog->displayed);
+    endDialog();
+  }
+}
+
+// The dialog closes while its worker is inside its task, on the engine's
+// session: the dialog's end waits for the worker, answering a question it
+// asks meanwhile as cancelled without a window, and ends the session after
+// it; a worker still running after the bound keeps the session and ends it
+// itself. Each time the worker's calls on its session work, and a new
+// session runs the next dialog's task.
+TEST_F(ActionDialog, ClosingWhileTheWorkerRunsEndsTheSessionAfterIt)
+{
+  struct Case {
+    const char* what;
+    int boundMs;
+    bool asks;            // the worker asks the user while the dialog ends
+    bool releasedLater;   // let go only once the dialog's end has returned
+  };
+  const Case cases[] = {
+      {"the worker ends soon", 30000, false, false},
+      {"the worker asks meanwhile", 30000, true, false},
+      {"the worker outlives the bound", 200, false, true},
+  };
+  const int defaultBound = engine->workerEndWaitMs;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    guitest::ModalAnswerer answerer(answerPins);
+    engine->workerEndWaitMs = c.boundMs;
+    std::atomic<bool> inside{false}, release{false};
+    std::atomic<int> asked{-1};
+    std::atomic<bool> alive{false};
+    makeDialog([&](int index, QSharedPointer<MVTaskParam> t) {
+      // The session the task works on, as a core call in progress holds it.
+      MRVctx* session = mrvGuiCtx->ctx;
+      inside = true;
+      if (c.asks) {
+        // Posted while the GUI thread does not deliver events.
+        QThread::msleep(100);
+        int answer = -1;
+        asked = mrvGuiCtx->sendEvent(new ShowMessageBoxEvent(QMessageBox::Question, QStringLiteral("t"),
+                                                             QStringLiteral("pytanie"), QMessageBox::Ok, &answer))
+                    ? 1
+                    : 0;
+      } else {
+        while (!release.load())
+          QThread::msleep(5);
+      }
+      // Still a live session: its memory (which a core call in progress
+      // reads directly), its handle, a call on it.
+      alive = session->initDone == 1 && checkMRVctx(session) == 0;
+      mrvAddTextToReport(session, "po zamknięciu", -1);
+      return writeOutput(index, t);
+    });
+    auto a = makeTask("close" + std::to_string(n++) + ".txt");
+    dialog->tasks.push_back(a);
+    dialog->addFileList({a->input});
+    QTest::mouseClick(dialog->findChild<QtGuiSignDialogButtonBox*>("buttonBox")->nextButton, Qt::LeftButton);
+    ASSERT_TRUE(guitest::spinUntil([&] { return inside.load(); }, 60000));
+    std::thread releaser;
+    if (c.asks)
+      QThread::msleep(300);
+    else if (!c.releasedLater)
+      releaser = std::thread([&] {
+        QThread::msleep(300);
+        release = true;
+      });
+    const MrvOpType op = engine->opType;
+    const int windows = answerer.dialogs;
+    QElapsedTimer clock;
+    clock.start();
+    dialog.reset();
+    const qint64 waited = clock.elapsed();
+    const bool workerDone = engine->runningWorkers() == 0;
+    EXPECT_EQ(nullptr, engine->ctx);
+    if (c.releasedLater) {
+      EXPECT_FALSE(workerDone);
+      EXPECT_GE(waited, c.boundMs);
+      release = true;
+    } else {
+      EXPECT_TRUE(workerDone) << "the dialog's end did not wait for its worker";
+      EXPECT_LT(waited, 20000);
+    }
+    if (releaser.joinable())
+      releaser.join();
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+    QApplication::processEvents();
+    EXPECT_TRUE(alive.load()) << "the worker's session was ended under it";
+    EXPECT_EQ(c.asks ? 0 : -1, asked.load());
+    EXPECT_EQ(windows, answerer.dialogs) << "a window opened while the dialog ended";
+    EXPECT_EQ(0, engine->runningWorkers());
+
+    engine->workerEndWaitMs = defaultBound;
+    openFile("full", 0, 0);
+    engine->opType = op;
+    makeDialog(writeOutput);
+    auto next = makeTask("next" + std::to_string(n) + ".txt");
+    ASSERT_NO_FATAL_FAILURE(runTasks({next}));
+    EXPECT_EQ(0, finalCode(next));
+    EXPECT_TRUE(QFileInfo::exists(next->output));
     endDialog();
   }
 }

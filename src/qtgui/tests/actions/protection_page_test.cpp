@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,6 +27,7 @@
 #include "actions/ProtectionResultPage.h"
 #include "documents/QtGuiProgressDialog.h"
 #include "documents/QtGuiSelectedFilesTreeWidget.h"
+#include "documents/QuestionEvents.h"
 #include "engine/ops_fixture.h"
 #include "gui_support.h"
 #include "mainwindow/GuiConstants.h"
@@ -97,14 +100,7 @@ protected:
     engine->settings->Timestamp = 0;
     ASSERT_EQ(engine.get(), mrvGuiCtx);
     engine->opType = MRV_OP_PROTECT;
-    host.reset(new QWidget);
-    host->resize(900, 720);
-    auto* layout = new QVBoxLayout(host.get());
-    page = new ProtectionResultPage(host.get());
-    layout->addWidget(page);
-    host->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
-    page->initialize();
+    ASSERT_NO_FATAL_FAILURE(makePage());
     shots.reset(new guitest::StepShots);
     // Message boxes are recorded and accepted; the PIN dialog of the
     // engine's first authentication gets the key file's password.
@@ -135,6 +131,19 @@ protected:
       mrvDeleteObject(c);
     owned.clear();
     EngineOps::TearDown();
+  }
+
+  // The page in a new host window; it becomes the engine's receiver.
+  void makePage()
+  {
+    host.reset(new QWidget);
+    host->resize(900, 720);
+    auto* layout = new QVBoxLayout(host.get());
+    page = new ProtectionResultPage(host.get());
+    layout->addWidget(page);
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    page->initialize();
   }
 
   // A recipient's key and certificate under the PKI's root.
@@ -397,6 +406,72 @@ TEST_F(ProtectionPageE2E, EveryRecipientAndTheUserOpenTheOutputsOverTwoRuns)
                          "CN=Forms user, O=Forms CA, C=PL"}),
             names);
   EXPECT_EQ(6, page->recipientsList().size());
+}
+
+// The page goes while its worker is still inside its task: the worker
+// waits in its overwrite question (answered here, after the page and its
+// host are destroyed) and then encrypts with the address list it holds,
+// for the recipient and the user. The engine stays usable: a new page runs
+// a second protection.
+TEST_F(ProtectionPageE2E, AWorkerOutlivesItsPageWithItsOwnAddressList)
+{
+  // Answers the worker's overwrite question with "Zastąp", after `meanwhile`
+  // has run; the worker waits inside its task until then.
+  class HeldQuestion : public QObject {
+  public:
+    std::function<void()> meanwhile;
+    int asked = 0;
+    bool event(QEvent* e) override
+    {
+      if (e->type() != ShowOverwriteExtQuestionDialogEvent::kType)
+        return QObject::event(e);
+      ++asked;
+      if (meanwhile)
+        meanwhile();
+      auto* question = static_cast<ShowOverwriteExtQuestionDialogEvent*>(e);
+      *question->answer = 1;
+      question->setAnswered();
+      return true;
+    }
+  };
+
+  make(r1);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(page->loadUserEncryptCrt());
+  // An output of an earlier run: the worker asks before it encrypts.
+  suitetest::writeFile(file("doc.txt.pem"), "an earlier output");
+  page->setRecipientsList({certificateOf("r1")});
+  std::list<QSharedPointer<MVTaskParam>> tasks = tasksFor({"doc.txt"});
+  ASSERT_EQ(1u, tasks.size());
+  ASSERT_EQ(1, tasks.front()->outputExists);
+  outputs = {tasks.front()->output.toStdString()};
+  page->setTasksList(tasks);
+
+  HeldQuestion held;
+  QPointer<ProtectionResultPage> watched(page);
+  held.meanwhile = [&] {
+    shots->shoot(host.get(), "asked");
+    // The page, its progress dialog, its address list and its factory go.
+    host.reset();
+    page = nullptr;
+  };
+  engine->eventReceiver = &held;
+  page->startProtect();
+  ASSERT_TRUE(guitest::spinUntil([&] { return watched.isNull(); }, 120000)) << "the worker never asked";
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(120000)) << "the worker did not end";
+  settle();
+  EXPECT_EQ(1, held.asked);
+  engine->eventReceiver = nullptr;
+  // The output was written with the list as it was built: the recipient and
+  // the user open it.
+  EXPECT_NE("an earlier output", bytes("doc.txt.pem"));
+  expectOpensFor({"r1", "user"});
+
+  ASSERT_NO_FATAL_FAILURE(makePage());
+  ASSERT_TRUE(page->loadUserEncryptCrt());
+  suitetest::writeFile(file("doc2.txt"), content);
+  ASSERT_NO_FATAL_FAILURE(run({certificateOf("r1")}, {"doc2.txt"}, "second"));
+  expectOpensFor({"r1", "user"});
 }
 
 // A recipient whose certificate the address list refuses: a warning names

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPointer>
+#include <QThread>
 #include <QThreadPool>
 #include <QTreeWidgetItem>
 #include <QWidget>
@@ -569,6 +571,52 @@ TEST_F(WorkerRun, CancelDuringATaskSkipsTheNextOne)
   EXPECT_EQ(100, receiver->progress.back().first);
 }
 
+// The widget that started a worker goes while the worker's result and
+// progress wait for the GUI thread: nothing reaches it, the result's tree
+// item (which no tree adopted) is freed, and the next worker reports to its
+// own widget as before.
+TEST_F(WorkerRun, AReceiverGoneBeforeDeliveryGetsNothingAndTheItemIsFreed)
+{
+  // A tree item that tells when it is freed.
+  struct Watched : QTreeWidgetItem {
+    explicit Watched(std::atomic<int>& live) : QTreeWidgetItem(0), live_(live) { ++live_; }
+    ~Watched() override { --live_; }
+    std::atomic<int>& live_;
+  };
+  engine->opType = MRV_OP_TIMESTAMP;
+  std::atomic<int> live{0};
+  std::atomic<bool> release{false};
+  auto doomed = std::make_unique<Receiver>();
+  QPointer<Receiver> watch(doomed.get());
+  auto t = makeTask("h1.txt");
+  auto* worker = new ScriptedWorker(doomed.get(), counts, [&](int, QSharedPointer<MVTaskParam> task, MVResultEvent* e) {
+    writeWorkingFile(task);
+    e->treeItem = new Watched(live);
+    while (!release.load())
+      QThread::msleep(5);
+    return 0;
+  });
+  worker->setTaskParams(t);
+  QThreadPool::globalInstance()->start(worker);
+  // The PIN question goes to the engine's receiver; then the operation runs.
+  ASSERT_TRUE(guitest::spinUntil([&] { return live.load() == 1; }, 60000));
+  release = true;
+  // The worker ends and posts its two events; none is delivered yet.
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+  EXPECT_EQ(0, finalCode(t));
+  doomed.reset();
+  for (int i = 0; i < 5; ++i)
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(watch.isNull());
+  EXPECT_EQ(0, live.load()) << "the undelivered result's tree item was not freed";
+  EXPECT_TRUE(receiver->order.empty());
+
+  auto next = makeTask("h2.txt");
+  RUN(new ScriptedWorker(receiver.get(), counts, returning(0)), next, 100.0);
+  EXPECT_EQ(0, finalCode(next));
+  EXPECT_EQ(100, receiver->progress.back().first);
+}
+
 // A failed task leaves no working file; its input stays. Holds once the
 // engine removes working files (removeWorkingFiles).
 class WorkerCleanup : public WorkerRun, public ::testing::WithParamInterface<int> {};
@@ -720,16 +768,41 @@ TEST(WorkerFactories, CreateTheirWorkers)
   MorvelanAbstractActionQThreadFactory base;
   EXPECT_EQ(nullptr, base.createQThread(&receiver));
 
-  char list[] = "jan@example.org\nanna@example.org";
+  // The factory copies a list given as bytes: the workers read the copy,
+  // one for all of them, also after the caller's buffer has changed or gone.
+  // A shared list is handed on as it is; none signs only.
+  const std::string text = "jan@example.org\nanna@example.org";
+  auto buffer = std::make_unique<std::string>(text);
   MorvelanProtectThreadFactory protect;
-  protect.setAddrList(list, static_cast<long>(sizeof list - 1));
+  protect.setAddrList(buffer->data(), static_cast<long>(buffer->size()));
+  const char* original = buffer->data();
+  (*buffer)[0] = 'X';
+  buffer.reset();
+  std::vector<std::unique_ptr<MorvelanAbstractActionQThread>> workers;
   for (int i = 0; i < 2; ++i) {
-    std::unique_ptr<MorvelanAbstractActionQThread> w(protect.createQThread(&receiver));
-    auto* p = dynamic_cast<ActionThreadProtect*>(w.get());
+    workers.emplace_back(protect.createQThread(&receiver));
+    auto* p = dynamic_cast<ActionThreadProtect*>(workers.back().get());
     ASSERT_NE(nullptr, p);
-    EXPECT_EQ(list, p->getAddrList());
-    EXPECT_EQ(static_cast<long>(sizeof list - 1), p->getAddrListLength());
+    ASSERT_NE(nullptr, p->getAddrList());
+    EXPECT_NE(original, p->getAddrList());
+    EXPECT_EQ(text, std::string(p->getAddrList(), static_cast<std::size_t>(p->getAddrListLength())));
+    EXPECT_EQ(protect.getAddrList()->data(), p->getAddrList());
   }
+  // The workers keep the list when the factory lets go of it.
+  protect.setAddrList(nullptr, 0);
+  EXPECT_EQ(nullptr, protect.getAddrList());
+  for (const auto& w : workers) {
+    auto* p = dynamic_cast<ActionThreadProtect*>(w.get());
+    EXPECT_EQ(text, std::string(p->getAddrList(), static_cast<std::size_t>(p->getAddrListLength())));
+  }
+  auto shared = std::make_shared<const std::vector<char>>(text.begin(), text.end());
+  protect.setAddrList(shared);
+  std::unique_ptr<MorvelanAbstractActionQThread> sharing(protect.createQThread(&receiver));
+  EXPECT_EQ(shared->data(), dynamic_cast<ActionThreadProtect*>(sharing.get())->getAddrList());
+  protect.setAddrList(MVAddressList());
+  std::unique_ptr<MorvelanAbstractActionQThread> signOnly(protect.createQThread(&receiver));
+  EXPECT_EQ(nullptr, dynamic_cast<ActionThreadProtect*>(signOnly.get())->getAddrList());
+  EXPECT_EQ(0, dynamic_cast<ActionThreadProtect*>(signOnly.get())->getAddrListLength());
 }
 
 }  // namespace
