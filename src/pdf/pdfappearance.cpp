@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include "GenericFile.h"
+#include "pdfappearancetext.h"
 #include "pdffilter.h"
 #include "pdfsecurity.h"
 #include "pdfsignint.h"
@@ -107,6 +108,11 @@ PdfSigAppCtx& PdfSigAppCtx::operator=(const PdfSigAppCtx& other)
   vectorDoc = other.vectorDoc;
   vectorObjects = other.vectorObjects;
   vectorPacked = other.vectorPacked;
+  textLines = other.textLines;
+  textX = other.textX;
+  textY = other.textY;
+  textWidth = other.textWidth;
+  textHeight = other.textHeight;
   imageWidth = other.imageWidth;
   imageHeight = other.imageHeight;
   x = other.x;
@@ -517,15 +523,24 @@ std::shared_ptr<PdfDictionary> PdfSigner::createSecondLevelAppearanceXObject(Pdf
   doc->addObject(holding(*n2, layer2), false, 0);
 
   const std::string nl = PdfObject::EndOfLineMarker;
-  const std::string c = "q" + nl + "1 0 0 1 0 0 cm" + nl + "/n0 Do" + nl + "Q" + nl + "q" + nl + "1 0 0 1 0 0 cm" +
-                        nl + "/n2 Do" + nl + "Q" + nl;
-  std::vector<int> bbox{0, 0, truncated(appCtx->width), truncated(appCtx->height)}, matrix{1, 0, 0, 1, 0, 0};
+  std::string c = "q" + nl + "1 0 0 1 0 0 cm" + nl + "/n0 Do" + nl + "Q" + nl + "q" + nl + "1 0 0 1 0 0 cm" + nl +
+                  "/n2 Do" + nl + "Q" + nl;
+  // The artwork's text over it, in the rectangle's own space whatever the
+  // artwork's kind and scale.
+  const double w = appCtx->width, h = appCtx->height;
+  const pdfappearance::TextLayer text =
+      pdfappearance::makeTextLayer(doc, appCtx->textLines, appCtx->textX * w, appCtx->textY * h,
+                                   appCtx->textWidth * w, appCtx->textHeight * h, encrypted);
+  c += text.content;
+  std::vector<int> bbox{0, 0, truncated(w), truncated(h)}, matrix{1, 0, 0, 1, 0, 0};
   auto d = createXObject(doc, bbox, matrix, c.data(), c.size(), encrypted, objectNumber, generation);
   auto xo = std::make_shared<PdfDictionary>();
   xo->set("/n0", copyRef(*n0));
   xo->set("/n2", copyRef(*n2));
   auto res = std::make_shared<PdfDictionary>();
   res->set("/XObject", xo);
+  if (text.fonts)
+    res->set("/Font", text.fonts);
   if (!appCtx->isVector)
     res->set("/ProcSet", procSet());
   d->set("/Resources", res);
