@@ -511,14 +511,19 @@ TEST_F(PdfSignVisible, TextLayerIsExtractedAndNotPainted)
     const char* name;
     bool vector;
     bool encrypted;
+    int rotate;  // the page's /Rotate
     std::vector<std::string> lines;
   } cases[] = {
-      {"jpeg, Polish name", false, false,
+      {"jpeg, Polish name", false, false, 0,
        {"Podpisany elektronicznie przez", "Zażółć Gęślą Jaźń", "02.01.2027", "19:05:31"}},
-      {"vector artwork, Cyrillic name", true, false,
+      {"vector artwork, Cyrillic name", true, false, 0,
        {"Pieczęć elektroniczna złożona przez", "Олександр Шевченко", "02.01.2027", "19:05:31"}},
-      {"encrypted document", false, true, {"Podpisany elektronicznie przez", "Łukasz Świątek"}},
-      {"more characters than one font holds", false, false, {many.substr(0, 450), many.substr(450)}},
+      {"encrypted document", false, true, 0, {"Podpisany elektronicznie przez", "Łukasz Świątek"}},
+      {"more characters than one font holds", false, false, 0, {many.substr(0, 450), many.substr(450)}},
+      // A turned page stretches the rectangle's sides into each other's:
+      // words stay together only where the text is stretched back.
+      {"page turned a quarter", false, false, 90, {"Podpisany elektronicznie przez", "Forms leaf"}},
+      {"page turned three quarters", false, false, 270, {"Podpisany elektronicznie przez", "Forms leaf"}},
   };
   const std::string art = jpegOf("");
   const std::string vectorArt = suitetest::readFile<std::string>(scratch.file("art.pdf"));
@@ -527,8 +532,16 @@ TEST_F(PdfSignVisible, TextLayerIsExtractedAndNotPainted)
   ASSERT_TRUE(suitetest::run(scratch, "qpdf --encrypt '' owner 256 -- base.pdf encrypted.pdf", out)) << out;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string input = c.encrypted ? suitetest::readFile<std::string>(scratch.file("encrypted.pdf"))
-                                          : pdftest::baseDocument();
+    std::string input = c.encrypted ? suitetest::readFile<std::string>(scratch.file("encrypted.pdf"))
+                                    : pdftest::baseDocument();
+    if (c.rotate != 0) {
+      pdftest::FileBuilder b;
+      b.object(1, "<</Pages 2 0 R/Type /Catalog>>");
+      b.object(2, "<</Count 1/Kids [3 0 R]/Type /Pages>>");
+      b.object(3, "<</MediaBox [0 0 595 842]/Parent 2 0 R/Rotate " + std::to_string(c.rotate) + "/Type /Page>>");
+      b.startxref(b.table(3, "<</Root 1 0 R/Size 4>>"));
+      input = b.text;
+    }
     std::string signedPdf[2];
     for (int withText = 0; withText < 2; ++withText) {
       PdfSigAppCtx app;
@@ -536,7 +549,18 @@ TEST_F(PdfSignVisible, TextLayerIsExtractedAndNotPainted)
         ASSERT_EQ(0, mrvSetPdfSigAppVectorDocAPI(&app, vectorArt.data(), static_cast<long>(vectorArt.size())));
       else
         ASSERT_EQ(0, mrvSetPdfSigAppImageAPI(&app, art.data(), static_cast<int>(art.size()), 100, 60));
-      ASSERT_EQ(0, mrvSetPdfSigAppRectAPI(&app, 100, 50, 300, 60));
+      if (c.rotate != 0) {
+        // A wide band of the displayed page, fitted to the page as the
+        // placing dialog does.
+        app.x = 0.1, app.y = 0.1, app.width = 0.5, app.height = 0.1;
+        std::string in = input;
+        MemFile f(&in[0], static_cast<long>(in.size()), 0);
+        PdfSigner s(ctx);
+        s.appCtx = &app;
+        ASSERT_EQ(0, s.adjustDimensions(&f));
+      } else {
+        ASSERT_EQ(0, mrvSetPdfSigAppRectAPI(&app, 100, 50, 300, 60));
+      }
       if (withText == 1) {
         app.textLines = c.lines;
         app.textX = 0.5, app.textY = 0, app.textWidth = 0.5, app.textHeight = 1;
@@ -551,12 +575,15 @@ TEST_F(PdfSignVisible, TextLayerIsExtractedAndNotPainted)
     // Without lines nothing is added: no text beyond the page's own.
     suitetest::writeFile(scratch.file("plain.pdf"), signedPdf[0]);
     ASSERT_TRUE(suitetest::run(scratch, "pdftotext -f 1 -l 1 plain.pdf plain.txt", out)) << out;
-    EXPECT_EQ("Hello", suitetest::readFile<std::string>(scratch.file("plain.txt")).substr(0, 5));
-    EXPECT_EQ(std::string::npos, suitetest::readFile<std::string>(scratch.file("plain.txt")).find(c.lines[0]));
+    const std::string plain = suitetest::readFile<std::string>(scratch.file("plain.txt"));
+    if (c.rotate == 0)
+      EXPECT_EQ("Hello", plain.substr(0, 5));
+    EXPECT_EQ(std::string::npos, plain.find(c.lines[0]));
 
     std::size_t outside = 0, inside = 0;
     renderDiff(input, signedPdf[1], 100, 50, 300, 60, 841.89, outside, inside);
-    EXPECT_GT(inside, 100u) << "the artwork is not drawn";
+    // (The rectangle given is the page's own only on an upright page.)
+    EXPECT_GT(c.rotate == 0 ? inside : inside + outside, 100u) << "the artwork is not drawn";
     renderDiff(signedPdf[0], signedPdf[1], 100, 50, 300, 60, 841.89, outside, inside);
     EXPECT_EQ(0u, outside + inside) << "the text layer is painted";
   }
