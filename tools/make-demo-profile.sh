@@ -24,9 +24,14 @@ user_settings="$HOME/.davuzudez.conf"
 if [ -n "${MORVELAN_SYSTEM_PROFILES:-}" ]; then
   system_store=$MORVELAN_SYSTEM_PROFILES
 else
+  # As the program looks for it: under the prefix, beside the program, then
+  # in the system folder.
   system_store=/opt/morvelan_signer/etc/davuzudezprofiles.conf
-  [ -e "$system_store" ] || [ ! -e /etc/morvelan_signer/davuzudezprofiles.conf ] ||
+  if [ ! -e "$system_store" ] && [ -e "$bin/../etc/davuzudezprofiles.conf" ]; then
+    system_store="$bin/../etc/davuzudezprofiles.conf"
+  elif [ ! -e "$system_store" ] && [ -e /etc/morvelan_signer/davuzudezprofiles.conf ]; then
     system_store=/etc/morvelan_signer/davuzudezprofiles.conf
+  fi
 fi
 
 # True when the store FILE holds a profile (every profile has its type).

@@ -38,16 +38,16 @@ cmake --build "$release" -j "${SUITE_JOBS:-$(nproc)}" --target morvelan_signer -
 # The demonstration profile when the user has none (tools/make-demo-profile.sh).
 bash "$root/tools/make-demo-profile.sh" "$release/bin" "$demo"
 
-# The program reads the system profile store at every start; an installation
-# brings it, here an empty one stands in.
-if [ ! -e /opt/morvelan_signer/etc/davuzudezprofiles.conf ] && [ ! -e /etc/morvelan_signer/davuzudezprofiles.conf ]; then
-  if mkdir -p /opt/morvelan_signer/etc 2>/dev/null && : >/opt/morvelan_signer/etc/davuzudezprofiles.conf 2>/dev/null; then
-    echo "run-main.sh: made the empty system profile store /opt/morvelan_signer/etc/davuzudezprofiles.conf"
-  else
-    echo "run-main.sh: the system profile store /opt/morvelan_signer/etc/davuzudezprofiles.conf is missing" \
-      "and cannot be made (run as root once)" >&2
-    exit 1
-  fi
+# The program reads the system profile store at every start, from its
+# installation's etc/ (under the prefix, else beside the program), else from
+# /etc/morvelan_signer; an installation brings it, here an empty one in the
+# tree stands in, so that nothing outside the tree is needed.
+store="$release/etc/davuzudezprofiles.conf"
+if [ ! -e /opt/morvelan_signer/etc/davuzudezprofiles.conf ] && [ ! -e /etc/morvelan_signer/davuzudezprofiles.conf ] &&
+  [ ! -e "$store" ]; then
+  mkdir -p "$release/etc"
+  : >"$store"
+  echo "run-main.sh: made the empty system profile store $store"
 fi
 
 # ---------------------------------------------------------------- start

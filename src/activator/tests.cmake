@@ -17,6 +17,9 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/src/qtgui/tests/activator/activator_pcscd.cpp)
     LIBRARY activator_app
     INCLUDES ${CMAKE_SOURCE_DIR}/src/qtgui/tests/activator ${CMAKE_SOURCE_DIR}/src/qtgui/tests/rezede)
   add_test(NAME activator_karven_e2e COMMAND qtgui_activator_pcscd_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  # The program copies its profiles from the system store at start: without
+  # one its error box would wait for an answer until the timeout.
   set_tests_properties(activator_karven_e2e PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 300
+    FIXTURES_REQUIRED qtgui_system_profiles
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endif()

@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include "GenericFile.h"
+#include "pdfappearancetext.h"
 #include "pdffilter.h"
 #include "pdfsecurity.h"
 #include "pdfsignint.h"
@@ -107,6 +108,11 @@ PdfSigAppCtx& PdfSigAppCtx::operator=(const PdfSigAppCtx& other)
   vectorDoc = other.vectorDoc;
   vectorObjects = other.vectorObjects;
   vectorPacked = other.vectorPacked;
+  textLines = other.textLines;
+  textX = other.textX;
+  textY = other.textY;
+  textWidth = other.textWidth;
+  textHeight = other.textHeight;
   imageWidth = other.imageWidth;
   imageHeight = other.imageHeight;
   x = other.x;
@@ -517,15 +523,33 @@ std::shared_ptr<PdfDictionary> PdfSigner::createSecondLevelAppearanceXObject(Pdf
   doc->addObject(holding(*n2, layer2), false, 0);
 
   const std::string nl = PdfObject::EndOfLineMarker;
-  const std::string c = "q" + nl + "1 0 0 1 0 0 cm" + nl + "/n0 Do" + nl + "Q" + nl + "q" + nl + "1 0 0 1 0 0 cm" +
-                        nl + "/n2 Do" + nl + "Q" + nl;
-  std::vector<int> bbox{0, 0, truncated(appCtx->width), truncated(appCtx->height)}, matrix{1, 0, 0, 1, 0, 0};
+  std::string c = "q" + nl + "1 0 0 1 0 0 cm" + nl + "/n0 Do" + nl + "Q" + nl + "q" + nl + "1 0 0 1 0 0 cm" + nl +
+                  "/n2 Do" + nl + "Q" + nl;
+  // The artwork's text over it, in the rectangle's own space whatever the
+  // artwork's kind and scale. On a page turned a quarter the top-level form
+  // stretches the rectangle's sides into each other's lengths: the text is
+  // laid out in the upright picture's proportions and stretched back, so
+  // that its glyphs keep their shape and readers keep its words together.
+  const double w = appCtx->width, h = appCtx->height;
+  const int turn = rotationOf(*appCtx);
+  const bool quarter = turn == 90 || turn == 270;
+  const double tw = quarter ? h : w, th = quarter ? w : h;
+  const pdfappearance::TextLayer text =
+      pdfappearance::makeTextLayer(doc, appCtx->textLines, appCtx->textX * tw, appCtx->textY * th,
+                                   appCtx->textWidth * tw, appCtx->textHeight * th, encrypted);
+  if (quarter && !text.content.empty())
+    c += "q" + nl + num(w / h) + " 0 0 " + num(h / w) + " 0 0 cm" + nl + text.content + "Q" + nl;
+  else
+    c += text.content;
+  std::vector<int> bbox{0, 0, truncated(w), truncated(h)}, matrix{1, 0, 0, 1, 0, 0};
   auto d = createXObject(doc, bbox, matrix, c.data(), c.size(), encrypted, objectNumber, generation);
   auto xo = std::make_shared<PdfDictionary>();
   xo->set("/n0", copyRef(*n0));
   xo->set("/n2", copyRef(*n2));
   auto res = std::make_shared<PdfDictionary>();
   res->set("/XObject", xo);
+  if (text.fonts)
+    res->set("/Font", text.fonts);
   if (!appCtx->isVector)
     res->set("/ProcSet", procSet());
   d->set("/Resources", res);

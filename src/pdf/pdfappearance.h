@@ -1,7 +1,7 @@
 #pragma once
-// The settings of a visible signature: page, rectangle, rotation and the
+// The settings of a visible signature: page, rectangle, rotation, the
 // artwork drawn in it (a JPEG image, or the only page of a second PDF drawn as
-// vector graphics). The same object carries back the content digest of the
+// vector graphics) and the text the artwork shows. The same object carries back the content digest of the
 // signature made with it.
 #include <cstdint>
 #include <memory>
@@ -31,6 +31,12 @@ public:
   // The vector page's content as the data of a /FlateDecode stream, checked
   // once when the artwork is set and shared by every signing made with it.
   std::shared_ptr<const std::string> vectorPacked;
+  // The text the artwork shows (the signer's name and the lines around it),
+  // UTF-8, one line per element, laid over the artwork as text that readers
+  // extract and do not paint; the box (fractions of the rectangle from its
+  // lower left corner) is where the artwork draws it. No lines, no text.
+  std::vector<std::string> textLines;
+  double textX = 0, textY = 0, textWidth = 1, textHeight = 1;
   std::int32_t imageWidth = 0;
   std::int32_t imageHeight = 0;
   double x = 0, y = 0, width = 0, height = 0;

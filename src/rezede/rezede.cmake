@@ -8,7 +8,8 @@
 # program's. (The library's signing-program parts do not build that way.)
 set(_rezede_gui_srcs)
 foreach(_s cardservice/InformationDialog cardservice/PleaseWaitDialog cardservice/RezedeificationLogger
-           mainwindow/GuiConstants mainwindow/ConfManager mainwindow/MVGuiUtils mainwindow/MorvelanMessageBox
+           mainwindow/GuiConstants mainwindow/ConfManager mainwindow/InstallPaths mainwindow/MVGuiUtils
+           mainwindow/MorvelanMessageBox
            mainwindow/MVGuiUtilsUpdate mainwindow/MVUpdateAccess
            mainwindow/LimitSingleInstance documents/SelectProfileDialog engine/MVSecret tolvo/TolvoConfig
            cards/Pkcs11Utils cards/Pkcs11UtilsCardKind cards/Pkcs11UtilsDiagnostics cards/TokenCandidates

@@ -5,6 +5,7 @@
 
 #include <openssl/sha.h>
 
+#include "pdfappearancetext.h"
 #include "pdffilter.h"
 
 namespace {
@@ -489,6 +490,129 @@ TEST_F(PdfSignVisible, RotationAndCropBox)
   }
 }
 
+
+// The artwork's text over it: pdftotext finds every line of the signed page,
+// Polish, Cyrillic and more characters than one simple font holds included,
+// in an encrypted file too; pdfsig verifies; and the page renders exactly as
+// without the text, so the picture stays what the user sees.
+TEST_F(PdfSignVisible, TextLayerIsExtractedAndNotPainted)
+{
+  SUITE_NEED_PROGRAM("pdftotext", "poppler-utils");
+  MRVctx* ctx = signingContext();
+  ASSERT_NE(nullptr, ctx);
+  std::string many;
+  for (char32_t c = 0x4E00; c < 0x4E00 + 300; ++c) {
+    // UTF-8 of a three-byte code point.
+    many.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    many.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    many.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+  struct Case {
+    const char* name;
+    bool vector;
+    bool encrypted;
+    int rotate;  // the page's /Rotate
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"jpeg, Polish name", false, false, 0,
+       {"Podpisany elektronicznie przez", "Zażółć Gęślą Jaźń", "02.01.2027", "19:05:31"}},
+      {"vector artwork, Cyrillic name", true, false, 0,
+       {"Pieczęć elektroniczna złożona przez", "Олександр Шевченко", "02.01.2027", "19:05:31"}},
+      {"encrypted document", false, true, 0, {"Podpisany elektronicznie przez", "Łukasz Świątek"}},
+      {"more characters than one font holds", false, false, 0, {many.substr(0, 450), many.substr(450)}},
+      // A turned page stretches the rectangle's sides into each other's:
+      // words stay together only where the text is stretched back.
+      {"page turned a quarter", false, false, 90, {"Podpisany elektronicznie przez", "Forms leaf"}},
+      {"page turned three quarters", false, false, 270, {"Podpisany elektronicznie przez", "Forms leaf"}},
+  };
+  const std::string art = jpegOf("");
+  const std::string vectorArt = suitetest::readFile<std::string>(scratch.file("art.pdf"));
+  std::string out;
+  suitetest::writeFile(scratch.file("base.pdf"), pdftest::baseDocument());
+  ASSERT_TRUE(suitetest::run(scratch, "qpdf --encrypt '' owner 256 -- base.pdf encrypted.pdf", out)) << out;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string input = c.encrypted ? suitetest::readFile<std::string>(scratch.file("encrypted.pdf"))
+                                    : pdftest::baseDocument();
+    if (c.rotate != 0) {
+      pdftest::FileBuilder b;
+      b.object(1, "<</Pages 2 0 R/Type /Catalog>>");
+      b.object(2, "<</Count 1/Kids [3 0 R]/Type /Pages>>");
+      b.object(3, "<</MediaBox [0 0 595 842]/Parent 2 0 R/Rotate " + std::to_string(c.rotate) + "/Type /Page>>");
+      b.startxref(b.table(3, "<</Root 1 0 R/Size 4>>"));
+      input = b.text;
+    }
+    std::string signedPdf[2];
+    for (int withText = 0; withText < 2; ++withText) {
+      PdfSigAppCtx app;
+      if (c.vector)
+        ASSERT_EQ(0, mrvSetPdfSigAppVectorDocAPI(&app, vectorArt.data(), static_cast<long>(vectorArt.size())));
+      else
+        ASSERT_EQ(0, mrvSetPdfSigAppImageAPI(&app, art.data(), static_cast<int>(art.size()), 100, 60));
+      if (c.rotate != 0) {
+        // A wide band of the displayed page, fitted to the page as the
+        // placing dialog does.
+        app.x = 0.1, app.y = 0.1, app.width = 0.5, app.height = 0.1;
+        std::string in = input;
+        MemFile f(&in[0], static_cast<long>(in.size()), 0);
+        PdfSigner s(ctx);
+        s.appCtx = &app;
+        ASSERT_EQ(0, s.adjustDimensions(&f));
+      } else {
+        ASSERT_EQ(0, mrvSetPdfSigAppRectAPI(&app, 100, 50, 300, 60));
+      }
+      if (withText == 1) {
+        app.textLines = c.lines;
+        app.textX = 0.5, app.textY = 0, app.textWidth = 0.5, app.textHeight = 1;
+      }
+      ASSERT_EQ(0, signBytes(ctx, input, &app, signedPdf[withText])) << ctxtest::reportOf(ctx);
+    }
+    checkSigned(input, signedPdf[1], c.name);
+    ASSERT_TRUE(suitetest::run(scratch, "pdftotext -f 1 -l 1 signed.pdf text.txt", out)) << out;
+    const std::string text = suitetest::readFile<std::string>(scratch.file("text.txt"));
+    for (const std::string& line : c.lines)
+      EXPECT_NE(std::string::npos, text.find(line)) << line << " not in:\n" << text;
+    // Without lines nothing is added: no text beyond the page's own.
+    suitetest::writeFile(scratch.file("plain.pdf"), signedPdf[0]);
+    ASSERT_TRUE(suitetest::run(scratch, "pdftotext -f 1 -l 1 plain.pdf plain.txt", out)) << out;
+    const std::string plain = suitetest::readFile<std::string>(scratch.file("plain.txt"));
+    if (c.rotate == 0)
+      EXPECT_EQ("Hello", plain.substr(0, 5));
+    EXPECT_EQ(std::string::npos, plain.find(c.lines[0]));
+
+    std::size_t outside = 0, inside = 0;
+    renderDiff(input, signedPdf[1], 100, 50, 300, 60, 841.89, outside, inside);
+    // (The rectangle given is the page's own only on an upright page.)
+    EXPECT_GT(c.rotate == 0 ? inside : inside + outside, 100u) << "the artwork is not drawn";
+    renderDiff(signedPdf[0], signedPdf[1], 100, 50, 300, 60, 841.89, outside, inside);
+    EXPECT_EQ(0u, outside + inside) << "the text layer is painted";
+  }
+}
+
+TEST(PdfSigAppText, CodePointsOfUtf8)
+{
+  struct Case {
+    const char* name;
+    std::string in;
+    std::size_t limit;
+    std::u32string out;
+  } cases[] = {
+      {"ascii", "Jan Kowalski", 100, U"Jan Kowalski"},
+      {"two, three and four bytes", "\xC5\x81\xE2\x82\xAC\xF0\x9F\x98\x80", 100, U"\u0141\u20AC\U0001F600"},
+      {"limit", "abcdef", 3, U"abc"},
+      {"controls dropped", "a\tb\nc\x7F" "d\xC2\x85" "e", 100, U"abcde"},
+      {"lone continuation byte", "a\x80" "b", 100, U"a\uFFFD" "b"},
+      {"cut sequence", "a\xE2\x82", 100, U"a\uFFFD"},
+      {"overlong slash", "\xC0\xAF", 100, U"\uFFFD\uFFFD"},
+      {"overlong three bytes", "\xE0\x80\xAF", 100, U"\uFFFD"},
+      {"surrogate", "\xED\xA0\x80", 100, U"\uFFFD"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", 100, U"\uFFFD"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<char32_t> got = pdfappearance::codePoints(c.in, c.limit);
+    EXPECT_EQ(c.out, std::u32string(got.begin(), got.end())) << c.name;
+  }
+}
 
 // Every producer file signed visibly, with artwork taken from an encrypted
 // vector PDF: its objects are decrypted, and re-encrypted with their new keys

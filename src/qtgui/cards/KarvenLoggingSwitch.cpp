@@ -10,6 +10,7 @@
 
 #include "mainwindow/AtomicFileWriter.h"
 #include "mainwindow/GuiConstants.h"
+#include "mainwindow/InstallPaths.h"
 
 #ifndef KARVEN_CONF_TEMPLATE
 #define KARVEN_CONF_TEMPLATE "/opt/morvelan_signer/KARVEN/pkcs11.conf"
@@ -45,7 +46,14 @@ bool switchesOn(const QByteArray& content)
 
 QString karvenConfigurationTemplate()
 {
-  return QString::fromUtf8(KARVEN_CONF_TEMPLATE);
+  // The template under the prefix the build names, else in the tree around
+  // the program, laid out as installed.
+  const QString named = QString::fromUtf8(KARVEN_CONF_TEMPLATE);
+  if (QFileInfo::exists(named))
+    return named;
+  const QString tree = installpaths::programTree();
+  const QString beside = tree + QStringLiteral("/KARVEN/pkcs11.conf");
+  return !tree.isEmpty() && QFileInfo::exists(beside) ? beside : named;
 }
 
 QString copyKarvenConfigutation()

@@ -158,6 +158,26 @@ IdPrimeChangePinDialog::IdPrimeChangePinDialog(QWidget* parent)
     connect(field, &QLineEdit::textChanged, this, &IdPrimeChangePinDialog::checkPin);
   }
   ui->detailsButton->setIcon(QIcon(QStringLiteral(":/images/images/strzalka-prawo.png")));
+  // The dialog comes up as its flow shows it: one PIN, the card's details
+  // folded, no warning about characters.
+  hideAdvancedPinOptions();
+  ui->detailsInfoWidget->hide();
+  ui->invalidCharsLabel->hide();
+  // The wrapped warning of the advanced options asks for the height its
+  // width needs, so that no size of the dialog cuts it off.
+  ui->advancedUserLabel->installEventFilter(this);
+  adjustSize();
+}
+
+bool IdPrimeChangePinDialog::eventFilter(QObject* watched, QEvent* event)
+{
+  if (watched == ui->advancedUserLabel && event->type() == QEvent::Resize) {
+    QLabel* label = ui->advancedUserLabel;
+    const int needed = label->heightForWidth(label->width());
+    if (needed > 0 && needed != label->minimumHeight())
+      label->setMinimumHeight(needed);
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 IdPrimeChangePinDialog::~IdPrimeChangePinDialog()

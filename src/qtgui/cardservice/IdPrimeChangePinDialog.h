@@ -54,6 +54,7 @@ public Q_SLOTS:
   void on_newPin4VisibilityToolButton_released();
 
 protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;

@@ -13,7 +13,9 @@
 #include <QList>
 #include <QPair>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <condition_variable>
@@ -90,7 +92,15 @@ public:
   // beside or replaced by the user's graphic, drawn larger than the
   // appearance of `width` x `height`. A null image (a side below 1, or an
   // image that cannot be made) means the signing cannot go on.
-  QImage makeImageFromTxt(int width, int height, const QString& name, bool seal);
+  //
+  // With `text`, also the lines the image shows and the rectangle they fill,
+  // as fractions of the image from its top-left corner (no lines: a graphic
+  // alone), for the text layer laid over the picture.
+  struct ImageText {
+    QStringList lines;
+    QRectF box;
+  };
+  QImage makeImageFromTxt(int width, int height, const QString& name, bool seal, ImageText* text = nullptr);
   // An opaque white image of trunc(w) x trunc(h) with `lines` nested frames
   // and the four lines drawn; null for a side below 1 or above 4096.
   QImage makeSignInBorder(double w, double h, int lines, const QString& l1 = QString(),

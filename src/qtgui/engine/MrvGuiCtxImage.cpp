@@ -256,8 +256,10 @@ QImage MrvGuiCtx::makeSignInBorder(double w, double h, int lines, const QString&
   return image;
 }
 
-QImage MrvGuiCtx::makeImageFromTxt(int width, int height, const QString& name, bool seal)
+QImage MrvGuiCtx::makeImageFromTxt(int width, int height, const QString& name, bool seal, ImageText* text)
 {
+  if (text != nullptr)
+    *text = ImageText();
   const int half = width / 2;
   if (half < 1 || height < 1)
     return QImage();
@@ -316,8 +318,27 @@ QImage MrvGuiCtx::makeImageFromTxt(int width, int height, const QString& name, b
   const QString date = dateToImg(now);
   const QString time = timeToImg(now);
 
-  if (kind == Graphic::None)
+  // Where the lines fall: the drawing of the four lines fitted into the
+  // text's half, or into the whole image without a graphic.
+  const auto place = [&](const QRectF& area, const QRectF& image) {
+    if (text == nullptr || image.isEmpty())
+      return;
+#ifndef MORVELAN_TOLVOCONFIGURATION
+    text->lines = QStringList{label, name, date, time};
+    const QRectF fitted = fitCentred(QSizeF(100, 32), area);
+#else
+    text->lines = QStringList{name};
+    const QRectF fitted = area;
+#endif
+    text->box = QRectF(fitted.x() / image.width(), fitted.y() / image.height(), fitted.width() / image.width(),
+                       fitted.height() / image.height());
+  };
+  if (kind == Graphic::None) {
+    place(QRectF(0, 0, 2 * w, h), QRectF(0, 0, 2 * w, h));
     return makeSignInBorder(2 * w, h, 0, label, name, date, time);
+  }
+  if (beside)
+    place(QRectF(w, 0, w, h), QRectF(0, 0, 2 * w, h));
   if (!beside) {
     QImage alone = makeSignInBorder(2 * w, h, 0);
     if (alone.isNull() || !drawCentred(alone, graphic))

@@ -475,8 +475,22 @@ bool MrvGuiCtx::prepareSignArea(PdfSigAppCtx* appearance, bool seal)
   const int rotation = ((appearance->rotation % 360) + 360) % 360;
   const int w = static_cast<int>(appearance->width * 3);
   const int h = static_cast<int>(appearance->height * 3);
-  QImage image = rotation == 0 || rotation == 180 ? makeImageFromTxt(w, h, name, seal)
-                                                  : makeImageFromTxt(h, w, name, seal);
+  ImageText text;
+  QImage image = rotation == 0 || rotation == 180 ? makeImageFromTxt(w, h, name, seal, &text)
+                                                  : makeImageFromTxt(h, w, name, seal, &text);
+  // The picture's lines as text over it, where the picture draws them (a
+  // seal's turned picture: over the whole rectangle), so that readers find
+  // the signer's name.
+  appearance->textLines.clear();
+  for (const QString& line : text.lines)
+    appearance->textLines.push_back(line.toStdString());
+  QRectF box = text.box;
+  if (seal && rotation != 0)
+    box = QRectF(0, 0, 1, 1);
+  appearance->textX = box.x();
+  appearance->textY = 1 - box.y() - box.height();
+  appearance->textWidth = box.width();
+  appearance->textHeight = box.height();
   if (!image.isNull() && seal && rotation != 0)
     image = image.transformed(QTransform().rotate((360 - rotation) % 360), Qt::FastTransformation);
   QByteArray jpeg;

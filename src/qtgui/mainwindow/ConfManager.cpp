@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "mainwindow/AtomicFileWriter.h"
+#include "mainwindow/InstallPaths.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "libut/SystemRoot.h"
 #include "src/misc/copyrigh.h"
@@ -22,7 +23,6 @@ namespace {
 
 const char kSettingsBase[] = "davuzudez.conf";
 const char kProfilesBase[] = "davuzudezprofiles.conf";
-const char kOptEtc[] = "/opt/morvelan_signer/etc/";
 const char kEtc[] = "/etc/morvelan_signer/";
 const char kSettings[] = "\\Settings\\";
 const char kSignatureMapping[] = "\\ExtensionsMapping\\";
@@ -38,11 +38,9 @@ QString fileOfMedium(ProfileMedia medium, const QString& location, const char* b
   switch (medium) {
   case PROFILE_MEDIA_USER: return QDir::homePath() + QStringLiteral("/.") + QLatin1String(base);
   case PROFILE_MEDIA_SYSTEM: {
-    const QString opt = QString::fromStdString(suiteSystemPath(kOptEtc)) + QLatin1String(base);
-    const QString etc = QString::fromStdString(suiteSystemPath(kEtc)) + QLatin1String(base);
-    if (!QFileInfo::exists(opt) && QFileInfo::exists(etc))
-      return etc;
-    return opt;
+    // The installation's own etc/ (under the prefix, else in the tree around
+    // the program), then the system's folder.
+    return installpaths::findConfig(QLatin1String(base), QString::fromStdString(suiteSystemPath(kEtc)));
   }
   case PROFILE_MEDIA_PATH: return location;
   default: return QString();

@@ -43,4 +43,18 @@ QString findIn(const QString& relative, const QString& prefix, const QString& tr
   return installed;
 }
 
+QString findConfig(const QString& base, const QString& system)
+{
+  return findConfigIn(base, prefix(), programTree(), system);
+}
+
+QString findConfigIn(const QString& base, const QString& prefix, const QString& tree, const QString& system)
+{
+  const QString installed = findIn(QStringLiteral("etc/") + base, prefix, tree);
+  if (QFileInfo::exists(installed))
+    return installed;
+  const QString systemFile = system + base;
+  return !system.isEmpty() && QFileInfo::exists(systemFile) ? systemFile : installed;
+}
+
 }  // namespace installpaths

@@ -26,6 +26,15 @@ QString find(const QString& relative);
 // The same choice between the folders `prefix` and `tree` given.
 QString findIn(const QString& relative, const QString& prefix, const QString& tree);
 
+// The installation's file `base` of etc/ (a settings store, a template):
+// under the prefix when it exists there, else in the program's tree, else in
+// the system's folder `system` (with its closing '/'), else the prefix's path
+// (the one an error names and an administrator writes).
+QString findConfig(const QString& base, const QString& system);
+
+// The same choice between the folders given.
+QString findConfigIn(const QString& base, const QString& prefix, const QString& tree, const QString& system);
+
 }  // namespace installpaths
 
 #endif

@@ -27,6 +27,7 @@
 #include "OutputFile.h"
 #include "libut/SystemRoot.h"
 #include "mainwindow/GuiConstants.h"
+#include "mainwindow/InstallPaths.h"
 #include "src/api/core/base64api.h"
 #include "src/api/core/crtapi_int.h"
 #include "src/api/core/mrvobject_int.h"
@@ -649,10 +650,19 @@ const char kKeysUrl[] = "\"https://tolvo.morvelan.eu/tolvo/ws/keys\"";
 const char kSigningUrl[] = "\"https://tolvo.morvelan.eu/tolvo/ws/tolvo\"";
 const char kCloudUrl[] = "\"https://cloud.morvelan.eu/services/\"";
 
-const char kDefaultTlsCert[] = "/opt/morvelan_signer/etc/tolvoTls.cer";
-const char kDefaultSubCa[] = "/opt/morvelan_signer/etc/tolvoSubCa.cer";
-const char kDefaultSub2Ca[] = "/opt/morvelan_signer/etc/tolvo.morvelan.eu.cer";
-const char* const kTemplates[] = {"/opt/morvelan_signer/etc/novariCloud.ini", "/etc/morvelan_signer/novariCloud.ini"};
+// The installation's own files, under the prefix or in the tree around the
+// program (mainwindow/InstallPaths.h); the template also in the system's
+// folder.
+const char kDefaultTlsCert[] = "etc/tolvoTls.cer";
+const char kDefaultSubCa[] = "etc/tolvoSubCa.cer";
+const char kDefaultSub2Ca[] = "etc/tolvo.morvelan.eu.cer";
+const char kTemplate[] = "novariCloud.ini";
+const char kSystemEtc[] = "/etc/morvelan_signer/";
+
+std::string installed(const char* relative)
+{
+  return installpaths::find(QString::fromLatin1(relative)).toStdString();
+}
 
 const char kTokenMarker[] = "[[tolvoToken]]";
 const char kTokenTable[] = "tolvoToken";
@@ -759,21 +769,20 @@ bool TolvoConfig::reload(const std::string& path, const std::string& tlsCert, co
   struct stat st;
   if (!configPath.empty() && ::lstat(configPath.c_str(), &st) != 0 && errno == ENOENT) {
     // The first template that exists, byte for byte, as a private file.
-    for (const char* t : kTemplates) {
-      std::string data;
-      bool exists = false;
-      if (readWhole(suiteSystemPath(t), data, exists) && exists) {
-        replaceFile(configPath, data);
-        break;
-      }
-    }
+    const std::string t =
+        installpaths::findConfig(QLatin1String(kTemplate), QString::fromStdString(suiteSystemPath(kSystemEtc)))
+            .toStdString();
+    std::string data;
+    bool exists = false;
+    if (readWhole(t, data, exists) && exists)
+      replaceFile(configPath, data);
   }
   if (tlsCertPath.empty())
-    tlsCertPath = suiteSystemPath(kDefaultTlsCert);
+    tlsCertPath = installed(kDefaultTlsCert);
   if (subCaPath.empty())
-    subCaPath = suiteSystemPath(kDefaultSubCa);
+    subCaPath = installed(kDefaultSubCa);
   if (sub2CaPath.empty())
-    sub2CaPath = suiteSystemPath(kDefaultSub2Ca);
+    sub2CaPath = installed(kDefaultSub2Ca);
   clear();
   tokens.clear();
   tokensDirectory.clear();

@@ -5506,7 +5506,7 @@ No write permission</translation>
     <message>
         <location line="+8"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="+130"/>
-        <location filename="../viewers/ReportSections.cpp" line="+217"/>
+        <location filename="../viewers/ReportSections.cpp" line="+215"/>
         <source>Podpis</source>
         <translation>Signature</translation>
     </message>
@@ -5645,7 +5645,7 @@ No write permission</translation>
     </message>
     <message>
         <location filename="../engine/MrvGuiCtxTrees.cpp" line="+106"/>
-        <location filename="../viewers/ReportSections.cpp" line="-153"/>
+        <location filename="../viewers/ReportSections.cpp" line="-151"/>
         <source>Znaczniki czasu: </source>
         <translation>Time stamps: </translation>
     </message>
@@ -5701,7 +5701,7 @@ No write permission</translation>
     </message>
     <message>
         <location line="+3"/>
-        <location filename="../viewers/ReportSections.cpp" line="+109"/>
+        <location filename="../viewers/ReportSections.cpp" line="+107"/>
         <source>Nie został uwzględniony przy weryfikacji podpisu</source>
         <translation>Not taken into account when verifying the signature</translation>
     </message>
@@ -5730,21 +5730,25 @@ No write permission</translation>
     </message>
     <message>
         <location line="+9"/>
+        <location filename="../viewers/ReportSections.cpp" line="-75"/>
         <source>Kontrasygnaty: </source>
         <translation>Countersignatures: </translation>
     </message>
     <message>
         <location line="+3"/>
+        <location filename="../viewers/ReportSections.cpp" line="+2"/>
         <source>Kontrasygnata </source>
         <translation>Countersignature </translation>
     </message>
     <message>
         <location line="+11"/>
+        <location filename="../viewers/ReportSections.cpp" line="+7"/>
         <source>Certyfikat jest certyfikatem kwalifikowanym</source>
         <translation>The certificate is a qualified certificate</translation>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../viewers/ReportSections.cpp" line="+1"/>
         <source>Certyfikat NIE jest certyfikatem kwalifikowanym</source>
         <translation>The certificate is NOT a qualified certificate</translation>
     </message>
@@ -7567,7 +7571,7 @@ No write permission</translation>
     </message>
     <message>
         <location line="+61"/>
-        <location filename="../viewers/ReportSections.cpp" line="+18"/>
+        <location filename="../viewers/ReportSections.cpp" line="+83"/>
         <source>Status weryfikacji podpisu: </source>
         <translation>Signature verification status: </translation>
     </message>

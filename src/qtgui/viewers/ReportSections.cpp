@@ -75,8 +75,6 @@ const StampKind kArchiveStamps = {
     true,
 };
 
-QString tr(const char* text) { return QObject::tr(text); }
-
 QString stampSection(const SigInfo* signature, const StampKind& kind, long& count, long& highest, int level)
 {
   count = 0;
@@ -85,17 +83,17 @@ QString stampSection(const SigInfo* signature, const StampKind& kind, long& coun
   (void)kind.count(sig, &count);
   if (count <= 0)
     return QString();
-  QString result = bold(tr(kind.heading) + QString::number(count));
+  QString result = bold(QObject::tr(kind.heading) + QString::number(count));
   for (long i = 0; i < count; ++i) {
     TimeStampToken* token = nullptr;
     if (kind.token(sig, i, &token) > 10) {
-      result += tr(kind.noToken) + QStringLiteral("\n");
+      result += QObject::tr(kind.noToken) + QStringLiteral("\n");
       continue;
     }
     TimeStampStatus st(0, 1, 0, 21);
     long flag = 0, status = 1, qualified = 0, reason = 21;
     if (mrvTimeStampStatus(token, &flag, &status, &qualified, &reason) > 10) {
-      result += tr(kind.noStatus) + QStringLiteral("\n");
+      result += QObject::tr(kind.noStatus) + QStringLiteral("\n");
       continue;
     }
     st = TimeStampStatus(flag, status, qualified, reason);
@@ -120,17 +118,17 @@ QString contrSignatures(const SigInfo* signature, int& worst, bool& raised, long
   (void)mrvGetCounterSignatureCount(signature, &count);
   if (count <= 0 || level > kMaxCounterSignatureLevel)
     return QString();
-  QString result = div(bold(tr("Kontrasygnaty: ") + QString::number(count)), level) + QStringLiteral("\n");
+  QString result = div(bold(QObject::tr("Kontrasygnaty: ") + QString::number(count)), level) + QStringLiteral("\n");
   for (long i = 0; i < count; ++i) {
-    QString entry = bold(tr("Kontrasygnata ") + QString::number(i + 1) + QStringLiteral("\n"));
+    QString entry = bold(QObject::tr("Kontrasygnata ") + QString::number(i + 1) + QStringLiteral("\n"));
     SigInfo* counter = nullptr;
     if (mrvGetCounterSignature(signature, i, &counter) != 0)
       return QString();
     long status = 0, mark = 0, reason = 0;
     if (mrvSignatureStatus(counter, &status, &mark, &reason) != 0)
       return QString();
-    QString qualification = (mark & 1) != 0 ? tr("Certyfikat jest certyfikatem kwalifikowanym")
-                                            : tr("Certyfikat NIE jest certyfikatem kwalifikowanym");
+    QString qualification = (mark & 1) != 0 ? QObject::tr("Certyfikat jest certyfikatem kwalifikowanym")
+                                            : QObject::tr("Certyfikat NIE jest certyfikatem kwalifikowanym");
     // The certificate and the name are views into the counter-signature's
     // record: nothing is released here.
     SignedCertificate* certificate = nullptr;

@@ -220,6 +220,7 @@ protected:
     SUITE_NEED_PROGRAM("qpdf", "qpdf");
     SUITE_NEED_PROGRAM("pdfsig", "poppler-utils");
     SUITE_NEED_PROGRAM("pdftoppm", "poppler-utils");
+    SUITE_NEED_PROGRAM("pdftotext", "poppler-utils");
     SUITE_NEED_PROGRAM("certutil", "libnss3-tools");
     SUITE_NEED_PROGRAM("python3", "python3");
     std::string log;
@@ -254,6 +255,31 @@ protected:
     if (log.find("Signature #2:") != std::string::npos)
       return "more than one signature:\n" + log;
     return std::string();
+  }
+
+  // The signer's common name as pdfsig reports it ("" when it names none).
+  std::string signerName(const QString& path) const
+  {
+    std::string log;
+    this->sh("pdfsig -nssdir sql:nss '" + path.toStdString() + "' 2>&1", &log);
+    const std::string key = "Signer Certificate Common Name: ";
+    const std::size_t at = log.find(key);
+    if (at == std::string::npos)
+      return std::string();
+    const std::size_t from = at + key.size();
+    return log.substr(from, log.find('\n', from) - from);
+  }
+
+  // The text pdftotext reads from page `page` of `path`.
+  std::string pageText(const QString& path, int page) const
+  {
+    std::string log;
+    const std::string p = std::to_string(page);
+    if (!this->sh("pdftotext -f " + p + " -l " + p + " '" + path.toStdString() + "' page.txt 2>&1", &log)) {
+      ADD_FAILURE() << "pdftotext: " << log;
+      return std::string();
+    }
+    return suitetest::readFile<std::string>(this->file("page.txt"));
   }
 
   // Empty when `qpdf --check` passes, else its output.
@@ -301,6 +327,13 @@ protected:
     EXPECT_NEAR(expected.top(), w.y1, tolerance);
     EXPECT_NEAR(expected.right(), w.x2, tolerance);
     EXPECT_NEAR(expected.bottom(), w.y2, tolerance);
+    // The appearance carries the signer's name as text: the name pdfsig
+    // reports for the signature is on the signed page for pdftotext.
+    const std::string signer = this->signerName(signedPdf);
+    EXPECT_FALSE(signer.empty()) << "pdfsig names no signer";
+    const std::string text = signer.empty() ? std::string() : this->pageText(signedPdf, page);
+    if (!signer.empty())
+      EXPECT_NE(std::string::npos, text.find(signer)) << signer << " is not in the signed page's text:\n" << text;
 
     const TestPage& testPage = threePages()[static_cast<std::size_t>(page - 1)];
     const QRectF rect(QPointF(w.x1, w.y1), QPointF(w.x2, w.y2));

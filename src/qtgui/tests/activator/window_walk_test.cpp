@@ -1,11 +1,13 @@
 // The window walk of the card activation program: its window over a card in
 // its transport state, the activation code's dialog (typed code and file,
-// activation and certificate import) and the PIN questions, each checked in Polish and English on the
+// activation and certificate import), the PIN questions and the code set-up
+// of the second card family, each checked in Polish and English on the
 // screen the test runs on (window_walk.h).
 #include "activator_fixture.h"
 
 #include "cards/PinDialog.h"
 #include "cardservice/ActivationCodeDialog.h"
+#include "cardservice/IdPrimeChangePinDialog.h"
 #include "window_walk.h"
 
 namespace {
@@ -42,6 +44,15 @@ TEST_F(WindowWalk, ActivatorWindows)
       {"code-import", [&] { return codeDialog(false, true); }},
       {"pin", [&] { return std::unique_ptr<QWidget>(new PinDialog(0, 1, nullptr, true, QStringLiteral("fake token"))); }},
       {"puk", [&] { return std::unique_ptr<QWidget>(new PinDialog(0, 32, nullptr, true, QStringLiteral("fake token"))); }},
+      // The codes of the second card family, as its dialog comes up (one PIN)
+      // and with the advanced options and their warning shown.
+      {"idprime-codes", [] { return std::unique_ptr<QWidget>(new IdPrimeChangePinDialog); }},
+      {"idprime-codes-advanced",
+       [] {
+         auto d = std::make_unique<IdPrimeChangePinDialog>();
+         d->findChild<QCheckBox*>(QStringLiteral("advancedOptionsCheckBox"))->click();
+         return std::unique_ptr<QWidget>(std::move(d));
+       }},
   });
 }
 

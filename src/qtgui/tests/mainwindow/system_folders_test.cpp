@@ -80,3 +80,43 @@ TEST(SystemFolders, InstalledFilesUnderThePrefixThenBesideTheProgram)
   // The running program's tree: the folder above its own.
   EXPECT_EQ(QDir::cleanPath(QCoreApplication::applicationDirPath() + "/.."), installpaths::programTree());
 }
+
+// The installation's configuration files (settings stores, templates) are
+// looked for in its own etc/, under the prefix and then beside the program,
+// before the system's folder: a tree installed anywhere serves without
+// anything under /opt or /etc.
+TEST(SystemFolders, ConfigFilesUnderThePrefixThenBesideTheProgramThenTheSystemFolder)
+{
+  suitetest::ScratchDir scratch;
+  const QString prefix = QString::fromStdString(scratch.file("prefix"));
+  const QString tree = QString::fromStdString(scratch.file("tree"));
+  const QString system = QString::fromStdString(scratch.file("system")) + "/";
+  const QString base = QStringLiteral("davuzudezprofiles.conf");
+  struct Case {
+    const char* what;
+    bool inPrefix, inTree, inSystem;
+    QString expected;
+  } cases[] = {
+      {"everywhere", true, true, true, prefix + "/etc/" + base},
+      {"beside the program and in the system folder", false, true, true, tree + "/etc/" + base},
+      {"only in the system folder", false, false, true, system + base},
+      {"nowhere", false, false, false, prefix + "/etc/" + base},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const QString& folder : {prefix, tree, system})
+      QDir(folder).removeRecursively();
+    for (const auto& [make, folder] : {std::make_pair(c.inPrefix, prefix + "/etc/"),
+                                       std::make_pair(c.inTree, tree + "/etc/"), std::make_pair(c.inSystem, system)}) {
+      if (!make)
+        continue;
+      ASSERT_TRUE(QDir().mkpath(folder));
+      QFile f(folder + base);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(c.expected, installpaths::findConfigIn(base, prefix, tree, system));
+  }
+  // The settings stores of the system medium are found by that rule.
+  EXPECT_EQ(installpaths::findConfig(base, QString::fromStdString(suiteSystemPath("/etc/morvelan_signer/"))),
+            ConfManager::getProfileCfgFileName(PROFILE_MEDIA_SYSTEM, QString()));
+}

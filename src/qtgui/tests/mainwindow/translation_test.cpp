@@ -111,17 +111,22 @@ QStringList catalogueTexts()
   return texts;
 }
 
-// lupdate over the library's sources (without tests and fuzz targets) into a
-// fresh .ts in `dir`, as tools/update-translations.sh runs it.
+// lupdate over the library's sources and those of the programs built over it
+// (without tests and fuzz targets) into a fresh .ts in `dir`, as
+// tools/update-translations.sh runs it: a program's text that is not in the
+// catalogues stays Polish in every language.
 QString lupdateFresh(const suitetest::ScratchDir& dir, QString& log)
 {
   QStringList files;
-  QDirIterator it(kSources, {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.ui")}, QDir::Files,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    if (!path.startsWith(kSources + QStringLiteral("/tests/")) && !path.startsWith(kSources + QStringLiteral("/fuzz/")))
-      files << path;
+  for (const char* folder : {"/src/qtgui", "/src/rezede", "/src/activator", "/src/morvelan-tolvoConfiguration"}) {
+    const QString root = QStringLiteral(SUITE_SOURCE_DIR) + QLatin1String(folder);
+    QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.ui")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      if (!path.startsWith(root + QStringLiteral("/tests/")) && !path.startsWith(root + QStringLiteral("/fuzz/")))
+        files << path;
+    }
   }
   files.sort();
   const QString list = QString::fromStdString(dir.file("sources.lst"));
@@ -133,7 +138,8 @@ QString lupdateFresh(const suitetest::ScratchDir& dir, QString& log)
   const QString ts = QString::fromStdString(dir.file("fresh_en.ts"));
   const int rc = runTool(QStringLiteral("lupdate"),
                          {QStringLiteral("-silent"), QStringLiteral("-no-obsolete"), QStringLiteral("-I"), kSources,
-                          QStringLiteral("-I"), QStringLiteral(SUITE_SOURCE_DIR), QStringLiteral("-source-language"),
+                          QStringLiteral("-I"), QStringLiteral(SUITE_SOURCE_DIR), QStringLiteral("-I"),
+                          QStringLiteral(SUITE_SOURCE_DIR "/src"), QStringLiteral("-source-language"),
                           QStringLiteral("pl_PL"), QStringLiteral("-target-language"), QStringLiteral("en"),
                           QLatin1Char('@') + list, QStringLiteral("-ts"), ts},
                          log);
@@ -151,6 +157,9 @@ protected:
     QString log;
     const QString ts = lupdateFresh(dir, log);
     ASSERT_FALSE(ts.isEmpty()) << log.toStdString();
+    // A text lupdate cannot place in a context is left out of every
+    // catalogue, although the program still asks for it.
+    EXPECT_FALSE(log.contains(QStringLiteral("cannot be called without context"))) << log.toStdString();
     fresh = readTs(ts);
     ASSERT_TRUE(fresh.error.isEmpty()) << fresh.error.toStdString();
   }
