@@ -5,13 +5,9 @@
 #define BENCH_API_API_BENCH_SUPPORT_H
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +20,7 @@
 
 #include "../bench_content.h"
 #include "../bench_keys.h"
+#include "../bench_process.h"
 #include "../bench_rss.h"
 #include "../bench_smoke.h"
 #include "signcert.h"
@@ -33,36 +30,12 @@
 #include "src/api/core/pinapi_int.h"
 #include "src/src/profiles/mrvprofile_int.h"
 
-extern "C" char** environ;
-
 namespace apibench {
 
-// Runs `program ARGS...` (looked up on PATH when it has no slash) with its
-// output streams on /dev/null; true on exit status 0. `peakKiB` gets the
-// process's peak resident set.
+// Runs `program ARGS...` as a process; see benchprocess::run.
 inline bool runProcess(const std::string& program, const std::vector<std::string>& args, long& peakKiB)
 {
-  std::vector<std::string> all = {program};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all)
-    argv.push_back(&a[0]);
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0)
-    return false;
-  int status = 0;
-  rusage ru{};
-  if (::wait4(pid, &status, 0, &ru) != pid)
-    return false;
-  peakKiB = ru.ru_maxrss;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return benchprocess::run(program, args, peakKiB);
 }
 
 // 1 GiB; 4 MiB in the smoke run.

@@ -9,11 +9,7 @@
 // live in a folder of the build tree beside this program and are removed at
 // the end; the smoke run takes 1 and 2 MiB.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>

@@ -20,8 +20,6 @@
 #include <fcntl.h>
 #include <openssl/bio.h>
 #include <openssl/cms.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -42,8 +40,7 @@
 #include "documents/QtGuiSelectedFilesTreeWidget.h"
 #include "documents/QtGuiSignDialogButtonBox.h"
 #include "gui_bench_support.h"
-
-extern char** environ;
+#include "../bench_process.h"
 
 namespace {
 
@@ -354,26 +351,11 @@ void peerBatch(benchmark::State& state, const char* what, std::vector<std::strin
 // /dev/null), waited for; true on exit status 0.
 bool opensslCliSignFile(const DialogMaterial& m, const std::string& in, const std::string& out)
 {
-  std::vector<std::string> args = {"openssl", "cms", "-sign", "-binary", "-outform", "DER", "-md", "sha256",
-                                   "-signer", m.file("signer.pem"), "-inkey", m.file("signer.key"),
-                                   "-in", in, "-out", out};
-  std::vector<char*> argv;
-  for (std::string& a : args)
-    argv.push_back(&a[0]);
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, "openssl", &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0)
-    return false;
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid)
-    return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  long peakKiB = 0;
+  return benchprocess::run("openssl",
+                           {"cms", "-sign", "-binary", "-outform", "DER", "-md", "sha256", "-signer",
+                            m.file("signer.pem"), "-inkey", m.file("signer.key"), "-in", in, "-out", out},
+                           peakKiB);
 }
 
 void BM_SignBatch_OpenSSL(benchmark::State& state)
