@@ -29,27 +29,8 @@ const char kCloudText[] = "Nowy certyfikat został poprawnie wystawiony i zainst
 const char kRetryQuestion[] = "Wystąpił błąd podczas logowania do karty.\nCzy chcesz spróbować ponownie?";
 const char kCardText[] = "Nowy certyfikat został poprawnie wystawiony i zainstalowany na Twojej karcie.";
 
-class RezedeFlowType1 : public flowtest::FlowTest {
+class RezedeFlowType1 : public tolvoflowtest::CloudFlowTest {
 protected:
-  static void SetUpTestSuite() { tolvoflowtest::TolvoCarrier::prepareModule(); }
-
-  void SetUp() override
-  {
-    flowtest::FlowTest::SetUp();
-    if (HasFatalFailure() || IsSkipped())
-      return;
-#ifndef CLOUD_SERVICE_DOUBLE
-    FAIL() << "built without the suite's module and the cloud services' double";
-#endif
-  }
-  void TearDown() override
-  {
-    manager.reset();
-    gui.reset();
-    Pkcs11Utils::Instance().deinitLibrary();
-    flowtest::FlowTest::TearDown();
-  }
-
 #ifdef CLOUD_SERVICE_DOUBLE
   // The carrier with an old certificate ending in `daysLeft` days, and a
   // session of carrier type 0 whose renewal issues `issued`; the context

@@ -25,27 +25,8 @@ namespace {
 const char kRemoteIcon[] = ":/images/images/sign_color_small.png";
 const char kCardIcon[] = ":/images/images/karta_color_no_text_small.png";
 
-class RezedeRemoteCard : public flowtest::FlowTest {
+class RezedeRemoteCard : public tolvoflowtest::CloudFlowTest {
 protected:
-  static void SetUpTestSuite() { tolvoflowtest::TolvoCarrier::prepareModule(); }
-
-  void SetUp() override
-  {
-    flowtest::FlowTest::SetUp();
-    if (HasFatalFailure() || IsSkipped())
-      return;
-#ifndef CLOUD_SERVICE_DOUBLE
-    FAIL() << "built without the suite's module and the cloud services' double";
-#endif
-  }
-  void TearDown() override
-  {
-    manager.reset();
-    gui.reset();
-    Pkcs11Utils::Instance().deinitLibrary();
-    flowtest::FlowTest::TearDown();
-  }
-
   // The picture a card shows for `icon` at `side` pixels.
   static QImage scaled(const char* icon, int side)
   {

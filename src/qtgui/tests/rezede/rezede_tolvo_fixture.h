@@ -200,4 +200,29 @@ private:
 #endif
 };
 
+// A renewal flow over the suite's module and the cloud services' double:
+// the module is pinned before the first test's home replaces the program's,
+// and each test's manager and program go before the module is let go.
+class CloudFlowTest : public flowtest::FlowTest {
+protected:
+  static void SetUpTestSuite() { TolvoCarrier::prepareModule(); }
+
+  void SetUp() override
+  {
+    flowtest::FlowTest::SetUp();
+    if (HasFatalFailure() || IsSkipped())
+      return;
+#ifndef CLOUD_SERVICE_DOUBLE
+    FAIL() << "built without the suite's module and the cloud services' double";
+#endif
+  }
+  void TearDown() override
+  {
+    manager.reset();
+    gui.reset();
+    Pkcs11Utils::Instance().deinitLibrary();
+    flowtest::FlowTest::TearDown();
+  }
+};
+
 }  // namespace tolvoflowtest
