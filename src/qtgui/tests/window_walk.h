@@ -301,6 +301,18 @@ private:
   int count_ = 0;
 };
 
+// How long a window's wait box may stay up while the window opens.
+constexpr int kWaitBoxMs = 20000;
+
+// Whether a wait box other than `walked` (a row may walk the box itself) is up.
+inline bool waitBoxShown(const QWidget* walked)
+{
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != walked && w->isVisible() && w->inherits("PleaseWaitDialog"))
+      return true;
+  return false;
+}
+
 // Walks the windows in each language: builds each, shows it at its default
 // size, pictures it (gui-artifacts/<test>-WxH/NN-<language>-<name>-WxH.png) and
 // fails with each fault found.
@@ -329,7 +341,10 @@ inline void walkWindows(const std::vector<WalkWindow>& windows)
       seen = w;
       seenFor.start();
     }
-    if (building && seenFor.elapsed() < 2000)
+    // A window's own wait box (its work on a worker, as the window opens)
+    // closes by itself when the work ends: only one that stays is a fault.
+    const bool waitBox = w->inherits("PleaseWaitDialog");
+    if ((building || waitBox) && seenFor.elapsed() < (waitBox ? kWaitBoxMs : 2000))
       return;
     if (auto* box = qobject_cast<QMessageBox*>(w)) {
       ADD_FAILURE() << "[" << current << "] a message box opened: " << box->text().toStdString();
@@ -352,6 +367,7 @@ inline void walkWindows(const std::vector<WalkWindow>& windows)
       walked = window.get();
       window->show();
       ASSERT_TRUE(spinUntil([&] { return window->isVisible(); }, 5000));
+      EXPECT_TRUE(spinUntil([&] { return !waitBoxShown(window.get()); }, kWaitBoxMs)) << row.name << ": its wait box stays up";
       for (int i = 0; i < 10; ++i)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
       const QString step = QStringLiteral("%1-%2-%3").arg(QLatin1String(lang.code), QLatin1String(row.name), size);
