@@ -50,6 +50,22 @@ inline LvWord addMulRow(LvWord* r, const LvWord* a, LvWordLen n, LvWord w) {
     return c;
 }
 
+// a = (2a + bit) mod m for a < m and bit 0 or 1, without a branch (t: n
+// words of scratch): 2a + bit < 2m, so m is taken off under a mask when the
+// doubling carried out or the value reached m.
+inline void shiftInMod(LvWord* a, LvWord bit, LvWord* t, const LvWord* m, LvWordLen n) {
+    LvWord out = bit;
+    for (LvWordLen i = 0; i < n; ++i) {
+        const LvWord v = a[i];
+        a[i] = (v << 1) | out;
+        out = v >> 63;
+    }
+    LvWord br = 0;
+    for (LvWordLen i = 0; i < n; ++i) t[i] = subb(a[i], m[i], br);
+    const LvWord keep = 0 - (out | (br ^ 1));
+    for (LvWordLen i = 0; i < n; ++i) a[i] ^= (a[i] ^ t[i]) & keep;
+}
+
 // Clears a scratch block in a way the optimiser cannot drop.
 inline void wipe(LvWord* p, LvWordLen n) {
     volatile LvWord* v = p;

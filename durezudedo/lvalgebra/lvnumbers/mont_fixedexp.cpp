@@ -84,19 +84,7 @@ inline void reduceOnce(LvWord* a, LvWord* t, const LvWord* m, LvWordLen n) {
 }
 
 // a = 2a mod m for a < m, without a branch (t: n words of scratch).
-inline void doubleMod(LvWord* a, LvWord* t, const LvWord* m, LvWordLen n) {
-    LvWord out = 0;
-    for (LvWordLen i = 0; i < n; ++i) {
-        const LvWord v = a[i];
-        a[i] = (v << 1) | out;
-        out = v >> 63;
-    }
-    // 2a < 2m: take m off when the doubling carried out or 2a ≥ m.
-    LvWord br = 0;
-    for (LvWordLen i = 0; i < n; ++i) t[i] = lvw::subb(a[i], m[i], br);
-    const LvWord keep = 0 - (out | (br ^ 1));
-    for (LvWordLen i = 0; i < n; ++i) a[i] ^= (a[i] ^ t[i]) & keep;
-}
+inline void doubleMod(LvWord* a, LvWord* t, const LvWord* m, LvWordLen n) { lvw::shiftInMod(a, 0, t, m, n); }
 
 inline LvWord exponentBits(const LvWord* e, LvWordLen eWords, unsigned int from, unsigned int w) {
     LvWord d = 0;

@@ -181,18 +181,8 @@ void modBitsCt(LvWord* r, const LvWord* t, LvWordLen tn, const LvWord* m, LvWord
     LvWordMem mem(c);
     LvWord* d = mem.getWords();
     longClear(r, c);
-    for (LvWordLen k = 64 * tn; k-- > 0;) {
-        LvWord out = (t[k / 64] >> (k % 64)) & 1;
-        for (LvWordLen i = 0; i < c; ++i) {
-            const LvWord v = r[i];
-            r[i] = (v << 1) | out;
-            out = v >> 63;
-        }
-        LvWord br = 0;
-        for (LvWordLen i = 0; i < c; ++i) d[i] = lvw::subb(r[i], m[i], br);
-        const LvWord take = 0 - (out | (br ^ 1));
-        for (LvWordLen i = 0; i < c; ++i) r[i] ^= (r[i] ^ d[i]) & take;
-    }
+    for (LvWordLen k = 64 * tn; k-- > 0;)
+        lvw::shiftInMod(r, (t[k / 64] >> (k % 64)) & 1, d, m, c);
 }
 
 // r = f − 1 in the c words of the odd prime f: its lowest bit cleared (no
