@@ -199,6 +199,10 @@ MrvGuiCtx::MrvGuiCtx() : settings(new ConfManager)
 
 MrvGuiCtx::~MrvGuiCtx()
 {
+  // A task worker uses the engine until its run ends: the engine waits for
+  // it, bounded as deinit's wait is.
+  if (!waitForWorkers(workerEndWaitMs))
+    logInfo("MrvGuiCtx::~MrvGuiCtx a task worker is still running");
   if (mrvGuiCtx == this)
     mrvGuiCtx = nullptr;
   mvWipeInPlace(cachedPin);

@@ -9,10 +9,13 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "documents/SelectProfileDialog.h"
@@ -315,6 +318,25 @@ TEST_F(EngineSession, InitDeinitAndInitAgain)
   EXPECT_NE(nullptr, engine->ctx);
   EXPECT_EQ(main, engine->mainCtx);
   EXPECT_TRUE(answerer.boxes.empty());
+}
+
+// An engine destroyed while a task worker still runs waits for the
+// worker's end (the worker counts itself off the engine as it ends).
+TEST_F(EngineSession, DestroyedEngineWaitsForTheRunningWorker)
+{
+  std::atomic<bool> ended{false};
+  std::atomic<bool> started{false};
+  std::thread worker([&] {
+    const MrvGuiCtx::RunningWorker running(engine.get());
+    started = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ended = true;
+  });
+  while (!started)
+    std::this_thread::yield();
+  engine.reset();
+  EXPECT_TRUE(ended.load());
+  worker.join();
 }
 
 TEST_F(EngineSession, ReportTextIsFormattedWhenWellFormed)
