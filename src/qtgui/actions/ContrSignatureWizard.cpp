@@ -39,7 +39,7 @@ ContrSignatureWizard::ContrSignatureWizard(QWidget* parent) : MorvelanAbstractAc
   verifyResultPage->setGroupBoxText(tr("Weryfikacja zakończona"));
   selectFilePage->wizardKind = 2;
   verifyResultPage->wizardKind = 2;
-  box->verifyButton->setText(tr("Dalej>"));
+  box->verifyButton->setText(tr("&Dalej >"));
 
   if (mrvGuiCtx != nullptr) {
     mrvGuiCtx->opType = MRV_OP_COUNTERSIGN;

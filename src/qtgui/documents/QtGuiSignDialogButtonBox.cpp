@@ -85,23 +85,16 @@ void QtGuiSignDialogButtonBox::setButtonVisible(ButtonType type, bool visible)
   if (b == nullptr)
     return;
   b->setVisible(visible);
-  switch (type) {
-    case Cancel:
-      b->setDefault(visible);
-      break;
-    case Next:
-      if (visible)
-        b->setDefault(true);
-      else if (verifyButton != nullptr)
-        verifyButton->setDefault(true);
-      break;
-    case Verify:
-      if (nextButton != nullptr)
-        nextButton->setDefault(!visible);
-      break;
-    default:
-      break;
-  }
+  // Enter goes to the step forward that is shown (Next, else Verify), and
+  // to Cancel only when no such step is: a Cancel shown after Verify took
+  // the default from it, so that Enter cancelled a wizard.
+  QPushButton* chosen = nullptr;
+  for (QPushButton* candidate : {nextButton, verifyButton, cancelButton})
+    if (chosen == nullptr && candidate != nullptr && !candidate->isHidden())
+      chosen = candidate;
+  for (QPushButton* each : {nextButton, verifyButton, cancelButton})
+    if (each != nullptr)
+      each->setDefault(each == chosen);
 }
 
 void QtGuiSignDialogButtonBox::setButtonEnabled(ButtonType type, bool enabled)

@@ -66,7 +66,6 @@ extern "C" int mrvCheckIfCardMatchesProfile(MRVctx* mrvCtx) noexcept;
 extern "C" int mrvGetUserAllCrts(MRVctx* mrvCtx, CertificateList** list) noexcept;
 
 const char MrvGuiCtx::kProfileRoot[] = "SOFTWARE\\NOVARI TRELK\\MORVELAN_SIGNER\\3.9\\Profile";
-const char MrvGuiCtx::kVersionLabel[] = "3.9.27.09";
 const char MrvGuiCtx::kMakerTsaUrl[] = "https://tsa.morvelan.pl";
 
 namespace {
@@ -1951,7 +1950,7 @@ QString MrvGuiCtx::saveSettingsError() const
 
 bool MrvGuiCtx::savePinPolicy() { return settings->savePinPolicy(); }
 
-void MrvGuiCtx::checkLastRunVersion() { settings->GuiLastVersionLabel = kVersionLabel; }
+void MrvGuiCtx::checkLastRunVersion() { settings->GuiLastVersionLabel = QLatin1String(kProgramVersion); }
 
 QString MrvGuiCtx::getLanguage() const
 {

@@ -464,8 +464,6 @@ public:
 
   // The profile root that both programs enumerate.
   static const char kProfileRoot[];
-  // The version label of this build.
-  static const char kVersionLabel[];
   // The HTTPS address that replaces a plain-HTTP "DAT_DALVON" entry.
   static const char kMakerTsaUrl[];
 

@@ -300,7 +300,11 @@ bool ConfManager::readSettings()
     readEither(t, sys, rootKey("GuiCardServiceCertPath"), GuiCardServiceCertPath);
     sys.getData(rootKey("GuiAllwaysAskForCard").c_str(), GuiAllwaysAskForCard, false);
 
-    const char* build = Copyright()[4];
+    // The label of the last run is the programs' own version, the one that
+    // checkLastRunVersion records: compared with the core's version, which
+    // differs, every start after a save refreshed the fields below and lost
+    // what the user had set there.
+    const char* build = kProgramVersion;
     if (profileMedia == PROFILE_MEDIA_USER &&
         GuiLastVersionLabel.compare(QString::fromUtf8(build), Qt::CaseInsensitive) != 0) {
       const struct {

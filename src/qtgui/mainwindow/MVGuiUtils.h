@@ -19,6 +19,11 @@
 #include "src/api/cades/signatureproperties.h"
 #include "src/api/messages/formatdetect.h"
 
+// The graphical programs' version and build, as the windows show them, the
+// update server is told and the settings store records the last run by.
+inline constexpr char kProgramVersion[] = "3.9.27.09";
+inline constexpr char kProgramBuild[] = "K.2026030101";
+
 class ASNinteger;
 class ConfManager;
 class MVUpdateAccessManager;

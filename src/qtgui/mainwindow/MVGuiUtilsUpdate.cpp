@@ -19,8 +19,8 @@
 namespace {
 
 // The values the update server is told, whatever the core reports of itself.
-const char kUpdateVersion[] = "3.9.27.09";
-const char kUpdateBuild[] = "K.2026030101";
+const char* const kUpdateVersion = kProgramVersion;
+const char* const kUpdateBuild = kProgramBuild;
 const char kUpdateOs[] = "linux";
 const char kUpdateOsVersion[] = "linux_x64";
 // The maker's download page named in the newer-release message.

@@ -19,7 +19,7 @@
 
 namespace {
 
-const char kVersion[] = "3.9.27.09";
+const char* const kVersion = kProgramVersion;
 
 // The views as the panel numbers them.
 enum View { AdvancedView = 0, BasicView = 1, CardsView = 2 };

@@ -188,7 +188,7 @@ void MorvelanMainGBox::on_SealButton_clicked()
   if (mrvGuiCtx->getVardoConfigurationInt(&address, &sealId, &user) != 0) {
     criticalBox(appTitle(),
                 tr("Pieczęć zdalna nie jest skonfigurowana. Jeśli chcesz skonfigurować pieczęć zdalną naciśnij "
-                   "przycisk „Anuluj”, a później wejdź do ustawień programu i w zakładce „vardo” wprowadź dane "
+                   "przycisk „Anuluj”, a później wejdź do ustawień programu i w zakładce „mrvSeal” wprowadź dane "
                    "konfiguracyjne.") +
                     QLatin1Char('\n') + tr("Jeśli masz pieczęć na karcie użyj klawisza Podpisz."),
                 QMessageBox::Cancel);

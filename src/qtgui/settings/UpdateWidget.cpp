@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr char kVersionNumber[] = "3.9.27.09";
-constexpr char kBuildNumber[] = "K.2026030101";
+const char* const kVersionNumber = kProgramVersion;
+const char* const kBuildNumber = kProgramBuild;
 
 }  // namespace
 

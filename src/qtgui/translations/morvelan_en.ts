@@ -2338,8 +2338,8 @@ Leave connected only the card whose PIN you want to change.</translation>
     </message>
     <message>
         <location line="+3"/>
-        <source>Dalej&gt;</source>
-        <translation>Next&gt;</translation>
+        <source>&amp;Dalej &gt;</source>
+        <translation>&amp;Next &gt;</translation>
     </message>
     <message>
         <location line="+55"/>
@@ -4415,8 +4415,8 @@ with attachments</translation>
     </message>
     <message>
         <location filename="../mainwindow/MorvelanMainGBox.cpp" line="+190"/>
-        <source>Pieczęć zdalna nie jest skonfigurowana. Jeśli chcesz skonfigurować pieczęć zdalną naciśnij przycisk „Anuluj”, a później wejdź do ustawień programu i w zakładce „vardo” wprowadź dane konfiguracyjne.</source>
-        <translation>The remote seal is not configured. To configure the remote seal, press “Cancel”, then open the program settings and enter the configuration data on the “vardo” tab.</translation>
+        <source>Pieczęć zdalna nie jest skonfigurowana. Jeśli chcesz skonfigurować pieczęć zdalną naciśnij przycisk „Anuluj”, a później wejdź do ustawień programu i w zakładce „mrvSeal” wprowadź dane konfiguracyjne.</source>
+        <translation>The remote seal is not configured. To configure the remote seal, press “Cancel”, then open the program settings and enter the configuration data on the “mrvSeal” tab.</translation>
     </message>
     <message>
         <location line="+3"/>

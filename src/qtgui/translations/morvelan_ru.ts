@@ -2338,8 +2338,8 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
     </message>
     <message>
         <location line="+3"/>
-        <source>Dalej&gt;</source>
-        <translation>Далее&gt;</translation>
+        <source>&amp;Dalej &gt;</source>
+        <translation>&amp;Далее &gt;</translation>
     </message>
     <message>
         <location line="+55"/>
@@ -4415,8 +4415,8 @@ XML с вложениями</translation>
     </message>
     <message>
         <location filename="../mainwindow/MorvelanMainGBox.cpp" line="+190"/>
-        <source>Pieczęć zdalna nie jest skonfigurowana. Jeśli chcesz skonfigurować pieczęć zdalną naciśnij przycisk „Anuluj”, a później wejdź do ustawień programu i w zakładce „vardo” wprowadź dane konfiguracyjne.</source>
-        <translation>Удалённая печать не настроена. Чтобы настроить удалённую печать, нажмите «Отмена», затем откройте настройки программы и на вкладке «vardo» введите данные конфигурации.</translation>
+        <source>Pieczęć zdalna nie jest skonfigurowana. Jeśli chcesz skonfigurować pieczęć zdalną naciśnij przycisk „Anuluj”, a później wejdź do ustawień programu i w zakładce „mrvSeal” wprowadź dane konfiguracyjne.</source>
+        <translation>Удалённая печать не настроена. Чтобы настроить удалённую печать, нажмите «Отмена», затем откройте настройки программы и на вкладке «mrvSeal» введите данные конфигурации.</translation>
     </message>
     <message>
         <location line="+3"/>

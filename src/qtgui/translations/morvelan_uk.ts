@@ -2338,8 +2338,8 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
     </message>
     <message>
         <location line="+3"/>
-        <source>Dalej&gt;</source>
-        <translation>Далі&gt;</translation>
+        <source>&amp;Dalej &gt;</source>
+        <translation>&amp;Далі &gt;</translation>
     </message>
     <message>
         <location line="+55"/>
@@ -4415,8 +4415,8 @@ XML з вкладеннями</translation>
     </message>
     <message>
         <location filename="../mainwindow/MorvelanMainGBox.cpp" line="+190"/>
-        <source>Pieczęć zdalna nie jest skonfigurowana. Jeśli chcesz skonfigurować pieczęć zdalną naciśnij przycisk „Anuluj”, a później wejdź do ustawień programu i w zakładce „vardo” wprowadź dane konfiguracyjne.</source>
-        <translation>Віддалену печатку не налаштовано. Щоб налаштувати віддалену печатку, натисніть «Скасувати», потім відкрийте налаштування програми й на вкладці «vardo» введіть дані конфігурації.</translation>
+        <source>Pieczęć zdalna nie jest skonfigurowana. Jeśli chcesz skonfigurować pieczęć zdalną naciśnij przycisk „Anuluj”, a później wejdź do ustawień programu i w zakładce „mrvSeal” wprowadź dane konfiguracyjne.</source>
+        <translation>Віддалену печатку не налаштовано. Щоб налаштувати віддалену печатку, натисніть «Скасувати», потім відкрийте налаштування програми й на вкладці «mrvSeal» введіть дані конфігурації.</translation>
     </message>
     <message>
         <location line="+3"/>

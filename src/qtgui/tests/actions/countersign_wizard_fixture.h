@@ -140,13 +140,14 @@ protected:
     ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard.get()));
   }
 
-  // "Dalej>" on page 0 until the verification results show; the extracted
+  // "&Dalej >", the default button, on page 0 until the verification results show; the extracted
   // documents of an earlier verification are replaced when `overwrites`
   // is given (and counted there).
   void verify(guitest::StepShots& shots, int* overwrites = nullptr)
   {
     shots.shoot(wizard.get(), "files");
-    EXPECT_EQ(QString::fromUtf8("Dalej>"), box()->verifyButton->text());
+    EXPECT_EQ(QString::fromUtf8("&Dalej >"), box()->verifyButton->text());
+    EXPECT_TRUE(box()->verifyButton->isDefault()) << "Enter verifies, never cancels";
     EXPECT_EQ("CV", visibleButtons(box()));
     // The verification asks nothing but, when allowed, an overwrite.
     guitest::ModalAnswerer answerer([&](QWidget* w) {

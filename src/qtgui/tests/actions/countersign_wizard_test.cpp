@@ -1,4 +1,4 @@
-// The counter-signature wizard end to end: files, "Dalej>", the
+// The counter-signature wizard end to end: files, "&Dalej >", the
 // verification results, "Dodaj kontrasygnatę", the PIN, the result page and
 // each page's buttons; a cancel of the verification; the options; and the
 // program's own starts from "-c" and from the main window's button (a child
@@ -114,7 +114,7 @@ TEST_F(WizardE2E, XadesCounterSignatureKeepsTheParentValid)
 }
 
 // A cancel while the first of three files is verified: the wizard stays on
-// the file page, the result page gets nothing; the next "Dalej>" verifies
+// the file page, the result page gets nothing; the next "&Dalej >" verifies
 // all three and moves on.
 TEST_F(WizardE2E, CancelDuringVerificationStaysAndASecondRunCompletes)
 {
@@ -318,7 +318,7 @@ TEST_P(WizardE2EStart, CounterSignsThroughTheProgram)
   // Back from the wizard the main window shows again.
   EXPECT_EQ(c.commandLine ? QStringList() : QStringList{QStringLiteral("1")}, run.values(QStringLiteral("mainBack")));
   EXPECT_EQ(QStringList{input}, run.values(QStringLiteral("file")));
-  EXPECT_EQ((QStringList{QStringLiteral("Dalej>"), QString::fromUtf8("Dodaj kontrasygnatę")}),
+  EXPECT_EQ((QStringList{QStringLiteral("&Dalej >"), QString::fromUtf8("Dodaj kontrasygnatę")}),
             run.values(QStringLiteral("press")));
   EXPECT_EQ(QStringLiteral("1"), run.value(QStringLiteral("verified"))) << lines;
   EXPECT_EQ(QStringLiteral("OZV"), run.value(QStringLiteral("verifiedButtons")));

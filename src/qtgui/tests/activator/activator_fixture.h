@@ -45,7 +45,7 @@ inline void writeActivatorSettings()
   settings.setData("\\GuiSigProfile", "Karta");
   settings.setData("\\Settings\\GuiLang", "pl");
   settings.setData("\\GuiActivationCodeKey", kKeyHex);
-  settings.setData("\\Settings\\GuiLastVersionLabel", Copyright()[4]);
+  settings.setData("\\Settings\\GuiLastVersionLabel", kProgramVersion);
   settings.setData("\\Settings\\GuiLastConfigUpdate", ConfManager::configVersion());
   settings.seveToFile(ConfManager::getSignerCfgFileName(PROFILE_MEDIA_USER, QString()).toLocal8Bit().constData());
 }

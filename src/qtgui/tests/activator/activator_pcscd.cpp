@@ -36,6 +36,7 @@
 #include "smoke_harness.h"
 #include "src/api/core/mrvobject_int.h"
 #include "src/api/core/profileapi_int.h"
+#include "mainwindow/MVGuiUtils.h"
 #include "src/misc/copyrigh.h"
 #include "src/pkcs11/pkcs11dev.h"
 #include "src/src/config/univcfgmgr.h"
@@ -191,7 +192,7 @@ protected:
     settings.setData("\\GuiSigProfile", "Karta");
     settings.setData("\\Settings\\GuiLang", "pl");
     settings.setData("\\GuiActivationCodeKey", kKeyHex);
-    settings.setData("\\Settings\\GuiLastVersionLabel", Copyright()[4]);
+    settings.setData("\\Settings\\GuiLastVersionLabel", kProgramVersion);
     settings.setData("\\Settings\\GuiLastConfigUpdate", ConfManager::configVersion());
     settings.seveToFile(ConfManager::getSignerCfgFileName(PROFILE_MEDIA_USER, QString()).toLocal8Bit().constData());
   }

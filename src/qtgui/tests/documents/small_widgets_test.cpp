@@ -305,6 +305,15 @@ TEST_F(DocumentWidgetsE2E, ButtonBoxViewsAndDefaults)
   box->setButtonVisible(B::Next, true);
   box->setButtonVisible(B::Verify, false);
   EXPECT_TRUE(box->nextButton->isDefault()) << "Next takes the default from a hidden Verify";
+  // A wizard's first page: Verify, then Cancel shown; Enter stays on Verify.
+  box->setButtonVisible(B::Next, false);
+  box->setButtonVisible(B::Verify, true);
+  box->setButtonVisible(B::Cancel, true);
+  EXPECT_TRUE(box->verifyButton->isDefault());
+  EXPECT_FALSE(box->cancelButton->isDefault());
+  box->setButtonVisible(B::Verify, false);
+  EXPECT_TRUE(box->cancelButton->isDefault()) << "Cancel alone takes the default";
+  box->setButtonVisible(B::Next, true);
 
   box->switchToActionEndView();
   EXPECT_FALSE(box->optionsButton->isVisible() || box->cancelButton->isVisible() || box->nextButton->isVisible());

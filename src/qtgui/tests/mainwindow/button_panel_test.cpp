@@ -758,7 +758,7 @@ TEST_F(MainWindowE2ECards, SealWithoutRemoteSealConfigurationIsRefused)
   QTest::mouseClick(child<MenuCustomButton>("SealButton"), Qt::LeftButton);
   ASSERT_EQ(1u, answerer.boxes.size());
   EXPECT_EQ(QStringLiteral("Pieczęć zdalna nie jest skonfigurowana. Jeśli chcesz skonfigurować pieczęć zdalną "
-                           "naciśnij przycisk „Anuluj”, a później wejdź do ustawień programu i w zakładce „vardo” "
+                           "naciśnij przycisk „Anuluj”, a później wejdź do ustawień programu i w zakładce „mrvSeal” "
                            "wprowadź dane konfiguracyjne.\nJeśli masz pieczęć na karcie użyj klawisza Podpisz."),
             answerer.boxes[0].text);
   EXPECT_EQ(QString::fromUtf8(APP_DISPLAY_NAME), answerer.boxes[0].title);

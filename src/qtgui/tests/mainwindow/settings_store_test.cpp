@@ -9,6 +9,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "engine/MrvGuiCtx.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "settings_store_fixture.h"
 #include "src/src/profiles/mrvprofile_store.h"
@@ -16,13 +17,13 @@
 namespace storetest {
 namespace {
 
-// A signing profile, and the current settings and build versions, so that
+// A signing profile, and the current settings and program versions, so that
 // neither the upgrade nor the version refresh runs.
 const char kSig[] =
     "\\GuiSigProfile[s] = \"Main\"\n\\Settings\\GuiLastConfigUpdate[s] = \"3.9.27.06\"\n"
-    "\\Settings\\GuiLastVersionLabel[s] = \"3.9.26.31\"\n";
+    "\\Settings\\GuiLastVersionLabel[s] = \"3.9.27.09\"\n";
 const char kProfileOnly[] = "\\GuiSigProfile[s] = \"Main\"\n";
-const char kBuildVersion[] = "3.9.26.31";
+const char* const kBuildVersion = kProgramVersion;
 
 bool has(const std::string& file, const std::string& line) { return file.find(line) != std::string::npos; }
 
@@ -226,7 +227,7 @@ TEST_F(SettingsStoreRead, VersionRefreshWritesTheUserFileIgnoringCase)
   const struct {
     const char* label;
     bool refresh;
-  } cases[] = {{"3.9.26.31", false}, {"3.9.26.31", false}, {"3.9.27.09", true}, {"", true}};
+  } cases[] = {{"3.9.27.09", false}, {"3.9.27.09", false}, {"3.9.26.31", true}, {"", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     const std::string before = std::string(kProfileOnly) + "\\Settings\\GuiLastConfigUpdate[s] = \"3.9.27.06\"\n"
@@ -250,10 +251,40 @@ TEST_F(SettingsStoreRead, VersionRefreshWritesTheUserFileIgnoringCase)
   }
 }
 
+// The label the engine records for the last run is the one the refresh
+// compares with: a start after a save keeps the fields the user set (they
+// were replaced from the system file at every start after a save).
+TEST_F(SettingsStoreRead, AStartAfterASaveKeepsTheRefreshedFields)
+{
+  writeUser(std::string(kProfileOnly) + "\\Settings\\GuiLastConfigUpdate[s] = \"3.9.27.06\"\n"
+                                        "\\Settings\\GuiLastVersionLabel[s] = \"3.9.26.31\"\n");
+  {
+    MrvGuiCtx engine;
+    ASSERT_TRUE(engine.settings->loadConfiguration(PROFILE_MEDIA_USER, std::string(), false));
+    engine.checkLastRunVersion();
+    ASSERT_TRUE(engine.settings->writeSettings());
+  }
+  // The user's own address, beside what the program wrote.
+  std::string file = readAll(userFile());
+  const std::string empty = "\\GUIREZEDEIFICATIONHOST[s] = \"\"\n";
+  ASSERT_TRUE(has(file, empty)) << file;
+  file.replace(file.find(empty), empty.size(), "\\GUIREZEDEIFICATIONHOST[s] = \"https://mine.local/ws\"\n");
+  writeUser(file);
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    MrvGuiCtx engine;
+    ASSERT_TRUE(engine.settings->loadConfiguration(PROFILE_MEDIA_USER, std::string(), false));
+    EXPECT_EQ("https://mine.local/ws", engine.settings->GuiRezedeificationHost);
+    engine.checkLastRunVersion();
+    ASSERT_TRUE(engine.settings->writeSettings());
+  }
+  EXPECT_TRUE(has(readAll(userFile()), "\\GUIREZEDEIFICATIONHOST[s] = \"https://mine.local/ws\""));
+}
+
 TEST_F(SettingsStoreRead, VersionRefreshComparesWithoutCase)
 {
   writeUser(std::string(kProfileOnly) + "\\Settings\\GuiLastConfigUpdate[s] = \"3.9.27.06\"\n"
-                                "\\Settings\\GuiLastVersionLabel[s] = \"3.9.26.31\"\n");
+                                "\\Settings\\GuiLastVersionLabel[s] = \"3.9.27.09\"\n");
   const std::string before = readAll(userFile());
   ConfManager store;
   store.GuiLastVersionLabel = QStringLiteral("x");
@@ -264,7 +295,7 @@ TEST_F(SettingsStoreRead, VersionRefreshComparesWithoutCase)
 TEST_F(SettingsStoreRead, WriterOrderRulesAndRoundTrip)
 {
   writeUser(std::string(kProfileOnly) +
-            "\\Settings\\GuiLastConfigUpdate[s] = \"3.9.27.06\"\n\\Settings\\GuiLastVersionLabel[s] = \"3.9.26.31\"\n"
+            "\\Settings\\GuiLastConfigUpdate[s] = \"3.9.27.06\"\n\\Settings\\GuiLastVersionLabel[s] = \"3.9.27.09\"\n"
             "\\Settings\\ProcessToDirectories[l] = 1\n\\Settings\\ProtFilesOutDirectory[s] = \"\"\n"
             "\\Settings\\GuiKeepPinMinutes[l] = 2\n\\Old\\Version\\Key[l] = 7\n"
             "\\MrvWin\\Left[l] = 1\n\\MrvWin2\\Kept[l] = 1\n\\Profile\\Main\\db[s] = \"x\"\n"
@@ -332,7 +363,7 @@ TEST_F(SettingsStoreRead, NoDefaultProfileSurvivesARestart)
 
 TEST_F(SettingsStoreRead, OwnWritersStoreOneKey)
 {
-  writeUser(std::string(kProfileOnly) + "\\Settings\\GuiLastVersionLabel[s] = \"3.9.26.31\"\n"
+  writeUser(std::string(kProfileOnly) + "\\Settings\\GuiLastVersionLabel[s] = \"3.9.27.09\"\n"
                                 "\\Settings\\GuiLastConfigUpdate[s] = \"3.9.27.06\"\n");
   ConfManager store;
   ASSERT_TRUE(store.loadConfiguration(PROFILE_MEDIA_USER, std::string(), false));
@@ -366,7 +397,7 @@ TEST_F(SettingsStoreRead, FoldersAreWrittenInWindows1250OrUtf8)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    writeUser(std::string(kProfileOnly) + "\\Settings\\GuiLastVersionLabel[s] = \"3.9.26.31\"\n"
+    writeUser(std::string(kProfileOnly) + "\\Settings\\GuiLastVersionLabel[s] = \"3.9.27.09\"\n"
                                   "\\Settings\\GuiLastConfigUpdate[s] = \"3.9.27.06\"\n");
     ConfManager store;
     ASSERT_TRUE(store.loadConfiguration(PROFILE_MEDIA_USER, std::string(), false));
@@ -399,7 +430,7 @@ TEST_F(SettingsStoreRead, FoldersAreWrittenInWindows1250OrUtf8)
 TEST_F(SettingsStoreRead, FailedSaveKeepsTheOldFile)
 {
   // A string read unquoted may hold a double quote, which the writer refuses.
-  const std::string before = std::string(kProfileOnly) + "\\Settings\\GuiLastVersionLabel[s] = \"3.9.26.31\"\n"
+  const std::string before = std::string(kProfileOnly) + "\\Settings\\GuiLastVersionLabel[s] = \"3.9.27.09\"\n"
                                                  "\\Settings\\GuiLastConfigUpdate[s] = \"3.9.27.06\"\n"
                                                  "\\Other[s] = a\"b\n";
   writeUser(before);
@@ -534,7 +565,7 @@ TEST_F(SettingsStoreSystem, RootRuleAndSystemOnlyKeys)
     std::string system;  // empty: no system file
     std::function<void(const ConfManager&)> check;
   };
-  const std::string user = "\\Settings\\GuiLastVersionLabel[s] = \"3.9.26.31\"\n"
+  const std::string user = "\\Settings\\GuiLastVersionLabel[s] = \"3.9.27.09\"\n"
                            "\\Settings\\GuiLastConfigUpdate[s] = \"3.9.27.06\"\n"
                            "\\GuiUpdateHost[s] = \"user.local\"\n\\GuiCardHost[s] = \"card.user\"\n"
                            "\\CommonProfiles[l] = 0\n";
@@ -594,7 +625,7 @@ TEST_F(SettingsStoreSystem, SystemPassThenUserPass)
   EXPECT_EQ("https://new/ws", store.GuiRezedeificationHost);
   const std::string file = readAll(userFile());
   EXPECT_TRUE(has(file, "\\GUIREZEDEIFICATIONHOST[s] = \"https://new/ws\"")) << file;
-  EXPECT_TRUE(has(file, "\\SETTINGS\\GUILASTVERSIONLABEL[s] = \"3.9.26.31\"")) << file;
+  EXPECT_TRUE(has(file, "\\SETTINGS\\GUILASTVERSIONLABEL[s] = \"3.9.27.09\"")) << file;
 }
 
 TEST_F(SettingsStoreSystem, SystemFileAndNoUserFile)
@@ -610,7 +641,7 @@ TEST_F(SettingsStoreSystem, SystemFileAndNoUserFile)
   const std::string file = readAll(userFile());
   EXPECT_TRUE(has(file, "\\SETTINGS\\GUIHASH[l] = 5")) << file;
   EXPECT_TRUE(has(file, "\\GUIUPDATEHOST[s] = \"sys.local\"")) << file;
-  EXPECT_TRUE(has(file, "\\SETTINGS\\GUILASTVERSIONLABEL[s] = \"3.9.26.31\"")) << file;
+  EXPECT_TRUE(has(file, "\\SETTINGS\\GUILASTVERSIONLABEL[s] = \"3.9.27.09\"")) << file;
   EXPECT_EQ(system, readAll(systemFile(kOpt, "davuzudez.conf")));
 }
 

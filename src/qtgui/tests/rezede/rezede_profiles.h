@@ -15,6 +15,7 @@
 #include "mainwindow/ConfManager.h"
 #include "src/api/core/mrvobject_int.h"
 #include "src/api/core/profileapi_int.h"
+#include "mainwindow/MVGuiUtils.h"
 #include "src/misc/copyrigh.h"
 #include "src/src/config/univcfgmgr.h"
 #include "src/src/profiles/mrvprofile_int.h"
@@ -109,7 +110,7 @@ inline void writeSettings(const SettingsSpec& s)
   if (!s.tolvoConfigurationPath.empty())
     settings.setData("\\Settings\\GuiTolvoConfigurationPath", s.tolvoConfigurationPath.c_str());
   // Settings of this build: nothing is refreshed from the system file.
-  settings.setData("\\Settings\\GuiLastVersionLabel", Copyright()[4]);
+  settings.setData("\\Settings\\GuiLastVersionLabel", kProgramVersion);
   settings.setData("\\Settings\\GuiLastConfigUpdate", ConfManager::configVersion());
   settings.seveToFile(ConfManager::getSignerCfgFileName(PROFILE_MEDIA_USER, QString()).toLocal8Bit().constData());
 }
