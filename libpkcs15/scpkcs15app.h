@@ -417,6 +417,21 @@ private:
     long writeOdfChange(MemFile& before, MemFile& after);
     // Whether one list, read and unchanged, has this file and no records.
     bool emptyList(const unsigned short* ids, unsigned short count);
+    // The ODF on a card that grows files only anew (ClassIC, SetCOS 4.4.1):
+    // nothing names it, so it cannot be switched to a new file. A change
+    // that fits its room (it is made with room to spare) and one command is
+    // written in place; any other goes whole into its twin (identifier with
+    // bit 0x80 flipped) first, the twin's first byte last, then the ODF is
+    // resized and written, then the twin is deleted. A twin whose first
+    // byte is written holds the ODF; one without is a cut copy. False in
+    // `handled` where the usual write applies (other cards, no ODF yet).
+    long writeOdfSafely(bool& handled);
+    // A twin the card was pulled with: a complete one is copied into the
+    // ODF, a cut one deleted, the twin going last. Where the card will not
+    // let that happen now (no PIN yet), with `load` the ODF's records are
+    // read from a complete twin: its length, and `fromTwin` set.
+    long recoverOdf(bool load, bool& fromTwin);
+    bool m_odfTwinPending = false;
 
     void clearLists();
     long selectPinDir(const SCPkcs15AuthObject* pin, SCPath& absolute, bool& hasPath);

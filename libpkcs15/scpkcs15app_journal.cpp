@@ -620,6 +620,10 @@ long SCPkcs15App::SweepJournal()
         ~Busy() { flag = false; }
     } busy{m_journal.sweeping};
     m_journal.sweeping = true;
+    if (m_odfTwinPending) {
+        bool loaded = false;
+        recoverOdf(false, loaded);
+    }
     SCPath path;
     long r = journalPath(path);
     if (r < 0)
@@ -784,6 +788,11 @@ bool SCPkcs15App::ReplaceDirectoryFiles(SCPkcs15PathObjectInfo* const* files, in
 {
     if (result != nullptr)
         *result = 0;
+    if (count == 1 && files != nullptr && files[0] == &m_odf && result != nullptr) {
+        bool handled = false;
+        *result = writeOdfSafely(handled);
+        return handled;
+    }
     // IAS-ECC grows files in place; without a journal that could take back
     // a change that reached some of the files, the files of a change of
     // several are written beside as well, so that the one ODF write names
@@ -960,4 +969,270 @@ bool SCPkcs15App::ReplaceDirectoryFiles(SCPkcs15PathObjectInfo* const* files, in
         SweepJournal();
     *result = r < 0 ? r : SC_E_NO_MEMORY;
     return true;
+}
+
+namespace {
+
+// The room a growing ODF is made with: a few more entries fit in place.
+constexpr unsigned int kOdfRoom = 48;
+
+bool twinOf(const SCPath& abs, SCPath& twin)
+{
+    if (abs.GetLength() < 2)
+        return false;
+    std::vector<unsigned short> ids(abs.GetIds(), abs.GetIds() + abs.GetLength());
+    ids.back() = static_cast<unsigned short>(ids.back() ^ kTwinBit);
+    return twin.Set(ids.data(), static_cast<unsigned short>(ids.size()));
+}
+
+// A file made like `fid` in the current DF.
+long createLike(SCCard* card, unsigned short fid, unsigned short newFid, unsigned int size)
+{
+    if (SCCard_ClassIC* classic = dynamic_cast<SCCard_ClassIC*>(card))
+        return classic->CreateBinaryFileLike(fid, newFid, static_cast<int>(size));
+    if (SCCard_SetCOS441* setcos = dynamic_cast<SCCard_SetCOS441*>(card))
+        return setcos->CreateBinaryFileLike(fid, newFid, static_cast<int>(size));
+    return SC_E_UNSUPPORTED_FEATURE;
+}
+
+// The size of the file `path` names, selected (-1 when the card gives none),
+// or an error code.
+long selectedSize(SCCard* card, const SCPath& path)
+{
+    SCFileHeader* header = nullptr;
+    const long r = card->SelectFileByPath(path.GetIds(), path.GetLength(), &header);
+    const bool known = header != nullptr && header != SCFileHeader::NoneMarker();
+    const long size = known ? static_cast<long>(header->GetSize()) : -1;
+    if (known)
+        SCFileHeader::Destroy(header);
+    return r < 0 ? r : size;
+}
+
+}  // namespace
+
+long SCPkcs15App::writeOdfSafely(bool& handled)
+{
+    handled = false;
+    if (!growsOnlyAnew(m_pCard))
+        return 0;
+    MemFile encoded;
+    SCPath abs, twin;
+    try {
+        const long n = m_odf.WriteObjects(&encoded);
+        if (n < 0) {
+            handled = true;
+            return n;
+        }
+        if (!m_odf.GetAbsolutePath(abs) || !twinOf(abs, twin))
+            return 0;
+    } catch (const std::bad_alloc&) {
+        handled = true;
+        return SC_E_NO_MEMORY;
+    }
+    const unsigned int length = static_cast<unsigned int>(encoded.length());
+    const unsigned char* data = length != 0 ? reinterpret_cast<const unsigned char*>(encoded[0]) : nullptr;
+    const unsigned short fid = abs.GetIds()[abs.GetLength() - 1];
+    const unsigned short twinFid = twin.GetIds()[twin.GetLength() - 1];
+    SCTransactionGuard guard(*m_pCard, true);
+    const long size = selectedSize(m_pCard, abs);
+    // No ODF yet (made whole by the usual write) or one of unknown size.
+    if (size == SC_E_FILE_NOT_FOUND || size == -1)
+        return 0;
+    handled = true;
+    if (size < 0)
+        return size;
+    const unsigned int oldSize = static_cast<unsigned int>(size);
+    if (length > SCPkcs15PathObjectInfo::kMaxFileSize - kOdfRoom)
+        return SC_E_TOO_MUCH_DATA;
+    const unsigned int newSize = length <= oldSize ? oldSize : length + kOdfRoom;
+    std::vector<unsigned char> padded, now;
+    try {
+        padded.assign(newSize, 0);
+        now.assign(oldSize, 0);
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
+    if (length != 0)
+        std::memcpy(padded.data(), data, length);
+    bool selected = true;
+    auto once = [&]() -> long {
+        long r = selected ? 0 : selectedSize(m_pCard, abs);
+        selected = false;
+        if (r < 0)
+            return r;
+        // In its room, with the bytes that change in one command: whole or
+        // not at all.
+        if (newSize == oldSize && !m_odfTwinPending) {
+            r = oldSize != 0 ? m_pCard->ReadBinaryFile(now.data(), static_cast<unsigned short>(oldSize)) : 0;
+            if (r < 0)
+                return r;
+            if (static_cast<unsigned int>(r) == oldSize) {
+                unsigned int first = 0;
+                while (first < oldSize && now[first] == padded[first])
+                    ++first;
+                if (first == oldSize)
+                    return 0;
+                unsigned int last = oldSize - 1;
+                while (last > first && now[last] == padded[last])
+                    --last;
+                if (last - first + 1 <= kOneCommand)
+                    return m_pCard->WriteBinaryFilePart(static_cast<unsigned short>(first), padded.data() + first,
+                                                        static_cast<unsigned short>(last - first + 1));
+            }
+        }
+        // The whole new ODF in the twin, its first byte last.
+        r = m_pCard->ChangeDirByPath(abs.GetIds(), static_cast<unsigned short>(abs.GetLength() - 1), nullptr);
+        if (r >= 0) {
+            r = m_pCard->DeleteFileById(twinFid);
+            r = gone(r) ? 0 : r;
+        }
+        if (r >= 0)
+            r = createLike(m_pCard, fid, twinFid, newSize);
+        if (r >= 0)
+            r = m_pCard->SelectFileById(twinFid, nullptr);
+        if (r >= 0 && newSize > 1)
+            r = m_pCard->WriteBinaryFilePart(1, padded.data() + 1, static_cast<unsigned short>(newSize - 1));
+        if (r >= 0)
+            r = m_pCard->WriteBinaryFilePart(0, padded.data(), 1);
+        if (r < 0)
+            return r;
+        m_odfTwinPending = true;
+        // Then the ODF itself, grown anew, and the twin goes.
+        r = m_pCard->ChangeDirByPath(abs.GetIds(), static_cast<unsigned short>(abs.GetLength() - 1), nullptr);
+        if (r >= 0 && newSize != oldSize)
+            r = m_pCard->ResizeBinaryFile(fid, static_cast<int>(newSize), nullptr);
+        if (r >= 0)
+            r = m_pCard->SelectFileByPath(abs.GetIds(), abs.GetLength(), nullptr);
+        if (r >= 0)
+            r = m_pCard->WriteBinaryFile(padded.data(), static_cast<unsigned short>(newSize));
+        if (r >= 0)
+            r = m_pCard->ChangeDirByPath(abs.GetIds(), static_cast<unsigned short>(abs.GetLength() - 1), nullptr);
+        if (r >= 0)
+            r = m_pCard->DeleteFileById(twinFid);
+        if (r < 0)
+            return r;
+        m_odfTwinPending = false;
+        return 0;
+    };
+    long r = once();
+    if (r == SC_E_ACCESS_DENIED) {
+        const long v = VerifyPinIfObjectMatch(m_odf.GetProtectingAuthObject(), nullptr);
+        r = v < 0 ? v : once();
+    }
+    if (r < 0)
+        return r;
+    const std::uint32_t flags = m_odf.GetStateFlags();
+    const long lastRead = m_odf.GetLastReadResult();
+    m_odf.ClearReadStatus();
+    m_odf.SetStateFlags((flags & ~SCPkcs15PathObjectInfo::STATE_CHANGED) | SCPkcs15PathObjectInfo::STATE_IN_STEP |
+                        SCPkcs15PathObjectInfo::STATE_READ_ATTEMPTED);
+    m_odf.SetLastReadResult(lastRead);
+    return 0;
+}
+
+long SCPkcs15App::recoverOdf(bool load, bool& fromTwin)
+{
+    fromTwin = false;
+    if (!growsOnlyAnew(m_pCard))
+        return 0;
+    SCPath abs, twin;
+    try {
+        if (!m_odf.GetAbsolutePath(abs) || !twinOf(abs, twin))
+            return 0;
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
+    const unsigned short fid = abs.GetIds()[abs.GetLength() - 1];
+    const unsigned short twinFid = twin.GetIds()[twin.GetLength() - 1];
+    SCTransactionGuard guard(*m_pCard, true);
+    long r = selectedSize(m_pCard, twin);
+    if (r == SC_E_FILE_NOT_FOUND) {
+        m_odfTwinPending = false;
+        return 0;
+    }
+    if (r < 0)
+        return r;
+    if (r == 0 || r > static_cast<long>(SCPkcs15PathObjectInfo::kMaxFileSize))
+        return SC_E_INVALID_DATA_FORMAT;
+    const unsigned int size = static_cast<unsigned int>(r);
+    std::vector<unsigned char> copy;
+    try {
+        copy.assign(size, 0);
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
+    r = m_pCard->ReadBinaryFile(copy.data(), static_cast<unsigned short>(size));
+    if (r >= 0 && static_cast<unsigned int>(r) != size)
+        r = SC_E_INVALID_DATA_FORMAT;
+    if (r < 0)
+        return r;
+    // The first byte is written last: an ODF starts with a record's tag.
+    const bool complete = copy[0] != 0x00 && copy[0] != 0xFF;
+    // A whole file there that does not read as ODF records, padding after
+    // them, is not a copy of ours: it stays.
+    if (complete) {
+        const unsigned int records = wholeRecords(copy.data(), size);
+        bool padded = records > 0;
+        for (unsigned int i = records; i < size && padded; ++i)
+            padded = copy[i] == 0x00 || copy[i] == 0xFF;
+        if (copy[0] < 0xA0 || copy[0] > 0xA8 || !padded) {
+            m_odfTwinPending = false;
+            return 0;
+        }
+    }
+    m_odfTwinPending = true;
+    auto once = [&]() -> long {
+        long s = 0;
+        if (complete) {
+            s = selectedSize(m_pCard, abs);
+            if (s == SC_E_FILE_NOT_FOUND) {
+                s = m_pCard->ChangeDirByPath(abs.GetIds(), static_cast<unsigned short>(abs.GetLength() - 1), nullptr);
+                if (s >= 0)
+                    s = createLike(m_pCard, twinFid, fid, size);
+            } else if (s >= 0 && s != static_cast<long>(size)) {
+                s = m_pCard->ChangeDirByPath(abs.GetIds(), static_cast<unsigned short>(abs.GetLength() - 1), nullptr);
+                if (s >= 0)
+                    s = m_pCard->ResizeBinaryFile(fid, static_cast<int>(size), nullptr);
+            }
+            if (s >= 0)
+                s = m_pCard->SelectFileByPath(abs.GetIds(), abs.GetLength(), nullptr);
+            if (s >= 0)
+                s = m_pCard->WriteBinaryFile(copy.data(), static_cast<unsigned short>(size));
+        }
+        if (s >= 0)
+            s = m_pCard->ChangeDirByPath(twin.GetIds(), static_cast<unsigned short>(twin.GetLength() - 1), nullptr);
+        if (s >= 0)
+            s = m_pCard->DeleteFileById(twinFid);
+        return s;
+    };
+    r = (m_flags & FLAG_WRITABLE) != 0 ? once() : SC_E_WRITE_PROTECTED;
+    if (r == SC_E_ACCESS_DENIED) {
+        const long v = VerifyPinIfObjectMatch(m_odf.GetProtectingAuthObject(), nullptr);
+        r = v < 0 ? v : once();
+    }
+    if (r >= 0) {
+        m_odfTwinPending = false;
+        if (complete)
+            SCCard::writeLogData(nullptr, "PKCS#15: the ODF cut while it grew is written again from its copy");
+        return 0;
+    }
+    if (!complete || !load)
+        return r;
+    // Not writable now: the records are read from the copy; the ODF is not
+    // in step, so that its next write goes through the copy again.
+    try {
+        MemFile in(reinterpret_cast<char*>(copy.data()), static_cast<long>(size), 0, 0);
+        m_odf.ClearObjects();
+        const long n = m_odf.ReadObjects(&in, size);
+        if (n < 0)
+            return n;
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
+    m_odf.SetStateFlags((m_odf.GetStateFlags() & ~(SCPkcs15PathObjectInfo::STATE_IN_STEP |
+                                                   SCPkcs15PathObjectInfo::STATE_CHANGED)) |
+                        SCPkcs15PathObjectInfo::STATE_READ_ATTEMPTED);
+    m_odf.SetLastReadResult(0);
+    fromTwin = true;
+    return static_cast<long>(size);
 }

@@ -76,6 +76,52 @@ inline void ExpectKeySigns(SCPkcs15App* app, const char* label, EVP_PKEY* pub, s
     EVP_PKEY_CTX_free(v);
 }
 
+// The application's ODF (file 5031 of its DF) written again without its
+// data-object entry, in a file just as long as the entries left: the next
+// data object makes a new directory file, and the ODF must grow to name it.
+// The records are cut apart here, not by the library. Empty, or what failed.
+inline std::string DropDataObjectEntry(SCCard* card, SCPkcs15App* app)
+{
+    SCPath at;
+    const unsigned short odf = 0x5031;
+    if (app->GetAbsPath(at) != 0 || !at.Append(&odf, 1))
+        return "no application path";
+    SCFileHeader* header = nullptr;
+    long r = card->SelectFileByPath(at.GetIds(), at.GetLength(), &header);
+    const bool known = header != nullptr && header != SCFileHeader::NoneMarker();
+    const unsigned int size = known ? header->GetSize() : 0;
+    if (known)
+        SCFileHeader::Destroy(header);
+    if (r < 0 || size == 0)
+        return "no ODF: " + std::to_string(r);
+    std::vector<unsigned char> bytes(size);
+    r = card->ReadBinaryFile(bytes.data(), static_cast<unsigned short>(size));
+    if (r != static_cast<long>(size))
+        return "ODF not read: " + std::to_string(r);
+    std::vector<unsigned char> kept;
+    bool dropped = false;
+    for (size_t i = 0; i < bytes.size() && bytes[i] != 0x00 && bytes[i] != 0xFF;) {
+        if (i + 2 > bytes.size() || bytes[i + 1] > 0x7F || i + 2 + bytes[i + 1] > bytes.size())
+            return "ODF record does not decode";
+        const size_t end = i + 2 + bytes[i + 1];
+        if (bytes[i] == 0xA7)
+            dropped = true;
+        else
+            kept.insert(kept.end(), bytes.begin() + static_cast<long>(i), bytes.begin() + static_cast<long>(end));
+        i = end;
+    }
+    if (!dropped)
+        return "the ODF names no data-object list";
+    r = card->ChangeDirByPath(at.GetIds(), static_cast<unsigned short>(at.GetLength() - 1), nullptr);
+    if (r >= 0)
+        r = card->ResizeBinaryFile(odf, static_cast<int>(kept.size()), nullptr);
+    if (r >= 0)
+        r = card->SelectFileByPath(at.GetIds(), at.GetLength(), nullptr);
+    if (r >= 0)
+        r = card->WriteBinaryFile(kept.data(), static_cast<unsigned short>(kept.size()));
+    return r >= 0 ? "" : "ODF not written: " + std::to_string(r);
+}
+
 // One line of a listing each, for a failure's message.
 inline std::string Show(const std::vector<std::string>& lines)
 {

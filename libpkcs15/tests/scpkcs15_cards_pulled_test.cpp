@@ -415,6 +415,10 @@ struct Operation {
     // Run with the card refusing the journal (on the IAS-ECC cards only):
     // the change orders its writes so that one of them makes it.
     bool withoutJournal = false;
+    // Run on a card whose ODF names no data-object list and has no room for
+    // another entry (SetCOS 4.4.1 only, where the ODF grows anew): the
+    // change makes a directory file and grows the ODF to name it.
+    bool tightOdf = false;
 };
 
 long generate(SCPkcs15App* app)
@@ -433,6 +437,17 @@ long generate(SCPkcs15App* app)
     return app->RsaGeneratePublicKeyPair(&prv, &pub, &hPrv, &hPub, 0);
 }
 
+long newDataObject(SCPkcs15App* app)
+{
+    SCPkcs15ObjectAttributeList data;
+    data.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_OPAQUE_DATA);
+    data.AddStringAttribute(SC_ATTR_LABEL, kNew, 6);
+    const char value[] = "pulled data";
+    data.AddBinaryAttribute(SC_ATTR_DATA_VALUE, reinterpret_cast<const unsigned char*>(value), sizeof value - 1);
+    void* handle = nullptr;
+    return app->CreateObject(&data, &handle, 0);
+}
+
 // CREATE FILE of the journal.
 bool makesJournal(const scripted::Bytes& c)
 {
@@ -448,17 +463,10 @@ const Operation kOperations[] = {
          static const std::vector<Bytes> parts = pcscdkeys::rsaComponents(1024);
          return importKey(app, kNew, 0x72, parts);
      }},
-    {"data object",
-     [](SCPkcs15App* app) {
-         SCPkcs15ObjectAttributeList data;
-         data.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_OPAQUE_DATA);
-         data.AddStringAttribute(SC_ATTR_LABEL, kNew, 6);
-         const char value[] = "pulled data";
-         data.AddBinaryAttribute(SC_ATTR_DATA_VALUE, reinterpret_cast<const unsigned char*>(value), sizeof value - 1);
-         void* handle = nullptr;
-         return app->CreateObject(&data, &handle, 0);
-     }},
+    {"data object", newDataObject},
     {"generation without a journal", generate, true},
+    {"data object growing the ODF", newDataObject, false, true},
+    {"data object growing the ODF without a journal", newDataObject, true, true},
 };
 
 class CardsPulled : public scripted::ReaderFixture, public ::testing::WithParamInterface<Kind> {
@@ -479,8 +487,9 @@ protected:
         ReaderFixture::TearDown();
     }
 
-    // A fresh personalised card in the reader.
-    void Fresh()
+    // A fresh personalised card in the reader; with `tightOdf` its ODF
+    // without the data-object entry (see Operation).
+    void Fresh(bool tightOdf = false)
     {
         p15.reset();
         app = nullptr;
@@ -491,6 +500,11 @@ protected:
         ASSERT_NE(card, nullptr) << "no driver for the card";
         const std::string error = sim->Personalise(card.get());
         ASSERT_EQ(error, "");
+        if (tightOdf) {
+            ASSERT_NO_FATAL_FAILURE(Reconnect());
+            ASSERT_NO_FATAL_FAILURE(ReadApplication());
+            ASSERT_EQ(pulledtest::DropDataObjectEntry(card.get(), app), "");
+        }
     }
 
     void Answer()
@@ -536,7 +550,9 @@ protected:
 
     static bool Runs(const Operation& op)
     {
-        if (op.withoutJournal && std::strncmp(GetParam().name, "IasEcc", 6) != 0)
+        if (op.tightOdf && std::strcmp(GetParam().name, "Setcos441") != 0)
+            return false;
+        if (op.withoutJournal && !op.tightOdf && std::strncmp(GetParam().name, "IasEcc", 6) != 0)
             return false;
         return GetParam().only == nullptr || std::strcmp(GetParam().only, op.name) == 0;
     }
@@ -569,7 +585,7 @@ TEST_P(CardsPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
             continue;
         SCOPED_TRACE(op.name);
         // The complete call, for its commands and the state it leaves.
-        ASSERT_NO_FATAL_FAILURE(Fresh());
+        ASSERT_NO_FATAL_FAILURE(Fresh(op.tightOdf));
         ASSERT_NO_FATAL_FAILURE(Reconnect());
         ASSERT_NO_FATAL_FAILURE(ReadApplication());
         const std::vector<std::string> listedBefore = Listing(), heldBefore = sim->Held();
@@ -590,9 +606,11 @@ TEST_P(CardsPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
         ASSERT_NE(listedAfter, listedBefore) << "the complete call lists nothing new";
         ASSERT_NE(heldAfter, heldBefore) << "the complete call put nothing on the card";
 
-        for (size_t at = 1; at <= commands; ++at) {
+        // A pulled call may send more commands than the complete one (a
+        // reading the driver had cached): pulled at each until one completes.
+        for (size_t at = 1; at <= 2 * commands; ++at) {
             SCOPED_TRACE("pulled at command " + std::to_string(at) + " of " + std::to_string(commands));
-            ASSERT_NO_FATAL_FAILURE(Fresh());
+            ASSERT_NO_FATAL_FAILURE(Fresh(op.tightOdf));
             ASSERT_NO_FATAL_FAILURE(Reconnect());
             ASSERT_NO_FATAL_FAILURE(ReadApplication());
             ASSERT_EQ(Show(sim->Held()), Show(heldBefore)) << "the personalisation differs from row to row";
@@ -602,6 +620,8 @@ TEST_P(CardsPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
             size_t count = 0;
             Answer(op.withoutJournal, at, &count);
             const long result = op.run(app);
+            if (count < at)
+                break;
             ASSERT_NO_FATAL_FAILURE(Reconnect());
             ASSERT_NO_FATAL_FAILURE(ReadApplication());
             const std::vector<std::string> listed = Listing();
@@ -630,7 +650,8 @@ TEST_P(CardsPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
                     << "held:\n" << Show(held) << "the state's:\n" << Show(state);
                 EXPECT_TRUE(std::includes(either.begin(), either.end(), held.begin(), held.end()))
                     << "held:\n" << Show(held) << "before or after:\n" << Show(either);
-                if (!before)
+                // The rows without a journal that make a key.
+                if (!before && !op.tightOdf)
                     ASSERT_NO_FATAL_FAILURE(pulledtest::ExpectKeySigns(app, kNew, sim->NewKey(), 512));
                 // What the cut change left in the way does not stop the next
                 // one: the call made again completes.
@@ -641,7 +662,8 @@ TEST_P(CardsPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
                     ASSERT_NO_FATAL_FAILURE(Reconnect());
                     ASSERT_NO_FATAL_FAILURE(ReadApplication());
                     EXPECT_EQ(Show(Listing()), Show(listedAfter));
-                    ASSERT_NO_FATAL_FAILURE(pulledtest::ExpectKeySigns(app, kNew, sim->NewKey(), 512));
+                    if (!op.tightOdf)
+                        ASSERT_NO_FATAL_FAILURE(pulledtest::ExpectKeySigns(app, kNew, sim->NewKey(), 512));
                 }
             }
             ASSERT_NO_FATAL_FAILURE(CardKeySigns());
@@ -732,8 +754,8 @@ TEST_P(CardsPulled, CutDirectoryFilesWithoutJournalReadAgain)
                std::search(c.begin() + 5, c.end(), std::begin(kJournalFid), std::end(kJournalFid)) != c.end();
     };
     for (const Operation& op : kOperations) {
-        // The row without a journal is the generation again.
-        if (!Runs(op) || op.withoutJournal)
+        // The rows without a journal are those of the table above again.
+        if (!Runs(op) || op.withoutJournal || op.tightOdf)
             continue;
         SCOPED_TRACE(op.name);
         ASSERT_NO_FATAL_FAILURE(Fresh());
