@@ -403,8 +403,11 @@ private:
     long closeJournal();
     // The entries for new records: their value files, and for a private key
     // kept by reference its directory, key and (with `scratch`) the scratch
-    // file of a generation in it.
-    long journalNewRecords(SCPkcs15PathObjectInfo* const* lists, void* const* records, int count, bool scratch);
+    // file of a generation in it. A record's entry in `paths`, where given,
+    // is the value file the change will make for it instead of the one it
+    // names now.
+    long journalNewRecords(SCPkcs15PathObjectInfo* const* lists, void* const* records, int count, bool scratch,
+                           const SCPath* const* paths = nullptr);
     // The record a journal entry names in the lists of ODF kind `list` (by
     // identifier, value path and, when not 0, key reference); null if none.
     void* findJournalRecord(unsigned char list, unsigned char reference, const std::vector<unsigned char>& id,

@@ -513,7 +513,7 @@ long SCPkcs15App::finishJournal(long result)
 }
 
 long SCPkcs15App::journalNewRecords(SCPkcs15PathObjectInfo* const* lists, void* const* records, int count,
-                                    bool scratch)
+                                    bool scratch, const SCPath* const* paths)
 {
     if (!usesJournal())
         return 0;
@@ -528,7 +528,13 @@ long SCPkcs15App::journalNewRecords(SCPkcs15PathObjectInfo* const* lists, void* 
             if (lists[i]->GetObjectValue(records[i], &value, true) < 0 || value == nullptr)
                 continue;
             SCPath path;
-            if (!value->GetAbsolutePath(path) || path.GetLength() < 2)
+            if (paths != nullptr && paths[i] != nullptr) {
+                if (!path.Set(*paths[i]))
+                    return SC_E_NO_MEMORY;
+            } else if (!value->GetAbsolutePath(path)) {
+                continue;
+            }
+            if (path.GetLength() < 2)
                 continue;
             const long reference =
                 dynamic_cast<SCPkcs15PrivateKeyList*>(lists[i]) != nullptr ? GetPrivateKeyReference(records[i]) : -1;

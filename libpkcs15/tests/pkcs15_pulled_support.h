@@ -29,6 +29,8 @@ inline std::vector<std::string> Listing(SCPkcs15App* app, bool showUnread)
         const char* name;
     } classes[] = {{SC_OBJ_PRIVATE_RSA_KEY, "private"},
                    {SC_OBJ_PUBLIC_RSA_KEY, "public"},
+                   {SC_OBJ_PRIVATE_EC_KEY, "private EC"},
+                   {SC_OBJ_PUBLIC_EC_KEY, "public EC"},
                    {SC_OBJ_X509_CERTIFICATE, "certificate"},
                    {SC_OBJ_OPAQUE_DATA, "data"}};
     for (const auto& c : classes) {

@@ -419,6 +419,8 @@ struct Operation {
     // another entry (SetCOS 4.4.1 only, where the ODF grows anew): the
     // change makes a directory file and grows the ODF to name it.
     bool tightOdf = false;
+    // An EC key pair (on the IAS-ECC cards only).
+    bool ecKey = false;
 };
 
 long generate(SCPkcs15App* app)
@@ -448,6 +450,26 @@ long newDataObject(SCPkcs15App* app)
     return app->CreateObject(&data, &handle, 0);
 }
 
+long generateEc(SCPkcs15App* app)
+{
+    const unsigned char id = 0x73;
+    static const unsigned char kP256[] = {0x06, 0x08, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07};
+    SCPkcs15ObjectAttributeList prv, pub;
+    prv.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PRIVATE_EC_KEY);
+    prv.AddStringAttribute(SC_ATTR_LABEL, kNew, 6);
+    prv.AddBinaryAttribute(SC_ATTR_KEY_ID, &id, 1);
+    prv.AddFlagsAttribute(SC_ATTR_KEY_USAGE, 0x4, 0x3FF);
+    SCPkcs15ObjectAttribute* params = prv.AddNewTail(SC_ATTR_PRKEY_EC_PARAMS);
+    if (params == nullptr || !params->SetData(SC_ATTR_PRKEY_EC_PARAMS, kP256, sizeof kP256))
+        return SC_E_NO_MEMORY;
+    pub.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PUBLIC_EC_KEY);
+    pub.AddStringAttribute(SC_ATTR_LABEL, kNew, 6);
+    pub.AddBinaryAttribute(SC_ATTR_KEY_ID, &id, 1);
+    void* hPrv = nullptr;
+    void* hPub = nullptr;
+    return app->EcGeneratePublicKeyPair(&prv, &pub, &hPrv, &hPub, 0);
+}
+
 // CREATE FILE of the journal.
 bool makesJournal(const scripted::Bytes& c)
 {
@@ -467,6 +489,8 @@ const Operation kOperations[] = {
     {"generation without a journal", generate, true},
     {"data object growing the ODF", newDataObject, false, true},
     {"data object growing the ODF without a journal", newDataObject, true, true},
+    {"EC generation", generateEc, false, false, true},
+    {"EC generation without a journal", generateEc, true, false, true},
 };
 
 class CardsPulled : public scripted::ReaderFixture, public ::testing::WithParamInterface<Kind> {
@@ -552,7 +576,7 @@ protected:
     {
         if (op.tightOdf && std::strcmp(GetParam().name, "Setcos441") != 0)
             return false;
-        if (op.withoutJournal && !op.tightOdf && std::strncmp(GetParam().name, "IasEcc", 6) != 0)
+        if ((op.withoutJournal || op.ecKey) && !op.tightOdf && std::strncmp(GetParam().name, "IasEcc", 6) != 0)
             return false;
         return GetParam().only == nullptr || std::strcmp(GetParam().only, op.name) == 0;
     }
@@ -651,7 +675,7 @@ TEST_P(CardsPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
                 EXPECT_TRUE(std::includes(either.begin(), either.end(), held.begin(), held.end()))
                     << "held:\n" << Show(held) << "before or after:\n" << Show(either);
                 // The rows without a journal that make a key.
-                if (!before && !op.tightOdf)
+                if (!before && !op.tightOdf && !op.ecKey)
                     ASSERT_NO_FATAL_FAILURE(pulledtest::ExpectKeySigns(app, kNew, sim->NewKey(), 512));
                 // What the cut change left in the way does not stop the next
                 // one: the call made again completes.
@@ -662,7 +686,7 @@ TEST_P(CardsPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
                     ASSERT_NO_FATAL_FAILURE(Reconnect());
                     ASSERT_NO_FATAL_FAILURE(ReadApplication());
                     EXPECT_EQ(Show(Listing()), Show(listedAfter));
-                    if (!op.tightOdf)
+                    if (!op.tightOdf && !op.ecKey)
                         ASSERT_NO_FATAL_FAILURE(pulledtest::ExpectKeySigns(app, kNew, sim->NewKey(), 512));
                 }
             }
