@@ -435,6 +435,12 @@ private:
     // read from a complete twin: its length, and `fromTwin` set.
     long recoverOdf(bool load, bool& fromTwin);
     bool m_odfTwinPending = false;
+    // IAS-ECC: what a change cut without a journal may have left that only
+    // our writers make and no list refers to: a directory file's copy beside
+    // it (or the old file its copy replaced), a public key file of the
+    // application DF's range from 7000. Deleted once every list reads; a
+    // deletion the card refuses now is tried again after the next PIN.
+    long sweepWithoutJournal();
 
     void clearLists();
     long selectPinDir(const SCPkcs15AuthObject* pin, SCPath& absolute, bool& hasPath);

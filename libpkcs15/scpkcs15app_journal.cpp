@@ -646,7 +646,7 @@ long SCPkcs15App::SweepJournal()
         if (r == SC_E_FILE_NOT_FOUND) {
             m_journal.pending = false;
             m_journal.open = false;
-            return 0;
+            return sweepWithoutJournal();
         }
         m_journal.pending = true;
         if (r < 0)
@@ -981,6 +981,14 @@ namespace {
 
 // The room a growing ODF is made with: a few more entries fit in place.
 constexpr unsigned int kOdfRoom = 48;
+// The identifiers our writers give public key files in the application DF.
+constexpr unsigned short kFirstPublicKeyFile = 0x7000;
+constexpr unsigned short kLastPublicKeyFile = 0x7027;
+// The identifiers a new directory file of the private key, public key,
+// certificate and data object lists takes first.
+constexpr unsigned short kNewListIds[] = {0x5300, 0x5400, 0x5600, 0x5700};
+// An EC key's public key file: this plus the key's reference.
+constexpr unsigned short kEcPublicKeyFileBase = 0x8100;
 
 bool twinOf(const SCPath& abs, SCPath& twin)
 {
@@ -1241,4 +1249,129 @@ long SCPkcs15App::recoverOdf(bool load, bool& fromTwin)
     m_odf.SetLastReadResult(0);
     fromTwin = true;
     return static_cast<long>(size);
+}
+
+long SCPkcs15App::sweepWithoutJournal()
+{
+    if (dynamic_cast<SCCard_IAS*>(m_pCard) == nullptr || (m_flags & FLAG_WRITABLE) == 0)
+        return 0;
+    SCPath appPath, appAbs;
+    if (GetApplicationPath(appPath) < 0 || GetAbsPath(appAbs) < 0)
+        return 0;
+    std::vector<SCPath> candidates;
+    try {
+        for (__ListPosition* p = m_odf.GetHeadPosition(); p != nullptr;) {
+            const SCPkcs15OdfEntry* e = SCPkcs15ODF::GetNext(p);
+            const int n = e->inner.getPath(nullptr, 0);
+            if (n <= 0 || n > 64)
+                continue;
+            std::vector<unsigned short> ids(static_cast<size_t>(n));
+            e->inner.getPath(ids.data(), n);
+            SCPath entry(ids.data(), static_cast<unsigned short>(n));
+            unsigned short count = 0;
+            const unsigned short* abs = entry.GetAbsolute(appPath.GetIds(), appPath.GetLength(), &count);
+            if (abs == nullptr || count < 2)
+                continue;
+            SCPath other;
+            if (!twinOf(SCPath(abs, count), other))
+                return SC_E_NO_MEMORY;
+            candidates.push_back(other);
+        }
+        // The copy of a new directory file, made beside the identifier its
+        // kind's first file gets, which the ODF names only once switched.
+        for (unsigned short id : kNewListIds) {
+            SCPath at(appAbs);
+            id = static_cast<unsigned short>(id ^ kTwinBit);
+            if (!at.Append(&id, 1))
+                return SC_E_NO_MEMORY;
+            bool known = false;
+            for (const SCPath& c : candidates)
+                known = known || SCPath::ComparePaths(c.GetIds(), c.GetLength(), at.GetIds(), at.GetLength());
+            if (!known)
+                candidates.push_back(at);
+        }
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
+    SCTransactionGuard guard(*m_pCard, true);
+    // Only the candidates on the card are looked at further.
+    std::vector<SCPath> present;
+    auto there = [&](const SCPath& at) -> long {
+        const long r = m_pCard->SelectFileByPath(at.GetIds(), at.GetLength(), nullptr);
+        return r == SC_E_FILE_NOT_FOUND ? 0 : (r < 0 ? r : 1);
+    };
+    try {
+        for (const SCPath& c : candidates) {
+            const long r = there(c);
+            if (r < 0)
+                return r;
+            if (r > 0)
+                present.push_back(c);
+        }
+        // The public key files our writers number from 7000: up to the first
+        // free identifier, as they are made.
+        for (unsigned short id = kFirstPublicKeyFile; id <= kLastPublicKeyFile; ++id) {
+            SCPath at(appAbs);
+            if (!at.Append(&id, 1))
+                return SC_E_NO_MEMORY;
+            const long r = there(at);
+            if (r < 0)
+                return r;
+            if (r == 0)
+                break;
+            present.push_back(at);
+        }
+        // An EC key's public key file, beside the key under its reference:
+        // a cut generation took the first reference no list names.
+        const long ref = FindFirstUnusedKeyReference(appAbs.GetIds(), appAbs.GetLength(), 0, false, 0, nullptr);
+        if (ref > 0 && ref < 0xFF) {
+            SCPath at(appAbs);
+            const unsigned short id = static_cast<unsigned short>(kEcPublicKeyFileBase + ref);
+            if (!at.Append(&id, 1))
+                return SC_E_NO_MEMORY;
+            const long r = there(at);
+            if (r < 0)
+                return r;
+            if (r > 0)
+                present.push_back(at);
+        }
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
+    if (present.empty())
+        return 0;
+    // What the lists refer to stays: every list is read first, and one that
+    // cannot be read now leaves everything for a later sweep.
+    for (auto& kind : m_lists)
+        for (__ListPosition* p = kind.GetHeadPosition(); p != nullptr;) {
+            SCPkcs15PathObjectInfo* file = TypedPointerList<SCPkcs15PathObjectInfo>::GetNext(p);
+            if (file == nullptr || (file->GetStateFlags() & SCPkcs15PathObjectInfo::STATE_CHANGED) != 0)
+                continue;
+            const long read = file->ReadFromFile(false);
+            if (read < 0 && read != SC_E_FILE_NOT_FOUND) {
+                m_journal.pending = true;
+                return 0;
+            }
+        }
+    bool refused = false;
+    for (const SCPath& at : present) {
+        const unsigned short* ids = at.GetIds();
+        const unsigned short n = at.GetLength();
+        if (IsPathUsedInThisApp(ids, n, 0x31FF | LIST_TOKEN_INFO | LIST_ODF, nullptr) ||
+            (m_pOwningCard != nullptr && m_pOwningCard->IsPathUsedOnCard(ids, n, this, 0x31FF, nullptr)))
+            continue;
+        long r = m_pCard->ChangeDirByPath(ids, static_cast<unsigned short>(n - 1), nullptr);
+        if (r >= 0)
+            r = m_pCard->DeleteFileById(ids[n - 1]);
+        if (r == SC_E_ACCESS_DENIED)
+            refused = true;
+        else if (!gone(r))
+            return r;
+        else
+            SCCard::writeLogData(nullptr, "PKCS#15: a file a change cut without a journal left is deleted");
+    }
+    // Tried again once a PIN is verified.
+    if (refused)
+        m_journal.pending = true;
+    return 0;
 }

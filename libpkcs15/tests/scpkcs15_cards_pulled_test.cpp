@@ -674,6 +674,17 @@ TEST_P(CardsPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
                     << "held:\n" << Show(held) << "the state's:\n" << Show(state);
                 EXPECT_TRUE(std::includes(either.begin(), either.end(), held.begin(), held.end()))
                     << "held:\n" << Show(held) << "before or after:\n" << Show(either);
+                // On IAS-ECC the next connection's sweep leaves no file of
+                // ours that no list names (a directory file's copy or the
+                // old file, a public key file); the cut generation's key
+                // objects stay, as nothing tells them from the card's own.
+                if (std::strncmp(GetParam().name, "IasEcc", 6) == 0) {
+                    std::vector<std::string> extra;
+                    std::set_difference(held.begin(), held.end(), state.begin(), state.end(),
+                                        std::back_inserter(extra));
+                    for (const std::string& l : extra)
+                        EXPECT_NE(l.compare(0, 2, "F "), 0) << "left on the card, named by no list: " << l;
+                }
                 // The rows without a journal that make a key.
                 if (!before && !op.tightOdf && !op.ecKey)
                     ASSERT_NO_FATAL_FAILURE(pulledtest::ExpectKeySigns(app, kNew, sim->NewKey(), 512));
