@@ -317,10 +317,11 @@ public:
     // directory files are written beside their
     // old file (identifier with bit 0x80 flipped) and switched to by one
     // write of the ODF, the old files deleted afterwards, so that a pull
-    // leaves either the old lists or the new ones. True when it handled
-    // `files` (their result in `*result`); false where files are written in
-    // place (other cards, a file the ODF does not name, a change that fits
-    // one command).
+    // leaves either the old lists or the new ones; the ODF itself, which
+    // nothing names, grows through a copy (see writeOdfSafely). True when it
+    // handled `files` (their result in `*result`); false where files are
+    // written in place (other cards, a file the ODF does not name, a change
+    // that fits one command).
     bool ReplaceDirectoryFiles(SCPkcs15PathObjectInfo* const* files, int count, long* result);
     // A journal file in the application DF names the keys and files a change
     // is about to make, before it makes them; it is deleted once the change
