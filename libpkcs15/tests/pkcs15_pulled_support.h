@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -79,10 +80,12 @@ inline void ExpectKeySigns(SCPkcs15App* app, const char* label, EVP_PKEY* pub, s
 }
 
 // The application's ODF (file 5031 of its DF) written again without its
-// data-object entry, in a file just as long as the entries left: the next
-// data object makes a new directory file, and the ODF must grow to name it.
-// The records are cut apart here, not by the library. Empty, or what failed.
-inline std::string DropDataObjectEntry(SCCard* card, SCPkcs15App* app)
+// entries of the kinds `kinds` (the data-object list by default), in a file
+// just as long as the entries left: the next object of such a kind makes a
+// new directory file, and the ODF must grow to name it. The records are cut
+// apart here, not by the library. Empty, or what failed.
+inline std::string DropDataObjectEntry(SCCard* card, SCPkcs15App* app,
+                                       std::initializer_list<unsigned char> kinds = {0xA7})
 {
     SCPath at;
     const unsigned short odf = 0x5031;
@@ -101,19 +104,19 @@ inline std::string DropDataObjectEntry(SCCard* card, SCPkcs15App* app)
     if (r != static_cast<long>(size))
         return "ODF not read: " + std::to_string(r);
     std::vector<unsigned char> kept;
-    bool dropped = false;
+    size_t dropped = 0;
     for (size_t i = 0; i < bytes.size() && bytes[i] != 0x00 && bytes[i] != 0xFF;) {
         if (i + 2 > bytes.size() || bytes[i + 1] > 0x7F || i + 2 + bytes[i + 1] > bytes.size())
             return "ODF record does not decode";
         const size_t end = i + 2 + bytes[i + 1];
-        if (bytes[i] == 0xA7)
-            dropped = true;
+        if (std::find(kinds.begin(), kinds.end(), bytes[i]) != kinds.end())
+            ++dropped;
         else
             kept.insert(kept.end(), bytes.begin() + static_cast<long>(i), bytes.begin() + static_cast<long>(end));
         i = end;
     }
-    if (!dropped)
-        return "the ODF names no data-object list";
+    if (dropped != kinds.size())
+        return "the ODF names not every list to drop";
     r = card->ChangeDirByPath(at.GetIds(), static_cast<unsigned short>(at.GetLength() - 1), nullptr);
     if (r >= 0)
         r = card->ResizeBinaryFile(odf, static_cast<int>(kept.size()), nullptr);

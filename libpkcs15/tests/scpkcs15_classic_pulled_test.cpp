@@ -1,6 +1,7 @@
 // The ClassIC card simulator pulled from the reader at every command of a key
 // generation, a key import and a new data object (also one that grows the
-// ODF, with and without a journal), each on a personalised card (default
+// ODF, with and without a journal, and a generation that names its new list
+// in the room the ODF grew with), each on a personalised card (default
 // profile, an RSA key of openssl with its certificate record):
 // once the card is back and the application is read afresh, the lists are
 // those of before the call or those of a complete call, never a mix, the
@@ -89,6 +90,22 @@ long importKey(SCPkcs15App* app, const char* label, unsigned char id, const std:
     return app->CreateObject(&key, &handle, 0);
 }
 
+long generate(SCPkcs15App* app)
+{
+    const unsigned char id = 0x71;
+    SCPkcs15ObjectAttributeList prv, pub;
+    prv.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PRIVATE_RSA_KEY);
+    prv.AddStringAttribute(SC_ATTR_LABEL, kNew, 6);
+    prv.AddBinaryAttribute(SC_ATTR_KEY_ID, &id, 1);
+    prv.AddIntegerAttribute(SC_ATTR_RSA_PRKEY_MODULUS_LENGTH, 1024);
+    pub.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PUBLIC_RSA_KEY);
+    pub.AddStringAttribute(SC_ATTR_LABEL, kNew, 6);
+    pub.AddBinaryAttribute(SC_ATTR_KEY_ID, &id, 1);
+    void* hPrv = nullptr;
+    void* hPub = nullptr;
+    return app->RsaGeneratePublicKeyPair(&prv, &pub, &hPrv, &hPub, 0);
+}
+
 long newDataObject(SCPkcs15App* app)
 {
     SCPkcs15ObjectAttributeList data;
@@ -117,24 +134,15 @@ struct Operation {
     bool tightOdf = false;
     // Run with the card refusing the journal.
     bool withoutJournal = false;
+    // Run on the card whose ODF grew once already (a data object made on a
+    // card whose ODF named neither the data-object nor the public key list)
+    // and has room for another entry: a generation makes the public key list
+    // and names it in that room, in place.
+    bool roomyOdf = false;
 };
 
 const Operation kOperations[] = {
-    {"generation",
-     [](SCPkcs15App* app) {
-         const unsigned char id = 0x71;
-         SCPkcs15ObjectAttributeList prv, pub;
-         prv.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PRIVATE_RSA_KEY);
-         prv.AddStringAttribute(SC_ATTR_LABEL, kNew, 6);
-         prv.AddBinaryAttribute(SC_ATTR_KEY_ID, &id, 1);
-         prv.AddIntegerAttribute(SC_ATTR_RSA_PRKEY_MODULUS_LENGTH, 1024);
-         pub.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PUBLIC_RSA_KEY);
-         pub.AddStringAttribute(SC_ATTR_LABEL, kNew, 6);
-         pub.AddBinaryAttribute(SC_ATTR_KEY_ID, &id, 1);
-         void* hPrv = nullptr;
-         void* hPub = nullptr;
-         return app->RsaGeneratePublicKeyPair(&prv, &pub, &hPrv, &hPub, 0);
-     }},
+    {"generation", generate},
     {"import in the card's format",
      [](SCPkcs15App* app) {
          static const std::vector<Bytes> parts = pcscdkeys::rsaComponents(1024);
@@ -143,6 +151,7 @@ const Operation kOperations[] = {
     {"data object", newDataObject},
     {"data object growing the ODF", newDataObject, true},
     {"data object growing the ODF without a journal", newDataObject, true, true},
+    {"generation naming its new list in the ODF's room", generate, false, false, true},
 };
 
 class ClassicPulled : public ClassicSimFixture {
@@ -180,6 +189,14 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ReadApplication());
         ASSERT_EQ(pulledtest::DropDataObjectEntry(card.get(), app), "");
         tight = *sim;
+        *sim = personalised;
+        ASSERT_NO_FATAL_FAILURE(Reconnect());
+        ASSERT_NO_FATAL_FAILURE(ReadApplication());
+        ASSERT_EQ(pulledtest::DropDataObjectEntry(card.get(), app, {0xA1, 0xA7}), "");
+        ASSERT_NO_FATAL_FAILURE(Reconnect());
+        ASSERT_NO_FATAL_FAILURE(ReadApplication());
+        ASSERT_EQ(newDataObject(app), 0);
+        roomy = *sim;
         *sim = personalised;
     }
     void TearDown() override
@@ -241,6 +258,12 @@ protected:
     cardsim::ClassicCard personalised{false};
     // The personalised card with its ODF tight (see Operation).
     cardsim::ClassicCard tight{false};
+    // The personalised card whose ODF grew once and has room (see Operation).
+    cardsim::ClassicCard roomy{false};
+    const cardsim::ClassicCard& Start(const Operation& op) const
+    {
+        return op.roomyOdf ? roomy : op.tightOdf ? tight : personalised;
+    }
     std::unique_ptr<SCPkcs15Card> p15;
     SCPkcs15App* app = nullptr;
 };
@@ -253,7 +276,7 @@ TEST_F(ClassicPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
             return op.withoutJournal && makesJournal(apdu) ? 0x6982 : 0;
         };
         // The complete call, for its commands and the state it leaves.
-        *sim = op.tightOdf ? tight : personalised;
+        *sim = Start(op);
         ASSERT_NO_FATAL_FAILURE(Reconnect());
         ASSERT_NO_FATAL_FAILURE(ReadApplication());
         const std::vector<std::string> listedBefore = Listing(), heldBefore = Held();
@@ -262,6 +285,15 @@ TEST_F(ClassicPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
         ASSERT_EQ(op.run(app), 0);
         sim->fault = nullptr;
         const size_t commands = scripted::script().sent.size() - mark;
+        // The ODF's room takes the new entry where it is: no copy is made.
+        if (op.roomyOdf)
+            for (size_t c = mark; c < scripted::script().sent.size(); ++c) {
+                const scripted::Bytes& apdu = scripted::script().sent[c];
+                static const unsigned char kCopy[] = {0x83, 0x02, 0x50, 0xB1};
+                EXPECT_FALSE(apdu.size() > 5 && apdu[1] == 0xE0 &&
+                             std::search(apdu.begin() + 5, apdu.end(), std::begin(kCopy), std::end(kCopy)) != apdu.end())
+                    << "the ODF grew through a copy: " << scripted::toHex(apdu);
+            }
         if (std::getenv("CLASSIC_PULLED_SHOW") != nullptr)
             for (size_t i = mark; i < scripted::script().sent.size(); ++i)
                 std::printf("%zu: %s\n", i - mark + 1, scripted::toHex(scripted::script().sent[i]).c_str());
@@ -274,7 +306,7 @@ TEST_F(ClassicPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
         // reading the driver had cached): pulled at each until one completes.
         for (size_t at = 1; at <= 2 * commands; ++at) {
             SCOPED_TRACE("pulled at command " + std::to_string(at) + " of " + std::to_string(commands));
-            *sim = op.tightOdf ? tight : personalised;
+            *sim = Start(op);
             ASSERT_NO_FATAL_FAILURE(Reconnect());
             ASSERT_NO_FATAL_FAILURE(ReadApplication());
             sim->fault = refuse;
