@@ -984,9 +984,13 @@ constexpr unsigned int kOdfRoom = 48;
 // The identifiers our writers give public key files in the application DF.
 constexpr unsigned short kFirstPublicKeyFile = 0x7000;
 constexpr unsigned short kLastPublicKeyFile = 0x7027;
-// The identifiers a new directory file of the private key, public key,
-// certificate and data object lists takes first.
-constexpr unsigned short kNewListIds[] = {0x5300, 0x5400, 0x5600, 0x5700};
+// The identifier a new directory file of the private key, public key,
+// certificate and data object lists takes first, made where the ODF names
+// no list of its kind.
+constexpr struct {
+    unsigned char kind;
+    unsigned short id;
+} kNewLists[] = {{0xA0, 0x5300}, {0xA1, 0x5400}, {0xA4, 0x5600}, {0xA7, 0x5700}};
 // An EC key's public key file: this plus the key's reference.
 constexpr unsigned short kEcPublicKeyFileBase = 0x8100;
 
@@ -1279,9 +1283,12 @@ long SCPkcs15App::sweepWithoutJournal()
         }
         // The copy of a new directory file, made beside the identifier its
         // kind's first file gets, which the ODF names only once switched.
-        for (unsigned short id : kNewListIds) {
+        for (const auto& list : kNewLists) {
+            __ListPosition* pos = nullptr;
+            if (m_odf.SearchObjectByTag(list.kind, pos) != nullptr)
+                continue;
             SCPath at(appAbs);
-            id = static_cast<unsigned short>(id ^ kTwinBit);
+            const unsigned short id = static_cast<unsigned short>(list.id ^ kTwinBit);
             if (!at.Append(&id, 1))
                 return SC_E_NO_MEMORY;
             bool known = false;
