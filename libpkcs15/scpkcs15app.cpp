@@ -215,7 +215,10 @@ long SCPkcs15App::ReadProfile(bool force)
     // token does not call itself read-only (tokenflags bit 0).
     if (m_tokenInfo.Record().tokenflags[0] == 0 && knownProfile)
         m_flags |= FLAG_WRITABLE;
-    r = m_odf.ReadFromFile(force);
+    // An ODF cut while it grew is read from the copy made before.
+    bool fromTwin = false;
+    const long twin = recoverOdf(true, fromTwin);
+    r = fromTwin ? twin : m_odf.ReadFromFile(force);
     // A missing ODF still leaves a readable application, with empty lists.
     bool analysed = false;
     if (r >= 0 || r == SC_E_FILE_NOT_FOUND) {

@@ -317,10 +317,11 @@ public:
     // directory files are written beside their
     // old file (identifier with bit 0x80 flipped) and switched to by one
     // write of the ODF, the old files deleted afterwards, so that a pull
-    // leaves either the old lists or the new ones. True when it handled
-    // `files` (their result in `*result`); false where files are written in
-    // place (other cards, a file the ODF does not name, a change that fits
-    // one command).
+    // leaves either the old lists or the new ones; the ODF itself, which
+    // nothing names, grows through a copy (see writeOdfSafely). True when it
+    // handled `files` (their result in `*result`); false where files are
+    // written in place (other cards, a file the ODF does not name, a change
+    // that fits one command).
     bool ReplaceDirectoryFiles(SCPkcs15PathObjectInfo* const* files, int count, long* result);
     // A journal file in the application DF names the keys and files a change
     // is about to make, before it makes them; it is deleted once the change
@@ -403,8 +404,11 @@ private:
     long closeJournal();
     // The entries for new records: their value files, and for a private key
     // kept by reference its directory, key and (with `scratch`) the scratch
-    // file of a generation in it.
-    long journalNewRecords(SCPkcs15PathObjectInfo* const* lists, void* const* records, int count, bool scratch);
+    // file of a generation in it. A record's entry in `paths`, where given,
+    // is the value file the change will make for it instead of the one it
+    // names now.
+    long journalNewRecords(SCPkcs15PathObjectInfo* const* lists, void* const* records, int count, bool scratch,
+                           const SCPath* const* paths = nullptr);
     // The record a journal entry names in the lists of ODF kind `list` (by
     // identifier, value path and, when not 0, key reference); null if none.
     void* findJournalRecord(unsigned char list, unsigned char reference, const std::vector<unsigned char>& id,
@@ -417,6 +421,27 @@ private:
     long writeOdfChange(MemFile& before, MemFile& after);
     // Whether one list, read and unchanged, has this file and no records.
     bool emptyList(const unsigned short* ids, unsigned short count);
+    // The ODF on a card that grows files only anew (ClassIC, SetCOS 4.4.1):
+    // nothing names it, so it cannot be switched to a new file. A change
+    // that fits its room (it is made with room to spare) and one command is
+    // written in place; any other goes whole into its twin (identifier with
+    // bit 0x80 flipped) first, the twin's first byte last, then the ODF is
+    // resized and written, then the twin is deleted. A twin whose first
+    // byte is written holds the ODF; one without is a cut copy. False in
+    // `handled` where the usual write applies (other cards, no ODF yet).
+    long writeOdfSafely(bool& handled);
+    // A twin the card was pulled with: a complete one is copied into the
+    // ODF, a cut one deleted, the twin going last. Where the card will not
+    // let that happen now (no PIN yet), with `load` the ODF's records are
+    // read from a complete twin: its length, and `fromTwin` set.
+    long recoverOdf(bool load, bool& fromTwin);
+    bool m_odfTwinPending = false;
+    // IAS-ECC: what a change cut without a journal may have left that only
+    // our writers make and no list refers to: a directory file's copy beside
+    // it (or the old file its copy replaced), a public key file of the
+    // application DF's range from 7000. Deleted once every list reads; a
+    // deletion the card refuses now is tried again after the next PIN.
+    long sweepWithoutJournal();
 
     void clearLists();
     long selectPinDir(const SCPkcs15AuthObject* pin, SCPath& absolute, bool& hasPath);

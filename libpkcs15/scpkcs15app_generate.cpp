@@ -452,6 +452,21 @@ long SCPkcs15App::EcGeneratePublicKeyPair(SCPkcs15ObjectAttributeList* prvAttrs,
             SCPkcs15PublicEcKeyObject* pubKey = dynamic_cast<SCPkcs15PublicEcKeyObject*>(pubValue);
             if (r >= 0 && ((prvValue != nullptr && prvKey == nullptr) || (pubValue != nullptr && pubKey == nullptr)))
                 r = SC_E_PKCS15_UNSUPPORTED_OBJECT;
+            // Named in the journal before the card makes them, as for RSA:
+            // the key, and the public key's file, which the card layer makes
+            // beside the key under the key's reference.
+            if (r >= 0 && prvKey != nullptr) {
+                SCPath pubMade;
+                const long ref = GetPrivateKeyReference(prvRecord);
+                const unsigned short element = static_cast<unsigned short>(0x8100 + (ref & 0xFF));
+                if (pubKey != nullptr && (ref <= 0 || !prvKey->GetAbsolutePath(pubMade) || !pubMade.Append(&element, 1)))
+                    r = ref <= 0 ? SC_E_BAD_USAGE : SC_E_NO_MEMORY;
+                SCPkcs15PathObjectInfo* lists[2] = {prvList, pubList};
+                void* records[2] = {prvRecord, pubRecord};
+                const SCPath* made[2] = {nullptr, pubKey != nullptr ? &pubMade : nullptr};
+                if (r >= 0)
+                    r = journalNewRecords(lists, records, 2, false, made);
+            }
             if (r >= 0 && prvKey != nullptr) {
                 const unsigned int use = keyUseFlags(prvList, prvRecord, consent != 0, true);
                 r = SCPkcs15EcKeyObject::GenerateEcKeyPair_IAS(prvKey, pubKey, &params, use);
@@ -484,8 +499,12 @@ long SCPkcs15App::EcGeneratePublicKeyPair(SCPkcs15ObjectAttributeList* prvAttrs,
         r = SC_E_NO_MEMORY;
     }
     if (r < 0)
-        return rollbackGeneration(generated ? prvValue : nullptr, generated ? pubValue : nullptr, prvList, prvRecord,
-                                  pubList, pubRecord, r, committing, privateWritten);
+        return finishJournal(rollbackGeneration(generated ? prvValue : nullptr, generated ? pubValue : nullptr,
+                                                prvList, prvRecord, pubList, pubRecord, r, committing,
+                                                privateWritten));
+    r = finishJournal(0);
+    if (r < 0)
+        return r;
     *outPrivate = prvRecord;
     *outPublic = pubRecord;
     return 0;

@@ -513,7 +513,7 @@ long SCPkcs15App::finishJournal(long result)
 }
 
 long SCPkcs15App::journalNewRecords(SCPkcs15PathObjectInfo* const* lists, void* const* records, int count,
-                                    bool scratch)
+                                    bool scratch, const SCPath* const* paths)
 {
     if (!usesJournal())
         return 0;
@@ -528,7 +528,13 @@ long SCPkcs15App::journalNewRecords(SCPkcs15PathObjectInfo* const* lists, void* 
             if (lists[i]->GetObjectValue(records[i], &value, true) < 0 || value == nullptr)
                 continue;
             SCPath path;
-            if (!value->GetAbsolutePath(path) || path.GetLength() < 2)
+            if (paths != nullptr && paths[i] != nullptr) {
+                if (!path.Set(*paths[i]))
+                    return SC_E_NO_MEMORY;
+            } else if (!value->GetAbsolutePath(path)) {
+                continue;
+            }
+            if (path.GetLength() < 2)
                 continue;
             const long reference =
                 dynamic_cast<SCPkcs15PrivateKeyList*>(lists[i]) != nullptr ? GetPrivateKeyReference(records[i]) : -1;
@@ -620,6 +626,10 @@ long SCPkcs15App::SweepJournal()
         ~Busy() { flag = false; }
     } busy{m_journal.sweeping};
     m_journal.sweeping = true;
+    if (m_odfTwinPending) {
+        bool loaded = false;
+        recoverOdf(false, loaded);
+    }
     SCPath path;
     long r = journalPath(path);
     if (r < 0)
@@ -636,7 +646,7 @@ long SCPkcs15App::SweepJournal()
         if (r == SC_E_FILE_NOT_FOUND) {
             m_journal.pending = false;
             m_journal.open = false;
-            return 0;
+            return sweepWithoutJournal();
         }
         m_journal.pending = true;
         if (r < 0)
@@ -784,6 +794,11 @@ bool SCPkcs15App::ReplaceDirectoryFiles(SCPkcs15PathObjectInfo* const* files, in
 {
     if (result != nullptr)
         *result = 0;
+    if (count == 1 && files != nullptr && files[0] == &m_odf && result != nullptr) {
+        bool handled = false;
+        *result = writeOdfSafely(handled);
+        return handled;
+    }
     // IAS-ECC grows files in place; without a journal that could take back
     // a change that reached some of the files, the files of a change of
     // several are written beside as well, so that the one ODF write names
@@ -960,4 +975,410 @@ bool SCPkcs15App::ReplaceDirectoryFiles(SCPkcs15PathObjectInfo* const* files, in
         SweepJournal();
     *result = r < 0 ? r : SC_E_NO_MEMORY;
     return true;
+}
+
+namespace {
+
+// The room a growing ODF is made with: a few more entries fit in place.
+constexpr unsigned int kOdfRoom = 48;
+// The identifiers our writers give public key files in the application DF.
+constexpr unsigned short kFirstPublicKeyFile = 0x7000;
+constexpr unsigned short kLastPublicKeyFile = 0x7027;
+// The identifier a new directory file of the private key, public key,
+// certificate and data object lists takes first, made where the ODF names
+// no list of its kind.
+constexpr struct {
+    unsigned char kind;
+    unsigned short id;
+} kNewLists[] = {{0xA0, 0x5300}, {0xA1, 0x5400}, {0xA4, 0x5600}, {0xA7, 0x5700}};
+// An EC key's public key file: this plus the key's reference.
+constexpr unsigned short kEcPublicKeyFileBase = 0x8100;
+
+bool twinOf(const SCPath& abs, SCPath& twin)
+{
+    if (abs.GetLength() < 2)
+        return false;
+    std::vector<unsigned short> ids(abs.GetIds(), abs.GetIds() + abs.GetLength());
+    ids.back() = static_cast<unsigned short>(ids.back() ^ kTwinBit);
+    return twin.Set(ids.data(), static_cast<unsigned short>(ids.size()));
+}
+
+// A file made like `fid` in the current DF.
+long createLike(SCCard* card, unsigned short fid, unsigned short newFid, unsigned int size)
+{
+    if (SCCard_ClassIC* classic = dynamic_cast<SCCard_ClassIC*>(card))
+        return classic->CreateBinaryFileLike(fid, newFid, static_cast<int>(size));
+    if (SCCard_SetCOS441* setcos = dynamic_cast<SCCard_SetCOS441*>(card))
+        return setcos->CreateBinaryFileLike(fid, newFid, static_cast<int>(size));
+    return SC_E_UNSUPPORTED_FEATURE;
+}
+
+// The size of the file `path` names, selected (-1 when the card gives none),
+// or an error code.
+long selectedSize(SCCard* card, const SCPath& path)
+{
+    SCFileHeader* header = nullptr;
+    const long r = card->SelectFileByPath(path.GetIds(), path.GetLength(), &header);
+    const bool known = header != nullptr && header != SCFileHeader::NoneMarker();
+    const long size = known ? static_cast<long>(header->GetSize()) : -1;
+    if (known)
+        SCFileHeader::Destroy(header);
+    return r < 0 ? r : size;
+}
+
+}  // namespace
+
+long SCPkcs15App::writeOdfSafely(bool& handled)
+{
+    handled = false;
+    if (!growsOnlyAnew(m_pCard))
+        return 0;
+    MemFile encoded;
+    SCPath abs, twin;
+    try {
+        const long n = m_odf.WriteObjects(&encoded);
+        if (n < 0) {
+            handled = true;
+            return n;
+        }
+        if (!m_odf.GetAbsolutePath(abs) || !twinOf(abs, twin))
+            return 0;
+    } catch (const std::bad_alloc&) {
+        handled = true;
+        return SC_E_NO_MEMORY;
+    }
+    const unsigned int length = static_cast<unsigned int>(encoded.length());
+    const unsigned char* data = length != 0 ? reinterpret_cast<const unsigned char*>(encoded[0]) : nullptr;
+    const unsigned short fid = abs.GetIds()[abs.GetLength() - 1];
+    const unsigned short twinFid = twin.GetIds()[twin.GetLength() - 1];
+    SCTransactionGuard guard(*m_pCard, true);
+    const long size = selectedSize(m_pCard, abs);
+    // No ODF yet (made whole by the usual write) or one of unknown size.
+    if (size == SC_E_FILE_NOT_FOUND || size == -1)
+        return 0;
+    handled = true;
+    if (size < 0)
+        return size;
+    const unsigned int oldSize = static_cast<unsigned int>(size);
+    if (length > SCPkcs15PathObjectInfo::kMaxFileSize - kOdfRoom)
+        return SC_E_TOO_MUCH_DATA;
+    const unsigned int newSize = length <= oldSize ? oldSize : length + kOdfRoom;
+    std::vector<unsigned char> padded, now;
+    try {
+        padded.assign(newSize, 0);
+        now.assign(oldSize, 0);
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
+    if (length != 0)
+        std::memcpy(padded.data(), data, length);
+    bool selected = true;
+    auto once = [&]() -> long {
+        long r = selected ? 0 : selectedSize(m_pCard, abs);
+        selected = false;
+        if (r < 0)
+            return r;
+        // In its room, with the bytes that change in one command: whole or
+        // not at all.
+        if (newSize == oldSize && !m_odfTwinPending) {
+            r = oldSize != 0 ? m_pCard->ReadBinaryFile(now.data(), static_cast<unsigned short>(oldSize)) : 0;
+            if (r < 0)
+                return r;
+            if (static_cast<unsigned int>(r) == oldSize) {
+                unsigned int first = 0;
+                while (first < oldSize && now[first] == padded[first])
+                    ++first;
+                if (first == oldSize)
+                    return 0;
+                unsigned int last = oldSize - 1;
+                while (last > first && now[last] == padded[last])
+                    --last;
+                if (last - first + 1 <= kOneCommand)
+                    return m_pCard->WriteBinaryFilePart(static_cast<unsigned short>(first), padded.data() + first,
+                                                        static_cast<unsigned short>(last - first + 1));
+            }
+        }
+        // The whole new ODF in the twin, its first byte last.
+        r = m_pCard->ChangeDirByPath(abs.GetIds(), static_cast<unsigned short>(abs.GetLength() - 1), nullptr);
+        if (r >= 0) {
+            r = m_pCard->DeleteFileById(twinFid);
+            r = gone(r) ? 0 : r;
+        }
+        if (r >= 0)
+            r = createLike(m_pCard, fid, twinFid, newSize);
+        if (r >= 0)
+            r = m_pCard->SelectFileById(twinFid, nullptr);
+        if (r >= 0 && newSize > 1)
+            r = m_pCard->WriteBinaryFilePart(1, padded.data() + 1, static_cast<unsigned short>(newSize - 1));
+        if (r >= 0)
+            r = m_pCard->WriteBinaryFilePart(0, padded.data(), 1);
+        if (r < 0)
+            return r;
+        m_odfTwinPending = true;
+        // Then the ODF itself, grown anew, and the twin goes.
+        r = m_pCard->ChangeDirByPath(abs.GetIds(), static_cast<unsigned short>(abs.GetLength() - 1), nullptr);
+        if (r >= 0 && newSize != oldSize)
+            r = m_pCard->ResizeBinaryFile(fid, static_cast<int>(newSize), nullptr);
+        if (r >= 0)
+            r = m_pCard->SelectFileByPath(abs.GetIds(), abs.GetLength(), nullptr);
+        if (r >= 0)
+            r = m_pCard->WriteBinaryFile(padded.data(), static_cast<unsigned short>(newSize));
+        if (r >= 0)
+            r = m_pCard->ChangeDirByPath(abs.GetIds(), static_cast<unsigned short>(abs.GetLength() - 1), nullptr);
+        if (r >= 0)
+            r = m_pCard->DeleteFileById(twinFid);
+        if (r < 0)
+            return r;
+        m_odfTwinPending = false;
+        return 0;
+    };
+    long r = once();
+    if (r == SC_E_ACCESS_DENIED) {
+        const long v = VerifyPinIfObjectMatch(m_odf.GetProtectingAuthObject(), nullptr);
+        r = v < 0 ? v : once();
+    }
+    if (r < 0)
+        return r;
+    const std::uint32_t flags = m_odf.GetStateFlags();
+    const long lastRead = m_odf.GetLastReadResult();
+    m_odf.ClearReadStatus();
+    m_odf.SetStateFlags((flags & ~SCPkcs15PathObjectInfo::STATE_CHANGED) | SCPkcs15PathObjectInfo::STATE_IN_STEP |
+                        SCPkcs15PathObjectInfo::STATE_READ_ATTEMPTED);
+    m_odf.SetLastReadResult(lastRead);
+    return 0;
+}
+
+long SCPkcs15App::recoverOdf(bool load, bool& fromTwin)
+{
+    fromTwin = false;
+    if (!growsOnlyAnew(m_pCard))
+        return 0;
+    SCPath abs, twin;
+    try {
+        if (!m_odf.GetAbsolutePath(abs) || !twinOf(abs, twin))
+            return 0;
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
+    const unsigned short fid = abs.GetIds()[abs.GetLength() - 1];
+    const unsigned short twinFid = twin.GetIds()[twin.GetLength() - 1];
+    SCTransactionGuard guard(*m_pCard, true);
+    long r = selectedSize(m_pCard, twin);
+    if (r == SC_E_FILE_NOT_FOUND) {
+        m_odfTwinPending = false;
+        return 0;
+    }
+    if (r < 0)
+        return r;
+    if (r == 0 || r > static_cast<long>(SCPkcs15PathObjectInfo::kMaxFileSize))
+        return SC_E_INVALID_DATA_FORMAT;
+    const unsigned int size = static_cast<unsigned int>(r);
+    std::vector<unsigned char> copy;
+    try {
+        copy.assign(size, 0);
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
+    r = m_pCard->ReadBinaryFile(copy.data(), static_cast<unsigned short>(size));
+    if (r >= 0 && static_cast<unsigned int>(r) != size)
+        r = SC_E_INVALID_DATA_FORMAT;
+    if (r < 0)
+        return r;
+    // The first byte is written last: an ODF starts with a record's tag.
+    const bool complete = copy[0] != 0x00 && copy[0] != 0xFF;
+    // A whole file there that does not read as ODF records, padding after
+    // them, is not a copy of ours: it stays.
+    if (complete) {
+        const unsigned int records = wholeRecords(copy.data(), size);
+        bool padded = records > 0;
+        for (unsigned int i = records; i < size && padded; ++i)
+            padded = copy[i] == 0x00 || copy[i] == 0xFF;
+        if (copy[0] < 0xA0 || copy[0] > 0xA8 || !padded) {
+            m_odfTwinPending = false;
+            return 0;
+        }
+    }
+    m_odfTwinPending = true;
+    auto once = [&]() -> long {
+        long s = 0;
+        if (complete) {
+            s = selectedSize(m_pCard, abs);
+            if (s == SC_E_FILE_NOT_FOUND) {
+                s = m_pCard->ChangeDirByPath(abs.GetIds(), static_cast<unsigned short>(abs.GetLength() - 1), nullptr);
+                if (s >= 0)
+                    s = createLike(m_pCard, twinFid, fid, size);
+            } else if (s >= 0 && s != static_cast<long>(size)) {
+                s = m_pCard->ChangeDirByPath(abs.GetIds(), static_cast<unsigned short>(abs.GetLength() - 1), nullptr);
+                if (s >= 0)
+                    s = m_pCard->ResizeBinaryFile(fid, static_cast<int>(size), nullptr);
+            }
+            if (s >= 0)
+                s = m_pCard->SelectFileByPath(abs.GetIds(), abs.GetLength(), nullptr);
+            if (s >= 0)
+                s = m_pCard->WriteBinaryFile(copy.data(), static_cast<unsigned short>(size));
+        }
+        if (s >= 0)
+            s = m_pCard->ChangeDirByPath(twin.GetIds(), static_cast<unsigned short>(twin.GetLength() - 1), nullptr);
+        if (s >= 0)
+            s = m_pCard->DeleteFileById(twinFid);
+        return s;
+    };
+    r = (m_flags & FLAG_WRITABLE) != 0 ? once() : SC_E_WRITE_PROTECTED;
+    if (r == SC_E_ACCESS_DENIED) {
+        const long v = VerifyPinIfObjectMatch(m_odf.GetProtectingAuthObject(), nullptr);
+        r = v < 0 ? v : once();
+    }
+    if (r >= 0) {
+        m_odfTwinPending = false;
+        if (complete)
+            SCCard::writeLogData(nullptr, "PKCS#15: the ODF cut while it grew is written again from its copy");
+        return 0;
+    }
+    if (!complete || !load)
+        return r;
+    // Not writable now: the records are read from the copy; the ODF is not
+    // in step, so that its next write goes through the copy again.
+    try {
+        MemFile in(reinterpret_cast<char*>(copy.data()), static_cast<long>(size), 0, 0);
+        m_odf.ClearObjects();
+        const long n = m_odf.ReadObjects(&in, size);
+        if (n < 0)
+            return n;
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
+    m_odf.SetStateFlags((m_odf.GetStateFlags() & ~(SCPkcs15PathObjectInfo::STATE_IN_STEP |
+                                                   SCPkcs15PathObjectInfo::STATE_CHANGED)) |
+                        SCPkcs15PathObjectInfo::STATE_READ_ATTEMPTED);
+    m_odf.SetLastReadResult(0);
+    fromTwin = true;
+    return static_cast<long>(size);
+}
+
+long SCPkcs15App::sweepWithoutJournal()
+{
+    if (dynamic_cast<SCCard_IAS*>(m_pCard) == nullptr || (m_flags & FLAG_WRITABLE) == 0)
+        return 0;
+    SCPath appPath, appAbs;
+    if (GetApplicationPath(appPath) < 0 || GetAbsPath(appAbs) < 0)
+        return 0;
+    std::vector<SCPath> candidates;
+    try {
+        for (__ListPosition* p = m_odf.GetHeadPosition(); p != nullptr;) {
+            const SCPkcs15OdfEntry* e = SCPkcs15ODF::GetNext(p);
+            const int n = e->inner.getPath(nullptr, 0);
+            if (n <= 0 || n > 64)
+                continue;
+            std::vector<unsigned short> ids(static_cast<size_t>(n));
+            e->inner.getPath(ids.data(), n);
+            SCPath entry(ids.data(), static_cast<unsigned short>(n));
+            unsigned short count = 0;
+            const unsigned short* abs = entry.GetAbsolute(appPath.GetIds(), appPath.GetLength(), &count);
+            if (abs == nullptr || count < 2)
+                continue;
+            SCPath other;
+            if (!twinOf(SCPath(abs, count), other))
+                return SC_E_NO_MEMORY;
+            candidates.push_back(other);
+        }
+        // The copy of a new directory file, made beside the identifier its
+        // kind's first file gets, which the ODF names only once switched.
+        for (const auto& list : kNewLists) {
+            __ListPosition* pos = nullptr;
+            if (m_odf.SearchObjectByTag(list.kind, pos) != nullptr)
+                continue;
+            SCPath at(appAbs);
+            const unsigned short id = static_cast<unsigned short>(list.id ^ kTwinBit);
+            if (!at.Append(&id, 1))
+                return SC_E_NO_MEMORY;
+            bool known = false;
+            for (const SCPath& c : candidates)
+                known = known || SCPath::ComparePaths(c.GetIds(), c.GetLength(), at.GetIds(), at.GetLength());
+            if (!known)
+                candidates.push_back(at);
+        }
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
+    SCTransactionGuard guard(*m_pCard, true);
+    // Only the candidates on the card are looked at further.
+    std::vector<SCPath> present;
+    auto there = [&](const SCPath& at) -> long {
+        const long r = m_pCard->SelectFileByPath(at.GetIds(), at.GetLength(), nullptr);
+        return r == SC_E_FILE_NOT_FOUND ? 0 : (r < 0 ? r : 1);
+    };
+    try {
+        for (const SCPath& c : candidates) {
+            const long r = there(c);
+            if (r < 0)
+                return r;
+            if (r > 0)
+                present.push_back(c);
+        }
+        // The public key files our writers number from 7000: up to the first
+        // free identifier, as they are made.
+        for (unsigned short id = kFirstPublicKeyFile; id <= kLastPublicKeyFile; ++id) {
+            SCPath at(appAbs);
+            if (!at.Append(&id, 1))
+                return SC_E_NO_MEMORY;
+            const long r = there(at);
+            if (r < 0)
+                return r;
+            if (r == 0)
+                break;
+            present.push_back(at);
+        }
+        // An EC key's public key file, beside the key under its reference:
+        // a cut generation took the first reference no list names.
+        const long ref = FindFirstUnusedKeyReference(appAbs.GetIds(), appAbs.GetLength(), 0, false, 0, nullptr);
+        if (ref > 0 && ref < 0xFF) {
+            SCPath at(appAbs);
+            const unsigned short id = static_cast<unsigned short>(kEcPublicKeyFileBase + ref);
+            if (!at.Append(&id, 1))
+                return SC_E_NO_MEMORY;
+            const long r = there(at);
+            if (r < 0)
+                return r;
+            if (r > 0)
+                present.push_back(at);
+        }
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
+    if (present.empty())
+        return 0;
+    // What the lists refer to stays: every list is read first, and one that
+    // cannot be read now leaves everything for a later sweep.
+    for (auto& kind : m_lists)
+        for (__ListPosition* p = kind.GetHeadPosition(); p != nullptr;) {
+            SCPkcs15PathObjectInfo* file = TypedPointerList<SCPkcs15PathObjectInfo>::GetNext(p);
+            if (file == nullptr || (file->GetStateFlags() & SCPkcs15PathObjectInfo::STATE_CHANGED) != 0)
+                continue;
+            const long read = file->ReadFromFile(false);
+            if (read < 0 && read != SC_E_FILE_NOT_FOUND) {
+                m_journal.pending = true;
+                return 0;
+            }
+        }
+    bool refused = false;
+    for (const SCPath& at : present) {
+        const unsigned short* ids = at.GetIds();
+        const unsigned short n = at.GetLength();
+        if (IsPathUsedInThisApp(ids, n, 0x31FF | LIST_TOKEN_INFO | LIST_ODF, nullptr) ||
+            (m_pOwningCard != nullptr && m_pOwningCard->IsPathUsedOnCard(ids, n, this, 0x31FF, nullptr)))
+            continue;
+        long r = m_pCard->ChangeDirByPath(ids, static_cast<unsigned short>(n - 1), nullptr);
+        if (r >= 0)
+            r = m_pCard->DeleteFileById(ids[n - 1]);
+        if (r == SC_E_ACCESS_DENIED)
+            refused = true;
+        else if (!gone(r))
+            return r;
+        else
+            SCCard::writeLogData(nullptr, "PKCS#15: a file a change cut without a journal left is deleted");
+    }
+    // Tried again once a PIN is verified.
+    if (refused)
+        m_journal.pending = true;
+    return 0;
 }

@@ -316,7 +316,7 @@ long SCPkcs15App::VerifyPin(void* handle, const char* value, bool remember, SCPa
             r = m_pCard->VerifyPin(reference, sent, length);
         // A clean-up the card refused before this PIN was verified; the PIN's
         // directory is selected again afterwards, as the caller expects.
-        if (r == 0 && value != nullptr && m_journal.pending && !m_journal.sweeping) {
+        if (r == 0 && value != nullptr && (m_journal.pending || m_odfTwinPending) && !m_journal.sweeping) {
             SweepJournal();
             if (dir.GetLength() != 0)
                 m_pCard->ChangeDirByPath(dir.GetIds(), dir.GetLength(), nullptr);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ inline std::vector<std::string> Listing(SCPkcs15App* app, bool showUnread)
         const char* name;
     } classes[] = {{SC_OBJ_PRIVATE_RSA_KEY, "private"},
                    {SC_OBJ_PUBLIC_RSA_KEY, "public"},
+                   {SC_OBJ_PRIVATE_EC_KEY, "private EC"},
+                   {SC_OBJ_PUBLIC_EC_KEY, "public EC"},
                    {SC_OBJ_X509_CERTIFICATE, "certificate"},
                    {SC_OBJ_OPAQUE_DATA, "data"}};
     for (const auto& c : classes) {
@@ -74,6 +77,54 @@ inline void ExpectKeySigns(SCPkcs15App* app, const char* label, EVP_PKEY* pub, s
     EXPECT_EQ(EVP_PKEY_CTX_set_signature_md(v, EVP_sha256()), 1);
     EXPECT_EQ(EVP_PKEY_verify(v, sig.data(), length, hash.data(), hash.size()), 1) << "openssl checks the signature";
     EVP_PKEY_CTX_free(v);
+}
+
+// The application's ODF (file 5031 of its DF) written again without its
+// entries of the kinds `kinds` (the data-object list by default), in a file
+// just as long as the entries left: the next object of such a kind makes a
+// new directory file, and the ODF must grow to name it. The records are cut
+// apart here, not by the library. Empty, or what failed.
+inline std::string DropDataObjectEntry(SCCard* card, SCPkcs15App* app,
+                                       std::initializer_list<unsigned char> kinds = {0xA7})
+{
+    SCPath at;
+    const unsigned short odf = 0x5031;
+    if (app->GetAbsPath(at) != 0 || !at.Append(&odf, 1))
+        return "no application path";
+    SCFileHeader* header = nullptr;
+    long r = card->SelectFileByPath(at.GetIds(), at.GetLength(), &header);
+    const bool known = header != nullptr && header != SCFileHeader::NoneMarker();
+    const unsigned int size = known ? header->GetSize() : 0;
+    if (known)
+        SCFileHeader::Destroy(header);
+    if (r < 0 || size == 0)
+        return "no ODF: " + std::to_string(r);
+    std::vector<unsigned char> bytes(size);
+    r = card->ReadBinaryFile(bytes.data(), static_cast<unsigned short>(size));
+    if (r != static_cast<long>(size))
+        return "ODF not read: " + std::to_string(r);
+    std::vector<unsigned char> kept;
+    size_t dropped = 0;
+    for (size_t i = 0; i < bytes.size() && bytes[i] != 0x00 && bytes[i] != 0xFF;) {
+        if (i + 2 > bytes.size() || bytes[i + 1] > 0x7F || i + 2 + bytes[i + 1] > bytes.size())
+            return "ODF record does not decode";
+        const size_t end = i + 2 + bytes[i + 1];
+        if (std::find(kinds.begin(), kinds.end(), bytes[i]) != kinds.end())
+            ++dropped;
+        else
+            kept.insert(kept.end(), bytes.begin() + static_cast<long>(i), bytes.begin() + static_cast<long>(end));
+        i = end;
+    }
+    if (dropped != kinds.size())
+        return "the ODF names not every list to drop";
+    r = card->ChangeDirByPath(at.GetIds(), static_cast<unsigned short>(at.GetLength() - 1), nullptr);
+    if (r >= 0)
+        r = card->ResizeBinaryFile(odf, static_cast<int>(kept.size()), nullptr);
+    if (r >= 0)
+        r = card->SelectFileByPath(at.GetIds(), at.GetLength(), nullptr);
+    if (r >= 0)
+        r = card->WriteBinaryFile(kept.data(), static_cast<unsigned short>(kept.size()));
+    return r >= 0 ? "" : "ODF not written: " + std::to_string(r);
 }
 
 // One line of a listing each, for a failure's message.

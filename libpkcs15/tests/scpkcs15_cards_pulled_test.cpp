@@ -415,6 +415,12 @@ struct Operation {
     // Run with the card refusing the journal (on the IAS-ECC cards only):
     // the change orders its writes so that one of them makes it.
     bool withoutJournal = false;
+    // Run on a card whose ODF names no data-object list and has no room for
+    // another entry (SetCOS 4.4.1 only, where the ODF grows anew): the
+    // change makes a directory file and grows the ODF to name it.
+    bool tightOdf = false;
+    // An EC key pair (on the IAS-ECC cards only).
+    bool ecKey = false;
 };
 
 long generate(SCPkcs15App* app)
@@ -433,6 +439,37 @@ long generate(SCPkcs15App* app)
     return app->RsaGeneratePublicKeyPair(&prv, &pub, &hPrv, &hPub, 0);
 }
 
+long newDataObject(SCPkcs15App* app)
+{
+    SCPkcs15ObjectAttributeList data;
+    data.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_OPAQUE_DATA);
+    data.AddStringAttribute(SC_ATTR_LABEL, kNew, 6);
+    const char value[] = "pulled data";
+    data.AddBinaryAttribute(SC_ATTR_DATA_VALUE, reinterpret_cast<const unsigned char*>(value), sizeof value - 1);
+    void* handle = nullptr;
+    return app->CreateObject(&data, &handle, 0);
+}
+
+long generateEc(SCPkcs15App* app)
+{
+    const unsigned char id = 0x73;
+    static const unsigned char kP256[] = {0x06, 0x08, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07};
+    SCPkcs15ObjectAttributeList prv, pub;
+    prv.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PRIVATE_EC_KEY);
+    prv.AddStringAttribute(SC_ATTR_LABEL, kNew, 6);
+    prv.AddBinaryAttribute(SC_ATTR_KEY_ID, &id, 1);
+    prv.AddFlagsAttribute(SC_ATTR_KEY_USAGE, 0x4, 0x3FF);
+    SCPkcs15ObjectAttribute* params = prv.AddNewTail(SC_ATTR_PRKEY_EC_PARAMS);
+    if (params == nullptr || !params->SetData(SC_ATTR_PRKEY_EC_PARAMS, kP256, sizeof kP256))
+        return SC_E_NO_MEMORY;
+    pub.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PUBLIC_EC_KEY);
+    pub.AddStringAttribute(SC_ATTR_LABEL, kNew, 6);
+    pub.AddBinaryAttribute(SC_ATTR_KEY_ID, &id, 1);
+    void* hPrv = nullptr;
+    void* hPub = nullptr;
+    return app->EcGeneratePublicKeyPair(&prv, &pub, &hPrv, &hPub, 0);
+}
+
 // CREATE FILE of the journal.
 bool makesJournal(const scripted::Bytes& c)
 {
@@ -448,17 +485,12 @@ const Operation kOperations[] = {
          static const std::vector<Bytes> parts = pcscdkeys::rsaComponents(1024);
          return importKey(app, kNew, 0x72, parts);
      }},
-    {"data object",
-     [](SCPkcs15App* app) {
-         SCPkcs15ObjectAttributeList data;
-         data.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_OPAQUE_DATA);
-         data.AddStringAttribute(SC_ATTR_LABEL, kNew, 6);
-         const char value[] = "pulled data";
-         data.AddBinaryAttribute(SC_ATTR_DATA_VALUE, reinterpret_cast<const unsigned char*>(value), sizeof value - 1);
-         void* handle = nullptr;
-         return app->CreateObject(&data, &handle, 0);
-     }},
+    {"data object", newDataObject},
     {"generation without a journal", generate, true},
+    {"data object growing the ODF", newDataObject, false, true},
+    {"data object growing the ODF without a journal", newDataObject, true, true},
+    {"EC generation", generateEc, false, false, true},
+    {"EC generation without a journal", generateEc, true, false, true},
 };
 
 class CardsPulled : public scripted::ReaderFixture, public ::testing::WithParamInterface<Kind> {
@@ -479,8 +511,9 @@ protected:
         ReaderFixture::TearDown();
     }
 
-    // A fresh personalised card in the reader.
-    void Fresh()
+    // A fresh personalised card in the reader; with `tightOdf` its ODF
+    // without the data-object entry (see Operation).
+    void Fresh(bool tightOdf = false)
     {
         p15.reset();
         app = nullptr;
@@ -491,6 +524,11 @@ protected:
         ASSERT_NE(card, nullptr) << "no driver for the card";
         const std::string error = sim->Personalise(card.get());
         ASSERT_EQ(error, "");
+        if (tightOdf) {
+            ASSERT_NO_FATAL_FAILURE(Reconnect());
+            ASSERT_NO_FATAL_FAILURE(ReadApplication());
+            ASSERT_EQ(pulledtest::DropDataObjectEntry(card.get(), app), "");
+        }
     }
 
     void Answer()
@@ -536,7 +574,9 @@ protected:
 
     static bool Runs(const Operation& op)
     {
-        if (op.withoutJournal && std::strncmp(GetParam().name, "IasEcc", 6) != 0)
+        if (op.tightOdf && std::strcmp(GetParam().name, "Setcos441") != 0)
+            return false;
+        if ((op.withoutJournal || op.ecKey) && !op.tightOdf && std::strncmp(GetParam().name, "IasEcc", 6) != 0)
             return false;
         return GetParam().only == nullptr || std::strcmp(GetParam().only, op.name) == 0;
     }
@@ -569,7 +609,7 @@ TEST_P(CardsPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
             continue;
         SCOPED_TRACE(op.name);
         // The complete call, for its commands and the state it leaves.
-        ASSERT_NO_FATAL_FAILURE(Fresh());
+        ASSERT_NO_FATAL_FAILURE(Fresh(op.tightOdf));
         ASSERT_NO_FATAL_FAILURE(Reconnect());
         ASSERT_NO_FATAL_FAILURE(ReadApplication());
         const std::vector<std::string> listedBefore = Listing(), heldBefore = sim->Held();
@@ -590,9 +630,11 @@ TEST_P(CardsPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
         ASSERT_NE(listedAfter, listedBefore) << "the complete call lists nothing new";
         ASSERT_NE(heldAfter, heldBefore) << "the complete call put nothing on the card";
 
-        for (size_t at = 1; at <= commands; ++at) {
+        // A pulled call may send more commands than the complete one (a
+        // reading the driver had cached): pulled at each until one completes.
+        for (size_t at = 1; at <= 2 * commands; ++at) {
             SCOPED_TRACE("pulled at command " + std::to_string(at) + " of " + std::to_string(commands));
-            ASSERT_NO_FATAL_FAILURE(Fresh());
+            ASSERT_NO_FATAL_FAILURE(Fresh(op.tightOdf));
             ASSERT_NO_FATAL_FAILURE(Reconnect());
             ASSERT_NO_FATAL_FAILURE(ReadApplication());
             ASSERT_EQ(Show(sim->Held()), Show(heldBefore)) << "the personalisation differs from row to row";
@@ -602,6 +644,8 @@ TEST_P(CardsPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
             size_t count = 0;
             Answer(op.withoutJournal, at, &count);
             const long result = op.run(app);
+            if (count < at)
+                break;
             ASSERT_NO_FATAL_FAILURE(Reconnect());
             ASSERT_NO_FATAL_FAILURE(ReadApplication());
             const std::vector<std::string> listed = Listing();
@@ -630,7 +674,19 @@ TEST_P(CardsPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
                     << "held:\n" << Show(held) << "the state's:\n" << Show(state);
                 EXPECT_TRUE(std::includes(either.begin(), either.end(), held.begin(), held.end()))
                     << "held:\n" << Show(held) << "before or after:\n" << Show(either);
-                if (!before)
+                // On IAS-ECC the next connection's sweep leaves no file of
+                // ours that no list names (a directory file's copy or the
+                // old file, a public key file); the cut generation's key
+                // objects stay, as nothing tells them from the card's own.
+                if (std::strncmp(GetParam().name, "IasEcc", 6) == 0) {
+                    std::vector<std::string> extra;
+                    std::set_difference(held.begin(), held.end(), state.begin(), state.end(),
+                                        std::back_inserter(extra));
+                    for (const std::string& l : extra)
+                        EXPECT_NE(l.compare(0, 2, "F "), 0) << "left on the card, named by no list: " << l;
+                }
+                // The rows without a journal that make a key.
+                if (!before && !op.tightOdf && !op.ecKey)
                     ASSERT_NO_FATAL_FAILURE(pulledtest::ExpectKeySigns(app, kNew, sim->NewKey(), 512));
                 // What the cut change left in the way does not stop the next
                 // one: the call made again completes.
@@ -641,7 +697,8 @@ TEST_P(CardsPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
                     ASSERT_NO_FATAL_FAILURE(Reconnect());
                     ASSERT_NO_FATAL_FAILURE(ReadApplication());
                     EXPECT_EQ(Show(Listing()), Show(listedAfter));
-                    ASSERT_NO_FATAL_FAILURE(pulledtest::ExpectKeySigns(app, kNew, sim->NewKey(), 512));
+                    if (!op.tightOdf && !op.ecKey)
+                        ASSERT_NO_FATAL_FAILURE(pulledtest::ExpectKeySigns(app, kNew, sim->NewKey(), 512));
                 }
             }
             ASSERT_NO_FATAL_FAILURE(CardKeySigns());
@@ -732,8 +789,8 @@ TEST_P(CardsPulled, CutDirectoryFilesWithoutJournalReadAgain)
                std::search(c.begin() + 5, c.end(), std::begin(kJournalFid), std::end(kJournalFid)) != c.end();
     };
     for (const Operation& op : kOperations) {
-        // The row without a journal is the generation again.
-        if (!Runs(op) || op.withoutJournal)
+        // The rows without a journal are those of the table above again.
+        if (!Runs(op) || op.withoutJournal || op.tightOdf)
             continue;
         SCOPED_TRACE(op.name);
         ASSERT_NO_FATAL_FAILURE(Fresh());

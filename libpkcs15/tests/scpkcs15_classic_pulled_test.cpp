@@ -1,6 +1,8 @@
 // The ClassIC card simulator pulled from the reader at every command of a key
-// generation, a key import and a new data object, each on a personalised
-// card (default profile, an RSA key of openssl with its certificate record):
+// generation, a key import and a new data object (also one that grows the
+// ODF, with and without a journal, and a generation that names its new list
+// in the room the ODF grew with), each on a personalised card (default
+// profile, an RSA key of openssl with its certificate record):
 // once the card is back and the application is read afresh, the lists are
 // those of before the call or those of a complete call, never a mix, the
 // card holds the files and security objects of that state and nothing else
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,42 +90,68 @@ long importKey(SCPkcs15App* app, const char* label, unsigned char id, const std:
     return app->CreateObject(&key, &handle, 0);
 }
 
+long generate(SCPkcs15App* app)
+{
+    const unsigned char id = 0x71;
+    SCPkcs15ObjectAttributeList prv, pub;
+    prv.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PRIVATE_RSA_KEY);
+    prv.AddStringAttribute(SC_ATTR_LABEL, kNew, 6);
+    prv.AddBinaryAttribute(SC_ATTR_KEY_ID, &id, 1);
+    prv.AddIntegerAttribute(SC_ATTR_RSA_PRKEY_MODULUS_LENGTH, 1024);
+    pub.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PUBLIC_RSA_KEY);
+    pub.AddStringAttribute(SC_ATTR_LABEL, kNew, 6);
+    pub.AddBinaryAttribute(SC_ATTR_KEY_ID, &id, 1);
+    void* hPrv = nullptr;
+    void* hPub = nullptr;
+    return app->RsaGeneratePublicKeyPair(&prv, &pub, &hPrv, &hPub, 0);
+}
+
+long newDataObject(SCPkcs15App* app)
+{
+    SCPkcs15ObjectAttributeList data;
+    data.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_OPAQUE_DATA);
+    data.AddStringAttribute(SC_ATTR_LABEL, kNew, 6);
+    const char value[] = "pulled data";
+    data.AddBinaryAttribute(SC_ATTR_DATA_VALUE, reinterpret_cast<const unsigned char*>(value), sizeof value - 1);
+    void* handle = nullptr;
+    return app->CreateObject(&data, &handle, 0);
+}
+
+// CREATE FILE of the journal.
+bool makesJournal(const cardsim::ClassicCard::Bytes& apdu)
+{
+    static const unsigned char fid[] = {0x83, 0x02, 0x5F, 0xF0};
+    return apdu.size() > 5 && apdu[1] == 0xE0 &&
+           std::search(apdu.begin() + 5, apdu.end(), std::begin(fid), std::end(fid)) != apdu.end();
+}
+
 struct Operation {
     const char* name;
     std::function<long(SCPkcs15App*)> run;
+    // Run on the card whose ODF names no data-object list and has no room
+    // for another entry: the change makes a directory file and grows the
+    // ODF to name it.
+    bool tightOdf = false;
+    // Run with the card refusing the journal.
+    bool withoutJournal = false;
+    // Run on the card whose ODF grew once already (a data object made on a
+    // card whose ODF named neither the data-object nor the public key list)
+    // and has room for another entry: a generation makes the public key list
+    // and names it in that room, in place.
+    bool roomyOdf = false;
 };
 
 const Operation kOperations[] = {
-    {"generation",
-     [](SCPkcs15App* app) {
-         const unsigned char id = 0x71;
-         SCPkcs15ObjectAttributeList prv, pub;
-         prv.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PRIVATE_RSA_KEY);
-         prv.AddStringAttribute(SC_ATTR_LABEL, kNew, 6);
-         prv.AddBinaryAttribute(SC_ATTR_KEY_ID, &id, 1);
-         prv.AddIntegerAttribute(SC_ATTR_RSA_PRKEY_MODULUS_LENGTH, 1024);
-         pub.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PUBLIC_RSA_KEY);
-         pub.AddStringAttribute(SC_ATTR_LABEL, kNew, 6);
-         pub.AddBinaryAttribute(SC_ATTR_KEY_ID, &id, 1);
-         void* hPrv = nullptr;
-         void* hPub = nullptr;
-         return app->RsaGeneratePublicKeyPair(&prv, &pub, &hPrv, &hPub, 0);
-     }},
+    {"generation", generate},
     {"import in the card's format",
      [](SCPkcs15App* app) {
          static const std::vector<Bytes> parts = pcscdkeys::rsaComponents(1024);
          return parts.size() == 8 ? importKey(app, kNew, 0x72, parts) : SC_E_BAD_PARAMS;
      }},
-    {"data object",
-     [](SCPkcs15App* app) {
-         SCPkcs15ObjectAttributeList data;
-         data.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_OPAQUE_DATA);
-         data.AddStringAttribute(SC_ATTR_LABEL, kNew, 6);
-         const char value[] = "pulled data";
-         data.AddBinaryAttribute(SC_ATTR_DATA_VALUE, reinterpret_cast<const unsigned char*>(value), sizeof value - 1);
-         void* handle = nullptr;
-         return app->CreateObject(&data, &handle, 0);
-     }},
+    {"data object", newDataObject},
+    {"data object growing the ODF", newDataObject, true},
+    {"data object growing the ODF without a journal", newDataObject, true, true},
+    {"generation naming its new list in the ODF's room", generate, false, false, true},
 };
 
 class ClassicPulled : public ClassicSimFixture {
@@ -156,6 +185,19 @@ protected:
         ASSERT_EQ(importKey(made, kCardKey, 0x45, k.parts), 0);
         issuer.reset();
         personalised = *sim;
+        ASSERT_NO_FATAL_FAILURE(Reconnect());
+        ASSERT_NO_FATAL_FAILURE(ReadApplication());
+        ASSERT_EQ(pulledtest::DropDataObjectEntry(card.get(), app), "");
+        tight = *sim;
+        *sim = personalised;
+        ASSERT_NO_FATAL_FAILURE(Reconnect());
+        ASSERT_NO_FATAL_FAILURE(ReadApplication());
+        ASSERT_EQ(pulledtest::DropDataObjectEntry(card.get(), app, {0xA1, 0xA7}), "");
+        ASSERT_NO_FATAL_FAILURE(Reconnect());
+        ASSERT_NO_FATAL_FAILURE(ReadApplication());
+        ASSERT_EQ(newDataObject(app), 0);
+        roomy = *sim;
+        *sim = personalised;
     }
     void TearDown() override
     {
@@ -214,6 +256,14 @@ protected:
     }
 
     cardsim::ClassicCard personalised{false};
+    // The personalised card with its ODF tight (see Operation).
+    cardsim::ClassicCard tight{false};
+    // The personalised card whose ODF grew once and has room (see Operation).
+    cardsim::ClassicCard roomy{false};
+    const cardsim::ClassicCard& Start(const Operation& op) const
+    {
+        return op.roomyOdf ? roomy : op.tightOdf ? tight : personalised;
+    }
     std::unique_ptr<SCPkcs15Card> p15;
     SCPkcs15App* app = nullptr;
 };
@@ -222,14 +272,28 @@ TEST_F(ClassicPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
 {
     for (const Operation& op : kOperations) {
         SCOPED_TRACE(op.name);
+        const auto refuse = [&op](const cardsim::ClassicCard::Bytes& apdu) -> std::uint16_t {
+            return op.withoutJournal && makesJournal(apdu) ? 0x6982 : 0;
+        };
         // The complete call, for its commands and the state it leaves.
-        *sim = personalised;
+        *sim = Start(op);
         ASSERT_NO_FATAL_FAILURE(Reconnect());
         ASSERT_NO_FATAL_FAILURE(ReadApplication());
         const std::vector<std::string> listedBefore = Listing(), heldBefore = Held();
         const size_t mark = scripted::script().sent.size();
+        sim->fault = refuse;
         ASSERT_EQ(op.run(app), 0);
+        sim->fault = nullptr;
         const size_t commands = scripted::script().sent.size() - mark;
+        // The ODF's room takes the new entry where it is: no copy is made.
+        if (op.roomyOdf)
+            for (size_t c = mark; c < scripted::script().sent.size(); ++c) {
+                const scripted::Bytes& apdu = scripted::script().sent[c];
+                static const unsigned char kCopy[] = {0x83, 0x02, 0x50, 0xB1};
+                EXPECT_FALSE(apdu.size() > 5 && apdu[1] == 0xE0 &&
+                             std::search(apdu.begin() + 5, apdu.end(), std::begin(kCopy), std::end(kCopy)) != apdu.end())
+                    << "the ODF grew through a copy: " << scripted::toHex(apdu);
+            }
         if (std::getenv("CLASSIC_PULLED_SHOW") != nullptr)
             for (size_t i = mark; i < scripted::script().sent.size(); ++i)
                 std::printf("%zu: %s\n", i - mark + 1, scripted::toHex(scripted::script().sent[i]).c_str());
@@ -238,11 +302,14 @@ TEST_F(ClassicPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
         const std::vector<std::string> listedAfter = Listing(), heldAfter = Held();
         ASSERT_NE(listedAfter, listedBefore) << "the complete call lists nothing new";
 
-        for (size_t at = 1; at <= commands; ++at) {
+        // A pulled call may send more commands than the complete one (a
+        // reading the driver had cached): pulled at each until one completes.
+        for (size_t at = 1; at <= 2 * commands; ++at) {
             SCOPED_TRACE("pulled at command " + std::to_string(at) + " of " + std::to_string(commands));
-            *sim = personalised;
+            *sim = Start(op);
             ASSERT_NO_FATAL_FAILURE(Reconnect());
             ASSERT_NO_FATAL_FAILURE(ReadApplication());
+            sim->fault = refuse;
             size_t count = 0;
             auto s = sim;
             scripted::script().fallback = [s, &count, at](const scripted::Bytes& c) {
@@ -252,15 +319,38 @@ TEST_F(ClassicPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
                 }
                 return s->Process(c);
             };
-            EXPECT_LT(op.run(app), 0) << "the call reported success with the card pulled";
+            const long result = op.run(app);
+            sim->fault = nullptr;
+            if (count < at)
+                break;
             ASSERT_NO_FATAL_FAILURE(Reconnect());
             ASSERT_NO_FATAL_FAILURE(ReadApplication());
             const std::vector<std::string> listed = Listing();
             const bool before = listed == listedBefore;
+            // Without a journal a change made before the pull (only an old
+            // file left to delete) is a success.
+            if (op.withoutJournal)
+                EXPECT_TRUE(result < 0 || !before) << "success reported, the change not made";
+            else
+                EXPECT_LT(result, 0) << "the call reported success with the card pulled";
             EXPECT_TRUE(before || listed == listedAfter) << "listed:\n" << Show(listed) << "before:\n"
                                                          << Show(listedBefore) << "after:\n" << Show(listedAfter);
             const std::vector<std::string> held = Held();
-            EXPECT_EQ(Show(held), Show(before ? heldBefore : heldAfter)) << "the card holds what the lists do not name";
+            const std::vector<std::string>& state = before ? heldBefore : heldAfter;
+            if (!op.withoutJournal) {
+                EXPECT_EQ(Show(held), Show(state)) << "the card holds what the lists do not name";
+            } else {
+                // Nothing takes back what the cut change made: the card holds
+                // the state its lists name, and besides only pieces of the
+                // other state (no cut copy of the ODF).
+                std::vector<std::string> either;
+                std::set_union(heldBefore.begin(), heldBefore.end(), heldAfter.begin(), heldAfter.end(),
+                               std::back_inserter(either));
+                EXPECT_TRUE(std::includes(held.begin(), held.end(), state.begin(), state.end()))
+                    << "held:\n" << Show(held) << "the state's:\n" << Show(state);
+                EXPECT_TRUE(std::includes(either.begin(), either.end(), held.begin(), held.end()))
+                    << "held:\n" << Show(held) << "before or after:\n" << Show(either);
+            }
             ASSERT_NO_FATAL_FAILURE(CardKeySigns());
         }
     }
@@ -312,17 +402,74 @@ TEST_F(ClassicPulled, CleanUpRefusedBeforeLoginRunsAfterIt)
     ASSERT_NO_FATAL_FAILURE(CardKeySigns());
 }
 
+// The card pulled once the ODF's grown copy is whole, before the ODF is
+// made again, on a card that refuses every write until a PIN is verified:
+// at the next connection the lists are read from the copy (the new data
+// object listed), and the user's login writes the ODF again and deletes the
+// copy, which leaves the card as the complete call does.
+TEST_F(ClassicPulled, OdfCutWhileGrowingReadsFromItsCopyUntilLogin)
+{
+    const Operation& op = kOperations[3];
+    ASSERT_TRUE(op.tightOdf);
+    *sim = tight;
+    ASSERT_NO_FATAL_FAILURE(Reconnect());
+    ASSERT_NO_FATAL_FAILURE(ReadApplication());
+    const std::vector<std::string> listedBefore = Listing();
+    ASSERT_EQ(op.run(app), 0);
+    ASSERT_NO_FATAL_FAILURE(Reconnect());
+    ASSERT_NO_FATAL_FAILURE(ReadApplication());
+    const std::vector<std::string> listedAfter = Listing(), heldAfter = Held();
+    ASSERT_NE(listedAfter, listedBefore);
+
+    *sim = tight;
+    ASSERT_NO_FATAL_FAILURE(Reconnect());
+    ASSERT_NO_FATAL_FAILURE(ReadApplication());
+    // The copy's first byte, written last, is the sign that it is whole.
+    bool whole = false;
+    auto s = sim;
+    scripted::script().fallback = [s, &whole](const scripted::Bytes& c) {
+        if (whole) {
+            scripted::script().gone = SC_E_CARD_REMOVED;
+            return scripted::Bytes();
+        }
+        whole = c.size() == 6 && c[1] == 0xD6 && c[2] == 0 && c[3] == 0 && c[4] == 1;
+        return s->Process(c);
+    };
+    ASSERT_LT(op.run(app), 0);
+    ASSERT_TRUE(whole) << "the ODF grew without a copy";
+    ASSERT_NO_FATAL_FAILURE(Reconnect());
+    bool verified = false;
+    sim->fault = [&verified](const cardsim::ClassicCard::Bytes& apdu) -> std::uint16_t {
+        if (apdu.size() > 5 && apdu[1] == 0x20 && apdu[3] == 0x03)
+            verified = true;
+        const bool writes = apdu.size() > 1 && (apdu[1] == 0xD6 || apdu[1] == 0xE0 || apdu[1] == 0xE4);
+        return !verified && writes ? 0x6982 : 0;
+    };
+    p15.reset(new SCPkcs15Card(card.get()));
+    ASSERT_EQ(p15->ReadProfileList(), 0);
+    app = p15->GetProfile(0);
+    ASSERT_NE(app, nullptr);
+    ASSERT_EQ(app->ReadProfile(true), 0);
+    EXPECT_EQ(Show(Listing()), Show(listedAfter)) << "the lists are not read from the ODF's copy";
+    EXPECT_NE(Show(Held()), Show(heldAfter)) << "nothing was left to write again";
+    SCPkcs15AuthObject* pin = nullptr;
+    ASSERT_EQ(app->FindAuthObject(0, &pin), 0);
+    ASSERT_EQ(app->VerifyPin(pin, kUser, true, nullptr), 0);
+    EXPECT_EQ(Show(Held()), Show(heldAfter)) << "the ODF's copy stays after the login";
+    sim->fault = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Reconnect());
+    ASSERT_NO_FATAL_FAILURE(ReadApplication());
+    EXPECT_EQ(Show(Listing()), Show(listedAfter));
+    EXPECT_EQ(Show(Held()), Show(heldAfter));
+    ASSERT_NO_FATAL_FAILURE(CardKeySigns());
+}
+
 // A card that refuses to make the journal file (security status not
 // satisfied): the generation and the import go on without a journal, send
 // nothing to the journal they could not make, complete, and leave no
 // journal on the card; the new key is listed once and the card key signs.
 TEST_F(ClassicPulled, RefusedJournalLetsTheChangeGoOnWithoutIt)
 {
-    auto makesJournal = [](const cardsim::ClassicCard::Bytes& apdu) {
-        static const unsigned char fid[] = {0x83, 0x02, 0x5F, 0xF0};
-        return apdu.size() > 5 && apdu[1] == 0xE0 &&
-               std::search(apdu.begin() + 5, apdu.end(), std::begin(fid), std::end(fid)) != apdu.end();
-    };
     for (size_t i = 0; i < 2; ++i) {
         const Operation& op = kOperations[i];
         SCOPED_TRACE(op.name);
