@@ -2,11 +2,14 @@
 
 namespace {
 
-// Built once from LC_ALL / LC_* / LANG; a broken environment keeps the current
-// locale (null handle).
+// Built once from LC_ALL / LC_CTYPE / LANG; a broken environment keeps the
+// current locale (null handle). Only the character classification is taken:
+// the conversions need the character set alone, and loading every category
+// would read a dozen locale files at the first conversion (a log-in's PIN)
+// and fail over a category that names a locale which is not installed.
 locale_t environmentLocale()
 {
-    static const locale_t loc = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
+    static const locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
     return loc;
 }
 

@@ -6,6 +6,7 @@
 #include <iconv.h>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Charset.h"
@@ -293,4 +294,40 @@ TEST(CharsetWrappers, EndiannessAndWideBigEndianForm)
     std::string s;
     ASSERT_TRUE(cs_unicodeBe2SystemDefault(&pairs, 1, s));
     EXPECT_EQ(s, "AB");
+}
+
+// The system character set comes from the environment's LC_CTYPE alone: a
+// category the conversions do not use may name a locale that is not
+// installed, while a broken LC_CTYPE keeps the process's own (C) locale. Each
+// environment runs in a fresh process, where the locale is read first.
+TEST(CharsetEnvironment, CharacterSetFromLcCtypeAlone)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> vars;
+        bool converts;
+    };
+    const Case cases[] = {
+        {"LC_CTYPE with a missing LC_TIME", {{"LC_CTYPE", "C.UTF-8"}, {"LC_TIME", "xx_XX.NOWHERE"}}, true},
+        {"LANG with a missing LC_MESSAGES", {{"LANG", "C.UTF-8"}, {"LC_MESSAGES", "xx_XX.NOWHERE"}}, true},
+        {"a missing LC_CTYPE over LANG", {{"LANG", "C.UTF-8"}, {"LC_CTYPE", "xx_XX.NOWHERE"}}, false},
+    };
+    Bytes expected;
+    ASSERT_TRUE(oracle("UCS-2BE", "UTF-8", bytesOf(kZolw), expected));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                for (const char* v : {"LC_ALL", "LANG", "LC_CTYPE", "LC_TIME", "LC_MESSAGES"})
+                    unsetenv(v);
+                for (const auto& kv : c.vars)
+                    setenv(kv.first, kv.second, 1);
+                unsigned char out[64] = {};
+                const int n = systemDefault2Unicode(kZolw, static_cast<int>(std::strlen(kZolw)), out, sizeof out);
+                const bool same = n > 0 && Bytes(out, out + n) == expected;
+                std::_Exit(same == c.converts ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }

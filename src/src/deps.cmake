@@ -1,6 +1,24 @@
-# libldap and liblber carry the LDAP client's protocol.
-pkg_check_modules(LDAP REQUIRED IMPORTED_TARGET ldap lber)
-target_link_libraries(${target} PUBLIC PkgConfig::LDAP)
+# libldap and liblber carry the LDAP client's protocol; libcurl the e-seal
+# REST and remote-signing JSON clients. Neither is linked: net/netlibs.cpp
+# loads each on its first call (by its soname, read here), so that a process
+# that never goes on the network does not load them and their dependencies.
+# Their headers name the libraries' types, so the tests see them too.
+pkg_check_modules(LDAP REQUIRED ldap lber)
+pkg_check_modules(CURL REQUIRED libcurl)
+function(suite_soname var library)
+  find_library(_path NAMES ${library} HINTS ${ARGN} NO_CACHE REQUIRED)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${_path} OUTPUT_VARIABLE _dump RESULT_VARIABLE _rc)
+  string(REGEX MATCH "SONAME +([^ \n]+)" _match "${_dump}")
+  if(NOT _rc EQUAL 0 OR NOT CMAKE_MATCH_1)
+    message(FATAL_ERROR "no soname read from ${_path}")
+  endif()
+  set(${var} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+suite_soname(_curl_soname curl ${CURL_LIBRARY_DIRS})
+suite_soname(_ldap_soname ldap ${LDAP_LIBRARY_DIRS})
+target_include_directories(${target} SYSTEM PUBLIC ${LDAP_INCLUDE_DIRS} ${CURL_INCLUDE_DIRS})
+target_compile_definitions(${target} PRIVATE NET_CURL_SONAME="${_curl_soname}" NET_LDAP_SONAME="${_ldap_soname}")
+target_link_libraries(${target} PUBLIC ${CMAKE_DL_LIBS})
 # The SOAP transport works on the fields of gSOAP's runtime context (built
 # with the runtime's own definitions, so that the layout matches) and on
 # libxml2 trees. The remote-seal client and the process's SOAP fault
@@ -20,7 +38,3 @@ set_property(TARGET ${target} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
 if(SUITE_TESTS)
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include ${CMAKE_SOURCE_DIR}/src/src/tests/soap/soap.cmake)
 endif()
-# libcurl carries the e-seal REST and remote-signing JSON clients; their
-# headers name libcurl's types, so the tests see them too.
-pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
-target_link_libraries(${target} PUBLIC PkgConfig::CURL)

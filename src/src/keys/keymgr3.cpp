@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "File.h"
+#include "MemFile.h"
 #include "StrUtils.h"
 #include "WideString.h"
 #include "ZirizException.h"
@@ -146,15 +147,24 @@ int kmReplacePfxFile(const std::string& path, const Pfx& pfx)
         return KM_CANNOT_OPEN;
     int rc = 0;
     {
-        File out(fd, false);
-        const long w = pfx.write(&out);
+        // Encoded in memory and written at once: the encoder's many small
+        // writes would each be a system call on the file.
+        MemFile image(0L, 1);
+        const long w = pfx.write(&image);
         if (w == EASN_MEM)
             rc = KM_MEMORY;
-        else if (w <= 0)
+        else if (w <= 0 || image.len != w)
             rc = KM_CANNOT_WRITE;
-        else if (::fsync(out.handle) != 0)
+        for (std::int64_t done = 0; rc == 0 && done < image.len;) {
+            const ssize_t n = ::write(fd, image.pBuf + done, static_cast<std::size_t>(image.len - done));
+            if (n > 0)
+                done += n;
+            else if (!(n < 0 && errno == EINTR))
+                rc = KM_CANNOT_WRITE;
+        }
+        if (rc == 0 && ::fsync(fd) != 0)
             rc = KM_CANNOT_WRITE;
-        if (out.close() != 0 && rc == 0)
+        if (::close(fd) != 0 && rc == 0)
             rc = KM_CANNOT_WRITE;
     }
     if (rc == 0 && ::rename(tmp.c_str(), path.c_str()) != 0)
@@ -163,7 +173,12 @@ int kmReplacePfxFile(const std::string& path, const Pfx& pfx)
         ::unlink(tmp.c_str());
         return rc;
     }
-    // Make the rename itself durable; the new file is complete either way.
+    // The rename is made durable too, although the file is complete either
+    // way: a log-in replaces the key file to store the next random seed, and
+    // the generators of the session were seeded from the previous one. Were
+    // the rename lost in a crash, the previous file (its seed already used)
+    // would come back and the next log-in would seed from it a second time.
+    // So the seed counts as consumed only once its successor is on disk.
     const std::size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
