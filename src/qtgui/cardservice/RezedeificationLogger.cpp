@@ -11,6 +11,8 @@
 #include <ctime>
 #include <exception>
 
+#include "mainwindow/MVGuiUtils.h"
+
 namespace {
 
 const char* severityTag(int severity)
@@ -73,8 +75,10 @@ RezedeificationLogger::RezedeificationLogger()
     if (!m_out.is_open())
       return;
     m_enabled = true;
-    log(INFO, "3.9.26.31", "MV Version");
-    log(INFO, "K.2025112802", "MV Source Date");
+    // The version and build the windows show (the core library's own
+    // version differs and is in the core's log).
+    log(INFO, kProgramVersion, "MV Version");
+    log(INFO, kProgramBuild, "MV Source Date");
   } catch (const std::exception&) {
     m_enabled = false;
   }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "mainwindow/MVGuiUtils.h"
 #include "cardservice/cardsvc_fixture.h"
 #include "gui_support.h"
 #include "rezede_profiles.h"
@@ -124,7 +125,7 @@ TEST_F(RezedeProgram, StartsOrEndsWithItsExitCode)
     EXPECT_EQ(r.exitCode, program.exitCode()) << program.readAll().toStdString();
 
     const std::string log = suitetest::readFile<std::string>(userHome.file("MVRezedeificationLogs.txt"));
-    EXPECT_NE(std::string::npos, log.find("[INFO] [MV Version] 3.9.26.31\n")) << log;
+    EXPECT_NE(std::string::npos, log.find(std::string("[INFO] [MV Version] ") + kProgramVersion + "\n")) << log;
     std::string last = log.substr(0, log.size() - 1);
     last = last.substr(last.rfind('\n') + 1);
     const std::string want = r.lastLog;

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "mainwindow/MVGuiUtils.h"
 #include "cardservice/RezedeificationLogger.h"
 #include "rezede_child.h"
 #include "suite_cli.h"
@@ -55,8 +56,9 @@ const FormatRow kFormatRows[] = {
     {3, nullptr, "zażółć gęślą jaźń", "[INFO] zażółć gęślą jaźń"},
 };
 
-const char kHeader1[] = "[INFO] [MV Version] 3.9.26.31";
-const char kHeader2[] = "[INFO] [MV Source Date] K.2025112802";
+// The version and build the windows show.
+const std::string kHeader1 = std::string("[INFO] [MV Version] ") + kProgramVersion;
+const std::string kHeader2 = std::string("[INFO] [MV Source Date] ") + kProgramBuild;
 
 constexpr int kThreads = 8;
 constexpr int kLinesPerThread = 10000;
@@ -122,7 +124,7 @@ TEST(RezedeLogger, LinesOfEverySeverityAndContext)
   const int rows = static_cast<int>(sizeof kFormatRows / sizeof kFormatRows[0]);
   // The null message writes nothing.
   ASSERT_EQ(2 + rows, lines.size()) << lines.join('\n').toStdString();
-  QStringList expected = {QString::fromUtf8(kHeader1), QString::fromUtf8(kHeader2)};
+  QStringList expected = {QString::fromStdString(kHeader1), QString::fromStdString(kHeader2)};
   for (const FormatRow& r : kFormatRows)
     expected << QString::fromUtf8(r.expected);
   for (int i = 0; i < lines.size(); ++i) {
@@ -157,9 +159,9 @@ TEST(RezedeLogger, EachStartBeginsANewPrivateLog)
   ASSERT_EQ(3, lines.size()) << lines.join('\n').toStdString();
   QString rest;
   stampOf(lines[0], &rest);
-  EXPECT_EQ(QString::fromUtf8(kHeader1), rest);
+  EXPECT_EQ(QString::fromStdString(kHeader1), rest);
   stampOf(lines[1], &rest);
-  EXPECT_EQ(QString::fromUtf8(kHeader2), rest);
+  EXPECT_EQ(QString::fromStdString(kHeader2), rest);
   stampOf(lines[2], &rest);
   EXPECT_EQ(QStringLiteral("[INFO] the only line"), rest);
 }

@@ -4,6 +4,7 @@
 // through the same dialog, authenticated without the phone.
 #include <QLabel>
 
+#include "mainwindow/MVGuiUtils.h"
 #include "../documents/cert_choice_fixture.h"
 #include "../engine/remote_fixture.h"
 #include "documents/SelectUserCertificateDialog.h"
@@ -134,7 +135,7 @@ TEST_F(TolvoConfEngine, LoadOverTheFilesOnDisk)
   const std::string after = suitetest::readFile<std::string>(settingsFile);
   EXPECT_EQ(std::string::npos, after.find("GUILASTCONFIGUPDATE")) << after;
   EXPECT_EQ(std::string::npos, after.find("GUIADDGRAPHSIGN")) << after;
-  EXPECT_NE(std::string::npos, after.find("\\SETTINGS\\GUILASTVERSIONLABEL[s] = \"3.9.26.31\"")) << after;
+  EXPECT_NE(std::string::npos, after.find(std::string("\\SETTINGS\\GUILASTVERSIONLABEL[s] = \"") + kProgramVersion + "\"")) << after;
   EXPECT_NE(std::string::npos, after.find("\\SETTINGS\\GUIKEEPPINMINUTES[l] = 5")) << after;
 
   // The session works: the token's PIN, asked with the password wording.
