@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -375,6 +376,7 @@ int mrvCloneCtxAPI(MRVctx* ctx, MRVctx** out)
   const int rc = checkMRVctx(ctx);
   if (rc != 0)
     return rc;
+  std::lock_guard<std::mutex> turn(ctx->cloneLock);
   resetApiCtx(ctx);
   return mrvCloneCtxInt(ctx, out);
 }

@@ -125,6 +125,12 @@ struct MRVctx {
   // pointing at them.
   std::vector<std::shared_ptr<SignedCertRevList>> netStoreCrls;
 
+  // Held by mrvCloneCtx for its whole run over this context as the source:
+  // clones of one context made from several threads at once take turns, since
+  // each one resets the source's report, empties its net store and draws from
+  // its generator.
+  std::mutex cloneLock;
+
   // The warning mask of the current call (WARN_* bits, src/api/core/mrvcodes.h).
   unsigned long warnings = 0;
   // The user's signing certificate, owned; loaded by authentication.
