@@ -15,14 +15,11 @@ private:
   ZUDAVARUVO::Abs_Mutex& m_m;
 };
 
-DbCrtMem::DbCrtMem() : m_cursor(m_certs.end()) {}
+DbCrtMem::DbCrtMem() = default;
 
-DbCrtMem::DbCrtMem(DbCrtMem&& other) : m_mutex(), m_cursor(m_certs.end())
+DbCrtMem::DbCrtMem(DbCrtMem&& other) : m_mutex()
 {
   Lock g(other.m_mutex);
-  // A moved map keeps its nodes, so the cursor stays valid unless it was at the end.
-  const bool atEnd = other.m_cursor == other.m_certs.end();
-  const int32_t at = atEnd ? 0 : other.m_cursor->first;
   m_certs = std::move(other.m_certs);
   m_nextId = other.m_nextId;
   m_serNum = std::move(other.m_serNum);
@@ -31,9 +28,9 @@ DbCrtMem::DbCrtMem(DbCrtMem&& other) : m_mutex(), m_cursor(m_certs.end())
   m_crtHash = std::move(other.m_crtHash);
   m_fields = std::move(other.m_fields);
   m_ca = std::move(other.m_ca);
-  m_cursor = atEnd ? m_certs.end() : m_certs.find(at);
+  m_cursor = other.m_cursor;
   other.m_certs.clear();
-  other.m_cursor = other.m_certs.end();
+  other.m_cursor = Cursor{};
 }
 
 void DbCrtMem::findIn(const KeyMap& map, std::list<CrtItem>& out, const std::vector<char>& key)
@@ -118,60 +115,78 @@ void DbCrtMem::insertCert(const std::vector<char>& serNumHash, const std::vector
     m_ca.push_back(id);
 }
 
-bool DbCrtMem::top()
+bool DbCrtMem::top() { return top(m_cursor); }
+bool DbCrtMem::next() { return next(m_cursor); }
+bool DbCrtMem::prev() { return prev(m_cursor); }
+int32_t DbCrtMem::getCrtId() { return getCrtId(m_cursor); }
+void DbCrtMem::setCrtId(int32_t id) { setCrtId(m_cursor, id); }
+void DbCrtMem::get(std::vector<char>& certificate) { get(m_cursor, certificate); }
+void DbCrtMem::deleteCert() { deleteCert(m_cursor); }
+
+bool DbCrtMem::top(Cursor& cursor)
 {
   Lock g(m_mutex);
-  m_cursor = m_certs.begin();
-  return m_cursor != m_certs.end();
+  const auto it = m_certs.begin();
+  cursor.valid = it != m_certs.end();
+  cursor.id = cursor.valid ? it->first : 0;
+  return cursor.valid;
 }
 
-bool DbCrtMem::next()
+bool DbCrtMem::next(Cursor& cursor)
 {
   Lock g(m_mutex);
-  if (m_cursor == m_certs.end())
+  if (!cursor.valid)
     return false;
-  ++m_cursor;
-  return m_cursor != m_certs.end();
+  // From the identifier: the certificate it stood on may be gone meanwhile.
+  const auto it = m_certs.upper_bound(cursor.id);
+  cursor.valid = it != m_certs.end();
+  cursor.id = cursor.valid ? it->first : 0;
+  return cursor.valid;
 }
 
-bool DbCrtMem::prev()
+bool DbCrtMem::prev(Cursor& cursor)
 {
   Lock g(m_mutex);
-  if (m_cursor == m_certs.end())
+  if (!cursor.valid)
     return false;
-  if (m_cursor == m_certs.begin()) {
-    m_cursor = m_certs.end();
+  auto it = m_certs.lower_bound(cursor.id);
+  if (it == m_certs.begin()) {
+    cursor = Cursor{};
     return false;
   }
-  --m_cursor;
+  --it;
+  cursor.id = it->first;
   return true;
 }
 
-int32_t DbCrtMem::getCrtId()
+int32_t DbCrtMem::getCrtId(const Cursor& cursor)
 {
   Lock g(m_mutex);
-  ZIRIZ_ASSERT(m_cursor != m_certs.end());
-  return m_cursor->first;
+  ZIRIZ_ASSERT(cursor.valid && m_certs.count(cursor.id) != 0);
+  return cursor.id;
 }
 
-void DbCrtMem::setCrtId(int32_t id)
+void DbCrtMem::setCrtId(Cursor& cursor, int32_t id)
 {
   Lock g(m_mutex);
-  m_cursor = m_certs.find(id);
+  cursor.valid = m_certs.count(id) != 0;
+  cursor.id = cursor.valid ? id : 0;
 }
 
-void DbCrtMem::get(std::vector<char>& certificate)
+void DbCrtMem::get(const Cursor& cursor, std::vector<char>& certificate)
 {
   Lock g(m_mutex);
-  ZIRIZ_ASSERT(m_cursor != m_certs.end());
-  certificate = m_cursor->second;
+  const auto it = cursor.valid ? m_certs.find(cursor.id) : m_certs.end();
+  ZIRIZ_ASSERT(it != m_certs.end());
+  certificate = it->second;
 }
 
-void DbCrtMem::deleteCert()
+void DbCrtMem::deleteCert(Cursor& cursor)
 {
   Lock g(m_mutex);
-  ZIRIZ_ASSERT(m_cursor != m_certs.end());
-  const int32_t id = m_cursor->first;
+  const auto at = cursor.valid ? m_certs.find(cursor.id) : m_certs.end();
+  ZIRIZ_ASSERT(at != m_certs.end());
+  const int32_t id = at->first;
   eraseId(m_serNum, id);
   eraseId(m_sbjDn, id);
   eraseId(m_keyId, id);
@@ -179,5 +194,7 @@ void DbCrtMem::deleteCert()
   for (auto it = m_fields.begin(); it != m_fields.end();)
     it = it->second == id ? m_fields.erase(it) : std::next(it);
   m_ca.remove(id);
-  m_cursor = m_certs.erase(m_cursor);
+  const auto following = m_certs.erase(at);
+  cursor.valid = following != m_certs.end();
+  cursor.id = cursor.valid ? following->first : 0;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The memory store of certificates, shared by the connections of one in-memory
 // database name. Every operation holds the store's recursive mutex for its whole run.
+// Each connection browses through a DbCrtMemConnection, which holds its own
+// cursor; the store's own cursor serves those who use the store directly.
 #include <cstdint>
 #include <list>
 #include <map>
@@ -37,6 +39,22 @@ public:
   void setNetCertTime(const char*) override {}
   int64_t getNetCertTime(const char*) override { return 0; }
 
+  // A browsing position: the identifier of the certificate it stands on. It
+  // holds no iterator, so that another connection's deletion cannot leave it
+  // dangling: the next step goes on from the identifier.
+  struct Cursor {
+    bool valid = false;
+    int32_t id = 0;
+  };
+  bool top(Cursor& cursor);
+  bool next(Cursor& cursor);
+  bool prev(Cursor& cursor);
+  int32_t getCrtId(const Cursor& cursor);
+  void setCrtId(Cursor& cursor, int32_t id);
+  void get(const Cursor& cursor, std::vector<char>& certificate);
+  // Deletes the certificate at the cursor; the cursor moves to the following one.
+  void deleteCert(Cursor& cursor);
+
 private:
   using KeyMap = std::multimap<std::vector<char>, int32_t>;
   class Lock;
@@ -53,5 +71,57 @@ private:
   KeyMap m_crtHash;
   std::multimap<std::string, int32_t> m_fields;  // type character followed by value
   std::list<int32_t> m_ca;                        // in insertion order
-  std::map<int32_t, std::vector<char>>::iterator m_cursor;
+  Cursor m_cursor;
+};
+
+// One connection's view of a shared memory store: the store's searches and
+// changes, and a browsing cursor of the connection's own, so that connections
+// browsing the same in-memory database at once do not move each other's place.
+class DbCrtMemConnection : public DbCrtBase {
+public:
+  explicit DbCrtMemConnection(DbCrtMem& store) : m_store(store) {}
+
+  void findCertsBySerNumHash(std::list<CrtItem>& out, const std::vector<char>& hash) override
+  {
+    m_store.findCertsBySerNumHash(out, hash);
+  }
+  void findCertsBySbjDnHash(std::list<CrtItem>& out, const std::vector<char>& hash) override
+  {
+    m_store.findCertsBySbjDnHash(out, hash);
+  }
+  void findCertsBySbjDnFld(std::list<CrtItem>& out, char type, const std::string& value) override
+  {
+    m_store.findCertsBySbjDnFld(out, type, value);
+  }
+  void findCertsByKeyIdHash(std::list<CrtItem>& out, const std::vector<char>& keyId) override
+  {
+    m_store.findCertsByKeyIdHash(out, keyId);
+  }
+  void findCertsByCrtHash(std::list<CrtItem>& out, const std::vector<char>& hash) override
+  {
+    m_store.findCertsByCrtHash(out, hash);
+  }
+  void findCaCerts(std::list<CrtItem>& out) override { m_store.findCaCerts(out); }
+  void insertCert(const std::vector<char>& serNumHash, const std::vector<char>& sbjDnHash,
+                  const std::vector<char>& crtHash, const std::vector<char>& keyId, const std::string& email,
+                  const std::vector<char>& certificate, const std::list<DnFld>& fields, bool isCa) override
+  {
+    m_store.insertCert(serNumHash, sbjDnHash, crtHash, keyId, email, certificate, fields, isCa);
+  }
+  bool top() override { return m_store.top(m_cursor); }
+  bool next() override { return m_store.next(m_cursor); }
+  bool prev() override { return m_store.prev(m_cursor); }
+  int32_t getCrtId() override { return m_store.getCrtId(m_cursor); }
+  void setCrtId(int32_t id) override { m_store.setCrtId(m_cursor, id); }
+  void get(std::vector<char>& certificate) override { m_store.get(m_cursor, certificate); }
+  void deleteCert() override { m_store.deleteCert(m_cursor); }
+  void setNetCertTime(const char* name) override { m_store.setNetCertTime(name); }
+  int64_t getNetCertTime(const char* name) override { return m_store.getNetCertTime(name); }
+
+  // The shared store behind this connection.
+  DbCrtMem& store() const { return m_store; }
+
+private:
+  DbCrtMem& m_store;
+  DbCrtMem::Cursor m_cursor;
 };

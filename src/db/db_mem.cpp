@@ -1,11 +1,15 @@
 #include "db_mem.h"
 
+#include <memory>
+
 std::map<std::string, DbMemHolder> DbMem::m_dbHolders;
 ZUDAVARUVO::Abs_Mutex DbMem::m_dbHoldersMutex(true, true);
 
 DbMem::~DbMem()
 {
-  // The stores belong to the process-wide holder, not to this connection.
+  // The stores belong to the process-wide holder, not to this connection;
+  // only the certificate store's front (its cursor) is the connection's.
+  delete m_crtDb;
   m_crtDb = nullptr;
   m_crlDb = nullptr;
   m_srvDb = nullptr;
@@ -26,7 +30,9 @@ void DbMem::connect(const char* name)
     throw;
   }
   m_dbHoldersMutex.unlock();
-  m_crtDb = &holder->crt;
+  auto front = std::make_unique<DbCrtMemConnection>(holder->crt);
+  delete m_crtDb;
+  m_crtDb = front.release();
   m_crlDb = &holder->crl;
   m_srvDb = &holder->srv;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // A database held in process memory, shared by name by every connection of the
-// process. A name's stores live until the process ends.
+// process. A name's stores live until the process ends; each connection
+// reaches the certificate store through a front of its own that holds its
+// browsing cursor.
 #include <map>
 #include <string>
 

@@ -37,6 +37,15 @@ SMIMEctx::SMIMEctx(bool decryptOnlySwitch, InfoFile* report)
   std::snprintf(defaultAttachName, sizeof defaultAttachName, "%.254s", "MORVELAN message");
 }
 
+void SMIMEctx::decideTimemark()
+{
+  if (timemark != nullptr && timemark != ownTimemark_.get())
+    return;
+  ownTimemark_.reset(mrvCtx != nullptr && mrvCtx->verifyTime != nullptr ? new ASNgenTime(*mrvCtx->verifyTime)
+                                                                          : nullptr);
+  timemark = ownTimemark_.get();
+}
+
 SMIMEctx::~SMIMEctx()
 {
   delete[] outputDir;
@@ -124,6 +133,7 @@ int SMIMEctx::processMsgInit(std::uint32_t flags, GenericFile* out)
 {
   if (mrvCtx == nullptr)
     return 20;
+  decideTimemark();
   detachedMirrorsDigests = false;
   if (flags & MSG_TIME_STAMP_REQ) {
     base64Body = false;

@@ -13,6 +13,7 @@
 
 #include "LvHash.h"
 #include "MemFile.h"
+#include "asngent.h"
 #include "asnocstr.h"
 #include "asnseql.h"
 #include "continfo/continfo.h"
@@ -242,10 +243,18 @@ public:
   // Signers' paths are built from the certificates the context holds and
   // the message carries, without the database or the network.
   bool localPathOnly = false;
-  // A time at which the signatures are known to have existed (a trusted
-  // timemark); null when none. Not owned. The verification time is the
-  // owner context's verifyTime (null: now).
+  // The operation's time mark: a time at which the signatures are known to
+  // have existed; signers' paths are validated at it and it becomes their
+  // signing time. Null when none. A caller may point it at a time of its own
+  // (not owned) before the init; otherwise every init (opening, re-processing,
+  // a new message) takes a copy of the owner context's verify time
+  // (decideTimemark), so that the context's time changed while the operation
+  // runs does not reach it. The verification time is the owner context's
+  // currentTime (null: now).
   const ASNgenTime* timemark = nullptr;
+  // Sets timemark from the owner context's verify time unless the caller set
+  // one.
+  void decideTimemark();
   // One result per signer of the message opened, in the message's order.
   // They refer to signedContentInfo and the layer's digests: valid until
   // the next init or the end of the context.
@@ -319,6 +328,9 @@ public:
   std::unique_ptr<MimeMessageReader> signedReader;
 
 private:
+  // The copy of the owner context's verify time that timemark points at when
+  // the caller set none.
+  std::unique_ptr<ASNgenTime> ownTimemark_;
   void reportError(const std::string& text);
   // Judges every signer of `sd` over the digests of `layer`.
   int judgeSigners(SignedData& sd, MsgCtx& layer);

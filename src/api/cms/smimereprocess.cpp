@@ -101,6 +101,7 @@ int SMIMEctx::reprocessMsgInit(std::uint32_t flags, GenericFile* out)
 {
   if (!streamMode || !(flags & kReprocessFlags) || mrvCtx == nullptr || out == nullptr)
     return 20;
+  decideTimemark();
   msgFlags = flags;
   // A signer added here gets no form: MSG_SIGN comes before the forms.
   newSignerForms_ = false;

@@ -126,7 +126,7 @@ int SMIMEctx::verifyForForm(SignedData& sd, SignerInfo& si, MsgCtx* layer,
   verifier.reset(new SignatureVerifier(mrvCtx));
   verifier->collectArchiveItems = true;
   SigInfo result;
-  verifier->verifySignatureETSI(&result, props.get(), mrvCtx->verifyTime, mrvCtx->currentTime);
+  verifier->verifySignatureETSI(&result, props.get(), timemark, mrvCtx->currentTime);
   if (result.status == 4 || (result.status == 3 && !newCrlNeeded && result.reason == 11))
     return 0;
   const char* statusText = nullptr;

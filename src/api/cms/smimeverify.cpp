@@ -132,6 +132,7 @@ int SMIMEctx::verifyMsgInit(std::uint32_t flags)
 {
   if (mrvCtx == nullptr)
     return 20;
+  decideTimemark();
   msgFlags = flags;
   // The signed layer is read structure by structure.
   streamMode = true;
@@ -280,8 +281,7 @@ int SMIMEctx::judgeSigners(SignedData& sd, MsgCtx& layer)
     SignatureVerifier verifier(mrvCtx);
     verifier.localPathOnly = localPathOnly;
     try {
-      verifier.verifySignatureETSI(result.get(), props, timemark != nullptr ? timemark : mrvCtx->verifyTime,
-                                   mrvCtx->currentTime);
+      verifier.verifySignatureETSI(result.get(), props, timemark, mrvCtx->currentTime);
     } catch (const MrvApiException& e) {
       return e.getCode() > 10 ? e.getCode() : 141;
     }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -319,16 +320,9 @@ int mrvCloneCtxInt(MRVctx* src, MRVctx** out)
     }
 
     ctx->cfgManager.init(ctx.get());
+    // The profile's copy is whole: the clone works with the same remote-seal
+    // service as its source.
     ctx->cfgManager = src->cfgManager;
-    // The profile's copy leaves the remote-seal service out; the clone works
-    // with the same service as its source.
-    if (const MrvProfile* from = src->cfgManager.getProfile()) {
-      if (MrvProfile* to = ctx->cfgManager.getProfile()) {
-        std::string address, sealId, user;
-        from->getVardoConfiguration(address, sealId, user);
-        to->setVardoConfiguration(address.c_str(), sealId.c_str(), user.c_str());
-      }
-    }
     if (ctx->keyManager.init(ctx.get()) == 4)
       return 100;
     // The clone works with the same key device: the module is loaded once per
@@ -382,6 +376,7 @@ int mrvCloneCtxAPI(MRVctx* ctx, MRVctx** out)
   const int rc = checkMRVctx(ctx);
   if (rc != 0)
     return rc;
+  std::lock_guard<std::mutex> turn(ctx->cloneLock);
   resetApiCtx(ctx);
   return mrvCloneCtxInt(ctx, out);
 }

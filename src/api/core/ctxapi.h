@@ -11,6 +11,12 @@
 // generator failure, 40 .. 165 device answers (see ctxapi.cpp), 100 out of
 // memory, 130 the PKCS#11 module does not load, 141 internal error, 161
 // unknown exception, 184/185 device library.
+//
+// Threads: a context serves one thread at a time. mrvCloneCtx is the one
+// exception: several threads may clone the same context at once (the clones
+// take turns over the source), and each clone then belongs to the thread that
+// made it. No other call may use the source while it is being cloned, and a
+// clone never shares its random generator's stream with its source.
 #include "src/api/core/mrvcapi.h"
 
 MRV_EXTERN_C_BEGIN

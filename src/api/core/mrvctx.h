@@ -6,7 +6,9 @@
 // linking the API.
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -123,6 +125,12 @@ struct MRVctx {
   // pointing at them.
   std::vector<std::shared_ptr<SignedCertRevList>> netStoreCrls;
 
+  // Held by mrvCloneCtx for its whole run over this context as the source:
+  // clones of one context made from several threads at once take turns, since
+  // each one resets the source's report, empties its net store and draws from
+  // its generator.
+  std::mutex cloneLock;
+
   // The warning mask of the current call (WARN_* bits, src/api/core/mrvcodes.h).
   unsigned long warnings = 0;
   // The user's signing certificate, owned; loaded by authentication.
@@ -232,6 +240,7 @@ struct MRVctx {
     kmWipe(pins[i].value);
     keyManager.forgetPinCopy(kind);
     pins[i].stored = pin != nullptr;
+    pins[i].storedAt = pin != nullptr ? static_cast<long long>(std::time(nullptr)) : 0;
     pins[i].tokenLabel = signTokenLabel();
     if (pin != nullptr)
       pins[i].value.assign(pin, length);
@@ -261,12 +270,26 @@ struct MRVctx {
     pins[i].external = external;
     return true;
   }
+  // Whether the PIN of slot `i` was stored longer ago than the remembering
+  // time allows at `now` (seconds since the epoch): option 5 in minutes less
+  // the margin of option 50. A PIN that serves one use (option 5 at 0) and a
+  // PIN without a storing time have no age limit here.
+  bool pinOutlived(int i, long long now) const
+  {
+    const StoredPin& p = pins[i];
+    const long long rememberMinutes = cfgManager.getIntOpt(5);
+    if (!p.stored || p.storedAt == 0 || rememberMinutes == 0)
+      return false;
+    const long long limit = rememberMinutes * 60 - cfgManager.getIntOpt(50);
+    return now - p.storedAt > limit;
+  }
   // 0 with the stored PIN copied into `pin`; 0 with `external` set and `pin`
   // untouched for a PIN that the device asks for itself (the profile's PIN-pad
   // flag 21 or 22 while flag 29 leaves them to the module, or a PIN marked
-  // external); 41 when none is stored. Unless `keep`, option 5, `keepPins` or
-  // the signing PIN's mark holds, the PIN is erased once handed out, so that a
-  // PIN entered for one use serves exactly one use.
+  // external); 41 when none is stored. A PIN kept past its remembering time
+  // (pinOutlived) is wiped and answers 41, whoever asks. Unless `keep`,
+  // option 5, `keepPins` or the signing PIN's mark holds, the PIN is erased
+  // once handed out, so that a PIN entered for one use serves exactly one use.
   int getPIN(int kind, KMPin& pin, bool* external, bool keep)
   {
     const int i = pinSlot(kind);
@@ -282,7 +305,7 @@ struct MRVctx {
         return 0;
       }
     }
-    if (p.stored && pinOfAnotherToken(kind)) {
+    if (p.stored && (pinOfAnotherToken(kind) || pinOutlived(i, static_cast<long long>(std::time(nullptr))))) {
       kmWipe(p.value);
       keyManager.forgetPinCopy(kind);
       p.stored = false;

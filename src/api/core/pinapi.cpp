@@ -222,7 +222,6 @@ void expirePins(MRVctx* ctx)
   if (mrvSignTokenIsTolvo(ctx, &tolvo) != 0)
     tolvo = false;
   const ConfigurationManager& cfg = ctx->cfgManager;
-  const long long rememberMinutes = cfg.getIntOpt(5);
   const long long margin = cfg.getIntOpt(50);
   const long long now = static_cast<long long>(std::time(nullptr));
   if (tolvo && ctx->sessionStart != 0 &&
@@ -230,11 +229,8 @@ void expirePins(MRVctx* ctx)
     eraseAllPins(ctx);
     return;
   }
-  if (rememberMinutes == 0)
-    return;
-  const long long limit = rememberMinutes * 60 - margin;
   for (int i = 0; i < 5; ++i)
-    if (ctx->pins[i].storedAt != 0 && now - ctx->pins[i].storedAt > limit)
+    if (ctx->pinOutlived(i, now))
       erasePin(ctx, i);
 }
 

@@ -240,7 +240,10 @@ TEST(DbConfig, FactoriesMakeConnectionsOfTheirType)
   ASSERT_NE(dynamic_cast<DbMem*>(mem.get()), nullptr);
   DbMem same;
   same.connect("factorytest");
-  EXPECT_EQ(mem->crtStore(), same.crtStore());
+  // One shared store, each connection through a front of its own.
+  EXPECT_EQ(mem->crlStore(), same.crlStore());
+  EXPECT_EQ(&dynamic_cast<DbCrtMemConnection&>(*mem->crtStore()).store(),
+            &dynamic_cast<DbCrtMemConnection&>(*same.crtStore()).store());
 
   cfg.setAttr("dbtype", "brak");
   std::unique_ptr<DbBase> none(cfg.getConnection());

@@ -16,6 +16,8 @@
 #include "db_mem.h"
 #include "db_mrv.h"
 #include "db_none.h"
+#include "dbconfig.h"
+#include "dbmanager.h"
 #include "db_test_child.h"
 #include "db_testdir.h"
 #include "suite_need.h"
@@ -273,7 +275,11 @@ TEST(DbMem, SameNameInAnyCaseSharesOneStore)
 
   DbMem lower;
   lower.connect("conntest");
-  EXPECT_EQ(lower.crtStore(), upper->crtStore());
+  // The certificate store is one store behind a front per connection (its
+  // browsing cursor); the other two are the shared objects themselves.
+  EXPECT_NE(lower.crtStore(), upper->crtStore());
+  EXPECT_EQ(&dynamic_cast<DbCrtMemConnection&>(*lower.crtStore()).store(),
+            &dynamic_cast<DbCrtMemConnection&>(*upper->crtStore()).store());
   EXPECT_EQ(lower.crlStore(), upper->crlStore());
   EXPECT_EQ(lower.srvStore(), upper->srvStore());
   ASSERT_EQ(findBySerial(*lower.crtStore(), serial).size(), 1u);
@@ -293,6 +299,75 @@ TEST(DbMem, SameNameInAnyCaseSharesOneStore)
   EXPECT_EQ(later.isDbCreated(), 0);
   EXPECT_TRUE(later.copyDb("/nonexistent"));
   EXPECT_NO_THROW(later.create());
+}
+
+// Two database managers (two contexts) on one in-memory database browse it at
+// the same time, step by step in turn: each walks the whole list in order, in
+// either direction, whatever the other's place; a certificate the other one
+// deletes under its cursor only shortens its walk.
+TEST(DbMem, ConnectionsBrowseWithCursorsOfTheirOwn)
+{
+  DbConfig cfg;
+  cfg.setAttr("dbtype", "w pamieci");
+  cfg.setAttr("dbname", "BrowseTogether");
+  DbManager a, b;
+  a.init(&cfg);
+  b.init(&cfg);
+  for (char n = 0; n < 5; ++n) {
+    const std::vector<char> serial(20, n), sbj(20, 's'), crt(20, static_cast<char>('c' + n)), key(20, 'k');
+    ASSERT_EQ(1, a.insertCert(serial, sbj, crt, key, "", {0x30, 0x01, n}, {}, false));
+  }
+  auto idOf = [](DbManager& m) {
+    int32_t id = -1;
+    EXPECT_EQ(1, m.getCrtId(id));
+    return id;
+  };
+  const std::vector<int32_t> all = {0, 1, 2, 3, 4};
+
+  // Forward: b starts one step behind a, and both step in turn.
+  std::vector<int32_t> seenA, seenB;
+  ASSERT_EQ(1, a.top());
+  seenA.push_back(idOf(a));
+  ASSERT_EQ(1, b.top());
+  for (bool moreA = true, moreB = true; moreA || moreB;) {
+    if (moreB) {
+      seenB.push_back(idOf(b));
+      moreB = b.next() == 1;
+    }
+    if (moreA && (moreA = a.next() == 1))
+      seenA.push_back(idOf(a));
+  }
+  EXPECT_EQ(all, seenA);
+  EXPECT_EQ(all, seenB);
+
+  // Backward from the end while the other walks forward.
+  seenA.clear();
+  seenB.clear();
+  ASSERT_EQ(1, a.setCrtId(4));
+  ASSERT_EQ(1, b.top());
+  for (int i = 0; i < 5; ++i) {
+    seenA.push_back(idOf(a));
+    seenB.push_back(idOf(b));
+    EXPECT_EQ(i < 4 ? 1 : -1, a.prev());
+    EXPECT_EQ(i < 4 ? 1 : -1, b.next());
+  }
+  EXPECT_EQ(std::vector<int32_t>({4, 3, 2, 1, 0}), seenA);
+  EXPECT_EQ(all, seenB);
+
+  // b stands on 2; a deletes 2 and then 3: b goes on to 4.
+  ASSERT_EQ(1, b.setCrtId(2));
+  ASSERT_EQ(1, a.setCrtId(2));
+  ASSERT_EQ(1, a.deleteCert());
+  EXPECT_EQ(3, idOf(a));
+  ASSERT_EQ(1, a.deleteCert());
+  std::vector<char> der;
+  EXPECT_EQ(0, b.get(der)) << "the certificate under b's cursor is gone";
+  ASSERT_EQ(1, b.next());
+  EXPECT_EQ(4, idOf(b));
+  ASSERT_EQ(1, b.get(der));
+  EXPECT_EQ(std::vector<char>({0x30, 0x01, 4}), der);
+  ASSERT_EQ(1, b.prev());
+  EXPECT_EQ(1, idOf(b));
 }
 
 TEST(DbNone, NothingToCreateAndNothingStored)

@@ -171,6 +171,12 @@ MrvProfile& MrvProfile::operator=(const MrvProfile& other)
   m_ignoreSftFile = other.m_ignoreSftFile;
   m_keepSessionOpen = other.m_keepSessionOpen;
   m_selectTolvoLib = other.m_selectTolvoLib;
+  m_useSystemProxySettings = other.m_useSystemProxySettings;
+  m_noProxyList = other.m_noProxyList;
+  m_vardoAddress = other.m_vardoAddress;
+  m_vardoSealId = other.m_vardoSealId;
+  m_vardoUser = other.m_vardoUser;
+  std::copy(std::begin(other.m_extraTexts), std::end(other.m_extraTexts), std::begin(m_extraTexts));
   std::memcpy(m_tag, other.m_tag, sizeof m_tag);
   return *this;
 }

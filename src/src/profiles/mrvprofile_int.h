@@ -59,11 +59,13 @@ public:
   ~MrvProfile() override;
   MrvProfile(const MrvProfile&) = delete;
 
-  // Copies the shared settings: name, type, roots file and entry, roots-empty-
-  // password, Vorta library, accepted key usages, servers, proxy address, port,
-  // user and password, the database configuration, the three flags and the tag.
-  // The use-system-settings flag, the no-proxy list, the remote-seal texts and
-  // the texts of ids 43 to 52 keep the target's values.
+  // Copies every shared setting: name, type, roots file and entry, roots-empty-
+  // password, Vorta library, accepted key usages, servers, the proxy (address,
+  // port, user, password, use-system-settings flag, no-proxy list), the
+  // database configuration, the three flags, the remote-seal service (address,
+  // seal id, user), the texts of ids 43 to 52 and the tag. Every profile copy
+  // (ConfigurationManager::copyProfile, a context's clone) goes through it, so
+  // a copy is the whole profile and shares nothing with its source.
   MrvProfile& operator=(const MrvProfile& other);
 
   // --- attributes (CommonError codes: 0, 33, 34, 37, 38; see the ids above)

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include <dirent.h>
 #include <strings.h>
@@ -412,8 +415,15 @@ void MrvProfile::saveProfileWithRollbackIfError(ProfileMedia medium, const char*
       UniversalConfMgr store;
       loadIfExists(store, fileOf(medium, path));
       std::unique_ptr<MrvProfile> stored(readProfile(store, m_name.c_str()));
-      if (stored)
+      if (stored) {
+        // The no-proxy list and the texts of ids 43 to 52 are not kept in
+        // the file: they stay as they are.
+        const std::string noProxy = m_noProxyList;
+        const std::vector<std::string> texts(std::begin(m_extraTexts), std::end(m_extraTexts));
         MrvProfile::operator=(*stored);
+        m_noProxyList = noProxy;
+        std::copy(std::begin(texts), std::end(texts), std::begin(m_extraTexts));
+      }
     } catch (...) {
     }
     throw;

@@ -238,6 +238,94 @@ void flipAt(std::string& m, const std::string& what, std::size_t offset = 0)
 
 }  // namespace
 
+// Without a time mark of the caller's, the opening takes the context's
+// verify time as it stands at the init: it is the signers' reference time and
+// the report's "Timemark (UTC)", and the context's time set, changed or
+// removed while the message streams does not reach the verdict.
+TEST_F(SmimeVerify, ContextVerifyTimeAtTheInitIsTheTimeMark)
+{
+  Ctx c(*pki_);
+  const std::string msg = produce(c, "time mark\r\n", true, false, false);
+  ASSERT_FALSE(msg.empty());
+  const long now = static_cast<long>(std::time(nullptr));
+  // Before the CRLs were issued the signer verifies; a year before, its
+  // certificate was not yet valid.
+  const long good = now - 2 * 86400L, early = now - 400 * 86400L;
+  auto utc = [](const X509time& t) {
+    char text[32] = {};
+    t.encodeUTCTime(text, sizeof text - 1);
+    return std::string(text);
+  };
+  auto timeAt = [](long seconds) {
+    X509time t;
+    t.build(seconds, true);
+    return t;
+  };
+  auto setVerifyTime = [&](long seconds) {
+    delete c.ctx.verifyTime;
+    c.ctx.verifyTime = nullptr;
+    if (seconds != 0) {
+      c.ctx.verifyTime = new ASNgenTime;
+      c.ctx.verifyTime->assign(timeAt(seconds));
+    }
+  };
+  struct Case {
+    const char* name;
+    long atInit;  // 0: none
+    long later;   // 0: removed
+  } cases[] = {
+      {"set, then changed", good, early},
+      {"set, then removed", good, 0},
+      {"none, then set", 0, early},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    c.ctx.reportMem.free_mem();
+    setVerifyTime(k.atInit);
+    SMIMEctx s(false, &c.ctx.report);
+    s.mrvCtx = &c.ctx;
+    s.streamMode = true;
+    s.pkcs7Only = true;
+    s.localPathOnly = true;
+    MemOut out;
+    ASSERT_EQ(0, s.unprotectMsgInit(MSG_VER_SIGN));
+    setVerifyTime(k.later);
+    MemFile in(const_cast<char*>(msg.data()), static_cast<long>(msg.size()), 0, 0);
+    ASSERT_EQ(0, s.unprotectMsgStep(&in, &out));
+    ASSERT_EQ(0, s.unprotectMsgFinish(&out));
+    ASSERT_EQ(1u, s.signatureResults.size());
+    const SigInfo& r = *s.signatureResults[0];
+    // Every time mark element of the report, in its order.
+    const std::string report = c.report();
+    std::vector<std::string> marks;
+    const std::string open = "<TimemarkUTC>", close = "</TimemarkUTC>";
+    for (std::size_t at = report.find(open); at != std::string::npos; at = report.find(open, at + 1)) {
+      const std::size_t end = report.find(close, at);
+      ASSERT_NE(std::string::npos, end) << report;
+      marks.push_back(report.substr(at + open.size(), end - at - open.size()));
+    }
+    ASSERT_FALSE(marks.empty()) << report;
+    if (k.atInit != 0) {
+      EXPECT_EQ(utc(timeAt(k.atInit)), utc(r.referenceTime));
+      EXPECT_EQ(4, r.status) << report;
+      std::time_t t = static_cast<std::time_t>(k.atInit);
+      std::tm tm{};
+      gmtime_r(&t, &tm);
+      char text[32];
+      std::strftime(text, sizeof text, "%Y.%m.%d %H:%M:%S", &tm);
+      for (const std::string& m : marks)
+        EXPECT_EQ(text, m) << report;
+    } else {
+      // No time mark: the reference time is the moment of verification.
+      EXPECT_NE(utc(timeAt(k.later)), utc(r.referenceTime));
+      EXPECT_LE(utc(timeAt(now - 5)), utc(r.referenceTime));
+      for (const std::string& m : marks)
+        EXPECT_EQ("brak", m) << report;
+    }
+  }
+  setVerifyTime(0);
+}
+
 // openssl's signed messages open: the content comes out as it was signed,
 // every signer is positive, and every way of cutting the input gives what
 // the whole gives.

@@ -2,7 +2,9 @@
 // thread works on a clone of its own, as the interface promises independent
 // contexts, and signs detached CAdES over many files of its own; every
 // signature verifies with openssl over its own content, and the source
-// session still signs afterwards.
+// session still signs afterwards. The clones are made before the threads
+// start, while the others sign, or by the threads themselves from one source
+// all at once; no two generators draw the same stream.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -53,10 +55,14 @@ TEST_F(CoreCtx, ClonesOfOneKeyFileSessionSignDetachedAtOnce)
     // The clones made from a clone of the first context (as the desktop
     // engine keeps its session) rather than from the first context.
     bool ofAClone;
+    // Each thread makes its own clone of the one source, all at once.
+    bool cloneInThreads;
   } rows[] = {
-      {"clones made first", 4, 12, false, false},
-      {"clones made while the others sign", 4, 12, true, false},
-      {"clones of a clone", 8, 10, false, true},
+      {"clones made first", 4, 12, false, false, false},
+      {"clones made while the others sign", 4, 12, true, false, false},
+      {"clones of a clone", 8, 10, false, true, false},
+      {"clones made at once by the threads", 8, 4, false, false, true},
+      {"clones of a clone made at once by the threads", 8, 4, false, true, true},
   };
   MRVctx* first = init(fileProfile(), 0);
   ASSERT_NE(nullptr, first);
@@ -86,7 +92,7 @@ TEST_F(CoreCtx, ClonesOfOneKeyFileSessionSignDetachedAtOnce)
       return rc > 10 ? rc : 0;
     };
     std::vector<int> cloneRc(static_cast<std::size_t>(r.threads), 0);
-    if (!r.cloneWhileSigning)
+    if (!r.cloneWhileSigning && !r.cloneInThreads)
       for (int t = 0; t < r.threads; ++t)
         cloneRc[static_cast<std::size_t>(t)] = cloneOne(t);
 
@@ -105,11 +111,16 @@ TEST_F(CoreCtx, ClonesOfOneKeyFileSessionSignDetachedAtOnce)
       // the threads started so far sign.
       if (r.cloneWhileSigning)
         cloneRc[ti] = cloneOne(t);
-      if (cloneRc[ti] != 0 || clones[ti] == nullptr)
+      if (!r.cloneInThreads && (cloneRc[ti] != 0 || clones[ti] == nullptr))
         break;
       pool.emplace_back([&, t, ti] {
         while (!r.cloneWhileSigning && !go.load())
           std::this_thread::yield();
+        if (r.cloneInThreads) {
+          cloneRc[ti] = cloneOne(t);
+          if (cloneRc[ti] != 0)
+            return;
+        }
         for (int f = 0; f < r.files; ++f) {
           const std::string name = std::to_string(t) + "-" + std::to_string(f);
           const int rc = mrvDetachedSignMessageFile(clones[ti], scratch.file("in-" + name).c_str(),
@@ -124,6 +135,23 @@ TEST_F(CoreCtx, ClonesOfOneKeyFileSessionSignDetachedAtOnce)
     for (MRVctx* c : clones)
       if (c != nullptr)
         live.push_back(c);
+    // No two clones draw the same stream, nor a clone its source's.
+    std::vector<std::vector<unsigned char>> streams;
+    for (MRVctx* c : clones) {
+      if (c == nullptr)
+        continue;
+      std::vector<unsigned char> bytes(32, 0);
+      ASSERT_EQ(0, c->keyManager.rbgFill(bytes.data(), 32));
+      streams.push_back(bytes);
+    }
+    {
+      std::vector<unsigned char> bytes(32, 0);
+      ASSERT_EQ(0, source->keyManager.rbgFill(bytes.data(), 32));
+      streams.push_back(bytes);
+    }
+    for (std::size_t i = 0; i < streams.size(); ++i)
+      for (std::size_t j = i + 1; j < streams.size(); ++j)
+        EXPECT_NE(streams[i], streams[j]) << i << " and " << j;
 
     for (int t = 0; t < r.threads; ++t) {
       const std::size_t ti = static_cast<std::size_t>(t);

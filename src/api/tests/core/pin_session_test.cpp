@@ -525,6 +525,68 @@ TEST_F(PinSession, PinsExpireWithTheClock)
   }
 }
 
+// Under a moved clock, the context's own PIN answer honours the remembering
+// time whoever asks and whether or not the caller keeps the PIN: one second
+// past it the PIN is wiped (with the key manager's copy) and answers 41, one
+// second short of it the PIN comes out. A PIN for one use (option 5 at 0)
+// has no age limit and still serves exactly one use.
+TEST_F(PinSession, GetPinHonoursTheRememberingTime)
+{
+  if (clockFile() == nullptr)
+    return rerunUnderFaketime(at(0));
+  struct Row {
+    const char* name;
+    int kind;
+    int rememberMinutes;
+    long age;
+    bool keep;
+    int rc;        // of the first answer
+    int secondRc;  // of the answer after it
+  } rows[] = {
+      {"signing PIN 541 s against 10 min less 60 s, kept", 1, 10, 541, true, 41, 41},
+      {"signing PIN 539 s against 10 min less 60 s, kept", 1, 10, 539, true, 0, 0},
+      {"signing PIN 541 s, not kept", 1, 10, 541, false, 41, 41},
+      {"trust-point password 541 s", 8, 10, 541, false, 41, 41},
+      {"trust-point password 539 s", 8, 10, 539, false, 0, 0},
+      {"one-use signing PIN a day old", 1, 0, 86400, false, 0, 41},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    setClock(at(0));
+    MRVctx* ctx = init(fileProfile(), 0);
+    ASSERT_NE(nullptr, ctx);
+    ASSERT_EQ(0, mrvSetOption(ctx, 5, r.rememberMinutes));
+    ASSERT_EQ(0, mrvSetOption(ctx, 50, 60));
+    const char* stored = r.kind == 1 ? kPin : "trust";
+    ASSERT_EQ(0, mrvStorePIN(ctx, r.kind, stored));
+    // The key manager's copy of the signing PIN, as a log-in leaves it.
+    if (r.kind == 1)
+      ctx->keyManager.sgnPin.assign(kPin, std::strlen(kPin));
+    setClock(at(r.age));
+    const int slot = MRVctx::pinSlot(r.kind);
+    for (int round = 0; round < 2; ++round) {
+      KMPin pin;
+      bool external = true;
+      const int rc = ctx->getPIN(r.kind, pin, &external, r.keep);
+      EXPECT_EQ(round == 0 ? r.rc : r.secondRc, rc) << "answer " << round;
+      EXPECT_FALSE(external);
+      if (rc == 0) {
+        EXPECT_EQ(std::string(stored), std::string(pin.data(), pin.size()));
+      } else {
+        EXPECT_TRUE(pin.empty());
+      }
+    }
+    if (r.rc == 41) {
+      EXPECT_FALSE(ctx->pins[slot].stored);
+      EXPECT_TRUE(ctx->pins[slot].value.empty());
+      if (r.kind == 1) {
+        EXPECT_TRUE(ctx->keyManager.sgnPin.empty()) << "the key manager's copy goes with it";
+      }
+    }
+    end(ctx);
+  }
+}
+
 // A key file whose certificate is outside its validity period is refused at
 // the log-in, past it and before it with their own codes and texts, unless
 // option 37 takes such certificates, as it does for the token search. The

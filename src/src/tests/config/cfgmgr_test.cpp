@@ -802,4 +802,70 @@ TEST_F(CfgMgrTest, CopyTakesSessionAndProfileButNotStringOptions)
   EXPECT_EQ(to.profile, nullptr);
 }
 
+// Every way a bound profile is copied (copyProfile alone, or with the whole
+// configuration) keeps the remote-seal service, the proxy's use-system flag
+// and the texts of ids 43 to 52, for every type that can be copied; the copy
+// and the source change apart afterwards.
+TEST_F(CfgMgrTest, ProfileCopiesKeepTheRemoteSealService)
+{
+  auto seal = [](const MrvProfile& p) {
+    std::string a, s, u;
+    p.getVardoConfiguration(a, s, u);
+    return a + "|" + s + "|" + u;
+  };
+  auto text = [](const MrvProfile& p, long id) {
+    std::string v;
+    EXPECT_EQ(0, p.getAttr(id, v)) << id;
+    return v;
+  };
+  auto systemProxy = [](const MrvProfile& p) {
+    std::string a, u, pw;
+    int port = 0;
+    bool system = false;
+    p.getProxy(a, port, u, pw, system);
+    return system;
+  };
+  const long types[] = {MRVPROFILE_TYPE_PKCS12, MRVPROFILE_TYPE_VORTA23, MRVPROFILE_TYPE_PKCS11,
+                        MRVPROFILE_TYPE_MEMORY};
+  enum Path { kCopyProfile, kAssignment };
+  for (long type : types) {
+    for (Path path : {kCopyProfile, kAssignment}) {
+      SCOPED_TRACE("type " + std::to_string(type) + (path == kCopyProfile ? ", copyProfile" : ", assignment"));
+      MRVctx from;
+      from.cfgManager.init(&from);
+      auto p = makeProfile(type, "SEALED");
+      p->setVardoConfiguration("https://seal.example/", "PIECZEC", "jan");
+      p->setUseProxyFromSystemSettings(true);
+      ASSERT_EQ(0, p->setAttr(43, std::string("uzytkownik")));
+      ASSERT_EQ(0, p->setAttr(51, std::string("przedostatni")));
+      ASSERT_EQ(0, from.cfgManager.setup(p.release(), false));
+      const MrvProfile& source = *from.cfgManager.getProfile();
+
+      std::unique_ptr<MrvProfile> own;
+      MRVctx to;
+      to.cfgManager.init(&to);
+      MrvProfile* copy = nullptr;
+      if (path == kCopyProfile) {
+        ASSERT_EQ(0, from.cfgManager.copyProfile(&copy));
+        own.reset(copy);
+      } else {
+        to.cfgManager = from.cfgManager;
+        copy = to.cfgManager.getProfile();
+      }
+      ASSERT_NE(nullptr, copy);
+      ASSERT_NE(&source, copy);
+      EXPECT_EQ(type, copy->getType());
+      EXPECT_EQ("https://seal.example/|PIECZEC|jan", seal(*copy));
+      EXPECT_TRUE(systemProxy(*copy));
+      EXPECT_EQ("uzytkownik", text(*copy, 43));
+      EXPECT_EQ("przedostatni", text(*copy, 51));
+
+      copy->setVardoConfiguration("https://other.example/", "INNA", "ewa");
+      EXPECT_EQ("https://seal.example/|PIECZEC|jan", seal(source));
+      from.cfgManager.getProfile()->deleteVardoConfiguration();
+      EXPECT_EQ("https://other.example/|INNA|ewa", seal(*copy));
+    }
+  }
+}
+
 }  // namespace

@@ -376,7 +376,11 @@ TEST(ProfileDatabase, AttributesReachTheSelectedFactory)
 
 // ---- copy of a profile
 
-TEST(ProfileCopy, SharedSettingsAreCopiedTheRestKept)
+// A copy takes every setting of its source, over whatever the target held:
+// the shared ones, the proxy's use-system-settings flag, the remote-seal
+// service, the texts of ids 43 to 52 and the token profile's own fields; it
+// shares nothing with the source afterwards.
+TEST(ProfileCopy, EverySettingIsCopied)
 {
   Pkcs11Profile src;
   ASSERT_EQ(set(src, 0, "ZRODLO"), 0);
@@ -387,8 +391,13 @@ TEST(ProfileCopy, SharedSettingsAreCopiedTheRestKept)
   ASSERT_EQ(set(src, 32, le8(1)), 0);
   ASSERT_EQ(set(src, 57, le8(1)), 0);
   ASSERT_EQ(set(src, 43, "11"), 0);
+  ASSERT_EQ(set(src, 52, "ostatni"), 0);
   ASSERT_EQ(set(src, 17, "w pamieci"), 0);
   ASSERT_EQ(set(src, 18, "wspolna"), 0);
+  ASSERT_EQ(set(src, MRVPROFILE_ATTR_SKEY_CERT, "CERT"), 0);
+  ASSERT_EQ(set(src, MRVPROFILE_ATTR_INIT_FLAG, le8(1)), 0);
+  ASSERT_EQ(set(src, MRVPROFILE_ATTR_CERT_FILTER, "FILTR"), 0);
+  ASSERT_EQ(set(src, MRVPROFILE_ATTR_CERT_FILTER_FIELD, le8(2)), 0);
   src.addAcceptedExtKeyUsage("Dodatkowe", "1.2.3.4");
   SrvParams s;
   s.name = "ocsp1";
@@ -403,23 +412,25 @@ TEST(ProfileCopy, SharedSettingsAreCopiedTheRestKept)
   ASSERT_EQ(set(dst, 14, "/dst/roots.pem"), 0);
   ASSERT_EQ(set(dst, 43, "22"), 0);
   ASSERT_EQ(set(dst, 52, "kept"), 0);
+  ASSERT_EQ(set(dst, MRVPROFILE_ATTR_CERT_FILTER, "INNY"), 0);
   dst.setVardoConfiguration("https://seal.dst/", "SEAL2", "ewa");
   dst.setUseProxyFromSystemSettings(false);
 
   dst = src;
   std::string got;
-  for (long id : {0L, 14L, 15L, 16L, 17L, 18L}) {
+  for (long id : {0L, 14L, 15L, 16L, 17L, 18L, 43L, 52L, static_cast<long>(MRVPROFILE_ATTR_SKEY_CERT),
+                  static_cast<long>(MRVPROFILE_ATTR_CERT_FILTER)}) {
     std::string want;
-    src.getAttr(id, want);
     EXPECT_EQ(dst.getAttr(id, got), src.getAttr(id, want)) << id;
     if (id == 18)
       EXPECT_EQ(got, "") << "a memory database's copy starts without a name";
     else
       EXPECT_EQ(got, want) << id;
   }
-  for (long id : {28L, 32L, 57L, 37L}) {
+  for (long id : {28L, 32L, 57L, 37L, static_cast<long>(MRVPROFILE_ATTR_INIT_FLAG),
+                  static_cast<long>(MRVPROFILE_ATTR_CERT_FILTER_FIELD)}) {
     std::string want;
-    EXPECT_EQ(getSized(dst, id, 8, got), 0);
+    EXPECT_EQ(getSized(dst, id, 8, got), 0) << id;
     getSized(src, id, 8, want);
     EXPECT_EQ(got, want) << id;
   }
@@ -429,24 +440,29 @@ TEST(ProfileCopy, SharedSettingsAreCopiedTheRestKept)
   EXPECT_EQ(found.url, "http://ocsp.example/");
   std::string a, u, pw;
   int port = 0;
-  bool system = true;
+  bool system = false;
   dst.getProxy(a, port, u, pw, system);
   EXPECT_EQ(a + ":" + std::to_string(port) + ":" + u + ":" + pw, "proxy.src:3128:u:p");
-  EXPECT_FALSE(system) << "the use-system-settings flag is the target's";
+  EXPECT_TRUE(system);
   std::string va, vs, vu;
   dst.getVardoConfiguration(va, vs, vu);
-  EXPECT_EQ(va + vs + vu, "https://seal.dst/SEAL2ewa");
-  EXPECT_EQ(dst.getAttr(43, got), 0);
-  EXPECT_EQ(got, "22");
-  EXPECT_EQ(dst.getAttr(52, got), 0);
-  EXPECT_EQ(got, "kept");
+  EXPECT_EQ(va + "|" + vs + "|" + vu, "https://seal.src/|SEAL1|jan");
   EXPECT_TRUE(dst.isValidMrvProfile());
 
-  // The copy has its own factories.
+  // The copy is its own: its changes do not reach the source, nor the other way.
   ASSERT_EQ(set(src, 18, "zmieniona"), 0);
   ASSERT_EQ(set(dst, 18, "docelowa"), 0);
   EXPECT_EQ(src.getAttr(18, got), 0);
   EXPECT_EQ(got, "zmieniona");
+  dst.setVardoConfiguration("https://seal.copy/", "SEAL3", "ola");
+  ASSERT_EQ(set(dst, 43, "33"), 0);
+  src.getVardoConfiguration(va, vs, vu);
+  EXPECT_EQ(va + "|" + vs + "|" + vu, "https://seal.src/|SEAL1|jan");
+  EXPECT_EQ(src.getAttr(43, got), 0);
+  EXPECT_EQ(got, "11");
+  src.deleteVardoConfiguration();
+  dst.getVardoConfiguration(va, vs, vu);
+  EXPECT_EQ(va + "|" + vs + "|" + vu, "https://seal.copy/|SEAL3|ola");
 }
 
 TEST(ProfileCopy, DatabaseSelectionFollowsTheSource)
