@@ -632,7 +632,9 @@ long SCReaderPcsc::_WaitForChange(unsigned int timeoutMs, bool remember)
   if (kEngine.WaitStart(*this, name, timeoutMs, remember, m_rememberedState, m_haveRemembered, &last, &result))
     return result;
   const bool infinite = timeoutMs == kInfinite;
-  const unsigned long long start = scPcscMonotonicMs();
+  // A state query (no time to wait) asks once and needs no clock.
+  const unsigned long long start = timeoutMs == 0 ? 0 : scPcscMonotonicMs();
+  auto passedMs = [&]() -> unsigned long long { return timeoutMs == 0 ? 0 : scPcscMonotonicMs() - start; };
   const bool compareBits = (m_params.flags & PF_STATE_BITS_COMPARE) != 0;
   auto keep = [&](unsigned long s) {
     if (remember) {
@@ -646,7 +648,7 @@ long SCReaderPcsc::_WaitForChange(unsigned int timeoutMs, bool remember)
   while (true) {
     unsigned int remaining = kInfinite;
     if (!infinite) {
-      unsigned long long passed = scPcscMonotonicMs() - start;
+      unsigned long long passed = passedMs();
       if (passed >= timeoutMs && asked)
         return ConvertChangeFlags(last, false);
       remaining = passed >= timeoutMs ? 0 : static_cast<unsigned int>(timeoutMs - passed);
@@ -681,7 +683,7 @@ long SCReaderPcsc::_WaitForChange(unsigned int timeoutMs, bool remember)
     // instead of answering the same difference again; a library that answers
     // at once without a change is not allowed to spin this loop.
     last = fresh;
-    if (!infinite && scPcscMonotonicMs() - start >= timeoutMs) {
+    if (!infinite && passedMs() >= timeoutMs) {
       keep(fresh);
       return ConvertChangeFlags(fresh, false);
     }

@@ -464,6 +464,7 @@ long SCReader::Connect(unsigned long flags)
 
   unsigned long before = m_flags;
   m_flags = (m_flags & ~kKeptRequestBits) | (request & kKeptRequestBits);
+  ++m_cardEpoch;
   r = _Connect(&m_flags);
   if (r == SC_E_CARD_PROTO_MISMATCH)
     r = HandleConnectProtocolNegotiate(m_flags);
@@ -582,6 +583,7 @@ long SCReader::Reconnect(unsigned long flags)
   if (allowed != 0)
     copy = (copy & ~SC_RF_PROTO_MASK) | allowed;
   unsigned long request = copy;
+  ++m_cardEpoch;
   r = _Reconnect(&copy);
   if (r >= 0) {
     m_flags = (m_flags & ~kKeptRequestBits) | (copy & kKeptRequestBits);
@@ -626,6 +628,7 @@ long SCReader::HandleReconnectProtocolNegotiate(unsigned long request)
 
 long SCReader::Disconnect(unsigned long flags)
 {
+  ++m_cardEpoch;
   Unlock(true);
   if (m_pCard != nullptr) {
     SCReaderCardLink* card = m_pCard;

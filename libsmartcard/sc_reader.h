@@ -215,6 +215,16 @@ public:
   std::uint16_t GetLastSw() const { return m_lastSw; }
   Params& GetParams() { return m_params; }
 
+  // Moves whenever what was read from the card may no longer hold through
+  // this reader object: at every connect, reconnect and disconnect, and at
+  // every command that is not known to leave the card's contents alone.
+  // Caches of card contents keep the value they were filled under.
+  std::uint64_t GetCardEpoch() const { return m_cardEpoch; }
+  // Whether a command with this instruction byte leaves the card's files,
+  // keys and reference data as they were (reads, selections, verifications,
+  // security operations and authentications).
+  static bool IsReadOnlyInstruction(unsigned char ins);
+
   static unsigned long long GetCurrentTimeInMiliseconds();
   static void WaitMiliseconds(unsigned long ms);
 
@@ -250,6 +260,7 @@ protected:
   Params m_params;
 
 private:
+  std::uint64_t m_cardEpoch = 0;
   long WaitForPresence(unsigned int timeoutMs, bool wantCard);
   long ProtocolsAllowed(unsigned long* protocols) const;
 };

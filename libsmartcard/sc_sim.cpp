@@ -312,7 +312,8 @@ long SCReaderNolbex::_WaitForChange(unsigned int timeoutMs, bool remember)
   // The simulated library is polled; between polls the thread sleeps a
   // millisecond so that a long wait does not hold a processor.
   const bool infinite = timeoutMs == 0xFFFFFFFFu;
-  const unsigned long long start = scPcscMonotonicMs();
+  // A state query (no time to wait) polls once and needs no clock.
+  const unsigned long long start = timeoutMs == 0 ? 0 : scPcscMonotonicMs();
   while (true) {
     unsigned int fresh = last;
     LONG rv = GetStatusChange(last, &fresh, 0);
@@ -322,7 +323,7 @@ long SCReaderNolbex::_WaitForChange(unsigned int timeoutMs, bool remember)
       keep(fresh);
       return ConvertChangeFlags(fresh | kStateChanged, true);
     }
-    if (!infinite && scPcscMonotonicMs() - start >= timeoutMs) {
+    if (!infinite && (timeoutMs == 0 || scPcscMonotonicMs() - start >= timeoutMs)) {
       keep(last);
       return ConvertChangeFlags(last, false);
     }

@@ -233,8 +233,8 @@ unsigned int SCSmCtx::EncCtx::stepDir(int dir, const unsigned char* in, unsigned
   if (n == 0) return 0;
   if (!in) return 0;
   const unsigned int b = scGetBcBlockBytes(m_bc);
-  // The mode may write every whole block of pending + n and one more.
-  const unsigned int room = m_pending + n + b;
+  // The ECB and CBC modes write at most the whole blocks of pending + n.
+  const unsigned int room = b ? (m_pending + n) / b * b : m_pending + n;
   const bool overlap = out && out < in + n && out + room > in;
   unsigned int produced = 0;
   try {
@@ -1457,18 +1457,24 @@ long SCSmCtx::unprotectIso(const unsigned char* resp, unsigned int n, unsigned c
       unsigned int ivLen = 0;
       if (m_impl == 4 && scBcIsAes(m_enc.getBcAlgo()) && !aesVariantIv(iv, ivLen)) return fail(SC_E_BAD_PARAMS);
       m_enc.setIv(ivLen ? iv : nullptr, ivLen);
-      if (m_scratch.size() < cl + 32) m_scratch.set(nullptr, cl + 32);
-      const unsigned int p = m_enc.decrypt(c, cl, m_scratch.data(), m_scratch.size());
+      // The plain text is never longer than the cryptogram: where that fits,
+      // it is decrypted in place in the caller's buffer, without a copy.
+      const bool direct = out && !shortOut && cl <= cap - total;
+      if (!direct && m_scratch.size() < cl + 32) m_scratch.set(nullptr, cl + 32);
+      unsigned char* dest = direct ? out + total : m_scratch.data();
+      const unsigned int p = m_enc.decrypt(c, cl, dest, direct ? cap - total : m_scratch.size());
       m_enc.setIv(nullptr, ivLen);
       if (p == 0 && cl) {
-        wipe(m_scratch.data(), m_scratch.size());
+        if (!direct) wipe(m_scratch.data(), m_scratch.size());
         return fail(SC_E_INVALID_DATA_FORMAT);
       }
-      if (out && !shortOut && p <= cap - total)
-        std::memcpy(out + total, m_scratch.data(), p);
-      else
-        shortOut = true;
-      wipe(m_scratch.data(), p);
+      if (!direct) {
+        if (out && !shortOut && p <= cap - total)
+          std::memcpy(out + total, m_scratch.data(), p);
+        else
+          shortOut = true;
+        wipe(m_scratch.data(), p);
+      }
       total += p;
     }
   }

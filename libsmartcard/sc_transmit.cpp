@@ -86,6 +86,34 @@ unsigned short SCReader::GetMaxApduRecvBytes() const
   return static_cast<unsigned short>(s < t ? s : t);
 }
 
+bool SCReader::IsReadOnlyInstruction(unsigned char ins)
+{
+  switch (ins) {
+    case 0xA4:  // SELECT
+    case 0xB0:  // READ BINARY
+    case 0xB1:
+    case 0xB2:  // READ RECORD
+    case 0xB3:
+    case 0xC0:  // GET RESPONSE
+    case 0xCA:  // GET DATA
+    case 0xCB:
+    case 0x84:  // GET CHALLENGE
+    case 0x20:  // VERIFY
+    case 0x21:
+    case 0x22:  // MANAGE SECURITY ENVIRONMENT
+    case 0x2A:  // PERFORM SECURITY OPERATION
+    case 0x82:  // EXTERNAL AUTHENTICATE
+    case 0x86:  // GENERAL AUTHENTICATE
+    case 0x87:
+    case 0x88:  // INTERNAL AUTHENTICATE
+    case 0x50:  // INITIALIZE UPDATE
+    case 0xF2:  // GET STATUS
+      return true;
+    default:
+      return false;
+  }
+}
+
 long SCReader::TransmitAPDU(unsigned char const* cmd, unsigned int cmdLen, unsigned char* resp, unsigned int* respLen)
 {
   if (!m_bConnected)
@@ -101,6 +129,10 @@ long SCReader::TransmitAPDU(unsigned char const* cmd, unsigned int cmdLen, unsig
     length = &twoLen;
   }
   const unsigned int capacity = *length;
+  // Counted before the exchange: a command that fails on the way may still
+  // have reached the card.
+  if (cmdLen < 2 || !IsReadOnlyInstruction(cmd[1]))
+    ++m_cardEpoch;
   long r = _TransmitAPDU(cmd, cmdLen, buffer, length);
   if (r < 0) {
     m_lastSw = 0;

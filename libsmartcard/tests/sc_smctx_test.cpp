@@ -243,6 +243,30 @@ TEST(SmIso, ShortOutputReportsNeededLength) {
   for (unsigned char c : out) EXPECT_EQ(0, c);
 }
 
+// A 20-byte answer travels as a 24-byte 3DES cryptogram: output buffers from
+// the plain length to beyond the cryptogram give the same plain text, and
+// one byte short of the plain length fails with the output wiped.
+TEST(SmIso, OutputCapacityAroundTheCryptogramLength) {
+  const Bytes plain = unhex("00112233445566778899aabbccddeeff01020304");
+  for (unsigned int cap : {19u, 20u, 23u, 24u, 25u, 64u}) {
+    OneExchange x;
+    const Bytes answer = x.card.answer(plain, 0x9000);
+    Bytes out(cap, 0xEE);
+    unsigned int outLen = cap;
+    unsigned short sw = 0;
+    const long rc = x.ctx.UnprotectResponse(answer.data(), static_cast<unsigned>(answer.size()), out.data(), outLen, sw);
+    if (cap < plain.size()) {
+      EXPECT_EQ(SC_E_INSUFFICIENT_BUFFER, rc) << cap;
+      EXPECT_EQ(plain.size(), outLen) << cap;
+      EXPECT_TRUE(wiped(out)) << cap;
+      continue;
+    }
+    ASSERT_EQ(0, rc) << cap;
+    EXPECT_EQ(0x9000, sw) << cap;
+    EXPECT_EQ(hex(plain), hex(Bytes(out.begin(), out.begin() + outLen))) << cap;
+  }
+}
+
 TEST(SmIso, AesVariantWithCmac) {
   const Bytes kEnc = unhex("000102030405060708090a0b0c0d0e0f"), kMac = unhex("f0e0d0c0b0a090807060504030201000");
   const Bytes ssc(16, 0);

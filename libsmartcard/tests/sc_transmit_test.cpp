@@ -200,3 +200,62 @@ TEST_F(Transmit, NotConnectedThrowsThePreconditionText)
 }
 
 }  // namespace
+
+namespace {
+
+// The card epoch moves at every command that may change what is on the card
+// (also one that fails on the way) and at every connection change; reads,
+// selections, verifications and security operations leave it.
+TEST_F(Transmit, CardEpochMovesAtWritesAndConnectionChanges)
+{
+  connect(SC_RF_PROTO_T1, false);
+  struct Row {
+    const char* name;
+    const char* command;
+    const char* answer;
+    bool moves;
+  };
+  const Row rows[] = {
+      {"SELECT", "00 A4 00 0C 02 3F 00", "90 00", false},
+      {"READ BINARY", "00 B0 00 00 10", "*16 90 00", false},
+      {"READ RECORD", "00 B2 01 04 00", "*8 90 00", false},
+      {"GET DATA", "00 CA 01 02 00", "*4 90 00", false},
+      {"VERIFY", "00 20 00 01 04 31 32 33 34", "90 00", false},
+      {"MANAGE SECURITY ENVIRONMENT", "00 22 41 B6 03 84 01 90", "90 00", false},
+      {"PERFORM SECURITY OPERATION", "00 2A 9E 9A 02 01 02 00", "*8 90 00", false},
+      {"GET CHALLENGE", "00 84 00 00 08", "*8 90 00", false},
+      {"UPDATE BINARY", "00 D6 00 00 02 01 02", "90 00", true},
+      {"UPDATE BINARY refused", "00 D6 00 00 02 01 02", "69 82", true},
+      {"CREATE FILE", "00 E0 00 00 02 62 00", "90 00", true},
+      {"DELETE FILE", "00 E4 00 00 02 50 31", "90 00", true},
+      {"PUT DATA", "00 DA 01 02 02 01 02", "90 00", true},
+      {"GENERATE ASYMMETRIC KEY PAIR", "00 47 00 00 02 01 02", "90 00", true},
+      {"CHANGE REFERENCE DATA", "00 24 00 01 02 01 02", "90 00", true},
+      {"RESET RETRY COUNTER", "00 2C 03 01", "90 00", true},
+      {"a proprietary instruction", "80 E8 00 00 02 01 02", "90 00", true},
+      {"secure messaging keeps the instruction", "0C B0 00 00 03 97 01 00", "*8 90 00", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Bytes cmd = hex(row.command);
+    expect({{row.command, row.answer}});
+    unsigned char resp[64];
+    unsigned int respLen = sizeof resp;
+    const std::uint64_t before = m_reader->GetCardEpoch();
+    m_reader->TransmitAPDU(cmd.data(), static_cast<unsigned int>(cmd.size()), resp, &respLen);
+    EXPECT_EQ(m_reader->GetCardEpoch() != before, row.moves);
+    allUsed();
+  }
+
+  std::uint64_t before = m_reader->GetCardEpoch();
+  ASSERT_EQ(m_reader->Reconnect(SC_RF_SHARED | SC_RF_NO_CARD_OBJECT), SC_OK);
+  EXPECT_NE(m_reader->GetCardEpoch(), before) << "reconnect";
+  before = m_reader->GetCardEpoch();
+  ASSERT_EQ(m_reader->Disconnect(0), SC_OK);
+  EXPECT_NE(m_reader->GetCardEpoch(), before) << "disconnect";
+  before = m_reader->GetCardEpoch();
+  ASSERT_EQ(m_reader->Connect(SC_RF_SHARED | SC_RF_NO_CARD_OBJECT), SC_OK);
+  EXPECT_NE(m_reader->GetCardEpoch(), before) << "connect";
+}
+
+}  // namespace

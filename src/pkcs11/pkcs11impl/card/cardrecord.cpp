@@ -82,6 +82,8 @@ void SCReaderInfo::freeMfHeader()
 void SCReaderInfo::SetReader(SCReader* reader)
 {
   if (reader == m_reader) return;
+  ++m_generation;
+  m_stamp = SCCardStateStamp();
   m_appInfos.Clean();
   delete m_pkcs15Card;
   m_pkcs15Card = nullptr;
@@ -109,6 +111,8 @@ void SCReaderInfo::SetFlag(bool on, std::uint32_t mask)
 void SCReaderInfo::SetPkcs15Card(SCPkcs15Card* card)
 {
   if (card == m_pkcs15Card) return;
+  ++m_generation;
+  m_stamp = SCCardStateStamp();
   m_appInfos.Clean();
   delete m_pkcs15Card;
   m_pkcs15Card = card;
@@ -165,6 +169,8 @@ void SCReaderInfo::SetSerialNumber(const unsigned char* bytes, std::uint32_t len
 
 void SCReaderInfo::DiscardCardStateInfo(bool alsoIdentity)
 {
+  ++m_generation;
+  m_stamp = SCCardStateStamp();
   m_appInfos.Clean();
   delete m_pkcs15Card;
   m_pkcs15Card = nullptr;
@@ -177,6 +183,8 @@ void SCReaderInfo::DiscardCardStateInfo(bool alsoIdentity)
 
 void SCReaderInfo::CleanCardInfo()
 {
+  ++m_generation;
+  m_stamp = SCCardStateStamp();
   // The entries point into the card object's applications.
   m_appInfos.Clean();
   delete m_pkcs15Card;
@@ -190,7 +198,11 @@ void SCReaderInfo::CleanLastGlobalError()
   m_lastError = 0;
 }
 
-SCCardAppInfo* SCReaderInfo::AddAppInfo(SCPkcs15App* app) { return m_appInfos.AddSlotInfo(this, app); }
+SCCardAppInfo* SCReaderInfo::AddAppInfo(SCPkcs15App* app)
+{
+  ++m_generation;
+  return m_appInfos.AddSlotInfo(this, app);
+}
 
 SCCardAppInfo* SCReaderInfo::GetAppInfoByIndex(int i) const
 {

@@ -66,6 +66,23 @@ public:
   SCCardAppInfo* AddSlotInfo(SCReaderInfo* readerInfo, SCPkcs15App* app);
 };
 
+// What a refresh of one application found when the card was unchanged and
+// the application ready. It holds while the reader's change counter stands
+// (the refresh's state check), the record keeps the same card view and
+// entries (its generation) and the reader object has neither reconnected nor
+// sent a command that may change the card (its card epoch).
+struct SCCardStateStamp {
+  bool valid = false;
+  int appIndex = -1;
+  std::uint64_t generation = 0;
+  std::uint64_t forgotten = 0;
+  const SCReader* reader = nullptr;
+  std::uint64_t cardEpoch = 0;
+  const SCReaderCardLink* link = nullptr;
+  const SCPkcs15App* app = nullptr;
+  const void* sm = nullptr;
+};
+
 class SCReaderInfo {
 public:
   explicit SCReaderInfo(const char* name);
@@ -99,7 +116,11 @@ public:
 
   void DiscardCardStateInfo(bool alsoIdentity);
   void CleanCardInfo();
-  void CleanAppInfoList() { m_appInfos.Clean(); }
+  void CleanAppInfoList()
+  {
+    ++m_generation;
+    m_appInfos.Clean();
+  }
   void CleanLastGlobalError();
 
   SCCardAppInfo* AddAppInfo(SCPkcs15App* app);
@@ -114,6 +135,13 @@ public:
   bool SetErrorCode(long code, int i);
   void SetErrorDescription(const char* text, int i, bool append);
 
+  // Moves whenever the reader object, the card view or the application
+  // entries are replaced or dropped.
+  std::uint64_t GetGeneration() const { return m_generation; }
+  const SCCardStateStamp& GetStateStamp() const { return m_stamp; }
+  void SetStateStamp(const SCCardStateStamp& stamp) { m_stamp = stamp; }
+  void ForgetStateStamp() { m_stamp = SCCardStateStamp(); }
+
 private:
   void freeSerialNumber();
   void freeMfHeader();
@@ -127,6 +155,8 @@ private:
   SCCardAppInfoList m_appInfos;
   long m_lastError = 0;
   char* m_lastErrorText = nullptr;
+  std::uint64_t m_generation = 0;
+  SCCardStateStamp m_stamp;
 };
 
 // The card object in a record's reader, or null without a reader or card.

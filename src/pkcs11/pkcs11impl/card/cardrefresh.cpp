@@ -2,6 +2,7 @@
 // and its applications, the classification of cards without applications,
 // the personalisation agent's re-authentication, the requested
 // application's profile and secure messaging for it.
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -78,6 +79,10 @@ CallRefresh& callRefresh()
   return r;
 }
 
+// Moves at every ForgetCallRefresh: work that changed the card's state or
+// a failed card operation. A stamp taken before it no longer holds.
+std::atomic<std::uint64_t> g_forgotten{0};
+
 bool sameAsCallRefresh(const CallRefresh& m, const SCReaderInfo* info, int appIndex)
 {
   if (m.call == 0 || m.call != Pkcs11CallScope::Current() || m.info != info || m.appIndex != appIndex) return false;
@@ -94,9 +99,38 @@ bool sameAsCallRefresh(const CallRefresh& m, const SCReaderInfo* info, int appIn
   return card && card->GetSMContext() == m.sm;
 }
 
+// Whether the record's stamp still describes the card: the state check found
+// no change (same change counter, connection unchanged), and the record, the
+// reader object and what it sent since are as they were when the stamp was
+// taken. The card view, its applications and the secure-messaging context
+// must be the ones the stamp saw, ready as then.
+bool stampHolds(const SCReaderInfo* info, int appIndex)
+{
+  const SCCardStateStamp& s = info->GetStateStamp();
+  if (!s.valid || s.appIndex != appIndex || s.generation != info->GetGeneration() ||
+      s.forgotten != g_forgotten.load(std::memory_order_relaxed))
+    return false;
+  const SCReader* reader = info->GetReader();
+  if (!reader || reader != s.reader || !reader->IsConnected() || reader->GetCardEpoch() != s.cardEpoch ||
+      reader->GetCard() != s.link)
+    return false;
+  const SCPkcs15Card* p15 = info->GetPkcs15Card();
+  if (!p15 || !(p15->GetFlags() & SCPkcs15Card::FLAG_LIST_COMPLETE) || p15->GetLastResult() != 0) return false;
+  const SCPkcs15App* app = info->GetPkcs15App(appIndex);
+  if (app != s.app || !app || !(app->GetFlags() & SCPkcs15App::FLAG_FILES_LOCATED)) return false;
+  const SCCard* card = cardOf(info);
+  return card && card->GetSMContext() == s.sm;
+}
+
 }  // namespace
 
-void SCardManager::ForgetCallRefresh() { callRefresh() = CallRefresh(); }
+void SCardManager::ForgetCallRefresh()
+{
+  callRefresh() = CallRefresh();
+  g_forgotten.fetch_add(1, std::memory_order_relaxed);
+}
+
+void SCardManager::ForgetCallMemo() { callRefresh() = CallRefresh(); }
 
 long SCardManager::RefreshReaderInfo(SCReaderInfo* info, int appIndex, bool force)
 {
@@ -116,6 +150,17 @@ long SCardManager::RefreshReaderInfo(SCReaderInfo* info, int appIndex, bool forc
 
   // 2. The card state.
   const long state = CheckCardStateAndReconnectIfNeeded(info);
+  // The card is as the last refresh of this application left it: what was
+  // read from it then still holds, and nothing is read or set up again.
+  if (state == 0 && !force && appIndex >= 0 && stampHolds(info, appIndex)) {
+    SCPkcs15Card* p15 = info->GetPkcs15Card();
+    p15->SetFlags((p15->GetFlags() & ~1u) | (GetConfigFlag(CF_PROFILE_LIST_FLAG) ? 1u : 0u));
+    info->SetFlag(false, READER_FLAG_CARD_NOT_INITIALIZED | READER_FLAG_NOT_ACTIVATED);
+    info->SetErrorCode(0, -1);
+    rememberCallRefresh(info, appIndex);
+    return 0;
+  }
+  info->ForgetStateStamp();
   bool reinserted = false;
   if (state == 1 || state == 2) {
     reinserted = true;
@@ -381,18 +426,36 @@ long SCardManager::RefreshReaderInfo(SCReaderInfo* info, int appIndex, bool forc
   // 17./18.
   result = setupSecureMessaging(info, appIndex, app, 0);
   storeAt(info, result, appIndex);
-  if (result == 0 && !reinserted && Pkcs11CallScope::Current() != 0) {
-    CallRefresh& m = callRefresh();
-    m.call = Pkcs11CallScope::Current();
-    m.info = info;
-    m.appIndex = appIndex;
-    m.reader = info->GetReader();
-    m.link = m.reader ? m.reader->GetCard() : nullptr;
-    m.p15 = p15;
-    m.app = app;
-    m.sm = card->GetSMContext();
+  if (result == 0 && !reinserted) {
+    SCCardStateStamp stamp;
+    stamp.valid = true;
+    stamp.appIndex = appIndex;
+    stamp.generation = info->GetGeneration();
+    stamp.forgotten = g_forgotten.load(std::memory_order_relaxed);
+    stamp.reader = info->GetReader();
+    stamp.cardEpoch = stamp.reader ? stamp.reader->GetCardEpoch() : 0;
+    stamp.link = stamp.reader ? stamp.reader->GetCard() : nullptr;
+    stamp.app = app;
+    stamp.sm = card->GetSMContext();
+    info->SetStateStamp(stamp);
+    rememberCallRefresh(info, appIndex);
   }
   return result;
+}
+
+void SCardManager::rememberCallRefresh(SCReaderInfo* info, int appIndex)
+{
+  if (Pkcs11CallScope::Current() == 0) return;
+  CallRefresh& m = callRefresh();
+  m.call = Pkcs11CallScope::Current();
+  m.info = info;
+  m.appIndex = appIndex;
+  m.reader = info->GetReader();
+  m.link = m.reader ? m.reader->GetCard() : nullptr;
+  m.p15 = info->GetPkcs15Card();
+  m.app = info->GetPkcs15App(appIndex);
+  const SCCard* card = cardOf(info);
+  m.sm = card ? card->GetSMContext() : nullptr;
 }
 
 long SCardManager::setupSecureMessaging(SCReaderInfo* info, int appIndex, SCPkcs15App* app, long result)

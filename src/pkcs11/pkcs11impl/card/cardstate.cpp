@@ -167,7 +167,7 @@ unsigned SCardManager::connectMode() const
 
 long SCardManager::CheckCardStateAndReconnectIfNeeded(SCReaderInfo* info)
 {
-  ForgetCallRefresh();
+  ForgetCallMemo();
   if (!info || !info->GetReader()) return SC_E_READER_NOT_AVAILABLE;
   SCReader* reader = info->GetReader();
   const char* name = info->GetName() ? info->GetName() : "";

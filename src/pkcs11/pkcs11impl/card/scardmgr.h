@@ -203,8 +203,13 @@ public:
   // record's entries.
   long RefreshReaderInfo(SCReaderInfo* info, int appIndex, bool force);
   // Makes the next refresh on this thread check the card again, also within
-  // the same PKCS#11 call (after work that changed the card's state).
+  // the same PKCS#11 call (after work that changed the card's state), and
+  // the next refresh on any thread read the card's state anew.
   static void ForgetCallRefresh();
+  // Only the memo of this call: the next refresh asks the reader again.
+  static void ForgetCallMemo();
+  // Notes a refresh that found the card unchanged and the application ready.
+  static void rememberCallRefresh(SCReaderInfo* info, int appIndex);
   // The card's physical serial number: its length, or a negative code.
   long GetPhysicalCardSerialNumber(SCReaderInfo* info, unsigned char* buffer, unsigned size, bool refresh);
 

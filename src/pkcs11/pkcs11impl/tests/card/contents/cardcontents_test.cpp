@@ -10,8 +10,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "fakepcsc.h"
+#include "libsmartcard/sc_card.h"
+#include "libsmartcard/sc_reader.h"
 #include "libsmartcard/logapi.h"
 #include "src/pkcs11/pkcs11impl/front/pkcs11lock.h"
 #include "src/pkcs11/pkcs11impl/card/pkcs15token.h"
@@ -22,6 +25,7 @@
 namespace {
 
 const char* const kReader = "Fake Reader 0";
+const char* const kProfileOid = "1.3.6.1.4.1.32473.9.2.7.1";
 
 std::string hexOf(const std::string& s)
 {
@@ -499,6 +503,118 @@ TEST_F(CardContents, CallRefreshIsRedoneWhenTheRecordChanged)
   EXPECT_EQ(callsOf(fake->calls(), "SCardGetStatusChange"), 0);
   EXPECT_EQ(rec->GetErrorCode(0), 0);
   EXPECT_FALSE(rec->GetFlag(READER_FLAG_CARD_UNUSABLE));
+}
+
+// Another program's connection to the card: a reader object of its own (a
+// handle of its own at the reader library) that sends the commands (hex) in
+// one connection; true when every answer is 9000.
+bool otherProgramSends(const std::vector<std::string>& commands)
+{
+  SCReader* reader = nullptr;
+  if (SCReader::CreateReaderContext(kReader, &reader, 0) < 0 || !reader) return false;
+  bool ok = reader->Init(0) >= 0 && reader->Connect(SC_RF_SHARED | SC_RF_FALLBACK_GENERIC) >= 0;
+  for (const std::string& hex : commands) {
+    if (!ok) break;
+    std::vector<unsigned char> data;
+    for (std::size_t i = 10; i + 1 < hex.size(); i += 2)
+      data.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(std::stoi(hex.substr(2 * i, 2), nullptr, 16)); };
+    ok = reader->SendCommand(byteAt(0), byteAt(1), byteAt(2), byteAt(3), data.data(),
+                             static_cast<unsigned short>(data.size()), nullptr, nullptr) >= 0 &&
+         reader->GetLastSw() == 0x9000;
+  }
+  if (reader->IsConnected()) reader->Disconnect(0);
+  reader->Release();
+  delete reader;
+  return ok;
+}
+
+std::string updateBinaryOf(const std::string& hexData)
+{
+  char lc[3];
+  std::snprintf(lc, sizeof lc, "%02X", static_cast<unsigned>(hexData.size() / 2));
+  return std::string("00D60000") + lc + hexData;
+}
+
+// Between calls what was read from the card is used again while the card
+// cannot have changed: the reader's change counter stands, the connection
+// is the same and nothing but reads went to the card since. A command that
+// may write, a reconnection, a new card or a write by another program that
+// moved the counter make the next call refresh the card, and what it shows
+// then is the card as it is.
+TEST_F(CardContentsLog, CardStateKeptBetweenCallsUntilTheCardMayHaveChanged)
+{
+  struct Row {
+    const char* what;
+    void (*change)(SCReaderInfo*);
+    bool refreshed;
+    const char* label;
+  };
+  const Row rows[] = {
+      {"left alone", [](SCReaderInfo*) {}, false, "First Card"},
+      {"a read through our card layer",
+       [](SCReaderInfo* r) {
+         unsigned char mf[] = {0x3F, 0x00};
+         ASSERT_EQ(cardOf(r)->SendCommand(0x00, 0xA4, 0x00, 0x0C, mf, 2, nullptr, nullptr), 0);
+       },
+       false, "First Card"},
+      {"a write through our card layer",
+       [](SCReaderInfo* r) {
+         unsigned char mf[] = {0x3F, 0x00};
+         unsigned char nothing[] = {0x00};
+         SCCard* card = cardOf(r);
+         ASSERT_EQ(card->SendCommand(0x00, 0xA4, 0x00, 0x0C, mf, 2, nullptr, nullptr), 0);
+         card->SendCommand(0x00, 0xD6, 0x00, 0x00, nothing, 1, nullptr, nullptr);
+       },
+       true, "First Card"},
+      {"reconnected through our reader", [](SCReaderInfo* r) { ASSERT_GE(r->GetReader()->Reconnect(0), 0); }, true,
+       "First Card"},
+      {"another card", [](SCReaderInfo*) { insert("second", personalisedImage("Second Card", kProfileOid)); }, true,
+       "Second Card"},
+      {"another program writes, then the card is pulled and put back",
+       [](SCReaderInfo*) {
+         const std::string dirRecord = der("dir5", dirRecordConf("Fifth Card", "5015"));
+         ASSERT_TRUE(otherProgramSends({"00A40000023F00", "00A40000022F00", updateBinaryOf(dirRecord)}));
+         fake->setCard(0, 0, 0);
+         fake->setCard(0, 1, 0);
+       },
+       true, "Fifth Card"},
+  };
+  extraFlags = SCardManager::CF_PKCS15_LOGGING;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    CardContents::SetUp();
+    insert("first", personalisedImage("First Card", kProfileOid));
+    CPkcs15Token t;
+    t.Setup(kReader, 0);
+    CK_TOKEN_INFO info;
+    ASSERT_EQ(t.GetTokenInfo(&info), CKR_OK);
+    t.ClearReplacedMark();
+    Pkcs11Lock front;
+    {
+      Pkcs11LockGuard call(front);
+      ASSERT_EQ(t.IsTokenPresent(), CKR_OK);  // the refresh that later calls answer from
+    }
+    SCReaderInfo* rec = t.GetReaderInfo();
+    ASSERT_NE(rec, nullptr);
+    row.change(rec);
+    const std::size_t mark = readLog().size();
+    fake->clearCalls();
+    {
+      Pkcs11LockGuard call(front);
+      ASSERT_EQ(t.GetTokenInfo(&info), CKR_OK);
+    }
+    const std::string since = readLog().substr(mark);
+    EXPECT_EQ(since.find("RefreshReaderInfo(") != std::string::npos, row.refreshed) << since;
+    EXPECT_EQ(field(info.label, 32), row.label);
+    if (!row.refreshed) {
+      // The state check itself is never skipped: one look at the reader.
+      EXPECT_EQ(callsOf(fake->calls(), "SCardGetStatusChange"), 1);
+      EXPECT_EQ(callsOf(fake->calls(), "SCardStatus"), 1);
+      EXPECT_EQ(transmits(fake->calls()), 0);
+      EXPECT_FALSE(t.WasTokenReplaced());
+    }
+  }
 }
 
 }  // namespace
