@@ -17,7 +17,7 @@ import os
 import re
 import sys
 
-PEERS = ("OpenSSL", "GnuTLS", "Libxml2", "Xmlsec", "Qpdf", "Poppler", "Mupdf", "Softhsm", "Nss")
+PEERS = ("OpenSSL", "GnuTLS", "Libxml2", "Xmlsec", "Qpdf", "Poppler", "Mupdf", "Softhsm", "Nss", "SCCard")
 SIDES = ("Ours",) + PEERS
 # BM_<Op>_<Side> followed by its arguments ("/1024", "/iterations:3", ...).
 NAME = re.compile(r"^BM_(?P<op>.+?)_(?P<side>" + "|".join(SIDES) + r")(?P<args>/.*)?$")
