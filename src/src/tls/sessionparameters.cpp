@@ -141,17 +141,18 @@ void PeerChain::decode() const
     der.reset();
     derCount = 0;
     certs.clean();
-    std::size_t pos = 0;
-    while (pos < bytes->size()) {
+    // Each element as setDer framed it, whole: the decoded chain has as many
+    // certificates as the stored one counted.
+    for (std::size_t pos = 0; pos < bytes->size();) {
+        const std::size_t len = derSequenceLength(bytes->data() + pos, bytes->size() - pos);
         SignedCertificate* c = asnAddNewElement<SignedCertificate>(certs);
-        const std::size_t left = bytes->size() - pos;
-        const long used = c->readFromBuff(reinterpret_cast<const char*>(bytes->data() + pos),
-                                          static_cast<long>(left), 0);
-        if (used <= 0 || static_cast<std::size_t>(used) > left) {
+        const long used =
+            len == 0 ? 0 : c->readFromBuff(reinterpret_cast<const char*>(bytes->data() + pos), static_cast<long>(len), 0);
+        if (used <= 0 || static_cast<std::size_t>(used) != len) {
             certs.clean();
             throw ZirizException("PeerChain: a stored peer certificate cannot be decoded");
         }
-        pos += static_cast<std::size_t>(used);
+        pos += len;
     }
 }
 
