@@ -812,10 +812,10 @@ int Tls_Socket::deliverBuffered(unsigned char* buf, unsigned int len)
 
 int Tls_Socket::readPass(unsigned char* buf, unsigned int len, bool fitOnly)
 {
-    // A record's data are never longer than its protected fragment, so the
-    // records whose fragments fit `len` together open straight into `buf`.
-    // One record a pass: a record that fails does not take the data of the
-    // records before it.
+    // A record's data are never longer than its protected fragment, so a
+    // record whose fragment fits `len` opens straight into `buf`. One record
+    // a pass: a record that fails does not take the data of the records
+    // before it.
     const std::size_t whole = wholeRecords(fitOnly ? len : SIZE_MAX, 1);
     if (whole == 0)
         return fitOnly && wholeRecords() > 0 ? -2 : -1;
