@@ -113,7 +113,9 @@ int Abs_Connection::readLineFromBuffer(std::string& line, bool& endedByCrLf)
         long start = GetClockTick();
         if (readPos > buffer.size()) return ReadError;
         if (readPos == buffer.size() || needMore) {
-            int st = read2Buffer();
+            // A head's read takes one TLS record's worth straight into the
+            // buffer: what follows the head (a body) is not copied twice.
+            int st = read2Buffer(HeadRead);
             spendBudget(start);
             if (st != ReadOk) return st;
         }

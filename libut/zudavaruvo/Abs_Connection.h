@@ -28,6 +28,8 @@ class Abs_Connection {
 public:
     static const unsigned int ChunkSize = 81920;
     static const unsigned int MaxLine = 10240;
+    // The most one read of a line takes.
+    static const unsigned int HeadRead = 16384;
 
     Abs_Connection();
     Abs_Connection(const Abs_Connection&) = delete;

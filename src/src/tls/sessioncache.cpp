@@ -85,6 +85,7 @@ void SessionCache::add(const CacheKey& id, const SessionParameters& params)
         return;
     logKey("add session parameters: ", id);
     auto copy = std::make_unique<SessionParameters>(params);
+    copy->peerCertificates.freeze();
     if (lifetime != 0)
         dropExpired(std::time(nullptr));
     while (!sessionAges.empty() && sessions.size() >= MAX_SESSIONS)
@@ -132,6 +133,7 @@ void SessionCache::add(const CacheKey& ticketKey, const std::vector<unsigned cha
     logKey("add session parameters for data: ", ticketKey);
     TicketEntry entry;
     entry.parameters = std::make_unique<SessionParameters>(params);
+    entry.parameters->peerCertificates.freeze();
     entry.ticketAgeAdd = ticketAgeAdd;
     entry.psk = psk;
     if (lifetime != 0)

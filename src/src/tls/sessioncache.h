@@ -6,7 +6,9 @@
 // secret travels inside a ticket: a ticket is only a random name.
 //
 // Every operation holds the cache's recursive mutex for its whole run and hands
-// out copies, so no caller keeps a pointer into the cache. Each kind of entry
+// out copies, so no caller keeps a pointer into the cache. An entry keeps the
+// peer's chain as its DER, which the copies share, immutable, and decode only
+// when asked for it. Each kind of entry
 // is also indexed by its time stamp, so that eviction and expiry take the
 // oldest entries without a scan of the cache.
 #include <cstddef>

@@ -88,6 +88,171 @@ void SessionParameters::addResumptionTicket(const TicketPsk& psk, const TicketBy
     mutex.unlock();
 }
 
+namespace {
+
+// The length of the DER SEQUENCE at `p` (header included), or 0 when `n`
+// bytes do not hold a whole one with a definite length.
+std::size_t derSequenceLength(const unsigned char* p, std::size_t n)
+{
+    if (n < 2 || p[0] != 0x30)
+        return 0;
+    std::size_t header = 2, body = p[1];
+    if (body & 0x80) {
+        const std::size_t k = body & 0x7F;
+        if (k == 0 || k > 3 || n < 2 + k)
+            return 0;
+        body = 0;
+        for (std::size_t i = 0; i < k; ++i)
+            body = (body << 8) | p[2 + i];
+        header += k;
+    }
+    return body <= n - header ? header + body : 0;
+}
+
+}  // namespace
+
+PeerChain::PeerChain(const PeerChain& other) : der(other.der), derCount(other.derCount)
+{
+    if (!der)
+        certs = other.certs;
+}
+
+PeerChain& PeerChain::operator=(const PeerChain& other)
+{
+    if (this == &other)
+        return *this;
+    if (other.der) {
+        certs.clean();
+        der = other.der;
+        derCount = other.derCount;
+    } else {
+        certs = other.certs;
+        der.reset();
+        derCount = 0;
+    }
+    return *this;
+}
+
+void PeerChain::decode() const
+{
+    if (!der)
+        return;
+    const std::shared_ptr<const std::vector<unsigned char>> bytes = std::move(der);
+    der.reset();
+    derCount = 0;
+    certs.clean();
+    // Each element as setDer framed it, whole: the decoded chain has as many
+    // certificates as the stored one counted.
+    for (std::size_t pos = 0; pos < bytes->size();) {
+        const std::size_t len = derSequenceLength(bytes->data() + pos, bytes->size() - pos);
+        SignedCertificate* c = asnAddNewElement<SignedCertificate>(certs);
+        const long used =
+            len == 0 ? 0 : c->readFromBuff(reinterpret_cast<const char*>(bytes->data() + pos), static_cast<long>(len), 0);
+        if (used <= 0 || static_cast<std::size_t>(used) != len) {
+            certs.clean();
+            throw ZirizException("PeerChain: a stored peer certificate cannot be decoded");
+        }
+        pos += len;
+    }
+}
+
+ASNsequenceList<SignedCertificate>& PeerChain::list()
+{
+    decode();
+    return certs;
+}
+
+const ASNsequenceList<SignedCertificate>& PeerChain::list() const
+{
+    decode();
+    return certs;
+}
+
+long PeerChain::GetCount() const { return der ? derCount : certs.GetCount(); }
+
+void PeerChain::clean()
+{
+    certs.clean();
+    der.reset();
+    derCount = 0;
+}
+
+void PeerChain::take(PeerChain& other)
+{
+    if (&other == this)
+        return;
+    clean();
+    if (other.der) {
+        der = std::move(other.der);
+        derCount = other.derCount;
+        other.clean();
+        return;
+    }
+    while (other.certs.GetCount() > 0) {
+        auto* c = static_cast<SignedCertificate*>(other.certs.RemoveHead());
+        try {
+            certs.AddTail(c);
+        } catch (const std::exception& e) {
+            delete c;
+            certs.clean();
+            other.clean();
+            throw ZirizException(e.what());
+        }
+    }
+}
+
+bool PeerChain::writeDer(OutputBuffer& out) const
+{
+    if (der) {
+        out.write_fragment(der->data(), der->size());
+        return true;
+    }
+    MemFile encoded;
+    for (__ListPosition* p = certs.GetHeadPosition(); p != nullptr;) {
+        const SignedCertificate* c = certs.GetNext(p);
+        if (c == nullptr || c->write(&encoded) <= 0)
+            return false;
+    }
+    const std::int64_t n = encoded.length();
+    if (n > 0) {
+        encoded.set_pos(0);
+        out.write_fragment(encoded[0], static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool PeerChain::setDer(const unsigned char* p, std::size_t n)
+{
+    long count = 0;
+    for (std::size_t pos = 0; pos < n; ++count) {
+        const std::size_t len = derSequenceLength(p + pos, n - pos);
+        if (len == 0)
+            return false;
+        pos += len;
+    }
+    if (count == 0)
+        return false;
+    auto bytes = std::make_shared<const std::vector<unsigned char>>(p, p + n);
+    certs.clean();
+    der = std::move(bytes);
+    derCount = count;
+    return true;
+}
+
+bool PeerChain::freeze()
+{
+    if (der || certs.GetCount() == 0)
+        return true;
+    OutputBuffer out;
+    if (!writeDer(out))
+        return false;
+    auto bytes = std::make_shared<const std::vector<unsigned char>>(out.data.begin(), out.data.end());
+    derCount = certs.GetCount();
+    certs.clean();
+    der = std::move(bytes);
+    return true;
+}
+
 void SessionParameters::copyCertificates(const SessionParameters& other)
 {
     try {
@@ -95,21 +260,6 @@ void SessionParameters::copyCertificates(const SessionParameters& other)
     } catch (const std::exception& e) {
         peerCertificates.clean();
         throw ZirizException(e.what());
-    }
-}
-
-void SessionParameters::takeCertificates(SessionParameters& other)
-{
-    peerCertificates.clean();
-    while (other.peerCertificates.GetCount() > 0) {
-        auto* c = static_cast<SignedCertificate*>(other.peerCertificates.RemoveHead());
-        try {
-            peerCertificates.AddTail(c);
-        } catch (const std::exception& e) {
-            delete c;
-            peerCertificates.clean();
-            throw ZirizException(e.what());
-        }
     }
 }
 
@@ -124,7 +274,7 @@ void SessionParameters::resume(SessionParameters&& other)
     namedGroup = other.namedGroup;
     resumptionTickets = std::move(other.resumptionTickets);
     other.resumptionTickets.clear();
-    takeCertificates(other);
+    peerCertificates.take(other.peerCertificates);
     lastAccessTime = std::time(nullptr);
 }
 
@@ -169,12 +319,9 @@ void putLE(OutputBuffer& out, uint64_t v, int bytes)
 
 IOStatus SessionParameters::write(OutputBuffer& out) const
 {
-    MemFile certs;
-    for (__ListPosition* p = peerCertificates.GetHeadPosition(); p != nullptr;) {
-        const SignedCertificate* c = peerCertificates.GetNext(p);
-        if (c == nullptr || c->write(&certs) <= 0)
-            return IO_INTERNAL_ERROR;
-    }
+    OutputBuffer certs;
+    if (!peerCertificates.writeDer(certs))
+        return IO_INTERNAL_ERROR;
     const bool tls13 = version == TLS_VERSION_34;
     if (tls13 && resumptionTickets.empty())
         return IO_NO_SESSION;
@@ -196,11 +343,7 @@ IOStatus SessionParameters::write(OutputBuffer& out) const
     } else {
         out.write_fragment(masterSecret, MASTER_SECRET_LENGTH);
     }
-    const std::int64_t n = certs.length();
-    if (n > 0) {
-        certs.set_pos(0);
-        out.write_fragment(certs[0], static_cast<std::size_t>(n));
-    }
+    out.write(certs);
     return IO_OK;
 }
 
@@ -275,19 +418,12 @@ IOStatus SessionParameters::read(InputBuffer& in)
         explicit_bzero(secret, sizeof secret);
     }
 
+    peerCertificates.clean();
     if (in.remaining() == 0)
         return IO_OK;
-    peerCertificates.clean();
-    while (in.remaining() > 0) {
-        SignedCertificate* c = asnAddNewElement<SignedCertificate>(peerCertificates);
-        const long used = c->readFromBuff(reinterpret_cast<const char*>(in.current()),
-                                          static_cast<long>(in.remaining()), 0);
-        if (used <= 0 || static_cast<std::size_t>(used) > in.remaining()) {
-            peerCertificates.DeleteTail();
-            return IO_INTERNAL_ERROR;
-        }
-        in.pos += static_cast<std::size_t>(used);
-    }
+    if (!peerCertificates.setDer(in.current(), in.remaining()))
+        return IO_INTERNAL_ERROR;
+    in.pos += in.remaining();
     return IO_OK;
 }
 

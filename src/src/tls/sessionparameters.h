@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <ctime>
 #include <list>
+#include <memory>
+#include <vector>
 
 #include "asnseql.h"
 #include "src/src/tls/inputbuffer.h"
@@ -36,6 +38,42 @@ public:
     ~TLS13ResumptionTicket() { psk.wipe(); }
 };
 
+// The peer's chain, leaf first. A chain read from a session's stored form, or
+// frozen when the server's cache keeps it, stays DER (shared, immutable, by
+// every copy) until someone asks for the certificates: a resumption does not
+// decode a chain that nobody reads.
+class PeerChain {
+public:
+    PeerChain() = default;
+    PeerChain(const PeerChain& other);
+    PeerChain& operator=(const PeerChain& other);
+
+    // The decoded chain. A stored chain that does not decode leaves the chain
+    // empty and raises ZirizException.
+    ASNsequenceList<SignedCertificate>& list();
+    const ASNsequenceList<SignedCertificate>& list() const;
+    long GetCount() const;
+    void clean();
+    // Moves the chain of `other` here; `other` is left without one.
+    void take(PeerChain& other);
+    // Appends every certificate's DER; false when one cannot be encoded.
+    bool writeDer(OutputBuffer& out) const;
+    // Keeps `n` bytes of concatenated DER certificates undecoded: false
+    // (nothing kept) unless they are whole SEQUENCE elements, one at least.
+    bool setDer(const unsigned char* p, std::size_t n);
+    // Encodes a decoded chain into its shared DER form, so that copies of it
+    // cost no decoding; false (chain unchanged) when it cannot be encoded.
+    bool freeze();
+
+private:
+    void decode() const;
+
+    mutable ASNsequenceList<SignedCertificate> certs;
+    // Not null: the chain not decoded yet, `derCount` certificates.
+    mutable std::shared_ptr<const std::vector<unsigned char>> der;
+    mutable long derCount = 0;
+};
+
 class SessionParameters {
 public:
     static constexpr std::size_t MASTER_SECRET_LENGTH = 48;
@@ -52,7 +90,7 @@ public:
     bool extendedMasterSecret = false;
     TLSSupportedEllipticCurves namedGroup = TLSSupportedEllipticCurves(23);
     std::list<TLS13ResumptionTicket> resumptionTickets;
-    ASNsequenceList<SignedCertificate> peerCertificates;
+    PeerChain peerCertificates;
 
     SessionParameters();
     SessionParameters(const SessionParameters& other);
@@ -66,8 +104,8 @@ public:
     int getSelectedSignatureAlgorithm() const;
     void addResumptionTicket(const TicketPsk& psk, const TicketBytes& ticket, const VarLenInt<4>& ticketLifetime,
                              const VarLenInt<4>& ticketAgeAdd, std::time_t receivedAt);
-    // Master secret and its kind, suite, version, group, tickets and a deep copy of the
-    // chain of `other`. A certificate that cannot be copied empties the chain
+    // Master secret and its kind, suite, version, group, tickets and a copy of
+    // the chain of `other` (its DER shared while it is not decoded). A certificate that cannot be copied empties the chain
     // and raises ZirizException.
     void resume(const SessionParameters* other);
     // The same from a session that is not kept (one just read or a cache
@@ -81,13 +119,13 @@ public:
     // appended then).
     IOStatus write(OutputBuffer& out) const;
     // 0; 1 truncated; 2 PSK or ticket length out of bounds; 7 unknown TLS 1.3
-    // suite or group, expired ticket, PSK not of the suite's hash length, or an
-    // undecodable certificate.
+    // suite or group, expired ticket, PSK not of the suite's hash length, or
+    // certificate bytes that are not whole DER elements. The certificates
+    // themselves are decoded when the chain is first read.
     IOStatus read(InputBuffer& in);
 
 private:
     void copyCertificates(const SessionParameters& other);
-    void takeCertificates(SessionParameters& other);
 };
 
 }  // namespace TLSAPI

@@ -28,10 +28,16 @@ namespace ZUDAVARUVO {
 
 namespace {
 
-constexpr unsigned int kReceiveArea = 24576;
-// Plaintext protected and sent at once by write: one full record, so that
-// the socket never holds more than one record of what it sends.
+// A whole record of the largest size with the next header.
+constexpr std::size_t kRecordRoom = TLSRecord::HEADER_SIZE + TLSRecord::MAX_WIRE_FRAGMENT + TLSRecord::HEADER_SIZE;
+// Room for four such records: one receive takes that much of a busy stream.
+constexpr std::size_t kReceiveArea = 4 * kRecordRoom;
+// Plaintext protected at once by write: one full record.
 constexpr unsigned int kWriteSlice = 16384;
+// Records gathered by write before they go to the kernel in one send: a bulk
+// write costs a send per four records, and the socket holds at most this much
+// of what it sends.
+constexpr std::size_t kSendBatch = 4 * (kWriteSlice + 256);
 // Passes a read makes, once it has data for the caller, on bytes that are
 // already waiting: the caller's buffer is filled without blocking, and a peer
 // that sends only records without application data cannot keep it.
@@ -504,9 +510,10 @@ void Tls_Socket::handshake()
 
 // The area holds records as they came off the wire (or, in proxy mode, the
 // proxy's plain answer), never decrypted data, so it is neither cleared
-// before a read nor wiped after one. A read asks for the rest of the record
-// whose header is known and the next header: on a busy stream every record
-// then arrives whole where it is opened, and only a header's bytes move.
+// before a read nor wiped after one. A read takes all the bytes waiting that
+// fit the area, several records on a busy stream, which open from where they
+// arrived; only the unfinished record at the end moves to the front, once the
+// room behind it is less than a whole record.
 int Tls_Socket::receive(bool nonBlocking, std::size_t* asked)
 {
     if (area.size() != kReceiveArea)
@@ -514,15 +521,12 @@ int Tls_Socket::receive(bool nonBlocking, std::size_t* asked)
     const std::size_t pending = areaEnd - areaBegin;
     if (pending == 0)
         areaBegin = areaEnd = 0;
-    const std::size_t need =
-        pending >= TLSRecord::HEADER_SIZE ? TLSRecord::shortfall(area.data() + areaBegin, pending) : 0;
-    std::size_t want = need > 0 ? need + TLSRecord::HEADER_SIZE : kReceiveArea - pending;
-    if (areaEnd + want > kReceiveArea && areaBegin > 0) {
+    if (kReceiveArea - areaEnd < kRecordRoom && areaBegin > 0) {
         std::memmove(area.data(), area.data() + areaBegin, pending);
         areaBegin = 0;
         areaEnd = pending;
     }
-    want = std::min<std::size_t>(want, kReceiveArea - areaEnd);
+    std::size_t want = kReceiveArea - areaEnd;
     if (asked != nullptr)
         *asked = want;
     // Only whole records waiting to be read could fill the area; a receive
@@ -547,12 +551,12 @@ int Tls_Socket::receive(bool nonBlocking, std::size_t* asked)
     return n;
 }
 
-std::size_t Tls_Socket::wholeRecords(std::size_t room) const
+std::size_t Tls_Socket::wholeRecords(std::size_t room, std::size_t records) const
 {
     const unsigned char* p = area.data() + areaBegin;
     const std::size_t n = areaEnd - areaBegin;
     std::size_t off = 0;
-    while (n - off >= 3) {
+    for (; n - off >= 3 && records > 0; --records) {
         // A header the engine refuses goes to it at once, for its alert.
         const unsigned v = (unsigned(p[off + 1]) << 8) | p[off + 2];
         if (v != 0x0301 && v != 0x0302 && v != 0x0303)
@@ -736,15 +740,25 @@ void Tls_Socket::write(const unsigned char* data, unsigned int len)
     }
     // Protected a slice at a time into the socket's own buffer, which holds
     // only records (no plaintext) and keeps its storage for the next write.
+    records.data.clear();
     for (unsigned int off = 0; off < len;) {
         const unsigned int n = std::min(len - off, kWriteSlice);
-        records.data.clear();
+        const std::size_t before = records.size();
         const int rc = tlsProtectAppend(session, data + off, static_cast<long>(n), records);
-        if (rc != 0)
+        if (rc != 0) {
+            // The records protected before the failure still go out, as
+            // they did when each went at once.
+            records.data.resize(before);
+            if (!records.empty())
+                Abs_Socket::write(records.data.data(), static_cast<unsigned int>(records.size()));
+            records.data.clear();
             THROW_TLS_EXCEPTION("tlsProtect.", rc);
+        }
         off += n;
-        if (!records.empty())
+        if (off == len || records.size() + kWriteSlice + 256 > kSendBatch) {
             Abs_Socket::writeMore(records.data.data(), static_cast<unsigned int>(records.size()), off < len);
+            records.data.clear();
+        }
     }
 }
 
@@ -798,9 +812,11 @@ int Tls_Socket::deliverBuffered(unsigned char* buf, unsigned int len)
 
 int Tls_Socket::readPass(unsigned char* buf, unsigned int len, bool fitOnly)
 {
-    // A record's data are never longer than its protected fragment, so the
-    // records whose fragments fit `len` together open straight into `buf`.
-    const std::size_t whole = wholeRecords(fitOnly ? len : SIZE_MAX);
+    // A record's data are never longer than its protected fragment, so a
+    // record whose fragment fits `len` opens straight into `buf`. One record
+    // a pass: a record that fails does not take the data of the records
+    // before it.
+    const std::size_t whole = wholeRecords(fitOnly ? len : SIZE_MAX, 1);
     if (whole == 0)
         return fitOnly && wholeRecords() > 0 ? -2 : -1;
     long inLen = static_cast<long>(whole);
@@ -910,8 +926,15 @@ int Tls_Socket::read(unsigned char* buf, unsigned int len)
             if (closed)
                 return 0;
         }
-        // Records a former read left in the area come first.
-        int got = proxy ? -1 : readPass(buf, len);
+        // Records a former read left in the area come first; passes without
+        // application data go on while whole records wait.
+        auto firstPass = [&] {
+            int g = readPass(buf, len);
+            while (g == -1 && !needHandshake && !closed && wholeRecords() > 0)
+                g = readPass(buf, len);
+            return g;
+        };
+        int got = proxy ? -1 : firstPass();
         std::size_t asked = 0;
         int e = 0;
         if (got < 0) {
@@ -925,29 +948,35 @@ int Tls_Socket::read(unsigned char* buf, unsigned int len)
                 consumeArea(n);
                 return r;
             }
-            got = readPass(buf, len);
+            got = firstPass();
             if (got < 0)
                 continue;
         }
         // Records that are already waiting fill the rest of the caller's
         // buffer: one read takes several records, not one per call. What goes
-        // wrong now is raised by the next call, after these data. A receive
-        // that did not fill what it asked for found the queue empty: no
-        // further one; after records left by a former read, one is tried.
+        // wrong now is raised by the next call, after these data. Whole
+        // records in the area go first; a receive comes only when none is
+        // left, and none after one that did not fill what it asked for (it
+        // found the queue empty); after records left by a former read, one
+        // is tried.
         bool filled = e == 0 || static_cast<std::size_t>(e) == asked;
-        for (int pass = 0; pass < kReadAheadPasses && filled && !closed && !needHandshake && buffered() == 0 &&
+        for (int pass = 0; pass < kReadAheadPasses && !closed && !needHandshake && buffered() == 0 &&
                            static_cast<unsigned int>(got) < len;
              ++pass) {
-            const int more = receive(true, &asked);
-            filled = more > 0 && static_cast<std::size_t>(more) == asked;
-            if (more == 0)
-                break;  // the next read sees the end of the stream again
-            if (more < 0) {
-                if (more == -1)
-                    pendingRead = -1;
-                break;
+            if (wholeRecords() == 0) {
+                if (!filled)
+                    break;
+                const int more = receive(true, &asked);
+                filled = more > 0 && static_cast<std::size_t>(more) == asked;
+                if (more == 0)
+                    break;  // the next read sees the end of the stream again
+                if (more < 0) {
+                    if (more == -1)
+                        pendingRead = -1;
+                    break;
+                }
+                traceLazy([&] { return "Tls_Socket::read. raw socket read len: " + std::to_string(more); });
             }
-            traceLazy([&] { return "Tls_Socket::read. raw socket read len: " + std::to_string(more); });
             try {
                 // A record that does not fit waits, whole, for the next read.
                 const int n = readPass(buf + got, len - static_cast<unsigned int>(got), true);
@@ -955,8 +984,6 @@ int Tls_Socket::read(unsigned char* buf, unsigned int len)
                     break;
                 if (n > 0)
                     got += n;
-                if (wholeRecords() > 0)
-                    break;
             } catch (...) {
                 pendingFailure = std::current_exception();
                 break;

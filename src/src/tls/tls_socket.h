@@ -160,8 +160,9 @@ private:
     int receive(bool nonBlocking, std::size_t* asked = nullptr);
     // The bytes at the start of the kept ones that form whole records (all of
     // them when a header the engine refuses at once shows), only as many
-    // records as have at most `room` protected bytes together.
-    std::size_t wholeRecords(std::size_t room = SIZE_MAX) const;
+    // records as have at most `room` protected bytes together, and at most
+    // `records` of them.
+    std::size_t wholeRecords(std::size_t room = SIZE_MAX, std::size_t records = SIZE_MAX) const;
     // Drops `n` bytes from the start of the kept ones.
     void consumeArea(std::size_t n) noexcept;
     // The receive area as the handshake needs it: a receive, any failure
@@ -172,10 +173,10 @@ private:
     int deliverBuffered(unsigned char* buf, unsigned int len);
     void keep(const unsigned char* data, std::size_t n);
     void dropBuffered() noexcept;
-    // One tlsUnprotect pass of read on the whole records in the area: bytes
-    // delivered to `buf`, or -1 when the pass brought no application data.
-    // With `fitOnly` it takes only the records whose data surely fit `len`
-    // and returns -2, leaving them all in the area, when the first does not.
+    // One tlsUnprotect pass of read on the first whole record in the area:
+    // bytes delivered to `buf`, or -1 when the pass brought no application
+    // data. With `fitOnly` it takes the record only when its data surely fit
+    // `len`, else returns -2 and leaves it in the area.
     int readPass(unsigned char* buf, unsigned int len, bool fitOnly = false);
     void raisePending();
     void setNoDelay() noexcept;

@@ -537,7 +537,7 @@ extern "C" int tlsGetPeerCertificates(TLSSession* session, ASNsequenceList<Signe
         return TLS_BAD_ARGUMENT;
     return guarded(&session->errorText, [&] {
         auto out = std::make_unique<ASNsequenceList<SignedCertificate>>();
-        *out = session->securityParameters.session.peerCertificates;
+        *out = session->securityParameters.session.peerCertificates.list();
         *list = out.release();
         return 0;
     });

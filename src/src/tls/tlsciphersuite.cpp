@@ -131,6 +131,9 @@ TLSCipherSuiteBase* TLSCipherSuiteBase::GetInstance(MRVctx* ctx, TLSCipherSuite 
             s->padHmac = std::make_unique<LvHmac>(row->hash);
             static const unsigned char padKey[1] = {0};
             s->padHmac->setKey(padKey, sizeof padKey);
+            if ((row->bulkCipher == BULK_AES_128_CBC || row->bulkCipher == BULK_AES_256_CBC) &&
+                row->hash == SHA1 && LvAesCbcHmacSha1::available())
+                s->stitched = std::make_unique<LvAesCbcHmacSha1>();
         } catch (const LvException& e) {
             throw ZirizException(e.what());
         }
@@ -402,6 +405,32 @@ void TLSCipherSuiteBase::keyMac()
     hmacKeyed = true;
 }
 
+bool TLSCipherSuiteBase::stitchedReady(std::size_t macField)
+{
+    if (!stitched || macField != LvAesCbcHmacSha1::MAC_OCTETS || !LvAesCbcHmacSha1::available())
+        return false;
+    // Rekeyed only when the cipher or MAC key changed (constant-time comparison).
+    const std::size_t want = keySet.key.size() + keySet.secret.size();
+    bool same = stitched->isKeyed() && stitchedKeys.size() == want;
+    if (same) {
+        unsigned char diff = 0;
+        for (std::size_t i = 0; i < keySet.key.size(); ++i)
+            diff |= static_cast<unsigned char>(stitchedKeys[i] ^ keySet.key[i]);
+        for (std::size_t i = 0; i < keySet.secret.size(); ++i)
+            diff |= static_cast<unsigned char>(stitchedKeys[keySet.key.size() + i] ^ keySet.secret[i]);
+        same = diff == 0;
+    }
+    if (same)
+        return true;
+    stitchedKeys.clear();
+    if (!stitched->setKeys(keySet.key.data(), static_cast<unsigned>(keySet.key.size()), keySet.secret.data(),
+                           static_cast<unsigned>(keySet.secret.size())))
+        return false;
+    stitchedKeys.assign(keySet.key.begin(), keySet.key.end());
+    stitchedKeys.insert(stitchedKeys.end(), keySet.secret.begin(), keySet.secret.end());
+    return true;
+}
+
 void TLSCipherSuiteBase::calculateMAC(uint64_t& seq, const TLSRecord& record)
 {
     if (!hmac)
@@ -449,7 +478,17 @@ IOStatus TLSCipherSuiteBase::encryptCbc(uint64_t& seq, TLSRecord& in, TLSRecord&
     const std::size_t macField = explicitIV ? macLength : TLS10_MAC_LENGTH;
     const std::size_t n = in.fragment.size();
 
-    calculateMAC(seq, in);
+    if (explicitIV && stitchedReady(macField)) {
+        // seq_num, type, version and length, which the MAC takes first.
+        storeBE64(macPrefix, seq);
+        macPrefix[8] = static_cast<unsigned char>(in.type);
+        macPrefix[9] = static_cast<unsigned char>(in.recordVersion >> 8);
+        macPrefix[10] = static_cast<unsigned char>(in.recordVersion);
+        macPrefix[11] = static_cast<unsigned char>(n >> 8);
+        macPrefix[12] = static_cast<unsigned char>(n);
+    } else {
+        calculateMAC(seq, in);
+    }
     ++seq;
 
     if (explicitIV) {
@@ -460,6 +499,24 @@ IOStatus TLSCipherSuiteBase::encryptCbc(uint64_t& seq, TLSRecord& in, TLSRecord&
     std::size_t p = b - ((n + macField + 1) % b);
     if (p == b)
         p = 0;
+    if (explicitIV && stitchedReady(macField)) {
+        // The same record in one pass: the MAC over the same prefix and
+        // plaintext, the same padding, straight into the output record.
+        const std::size_t total = n + macField + p + 1;
+        if (total > TLSSymmetricAlgorithm::WORK_BUFFER_SIZE)
+            return IO_INTERNAL_ERROR;
+        out.fragment.ensure(b + total);
+        out.fragment.write_fragment(keySet.iv.data(), b);
+        unsigned char* sealed = out.fragment.extend(total);
+        if (!stitched->seal(macPrefix, sizeof macPrefix, in.fragment.data.data(), n, static_cast<unsigned>(p),
+                            keySet.iv.data(), sealed, macValue)) {
+            out.fragment.data.resize(out.fragment.size() - total - b);
+            return IO_INTERNAL_ERROR;
+        }
+        // The last ciphertext block, as the cipher mode leaves it.
+        keySet.iv.assign(sealed + total - b, sealed + total);
+        return IO_OK;
+    }
     // MAC and padding go behind the plaintext in the input record's own
     // buffer for the encryption, which is then cut back to the plaintext.
     OutputBuffer& padded = in.fragment;

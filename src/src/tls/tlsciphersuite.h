@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "LvCbcHmacSha1.h"
 #include "LvHash.h"
 #include "LvHmac.h"
 #include "src/src/tls/aeadaad.h"
@@ -187,6 +188,9 @@ private:
                         const char* opName);
     IOStatus decryptCbc(uint64_t& sequenceNumber, TLSRecord& in, TLSRecord& out, bool explicitIV);
     void keyMac();
+    // True when the one-pass seal serves this record (a MAC field of its
+    // size), keyed with the current keys.
+    bool stitchedReady(std::size_t macField);
     IOStatus decryptTLS13Bytes(uint64_t& sequenceNumber, const OutputBuffer* in, const unsigned char* body,
                                std::size_t length, TLSRecord& out);
 
@@ -208,6 +212,12 @@ private:
     std::unique_ptr<LvHmac> padHmac;
     SecretBytes hmacKey;
     bool hmacKeyed = false;
+    // AES-CBC with HMAC-SHA1 in one pass for the sealing of TLS 1.1-1.2
+    // records, where the processor allows it; keyed with the cipher key and
+    // MAC key it holds a copy of, and the MAC's prefix of the record sealed.
+    std::unique_ptr<LvAesCbcHmacSha1> stitched;
+    SecretBytes stitchedKeys;
+    unsigned char macPrefix[13] = {};
     OutputBuffer content;  // plaintext with MAC and padding, or decrypted content
     OutputBuffer aad;
     AeadAAD aeadAAD;

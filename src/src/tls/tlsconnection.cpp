@@ -894,7 +894,7 @@ int TLSConnection::getPeerCertificates(CertificateMsg* message)
     logDebug("Received " + std::to_string(count) + " peer certificates: ");
 
     const int r = message->validatePeerCertificate(options.value(TLS_IGNORE_CRL_CHECK), securityParameters.connectionEnd,
-                                                   keyExchange, received, securityParameters.session.peerCertificates,
+                                                   keyExchange, received, securityParameters.session.peerCertificates.list(),
                                                    peerKey, securityParameters.session, errorText);
     if (r != PEER_CRT_OK) {
         TLSAlertDescription d;

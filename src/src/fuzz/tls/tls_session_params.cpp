@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "libut/ZirizException.h"
 #include "src/src/tls/sessionparameters.h"
 
 using namespace TLSAPI;
@@ -17,6 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     if (in.remaining() != 0)
         std::abort();
+    // The stored chain decodes when it is asked for, or fails with the
+    // library's exception and leaves no chain.
+    try {
+        (void)s.peerCertificates.list();
+    } catch (const ZirizException&) {
+        if (s.peerCertificates.GetCount() != 0)
+            std::abort();
+    }
     OutputBuffer first;
     if (s.write(first) != IO_OK)
         return 0;
@@ -24,6 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SessionParameters t;
     if (t.read(again) != IO_OK)
         std::abort();
+    if (t.peerCertificates.GetCount() != s.peerCertificates.GetCount())
+        std::abort();
+    try {
+        (void)t.peerCertificates.list();
+    } catch (const ZirizException&) {
+        std::abort();
+    }
     OutputBuffer second;
     if (t.write(second) != IO_OK || second.size() != first.size() ||
         std::memcmp(first.data.data(), second.data.data(), first.size()) != 0)

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "libut/ZirizException.h"
+#include "src/src/tls/sessioncache.h"
 #include "src/src/tls/sessionparameters.h"
 
 using namespace TLSAPI;
@@ -210,7 +212,7 @@ TEST(TlsSessionForm, PeerChainRoundTripsAsDer)
     SessionParameters s;
     fillTls12(s);
     for (const Bytes* der : {&a, &b}) {
-        SignedCertificate* c = asnAddNewElement<SignedCertificate>(s.peerCertificates);
+        SignedCertificate* c = asnAddNewElement<SignedCertificate>(s.peerCertificates.list());
         ASSERT_EQ(static_cast<long>(der->size()),
                   c->readFromBuff(reinterpret_cast<const char*>(der->data()), static_cast<long>(der->size()), 0));
     }
@@ -238,20 +240,124 @@ TEST(TlsSessionForm, PeerChainRoundTripsAsDer)
     // Resuming from a session that is not kept takes its chain over, the same
     // certificates in the same order, and leaves it without them.
     SessionParameters taken;
-    taken.peerCertificates.AddTail(new SignedCertificate());
+    taken.peerCertificates.list().AddTail(new SignedCertificate());
     taken.resume(std::move(copy));
     OutputBuffer moved;
     ASSERT_EQ(IO_OK, taken.write(moved));
     EXPECT_EQ(bytesOf(out), bytesOf(moved));
     EXPECT_EQ(0, copy.peerCertificates.GetCount());
 
-    // Trailing garbage after the certificates is refused.
-    Bytes bad = bytesOf(out);
-    bad.insert(bad.end(), {0x30, 0x03, 0x02, 0x01});
-    SessionParameters refused;
-    InputBuffer in2(bad.data(), bad.size());
-    EXPECT_EQ(IO_INTERNAL_ERROR, refused.read(in2));
-    EXPECT_EQ(2, refused.peerCertificates.GetCount());
+    // The chain read back decodes, on demand, to the same certificates.
+    SessionParameters decoded;
+    InputBuffer in3(out.data.data(), out.size());
+    ASSERT_EQ(IO_OK, decoded.read(in3));
+    ASSERT_EQ(2, decoded.peerCertificates.list().GetCount());
+    OutputBuffer reencoded;
+    ASSERT_TRUE(decoded.peerCertificates.writeDer(reencoded));
+    EXPECT_EQ(Bytes(expected.begin() + 54, expected.end()), bytesOf(reencoded));
+}
+
+// The certificate bytes of a stored session must be whole DER SEQUENCEs;
+// anything else is refused when the session is read, with no chain kept.
+TEST(TlsSessionForm, StoredChainFramingRefusals)
+{
+    SessionParameters s;
+    fillTls12(s);
+    OutputBuffer head;
+    ASSERT_EQ(IO_OK, s.write(head));
+    const Bytes cert = makeCertificate("leaf");
+    struct Case {
+        const char* what;
+        Bytes tail;
+    };
+    Bytes cut(cert.begin(), cert.end() - 1);
+    Bytes trailing = cert;
+    trailing.insert(trailing.end(), {0x30, 0x03, 0x02, 0x01});
+    const Case cases[] = {
+        {"truncated certificate", cut},
+        {"trailing partial element", trailing},
+        {"not a SEQUENCE", {0x04, 0x01, 0x00}},
+        {"indefinite length", {0x30, 0x80, 0x00, 0x00}},
+        {"four length bytes", {0x30, 0x84, 0x00, 0x00, 0x00, 0x01, 0x00}},
+        {"lone tag", {0x30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes wire = bytesOf(head);
+        wire.insert(wire.end(), c.tail.begin(), c.tail.end());
+        SessionParameters back;
+        InputBuffer in(wire.data(), wire.size());
+        EXPECT_EQ(IO_INTERNAL_ERROR, back.read(in));
+        EXPECT_EQ(0, back.peerCertificates.GetCount());
+    }
+}
+
+// A stored chain travels through copies and resumptions as the same bytes
+// without being decoded: a well-framed element that is no certificate comes
+// out of a copy intact, and fails only when the certificates are asked for,
+// with an exception and an empty chain.
+TEST(TlsSessionForm, StoredChainDecodedOnlyWhenAsked)
+{
+    SessionParameters s;
+    fillTls12(s);
+    OutputBuffer head;
+    ASSERT_EQ(IO_OK, s.write(head));
+    Bytes wire = bytesOf(head);
+    const Bytes cert = makeCertificate("leaf");
+    wire.insert(wire.end(), cert.begin(), cert.end());
+    wire.insert(wire.end(), {0x30, 0x03, 0x02, 0x01, 0x05});
+
+    SessionParameters back;
+    InputBuffer in(wire.data(), wire.size());
+    ASSERT_EQ(IO_OK, back.read(in));
+    EXPECT_EQ(2, back.peerCertificates.GetCount());
+    SessionParameters copy(back);
+    SessionParameters resumed;
+    resumed.resume(&copy);
+    SessionParameters taken;
+    taken.resume(std::move(resumed));
+    EXPECT_EQ(0, resumed.peerCertificates.GetCount());
+    for (const SessionParameters* p : {&back, &copy, &taken}) {
+        OutputBuffer again;
+        ASSERT_EQ(IO_OK, p->write(again));
+        EXPECT_EQ(wire, bytesOf(again));
+    }
+    EXPECT_THROW(taken.peerCertificates.list(), ZirizException);
+    EXPECT_EQ(0, taken.peerCertificates.GetCount());
+    // The copies keep their own undecoded form.
+    EXPECT_EQ(2, copy.peerCertificates.GetCount());
+}
+
+// The server's cache keeps a decoded chain in its shared DER form: each entry
+// found decodes to the certificates stored, and a change to a found copy's
+// chain leaves the entry alone.
+TEST(TlsSessionForm, CachedChainSharedAndIntact)
+{
+    const Bytes a = makeCertificate("client"), b = makeCertificate("ca");
+    SessionParameters s;
+    fillTls12(s);
+    for (const Bytes* der : {&a, &b}) {
+        SignedCertificate* c = asnAddNewElement<SignedCertificate>(s.peerCertificates.list());
+        ASSERT_EQ(static_cast<long>(der->size()),
+                  c->readFromBuff(reinterpret_cast<const char*>(der->data()), static_cast<long>(der->size()), 0));
+    }
+    Bytes chain = a;
+    chain.insert(chain.end(), b.begin(), b.end());
+    SessionCache cache;
+    const CacheKey id(32, 0x5A);
+    cache.add(id, s);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::unique_ptr<SessionParameters> found = cache.find(id);
+        ASSERT_NE(found, nullptr);
+        ASSERT_EQ(2, found->peerCertificates.list().GetCount());
+        OutputBuffer der;
+        ASSERT_TRUE(found->peerCertificates.writeDer(der));
+        EXPECT_EQ(chain, bytesOf(der));
+        found->peerCertificates.list().DeleteTail();
+    }
+    // The session given to the cache keeps its own decoded chain.
+    EXPECT_EQ(2, s.peerCertificates.list().GetCount());
 }
 
 TEST(TlsSessionRules, SignatureAlgorithmByTableAndComparison)

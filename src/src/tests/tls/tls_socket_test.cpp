@@ -624,19 +624,26 @@ TEST(TlsSocketLocal, DataBeforeABadRecordReachTheCaller)
 // Many records in one answer, sent at once or cut into TCP pieces that split
 // headers and bodies, read with buffers smaller than a record, of one
 // record's data, of one protected fragment, between records and larger than
-// all: every byte arrives once and in order, up to the close_notify.
+// all: every byte arrives once and in order, up to the close_notify. The
+// longer answers do not fit the receive area, so that records cut at its
+// end move to its front.
 TEST(TlsSocketLocal, ReadSizesAcrossRecordsAndPieces)
 {
     ASSERT_TRUE(sessionPki().ok);
-    const std::string answer = content(70000);  // five records
     struct Case {
+        std::size_t answerBytes;  // 70000: five records
         unsigned readSize;
         std::size_t piece;  // 0: one TCP write
     };
-    const Case cases[] = {{1000, 0},  {16384, 0}, {16401, 0},     {20000, 0},
-                          {70000, 0}, {100000, 0}, {20000, 5000}, {65536, 16407}};
+    const Case cases[] = {{70000, 1000, 0},       {70000, 16384, 0},     {70000, 16401, 0},
+                          {70000, 20000, 0},      {70000, 70000, 0},     {70000, 100000, 0},
+                          {70000, 20000, 5000},   {70000, 65536, 16407}, {300000, 1000, 0},
+                          {300000, 65536, 0},     {300000, 300000, 0},   {300000, 20000, 7001},
+                          {300000, 100000, 49223}};
     for (const Case& c : cases) {
-        SCOPED_TRACE("read " + std::to_string(c.readSize) + ", piece " + std::to_string(c.piece));
+        const std::string answer = content(c.answerBytes);
+        SCOPED_TRACE("answer " + std::to_string(c.answerBytes) + ", read " + std::to_string(c.readSize) +
+                     ", piece " + std::to_string(c.piece));
         LocalServer server([&](Tls_Socket& s) {
             readRequest(s, 0);
             unsigned char* rec = nullptr;

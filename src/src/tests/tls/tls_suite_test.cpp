@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "LvAesImpl.h"
 #include "src/src/tests/tls/tls_record_oracle.h"
 
 using namespace TLSAPI;
@@ -352,6 +353,33 @@ TEST_P(TlsCbcProtection, EveryPaddingLengthOpensAndEveryBadPaddingFails)
         readSeq = seq;
         reader.suite->keySet.iv.assign(chainIv.begin(), chainIv.end());
         o = copy;
+    }
+}
+
+// Sealing on either AES path, switched between records of one stream: the
+// one-pass AES-CBC with HMAC-SHA1 where the processor has it, and the
+// separate cipher and MAC, give libcrypto's records, at lengths on both sides
+// of the SHA-1 block after the MAC's 13-octet prefix and of the AES block.
+TEST_P(TlsCbcProtection, SealsLikeLibcryptoOnEitherAesPath)
+{
+    struct AesPath {
+        bool was = lvaes::aesNiActive();
+        ~AesPath() { lvaes::setAesNiForTest(was); }
+    } restore;
+    for (bool fast : {true, false, true}) {
+        SCOPED_TRACE(fast ? "AES-NI" : "portable");
+        lvaes::setAesNiForTest(fast);
+        for (std::size_t n : {0, 1, 15, 16, 50, 51, 52, 115, 116, 1000, 16383, 16384}) {
+            SCOPED_TRACE(n);
+            const Bytes plain = pattern(n, static_cast<unsigned>(n + 5));
+            const uint64_t seq = writeSeq;
+            Bytes fragment;
+            ASSERT_EQ(IO_OK, seal(CT_APPLICATION_DATA, plain, fragment));
+            Bytes iv;
+            if (explicitCbc())
+                iv.assign(fragment.begin(), fragment.begin() + writer.oracle.block);
+            EXPECT_EQ(writer.oracle.seal(seq, CT_APPLICATION_DATA, plain, iv), fragment);
+        }
     }
 }
 
