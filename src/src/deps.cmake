@@ -24,3 +24,7 @@ endif()
 # headers name libcurl's types, so the tests see them too.
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 target_link_libraries(${target} PUBLIC PkgConfig::CURL)
+# The system-wide profile files are looked for under the install prefix
+# first (profiles/mrvprofile_store.cpp).
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/src/profiles/mrvprofile_store.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+             MORVELAN_INSTALL_PREFIX="${CMAKE_INSTALL_PREFIX}")

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <string>
@@ -119,4 +120,62 @@ TEST(SystemFolders, ConfigFilesUnderThePrefixThenBesideTheProgramThenTheSystemFo
   // The settings stores of the system medium are found by that rule.
   EXPECT_EQ(installpaths::findConfig(base, QString::fromStdString(suiteSystemPath("/etc/morvelan_signer/"))),
             ConfManager::getProfileCfgFileName(PROFILE_MEDIA_SYSTEM, QString()));
+}
+
+// The core's system-wide profile files follow the same order: the prefix's
+// file, then the one in the tree around the program, then the system
+// folder's, and the prefix's when none exists.
+TEST(SystemFolders, CoreProfileFilesUnderThePrefixThenBesideTheProgramThenTheSystemFolder)
+{
+  suitetest::ScratchDir scratch;
+  const std::string installed = scratch.file("prefix/etc/mrvprofiles.conf");
+  const std::string beside = scratch.file("tree/etc/mrvprofiles.conf");
+  const std::string system = scratch.file("system/mrvprofiles.conf");
+  const std::string none;
+  struct Case {
+    const char* what;
+    bool inPrefix, inTree, inSystem;
+    bool besideKnown;  // false: the tree is not looked at
+    const std::string& expected;
+  } cases[] = {
+      {"everywhere", true, true, true, true, installed},
+      {"beside the program and in the system folder", false, true, true, true, beside},
+      {"only in the system folder", false, false, true, true, system},
+      {"nowhere", false, false, false, true, installed},
+      {"beside the program, which is not looked at", false, true, true, false, system},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* folder : {"prefix", "tree", "system"})
+      QDir(QString::fromStdString(scratch.file(folder))).removeRecursively();
+    for (const auto& [make, file] :
+         {std::make_pair(c.inPrefix, installed), std::make_pair(c.inTree, beside), std::make_pair(c.inSystem, system)}) {
+      if (!make)
+        continue;
+      ASSERT_TRUE(QDir().mkpath(QFileInfo(QString::fromStdString(file)).absolutePath()));
+      suitetest::writeFile(file, std::string());
+    }
+    EXPECT_EQ(c.expected, chooseSystemProfileFile(installed, c.besideKnown ? beside : none, system));
+  }
+  // The signer's file of the test tree: its prefix's etc/, which the tree
+  // around this program (laid out as installed) does not hold either.
+  const QString tree = installpaths::programTree();
+  ASSERT_FALSE(QFileInfo::exists(tree + "/etc/mrvprofiles.conf"));
+  EXPECT_EQ((installpaths::prefix() + "/etc/mrvprofiles.conf").toStdString(),
+            getDefaultCfgFileNameForMorvelanSigner(PROFILE_MEDIA_SYSTEM));
+}
+
+// The renewal program's library folder: the prefix's lib/, else the one in
+// the tree above the program's bin/, else none.
+TEST(SystemFolders, LibraryFolderUnderThePrefixThenBesideTheProgram)
+{
+  ASSERT_FALSE(QFileInfo::exists(installpaths::prefix() + "/lib")) << "the test tree's prefix holds no lib/";
+  suitetest::ScratchDir scratch;
+  const QString bin = QString::fromStdString(scratch.file("tree/bin"));
+  const QString lib = QString::fromStdString(scratch.file("tree/lib"));
+  ASSERT_TRUE(QDir().mkpath(bin));
+  EXPECT_EQ(QString(), installpaths::libraryFolder(bin));
+  EXPECT_EQ(QString(), installpaths::libraryFolder(QString()));
+  ASSERT_TRUE(QDir().mkpath(lib));
+  EXPECT_EQ(lib, installpaths::libraryFolder(bin));
 }
