@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
@@ -171,6 +172,18 @@ namespace {
 
 std::string installPrefix() { return withoutClosingSlash(MORVELAN_INSTALL_PREFIX); }
 
+// `path` with its links resolved, as /proc/self/exe names the program; as
+// given when it does not exist.
+std::string resolved(const std::string& path)
+{
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr)
+    return path;
+  std::string out(real);
+  std::free(real);
+  return out;
+}
+
 // The folder above the running program's folder, "" when it cannot be read.
 std::string programTree()
 {
@@ -211,7 +224,7 @@ const char* getDefaultCfgFileNameForMorvelan(int medium)
     static const std::string* const etc = systemFile(kSysFileEtc);
     static const std::string* const beside = [] {
       const std::string tree = programTree();
-      return ownFile(tree.empty() || tree == installPrefix() ? std::string() : tree + kEtcFile);
+      return ownFile(tree.empty() || tree == resolved(installPrefix()) ? std::string() : tree + kEtcFile);
     }();
     return chooseSystemProfileFile(*opt, *beside, *etc).c_str();
   }
