@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "cardservice/RezedeificationLogger.h"
+#include "mainwindow/InstallPaths.h"
 #include "mainwindow/LimitSingleInstance.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "mainwindow/ProgramUsage.h"
@@ -49,8 +50,9 @@ int runRezede(int argc, char** argv, GuiCtx& context)
     const QString folder = programFolder(argc > 0 ? argv[0] : nullptr);
     if (!folder.isEmpty())
       QCoreApplication::addLibraryPath(folder);
-    if (QFileInfo::exists(QStringLiteral("/opt/morvelan_signer/lib")))
-      QCoreApplication::addLibraryPath(QStringLiteral("/opt/morvelan_signer/lib"));
+    const QString lib = installpaths::libraryFolder(folder);
+    if (!lib.isEmpty())
+      QCoreApplication::addLibraryPath(lib);
     ownApp = std::make_unique<QApplication>(argc, argv);
   }
   int usage = programusage::unknownOption(argc, argv, kRezedeUsage);

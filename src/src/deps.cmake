@@ -38,3 +38,7 @@ set_property(TARGET ${target} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
 if(SUITE_TESTS)
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include ${CMAKE_SOURCE_DIR}/src/src/tests/soap/soap.cmake)
 endif()
+# The system-wide profile files are looked for under the install prefix
+# first (profiles/mrvprofile_store.cpp).
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/src/profiles/mrvprofile_store.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+             MORVELAN_INSTALL_PREFIX="${CMAKE_INSTALL_PREFIX}")

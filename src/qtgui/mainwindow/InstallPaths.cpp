@@ -43,6 +43,13 @@ QString findIn(const QString& relative, const QString& prefix, const QString& tr
   return installed;
 }
 
+QString libraryFolder(const QString& programFolder)
+{
+  const QString tree = programFolder.isEmpty() ? QString() : QDir::cleanPath(programFolder + QStringLiteral("/.."));
+  const QString lib = findIn(QStringLiteral("lib"), prefix(), tree);
+  return QFileInfo(lib).isDir() ? lib : QString();
+}
+
 QString findConfig(const QString& base, const QString& system)
 {
   return findConfigIn(base, prefix(), programTree(), system);

@@ -26,6 +26,11 @@ QString find(const QString& relative);
 // The same choice between the folders `prefix` and `tree` given.
 QString findIn(const QString& relative, const QString& prefix, const QString& tree);
 
+// The installation's lib/ for a program in `programFolder` (its bin/):
+// under the prefix when it exists there, else in the tree above the
+// program's folder when it exists there, else "".
+QString libraryFolder(const QString& programFolder);
+
 // The installation's file `base` of etc/ (a settings store, a template):
 // under the prefix when it exists there, else in the program's tree, else in
 // the system's folder `system` (with its closing '/'), else the prefix's path

@@ -4,19 +4,30 @@
 // then the application object reads the command line and opens the first
 // window.
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QString>
 
 #include <string.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include <vector>
 
+#include "actions/GraphicalSignature.h"
+#include "cards/KarvenLoggingSwitch.h"
 #include "engine/MrvGuiCtx.h"
+#include "mainwindow/ConfManager.h"
+#include "mainwindow/InstallPaths.h"
+#include "mainwindow/MVHelp.h"
+#include "mainwindow/MorvelanMainGBox.h"
 #include "mainwindow/MorvelanSignatureGui.h"
 #include "mainwindow/ProgramUsage.h"
 #include "settings/KeepSessionOpen.h"
+#include "src/src/profiles/mrvprofile.h"
 #include "src/api/core/logwriter.h"
 #include "src/src/tsl/tslapi.h"
 
@@ -34,6 +45,7 @@ const char kUsage[] =
     "  -u  decrypt and verify the files\n"
     "  -x  view the document of the first signed file\n"
     "  -z  show the signature information of the first signed file\n"
+    "  --paths  print where the installed files are found and exit\n"
     "  --help  print this help and exit\n";
 
 // The folder of the running program: that of the executable the kernel
@@ -47,6 +59,29 @@ QString programFolder(const char* argv0)
   return argv0 != nullptr ? QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath() : QString();
 }
 
+// What the program finds of its installation (the page renderer, the
+// default pictures, the user guides, the module's configuration template,
+// the system profile store, the companion programs), one "name: path" a
+// line, each path as the program would open it.
+int printPaths(int argc, char** argv)
+{
+  QCoreApplication app(argc, argv);
+  const auto line = [](const char* name, const QString& path) {
+    std::printf("%s: %s\n", name, QDir::toNativeSeparators(path).toLocal8Bit().constData());
+  };
+  line("renderer", GraphicalSignature::renderProgram());
+  for (const char* language : {"pl", "en", "uk", "ru"})
+    line((std::string("picture ") + language).c_str(),
+         installpaths::find(QStringLiteral("data/images/dalvon_") + QLatin1String(language) + QStringLiteral(".svg")));
+  for (const auto& [name, lang] : {std::make_pair("guide pl", ml::PL), std::make_pair("guide en", ml::EN),
+                                   std::make_pair("guide uk", ml::UA), std::make_pair("guide ru", ml::RU)})
+    line(name, QDir::cleanPath(QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(MVHelp::defaultHelpPath(lang))));
+  line("module template", karvenConfigurationTemplate());
+  line("system profiles", ConfManager::getProfileCfgFileName(PROFILE_MEDIA_SYSTEM, QString()));
+  line("companions", MorvelanMainGBox::programsFolder());
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -57,6 +92,8 @@ int main(int argc, char** argv)
     programusage::print(kUsage, stdout);
     return 0;
   }
+  if (argc > 1 && std::strcmp(argv[1], "--paths") == 0)
+    return printPaths(argc, argv);
   // The program's engine (mrvGuiCtx) outlives the application object.
   MrvGuiCtx engine;
   QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);

@@ -42,3 +42,8 @@ if(TARGET qtgui_tests)
       FIXTURES_REQUIRED qtgui_system_profiles)
   endforeach()
 endif()
+# The copied install tree's test (tests/mainwindow/system_folders_test.cpp)
+# installs every program of the tree.
+if(TARGET qtgui_tests AND TARGET morvelan_trustroot)
+  add_dependencies(qtgui_tests morvelan_trustroot)
+endif()

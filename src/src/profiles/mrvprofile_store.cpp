@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -28,17 +30,30 @@ namespace {
 
 const int kNoProfileName = 177;  // a profile without a name cannot be saved
 
+#ifndef MORVELAN_INSTALL_PREFIX
+#define MORVELAN_INSTALL_PREFIX "/opt/morvelan_signer"
+#endif
+
 const char kUserFile[] = "~/.mrvprofiles.conf";
 const char kSysFileOpt[] = "/opt/morvelan/etc/mrvprofiles.conf";
 const char kSysFileEtc[] = "/etc/morvelan/mrvprofiles.conf";
 const char kSignerUserFile[] = "~/.davuzudezprofiles.conf";
-const char kSignerSysFileOpt[] = "/opt/morvelan_signer/etc/mrvprofiles.conf";
 const char kSignerSysFileEtc[] = "/etc/morvelan_signer/mrvprofiles.conf";
+const char kEtcFile[] = "/etc/mrvprofiles.conf";  // below an installed tree
 
 const char kHomeNode[] = "\\MRV_HOME\\";
 
 // A system file under the tree's system folder, kept for the life of the process.
 const std::string* systemFile(const char* path) { return new std::string(suiteSystemPath(path)); }
+
+const std::string* ownFile(std::string path) { return new std::string(std::move(path)); }
+
+std::string withoutClosingSlash(std::string path)
+{
+  while (path.size() > 1 && path.back() == '/')
+    path.pop_back();
+  return path;
+}
 
 // What lies directly below a node: values only, sub-keys not counted.
 const UCMNodeType kValueMask = static_cast<UCMNodeType>(UCM_LONG | UCM_STRING | UCM_BINARY);
@@ -156,16 +171,65 @@ std::string& getStrDbInstDir()
   return *text;
 }
 
+namespace {
+
+std::string installPrefix() { return withoutClosingSlash(MORVELAN_INSTALL_PREFIX); }
+
+// `path` with its links resolved, as /proc/self/exe names the program; as
+// given when it does not exist.
+std::string resolved(const std::string& path)
+{
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr)
+    return path;
+  std::string out(real);
+  std::free(real);
+  return out;
+}
+
+// The folder above the running program's folder, "" when it cannot be read.
+std::string programTree()
+{
+  char target[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", target, sizeof target - 1);
+  if (n <= 0)
+    return std::string();
+  std::string path(target, static_cast<size_t>(n));
+  for (int up = 0; up < 2; ++up) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+      return std::string();
+    path.resize(slash);
+  }
+  return path.empty() ? std::string("/") : path;
+}
+
+}  // namespace
+
+const std::string& chooseSystemProfileFile(const std::string& installed, const std::string& beside,
+                                           const std::string& system)
+{
+  for (const std::string* candidate : {&installed, &beside, &system})
+    if (!candidate->empty() && fileExists(candidate->c_str()))
+      return *candidate;
+  return installed;
+}
+
 const char* getDefaultCfgFileNameForMorvelan(int medium)
 {
   switch (medium) {
   case PROFILE_MEDIA_USER: return kUserFile;
   case PROFILE_MEDIA_SYSTEM: {
+    // The core's own prefix, then the tree the program was copied in, then
+    // the system's folder. The installed signer's tree (the install prefix)
+    // keeps its etc/ file for the signer's profiles alone.
     static const std::string* const opt = systemFile(kSysFileOpt);
     static const std::string* const etc = systemFile(kSysFileEtc);
-    if (fileExists(opt->c_str()))
-      return opt->c_str();
-    return fileExists(etc->c_str()) ? etc->c_str() : opt->c_str();
+    static const std::string* const beside = [] {
+      const std::string tree = programTree();
+      return ownFile(tree.empty() || tree == resolved(installPrefix()) ? std::string() : tree + kEtcFile);
+    }();
+    return chooseSystemProfileFile(*opt, *beside, *etc).c_str();
   }
   default: return nullptr;
   }
@@ -176,11 +240,15 @@ const char* getDefaultCfgFileNameForMorvelanSigner(int medium)
   switch (medium) {
   case PROFILE_MEDIA_USER: return kSignerUserFile;
   case PROFILE_MEDIA_SYSTEM: {
-    static const std::string* const opt = systemFile(kSignerSysFileOpt);
+    // Under the install prefix, then in the tree the program was copied in,
+    // then in the system's folder.
+    static const std::string* const installed = ownFile(installPrefix() + kEtcFile);
     static const std::string* const etc = systemFile(kSignerSysFileEtc);
-    if (!fileExists(opt->c_str()) && fileExists(etc->c_str()))
-      return etc->c_str();
-    return opt->c_str();
+    static const std::string* const beside = [] {
+      const std::string tree = programTree();
+      return ownFile(tree.empty() ? std::string() : tree + kEtcFile);
+    }();
+    return chooseSystemProfileFile(*installed, *beside, *etc).c_str();
   }
   default: return nullptr;
   }

@@ -27,6 +27,12 @@ const char* getDefaultCfgFileName(int medium);
 // The built-in choices without the overrides.
 const char* getDefaultCfgFileNameForMorvelan(int medium);
 const char* getDefaultCfgFileNameForMorvelanSigner(int medium);
+// The system-wide profile file among the candidates: `installed` (under the
+// installation's prefix) when it exists, else `beside` (in the tree around
+// the running program), else `system` (the system's folder), else
+// `installed`; an empty candidate is passed over. Returns one of the three.
+const std::string& chooseSystemProfileFile(const std::string& installed, const std::string& beside,
+                                           const std::string& system);
 // The path for a file named by the caller (medium 2), else the medium's file.
 const char* getCfgFileName(int medium, const char* path);
 // Sets (or with null removes) the override of the user's or the system-wide

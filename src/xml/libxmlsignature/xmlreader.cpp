@@ -163,6 +163,27 @@ xmlParserInput* refusingLoader(const char*, const char*, xmlParserCtxt* ctxt)
     return nullptr;
 }
 
+// While it lives, libxml2 writes nothing on stderr from this thread: the
+// messages raised outside a parser context (the input's encoding conversion
+// of a binary file probed for XML) would otherwise go there. A parse's own
+// failure is still in its context, from which it is reported.
+void ignoreXmlMessage(void*, xmlErrorPtr) {}
+
+class QuietMessages {
+public:
+    QuietMessages() : m_handler(xmlStructuredError), m_context(xmlStructuredErrorContext)
+    {
+        xmlSetStructuredErrorFunc(nullptr, ignoreXmlMessage);
+    }
+    ~QuietMessages() { xmlSetStructuredErrorFunc(m_context, m_handler); }
+    QuietMessages(const QuietMessages&) = delete;
+    QuietMessages& operator=(const QuietMessages&) = delete;
+
+private:
+    xmlStructuredErrorFunc m_handler;
+    void* m_context;
+};
+
 // Installs the guard on a fresh push parser and makes it current for this thread.
 class GuardScope {
 public:
@@ -316,6 +337,7 @@ int XmlReader::loadXml(GenericFile* input, MRVctx* reportContext)
     std::uint64_t got = 0;
     if (input->read(4, buffer, &got) != 0 || got < 4)
         return xmlcode::kReadInFile;
+    QuietMessages quiet;
     xmlParserCtxt* parser = xmlCreatePushParserCtxt(nullptr, nullptr, buffer, 4, nullptr);
     if (parser == nullptr)
         return xmlcode::kInvMsg;
@@ -354,6 +376,7 @@ int XmlReader::loadXml(const char* data, unsigned length)
     xmlEngineInit();
     freeDoc();
     const int head = length < 4 ? static_cast<int>(length) : 4;
+    QuietMessages quiet;
     xmlParserCtxt* parser = xmlCreatePushParserCtxt(nullptr, nullptr, data, head, nullptr);
     if (parser == nullptr)
         return xmlcode::kInvMsg;
@@ -410,6 +433,7 @@ bool XmlReader::isXml(GenericFile* input)
         input->set_pos(position);
         return false;
     }
+    QuietMessages quiet;
     xmlParserCtxt* parser = xmlCreatePushParserCtxt(nullptr, nullptr, buffer, 4, nullptr);
     if (parser == nullptr) {
         input->set_pos(position);

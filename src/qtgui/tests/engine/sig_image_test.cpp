@@ -82,8 +82,22 @@ TEST_P(SigImageLayout, SizeAndPlaceOfTheGraphic)
     writeOptionsFile(options);
   }
 
-  const QImage image = engine.makeImageFromTxt(c.width, c.height, kName, false);
+  MrvGuiCtx::ImageText text;
+  const QImage image = engine.makeImageFromTxt(c.width, c.height, kName, false, &text);
   expectSignatureImage(image);
+  // The lines the picture shows are the ones its text layer carries: none
+  // for a graphic alone, the four (the signer's name second) where the
+  // picture draws them, in its right half beside a graphic.
+  if (c.expect == Expect::SvgAlone || c.expect == Expect::PngAlone) {
+    EXPECT_TRUE(text.lines.isEmpty()) << text.lines.join('|').toStdString();
+  } else {
+    ASSERT_EQ(4, text.lines.size());
+    EXPECT_EQ(kName, text.lines.at(1));
+    EXPECT_GT(text.box.width(), 0);
+    EXPECT_GT(text.box.height(), 0);
+    if (c.expect != Expect::TextOnly)
+      EXPECT_GE(text.box.left(), 0.5);
+  }
   const int w = image.width() / 2, h = image.height();
   const QPoint leftMiddle(w / 2, h / 2), middle(w, h / 2), leftEdge(w / 8, h / 2);
   switch (c.expect) {

@@ -181,6 +181,41 @@ TEST(XmlReader, IsXmlLooksAtTheStartOnlyAndRestoresPosition)
     }
 }
 
+// Binary files whose first octets look like the byte-order marks of UTF-16
+// or UCS-4 fail the encoding conversion; probing them for XML or loading
+// them leaves nothing on stderr (libxml2 raises those messages outside the
+// parser's context).
+TEST(XmlReader, BinaryInputInAMarkedEncodingWritesNothingOnStderr)
+{
+    struct Case {
+        const char* what;
+        std::string data;
+    } cases[] = {
+        {"UTF-16LE mark, unpaired surrogates", std::string("\xff\xfe\x00\xd8\x00\xd8\x00\xd8\x00\xd8\x00\xd8", 12)},
+        {"UTF-16BE mark, unpaired surrogates", std::string("\xfe\xff\xd8\x00\xd8\x00\xd8\x00\xd8\x00\xd8\x00", 12)},
+        {"UCS-4 '<', then no characters", std::string("\x00\x00\x00\x3c\xff\xff\xff\xff\xff\xff\xff\xff", 12)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string data = c.data + std::string(300, '\xff');
+        auto f = memFile(data);
+        testing::internal::CaptureStderr();
+        const bool xml = XmlReader::isXml(f.get());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_FALSE(xml);
+        EXPECT_EQ(f->get_pos(), 0);
+        for (bool memory : {false, true}) {
+            XmlReader r;
+            MRVctx ctx;
+            auto g = memFile(data);
+            testing::internal::CaptureStderr();
+            const int rc = memory ? r.loadXml(data.data(), static_cast<unsigned>(data.size())) : r.loadXml(g.get(), &ctx);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << (memory ? "memory" : "stream");
+            EXPECT_EQ(rc, 89) << (memory ? "memory" : "stream");
+        }
+    }
+}
+
 // Hostile documents: nothing outside the document is read, and entity
 // expansion is bounded. Each must fail (or load without the outside data)
 // quickly and without reading the planted file.
