@@ -5,7 +5,8 @@
 # each, then their fuzz targets for a short while on their seed corpora, then
 # the module's multi-threaded locking tests and the desktop library's
 # threaded tests under ThreadSanitizer, then builds
-# the optimised tree and runs every benchmark once on small inputs.
+# the optimised tree, runs every benchmark once on small inputs and the run
+# command's end-to-end test.
 #
 # After each CTest run the skipped tests are printed with their reasons, and one
 # closing line per tree: "TREE: N passed, F failed, S skipped (A allowed)". A
@@ -175,6 +176,11 @@ release_tree tsan-gui
 if stage build-release bash "$root/tools/build.sh" release; then
   stage bench run_logged bench /usr/bin/python3 "$root/tools/bench-smoke.py" "$root/build/release/bench" \
     "$root/build/release/bench-smoke" || status=1
+  # The run command as a new user meets it: a fresh home, a PDF signed with
+  # a visible signature through the windows, checked by pdfsig, qpdf and
+  # pdftotext and by the program's own verification. Closing line
+  # "run-main-e2e.sh: PASSED: ..." or "...: FAILED: ...".
+  stage run-main-e2e run_logged run-main-e2e.sh bash "$root/tools/testsupport/run-main-e2e.sh" || status=1
 else
   echo "bench: the optimised tree did not build"
   echo "bench: 0 ran, 1 failed" | tee -a "$recap"
