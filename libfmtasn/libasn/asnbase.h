@@ -72,6 +72,10 @@ public:
     long contentsSize;
     int expectedHeaderSize;
     std::vector<unsigned char> headerBytes;
+    // Collecting indefinite contents: the offset in scratch of the next
+    // element's header, and how many indefinite values are still open.
+    long ndefScan;
+    int ndefOpen;
 };
 
 class ASNobject {
@@ -181,6 +185,8 @@ public:
     virtual void deleteStreamCtx();
     virtual long doReadHeader(GenericFile* in, long* len);
     virtual long doReadContents(GenericFile* in, long len, GenericFile* out);
+    // The default streamed read of indefinite contents (see asnstream.cpp).
+    long doReadNdefContents(GenericFile* in);
     virtual long doWriteContents(GenericFile* in, bool isLast, GenericFile* out);
 
     unsigned char tag;
