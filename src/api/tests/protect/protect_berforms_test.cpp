@@ -11,7 +11,9 @@
 
 #include "src/api/core/mrvobject_int.h"
 #include "src/api/messages/detachedapi_int.h"
+#include "src/api/messages/msgctxapi.h"
 #include "src/api/messages/msginfo.h"
+#include "src/api/messages/cmssigapi.h"
 #include "src/api/protect/protectapi_int.h"
 #include "src/api/tests/protect/protect_testutil.h"
 
@@ -360,6 +362,29 @@ TEST_F(BerForms, BerSignaturesVerify)
         const Opened bad = verifyDetached(ctx, message, changed, memory);
         ASSERT_TRUE(bad.rc == 0 || bad.rc == 10) << bad.rc << ctxtest::reportOf(ctx);
         EXPECT_EQ(2, bad.status);
+      }
+    }
+    if (!c.attached) {
+      // The message context: digest algorithms from the signature, the content
+      // streamed, then the signature verified over it.
+      for (const bool intact : {true, false}) {
+        SCOPED_TRACE(intact ? "message context, intact" : "message context, changed byte");
+        msgctxtest::MsgCtxHandle m(ctx);
+        ASSERT_EQ(0, m.rc);
+        ASSERT_EQ(0, mrvSetDigestAlgoFromMsgSignature(m.get(), message.data(), static_cast<long>(message.size())))
+            << ctxtest::reportOf(ctx);
+        ASSERT_EQ(0, msgctxtest::stream(m.get(), MSG_VER_SIGN, intact ? content : changed, 9))
+            << ctxtest::reportOf(ctx);
+        MsgInfo* info = nullptr;
+        const int rc = mrvVerifyMsgSignatureExt(m.get(), message.data(), static_cast<long>(message.size()), &info);
+        const Opened o = take(rc, info);
+        ASSERT_TRUE(o.rc == 0 || o.rc == 10) << o.rc << ctxtest::reportOf(ctx);
+        EXPECT_EQ(1, o.count);
+        if (intact) {
+          EXPECT_GE(o.status, 3) << ctxtest::reportOf(ctx);
+        } else {
+          EXPECT_EQ(2, o.status);
+        }
       }
     }
   }
