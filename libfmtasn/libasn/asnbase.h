@@ -178,6 +178,12 @@ public:
     virtual long write_contents(GenericFile* file) const = 0;
     virtual long lenOfBody() const = 0;
     virtual long read_ndfl_contents(GenericFile* file, long maxLen);
+    // Indefinite contents read as definite ones: the end-of-contents octets
+    // that close them are found first (a walk over the element headers,
+    // nested at most ASN_MAX_DEPTH deep, inside maxLen and the input), then
+    // read_contents reads what lies before them. For structures that BER
+    // may carry in the indefinite form; DER-only values keep refusing it.
+    long readNdefAsDefinite(GenericFile* file, long maxLen);
     virtual unsigned char getDefaultTag() const = 0;
     virtual void digestOfBody(LvHash* hash) const;
     virtual void digestOfNDefEndBytes(LvHash* hash) const;

@@ -175,6 +175,46 @@ Bytes berize(const Bytes& der, const Bytes& content = {}, bool indefiniteAttrs =
   return indefinite(0x30, {ci.kids.at(0).raw, indefinite(0xA0, {indefinite(0x30, sdParts)})});
 }
 
+// The DER of a ContentInfo of EnvelopedData with key-transport recipients
+// rewritten in BER: indefinite lengths on every structure down to the
+// recipients' and the content's algorithms, the encrypted key and the
+// encrypted content ([0] IMPLICIT OCTET STRING) in pieces.
+Bytes berizeEnveloped(const Bytes& der)
+{
+  const Tlv ci = parseAll(der);
+  const Tlv& ed = ci.kids.at(1).kids.at(0);
+  std::vector<Bytes> edParts;
+  for (const Tlv& k : ed.kids) {
+    if (k.tag == 0x31) {
+      std::vector<Bytes> recipients;
+      for (const Tlv& ri : k.kids) {
+        std::vector<Bytes> riParts;
+        for (const Tlv& f : ri.kids) {
+          if (f.tag == 0x30 && &f != &ri.kids.at(1))
+            riParts.push_back(indefiniteOfKids(f));
+          else if (f.tag == 0x04)
+            riParts.push_back(pieces(f.body, 50));
+          else
+            riParts.push_back(f.raw);
+        }
+        recipients.push_back(ri.tag == 0x30 ? indefinite(0x30, riParts) : ri.raw);
+      }
+      edParts.push_back(indefinite(0x31, recipients));
+    } else if (k.tag == 0x30) {
+      std::vector<Bytes> eci{k.kids.at(0).raw, indefiniteOfKids(k.kids.at(1))};
+      if (k.kids.size() > 2) {
+        Bytes piecesOf = pieces(k.kids[2].body, 512);
+        piecesOf[0] = 0xA0;  // the implicit tag on the constructed string
+        eci.push_back(piecesOf);
+      }
+      edParts.push_back(indefinite(0x30, eci));
+    } else {
+      edParts.push_back(k.raw);
+    }
+  }
+  return indefinite(0x30, {ci.kids.at(0).raw, indefinite(0xA0, {indefinite(0x30, edParts)})});
+}
+
 class BerForms : public protecttest::TrustedBase {
 protected:
   static void SetUpTestSuite()
@@ -466,5 +506,75 @@ TEST_F(BerForms, MalformedBerIsRefused)
     const Opened intact = attached ? unprotect(ctx, good, false) : verifyDetached(ctx, good, content, false);
     EXPECT_TRUE(intact.rc == 0 || intact.rc == 10) << intact.rc << ctxtest::reportOf(ctx);
     EXPECT_GE(intact.status, 3);
+  }
+}
+
+// Enveloped data in BER, openssl's streamed output and DER rewritten here
+// (which openssl decrypts first), opens whole through both forms of unprotect;
+// malformed BER in its recipients is refused.
+TEST_F(BerForms, BerEnvelopedDataOpens)
+{
+  MRVctx* ctx = carol();
+  ASSERT_NE(nullptr, ctx);
+  const Bytes content = msgctxtest::content(20000, 23);
+  write("data.bin", content);
+  for (const bool streamed : {true, false}) {
+    SCOPED_TRACE(streamed ? "openssl streamed" : "rewritten");
+    std::string log;
+    ASSERT_TRUE(openssl(std::string("openssl cms -encrypt -binary -aes256 -in data.bin -outform DER -out env.der ") +
+                            (streamed ? "-stream " : "") + materialFile("enc.pem"),
+                        &log))
+        << log;
+    Bytes message = read("env.der");
+    if (!streamed) {
+      message = berizeEnveloped(message);
+      write("env.der", message);
+    }
+    ASSERT_EQ(0x80, message.at(1)) << "not in indefinite form";
+    ASSERT_TRUE(openssl("openssl cms -decrypt -binary -inform DER -in env.der -out dec.bin -recip " +
+                            materialFile("enc.pem") + " -inkey " + materialFile("enc.key"),
+                        &log))
+        << log;
+    ASSERT_EQ(content, read("dec.bin"));
+    for (bool memory : {false, true}) {
+      SCOPED_TRACE(memory ? "memory" : "file");
+      const Opened o = unprotect(ctx, message, memory);
+      ASSERT_TRUE(o.rc == 0 || o.rc == 10) << o.rc << ctxtest::reportOf(ctx);
+      EXPECT_EQ(content, o.content);
+    }
+    if (streamed)
+      continue;
+    // Malformed BER in the recipients is refused with the format error.
+    const std::size_t set = find(message, Bytes{0x31, 0x80, 0x30, 0x80, 0x02, 0x01, 0x00});
+    ASSERT_NE(std::string::npos, set);
+    auto inserted = [&](std::size_t at, const Bytes& what) {
+      Bytes b = message;
+      b.insert(b.begin() + static_cast<long>(at), what.begin(), what.end());
+      return b;
+    };
+    Bytes deep;
+    for (int i = 0; i < 80; ++i)
+      append(deep, Bytes{0x30, 0x80});
+    append(deep, Bytes{0x02, 0x01, 0x00});
+    for (int i = 0; i < 80; ++i)
+      append(deep, Bytes{0x00, 0x00});
+    struct Case {
+      const char* name;
+      Bytes message;
+    } cases[] = {
+        {"recipient nested too deep", inserted(set + 2, deep)},
+        {"end-of-contents with a length in the recipient", inserted(set + 7, Bytes{0x00, 0x01, 0x00})},
+        {"recipient unterminated", Bytes(message.begin(), message.begin() + static_cast<long>(set) + 60)},
+        {"outer end-of-contents missing", Bytes(message.begin(), message.end() - 2)},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      for (bool memory : {false, true}) {
+        SCOPED_TRACE(memory ? "memory" : "file");
+        const Opened o = unprotect(ctx, c.message, memory);
+        EXPECT_EQ(89, o.rc) << ctxtest::reportOf(ctx);
+        EXPECT_TRUE(o.content.empty());
+      }
+    }
   }
 }
