@@ -251,7 +251,7 @@ public:
 
     long read(GenericFile* file, long maxLen, unsigned char readFlags) override;
     long read_contents(GenericFile* file, long length) override;
-    long read_ndfl_contents(GenericFile* file, long maxLen) override { return readNdefAsDefinite(file, maxLen); }
+    long read_ndfl_contents(GenericFile* file, long maxLen) override;
     long doReadHeader(GenericFile* in, long* len) override;
     int readAny(const ASNany* any) override;
     void clean() override;
