@@ -223,7 +223,95 @@ void ASNobject::clean() {}
 
 void ASNobject::fillDebugValue() {}
 
+namespace {
+
+// The length of indefinite contents that start at the position of `file`:
+// the element headers are walked, nested at most ASN_MAX_DEPTH deep, up to
+// the end-of-contents octets that close the contents (not counted). The walk
+// stays inside `maxLen` (when positive, the contents with their
+// end-of-contents octets) and inside the input; the position is left anywhere.
+long ndefContentsLength(GenericFile* file, long maxLen, long* length)
+{
+    std::int64_t used = 0;
+    int open = 1;
+    for (;;) {
+        unsigned char h[2] = {0, 0};
+        unsigned long got = 0;
+        int r = asnReadFully(file, 2, h, &got);
+        if (r == -1)
+            return EASN_FILE;
+        if (r != 1)
+            return EASN_NOMATCH;
+        used += 2;
+        if (h[0] == 0) {
+            // End-of-contents: two zero octets and nothing else.
+            if (h[1] != 0)
+                return EASN_NOMATCH;
+            if (--open == 0)
+                break;
+            continue;
+        }
+        if ((h[0] & 0x1F) == 0x1F)
+            return EASN_NOMATCH;
+        if (h[1] == 0x80) {
+            // Only constructed values take the indefinite form.
+            if (!(h[0] & 0x20) || ++open > ASN_MAX_DEPTH)
+                return EASN_NOMATCH;
+            continue;
+        }
+        std::int64_t n = h[1];
+        if (h[1] & 0x80) {
+            const unsigned long k = h[1] & 0x7Fu;
+            unsigned char o[4] = {0, 0, 0, 0};
+            if (k > 4)
+                return EASN_NOMATCH;
+            r = asnReadFully(file, k, o, &got);
+            if (r == -1)
+                return EASN_FILE;
+            if (r != 1)
+                return EASN_NOMATCH;
+            used += static_cast<std::int64_t>(k);
+            n = 0;
+            for (unsigned long i = 0; i < k; ++i)
+                n = (n << 8) | o[i];
+        }
+        const long remaining = asnRemainingInput(file);
+        if (n > ASN_MAX_DEFINITE_LENGTH || remaining < 0 || n > remaining)
+            return EASN_NOMATCH;
+        used += n;
+        if (used > ASN_MAX_DEFINITE_LENGTH || (maxLen > 0 && used > maxLen))
+            return EASN_NOMATCH;
+        if (file->set_pos(file->get_pos() + n) != 0)
+            return EASN_FILE;
+    }
+    if (used > ASN_MAX_DEFINITE_LENGTH || (maxLen > 0 && used > maxLen))
+        return EASN_NOMATCH;
+    *length = static_cast<long>(used - 2);
+    return 1;
+}
+
+}  // namespace
+
 long ASNobject::read_ndfl_contents(GenericFile*, long) { return EASN_NOMATCH; }
+
+long ASNobject::readNdefAsDefinite(GenericFile* file, long maxLen)
+{
+    const std::int64_t start = file->get_pos();
+    if (start < 0)
+        return EASN_NOMATCH;
+    long length = 0;
+    long r = ndefContentsLength(file, maxLen, &length);
+    if (file->set_pos(start) != 0)
+        return EASN_FILE;
+    if (r <= 0)
+        return r;
+    r = read_contents(file, length);
+    if (r <= 0)
+        return r;
+    if (file->get_pos() != start + length || isNdefEnd(file) != 1)
+        return EASN_NOMATCH;
+    return file->set_pos(start + length + 2) == 0 ? 1 : EASN_FILE;
+}
 
 void ASNobject::digestOfBody(LvHash*) const { ASN_ASSERT(0); }
 

@@ -72,6 +72,10 @@ public:
     long contentsSize;
     int expectedHeaderSize;
     std::vector<unsigned char> headerBytes;
+    // Collecting indefinite contents: the offset in scratch of the next
+    // element's header, and how many indefinite values are still open.
+    long ndefScan;
+    int ndefOpen;
 };
 
 class ASNobject {
@@ -174,6 +178,12 @@ public:
     virtual long write_contents(GenericFile* file) const = 0;
     virtual long lenOfBody() const = 0;
     virtual long read_ndfl_contents(GenericFile* file, long maxLen);
+    // Indefinite contents read as definite ones: the end-of-contents octets
+    // that close them are found first (a walk over the element headers,
+    // nested at most ASN_MAX_DEPTH deep, inside maxLen and the input), then
+    // read_contents reads what lies before them. For structures that BER
+    // may carry in the indefinite form; DER-only values keep refusing it.
+    long readNdefAsDefinite(GenericFile* file, long maxLen);
     virtual unsigned char getDefaultTag() const = 0;
     virtual void digestOfBody(LvHash* hash) const;
     virtual void digestOfNDefEndBytes(LvHash* hash) const;
@@ -181,6 +191,8 @@ public:
     virtual void deleteStreamCtx();
     virtual long doReadHeader(GenericFile* in, long* len);
     virtual long doReadContents(GenericFile* in, long len, GenericFile* out);
+    // The default streamed read of indefinite contents (see asnstream.cpp).
+    long doReadNdefContents(GenericFile* in);
     virtual long doWriteContents(GenericFile* in, bool isLast, GenericFile* out);
 
     unsigned char tag;

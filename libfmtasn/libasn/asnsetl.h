@@ -121,6 +121,38 @@ public:
         return done == length ? 1 : 0;
     }
 
+    // The elements up to the end-of-contents octets, in the order read.
+    long read_ndfl_contents(GenericFile* file, long maxLen) override
+    {
+        this->clean();
+        const unsigned char readFlags = keepElementEncodings
+                                            ? static_cast<unsigned char>(ASN_FLAG_CONST | ASN_FLAG_COPY)
+                                            : static_cast<unsigned char>(flags & 0xFF);
+        long done = 0;
+        int end;
+        for (;;) {
+            end = isNdefEnd(file);
+            if (end != 0)
+                break;
+            // Room for one more element (two octets at least) and the end.
+            if (maxLen > 0 && done + 4 > maxLen)
+                return EASN_NOMATCH;
+            T* e = asnAddNewElement<T>(*this);
+            long r = e->read(file, maxLen > 0 ? maxLen - done - 2 : maxLen, readFlags);
+            if (r <= 0) {
+                TypedPointerList<T>::DeleteTail();
+                return r;
+            }
+            done += r;
+        }
+        if (end != 1)
+            return EASN_NOMATCH;
+        if (file->set_pos(file->get_pos() + 2) != 0)
+            return EASN_FILE;
+        keepReadOrder = true;
+        return 1;
+    }
+
     long write_contents(GenericFile* file) const override
     {
         if (!keepReadOrder)

@@ -10,7 +10,7 @@
 ASNStreamCtx::ASNStreamCtx()
     : consumed(0), stage(0), partsWritten(0), eocCount(0), bytesWritten(0), eocDone(false),
       lengthValue(0), lengthOctets(0), contentsDone(false), headerWritten(false), headerDone(false),
-      headerState(0), headerSize(0), contentsSize(0), expectedHeaderSize(1)
+      headerState(0), headerSize(0), contentsSize(0), expectedHeaderSize(1), ndefScan(0), ndefOpen(1)
 {
 }
 
@@ -34,6 +34,8 @@ void ASNStreamCtx::clean()
     contentsSize = 0;
     expectedHeaderSize = 1;
     headerBytes.clear();
+    ndefScan = 0;
+    ndefOpen = 1;
 }
 
 int ASNStreamCtx::readHeader(GenericFile* in)
@@ -215,12 +217,107 @@ long ASNobject::doReadLength(GenericFile* in, long* len)
     return c->lengthOctets + 2;
 }
 
+// Collects indefinite contents into the scratch buffer as they arrive, up to
+// and with the end-of-contents octets that close them, then reads them whole.
+// Only the octets of the value are taken from the input: headers one octet at
+// a time, definite contents by their length. The end-of-contents octets of
+// the value itself count as read (eocCount), so doReadData asks for no more.
+long ASNobject::doReadNdefContents(GenericFile* in)
+{
+    ASNStreamCtx* c = streamCtx;
+    MemFile& s = c->scratch;
+    for (;;) {
+        const long have = static_cast<long>(s.len);
+        const long avail = have - c->ndefScan;
+        const unsigned char* p =
+            avail > 0 ? reinterpret_cast<const unsigned char*>(s.pBuf) + c->ndefScan : nullptr;
+        long headerSize = 2;
+        if (avail >= 2 && (p[1] & 0x80) && p[1] != 0x80) {
+            if ((p[1] & 0x7F) > 4)
+                return EASN_NOMATCH;
+            headerSize += p[1] & 0x7F;
+        }
+        if (avail < headerSize) {
+            unsigned char b = 0;
+            int r = streamByte(in, &b);
+            if (r != 1)
+                return r;
+            s.set_pos(have);
+            try {
+                if (s.write(1, &b) != 0)
+                    return EASN_MEM;
+            } catch (const std::bad_alloc&) {
+                return EASN_MEM;
+            }
+            continue;
+        }
+        if ((p[0] & 0x1F) == 0x1F)
+            return EASN_NOMATCH;
+        if (p[0] == 0) {
+            // End-of-contents: two zero octets and nothing else.
+            if (p[1] != 0)
+                return EASN_NOMATCH;
+            c->ndefScan += 2;
+            if (--c->ndefOpen == 0)
+                break;
+            continue;
+        }
+        if (p[1] == 0x80) {
+            // Only constructed values take the indefinite form.
+            if (!(p[0] & 0x20) || ++c->ndefOpen > ASN_MAX_DEPTH)
+                return EASN_NOMATCH;
+            c->ndefScan += 2;
+            continue;
+        }
+        unsigned long n = p[1] & 0x7F;
+        if (p[1] & 0x80) {
+            n = 0;
+            for (long i = 2; i < headerSize; ++i)
+                n = (n << 8) | p[i];
+        }
+        if (n > static_cast<unsigned long>(ASN_MAX_DEFINITE_LENGTH))
+            return EASN_NOMATCH;
+        const long end = c->ndefScan + headerSize + static_cast<long>(n);
+        if (end > ASN_MAX_DEFINITE_LENGTH)
+            return EASN_NOMATCH;
+        if (end > have) {
+            const long missing = end - have;
+            s.set_pos(have);
+            std::uint64_t got = 0;
+            short r;
+            try {
+                r = in->copyTo(s, static_cast<std::uint64_t>(missing), &got);
+            } catch (const std::bad_alloc&) {
+                return EASN_MEM;
+            }
+            if (r == -1)
+                return EASN_FILE;
+            if (r != 0)
+                return EASN_MEM;
+            if (static_cast<long>(got) < missing)
+                return EASN_INCOMPLETE;
+        }
+        c->ndefScan = end;
+    }
+    const long total = c->ndefScan;
+    s.set_pos(0);
+    const long r = read_ndfl_contents(&s, total);
+    if (r <= 0)
+        return r;
+    if (s.get_pos() != total)
+        return EASN_NOMATCH;
+    flags |= ASN_FLAG_NDEF;
+    c->consumed = total - 2;
+    c->eocCount = 2;
+    return 1;
+}
+
 long ASNobject::doReadContents(GenericFile* in, long, GenericFile*)
 {
     ASNStreamCtx* c = streamCtx;
     ASN_ASSERT(streamCtx != NULL);
     if (flags & ASN_FLAG_NDEF)
-        return EASN_NOMATCH;
+        return doReadNdefContents(in);
     long have = static_cast<long>(c->scratch.len);
     long missing = c->lengthValue - have;
     if (missing > 0) {

@@ -749,6 +749,33 @@ long RecipientInfo::read_contents(GenericFile* file, long length)
     return r;
 }
 
+// Indefinite contents of the alternative chosen by the header (a streamed
+// read), kept as they came when that alternative does not read them.
+long RecipientInfo::read_ndfl_contents(GenericFile* file, long maxLen)
+{
+    ASN_ASSERT(m_chosenObject != NULL);
+    if (m_chosenObject != &unhandled) {
+        const std::int64_t pos = file->get_pos();
+        long r = m_chosenObject->read_ndfl_contents(file, maxLen);
+        if (r != EASN_NOMATCH) {
+            if (r > 0)
+                m_chosenObject->flags |= ASN_FLAG_NDEF;
+            return r;
+        }
+        if (pos < 0 || file->set_pos(pos) != 0)
+            return EASN_FILE;
+        const unsigned char id = m_chosenObject->tag;
+        m_chosenObject->clean();
+        unhandled.tag = id;
+    }
+    long r = unhandled.read_ndfl_contents(file, maxLen);
+    if (r > 0) {
+        unhandled.flags |= ASN_FLAG_NDEF;
+        setChosen(&unhandled);
+    }
+    return r;
+}
+
 int RecipientInfo::readAny(const ASNany* any)
 {
     MemFile m;

@@ -29,6 +29,7 @@ public:
     OtherKeyAttribute& operator=(const OtherKeyAttribute& other);
 
     long read_contents(GenericFile* file, long length) override;
+    long read_ndfl_contents(GenericFile* file, long maxLen) override { return readNdefAsDefinite(file, maxLen); }
     long write_contents(GenericFile* file) const override;
     long lenOfBody() const override;
     void digestOfBody(LvHash* hash) const override;
@@ -48,6 +49,7 @@ public:
     RecipientKeyIdentifier& operator=(const RecipientKeyIdentifier& other);
 
     long read_contents(GenericFile* file, long length) override;
+    long read_ndfl_contents(GenericFile* file, long maxLen) override { return readNdefAsDefinite(file, maxLen); }
     long write_contents(GenericFile* file) const override;
     long lenOfBody() const override;
     void digestOfBody(LvHash* hash) const override;
@@ -85,6 +87,7 @@ public:
     RecipientEncryptedKey& operator=(const RecipientEncryptedKey& other);
 
     long read_contents(GenericFile* file, long length) override;
+    long read_ndfl_contents(GenericFile* file, long maxLen) override { return readNdefAsDefinite(file, maxLen); }
     long write_contents(GenericFile* file) const override;
     long lenOfBody() const override;
     void digestOfBody(LvHash* hash) const override;
@@ -103,6 +106,7 @@ public:
     OriginatorPublicKey& operator=(const OriginatorPublicKey& other);
 
     long read_contents(GenericFile* file, long length) override;
+    long read_ndfl_contents(GenericFile* file, long maxLen) override { return readNdefAsDefinite(file, maxLen); }
     long write_contents(GenericFile* file) const override;
     long lenOfBody() const override;
     void digestOfBody(LvHash* hash) const override;
@@ -143,6 +147,7 @@ public:
     KeyTransRecipientInfo& operator=(const KeyTransRecipientInfo& other);
 
     long read_contents(GenericFile* file, long length) override;
+    long read_ndfl_contents(GenericFile* file, long maxLen) override { return readNdefAsDefinite(file, maxLen); }
     long write_contents(GenericFile* file) const override;
     long lenOfBody() const override;
     void digestOfBody(LvHash* hash) const override;
@@ -164,6 +169,7 @@ public:
     KeyAgreeRecipientInfo& operator=(const KeyAgreeRecipientInfo& other);
 
     long read_contents(GenericFile* file, long length) override;
+    long read_ndfl_contents(GenericFile* file, long maxLen) override { return readNdefAsDefinite(file, maxLen); }
     long write_contents(GenericFile* file) const override;
     long lenOfBody() const override;
     void digestOfBody(LvHash* hash) const override;
@@ -183,6 +189,7 @@ public:
     ~KEKIdentifier() override;
 
     long read_contents(GenericFile* file, long length) override;
+    long read_ndfl_contents(GenericFile* file, long maxLen) override { return readNdefAsDefinite(file, maxLen); }
     long write_contents(GenericFile* file) const override;
     long lenOfBody() const override;
     void digestOfBody(LvHash* hash) const override;
@@ -198,6 +205,7 @@ public:
     ~KEKRecipientInfo() override;
 
     long read_contents(GenericFile* file, long length) override;
+    long read_ndfl_contents(GenericFile* file, long maxLen) override { return readNdefAsDefinite(file, maxLen); }
     long write_contents(GenericFile* file) const override;
     long lenOfBody() const override;
     void digestOfBody(LvHash* hash) const override;
@@ -216,6 +224,7 @@ public:
     ~PasswordRecipientInfo() override;
 
     long read_contents(GenericFile* file, long length) override;
+    long read_ndfl_contents(GenericFile* file, long maxLen) override { return readNdefAsDefinite(file, maxLen); }
     long write_contents(GenericFile* file) const override;
     long lenOfBody() const override;
     void digestOfBody(LvHash* hash) const override;
@@ -242,6 +251,7 @@ public:
 
     long read(GenericFile* file, long maxLen, unsigned char readFlags) override;
     long read_contents(GenericFile* file, long length) override;
+    long read_ndfl_contents(GenericFile* file, long maxLen) override;
     long doReadHeader(GenericFile* in, long* len) override;
     int readAny(const ASNany* any) override;
     void clean() override;

@@ -66,6 +66,30 @@ long AlgorithmIdentifier::read_contents(GenericFile* file, long length)
     return r + r2 == length ? 1 : EASN_NOMATCH;
 }
 
+long AlgorithmIdentifier::read_ndfl_contents(GenericFile* file, long maxLen)
+{
+    const unsigned char f = static_cast<unsigned char>(flags & 0xFF);
+    parametersPresent = false;
+    parameters.clean();
+    // Each part leaves room for the end-of-contents octets.
+    long used = algorithm.read(file, maxLen > 0 ? maxLen - 2 : maxLen, f);
+    if (used <= 0)
+        return used;
+    int end = isNdefEnd(file);
+    if (end == 0) {
+        if (maxLen > 0 && used + 4 > maxLen)
+            return EASN_NOMATCH;
+        long r = parameters.read(file, maxLen > 0 ? maxLen - used - 2 : maxLen, f);
+        if (r <= 0)
+            return r;
+        parametersPresent = true;
+        end = isNdefEnd(file);
+    }
+    if (end != 1)
+        return EASN_NOMATCH;
+    return file->set_pos(file->get_pos() + 2) == 0 ? 1 : EASN_FILE;
+}
+
 long AlgorithmIdentifier::write_contents(GenericFile* file) const
 {
     long r = algorithm.write(file);

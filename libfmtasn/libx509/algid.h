@@ -26,6 +26,7 @@ public:
 
     void clean() override;
     long read_contents(GenericFile* file, long length) override;
+    long read_ndfl_contents(GenericFile* file, long maxLen) override;
     long write_contents(GenericFile* file) const override;
     long lenOfBody() const override;
     void digestOfBody(LvHash* hash) const override;

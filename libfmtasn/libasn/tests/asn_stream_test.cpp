@@ -72,12 +72,24 @@ TEST(ASNStreamCtxHeader, IndefiniteInOctetSteps)
 
 TEST(ASNStreamCtxHeader, EndOfContentsMustBeZero)
 {
-    for (const char* input : {"30 80 05 00 01 00", "30 80 05 00 00 01"}) {
-        std::vector<char> in = hexBytes(input);
+    // The base contents step gathers indefinite contents up to the
+    // end-of-contents octets that close them: two zero octets, nothing else.
+    struct Case {
+        const char* input;
+        long result;
+    } cases[] = {
+        {"30 80 05 00 00 00", 6},
+        {"30 80 30 80 05 00 00 00 00 00", 10},
+        {"30 80 05 00 00 01", 0},
+        {"30 80 30 80 05 00 00 01", 0},
+        // 01 00 opens an element: the contents go on past the input.
+        {"30 80 05 00 01 00", EASN_INCOMPLETE},
+    };
+    for (const Case& c : cases) {
+        std::vector<char> in = hexBytes(c.input);
         ASNany any(TAG_ANY);
         MemFile out;
-        // The base contents step gathers definite contents only.
-        EXPECT_EQ(streamInChunks(any, in, {1}, out), 0) << input;
+        EXPECT_EQ(streamInChunks(any, in, {1}, out), c.result) << c.input;
     }
     std::vector<char> bad = hexBytes("24 80 04 01 41 00 05");
     ASNoctstr o(0);

@@ -240,9 +240,16 @@ TEST(AsncSetList, CopyKeepsReceivedOrderButNotIdentifier)
 TEST(AsncSetList, FailuresAndAssertions)
 {
     ASNsetList<ASNany> s;
-    // The non-streamed read refuses the indefinite form.
-    std::vector<char> ndef = hex("31 80 04 01 01 00 00");
-    EXPECT_EQ(readFrom(s, ndef), 0);
+    // The indefinite form reads to its end-of-contents octets, in the order
+    // received; without them, or with a length in them, it is refused.
+    std::vector<char> ndef = hex("31 80 04 01 02 04 01 01 00 00");
+    EXPECT_EQ(readFrom(s, ndef), 10);
+    EXPECT_EQ(s.GetCount(), 2);
+    EXPECT_TRUE(s.keepReadOrder);
+    for (const char* bad : {"31 80 04 01 02 04 01 01", "31 80 04 01 02 00 01 00", "31 80 04 01 02 00"}) {
+        std::vector<char> in = hex(bad);
+        EXPECT_EQ(readFrom(s, in), 0) << bad;
+    }
     // Elements that run past the contents: a failed read leaves the set empty.
     std::vector<char> over = hex("31 04 04 01 01 04 01 01");
     EXPECT_EQ(readFrom(s, over), 0);

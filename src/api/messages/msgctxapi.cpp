@@ -297,9 +297,14 @@ int mrvCreateMsgSignatureGF(SMIMEctx* msgCtx, GenericFile* out)
     if (!v.empty() && out->write(v.size(), v.data()) != 0)
       return 62;
   } else {
-    const long w = msgCtx->detachedContentInfo ? msgCtx->signedContentInfo.write(out)
-                                               : msgCtx->signedData().write(out);
-    if (w <= 0)
+    // Always a ContentInfo of id-signedData around the SignedData, as every
+    // CMS reader expects; the readers here still take a bare SignedData.
+    ContentInfo<SignedData>& wrapped = msgCtx->signedContentInfo;
+    if (!wrapped.contentPresent) {
+      wrapped.contentType = OID_PKCS7_SIGNED_DATA;
+      wrapped.contentPresent = 1;
+    }
+    if (wrapped.write(out) <= 0)
       return 62;
   }
   return moveNetStore(ctx, kOk);

@@ -91,29 +91,43 @@ TEST_F(MsgCtx, StreamedSignaturesVerifyWithOpenssl)
   }
 }
 
-// Option 14 fixes the form at the start call: a ContentInfo of id-signedData
-// when on, the SignedData alone when off; changing it later changes nothing.
-TEST_F(MsgCtx, ContentInfoSnapshotAtStart)
+// The signature is a ContentInfo of id-signedData whatever option 14 says at
+// the start or later, attached or detached, and openssl verifies it; a
+// changed content fails with openssl.
+TEST_F(MsgCtx, SignatureIsAContentInfo)
 {
   MRVctx* ctx = keyFile();
   ASSERT_NE(nullptr, ctx);
-  const Bytes data = msgctxtest::content(100, 7);
-  for (const bool wrappedAtStart : {false, true}) {
-    SCOPED_TRACE(wrappedAtStart ? "on at start" : "off at start");
-    ASSERT_EQ(0, mrvSetOptionInt(ctx, 14, wrappedAtStart ? 1 : 0));
-    MsgCtxHandle m(ctx);
-    ASSERT_EQ(0, mrvProcessMsgInit(m.get(), MSG_SIGN));
-    ASSERT_EQ(0, mrvSetOptionInt(ctx, 14, wrappedAtStart ? 0 : 1));
-    ASSERT_EQ(0, mrvProcessMsgStep(m.get(), const_cast<std::uint8_t*>(data.data()), 100, nullptr, nullptr));
-    ASSERT_EQ(0, mrvProcessMsgFinish(m.get(), nullptr, nullptr)) << ctxtest::reportOf(ctx);
-    int rc = -1;
-    const Bytes sig = msgctxtest::signatureOf(m.get(), &rc);
-    ASSERT_EQ(0, rc);
-    MemFile in(const_cast<std::uint8_t*>(sig.data()), static_cast<long>(sig.size()), 0, 0);
-    SignedDataReader reader;
-    ASSERT_EQ(0, reader.read(in));
-    EXPECT_EQ(wrappedAtStart, reader.wrapped);
-    EXPECT_EQ(1, reader.current->signerInfos.GetCount());
+  const Bytes data = msgctxtest::content(5000, 7);
+  Bytes changed = data;
+  changed[2500] ^= 0x01;
+  for (const bool attached : {false, true}) {
+    for (const bool optionAtStart : {false, true}) {
+      SCOPED_TRACE(std::string(attached ? "attached, " : "detached, ") +
+                   (optionAtStart ? "option on at start" : "option off at start"));
+      ASSERT_EQ(0, mrvSetOptionInt(ctx, 14, optionAtStart ? 1 : 0));
+      MsgCtxHandle m(ctx);
+      ASSERT_EQ(0, mrvProcessMsgInit(m.get(), MSG_SIGN | (attached ? static_cast<int>(MSG_ENCAPS) : 0)));
+      ASSERT_EQ(0, mrvSetOptionInt(ctx, 14, optionAtStart ? 0 : 1));
+      ASSERT_EQ(0, mrvProcessMsgStep(m.get(), const_cast<std::uint8_t*>(data.data()),
+                                     static_cast<long>(data.size()), nullptr, nullptr));
+      ASSERT_EQ(0, mrvProcessMsgFinish(m.get(), nullptr, nullptr)) << ctxtest::reportOf(ctx);
+      int rc = -1;
+      const Bytes sig = msgctxtest::signatureOf(m.get(), &rc);
+      ASSERT_EQ(0, rc);
+      MemFile in(const_cast<std::uint8_t*>(sig.data()), static_cast<long>(sig.size()), 0, 0);
+      SignedDataReader reader;
+      ASSERT_EQ(0, reader.read(in));
+      EXPECT_TRUE(reader.wrapped);
+      EXPECT_EQ(1, reader.current->signerInfos.GetCount());
+      std::string log;
+      Bytes recovered;
+      EXPECT_TRUE(opensslVerifies(sig, attached ? nullptr : &data, &recovered, log)) << log;
+      EXPECT_EQ(data, recovered);
+      if (!attached) {
+        EXPECT_FALSE(opensslVerifies(sig, &changed, nullptr, log)) << "changed content verified";
+      }
+    }
   }
 }
 
