@@ -326,6 +326,13 @@ private:
   int digestDetachedContent(ProtectMessagePipe& pipe);
   bool verifying_ = false;
   bool openingBoth_ = false;
+  // A bare CMS verify step has run since verifyMsgInit.
+  bool verifyStepTaken_ = false;
+  // After a first verify step over input that can be read again (from
+  // `from`): the archive digests of the content info, made now only where a
+  // signer asks for them, or over this step's input when the message goes
+  // on into the next step. 0 or an interface code.
+  int digestContentInfoAfter(GenericFile& in, std::int64_t from, ProtectMessagePipe& pipe);
   // Bare CMS read by the unprotect and verify steps may come in a text
   // envelope: decoded here as it streams.
   CmsArmourDecoder armourIn_;

@@ -142,6 +142,7 @@ int SMIMEctx::verifyMsgInit(std::uint32_t flags)
   signedContentInfo.clean();
   armourIn_.reset();
   verifying_ = true;
+  verifyStepTaken_ = false;
   ProtectMessagePipe& pipe = verifyingPipe();
   if (!pkcs7Only) {
     signedReader.reset(new SignedBodyReader(*this, pipe));
@@ -161,6 +162,15 @@ int SMIMEctx::verifyMsgStep(GenericFile* in, GenericFile* out)
     return signedReader->stepAnalyzeMsg(*in);
   }
   ProtectMessagePipe& pipe = verifyingPipe();
+  // The archive digests of the content info cover the content a second
+  // time, and only an archive time-stamp asks for them; its signer infos
+  // come after the content. A first step over input that can be read again
+  // leaves them until the signer infos are known.
+  const std::int64_t from = in->get_pos();
+  const bool later = !verifyStepTaken_ && from >= 0 && in->length() >= from;
+  verifyStepTaken_ = true;
+  if (later)
+    pipe.contentInfoDigestWanted = false;
   // The 64 KiB piece lives on the heap, not on the stack.
   std::unique_ptr<unsigned char[]> chunk(new unsigned char[kReadChunk]);
   std::vector<unsigned char> der;
@@ -170,7 +180,7 @@ int SMIMEctx::verifyMsgStep(GenericFile* in, GenericFile* out)
     if (r != 0)
       return readFailure(r);
     if (got == 0)
-      return 0;
+      return later ? digestContentInfoAfter(*in, from, pipe) : 0;
     int rc = armourIn_.feed(chunk.get(), static_cast<std::size_t>(got), der);
     if (rc != 0)
       return rc;
@@ -186,6 +196,41 @@ int SMIMEctx::verifyMsgStep(GenericFile* in, GenericFile* out)
     if (pipe.structureComplete && piece.get_pos() < piece.length())
       return 89;
   }
+}
+
+int SMIMEctx::digestContentInfoAfter(GenericFile& in, std::int64_t from, ProtectMessagePipe& pipe)
+{
+  pipe.contentInfoDigestWanted = true;
+  if (pipe.structureComplete) {
+    MemFile signers;
+    if (signedData().signerInfos.write(&signers) <= 0)
+      return 100;
+    if (!SmimeArchiveHash::mayHoldArchiveTimeStamp(signers.pBuf, static_cast<std::size_t>(signers.len))) {
+      pipe.dropContentInfoDigests();
+      return 0;
+    }
+  }
+  // The step's input again, decoded as the step decoded it, from its start
+  // up to the end of the content info; then left at its end as the step
+  // left it.
+  const std::int64_t end = in.get_pos();
+  if (in.set_pos(from) != 0)
+    return 59;
+  CmsArmourDecoder armour;
+  std::unique_ptr<unsigned char[]> chunk(new unsigned char[kReadChunk]);
+  std::vector<unsigned char> der;
+  for (bool more = true; more;) {
+    std::uint64_t got = 0;
+    const short r = in.read(kReadChunk, chunk.get(), &got);
+    if (r != 0)
+      return readFailure(r);
+    if (got == 0)
+      break;
+    if (armour.feed(chunk.get(), static_cast<std::size_t>(got), der) != 0)
+      return 89;
+    more = pipe.digestContentInfoOctets(der.data(), der.size());
+  }
+  return in.set_pos(end) != 0 ? 59 : 0;
 }
 
 int SMIMEctx::digestDetachedContent(ProtectMessagePipe& pipe)
