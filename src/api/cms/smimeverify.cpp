@@ -181,15 +181,16 @@ int SMIMEctx::verifyMsgStep(GenericFile* in, GenericFile* out)
       return readFailure(r);
     if (got == 0)
       return later ? digestContentInfoAfter(*in, from, pipe) : 0;
-    int rc = armourIn_.feed(chunk.get(), static_cast<std::size_t>(got), der);
-    if (rc != 0)
+    int rc = 0;
+    const bool direct = armourIn_.passingThrough();
+    if (!direct && (rc = armourIn_.feed(chunk.get(), static_cast<std::size_t>(got), der)) != 0)
       return rc;
-    if (der.empty())
+    if (!direct && der.empty())
       continue;
     // The message must fill the input: no octets may trail it.
     if (pipe.structureComplete)
       return 89;
-    MemFile piece(der.data(), static_cast<long>(der.size()), 0, 0);
+    MemFile piece(direct ? chunk.get() : der.data(), static_cast<long>(direct ? got : der.size()), 0, 0);
     rc = pipe.stepUnprotectMsg(&piece, out, false);
     if (rc > 10)
       return rc;
