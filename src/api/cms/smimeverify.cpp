@@ -167,7 +167,7 @@ int SMIMEctx::verifyMsgStep(GenericFile* in, GenericFile* out)
   // come after the content. A first step over input that can be read again
   // leaves them until the signer infos are known.
   const std::int64_t from = in->get_pos();
-  const bool later = !verifyStepTaken_ && from >= 0 && in->length() >= from;
+  const bool later = !verifyStepTaken_ && from >= 0 && in->set_pos(from) == 0;
   verifyStepTaken_ = true;
   if (later)
     pipe.contentInfoDigestWanted = false;
@@ -211,27 +211,27 @@ int SMIMEctx::digestContentInfoAfter(GenericFile& in, std::int64_t from, Protect
       return 0;
     }
   }
-  // The step's input again, decoded as the step decoded it, from its start
-  // up to the end of the content info; then left at its end as the step
+  // The step's input again, decoded as the step decoded it, digested up to
+  // the end of the content info and read on to its end, where the step
   // left it.
-  const std::int64_t end = in.get_pos();
   if (in.set_pos(from) != 0)
     return 59;
   CmsArmourDecoder armour;
   std::unique_ptr<unsigned char[]> chunk(new unsigned char[kReadChunk]);
   std::vector<unsigned char> der;
-  for (bool more = true; more;) {
+  for (bool more = true;;) {
     std::uint64_t got = 0;
     const short r = in.read(kReadChunk, chunk.get(), &got);
     if (r != 0)
       return readFailure(r);
     if (got == 0)
-      break;
+      return 0;
+    if (!more)
+      continue;
     if (armour.feed(chunk.get(), static_cast<std::size_t>(got), der) != 0)
       return 89;
     more = pipe.digestContentInfoOctets(der.data(), der.size());
   }
-  return in.set_pos(end) != 0 ? 59 : 0;
 }
 
 int SMIMEctx::digestDetachedContent(ProtectMessagePipe& pipe)
