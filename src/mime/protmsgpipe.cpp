@@ -132,7 +132,7 @@ const std::vector<LvHashAlgo>& ProtectMessagePipe::defaultDigests()
   return list;
 }
 
-std::vector<LvHashAlgo> ProtectMessagePipe::verificationDigests(const SignedData& sd)
+std::vector<LvHashAlgo> ProtectMessagePipe::verificationDigests(const SignedData& sd, bool withSha1)
 {
   std::vector<LvHashAlgo> list;
   for (__ListPosition* p = sd.digestAlgorithms.GetHeadPosition(); p != nullptr;) {
@@ -143,7 +143,8 @@ std::vector<LvHashAlgo> ProtectMessagePipe::verificationDigests(const SignedData
   }
   if (list.empty())
     return defaultDigests();
-  addOnce(list, LV_HASH_DHF_ALGO_SHA1);
+  if (withSha1)
+    addOnce(list, LV_HASH_DHF_ALGO_SHA1);
   return list;
 }
 
@@ -453,7 +454,7 @@ int ProtectMessagePipe::startUnprotectMsg(SMIMEctx* context, int jobFlags, ASNob
   flags = jobFlags;
   rewritten = nullptr;
   sessionKeyReady = digestsReady = structureComplete = false;
-  contentInfoDigestWanted = true;
+  contentInfoDigestWanted = sha1DigestWanted = true;
   signedIn_ = nullptr;
   envIn_ = nullptr;
   contentInfoDigest_.reset();
@@ -535,7 +536,7 @@ int ProtectMessagePipe::stepUnprotectMsg(GenericFile* in, GenericFile* out, bool
   } else if (!digestsReady) {
     std::vector<LvHashAlgo> list;
     if (flags & MSG_VER_SIGN)
-      list = verificationDigests(signedIn_->content.inner);
+      list = verificationDigests(signedIn_->content.inner, sha1DigestWanted);
     const int mode = flags & (MSG_VER_SIGN | MSG_VER_SIG_ONLY);
     if ((rc = kmResult(km.processMsgInit(&msgCtx, mode != 0 ? mode : static_cast<int>(MSG_VER_SIGN), &list),
                        INIT_STEP)) != 0)

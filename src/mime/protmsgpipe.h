@@ -75,9 +75,10 @@ public:
   ContentInfo<EnvelopedData>* readEnvelopedData() const { return envIn_; }
 
   // The digests of a verification made from a SignedData's digest list
-  // (digest identifiers, sha1WithRSAEncryption for SHA-1, then SHA-1), or
-  // the default list when none of them names a usable digest.
-  static std::vector<LvHashAlgo> verificationDigests(const SignedData& sd);
+  // (digest identifiers, sha1WithRSAEncryption for SHA-1, then SHA-1 unless
+  // `withSha1` is false), or the default list when none of them names a
+  // usable digest.
+  static std::vector<LvHashAlgo> verificationDigests(const SignedData& sd, bool withSha1 = true);
 
   // The next encoded octets of the ContentInfo being opened, from its first
   // octet on, for the archive digests (see contentInfoDigestWanted); octets
@@ -109,6 +110,11 @@ public:
   // that can read its input again clears it and feeds the octets later
   // through digestContentInfoOctets, only where an archive time-stamp asks.
   bool contentInfoDigestWanted = true;
+  // Opening a SignedData: SHA-1 is digested beside the digests it lists
+  // (verificationDigests). startUnprotectMsg sets it; a context that can
+  // read its input again clears it, and opens the input once more with it
+  // where a signer may need SHA-1.
+  bool sha1DigestWanted = true;
   // The micalg list of the message header read by the context's MIME reader;
   // reprocessing of a long or archive form digests with it. The context
   // fills it from the reader's header.

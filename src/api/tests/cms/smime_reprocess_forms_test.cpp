@@ -249,7 +249,8 @@ private:
 enum class Feed { Whole, Pieces, UnknownLength };
 
 // `msg` opened through the verify steps, fed as `how` says: whole in one
-// step, in pieces of 1 to 3000 octets, or as input of unknown length.
+// step (said to the context, as the file and memory forms say it), in
+// pieces of 1 to 3000 octets, or as input of unknown length.
 std::unique_ptr<SMIMEctx> openSigned(MRVctx& ctx, const std::string& msg, Feed how, int& rc)
 {
   std::unique_ptr<SMIMEctx> s(new SMIMEctx(false, &ctx.report));
@@ -257,6 +258,7 @@ std::unique_ptr<SMIMEctx> openSigned(MRVctx& ctx, const std::string& msg, Feed h
   s->streamMode = true;
   s->pkcs7Only = true;
   s->localPathOnly = true;
+  s->wholeInputInOneStep = how == Feed::Whole;
   MemFile out;
   rc = s->unprotectMsgInit(MSG_VER_SIGN);
   if (how == Feed::UnknownLength) {
@@ -283,9 +285,8 @@ std::unique_ptr<SMIMEctx> openSigned(MRVctx& ctx, const std::string& msg, Feed h
 
 // Opening a message digests its encapsulated content info for archive
 // time-stamps however the input comes: whole (the digest waits until the
-// signer infos ask for it, then reads the input again), in pieces (the first
-// piece read again, the rest as they come) or of unknown length (as it
-// comes); every archive token matches its imprint. A message without an
+// signer infos ask for it, then reads the input again), in pieces or of
+// unknown length (as it comes); every archive token matches its imprint. A message without an
 // archive time-stamp that comes whole keeps no such digest.
 TEST_F(SmimeReprocessForms, OpeningDigestsTheContentInfoForArchiveTimeStamps)
 {
@@ -337,6 +338,45 @@ TEST_F(SmimeReprocessForms, OpeningDigestsTheContentInfoForArchiveTimeStamps)
       if (c.archiveStamps == 0 && how == Feed::Whole)
         EXPECT_EQ(0u, s->verifyingPipe().msgCtx.detachedDigests.size()) << "the content info was digested for nothing";
     }
+  }
+}
+
+// A signer digesting with SHA-1 in a message whose digest list names
+// SHA-256 alone (the list is not signed): opened whole, the content is read
+// a second time with SHA-1, and the verdict is the one of the opening that
+// digests SHA-1 from the start (input of unknown length) and of one in
+// pieces.
+TEST_F(SmimeReprocessForms, OpeningFindsAnUnlistedSha1Digest)
+{
+  const std::string sha1 = pki.signBes("-md sha1");
+  ASSERT_FALSE(sha1.empty());
+  SignedMessage m;
+  ASSERT_TRUE(readDer(m, sha1));
+  SignedData& sd = m.content.inner;
+  sd.digestAlgorithms.clean();
+  AlgorithmIdentifier* listed = new AlgorithmIdentifier();
+  ASSERT_TRUE(listed->build("2.16.840.1.101.3.4.2.1", nullptr));
+  ASSERT_EQ(1, sd.digestAlgorithms.Add(listed));
+  const std::string msg = derOf(m);
+
+  struct Verdict {
+    long long status = -1, reason = -1;
+  } verdicts[3];
+  const Feed feeds[] = {Feed::UnknownLength, Feed::Whole, Feed::Pieces};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    std::unique_ptr<nettest::NetContext> reader = context();
+    int rc = -1;
+    std::unique_ptr<SMIMEctx> s = openSigned(reader->ctx, msg, feeds[i], rc);
+    ASSERT_EQ(0, rc) << reportOf(reader->ctx);
+    ASSERT_EQ(1u, s->signatureResults.size());
+    verdicts[i].status = s->signatureResults.front()->status;
+    verdicts[i].reason = s->signatureResults.front()->reason;
+  }
+  EXPECT_NE(2, verdicts[0].status) << "the SHA-1 signature reads as negative";
+  for (int i = 1; i < 3; ++i) {
+    EXPECT_EQ(verdicts[0].status, verdicts[i].status) << i;
+    EXPECT_EQ(verdicts[0].reason, verdicts[i].reason) << i;
   }
 }
 
