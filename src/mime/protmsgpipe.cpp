@@ -2,6 +2,7 @@
 #include "src/mime/protmsgpipe.h"
 
 #include "MemFile.h"
+#include "StrUtils.h"
 #include "algmap.h"
 #include "asnoids.h"
 #include "libut/ZirizException.h"
@@ -131,7 +132,7 @@ const std::vector<LvHashAlgo>& ProtectMessagePipe::defaultDigests()
   return list;
 }
 
-std::vector<LvHashAlgo> ProtectMessagePipe::verificationDigests(const SignedData& sd)
+std::vector<LvHashAlgo> ProtectMessagePipe::verificationDigests(const SignedData& sd, bool withSha1)
 {
   std::vector<LvHashAlgo> list;
   for (__ListPosition* p = sd.digestAlgorithms.GetHeadPosition(); p != nullptr;) {
@@ -142,7 +143,8 @@ std::vector<LvHashAlgo> ProtectMessagePipe::verificationDigests(const SignedData
   }
   if (list.empty())
     return defaultDigests();
-  addOnce(list, LV_HASH_DHF_ALGO_SHA1);
+  if (withSha1)
+    addOnce(list, LV_HASH_DHF_ALGO_SHA1);
   return list;
 }
 
@@ -452,6 +454,7 @@ int ProtectMessagePipe::startUnprotectMsg(SMIMEctx* context, int jobFlags, ASNob
   flags = jobFlags;
   rewritten = nullptr;
   sessionKeyReady = digestsReady = structureComplete = false;
+  contentInfoDigestWanted = sha1DigestWanted = true;
   signedIn_ = nullptr;
   envIn_ = nullptr;
   contentInfoDigest_.reset();
@@ -487,7 +490,20 @@ int ProtectMessagePipe::stepUnprotectMsg(GenericFile* in, GenericFile* out, bool
     ZIRIZ_ASSERT(false);
   if (in == nullptr)
     return 20;
-  MemFile content;
+  // Every step reads its content into the same buffer, which keeps its
+  // allocation; decrypted clear text (a signed-then-enveloped message) is
+  // cleared when the step ends.
+  MemFile& content = stepContent_;
+  (void)content.set_size(0);
+  struct ClearAfter {
+    MemFile& m;
+    bool on;
+    ~ClearAfter()
+    {
+      if (on && m.len > 0)
+        ZeroizeMemory(m.pBuf, static_cast<std::size_t>(m.len));
+    }
+  } clearAfter{content, signedIn_ != nullptr && ctx->openingSignedAndEnveloped()};
   const std::int64_t from = in->get_pos();
   const long r = readStructure(in, content);
   digestContentInfo(in, from);
@@ -520,7 +536,7 @@ int ProtectMessagePipe::stepUnprotectMsg(GenericFile* in, GenericFile* out, bool
   } else if (!digestsReady) {
     std::vector<LvHashAlgo> list;
     if (flags & MSG_VER_SIGN)
-      list = verificationDigests(signedIn_->content.inner);
+      list = verificationDigests(signedIn_->content.inner, sha1DigestWanted);
     const int mode = flags & (MSG_VER_SIGN | MSG_VER_SIG_ONLY);
     if ((rc = kmResult(km.processMsgInit(&msgCtx, mode != 0 ? mode : static_cast<int>(MSG_VER_SIGN), &list),
                        INIT_STEP)) != 0)
@@ -537,7 +553,7 @@ int ProtectMessagePipe::stepUnprotectMsg(GenericFile* in, GenericFile* out, bool
 
 void ProtectMessagePipe::digestContentInfo(GenericFile* in, std::int64_t from)
 {
-  if (signedIn_ == nullptr || (flags & MSG_DECRYPT))
+  if (signedIn_ == nullptr || (flags & MSG_DECRYPT) || !contentInfoDigestWanted)
     return;
   MessageDigestCtxList* digests = digestsReady ? &msgCtx.detachedDigests : nullptr;
   if (in == nullptr) {
@@ -563,6 +579,20 @@ void ProtectMessagePipe::digestContentInfo(GenericFile* in, std::int64_t from)
   }
   (void)in->set_pos(to);
   contentInfoDigest_.take(octets.data(), n, digests);
+}
+
+bool ProtectMessagePipe::digestContentInfoOctets(const unsigned char* p, std::size_t n)
+{
+  if (signedIn_ == nullptr || (flags & MSG_DECRYPT) || contentInfoDigest_.ended())
+    return false;
+  contentInfoDigest_.take(p, n, digestsReady ? &msgCtx.detachedDigests : nullptr);
+  return !contentInfoDigest_.ended();
+}
+
+void ProtectMessagePipe::dropContentInfoDigests()
+{
+  contentInfoDigest_.giveUp();
+  msgCtx.detachedDigests.clear();
 }
 
 int ProtectMessagePipe::finishUnprotectMsg(GenericFile* out)

@@ -75,9 +75,18 @@ public:
   ContentInfo<EnvelopedData>* readEnvelopedData() const { return envIn_; }
 
   // The digests of a verification made from a SignedData's digest list
-  // (digest identifiers, sha1WithRSAEncryption for SHA-1, then SHA-1), or
-  // the default list when none of them names a usable digest.
-  static std::vector<LvHashAlgo> verificationDigests(const SignedData& sd);
+  // (digest identifiers, sha1WithRSAEncryption for SHA-1, then SHA-1 unless
+  // `withSha1` is false), or the default list when none of them names a
+  // usable digest.
+  static std::vector<LvHashAlgo> verificationDigests(const SignedData& sd, bool withSha1 = true);
+
+  // The next encoded octets of the ContentInfo being opened, from its first
+  // octet on, for the archive digests (see contentInfoDigestWanted); octets
+  // after the content info are not digested. True while more are wanted.
+  bool digestContentInfoOctets(const unsigned char* p, std::size_t n);
+  // No archive time-stamp asks for the content info's digests: none are
+  // kept, so that no caller finds one over octets never fed.
+  void dropContentInfoDigests();
   static const std::vector<LvHashAlgo>& defaultDigests();
 
   SMIMEctx* ctx = nullptr;
@@ -96,6 +105,16 @@ public:
   bool digestsReady = false;
   bool initialAttributesCopied = false;
   bool structureComplete = false;
+  // Opening a SignedData: the encapsulated content info is fed to the
+  // archive digests as it is read. startUnprotectMsg sets it; a context
+  // that can read its input again clears it and feeds the octets later
+  // through digestContentInfoOctets, only where an archive time-stamp asks.
+  bool contentInfoDigestWanted = true;
+  // Opening a SignedData: SHA-1 is digested beside the digests it lists
+  // (verificationDigests). startUnprotectMsg sets it; a context that can
+  // read its input again clears it, and opens the input once more with it
+  // where a signer may need SHA-1.
+  bool sha1DigestWanted = true;
   // The micalg list of the message header read by the context's MIME reader;
   // reprocessing of a long or archive form digests with it. The context
   // fills it from the reader's header.
@@ -142,6 +161,8 @@ private:
   bool writing_ = false;
   bool cmsBase64_ = false;
   bool prefixWritten_ = false;
+  // The content one unprotect step read (stepUnprotectMsg).
+  MemFile stepContent_;
   // The cipher text of one chunk while generating (not wiped: it is public).
   MemFile cipherChunk_{static_cast<long>(MSG_CHUNK + 64), 0};
 };

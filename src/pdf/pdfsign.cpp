@@ -32,21 +32,38 @@ using pdfsign::cloneOf;
 
 const char kSigning[] = "Tworzenie podpisu PDF. Błąd wywołania funkcji ";
 
-// Large reads and writes: the input is copied whole and read back once for
-// the digest, so the chunk size sets the count of system calls.
+// Large reads and writes: the input is copied whole (and digested as it
+// is copied), so the chunk size sets the count of system calls.
 constexpr std::size_t kIoChunk = 1 << 20;
 
-void copyStream(GenericFile& in, GenericFile& out)
+// Copies `in` to `out` whole, each chunk also to `each`; the octets copied.
+template <class Each>
+std::int64_t copyStream(GenericFile& in, GenericFile& out, Each&& each)
 {
   std::vector<unsigned char> chunk(kIoChunk);
+  std::int64_t copied = 0;
   for (;;) {
     std::uint64_t got = 0;
     if (in.read(chunk.size(), chunk.data(), &got) != 0 || got > chunk.size())
       throw PdfReadException();
     if (got == 0)
-      return;
+      return copied;
     if (out.write(got, chunk.data()) != 0)
       throw PdfWriteException();
+    each(chunk.data(), got);
+    copied += static_cast<std::int64_t>(got);
+  }
+}
+
+// One piece of the signed byte ranges through the message context.
+void digestPiece(MRVctx* ctx, SMIMEctx* message, unsigned char* p, std::uint64_t n, MemFile& scratch)
+{
+  MemFile in(p, static_cast<long>(n), 0);
+  scratch.free_mem();
+  const int rc = mrvProcessMsgStepGF(message, &in, &scratch);
+  if (rc > 10) {
+    pdfsign::reportError(ctx, "Liczenie skrótu z PDF. Błąd wywołania funkcji mrvProcessMsgStep: " + std::to_string(rc));
+    throw MrvApiException(rc, "");
   }
 }
 
@@ -170,7 +187,25 @@ int PdfSigner::signNext(PdfSignatureObjects* objects, PdfDocument* doc, GenericF
     throw PdfReadException();
   if (output->set_pos(0) != 0)
     throw PdfWriteException();
-  copyStream(*input, *output);
+  // The first signed range starts with the whole input: it is digested as
+  // it is copied, not read back from the output.
+  std::unique_ptr<SMIMEctx> message;
+  if (!pdfsign::externalDocumentFlow(*this)) {
+    MrvOptionGuard detached(ctx, 14, 1);
+    MrvOptionGuard noSigningTime(ctx, 52, 0);
+    SMIMEctx* raw = nullptr;
+    const int rc = initSign(&raw, addTimeStamp);
+    if (rc != 0) {
+      delete raw;
+      return rc;
+    }
+    message.reset(raw);
+  }
+  MemFile scratch;
+  const std::int64_t copied = copyStream(*input, *output, [&](unsigned char* p, std::uint64_t n) {
+    if (message)
+      digestPiece(ctx, message.get(), p, n, scratch);
+  });
 
   // 1. The catalog again under its own number.
   const PdfIndirectReference& rootRef = *objects->rootRef;
@@ -322,15 +357,11 @@ int PdfSigner::signNext(PdfSignatureObjects* objects, PdfDocument* doc, GenericF
     if (rc > 10 || der.empty())
       return rc;
   } else {
-    SMIMEctx* raw = nullptr;
-    rc = initSign(&raw, addTimeStamp);
-    if (rc != 0) {
-      delete raw;
-      return rc;
-    }
-    std::unique_ptr<SMIMEctx> message(raw);
-    calcDigest(output, 0, static_cast<int>(s), static_cast<int>(e), static_cast<int>(length - e), message.get(),
-               nullptr);
+    // The update, which holds the signature dictionary, follows the input.
+    if (!message || s < copied)
+      throw PdfWriteException();
+    calcDigest(output, static_cast<int>(copied), static_cast<int>(s - copied), static_cast<int>(e),
+               static_cast<int>(length - e), message.get(), nullptr);
     rc = sign(message.get(), der);
     if (rc > 10)
       return rc;
@@ -374,6 +405,12 @@ int PdfSigner::initSign(SMIMEctx** out, int addTimeStamp)
     reportError(ctx, std::string(kSigning) + "mrvCreateMsgCtx: " + std::to_string(rc));
     return rc;
   }
+  // The byte ranges are digested with the configured hash alone: nothing
+  // of a PDF signature reads the SHA-1 that a message context digests
+  // beside it, and it would double the work over the whole document.
+  MessageDigestCtxList& digests = (*out)->getSignEnvMsgCtx()->digests;
+  digests.clear();
+  digests.addIfNotPresent(ctx->cfgManager.getHashAlgo(false, true, false));
   rc = mrvProcessMsgInitInt(*out, addTimeStamp ? (MSG_SIGN | MSG_ADD_TIME_STAMP) : MSG_SIGN);
   if (rc != 0 && rc > 10) {
     reportError(ctx, std::string(kSigning) + "mrvProcessMsgInit: " + std::to_string(rc));
@@ -401,15 +438,8 @@ void PdfSigner::calcDigest(GenericFile* file, int offset1, int length1, int offs
       if (got == 0)
         break;
       left -= static_cast<std::int64_t>(got);
-      if (message != nullptr) {
-        MemFile in(chunk.data(), static_cast<long>(got), 0);
-        scratch.free_mem();
-        const int rc = mrvProcessMsgStepGF(message, &in, &scratch);
-        if (rc > 10) {
-          reportError(ctx, "Liczenie skrótu z PDF. Błąd wywołania funkcji mrvProcessMsgStep: " + std::to_string(rc));
-          throw MrvApiException(rc, "");
-        }
-      }
+      if (message != nullptr)
+        digestPiece(ctx, message, chunk.data(), got, scratch);
       if (hash != nullptr)
         hash->step(chunk.data(), static_cast<unsigned>(got));
     }

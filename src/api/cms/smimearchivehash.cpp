@@ -284,6 +284,23 @@ bool SMIMEctx::updateArchiveHash(MemFile& block, SmimeArchiveHash::State& state,
   return SmimeArchiveHash::updateArchiveHash(block, innerPipe.msgCtx.detachedDigests, state, start, malformed);
 }
 
+bool SmimeArchiveHash::mayHoldArchiveTimeStamp(const unsigned char* der, std::size_t n)
+{
+  // The contents of id-aa-ets-archiveTimestamp (1.2.840.113549.1.9.16.2.27)
+  // and of its V2 (.48), and of the V3 form (0.4.0.1733.2.4).
+  static const unsigned char kPrefix[] = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x10, 0x02};
+  static const unsigned char kV3[] = {0x04, 0x00, 0x8D, 0x45, 0x02, 0x04};
+  if (der == nullptr)
+    return false;
+  const unsigned char* end = der + n;
+  for (const unsigned char* p = der; (p = std::search(p, end, kPrefix, kPrefix + sizeof kPrefix)) != end; ++p) {
+    const unsigned char* last = p + sizeof kPrefix;
+    if (last < end && (*last == 0x1B || *last == 0x30))
+      return true;
+  }
+  return std::search(der, end, kV3, kV3 + sizeof kV3) != end;
+}
+
 void SMIMEctx::finishArchiveHash(const SmimeArchiveHash::State& state)
 {
   SmimeArchiveHash::finishArchiveHash(innerPipe.msgCtx.detachedDigests, state.eocExpected, state.eocSeen);

@@ -50,6 +50,12 @@ public:
 
   // Feeds one zero octet for every end-of-contents octet not yet met.
   static void finishArchiveHash(MessageDigestCtxList& digests, std::int32_t eocExpected, std::int32_t eocSeen);
+
+  // Whether the encoded signer infos `der` may hold an archive time-stamp
+  // (of a signer or of a counter-signer at any depth): the identifier of
+  // one of its attribute types occurs anywhere in them. A false match only
+  // costs the archive digest.
+  static bool mayHoldArchiveTimeStamp(const unsigned char* der, std::size_t n);
 };
 
 // The archive digests of a message being opened: the encapsulated content
@@ -72,6 +78,8 @@ public:
   void take(const unsigned char* data, std::size_t n, MessageDigestCtxList* digests);
   // The whole content info has been fed.
   bool complete() const { return phase_ == Phase::Done; }
+  // Nothing more will be fed: the content info is complete or given up.
+  bool ended() const { return phase_ == Phase::Done || phase_ == Phase::Failed; }
   // Nothing more is fed (the input could not be read); what is held is
   // released.
   void giveUp();

@@ -292,6 +292,10 @@ public:
   bool streamMode = false;
   bool detachedContentInfo = false;
   bool pkcs7Only = false;
+  // The caller hands the whole message to one unprotect step (the file and
+  // memory forms): opening a signed message, the step may leave digests
+  // that no signer asks for out and read its input again for those asked.
+  bool wholeInputInOneStep = false;
   bool mimeMultipart = false;
   bool keepMimeSinglePart = false;
   bool mimeAttach = true;
@@ -338,6 +342,16 @@ private:
   int digestDetachedContent(ProtectMessagePipe& pipe);
   bool verifying_ = false;
   bool openingBoth_ = false;
+  // A bare CMS verify step has run since verifyMsgInit.
+  bool verifyStepTaken_ = false;
+  // After a first verify step over input that can be read again (from
+  // `from`): the archive digests of the content info, made now only where a
+  // signer asks for them; every digest over the input again where a signer
+  // may need SHA-1 unlisted. 0 or an interface code.
+  int digestContentInfoAfter(GenericFile& in, std::int64_t from, ProtectMessagePipe& pipe);
+  // The first verify step's input once more, from `from`, through a layer
+  // that digests everything: what the step left out is needed after all.
+  int digestFirstStepAgain(GenericFile& in, std::int64_t from, ProtectMessagePipe& pipe);
   // Bare CMS read by the unprotect and verify steps may come in a text
   // envelope: decoded here as it streams.
   CmsArmourDecoder armourIn_;

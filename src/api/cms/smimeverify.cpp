@@ -26,6 +26,33 @@ namespace {
 // The bare CMS input is read in pieces of this size.
 constexpr std::size_t kReadChunk = 65536;
 
+// Whether encoded signer infos may need a SHA-1 digest of the content: the
+// DER contents of an identifier that names SHA-1 or may leave the hash to a
+// SHA-1 default occur in them (sha1, sha1WithRSAEncryption, RSASSA-PSS, the
+// DSA family 1.2.840.10040.4, ecdsa-with-SHA1, id-ecPublicKey). A false
+// match only costs a second pass.
+bool mayNeedSha1(const unsigned char* der, std::size_t n)
+{
+  struct Pattern {
+    unsigned char octets[9];
+    std::size_t length;
+  };
+  static const Pattern kPatterns[] = {
+      {{0x2B, 0x0E, 0x03, 0x02, 0x1A}, 5},
+      {{0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x05}, 9},
+      {{0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x0A}, 9},
+      {{0x2A, 0x86, 0x48, 0xCE, 0x38, 0x04}, 6},
+      {{0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x04, 0x01}, 7},
+      {{0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x02, 0x01}, 7},
+  };
+  if (der == nullptr)
+    return false;
+  for (const Pattern& p : kPatterns)
+    if (std::search(der, der + n, p.octets, p.octets + p.length) != der + n)
+      return true;
+  return false;
+}
+
 int readFailure(short r)
 {
   if (r == -1)
@@ -143,6 +170,7 @@ int SMIMEctx::verifyMsgInit(std::uint32_t flags)
   signedContentInfo.clean();
   armourIn_.reset();
   verifying_ = true;
+  verifyStepTaken_ = false;
   ProtectMessagePipe& pipe = verifyingPipe();
   if (!pkcs7Only) {
     signedReader.reset(new SignedBodyReader(*this, pipe));
@@ -162,6 +190,15 @@ int SMIMEctx::verifyMsgStep(GenericFile* in, GenericFile* out)
     return signedReader->stepAnalyzeMsg(*in);
   }
   ProtectMessagePipe& pipe = verifyingPipe();
+  // The archive digests of the content info cover the content a second
+  // time, and only an archive time-stamp asks for them; its signer infos
+  // come after the content. A first step over input that can be read again
+  // leaves them until the signer infos are known.
+  const std::int64_t from = in->get_pos();
+  const bool later = wholeInputInOneStep && !verifyStepTaken_ && from >= 0 && in->set_pos(from) == 0;
+  verifyStepTaken_ = true;
+  if (later)
+    pipe.contentInfoDigestWanted = pipe.sha1DigestWanted = false;
   // The 64 KiB piece lives on the heap, not on the stack.
   std::unique_ptr<unsigned char[]> chunk(new unsigned char[kReadChunk]);
   std::vector<unsigned char> der;
@@ -171,22 +208,102 @@ int SMIMEctx::verifyMsgStep(GenericFile* in, GenericFile* out)
     if (r != 0)
       return readFailure(r);
     if (got == 0)
-      return 0;
-    int rc = armourIn_.feed(chunk.get(), static_cast<std::size_t>(got), der);
-    if (rc != 0)
+      return later ? digestContentInfoAfter(*in, from, pipe) : 0;
+    int rc = 0;
+    const bool direct = armourIn_.passingThrough();
+    if (!direct && (rc = armourIn_.feed(chunk.get(), static_cast<std::size_t>(got), der)) != 0)
       return rc;
-    if (der.empty())
+    if (!direct && der.empty())
       continue;
     // The message must fill the input: no octets may trail it.
     if (pipe.structureComplete)
       return 89;
-    MemFile piece(der.data(), static_cast<long>(der.size()), 0, 0);
+    MemFile piece(direct ? chunk.get() : der.data(), static_cast<long>(direct ? got : der.size()), 0, 0);
     rc = pipe.stepUnprotectMsg(&piece, out, false);
     if (rc > 10)
       return rc;
     if (pipe.structureComplete && piece.get_pos() < piece.length())
       return 89;
   }
+}
+
+int SMIMEctx::digestContentInfoAfter(GenericFile& in, std::int64_t from, ProtectMessagePipe& pipe)
+{
+  // A message that stops short is refused by the finish: nothing to add.
+  if (!pipe.structureComplete)
+    return 0;
+  MemFile signers;
+  if (signedData().signerInfos.write(&signers) <= 0)
+    return 100;
+  const std::size_t n = static_cast<std::size_t>(signers.len);
+  if (pipe.digestsReady && pipe.msgCtx.digests.getHashCtx(LV_HASH_DHF_ALGO_SHA1) == nullptr &&
+      mayNeedSha1(signers.pBuf, n))
+    return digestFirstStepAgain(in, from, pipe);
+  pipe.contentInfoDigestWanted = true;
+  if (!SmimeArchiveHash::mayHoldArchiveTimeStamp(signers.pBuf, n)) {
+    pipe.dropContentInfoDigests();
+    return 0;
+  }
+  // The step's input again, decoded as the step decoded it, digested up to
+  // the end of the content info and read on to its end, where the step
+  // left it.
+  if (in.set_pos(from) != 0)
+    return 59;
+  CmsArmourDecoder armour;
+  std::unique_ptr<unsigned char[]> chunk(new unsigned char[kReadChunk]);
+  std::vector<unsigned char> der;
+  for (bool more = true;;) {
+    std::uint64_t got = 0;
+    const short r = in.read(kReadChunk, chunk.get(), &got);
+    if (r != 0)
+      return readFailure(r);
+    if (got == 0)
+      return 0;
+    if (!more)
+      continue;
+    if (armour.feed(chunk.get(), static_cast<std::size_t>(got), der) != 0)
+      return 89;
+    more = pipe.digestContentInfoOctets(der.data(), der.size());
+  }
+}
+
+int SMIMEctx::digestFirstStepAgain(GenericFile& in, std::int64_t from, ProtectMessagePipe& pipe)
+{
+  if (in.set_pos(from) != 0)
+    return 59;
+  // A second layer of its own reads the input as an opening that digests
+  // everything from the start does; its digests replace the layer's.
+  ProtectMessagePipe again;
+  again.streamMode = true;
+  int rc = again.startUnprotectMsg(this, static_cast<int>(msgFlags & ~static_cast<std::uint32_t>(MSG_DECRYPT)),
+                                   nullptr);
+  if (rc > 10)
+    return rc;
+  CmsArmourDecoder armour;
+  std::unique_ptr<unsigned char[]> chunk(new unsigned char[kReadChunk]);
+  std::vector<unsigned char> der;
+  for (;;) {
+    std::uint64_t got = 0;
+    const short r = in.read(kReadChunk, chunk.get(), &got);
+    if (r != 0)
+      return readFailure(r);
+    if (got == 0)
+      break;
+    if (again.structureComplete)
+      continue;
+    if ((rc = armour.feed(chunk.get(), static_cast<std::size_t>(got), der)) != 0)
+      return rc;
+    MemFile piece(der.data(), static_cast<long>(der.size()), 0, 0);
+    if ((rc = again.stepUnprotectMsg(&piece, nullptr, false)) > 10)
+      return rc;
+  }
+  if (!again.structureComplete)
+    return 89;
+  pipe.msgCtx.digests.clear();
+  pipe.msgCtx.digests.appendCopies(again.msgCtx.digests);
+  pipe.msgCtx.detachedDigests.clear();
+  pipe.msgCtx.detachedDigests.appendCopies(again.msgCtx.detachedDigests);
+  return 0;
 }
 
 int SMIMEctx::digestDetachedContent(ProtectMessagePipe& pipe)

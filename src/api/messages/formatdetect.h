@@ -77,6 +77,9 @@ public:
   int finish();
   int finish(std::vector<unsigned char>& rest);
   bool armoured() const { return label_ != CmsArmour::kNone; }
+  // The input has shown itself to be no envelope: every later piece is its
+  // own DER, and feed would only copy it.
+  bool passingThrough() const { return state_ == State::kRaw; }
   // Back to the state before the first piece.
   void reset() { *this = CmsArmourDecoder(); }
 

@@ -152,6 +152,8 @@ std::shared_ptr<SMIMEctx> newOpener(MRVctx* ctx, bool bare, bool doNotCheckHash)
   s->pkcs7Only = bare;
   s->keepMimeSinglePart = ctx->cfgManager.getIntOpt(11) != 0;
   s->ignoreDigestMismatch = doNotCheckHash;
+  // runOpening gives the whole input to a single step.
+  s->wholeInputInOneStep = true;
   return s;
 }
 

@@ -8,6 +8,7 @@
 // `openssl ts -verify`.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -216,6 +217,166 @@ TEST_F(SmimeReprocessForms, FormsReadBackAndTheirTokensVerify)
     verifier.verifySignatureETSI(&result, a->props.get(), nullptr, nullptr);
     EXPECT_TRUE(result.status == 4 || (result.status == 3 && result.reason == 11))
         << "status " << result.status << " reason " << result.reason;
+  }
+}
+
+namespace {
+
+// Input of unknown length, as from a pipe: the verify step cannot read it
+// again.
+class UnknownLength : public GenericFile {
+public:
+  explicit UnknownLength(const std::string& s) : data_(s) {}
+  short read(std::uint64_t count, void* buff, std::uint64_t* readCount) override
+  {
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), data_.size() - at_);
+    std::copy(data_.data() + at_, data_.data() + at_ + n, static_cast<char*>(buff));
+    at_ += n;
+    if (readCount != nullptr)
+      *readCount = n;
+    return 0;
+  }
+  short write(std::uint64_t, const void*) override { return -1; }
+  short set_pos(std::int64_t) override { return -1; }
+  std::int64_t get_pos() const override { return static_cast<std::int64_t>(at_); }
+  std::int64_t length() const override { return -1; }
+
+private:
+  const std::string& data_;
+  std::size_t at_ = 0;
+};
+
+enum class Feed { Whole, Pieces, UnknownLength };
+
+// `msg` opened through the verify steps, fed as `how` says: whole in one
+// step (said to the context, as the file and memory forms say it), in
+// pieces of 1 to 3000 octets, or as input of unknown length.
+std::unique_ptr<SMIMEctx> openSigned(MRVctx& ctx, const std::string& msg, Feed how, int& rc)
+{
+  std::unique_ptr<SMIMEctx> s(new SMIMEctx(false, &ctx.report));
+  s->mrvCtx = &ctx;
+  s->streamMode = true;
+  s->pkcs7Only = true;
+  s->localPathOnly = true;
+  s->wholeInputInOneStep = how == Feed::Whole;
+  MemFile out;
+  rc = s->unprotectMsgInit(MSG_VER_SIGN);
+  if (how == Feed::UnknownLength) {
+    UnknownLength in(msg);
+    if (rc <= 10)
+      rc = s->unprotectMsgStep(&in, &out);
+  } else {
+    std::size_t at = 0;
+    unsigned seed = 7;
+    while (rc <= 10 && at < msg.size()) {
+      seed = seed * 1103515245u + 12345u;
+      const std::size_t n = std::min(how == Feed::Whole ? msg.size() : 1 + (seed >> 8) % 3000, msg.size() - at);
+      MemFile in(const_cast<char*>(msg.data() + at), static_cast<long>(n), 0, 0);
+      rc = s->unprotectMsgStep(&in, &out);
+      at += n;
+    }
+  }
+  if (rc <= 10)
+    rc = s->unprotectMsgFinish(&out);
+  return s;
+}
+
+}  // namespace
+
+// Opening a message digests its encapsulated content info for archive
+// time-stamps however the input comes: whole (the digest waits until the
+// signer infos ask for it, then reads the input again), in pieces or of
+// unknown length (as it comes); every archive token matches its imprint. A message without an
+// archive time-stamp that comes whole keeps no such digest.
+TEST_F(SmimeReprocessForms, OpeningDigestsTheContentInfoForArchiveTimeStamps)
+{
+  std::string big;
+  for (int i = 0; big.size() < 20000; ++i)
+    big += "opened line " + std::to_string(i) + "\n";
+  suitetest::writeFile(pki.dir.file("big.txt"), big);
+  std::string log;
+  ASSERT_TRUE(suitetest::run(pki.dir,
+                             "openssl cms -sign -cades -binary -nodetach -stream -md sha256 -in big.txt -signer leaf.pem "
+                             "-inkey leaf.key -outform DER -out big.der",
+                             log))
+      << log;
+  const std::string bigBes = suitetest::readFile<std::string>(pki.dir.file("big.der"));
+  struct Case {
+    const char* name;
+    std::string bes;
+    std::uint32_t flags;  // 0: the T form alone
+    std::size_t archiveStamps;
+  } cases[] = {
+      {"archive form", pki.signBes(), MSG_ADD_ARCHIVE, 1},
+      {"archive form of streamed content", bigBes, MSG_ADD_ARCHIVE, 1},
+      {"time-stamped, no archive form", pki.signBes(), 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<nettest::NetContext> net = context();
+    std::string msg = stamped(net->ctx, c.bes);
+    if (c.flags != 0)
+      ASSERT_EQ(0, reprocess(net->ctx, c.flags, std::string(msg), msg)) << c.name << reportOf(net->ctx);
+    for (Feed how : {Feed::Whole, Feed::Pieces, Feed::UnknownLength}) {
+      SCOPED_TRACE(std::string(c.name) + ", fed " +
+                   (how == Feed::Whole ? "whole" : how == Feed::Pieces ? "in pieces" : "with unknown length"));
+      std::unique_ptr<nettest::NetContext> reader = context();
+      int rc = -1;
+      std::unique_ptr<SMIMEctx> s = openSigned(reader->ctx, msg, how, rc);
+      ASSERT_EQ(0, rc) << reportOf(reader->ctx);
+      ASSERT_EQ(1u, s->signatureResults.size());
+      const SigInfo& result = *s->signatureResults.front();
+      EXPECT_TRUE(result.status == 4 || (result.status == 3 && result.reason == 11))
+          << "status " << result.status << " reason " << result.reason;
+      auto* props = dynamic_cast<SignaturePropertiesPkcs7*>(result.properties);
+      ASSERT_NE(nullptr, props);
+      ASSERT_EQ(c.archiveStamps, props->m_archiveTimeStamps.size());
+      for (const auto& token : props->m_archiveTimeStamps) {
+        ASSERT_FALSE(token->digestValues.empty());
+        EXPECT_EQ(token->digestValues.front(), octetsOf(token->tstInfo.messageImprint.hashedMessage))
+            << "the archive token does not match the content info read";
+      }
+      if (c.archiveStamps == 0 && how == Feed::Whole)
+        EXPECT_EQ(0u, s->verifyingPipe().msgCtx.detachedDigests.size()) << "the content info was digested for nothing";
+    }
+  }
+}
+
+// A signer digesting with SHA-1 in a message whose digest list names
+// SHA-256 alone (the list is not signed): opened whole, the content is read
+// a second time with SHA-1, and the verdict is the one of the opening that
+// digests SHA-1 from the start (input of unknown length) and of one in
+// pieces.
+TEST_F(SmimeReprocessForms, OpeningFindsAnUnlistedSha1Digest)
+{
+  const std::string sha1 = pki.signBes("-md sha1");
+  ASSERT_FALSE(sha1.empty());
+  SignedMessage m;
+  ASSERT_TRUE(readDer(m, sha1));
+  SignedData& sd = m.content.inner;
+  sd.digestAlgorithms.clean();
+  AlgorithmIdentifier* listed = new AlgorithmIdentifier();
+  ASSERT_TRUE(listed->build("2.16.840.1.101.3.4.2.1", nullptr));
+  ASSERT_EQ(1, sd.digestAlgorithms.Add(listed));
+  const std::string msg = derOf(m);
+
+  struct Verdict {
+    long long status = -1, reason = -1;
+  } verdicts[3];
+  const Feed feeds[] = {Feed::UnknownLength, Feed::Whole, Feed::Pieces};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    std::unique_ptr<nettest::NetContext> reader = context();
+    int rc = -1;
+    std::unique_ptr<SMIMEctx> s = openSigned(reader->ctx, msg, feeds[i], rc);
+    ASSERT_EQ(0, rc) << reportOf(reader->ctx);
+    ASSERT_EQ(1u, s->signatureResults.size());
+    verdicts[i].status = s->signatureResults.front()->status;
+    verdicts[i].reason = s->signatureResults.front()->reason;
+  }
+  EXPECT_NE(2, verdicts[0].status) << "the SHA-1 signature reads as negative";
+  for (int i = 1; i < 3; ++i) {
+    EXPECT_EQ(verdicts[0].status, verdicts[i].status) << i;
+    EXPECT_EQ(verdicts[0].reason, verdicts[i].reason) << i;
   }
 }
 
