@@ -4,25 +4,11 @@
 #include <immintrin.h>
 
 #include "LvSha1Impl.h"
+#include "LvSha1NiRounds.h"
 
 #define LV_SHA1_TARGET __attribute__((target("sha,sse4.1")))
 
-// Four rounds of group g (rounds 4g..4g+3) with message words m[g & 3]; e[g & 1]
-// takes E (rotated from A four rounds back) plus the words, e[(g + 1) & 1]
-// keeps A for the next group. The schedule for group k is built over groups
-// k-3 (msg1), k-2 (xor) and k-1 (msg2).
-#define LV_SHA1_GROUP(g)                                                                   \
-    {                                                                                      \
-        if ((g) == 0)                                                                      \
-            e[0] = _mm_add_epi32(e[0], m[0]);                                              \
-        else                                                                               \
-            e[(g) & 1] = _mm_sha1nexte_epu32(e[(g) & 1], m[(g) & 3]);                      \
-        e[((g) + 1) & 1] = abcd;                                                           \
-        if ((g) >= 3 && (g) <= 18) m[((g) + 1) & 3] = _mm_sha1msg2_epu32(m[((g) + 1) & 3], m[(g) & 3]); \
-        abcd = _mm_sha1rnds4_epu32(abcd, e[(g) & 1], (g) / 5);                             \
-        if ((g) >= 1 && (g) <= 16) m[((g) + 3) & 3] = _mm_sha1msg1_epu32(m[((g) + 3) & 3], m[(g) & 3]); \
-        if ((g) >= 2 && (g) <= 17) m[((g) + 2) & 3] = _mm_xor_si128(m[((g) + 2) & 3], m[(g) & 3]); \
-    }
+#define LV_SHA1_GROUP(g) LV_SHA1_NI_GROUP(g)
 
 LV_SHA1_TARGET void lvSha1BlocksSimd(const unsigned char *data, size_t count, unsigned int *state) {
     // Words with W0 (and A) in the top lane, as the instructions want them.

@@ -7,6 +7,7 @@
 
 #include "LvAesNiKeys.h"
 #include "LvCbcHmacSha1Impl.h"
+#include "LvSha1NiRounds.h"
 
 #define LV_CS_TARGET __attribute__((target("aes,sha,sse2,ssse3,sse4.1")))
 
@@ -17,22 +18,7 @@ namespace {
 LV_CS_TARGET inline __m128i load(const void *p) { return _mm_loadu_si128(static_cast<const __m128i *>(p)); }
 LV_CS_TARGET inline void store(void *p, __m128i v) { _mm_storeu_si128(static_cast<__m128i *>(p), v); }
 
-// Four SHA-1 rounds of group g (rounds 4g..4g+3) with message words m[g & 3];
-// e[g & 1] takes E plus the words, e[(g + 1) & 1] keeps A for the next group.
-// The schedule for group k is built over groups k-3 (msg1), k-2 (xor) and k-1
-// (msg2).
-#define LV_CS_GROUP(g)                                                                                  \
-    {                                                                                                   \
-        if ((g) == 0)                                                                                   \
-            e[0] = _mm_add_epi32(e[0], m[0]);                                                           \
-        else                                                                                            \
-            e[(g) & 1] = _mm_sha1nexte_epu32(e[(g) & 1], m[(g) & 3]);                                   \
-        e[((g) + 1) & 1] = abcd;                                                                        \
-        if ((g) >= 3 && (g) <= 18) m[((g) + 1) & 3] = _mm_sha1msg2_epu32(m[((g) + 1) & 3], m[(g) & 3]); \
-        abcd = _mm_sha1rnds4_epu32(abcd, e[(g) & 1], (g) / 5);                                          \
-        if ((g) >= 1 && (g) <= 16) m[((g) + 3) & 3] = _mm_sha1msg1_epu32(m[((g) + 3) & 3], m[(g) & 3]); \
-        if ((g) >= 2 && (g) <= 17) m[((g) + 2) & 3] = _mm_xor_si128(m[((g) + 2) & 3], m[(g) & 3]);     \
-    }
+#define LV_CS_GROUP(g) LV_SHA1_NI_GROUP(g)
 
 #define LV_CS_FIVE(a) LV_CS_GROUP(a) LV_CS_GROUP(a + 1) LV_CS_GROUP(a + 2) LV_CS_GROUP(a + 3) LV_CS_GROUP(a + 4)
 

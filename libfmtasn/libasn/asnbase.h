@@ -54,6 +54,11 @@ public:
     // Buffers one header into headerBytes: its size when complete, -3 when the
     // input ended, -1 on a stream failure.
     int readHeader(GenericFile* in);
+    // Appends up to `missing` octets of `in` to `to` at offset `at` (the
+    // buffer grows only with what arrives; `got` takes how many): 1 when all
+    // came, EASN_INCOMPLETE when the input ran out first, EASN_FILE on a
+    // stream failure, EASN_MEM when memory ran out.
+    static long appendFrom(GenericFile* in, MemFile& to, long at, long missing, long* got);
 
     long consumed;
     int stage;

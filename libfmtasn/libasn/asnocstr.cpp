@@ -415,21 +415,12 @@ long ASNoctstr::streamPrimitive(GenericFile* in, long contentLength, GenericFile
     long have = static_cast<long>(c->scratch.len);
     long missing = contentLength - have;
     if (missing > 0) {
-        c->scratch.set_pos(have);
-        std::uint64_t got = 0;
-        short r;
-        try {
-            r = in->copyTo(c->scratch, static_cast<std::uint64_t>(missing), &got);
-        } catch (const std::bad_alloc&) {
-            return EASN_MEM;
-        }
-        if (r == -1)
-            return EASN_FILE;
-        if (r != 0)
-            return EASN_MEM;
-        c->contentSeen += static_cast<long>(got);
-        if (static_cast<long>(got) < missing)
-            return EASN_INCOMPLETE;
+        long got = 0;
+        const long r = ASNStreamCtx::appendFrom(in, c->scratch, have, missing, &got);
+        if (r == EASN_INCOMPLETE || r == 1)
+            c->contentSeen += got;
+        if (r != 1)
+            return r;
     }
     releaseMemory();
     char* buf = new (std::nothrow) char[contentLength + 2];

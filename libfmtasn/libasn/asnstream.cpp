@@ -38,6 +38,24 @@ void ASNStreamCtx::clean()
     ndefOpen = 1;
 }
 
+long ASNStreamCtx::appendFrom(GenericFile* in, MemFile& to, long at, long missing, long* got)
+{
+    to.set_pos(at);
+    std::uint64_t n = 0;
+    short r;
+    try {
+        r = in->copyTo(to, static_cast<std::uint64_t>(missing), &n);
+    } catch (const std::bad_alloc&) {
+        return EASN_MEM;
+    }
+    *got = static_cast<long>(n);
+    if (r == -1)
+        return EASN_FILE;
+    if (r != 0)
+        return EASN_MEM;
+    return static_cast<long>(n) < missing ? EASN_INCOMPLETE : 1;
+}
+
 int ASNStreamCtx::readHeader(GenericFile* in)
 {
     for (;;) {
@@ -281,21 +299,10 @@ long ASNobject::doReadNdefContents(GenericFile* in)
         if (end > ASN_MAX_DEFINITE_LENGTH)
             return EASN_NOMATCH;
         if (end > have) {
-            const long missing = end - have;
-            s.set_pos(have);
-            std::uint64_t got = 0;
-            short r;
-            try {
-                r = in->copyTo(s, static_cast<std::uint64_t>(missing), &got);
-            } catch (const std::bad_alloc&) {
-                return EASN_MEM;
-            }
-            if (r == -1)
-                return EASN_FILE;
-            if (r != 0)
-                return EASN_MEM;
-            if (static_cast<long>(got) < missing)
-                return EASN_INCOMPLETE;
+            long got = 0;
+            const long r = ASNStreamCtx::appendFrom(in, s, have, end - have, &got);
+            if (r != 1)
+                return r;
         }
         c->ndefScan = end;
     }
@@ -322,20 +329,10 @@ long ASNobject::doReadContents(GenericFile* in, long, GenericFile*)
     long missing = c->lengthValue - have;
     if (missing > 0) {
         // The scratch buffer grows only with the octets that actually arrive.
-        c->scratch.set_pos(have);
-        std::uint64_t got = 0;
-        short r;
-        try {
-            r = in->copyTo(c->scratch, static_cast<std::uint64_t>(missing), &got);
-        } catch (const std::bad_alloc&) {
-            return EASN_MEM;
-        }
-        if (r == -1)
-            return EASN_FILE;
-        if (r != 0)
-            return EASN_MEM;
-        if (static_cast<long>(got) < missing)
-            return EASN_INCOMPLETE;
+        long got = 0;
+        const long r = ASNStreamCtx::appendFrom(in, c->scratch, have, missing, &got);
+        if (r != 1)
+            return r;
     }
     c->scratch.set_pos(0);
     return read_contents(&c->scratch, c->lengthValue);

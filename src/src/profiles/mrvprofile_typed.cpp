@@ -520,10 +520,6 @@ Pkcs11Profile& Pkcs11Profile::operator=(const Pkcs11Profile& other)
     m_externSPin = other.m_externSPin;
     m_externDPin = other.m_externDPin;
     m_disableAutoExternPins = other.m_disableAutoExternPins;
-    m_initFlag = other.m_initFlag;
-    m_certFilter = other.m_certFilter;
-    m_certFilterField = other.m_certFilterField;
-    m_cert = other.m_cert;
     assignBase(other);
   }
   return *this;

@@ -378,8 +378,9 @@ TEST(ProfileDatabase, AttributesReachTheSelectedFactory)
 
 // A copy takes every setting of its source, over whatever the target held:
 // the shared ones, the proxy's use-system-settings flag, the remote-seal
-// service, the texts of ids 43 to 52 and the token profile's own fields; it
-// shares nothing with the source afterwards.
+// service and the texts of ids 43 to 52; it shares nothing with the source
+// afterwards. The token profile's certificate, filter and init flag name the
+// token a copy is made for and stay the target's (TypedCopy).
 TEST(ProfileCopy, EverySettingIsCopied)
 {
   Pkcs11Profile src;
@@ -418,8 +419,7 @@ TEST(ProfileCopy, EverySettingIsCopied)
 
   dst = src;
   std::string got;
-  for (long id : {0L, 14L, 15L, 16L, 17L, 18L, 43L, 52L, static_cast<long>(MRVPROFILE_ATTR_SKEY_CERT),
-                  static_cast<long>(MRVPROFILE_ATTR_CERT_FILTER)}) {
+  for (long id : {0L, 14L, 15L, 16L, 17L, 18L, 43L, 52L}) {
     std::string want;
     EXPECT_EQ(dst.getAttr(id, got), src.getAttr(id, want)) << id;
     if (id == 18)
@@ -427,8 +427,9 @@ TEST(ProfileCopy, EverySettingIsCopied)
     else
       EXPECT_EQ(got, want) << id;
   }
-  for (long id : {28L, 32L, 57L, 37L, static_cast<long>(MRVPROFILE_ATTR_INIT_FLAG),
-                  static_cast<long>(MRVPROFILE_ATTR_CERT_FILTER_FIELD)}) {
+  EXPECT_EQ(dst.getAttr(MRVPROFILE_ATTR_CERT_FILTER, got), 0);
+  EXPECT_EQ(got, "INNY");
+  for (long id : {28L, 32L, 57L, 37L}) {
     std::string want;
     EXPECT_EQ(getSized(dst, id, 8, got), 0) << id;
     getSized(src, id, 8, want);

@@ -1025,8 +1025,9 @@ TEST(TypedCopy, OwnMembersThenTheBase)
   ASSERT_EQ(set(ps, 11, le8(4)), 0);
   ASSERT_EQ(set(ps, 22, le8(8)), 0);
   ASSERT_EQ(set(ps, 29, le8(1)), 0);
-  // The init flag, the certificate filter and the certificate are copied
-  // too, over what the target held.
+  // Not copied: the init flag, the certificate filter and the certificate,
+  // which name the token a copy is made for (the renewal's profile of a new
+  // card is a copy of the old card's).
   ASSERT_EQ(set(ps, 34, le8(1)), 0);
   ASSERT_EQ(set(ps, 35, "filter"), 0);
   ASSERT_EQ(set(ps, 36, le8(3)), 0);
@@ -1035,10 +1036,10 @@ TEST(TypedCopy, OwnMembersThenTheBase)
   pd = ps;
   for (long id : {31L, 3L, 45L, 27L, 5L, 6L, 7L, 8L, 11L, 12L, 21L, 22L, 29L})
     EXPECT_EQ(attr(pd, id, 64), attr(ps, id, 64)) << id;
-  EXPECT_EQ(attr(pd, 34, 8), le8(1));
-  EXPECT_EQ(attr(pd, 35), "filter");
-  EXPECT_EQ(attr(pd, 36, 8), le8(3));
-  EXPECT_EQ(attr(pd, 33), "cert");
+  EXPECT_EQ(attr(pd, 34, 8), le8(0));
+  EXPECT_EQ(attr(pd, 35), "mine");
+  EXPECT_EQ(attr(pd, 36, 8), le8(0));
+  EXPECT_EQ(attr(pd, 33), "#38");
 
   Vorta23Profile vs, vd;
   ASSERT_EQ(set(vs, 10, std::string(16, 'q')), 0);
