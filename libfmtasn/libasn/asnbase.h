@@ -81,6 +81,9 @@ public:
     // element's header, and how many indefinite values are still open.
     long ndefScan;
     int ndefOpen;
+    // The identifier octet read for the value names a constructed encoding
+    // (only those take the indefinite length).
+    bool idConstructed;
 };
 
 class ASNobject {

@@ -389,6 +389,7 @@ long ASNchoice::doReadHeader(GenericFile* in, long* len)
         setChosen(alt);
         if (!(flags & ASN_FLAG_EXPLICIT))
             alt->tag = b;
+        streamCtx->idConstructed = (b & 0x20) != 0;
         streamCtx->headerState = 1;
     }
     return doReadLength(in, len);

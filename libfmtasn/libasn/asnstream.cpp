@@ -10,7 +10,7 @@
 ASNStreamCtx::ASNStreamCtx()
     : consumed(0), stage(0), partsWritten(0), eocCount(0), bytesWritten(0), eocDone(false),
       lengthValue(0), lengthOctets(0), contentsDone(false), headerWritten(false), headerDone(false),
-      headerState(0), headerSize(0), contentsSize(0), expectedHeaderSize(1), ndefScan(0), ndefOpen(1)
+      headerState(0), headerSize(0), contentsSize(0), expectedHeaderSize(1), ndefScan(0), ndefOpen(1), idConstructed(false)
 {
 }
 
@@ -36,6 +36,7 @@ void ASNStreamCtx::clean()
     headerBytes.clear();
     ndefScan = 0;
     ndefOpen = 1;
+    idConstructed = false;
 }
 
 long ASNStreamCtx::appendFrom(GenericFile* in, MemFile& to, long at, long missing, long* got)
@@ -182,6 +183,7 @@ long ASNobject::doReadHeader(GenericFile* in, long* len)
         }
         if ((b & ~0xC0) == 0x24)
             tag |= 0x20;
+        c->idConstructed = (b & 0x20) != 0;
         c->headerState = 1;
     }
     return doReadLength(in, len);
@@ -243,6 +245,10 @@ long ASNobject::doReadLength(GenericFile* in, long* len)
 long ASNobject::doReadNdefContents(GenericFile* in)
 {
     ASNStreamCtx* c = streamCtx;
+    // A primitive encoding never takes the indefinite length: the header
+    // reader lets it pass, its contents are refused here.
+    if (!c->idConstructed)
+        return EASN_NOMATCH;
     MemFile& s = c->scratch;
     for (;;) {
         const long have = static_cast<long>(s.len);

@@ -724,6 +724,7 @@ long RecipientInfo::doReadHeader(GenericFile* in, long* len)
             alt = &unhandled;
         }
         setChosen(alt);
+        streamCtx->idConstructed = (b & 0x20) != 0;
         streamCtx->headerState = 1;
     }
     return doReadLength(in, len);
