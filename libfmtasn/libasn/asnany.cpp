@@ -22,8 +22,6 @@ namespace {
 // Flag bits that tie a value to the encoding it was read from: a copy owns its
 // contents and keeps none of them.
 const unsigned int kKeptEncodingBits = ASN_FLAG_CONST | ASN_FLAG_COPY | ASN_FLAG_OWNCOPY;
-// Flag bits of the form a value was read in: a copy writes the same TLV.
-const unsigned int kFormBits = ASN_FLAG_NDEF | ASN_FLAG_EXPL_NDEF;
 
 }  // namespace
 
@@ -210,14 +208,8 @@ ASNany& ASNany::operator=(const ASNany& other)
     ASN_ASSERT(!(flags & ASN_FLAG_CONST));
     tag = other.tag;
     // The length form goes with the value; whether this value has an explicit
-    // outer header is its own declaration's, the outer length form only counts
-    // where both have one.
-    unsigned int form = other.flags & ASN_FLAG_NDEF;
-    if ((flags & ASN_FLAG_EXPLICIT) && (other.flags & ASN_FLAG_EXPLICIT)) {
-        form |= other.flags & ASN_FLAG_EXPL_NDEF;
-        explTag = other.explTag;
-    }
-    flags = (flags & ~kFormBits) | form;
+    // outer header is its own declaration's.
+    takeLengthForms(other);
     clean();
     if (other.contentsLength > 0) {
         char* buf = new char[other.contentsLength];

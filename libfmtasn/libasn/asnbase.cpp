@@ -879,6 +879,16 @@ int ASNobject::operator<<(const ASNany& any)
     return -1;
 }
 
+void ASNobject::takeLengthForms(const ASNobject& other)
+{
+    unsigned int form = other.flags & ASN_FLAG_NDEF;
+    if ((flags & ASN_FLAG_EXPLICIT) && (other.flags & ASN_FLAG_EXPLICIT)) {
+        form |= other.flags & ASN_FLAG_EXPL_NDEF;
+        explTag = other.explTag;
+    }
+    flags = (flags & ~static_cast<unsigned int>(ASN_FLAG_NDEF | ASN_FLAG_EXPL_NDEF)) | form;
+}
+
 int ASNobject::copyObject(const ASNobject* other, unsigned int readFlags)
 {
     MemFile m;

@@ -142,6 +142,10 @@ public:
 
     int operator<<(const ASNany& any);
     int copyObject(const ASNobject* other, unsigned int readFlags);
+    // Takes the length forms `other` was read in: indefinite contents, and the
+    // indefinite outer header where both values are explicitly tagged. A copy
+    // made member by member calls it, so that it writes what the original writes.
+    void takeLengthForms(const ASNobject& other);
     long readFromBuff(const char* buf, long len, unsigned char readFlags);
     long readFromOctStr(const ASNoctstr* oct, unsigned char readFlags);
     long readFromVector(const std::vector<char>& v, unsigned char readFlags);

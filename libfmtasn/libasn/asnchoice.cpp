@@ -435,6 +435,7 @@ ASNchoice& ASNchoice::operator=(const ASNchoice& other)
 {
     if (this != &other)
         copyFrom(other);
+    takeLengthForms(other);
     return *this;
 }
 

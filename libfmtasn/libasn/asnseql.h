@@ -73,6 +73,7 @@ public:
             }
             *dst = *src;
         }
+        this->takeLengthForms(other);
         return *this;
     }
 

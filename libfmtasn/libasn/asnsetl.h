@@ -91,6 +91,7 @@ public:
             *dst = *src;
         }
         keepReadOrder = other.keepReadOrder;
+        this->takeLengthForms(other);
         return *this;
     }
 

@@ -68,6 +68,7 @@ EncryptedContentInfo& EncryptedContentInfo::operator=(const EncryptedContentInfo
     encryptedContent.tag = other.encryptedContent.tag & ~0x20;
     encryptedContent = other.encryptedContent;
     encryptedContentPresent = other.encryptedContentPresent;
+    takeLengthForms(other);
     return *this;
 }
 

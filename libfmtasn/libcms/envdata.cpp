@@ -44,6 +44,7 @@ OriginatorInfoASN& OriginatorInfoASN::operator=(const OriginatorInfoASN& other)
     crls = other.crls;
     crls.tag = other.crls.tag;
     crlsPresent = other.crlsPresent;
+    takeLengthForms(other);
     return *this;
 }
 

@@ -161,6 +161,7 @@ PbeParameters& PbeParameters::operator=(const PbeParameters& other)
         salt = other.salt;
         iterations = other.iterations;
     }
+    takeLengthForms(other);
     return *this;
 }
 

@@ -63,6 +63,7 @@ OtherKeyAttribute& OtherKeyAttribute::operator=(const OtherKeyAttribute& other)
         *copy = *other.keyAttr;
         keyAttr = copy.release();
     }
+    takeLengthForms(other);
     return *this;
 }
 
@@ -134,6 +135,7 @@ RecipientKeyIdentifier& RecipientKeyIdentifier::operator=(const RecipientKeyIden
     subjectKeyIdentifier = src.subjectKeyIdentifier;
     copyOptional(date, src.date, [] { return new ASNgenTime(); });
     copyOptional(other, src.other, [] { return new OtherKeyAttribute(); });
+    takeLengthForms(src);
     return *this;
 }
 
@@ -240,6 +242,7 @@ RecipientEncryptedKey& RecipientEncryptedKey::operator=(const RecipientEncrypted
         return *this;
     rid = other.rid;
     encryptedKey = other.encryptedKey;
+    takeLengthForms(other);
     return *this;
 }
 
@@ -286,6 +289,7 @@ OriginatorPublicKey& OriginatorPublicKey::operator=(const OriginatorPublicKey& o
         return *this;
     algorithm = other.algorithm;
     publicKey = other.publicKey;
+    takeLengthForms(other);
     return *this;
 }
 
@@ -364,6 +368,7 @@ KeyTransRecipientInfo& KeyTransRecipientInfo::operator=(const KeyTransRecipientI
     rid = other.rid;
     keyEncryptionAlgorithm = other.keyEncryptionAlgorithm;
     encryptedKey = other.encryptedKey;
+    takeLengthForms(other);
     return *this;
 }
 
@@ -435,6 +440,7 @@ KeyAgreeRecipientInfo& KeyAgreeRecipientInfo::operator=(const KeyAgreeRecipientI
     copyOptional(ukm, other.ukm, [] { return new ASNexpl<ASNoctstr>(0xA1); });
     keyEncryptionAlgorithm = other.keyEncryptionAlgorithm;
     recipientEncryptedKeys = other.recipientEncryptedKeys;
+    takeLengthForms(other);
     return *this;
 }
 

@@ -36,6 +36,7 @@ OtherRevocationInfoFormat& OtherRevocationInfoFormat::operator=(const OtherRevoc
         return *this;
     otherRevInfoFormat = other.otherRevInfoFormat;
     otherRevInfo = other.otherRevInfo;
+    takeLengthForms(other);
     return *this;
 }
 
@@ -123,6 +124,7 @@ SignedData::SignedData(const SignedData& other) : SignedData(0x30)
     if (crlsPresent)
         crls = other.crls;
     signerInfos = other.signerInfos;
+    takeLengthForms(other);
 }
 
 SignedData::~SignedData() {}

@@ -43,6 +43,7 @@ SignerInfo& SignerInfo::operator=(const SignerInfo& other)
     unsignedAttrs = other.unsignedAttrs;
     signedAttrsPresent = other.signedAttrsPresent;
     unsignedAttrsPresent = other.unsignedAttrsPresent;
+    takeLengthForms(other);
     return *this;
 }
 
@@ -423,6 +424,7 @@ ContentHints& ContentHints::operator=(const ContentHints& other)
     descriptionPresent = other.descriptionPresent;
     contentDescription = other.contentDescription;
     contentType = other.contentType;
+    takeLengthForms(other);
     return *this;
 }
 

@@ -142,6 +142,7 @@ ResponderID& ResponderID::operator=(const ResponderID& other)
         byName.inner = other.byName.inner;
     if (chosen != 1)
         byKey.inner = other.byKey.inner;
+    takeLengthForms(other);
     return *this;
 }
 
@@ -414,6 +415,7 @@ BasicOCSPResponse& BasicOCSPResponse::operator=(const BasicOCSPResponse& other)
     for (const ASNobject* p : kept)
         ASNEXPL_ASSERT(!(p->flags & ASN_FLAG_CONST), "!( flags & ASN_FLAG_CONST )");
     copyFields(other);
+    takeLengthForms(other);
     return *this;
 }
 

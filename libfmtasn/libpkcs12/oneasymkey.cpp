@@ -56,6 +56,7 @@ OneAsymmetricKey& OneAsymmetricKey::operator=(const OneAsymmetricKey& other)
         bits->tag = kPublicKeyTag;
         publicKey = std::move(bits);
     }
+    takeLengthForms(other);
     return *this;
 }
 

@@ -25,6 +25,7 @@ SafeBag& SafeBag::operator=(const SafeBag& other)
     m.set_pos(0);
     if (read(&m, static_cast<long>(m.len), 0) <= 0)
         throw std::bad_alloc();
+    takeLengthForms(other);
     return *this;
 }
 

@@ -105,6 +105,7 @@ EncryptedPrivateKeyInfo& EncryptedPrivateKeyInfo::operator=(const EncryptedPriva
         encryptionAlgorithm = other.encryptionAlgorithm;
         encryptedData = other.encryptedData;
     }
+    takeLengthForms(other);
     return *this;
 }
 

@@ -43,6 +43,7 @@ CertificationRequestInfo& CertificationRequestInfo::operator=(const Certificatio
         attributes = other.attributes;
     else
         attributes.clean();
+    takeLengthForms(other);
     return *this;
 }
 
@@ -245,6 +246,7 @@ CertificationRequest& CertificationRequest::operator=(const CertificationRequest
         signatureAlgorithm = other.signatureAlgorithm;
         signature = other.signature;
     }
+    takeLengthForms(other);
     return *this;
 }
 

@@ -20,6 +20,7 @@ MessageImprint& MessageImprint::operator=(const MessageImprint& other)
         hashAlgorithm = other.hashAlgorithm;
         hashedMessage = other.hashedMessage;
     }
+    takeLengthForms(other);
     return *this;
 }
 
@@ -73,6 +74,7 @@ TimeStampRequest& TimeStampRequest::operator=(const TimeStampRequest& other)
         certReq = other.certReq;
     if (extensionsPresent)
         extensions = other.extensions;
+    takeLengthForms(other);
     return *this;
 }
 
@@ -209,6 +211,7 @@ TimeStampTokenInfo& TimeStampTokenInfo::operator=(const TimeStampTokenInfo& othe
     }
     if (extensionsPresent)
         extensions = other.extensions;
+    takeLengthForms(other);
     return *this;
 }
 

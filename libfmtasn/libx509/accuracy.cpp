@@ -23,6 +23,7 @@ Accuracy& Accuracy::operator=(const Accuracy& other)
         millis = other.millis;
     if (microsPresent)
         micros = other.micros;
+    takeLengthForms(other);
     return *this;
 }
 

@@ -18,6 +18,7 @@ AlgorithmIdentifier::AlgorithmIdentifier(const AlgorithmIdentifier& other)
     tag = other.tag;
     if (!build(other.algorithm, other.parametersPresent ? &other.parameters : nullptr))
         throw std::logic_error("AlgorithmIdentified::build failed");
+    takeLengthForms(other);
 }
 
 AlgorithmIdentifier::~AlgorithmIdentifier() {}
@@ -32,6 +33,7 @@ AlgorithmIdentifier& AlgorithmIdentifier::operator=(const AlgorithmIdentifier& o
         parameters = other.parameters;
     else
         parameters.clean();
+    takeLengthForms(other);
     return *this;
 }
 

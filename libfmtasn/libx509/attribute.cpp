@@ -19,6 +19,7 @@ Attribute& Attribute::operator=(const Attribute& other)
         return *this;
     attrType = other.attrType;
     attrValues = other.attrValues;
+    takeLengthForms(other);
     return *this;
 }
 

@@ -185,8 +185,7 @@ AttributeValue::AttributeValue(AttrType t, const char* text, int length) : Attri
 
 AttributeValue::AttributeValue(const AttributeValue& other) : ASNsequenceF(other.tag), type(), value(TAG_ANY)
 {
-    type = other.type;
-    value = other.value;
+    *this = other;
 }
 
 AttributeValue::~AttributeValue() = default;
@@ -197,6 +196,7 @@ AttributeValue& AttributeValue::operator=(const AttributeValue& other)
         type = other.type;
         value = other.value;
     }
+    takeLengthForms(other);
     return *this;
 }
 

@@ -20,6 +20,7 @@ PolicyQualifierInfo& PolicyQualifierInfo::operator=(const PolicyQualifierInfo& o
         return *this;
     policyQualifierId = other.policyQualifierId;
     qualifier = other.qualifier;
+    takeLengthForms(other);
     return *this;
 }
 
@@ -55,6 +56,7 @@ PolicyQualifiers::~PolicyQualifiers() {}
 PolicyQualifiers& PolicyQualifiers::operator=(const PolicyQualifiers& other)
 {
     ASNsequenceList<PolicyQualifierInfo>::operator=(other);
+    takeLengthForms(other);
     return *this;
 }
 
@@ -115,6 +117,7 @@ PolicyInformation& PolicyInformation::operator=(const PolicyInformation& other)
         return *this;
     policyIdentifier = other.policyIdentifier;
     policyQualifiers = other.policyQualifiers;
+    takeLengthForms(other);
     return *this;
 }
 
@@ -185,6 +188,7 @@ CertificatePolicies::~CertificatePolicies() {}
 CertificatePolicies& CertificatePolicies::operator=(const CertificatePolicies& other)
 {
     ASNsequenceList<PolicyInformation>::operator=(other);
+    takeLengthForms(other);
     return *this;
 }
 
@@ -288,6 +292,7 @@ NoticeReference& NoticeReference::operator=(const NoticeReference& other)
         return *this;
     organization = other.organization;
     noticeNumbers = other.noticeNumbers;
+    takeLengthForms(other);
     return *this;
 }
 
@@ -328,6 +333,7 @@ UserNoticeQualifier& UserNoticeQualifier::operator=(const UserNoticeQualifier& o
         noticeRef = other.noticeRef;
     if (explicitTextPresent)
         explicitText = other.explicitText;
+    takeLengthForms(other);
     return *this;
 }
 
@@ -410,6 +416,7 @@ PolicyMapping& PolicyMapping::operator=(const PolicyMapping& other)
         return *this;
     issuerDomainPolicy = other.issuerDomainPolicy;
     subjectDomainPolicy = other.subjectDomainPolicy;
+    takeLengthForms(other);
     return *this;
 }
 
@@ -438,6 +445,7 @@ PolicyMappings::~PolicyMappings() {}
 PolicyMappings& PolicyMappings::operator=(const PolicyMappings& other)
 {
     ASNsequenceList<PolicyMapping>::operator=(other);
+    takeLengthForms(other);
     return *this;
 }
 
@@ -476,6 +484,7 @@ PolicyConstraints& PolicyConstraints::operator=(const PolicyConstraints& other)
         requireExplicitPolicy = other.requireExplicitPolicy;
     if (inhibitPolicyMappingPresent)
         inhibitPolicyMapping = other.inhibitPolicyMapping;
+    takeLengthForms(other);
     return *this;
 }
 
@@ -558,6 +567,7 @@ PolicyIdAndNote& PolicyIdAndNote::operator=(const PolicyIdAndNote& other)
         return *this;
     policy = other.policy;
     note = other.note;
+    takeLengthForms(other);
     return *this;
 }
 

@@ -75,6 +75,7 @@ CRLentry& CRLentry::operator=(const CRLentry& other)
     userCertificate = other.userCertificate;
     revocationDate = other.revocationDate;
     crlEntryExtensions = other.crlEntryExtensions;
+    takeLengthForms(other);
     return *this;
 }
 
@@ -388,6 +389,7 @@ RevokedCertificates& RevokedCertificates::operator=(const RevokedCertificates& o
         unparsed = false;
     }
     lookup = other.lookup;
+    takeLengthForms(other);
     return *this;
 }
 
@@ -593,6 +595,7 @@ TBSCertRevList& TBSCertRevList::operator=(const TBSCertRevList& other)
     revokedCertificatesPresent = other.revokedCertificatesPresent;
     revokedCertificates = other.revokedCertificates;
     crlExtensions.inner = other.crlExtensions.inner;
+    takeLengthForms(other);
     return *this;
 }
 
@@ -805,6 +808,7 @@ SignedCertRevList& SignedCertRevList::operator=(const SignedCertRevList& other)
     tbsCertList = other.tbsCertList;
     signatureAlgorithm = other.signatureAlgorithm;
     signatureValue = other.signatureValue;
+    takeLengthForms(other);
     return *this;
 }
 

@@ -240,6 +240,7 @@ Pkcs3DHParameter& Pkcs3DHParameter::operator=(const Pkcs3DHParameter& other)
         privateValueLength = other.privateValueLength;
         hasPrivateValueLength = other.hasPrivateValueLength;
     }
+    takeLengthForms(other);
     return *this;
 }
 
@@ -334,6 +335,7 @@ X942ValidationParams& X942ValidationParams::operator=(const X942ValidationParams
         seed = other.seed;
         pgenCounter = other.pgenCounter;
     }
+    takeLengthForms(other);
     return *this;
 }
 
@@ -549,6 +551,7 @@ X942DomainParameters& X942DomainParameters::operator=(const X942DomainParameters
         hasJ = other.hasJ;
         hasValidationParms = other.hasValidationParms;
     }
+    takeLengthForms(other);
     return *this;
 }
 

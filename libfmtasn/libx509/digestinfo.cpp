@@ -10,6 +10,7 @@ DigestInfo& DigestInfo::operator=(const DigestInfo& other)
         return *this;
     digestAlgorithm = other.digestAlgorithm;
     digest = other.digest;
+    takeLengthForms(other);
     return *this;
 }
 

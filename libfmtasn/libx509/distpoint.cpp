@@ -63,6 +63,7 @@ DistributionPointName& DistributionPointName::operator=(const DistributionPointN
 {
     if (this != &other)
         copyFrom(other);
+    takeLengthForms(other);
     return *this;
 }
 
@@ -97,6 +98,7 @@ DistributionPoint& DistributionPoint::operator=(const DistributionPoint& other)
     reasonsPresent = other.reasonsPresent;
     copyTaggedIf(other.cRLIssuerPresent != 0, cRLIssuer, other.cRLIssuer);
     cRLIssuerPresent = other.cRLIssuerPresent;
+    takeLengthForms(other);
     return *this;
 }
 
@@ -208,6 +210,7 @@ IssuingDistributionPoint& IssuingDistributionPoint::operator=(const IssuingDistr
     onlyContainsCACerts.tag = other.onlyContainsCACerts.tag;
     indirectCRL.tag = other.indirectCRL.tag;
     onlyContainsAttributeCerts.tag = other.onlyContainsAttributeCerts.tag;
+    takeLengthForms(other);
     return *this;
 }
 
@@ -346,6 +349,7 @@ AccessDescription& AccessDescription::operator=(const AccessDescription& other)
         return *this;
     accessMethod = other.accessMethod;
     accessLocation = other.accessLocation;
+    takeLengthForms(other);
     return *this;
 }
 

@@ -196,6 +196,7 @@ DSAParameters& DSAParameters::operator=(const DSAParameters& other)
         q = other.q;
         g = other.g;
     }
+    takeLengthForms(other);
     return *this;
 }
 
@@ -377,6 +378,7 @@ DSASignature& DSASignature::operator=(const DSASignature& other)
         r = other.r;
         s = other.s;
     }
+    takeLengthForms(other);
     return *this;
 }
 
@@ -536,6 +538,7 @@ DSAPrivateKey& DSAPrivateKey::operator=(const DSAPrivateKey& other)
     const ASNinteger* const from[] = DSA_PRV_FIELDS(other);
     for (int i = 0; i < 6; ++i)
         *to[i] = *from[i];
+    takeLengthForms(other);
     return *this;
 }
 

@@ -155,6 +155,7 @@ ECCurve& ECCurve::operator=(const ECCurve& other)
         seed = other.seed;
     else
         seed.clean();
+    takeLengthForms(other);
     return *this;
 }
 
@@ -209,6 +210,7 @@ ECBasisPentanomial& ECBasisPentanomial::operator=(const ECBasisPentanomial& othe
         k2 = other.k2;
         k3 = other.k3;
     }
+    takeLengthForms(other);
     return *this;
 }
 
@@ -258,6 +260,7 @@ ECE2NFileldParameters& ECE2NFileldParameters::operator=(const ECE2NFileldParamet
         m_chosenObject = nullptr;
         break;
     }
+    takeLengthForms(other);
     return *this;
 }
 
@@ -310,6 +313,7 @@ ECE2NFileld& ECE2NFileld::operator=(const ECE2NFileld& other)
         basis = other.basis;
         parameters = other.parameters;
     }
+    takeLengthForms(other);
     return *this;
 }
 
@@ -855,6 +859,7 @@ ECSpecifiedDomain& ECSpecifiedDomain::operator=(const ECSpecifiedDomain& other)
         return *this;
     if (r != 0)
         throw std::bad_alloc();
+    takeLengthForms(other);
     return *this;
 }
 
@@ -1120,6 +1125,7 @@ ECDomainParameters& ECDomainParameters::operator=(const ECDomainParameters& othe
         m_chosenObject = nullptr;
         break;
     }
+    takeLengthForms(other);
     return *this;
 }
 

@@ -493,6 +493,7 @@ ECPrivateKey& ECPrivateKey::operator=(const ECPrivateKey& other)
         publicKey.inner = other.publicKey.inner;
     keyLoaded = false;
     lvDomain = nullptr;
+    takeLengthForms(other);
     return *this;
 }
 

@@ -22,6 +22,7 @@ ESSCertID& ESSCertID::operator=(const ESSCertID& other)
         if (issuerSerialPresent)
             issuerSerial = other.issuerSerial;
     }
+    takeLengthForms(other);
     return *this;
 }
 
@@ -64,6 +65,7 @@ ESSCertIDV2& ESSCertIDV2::operator=(const ESSCertIDV2& other)
         if (issuerSerialPresent)
             issuerSerial = other.issuerSerial;
     }
+    takeLengthForms(other);
     return *this;
 }
 

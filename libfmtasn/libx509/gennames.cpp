@@ -54,8 +54,9 @@ OtherName& OtherName::operator=(const OtherName& o)
         // Through the encoding, so an indefinite-length value stays one; the
         // [0] around it keeps its own length form too.
         value.inner = static_cast<const ASNobject&>(o.value.inner);
-        value.flags = (value.flags & ~static_cast<unsigned int>(ASN_FLAG_NDEF)) | (o.value.flags & ASN_FLAG_NDEF);
+        value.takeLengthForms(o.value);
     }
+    takeLengthForms(o);
     return *this;
 }
 
@@ -124,6 +125,7 @@ EDIPartyName& EDIPartyName::operator=(const EDIPartyName& o)
         if (nameAssignerPresent)
             nameAssigner = o.nameAssigner;
     }
+    takeLengthForms(o);
     return *this;
 }
 
@@ -380,5 +382,6 @@ GeneralName& GeneralName::operator=(const GeneralName& o)
     // The copy writes the identifier the source read.
     alternative(code)->tag = o.getAllowedList()[code]->tag;
     setChosen(alternative(code));
+    takeLengthForms(o);
     return *this;
 }

@@ -14,6 +14,7 @@ IssuerAndSerialNumber& IssuerAndSerialNumber::operator=(const IssuerAndSerialNum
         return *this;
     issuer = other.issuer;
     serialNumber = other.serialNumber;
+    takeLengthForms(other);
     return *this;
 }
 
@@ -77,6 +78,7 @@ IssuerSerial& IssuerSerial::operator=(const IssuerSerial& other)
     serial = other.serial;
     issuerIsBareName = other.issuerIsBareName;
     bareIssuer = other.bareIssuer;
+    takeLengthForms(other);
     return *this;
 }
 

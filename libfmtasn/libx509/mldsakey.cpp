@@ -155,6 +155,7 @@ MLDSAPrivateKey& MLDSAPrivateKey::operator=(const MLDSAPrivateKey& other)
         publicKey = other.publicKey;
         hasPublicKey = other.hasPublicKey;
     }
+    takeLengthForms(other);
     return *this;
 }
 

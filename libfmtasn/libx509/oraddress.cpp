@@ -69,6 +69,7 @@ ORDomainChoice& ORDomainChoice::operator=(const ORDomainChoice& other)
         tag = other.tag;
         copyFrom(other);
     }
+    takeLengthForms(other);
     return *this;
 }
 
@@ -87,6 +88,7 @@ BuiltInDomainDefinedAttribute& BuiltInDomainDefinedAttribute::operator=(const Bu
         type = other.type;
         value = other.value;
     }
+    takeLengthForms(other);
     return *this;
 }
 
@@ -377,8 +379,8 @@ Name& Name::operator=(const Name& other)
         dn = other.dn;
         // The DN keeps the tag it adopted when read, as the original writes it.
         dn.tag = other.dn.tag;
-        dn.flags = (dn.flags & ~static_cast<unsigned int>(ASN_FLAG_NDEF)) | (other.dn.flags & ASN_FLAG_NDEF);
         setChosen(&dn);
     }
+    takeLengthForms(other);
     return *this;
 }

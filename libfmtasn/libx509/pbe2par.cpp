@@ -120,6 +120,7 @@ _Salt& _Salt::operator=(const _Salt& other)
         tag = other.tag;
         copyFrom(other);
     }
+    takeLengthForms(other);
     return *this;
 }
 

@@ -32,6 +32,7 @@ PKIStatusInfo& PKIStatusInfo::operator=(const PKIStatusInfo& other)
         statusString = other.statusString;
     if (other.failInfoPresent)
         failInfo = other.failInfo;
+    takeLengthForms(other);
     return *this;
 }
 
@@ -115,6 +116,7 @@ InfoTypeAndValue& InfoTypeAndValue::operator=(const InfoTypeAndValue& other)
     infoType = other.infoType;
     infoValue = other.infoValue;
     infoValuePresent = other.infoValuePresent;
+    takeLengthForms(other);
     return *this;
 }
 

@@ -48,6 +48,7 @@ QcStatement& QcStatement::operator=(const QcStatement& other)
         statementInfo = other.statementInfo;
     else
         statementInfo.clean();
+    takeLengthForms(other);
     return *this;
 }
 
@@ -102,6 +103,7 @@ MonetaryValue& MonetaryValue::operator=(const MonetaryValue& other)
     currency = other.currency;
     amount = other.amount;
     exponent = other.exponent;
+    takeLengthForms(other);
     return *this;
 }
 
@@ -131,6 +133,7 @@ PDSLocation& PDSLocation::operator=(const PDSLocation& other)
         return *this;
     url = other.url;
     language = other.language;
+    takeLengthForms(other);
     return *this;
 }
 
@@ -157,6 +160,7 @@ PSD2QcType::RoleOfPSP& PSD2QcType::RoleOfPSP::operator=(const RoleOfPSP& other)
         return *this;
     roleOfPspOid = other.roleOfPspOid;
     roleOfPspName = other.roleOfPspName;
+    takeLengthForms(other);
     return *this;
 }
 
@@ -188,6 +192,7 @@ PSD2QcType& PSD2QcType::operator=(const PSD2QcType& other)
     rolesOfPSP = other.rolesOfPSP;
     nCAName = other.nCAName;
     nCAId = other.nCAId;
+    takeLengthForms(other);
     return *this;
 }
 
@@ -224,6 +229,7 @@ SemanticsInformation& SemanticsInformation::operator=(const SemanticsInformation
     nameRegistrationAuthoritiesPresent = false;
     nameRegistrationAuthorities = other.nameRegistrationAuthorities;
     nameRegistrationAuthoritiesPresent = other.nameRegistrationAuthoritiesPresent;
+    takeLengthForms(other);
     return *this;
 }
 

@@ -45,6 +45,7 @@ RDname::~RDname() = default;
 RDname& RDname::operator=(const RDname& other)
 {
     ASNsetList<AttributeValue>::operator=(other);
+    takeLengthForms(other);
     return *this;
 }
 

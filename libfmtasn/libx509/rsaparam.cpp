@@ -221,6 +221,7 @@ RsaPssParams& RsaPssParams::operator=(const RsaPssParams& other)
         copyField(saltLength, other.saltLength);
     if (trailerFieldPresent)
         copyField(trailerField, other.trailerField);
+    takeLengthForms(other);
     return *this;
 }
 
@@ -352,6 +353,7 @@ RsaOaepParams& RsaOaepParams::operator=(const RsaOaepParams& other)
         copyField(maskGenFunc, other.maskGenFunc);
     if (pSourceFuncPresent)
         copyField(pSourceFunc, other.pSourceFunc);
+    takeLengthForms(other);
     return *this;
 }
 

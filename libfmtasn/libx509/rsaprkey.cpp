@@ -358,6 +358,7 @@ RSAPrivateKey& RSAPrivateKey::operator=(const RSAPrivateKey& other)
     const ASNinteger* const from[] = PRV_FIELDS(other);
     for (int i = 0; i < 9; ++i)
         *to[i] = *from[i];
+    takeLengthForms(other);
     return *this;
 }
 

@@ -180,6 +180,7 @@ RSAPublicKey& RSAPublicKey::operator=(const RSAPublicKey& other)
     publicExponent = other.publicExponent;
     renewKeptKey();
     shareKeptKey(other);
+    takeLengthForms(other);
     return *this;
 }
 

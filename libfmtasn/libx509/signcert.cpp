@@ -114,6 +114,7 @@ Validity& Validity::operator=(const Validity& other)
         notBefore = other.notBefore;
         notAfter = other.notAfter;
     }
+    takeLengthForms(other);
     return *this;
 }
 
@@ -202,6 +203,7 @@ TBSCertificate& TBSCertificate::operator=(const TBSCertificate& other)
     if (subjectUniqueIDPresent)
         subjectUniqueID = other.subjectUniqueID;
     extensions.inner = other.extensions.inner;
+    takeLengthForms(other);
     return *this;
 }
 
@@ -468,6 +470,7 @@ SignedCertificate& SignedCertificate::operator=(const SignedCertificate& other)
     tbsCertificate = other.tbsCertificate;
     signatureAlgorithm = other.signatureAlgorithm;
     signatureValue = other.signatureValue;
+    takeLengthForms(other);
     return *this;
 }
 

@@ -870,5 +870,6 @@ SubPubKeyInfo& SubPubKeyInfo::operator=(const SubPubKeyInfo& other)
 #if defined(SUITE_MODULE_BUILD)
     mldsaKey = other.mldsaKey;
 #endif
+    takeLengthForms(other);
     return *this;
 }

@@ -24,6 +24,7 @@ Extension& Extension::operator=(const Extension& other)
     extnID = other.extnID;
     critical = static_cast<int>(other.critical) != 0 ? 1 : 0;
     extnValue = other.extnValue;
+    takeLengthForms(other);
     return *this;
 }
 
@@ -126,6 +127,7 @@ Extensions::~Extensions() {}
 Extensions& Extensions::operator=(const Extensions& other)
 {
     ASNsequenceList<Extension>::operator=(other);
+    takeLengthForms(other);
     return *this;
 }
 
@@ -160,6 +162,7 @@ BasicConstraints& BasicConstraints::operator=(const BasicConstraints& other)
         pathLenConstraint = other.pathLenConstraint;
     else
         pathLenConstraint.clean();
+    takeLengthForms(other);
     return *this;
 }
 
@@ -243,6 +246,7 @@ PrivateKeyUsagePeriod& PrivateKeyUsagePeriod::operator=(const PrivateKeyUsagePer
         notBefore = other.notBefore;
     if (notAfterPresent)
         notAfter = other.notAfter;
+    takeLengthForms(other);
     return *this;
 }
 
@@ -324,6 +328,7 @@ AuthorityKeyIdentifier& AuthorityKeyIdentifier::operator=(const AuthorityKeyIden
         authorityCertIssuer = other.authorityCertIssuer;
         authorityCertSerialNumber = other.authorityCertSerialNumber;
     }
+    takeLengthForms(other);
     return *this;
 }
 
