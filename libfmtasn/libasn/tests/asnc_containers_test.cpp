@@ -99,7 +99,8 @@ TEST(AsncSequenceList, ReadsKeepsOrderAndWritesBack)
     }
 }
 
-TEST(AsncSequenceList, IndefiniteContentLengthAndRebuiltDefinite)
+// A copy writes what its original writes: the indefinite length included.
+TEST(AsncSequenceList, IndefiniteContentLengthAndKeptByACopy)
 {
     ASNsequenceList<ASNinteger> s(0);
     std::vector<char> in = hex("30 80 00 00");
@@ -111,7 +112,7 @@ TEST(AsncSequenceList, IndefiniteContentLengthAndRebuiltDefinite)
     ASSERT_EQ(readFrom(t, two), 10);
     ASNsequenceList<ASNinteger> u(0);
     u = t;
-    EXPECT_EQ(encodeHex(u), norm("30 06 02 01 07 02 01 08"));
+    EXPECT_EQ(encodeHex(u), norm("30 80 02 01 07 02 01 08 00 00"));
 }
 
 TEST(AsncSequenceList, IndefiniteWithinABound)
