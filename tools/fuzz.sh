@@ -129,14 +129,15 @@ run_one() {
   else
     : >"$log.run"
   fi
-  cat "$log.seeds" "$log.run" >"$log" 2>/dev/null || true
-  rm -f "$log.seeds" "$log.run"
   # The last status line: "#N DONE cov: C ..." (or "#N: cov: C ..." in fork mode).
   last_status() {
     status=$(grep -aE '^#[0-9]+:?[[:space:]]+([A-Z]+[[:space:]]+)?cov: [0-9]+' "$1" | tail -1)
     execs=$(printf '%s' "$status" | grep -oE '^#[0-9]+' | tr -d '#')
     edges=$(printf '%s' "$status" | grep -oE 'cov: [0-9]+' | grep -oE '[0-9]+')
   }
+  last_status "$log.run"
+  cat "$log.seeds" "$log.run" >"$log" 2>/dev/null || true
+  rm -f "$log.seeds" "$log.run"
   count_findings() {
     findings=$(find "$art" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
       -o -name 'oom-*' -o -name 'slow-unit-*' \) | wc -l)
@@ -151,11 +152,10 @@ run_one() {
   if [ $((oom + tmo + crash)) -gt 0 ]; then
     faults+=", libFuzzer counted $crash crashes, $tmo timeouts, $oom out-of-memory"
     counted=$((counted + oom + tmo + crash))
-  elif grep -aqE '==[0-9]+==ERROR|ERROR: libFuzzer|deadly signal|runtime error:|INFO: log from the inner process' "$log"; then
+  elif [ "$counted" -eq 0 ] && grep -aqE '==[0-9]+==ERROR|ERROR: libFuzzer|deadly signal|runtime error:|INFO: log from the inner process' "$log"; then
     faults+=", an error report in its log"
     counted=$((counted + 1))
   fi
-  last_status "$log"
   count_findings
   # A slow target that found nothing goes on from the corpus it grew, for up
   # to twelve times its time more, until it has run its share of inputs (a

@@ -13,8 +13,10 @@ differently with the tree's compile command and with the same command
 without SUITE_MODULE_BUILD. A unit that does not preprocess (a generated
 header not made yet) counts as differing. The programs whose code differs go
 to TREE/fuzz-variants.txt, one a line; the file is rewritten only when the
-choice changed, so that CMake configures again only then. Prints one line
-"fuzz-module: N of M targets differ in the module's build".
+choice changed, so that CMake configures again only then. Where
+TREE/fuzz-module.txt names the module's target, only the targets of the
+libraries the module links are candidates. Prints one line
+"fuzz-module: N of M targets of the module's code differ in its build ...".
 """
 import hashlib
 import json
@@ -97,6 +99,20 @@ def main():
     with open(os.path.join(tree, "fuzz-candidates.txt")) as f:
         candidates = [line.split() for line in f if line.strip()]
     units = load_units(tree)
+    # The module's own code (TREE/fuzz-module.txt names its target): the
+    # libraries whose objects it links. A target of another library (a
+    # desktop library, which the module's build does not compile as it
+    # ships) is not the module's.
+    inside = None
+    module = os.path.join(tree, "fuzz-module.txt")
+    if os.path.exists(module):
+        with open(module) as f:
+            target = f.read().strip()
+        r = subprocess.run(["ninja", "-C", tree, "-t", "inputs", target], check=True,
+                           stdout=subprocess.PIPE, text=True)
+        inside = set(re.findall(r"(?:^|/)CMakeFiles/([^/]+)\.dir/", r.stdout, re.M))
+        outside = [c for c in candidates if c[2] not in inside]
+        candidates = [c for c in candidates if c[2] in inside]
 
     def objects_of(target):
         return [u for u in units if ("/" + u[0]).startswith("/CMakeFiles/%s.dir/" % target)]
@@ -156,7 +172,8 @@ def main():
         with open(path + ".new", "w") as f:
             f.write(text)
         os.replace(path + ".new", path)
-    print("fuzz-module: %d of %d targets differ in the module's build" % (len(chosen), len(candidates)))
+    print("fuzz-module: %d of %d targets of the module's code differ in its build%s"
+          % (len(chosen), len(candidates), "" if inside is None else " (%d targets of other code)" % len(outside)))
 
 
 if __name__ == "__main__":

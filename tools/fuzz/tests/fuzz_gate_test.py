@@ -114,6 +114,9 @@ class ModuleVariants(unittest.TestCase):
         "libc/c.cpp": "int c() { return 3; }\n",
         "libc/inner/i.cpp": "#include \"switch.h\"\n",
         "libc/fuzz/outer.cpp": "#include \"plain.h\"\n",
+        # A library the module does not link (a desktop library).
+        "libd/d.cpp": "int d() { return 4; }\n",
+        "libd/fuzz/desktop.cpp": "#include \"derived.h\"\n",
     }
     # program, code objects, library, library objects, folder, chosen
     TARGETS = [
@@ -123,7 +126,10 @@ class ModuleVariants(unittest.TestCase):
         ("a_fuzz_broken", ["liba/fuzz/broken.cpp"], "liba", ["liba/a.cpp"], "liba", True),
         ("b_fuzz_via_library", ["libb/fuzz/via_library.cpp"], "libb", ["libb/b.cpp"], "libb", True),
         ("c_fuzz_outer", ["libc/fuzz/outer.cpp"], "libc", ["libc/c.cpp"], "libc", False),
+        ("d_fuzz_desktop", ["libd/fuzz/desktop.cpp"], "libd", ["libd/d.cpp"], "libd", False),
     ]
+    # The module's target and the libraries whose objects it links.
+    MODULE_LINKS = ["liba", "libb", "libc", "libc_inner"]
 
     def run_choice(self, root):
         subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "fuzz", "module_variants.py"), root, "2"],
@@ -149,8 +155,13 @@ class ModuleVariants(unittest.TestCase):
                     unit(program + "_code", rel)
                 candidates.append("%s %s_code %s %s/%s\n" % (program, program, library, root, folder))
             for library, rel in (("liba", "liba/a.cpp"), ("libb", "libb/b.cpp"), ("libc", "libc/c.cpp"),
-                                 ("libc_inner", "libc/inner/i.cpp")):
+                                 ("libc_inner", "libc/inner/i.cpp"), ("libd", "libd/d.cpp")):
                 unit(library, rel)
+            with open(os.path.join(root, "fuzz-module.txt"), "w") as f:
+                f.write("themodule\n")
+            with open(os.path.join(root, "build.ninja"), "w") as f:
+                f.write("rule link\n  command = true\nbuild themodule: link %s\n"
+                        % " ".join("CMakeFiles/%s.dir/x.o" % l for l in self.MODULE_LINKS))
             with open(os.path.join(root, "compile_commands.json"), "w") as f:
                 json.dump(commands, f)
             with open(os.path.join(root, "fuzz-candidates.txt"), "w") as f:
