@@ -16,7 +16,7 @@ to TREE/fuzz-variants.txt, one a line; the file is rewritten only when the
 choice changed, so that CMake configures again only then. Where
 TREE/fuzz-module.txt names the module's target, only the targets of the
 libraries the module links are candidates. Prints one line
-"fuzz-module: N of M targets of the module's code differ in its build ...".
+"module fuzz targets: N of M targets of the module's code differ in its build ...".
 """
 import hashlib
 import json
@@ -63,11 +63,17 @@ def preprocessed(argv, directory, extra):
     return hashlib.sha256(r.stdout).hexdigest()
 
 
+FAILED = set()
+
+
 def differs(unit):
-    _, _, directory, argv = unit
+    out, _, directory, argv = unit
     with_macro = preprocessed(argv, directory, [])
     without = preprocessed(argv, directory, ["-U" + MACRO])
-    return with_macro is None or without is None or with_macro != without
+    if with_macro is None or without is None:
+        FAILED.add(out)
+        return True
+    return with_macro != without
 
 
 def marked_headers():
@@ -172,8 +178,9 @@ def main():
         with open(path + ".new", "w") as f:
             f.write(text)
         os.replace(path + ".new", path)
-    print("fuzz-module: %d of %d targets of the module's code differ in its build%s"
-          % (len(chosen), len(candidates), "" if inside is None else " (%d targets of other code)" % len(outside)))
+    print("module fuzz targets: %d of %d targets of the module's code differ in its build%s"
+          % (len(chosen), len(candidates), "" if inside is None else " (%d targets of other code)" % len(outside))
+          + ("; %d units did not preprocess and count as differing" % len(FAILED) if FAILED else ""))
 
 
 if __name__ == "__main__":
