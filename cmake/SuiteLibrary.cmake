@@ -24,6 +24,8 @@
 #  - With SUITE_LIBFUZZER (clang), every fuzz target is also the libFuzzer
 #    program <target>_fuzz_<name>, listed with its seed corpus in
 #    <build>/fuzz-targets.txt ("program corpus-folder" a line) for tools/fuzz.sh.
+#    The module's build makes the programs of the targets whose code differs
+#    there only (suite_fuzz_program), its libraries in test scope or not.
 # suite_discover_tests(<target> [PROPERTIES ...]): every test of a GoogleTest
 # program as a CTest test of its own, run from the build tree. DISABLED_ tests
 # are the halves that a test runs in a child process of its own (with
@@ -79,17 +81,54 @@ endfunction()
 
 if(SUITE_LIBFUZZER)
   file(WRITE ${CMAKE_BINARY_DIR}/fuzz-targets.txt "")
+  if(SUITE_MODULE_BUILD)
+    # Every fuzz target of the module's build, "program code-target library
+    # folder" a line (the folder: what it fuzzes, its subsystem folder, else
+    # its library's). tools/fuzz/module_variants.py reads them with the tree's
+    # compile commands and lists in fuzz-variants.txt the programs whose
+    # code differs in this build; the next configure reads that list.
+    file(WRITE ${CMAKE_BINARY_DIR}/fuzz-candidates.txt "")
+    set(_variants_file ${CMAKE_BINARY_DIR}/fuzz-variants.txt)
+    set(_variants)
+    if(EXISTS ${_variants_file})
+      file(STRINGS ${_variants_file} _variants)
+      set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_variants_file})
+    endif()
+    set_property(GLOBAL PROPERTY SUITE_FUZZ_VARIANTS "${_variants}")
+    unset(_variants)
+    unset(_variants_file)
+  endif()
 endif()
 
 # suite_fuzz_program(<program> <code> <entry> <source> <corpus> <library> [<deps>...])
 # With SUITE_LIBFUZZER: the libFuzzer program of one fuzz target, listed with
-# its seed corpus in <build>/fuzz-targets.txt for tools/fuzz.sh. It links the
+# its seed corpus in <build>/fuzz-targets.txt for tools/fuzz.sh. In the
+# module's build it is a candidate (fuzz-candidates.txt), made only when
+# fuzz-variants.txt names it. It links the
 # target's code (the object library <code>, whose entry point is <entry>)
 # through a generated LLVMFuzzerTestOneInput. The library sources that test
 # FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION (checks that mutated input could
 # never pass) come in once more, compiled in that mode, ahead of their
 # library; a target source that tests it is compiled again in that mode.
 function(suite_fuzz_program program code entry source corpus library)
+  if(SUITE_MODULE_BUILD)
+    # <folder>/fuzz/<name>.cpp fuzzes <folder>, <folder>/fuzz/<sub>/<name>.cpp
+    # the subsystem <folder>/<sub> where that exists, else <folder>.
+    get_filename_component(codedir ${source} DIRECTORY)
+    get_filename_component(_sub ${codedir} NAME)
+    get_filename_component(codedir ${codedir} DIRECTORY)
+    if(NOT _sub STREQUAL "fuzz")
+      get_filename_component(codedir ${codedir} DIRECTORY)
+      if(IS_DIRECTORY ${codedir}/${_sub})
+        set(codedir ${codedir}/${_sub})
+      endif()
+    endif()
+    file(APPEND ${CMAKE_BINARY_DIR}/fuzz-candidates.txt "${program} ${code} ${library} ${codedir}\n")
+    get_property(variants GLOBAL PROPERTY SUITE_FUZZ_VARIANTS)
+    if(NOT program IN_LIST variants)
+      return()
+    endif()
+  endif()
   file(STRINGS ${source} _mode REGEX "FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION" LIMIT_COUNT 1)
   if(_mode)
     add_executable(${program} ${source})
@@ -150,22 +189,6 @@ function(suite_fuzzmode_sources target)
   target_include_directories(${target}_fuzzmode PRIVATE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
   target_link_libraries(${target}_fuzzmode PRIVATE ${target})
   set_property(GLOBAL APPEND PROPERTY SUITE_FUZZMODE_LIBRARIES ${target})
-endfunction()
-
-# suite_module_variant(<var> <folder>): whether any source or header below
-# <folder> (tests, fuzz and bench excluded) tests SUITE_MODULE_BUILD, so that
-# its code differs in the module's build.
-function(suite_module_variant var folder)
-  file(GLOB_RECURSE files ${folder}/*.cpp ${folder}/*.c ${folder}/*.h)
-  list(FILTER files EXCLUDE REGEX "^${folder}/(.*/)?(tests|fuzz|bench)/")
-  foreach(f ${files})
-    file(STRINGS ${f} _uses REGEX "SUITE_MODULE_BUILD" LIMIT_COUNT 1)
-    if(_uses)
-      set(${var} ON PARENT_SCOPE)
-      return()
-    endif()
-  endforeach()
-  set(${var} OFF PARENT_SCOPE)
 endfunction()
 
 # suite_fuzz_replay(<driver> <what> <name>...): the corpus replay driver
@@ -235,7 +258,8 @@ function(suite_library target folder)
   endif()
 
   # The module's tree also fuzzes the targets of libraries outside its test
-  # scope whose code differs in its build (their programs only).
+  # scope whose code differs in its build (their programs only; the choice is
+  # suite_fuzz_program's).
   set(fuzz_programs OFF)
   if(SUITE_LIBFUZZER AND (SUITE_TESTS OR (out_of_scope AND SUITE_MODULE_BUILD)))
     set(fuzz_programs ON)
@@ -303,36 +327,11 @@ function(suite_library target folder)
     list(APPEND fsrcs ${ssrcs})
   endforeach()
   # A target whose code exists only in the module's build says so on a line of
-  # its own; the other builds do not declare it at all. In the module's build
-  # a libFuzzer program is made for the targets whose code differs there: the
-  # target's source, or the sources and headers of what it fuzzes (its
-  # subsystem folder, else its library) test SUITE_MODULE_BUILD.
+  # its own; the other builds do not declare it at all.
   set(kept)
-  set(variant_programs)
   foreach(f ${fsrcs})
     file(STRINGS ${f} _module_only REGEX "^// Built in the module's build only\\.$" LIMIT_COUNT 1)
     if(_module_only AND NOT SUITE_MODULE_BUILD)
-      continue()
-    endif()
-    set(_differs ON)
-    if(SUITE_MODULE_BUILD AND fuzz_programs)
-      file(STRINGS ${f} _differs REGEX "SUITE_MODULE_BUILD" LIMIT_COUNT 1)
-      if(NOT _differs)
-        file(RELATIVE_PATH _rel ${dir}/fuzz ${f})
-        set(_code ${dir})
-        if(_rel MATCHES "^([^/]+)/" AND IS_DIRECTORY ${dir}/${CMAKE_MATCH_1})
-          set(_code ${dir}/${CMAKE_MATCH_1})
-        endif()
-        string(MAKE_C_IDENTIFIER "${_code}" _key)
-        if(NOT DEFINED _variant_${_key})
-          suite_module_variant(_variant_${_key} ${_code})
-        endif()
-        set(_differs ${_variant_${_key}})
-      endif()
-    endif()
-    if(_differs)
-      list(APPEND variant_programs ${f})
-    elseif(NOT SUITE_TESTS)
       continue()
     endif()
     list(APPEND kept ${f})
@@ -365,6 +364,10 @@ function(suite_library target folder)
     # libFuzzer, the target's own program.
     set(ft ${program}_code)
     add_library(${ft} OBJECT ${f})
+    if(NOT SUITE_TESTS)
+      # Built with its program only.
+      set_target_properties(${ft} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
     target_compile_definitions(${ft} PRIVATE LLVMFuzzerTestOneInput=${entry})
     target_link_libraries(${ft} PRIVATE ${target} ${SL_TEST_DEPS})
     if(EXISTS ${fdir}/${fname}.cmake)
@@ -376,7 +379,7 @@ function(suite_library target folder)
       set_tests_properties(${program} PROPERTIES TIMEOUT 600)
       target_link_libraries(${replay} PRIVATE ${ft})
     endif()
-    if(fuzz_programs AND f IN_LIST variant_programs)
+    if(fuzz_programs)
       suite_fuzz_program(${program} ${ft} ${entry} ${f} ${fdir}/corpus/${fname} ${target} ${SL_DEPS})
     endif()
   endforeach()

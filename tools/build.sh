@@ -34,7 +34,8 @@ case "$kind" in
   module)
     # The PKCS#11 module's build of the suite: the tests of the libraries the
     # module compiles differently and of its own libraries, and the fuzz
-    # programs of every target whose code differs in this build.
+    # programs of every target whose code differs in this build
+    # (tools/fuzz/module_variants.py, below).
     args=("${sanitized[@]}" -DSUITE_MODULE_BUILD=ON
           "-DSUITE_TEST_SCOPE=lvbasic;lvhash;lvsym;lvrbg;lvalgebra;lvasym;libasn;libx509;libpkix;libpkcs12;libcms;misc;libsmartcard;libcfg;libpkcs11obj;pkcs11impl;libpkcs15")
     targets=(--target suite_tests --target suite_fuzz_programs) ;;
@@ -63,4 +64,12 @@ if [ -n "${SUITE_BUILD_TARGETS:-}" ]; then
   for t in $SUITE_BUILD_TARGETS; do targets+=(--target "$t"); done
 fi
 cmake -S "$root" -B "$root/build/$kind" -G Ninja "${args[@]}" "$@"
+if [ "$kind" = module ]; then
+  # The fuzz programs of the targets whose code differs in this build, chosen
+  # from the tree's compile commands; a changed choice is configured again.
+  python3 "$root/tools/fuzz/module_variants.py" "$root/build/$kind" "$jobs"
+  if [ "$root/build/$kind/fuzz-variants.txt" -nt "$root/build/$kind/fuzz-targets.txt" ]; then
+    cmake "$root/build/$kind" >/dev/null
+  fi
+fi
 cmake --build "$root/build/$kind" -j "$jobs" "${targets[@]}"

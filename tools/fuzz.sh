@@ -8,25 +8,32 @@
 # timeouts do not stop a run (fork mode), so a target uses its whole time.
 # One line per target:
 #   fuzz TARGET: N executions, C edges, F findings
-# then every finding with its input (path and Base64), and the closing line
+# (with what was counted without an input kept, or a run's time bound hit,
+# before the findings), then every finding with its input (path and Base64),
+# and the closing line
 #   fuzz: N passed, F failed, 0 skipped (0 allowed)
+# A finding is an input kept, or a crash, timeout or out-of-memory that
+# libFuzzer counted without one (a worker killed on an input), an error report
+# in the log, or a run that did not end within its bound (twice its time and
+# SUITE_FUZZ_BOUND_MARGIN seconds, default 60: a hang before the first input).
 # A target passes when it found nothing, executed at least SUITE_FUZZ_MIN_EXECS
 # inputs (default 1000 for each second it ran, at most 2000; a slow target
 # goes on for up to twelve times its time more to get there) and covered more than
 # SUITE_FUZZ_MIN_EDGES edges (default 20): a target that stops early, or whose
 # body does nothing, fails. The script exits non-zero when any target failed.
 # SUITE_JOBS sets the build's parallelism (default: every core);
-# SUITE_FUZZ_SEED fixes libFuzzer's seed.
+# SUITE_FUZZ_SEED fixes libFuzzer's seed. SUITE_FUZZ_TREE names a tree whose
+# programs and fuzz-targets.txt are built already, to run as they are.
 #
 # With SUITE_FUZZ_MODULE=1 the tree is the PKCS#11 module's build of the core
-# (build/module), whose programs are the targets whose code differs there.
+# (build/module), whose programs are the targets whose code differs there
+# (tools/fuzz/module_variants.py chooses them from its compile commands).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-300}
 pattern=${2:-.}
 case "$seconds" in ''|*[!0-9]*) echo "usage: fuzz.sh [SECONDS] [TARGET-REGEX]" >&2; exit 2 ;; esac
 
-bash "$root/tools/install-deps.sh"
 kind=test
 label=fuzz
 if [ "${SUITE_FUZZ_MODULE:-}" = 1 ]; then
@@ -34,10 +41,25 @@ if [ "${SUITE_FUZZ_MODULE:-}" = 1 ]; then
   label=fuzz-module
 fi
 tree="$root/build/$kind"
+prebuilt=
+if [ -n "${SUITE_FUZZ_TREE:-}" ]; then
+  tree=$(cd "$SUITE_FUZZ_TREE" && pwd)
+  prebuilt=1
+else
+  bash "$root/tools/install-deps.sh"
+fi
 # A tree not configured yet is configured and its programs built as the test
 # command builds them; otherwise ninja brings the chosen programs up to date.
-if [ ! -f "$tree/build.ninja" ] || [ ! -f "$tree/fuzz-targets.txt" ]; then
+if [ -n "$prebuilt" ]; then
+  :
+elif [ ! -f "$tree/build.ninja" ] || [ ! -f "$tree/fuzz-targets.txt" ]; then
   SUITE_BUILD_TARGETS=suite_fuzz_programs bash "$root/tools/build.sh" "$kind" >/dev/null
+elif [ "$kind" = module ]; then
+  # The choice of the module's targets again, for the sources as they are now.
+  python3 "$root/tools/fuzz/module_variants.py" "$tree" "${SUITE_JOBS:-$(nproc)}"
+  if [ "$tree/fuzz-variants.txt" -nt "$tree/fuzz-targets.txt" ]; then
+    cmake "$tree" >/dev/null
+  fi
 fi
 
 mapfile -t rows < <(grep -E "^[^ ]*(${pattern})[^ ]* " "$tree/fuzz-targets.txt" || true)
@@ -48,7 +70,9 @@ fi
 targets=()
 for r in "${rows[@]}"; do targets+=("${r%% *}"); done
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
-cmake --build "$tree" -j "${SUITE_JOBS:-$(nproc)}" --target "${targets[@]}"
+if [ -z "$prebuilt" ]; then
+  cmake --build "$tree" -j "${SUITE_JOBS:-$(nproc)}" --target "${targets[@]}"
+fi
 
 jobs=$(nproc)
 min_execs=${SUITE_FUZZ_MIN_EXECS:-$(( seconds * 1000 < 2000 ? seconds * 1000 : 2000 ))}
@@ -56,6 +80,7 @@ min_edges=${SUITE_FUZZ_MIN_EDGES:-20}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export SUITE_FUZZ_MIN_EXECS_NOW=$min_execs SUITE_FUZZ_MIN_EDGES_NOW=$min_edges
+export SUITE_FUZZ_BOUND_MARGIN_NOW=${SUITE_FUZZ_BOUND_MARGIN:-60}
 # Every run draws its own seed; SUITE_FUZZ_SEED sets one, to replay a run.
 export SUITE_FUZZ_SEED=${SUITE_FUZZ_SEED:-}
 
@@ -66,38 +91,95 @@ run_one() {
   rm -rf "$work" "$art"
   mkdir -p "$work" "$art" "$tree/fuzz-logs"
   if [ -d "$corpus" ]; then cp -r "$corpus/." "$work/"; fi
+  local status execs edges findings counted=0 faults="" verdict="" rc
+  # Each run has a bound of its own, twice its time and a margin, so that a
+  # program that hangs where libFuzzer's own timeout does not reach (its
+  # static initialisation, LLVMFuzzerInitialize, the seeds' first pass) fails
+  # by name instead of holding the stage. timeout signals the whole process
+  # group, fork mode's workers included.
+  bounded() {
+    local t=$1 bound start=$SECONDS
+    shift
+    bound=$((2 * t + SUITE_FUZZ_BOUND_MARGIN_NOW))
+    rc=0
+    timeout -k 10 "$bound" "$@" || rc=$?
+    # 124: ended by the bound's TERM; 137 after the bound: by its KILL.
+    if [ "$rc" -eq 124 ] || { [ "$rc" -eq 137 ] && [ $((SECONDS - start)) -ge "$bound" ]; }; then
+      faults+=", no end within its bound of $bound s"
+      counted=$((counted + 1))
+    fi
+  }
+  # The seeds first, each once: fork mode leaves a seed that kills the
+  # program out of its corpus without counting it.
+  if [ -n "$(ls -A "$work")" ]; then
+    bounded "$seconds" "$tree/$target" "$work" -runs=0 -timeout=20 -rss_limit_mb=4096 -artifact_prefix="$art" \
+      >"$log.seeds" 2>&1
+    if [ "$rc" -ne 0 ] && [ "$counted" -eq 0 ]; then
+      faults+=", its seeds' run ended with exit status $rc"
+      counted=1
+    fi
+  fi
   # Fork mode with one worker keeps going after a finding; each finding is
   # kept under the artifact prefix.
   local mode=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
-  "$tree/$target" "$work" "${mode[@]}" ${SUITE_FUZZ_SEED:+-seed=$SUITE_FUZZ_SEED} -max_total_time="$seconds" \
-    -timeout=20 -rss_limit_mb=4096 -artifact_prefix="$art" -print_final_stats=1 >"$log" 2>&1 || true
-  local status execs edges findings verdict=""
+  if [ "$counted" -eq 0 ]; then
+    bounded "$seconds" "$tree/$target" "$work" "${mode[@]}" ${SUITE_FUZZ_SEED:+-seed=$SUITE_FUZZ_SEED} \
+      -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -artifact_prefix="$art" -print_final_stats=1 \
+      >"$log.run" 2>&1
+  else
+    : >"$log.run"
+  fi
   # The last status line: "#N DONE cov: C ..." (or "#N: cov: C ..." in fork mode).
   last_status() {
     status=$(grep -aE '^#[0-9]+:?[[:space:]]+([A-Z]+[[:space:]]+)?cov: [0-9]+' "$1" | tail -1)
     execs=$(printf '%s' "$status" | grep -oE '^#[0-9]+' | tr -d '#')
     edges=$(printf '%s' "$status" | grep -oE 'cov: [0-9]+' | grep -oE '[0-9]+')
   }
+  last_status "$log.run"
+  cat "$log.seeds" "$log.run" >"$log" 2>/dev/null || true
+  rm -f "$log.seeds" "$log.run"
   count_findings() {
     findings=$(find "$art" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
       -o -name 'oom-*' -o -name 'slow-unit-*' \) | wc -l)
   }
-  last_status "$log"
+  # What fork mode counted: a worker that died on an input (killed, out of
+  # memory, past its time) is counted there even where no input was kept.
+  local tally oom=0 tmo=0 crash=0
+  tally=$(grep -aoE 'oom/timeout/crash: [0-9]+/[0-9]+/[0-9]+' "$log" | tail -1 | grep -oE '[0-9]+/[0-9]+/[0-9]+' || true)
+  if [ -n "$tally" ]; then
+    IFS=/ read -r oom tmo crash <<<"$tally"
+  fi
+  if [ $((oom + tmo + crash)) -gt 0 ]; then
+    faults+=", libFuzzer counted $crash crashes, $tmo timeouts, $oom out-of-memory"
+    counted=$((counted + oom + tmo + crash))
+  elif [ "$counted" -eq 0 ] && grep -aqE '==[0-9]+==ERROR|ERROR: libFuzzer|deadly signal|runtime error:|INFO: log from the inner process' "$log"; then
+    faults+=", an error report in its log"
+    counted=$((counted + 1))
+  fi
   count_findings
   # A slow target that found nothing goes on from the corpus it grew, for up
   # to twelve times its time more, until it has run its share of inputs (a
-  # loaded machine runs a slow target at half its speed or less).
-  if [ "$findings" -eq 0 ] && [ "${execs:-0}" -gt 0 ] && [ "$execs" -lt "$SUITE_FUZZ_MIN_EXECS_NOW" ]; then
+  # loaded machine runs a slow target at half its speed or less). It stops at
+  # its first finding: one that ends it without an input kept (a kill, an
+  # abort outside the sanitizers) is its exit status.
+  if [ "$findings" -eq 0 ] && [ "$counted" -eq 0 ] && [ "${execs:-0}" -gt 0 ] \
+     && [ "$execs" -lt "$SUITE_FUZZ_MIN_EXECS_NOW" ]; then
     local first=$execs
-    "$tree/$target" "$work" ${SUITE_FUZZ_SEED:+-seed=$SUITE_FUZZ_SEED} -runs=$((SUITE_FUZZ_MIN_EXECS_NOW - first)) \
-      -max_total_time=$((12 * seconds)) \
-      -timeout=20 -rss_limit_mb=4096 -artifact_prefix="$art" -print_final_stats=1 >"$log.more" 2>&1 || true
-    last_status "$log.more"
+    bounded $((12 * seconds)) "$tree/$target" "$work" ${SUITE_FUZZ_SEED:+-seed=$SUITE_FUZZ_SEED} \
+      -runs=$((SUITE_FUZZ_MIN_EXECS_NOW - first)) -max_total_time=$((12 * seconds)) \
+      -timeout=20 -rss_limit_mb=4096 -artifact_prefix="$art" -print_final_stats=1 >"$log.run" 2>&1
+    if [ "$rc" -ne 0 ] && [ "$counted" -eq 0 ]; then
+      faults+=", the further run ended with exit status $rc"
+      counted=1
+    fi
+    last_status "$log.run"
     execs=$(( first + ${execs:-0} ))
-    cat "$log.more" >> "$log"
-    rm -f "$log.more"
+    cat "$log.run" >> "$log"
+    rm -f "$log.run"
     count_findings
   fi
+  # Every fault counts once: a kept input, or a fault counted without one.
+  [ "$counted" -gt "$findings" ] && findings=$counted
   if [ "$findings" -eq 0 ]; then
     if [ "${execs:-0}" -lt "$SUITE_FUZZ_MIN_EXECS_NOW" ]; then
       verdict=", too few executions (at least $SUITE_FUZZ_MIN_EXECS_NOW)"
@@ -105,7 +187,7 @@ run_one() {
       verdict=", too few edges (more than $SUITE_FUZZ_MIN_EDGES_NOW)"
     fi
   fi
-  echo "fuzz $target: ${execs:-0} executions, ${edges:-0} edges, $findings findings$verdict"
+  echo "fuzz $target: ${execs:-0} executions, ${edges:-0} edges$faults, $findings findings$verdict"
 }
 export -f run_one
 

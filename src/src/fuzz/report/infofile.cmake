@@ -1,3 +1,3 @@
-# The report's fuzz target checks what it writes with libxml2's parser.
-find_package(LibXml2 REQUIRED)
-target_link_libraries(${ft} PRIVATE LibXml2::LibXml2)
+# The report's fuzz target checks what it writes with libxml2's parser (the
+# library's own pkg-config target, src/src/deps.cmake).
+target_link_libraries(${ft} PRIVATE PkgConfig::LIBXML2PC)
