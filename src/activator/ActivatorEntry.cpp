@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "activation/ActivateCardDialog.h"
+#include "cards/Pkcs11Utils.h"
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/LimitSingleInstance.h"
 #include "mainwindow/MorvelanMessageBox.h"
@@ -65,6 +66,8 @@ int runActivator(int argc, char** argv, GuiCtx& context)
     box.exec();
     return 1;
   }
+  // After the window's end (and its card work's) every module is finalised.
+  const Pkcs11ModulesEnd modulesEnd;
   ActivateCardDialog window(nullptr);
   const bool ready = window.initCustomComponents();
   if (argc > 2) {

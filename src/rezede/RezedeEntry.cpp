@@ -10,6 +10,7 @@
 #include <exception>
 #include <memory>
 
+#include "cards/Pkcs11Utils.h"
 #include "cardservice/RezedeificationLogger.h"
 #include "mainwindow/InstallPaths.h"
 #include "mainwindow/LimitSingleInstance.h"
@@ -73,6 +74,8 @@ int runRezede(int argc, char** argv, GuiCtx& context)
     box.exec();
     return 1;
   }
+  // After the window's end (and its card work's) every module is finalised.
+  const Pkcs11ModulesEnd modulesEnd;
   try {
     RezedeMainWindow window(title, nullptr);
     window.exec();

@@ -150,8 +150,10 @@ CardDiagnosticMainWindow::~CardDiagnosticMainWindow()
   // Deleting the wait dialog runs the event loop: results and requests that
   // arrive from here on find the window going and change nothing.
   destroying = true;
-  QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
   refreshTimer->stop();
+  // No refresh thread outlives the window; what they sent is dropped.
+  refreshWorkers.endAll(this);
+  QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
   delete waitDialog;
   waitDialog = nullptr;
   // The modules were reloaded meanwhile: the engine authenticates again.
@@ -163,6 +165,12 @@ CardDiagnosticMainWindow::~CardDiagnosticMainWindow()
     viewMutex->unlock();
   adminPinThread.exit(0);
   adminPinThread.wait();
+  // Every module the refreshes loaded is finalised: the engine loads its
+  // own again when it authenticates.
+  {
+    QMutexLocker lock(refreshMutex);
+    Pkcs11Utils::Instance().finalizeModules();
+  }
   delete refreshTimer;
   refreshTimer = nullptr;
   delete viewMutex;
@@ -209,7 +217,7 @@ void CardDiagnosticMainWindow::startRefreshWorker(bool forced)
   connect(worker, &RefreshPkcs11DataWorker::refreshPkcs11View, this, &CardDiagnosticMainWindow::on_refreshPkcs11View);
   connect(worker, &QThread::finished, worker, &QObject::deleteLater);
   connect(worker, &RefreshPkcs11DataWorker::showWarning, this, &CardDiagnosticMainWindow::on_showWarning);
-  refreshWorker = worker;
+  refreshWorkers.add(worker);
   worker->start(QThread::InheritPriority);
 }
 

@@ -87,7 +87,8 @@ private:
   void setAppCursor(Qt::CursorShape shape);
 
   QThread adminPinThread;
-  RefreshPkcs11DataWorker* refreshWorker = nullptr;
+  // Ended (waited for) by the window's end.
+  RefreshWorkerSet refreshWorkers;
   Ui_CardDiagnosticMainWindow ui;
   QSharedPointer<QStandardItemModel> pkcs11DataModel;
   QSharedPointer<QStandardItemModel> pcscDataModel;

@@ -455,6 +455,10 @@ ChangeTokenPinWindow::~ChangeTokenPinWindow()
   setCursor(Qt::ArrowCursor);
   if (refreshTimer != nullptr)
     refreshTimer->stop();
+  // No refresh thread outlives the window; what they sent is dropped before
+  // the wait dialog's end runs the event loop.
+  refreshWorkers.endAll(this);
+  QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
   // closeEvent may have left it locked; QMutex::unlock on an unlocked mutex is
   // not allowed, so try first.
   viewMutex->tryLock();
@@ -474,7 +478,7 @@ void ChangeTokenPinWindow::startRefresh(bool force)
   connect(worker, &RefreshPkcs11DataWorker::refreshPkcs11View, this, &ChangeTokenPinWindow::on_refreshPkcs11View);
   connect(worker, &QThread::finished, worker, &QObject::deleteLater);
   connect(worker, &RefreshPkcs11DataWorker::showWarning, this, &ChangeTokenPinWindow::on_showWarning);
-  refreshWorker = worker;
+  refreshWorkers.add(worker);
   worker->start(QThread::InheritPriority);
 }
 

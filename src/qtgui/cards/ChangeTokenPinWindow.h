@@ -116,7 +116,8 @@ private:
   // The profile's module list, split at every semicolon (empty parts kept).
   static QStringList profileModules();
 
-  RefreshPkcs11DataWorker* refreshWorker = nullptr;
+  // Ended (waited for) by the window's end.
+  RefreshWorkerSet refreshWorkers;
   std::unique_ptr<Ui_ChangeTokenPinWindow> ui;
   QSharedPointer<QStandardItemModel> pkcs11DataModel;
   QTimer* refreshTimer = nullptr;

@@ -163,6 +163,12 @@ void Pkcs11Utils::deinitLibrary()
   releaseDevice();
 }
 
+void Pkcs11Utils::finalizeModules()
+{
+  deinitLibrary();
+  PKCS11Device::unloadHandles();
+}
+
 // ---------------------------------------------------------------- slots
 
 Pkcs11Ret Pkcs11Utils::initSlots(int& count)

@@ -62,6 +62,10 @@ public:
   Pkcs11Ret initLibrary(const QString& path);
   // Logs out, closes the device's session and lets the device go.
   void deinitLibrary();
+  // The end of the card work (a window's or the program's, every worker
+  // ended first): the device goes and every module the process loaded is
+  // finalised (C_Finalize) and closed.
+  void finalizeModules();
   // True for the suite's own PKCS#11 module (by the file name, case ignored).
   static bool isKarvenLib(const QString& path);
   static bool isKarvenLib(const std::string& path);
@@ -285,3 +289,13 @@ constexpr int P11U_NO_VENDOR_FUNCTION = Pkcs11Utils::P11R_NOT_SUPPORTED;
 constexpr int P11U_LOAD = Pkcs11Utils::P11R_LIBRARY_INIT_ERROR;
 constexpr int P11U_INIT_LIBRARY = Pkcs11Utils::P11R_LIBRARY_INIT_ERROR;
 constexpr int P11U_NOT_ACTIVATED = Pkcs11Utils::P11R_CARD_NOT_ACTIVATED;
+
+// A program's end of its card work: held by a program's entry across its
+// windows' lives, it finalises every module the process loaded when it goes.
+class Pkcs11ModulesEnd {
+public:
+  Pkcs11ModulesEnd() = default;
+  ~Pkcs11ModulesEnd() { Pkcs11Utils::Instance().finalizeModules(); }
+  Pkcs11ModulesEnd(const Pkcs11ModulesEnd&) = delete;
+  Pkcs11ModulesEnd& operator=(const Pkcs11ModulesEnd&) = delete;
+};

@@ -10,6 +10,15 @@
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
 
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+std::atomic<int> liveWorkers{0};
+
+}  // namespace
+
 QString cardSoftwareDownloadPage()
 {
   QString host;
@@ -30,6 +39,7 @@ RefreshPkcs11DataWorker::RefreshPkcs11DataWorker(bool forceFlag, std::shared_ptr
   // The result travels to the GUI thread in a queued signal.
   qRegisterMetaType<Pkcs11Utils::Pkcs11Ret>("Pkcs11Utils::Pkcs11Ret");
   qRegisterMetaType<QSharedPointer<QStandardItemModel>>("QSharedPointer<QStandardItemModel>");
+  ++liveWorkers;
 }
 
 RefreshPkcs11DataWorker::RefreshPkcs11DataWorker(bool forceFlag, std::shared_ptr<bool> shown, QWidget* widget,
@@ -37,6 +47,37 @@ RefreshPkcs11DataWorker::RefreshPkcs11DataWorker(bool forceFlag, std::shared_ptr
   : RefreshPkcs11DataWorker(forceFlag, std::move(shown), widget, mutex.get(), std::move(modules), parent)
 {
   sharedMutex = std::move(mutex);
+}
+
+RefreshPkcs11DataWorker::~RefreshPkcs11DataWorker()
+{
+  wait();
+  --liveWorkers;
+}
+
+int RefreshPkcs11DataWorker::liveCount() { return liveWorkers.load(); }
+
+void RefreshWorkerSet::add(RefreshPkcs11DataWorker* worker)
+{
+  workers.erase(std::remove_if(workers.begin(), workers.end(),
+                               [](const QPointer<RefreshPkcs11DataWorker>& w) { return w.isNull(); }),
+                workers.end());
+  workers.emplace_back(worker);
+}
+
+void RefreshWorkerSet::endAll(QObject* receiver)
+{
+  std::vector<QPointer<RefreshPkcs11DataWorker>> ending;
+  ending.swap(workers);
+  for (const QPointer<RefreshPkcs11DataWorker>& w : ending) {
+    if (w.isNull())
+      continue;
+    if (receiver != nullptr)
+      QObject::disconnect(w.data(), nullptr, receiver, nullptr);
+    // The destructor waits for the thread; the deletion it had queued for
+    // itself goes with it.
+    delete w.data();
+  }
 }
 
 void RefreshPkcs11DataWorker::run()

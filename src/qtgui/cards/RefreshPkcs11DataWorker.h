@@ -4,12 +4,14 @@
 // goes back to the window that started the refresh. The module list is read
 // on the GUI thread and handed over; the worker touches no widget.
 #include <QMetaType>
+#include <QPointer>
 #include <QSharedPointer>
 #include <QStandardItemModel>
 #include <QString>
 #include <QThread>
 
 #include <memory>
+#include <vector>
 
 #include "cards/Pkcs11Utils.h"
 
@@ -34,6 +36,14 @@ public:
   // mutex outlives a window closed while the worker still runs.
   RefreshPkcs11DataWorker(bool force, std::shared_ptr<bool> warningShown, QWidget* parentWidget,
                           std::shared_ptr<QMutex> refreshMutex, QString moduleList, QObject* parent = nullptr);
+  // Waits for the thread's end: a worker deleted while it runs never leaves
+  // its thread behind.
+  ~RefreshPkcs11DataWorker() override;
+  RefreshPkcs11DataWorker(const RefreshPkcs11DataWorker&) = delete;
+  RefreshPkcs11DataWorker& operator=(const RefreshPkcs11DataWorker&) = delete;
+
+  // The workers of the process not deleted yet (any thread).
+  static int liveCount();
 
 Q_SIGNALS:
   void refreshPkcs11View(bool force, Pkcs11Utils::Pkcs11Ret ret, QSharedPointer<QStandardItemModel> pPkcs11DataModel,
@@ -50,4 +60,24 @@ private:
   QMutex* refreshMutex;
   std::shared_ptr<QMutex> sharedMutex;
   QString moduleList;
+};
+
+// The refresh workers one window started. A worker deletes itself when its
+// thread has finished; endAll (the window's end, on the GUI thread) waits
+// for those still there and deletes them, so that no refresh thread and no
+// module call of the window outlives it.
+class RefreshWorkerSet {
+public:
+  RefreshWorkerSet() = default;
+  ~RefreshWorkerSet() { endAll(); }
+  RefreshWorkerSet(const RefreshWorkerSet&) = delete;
+  RefreshWorkerSet& operator=(const RefreshWorkerSet&) = delete;
+
+  void add(RefreshPkcs11DataWorker* worker);
+  // Disconnects each remaining worker from `receiver` (its results find
+  // nothing to change), waits for its thread and deletes it.
+  void endAll(QObject* receiver = nullptr);
+
+private:
+  std::vector<QPointer<RefreshPkcs11DataWorker>> workers;
 };

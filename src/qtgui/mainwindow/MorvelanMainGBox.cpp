@@ -113,6 +113,7 @@ MorvelanMainGBox::~MorvelanMainGBox()
   // The check's signals are queued to this object; it must not outlive it.
   if (cardCheck.valid())
     cardCheck.wait();
+  cardCheckPool.waitForDone();
   delete waitDialog;
 }
 
@@ -254,7 +255,7 @@ void MorvelanMainGBox::startCardCheck(void (MorvelanMainGBox::*open)())
   cardCheckBinding = connect(this, &MorvelanMainGBox::finishedCheckIfCardIsAvaliable, this, open);
   auto task = std::make_shared<std::packaged_task<bool()>>([this] { return checkIfCardIsAvailable(); });
   cardCheck = task->get_future();
-  QThreadPool::globalInstance()->start(QRunnable::create([task] { (*task)(); }));
+  cardCheckPool.start(QRunnable::create([task] { (*task)(); }));
 }
 
 void MorvelanMainGBox::endCardCheck()

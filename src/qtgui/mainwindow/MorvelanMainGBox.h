@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QMetaObject>
 #include <QString>
+#include <QThreadPool>
 
 #include <deque>
 #include <functional>
@@ -100,6 +101,9 @@ private:
   QMetaObject::Connection cardCheckBinding;
   // The running (or last) card check; waited for before the panel goes.
   std::future<bool> cardCheck;
+  // The card checks' thread: the panel's own, ended with it, so that no
+  // thread that called a module outlives the panel.
+  QThreadPool cardCheckPool;
   bool boxOpen = false;
   std::deque<std::function<void()>> deferred;
 };

@@ -88,9 +88,12 @@ MorvelanSignatureGui::MorvelanSignatureGui(int& argc, char** argv) : QApplicatio
 
 MorvelanSignatureGui::~MorvelanSignatureGui()
 {
+  // The windows end their card workers with them; then every module the
+  // process loaded is finalised before the program ends.
   releaseDialogs();
   delete p_mainDialog;
   p_mainDialog = nullptr;
+  Pkcs11Utils::Instance().finalizeModules();
   delete refreshMutex;
 }
 

@@ -23,3 +23,15 @@ if(NOT TEST qtgui_system_profiles_setup)
 endif()
 # The ThreadSanitizer tree's program of the threaded tests.
 include(${CMAKE_CURRENT_LIST_DIR}/threads.cmake)
+# The card checks' end-to-end tests twenty times in one process: no card
+# check, refresh thread or loaded module of one run may outlive it, and the
+# leak check at the process's end sees every run. Its allocations are
+# recorded with full stacks (the modules and their libraries are built
+# without frame pointers); the other tests keep the fast unwinder.
+if(NOT TEST qtgui_card_checks_repeated)
+  add_test(NAME qtgui_card_checks_repeated COMMAND qtgui_tests
+    "--gtest_filter=MainWindowE2ECards.CheckOpensThePinWindowOnlyWhenAModuleShowsACard:MainWindowE2ECards.DiagnosticsAfterAFailedPinCheckOpensNoPinWindow"
+    --gtest_repeat=20 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(qtgui_card_checks_repeated PROPERTIES TIMEOUT 900 ${SUITE_TEST_PROPERTIES}
+    ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0")
+endif()

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -203,6 +204,43 @@ inline bool spinUntil(const std::function<bool()>& done, int ms = 20000)
     QApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   return true;
+}
+
+// The names of this process's threads (/proc/self/task/*/comm, at most 15
+// characters: Qt names a QThread after its class, a pool's thread "Thread
+// (pooled)").
+inline std::vector<std::string> threadNames()
+{
+  std::vector<std::string> out;
+  const QDir tasks(QStringLiteral("/proc/self/task"));
+  for (const QString& t : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks.filePath(t) + QStringLiteral("/comm"));
+    if (comm.open(QIODevice::ReadOnly))
+      out.push_back(comm.readAll().trimmed().toStdString());
+  }
+  return out;
+}
+
+// The threads of the card work: the refresh workers' and the pools' (Qt's
+// and the system libraries' own threads, started as they are needed, are
+// not counted).
+inline int cardThreadCount()
+{
+  int n = 0;
+  for (const std::string& name : threadNames())
+    n += name.rfind("RefreshPkcs11", 0) == 0 || name == "Thread (pooled)" ? 1 : 0;
+  return n;
+}
+
+// Expects the card work's threads to be back to at most `before`: a thread
+// that was waited for leaves the task list a moment after its wait returned.
+inline void expectCardThreadsEnded(int before, const char* what)
+{
+  const bool ended = spinUntil([before] { return cardThreadCount() <= before; }, 5000);
+  std::string names;
+  for (const std::string& name : threadNames())
+    names += " [" + name + "]";
+  EXPECT_TRUE(ended) << what << ": " << cardThreadCount() << " card threads, " << before << " before; threads:" << names;
 }
 
 // The pictures of an end-to-end test: one PNG per step, saved as

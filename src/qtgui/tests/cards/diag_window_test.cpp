@@ -4,7 +4,10 @@
 // token page's fields, the action rules, saving a certificate (checked with
 // openssl), the one module warning of a window's life, the logging switch,
 // the PC/SC view without a reader service, the admin-PIN download without a
-// card service, and closing during a forced refresh.
+// card service, closing during a forced refresh, and the window's end (no
+// refresh thread left, the modules finalised).
+#include <dlfcn.h>
+
 #include <QAction>
 #include <QLabel>
 #include <QMutex>
@@ -17,6 +20,7 @@
 #include <string>
 
 #include "cards/CardDiagnosticMainWindow.h"
+#include "cards/RefreshPkcs11DataWorker.h"
 #include "diag_module_fixture.h"
 #include "diag_window_support.h"
 #include "engine/MrvGuiCtx.h"
@@ -541,6 +545,38 @@ TEST_F(DiagWindow, CloseDuringForcedRefresh)
   engine->authenticated = true;
   window.reset();
   EXPECT_FALSE(engine->authenticated);
+}
+
+// The window's end: a refresh still running (or ended, its deletion still
+// queued) is waited for and deleted, so that no refresh thread and no
+// worker object is left; and the module the refreshes loaded is finalised.
+// The scripted module counts its C_Finalize calls; it stays loaded for the
+// process, so that its state stays readable.
+TEST_F(DiagWindow, EndLeavesNoRefreshThreadAndFinalisesTheModule)
+{
+  void* fake = dlopen(FAKEP11_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  ASSERT_NE(nullptr, fake) << dlerror();
+  auto calls = reinterpret_cast<unsigned long (*)(const char*)>(dlsym(fake, "fakep11_get"));
+  auto reset = reinterpret_cast<void (*)()>(dlsym(fake, "fakep11_reset"));
+  ASSERT_TRUE(calls != nullptr && reset != nullptr);
+  reset();
+  setModules(QString::fromLatin1(FAKEP11_PATH));
+  const int threadsBefore = guitest::cardThreadCount();
+
+  // A forced refresh, the window gone at once (no event loop between).
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_GT(calls("calls.C_Initialize"), 0ul) << "the refresh did not load the scripted module";
+  window->forceRefreshView();
+  window.reset();
+  EXPECT_EQ(0, RefreshPkcs11DataWorker::liveCount()) << "a refresh worker outlived the window";
+  guitest::expectCardThreadsEnded(threadsBefore, "the window's refreshes");
+
+  // A window whose refresh is in: the worker makes no module call after
+  // its result, so the window's end alone finalises the module.
+  ASSERT_NO_FATAL_FAILURE(open());
+  const unsigned long finalisedBefore = calls("calls.C_Finalize");
+  window.reset();
+  EXPECT_EQ(finalisedBefore + 1, calls("calls.C_Finalize")) << "the window's end did not finalise the module";
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "cards/ChangeTokenPinWindow.h"
+#include "cards/Pkcs11Utils.h"
+#include "cards/RefreshPkcs11DataWorker.h"
 #include "cardservice/PleaseWaitDialog.h"
 #include "engine/auth_fixture.h"
 #include "mainwindow/MenuCustomButton.h"
@@ -71,13 +73,22 @@ protected:
       return;
     ASSERT_EQ(engine.get(), mrvGuiCtx) << "the panel works on the global engine";
     cardwindows::setCheckedModulePath(QString());
+    threadsBefore = guitest::cardThreadCount();
+    started = true;
   }
+  // The panel and the card windows end their card checks and refresh
+  // workers with them; the program's end then finalises every module.
   void TearDown() override
   {
     panel.reset();
     for (QWidget* w : QApplication::topLevelWidgets())
       if (qobject_cast<ChangeTokenPinWindow*>(w) != nullptr)
         delete w;
+    if (started) {
+      EXPECT_EQ(0, RefreshPkcs11DataWorker::liveCount()) << "a refresh worker outlived its window";
+      guitest::expectCardThreadsEnded(threadsBefore, "the card checks' and the refreshes' threads");
+      Pkcs11Utils::Instance().finalizeModules();
+    }
     authtest::EngineAuth::TearDown();
   }
 
@@ -163,6 +174,8 @@ protected:
   }
 
   std::unique_ptr<MorvelanMainGBox> panel;
+  bool started = false;  // SetUp went through
+  int threadsBefore = 0;
   SeenLog log;
   QString pinWindowModule;
 };
