@@ -155,8 +155,8 @@ TEST_F(DialogSignTest, BatchWithAKeyFileSignsEveryFileInItsRow)
 // the tasks after the first on clones of the session. Tasks that end at once
 // hand their clones back before their progress arrives, so one progress
 // event may start a task on each of them and the next finds none spare: that
-// one must start nothing. The runs sign more files than the desktop batch
-// benchmark's shortest measurement does (three runs of 100 files).
+// one must start nothing. More runs than the desktop batch benchmark makes
+// in a measurement of 0.2 s (one run of 100 files, then two or three more).
 TEST_F(DialogSignTest, SameBatchSignedManyTimesOver)
 {
   constexpr int kFiles = 40;
