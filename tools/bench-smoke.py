@@ -1,13 +1,13 @@
 #!/usr/bin/python3
 """Runs every benchmark once, on small inputs, to see that it still runs.
 
-    bench-smoke.py [--usual-iterations] [--jobs N] [--name NAME] BENCH-DIR [OUT-DIR]
+    bench-smoke.py [--usual-iterations] [--jobs N] [--part N] [--name NAME] BENCH-DIR [OUT-DIR]
 
 Every executable *_bench below BENCH-DIR runs with SUITE_BENCH_SMOKE=1 (the
 large inputs shrink) and the shortest measuring time; no timing is looked
 at. A benchmark fails when it reports an error, when it was listed but did
 not report, when its program crashes, hangs or exits non-zero, or when its
-output holds a sanitizer's report; a program that ends abnormally is run
+output holds a sanitizer's report; a run that ends abnormally is run
 again one benchmark at a time, to name the ones that fail. Every failure is
 printed with its reason, then the closing line "NAME: N ran, F failed"
 (NAME "bench" unless given). Exits 1 on any failure or when no program
@@ -15,7 +15,10 @@ exists.
 
 --usual-iterations runs each benchmark as many times as it does on its own
 (its usual measuring time), for a sanitizer build, where a fault may show
-only after the first few runs. --jobs N runs N programs at once.
+only after the first few runs. --jobs N runs N programs at once. --part N
+runs a program that lists more than N benchmarks in parts of at most N
+consecutive ones (a filter of their names), each part a run of its own, so
+that the parts of a long program run side by side.
 """
 import concurrent.futures
 import json
@@ -103,41 +106,80 @@ def tail(path, lines=20):
         return ""
 
 
-def check(program, outdir, env, min_time):
-    """(benchmarks listed, failures as (name, reason), lines to print)."""
+def stem_of(program, root):
+    """The start of the names of a program's files in OUT-DIR: its path below
+    BENCH-DIR, "." for "/"."""
+    return os.path.relpath(program, root).replace(os.sep, ".")
+
+
+def list_benchmarks(program, stem, outdir, env):
+    """(the program's benchmark names, None) or (None, failure as (name, reason))."""
     base = os.path.basename(program)
-    timing = [min_time] if min_time else []
-    log = os.path.join(outdir, base + ".list")
+    log = os.path.join(outdir, stem + ".list")
     rc = run([program, "--benchmark_list_tests=true"], env, log)
     if rc != 0:
-        return 1, [(base, "cannot list its benchmarks: " + status_text(rc) + "\n" + tail(log))], []
+        return None, (base, "cannot list its benchmarks: " + status_text(rc) + "\n" + tail(log))
     with open(log, encoding="utf-8", errors="replace") as f:
-        names = [line.strip() for line in f if line.strip().startswith("BM_")]
-    if not names:
-        return 0, [], []
-    result = os.path.join(outdir, base + ".json")
-    log = os.path.join(outdir, base + ".log")
-    rc = run([program, *timing, "--benchmark_out=" + result, "--benchmark_out_format=json"], env, log)
+        return [line.strip() for line in f if line.strip().startswith("BM_")], None
+
+
+def ere_escape(text):
+    """`text` as a POSIX extended regular expression that matches it alone
+    (the benchmark filter's syntax)."""
+    return re.sub(r"([\\.\[\](){}*+?|^$])", r"\\\1", text)
+
+
+def name_filter(names):
+    return "--benchmark_filter=^(" + "|".join(ere_escape(n) for n in names) + ")$"
+
+
+def parts_of(names, most):
+    """`names` in consecutive parts of at most `most` (all of them when
+    `most` is None), the parts as even as they can be."""
+    if not most or len(names) <= most:
+        return [names]
+    count = -(-len(names) // most)
+    size, extra = divmod(len(names), count)
+    parts, at = [], 0
+    for i in range(count):
+        step = size + (1 if i < extra else 0)
+        parts.append(names[at:at + step])
+        at += step
+    return parts
+
+
+def check(program, stem, names, first, part, parts, outdir, env, min_time):
+    """Runs the benchmarks `names` of `program` (all of them when `parts` is
+    1), the first of them the `first`th it lists; its files in `outdir`
+    start with `stem`: (failures as (name, reason), lines to print)."""
+    base = os.path.basename(program)
+    label = base if parts == 1 else f"{base} (part {part + 1} of {parts})"
+    out = stem if parts == 1 else f"{stem}.part{part + 1}"
+    timing = [min_time] if min_time else []
+    selection = [] if parts == 1 else [name_filter(names)]
+    result = os.path.join(outdir, out + ".json")
+    log = os.path.join(outdir, out + ".log")
+    rc = run([program, *timing, *selection, "--benchmark_out=" + result, "--benchmark_out_format=json"], env, log)
     report = sanitizer_report(log)
     if rc == 0 and report is None:
         got = reported(result)
         if got is None:
-            return len(names), [(base, "wrote no readable results\n" + tail(log))], []
+            return [(label, "wrote no readable results\n" + tail(log))], []
         failures = []
         for n in names:
             if n not in got:
                 failures.append((n, "listed but not reported"))
             elif got[n] is not None:
                 failures.append((n, got[n]))
-        return len(names), failures, []
+        return failures, []
     # Abnormal end: each benchmark on its own names the ones that fail.
     why = status_text(rc) + (", " + report if report else "")
-    lines = [f"{base}: {why}; its output ends:\n{tail(log).rstrip()}"]
+    lines = [f"{label}: {why}; its output ends:\n{tail(log).rstrip()}"]
     failures = []
-    for i, n in enumerate(names):
-        one = os.path.join(outdir, f"{base}.one{i}")
-        rc1 = run([program, *timing, "--benchmark_filter=^" + re.escape(n) + "$",
-                   "--benchmark_out=" + one, "--benchmark_out_format=json"], env, one + ".log")
+    for i, n in enumerate(names, first):
+        one = os.path.join(outdir, f"{stem}.one{i}")
+        rc1 = run([program, *timing, name_filter([n]), "--benchmark_out=" + one, "--benchmark_out_format=json"],
+                  env, one + ".log")
         report1 = sanitizer_report(one + ".log")
         got = reported(one) if rc1 == 0 else None
         if report1 is not None:
@@ -149,29 +191,32 @@ def check(program, outdir, env, min_time):
         elif got[n] is not None:
             failures.append((n, got[n]))
     if not failures:
-        failures.append((base, why + " when its benchmarks run together"))
-    return len(names), failures, lines
+        failures.append((label, why + " when its benchmarks run together"))
+    return failures, lines
 
 
 def main(argv):
     args = argv[1:]
-    min_time, jobs, name = MIN_TIME, 1, "bench"
+    min_time, jobs, name, most = MIN_TIME, 1, "bench", None
     while args and args[0].startswith("--"):
         opt = args.pop(0)
         if opt == "--usual-iterations":
             min_time = None
-        elif opt in ("--jobs", "--name") and args:
+        elif opt in ("--jobs", "--name", "--part") and args:
             value = args.pop(0)
             if opt == "--name":
                 name = value
             elif value.isdigit() and int(value) > 0:
-                jobs = int(value)
+                if opt == "--jobs":
+                    jobs = int(value)
+                else:
+                    most = int(value)
             else:
                 args = []
         else:
             args = []
     if not args or len(args) > 2:
-        print("usage: bench-smoke.py [--usual-iterations] [--jobs N] [--name NAME] BENCH-DIR [OUT-DIR]",
+        print("usage: bench-smoke.py [--usual-iterations] [--jobs N] [--part N] [--name NAME] BENCH-DIR [OUT-DIR]",
               file=sys.stderr)
         return 2
     root = args[0]
@@ -185,18 +230,40 @@ def main(argv):
         return 1
     ran = failed = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        # The largest programs start first; the results print in name order.
-        order = sorted(found, key=lambda p: -os.path.getsize(p))
-        done = {p: pool.submit(check, p, outdir, env, min_time) for p in order}
+        stems = {p: stem_of(p, root) for p in found}
+        listed = dict(zip(found, pool.map(lambda p: list_benchmarks(p, stems[p], outdir, env), found)))
+        # Every part of every program is a run of its own; the parts with the
+        # most benchmarks start first (of equal ones, the larger program's),
+        # so that no long run is left to end the stage alone. The results
+        # print by program, in name order.
+        runs = []
         for p in found:
-            n, failures, lines = done[p].result()
+            names = listed[p][0] or []
+            parts = parts_of(names, most) if names else []
+            first = 0
+            for i, part in enumerate(parts):
+                runs.append((p, part, first, i, len(parts)))
+                first += len(part)
+        runs.sort(key=lambda r: (-len(r[1]), -os.path.getsize(r[0])))
+        done = {}
+        for p, part, first, i, count in runs:
+            done.setdefault(p, []).append(
+                (i, pool.submit(check, p, stems[p], part, first, i, count, outdir, env, min_time)))
+        for p in found:
+            names, failure = listed[p]
             print(f"== {os.path.basename(p)}", flush=True)
-            for line in lines:
-                print(line, flush=True)
-            ran += n
-            failed += len(failures)
-            for bench, why in failures:
-                print(f"FAILED {bench}: {why.rstrip()}", flush=True)
+            if names is None:
+                ran += 1
+                results = [([failure], [])]
+            else:
+                ran += len(names)
+                results = [f.result() for _, f in sorted(done.get(p, []), key=lambda d: d[0])]
+            for failures, lines in results:
+                for line in lines:
+                    print(line, flush=True)
+                failed += len(failures)
+                for bench, why in failures:
+                    print(f"FAILED {bench}: {why.rstrip()}", flush=True)
     print(f"{name}: {ran} ran, {failed} failed")
     return 1 if failed else 0
 
