@@ -30,7 +30,9 @@ tsan=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g
       -DSUITE_TESTS=ON -DSUITE_BENCH=OFF "${isolated[@]}")
 case "$kind" in
   test)
-    args=("${sanitized[@]}") ;;
+    # With the benchmarks, which only the target suite_bench_programs builds
+    # here: the sanitizer run of every benchmark (tools/run-tests.sh).
+    args=("${sanitized[@]}" -DSUITE_BENCH=ON) ;;
   module)
     # The PKCS#11 module's build of the suite: the tests of the libraries the
     # module compiles differently and of its own libraries, and the fuzz

@@ -132,6 +132,19 @@ wait "$module_pid" || status=1
 echo "== the module's tree, beside the test tree's tests"
 cat "$recap.module"
 stage fuzz run_logged fuzz bash "$root/tools/fuzz.sh" 5 || status=1
+# Every benchmark under the test tree's sanitizers (its build of them), on
+# small inputs (SUITE_BENCH_SMOKE=1) but with each one's usual iteration
+# count, the programs side by side, the long ones (crypto_bench lists over a
+# hundred) in parts of ten benchmarks: a fault that shows only after many
+# runs of an operation ends in a sanitizer's report there, with the
+# benchmark named. Closing line: "bench-asan: N ran, F failed".
+if SUITE_BUILD_TARGETS=suite_bench_programs stage build-bench-asan bash "$root/tools/build.sh" test; then
+  stage bench-asan run_logged bench-asan /usr/bin/python3 "$root/tools/bench-smoke.py" --usual-iterations \
+    --jobs "$(nproc)" --part 10 --name bench-asan "$root/build/test/bench" "$root/build/test/bench-asan" || status=1
+else
+  echo "bench-asan: 0 ran, 1 failed (the test tree's benchmarks did not build)" | tee -a "$recap"
+  status=1
+fi
 release_tree test
 
 # Then the fuzz targets whose code differs in the module's build.

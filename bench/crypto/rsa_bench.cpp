@@ -9,6 +9,7 @@
 #include <openssl/rsa.h>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "../bench_smoke.h"
@@ -31,6 +32,10 @@ LvRbgHashIso18031& rbg() {
 }
 
 struct KeyPair {
+    KeyPair() = default;
+    KeyPair(const KeyPair&) = delete;
+    KeyPair& operator=(const KeyPair&) = delete;
+    ~KeyPair() { EVP_PKEY_free(evp); }
     EVP_PKEY* evp = nullptr;
     LvRsaPublicKey pub;
     LvRsaPrivateKey priv;
@@ -45,11 +50,12 @@ Bytes bnParam(EVP_PKEY* pk, const char* name) {
     return o;
 }
 
+// One key of each size for the whole run, freed with the map at exit.
 KeyPair& keyOf(int bits) {
-    static std::map<int, KeyPair*> keys;
-    KeyPair*& k = keys[bits];
+    static std::map<int, std::unique_ptr<KeyPair>> keys;
+    std::unique_ptr<KeyPair>& k = keys[bits];
     if (k) return *k;
-    k = new KeyPair;
+    k = std::make_unique<KeyPair>();
     k->evp = EVP_RSA_gen((unsigned)bits);
     const Bytes n = bnParam(k->evp, OSSL_PKEY_PARAM_RSA_N), e = bnParam(k->evp, OSSL_PKEY_PARAM_RSA_E);
     const Bytes d = bnParam(k->evp, OSSL_PKEY_PARAM_RSA_D), p = bnParam(k->evp, OSSL_PKEY_PARAM_RSA_FACTOR1);

@@ -7,9 +7,10 @@
 // processes: pdfinfo for the page count and pdftoppm -png for the same pages
 // at the same resolutions. Items are the pages rendered (10 per opening).
 //
-// The dialog runs pdftopng from its fixed path; the benchmark installs it
-// there from the build tree (data/pdftopng/pdftopng beside bench/) when it is
-// missing, or fails saying so. Once per run, outside the measurement, each
+// The dialog runs pdftopng from the install prefix of its build (the test
+// tree's is its own system root); the benchmark installs it there from the
+// build tree (data/pdftopng/pdftopng beside bench/) when it is missing, or
+// fails saying so. Once per run, outside the measurement, each
 // side's output is checked: the dialog's counter names 300 pages and its
 // image folder holds the ten page images; pdfinfo reports 300 pages and
 // pdftoppm wrote ten pictures.
@@ -49,7 +50,6 @@ using namespace guibench;
 constexpr int kPlacementPages = 300;
 // Pages rendered per opening: 1 to 5 at two zoom levels.
 constexpr int kRenderedPages = 10;
-constexpr const char* kPdfToPng = "/opt/morvelan_signer/data/pdftopng/pdftopng";
 constexpr int kProcessTimeoutMs = 60000;
 
 // A page of text-like content: rows of short bars and a frame, so that the
@@ -142,17 +142,17 @@ QString buildTreeRenderer()
       QStringLiteral("../../data/pdftopng/pdftopng"));
 }
 
-// pdftopng at its fixed path, installed from the build tree when missing;
-// empty when it is there, else why not.
+// pdftopng where the dialog runs it, installed from the build tree when
+// missing; empty when it is there, else why not.
 std::string ensureRenderer()
 {
-  if (::access(kPdfToPng, X_OK) == 0)
+  const QString target = GraphicalSignature::renderProgram();
+  if (::access(QFile::encodeName(target).constData(), X_OK) == 0)
     return std::string();
   const QString source = QDir::cleanPath(buildTreeRenderer());
   if (source.isEmpty() || !QFileInfo(source).isFile())
-    return std::string("no page renderer at ") + kPdfToPng + " and none in the build tree at " +
+    return "no page renderer at " + target.toStdString() + " and none in the build tree at " +
            source.toStdString();
-  const QString target = QString::fromLatin1(kPdfToPng);
   if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(source, target) ||
       !QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                                          QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther))
@@ -192,10 +192,13 @@ QStringList imagesInFolder()
   return QDir(folder + QStringLiteral("/images")).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
 }
 
-// Empty when the open dialog shows 300 pages and its folder holds pages 1 to
-// 5 at zoom 0 and 1; else what differs.
-std::string checkOurs(GraphicalSignature& dialog)
+// Empty when the open dialog said nothing, shows 300 pages and its folder
+// holds pages 1 to 5 at zoom 0 and 1; else what differs. A dialog that
+// refused to open said why in a message box (`said`) and shows no counter.
+std::string checkOurs(GraphicalSignature& dialog, const std::string& said)
 {
+  if (!said.empty())
+    return "the dialog said: " + said;
   auto* counter = dialog.findChild<QLabel*>(QStringLiteral("pageLabel"));
   if (counter == nullptr || counter->text() != QStringLiteral("1/%1").arg(kPlacementPages))
     return "the dialog's page counter shows \"" + (counter != nullptr ? counter->text().toStdString() : "") +
@@ -240,9 +243,7 @@ void BM_PlacementOpen_Ours(benchmark::State& state)
     if (!checked) {
       state.PauseTiming();
       checked = true;
-      std::string why = checkOurs(*dialog);
-      if (why.empty() && !boxes.text.empty())
-        why = "the dialog said: " + boxes.text;
+      const std::string why = checkOurs(*dialog, boxes.text);
       state.ResumeTiming();
       if (!why.empty()) {
         state.SkipWithError(why.c_str());

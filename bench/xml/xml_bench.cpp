@@ -47,6 +47,7 @@
 
 #include "../bench_rss.h"
 #include "../bench_smoke.h"
+#include "xmlsec_peer.h"
 #include "File.h"
 #include "MemFile.h"
 #include "src/api/core/mrvctx.h"
@@ -75,7 +76,6 @@ struct World {
     std::string keyDer;
     std::string certDer;
     bool ok = false;
-    bool xmlsecReady = false;
     xmlSecKey* xmlsecPrivate = nullptr;
     xmlSecKey* xmlsecPublic = nullptr;
 
@@ -106,9 +106,8 @@ struct World {
         document += "</Doc>\n";
 
         xmlEngineInit();
-        if (xmlSecInit() < 0 || xmlSecCryptoAppInit(nullptr) < 0 || xmlSecCryptoInit() < 0)
+        if (!benchxmlsec::started())
             return;
-        xmlsecReady = true;
         xmlsecPrivate = xmlSecCryptoAppKeyLoad((dir + "/key.pem").c_str(), xmlSecKeyDataFormatPem, nullptr, nullptr,
                                                nullptr);
         if (xmlsecPrivate == nullptr ||
@@ -126,11 +125,6 @@ struct World {
             xmlSecKeyDestroy(xmlsecPrivate);
         if (xmlsecPublic != nullptr)
             xmlSecKeyDestroy(xmlsecPublic);
-        if (xmlsecReady) {
-            xmlSecCryptoShutdown();
-            xmlSecCryptoAppShutdown();
-            xmlSecShutdown();
-        }
         std::error_code ec;
         if (!dir.empty())
             std::filesystem::remove_all(dir, ec);

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -21,6 +22,7 @@
 
 #include "../bench_rss.h"
 #include "../bench_smoke.h"
+#include "xmlsec_peer.h"
 #include "MemFile.h"
 #include "signcert.h"
 #include "src/api/core/mrvctx.h"
@@ -76,7 +78,7 @@ struct EncWorld {
       plain += "<Item n=\"" + std::to_string(i) + "\">" + filler + "</Item>\n";
     plain += "</Payload><Tail>t</Tail></Doc>\n";
 
-    if (xmlSecInit() < 0 || xmlSecCryptoAppInit(nullptr) < 0 || xmlSecCryptoInit() < 0) {
+    if (!benchxmlsec::started()) {
       failed = "xmlsec could not start";
       return;
     }
@@ -91,15 +93,31 @@ struct EncWorld {
       failed = why;
   }
 
+  ~EncWorld()
+  {
+    if (publicKeys != nullptr)
+      xmlSecKeysMngrDestroy(publicKeys);
+    if (privateKeys != nullptr)
+      xmlSecKeysMngrDestroy(privateKeys);
+    std::error_code ec;
+    if (!dir.empty())
+      std::filesystem::remove_all(dir, ec);
+  }
+
   static xmlSecKeysMngr* managerWith(const char* file, xmlSecKeyDataFormat format)
   {
     xmlSecKeysMngr* m = xmlSecKeysMngrCreate();
-    if (m == nullptr || xmlSecCryptoAppDefaultKeysMngrInit(m) < 0)
+    if (m == nullptr)
       return nullptr;
-    xmlSecKey* key = xmlSecCryptoAppKeyLoad(file, format, nullptr, nullptr, nullptr);
-    if (key == nullptr || xmlSecKeySetName(key, BAD_CAST "recipient") < 0 ||
-        xmlSecCryptoAppDefaultKeysMngrAdoptKey(m, key) < 0)
+    xmlSecKey* key = nullptr;
+    if (xmlSecCryptoAppDefaultKeysMngrInit(m) < 0 ||
+        (key = xmlSecCryptoAppKeyLoad(file, format, nullptr, nullptr, nullptr)) == nullptr ||
+        xmlSecKeySetName(key, BAD_CAST "recipient") < 0 || xmlSecCryptoAppDefaultKeysMngrAdoptKey(m, key) < 0) {
+      if (key != nullptr)
+        xmlSecKeyDestroy(key);
+      xmlSecKeysMngrDestroy(m);
       return nullptr;
+    }
     return m;
   }
 
@@ -198,9 +216,8 @@ struct EncWorld {
 
 EncWorld& encWorld()
 {
-  // Kept for the life of the process: xmlsec's keys outlive every benchmark.
-  static EncWorld* w = new EncWorld();
-  return *w;
+  static EncWorld w;
+  return w;
 }
 
 void BM_XmlEncrypt_Ours(benchmark::State& state)

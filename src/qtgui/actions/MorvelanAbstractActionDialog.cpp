@@ -225,10 +225,12 @@ void MorvelanAbstractActionDialog::startTask()
   }
   if (actionThreadFactory == nullptr)
     return;
-  // The first task alone (it may ask the PIN); then, on the clones, as many
-  // as there are clones.
+  // The first task alone (it may ask the PIN); then one on each spare clone.
+  // Tasks that end together give their clones back before their progress
+  // events come: the first of those events starts a task on each clone, and
+  // the others find none spare and start nothing.
   const bool concurrent = !taskCores.empty();
-  do {
+  while (!tasks.empty() && (!concurrent || !spareCores.empty())) {
     QSharedPointer<MorvelanAbstractActionQThread> worker(actionThreadFactory->createQThread(this));
     if (worker.isNull())
       return;
@@ -254,7 +256,9 @@ void MorvelanAbstractActionDialog::startTask()
       threadhandoff::Sending sending;
       threadPool->start(new WorkerRunnable(worker), 0);
     }
-  } while (concurrent && !tasks.empty() && !spareCores.empty());
+    if (!concurrent)
+      break;
+  }
 }
 
 bool MorvelanAbstractActionDialog::makeTaskCores()

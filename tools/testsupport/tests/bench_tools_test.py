@@ -124,61 +124,128 @@ class Ratios(unittest.TestCase):
         self.assertEqual(p.returncode, 1)
 
 
-# A stand-in for a Google Benchmark program: lists BM_Good and BM_Other,
-# writes the JSON results; BM_Other reports an error when STUB_ERROR is
+# A stand-in for a Google Benchmark program: lists BM_Good/8, with STUB_MORE=N
+# also BM_Part/1 to BM_Part/N, and BM_Other, runs those its filter (an
+# extended regular expression) selects, all without one, and writes their
+# JSON results; each run appends its filter ("all" without one) to the file
+# STUB_RUNS when that is set. BM_Other reports an error when STUB_ERROR is
 # set, and the program is killed by SIGSEGV when it runs BM_Other with
-# STUB_CRASH set. It refuses to run without SUITE_BENCH_SMOKE=1.
+# STUB_CRASH set. With STUB_LATE_FAULT, BM_Other run for its usual time (no
+# --benchmark_min_time) prints AddressSanitizer's report and exits 1; with
+# STUB_UBSAN it prints UndefinedBehaviorSanitizer's report and goes on. It
+# refuses to run without SUITE_BENCH_SMOKE=1.
 STUB = textwrap.dedent("""\
     #!/bin/sh
     [ "$SUITE_BENCH_SMOKE" = 1 ] || exit 3
-    out= filter=
+    names=BM_Good/8 i=1
+    while [ "$i" -le "${STUB_MORE:-0}" ]; do names="$names BM_Part/$i"; i=$((i + 1)); done
+    names="$names BM_Other"
+    out= filter= short=no
     for a in "$@"; do
       case "$a" in
-        --benchmark_list_tests=true) printf 'BM_Good/8\\nBM_Other\\n'; exit 0 ;;
+        --benchmark_list_tests=true) printf '%s\\n' $names; exit 0 ;;
         --benchmark_out=*) out=${a#--benchmark_out=} ;;
         --benchmark_filter=*) filter=${a#--benchmark_filter=} ;;
+        --benchmark_min_time=*) short=yes ;;
       esac
     done
-    case "$filter" in *Good*) others=no ;; *) others=yes ;; esac
+    [ -n "$STUB_RUNS" ] && echo "${filter:-all}" >> "$STUB_RUNS"
+    selected=
+    for n in $names; do
+      if [ -z "$filter" ] || printf '%s\\n' "$n" | grep -Eq -- "$filter"; then selected="$selected $n"; fi
+    done
+    case "$selected" in *BM_Other*) others=yes ;; *) others=no ;; esac
     if [ "$others" = yes ] && [ -n "$STUB_CRASH" ]; then kill -SEGV $$; fi
+    if [ "$others" = yes ] && [ -n "$STUB_LATE_FAULT" ] && [ "$short" = no ]; then
+      echo "==7==ERROR: AddressSanitizer: heap-buffer-overflow on address 0x6030" >&2
+      echo "SUMMARY: AddressSanitizer: heap-buffer-overflow dialog.cpp:241:33 in startTask()" >&2
+      exit 1
+    fi
+    if [ "$others" = yes ] && [ -n "$STUB_UBSAN" ]; then
+      echo "sum.cpp:3:5: runtime error: signed integer overflow" >&2
+    fi
     err=
     [ -n "$STUB_ERROR" ] && err=', "error_occurred": true, "error_message": "no key"'
     {
-      printf '{"benchmarks": [{"name": "BM_Good/8", "run_name": "BM_Good/8"}'
-      [ "$others" = yes ] && printf ', {"name": "BM_Other", "run_name": "BM_Other"%s}' "$err"
+      printf '{"benchmarks": ['
+      sep=
+      for n in $selected; do
+        e=
+        [ "$n" = BM_Other ] && e=$err
+        printf '%s{"name": "%s", "run_name": "%s"%s}' "$sep" "$n" "$n" "$e"
+        sep=', '
+      done
       printf ']}'
     } > "$out"
     """)
 
 
 class Smoke(unittest.TestCase):
-    def run_smoke(self, **env):
+    def run_smoke(self, options=(), programs=1, **env):
         with tempfile.TemporaryDirectory() as d:
-            prog = os.path.join(d, "bench", "x", "stub_bench")
-            os.makedirs(os.path.dirname(prog))
-            with open(prog, "w", encoding="utf-8") as f:
-                f.write(STUB)
-            os.chmod(prog, stat.S_IRWXU)
+            for i in range(programs):
+                prog = os.path.join(d, "bench", f"x{i}", "stub_bench")
+                os.makedirs(os.path.dirname(prog))
+                with open(prog, "w", encoding="utf-8") as f:
+                    f.write(STUB)
+                os.chmod(prog, stat.S_IRWXU)
             full = dict(os.environ, **env)
             full.pop("SUITE_BENCH_SMOKE", None)
-            p = subprocess.run([sys.executable, os.path.join(TOOLS, "bench-smoke.py"), os.path.join(d, "bench"),
-                                os.path.join(d, "out")], capture_output=True, text=True, env=full)
+            p = subprocess.run([sys.executable, os.path.join(TOOLS, "bench-smoke.py"), *options,
+                                os.path.join(d, "bench"), os.path.join(d, "out")],
+                               capture_output=True, text=True, env=full)
             return p.returncode, p.stdout
 
     def test_outcomes(self):
+        asan = "FAILED BM_Other: SUMMARY: AddressSanitizer: heap-buffer-overflow dialog.cpp:241:33 in startTask()"
+        usual = ["--usual-iterations", "--name", "bench-asan"]
         cases = [
-            # (environment, exit status, closing line, failures named)
-            ({}, 0, "bench: 2 ran, 0 failed", []),
-            ({"STUB_ERROR": "1"}, 1, "bench: 2 ran, 1 failed", ["FAILED BM_Other: no key"]),
-            ({"STUB_CRASH": "1"}, 1, "bench: 2 ran, 1 failed", ["FAILED BM_Other: killed by signal 11"]),
+            # (options, environment, exit status, closing line, failures named)
+            ([], {}, 0, "bench: 2 ran, 0 failed", []),
+            ([], {"STUB_ERROR": "1"}, 1, "bench: 2 ran, 1 failed", ["FAILED BM_Other: no key"]),
+            ([], {"STUB_CRASH": "1"}, 1, "bench: 2 ran, 1 failed", ["FAILED BM_Other: killed by signal 11"]),
+            # A fault that only the usual iteration count reaches.
+            ([], {"STUB_LATE_FAULT": "1"}, 0, "bench: 2 ran, 0 failed", []),
+            (usual, {"STUB_LATE_FAULT": "1"}, 1, "bench-asan: 2 ran, 1 failed", [asan]),
+            # A report of a program that goes on and exits 0 fails as well.
+            (usual, {"STUB_UBSAN": "1"}, 1, "bench-asan: 2 ran, 1 failed",
+             ["FAILED BM_Other: sum.cpp:3:5: runtime error: signed integer overflow"]),
         ]
-        for env, rc, closing, named in cases:
-            with self.subTest(env=env):
-                got_rc, out = self.run_smoke(**env)
+        for options, env, rc, closing, named in cases:
+            with self.subTest(options=options, env=env):
+                got_rc, out = self.run_smoke(options, **env)
                 self.assertEqual(got_rc, rc, out)
                 self.assertEqual(out.splitlines()[-1], closing, out)
                 failed = [l for l in out.splitlines() if l.startswith("FAILED")]
                 self.assertEqual(failed, named, out)
+
+    def test_programs_run_at_once_are_each_counted(self):
+        rc, out = self.run_smoke(["--jobs", "3", "--usual-iterations"], programs=3, STUB_LATE_FAULT="1")
+        self.assertEqual(rc, 1, out)
+        self.assertEqual(out.splitlines()[-1], "bench: 6 ran, 3 failed", out)
+        self.assertEqual(out.count("== stub_bench"), 3, out)
+
+    def test_long_program_runs_in_parts(self):
+        # 2 + 7 benchmarks in parts of at most 3: three runs of three
+        # consecutive ones, each benchmark in one run, and a fault in the last
+        # part names the benchmark after that part's runs one by one.
+        with tempfile.TemporaryDirectory() as d:
+            runs = os.path.join(d, "runs")
+            rc, out = self.run_smoke(["--jobs", "2", "--part", "3", "--usual-iterations"], STUB_MORE="7",
+                                     STUB_RUNS=runs, STUB_LATE_FAULT="1")
+            with open(runs, encoding="utf-8") as f:
+                filters = f.read().split()
+        self.assertEqual(rc, 1, out)
+        self.assertEqual(out.splitlines()[-1], "bench: 9 ran, 1 failed", out)
+        failed = [l for l in out.splitlines() if l.startswith("FAILED")]
+        self.assertEqual(failed, ["FAILED BM_Other: SUMMARY: AddressSanitizer: heap-buffer-overflow "
+                                  "dialog.cpp:241:33 in startTask()"], out)
+        self.assertIn("stub_bench (part 3 of 3): exit status 1", out)
+        whole = [f for f in filters if "|" in f]
+        self.assertCountEqual(whole, ["^(BM_Good/8|BM_Part/1|BM_Part/2)$", "^(BM_Part/3|BM_Part/4|BM_Part/5)$",
+                                      "^(BM_Part/6|BM_Part/7|BM_Other)$"], filters)
+        alone = [f for f in filters if "|" not in f]
+        self.assertCountEqual(alone, ["^(BM_Part/6)$", "^(BM_Part/7)$", "^(BM_Other)$"], filters)
 
     def test_no_program_fails(self):
         with tempfile.TemporaryDirectory() as d:

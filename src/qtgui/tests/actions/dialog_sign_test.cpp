@@ -150,6 +150,45 @@ TEST_F(DialogSignTest, BatchWithAKeyFileSignsEveryFileInItsRow)
   }
 }
 
+// One folder signed over and over, a new dialog each time, as a user signs
+// folders all day: every run asks the password once and signs every file,
+// the tasks after the first on clones of the session. Tasks that end at once
+// hand their clones back before their progress arrives, so one progress
+// event may start a task on each of them and the next finds none spare: that
+// one must start nothing. More runs than the desktop batch benchmark makes
+// in a measurement of 0.2 s (one run of 100 files, then two or three more).
+TEST_F(DialogSignTest, SameBatchSignedManyTimesOver)
+{
+  constexpr int kFiles = 40;
+  constexpr int kRuns = 8;
+  authtest::PinTyper typer{std::vector<std::string>(2 * kRuns, kFilePass)};
+  guitest::ModalAnswerer answerer([&](QWidget* w) { typer(w); });
+  QStringList inputs;
+  for (int i = 0; i < kFiles; ++i)
+    inputs << makeFile("folder/doc-" + std::to_string(i) + ".txt", "dokument " + std::to_string(i) + "\n");
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    for (const QString& input : inputs)
+      QFile::remove(input + QStringLiteral(".sig"));
+    makeDialog();
+    // The session the dialog opened trusts the PKI's root as the first one
+    // does (the program finds it in its database).
+    if (run > 0)
+      trust(engine->ctx);
+    dialog->addFileList(inputs);
+    ASSERT_TRUE(pressNextAndWait()) << "the run did not end";
+    ASSERT_TRUE(answerer.boxes.empty()) << answerer.boxes.front().text.toStdString();
+    EXPECT_EQ(1, dialog->displayed);
+    EXPECT_EQ(std::min(4, std::max(1, QThread::idealThreadCount())), dialog->taskSlots);
+    for (const QString& input : inputs)
+      ASSERT_EQ(input + QStringLiteral(".sig"), savedOutput(input)) << resultLine(input).toStdString();
+    dialog.reset();
+  }
+  EXPECT_EQ(kRuns, typer.pinDialogs);
+  EXPECT_EQ("", peerCheck(SGN_FORMAT_CADES_CMS, SGN_TYPE_DETACHED, rel(inputs.back() + QStringLiteral(".sig")),
+                          rel(inputs.back())));
+}
+
 // The main road on the SoftHSM token: the card check finds the token, the
 // PIN typed into the PIN dialog, the detached CAdES signature verifies.
 TEST_F(DialogSignTest, MainRoadOnTheToken)
