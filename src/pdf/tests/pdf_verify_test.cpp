@@ -16,6 +16,8 @@
 #include "src/api/messages/formatdetect.h"
 #include "src/api/core/hashlistapi.h"
 #include "src/api/messages/msginfo.h"
+#include "src/api/messages/resultapi.h"
+#include "src/api/core/mrventry.h"
 #include "src/api/pdf/pdfdssapi.h"
 #include "src/api/core/profileapi_int.h"
 #include "src/api/protect/protectapi_int.h"
@@ -1389,6 +1391,75 @@ TEST_F(PdfVerify, LaterRevisionsJudgedByThePermissions)
     pdfsigSays(later, valid, total);
     EXPECT_TRUE(valid);
     EXPECT_FALSE(total);
+  }
+}
+
+// A change after signing that the signature does not allow is the reason of
+// the lowered verdict (25, "Dokument zmieniono po podpisaniu"), for the
+// basic form (sound at 3 with reason 11 alone, which callers may raise) and
+// the time-stamped one (4 alone) alike, through the verifier and the file
+// form; an allowed change keeps the verdict as it was.
+TEST_F(PdfVerify, ChangeAfterSigningIsTheReasonOfEveryForm)
+{
+  MRVctx* stamped = nullptr;
+  std::string stampedPdf;
+  fullyValidSignature(stamped, stampedPdf);
+  ASSERT_NE(nullptr, stamped);
+  MRVctx* basic = verifyingContext();
+  ASSERT_NE(nullptr, basic);
+  std::string basicPdf;
+  ASSERT_EQ(0, signBytes(basic, pdftest::baseDocument(), nullptr, basicPdf)) << ctxtest::reportOf(basic);
+
+  const std::string text = "BT /F1 12 Tf 72 720 Td (Changed) Tj ET";
+  const std::string stream = "<</Length " + std::to_string(text.size()) + ">>\nstream\n" + text + "\nendstream";
+  const std::string note = "<</Contents (note)/P 3 0 R/Rect [10 10 50 50]/Subtype /Text/Type /Annot>>";
+  struct Form {
+    const char* name;
+    MRVctx* ctx;
+    const std::string* pdf;
+    long long status, reason;  // alone
+  } forms[] = {
+      {"basic", basic, &basicPdf, kSound, kSoundReason},
+      {"time-stamped", stamped, &stampedPdf, 4, 0},
+  };
+  for (const Form& f : forms) {
+    std::string withNote = objectText(*f.pdf, 3);
+    ASSERT_NE(std::string::npos, withNote.find("<<")) << withNote;
+    withNote.insert(withNote.find("<<") + 2, "/Annots [30 0 R]");
+    struct Change {
+      const char* name;
+      std::vector<std::pair<int, std::string>> objects;
+      bool changed;
+    } changes[] = {
+        {"contents replaced", {{4, stream}}, true},
+        {"note added", {{3, withNote}, {30, note}}, false},
+    };
+    for (const Change& c : changes) {
+      SCOPED_TRACE(std::string(f.name) + ", " + c.name);
+      const std::string later = appendRevision(*f.pdf, c.objects);
+      const long long status = c.changed ? 3 : f.status, reason = c.changed ? 25 : f.reason;
+      resetApiCtx(f.ctx);
+      std::vector<std::unique_ptr<SigInfo>> results;
+      EXPECT_EQ(10, verifyBytes(f.ctx, later, results)) << ctxtest::reportOf(f.ctx);
+      ASSERT_EQ(1u, results.size());
+      EXPECT_EQ(status, results[0]->status) << ctxtest::reportOf(f.ctx);
+      EXPECT_EQ(reason, results[0]->reason) << ctxtest::reportOf(f.ctx);
+
+      suitetest::writeFile(scratch.file("later.pdf"), later);
+      MsgInfo* info = nullptr;
+      EXPECT_EQ(10, mrvUnprotectMessageFile(f.ctx, scratch.file("later.pdf").c_str(), nullptr, &info))
+          << ctxtest::reportOf(f.ctx);
+      std::unique_ptr<MsgInfo> owned(info);
+      ASSERT_NE(nullptr, info);
+      ASSERT_EQ(1, info->GetCount());
+      long st = -1, qualified = -1, why = -1;
+      ASSERT_EQ(0, mrvSignatureStatus(MsgInfo::GetAt(info->FindIndex(0)), &st, &qualified, &why));
+      EXPECT_EQ(status, st);
+      EXPECT_EQ(reason, why);
+      if (c.changed) {
+        EXPECT_STREQ("Dokument zmieniono po podpisaniu", mrvReasonText(static_cast<int>(why)));
+      }
+    }
   }
 }
 
