@@ -315,6 +315,9 @@ Frame checkFrame(PdfDocument* doc, GenericFile* file, PdfDictionary* dict, std::
       tail.pop_back();
     if (tail.size() < 5 || tail.compare(tail.size() - 5, 5, "%%EOF") != 0)
       return fail("podpisana część nie kończy się znacznikiem %%EOF");
+    // White space and line ends after the final "%%EOF" end the file for
+    // every reader: no later revision.
+    f.wholeFile = !hasDataFrom(file, f.signedEnd);
   }
   f.valid = true;
   return f;
