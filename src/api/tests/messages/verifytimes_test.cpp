@@ -55,7 +55,8 @@ protected:
                   "+%y%m%d%H%M%SZ) -in live.csr -out live.crt && "
                   "openssl ca -config live.cnf -gencrl" + ca +
                   " -crl_lastupdate $(date -u -d '-20 days' +%y%m%d%H%M%SZ) -crl_nextupdate $(date -u -d "
-                  "'-10 days' +%y%m%d%H%M%SZ) -out stale.pem && openssl crl -in stale.pem -outform DER -out stale.crl && "
+                  "'-10 days' +%y%m%d%H%M%SZ) -out stale.pem && "
+                  "openssl crl -in stale.pem -outform DER -out stale.crl && "
                   "printf 'signed today' > l.bin && openssl cms -sign -binary -nodetach -in l.bin -signer "
                   "live.crt -inkey live.key -outform DER -out live.p7",
               log);
@@ -78,7 +79,8 @@ TEST_F(VerifyTimes, ExpiredCrlIsNeverExcusedAsOlderThanTheSignature)
     const char* text;
   };
   const Case cases[] = {
-      {"current CRL", "fresh.crl", false, 11, "Lista CRL lub odpowiedź OCSP jest wcześniejsza niż data utworzenia podpisu"},
+      {"current CRL", "fresh.crl", false, 11,
+       "Lista CRL lub odpowiedź OCSP jest wcześniejsza niż data utworzenia podpisu"},
       {"current CRL, time mark now", "fresh.crl", true, 11,
        "Lista CRL lub odpowiedź OCSP jest wcześniejsza niż data utworzenia podpisu"},
       {"expired CRL", "stale.crl", false, 10, "Przeterminowana lista CRL lub odpowiedź OCSP"},
@@ -93,7 +95,8 @@ TEST_F(VerifyTimes, ExpiredCrlIsNeverExcusedAsOlderThanTheSignature)
     auto root = std::make_shared<SignedCertificate>();
     ASSERT_GT(root->readFromBuff(reinterpret_cast<const char*>(ca.data()), static_cast<long>(ca.size()), 0), 0);
     ctx->keyManager.certsWithDesc.push_back({root, KeyManager::KML_USER_LIST});
-    const suitetest::Bytes der = suitetest::readFile(c.crl == std::string("stale.crl") ? path(c.crl) : materialFile(c.crl));
+    const std::string crlFile = c.crl == std::string("stale.crl") ? path(c.crl) : materialFile(c.crl);
+    const suitetest::Bytes der = suitetest::readFile(crlFile);
     auto* crl = new SignedCertRevList();
     ASSERT_GT(crl->readFromBuff(reinterpret_cast<const char*>(der.data()), static_cast<long>(der.size()), 0), 0);
     if (ctx->revManager.insertNonVer(crl) == 0)
