@@ -46,6 +46,8 @@ const char kAdbeRevocationInfoArchival[] = "1.2.840.113583.1.1.8";
 // The interface has no code of its own for a document without a signature:
 // the one for input that is no signed message.
 constexpr int kNoSignature = 89;  // EMRV_INV_MRV_MSG
+// The verification reason of a signature whose document changed after it.
+constexpr long long kReasonChangedAfterSigning = 25;
 
 void entry(MRVctx* ctx, const char* tag, int cls, const std::string& text)
 {
@@ -313,6 +315,9 @@ Frame checkFrame(PdfDocument* doc, GenericFile* file, PdfDictionary* dict, std::
       tail.pop_back();
     if (tail.size() < 5 || tail.compare(tail.size() - 5, 5, "%%EOF") != 0)
       return fail("podpisana część nie kończy się znacznikiem %%EOF");
+    // White space and line ends after the final "%%EOF" end the file for
+    // every reader: no later revision.
+    f.wholeFile = !hasDataFrom(file, f.signedEnd);
   }
   f.valid = true;
   return f;
@@ -1390,10 +1395,14 @@ int PdfSigner::verify(GenericFile* file, std::vector<std::unique_ptr<SigInfo>>& 
       // An unreadable tail may change anything.
       changed = changed || cutShort;
       if (changed) {
-        // Valid over what it signed, but that is no longer the document.
+        // Valid over what it signed, but that is no longer the document: the
+        // change is the reason, whatever form the signature has (a reason
+        // of the evidence, such as 11, would let a caller raise it again).
         pdfWarnings |= WARN_PDF_CHANGED_AFTER_SIGN;
-        if (slot->status > 3)
+        if (slot->status >= 3) {
           slot->status = 3;
+          slot->reason = kReasonChangedAfterSigning;
+        }
       }
       out.push_back(std::move(slot));
     }

@@ -20,7 +20,7 @@ namespace pdfverify {
 struct Frame {
   bool valid = false;
   std::int64_t offset1 = 0, length1 = 0, offset2 = 0, length2 = 0;
-  // End of the signed part; the file's length when wholeFile.
+  // End of the signed part; wholeFile when only white space follows it.
   std::int64_t signedEnd = 0;
   bool wholeFile = false;
   // The signed ranges reach past the end of the file: the signed revision

@@ -15,6 +15,7 @@
 #include "src/api/messages/detachedapi_int.h"
 #include "src/api/messages/formatdetect.h"
 #include "src/api/core/mrvcodes.h"
+#include "src/api/core/mrvctx.h"
 #include "src/api/core/mrvobject_int.h"
 #include "src/api/messages/msginfo.h"
 #include "src/api/xml/mvxmlapi.h"
@@ -311,6 +312,72 @@ int openShared(AsicArchive& a)
   return 0;
 }
 
+constexpr char kAsicSType[] = "application/vnd.etsi.asic-s+zip";
+constexpr char kAsicEType[] = "application/vnd.etsi.asic-e+zip";
+
+// The type the container's entries make it: ASiC-E carries a manifest
+// (META-INF/manifest.xml, or an ASiCManifest of CAdES signatures), ASiC-S
+// does not.
+const char* containerType(zip_t* z, zip_int64_t count)
+{
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* name = zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
+    if (name == nullptr)
+      continue;
+    const std::string n(name);
+    if (n == "META-INF/manifest.xml" || n.compare(0, 21, "META-INF/ASiCManifest") == 0)
+      return kAsicEType;
+  }
+  return kAsicSType;
+}
+
+int refuse(MRVctx* ctx, const std::string& text)
+{
+  if (ctx != nullptr) {
+    InfoFile::Tag tag("E");
+    tag.msgClass = 2;
+    ctx->report << tag << text;
+  }
+  return kBadFormat;
+}
+
+// The container's "mimetype": its first entry, stored as it is, naming the
+// container's own type. 0, 59 when it cannot be read, else 89 with the
+// report saying what is wrong.
+int checkMimetype(MRVctx* ctx, zip_t* z, zip_int64_t count)
+{
+  const char* expected = containerType(z, count);
+  const char* first = zip_get_name(z, 0, 0);
+  if (first == nullptr || std::strcmp(first, "mimetype") != 0)
+    return refuse(ctx, "Niepoprawny kontener ASiC: pierwszym wpisem archiwum nie jest mimetype");
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(z, 0, 0, &st) != 0)
+    return kReadInFile;
+  if ((st.valid & ZIP_STAT_COMP_METHOD) == 0 || st.comp_method != ZIP_CM_STORE)
+    return refuse(ctx, "Niepoprawny kontener ASiC: wpis mimetype jest skompresowany");
+  // A little more than the longest type is enough to judge it.
+  char text[64];
+  zip_int64_t got = 0;
+  zip_file_t* f = zip_fopen_index(z, 0, 0);
+  if (f == nullptr)
+    return kReadInFile;
+  while (got < static_cast<zip_int64_t>(sizeof text)) {
+    const zip_int64_t n = zip_fread(f, text + got, sizeof text - static_cast<std::size_t>(got));
+    if (n < 0) {
+      zip_fclose(f);
+      return kReadInFile;
+    }
+    if (n == 0)
+      break;
+    got += n;
+  }
+  zip_fclose(f);
+  if (std::string(text, static_cast<std::size_t>(got)) != expected)
+    return refuse(ctx, std::string("Niepoprawny kontener ASiC: wpis mimetype nie podaje typu ") + expected);
+  return 0;
+}
+
 // Ends the stream's use by the archive when the call returns.
 struct Detach {
   AsicArchive& a;
@@ -428,6 +495,8 @@ int unzipAsicFile(MRVctx* mrvCtx, GenericFile* in, GenericFile* out, MsgInfo** m
   const zip_int64_t count = zip_get_num_entries(archive->zip, 0);
   if (count <= 0)
     return kBadFormat;
+  if ((rc = checkMimetype(mrvCtx, archive->zip, count)) != 0)
+    return rc;
   std::list<ZipEntry> entries;
   bool xades = false;
   bool cades = false;

@@ -90,7 +90,9 @@ private:
 // at most 10, writes its first data entry to `out`. The verification's
 // result; 59 when no source can be made over `in`, an entry cannot be opened
 // or the data entry cannot be read, 62 when it cannot be written, 89 for no
-// archive, no entries, no signature entry or a signature entry above
+// archive, no entries, a "mimetype" entry that is not first, is compressed or
+// names another type than the container's (ASiC-E with a manifest, else
+// ASiC-S), no signature entry or a signature entry above
 // kAsicMaxSignatureEntry.
 int unzipAsicFile(MRVctx* mrvCtx, GenericFile* in, GenericFile* out, MsgInfo** msgInfo);
 

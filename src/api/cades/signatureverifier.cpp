@@ -830,7 +830,8 @@ void SignatureVerifier::verifyPath(CertificatePath* path, long long* status, lon
           candidate = first ? 11 : 14;
         break;
       case REV_EVIDENCE_TOO_OLD_AND_EXPIRED:
-        candidate = isTimeStamp ? (first ? 10 : 13) : (first ? 11 : 14);
+        // Expired evidence is never excused by "made before the evidence".
+        candidate = first ? 10 : 13;
         break;
       default:
         internalError("revocationCheck known");

@@ -264,6 +264,7 @@ inline constexpr ReasonRow reasons[] = {
     {22, "Brak ważnej listy CRL dla przeterminowanego certyfikatu podpisującego"},
     {23, "Czas wystawienia znacznika czasu jest późniejszy od czasu, na który jest weryfikowany"},
     {24, "Podpis matematycznie poprawny ale brak możliwości zbudowania ścieżki certyfikacji"},
+    {25, "Dokument zmieniono po podpisaniu"},
     {0, nullptr},
 };
 

@@ -3,6 +3,8 @@
 #include <libxml/globals.h>
 #include <libxml/xmlerror.h>
 
+#include <strings.h>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -202,6 +204,80 @@ int getSignatureFormat(GenericFile* in, SignatureFileFormat* format, bool& isBas
   return 0;
 }
 
+namespace {
+
+// The label of a BEGIN line of a CMS envelope (its line end and trailing
+// white space left off), kNone for any other line.
+CmsArmour beginLabel(const std::string& line)
+{
+  std::size_t end = line.size();
+  while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t' || line[end - 1] == '\r'))
+    --end;
+  const std::string l = line.substr(0, end);
+  if (l == "-----BEGIN CMS-----")
+    return CmsArmour::kCms;
+  if (l == "-----BEGIN PKCS7-----")
+    return CmsArmour::kPkcs7;
+  return CmsArmour::kNone;
+}
+
+// Bytes that explanatory text may hold: printable characters, tabs, line
+// ends, form feeds and the bytes of UTF-8 sequences. DER, a zip or a PDF's
+// binary streams show other control bytes early.
+bool isTextByte(unsigned char c)
+{
+  return c >= 0x80 || (c >= 0x20 && c != 0x7F) || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// Where the first line of `in` that begins a CMS envelope starts, from `p`,
+// when only explanatory text comes before it (RFC 7468: text lines, any
+// other envelope among them); -1 when there is none. A MIME message is not
+// explanatory text: a "Content-Type:" line before the envelope ends the
+// search, so an envelope quoted in a mail part is never taken for the mail.
+// The input is read once in pieces, and of each line only as much as a
+// BEGIN line can be long is kept.
+std::int64_t explainedArmourAt(GenericFile* in, std::int64_t p, CmsArmour& label, int& rc)
+{
+  constexpr std::size_t kChunk = 64 * 1024;
+  constexpr std::size_t kLineKept = 80;
+  rc = 0;
+  if (in->set_pos(p) != 0) {
+    rc = kReadInFile;
+    return -1;
+  }
+  std::unique_ptr<char[]> chunk(new char[kChunk]);
+  std::string line;
+  std::int64_t lineStart = p, at = p;
+  for (;;) {
+    std::uint64_t got = 0;
+    if (in->read(kChunk, chunk.get(), &got) != 0 || got > kChunk) {
+      rc = kReadInFile;
+      return -1;
+    }
+    if (got == 0)
+      return -1;
+    for (std::uint64_t i = 0; i < got; ++i, ++at) {
+      const unsigned char c = static_cast<unsigned char>(chunk[i]);
+      if (!isTextByte(c))
+        return -1;
+      if (c != '\n') {
+        if (line.size() < kLineKept)
+          line.push_back(static_cast<char>(c));
+        continue;
+      }
+      label = beginLabel(line);
+      if (label != CmsArmour::kNone)
+        return lineStart;
+      if (line.size() >= 13 && strncasecmp(line.c_str(), "content-type:", 13) == 0)
+        return -1;
+      line.clear();
+      lineStart = at + 1;
+    }
+  }
+}
+
+}  // namespace
+
 int cmsArmourToDer(GenericFile* in, MemFile& der, CmsArmour* label)
 {
   if (in == nullptr)
@@ -223,20 +299,43 @@ int cmsArmourToDer(GenericFile* in, MemFile& der, CmsArmour* label)
     if (got - at >= n && std::memcmp(head + at, kLabels[i], n) == 0)
       found = i == 0 ? CmsArmour::kCms : CmsArmour::kPkcs7;
   }
-  if (found == CmsArmour::kNone)
-    return 0;
+  std::int64_t from = p + static_cast<std::int64_t>(at);
+  if (found == CmsArmour::kNone) {
+    // Explanatory text before the envelope, as certificates and CRLs may
+    // have it; never in front of an XML document or a PDF, which are told
+    // by their first byte.
+    if (at == got || !isTextByte(static_cast<unsigned char>(head[at])) || head[at] == '<' || head[at] == '%')
+      return 0;
+    int rc = 0;
+    from = explainedArmourAt(in, p, found, rc);
+    if (in->set_pos(p) != 0)
+      return kReadInFile;
+    if (rc != 0)
+      return rc;
+    if (from < 0)
+      return 0;
+  }
   const std::int64_t total = in->length();
-  if (total < p)
+  if (total < from)
     return kReadInFile;
   // The text is Base64 of the DER: a third larger, so the whole of it is
   // held while it is decoded.
-  std::string text(static_cast<std::size_t>(total - p), '\0');
+  std::string text(static_cast<std::size_t>(total - from), '\0');
   got = 0;
-  const bool read = text.empty() || (in->read(text.size(), &text[0], &got) == 0 && got == text.size());
+  const bool read = in->set_pos(from) == 0 &&
+                    (text.empty() || (in->read(text.size(), &text[0], &got) == 0 && got == text.size()));
   if (in->set_pos(p) != 0 || !read)
     return kReadInFile;
-  // The streaming decoder's rules hold here too: the END line names the
-  // BEGIN line's label and only white space follows it.
+  // The first envelope is the one taken: it ends with the first END line,
+  // and whatever follows that line (more text, another envelope) is no part
+  // of it. The streaming decoder's rules hold within it: the END line names
+  // the BEGIN line's label.
+  const std::size_t endLine = text.find("\n-----END ");
+  if (endLine != std::string::npos) {
+    const std::size_t lineEnd = text.find('\n', endLine + 1);
+    if (lineEnd != std::string::npos)
+      text.resize(lineEnd + 1);
+  }
   CmsArmourDecoder decoder;
   std::vector<unsigned char> bytes;
   if (decoder.feed(reinterpret_cast<const unsigned char*>(text.data()), text.size(), bytes) != 0 ||

@@ -46,10 +46,13 @@ class MemFile;
 enum class CmsArmour { kNone, kCms, kPkcs7 };
 
 // CMS in a text envelope ("-----BEGIN CMS-----", "-----BEGIN PKCS7-----"):
-// from the current position P, after leading white space. 1 with the DER
-// octets of the block in `der` (and its label in `*label` when given), 0 when
-// the input is no such envelope, 89 when the envelope is there but does not
-// decode to DER, 59 when reading fails. The stream is back at P in every case.
+// from the current position P, after leading white space or explanatory text
+// (text lines, other envelopes among them, but no MIME header); the first
+// envelope of these labels is taken and what follows its END line is no part
+// of it. 1 with the DER octets of the block in `der` (and its label in
+// `*label` when given), 0 when the input is no such envelope, 89 when the
+// envelope is there but does not decode to DER, 59 when reading fails. The
+// stream is back at P in every case.
 int cmsArmourToDer(GenericFile* in, MemFile& der, CmsArmour* label = nullptr);
 
 // Writes the DER octets of `der` (all of them, from its start) to `out` as a

@@ -16,6 +16,8 @@
 #include "src/api/messages/formatdetect.h"
 #include "src/api/core/hashlistapi.h"
 #include "src/api/messages/msginfo.h"
+#include "src/api/messages/resultapi.h"
+#include "src/api/core/mrventry.h"
 #include "src/api/pdf/pdfdssapi.h"
 #include "src/api/core/profileapi_int.h"
 #include "src/api/protect/protectapi_int.h"
@@ -1392,6 +1394,75 @@ TEST_F(PdfVerify, LaterRevisionsJudgedByThePermissions)
   }
 }
 
+// A change after signing that the signature does not allow is the reason of
+// the lowered verdict (25, "Dokument zmieniono po podpisaniu"), for the
+// basic form (sound at 3 with reason 11 alone, which callers may raise) and
+// the time-stamped one (4 alone) alike, through the verifier and the file
+// form; an allowed change keeps the verdict as it was.
+TEST_F(PdfVerify, ChangeAfterSigningIsTheReasonOfEveryForm)
+{
+  MRVctx* stamped = nullptr;
+  std::string stampedPdf;
+  fullyValidSignature(stamped, stampedPdf);
+  ASSERT_NE(nullptr, stamped);
+  MRVctx* basic = verifyingContext();
+  ASSERT_NE(nullptr, basic);
+  std::string basicPdf;
+  ASSERT_EQ(0, signBytes(basic, pdftest::baseDocument(), nullptr, basicPdf)) << ctxtest::reportOf(basic);
+
+  const std::string text = "BT /F1 12 Tf 72 720 Td (Changed) Tj ET";
+  const std::string stream = "<</Length " + std::to_string(text.size()) + ">>\nstream\n" + text + "\nendstream";
+  const std::string note = "<</Contents (note)/P 3 0 R/Rect [10 10 50 50]/Subtype /Text/Type /Annot>>";
+  struct Form {
+    const char* name;
+    MRVctx* ctx;
+    const std::string* pdf;
+    long long status, reason;  // alone
+  } forms[] = {
+      {"basic", basic, &basicPdf, kSound, kSoundReason},
+      {"time-stamped", stamped, &stampedPdf, 4, 0},
+  };
+  for (const Form& f : forms) {
+    std::string withNote = objectText(*f.pdf, 3);
+    ASSERT_NE(std::string::npos, withNote.find("<<")) << withNote;
+    withNote.insert(withNote.find("<<") + 2, "/Annots [30 0 R]");
+    struct Change {
+      const char* name;
+      std::vector<std::pair<int, std::string>> objects;
+      bool changed;
+    } changes[] = {
+        {"contents replaced", {{4, stream}}, true},
+        {"note added", {{3, withNote}, {30, note}}, false},
+    };
+    for (const Change& c : changes) {
+      SCOPED_TRACE(std::string(f.name) + ", " + c.name);
+      const std::string later = appendRevision(*f.pdf, c.objects);
+      const long long status = c.changed ? 3 : f.status, reason = c.changed ? 25 : f.reason;
+      resetApiCtx(f.ctx);
+      std::vector<std::unique_ptr<SigInfo>> results;
+      EXPECT_EQ(10, verifyBytes(f.ctx, later, results)) << ctxtest::reportOf(f.ctx);
+      ASSERT_EQ(1u, results.size());
+      EXPECT_EQ(status, results[0]->status) << ctxtest::reportOf(f.ctx);
+      EXPECT_EQ(reason, results[0]->reason) << ctxtest::reportOf(f.ctx);
+
+      suitetest::writeFile(scratch.file("later.pdf"), later);
+      MsgInfo* info = nullptr;
+      EXPECT_EQ(10, mrvUnprotectMessageFile(f.ctx, scratch.file("later.pdf").c_str(), nullptr, &info))
+          << ctxtest::reportOf(f.ctx);
+      std::unique_ptr<MsgInfo> owned(info);
+      ASSERT_NE(nullptr, info);
+      ASSERT_EQ(1, info->GetCount());
+      long st = -1, qualified = -1, why = -1;
+      ASSERT_EQ(0, mrvSignatureStatus(MsgInfo::GetAt(info->FindIndex(0)), &st, &qualified, &why));
+      EXPECT_EQ(status, st);
+      EXPECT_EQ(reason, why);
+      if (c.changed) {
+        EXPECT_STREQ("Dokument zmieniono po podpisaniu", mrvReasonText(static_cast<int>(why)));
+      }
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -1627,8 +1698,10 @@ namespace {
 // before) its trailer, or objects appended after "%%EOF", leave the
 // signature valid over what it signed, but the document changed after it
 // (status 3 and WARN_PDF_CHANGED_AFTER_SIGN), from the verifier and the file
-// form alike. Blank lines are no change. pdfsig, reading the same files,
-// finds the signature valid and not covering the whole file.
+// form alike; so does a complete incremental update that changes content.
+// White space and line ends after the final "%%EOF" end the file as every
+// reader takes it: no change and no later revision (0, the signature still
+// 4). pdfsig, reading the same files, finds the signature valid.
 TEST_F(PdfVerify, DataAfterTheLastRevisionIsAChange)
 {
   MRVctx* ctx = nullptr;
@@ -1642,43 +1715,54 @@ TEST_F(PdfVerify, DataAfterTheLastRevisionIsAChange)
   const std::size_t xref = later.rfind("\nxref\n");
   ASSERT_NE(std::string::npos, trailer);
   ASSERT_NE(std::string::npos, xref);
+  // The signature covers the file up to its final "%%EOF" and line end.
+  ASSERT_EQ(0u, once.compare(once.size() - 6, 6, "%%EOF\n"));
 
   struct Case {
     const char* name;
     std::string pdf;
     bool changed;
+    bool unread;  // bytes that no cross-reference section names
   } cases[] = {
-      {"revision cut inside its trailer", later.substr(0, trailer + 12), true},
-      {"revision cut after its trailer", later.substr(0, later.rfind("startxref")), true},
-      {"revision cut before its cross-reference table", later.substr(0, xref + 1), true},
-      {"object appended after %%EOF", once + "4 0 obj\n" + stream + "\nendobj\n", true},
-      {"blank lines after %%EOF", once + "\n\r\n \t\n", false},
+      {"revision cut inside its trailer", later.substr(0, trailer + 12), true, true},
+      {"revision cut after its trailer", later.substr(0, later.rfind("startxref")), true, true},
+      {"revision cut before its cross-reference table", later.substr(0, xref + 1), true, true},
+      {"object appended after %%EOF", once + "4 0 obj\n" + stream + "\nendobj\n", true, true},
+      {"incremental update after %%EOF", later, true, false},
+      {"blank lines after %%EOF", once + "\n\r\n \t\n", false, false},
+      {"LF after %%EOF", once + "\n", false, false},
+      {"CR LF after %%EOF", once + "\r\n", false, false},
+      {"spaces after %%EOF", once + "   ", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     resetApiCtx(ctx);
     std::vector<std::unique_ptr<SigInfo>> results;
-    EXPECT_EQ(10, verifyBytes(ctx, c.pdf, results)) << ctxtest::reportOf(ctx);
+    EXPECT_EQ(c.changed ? 10 : 0, verifyBytes(ctx, c.pdf, results)) << ctxtest::reportOf(ctx);
     ASSERT_EQ(1u, results.size());
     EXPECT_EQ(c.changed ? 3 : 4, results[0]->status) << ctxtest::reportOf(ctx);
     EXPECT_EQ(c.changed, (ctx->warnings & WARN_PDF_CHANGED_AFTER_SIGN) != 0) << std::hex << ctx->warnings;
-    EXPECT_NE(0u, ctx->warnings & WARN_PDF_LATER_REVISIONS) << std::hex << ctx->warnings;
+    EXPECT_EQ(c.changed, (ctx->warnings & WARN_PDF_LATER_REVISIONS) != 0) << std::hex << ctx->warnings;
     EXPECT_EQ(c.changed, reportHas(ctx, "Dokument zmieniono po podpisaniu")) << ctxtest::reportOf(ctx);
-    EXPECT_EQ(c.changed, reportHas(ctx, "są dane spoza jej tablicy odsyłaczy")) << ctxtest::reportOf(ctx);
+    EXPECT_EQ(c.changed, reportHas(ctx, "Podpis nie obejmuje całego dokumentu")) << ctxtest::reportOf(ctx);
+    EXPECT_EQ(c.unread, reportHas(ctx, "są dane spoza jej tablicy odsyłaczy")) << ctxtest::reportOf(ctx);
 
     suitetest::writeFile(scratch.file("tail.pdf"), c.pdf);
     MsgInfo* info = nullptr;
-    EXPECT_EQ(10, mrvUnprotectMessageFile(ctx, scratch.file("tail.pdf").c_str(), nullptr, &info))
+    EXPECT_EQ(c.changed ? 10 : 0, mrvUnprotectMessageFile(ctx, scratch.file("tail.pdf").c_str(), nullptr, &info))
         << ctxtest::reportOf(ctx);
     std::unique_ptr<MsgInfo> owned(info);
     ASSERT_NE(nullptr, info);
     EXPECT_EQ(c.changed ? 3 : 4, info->status);
     EXPECT_EQ(c.changed, (mrvGetWarnings(ctx) & WARN_PDF_CHANGED_AFTER_SIGN) != 0);
+    EXPECT_EQ(c.changed, (mrvGetWarnings(ctx) & WARN_PDF_LATER_REVISIONS) != 0);
 
     bool valid = false, total = true;
     pdfsigSays(c.pdf, valid, total);
     EXPECT_TRUE(valid);
-    EXPECT_FALSE(total);
+    if (c.changed) {
+      EXPECT_FALSE(total);
+    }
   }
 }
 

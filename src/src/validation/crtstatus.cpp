@@ -538,16 +538,25 @@ int RevocationManager::getCrtStatus(CertificateItem& item, const ASNgenTime* tim
   item.revocationCheck = REV_OK;
   const bool isCa = cert.isCaCrt();
   const bool caExempt = isCa && ctx->cfgManager.getIntOpt(kOptNewArlNeeded) == 0;
+  // Evidence past its nextUpdate at the verification time is expired, with or
+  // without a timemark; being older than the signing time as well does not
+  // hide that (the combined verdict).
+  const bool expired = hasN && N < checkTime;
   if (timemark == nullptr) {
-    if (hasN && N < now) {
+    if (expired) {
       item.revocationCheck = REV_EVIDENCE_EXPIRED;
       item.fetchNewerCrl = true;
     }
     if (requireLaterEvidence && !caExempt && (isCa || crl != nullptr || T < now)) {
-      item.revocationCheck = REV_EVIDENCE_TOO_OLD;
-      item.fetchNewerCrl = false;
+      item.revocationCheck = expired ? REV_EVIDENCE_TOO_OLD_AND_EXPIRED : REV_EVIDENCE_TOO_OLD;
+      item.fetchNewerCrl = expired;
     }
-  } else if (!(T > checkTime)) {
+  } else if (T > checkTime) {
+    if (expired) {
+      item.revocationCheck = REV_EVIDENCE_EXPIRED;
+      item.fetchNewerCrl = true;
+    }
+  } else {
     if (caExempt) {
       if (!hasN) {
         item.revocationCheck = REV_EVIDENCE_EXPIRED;
@@ -557,10 +566,8 @@ int RevocationManager::getCrtStatus(CertificateItem& item, const ASNgenTime* tim
         item.fetchNewerCrl = true;
       }
     } else {
-      item.revocationCheck = REV_EVIDENCE_TOO_OLD;
+      item.revocationCheck = expired ? REV_EVIDENCE_TOO_OLD_AND_EXPIRED : REV_EVIDENCE_TOO_OLD;
       item.fetchNewerCrl = true;
-      if (hasN && N < checkTime)
-        item.revocationCheck = REV_EVIDENCE_TOO_OLD_AND_EXPIRED;
     }
   }
 

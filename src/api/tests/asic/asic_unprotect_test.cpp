@@ -29,15 +29,17 @@ namespace {
 using suitetest::Bytes;
 
 // Python: a zip from "name=source" arguments; "mimetype" is stored with the
-// container type, "name=" is an empty entry, "name=@zeros:N" N zero bytes.
+// ASiC-S type ("mimetype=@stored:TYPE" with TYPE, "mimetype=@deflated:TYPE"
+// compressed), "name=" is an empty entry, "name=@zeros:N" N zero bytes.
 const char kMakeZip[] =
     "import sys, zipfile\n"
     "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
     "    for a in sys.argv[2:]:\n"
     "        name, _, src = a.partition('=')\n"
     "        if name == 'mimetype':\n"
-    "            z.writestr(zipfile.ZipInfo('mimetype'), b'application/vnd.etsi.asic-s+zip',\n"
-    "                       compress_type=zipfile.ZIP_STORED)\n"
+    "            how, _, text = src.partition(':')\n"
+    "            z.writestr(zipfile.ZipInfo('mimetype'), (text or 'application/vnd.etsi.asic-s+zip').encode(),\n"
+    "                       compress_type=zipfile.ZIP_DEFLATED if how == '@deflated' else zipfile.ZIP_STORED)\n"
     "        elif src.startswith('@zeros:'):\n"
     "            z.writestr(name, bytes(int(src[7:])))\n"
     "        elif src == '':\n"
@@ -124,7 +126,7 @@ TEST_F(AsicUnprotect, CadesContainersVerifyAndUnpack)
     const Bytes* output;  // what the output file holds
   } cases[] = {
       {"signed container", "mimetype data.bin=data.bin" + sig, -1, 3, &data},
-      {"signature first, no mimetype", sig.substr(1) + " data.bin=data.bin", -1, 3, &data},
+      {"signature first, no mimetype", sig.substr(1) + " data.bin=data.bin", 89, 0, &none},
       {"changed data", "mimetype data.bin=changed.bin" + sig, -1, 2, &changed},
       {"two data files: the first is verified and written", "mimetype data.bin=data.bin other.bin=changed.bin" + sig,
        -1, 3, &data},
@@ -176,6 +178,67 @@ TEST_F(AsicUnprotect, CadesContainersVerifyAndUnpack)
     ASSERT_NE(nullptr, info);
     EXPECT_GE(info->status, 3);
     EXPECT_EQ(0, mrvDeleteObject(info));
+  }
+}
+
+// The "mimetype" entry of both container kinds (ASiC-E told by its
+// manifest): first, stored and naming the container's own type, the
+// container verifies; missing, later, compressed or naming another type, it
+// is refused (89) with the report saying why, and nothing is written.
+TEST_F(AsicUnprotect, MimetypeMustBeFirstStoredAndOfTheContainersType)
+{
+  MRVctx* ctx = keyFile();
+  ASSERT_NE(nullptr, ctx);
+  const Bytes data = msgctxtest::content(3000, 7);
+  suitetest::writeFile(path("data.bin"), data);
+  std::string log;
+  ASSERT_TRUE(sh("openssl cms -sign -binary -outform DER -in data.bin -signer " + materialFile("soft.pem") +
+                     " -inkey " + materialFile("soft.key") + " -out sig.p7s",
+                 log))
+      << log;
+  const std::string s = "application/vnd.etsi.asic-s+zip", e = "application/vnd.etsi.asic-e+zip";
+  struct Kind {
+    const char* name;
+    std::string own, other, entries;
+  } kinds[] = {
+      {"ASiC-S", s, e, " data.bin=data.bin META-INF/signature.p7s=sig.p7s"},
+      {"ASiC-E", e, s, " data.bin=data.bin META-INF/manifest.xml= META-INF/signature.p7s=sig.p7s"},
+  };
+  const char* notFirst = "pierwszym wpisem archiwum nie jest mimetype";
+  for (const Kind& k : kinds) {
+    struct Case {
+      const char* what;
+      std::string entries;
+      const char* refusal;  // null: the container verifies
+    } cases[] = {
+        {"right", "mimetype=@stored:" + k.own + k.entries, nullptr},
+        {"missing", k.entries.substr(1), notFirst},
+        {"not first", k.entries.substr(1) + " mimetype=@stored:" + k.own, notFirst},
+        {"compressed", "mimetype=@deflated:" + k.own + k.entries, "wpis mimetype jest skompresowany"},
+        {"wrong type", "mimetype=@stored:text/plain" + k.entries, "wpis mimetype nie podaje typu "},
+        {"the other type", "mimetype=@stored:" + k.other + k.entries, "wpis mimetype nie podaje typu "},
+        {"the type and more", "mimetype=@stored:" + k.own + "x" + k.entries, "wpis mimetype nie podaje typu "},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(k.name) + ": " + c.what);
+      std::remove(path("c.asic").c_str());
+      zip("c.asic", c.entries);
+      const Opened o = unprotect(ctx, "c.asic");
+      const std::string report = ctxtest::reportOf(ctx);
+      if (c.refusal == nullptr) {
+        ASSERT_TRUE(o.rc == 0 || o.rc == 10) << o.rc << report;
+        EXPECT_GE(o.status, 3);
+        EXPECT_TRUE(o.output == data);
+      } else {
+        EXPECT_EQ(89, o.rc);
+        EXPECT_EQ(-1, o.count);
+        EXPECT_TRUE(o.output.empty());
+        EXPECT_NE(std::string::npos, report.find(std::string("Niepoprawny kontener ASiC: ") + c.refusal)) << report;
+        if (std::string(c.refusal).find("typu") != std::string::npos) {
+          EXPECT_NE(std::string::npos, report.find(k.own)) << report;
+        }
+      }
+    }
   }
 }
 

@@ -194,6 +194,7 @@ struct Pki {
     bool rootCrl = true;
     long leafNotBefore = -10;
     long leafNotAfter = 365;
+    long leafCrlThisUpdate = -1;
     long leafCrlNextUpdate = 30;
   };
 
@@ -222,6 +223,7 @@ struct Pki {
     }
     if (o.leafCrl) {
       CrlSpec l;
+      l.thisUpdateDays = o.leafCrlThisUpdate;
       l.nextUpdateDays = o.leafCrlNextUpdate;
       if (o.signerRevoked)
         l.revoked.push_back({3, o.signerReason});
@@ -396,6 +398,40 @@ TEST(SigVerify, BasicFormOutcomes)
     const Outcome o = verify(pki, *p);
     EXPECT_EQ(o.status, c.expected.status) << c.name << "\n" << reportOf(pki.ctx);
     EXPECT_EQ(o.reason, c.expected.reason) << c.name;
+  }
+}
+
+// The signer's CRL against the time mark (or, without one, the signing time
+// that only later evidence can follow): expired evidence gives reason 10
+// also when it is older than the signing time; reason 11 is for evidence
+// that is older and otherwise current.
+TEST(SigVerify, ReasonsOfTheSignersCrlFreshness)
+{
+  struct Case {
+    const char* name;
+    long thisUpdate, nextUpdate;
+    long markDaysAgo;  // -1: no time mark
+    Outcome expected;
+  };
+  const Case cases[] = {
+      {"current, after the time mark", -1, 30, 2, {4, 0}},
+      {"expired now, after the time mark", -5, -3, 6, {4, 0}},
+      {"current, before the time mark", -1, 30, 0, {3, 11}},
+      {"expired and before the time mark", -5, -3, 2, {3, 10}},
+      {"current, no time mark", -1, 30, -1, {3, 11}},
+      {"expired, no time mark", -5, -3, -1, {3, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pki::Options o;
+    o.leafCrlThisUpdate = c.thisUpdate;
+    o.leafCrlNextUpdate = c.nextUpdate;
+    Pki pki(o);
+    auto p = pki.signature();
+    const ASNgenTime mark = daysAgo(c.markDaysAgo);
+    const Outcome r = verify(pki, *p, c.markDaysAgo >= 0 ? &mark : nullptr);
+    EXPECT_EQ(r.status, c.expected.status) << reportOf(pki.ctx);
+    EXPECT_EQ(r.reason, c.expected.reason) << reportOf(pki.ctx);
   }
 }
 

@@ -149,7 +149,8 @@ TEST(CodeTables, ReasonStateFormAndFormatTexts)
        "Podpis matematycznie poprawny ale brak możliwości zbudowania ścieżki certyfikacji"},
       {"reason 16", mrvReasonTextAPI(16), nullptr},
       {"reason 0", mrvReasonTextAPI(0), nullptr},
-      {"reason 25", mrvReasonTextAPI(25), nullptr},
+      {"reason 25", mrvReasonTextAPI(25), "Dokument zmieniono po podpisaniu"},
+      {"reason 26", mrvReasonTextAPI(26), nullptr},
       {"state 1", mrvVerStatusText(1), "Brak możliwości weryfikacji podpisu"},
       {"state 4", mrvVerStatusText(4), "Podpis zweryfikowany poprawnie"},
       {"state 0", mrvVerStatusText(0), nullptr},
@@ -173,7 +174,7 @@ TEST(CodeTables, ReasonStateFormAndFormatTexts)
       EXPECT_STREQ(c.got, c.want) << c.what;
   }
   const auto reasons = getApiReasonsMap();
-  EXPECT_EQ(reasons.size(), 23u);
+  EXPECT_EQ(reasons.size(), 24u);
   EXPECT_EQ(reasons.count(16), 0u);
   EXPECT_EQ(reasons.at(9), "Brak listy CRL lub odpowiedzi OCSP");
 }

@@ -10,6 +10,7 @@
 #include "src/api/core/mrvobject_int.h"
 #include "src/api/messages/detachedapi_int.h"
 #include "src/api/messages/msginfo.h"
+#include "src/api/protect/protdetect.h"
 #include "src/api/protect/protectapi_int.h"
 #include "src/api/tests/protect/protect_testutil.h"
 
@@ -232,7 +233,7 @@ TEST_F(PeerForms, BrokenArmourIsRefused)
     }
   }
 
-  // A good body under a wrong END line, or with text after END, is no envelope either.
+  // A good body under a wrong END line is no envelope either.
   write("data.bin", msgctxtest::content(500, 3));
   std::string log;
   ASSERT_TRUE(openssl("openssl cms -encrypt -binary -aes256 -in data.bin -outform PEM -out good.pem " +
@@ -245,7 +246,6 @@ TEST_F(PeerForms, BrokenArmourIsRefused)
   ASSERT_NE(std::string::npos, end);
   const Case tampered[] = {
       {"END of another label", text.substr(0, end) + "-----END PKCS7-----\n"},
-      {"text after END", text + "trailing words\n"},
   };
   for (const Case& c : tampered) {
     SCOPED_TRACE(c.name);
@@ -258,6 +258,82 @@ TEST_F(PeerForms, BrokenArmourIsRefused)
   write("broken.pem", good);
   const Opened intact = open(ctx, "broken.pem", false);
   EXPECT_TRUE(intact.rc == 0 || intact.rc == 10) << intact.rc << ctxtest::reportOf(ctx);
+}
+
+// Explanatory text before the envelope (RFC 7468), as certificates and CRLs
+// may carry it, is passed over: the first envelope of a CMS label is taken,
+// whatever text or other envelopes stand before it or follow it, through
+// the detection and the open-any-message calls alike. Text with no CMS
+// envelope, a MIME header before the envelope or binary bytes before it
+// leave the input no envelope, and it is refused.
+TEST_F(PeerForms, ExplanatoryTextBeforeTheEnvelopeIsPassedOver)
+{
+  MRVctx* ctx = carol();
+  ASSERT_NE(nullptr, ctx);
+  const Bytes first = msgctxtest::content(4000, 21), second = msgctxtest::content(3000, 22);
+  write("first.bin", first);
+  write("second.bin", second);
+  const std::string signer = " -signer " + materialFile("enc.pem") + " -inkey " + materialFile("enc.key");
+  std::string log;
+  ASSERT_TRUE(openssl("openssl cms -sign -binary -nodetach -in first.bin -outform PEM -out first.pem" + signer +
+                          " && openssl smime -sign -binary -nodetach -in second.bin -outform PEM -out second.pem" +
+                          signer,
+                      &log))
+      << log;
+  const Bytes a = read("first.pem"), b = read("second.pem"), c = suitetest::readFile(materialFile("enc.pem"));
+  const std::string cms(a.begin(), a.end()), pkcs7(b.begin(), b.end()), cert(c.begin(), c.end());
+  ASSERT_EQ(0u, pkcs7.find("-----BEGIN PKCS7-----"));
+  ASSERT_EQ(0u, cert.find("-----BEGIN CERTIFICATE-----"));
+  const std::string words = "Signed contract, see below.\nSubject: the quarter\n\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    const Bytes* content;  // null: refused
+    SignatureFileFormat format;  // as detected; SIG_UNKNOWN: not recognised
+  } cases[] = {
+      {"no text", cms, &first, SIG_PKCS7_SIGNED_DATA},
+      {"text before", words + cms, &first, SIG_PKCS7_SIGNED_DATA},
+      {"text before, CR LF line ends", "Explanatory text\r\n\r\n" + pkcs7, &second, SIG_PKCS7_SIGNED_DATA},
+      {"text before and after", words + cms + "trailing words\n", &first, SIG_PKCS7_SIGNED_DATA},
+      {"a certificate envelope first", cert + cms, &first, SIG_PKCS7_SIGNED_DATA},
+      {"two envelopes: the first is taken", words + pkcs7 + words + cms, &second, SIG_PKCS7_SIGNED_DATA},
+      {"a wrong label only", words + cert, nullptr, SIG_UNKNOWN},
+      {"a wrong label only, no text", cert, nullptr, SIG_UNKNOWN},
+      // A mail of its own, not a CMS envelope; it signs or envelopes nothing.
+      {"a MIME header before", "Content-Type: text/plain\n\n" + cms, nullptr, SIG_SMIME},
+      {"binary bytes before", std::string("\x01\x02\n", 3) + cms, nullptr, SIG_UNKNOWN},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    write("m.pem", Bytes(k.text.begin(), k.text.end()));
+    SignatureFileFormat format = SIG_UNKNOWN;
+    int kind = -1, base64 = -1;
+    const int detected = mrvGetMessageProtTypeMem(ctx, k.text.data(), static_cast<long>(k.text.size()), &format,
+                                                  &kind, &base64, nullptr);
+    for (bool memory : {false, true}) {
+      SCOPED_TRACE(memory ? "memory" : "file");
+      const Opened o = open(ctx, "m.pem", memory);
+      if (k.content != nullptr) {
+        ASSERT_TRUE(o.rc == 0 || o.rc == 10) << o.rc << ctxtest::reportOf(ctx);
+        EXPECT_EQ(*k.content, o.content);
+        EXPECT_EQ(1, o.count);
+        EXPECT_GE(o.status, 3);
+      } else {
+        EXPECT_EQ(89, o.rc) << ctxtest::reportOf(ctx);
+        EXPECT_EQ(-1, o.count);
+      }
+    }
+    if (k.format != SIG_UNKNOWN) {
+      EXPECT_EQ(0, detected);
+      EXPECT_EQ(k.format, format);
+      EXPECT_EQ(0, base64);
+    } else {
+      EXPECT_EQ(89, detected);
+    }
+    if (k.content != nullptr) {
+      EXPECT_EQ(2, kind);
+    }
+  }
 }
 
 // dave's key file holds an EC key whose certificate allows key agreement

@@ -5,6 +5,7 @@
 // evidence handed back. The CRL verdicts agree with `openssl verify -crl_check`.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -144,6 +145,79 @@ TEST_F(RevStatus, FreshnessOfTheEvidence)
     EXPECT_EQ(c.revManager.getCrtStatus(item, k.timemark, nullptr, k.requireLater, nullptr, nullptr, nullptr, true),
               0);
     EXPECT_EQ(item.certStatus, CRT_STATUS_VALID);
+    EXPECT_EQ(item.revocationCheck, k.check);
+    EXPECT_EQ(item.fetchNewerCrl, k.fetch);
+  }
+}
+
+// Freshness at the verification time of a CRL (issued now, next update in 30
+// days) and an OCSP answer (produced now, next update in a day), judged at a
+// current time and a timemark some days away: evidence past its next update
+// is expired, with or without a timemark and also when it predates the
+// signing time (the combined verdict); evidence older than the signing time
+// but otherwise current is only too old.
+TEST_F(RevStatus, ExpiryAndAgeOfCrlAndOcspAtTheVerificationTime)
+{
+  struct Case {
+    const char* label;
+    const char* ocsp;  // the OCSP answer, else the CRL
+    int nowInDays;
+    const int* markInDays;
+    bool requireLater;
+    int check;
+    bool fetch;
+  };
+  static const int before = -1, justAfter = 0, soon = 3, late = 45;
+  const Case cases[] = {
+      {"CRL current", nullptr, 0, nullptr, false, REV_OK, false},
+      {"CRL expired", nullptr, 40, nullptr, false, REV_EVIDENCE_EXPIRED, true},
+      {"CRL before the signing time", nullptr, 0, nullptr, true, REV_EVIDENCE_TOO_OLD, false},
+      {"CRL expired and before the signing time", nullptr, 40, nullptr, true, REV_EVIDENCE_TOO_OLD_AND_EXPIRED,
+       true},
+      {"CRL after the timemark", nullptr, 0, &before, false, REV_OK, false},
+      {"CRL after the timemark, expired now", nullptr, 40, &before, false, REV_OK, false},
+      {"CRL before the timemark", nullptr, 0, &soon, false, REV_EVIDENCE_TOO_OLD, true},
+      {"CRL just before the timemark", nullptr, 0, &justAfter, false, REV_EVIDENCE_TOO_OLD, true},
+      {"CRL before the timemark and expired at it", nullptr, 0, &late, false, REV_EVIDENCE_TOO_OLD_AND_EXPIRED,
+       true},
+      {"OCSP current", "by_ca", 0, nullptr, false, REV_OK, false},
+      {"OCSP expired", "by_ca", 3, nullptr, false, REV_EVIDENCE_EXPIRED, true},
+      {"OCSP before the signing time", "by_ca", 0, nullptr, true, REV_EVIDENCE_TOO_OLD, false},
+      {"OCSP expired and before the signing time", "by_ca", 3, nullptr, true, REV_EVIDENCE_TOO_OLD_AND_EXPIRED,
+       true},
+      {"OCSP after the timemark", "by_ca", 0, &before, false, REV_OK, false},
+      {"OCSP after the timemark, expired now", "by_ca", 3, &before, false, REV_OK, false},
+      {"OCSP before the timemark", "by_ca", 0, &justAfter, false, REV_EVIDENCE_TOO_OLD, true},
+      {"OCSP before the timemark and expired at it", "by_ca", 0, &soon, false, REV_EVIDENCE_TOO_OLD_AND_EXPIRED,
+       true},
+  };
+  const std::shared_ptr<SignedCertificate> ca = pki().cert("ca");
+  auto inDays = [](int days) {
+    X509time x;
+    x.build(static_cast<long>(std::time(nullptr) + days * 86400L + 60), true);
+    return ASNgenTime(x);
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.label);
+    revtest::Context cenv;
+    MRVctx& c = cenv.ctx;
+    std::unique_ptr<BasicOCSPResponse> r;
+    if (k.ocsp != nullptr) {
+      r.reset(new BasicOCSPResponse());
+      ASSERT_TRUE(c.revManager.correctBasicResponseFromOcspResponse(*pki().ocspOf(k.ocsp), *r));
+    } else {
+      c.revManager.insertNonVer(pki().crlOf("ca").release());
+    }
+    const ASNgenTime now = inDays(k.nowInDays);
+    ASNgenTime mark;
+    if (k.markInDays != nullptr)
+      mark = inDays(*k.markInDays);
+    CertificateItem item(*pki().cert("good"));
+    EXPECT_EQ(c.revManager.getCrtStatus(item, k.markInDays != nullptr ? &mark : nullptr, &now, k.requireLater,
+                                        r.get(), ca.get(), nullptr, true),
+              0);
+    EXPECT_EQ(item.certStatus, CRT_STATUS_VALID);
+    EXPECT_EQ(item.evidenceKind, k.ocsp != nullptr ? 2 : 1);
     EXPECT_EQ(item.revocationCheck, k.check);
     EXPECT_EQ(item.fetchNewerCrl, k.fetch);
   }
