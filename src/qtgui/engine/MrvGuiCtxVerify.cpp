@@ -500,7 +500,7 @@ QString MrvGuiCtx::getReasonText(int reason)
     default:
       break;
   }
-  if (reason <= 0 || reason == 16 || reason > 24)
+  if (reason <= 0)
     return QString();
   const char* text = mrvReasonText(reason);
   return text != nullptr && *text != '\0' ? QObject::tr(text) : QString();

@@ -59,13 +59,13 @@ TEST(EngineVerifyTexts, ReasonTexts)
       {0, QString()},
       {16, QString()},
       {-1, QString()},
-      {25, QString()},
+      {26, QString()},
       {1000, QString()},
   };
   for (const Case& c : own)
     EXPECT_EQ(c.text, MrvGuiCtx::getReasonText(c.reason)) << c.reason;
   // Every other code of the core's table gives the core's text.
-  for (int reason : {1, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 18, 19, 20, 23, 24}) {
+  for (int reason : {1, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 18, 19, 20, 23, 24, 25}) {
     const QString core = QString::fromUtf8(mrvReasonText(reason));
     EXPECT_FALSE(core.isEmpty()) << reason;
     EXPECT_EQ(core, MrvGuiCtx::getReasonText(reason)) << reason;
