@@ -1175,6 +1175,17 @@ bool TolvoConfig::updateProxyInConfiguration(bool useSystem, const std::string& 
     wipe(old);
     return false;
   }
+  // A file that does not parse stays as it is, even where the new lines
+  // would make it parse: what it holds cannot be checked to survive.
+  std::shared_ptr<cpptoml::table> before;
+  if (exists) {
+    try {
+      before = novaricloud::parseCloudConfigText(old);
+    } catch (const std::exception&) {
+      wipe(old);
+      return false;
+    }
+  }
 
   const std::vector<HeaderLine> headers = headerLines(old);
   size_t begin = old.size();
@@ -1231,16 +1242,9 @@ bool TolvoConfig::updateProxyInConfiguration(bool useSystem, const std::string& 
     // Exactly the five keys: nothing else may have joined the table.
     const auto proxy = root->get_table(table);
     ok = ok && proxy && std::distance(proxy->begin(), proxy->end()) == 5;
-    if (ok && exists) {
-      // Every other table and key as before, when the old file was readable.
-      std::shared_ptr<cpptoml::table> before;
-      try {
-        before = novaricloud::parseCloudConfigText(old);
-      } catch (const std::exception&) {
-      }
-      if (before)
-        ok = othersOf(*before) == othersOf(*root);
-    }
+    // Every other table and key as before.
+    if (ok && before)
+      ok = othersOf(*before) == othersOf(*root);
   } catch (const std::exception&) {
     ok = false;
   }

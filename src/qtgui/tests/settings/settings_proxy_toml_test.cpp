@@ -150,6 +150,8 @@ TEST_F(ProxyTable, RefusesWhatItCannotWriteSafely)
     std::string host;
   } cases[] = {
       {"not TOML", "[[[[\n = = \"\n", "h"},
+      // A bare carriage return is no line end; the new lines would complete it.
+      {"a lone carriage return", "\r", "h"},
       {"an array of proxy tables", "[[CloudProxy]]\nHOST = \"a\"\n[[CloudProxy]]\nHOST = \"b\"\n", "h"},
       {"the proxy table given by dotted keys", "CloudProxy.HOST = \"a\"\n", "h"},
       {"a value that is no UTF-8", "[a]\nX = 1\n", "\xff\xfe"},
