@@ -1,12 +1,14 @@
 // The C interface as a C caller meets it: a C11 program runs the guide's
-// operations (openssl checks what it wrote), gcc compiles every public header
-// and the C programs as C11 with every warning an error, and every entry
-// point the guide names is defined unmangled in the static library.
+// operations (openssl checks what it wrote), gcc and g++ compile every public
+// header alone as C11 and C++17 with every warning an error, and every entry
+// point the guide names or a public header declares is defined unmangled in
+// the interface's static libraries.
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -56,21 +58,26 @@ TEST_F(CInterface, OperationsTableFromC)
       << out;
 }
 
-// gcc in strict C11 takes every public header on its own and both C
-// programs; an internal C++ header, which the check must refuse, shows that
-// it would catch one.
-TEST(CInterfaceHeaders, CompileAsStrictC11WithGcc)
+// Every public header compiles on its own as strict C11 (gcc) and as C++17
+// (g++), and so do both C programs; an internal C++ header, which the check
+// must refuse, shows that it would catch one. A failure names the header.
+TEST(CInterfaceHeaders, CompileAloneAsC11AndCxx17)
 {
   SUITE_NEED_PROGRAM("gcc", "gcc");
-  const std::string gcc = std::string("gcc -std=c11 -Wall -Wextra -Werror -pedantic -fsyntax-only -I'") +
-                          SUITE_SOURCE_DIR + "' -x c ";
+  SUITE_NEED_PROGRAM("g++", "g++");
+  const std::string flags = std::string(" -Wall -Wextra -Werror -pedantic -fsyntax-only -I'") + SUITE_SOURCE_DIR + "' ";
+  const std::string gcc = "gcc -std=c11" + flags + "-x c ";
+  const std::string gxx = "g++ -std=c++17" + flags + "-x c++ ";
   const std::vector<std::string> headers = splitList(SUITE_API_PUBLIC_HEADERS, ':');
   ASSERT_FALSE(headers.empty());
-  for (const std::string& h : headers) {
-    int status = -1;
-    const std::string out = suitetest::runCommand("printf '#include \"%s\"\\n' '" + h + "' | " + gcc + "- 2>&1", &status);
-    EXPECT_EQ(0, status) << h << "\n" << out;
-  }
+  for (const std::string& h : headers)
+    for (const std::string* compiler : {&gcc, &gxx}) {
+      int status = -1;
+      const std::string out =
+          suitetest::runCommand("printf '#include \"%s\"\\n' '" + h + "' | " + *compiler + "- 2>&1", &status);
+      EXPECT_EQ(0, status) << h << " does not compile alone (" << compiler->substr(0, compiler->find(' ')) << ")\n"
+                           << out;
+    }
   for (const char* program : {"examples/sign_verify.c", "examples/tests/c_interface_ops.c"}) {
     int status = -1;
     const std::string out = suitetest::runCommand(gcc + "'" + SUITE_SOURCE_DIR + "/" + program + "' 2>&1", &status);
@@ -81,11 +88,13 @@ TEST(CInterfaceHeaders, CompileAsStrictC11WithGcc)
   EXPECT_NE(0, status) << "a C++ header passed the C check";
 }
 
-// The names the guide gives in code (mrv..., not the working functions with
-// the suffix API) and every function the public headers declare are all
-// defined in libmrvapi.a with C linkage (an unmangled text symbol); the
-// guide's names have no C++-mangled twin either.
-TEST(CInterfaceLinkage, GuideEntryPointsAreUnmangled)
+// The names the guide gives in code (mrv... and mv..., not the working
+// functions with the suffix API) and every function each public header
+// declares, as the C preprocessor sees it (the entry table's rows expanded),
+// are defined in the interface's libraries with C linkage (an unmangled text
+// symbol), and none of them has a C++-mangled twin there. A failure names
+// the symbol and the header that declares it.
+TEST(CInterfaceLinkage, EntryPointsAreUnmangled)
 {
   SUITE_NEED_PROGRAM("nm", "binutils");
   SUITE_NEED_PROGRAM("gcc", "gcc");
@@ -94,56 +103,59 @@ TEST(CInterfaceLinkage, GuideEntryPointsAreUnmangled)
   std::stringstream text;
   text << guide.rdbuf();
   const std::string doc = text.str();
-  std::set<std::string> names;
-  const std::regex name("\\bmrv[A-Z][A-Za-z0-9_]*");
+  // name -> where it is declared or named
+  std::map<std::string, std::string> names;
+  const std::regex name("\\b(mrv|mv)[A-Z][A-Za-z0-9_]*");
   for (auto it = std::sregex_iterator(doc.begin(), doc.end(), name); it != std::sregex_iterator(); ++it) {
     const std::string n = it->str();
     if (n.size() < 3 || n.compare(n.size() - 3, 3, "API") != 0)
-      names.insert(n);
+      names.emplace(n, "docs/c-interface.md");
   }
   // The guide's own calls, as a guard against a pattern that finds nothing.
   ASSERT_EQ(1u, names.count("mrvInitEx"));
   ASSERT_EQ(1u, names.count("mrvDetachedSignMessageFile"));
-  // And every function the public headers declare, as the C preprocessor
-  // sees them (the table's rows expanded).
-  std::string includes;
-  for (const std::string& h : splitList(SUITE_API_PUBLIC_HEADERS, ':'))
-    includes += "#include \"" + h + "\"\n";
-  int ppStatus = -1;
-  const std::string declared = suitetest::runCommand(
-      "printf '%s' '" + includes + "' | gcc -std=c11 -E -P -I'" + SUITE_SOURCE_DIR + "' -x c - 2>&1", &ppStatus);
-  ASSERT_EQ(0, ppStatus) << declared;
-  const std::regex declaration("\\b(mrv[A-Za-z0-9_]+)\\s*\\(");
-  const std::set<std::string> guideNames = names;
-  for (auto it = std::sregex_iterator(declared.begin(), declared.end(), declaration); it != std::sregex_iterator();
-       ++it)
-    names.insert((*it)[1].str());
-  ASSERT_GT(names.size(), guideNames.size()) << "no declaration found in the headers";
-
-  int status = -1;
-  const std::string out =
-      suitetest::runCommand(std::string("nm -g --defined-only '") + MRVAPI_LIBRARY + "' 2>/dev/null", &status);
-  ASSERT_EQ(0, status);
-  std::set<std::string> defined;
-  std::set<std::string> mangled;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream fields(line);
-    std::string address, kind, symbol;
-    if (!(fields >> address >> kind >> symbol) || kind != "T")
-      continue;
-    defined.insert(symbol);
-    std::smatch m;
-    static const std::regex cxx("^_Z([0-9]+)(mrv[A-Za-z0-9_]+)");
-    if (std::regex_search(symbol, m, cxx) && std::stoul(m[1]) <= static_cast<unsigned long>(m[2].length()))
-      mangled.insert(m[2].str().substr(0, std::stoul(m[1])));
+  const std::size_t guideNames = names.size();
+  const std::regex declaration("\\b((mrv|mv)[A-Za-z0-9_]+)\\s*\\(");
+  for (const std::string& h : splitList(SUITE_API_PUBLIC_HEADERS, ':')) {
+    int ppStatus = -1;
+    const std::string declared = suitetest::runCommand(
+        "printf '#include \"%s\"\\n' '" + h + "' | gcc -std=c11 -E -P -I'" + SUITE_SOURCE_DIR + "' -x c - 2>&1",
+        &ppStatus);
+    ASSERT_EQ(0, ppStatus) << h << "\n" << declared;
+    for (auto it = std::sregex_iterator(declared.begin(), declared.end(), declaration); it != std::sregex_iterator();
+         ++it)
+      names.emplace((*it)[1].str(), h);
   }
-  for (const std::string& n : names)
-    EXPECT_EQ(1u, defined.count(n)) << n << " is not defined with C linkage";
-  // A C++ overload beside a C entry point is the suite's own (the
-  // detection's longer forms); a name the guide gives has none.
-  for (const std::string& n : guideNames)
-    EXPECT_EQ(0u, mangled.count(n)) << n << " is also defined with C++ linkage";
+  ASSERT_GT(names.size(), guideNames) << "no declaration found in the headers";
+  // The XML signature calls, as a guard that their header is in the set.
+  ASSERT_EQ(1u, names.count("mvXmlSign"));
+
+  std::set<std::string> defined;
+  std::map<std::string, std::string> mangled;
+  for (const std::string& library : splitList(SUITE_INTERFACE_LIBRARIES, ':')) {
+    int status = -1;
+    const std::string out =
+        suitetest::runCommand("nm -g --defined-only '" + library + "' 2>/dev/null", &status);
+    ASSERT_EQ(0, status) << library;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream fields(line);
+      std::string address, kind, symbol;
+      if (!(fields >> address >> kind >> symbol) || kind != "T")
+        continue;
+      defined.insert(symbol);
+      std::smatch m;
+      static const std::regex cxx("^_Z([0-9]+)((mrv|mv)[A-Za-z0-9_]+)");
+      if (std::regex_search(symbol, m, cxx) && std::stoul(m[1]) <= static_cast<unsigned long>(m[2].length()))
+        mangled.emplace(m[2].str().substr(0, std::stoul(m[1])), symbol);
+    }
+  }
+  for (const auto& [n, where] : names) {
+    EXPECT_EQ(1u, defined.count(n)) << n << " (" << where << ") is not defined with C linkage";
+    const auto twin = mangled.find(n);
+    EXPECT_TRUE(twin == mangled.end()) << n << " (" << where << ") is also defined with C++ linkage as "
+                                       << (twin == mangled.end() ? "" : twin->second);
+  }
 }
 
 }  // namespace

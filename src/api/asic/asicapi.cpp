@@ -17,7 +17,7 @@
 #include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvobject_int.h"
 #include "src/api/messages/msginfo.h"
-#include "src/api/xml/mvxmlapi.h"
+#include "src/api/xml/mvxmlapi_int.h"
 #include "src/api/core/optapi_int.h"
 
 namespace {
