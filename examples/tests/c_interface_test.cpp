@@ -294,6 +294,32 @@ TEST(CInterfaceHeaders, CompileAloneAsC11AndCxx17)
   EXPECT_NE(0, status) << "a C++ header passed the C check";
 }
 
+// Every integer type a public header gives a call (an enumeration, or a
+// number of a plain type) has its values there as the C caller sees them:
+// an enumeration NAMEValues with at least one named value, so that a caller
+// never needs to write a bare number for an option, a format or an algorithm.
+TEST(CInterfaceHeaders, EveryEnumerationHasItsValues)
+{
+  SUITE_NEED_PROGRAM("gcc", "gcc");
+  const std::regex integerType("typedef\\s+(?:unsigned\\s+)?(?:int|long|short)\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*;");
+  std::size_t types = 0;
+  for (const std::string& h : splitList(SUITE_API_PUBLIC_HEADERS, ':')) {
+    int status = -1;
+    const std::string text = suitetest::runCommand(
+        "printf '#include \"%s\"\\n' '" + h + "' | gcc -std=c11 -E -P -I'" + SUITE_SOURCE_DIR + "' -x c - 2>&1",
+        &status);
+    ASSERT_EQ(0, status) << h << "\n" << text;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), integerType); it != std::sregex_iterator(); ++it) {
+      const std::string type = (*it)[1].str();
+      ++types;
+      const std::regex values("enum\\s+" + type + "Values\\s*\\{\\s*[A-Za-z_][A-Za-z0-9_]*\\s*=");
+      EXPECT_TRUE(std::regex_search(text, values)) << type << " (seen through " << h << ") has no values";
+    }
+  }
+  // PdfSigAppOption, HashAlgo, SignatureFileFormat, ... as a guard.
+  EXPECT_GT(types, 10u);
+}
+
 // The names the guide gives in code (mrv... and mv..., not the working
 // functions with the suffix API) and every function each public header
 // declares, as the C preprocessor sees it (the entry table's rows expanded),

@@ -89,22 +89,25 @@ MRV_ENUM(NumberFormat, int){
     NUMBER_FORMAT_UINT64 = 2
 };
 
-/* CertListFormat of mrvAllocateCertsFromFile / ...Mem: DER or text blocks,
+/* The values of the plain integer types (their typedefs are in mrvcapi.h).
+   CertListFormat of mrvAllocateCertsFromFile / ...Mem: DER or text blocks,
    one after another (the only format; any other answers 20). */
-#define MRV_CERT_LIST_CONCATENATED 1
+enum CertListFormatValues { MRV_CERT_LIST_CONCATENATED = 1 };
 
-/* SignatureForm (mrvGetSignatureForm): 0 before analysis. */
-#define MRV_SIGFORM_NONE 0
-#define MRV_SIGFORM_RAW 2
-#define MRV_SIGFORM_PLAIN 3
-#define MRV_SIGFORM_BES 4
-#define MRV_SIGFORM_T 5
-#define MRV_SIGFORM_C 6
-#define MRV_SIGFORM_X_TYPE1 7
-#define MRV_SIGFORM_X_TYPE2 8
-#define MRV_SIGFORM_X_L 9
-#define MRV_SIGFORM_X_L_TYPE1 10
-#define MRV_SIGFORM_X_L_TYPE2 11
-#define MRV_SIGFORM_A 12
+/* SignatureForm (mrvGetSignatureForm); 0 before analysis. */
+enum SignatureFormValues {
+  MRV_SIGFORM_NONE = 0,
+  MRV_SIGFORM_RAW = 2,
+  MRV_SIGFORM_PLAIN = 3,
+  MRV_SIGFORM_BES = 4,
+  MRV_SIGFORM_T = 5,
+  MRV_SIGFORM_C = 6,
+  MRV_SIGFORM_X_TYPE1 = 7,
+  MRV_SIGFORM_X_TYPE2 = 8,
+  MRV_SIGFORM_X_L = 9,
+  MRV_SIGFORM_X_L_TYPE1 = 10,
+  MRV_SIGFORM_X_L_TYPE2 = 11,
+  MRV_SIGFORM_A = 12
+};
 
 #endif /* SRC_API_CORE_MRVENUMS_H */
