@@ -5,6 +5,8 @@
 # header, which is no part of this set.
 set(SUITE_API_PUBLIC_HEADERS
   src/api/core/mrvcapi.h
+  src/api/core/mrvenums.h
+  src/api/core/mrvhashalgo.h
   src/api/core/ctxapi.h
   src/api/core/profileapi.h
   src/api/core/pinapi.h
@@ -17,12 +19,19 @@ set(SUITE_API_PUBLIC_HEADERS
   src/api/core/mrvobject.h
   src/api/core/mrventry.h
   src/api/core/errtextapi.h
+  src/api/core/mrvnet.h
+  src/api/core/reporttext.h
   src/api/messages/addrlist.h
   src/api/messages/detachedapi.h
   src/api/messages/msgctxapi.h
   src/api/messages/cmssigapi.h
   src/api/messages/resultapi.h
   src/api/protect/protectapi.h
+  src/api/protect/protdetect.h
+  src/api/protect/pwdcrypt.h
+  src/api/seals/sealapi.h
+  src/api/xml/mvxmlapi.h
+  src/api/xml/mvxmlconst.h
   src/src/keys/msgflags.h
   src/src/profiles/mrvprofile.h)
 

@@ -37,10 +37,7 @@
 #include "src/api/messages/resultapi.h"
 #include "src/src/profiles/mrvprofile.h"
 
-// PIN types and the no-network option of the context.
-enum { kPinSigningToken = 1 };
-enum { kPinDecryptionToken = 2 };
-enum { kPinAll = 0xff };
+// The no-network option of the context.
 enum { kOptionNoNetwork = 18 };
 // Statuses of a signature: 4 positive, 3 incomplete; reason 11 of an
 // incomplete one: the revocation data was issued before the signing time.
@@ -54,6 +51,15 @@ static bool ok(int rc) { return rc == 0 || rc == 10; }
 static int fail(MRVctx* ctx, const char* what, int rc)
 {
   fprintf(stderr, "example_sign_verify_c: %s: %d %s\n", what, rc, mrvErrorText(ctx, rc));
+  return 1;
+}
+
+// A release or wipe call that did not answer 0: said, and 1.
+static int released(const char* what, int rc)
+{
+  if (rc == 0)
+    return 0;
+  fprintf(stderr, "example_sign_verify_c: %s: %d\n", what, rc);
   return 1;
 }
 
@@ -105,7 +111,7 @@ static int installRoots(MRVctx* ctx, const char* path)
   rc = mrvNofCertsOnList(list, &count);
   if (rc == 0 && count == 0) {
     fprintf(stderr, "example_sign_verify_c: no certificate in %s\n", path);
-    mrvDeleteObject(list);
+    released("mrvDeleteObject", mrvDeleteObject(list));
     return 1;
   }
   for (long i = 0; rc == 0 && i < count; ++i) {
@@ -113,10 +119,12 @@ static int installRoots(MRVctx* ctx, const char* path)
     rc = mrvGetCopyOfCertFromList(list, i, &cert);
     if (rc == 0) {
       rc = mrvInstallRoot(ctx, cert, KM_LOCATION_CONTEXT, 0);
-      mrvDeleteObject(cert);
+      if (released("mrvDeleteObject", mrvDeleteObject(cert)) != 0 && rc == 0)
+        rc = 20;
     }
   }
-  mrvDeleteObject(list);
+  if (released("mrvDeleteObject", mrvDeleteObject(list)) != 0 && rc == 0)
+    rc = 20;
   return rc == 0 ? 0 : fail(ctx, "installing the roots", rc);
 }
 
@@ -145,8 +153,8 @@ static int report(MsgInfo* info)
     else
       printf("signer %ld: status %ld, reason %ld\n", i, sigStatus, reason);
     // The name is a view into the result; only the text is ours.
-    if (text != NULL)
-      mrvDeleteBuffer(text, len);
+    if (text != NULL && released("mrvDeleteBuffer", mrvDeleteBuffer(text, len)) != 0)
+      good = false;
     if (sigStatus == kStatusIncomplete && reason == kReasonCrlTooOld)
       printf("signer %ld: positive once a CRL issued after the signing time is installed\n", i);
     else if (sigStatus != kStatusPositive)
@@ -172,7 +180,7 @@ static int run(const char* keyFile, const char* roots, const char* const* crls, 
   if (rc == 0)
     rc = setText(profile, MRVPROFILE_ATTR_DB_TYPE, "w pamieci");
   if (rc != 0) {
-    mrvDeleteObject(profile);
+    released("mrvDeleteObject", mrvDeleteObject(profile));
     return fail(NULL, "setting up the profile", rc);
   }
 
@@ -183,7 +191,7 @@ static int run(const char* keyFile, const char* roots, const char* const* crls, 
     // 2 to 5 are successes for devices and services a key file never uses.
     fail(ctx, "mrvInitEx", rc);
     if (ctx != NULL)
-      mrvDeinit(ctx);
+      released("mrvDeinit", mrvDeinit(ctx));
     return 1;
   }
 
@@ -194,8 +202,8 @@ static int run(const char* keyFile, const char* roots, const char* const* crls, 
       break;
     }
     // The key file's password opens both its signing and decryption keys.
-    if ((rc = mrvStorePIN(ctx, kPinSigningToken, password)) != 0 ||
-        (rc = mrvStorePIN(ctx, kPinDecryptionToken, password)) != 0) {
+    if ((rc = mrvStorePIN(ctx, MRV_PIN_SIGN_TOKEN, password)) != 0 ||
+        (rc = mrvStorePIN(ctx, MRV_PIN_DECRYPT_TOKEN, password)) != 0) {
       fail(ctx, "mrvStorePIN", rc);
       break;
     }
@@ -224,11 +232,13 @@ static int run(const char* keyFile, const char* roots, const char* const* crls, 
       result = report(info);
     else
       fail(ctx, "mrvVerifyDetachedSignatureFile", rc);
-    if (info != NULL)
-      mrvDeleteObject(info);
+    if (info != NULL && released("mrvDeleteObject", mrvDeleteObject(info)) != 0)
+      result = 1;
   } while (false);
 
-  mrvCleanPIN(ctx, kPinAll);
+  // Wipe the stored PINs: every type.
+  if (released("mrvCleanPIN", mrvCleanPIN(ctx, MRV_PIN_ALL)) != 0)
+    result = 1;
   if ((rc = mrvDeinit(ctx)) != 0) {
     fprintf(stderr, "example_sign_verify_c: mrvDeinit: %d\n", rc);
     result = 1;

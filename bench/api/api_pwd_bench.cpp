@@ -17,7 +17,7 @@
 #include "api_bench_support.h"
 #include "src/api/core/base64api.h"
 #include "src/api/core/hashapi.h"
-#include "src/api/protect/pwdcrypt.h"
+#include "src/api/protect/pwdcrypt_int.h"
 
 namespace {
 

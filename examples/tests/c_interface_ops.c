@@ -78,6 +78,16 @@ static void* readFile(const char* path, long* len)
 
 static int success(int rc) { return rc == 0 || rc == 10; }
 
+/* Release and wipe calls answer 0; any other answer is counted and said. */
+static int gReleaseFailures;
+static void released(const char* what, int rc)
+{
+  if (rc != 0) {
+    fprintf(stderr, "%s: %d\n", what, rc);
+    ++gReleaseFailures;
+  }
+}
+
 /* The lowest signature status of a result; -1 when it cannot be read. */
 static long statusOf(MsgInfo* info)
 {
@@ -108,7 +118,7 @@ static int opVerify(struct Ops* o, int* ok)
         mrvSignatureStatus(sig, &status, &qual, &reason) == 0 &&
         (status == 4 || (status == 3 && reason == 11));
   if (info != NULL)
-    mrvDeleteObject(info);
+    released("mrvDeleteObject", mrvDeleteObject(info));
   return rc;
 }
 
@@ -121,7 +131,7 @@ static int opVerifyChanged(struct Ops* o, int* ok)
   ((char*)o->data)[0] ^= 1;
   *ok = success(rc) && statusOf(info) == 2;
   if (info != NULL)
-    mrvDeleteObject(info);
+    released("mrvDeleteObject", mrvDeleteObject(info));
   return rc;
 }
 
@@ -135,7 +145,7 @@ static int opEncrypt(struct Ops* o, int* ok)
   if (rc == 0)
     rc = mrvProtectMessageMem(o->ctx, list, o->data, o->dataLen, &o->env, &o->envLen, MSG_ENCRYPT);
   if (list != NULL)
-    mrvDeleteBuffer(list, size);
+    released("mrvDeleteBuffer", mrvDeleteBuffer(list, size));
   *ok = success(rc) && o->envLen > 0 && writeFile("ops.p7m", o->env, o->envLen);
   return rc;
 }
@@ -148,9 +158,9 @@ static int opDecrypt(struct Ops* o, int* ok)
   const int rc = mrvUnprotectMessageMem(o->ctx, o->env, o->envLen, &out, &outLen, &info);
   *ok = success(rc) && outLen == o->dataLen && memcmp(out, o->data, (size_t)outLen) == 0;
   if (out != NULL)
-    mrvDeleteBuffer(out, outLen);
+    released("mrvDeleteBuffer", mrvDeleteBuffer(out, outLen));
   if (info != NULL)
-    mrvDeleteObject(info);
+    released("mrvDeleteObject", mrvDeleteObject(info));
   return rc;
 }
 
@@ -164,13 +174,13 @@ static int streamThrough(SMIMEctx* m, int mode, char* data, long len)
   for (int step = 0; step < 2 && success(rc); ++step) {
     rc = mrvProcessMsgStep(m, data + (step ? half : 0), step ? len - half : half, &out, &outLen);
     if (out != NULL)
-      mrvDeleteBuffer(out, outLen);
+      released("mrvDeleteBuffer", mrvDeleteBuffer(out, outLen));
     out = NULL;
   }
   if (success(rc))
     rc = mrvProcessMsgFinish(m, &out, &outLen);
   if (out != NULL)
-    mrvDeleteBuffer(out, outLen);
+    released("mrvDeleteBuffer", mrvDeleteBuffer(out, outLen));
   return rc;
 }
 
@@ -188,11 +198,11 @@ static int opStream(struct Ops* o, int* ok)
   if (success(rc))
     rc = mrvCreateMsgSignature(m, &sig, &sigLen);
   if (m != NULL)
-    mrvDeleteObject(m);
+    released("mrvDeleteObject", mrvDeleteObject(m));
   m = NULL;
   if (!success(rc)) {
     if (sig != NULL)
-      mrvDeleteBuffer(sig, sigLen);
+      released("mrvDeleteBuffer", mrvDeleteBuffer(sig, sigLen));
     return rc;
   }
   SigInfo* info = NULL;
@@ -209,10 +219,10 @@ static int opStream(struct Ops* o, int* ok)
   if (!*ok)
     fprintf(stderr, "stream verification: rc %d, status %ld, reason %ld\n", vrc, status, reason);
   if (info != NULL)
-    mrvDeleteObject(info);
+    released("mrvDeleteObject", mrvDeleteObject(info));
   if (m != NULL)
-    mrvDeleteObject(m);
-  mrvDeleteBuffer(sig, sigLen);
+    released("mrvDeleteObject", mrvDeleteObject(m));
+  released("mrvDeleteBuffer", mrvDeleteBuffer(sig, sigLen));
   return rc;
 }
 
@@ -224,7 +234,7 @@ static int opTimeStamp(struct Ops* o, int* ok)
   const int rc = mrvTimeStampDetachedSignatureMem(o->ctx, NULL, o->sig, o->sigLen, &out, &outLen);
   *ok = rc == 125 && out == NULL;
   if (out != NULL)
-    mrvDeleteBuffer(out, outLen);
+    released("mrvDeleteBuffer", mrvDeleteBuffer(out, outLen));
   return rc;
 }
 
@@ -238,9 +248,9 @@ static int opXml(struct Ops* o, int* ok)
   const int rc = mrvUnprotectMessageMem(o->ctx, xml, (long)(sizeof xml - 1), &out, &outLen, &info);
   *ok = rc == 89 && info == NULL;
   if (out != NULL)
-    mrvDeleteBuffer(out, outLen);
+    released("mrvDeleteBuffer", mrvDeleteBuffer(out, outLen));
   if (info != NULL)
-    mrvDeleteObject(info);
+    released("mrvDeleteObject", mrvDeleteObject(info));
   return rc;
 }
 
@@ -290,7 +300,7 @@ static MRVctx* openContext(const char* keyFile, const char* roots, const char* c
     return NULL;
   if (setText(p, MRVPROFILE_ATTR_NAME, "C_INTERFACE_OPS") != 0 || setText(p, MRVPROFILE_ATTR_PKCS12_FILE, keyFile) != 0 ||
       setText(p, MRVPROFILE_ATTR_DB_TYPE, "w pamieci") != 0) {
-    mrvDeleteObject(p);
+    released("mrvDeleteObject", mrvDeleteObject(p));
     return NULL;
   }
   MRVctx* ctx = NULL;
@@ -302,13 +312,14 @@ static MRVctx* openContext(const char* keyFile, const char* roots, const char* c
   CertificateList* list = NULL;
   long n = 0;
   /* Option 18: off the network; option 7: bare CMS rather than S/MIME. */
-  if (mrvSetOption(ctx, 18, 1) != 0 || mrvSetOption(ctx, 7, 1) != 0 || mrvStorePIN(ctx, 1, password) != 0 || mrvStorePIN(ctx, 2, password) != 0 ||
+  if (mrvSetOption(ctx, 18, 1) != 0 || mrvSetOption(ctx, 7, 1) != 0 || mrvStorePIN(ctx, MRV_PIN_SIGN_TOKEN, password) != 0 ||
+      mrvStorePIN(ctx, MRV_PIN_DECRYPT_TOKEN, password) != 0 ||
       !success(rc = mrvAuthenticateEx(ctx, 0)) || mrvAllocateCertsFromFile(roots, 1, &list) != 0 ||
       mrvNofCertsOnList(list, &n) != 0 || n < 1) {
     fprintf(stderr, "setting up the context: %d %s\n", rc, mrvErrorText(ctx, rc));
     if (list != NULL)
-      mrvDeleteObject(list);
-    mrvDeinit(ctx);
+      released("mrvDeleteObject", mrvDeleteObject(list));
+    released("mrvDeinit", mrvDeinit(ctx));
     return NULL;
   }
   for (long i = 0; i < n && rc == 0; ++i) {
@@ -316,13 +327,13 @@ static MRVctx* openContext(const char* keyFile, const char* roots, const char* c
     rc = mrvGetCopyOfCertFromList(list, i, &c);
     if (rc == 0) {
       rc = mrvInstallRoot(ctx, c, KM_LOCATION_CONTEXT, 0);
-      mrvDeleteObject(c);
+      released("mrvDeleteObject", mrvDeleteObject(c));
     }
   }
-  mrvDeleteObject(list);
+  released("mrvDeleteObject", mrvDeleteObject(list));
   if (rc != 0 || (rc = mrvInstallFileCrl(ctx, crl, 1)) != 0) {
     fprintf(stderr, "roots and CRL: %d %s\n", rc, mrvErrorText(ctx, rc));
-    mrvDeinit(ctx);
+    released("mrvDeinit", mrvDeinit(ctx));
     return NULL;
   }
   return ctx;
@@ -360,12 +371,13 @@ int main(int argc, char** argv)
     failures += !ok;
   }
   if (o.sig != NULL)
-    mrvDeleteBuffer(o.sig, o.sigLen);
+    released("mrvDeleteBuffer", mrvDeleteBuffer(o.sig, o.sigLen));
   if (o.env != NULL)
-    mrvDeleteBuffer(o.env, o.envLen);
-  mrvCleanPIN(o.ctx, 0xff);
-  if (mrvDeinit(o.ctx) != 0)
-    ++failures;
+    released("mrvDeleteBuffer", mrvDeleteBuffer(o.env, o.envLen));
+  /* Wipe the stored PINs: every type. */
+  released("mrvCleanPIN", mrvCleanPIN(o.ctx, MRV_PIN_ALL));
+  released("mrvDeinit", mrvDeinit(o.ctx));
+  failures += gReleaseFailures;
   free(o.data);
   return failures == 0 ? 0 : 1;
 }

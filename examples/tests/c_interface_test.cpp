@@ -1,12 +1,19 @@
 // The C interface as a C caller meets it: a C11 program runs the guide's
-// operations (openssl checks what it wrote), gcc compiles every public header
-// and the C programs as C11 with every warning an error, and every entry
-// point the guide names is defined unmangled in the static library.
+// operations (openssl checks what it wrote), gcc and g++ compile every public
+// header alone as C11 and C++17 with every warning an error, and every entry
+// point the guide names or a public header declares is defined unmangled in
+// the interface's static libraries.
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -56,22 +63,228 @@ TEST_F(CInterface, OperationsTableFromC)
       << out;
 }
 
-// gcc in strict C11 takes every public header on its own and both C
-// programs; an internal C++ header, which the check must refuse, shows that
-// it would catch one.
-TEST(CInterfaceHeaders, CompileAsStrictC11WithGcc)
+// The http double of the network tests on 127.0.0.1 (its port the kernel's,
+// printed first), serving `openssl ts -reply` with the tsa.cnf of `dir`. It
+// runs while its standard input is open; stopped when the object goes, also
+// when the test fails.
+class TsaDouble {
+public:
+  explicit TsaDouble(const std::string& dir)
+  {
+    int in[2], out[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0)
+      return;
+    const std::string script = std::string(SUITE_SOURCE_DIR) + "/src/src/tests/net/http_double.py";
+    m_pid = ::fork();
+    if (m_pid == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::close(in[1]);
+      ::close(out[0]);
+      ::execl("/usr/bin/python3", "python3", script.c_str(), "--dir", dir.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    m_stdin = in[1];
+    std::string line;
+    pollfd p{out[0], POLLIN, 0};
+    while (line.find('\n') == std::string::npos && ::poll(&p, 1, 10000) == 1) {
+      char buf[64];
+      const ssize_t n = ::read(out[0], buf, sizeof buf);
+      if (n <= 0)
+        break;
+      line.append(buf, static_cast<size_t>(n));
+    }
+    ::close(out[0]);
+    if (line.rfind("PORT ", 0) == 0)
+      m_port = std::atoi(line.c_str() + 5);
+  }
+  ~TsaDouble()
+  {
+    if (m_stdin >= 0)
+      ::close(m_stdin);
+    if (m_pid > 0) {
+      ::kill(m_pid, SIGTERM);
+      ::waitpid(m_pid, nullptr, 0);
+    }
+  }
+  TsaDouble(const TsaDouble&) = delete;
+  TsaDouble& operator=(const TsaDouble&) = delete;
+  int port() const { return m_port; }
+
+private:
+  pid_t m_pid = -1;
+  int m_stdin = -1;
+  int m_port = 0;
+};
+
+// One DER element: its tag, where its contents start and how long they are.
+struct Der {
+  unsigned char tag = 0;
+  std::size_t start = 0, header = 0, length = 0;
+};
+
+// The element at `at` of `b`; false when it does not fit.
+bool derAt(const std::string& b, std::size_t at, Der& e)
+{
+  if (at + 2 > b.size())
+    return false;
+  e.tag = static_cast<unsigned char>(b[at]);
+  std::size_t n = static_cast<unsigned char>(b[at + 1]);
+  std::size_t h = 2;
+  if (n & 0x80) {
+    const std::size_t k = n & 0x7f;
+    if (k == 0 || k > 4 || at + 2 + k > b.size())
+      return false;
+    n = 0;
+    for (std::size_t i = 0; i < k; ++i)
+      n = (n << 8) | static_cast<unsigned char>(b[at + 2 + i]);
+    h += k;
+  }
+  if (at + h + n > b.size())
+    return false;
+  e.start = at;
+  e.header = h;
+  e.length = n;
+  return true;
+}
+
+// The signature value and time-stamp token of the first signer of a CMS
+// signature whose unsigned attributes hold one: the SignerInfo is the
+// constructed element whose last child, [1], holds the attribute, and the
+// child before it the signature value.
+bool tokenAndSignatureValue(const std::string& b, std::size_t at, std::size_t end, std::string& token,
+                            std::string& value)
+{
+  static const std::string kTokenOid("\x06\x0b\x2a\x86\x48\x86\xf7\x0d\x01\x09\x10\x02\x0e", 13);
+  std::vector<Der> children;
+  for (std::size_t p = at; p < end;) {
+    Der e;
+    if (!derAt(b, p, e))
+      return false;
+    children.push_back(e);
+    p = e.start + e.header + e.length;
+  }
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const Der& c = children[i];
+    const std::string body = b.substr(c.start + c.header, c.length);
+    if (c.tag == 0xa1 && i > 0 && children[i - 1].tag == 0x04 && body.find(kTokenOid) != std::string::npos) {
+      const std::size_t oid = b.find(kTokenOid, c.start + c.header);
+      Der set, tok;
+      if (!derAt(b, oid + kTokenOid.size(), set) || set.tag != 0x31 || !derAt(b, set.start + set.header, tok))
+        return false;
+      token = b.substr(tok.start, tok.header + tok.length);
+      value = b.substr(children[i - 1].start + children[i - 1].header, children[i - 1].length);
+      return true;
+    }
+    if ((c.tag & 0x20) != 0 && tokenAndSignatureValue(b, c.start + c.header, c.start + c.header + c.length, token,
+                                                      value))
+      return true;
+  }
+  return false;
+}
+
+// A C11 program goes through each public header's main calls (XML signatures
+// and encryption, a visible PDF signature, a time-stamp from a loopback
+// authority, password encryption, detection, the PIN wipe), checking every
+// answer; the peers then accept what it wrote: xmlsec1 the three XML
+// signatures and the decryption, pdfsig and qpdf the PDF, openssl ts the
+// token over the signature value.
+TEST_F(CInterface, PeersAcceptWhatTheCProgramWrote)
+{
+  SUITE_NEED_PROGRAM("xmlsec1", "xmlsec1");
+  SUITE_NEED_PROGRAM("pdfsig", "poppler-utils");
+  SUITE_NEED_PROGRAM("qpdf", "qpdf");
+  SUITE_NEED_PROGRAM("python3", "python3");
+  std::string out;
+  // The authority: a certificate of the example CA for time-stamping only.
+  ASSERT_TRUE(sh("printf 'keyUsage=critical,digitalSignature\\nextendedKeyUsage=critical,timeStamping\\n' > tsa.ext"
+                 " && openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout tsa.key"
+                 " -subj /CN=example-tsa -out tsa.csr"
+                 " && openssl x509 -req -in tsa.csr -CA ca.pem -CAkey ca.key -days 30 -extfile tsa.ext -out tsa.pem"
+                 " && echo 01 > tsaserial"
+                 " && printf '[ tsa ]\\ndefault_tsa = t\\n[ t ]\\ndir = .\\nserial = ./tsaserial\\n"
+                 "crypto_device = builtin\\nsigner_cert = ./tsa.pem\\ncerts = ./ca.pem\\nsigner_key = ./tsa.key\\n"
+                 "signer_digest = sha256\\ndefault_policy = 1.3.6.1.4.1.32473.1\\ndigests = sha1, sha256, sha384, "
+                 "sha512\\naccuracy = secs:1\\nordering = no\\ntsa_name = no\\ness_cert_id_chain = no\\n"
+                 "ess_cert_id_alg = sha256\\n' > tsa.cnf",
+                 out))
+      << out;
+  // A one-page PDF, its cross-reference table written by qpdf.
+  ASSERT_TRUE(sh("printf '%%PDF-1.4\\n1 0 obj <</Type/Catalog/Pages 2 0 R>> endobj\\n"
+                 "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\\n"
+                 "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 595 842]>> endobj\\n"
+                 "trailer <</Size 4/Root 1 0 R>>\\n%%%%EOF\\n' > raw.pdf"
+                 " && { qpdf raw.pdf in.pdf; test $? -ne 2; } && qpdf --check in.pdf",
+                 out))
+      << out;
+  TsaDouble tsa(dir_->path());
+  ASSERT_GT(tsa.port(), 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(tsa.port()) + "/tsa-signed";
+  const bool ran = sh(std::string("MRV_KEY_PASSWORD=") + kPassword + " '" EXAMPLE_C_INTERFACE_PEERS
+                      "' user.p12 ca.pem ca.crl user.pem '" + url + "' in.pdf",
+                      out);
+  EXPECT_TRUE(ran) << out;
+  for (const char* st : {"xml-enveloped", "xml-enveloping", "xml-detached", "xml-encryption", "pdf-visible",
+                         "time-stamp", "password", "detection", "pin-wipe", "release"})
+    EXPECT_NE(std::string::npos, out.find(std::string("step ") + st + ": ok\n")) << st << "\n" << out;
+
+  for (const char* file : {"enveloped.xml", "enveloping.xml", "detached.xml"})
+    EXPECT_TRUE(sh(std::string("xmlsec1 --verify --trusted-pem ca.pem --id-attr:Id Data "
+                               "--id-attr:Id http://www.w3.org/2000/09/xmldsig#:Object ") + file,
+                   out))
+        << file << "\n" << out;
+  EXPECT_TRUE(sh("xmlsec1 --decrypt --privkey-pem user.key,user.pem --output xmlsec-plain.xml encrypted.xml"
+                 " && grep -q '<Secret Id=\"s\">hidden words</Secret>' xmlsec-plain.xml",
+                 out))
+      << out;
+  EXPECT_TRUE(sh("qpdf --check visible.pdf", out)) << out;
+  EXPECT_TRUE(sh("pdfsig visible.pdf > pdfsig.txt 2>&1; grep -q 'Signature is Valid' pdfsig.txt", out))
+      << suitetest::readFile<std::string>(dir_->file("pdfsig.txt"));
+  // Visible: the signature's widget has an appearance and a rectangle with an area.
+  EXPECT_TRUE(sh("qpdf --qdf --object-streams=disable visible.pdf visible-qdf.pdf"
+                 " && grep -a -q '/FT /Sig' visible-qdf.pdf && grep -a -q '/AP' visible-qdf.pdf"
+                 " && grep -a '/Rect' visible-qdf.pdf | grep -v -q -E '\\[ *(0(\\.0*)? +){3}0(\\.0*)? *\\]'",
+                 out))
+      << out;
+
+  std::string token, value;
+  ASSERT_TRUE(tokenAndSignatureValue(suitetest::readFile<std::string>(dir_->file("stamped.p7s")), 0,
+                                     suitetest::readFile<std::string>(dir_->file("stamped.p7s")).size(), token, value))
+      << "no time-stamp token in the signature";
+  suitetest::writeFile(dir_->file("token.der"), token);
+  suitetest::writeFile(dir_->file("sigvalue.bin"), value);
+  EXPECT_TRUE(sh("openssl ts -reply -token_in -in token.der -token_out -text > token.txt"
+                 " && alg=$(sed -n 's/^Hash Algorithm: //p' token.txt)"
+                 " && d=$(openssl dgst -$alg -r sigvalue.bin | cut -d' ' -f1)"
+                 " && openssl ts -verify -token_in -in token.der -digest $d -CAfile ca.pem -untrusted tsa.pem",
+                 out))
+      << out;
+}
+
+// Every public header compiles on its own as strict C11 (gcc) and as C++17
+// (g++), and so do both C programs; an internal C++ header, which the check
+// must refuse, shows that it would catch one. A failure names the header.
+TEST(CInterfaceHeaders, CompileAloneAsC11AndCxx17)
 {
   SUITE_NEED_PROGRAM("gcc", "gcc");
-  const std::string gcc = std::string("gcc -std=c11 -Wall -Wextra -Werror -pedantic -fsyntax-only -I'") +
-                          SUITE_SOURCE_DIR + "' -x c ";
+  SUITE_NEED_PROGRAM("g++", "g++");
+  const std::string flags = std::string(" -Wall -Wextra -Werror -pedantic -fsyntax-only -I'") + SUITE_SOURCE_DIR + "' ";
+  const std::string gcc = "gcc -std=c11" + flags + "-x c ";
+  const std::string gxx = "g++ -std=c++17" + flags + "-x c++ ";
   const std::vector<std::string> headers = splitList(SUITE_API_PUBLIC_HEADERS, ':');
   ASSERT_FALSE(headers.empty());
-  for (const std::string& h : headers) {
-    int status = -1;
-    const std::string out = suitetest::runCommand("printf '#include \"%s\"\\n' '" + h + "' | " + gcc + "- 2>&1", &status);
-    EXPECT_EQ(0, status) << h << "\n" << out;
-  }
-  for (const char* program : {"examples/sign_verify.c", "examples/tests/c_interface_ops.c"}) {
+  for (const std::string& h : headers)
+    for (const std::string* compiler : {&gcc, &gxx}) {
+      int status = -1;
+      const std::string out =
+          suitetest::runCommand("printf '#include \"%s\"\\n' '" + h + "' | " + *compiler + "- 2>&1", &status);
+      EXPECT_EQ(0, status) << h << " does not compile alone (" << compiler->substr(0, compiler->find(' ')) << ")\n"
+                           << out;
+    }
+  for (const char* program :
+       {"examples/sign_verify.c", "examples/tests/c_interface_ops.c", "examples/tests/c_interface_peers.c"}) {
     int status = -1;
     const std::string out = suitetest::runCommand(gcc + "'" + SUITE_SOURCE_DIR + "/" + program + "' 2>&1", &status);
     EXPECT_EQ(0, status) << program << "\n" << out;
@@ -81,11 +294,39 @@ TEST(CInterfaceHeaders, CompileAsStrictC11WithGcc)
   EXPECT_NE(0, status) << "a C++ header passed the C check";
 }
 
-// The names the guide gives in code (mrv..., not the working functions with
-// the suffix API) and every function the public headers declare are all
-// defined in libmrvapi.a with C linkage (an unmangled text symbol); the
-// guide's names have no C++-mangled twin either.
-TEST(CInterfaceLinkage, GuideEntryPointsAreUnmangled)
+// Every integer type a public header gives a call (an enumeration, or a
+// number of a plain type) has its values there as the C caller sees them:
+// an enumeration NAMEValues with at least one named value, so that a caller
+// never needs to write a bare number for an option, a format or an algorithm.
+TEST(CInterfaceHeaders, EveryEnumerationHasItsValues)
+{
+  SUITE_NEED_PROGRAM("gcc", "gcc");
+  const std::regex integerType("typedef\\s+(?:unsigned\\s+)?(?:int|long|short)\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*;");
+  std::size_t types = 0;
+  for (const std::string& h : splitList(SUITE_API_PUBLIC_HEADERS, ':')) {
+    int status = -1;
+    const std::string text = suitetest::runCommand(
+        "printf '#include \"%s\"\\n' '" + h + "' | gcc -std=c11 -E -P -I'" + SUITE_SOURCE_DIR + "' -x c - 2>&1",
+        &status);
+    ASSERT_EQ(0, status) << h << "\n" << text;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), integerType); it != std::sregex_iterator(); ++it) {
+      const std::string type = (*it)[1].str();
+      ++types;
+      const std::regex values("enum\\s+" + type + "Values\\s*\\{\\s*[A-Za-z_][A-Za-z0-9_]*\\s*=");
+      EXPECT_TRUE(std::regex_search(text, values)) << type << " (seen through " << h << ") has no values";
+    }
+  }
+  // PdfSigAppOption, HashAlgo, SignatureFileFormat, ... as a guard.
+  EXPECT_GT(types, 10u);
+}
+
+// The names the guide gives in code (mrv... and mv..., not the working
+// functions with the suffix API) and every function each public header
+// declares, as the C preprocessor sees it (the entry table's rows expanded),
+// are defined in the interface's libraries with C linkage (an unmangled text
+// symbol), and none of them has a C++-mangled twin there. A failure names
+// the symbol and the header that declares it.
+TEST(CInterfaceLinkage, EntryPointsAreUnmangled)
 {
   SUITE_NEED_PROGRAM("nm", "binutils");
   SUITE_NEED_PROGRAM("gcc", "gcc");
@@ -94,56 +335,59 @@ TEST(CInterfaceLinkage, GuideEntryPointsAreUnmangled)
   std::stringstream text;
   text << guide.rdbuf();
   const std::string doc = text.str();
-  std::set<std::string> names;
-  const std::regex name("\\bmrv[A-Z][A-Za-z0-9_]*");
+  // name -> where it is declared or named
+  std::map<std::string, std::string> names;
+  const std::regex name("\\b(mrv|mv)[A-Z][A-Za-z0-9_]*");
   for (auto it = std::sregex_iterator(doc.begin(), doc.end(), name); it != std::sregex_iterator(); ++it) {
     const std::string n = it->str();
     if (n.size() < 3 || n.compare(n.size() - 3, 3, "API") != 0)
-      names.insert(n);
+      names.emplace(n, "docs/c-interface.md");
   }
   // The guide's own calls, as a guard against a pattern that finds nothing.
   ASSERT_EQ(1u, names.count("mrvInitEx"));
   ASSERT_EQ(1u, names.count("mrvDetachedSignMessageFile"));
-  // And every function the public headers declare, as the C preprocessor
-  // sees them (the table's rows expanded).
-  std::string includes;
-  for (const std::string& h : splitList(SUITE_API_PUBLIC_HEADERS, ':'))
-    includes += "#include \"" + h + "\"\n";
-  int ppStatus = -1;
-  const std::string declared = suitetest::runCommand(
-      "printf '%s' '" + includes + "' | gcc -std=c11 -E -P -I'" + SUITE_SOURCE_DIR + "' -x c - 2>&1", &ppStatus);
-  ASSERT_EQ(0, ppStatus) << declared;
-  const std::regex declaration("\\b(mrv[A-Za-z0-9_]+)\\s*\\(");
-  const std::set<std::string> guideNames = names;
-  for (auto it = std::sregex_iterator(declared.begin(), declared.end(), declaration); it != std::sregex_iterator();
-       ++it)
-    names.insert((*it)[1].str());
-  ASSERT_GT(names.size(), guideNames.size()) << "no declaration found in the headers";
-
-  int status = -1;
-  const std::string out =
-      suitetest::runCommand(std::string("nm -g --defined-only '") + MRVAPI_LIBRARY + "' 2>/dev/null", &status);
-  ASSERT_EQ(0, status);
-  std::set<std::string> defined;
-  std::set<std::string> mangled;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream fields(line);
-    std::string address, kind, symbol;
-    if (!(fields >> address >> kind >> symbol) || kind != "T")
-      continue;
-    defined.insert(symbol);
-    std::smatch m;
-    static const std::regex cxx("^_Z([0-9]+)(mrv[A-Za-z0-9_]+)");
-    if (std::regex_search(symbol, m, cxx) && std::stoul(m[1]) <= static_cast<unsigned long>(m[2].length()))
-      mangled.insert(m[2].str().substr(0, std::stoul(m[1])));
+  const std::size_t guideNames = names.size();
+  const std::regex declaration("\\b((mrv|mv)[A-Za-z0-9_]+)\\s*\\(");
+  for (const std::string& h : splitList(SUITE_API_PUBLIC_HEADERS, ':')) {
+    int ppStatus = -1;
+    const std::string declared = suitetest::runCommand(
+        "printf '#include \"%s\"\\n' '" + h + "' | gcc -std=c11 -E -P -I'" + SUITE_SOURCE_DIR + "' -x c - 2>&1",
+        &ppStatus);
+    ASSERT_EQ(0, ppStatus) << h << "\n" << declared;
+    for (auto it = std::sregex_iterator(declared.begin(), declared.end(), declaration); it != std::sregex_iterator();
+         ++it)
+      names.emplace((*it)[1].str(), h);
   }
-  for (const std::string& n : names)
-    EXPECT_EQ(1u, defined.count(n)) << n << " is not defined with C linkage";
-  // A C++ overload beside a C entry point is the suite's own (the
-  // detection's longer forms); a name the guide gives has none.
-  for (const std::string& n : guideNames)
-    EXPECT_EQ(0u, mangled.count(n)) << n << " is also defined with C++ linkage";
+  ASSERT_GT(names.size(), guideNames) << "no declaration found in the headers";
+  // The XML signature calls, as a guard that their header is in the set.
+  ASSERT_EQ(1u, names.count("mvXmlSign"));
+
+  std::set<std::string> defined;
+  std::map<std::string, std::string> mangled;
+  for (const std::string& library : splitList(SUITE_INTERFACE_LIBRARIES, ':')) {
+    int status = -1;
+    const std::string out =
+        suitetest::runCommand("nm -g --defined-only '" + library + "' 2>/dev/null", &status);
+    ASSERT_EQ(0, status) << library;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream fields(line);
+      std::string address, kind, symbol;
+      if (!(fields >> address >> kind >> symbol) || kind != "T")
+        continue;
+      defined.insert(symbol);
+      std::smatch m;
+      static const std::regex cxx("^_Z([0-9]+)((mrv|mv)[A-Za-z0-9_]+)");
+      if (std::regex_search(symbol, m, cxx) && std::stoul(m[1]) <= static_cast<unsigned long>(m[2].length()))
+        mangled.emplace(m[2].str().substr(0, std::stoul(m[1])), symbol);
+    }
+  }
+  for (const auto& [n, where] : names) {
+    EXPECT_EQ(1u, defined.count(n)) << n << " (" << where << ") is not defined with C linkage";
+    const auto twin = mangled.find(n);
+    EXPECT_TRUE(twin == mangled.end()) << n << " (" << where << ") is also defined with C++ linkage as "
+                                       << (twin == mangled.end() ? "" : twin->second);
+  }
 }
 
 }  // namespace

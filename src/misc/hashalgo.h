@@ -4,22 +4,7 @@
 #define MISC_HASHALGO_H
 
 #include "LvHash.h"
-
-enum HashAlgo : int {
-  HASH_ALGO_NONE = 0,
-  HASH_ALGO_SHA1 = 1,
-  HASH_ALGO_SHA224 = 2,
-  HASH_ALGO_SHA256 = 3,
-  HASH_ALGO_SHA384 = 4,
-  HASH_ALGO_SHA512 = 5,
-  HASH_ALGO_RIPEMD128 = 6,
-  HASH_ALGO_RIPEMD160 = 7,
-  HASH_ALGO_MD5 = 8,
-  HASH_ALGO_SHA3_224 = 9,
-  HASH_ALGO_SHA3_256 = 10,
-  HASH_ALGO_SHA3_384 = 11,
-  HASH_ALGO_SHA3_512 = 12
-};
+#include "src/api/core/mrvhashalgo.h"
 
 // 0 for a number outside 1 to 12.
 LvHashAlgo hashAlgo2lvHashAlgo(HashAlgo algo);

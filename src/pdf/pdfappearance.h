@@ -12,8 +12,8 @@
 #include "pdfsigner.h"
 #include "src/api/core/mrvobject_int.h"
 #include "src/misc/hashalgo.h"
+#include "src/api/core/mrvenums.h"
 
-enum PdfSigAppOption : int { PDF_SIG_APP_PAGE = 1 };
 
 class PdfSigAppCtx : public MRVObject {
 public:

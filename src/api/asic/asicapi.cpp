@@ -18,7 +18,7 @@
 #include "src/api/core/mrvctx.h"
 #include "src/api/core/mrvobject_int.h"
 #include "src/api/messages/msginfo.h"
-#include "src/api/xml/mvxmlapi.h"
+#include "src/api/xml/mvxmlapi_int.h"
 #include "src/api/core/optapi_int.h"
 
 namespace {

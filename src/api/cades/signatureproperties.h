@@ -17,6 +17,7 @@
 #include "src/api/cades/sigrefs.h"
 #include "src/api/cades/sigvalues.h"
 #include "src/pkcs11/pkcs11ErrorTranslations.h"
+#include "src/api/core/mrvenums.h"
 
 struct MRVctx;
 class SigInfo;
@@ -32,29 +33,6 @@ typedef int SignatureForm;
 // Kind of a time-stamp token of a signature: 0 signature time stamp, 5 archive
 // time stamp.
 typedef int TimeStampType;
-
-// Code of a signed attribute as the interface hands it out.
-enum SignedAttributeType : int {
-  SIGATTR_UNKNOWN = 0,
-  SIGATTR_PKCS9_MESSAGE_DIGEST = 1,
-  SIGATTR_PKCS9_CONTENT_TYPE = 2,
-  SIGATTR_PKCS9_SIGNING_TIME = 3,
-  SIGATTR_PKCS9_SIGNING_CERTIFICATE = 4,
-  SIGATTR_ETSI_SIG_POLICY_ID = 5,
-  SIGATTR_PKCS9_RANDOM_NONCE = 6,
-  SIGATTR_PKCS9_SEQUENCE_NUMBER = 7,
-  SIGATTR_XADES_SIGNING_TIME = 8,
-  SIGATTR_XADES_SIGNING_CERTIFICATE = 9,
-  SIGATTR_PKCS9_CONTENT_HINT = 10,
-  SIGATTR_PKCS9_ISSUER_AND_SERIAL_NUMBER = 11,
-  SIGATTR_SIGNED_FILE_NAME = 12,
-  SIGATTR_PKCS9_COMMITMENT_TYPE_INDICATION = 13,
-  SIGATTR_XADES_COMMITMENT_TYPE = 14,
-  SIGATTR_XADES_SIGNATURE_POLICY = 15,
-  SIGATTR_XADES_PRODUCTION_PLACE = 16,
-  SIGATTR_XADES_SIGNER_ROLE = 17,
-  SIGATTR_XADES_DATA_OBJECT_FORMAT = 18
-};
 
 // The text of the ETSI commitment type k (1 proof of origin, 2 of receipt,
 // 3 of delivery, 4 of sender, 5 of approval, 6 of creation) in `lang`; ""

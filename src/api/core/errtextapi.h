@@ -8,6 +8,11 @@
 MRV_EXTERN_C_BEGIN
 
 const char* mrvErrorText(MRVctx* mrvCtx, int code) MRV_NOEXCEPT;
+// The texts of a verification status, a signature form and a signature file
+// format (SignatureFileFormat); null when the table has no row for the value.
+const char* mrvVerStatusText(int state) MRV_NOEXCEPT;
+const char* mrvSignatureFormText(unsigned form) MRV_NOEXCEPT;
+const char* mrvSignatureFileFormatText(int format) MRV_NOEXCEPT;
 
 MRV_EXTERN_C_END
 

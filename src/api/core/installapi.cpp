@@ -207,7 +207,7 @@ int MRVctx::loadUserCertificate()
 
 // MRVctx::moveFromNetStoreToDB lives with the managers (src/src/certstore/mrvctx_netstore.cpp).
 
-int mrvInstallCrt(MRVctx* ctx, GenericFile* in, int flag, long* count)
+int mrvInstallCrtGF(MRVctx* ctx, GenericFile* in, int flag, long* count)
 {
   if (flag == 0)
     return mrvrc::kInvPar;
@@ -235,7 +235,7 @@ int mrvInstallCrt(MRVctx* ctx, GenericFile* in, int flag, long* count)
   return kOk;
 }
 
-int mrvInstallCrl(MRVctx* ctx, GenericFile* in, int flag)
+int mrvInstallCrlGF(MRVctx* ctx, GenericFile* in, int flag)
 {
   SignedCertRevList* read = nullptr;
   const int rr = mrvAllocateFromGF(in, &read);
@@ -278,7 +278,7 @@ int mrvInstallMemCrtAPI(MRVctx* ctx, const char* data, int size, int flag, long*
     if (rc != kOk)
       return rc;
     MemFile in(const_cast<char*>(data), size, 0, 0);
-    return mrvInstallCrt(ctx, &in, flag, count);
+    return mrvInstallCrtGF(ctx, &in, flag, count);
   });
 }
 
@@ -291,7 +291,7 @@ int mrvInstallFileCrtAPI(MRVctx* ctx, const char* path, int flag, long* count)
     File f;
     if (f.open(path, "rb") != 0)
       return kOpenInFile;
-    return mrvInstallCrt(ctx, &f, flag, count);
+    return mrvInstallCrtGF(ctx, &f, flag, count);
   });
 }
 
@@ -302,7 +302,7 @@ int mrvInstallMemCrlAPI(MRVctx* ctx, const char* data, int size, int flag)
     if (rc != kOk)
       return rc;
     MemFile in(const_cast<char*>(data), size, 0, 0);
-    return mrvInstallCrl(ctx, &in, flag);
+    return mrvInstallCrlGF(ctx, &in, flag);
   });
 }
 
@@ -315,7 +315,7 @@ int mrvInstallFileCrlAPI(MRVctx* ctx, const char* path, int flag)
     File f;
     if (f.open(path, "rb") != 0)
       return kOpenInFile;
-    return mrvInstallCrl(ctx, &f, flag);
+    return mrvInstallCrlGF(ctx, &f, flag);
   });
 }
 

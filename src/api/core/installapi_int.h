@@ -15,11 +15,11 @@ class SignedCertRevList;
 
 // The shared work over a stream: every certificate read until no further one
 // is there (count in `*count` when not null), or one CRL, verified and stored.
-int mrvInstallCrt(MRVctx* ctx, GenericFile* in, int flag, long* count);
+int mrvInstallCrtGF(MRVctx* ctx, GenericFile* in, int flag, long* count);
 // The interface code of the key manager's result of saving the signed
 // configuration record; -1 for a result without one.
 int mapSaveConfResult(int km);
-int mrvInstallCrl(MRVctx* ctx, GenericFile* in, int flag);
+int mrvInstallCrlGF(MRVctx* ctx, GenericFile* in, int flag);
 
 // `flag` must not be 0; `count` may be null. 22 before initialisation, 20 for
 // missing data, 56 when the file does not open.

@@ -64,15 +64,7 @@ MRV_HANDLE_CLASS(HashPairList);
 MRV_HANDLE_CLASS(PdfSigAppCtx);
 MRV_HANDLE_CLASS(OCSPPdfDssMap);
 
-/* Enumerations whose values the interface's own headers do not list (the
-   digest algorithm HashAlgo is named by the headers that take one, for the
-   module's code has a HashAlgo of its own). */
-MRV_ENUM_DECL(SignatureFileFormat, int);
-MRV_ENUM_DECL(SignedAttributeType, int);
-MRV_ENUM_DECL(SearchFilterType, int);
-MRV_ENUM_DECL(RawSigMode, int);
-MRV_ENUM_DECL(PdfSigAppOption, int);
-MRV_ENUM_DECL(NumberFormat, int);
+/* Numbers the calls take as plain integers. */
 typedef int SignatureForm;
 typedef int CertListFormat;
 
@@ -80,5 +72,10 @@ typedef int CertListFormat;
    longer name answers 120 (buffer too short). mrvGetTSLFilenameEx takes the
    caller's buffer length instead. */
 #define MRV_TSL_FILENAME_MAX 4096
+
+/* The enumerations of the calls, with their values (the digest algorithm
+   HashAlgo is in mrvhashalgo.h, which the headers that take one include, for
+   the module's code has a HashAlgo of its own). */
+#include "src/api/core/mrvenums.h"
 
 #endif /* SRC_API_CORE_MRVCAPI_H */

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "libut/ZirizException.h"
-#include "src/api/core/reporttext.h"
+#include "src/api/core/reporttext_int.h"
 #include "src/api/core/errtextapi_int.h"
 #include "src/api/core/mrvctx.h"
 #include "src/src/profiles/mrvprofile_int.h"
@@ -280,7 +280,7 @@ void mrvReportTextGlobalAPI(char** out) noexcept
   if (out == nullptr)
     return;
   try {
-    const std::string text = mrvGetReportTextNoCtx();
+    const std::string text = reportTextNoCtx();
     if (text.empty()) {
       *out = nullptr;
       return;

@@ -409,7 +409,9 @@ constexpr int kCrlVerifErr = 201;        // EMRV_CRL_VERIF_ERR
 #include <map>
 #include <string>
 
-struct MRVctx;
+// mrvVerStatusText, mrvSignatureFormText, mrvSignatureFileFormatText: C
+// entry points, declared in errtextapi.h.
+#include "src/api/core/errtextapi.h"
 
 // The text of a result code: built in the context's errText (a per-thread
 // buffer without a valid context) or the table's own text; null on an
@@ -422,9 +424,6 @@ std::map<long, std::string> getApiErrorMap();
 std::map<long, std::string> getApiReasonsMap();
 // Null when the table has no row for the value.
 const char* mrvReasonTextAPI(int reason) noexcept;
-const char* mrvVerStatusText(int state) noexcept;
-const char* mrvSignatureFormText(unsigned form) noexcept;
-const char* mrvSignatureFileFormatText(int format) noexcept;
 // The context's warning mask; 0 for a null or invalid handle.
 unsigned long mrvGetWarningsAPI(MRVctx* ctx) noexcept;
 // The number of set bits; the set bit of rank `index` from bit 0 up (0 when

@@ -6,8 +6,8 @@
 // parameters and returns its result unchanged; none throws.
 #include "src/api/core/mrvcapi.h"
 
-// The digest algorithm (src/misc/hashalgo.h).
-MRV_ENUM_DECL(HashAlgo, int);
+// The digest algorithm numbers.
+#include "src/api/core/mrvhashalgo.h"
 
 MRV_EXTERN_C_BEGIN
 

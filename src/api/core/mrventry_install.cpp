@@ -8,8 +8,8 @@
 #include "src/api/core/crtapi_int.h"
 #include "src/api/core/errtextapi_int.h"
 #include "src/api/core/installapi_int.h"
-#include "src/api/core/mrvnet.h"
-#include "src/api/seals/sealapi.h"
+#include "src/api/core/mrvnet_int.h"
+#include "src/api/seals/sealapi_int.h"
 #include "src/api/core/mrvcodes.h"
 #ifdef SUITE_MODULE_BUILD
 #include "src/api/core/mrvlog_int.h"

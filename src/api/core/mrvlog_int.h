@@ -51,7 +51,7 @@
 #include "src/api/protect/pemprotectapi.h"
 #include "src/api/core/pinapi_int.h"
 #include "src/api/core/profileapi_int.h"
-#include "src/api/protect/protdetect.h"
+#include "src/api/protect/protdetect_int.h"
 #include "src/api/protect/protectapi_int.h"
 #include "src/api/core/rawkeyapi.h"
 #include "src/api/messages/resultapi_int.h"
@@ -67,7 +67,7 @@
 #include "src/api/messages/longformapi.h"
 #include "src/api/protect/pdfprotectapi.h"
 #include "src/api/protect/protectapi_int.h"
-#include "src/api/protect/pwdcrypt.h"
+#include "src/api/protect/pwdcrypt_int.h"
 #include "src/api/messages/tsapi.h"
 #endif
 #include "src/src/tsl/tslapi.h"

@@ -2,7 +2,7 @@
 // the context's trusted hierarchy, each handled once; the failures of one
 // authority or server are recorded and the walk goes on, and the result of a
 // walk is the largest code met.
-#include "src/api/core/mrvnet.h"
+#include "src/api/core/mrvnet_int.h"
 
 #include <algorithm>
 #include <memory>
@@ -323,7 +323,7 @@ int mrvNetGetCertificatesFromAllDCsAPI(MRVctx* ctx, int incremental, long* certC
       false);
 }
 
-int mrvNetLdapClientFindCerts(LdapClient& client, const SrvDsc& server, const char* filter,
+int netLdapClientFindCerts(LdapClient& client, const SrvDsc& server, const char* filter,
                               ASNsequenceList<SignedCertificate>& certs, InfoFile& report, long* serverCount,
                               int* timeLimit)
 {
@@ -338,7 +338,7 @@ int mrvNetLdapClientFindCerts(LdapClient& client, const SrvDsc& server, const ch
   return 0;
 }
 
-int mrvNetGetAllCertsFromLdapForAllUniqueCaDn(MRVctx* ctx, LdapClient* client, const char* filter,
+int netGetAllCertsFromLdapForAllUniqueCaDn(MRVctx* ctx, LdapClient* client, const char* filter,
                                               ASNsequenceList<SignedCertificate>* certs, long* serverCount,
                                               int* timeLimit)
 {
@@ -365,7 +365,7 @@ int mrvNetGetAllCertsFromLdapForAllUniqueCaDn(MRVctx* ctx, LdapClient* client, c
     for (std::size_t i = 0; i < servers.size(); ++i) {
       if (i > 0)
         reportError(ctx->report, "Wystąpił błąd pobierania certyfikatów, kontynuuję pobieranie z zapasowego serwera");
-      code = mrvNetLdapClientFindCerts(*client, servers[i], filter, *certs, ctx->report, serverCount, timeLimit);
+      code = netLdapClientFindCerts(*client, servers[i], filter, *certs, ctx->report, serverCount, timeLimit);
       if (code == 0)
         break;
     }
@@ -411,7 +411,7 @@ int mrvNetGetAllCertificatesFromLdapAPI(MRVctx* ctx, const char* serverName, con
             rc = e.getCode();
           }
           if (rc == 0)
-            rc = mrvNetLdapClientFindCerts(client, server, filter, *list, ctx->report, serverCount, timeLimit);
+            rc = netLdapClientFindCerts(client, server, filter, *list, ctx->report, serverCount, timeLimit);
           if (rc != 0) {
             reportError(ctx->report, failed + ", wystąpił błąd podczas pobierania certyfikatów z serwera o nazwie: '" +
                                          serverName + "'");
@@ -419,7 +419,7 @@ int mrvNetGetAllCertificatesFromLdapAPI(MRVctx* ctx, const char* serverName, con
           }
         } else {
           const int rc =
-              mrvNetGetAllCertsFromLdapForAllUniqueCaDn(ctx, &client, filter, list.get(), serverCount, timeLimit);
+              netGetAllCertsFromLdapForAllUniqueCaDn(ctx, &client, filter, list.get(), serverCount, timeLimit);
           if (rc != 0)
             return rc;
         }

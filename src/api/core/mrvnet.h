@@ -1,46 +1,27 @@
-#pragma once
+#ifndef SRC_API_CORE_MRVNET_H
+#define SRC_API_CORE_MRVNET_H
 // Bulk downloads of the interface: the CRLs of every authority of the trusted
 // hierarchy (verified, then stored in the CRL database), every certificate of
 // their directory-protocol servers, and the certificates an LDAP search gives
 // (handed to the caller or stored in the certificate database). Each call
 // rebuilds the context's report under "RaportOperacjiSieciowej" and counts
 // what it did.
-#include "asnseql.h"
-#include "signcert.h"
+// `crlCount`, `certCount` and `serverCount` (may be null) count the CRLs
+// stored, the certificates downloaded and the servers that answered; a
+// non-zero `incremental` asks only for what is newer than each server's last
+// import. mrvNetGetAllCertificatesFromLdap asks one named server of the
+// profile, or (null or empty name) the LDAP servers of every authority; with
+// `certs` the certificates come back as a new list (released with
+// mrvDeleteObject), otherwise they are stored in the certificate database.
+#include "src/api/core/mrvcapi.h"
 
-struct MRVctx;
-class CertificateList;
-class InfoFile;
-class LdapClient;
-class SrvDsc;
-
-// `crlCount` (may be null) counts the CRLs stored.
-int mrvNetGetAllCRLsAPI(MRVctx* ctx, long* crlCount, long timeoutMs);
-// `certCount` and `serverCount` (may be null) count the certificates
-// downloaded and the servers that answered; a non-zero `incremental` asks only
-// for what is newer than each server's last import.
-int mrvNetGetCertificatesFromAllDCsAPI(MRVctx* ctx, int incremental, long* certCount, long* serverCount,
-                                       long timeoutMs);
-// One named server of the profile, or (null or empty name) the LDAP servers of
-// every authority. With `certs` the certificates come back as a new list (the
-// caller frees it), otherwise they are stored in the certificate database.
-int mrvNetGetAllCertificatesFromLdapAPI(MRVctx* ctx, const char* serverName, const char* filter,
-                                        CertificateList** certs, long* certCount, long* serverCount,
-                                        int* timeLimit);
-// One LDAP search appended to `certs`: 0 or an interface code.
-int mrvNetLdapClientFindCerts(LdapClient& client, const SrvDsc& server, const char* filter,
-                              ASNsequenceList<SignedCertificate>& certs, InfoFile& report, long* serverCount,
-                              int* timeLimit);
-// The search over the LDAP servers of every authority: the largest code met;
-// 72 when `ctx`, `client` or `certs` is null.
-int mrvNetGetAllCertsFromLdapForAllUniqueCaDn(MRVctx* ctx, LdapClient* client, const char* filter,
-                                              ASNsequenceList<SignedCertificate>* certs, long* serverCount,
-                                              int* timeLimit);
-
-// The logged entry points of the three downloads above.
-int mrvNetGetAllCRLs(MRVctx* ctx, long* crlCount, long timeoutMs) noexcept;
+MRV_EXTERN_C_BEGIN
+int mrvNetGetAllCRLs(MRVctx* ctx, long* crlCount, long timeoutMs) MRV_NOEXCEPT;
 int mrvNetGetCertificatesFromAllDCs(MRVctx* ctx, int incremental, long* certCount, long* serverCount,
-                                    long timeoutMs) noexcept;
+                                    long timeoutMs) MRV_NOEXCEPT;
 int mrvNetGetAllCertificatesFromLdap(MRVctx* ctx, const char* serverName, const char* filter,
                                      CertificateList** certs, long* certCount, long* serverCount,
-                                     int* timeLimit) noexcept;
+                                     int* timeLimit) MRV_NOEXCEPT;
+MRV_EXTERN_C_END
+
+#endif /* SRC_API_CORE_MRVNET_H */

@@ -9,6 +9,10 @@
 MRV_EXTERN_C_BEGIN
 
 int mrvDeleteObject(void* object) MRV_NOEXCEPT;
+// Releasing a buffer the interface handed out, after clearing its first
+// `length` bytes: 0, or 20 for a null buffer, a negative length or a handle
+// (also declared with the profile calls, profileapi.h).
+int mrvDeleteBuffer(void* buffer, long length) MRV_NOEXCEPT;
 
 MRV_EXTERN_C_END
 

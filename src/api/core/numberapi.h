@@ -3,8 +3,8 @@
 // interface, in three layouts: 0 DER INTEGER, 1 upper-case hexadecimal text,
 // 2 an unsigned 64-bit integer of 8 bytes in the machine's byte order.
 #include "asnint.h"
+#include "src/api/core/mrvenums.h"
 
-enum NumberFormat : int { NUMBER_FORMAT_DER = 0, NUMBER_FORMAT_HEX = 1, NUMBER_FORMAT_UINT64 = 2 };
 
 // A new number from `len` bytes of `data` (released with mrvDeleteNumberAPI):
 // 0, or 20 for null arguments, a length below 1, text or DER that does not

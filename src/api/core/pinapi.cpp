@@ -329,7 +329,9 @@ int mrvStorePINAPI(MRVctx* ctx, long type, const char* pin)
 int mrvCleanPINAPI(MRVctx* ctx, long mask)
 {
   return mrvApiCallBasic(ctx, [&]() {
-    if ((mask & ~static_cast<long>(1 | 2 | 8 | 16 | 64)) != 0)
+    // Bits of no PIN type are ignored, so that MRV_PIN_ALL (0xff) or ~0
+    // wipes every type; a mask that names none is refused.
+    if ((mask & static_cast<long>(1 | 2 | 8 | 16 | 64)) == 0)
       return mrvrc::kInvPar;
     for (int type : {1, 2, 8, 16, 64}) {
       if ((mask & type) == 0)

@@ -3,7 +3,7 @@
 // PINs, authentication and the device session of the C interface.
 //
 // PIN types: 1 signing token, 2 decryption token, 8 additional trusted-CA
-// store, 16 signing key. A stored PIN is kept in the context, zeroed when it is
+// store, 16 signing key, 64 seal password. A stored PIN is kept in the context, zeroed when it is
 // replaced, cleaned, used up or expired, and never logged.
 //
 // Result codes: 0 success, 10 success with warnings, 20 invalid parameter, 21
@@ -14,6 +14,16 @@
 // the PIN change give the device and key-store answers mapped in pinapi.cpp
 // (43 no token, 46 wrong PIN, 130 no PKCS#11 module, ...).
 #include "src/api/core/mrvcapi.h"
+
+/* PIN types (mrvStorePIN) and the bits of mrvCleanPIN's mask. The mask acts
+   on the bits it knows and ignores the others; MRV_PIN_ALL wipes every
+   stored PIN. A mask that names no type answers 20. */
+#define MRV_PIN_SIGN_TOKEN 1L
+#define MRV_PIN_DECRYPT_TOKEN 2L
+#define MRV_PIN_TRUST_STORE 8L
+#define MRV_PIN_SIGN_KEY 16L
+#define MRV_PIN_SEAL 64L
+#define MRV_PIN_ALL 0xffL
 
 MRV_EXTERN_C_BEGIN
 

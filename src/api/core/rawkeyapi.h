@@ -4,18 +4,11 @@
 // RSA decryption and an ECIES shared secret. Buffers handed out are new[]
 // arrays that the caller releases with mrvDeleteBuffer.
 #include "src/misc/hashalgo.h"
+#include "src/api/core/mrvenums.h"
 
 struct MRVctx;
 
-// How mrvSignRawMem takes its data (RSA keys): 0 the bytes to be signed as
-// given, 1 a digest made with the hash (wrapped into its DigestInfo), 3 the
-// message itself, hashed and signed by a PKCS#11 token in one mechanism.
-// EC keys always take a digest.
-enum RawSigMode : int {
-  RAW_SIG_DATA = 0,
-  RAW_SIG_DIGEST = 1,
-  RAW_SIG_MESSAGE = 3,
-};
+// RawSigMode, the way mrvSignRawMem takes its data: mrvenums.h.
 
 // Year, month, day, hour, minute, second in UTC; six zeros remove the time.
 // The verify time is the signatures' time mark; the current time stands in

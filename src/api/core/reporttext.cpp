@@ -1,6 +1,8 @@
-#include "src/api/core/reporttext.h"
+#include "src/api/core/reporttext_int.h"
 
+#include <cstring>
 #include <mutex>
+#include <new>
 
 #include "src/src/profiles/mrvprofilefilereader.h"
 
@@ -36,26 +38,46 @@ namespace {
 const bool kReaderConnected = (connectProfileReaderReport(), true);
 }  // namespace
 
-void mrvSetReportTextNoCtx(const char* text)
+void mrvSetReportTextNoCtx(const char* text) noexcept
 {
   if (text == nullptr)
     return;
-  std::string next(text);
-  ReportText& r = reportText();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  r.text.swap(next);
+  try {
+    std::string next(text);
+    ReportText& r = reportText();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.text.swap(next);
+  } catch (...) {
+    // Out of memory or a lock failure: the text stays as it was.
+  }
 }
 
-void mrvClearReportTextNoCtx()
+void mrvClearReportTextNoCtx() noexcept
 {
   ReportText& r = reportText();
   std::lock_guard<std::mutex> lock(r.mutex);
   r.text.clear();
 }
 
-std::string mrvGetReportTextNoCtx()
+std::string reportTextNoCtx()
 {
   ReportText& r = reportText();
   std::lock_guard<std::mutex> lock(r.mutex);
   return r.text;
+}
+
+int mrvGetReportTextNoCtx(char** text, long* len) noexcept
+{
+  if (text == nullptr || len == nullptr)
+    return 20;
+  try {
+    const std::string copy = reportTextNoCtx();
+    char* buffer = new char[copy.size() + 1];
+    std::memcpy(buffer, copy.c_str(), copy.size() + 1);
+    *text = buffer;
+    *len = static_cast<long>(copy.size());
+    return 0;
+  } catch (...) {
+    return 100;
+  }
 }

@@ -14,7 +14,7 @@
 #include "src/api/messages/formatdetect.h"
 #include "src/api/messages/msgctxapi_int.h"
 #include "src/api/core/mrvcodes.h"
-#include "src/api/xml/mvxmlapi.h"
+#include "src/api/xml/mvxmlapi_int.h"
 #include "src/api/core/optapi_int.h"
 #include "src/api/cms/smimectx.h"
 #include "src/api/xml/xmlroute.h"

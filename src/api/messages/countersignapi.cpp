@@ -21,7 +21,7 @@
 #include "src/api/cades/signaturepropertiespkcs7.h"
 #include "src/api/cms/smimectx.h"
 #include "src/api/core/optapi_int.h"
-#include "src/api/xml/mvxmlapi.h"
+#include "src/api/xml/mvxmlapi_int.h"
 #include "src/api/xml/xmlroute.h"
 
 namespace {

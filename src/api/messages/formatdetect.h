@@ -9,18 +9,7 @@
 #include <vector>
 
 #include "libut/GenericFile.h"
-
-// The format a detection reports (and a message's information records).
-enum SignatureFileFormat : std::int32_t {
-  SIG_UNKNOWN = -1,
-  SIG_SMIME = 0,
-  SIG_PKCS7_ENVELOPED_DATA = 1,
-  SIG_PKCS7_SIGNED_DATA = 2,
-  SIG_XML = 4,
-  SIG_DUD = 5,
-  SIG_PDF = 6,
-  SIG_ASIC = 7,
-};
+#include "src/api/core/mrvenums.h"
 
 // The number of leading bytes the detection reads of its own.
 inline constexpr unsigned kFormatProbeBytes = 102;

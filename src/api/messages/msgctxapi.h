@@ -8,7 +8,7 @@
 #include "src/api/core/mrvcapi.h"
 
 // The digest algorithm (src/misc/hashalgo.h).
-MRV_ENUM_DECL(HashAlgo, int);
+#include "src/api/core/mrvhashalgo.h"
 #include "src/src/keys/msgflags.h"
 
 MRV_EXTERN_C_BEGIN

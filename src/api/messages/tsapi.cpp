@@ -16,7 +16,7 @@
 #include "src/api/messages/msgctxapi_int.h"
 #include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvobject_int.h"
-#include "src/api/xml/mvxmlapi.h"
+#include "src/api/xml/mvxmlapi_int.h"
 #include "src/api/core/netprefetch.h"
 #include "src/api/cades/signaturepropertiespkcs7.h"
 #include "src/api/cades/signatureverifier.h"

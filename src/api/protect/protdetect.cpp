@@ -1,7 +1,7 @@
 // Protection-format detection: the raw CMS walk and the chain of
 // recognisers over a stream (S/MIME, CMS, PDF, XML, ASiC, RFC 1421), with
 // one retry through a Base64 decoder.
-#include "src/api/protect/protdetect.h"
+#include "src/api/protect/protdetect_int.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,7 +21,7 @@
 #include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/messages/formatdetect.h"
-#include "src/api/xml/mvxmlapi.h"
+#include "src/api/xml/mvxmlapi_int.h"
 #include "src/pdf/pdfsigner.h"
 #include "src/src/pem/pemanalyzer.h"
 #include "src/mime/smimemessagereader.h"
@@ -502,14 +502,14 @@ int mrvGetMessageProtTypeAPI(MRVctx* mrvCtx, const char* fileName, SignatureFile
   return guardedDetect([&] { return detectFile(mrvCtx, fileName, sigFmt, &kind, &base64, refList); });
 }
 
-int mrvGetMessageProtTypeMem(MRVctx* mrvCtx, const char* in, long len, SignatureFileFormat* sigFmt, int* kind,
-                             int* base64, ReferenceList** refList) noexcept
+int mrvGetMessageProtTypeMemEx(MRVctx* mrvCtx, const char* in, long len, SignatureFileFormat* sigFmt, int* kind,
+                               int* base64, ReferenceList** refList) noexcept
 {
   return guardedDetect([&] { return detectMem(mrvCtx, in, len, sigFmt, kind, base64, refList); });
 }
 
-int mrvGetMessageProtType(MRVctx* mrvCtx, const char* fileName, SignatureFileFormat* sigFmt, int* kind, int* base64,
-                          ReferenceList** refList) noexcept
+int mrvGetMessageProtTypeEx(MRVctx* mrvCtx, const char* fileName, SignatureFileFormat* sigFmt, int* kind,
+                            int* base64, ReferenceList** refList) noexcept
 {
   return guardedDetect([&] { return detectFile(mrvCtx, fileName, sigFmt, kind, base64, refList); });
 }

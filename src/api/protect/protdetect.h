@@ -1,47 +1,27 @@
-#pragma once
-// What kind of protected document a file or buffer holds (S/MIME, CMS
-// enveloped or signed data, PDF, XML, ASiC, RFC 1421 messages) and which data its signature
-// covers, as a ReferenceList the caller releases with mrvDeleteObject.
-#include "libut/GenericFile.h"
-#include "src/api/messages/formatdetect.h"
-#include "src/api/messages/referencelist.h"
+#ifndef SRC_API_PROTECT_PROTDETECT_H
+#define SRC_API_PROTECT_PROTDETECT_H
+/* What kind of protected document a file or buffer holds (S/MIME, CMS
+   enveloped or signed data, PDF, XML, ASiC, RFC 1421 messages) and which data
+   its signature covers, as a ReferenceList the caller releases with
+   mrvDeleteObject. A C header; the detection's C++ side is protdetect_int.h.
 
-struct MRVctx;
+   0 with `*sigFmt` set, 89 not recognised (also after one pass through the
+   Base64 decoder), 56 a file that does not open, 59 a read or seek failure,
+   20 a null input or format, an empty buffer; `refList` may be null and
+   `*refList` is written only when a list is made. The Ex forms also hand out
+   `*kind` (1 enveloped, 2 signed, 3 signed and enveloped data) and `*base64`
+   (1 when the input was Base64 text); they write no call log. */
+#include "src/api/core/mrvcapi.h"
 
-// The most bytes the CMS walk reads into its buffer.
-inline constexpr unsigned long kPkcs7WalkLimit = 8192000;
-
-// Whether `in`, from its current position, starts with a CMS ContentInfo (or
-// a bare SignedData) the walk accepts. `*kind` receives 1 for enveloped, 2
-// for signed, 3 for signed-and-enveloped data; `*detached` is set to 1 (and
-// never cleared) when the content is absent. The stream is left where the
-// read ended. A null `kind` or `detached` answers false.
-bool isPkcs7Signature(GenericFile* in, int* kind, int* detached);
-
-// The detection core: 0 with `*sigFmt` (and `*kind`, `*base64`) set, 89 not
-// recognised (also after one pass through the Base64 decoder), 59 a read or
-// seek failure, or the code of a recogniser that failed. `refList` may be
-// null; `*refList` is written only when a list is made.
-int mrvGetMessageProtTypeGF(MRVctx* mrvCtx, GenericFile* in, SignatureFileFormat* sigFmt, int* kind, int* base64,
-                            ReferenceList** refList);
-
-int mrvGetMessageProtTypeMemAPI(MRVctx* mrvCtx, const char* in, long len, SignatureFileFormat* sigFmt,
-                                ReferenceList** refList) noexcept;
-int mrvGetMessageProtTypeAPI(MRVctx* mrvCtx, const char* fileName, SignatureFileFormat* sigFmt,
-                             ReferenceList** refList) noexcept;
-
-// The logged entry points, made from the entry table (mrvlog.cpp) with C
-// linkage; the overloads below keep C++ linkage.
-extern "C" {
+MRV_EXTERN_C_BEGIN
 int mrvGetMessageProtTypeMem(MRVctx* mrvCtx, const char* in, long len, SignatureFileFormat* sigFmt,
-                             ReferenceList** refList) noexcept;
+                             ReferenceList** refList) MRV_NOEXCEPT;
 int mrvGetMessageProtType(MRVctx* mrvCtx, const char* fileName, SignatureFileFormat* sigFmt,
-                          ReferenceList** refList) noexcept;
-}
+                          ReferenceList** refList) MRV_NOEXCEPT;
+int mrvGetMessageProtTypeMemEx(MRVctx* mrvCtx, const char* in, long len, SignatureFileFormat* sigFmt, int* kind,
+                               int* base64, ReferenceList** refList) MRV_NOEXCEPT;
+int mrvGetMessageProtTypeEx(MRVctx* mrvCtx, const char* fileName, SignatureFileFormat* sigFmt, int* kind,
+                            int* base64, ReferenceList** refList) MRV_NOEXCEPT;
+MRV_EXTERN_C_END
 
-// Forms that also hand out the kind and the Base64 flag; no logged form, no
-// exception guard beyond keeping exceptions inside the call.
-int mrvGetMessageProtTypeMem(MRVctx* mrvCtx, const char* in, long len, SignatureFileFormat* sigFmt, int* kind,
-                             int* base64, ReferenceList** refList) noexcept;
-int mrvGetMessageProtType(MRVctx* mrvCtx, const char* fileName, SignatureFileFormat* sigFmt, int* kind, int* base64,
-                          ReferenceList** refList) noexcept;
+#endif /* SRC_API_PROTECT_PROTDETECT_H */

@@ -1,4 +1,4 @@
-#include "src/api/protect/pwdcrypt.h"
+#include "src/api/protect/pwdcrypt_int.h"
 
 #include <sys/random.h>
 
@@ -285,7 +285,7 @@ bool HeaderForCrypt::getIterCount(long& count) const
 
 // ---------------------------------------------------------------- password
 
-int mrvInitPassword(Password* password)
+int mrvInitPassword(Password* password) noexcept
 {
   return guarded([&]() -> int {
     if (password == nullptr)
@@ -298,7 +298,7 @@ int mrvInitPassword(Password* password)
   });
 }
 
-int mrvUpdatePassword(char c, Password* password)
+int mrvUpdatePassword(char c, Password* password) noexcept
 {
   return guarded([&]() -> int {
     if (!usable(password))
@@ -310,7 +310,7 @@ int mrvUpdatePassword(char c, Password* password)
   });
 }
 
-int mrvFinalPassword(Password* password)
+int mrvFinalPassword(Password* password) noexcept
 {
   return guarded([&]() -> int {
     if (!usable(password))
@@ -325,7 +325,7 @@ int mrvFinalPassword(Password* password)
   });
 }
 
-int mrvCleanPassword(Password* password)
+int mrvCleanPassword(Password* password) noexcept
 {
   return guarded([&]() -> int {
     if (password == nullptr)
@@ -339,7 +339,7 @@ int mrvCleanPassword(Password* password)
   });
 }
 
-int mrvBuildPassword(const char* passwordText, Password* password)
+int mrvBuildPassword(const char* passwordText, Password* password) noexcept
 {
   return guarded([&]() -> int {
     if (password == nullptr || passwordText == nullptr)
@@ -359,7 +359,7 @@ int mrvBuildPassword(const char* passwordText, Password* password)
 
 // ---------------------------------------------------------------- cores
 
-int mrvEncryptGenericFile(GenericFile* in, long length, GenericFile* out, Password* password)
+int pwdEncryptGenericFile(GenericFile* in, long length, GenericFile* out, Password* password)
 {
   return guarded([&]() -> int {
     if (password == nullptr || password->shs1Ctx == nullptr)
@@ -397,7 +397,7 @@ int mrvEncryptGenericFile(GenericFile* in, long length, GenericFile* out, Passwo
   });
 }
 
-int mrvDecryptGenericFile(GenericFile* in, long length, GenericFile* out, Password* password)
+int pwdDecryptGenericFile(GenericFile* in, long length, GenericFile* out, Password* password)
 {
   return guarded([&]() -> int {
     if (in == nullptr || out == nullptr || length < 0)
@@ -497,22 +497,22 @@ int memForm(const char* in, long inLength, char** out, long* outLength, Password
 
 int mrvEncryptFileInt(const char* inFile, const char* outFile, Password* password)
 {
-  return fileForm(inFile, outFile, password, false, mrvEncryptGenericFile);
+  return fileForm(inFile, outFile, password, false, pwdEncryptGenericFile);
 }
 
 int mrvDecryptFileInt(const char* inFile, const char* outFile, Password* password)
 {
-  return fileForm(inFile, outFile, password, true, mrvDecryptGenericFile);
+  return fileForm(inFile, outFile, password, true, pwdDecryptGenericFile);
 }
 
 int mrvEncryptMemInt(const char* in, long inLength, char** out, long* outLength, Password* password)
 {
-  return memForm(in, inLength, out, outLength, password, mrvEncryptGenericFile);
+  return memForm(in, inLength, out, outLength, password, pwdEncryptGenericFile);
 }
 
 int mrvDecryptMemInt(const char* in, long inLength, char** out, long* outLength, Password* password)
 {
-  return memForm(in, inLength, out, outLength, password, mrvDecryptGenericFile);
+  return memForm(in, inLength, out, outLength, password, pwdDecryptGenericFile);
 }
 
 int mrvEncryptFileAPI(const char* inFile, const char* outFile, const char* passwordText)

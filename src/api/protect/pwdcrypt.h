@@ -1,123 +1,44 @@
-#pragma once
+#ifndef SRC_API_PROTECT_PWDCRYPT_H
+#define SRC_API_PROTECT_PWDCRYPT_H
 // Password-based encryption of files and buffers in the system's own form: a
 // 53-byte DER header (magic "NCRYPT", version, password check value, the
 // algorithm 2.0.2 with salt and iteration count) followed by the data under
 // triple DES in CBC mode with PKCS#7 padding. The key comes from the password
 // by iterated SHA-1. No context, no report, no warning bits.
-// The logged entry points below are declared first, with C linkage, by the table.
-#include "src/api/core/mrvlog.h"
-#include <cstddef>
+// A C header; the format's C++ side is pwdcrypt_int.h.
+#include "src/api/core/mrvcapi.h"
 
-#include "GenericFile.h"
-#include "LvMd5.h"
-#include "LvSha1.h"
-#include "MemFile.h"
-#include "asnint.h"
-#include "asnobjid.h"
-#include "asnocstr.h"
-#include "asnseql.h"
+MRV_HANDLE_CLASS(LvMd5);
+MRV_HANDLE_CLASS(LvSha1);
 
 // The password of the interface: digest objects that have absorbed the
 // password's bytes so far, and the digests of mrvFinalPassword (MD5, then
-// SHA-1). Empty (both pointers null) until mrvInitPassword.
+// SHA-1). Empty (both pointers null) until mrvInitPassword; a caller keeps
+// it in its own storage and ends it with mrvCleanPassword.
 struct Password {
   LvMd5* md5Ctx;
   LvSha1* shs1Ctx;
   unsigned char digest[36];
 };
+#ifndef __cplusplus
+typedef struct Password Password;
+#endif
 
-// A MemFile that wipes its buffer when it is released.
-class SafeMemFile : public MemFile {
-public:
-  SafeMemFile() : MemFile() {}
-};
-
-// PBEParameter ::= SEQUENCE { salt OCTET STRING, iterationCount INTEGER }
-class PBEParameter : public ASNsequenceF {
-public:
-  PBEParameter();
-  long read_contents(GenericFile* file, long length) override;
-  long write_contents(GenericFile* file) const override;
-  long lenOfBody() const override;
-
-  ASNoctstr salt;
-  ASNinteger iterationCount;
-};
-
-// AlgoInfo ::= SEQUENCE { algorithm OBJECT IDENTIFIER, params PBEParameter }
-class AlgoInfo : public ASNsequenceF {
-public:
-  AlgoInfo();
-  long read_contents(GenericFile* file, long length) override;
-  long write_contents(GenericFile* file) const override;
-  long lenOfBody() const override;
-
-  ASNobjectId algorithm;
-  PBEParameter params;
-};
-
-// HeaderForCrypt ::= SEQUENCE { magic OCTET STRING, version INTEGER,
-//                               check OCTET STRING, algoInfo AlgoInfo }
-class HeaderForCrypt : public ASNsequenceF {
-public:
-  HeaderForCrypt();
-  long read_contents(GenericFile* file, long length) override;
-  long write_contents(GenericFile* file) const override;
-  long lenOfBody() const override;
-
-  // Magic "NCRYPT", `version`, OID_SHA1_WITH_DES, `iterations`, the 16-byte
-  // check value and the 8-byte salt; 0 when an octet string cannot be
-  // filled, else nonzero.
-  int build(int iterations, const char* salt, const char* check, int version);
-  const char* getSalt() const { return algoInfo.params.salt.getMemory(); }
-  // The iteration count as a signed 32-bit value; false when the INTEGER
-  // does not fit one.
-  bool getIterCount(long& count) const;
-
-  ASNoctstr magic;
-  ASNinteger version;
-  ASNoctstr check;
-  AlgoInfo algoInfo;
-};
-
+MRV_EXTERN_C_BEGIN
 // The password functions: 0, or 20 for a null record (or one without its
 // digest objects where the function needs them); 141 for an assertion or a
 // failure of the crypto library, 161 for any other exception.
-int mrvInitPassword(Password* password);
-int mrvUpdatePassword(char c, Password* password);
-int mrvFinalPassword(Password* password);
-int mrvCleanPassword(Password* password);
-int mrvBuildPassword(const char* passwordText, Password* password);
+int mrvInitPassword(Password* password) MRV_NOEXCEPT;
+int mrvUpdatePassword(char c, Password* password) MRV_NOEXCEPT;
+int mrvFinalPassword(Password* password) MRV_NOEXCEPT;
+int mrvCleanPassword(Password* password) MRV_NOEXCEPT;
+int mrvBuildPassword(const char* passwordText, Password* password) MRV_NOEXCEPT;
 
-// The stream cores. Encryption: `length` bytes of `in` from position 0 under
-// a fresh random salt and 10,000 iterations; 59 when `in` holds more or
-// fewer bytes. Decryption: the header from the current position, then the
-// rest of `length`; 46 for a header that does not read, a wrong password,
-// an iteration count above 10,000,000 or bad padding.
-int mrvEncryptGenericFile(GenericFile* in, long length, GenericFile* out, Password* password);
-int mrvDecryptGenericFile(GenericFile* in, long length, GenericFile* out, Password* password);
-
-// File forms: 56 input, 57 output (also one naming the input file), 62 a
-// close that fails; after a failure no output file remains (decrypted
-// output is overwritten before it is removed).
-int mrvEncryptFileInt(const char* inFile, const char* outFile, Password* password);
-int mrvDecryptFileInt(const char* inFile, const char* outFile, Password* password);
-// Memory forms: the output buffer passes to the caller (mrvDeleteBufferAPI)
-// only on success.
-int mrvEncryptMemInt(const char* in, long inLength, char** out, long* outLength, Password* password);
-int mrvDecryptMemInt(const char* in, long inLength, char** out, long* outLength, Password* password);
-
-// The interface forms: the password text (20 when null, checked first) as
-// a local Password, released on every path.
-int mrvEncryptFileAPI(const char* inFile, const char* outFile, const char* passwordText);
-int mrvDecryptFileAPI(const char* inFile, const char* outFile, const char* passwordText);
-int mrvEncryptMemAPI(const char* in, long inLength, char** out, long* outLength, const char* passwordText);
-int mrvDecryptMemAPI(const char* in, long inLength, char** out, long* outLength, const char* passwordText);
-
-extern "C" {
 // Logged entry points: the file forms log the two file names, never the password.
-int mrvEncryptFile(const char* inFile, const char* outFile, const char* passwordText) noexcept;
-int mrvDecryptFile(const char* inFile, const char* outFile, const char* passwordText) noexcept;
-int mrvEncryptMem(const char* in, long inLength, char** out, long* outLength, const char* passwordText) noexcept;
-int mrvDecryptMem(const char* in, long inLength, char** out, long* outLength, const char* passwordText) noexcept;
-}
+int mrvEncryptFile(const char* inFile, const char* outFile, const char* passwordText) MRV_NOEXCEPT;
+int mrvDecryptFile(const char* inFile, const char* outFile, const char* passwordText) MRV_NOEXCEPT;
+int mrvEncryptMem(const char* in, long inLength, char** out, long* outLength, const char* passwordText) MRV_NOEXCEPT;
+int mrvDecryptMem(const char* in, long inLength, char** out, long* outLength, const char* passwordText) MRV_NOEXCEPT;
+MRV_EXTERN_C_END
+
+#endif /* SRC_API_PROTECT_PWDCRYPT_H */

@@ -1,4 +1,4 @@
-#include "src/api/seals/sealapi.h"
+#include "src/api/seals/sealapi_int.h"
 
 #include <memory>
 #include <string>

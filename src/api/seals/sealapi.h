@@ -1,4 +1,5 @@
-#pragma once
+#ifndef SRC_API_SEALS_SEALAPI_H
+#define SRC_API_SEALS_SEALAPI_H
 // The electronic-seal operations of the C interface: each reads the remote-seal
 // configuration of the context's profile (service address, key identifier,
 // user) and the seal password (PIN type 64), builds one e-seal client for the
@@ -10,24 +11,19 @@
 // 214 (no service address configured), 216 (no seal password for the seal),
 // 57 when the output names the input file (checked before either is opened);
 // the client's codes pass through.
-class PdfSigAppCtx;
-class SignedCertificate;
-struct MRVctx;
+// With rememberPin the password stays in the context after this use. With an
+// appearance context whose rectangle has a width, the seal is visible there
+// (page, rectangle, picture and its size go to the service); without one, or
+// with a rectangle never set, it is invisible. A pointer that is no live
+// appearance context gives 20.
+#include "src/api/core/mrvcapi.h"
 
-// With rememberPin the password stays in the context after this use.
-int mrvTestVardoConnectionAPI(MRVctx* ctx, bool rememberPin) noexcept;
-int mrvTimestampSealAPI(MRVctx* ctx, const char* inputFileName, const char* outputFileName) noexcept;
-int mrvGetSealCertificateAPI(MRVctx* ctx, bool rememberPin, SignedCertificate* cert) noexcept;
-// With an appearance context whose rectangle has a width, the seal is visible
-// there (page, rectangle, picture and its size go to the service); without
-// one, or with a rectangle never set, it is invisible. A pointer that is no
-// live appearance context gives 20.
-int mrvSignSealAPI(MRVctx* ctx, const char* inputFileName, const char* outputFileName, const char* signatureFormat,
-                   const char* signatureType, const char* signatureForm, const PdfSigAppCtx* pdfSigAppCtx) noexcept;
-
-// The logged entry points of the four operations above.
-int mrvTestVardoConnection(MRVctx* ctx, bool rememberPin) noexcept;
-int mrvTimestampSeal(MRVctx* ctx, const char* inputFileName, const char* outputFileName) noexcept;
-int mrvGetSealCertificate(MRVctx* ctx, bool rememberPin, SignedCertificate* cert) noexcept;
+MRV_EXTERN_C_BEGIN
+int mrvTestVardoConnection(MRVctx* ctx, bool rememberPin) MRV_NOEXCEPT;
+int mrvTimestampSeal(MRVctx* ctx, const char* inputFileName, const char* outputFileName) MRV_NOEXCEPT;
+int mrvGetSealCertificate(MRVctx* ctx, bool rememberPin, SignedCertificate* cert) MRV_NOEXCEPT;
 int mrvSignSeal(MRVctx* ctx, const char* inputFileName, const char* outputFileName, const char* signatureFormat,
-                const char* signatureType, const char* signatureForm, const PdfSigAppCtx* pdfSigAppCtx) noexcept;
+                const char* signatureType, const char* signatureForm, const PdfSigAppCtx* pdfSigAppCtx) MRV_NOEXCEPT;
+MRV_EXTERN_C_END
+
+#endif /* SRC_API_SEALS_SEALAPI_H */

@@ -1,4 +1,4 @@
-#include "src/api/xml/mvxmlapi.h"
+#include "src/api/xml/mvxmlapi_int.h"
 
 #include <libxml/parser.h>
 #include <libxml/uri.h>
@@ -125,10 +125,10 @@ int finish(MRVctx* ctx, int rc) { return rc > 10 ? rc : applyWarningRule(ctx, rc
 
 }  // namespace
 
-void mrvXmlStructuredErrorFunc(void*, xmlError*) {}
-void mrvXmlStructuredErrorFunc(void*, const xmlError*) {}
+void xmlSilentStructuredError(void*, xmlError*) {}
+void xmlSilentStructuredError(void*, const xmlError*) {}
 
-void mvXmlInit()
+void mvXmlInit() noexcept
 {
   LIBXML_TEST_VERSION
   // The engine's own set-up installs the refusing entity loader; its parse
@@ -136,12 +136,12 @@ void mvXmlInit()
   xmlEngineInit();
   xmlLoadExtDtdDefaultValue = XML_DETECT_IDS | XML_COMPLETE_ATTRS;
   xmlSubstituteEntitiesDefault(1);
-  xmlSetStructuredErrorFunc(nullptr, [](void* user, xmlErrorPtr error) { mrvXmlStructuredErrorFunc(user, error); });
+  xmlSetStructuredErrorFunc(nullptr, [](void* user, xmlErrorPtr error) { xmlSilentStructuredError(user, error); });
 }
 
-void mvXmlDeinit() { xmlCleanupParser(); }
+void mvXmlDeinit() noexcept { xmlCleanupParser(); }
 
-void mvXmlFindSignatures(xmlNode* root, std::vector<xmlNode*>& out)
+void xmlFindSignatureNodes(xmlNode* root, std::vector<xmlNode*>& out)
 {
   // Iterative walk: no recursion on the document's depth.
   for (xmlNode* n = root; n != nullptr;) {
@@ -548,14 +548,16 @@ const XmlSigParser* signatureParser(const SigInfo* sig)
 
 }  // namespace
 
-int mvXmlGetObjCount(MVxmlCtx* ctx, SigInfo* sig, long* count)
+int mvXmlGetObjCount(MVxmlCtx* ctx, SigInfo* sig, long* count) noexcept
 {
   if (ctx == nullptr || sig == nullptr || count == nullptr)
     return mrvrc::kInvPar;
-  const XmlSigParser* parser = signatureParser(sig);
-  if (parser == nullptr)
-    return mrvrc::kInvPar;
-  return MVxmlCtx::getObjCount(parser, count);
+  return mrvGuardPrepared([&]() {
+    const XmlSigParser* parser = signatureParser(sig);
+    if (parser == nullptr)
+      return static_cast<int>(mrvrc::kInvPar);
+    return static_cast<int>(MVxmlCtx::getObjCount(parser, count));
+  });
 }
 
 int mvXmlSaveObjGF(MVxmlCtx* ctx, const SigInfo* sig, long index, GenericFile* out)
@@ -585,19 +587,21 @@ int mvXmlSaveObjFile(MVxmlCtx* ctx, SigInfo* sig, long index, const char* path) 
   });
 }
 
-int mvCheckXMLFile(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc)
+int mvCheckXMLFile(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc) noexcept
 {
-  if (mctx == nullptr || ctx == nullptr || doc == nullptr)
-    return mrvrc::kInvPar;
-  const int check = checkMRVctx(mctx);
-  if (check != 0)
-    return check;
-  resetApiCtx(mctx);
-  InfoFile::Level level(mctx->report, kSignReport);
-  if (doc->type != XML_DOC_XML)
-    return mrvrc::kInvPar;
-  const int rc = doc->ensureParsed(nullptr);
-  return rc == xmlcode::kInvMsg ? 183 : rc;
+  return mrvGuardPrepared([&]() -> int {
+    if (mctx == nullptr || ctx == nullptr || doc == nullptr)
+      return mrvrc::kInvPar;
+    const int check = checkMRVctx(mctx);
+    if (check != 0)
+      return check;
+    resetApiCtx(mctx);
+    InfoFile::Level level(mctx->report, kSignReport);
+    if (doc->type != XML_DOC_XML)
+      return mrvrc::kInvPar;
+    const int rc = doc->ensureParsed(nullptr);
+    return rc == xmlcode::kInvMsg ? 183 : rc;
+  });
 }
 
 int mvXmlSign(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, int timeStamp) noexcept
@@ -1186,16 +1190,40 @@ int dnGuard(Work&& work) noexcept
 
 }  // namespace
 
-int mvXmlXmlStringToDn(const std::string& text, DistinguishedName* dn) noexcept
+int xmlStringToDnText(const std::string& text, DistinguishedName* dn) noexcept
 {
   if (dn == nullptr)
     return mrvrc::kInvPar;
   return dnGuard([&]() { XmlStringToDn(text, *dn); });
 }
 
-int mvXmlDnToXmlString(const DistinguishedName* dn, std::string* text) noexcept
+int dnToXmlStringText(const DistinguishedName* dn, std::string* text) noexcept
 {
   if (dn == nullptr || text == nullptr)
     return mrvrc::kInvPar;
   return dnGuard([&]() { DnToXmlString(dn, *text); });
+}
+
+int mvXmlXmlStringToDn(const char* text, long len, DistinguishedName* dn) noexcept
+{
+  if (text == nullptr || len < 0 || dn == nullptr)
+    return mrvrc::kInvPar;
+  return dnGuard([&]() { XmlStringToDn(std::string(text, static_cast<std::size_t>(len)), *dn); });
+}
+
+int mvXmlDnToXmlString(const DistinguishedName* dn, char** text, long* len) noexcept
+{
+  if (dn == nullptr || text == nullptr || len == nullptr)
+    return mrvrc::kInvPar;
+  std::string out;
+  const int rc = dnGuard([&]() { DnToXmlString(dn, out); });
+  if (rc != 0)
+    return rc;
+  char* buffer = new (std::nothrow) char[out.size() + 1];
+  if (buffer == nullptr)
+    return 100;
+  std::memcpy(buffer, out.c_str(), out.size() + 1);
+  *text = buffer;
+  *len = static_cast<long>(out.size());
+  return 0;
 }

@@ -1,85 +1,77 @@
-#pragma once
+#ifndef SRC_API_XML_MVXMLAPI_H
+#define SRC_API_XML_MVXMLAPI_H
 // The XML signature C interface: library set-up, the signature context
-// (MVxmlCtx, src/xml/libxmlsignature/xmlctx.h) with its documents, references
-// and options, signature selection, saving, signing and verification.
+// (MVxmlCtx) with its documents, references and options, signature
+// selection, saving, signing, verification and XML Encryption. A C header
+// (C11 and C++17); the suite's C++ forms are in mvxmlapi_int.h.
 //
 // Every function returns a result code of the core API and lets no exception
 // out: 0 success; 20 invalid parameter; 141 an internal assertion (its text
 // kept for the error-text query); 161 any other exception; the further codes
-// are named at each function.
-#include <libxml/xmlerror.h>
+// are named at each function. Buffers handed out are released with
+// mrvDeleteBuffer, results and reference lists with mrvDeleteObject.
+#include "src/api/core/mrvcapi.h"
+#include "src/api/xml/mvxmlconst.h"
 
-#include <string>
-#include <vector>
+MRV_HANDLE_CLASS(MVxmlCtx);
+MRV_HANDLE_CLASS(MVxmlDoc);
+MRV_HANDLE_CLASS(MVxmlRef);
+MRV_HANDLE_CLASS(MsgInfoXml);
 
-#include "src/api/messages/referencelist.h"
-#include "src/xml/libxmlsignature/xmlctx.h"
-#include "src/xml/libxmlsignature/xmlsignature.h"
-
-class DistinguishedName;
-class GenericFile;
-struct MRVctx;
-class MsgInfo;
-class MsgInfoXml;
-class SigInfo;
+MRV_EXTERN_C_BEGIN
 
 // Once per process before any other XML call: libxml2's parser set-up with
 // the version check of the headers against the library, the refusing
 // external-entity loader (no file, DTD or network is ever read for a
 // document), ID detection and default attributes, entity substitution within
 // the engine's bounds, and a silent structured error handler.
-void mvXmlInit();
-void mvXmlDeinit();
-void mrvXmlStructuredErrorFunc(void* user, xmlError* error);
-void mrvXmlStructuredErrorFunc(void* user, const xmlError* error);
+void mvXmlInit(void) MRV_NOEXCEPT;
+void mvXmlDeinit(void) MRV_NOEXCEPT;
 
-int mvXmlCreateCtx(MVxmlCtx** out) noexcept;
-int mvXmlFreeCtx(MVxmlCtx* ctx) noexcept;
-int mvXmlFreeRef(MVxmlRef* ref) noexcept;
+int mvXmlCreateCtx(MVxmlCtx** out) MRV_NOEXCEPT;
+int mvXmlFreeCtx(MVxmlCtx* ctx) MRV_NOEXCEPT;
+int mvXmlFreeRef(MVxmlRef* ref) MRV_NOEXCEPT;
 // Options 0..6: 0 signature kind (0 plain, 1 XAdES, 2 plain with signed
 // KeyInfo), 1 KeyInfo bits, 2 EncryptedKey bits, 3 commitment type (size 4
 // only), 4 the result owns the context, 5 stored flag, 6 ASiC output. `size`
 // 1, 2, 4 or 8 bytes, sign-extended. A refused value leaves the option as it was.
-int mvXmlSetOption(MVxmlCtx* ctx, unsigned id, const void* value, long size) noexcept;
-int mvXmlSetSignedInfoCanonMethod(MVxmlCtx* ctx, int method, const char* inclusivePrefixes) noexcept;
+int mvXmlSetOption(MVxmlCtx* ctx, unsigned id, const void* value, long size) MRV_NOEXCEPT;
+int mvXmlSetSignedInfoCanonMethod(MVxmlCtx* ctx, int method, const char* inclusivePrefixes) MRV_NOEXCEPT;
 
-int mvXmlAddEnvelopingRef(MVxmlDoc* doc, unsigned long reserved, MVxmlRef** out) noexcept;
-int mvXmlAddEnvelopedRef(MVxmlDoc* doc, const char* uri, MVxmlRef** out) noexcept;
+int mvXmlAddEnvelopingRef(MVxmlDoc* doc, unsigned long reserved, MVxmlRef** out) MRV_NOEXCEPT;
+int mvXmlAddEnvelopedRef(MVxmlDoc* doc, const char* uri, MVxmlRef** out) MRV_NOEXCEPT;
 // '#id' on an XML document, or a file name (its last path component, made
 // canonical and URI-escaped). 137 for an empty path on an XML document.
-int mvXmlAddDetachedRef(MVxmlDoc* doc, const char* path, MVxmlRef** out) noexcept;
-int mvXmlAddTransform(MVxmlRef* ref, int type, char* param, unsigned long paramLen) noexcept;
-int mvXmlGetDataObjectFormat(MVxmlRef* ref, void** out) noexcept;
+int mvXmlAddDetachedRef(MVxmlDoc* doc, const char* path, MVxmlRef** out) MRV_NOEXCEPT;
+int mvXmlAddTransform(MVxmlRef* ref, int type, char* param, unsigned long paramLen) MRV_NOEXCEPT;
+int mvXmlGetDataObjectFormat(MVxmlRef* ref, void** out) MRV_NOEXCEPT;
 // kind 0 description, 2 MIME type, 3 encoding.
-int mvXmlAddDataObjectFormatType(void* format, int kind, const char* text) noexcept;
+int mvXmlAddDataObjectFormatType(void* format, int kind, const char* text) MRV_NOEXCEPT;
 // hashAlgo in the interface's numbering (1 SHA-1, 2 SHA-224, 3 SHA-256, ...).
 int mvXmlSetSigPolicy(MVxmlCtx* ctx, const char* policyId, int hashAlgo, const char* policyDigest,
-                      const char* spUri) noexcept;
+                      const char* spUri) MRV_NOEXCEPT;
 
 // Documents. The XML is parsed on first need. Load from a stream lets
 // exceptions pass; the memory and file forms catch them. LoadDocMem copies
 // the caller's bytes. LoadDocFile: 56 cannot open, 59 empty file.
-int mvXmlLoadDocGF(MVxmlCtx* ctx, GenericFile* stream, bool ownsStream, bool memoryStream, const char* name,
-                   XmlDocType type, MVxmlDoc** out);
 int mvXmlLoadDocMem(MVxmlCtx* ctx, const void* data, long length, const char* name, XmlDocType type,
-                    MVxmlDoc** out) noexcept;
-int mvXmlLoadDocFile(MVxmlCtx* ctx, const char* path, XmlDocType type, MVxmlDoc** out) noexcept;
-int mvXmlCreateDoc(MVxmlCtx* ctx, const char* name, XmlDocType type, MVxmlDoc** out) noexcept;
-int mvXmlSetDocId(MVxmlDoc* doc, const char* id) noexcept;
+                    MVxmlDoc** out) MRV_NOEXCEPT;
+int mvXmlLoadDocFile(MVxmlCtx* ctx, const char* path, XmlDocType type, MVxmlDoc** out) MRV_NOEXCEPT;
+int mvXmlCreateDoc(MVxmlCtx* ctx, const char* name, XmlDocType type, MVxmlDoc** out) MRV_NOEXCEPT;
+int mvXmlSetDocId(MVxmlDoc* doc, const char* id) MRV_NOEXCEPT;
 
 // Selects the signatures of `doc` (default: every ds:Signature that is not a
 // counter-signature) and makes the document the output; the parse's code
 // when it does not load.
-int mvXmlSelectSignatures(MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, MRVctx* mctx) noexcept;
+int mvXmlSelectSignatures(MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, MRVctx* mctx) MRV_NOEXCEPT;
 
 // Saving the output document: 20 without output, 62 write failure, 57 when
 // the file cannot be opened (a failed file is removed). With option 6 the
 // file is an ASiC-S container of the signature and the context's documents
 // (the signature passes through `path`.tmp, removed once the container is
 // written).
-int mvXmlSaveGF(MVxmlCtx* ctx, GenericFile* out);
-int mvXmlSaveMem(MVxmlCtx* ctx, void** out, unsigned long* outLen) noexcept;
-int mvXmlSaveFile(MVxmlCtx* ctx, const char* path) noexcept;
+int mvXmlSaveMem(MVxmlCtx* ctx, void** out, unsigned long* outLen) MRV_NOEXCEPT;
+int mvXmlSaveFile(MVxmlCtx* ctx, const char* path) MRV_NOEXCEPT;
 
 // The signed objects of a signature this context verified (its XML
 // properties; 20 for a null argument or any other result): GetObjCount adds
@@ -89,18 +81,17 @@ int mvXmlSaveFile(MVxmlCtx* ctx, const char* path) noexcept;
 // index, 57 when the file cannot be opened; a failed write leaves no file of
 // its own (its scratch file is overwritten before it is removed) and the
 // caller's earlier file as it was. The stream forms let exceptions pass.
-int mvXmlGetObjCount(MVxmlCtx* ctx, SigInfo* sig, long* count);
-int mvXmlSaveObjGF(MVxmlCtx* ctx, const SigInfo* sig, long index, GenericFile* out);
-int mvXmlSaveObjFile(MVxmlCtx* ctx, SigInfo* sig, long index, const char* path) noexcept;
+int mvXmlGetObjCount(MVxmlCtx* ctx, SigInfo* sig, long* count) MRV_NOEXCEPT;
+int mvXmlSaveObjFile(MVxmlCtx* ctx, SigInfo* sig, long index, const char* path) MRV_NOEXCEPT;
 
 // Well-formedness of an XML document: 0, or 183 when it is not XML.
-int mvCheckXMLFile(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc);
+int mvCheckXMLFile(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc) MRV_NOEXCEPT;
 
 // Signs the context's references: enveloping, or enveloped under the one
 // node `xpath` names in `doc`. 22 not initialised, 25 no signing keys, 30 no
 // signing key and certificate, 139 the XPath does not name one node, 183 the
 // document is not XML, 137 a time-stamp asked for, the session's codes.
-int mvXmlSign(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, int timeStamp) noexcept;
+int mvXmlSign(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, int timeStamp) MRV_NOEXCEPT;
 
 // Signature time stamps on the selected signatures of `doc` (XAdES below the
 // archive form), asked from the servers of `tsaCtx` (else of `mctx`): 25 / 30
@@ -108,8 +99,7 @@ int mvXmlSign(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, int
 // server, 89 no signature (or one that cannot take a time stamp), the
 // session's and the time-stamp client's codes. AddTimeStamp adds the
 // context check, 22 not initialised, and the report reset.
-int mvXmlTimeStampInt(MRVctx* mctx, MRVctx* tsaCtx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath) noexcept;
-int mvXmlAddTimeStamp(MRVctx* mctx, MVxmlCtx* ctx, MRVctx* tsaCtx, MVxmlDoc* doc, const char* xpath) noexcept;
+int mvXmlAddTimeStamp(MRVctx* mctx, MVxmlCtx* ctx, MRVctx* tsaCtx, MVxmlDoc* doc, const char* xpath) MRV_NOEXCEPT;
 // The long form (8192) or the archive form (16384) of the selected signatures:
 // each is verified with its certification path and extended with what the
 // verification used. 32 without a loaded configuration, 89 no signature or
@@ -118,15 +108,14 @@ int mvXmlAddTimeStamp(MRVctx* mctx, MVxmlCtx* ctx, MRVctx* tsaCtx, MVxmlDoc* doc
 // time-stamp client's code, or 156 when no single token comes back). The
 // certificate cache (option 23) is off during the operation and restored
 // afterwards.
-int mvXmlArchiveInt(MRVctx* mctx, MVxmlCtx* ctx, int form, MRVctx* tsaCtx, MVxmlDoc* doc, const char* xpath) noexcept;
-int mvXmlAddArchiveForm(MRVctx* mctx, MVxmlCtx* ctx, MRVctx* tsaCtx, MVxmlDoc* doc, const char* xpath) noexcept;
-int mvXmlAddLongForm(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath) noexcept;
+int mvXmlAddArchiveForm(MRVctx* mctx, MVxmlCtx* ctx, MRVctx* tsaCtx, MVxmlDoc* doc, const char* xpath) MRV_NOEXCEPT;
+int mvXmlAddLongForm(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath) MRV_NOEXCEPT;
 
 // Adds one more signature of the context's references next to those of the
 // signed document `doc`: 22 not initialised, 25 no signing keys, 30 no
 // signing key and certificate, 125 a time stamp asked for without server,
 // the session's and the engine's codes (89 for a document of another form).
-int mvXmlAddSign(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, int timeStamp) noexcept;
+int mvXmlAddSign(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, int timeStamp) MRV_NOEXCEPT;
 
 // Verifies the selected signatures of `doc` into a new MsgInfoXml (released
 // with mrvDeleteObject), one result per signature in document order, each
@@ -135,9 +124,7 @@ int mvXmlAddSign(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, int timeStamp) noex
 // does not read is status 2, reason 21. 20 without `mctx`; 89 when the
 // document holds no signature; a verifier's exception ends the call with its
 // code. `skipDetached` leaves detached data undigested (never matching).
-int mvXmlVerifyInt(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, MsgInfoXml** out,
-                   bool skipDetached) noexcept;
-int mvXmlVerify(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, MsgInfoXml** out) noexcept;
+int mvXmlVerify(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, MsgInfoXml** out) MRV_NOEXCEPT;
 
 // Counter-signs the signature a verification of this context gave `sig`
 // (its XML properties; 20 for any other result, or one from another
@@ -146,27 +133,16 @@ int mvXmlVerify(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, M
 // certificate, 125 a time stamp asked for without server, the session's and
 // the engine's codes. The public form adds the context check, 22 not
 // initialised, the report reset and the warning rule.
-int mvXmlAddCounterSignatureInt(MRVctx* mctx, MVxmlCtx* ctx, const SigInfo* sig, int timeStamp) noexcept;
-int mvXmlAddCounterSignature(MRVctx* mctx, MVxmlCtx* ctx, const SigInfo* sig, int timeStamp) noexcept;
-
-// One reference of a signature as its SignedInfo lists it.
-class XmlReference : public Reference {
-public:
-  std::string refType;
-  LvHashAlgo digestAlgo = static_cast<LvHashAlgo>(0);
-  // The decoded DigestValue.
-  std::string digestValue;
-  bool enveloped = false;
-};
+int mvXmlAddCounterSignature(MRVctx* mctx, MVxmlCtx* ctx, const SigInfo* sig, int timeStamp) MRV_NOEXCEPT;
 
 // The references of the first selected signature of `doc`, in order, into a
 // new ReferenceList (released with mrvDeleteObject): nothing is digested.
 // 89 when the document holds no signature, the analysis' code above 10.
-int mvXmlGetSigType(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, ReferenceList** out) noexcept;
+int mvXmlGetSigType(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, ReferenceList** out) MRV_NOEXCEPT;
 // The same list for telling what the document's first signature covers: read
 // from its SignedInfo alone, so a signature whose key or value cannot be read
 // still lists them. 89 when the document holds no signature.
-int mvXmlListReferences(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, ReferenceList** out) noexcept;
+int mvXmlListReferences(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, ReferenceList** out) MRV_NOEXCEPT;
 
 // XML Encryption. AddEncRef: a reference of the encryption creator, of Type
 // xenc#Content (content non-zero) or xenc#Element, none without a URI.
@@ -177,21 +153,22 @@ int mvXmlListReferences(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, ReferenceLis
 // else the engine's code. UnprotectInt decrypts when EncryptedData is
 // present, then verifies (message type 12, else 4); with option 4 the
 // message owns the context.
-int mvXmlAddEncRef(MVxmlDoc* doc, const char* uri, int content, MVxmlRef** out) noexcept;
-int mvXmlSelectEncryptedDatas(MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, MRVctx* mctx) noexcept;
-int mvXmlEncrypt(MRVctx* mctx, MVxmlCtx* ctx, const char* recipients) noexcept;
-int mvXmlDecrypt(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath) noexcept;
-int mvXmlUnprotectInt(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, MsgInfo** out,
-                      bool skipDetached) noexcept;
-int mvXmlUnprotect(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, MsgInfo** out) noexcept;
+int mvXmlAddEncRef(MVxmlDoc* doc, const char* uri, int content, MVxmlRef** out) MRV_NOEXCEPT;
+int mvXmlSelectEncryptedDatas(MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, MRVctx* mctx) MRV_NOEXCEPT;
+int mvXmlEncrypt(MRVctx* mctx, MVxmlCtx* ctx, const char* recipients) MRV_NOEXCEPT;
+int mvXmlDecrypt(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath) MRV_NOEXCEPT;
+int mvXmlUnprotect(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, MsgInfo** out) MRV_NOEXCEPT;
 
 // The DN string form of XML signatures (X509IssuerName, RFC 4514 style, the
-// name's last RDN first). XmlStringToDn appends the attributes of `text` to `dn`
-// (nothing when the text does not parse); DnToXmlString replaces `*text`.
-// 0 success, 20 a null argument, 141 a refusal of the conversion (its text
+// name's last RDN first). XmlStringToDn appends the attributes of the `len`
+// bytes of `text` to `dn` (nothing when the text does not parse);
+// DnToXmlString hands out the text of `dn` with a terminating zero (not
+// counted in `*len`; release it with mrvDeleteBuffer). 0 success, 20 a null
+// argument or a negative length, 141 a refusal of the conversion (its text
 // kept for the error-text query), 161 any other exception.
-int mvXmlXmlStringToDn(const std::string& text, DistinguishedName* dn) noexcept;
-int mvXmlDnToXmlString(const DistinguishedName* dn, std::string* text) noexcept;
+int mvXmlXmlStringToDn(const char* text, long len, DistinguishedName* dn) MRV_NOEXCEPT;
+int mvXmlDnToXmlString(const DistinguishedName* dn, char** text, long* len) MRV_NOEXCEPT;
 
-// The ds:Signature elements of a tree in document order.
-void mvXmlFindSignatures(xmlNode* root, std::vector<xmlNode*>& out);
+MRV_EXTERN_C_END
+
+#endif /* SRC_API_XML_MVXMLAPI_H */

@@ -7,7 +7,7 @@
 #include "libut/Base64File.h"
 #include "libut/MemFile.h"
 #include "src/api/messages/fileforms.h"
-#include "src/api/xml/mvxmlapi.h"
+#include "src/api/xml/mvxmlapi_int.h"
 #include "src/api/core/optapi_int.h"
 #include "src/db/ServerUsage.h"
 

@@ -10,7 +10,7 @@
 
 #include "src/api/core/crtapi_int.h"
 #include "src/api/core/mrvobject_int.h"
-#include "src/api/xml/mvxmlapi.h"
+#include "src/api/xml/mvxmlapi_int.h"
 #include "mainwindow/AtomicFileWriter.h"
 #include "mainwindow/MVGuiUtils.h"
 
@@ -20,7 +20,7 @@ namespace {
 QString xmlName(const DistinguishedName* dn, bool& ok)
 {
   std::string bytes;
-  ok = mvXmlDnToXmlString(dn, &bytes) == 0;
+  ok = dnToXmlStringText(dn, &bytes) == 0;
   if (!ok)
     return QString();
   QTextCodec* codec = QTextCodec::codecForName("UTF-8");

@@ -26,7 +26,7 @@
 #include "mainwindow/MVGuiUtils.h"
 #include "settings/SettingsSignatureDialog.h"
 #include "settings/XmlDocumentTypeComboBox.h"
-#include "src/api/xml/mvxmlapi.h"
+#include "src/api/xml/mvxmlapi_int.h"
 #include "src/src/profiles/mrvprofile_int.h"
 #include "ui_MorvelanAbstractActionDialog.h"
 

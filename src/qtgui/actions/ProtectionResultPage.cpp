@@ -23,7 +23,7 @@
 #include "src/api/core/profileapi_int.h"
 #include "src/api/messages/addrlist_int.h"
 #include "src/api/messages/resultapi_int.h"
-#include "src/api/xml/mvxmlapi.h"
+#include "src/api/xml/mvxmlapi_int.h"
 #include "signcert.h"
 #include "viewers/PdfRaportGenerator.h"
 
@@ -307,7 +307,7 @@ void ProtectionResultPage::addRecipientsSubtree(QTreeWidgetItem* fileRow)
 QString ProtectionResultPage::nameText(const DistinguishedName* dn)
 {
   std::string text;
-  if (dn == nullptr || mvXmlDnToXmlString(dn, &text) != 0)
+  if (dn == nullptr || dnToXmlStringText(dn, &text) != 0)
     return QString();
   return QString::fromStdString(replaceAllSubstrings(text, ",", ", ", ", "));
 }

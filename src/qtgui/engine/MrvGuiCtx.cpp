@@ -53,7 +53,7 @@
 #include "src/api/core/rawkeyapi.h"
 #include "src/api/messages/resultapi_int.h"
 #include "src/api/seals/sealapi.h"
-#include "src/api/xml/mvxmlapi.h"
+#include "src/api/xml/mvxmlapi_int.h"
 #include "src/src/tsl/tslmanager.h"
 #include "signcert.h"
 #include "tolvo/TolvoAcceptOnDeviceDialog.h"

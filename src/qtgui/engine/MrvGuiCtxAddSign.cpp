@@ -23,7 +23,7 @@
 #include "src/api/messages/addsignapi.h"
 #include "src/api/messages/countersignapi.h"
 #include "src/api/messages/detachedapi_int.h"
-#include "src/api/xml/mvxmlapi.h"
+#include "src/api/xml/mvxmlapi_int.h"
 #include "src/mime/mimetypes.h"
 #include "src/pdf/pdfsigner.h"
 

@@ -22,7 +22,7 @@
 #include "src/api/messages/detachedapi_int.h"
 #include "src/api/messages/resultapi_int.h"
 #include "src/api/protect/protectapi_int.h"
-#include "src/api/xml/mvxmlapi.h"
+#include "src/api/xml/mvxmlapi_int.h"
 #include "viewers/CertificateTreeWidget.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "src/api/messages/longformapi.h"
 #include "src/api/messages/tsapi.h"
 #include "src/api/protect/protectapi_int.h"
-#include "src/api/xml/mvxmlapi.h"
+#include "src/api/xml/mvxmlapi_int.h"
 #include "src/pdf/pdfsigner.h"
 
 namespace {

@@ -31,7 +31,7 @@
 #include "src/api/protect/pdfprotectapi.h"
 #include "src/api/protect/protectapi_int.h"
 #include "src/api/seals/sealapi.h"
-#include "src/api/xml/mvxmlapi.h"
+#include "src/api/xml/mvxmlapi_int.h"
 #include "mainwindow/GuiConstants.h"
 #include "src/mime/mimetypes.h"
 #include "src/pdf/pdfappearance.h"

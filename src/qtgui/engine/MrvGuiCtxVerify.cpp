@@ -36,7 +36,7 @@
 #include "src/api/messages/msginfo.h"
 #include "src/api/messages/resultapi_int.h"
 #include "src/api/protect/protectapi_int.h"
-#include "src/api/xml/mvxmlapi.h"
+#include "src/api/xml/mvxmlapi_int.h"
 #include "viewers/CertExtensionsQTreeWidgetItem.h"
 #include "viewers/DnQTreeWidgetItem.h"
 

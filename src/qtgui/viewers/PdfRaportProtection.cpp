@@ -13,7 +13,7 @@
 #include "src/api/core/mrventry_int.h"
 #include "src/api/core/mrvlog_int.h"
 #include "src/api/core/mrvobject_int.h"
-#include "src/api/xml/mvxmlapi.h"
+#include "src/api/xml/mvxmlapi_int.h"
 #include "viewers/PdfRaportGenerator.h"
 #include "viewers/ReportSections.h"
 
@@ -86,7 +86,7 @@ QString PdfRaportGenerator::createPdfBodyForProtection(const QTreeWidgetItem* it
   CoreObject heldSubject;
   heldSubject.object = subject;
   std::string subjectText;
-  if (mvXmlDnToXmlString(subject, &subjectText) >= 11)
+  if (dnToXmlStringText(subject, &subjectText) >= 11)
     return body;
   const QString user =
       QString::fromStdString(replaceAllSubstrings(subjectText, ",", ", ", ", ")).toHtmlEscaped();

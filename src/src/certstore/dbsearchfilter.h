@@ -15,33 +15,7 @@
 #include <utility>
 
 #include "src/api/core/mrvobject_int.h"
-
-// Which criterion setFilterOnOff switches.
-enum SearchFilterType : int {
-  SEARCH_FILTER_STATUS = 0,
-  SEARCH_FILTER_KEY_USAGE = 1,
-  SEARCH_FILTER_EMAIL = 2,
-  SEARCH_FILTER_SER_NUM = 3,
-  SEARCH_FILTER_PERIOD = 4,
-  SEARCH_FILTER_DN = 5
-};
-
-// The certificate statuses a search may ask for. The underlying type is fixed,
-// so any 32-bit value a caller passes is representable; the search ignores the
-// values it does not know.
-enum SearchFilterCrtStatus : int {
-  SEARCH_CRT_VALID = 0,          // certificate status 1
-  SEARCH_CRT_REVOKED = 1,        // certificate status 2
-  SEARCH_CRT_SUSPENDED = 2,      // certificate status 5 (on hold)
-  SEARCH_CRT_OUT_OF_PERIOD = 3   // certificate status 3 (expired) or 4 (not yet valid)
-};
-
-// The key usages a search may ask for (other values are ignored likewise).
-enum SearchFilterCrtKeyUsage : int {
-  SEARCH_KU_ENCRYPTION = 0,   // keyEncipherment or dataEncipherment only
-  SEARCH_KU_SIGNATURE = 1,    // digitalSignature or nonRepudiation only
-  SEARCH_KU_SIGN_AND_ENC = 2  // at least one of each pair
-};
+#include "src/api/core/mrvenums.h"
 
 // True when a certificate whose revocation check gave `crtStatus` (1 valid, 2
 // revoked, 3 expired, 4 not yet valid, 5 on hold) has the wanted status; false

@@ -11,7 +11,7 @@
 #include "src/api/messages/msginfo.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/core/mrvobject_int.h"
-#include "src/api/xml/mvxmlapi.h"
+#include "src/api/xml/mvxmlapi_int.h"
 #include "src/api/messages/resultapi_int.h"
 #include "src/api/cades/signaturepropertiespkcs7.h"
 #include "src/src/tsl/tsl.h"
@@ -94,7 +94,7 @@ void checkSignatureShape(xmlNode* root)
   if (root == nullptr)
     throw MrvApiException(170, "Plik wejściowy nie jest dokumentem XML");
   std::vector<xmlNode*> signatures;
-  mvXmlFindSignatures(root, signatures);
+  xmlFindSignatureNodes(root, signatures);
   if (signatures.size() != 1)
     throw MrvApiException(170, "Znaleniono więcej niż 1 podpis");
   xmlNode* sig = signatures.front();

@@ -9,6 +9,7 @@
 
 #include "LvHash.h"
 #include "src/misc/algnames.h"
+#include "src/api/xml/mvxmlconst.h"
 
 // Result codes raised by the engine (the C interface's numbers).
 namespace xmlcode {
@@ -238,26 +239,7 @@ inline constexpr char XML_ENCRYPTION_TEMPLATE[] =
     "</xenc:CipherData></xenc:EncryptedData>";
 
 // ---- Enumerations (stored options and API callers pass the numbers).
-enum XmlDocType : int {
-    XML_DOC_XML = 0,       // parsed when first needed
-    XML_DOC_BINARY = 1,    // octets: Base64 in a ds:Object, or digested as a file
-    XML_DOC_DETECT = 2     // only on loading: replaced by 0 or 1 by the XML test
-};
-
-enum XmlTransformType : int {
-    XML_TRANSFORM_BASE64 = 0,
-    XML_TRANSFORM_C14N = 1,
-    XML_TRANSFORM_C14N_WC = 2,
-    XML_TRANSFORM_ENVELOPED = 3,
-    XML_TRANSFORM_XPATH = 4,
-    XML_TRANSFORM_DIGEST = 5,
-    XML_TRANSFORM_XSLT = 6,
-    XML_TRANSFORM_XPOINTER = 7,
-    XML_TRANSFORM_EXC_C14N = 8,
-    XML_TRANSFORM_EXC_C14N_WC = 9,
-    XML_TRANSFORM_XPATH_FILTER2 = 10,
-    XML_TRANSFORM_ENVELOPED_XPATH = 11
-};
+// XmlDocType and XmlTransformType: src/api/xml/mvxmlconst.h (the interface's C header).
 
 // KeyScheme numbers (the core's typedef): 0 RSA PKCS#1 v1.5, 1 DSA, 2 ECDSA, 3 RSA-PSS.
 constexpr KeyScheme KEY_SCHEME_RSA = 0;

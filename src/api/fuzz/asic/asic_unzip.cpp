@@ -9,7 +9,7 @@
 #include "src/api/core/mrvctx.h"
 #include "src/api/core/mrvobject_int.h"
 #include "src/api/messages/msginfo.h"
-#include "src/api/xml/mvxmlapi.h"
+#include "src/api/xml/mvxmlapi_int.h"
 #include "tools/fuzz/roundtrip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

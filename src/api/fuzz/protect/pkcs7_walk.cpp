@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "libut/MemFile.h"
-#include "src/api/protect/protdetect.h"
+#include "src/api/protect/protdetect_int.h"
 #include "tools/fuzz/roundtrip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

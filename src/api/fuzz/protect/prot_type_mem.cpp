@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "src/api/core/mrvctx.h"
-#include "src/api/xml/mvxmlapi.h"
-#include "src/api/protect/protdetect.h"
+#include "src/api/xml/mvxmlapi_int.h"
+#include "src/api/protect/protdetect_int.h"
 #include "tools/fuzz/roundtrip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   int base64 = -5;
   ReferenceList* list = nullptr;
   MRVctx* context = (size & 1) ? ctx : nullptr;
-  const int rc = mrvGetMessageProtTypeMem(context, bytes.data(), static_cast<long>(bytes.size()), &format, &kind,
+  const int rc = mrvGetMessageProtTypeMemEx(context, bytes.data(), static_cast<long>(bytes.size()), &format, &kind,
                                           &base64, &list);
   FUZZ_CHECK(base64 == 0 || base64 == 1);
   if (rc == 0) {

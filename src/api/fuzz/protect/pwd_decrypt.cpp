@@ -6,7 +6,7 @@
 
 #include "MemFile.h"
 #include "src/api/core/crtapi_int.h"
-#include "src/api/protect/pwdcrypt.h"
+#include "src/api/protect/pwdcrypt_int.h"
 #include "tools/fuzz/roundtrip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

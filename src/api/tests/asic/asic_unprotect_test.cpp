@@ -21,7 +21,7 @@
 #include "src/api/messages/msginfo.h"
 #include "src/api/messages/resultapi.h"
 #include "src/api/core/mrvobject_int.h"
-#include "src/api/xml/mvxmlapi.h"
+#include "src/api/xml/mvxmlapi_int.h"
 #include "src/api/protect/protectapi_int.h"
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "src/api/core/ctxapi_int.h"
+#include "src/api/core/pinapi.h"
 #include "src/api/core/mrventry_int.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/core/optapi_int.h"
@@ -273,6 +275,36 @@ TEST_F(CoreCtx, PinsAreStoredAndCleanedByType)
   EXPECT_EQ(0, mrvCleanPIN(ctx, 0x5b));
   for (const MRVctx::StoredPin& p : ctx->pins)
     EXPECT_FALSE(p.stored);
+}
+
+// The mask of "all" that callers write (0xff, ~0) wipes every stored PIN; bits
+// of no PIN type are ignored beside known ones, and a mask of none is refused.
+TEST_F(CoreCtx, CleanPinMaskActsOnTheBitsItKnows)
+{
+  MRVctx* ctx = init(fileProfile(), 0);
+  ASSERT_NE(nullptr, ctx);
+  struct Row {
+    long mask;
+    int rc;
+    std::vector<int> keptSlots;  // slots of types 1, 2, 8, 16, 64: 0..4
+  } rows[] = {
+      {MRV_PIN_ALL, 0, {}},
+      {-1L, 0, {}},
+      {0x80 | MRV_PIN_DECRYPT_TOKEN, 0, {0, 2, 3, 4}},
+      {0x04 | 0x20 | 0x80, 20, {0, 1, 2, 3, 4}},
+      {0, 20, {0, 1, 2, 3, 4}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.mask);
+    for (long type : {1L, 2L, 8L, 16L})
+      ASSERT_EQ(0, mrvStorePIN(ctx, type, "1234"));
+    ASSERT_EQ(0, mrvStorePINUtf8(ctx, 64, "1234"));
+    EXPECT_EQ(r.rc, mrvCleanPIN(ctx, r.mask));
+    for (int slot = 0; slot < 5; ++slot) {
+      const bool kept = std::find(r.keptSlots.begin(), r.keptSlots.end(), slot) != r.keptSlots.end();
+      EXPECT_EQ(kept, ctx->pins[slot].stored) << "slot " << slot;
+    }
+  }
 }
 
 // A reserved argument is refused inside the report level, which is closed.

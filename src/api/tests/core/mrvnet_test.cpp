@@ -19,7 +19,7 @@
 #include "src/api/core/crtapi_int.h"
 #include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/core/mrvnet.h"
+#include "src/api/core/mrvnet_int.h"
 #include "src/src/tests/net/dc_double.h"
 #include "src/src/tests/net/netclient_double.h"
 #include "src/src/tests/validation/rev_pki.h"
@@ -463,8 +463,8 @@ TEST_F(LdapBulk, FailuresAndEveryAuthority)
   EXPECT_EQ(occurrences(report(), "kontynuuję pobieranie z zapasowego serwera"), 1u) << report();
 
   LdapClient client;
-  EXPECT_EQ(mrvNetGetAllCertsFromLdapForAllUniqueCaDn(&ctx(), &client, nullptr, nullptr, &servers, nullptr), 72);
-  EXPECT_EQ(mrvNetGetAllCertsFromLdapForAllUniqueCaDn(nullptr, &client, nullptr, owned.get(), &servers, nullptr), 72);
+  EXPECT_EQ(netGetAllCertsFromLdapForAllUniqueCaDn(&ctx(), &client, nullptr, nullptr, &servers, nullptr), 72);
+  EXPECT_EQ(netGetAllCertsFromLdapForAllUniqueCaDn(nullptr, &client, nullptr, owned.get(), &servers, nullptr), 72);
 }
 
 // Once a CRL of an authority failed, its later CRLs are verified and reported

@@ -1,6 +1,7 @@
 // The process-wide failure text and report text: null ignored, empty clears,
 // concurrent replacements never tear.
-#include "src/api/core/reporttext.h"
+#include "src/api/core/reporttext_int.h"
+#include "src/api/core/mrvobject.h"
 #include "src/api/core/zirizbuffer.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,17 @@ const TextStore kStores[] = {
        ZirizTextBuffer::getInstance()->getZirizTxt(s);
        return s;
      }},
-    {"report text", [](const char* t) { mrvSetReportTextNoCtx(t); }, [] { return mrvGetReportTextNoCtx(); }},
+    {"report text", [](const char* t) { mrvSetReportTextNoCtx(t); }, [] { return reportTextNoCtx(); }},
+    // The C form hands out a copy with its zero in a buffer of the interface's.
+    {"report text (C)", [](const char* t) { mrvSetReportTextNoCtx(t); },
+     [] {
+       char* text = nullptr;
+       long len = -1;
+       if (mrvGetReportTextNoCtx(&text, &len) != 0 || text == nullptr || len < 0 || text[len] != '\0')
+         return std::string("not handed out");
+       std::string copy(text, static_cast<std::size_t>(len));
+       return mrvDeleteBuffer(text, len) == 0 ? copy : std::string("not released");
+     }},
 };
 
 TEST(ProcessTexts, NullIsIgnoredAndEmptyClears)
@@ -57,9 +68,14 @@ TEST(ProcessTexts, ReportTextClears)
 {
   mrvSetReportTextNoCtx("report");
   mrvClearReportTextNoCtx();
-  EXPECT_EQ("", mrvGetReportTextNoCtx());
+  EXPECT_EQ("", reportTextNoCtx());
   mrvClearReportTextNoCtx();
-  EXPECT_EQ("", mrvGetReportTextNoCtx());
+  EXPECT_EQ("", reportTextNoCtx());
+  long len = 0;
+  char* text = nullptr;
+  EXPECT_EQ(20, mrvGetReportTextNoCtx(nullptr, &len));
+  EXPECT_EQ(20, mrvGetReportTextNoCtx(&text, nullptr));
+  EXPECT_EQ(nullptr, text);
 }
 
 TEST(ProcessTexts, ConcurrentReplacementsNeverTear)
@@ -111,15 +127,15 @@ TEST(ProcessTexts, ProfileFileReaderReportsIntoTheReportText)
   mrvClearReportTextNoCtx();
   MrvProfileFileReader reader;
   EXPECT_FALSE(reader.read(PROFILE_MEDIA_USER));
-  EXPECT_EQ(mrvGetReportTextNoCtx().rfind("Błąd parsowania pliku konfiguracyjnego z profilami MORVELAN: " + file, 0),
+  EXPECT_EQ(reportTextNoCtx().rfind("Błąd parsowania pliku konfiguracyjnego z profilami MORVELAN: " + file, 0),
             0u)
-      << mrvGetReportTextNoCtx();
+      << reportTextNoCtx();
   {
     std::ofstream(file) << "\\profile\\A\\type[l] = 1\n\\profile\\A\\dbtype[s] = \"morvelan\"\n"
                            "\\profile\\A\\db[s] = \"/d\"\n\\profile\\A\\Pkcs12File[s] = \"/k\"\n";
   }
   EXPECT_TRUE(reader.read(PROFILE_MEDIA_USER));
-  EXPECT_EQ(mrvGetReportTextNoCtx(), "");
+  EXPECT_EQ(reportTextNoCtx(), "");
   setDefaultCfgFileName(PROFILE_MEDIA_USER, nullptr);
   std::remove(file.c_str());
   rmdir(dirTemplate);

@@ -13,7 +13,7 @@
 #include "src/api/messages/addsignapi.h"
 #include "src/api/messages/msginfo.h"
 #include "src/api/core/mrvobject_int.h"
-#include "src/api/xml/mvxmlapi.h"
+#include "src/api/xml/mvxmlapi_int.h"
 #include "src/api/protect/protectapi_int.h"
 #include "src/src/tests/net/tsclient_support.h"
 

@@ -22,7 +22,7 @@
 #include "src/api/messages/msginfo.h"
 #include "src/api/protect/pdfprotectapi.h"
 #include "src/api/protect/protectapi_int.h"
-#include "src/api/protect/pwdcrypt.h"
+#include "src/api/protect/pwdcrypt_int.h"
 #include "src/api/tests/protect/protect_testutil.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "src/api/core/mrvctx.h"
 #include "src/api/core/mrvobject_int.h"
-#include "src/api/xml/mvxmlapi.h"
-#include "src/api/protect/protdetect.h"
+#include "src/api/xml/mvxmlapi_int.h"
+#include "src/api/protect/protdetect_int.h"
 #include "suite_cli.h"
 
 namespace {
@@ -30,7 +30,7 @@ Detected detect(MRVctx* ctx, const Bytes& bytes, bool wantList)
   ReferenceList* list = nullptr;
   int kind = -1;
   int base64 = -1;
-  d.rc = mrvGetMessageProtTypeMem(ctx, reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()),
+  d.rc = mrvGetMessageProtTypeMemEx(ctx, reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()),
                                   &d.format, &kind, &base64, wantList ? &list : nullptr);
   d.refs.reset(list);
   return d;

@@ -9,7 +9,7 @@
 
 #include "libut/MemFile.h"
 #include "src/api/core/mrvobject_int.h"
-#include "src/api/protect/protdetect.h"
+#include "src/api/protect/protdetect_int.h"
 #include "suite_cli.h"
 
 namespace {
@@ -84,7 +84,7 @@ Detected detect(const Bytes& bytes)
 {
   Detected d;
   ReferenceList* list = nullptr;
-  d.rc = mrvGetMessageProtTypeMem(nullptr, reinterpret_cast<const char*>(bytes.data()),
+  d.rc = mrvGetMessageProtTypeMemEx(nullptr, reinterpret_cast<const char*>(bytes.data()),
                                   static_cast<long>(bytes.size()), &d.format, &d.kind, &d.base64, &list);
   d.refs.reset(list);
   return d;
@@ -226,7 +226,7 @@ TEST_F(ProtDetect, ApiForms)
   EXPECT_EQ(20, mrvGetMessageProtTypeMem(nullptr, bytes, 10, nullptr, &list));
   EXPECT_EQ(20, mrvGetMessageProtType(nullptr, nullptr, &f, &list));
   int kind = 0;
-  EXPECT_EQ(20, mrvGetMessageProtTypeMem(nullptr, bytes, 10, &f, &kind, nullptr, &list));
+  EXPECT_EQ(20, mrvGetMessageProtTypeMemEx(nullptr, bytes, 10, &f, &kind, nullptr, &list));
   EXPECT_EQ(56, mrvGetMessageProtType(nullptr, material->dir.file("missing").c_str(), &f, &list));
 
   EXPECT_EQ(0, mrvGetMessageProtTypeMem(nullptr, bytes, static_cast<long>(sig.size()), &f, nullptr));

@@ -2,7 +2,7 @@
 // derivation: a Python script (hashlib) derives key, IVs and check value from
 // the password, salt and count, and `openssl enc -des-ede3-cbc` decrypts our
 // bodies and makes bodies that we decrypt.
-#include "src/api/protect/pwdcrypt.h"
+#include "src/api/protect/pwdcrypt_int.h"
 
 #include <gtest/gtest.h>
 
@@ -327,7 +327,7 @@ TEST_F(PwdCrypt, StreamCoreRefusesAnInputOfAnotherLength)
     SCOPED_TRACE(length);
     MemFile in(data.data(), static_cast<long>(data.size()), 0);
     MemFile out;
-    EXPECT_EQ(59, mrvEncryptGenericFile(&in, length, &out, &p));
+    EXPECT_EQ(59, pwdEncryptGenericFile(&in, length, &out, &p));
   }
   mrvCleanPassword(&p);
 }

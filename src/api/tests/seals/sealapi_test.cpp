@@ -13,7 +13,7 @@
 #include "LvHash.h"
 #include "signcert.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/seals/sealapi.h"
+#include "src/api/seals/sealapi_int.h"
 #include "src/pdf/pdfappearance.h"
 #include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/tests/net/rest_double.h"

@@ -13,8 +13,9 @@
 #include "libut/ZirizException.h"
 #include "src/api/core/crtapi_int.h"
 #include "src/api/core/mrvcodes.h"
+#include "src/api/core/mrvobject.h"
 #include "src/api/core/zirizbuffer.h"
-#include "src/api/xml/mvxmlapi.h"
+#include "src/api/xml/mvxmlapi_int.h"
 #include "suite_cli.h"
 
 namespace {
@@ -88,15 +89,29 @@ TEST_F(MvXmlDnText, CertificateNamesRenderAsOpensslAndReadBackToTheSameDer)
     ASSERT_NE(nullptr, dn) << subj;
 
     std::string text = "left over";
-    ASSERT_EQ(0, mvXmlDnToXmlString(dn.get(), &text)) << subj;
+    ASSERT_EQ(0, dnToXmlStringText(dn.get(), &text)) << subj;
     EXPECT_EQ(expected, text) << subj;
 
     DistinguishedName back;
-    ASSERT_EQ(0, mvXmlXmlStringToDn(text, &back)) << text;
+    ASSERT_EQ(0, xmlStringToDnText(text, &back)) << text;
     EXPECT_EQ(derOf(*dn), derOf(back)) << text;
     std::string again;
-    ASSERT_EQ(0, mvXmlDnToXmlString(&back, &again));
+    ASSERT_EQ(0, dnToXmlStringText(&back, &again));
     EXPECT_EQ(text, again);
+
+    // The C forms: the text by count (a trailing byte beyond it is not
+    // read), handed out with its zero in a buffer of the interface's.
+    DistinguishedName fromC;
+    const std::string padded = text + "X";
+    ASSERT_EQ(0, mvXmlXmlStringToDn(padded.data(), static_cast<long>(text.size()), &fromC)) << text;
+    EXPECT_EQ(derOf(*dn), derOf(fromC)) << text;
+    char* out = nullptr;
+    long outLen = -1;
+    ASSERT_EQ(0, mvXmlDnToXmlString(&fromC, &out, &outLen));
+    ASSERT_NE(nullptr, out);
+    EXPECT_EQ(text, std::string(out, static_cast<std::size_t>(outLen)));
+    EXPECT_EQ('\0', out[outLen]);
+    EXPECT_EQ(0, mrvDeleteBuffer(out, outLen));
   }
 }
 
@@ -118,7 +133,7 @@ TEST(MvXmlDnTextErrors, MalformedTextsAreRefusedAndLeaveTheNameEmpty)
   for (const Case& c : cases) {
     ZirizTextBuffer::getInstance()->setZirizTxt("stale text");
     DistinguishedName dn;
-    EXPECT_EQ(mrvrc::kInternalError, mvXmlXmlStringToDn(c.text, &dn)) << c.why;
+    EXPECT_EQ(mrvrc::kInternalError, xmlStringToDnText(c.text, &dn)) << c.why;
     EXPECT_EQ(0, dn.GetCount()) << c.why;
     // The refusal's own text replaces the earlier one.
     EXPECT_NE("stale text", keptText()) << c.why;
@@ -129,10 +144,21 @@ TEST(MvXmlDnTextErrors, NullArgumentsAreInvalidParameters)
 {
   DistinguishedName dn;
   std::string text = "unchanged";
-  EXPECT_EQ(mrvrc::kInvPar, mvXmlXmlStringToDn("CN=A", nullptr));
-  EXPECT_EQ(mrvrc::kInvPar, mvXmlDnToXmlString(nullptr, &text));
-  EXPECT_EQ(mrvrc::kInvPar, mvXmlDnToXmlString(&dn, nullptr));
+  EXPECT_EQ(mrvrc::kInvPar, xmlStringToDnText("CN=A", nullptr));
+  EXPECT_EQ(mrvrc::kInvPar, dnToXmlStringText(nullptr, &text));
+  EXPECT_EQ(mrvrc::kInvPar, dnToXmlStringText(&dn, nullptr));
   EXPECT_EQ("unchanged", text);
+
+  char* out = nullptr;
+  long len = 0;
+  EXPECT_EQ(mrvrc::kInvPar, mvXmlXmlStringToDn(nullptr, 0, &dn));
+  EXPECT_EQ(mrvrc::kInvPar, mvXmlXmlStringToDn("CN=A", -1, &dn));
+  EXPECT_EQ(mrvrc::kInvPar, mvXmlXmlStringToDn("CN=A", 4, nullptr));
+  EXPECT_EQ(0, dn.GetCount());
+  EXPECT_EQ(mrvrc::kInvPar, mvXmlDnToXmlString(nullptr, &out, &len));
+  EXPECT_EQ(mrvrc::kInvPar, mvXmlDnToXmlString(&dn, nullptr, &len));
+  EXPECT_EQ(mrvrc::kInvPar, mvXmlDnToXmlString(&dn, &out, nullptr));
+  EXPECT_EQ(nullptr, out);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "dbconfig.h"
 #include "signcert.h"
 #include "src/api/messages/msginfo.h"
-#include "src/api/xml/mvxmlapi.h"
+#include "src/api/xml/mvxmlapi_int.h"
 #include "src/api/messages/siginfo.h"
 #include "src/api/core/optapi_int.h"
 #include "src/api/tests/core/ctx_fixture.h"

@@ -26,7 +26,7 @@
 #include "src/api/messages/countersignapi.h"
 #include "src/api/messages/msginfo.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/xml/mvxmlapi.h"
+#include "src/api/xml/mvxmlapi_int.h"
 #include "src/api/core/optapi_int.h"
 #include "src/api/messages/siginfo.h"
 #include "src/src/tests/net/netmgr_double.h"

@@ -23,7 +23,7 @@
 #include "src/api/messages/longformapi.h"
 #include "src/api/core/mrvobject_int.h"
 #include "src/api/messages/msginfo.h"
-#include "src/api/xml/mvxmlapi.h"
+#include "src/api/xml/mvxmlapi_int.h"
 #include "src/api/xml/xmlroute.h"
 #include "src/api/messages/siginfo.h"
 #include "src/api/messages/tsapi.h"

@@ -25,7 +25,7 @@
 #include "src/api/messages/msginfo.h"
 #include "src/api/protect/protectapi_int.h"
 #include "src/api/tests/cades/cades_forms_support.h"
-#include "src/api/xml/mvxmlapi.h"
+#include "src/api/xml/mvxmlapi_int.h"
 #include "src/src/tests/net/netmgr_double.h"
 #include "auth_fixture.h"
 

@@ -17,7 +17,7 @@
 #include "mainwindow/ConfManager.h"
 #include "suite_pdf.h"
 #include "src/api/core/mrvctx.h"
-#include "src/api/xml/mvxmlapi.h"
+#include "src/api/xml/mvxmlapi_int.h"
 
 namespace tasktest {
 

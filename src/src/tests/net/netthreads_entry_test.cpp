@@ -18,7 +18,7 @@
 #include "src/api/core/crlapi_int.h"
 #include "src/api/core/installapi_int.h"
 #include "src/api/core/pinapi_int.h"
-#include "src/api/seals/sealapi.h"
+#include "src/api/seals/sealapi_int.h"
 #include "suite_cli.h"
 
 namespace {
