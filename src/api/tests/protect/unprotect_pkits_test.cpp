@@ -89,6 +89,10 @@ protected:
         v.reason = MsgInfo::GetAt(first)->reason;
       EXPECT_EQ(0, mrvDeleteObject(info));
     }
+    // PKITS_REPORT=NAME prints the verification report of that message.
+    const char* report = std::getenv("PKITS_REPORT");
+    if (report != nullptr && message == std::string("Signed") + report + ".eml")
+      std::printf("%.*s\n", static_cast<int>(ctx->reportMem.len), reinterpret_cast<const char*>(ctx->reportMem.pBuf));
     return v;
   }
 
