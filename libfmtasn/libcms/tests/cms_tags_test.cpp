@@ -34,8 +34,8 @@ struct Messages {
                        "k.pem -subj /CN=Tags -days 2 -out " + d + "c.pem") &&
              asnc::run("openssl cms -sign -binary -nodetach -nocerts -md sha256 -in " + d + "m.txt -signer " + d +
                        "c.pem -inkey " + d + "k.pem -outform DER -out " + d + "s.der") &&
-             asnc::run("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + d + "r.key -subj /CN=Recipient -days 2 -out " +
-                       d + "r.pem") &&
+             asnc::run("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + d +
+                       "r.key -subj /CN=Recipient -days 2 -out " + d + "r.pem") &&
              asnc::run("openssl cms -encrypt -binary -aes128 -in " + d + "m.txt -outform DER -out " + d + "e.der " + d +
                        "r.pem");
         if (ok) {

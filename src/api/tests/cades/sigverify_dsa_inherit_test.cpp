@@ -1,8 +1,8 @@
 // Signatures by a DSA key whose certificate leaves the domain parameters to
 // its issuer: a DSA root with parameters certifies the signer, whose key's
 // algorithm identifier has none. The signatures of a CMS message, an XML
-// document and a time-stamp token verify with the root's parameters, as they
-// do for the same signer with its parameters written out.
+// document, a time-stamp token and an OCSP response verify with the root's
+// parameters, as they do for the same signer with its parameters written out.
 #include <gtest/gtest.h>
 
 #include <openssl/dsa.h>
@@ -26,12 +26,15 @@
 
 #include "src/api/cades/signaturepropertiespkcs7.h"
 #include "src/api/cades/signatureverifier.h"
+#include "dbconfig.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/messages/msginfo.h"
 #include "src/api/messages/siginfo.h"
 #include "src/api/xml/mvxmlapi.h"
 #include "src/api/tests/cades/tsa_usage_support.h"
 #include "src/src/net/timestamptoken.h"
+#include "ocspresp.h"
+#include "src/src/validation/revmgr.h"
 #include "src/src/tests/validation/certpath_support.h"
 #include "suite_need.h"
 
@@ -130,9 +133,9 @@ struct DsaWorld {
   std::string signCms()
   {
     const std::string out = dir.path + "/sig.der";
-    const std::string cmd = "openssl cms -sign -binary -nodetach -nocerts -md sha256 -in '" + dir.path + "/doc.txt' -signer '" +
-                            dir.path + "/signer.pem' -inkey '" + dir.path + "/signer.key' -outform DER -out '" + out +
-                            "' > /dev/null 2>&1";
+    const std::string cmd = "openssl cms -sign -binary -nodetach -nocerts -md sha256 -in '" + dir.path +
+                            "/doc.txt' -signer '" + dir.path + "/signer.pem' -inkey '" + dir.path +
+                            "/signer.key' -outform DER -out '" + out + "' > /dev/null 2>&1";
     return std::system(cmd.c_str()) == 0 ? readAll(out) : std::string();
   }
 
@@ -174,7 +177,8 @@ struct DsaWorld {
     if (bareCert && !toBare(der))
       return nullptr;
     auto token = std::make_shared<TimeStampToken>();
-    if (token->contentInfo.readFromVector(std::vector<char>(der.begin(), der.end()), 0) != static_cast<long>(der.size()))
+    const std::vector<char> bytes(der.begin(), der.end());
+    if (token->contentInfo.readFromVector(bytes, 0) != static_cast<long>(bytes.size()))
       return nullptr;
     if (!SignatureVerifier::checkTimeStamp(&token->contentInfo, &token->tstInfo, &token->imprintAlgo))
       return nullptr;
@@ -217,11 +221,39 @@ struct DsaWorld {
     return true;
   }
 
+  // A fresh context over a memory database that trusts the root and holds
+  // its CRL, the network off.
+  struct Context {
+    explicit Context(const DsaWorld& w)
+    {
+      static int counter = 0;
+      config.setAttr("dbtype", "w pamieci");
+      config.setAttr("dbname", ("dsainherit" + std::to_string(counter++)).c_str());
+      ctx.dbManager.init(&config);
+      EXPECT_EQ(ctx.dbManager.createDb(), 1);
+      ctx.cfgManager.setIntOpt(18, 1, true);
+      ctx.keyManager.certsWithDesc.push_back({ours(w.root), KeyManager::KML_USER_LIST});
+      SignedCertRevList* crl = oursCrl(makeCrl(CrlSpec{}, w.root, w.rootKey));
+      if (crl != nullptr && ctx.revManager.insertNonVer(crl) == 0)
+        delete crl;
+    }
+    ~Context() { ctx.dbManager.deinit(); }
+    MRVctx ctx;
+    DbConfig config;
+  };
+
   TempDir dir;
   Key rootKey, signerKey, tsaKey;
   Cert root, signer, tsa, bareSigner, bareTsa;
   MRVctx ctx;
 };
+
+std::string reportOf(const MRVctx& ctx)
+{
+  if (ctx.reportMem.pBuf == nullptr || ctx.reportMem.len <= 0)
+    return std::string();
+  return std::string(reinterpret_cast<const char*>(ctx.reportMem.pBuf), static_cast<std::size_t>(ctx.reportMem.len));
+}
 
 struct Outcome {
   long long status = 0;
@@ -350,6 +382,51 @@ TEST_F(SigVerifyDsaInheritance, TimeStampAuthorityTakesTheRootsParameters)
                                        LV_HASH_DHF_ALGO_SHA256, &gen, nullptr, true, false, nullptr);
     world->ctx.certManager.removeTmpStore(&store);
     EXPECT_EQ(r.status, 4) << "reason " << r.reason;
+  }
+}
+
+// An OCSP response about the signer by a responder the root delegated,
+// without certificates: the responder's certificate, found by its name, has a
+// bare key and verifies the response as the full one does.
+TEST_F(SigVerifyDsaInheritance, OcspResponderTakesTheRootsParameters)
+{
+  DsaWorld& w = *world;
+  const Key responderKey = dsaKey(w.rootKey);
+  CertSpec o = plan("Dsa Responder", 4, false);
+  o.extra = {{NID_key_usage, "critical,digitalSignature"},
+             {NID_ext_key_usage, "OCSPSigning"},
+             {NID_id_pkix_OCSP_noCheck, "ignored"}};
+  const Cert responder = makeCert(o, responderKey, w.root, w.rootKey);
+  const Cert bareResponder = bare(responder, w.rootKey);
+  const std::string d = w.dir.path + "/";
+  appendPem(d + "root.pem", w.root);
+  appendPem(d + "responder.pem", responder);
+  writeKey(d + "responder.key", responderKey);
+  std::ofstream(d + "index.txt") << "V\t301231235959Z\t\t02\tunknown\t/CN=Dsa Signer\n";
+  const std::string cmd = "(cd '" + d +
+                          "' && openssl ocsp -issuer root.pem -cert signer.pem -no_nonce -reqout req.der && "
+                          "openssl ocsp -index index.txt -CA root.pem -rsigner responder.pem -rkey responder.key "
+                          "-reqin req.der -respout resp.der -resp_no_certs -ndays 1) > /dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::string der = readAll(d + "resp.der");
+  for (const bool bareCert : {false, true}) {
+    SCOPED_TRACE(bareCert ? "bare" : "full");
+    DsaWorld::Context c(w);
+    OCSPResponse response;
+    ASSERT_EQ(response.readFromVector(std::vector<char>(der.begin(), der.end()), 0), static_cast<long>(der.size()));
+    BasicOCSPResponse basic;
+    ASSERT_TRUE(c.ctx.revManager.correctBasicResponseFromOcspResponse(response, basic));
+    c.ctx.netStore.AddTail(new SignedCertificate(*ours(bareCert ? bareResponder : responder)));
+    auto signer = ours(w.signer);
+    auto root = ours(w.root);
+    ASNgenTime now;
+    X509time t;
+    t.build(static_cast<long>(std::time(nullptr) + 60), true);
+    now.assign(t);
+    bool retry = false;
+    EXPECT_TRUE(c.ctx.revManager.postDownloadOcspVerification(basic, *signer, root.get(), &now, false, nullptr,
+                                                               nullptr, false, retry, 7, nullptr))
+        << reportOf(c.ctx);
   }
 }
 
