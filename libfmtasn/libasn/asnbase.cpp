@@ -810,7 +810,8 @@ bool ASNobject::acceptsIdentifier(unsigned char b) const
     } else {
         if (!(flags & ASN_FLAG_TAGGED))
             return false;
-        if ((tag & 0xC0) != 0 && ((tag ^ b) & 0xC0) != 0)
+        // A tagged type takes its own tag only: class and number.
+        if ((tag & 0xC0) != 0 && ((tag ^ b) & ~0x20) != 0)
             return false;
     }
     if ((b & 0x20) || !(tag & 0x20))

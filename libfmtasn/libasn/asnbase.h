@@ -123,10 +123,10 @@ public:
     // Identifier and explicit tagging.
     // Whether reading this value takes an element with identifier octet `b`
     // (low tag number form): a universal one of the same class and number; a
-    // tagged one when the type is tagged, of the tag's class and any number (the
-    // holder checks which); the constructed form only where the type allows it,
-    // and the primitive form of a constructed type only for the strings, which
-    // have both.
+    // tagged one when the type is tagged, of the tag's class and number (any
+    // tag for a type marked tagged whose own tag is universal); the
+    // constructed form only where the type allows it, and the primitive form
+    // of a constructed type only for the strings, which have both.
     bool acceptsIdentifier(unsigned char b) const;
     void setTag(unsigned long t);
     unsigned char getTag() const;

@@ -20,9 +20,10 @@ IssuerAndSerialNumber& IssuerAndSerialNumber::operator=(const IssuerAndSerialNum
 
 long IssuerAndSerialNumber::read_contents(GenericFile* file, long length)
 {
-    flags |= ASN_FLAG_TAGGED;
-    issuer.flags |= ASN_FLAG_TAGGED;
-    serialNumber.flags |= ASN_FLAG_TAGGED;
+    // The issuer is a Name and the serial an INTEGER, under their universal
+    // identifiers only.
+    issuer.flags &= ~ASN_FLAG_TAGGED;
+    serialNumber.flags &= ~ASN_FLAG_TAGGED;
     const unsigned char f = static_cast<unsigned char>(flags & 0xFF);
     const long r = issuer.read(file, length, f);
     if (r <= 0)

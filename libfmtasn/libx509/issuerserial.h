@@ -15,8 +15,8 @@ public:
 
     IssuerAndSerialNumber& operator=(const IssuerAndSerialNumber& other);
 
-    // Accepts the issuer and the serial number under a non-universal tag too
-    // and writes that tag back.
+    // The issuer and the serial number under their universal identifiers;
+    // any other identifier is refused.
     long read_contents(GenericFile* file, long length) override;
     long write_contents(GenericFile* file) const override;
     long lenOfBody() const override;

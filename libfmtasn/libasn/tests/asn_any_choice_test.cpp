@@ -151,9 +151,6 @@ TEST(ASNchoiceRead, ChoosesByIdentifier)
         {"82 0B 65 78 61 6D 70 6C 65 2E 63 6F 6D", 2, 0x82},
         {"A4 02 05 00", 3, 0xA4},
         {"81 03 61 40 62", 1, 0x81},
-        // No alternative carries 89: reading every alternative in order, the
-        // first that accepts a primitive non-universal identifier wins.
-        {"89 03 41 42 43", 1, 0x89},
     };
     for (const auto& c : cases) {
         std::vector<char> in = hexBytes(c.input);
@@ -167,6 +164,13 @@ TEST(ASNchoiceRead, ChoosesByIdentifier)
     TestName n;
     std::vector<char> bad = hexBytes("30 00");
     EXPECT_EQ(readHex(n, bad, -1, 0), 0);
+    // No alternative carries [9] or [APPLICATION 2]: none takes them.
+    for (const char* other : {"89 03 41 42 43", "42 03 61 40 62"}) {
+        TestName t;
+        std::vector<char> in = hexBytes(other);
+        EXPECT_LE(readHex(t, in, -1, 0), 0) << other;
+        EXPECT_EQ(t.getChosen(), nullptr) << other;
+    }
     EXPECT_EQ(readHex(n, bad, 1, 0), 0);
 }
 

@@ -388,10 +388,12 @@ TEST(AsncExplicit, DefiniteAndIndefiniteWrappers)
         {"exact", "A3 03 02 01 05", 5},
         {"contents longer than inner", "A3 04 02 01 05 00", 0},
         {"inner longer than contents", "A3 02 02 02 01 05", 0},
-        {"indefinite with end", "A0 80 02 01 05 00 00", 7},
-        {"indefinite without end", "A0 80 02 01 05 01 01", 0},
-        {"indefinite cut", "A0 80 02 01 05", 0},
-        {"other context number", "A1 03 02 01 05", 5},
+        {"indefinite with end", "A3 80 02 01 05 00 00", 7},
+        {"indefinite without end", "A3 80 02 01 05 01 01", 0},
+        {"indefinite cut", "A3 80 02 01 05", 0},
+        {"other context number", "A1 03 02 01 05", 0},
+        {"other context number, indefinite", "A0 80 02 01 05 00 00", 0},
+        {"application class", "63 03 02 01 05", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

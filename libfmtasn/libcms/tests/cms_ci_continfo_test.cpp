@@ -142,7 +142,7 @@ TEST(CmsCiContentInfo, DefiniteAndIndefiniteReads)
         {"with content", std::string("30 12 ") + kData + " A0 05 04 03 61 62 63", 20, 1, nullptr},
         {"content past the sequence", std::string("30 11 ") + kData + " A0 05 04 03 61 62 63", 0, 1, nullptr},
         {"trailing octets", std::string("30 14 ") + kData + " A0 05 04 03 61 62 63 05 00", 0, 1, nullptr},
-        {"content under [1]", std::string("30 12 ") + kData + " A1 05 04 03 61 62 63", 20, 1, nullptr},
+        {"content under [1]", std::string("30 12 ") + kData + " A1 05 04 03 61 62 63", 0, 1, nullptr},
         {"indefinite, no content", std::string("30 80 ") + kData + " 00 00", 15, 0, nullptr},
         {"indefinite content", std::string("30 80 ") + kData + " A0 80 04 03 61 62 63 00 00 00 00", 24, 1, nullptr},
         {"indefinite without end", std::string("30 80 ") + kData + " A0 05 04 03 61 62 63", 0, 1, nullptr},

@@ -1,5 +1,5 @@
 // IssuerAndSerialNumber: encodings made by libcrypto read and written back
-// unchanged, implicitly tagged components kept, malformed input refused.
+// unchanged; malformed input and components under another identifier refused.
 #include <gtest/gtest.h>
 
 #include <openssl/asn1.h>
@@ -80,16 +80,6 @@ TEST(X509sIssuerAndSerial, LibcryptoEncodingsReadAndWrittenBack)
     }
 }
 
-TEST(X509sIssuerAndSerial, ImplicitlyTaggedIssuerKeptOnWrite)
-{
-    // issuer [0] IMPLICIT Name { CN=A }, serial 5.
-    const std::vector<char> in = hexBytes("30 13 A0 0E 31 0C 30 0A 06 03 55 04 03 0C 03 41 42 43 02 01 05");
-    IssuerAndSerialNumber ias;
-    EXPECT_EQ(ias.readFromBuff(in.data(), static_cast<long>(in.size()), 0), static_cast<long>(in.size()));
-    EXPECT_EQ(ias.serialNumber.getHex(true), "05");
-    EXPECT_EQ(der(ias), in);
-}
-
 TEST(X509sIssuerAndSerial, MalformedInputRefused)
 {
     struct Case {
@@ -102,6 +92,10 @@ TEST(X509sIssuerAndSerial, MalformedInputRefused)
         {"outer SET instead of SEQUENCE", "31 13 30 0E 31 0C 30 0A 06 03 55 04 03 0C 03 41 42 43 02 01 05"},
         {"serial length past the end", "30 13 30 0E 31 0C 30 0A 06 03 55 04 03 0C 03 41 42 43 02 05 05"},
         {"outer length past the input", "30 7F 30 0E 31 0C 30 0A 06 03 55 04 03 0C 03 41 42 43 02 01 05"},
+        {"issuer under [0]", "30 13 A0 0E 31 0C 30 0A 06 03 55 04 03 0C 03 41 42 43 02 01 05"},
+        {"issuer under [APPLICATION 16]", "30 13 70 0E 31 0C 30 0A 06 03 55 04 03 0C 03 41 42 43 02 01 05"},
+        {"serial under [APPLICATION 2]", "30 13 30 0E 31 0C 30 0A 06 03 55 04 03 0C 03 41 42 43 42 01 05"},
+        {"serial under [2]", "30 13 30 0E 31 0C 30 0A 06 03 55 04 03 0C 03 41 42 43 82 01 05"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -18,6 +18,7 @@
 #include "src/api/core/mrvctx.h"
 #include "src/api/cades/signaturepropertiespkcs7.h"
 #include "src/misc/algnames.h"
+#include "src/src/certstore/dsainherit.h"
 #include "src/src/net/timestamptoken.h"
 #include "src/src/validation/tsausage.h"
 #include "x509ext.h"
@@ -580,7 +581,7 @@ bool SignatureVerifier::verifySignaturePkcs1(SignedCertificate& cert, const unsi
   }
   DSAPublicKey key;
   DSAParameters params;
-  if (!spki.getDSA(key, &params)) {
+  if (!dsainherit::verificationKey(spki, key, params)) {
     *reason = 1;
     return false;
   }
@@ -680,7 +681,9 @@ bool SignatureVerifier::verifySignatureValue(SigInfo* result, SignaturePropertie
   case 1: {
     DSAPublicKey key;
     DSAParameters params;
-    if (!(keyOid == OID_DSA) || !spki.getDSA(key, &params)) {
+    // The signer's key may inherit its domain from its path (held by the
+    // path item's copy of the certificate).
+    if (!(keyOid == OID_DSA) || !dsainherit::verificationKey(spki, key, params)) {
       setResult(result, 1, 1);
       return false;
     }

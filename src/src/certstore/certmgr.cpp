@@ -1,4 +1,5 @@
 #include "src/src/certstore/certmgr.h"
+#include "src/src/certstore/dsainherit.h"
 #include "src/src/tsl/tslmanager.h"
 
 #include <cstring>
@@ -65,8 +66,7 @@ std::string subjectText(const SignedCertificate& c)
 // of the key that certified it.
 bool lacksDsaParameters(const SignedCertificate& c)
 {
-  const SubPubKeyInfo& k = c.tbsCertificate.subjectPublicKeyInfo;
-  return k.isDsaKey() && !k.algorithm.parametersPresent;
+  return dsainherit::lacksParameters(c.tbsCertificate.subjectPublicKeyInfo);
 }
 
 // Gives each DSA key without parameters in a built path those of the item
@@ -80,11 +80,10 @@ bool inheritDsaParameters(CertificatePath& path)
       continue;
     if (i + 1 >= path.GetCount())
       return false;
-    const SubPubKeyInfo& above = path.at(i + 1)->certificate.tbsCertificate.subjectPublicKeyInfo;
-    if (!above.isDsaKey() || above.dsaParams.p.getContentsLength() <= 0)
+    auto copy = dsainherit::withIssuerParameters(std::make_shared<SignedCertificate>(path.at(i)->certificate),
+                                                 path.at(i + 1)->certificate);
+    if (!copy)
       return false;
-    auto copy = std::make_shared<SignedCertificate>(path.at(i)->certificate);
-    copy->tbsCertificate.subjectPublicKeyInfo.dsaParams = above.dsaParams;
     path.items[static_cast<std::size_t>(i)] = std::make_unique<CertificateItem>(copy);
   }
   return true;

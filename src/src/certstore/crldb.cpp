@@ -166,7 +166,9 @@ CommonError CRLdb::find(SignedCertRevList** out, const DistinguishedName& issuer
   const CrlItem* best = nullptr;
   for (__ListPosition* p = index.items.GetHeadPosition(); p != nullptr;) {
     const CrlItem* item = index.items.GetNext(p);
-    if (!(item->issuer == issuer))
+    // Issuers match as names do (case, insignificant spaces, string type);
+    // the index keeps each CRL's issuer as written.
+    if (!item->issuer.matches(issuer))
       continue;
     const Extensions& ext = item->crlExtensions.inner;
     if (!scopeAdmits(getCrlScope(ext), isCa))
@@ -192,7 +194,7 @@ CommonError CRLdb::find(SignedCertRevList** out, const DistinguishedName& issuer
 
 CommonError CRLdb::findCrlsByIssuer(const DistinguishedName& issuer, ASNsequenceList<SignedCertRevList>& list)
 {
-  return appendCrls(m_context, list, [&](const CrlItem& item) { return item.issuer == issuer; });
+  return appendCrls(m_context, list, [&](const CrlItem& item) { return item.issuer.matches(issuer); });
 }
 
 CommonError CRLdb::getAllCRLs(ASNsequenceList<SignedCertRevList>& list)

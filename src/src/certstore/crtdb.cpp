@@ -360,14 +360,18 @@ int CrtDb::find(SignedCertificate& out, long* id, const DistinguishedName& issue
   const int r = find(list, &ids, serial);
   if (r != 1)
     return r;
-  auto idIt = ids.begin();
-  for (__ListPosition* p = list.GetHeadPosition(); p != nullptr; ++idIt) {
-    SignedCertificate* c = list.GetNext(p);
-    if (c->tbsCertificate.issuer == issuer) {
-      out = *c;
-      if (id)
-        *id = *idIt;
-      return 1;
+  // The issuer as stored first, then one that matches as names do (case,
+  // insignificant spaces, string type).
+  for (const bool exact : {true, false}) {
+    auto idIt = ids.begin();
+    for (__ListPosition* p = list.GetHeadPosition(); p != nullptr; ++idIt) {
+      SignedCertificate* c = list.GetNext(p);
+      if (exact ? c->tbsCertificate.issuer == issuer : c->tbsCertificate.issuer.matches(issuer)) {
+        out = *c;
+        if (id)
+          *id = *idIt;
+        return 1;
+      }
     }
   }
   return 3;
@@ -381,7 +385,7 @@ int CrtDb::find(ASNsequenceList<SignedCertificate>& out, std::list<int>* ids, co
   std::list<CrtItem> items;
   const int r = m_mgr == nullptr ? 0 : m_mgr->findCertsByKeyIdHash(items, key);
   return collect(r, items, out, ids, [&](SignedCertificate& c) {
-    if (!(c.tbsCertificate.issuer == issuer))
+    if (!c.tbsCertificate.issuer.matches(issuer))
       return false;
     std::vector<char> own;
     try {
@@ -404,7 +408,19 @@ int CrtDb::find(ASNsequenceList<SignedCertificate>& out, std::list<int>* ids, co
   }
   std::list<CrtItem> items;
   const int r = m_mgr == nullptr ? 0 : m_mgr->findCertsBySbjDnHash(items, hash);
-  return collect(r, items, out, ids, [&](SignedCertificate& c) { return checkDnInCert(c, subject, restrict, 0); });
+  const int found =
+      collect(r, items, out, ids, [&](SignedCertificate& c) { return checkDnInCert(c, subject, restrict, 0); });
+  if (found != 3)
+    return found;
+  // The subject key is the hash of the name as written: a CA's name that
+  // differs only in case or insignificant spaces hashes apart. The CA
+  // certificates are matched by name then (the issuers that paths look for).
+  std::list<CrtItem> cas;
+  const int c = m_mgr->findCaCerts(cas);
+  const int matched = collect(c, cas, out, ids, [&](SignedCertificate& cert) {
+    return cert.tbsCertificate.subject.matches(subject) && checkKeyUsage(cert, restrict);
+  });
+  return matched == 1 ? 1 : 3;
 }
 
 int CrtDb::find(ASNsequenceList<SignedCertificate>& out, std::list<int>* ids, ASNobjectId& type, const char* value,

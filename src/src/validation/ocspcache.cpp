@@ -127,7 +127,7 @@ int RevocationManager::verifyOcspResponse(SignedCertificate& cert, SignedCertifi
       carried.addIfNotPresent(std::shared_ptr<SignedCertificate>(std::shared_ptr<SignedCertificate>(), c));
       addCertToNetStore(ctx, *c);
       bool signedBy = false;
-      const int r = checkSignature(*c, response, signedBy);
+      const int r = checkSignature(*c, response, signedBy, certIssuerCert);
       if (r != 0)
         return r;
       if (signedBy)
@@ -187,7 +187,7 @@ int RevocationManager::verifyOcspResponse(SignedCertificate& cert, SignedCertifi
         SignedCertificate* c = ASNsequenceList<SignedCertificate>::GetNext(p);
         if (!(c->tbsCertificate.issuer == certIssuerCert->tbsCertificate.issuer))
           continue;
-        const int s = checkSignature(*c, response, signedBy);
+        const int s = checkSignature(*c, response, signedBy, certIssuerCert);
         if (s != 0)
           return s;
         if (signedBy)
@@ -215,7 +215,7 @@ int RevocationManager::verifyOcspResponse(SignedCertificate& cert, SignedCertifi
                     !issuedByCertificatesCa(cm, cert, certIssuerCert, *c, embeddedOnly)))
         continue;
       bool signedBy = false;
-      const int s = checkSignature(*c, response, signedBy);
+      const int s = checkSignature(*c, response, signedBy, certIssuerCert);
       if (s != 0)
         return s;
       if (signedBy) {

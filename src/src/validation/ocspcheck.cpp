@@ -11,6 +11,7 @@
 #include "ZirizException.h"
 #include "algmap.h"
 #include "src/src/certstore/certmgr.h"
+#include "src/src/certstore/dsainherit.h"
 #include "src/src/validation/ocspcheck.h"
 #include "ocspreq.h"
 #include "ocspresp.h"
@@ -262,9 +263,19 @@ bool RevocationManager::hasValidExtensions(const ResponseData& data)
   return true;
 }
 
-int RevocationManager::checkSignature(SignedCertificate& candidate, BasicOCSPResponse& response, bool& signedBy)
+int RevocationManager::checkSignature(SignedCertificate& candidate, BasicOCSPResponse& response, bool& signedBy,
+                                      const SignedCertificate* issuer)
 {
   signedBy = false;
+  if (issuer != nullptr && dsainherit::lacksParameters(candidate.tbsCertificate.subjectPublicKeyInfo) &&
+      dsainherit::parametersOf(candidate.tbsCertificate.subjectPublicKeyInfo) == nullptr &&
+      candidate.tbsCertificate.issuer == issuer->tbsCertificate.subject) {
+    SignedCertificate inherited(candidate);
+    if (!dsainherit::inheritFrom(inherited.tbsCertificate.subjectPublicKeyInfo,
+                                 issuer->tbsCertificate.subjectPublicKeyInfo))
+      return 0;
+    return checkSignature(inherited, response, signedBy, nullptr);
+  }
   const ResponderID& rid = response.tbsResponseData.responderID;
   switch (rid.getChosenIndex()) {
   case 0:

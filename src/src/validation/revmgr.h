@@ -147,7 +147,10 @@ public:
   bool hasValidExtensions(const ResponseData& data);
   // 0 (signedBy tells whether the candidate signed), 1 the candidate named by
   // the ResponderID does not verify the signature, 48 bad ResponderID.
-  int checkSignature(SignedCertificate& candidate, BasicOCSPResponse& response, bool& signedBy);
+  // `issuer`, when given, is the CA that may have issued `candidate`: a DSA
+  // key of the candidate without parameters takes that CA's.
+  int checkSignature(SignedCertificate& candidate, BasicOCSPResponse& response, bool& signedBy,
+                     const SignedCertificate* issuer = nullptr);
 
   // ---- OCSP responders, retrieval and the verified-response cache
   // A new response owned by the caller, or null.
