@@ -308,8 +308,8 @@ TEST_F(PeerForms, ExplanatoryTextBeforeTheEnvelopeIsPassedOver)
     write("m.pem", Bytes(k.text.begin(), k.text.end()));
     SignatureFileFormat format = SIG_UNKNOWN;
     int kind = -1, base64 = -1;
-    const int detected = mrvGetMessageProtTypeMem(ctx, k.text.data(), static_cast<long>(k.text.size()), &format,
-                                                  &kind, &base64, nullptr);
+    const int detected = mrvGetMessageProtTypeMemEx(ctx, k.text.data(), static_cast<long>(k.text.size()), &format,
+                                                    &kind, &base64, nullptr);
     for (bool memory : {false, true}) {
       SCOPED_TRACE(memory ? "memory" : "file");
       const Opened o = open(ctx, "m.pem", memory);
