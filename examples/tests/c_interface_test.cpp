@@ -23,6 +23,7 @@
 #include "example_material.h"
 #include "suite_cli.h"
 #include "suite_need.h"
+#include "src/src/tests/net/http_double_process.h"
 
 namespace {
 
@@ -67,57 +68,7 @@ TEST_F(CInterface, OperationsTableFromC)
 // printed first), serving `openssl ts -reply` with the tsa.cnf of `dir`. It
 // runs while its standard input is open; stopped when the object goes, also
 // when the test fails.
-class TsaDouble {
-public:
-  explicit TsaDouble(const std::string& dir)
-  {
-    int in[2], out[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0)
-      return;
-    const std::string script = std::string(SUITE_SOURCE_DIR) + "/src/src/tests/net/http_double.py";
-    m_pid = ::fork();
-    if (m_pid == 0) {
-      ::dup2(in[0], 0);
-      ::dup2(out[1], 1);
-      ::close(in[1]);
-      ::close(out[0]);
-      ::execl("/usr/bin/python3", "python3", script.c_str(), "--dir", dir.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    m_stdin = in[1];
-    std::string line;
-    pollfd p{out[0], POLLIN, 0};
-    while (line.find('\n') == std::string::npos && ::poll(&p, 1, 10000) == 1) {
-      char buf[64];
-      const ssize_t n = ::read(out[0], buf, sizeof buf);
-      if (n <= 0)
-        break;
-      line.append(buf, static_cast<size_t>(n));
-    }
-    ::close(out[0]);
-    if (line.rfind("PORT ", 0) == 0)
-      m_port = std::atoi(line.c_str() + 5);
-  }
-  ~TsaDouble()
-  {
-    if (m_stdin >= 0)
-      ::close(m_stdin);
-    if (m_pid > 0) {
-      ::kill(m_pid, SIGTERM);
-      ::waitpid(m_pid, nullptr, 0);
-    }
-  }
-  TsaDouble(const TsaDouble&) = delete;
-  TsaDouble& operator=(const TsaDouble&) = delete;
-  int port() const { return m_port; }
-
-private:
-  pid_t m_pid = -1;
-  int m_stdin = -1;
-  int m_port = 0;
-};
+using TsaDouble = nettest::HttpDoubleProcess;
 
 // One DER element: its tag, where its contents start and how long they are.
 struct Der {

@@ -24,58 +24,17 @@
 #include "src/src/tests/profiles/srv_testutil.h"
 #include "src/src/profiles/srvparams.h"
 #include "src/src/tsl/tslmanager.h"
+#include "src/src/tests/net/http_double_process.h"
 
 namespace nettest {
 
 class HttpDouble {
 public:
   // Starts the double with `dir` as its working directory (responder files).
-  explicit HttpDouble(const std::string& dir = "/tmp")
-  {
-    int in[2], out[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0)
-      return;
-    const std::string script = std::string(SUITE_SOURCE_DIR) + "/src/src/tests/net/http_double.py";
-    m_pid = ::fork();
-    if (m_pid == 0) {
-      ::dup2(in[0], 0);
-      ::dup2(out[1], 1);
-      ::close(in[1]);
-      ::close(out[0]);
-      ::execl("/usr/bin/python3", "python3", script.c_str(), "--dir", dir.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    m_stdin = in[1];
-    // The first line names the port; wait for it at most 10 s.
-    std::string line;
-    pollfd p{out[0], POLLIN, 0};
-    while (line.find('\n') == std::string::npos && ::poll(&p, 1, 10000) == 1) {
-      char buf[64];
-      const ssize_t n = ::read(out[0], buf, sizeof buf);
-      if (n <= 0)
-        break;
-      line.append(buf, static_cast<size_t>(n));
-    }
-    ::close(out[0]);
-    if (line.rfind("PORT ", 0) == 0)
-      m_port = std::atoi(line.c_str() + 5);
-  }
-  ~HttpDouble()
-  {
-    if (m_stdin >= 0)
-      ::close(m_stdin);
-    if (m_pid > 0) {
-      ::kill(m_pid, SIGTERM);
-      ::waitpid(m_pid, nullptr, 0);
-    }
-  }
-  HttpDouble(const HttpDouble&) = delete;
-  HttpDouble& operator=(const HttpDouble&) = delete;
+  explicit HttpDouble(const std::string& dir = "/tmp") : m_process(dir) {}
 
-  int port() const { return m_port; }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+  int port() const { return m_process.port(); }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port()) + path; }
 
   // A plain GET of the double's bookkeeping (its own small client, so that
   // the code under test is not its own oracle).
@@ -89,9 +48,7 @@ public:
   std::string headers(const std::string& path) const { return fetch("/headers?p=" + path); }
 
 private:
-  pid_t m_pid = -1;
-  int m_stdin = -1;
-  int m_port = 0;
+  HttpDoubleProcess m_process;
 };
 
 // A context bound to an in-memory profile; servers are added to the profile.
