@@ -35,6 +35,8 @@ public:
   virtual void findCertsByKeyIdHash(std::list<CrtItem>& out, const std::vector<char>& keyId) = 0;
   virtual void findCertsByCrtHash(std::list<CrtItem>& out, const std::vector<char>& hash) = 0;
   virtual void findCaCerts(std::list<CrtItem>& out) = 0;
+  // Every stored certificate, in the store's own order.
+  virtual void listCerts(std::list<CrtItem>& out) = 0;
   virtual void insertCert(const std::vector<char>& serNumHash, const std::vector<char>& sbjDnHash,
                           const std::vector<char>& crtHash, const std::vector<char>& keyId,
                           const std::string& email, const std::vector<char>& certificate,

@@ -94,6 +94,13 @@ void DbCrtMem::findCaCerts(std::list<CrtItem>& out)
   }
 }
 
+void DbCrtMem::listCerts(std::list<CrtItem>& out)
+{
+  Lock g(m_mutex);
+  for (const auto& c : m_certs)
+    insertCrtItem(out, c.first, c.second);
+}
+
 void DbCrtMem::insertCert(const std::vector<char>& serNumHash, const std::vector<char>& sbjDnHash,
                           const std::vector<char>& crtHash, const std::vector<char>& keyId, const std::string&,
                           const std::vector<char>& certificate, const std::list<DnFld>& fields, bool isCa)

@@ -311,6 +311,21 @@ void DbCrtMrv::findCaCerts(std::list<CrtItem>& out)
   joinSeek(out, m_caTb, 1, 0, 0, nullptr);
 }
 
+void DbCrtMrv::listCerts(std::list<CrtItem>& out)
+{
+  Session s(*this, 0);
+  m_crtTb.selectIndex(CRT_SER_NUM_HASH);
+  for (bool more = returnCode(m_crtTb.top()); more; more = returnCode(m_crtTb.skip(1))) {
+    MrvDbData data;
+    if (!returnCode(m_crtTb.data(nullptr, data.ptr(), data.length())))
+      break;
+    const int64_t rec = m_crtTb.recNo();
+    if (rec <= 0)
+      dbError();
+    insertCrtItem(out, static_cast<int32_t>(rec), std::vector<char>(data.data(), data.data() + data.size()));
+  }
+}
+
 void DbCrtMrv::insertCert(const std::vector<char>& serNumHash, const std::vector<char>& sbjDnHash,
                           const std::vector<char>& crtHash, const std::vector<char>& keyId, const std::string& email,
                           const std::vector<char>& certificate, const std::list<DnFld>& fields, bool isCa)

@@ -71,6 +71,7 @@ public:
   void findCertsByKeyIdHash(std::list<CrtItem>& out, const std::vector<char>& keyId) override;
   void findCertsByCrtHash(std::list<CrtItem>& out, const std::vector<char>& hash) override;
   void findCaCerts(std::list<CrtItem>& out) override;
+  void listCerts(std::list<CrtItem>& out) override;
   void insertCert(const std::vector<char>& serNumHash, const std::vector<char>& sbjDnHash,
                   const std::vector<char>& crtHash, const std::vector<char>& keyId, const std::string& email,
                   const std::vector<char>& certificate, const std::list<DnFld>& fields, bool isCa) override;

@@ -10,6 +10,7 @@ public:
   void findCertsByKeyIdHash(std::list<CrtItem>&, const std::vector<char>&) override {}
   void findCertsByCrtHash(std::list<CrtItem>&, const std::vector<char>&) override {}
   void findCaCerts(std::list<CrtItem>&) override {}
+  void listCerts(std::list<CrtItem>&) override {}
   void insertCert(const std::vector<char>&, const std::vector<char>&, const std::vector<char>&,
                   const std::vector<char>&, const std::string&, const std::vector<char>&, const std::list<DnFld>&,
                   bool) override

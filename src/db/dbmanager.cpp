@@ -241,6 +241,11 @@ int DbManager::findCaCerts(std::list<CrtItem>& out)
   return forward(0, [&](DbBase& c) { c.crtStore()->findCaCerts(out); return 1; });
 }
 
+int DbManager::listCerts(std::list<CrtItem>& out)
+{
+  return forward(0, [&](DbBase& c) { c.crtStore()->listCerts(out); return 1; });
+}
+
 int DbManager::insertCert(const std::vector<char>& serNumHash, const std::vector<char>& sbjDnHash,
                           const std::vector<char>& crtHash, const std::vector<char>& keyId,
                           const std::string& email, const std::vector<char>& certificate,

@@ -65,6 +65,7 @@ public:
   int findCertsBySbjDnHash(std::list<CrtItem>& out, const std::vector<char>& hash);
   int findCertsBySbjDnFld(std::list<CrtItem>& out, char type, const std::string& value);
   int findCaCerts(std::list<CrtItem>& out);
+  int listCerts(std::list<CrtItem>& out);
   int insertCert(const std::vector<char>& serNumHash, const std::vector<char>& sbjDnHash,
                  const std::vector<char>& crtHash, const std::vector<char>& keyId, const std::string& email,
                  const std::vector<char>& certificate, const std::list<DnFld>& fields, bool isCa);

@@ -218,18 +218,22 @@ CommonError CRLdb::insert(SignedCertRevList& crl)
 
   // The first stored CRL of the same series: issuer, scope, key identifier,
   // distribution point (so reason- and point-partitioned CRLs stay apart) and
-  // kind (a delta never replaces its base).
+  // kind (a delta never replaces its base). The issuer as written first, then
+  // one that matches as names do (case, insignificant spaces, string type).
   __ListPosition* match = nullptr;
-  for (__ListPosition* p = index.items.GetHeadPosition(); p != nullptr;) {
-    __ListPosition* at = p;
-    const CrlItem* item = index.items.GetNext(p);
-    if (!(item->issuer == crl.tbsCertList.issuer))
-      continue;
-    const Extensions& ext = item->crlExtensions.inner;
-    if (getCrlScope(ext) != scope || !akisAgree(ext, own) || idpValue(ext) != idp || isDelta(ext) != delta)
-      continue;
-    match = at;
-    break;
+  for (const bool exact : {true, false}) {
+    for (__ListPosition* p = index.items.GetHeadPosition(); p != nullptr && match == nullptr;) {
+      __ListPosition* at = p;
+      const CrlItem* item = index.items.GetNext(p);
+      if (exact ? !(item->issuer == crl.tbsCertList.issuer) : !item->issuer.matches(crl.tbsCertList.issuer))
+        continue;
+      const Extensions& ext = item->crlExtensions.inner;
+      if (getCrlScope(ext) != scope || !akisAgree(ext, own) || idpValue(ext) != idp || isDelta(ext) != delta)
+        continue;
+      match = at;
+    }
+    if (match)
+      break;
   }
   if (!match)
     return saveToDb(m_context, crl, index, -1);

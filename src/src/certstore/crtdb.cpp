@@ -1,5 +1,6 @@
 #include "src/src/certstore/crtdb.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -412,15 +413,23 @@ int CrtDb::find(ASNsequenceList<SignedCertificate>& out, std::list<int>* ids, co
       collect(r, items, out, ids, [&](SignedCertificate& c) { return checkDnInCert(c, subject, restrict, 0); });
   if (found != 3)
     return found;
-  // The subject key is the hash of the name as written: a CA's name that
-  // differs only in case or insignificant spaces hashes apart. The CA
-  // certificates are matched by name then (the issuers that paths look for).
-  std::list<CrtItem> cas;
-  const int c = m_mgr->findCaCerts(cas);
-  const int matched = collect(c, cas, out, ids, [&](SignedCertificate& cert) {
+  // The subject key is the hash of the name as written: a name that differs
+  // only in case, insignificant spaces or string type hashes apart. Such a
+  // name is matched as names match then: among the CA certificates first (the
+  // issuers that paths look for, a short list), then among all the others.
+  auto sameName = [&](SignedCertificate& cert) {
     return cert.tbsCertificate.subject.matches(subject) && checkKeyUsage(cert, restrict);
+  };
+  std::list<CrtItem> cas;
+  if (collect(m_mgr->findCaCerts(cas), cas, out, ids, sameName) == 1)
+    return 1;
+  std::list<CrtItem> all;
+  if (m_mgr->listCerts(all) != 1)
+    return 0;
+  all.remove_if([&](const CrtItem& item) {
+    return std::any_of(cas.begin(), cas.end(), [&](const CrtItem& ca) { return ca.crtId == item.crtId; });
   });
-  return matched == 1 ? 1 : 3;
+  return collect(1, all, out, ids, sameName) == 1 ? 1 : 3;
 }
 
 int CrtDb::find(ASNsequenceList<SignedCertificate>& out, std::list<int>* ids, ASNobjectId& type, const char* value,

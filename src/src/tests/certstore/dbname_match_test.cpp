@@ -63,8 +63,9 @@ Blob derOf(T* object, F i2d)
   return b;
 }
 
-// A CA certificate of `subject` issued under the name `issuer`.
-Blob makeCert(const Name& issuer, const Name& subject, long serial)
+// A certificate of `subject` issued under the name `issuer`: a CA's, or an
+// end entity's.
+Blob makeCert(const Name& issuer, const Name& subject, long serial, bool ca = true)
 {
   X509* c = X509_new();
   X509_set_version(c, 2);
@@ -80,7 +81,7 @@ Blob makeCert(const Name& issuer, const Name& subject, long serial)
   X509_set_pubkey(c, signingKey().get());
   X509V3_CTX v3;
   X509V3_set_ctx(&v3, c, c, nullptr, nullptr, 0);
-  X509_EXTENSION* bc = X509V3_EXT_conf_nid(nullptr, &v3, NID_basic_constraints, "critical,CA:TRUE");
+  X509_EXTENSION* bc = X509V3_EXT_conf_nid(nullptr, &v3, NID_basic_constraints, ca ? "critical,CA:TRUE" : "critical,CA:FALSE");
   X509_add_ext(c, bc, -1);
   X509_EXTENSION_free(bc);
   X509_sign(c, signingKey().get(), EVP_sha256());
@@ -89,14 +90,15 @@ Blob makeCert(const Name& issuer, const Name& subject, long serial)
   return der;
 }
 
-Blob makeCrl(const Name& issuer)
+// A CRL of `issuer` issued `age` seconds ago.
+Blob makeCrl(const Name& issuer, long age = 3600)
 {
   X509_CRL* crl = X509_CRL_new();
   X509_CRL_set_version(crl, 1);
   X509_NAME* i = opensslName(issuer);
   X509_CRL_set_issuer_name(crl, i);
   X509_NAME_free(i);
-  ASN1_TIME* now = X509_gmtime_adj(nullptr, -3600L);
+  ASN1_TIME* now = X509_gmtime_adj(nullptr, -age);
   ASN1_TIME* next = X509_gmtime_adj(nullptr, 30 * 86400L);
   X509_CRL_set1_lastUpdate(crl, now);
   X509_CRL_set1_nextUpdate(crl, next);
@@ -136,10 +138,21 @@ const Name kStored = {{"C", kPrintable, "US"}, {"O", kPrintable, "Test Certifica
 const Name kRoot = {{"C", kPrintable, "US"}, {"O", kPrintable, "Test Certificates 2011"},
                     {"CN", kPrintable, "Trust Anchor"}};
 constexpr long kSerial = 0x4711;
+// What storing a CRL older than the one of its series answers.
+constexpr CommonError kOutdated = static_cast<CommonError>(6);
+
+// The subject of the end entity stored beside a CA of `name`: that name and
+// one attribute more.
+Name endEntityOf(Name name)
+{
+  name.push_back({"OU", kPrintable, "People"});
+  return name;
+}
 
 // What the look-ups by one name find.
 struct Found {
-  bool crl = false, crlByIssuer = false, byIssuerSerial = false, byIssuerKeyId = false, bySubject = false;
+  bool crl = false, crlByIssuer = false, byIssuerSerial = false, byIssuerKeyId = false, bySubject = false,
+       endEntityBySubject = false;
 };
 
 // A database behind a context, with the certificate and CRL fronts over it.
@@ -170,9 +183,12 @@ protected:
   }
 
   // Stores a CA certificate of `name` (issued under kRoot), one issued under
-  // `name` with kSerial, and a CRL of `name`.
+  // `name` with kSerial, an end entity's of endEntityOf(name) and a CRL of
+  // `name`.
   void store(const Name& name)
   {
+    auto person = decoded<SignedCertificate>(makeCert(kRoot, endEntityOf(name), 2, false));
+    ASSERT_EQ(certs.insert(*person), 1);
     auto ca = decoded<SignedCertificate>(makeCert(kRoot, name, 1));
     auto ee = decoded<SignedCertificate>(makeCert(name, {{"CN", kUtf8, "Subordinate"}}, kSerial));
     auto crl = decoded<SignedCertRevList>(makeCrl(name));
@@ -201,6 +217,9 @@ protected:
     f.byIssuerSerial = certs.find(cert, nullptr, dn, serial) == 1;
     ASNsequenceList<SignedCertificate> bySubject;
     f.bySubject = certs.find(bySubject, nullptr, dn, 0) == 1 && bySubject.GetCount() == 1;
+    ASNsequenceList<SignedCertificate> endEntity;
+    f.endEntityBySubject =
+        certs.find(endEntity, nullptr, oursOf(endEntityOf(name)), 0) == 1 && endEntity.GetCount() == 1;
     if (f.byIssuerSerial) {
       const std::vector<char> id = CrtDb::keyIdOf(cert);
       ASNoctstr keyId;
@@ -246,7 +265,8 @@ const std::vector<Variant> kVariants = {
     {"one attribute less", {{"C", kPrintable, "US"}, {"CN", kPrintable, "Good CA"}}, false},
 };
 
-void expectFound(const char* way, const Found& f, bool expected)
+// `withEndEntity`: the store holds the end entity of store().
+void expectFound(const char* way, const Found& f, bool expected, bool withEndEntity = true)
 {
   SCOPED_TRACE(way);
   EXPECT_EQ(f.crl, expected);
@@ -254,6 +274,7 @@ void expectFound(const char* way, const Found& f, bool expected)
   EXPECT_EQ(f.byIssuerSerial, expected);
   EXPECT_EQ(f.byIssuerKeyId, expected);
   EXPECT_EQ(f.bySubject, expected);
+  EXPECT_EQ(f.endEntityBySubject, expected && withEndEntity);
 }
 
 TEST_P(DbNameMatch, NamesFindEachOtherBothWays)
@@ -294,6 +315,46 @@ TEST_P(DbNameMatch, StoredNamesKeepTheirSpelling)
   EXPECT_EQ(crlIssuer, written);
 }
 
+// A CRL issued under another spelling of a stored CRL's issuer belongs to the
+// same series: a newer one replaces it, an older one is refused as outdated;
+// under another name it starts a series of its own.
+TEST_P(DbNameMatch, NewCrlJoinsTheSeriesOfItsIssuer)
+{
+  struct Row {
+    const char* what;
+    const Variant& variant;
+    long age;  // of the new CRL, the stored one is an hour old
+    CommonError inserted;
+    int stored;  // CRLs in the store afterwards
+    bool newKept;
+  };
+  const Row rows[] = {
+      {"newer, case", kVariants[0], 60, CE_OK, 1, true},
+      {"newer, white space and UTF8String", kVariants[3], 60, CE_OK, 1, true},
+      {"older, white space", kVariants[1], 7200, kOutdated, 1, false},
+      {"newer, another name", kVariants[4], 60, CE_OK, 2, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    open();
+    auto first = decoded<SignedCertRevList>(makeCrl(kStored));
+    ASSERT_EQ(crls.insert(*first), CE_OK);
+    const Blob der = makeCrl(r.variant.name, r.age);
+    auto second = decoded<SignedCertRevList>(der);
+    EXPECT_EQ(crls.insert(*second), r.inserted);
+    ASNsequenceList<SignedCertRevList> all;
+    ASSERT_EQ(crls.getAllCRLs(all), CE_OK);
+    EXPECT_EQ(all.GetCount(), r.stored);
+    bool newFound = false;
+    for (__ListPosition* p = all.GetHeadPosition(); p != nullptr;) {
+      std::vector<char> bytes;
+      ASSERT_GT(all.GetNext(p)->writeToVector(bytes), 0);
+      newFound = newFound || bytes == der;
+    }
+    EXPECT_EQ(newFound, r.newKept);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, DbNameMatch, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "File" : "Memory"; });
 
@@ -317,10 +378,10 @@ TEST_F(NameStore, OldStoreFindsWhatItFound)
   const auto before = contents();
   ASSERT_GT(before.size(), 5u);
   open(dir.string() + "/");
-  expectFound("stored name", lookUp(kStored), true);
+  expectFound("stored name", lookUp(kStored), true, false);
   for (const Variant& v : kVariants) {
     SCOPED_TRACE(v.what);
-    expectFound("variant", lookUp(v.name), v.matches);
+    expectFound("variant", lookUp(v.name), v.matches, false);
   }
   ctx.dbManager.deinit();
   EXPECT_TRUE(contents() == before) << "the look-ups changed the store";
