@@ -52,8 +52,6 @@ EncryptedContentInfo::EncryptedContentInfo()
     : ASNsequenceF(0), contentType(0), contentEncryptionAlgorithm(0x30), encryptedContent(0x80),
       encryptedContentPresent(true)
 {
-    // Any context, application or private tag is accepted for the content.
-    encryptedContent.flags |= ASN_FLAG_TAGGED;
 }
 
 EncryptedContentInfo::~EncryptedContentInfo() {}

@@ -29,11 +29,7 @@
 // ---------------------------------------------------------------------------
 // SharedInfo
 
-SharedInfo::SharedInfo(unsigned char t) : ASNsequenceF(t), keyInfo(0x30), entityUInfo(nullptr), suppPubInfo(0xA2)
-{
-    flags |= ASN_FLAG_TAGGED;
-    keyInfo.flags |= ASN_FLAG_TAGGED;
-}
+SharedInfo::SharedInfo(unsigned char t) : ASNsequenceF(t), keyInfo(0x30), entityUInfo(nullptr), suppPubInfo(0xA2) {}
 
 SharedInfo::~SharedInfo() { delete entityUInfo; }
 

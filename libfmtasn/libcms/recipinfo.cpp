@@ -212,8 +212,6 @@ void RecipientKeyIdentifier::digestOfBody(LvHash* hash) const
 
 KeyAgreeRecipientIdentifier::KeyAgreeRecipientIdentifier(unsigned char t) : ASNchoice(t), rKeyId(0xA0)
 {
-    issuerAndSerialNumber.flags |= ASN_FLAG_TAGGED;
-    rKeyId.flags |= ASN_FLAG_TAGGED;
     m_list[0] = &issuerAndSerialNumber;
     m_list[1] = &rKeyId;
     m_list[2] = nullptr;
@@ -353,8 +351,6 @@ ASNobject** OriginatorIdentifierOrKey::getAllowedList() const { return const_cas
 KeyTransRecipientInfo::KeyTransRecipientInfo(unsigned char)
     : ASNsequenceF(0), version(0), keyEncryptionAlgorithm(0x30), encryptedKey(0)
 {
-    flags |= ASN_FLAG_TAGGED;
-    rid.flags |= ASN_FLAG_TAGGED;
     version = 0ULL;
 }
 

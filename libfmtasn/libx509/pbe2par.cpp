@@ -103,8 +103,6 @@ void Pbe2Parameters::digestOfBody(LvHash* hash) const
 _Salt::_Salt(unsigned char t) : ASNchoice(t), specified(0), otherSource(0x30)
 {
     setExplicitTagsOff();
-    specified.flags |= ASN_FLAG_TAGGED;
-    otherSource.flags |= ASN_FLAG_TAGGED;
     m_list[0] = &specified;
     m_list[1] = &otherSource;
     m_list[2] = nullptr;

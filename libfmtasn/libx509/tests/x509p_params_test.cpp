@@ -646,6 +646,11 @@ TEST(X509pPbkdf2Params, DefiniteReads)
         {"trailing after prf", seq({salt, iter, sha256, "05 00"}), 0, false, false},
         {"context tag after key length", seq({salt, iter, key, "A0 00"}), 0, true, true},
         {"other source salt", seq({"30 07 06 05 2B 0E 03 02 1A", iter}), 1, false, true},
+        // The salt's alternatives are universal: no tag takes their place.
+        {"salt as [4]", seq({"84 02 AA BB", iter}), 0, false, true},
+        {"salt as [APPLICATION 4]", seq({"44 02 AA BB", iter}), 0, false, true},
+        {"other source salt as [0]", seq({"A0 07 06 05 2B 0E 03 02 1A", iter}), 0, false, true},
+        {"other source salt as [PRIVATE 16]", seq({"F0 07 06 05 2B 0E 03 02 1A", iter}), 0, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
