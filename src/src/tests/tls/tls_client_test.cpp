@@ -575,7 +575,7 @@ TEST(ServerHelloAnswer, EachFaultEndsInItsAlert)
              s.keyExchange.items[64].value ^= 1;
              m.setServerKeyShare(s);
          },
-         3, ALERT_DECODE_ERROR, HS_WAIT_HELLO},
+         3, ALERT_ILLEGAL_PARAMETER, HS_WAIT_HELLO},
         {"a PSK selected where none was offered", {}, 0x0304, 0x1301,
          [](ServerHelloMsg& m, TLSClientConnection&) { m.setSelectedPSKIdentity(VarLenInt<2>(0)); }, 3,
          ALERT_ILLEGAL_PARAMETER, HS_WAIT_HELLO},
@@ -2007,7 +2007,7 @@ TEST_F(LiveTest, MisbehavingServer)
                  m[i] = bytesOf(out);
              });
          },
-         ALERT_DECODE_ERROR},
+         ALERT_ILLEGAL_PARAMETER},
     };
     unsigned char salt = 120;
     for (const Case& c : cases) {
