@@ -964,8 +964,13 @@ int TLSClientConnection::processCertificateRequestMsg13(CertificateRequestMsg13*
                           message->certificateRequestContext.bytes() + message->certificateRequestContext.size());
     sendOwnCertificate = false;
     SignatureAlgorithms schemes;
-    if (!message->getSignatureAlgorithms(schemes))
+    if (!message->getSignatureAlgorithms(schemes)) {
+        // A list that is there but does not decode is malformed, not missing.
+        for (const TlsExtension& e : message->extensions)
+            if (e.type == EXT_SIGNATURE_ALGORITHMS)
+                return fatal(ALERT_DECODE_ERROR);
         return fatal(ALERT_MISSING_EXTENSION);
+    }
     const bool allowEmpty = context.options.value(TLS_ALLOW_EMPTY_USER_CERT) != 0;
     const SignedCertificate* certificate = ctx->keyManager.signCert.get();
     if (certificate == nullptr) {
