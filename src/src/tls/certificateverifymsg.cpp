@@ -99,8 +99,10 @@ bool tlsSchemeFitsKey(const SignatureAndHashAlgorithm& s, uint8_t keyAlgo) {
 
 bool tlsChooseScheme12(uint8_t signature, const std::vector<uint8_t>& preferred, const SignatureSchemeList* peerList,
                        SignatureAndHashAlgorithm& out) {
+    // A peer that lists nothing gets SHA-256, not the SHA-1 default of the
+    // old rules, which is no longer used for signatures.
     if (peerList == nullptr) {
-        out = SignatureAndHashAlgorithm(2, signature);
+        out = SignatureAndHashAlgorithm(4, signature);
         return true;
     }
     for (uint8_t h : preferred) {

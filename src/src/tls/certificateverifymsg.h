@@ -30,7 +30,7 @@ bool tlsSchemeListed(const SignatureAndHashAlgorithm& scheme, const SignatureSch
 bool tlsSchemeFitsKey(const SignatureAndHashAlgorithm& scheme, uint8_t keyAlgo);
 // The scheme a TLS 1.2 signer uses with a key of `signature` (1 RSA, 3
 // ECDSA): the first of `preferred` hashes (wire codes) that the peer listed,
-// rsa_pkcs1 for an RSA key. Without a peer list (null) the peer takes SHA-1.
+// rsa_pkcs1 for an RSA key. Without a peer list (null) SHA-256.
 // False when nothing fits.
 bool tlsChooseScheme12(uint8_t signature, const std::vector<uint8_t>& preferred, const SignatureSchemeList* peerList,
                        SignatureAndHashAlgorithm& out);

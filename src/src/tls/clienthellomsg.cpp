@@ -475,4 +475,28 @@ bool ClientHelloMsg::getPSKExtension(PSKIdentities& identities, PSKBinders& bind
     return identities.read(in) == IO_OK && binders.read(in) == IO_OK && in.remaining() == 0;
 }
 
+bool ClientHelloMsg::knownExtensionsDecode() const
+{
+    auto bad = [this](TLSExtensionType type, bool decodes) {
+        return getExtensionFromClientHelloExtensionList(type) != nullptr && !decodes;
+    };
+    SupportedGroups groups;
+    SignatureAlgorithms schemes;
+    SupportedVersions versions;
+    CookieData cookie;
+    PSKExchangeModes modes;
+    KeyShareList shares;
+    RenegotiationInfo info;
+    PSKIdentities identities;
+    PSKBinders binders;
+    return !bad(EXT_SUPPORTED_GROUPS, getSupportedEllipticCurvesExtension(groups)) &&
+           !bad(EXT_SIGNATURE_ALGORITHMS, getSupportedSignatureAlgorithms(schemes)) &&
+           !bad(EXT_SUPPORTED_VERSIONS, getSupportedVersionsExtension(versions)) &&
+           !bad(EXT_COOKIE, getCookieData(cookie)) &&
+           !bad(EXT_PSK_KEY_EXCHANGE_MODES, getPSKExchangeModesExtension(modes)) &&
+           !bad(EXT_KEY_SHARE, getKeyShareExtension(shares)) &&
+           !bad(EXT_RENEGOTIATION_INFO, getRenegotiationInfoExtension(info)) &&
+           !bad(EXT_PRE_SHARED_KEY, getPSKExtension(identities, binders));
+}
+
 }  // namespace TLSAPI

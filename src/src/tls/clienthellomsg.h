@@ -149,6 +149,9 @@ public:
     bool getKeyShareExtension(KeyShareList& out) const;
     bool getRenegotiationInfoExtension(RenegotiationInfo& out) const;
     bool getPSKExtension(PSKIdentities& identities, PSKBinders& binders) const;
+    // False when an extension of a type the getters read is present and its
+    // data do not decode exactly: a malformed extension is not an absent one.
+    bool knownExtensionsDecode() const;
 
 private:
     void placeReplaceOrAppend(TLSExtensionType type, const OutputBuffer& data);

@@ -88,9 +88,11 @@ bool ServerKeyExchangeMsg::generateExchangeKey(TLSCipherSuiteBase* suite, TLSAle
         updateLength();
         return true;
     }
+    // The client's check of the server's values: an empty one is malformed,
+    // a group, public value or point that fails validation illegal.
     return fail(level, description,
-                r == IO_OUT_OF_BOUNDS ? ALERT_ILLEGAL_PARAMETER
-                                      : r == IO_DECODE_ERROR ? ALERT_DECODE_ERROR : ALERT_INTERNAL_ERROR);
+                r == IO_OUT_OF_BOUNDS ? ALERT_DECODE_ERROR
+                                      : r == IO_DECODE_ERROR ? ALERT_ILLEGAL_PARAMETER : ALERT_INTERNAL_ERROR);
 }
 
 void ServerKeyExchangeMsg::getDataToHash(const TLSSecurityParameters* sp, OutputBuffer& out) const {

@@ -558,8 +558,7 @@ std::size_t Tls_Socket::wholeRecords(std::size_t room, std::size_t records) cons
     std::size_t off = 0;
     for (; n - off >= 3 && records > 0; --records) {
         // A header the engine refuses goes to it at once, for its alert.
-        const unsigned v = (unsigned(p[off + 1]) << 8) | p[off + 2];
-        if (v != 0x0301 && v != 0x0302 && v != 0x0303)
+        if (p[off + 1] != 3)
             return n;
         if (n - off < TLSRecord::HEADER_SIZE)
             break;

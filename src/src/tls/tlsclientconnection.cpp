@@ -608,10 +608,12 @@ int TLSClientConnection::processServerHello(ServerHelloMsg* message, OutputBuffe
         RenegotiationInfo info;
         bool good;
         if (present) {
-            good = message->getRenegotiationInfoExtension(info);
-            if (good && !secureRenegotiation) {
+            if (!message->getRenegotiationInfoExtension(info))
+                return fatal(ALERT_DECODE_ERROR);
+            good = true;
+            if (!secureRenegotiation) {
                 good = info.empty();
-            } else if (good) {
+            } else {
                 std::vector<unsigned char> expected = ownVerifyData;
                 expected.insert(expected.end(), peerVerifyData.begin(), peerVerifyData.end());
                 good = info.size() == expected.size() &&
@@ -708,6 +710,9 @@ int TLSClientConnection::processServerHello(ServerHelloMsg* message, OutputBuffe
     TLS13KeyShare share;
     share.groupOnly = retry;
     if (!message->getServerKeyShare(share)) {
+        // A share that is there but does not decode is malformed, not missing.
+        if (message->getExtensionFromServerHelloExtensionList(EXT_KEY_SHARE) != nullptr)
+            return fatal(ALERT_DECODE_ERROR);
         debugLog("[Klient] serwer nie wysłał pożądanej krzywej do wymiany kluczy");
         errorText = "TLSClientConnection::processServerHello. srvHelloMsg->getServerKeyShare not present.";
         return fatal(ALERT_MISSING_EXTENSION);
@@ -738,10 +743,11 @@ int TLSClientConnection::processServerHello(ServerHelloMsg* message, OutputBuffe
     const ServerECDHParams params = share.toECDHEParams();
     IOStatus st = pendingReadSuite->setECDHClientPublicKey(params.curveParams, share.keyExchange.bytes(),
                                                            share.keyExchange.size());
+    // An empty share is malformed; a point off the curve an illegal parameter.
     if (st == IO_OUT_OF_BOUNDS)
-        return fatal(ALERT_ILLEGAL_PARAMETER);
-    if (st == IO_DECODE_ERROR)
         return fatal(ALERT_DECODE_ERROR);
+    if (st == IO_DECODE_ERROR)
+        return fatal(ALERT_ILLEGAL_PARAMETER);
     if (st != IO_OK)
         return fatal(ALERT_INTERNAL_ERROR);
     OutputBuffer shared;
@@ -958,8 +964,13 @@ int TLSClientConnection::processCertificateRequestMsg13(CertificateRequestMsg13*
                           message->certificateRequestContext.bytes() + message->certificateRequestContext.size());
     sendOwnCertificate = false;
     SignatureAlgorithms schemes;
-    if (!message->getSignatureAlgorithms(schemes))
+    if (!message->getSignatureAlgorithms(schemes)) {
+        // A list that is there but does not decode is malformed, not missing.
+        for (const TlsExtension& e : message->extensions)
+            if (e.type == EXT_SIGNATURE_ALGORITHMS)
+                return fatal(ALERT_DECODE_ERROR);
         return fatal(ALERT_MISSING_EXTENSION);
+    }
     const bool allowEmpty = context.options.value(TLS_ALLOW_EMPTY_USER_CERT) != 0;
     const SignedCertificate* certificate = ctx->keyManager.signCert.get();
     if (certificate == nullptr) {

@@ -34,6 +34,11 @@ public:
     void filterSelectedCipherSuites() override;
     // The client's state machine. Without a message: the ClientHello.
     int processMessage(HandshakeMsg* message, OutputBuffer& toSend) override;
+    // Before the ServerHello only it (or a HelloRequest, ignored) is taken.
+    bool handshakeTypeExpected(uint8_t type) const override
+    {
+        return currentStep > HS_WAIT_HELLO || type == HT_SERVER_HELLO || type == HT_HELLO_REQUEST;
+    }
 
     // A resumable session for the application to keep: 0, 6 nothing to
     // export, 7 the session cannot be written. Under TLS 1.3 each export

@@ -205,7 +205,8 @@ int TLSConnection::readStatusToAlert(IOStatus st)
         // An unknown content type: the peer speaks something else.
         return fatal(ALERT_UNEXPECTED_MESSAGE);
     case IO_OUT_OF_BOUNDS:
-        return fatal(ALERT_ILLEGAL_PARAMETER);
+        // A length outside its field's range is a malformed message.
+        return fatal(ALERT_DECODE_ERROR);
     case IO_UNEXPECTED_MESSAGE:
         return fatal(ALERT_UNEXPECTED_MESSAGE);
     case IO_NO_SESSION:
@@ -238,6 +239,9 @@ int TLSConnection::takeRecord(const unsigned char* p, std::size_t n, std::size_t
     TLSRecord record;
     record.recordVersion = 0x0301;
     record.version = version();
+    // Until the first hellos have settled a version, any {03,xx} record
+    // version is taken: the ClientHello's may be anything of that form.
+    record.anyRecordVersion = !established && currentStep <= HS_WAIT_HELLO;
     // Application data go to the caller's sink while the records fit; the
     // first that does not closes it for this call, so that the data keep
     // their order (sink first, then appData).
@@ -355,11 +359,15 @@ int TLSConnection::processRecord(TLSRecord* record, OutputBuffer& toSend, Output
         if (type == CT_ALERT) {
             st = AlertMsg::ReadAlertMsg(handshakeInput, &raw);
         } else if (type == CT_HANDSHAKE) {
+            // A message the current step does not take is refused by its type,
+            // before its body (read by what the handshake has settled so far)
+            // is parsed.
+            if (!handshakeTypeExpected(handshakeInput.current()[0])) return fatal(ALERT_UNEXPECTED_MESSAGE);
             // A message too large to buffer is refused as soon as its header shows.
             if (handshakeInput.remaining() >= 4) {
                 const unsigned char* h = handshakeInput.current();
                 const std::size_t len = (std::size_t(h[1]) << 16) | (std::size_t(h[2]) << 8) | h[3];
-                if (len > MAX_HANDSHAKE_MESSAGE) return fatal(ALERT_ILLEGAL_PARAMETER);
+                if (len > MAX_HANDSHAKE_MESSAGE) return fatal(ALERT_DECODE_ERROR);
             }
             st = HandshakeMsg::ReadHandshakeMsg(keyExchange, hashAlgo, ctx, version(),
                                                 static_cast<int>(options.value(TLS_DISABLE_EXTENSIONS)),
@@ -375,7 +383,6 @@ int TLSConnection::processRecord(TLSRecord* record, OutputBuffer& toSend, Output
             handshakeInput.pos = start;
             return 1;
         case IO_OUT_OF_BOUNDS:
-            return fatal(ALERT_ILLEGAL_PARAMETER);
         case IO_DECODE_ERROR:
             return fatal(ALERT_DECODE_ERROR);
         case IO_UNEXPECTED_MESSAGE:

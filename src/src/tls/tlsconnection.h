@@ -65,6 +65,8 @@ public:
     // One decoded handshake message (null: a client is asked for its
     // ClientHello). Status 0, or 3 with the alert recorded, or another status.
     virtual int processMessage(HandshakeMsg* message, OutputBuffer& toSend) = 0;
+    // False for a handshake type the current step cannot take at all.
+    virtual bool handshakeTypeExpected(uint8_t) const { return true; }
 
     // Releases the records, the four suites and the verify data.
     void deinit();

@@ -75,6 +75,15 @@ std::size_t TLSRecord::shortfall(const unsigned char* p, std::size_t n)
     return n >= HEADER_SIZE + length ? 0 : HEADER_SIZE + length - n;
 }
 
+bool TLSRecord::versionTaken(uint16_t rv) const
+{
+    if (version == TLS_VERSION_34)
+        return true;
+    if (anyRecordVersion)
+        return (rv >> 8) == 3;
+    return rv == 0x0301 || rv == 0x0302 || rv == 0x0303;
+}
+
 IOStatus TLSRecord::read(uint64_t& sequenceNumber, TLSCipherSuiteBase* suite, const unsigned char* p,
                          std::size_t available, std::size_t& consumed, std::size_t& missing, PlainSink* sink)
 {
@@ -83,19 +92,17 @@ IOStatus TLSRecord::read(uint64_t& sequenceNumber, TLSCipherSuiteBase* suite, co
     if (available < HEADER_SIZE) {
         missing = HEADER_SIZE - available;
         // A wrong record version is refused as soon as it shows.
-        if (available >= 3) {
-            const uint16_t v = static_cast<uint16_t>((p[1] << 8) | p[2]);
-            if (v != 0x0301 && v != 0x0302 && v != 0x0303)
-                return IO_NO_SESSION;
-        }
+        if (available >= 3 && !versionTaken(static_cast<uint16_t>((p[1] << 8) | p[2])))
+            return IO_NO_SESSION;
         return IO_MORE_INPUT;
     }
     const unsigned char t = p[0];
     const uint16_t rv = static_cast<uint16_t>((p[1] << 8) | p[2]);
-    if (rv != 0x0301 && rv != 0x0302 && rv != 0x0303)
+    if (!versionTaken(rv))
         return IO_NO_SESSION;
     const std::size_t length = (std::size_t(p[3]) << 8) | p[4];
-    if (length > MAX_WIRE_FRAGMENT)
+    // Under TLS 1.3 keys a protected record carries at most 2^14 + 256 bytes.
+    if (length > (suite != nullptr && version == TLS_VERSION_34 ? MAX_TLS13_CIPHERTEXT : MAX_WIRE_FRAGMENT))
         return IO_RECORD_OVERFLOW;
     if (available - HEADER_SIZE < length) {
         missing = length - (available - HEADER_SIZE);
@@ -136,7 +143,7 @@ IOStatus TLSRecord::read(uint64_t& sequenceNumber, TLSCipherSuiteBase* suite, co
             return st;
         IOStatus bad = IO_OK;
         std::size_t n = produced;
-        if (produced > MAX_INNER_PLAINTEXT)
+        if (produced > MAX_TLS13_INNER)
             bad = IO_RECORD_OVERFLOW;
         while (bad == IO_OK && n > 0 && sink->at[n - 1] == 0)
             --n;
@@ -191,7 +198,8 @@ IOStatus TLSRecord::read(uint64_t& sequenceNumber, TLSCipherSuiteBase* suite, co
     }
     if (st != IO_OK)
         return st;
-    if (output.fragment.size() > MAX_INNER_PLAINTEXT)
+    // TLS 1.3 counts the content type and the padding in its limit.
+    if (output.fragment.size() > (tls13 ? MAX_TLS13_INNER : MAX_INNER_PLAINTEXT))
         return IO_RECORD_OVERFLOW;
     TLSContentType realType = ct;
     if (tls13) {

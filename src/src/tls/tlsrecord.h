@@ -37,6 +37,8 @@ public:
     static constexpr std::size_t MAX_PLAINTEXT = 16384;          // 2^14
     static constexpr std::size_t MAX_INNER_PLAINTEXT = 17408;    // 2^14 + 1024
     static constexpr std::size_t MAX_WIRE_FRAGMENT = 18432;      // 2^14 + 2048
+    static constexpr std::size_t MAX_TLS13_CIPHERTEXT = 16640;   // 2^14 + 256
+    static constexpr std::size_t MAX_TLS13_INNER = 16385;        // 2^14 + 1, padding included
     static constexpr uint8_t TYPE_UNSET = 255;
 
     bool complete = false;
@@ -46,6 +48,9 @@ public:
     bool inSink = false;         // read: the content lies in the caller's sink
     OutputBuffer fragment;
     VarLenInt<2> version;  // the connection's protocol version
+    // read: no version settled yet (the hellos), so any {03,xx} header
+    // version is taken; under TLS 1.3 the header version is not looked at.
+    bool anyRecordVersion = false;
 
     TLSRecord() = default;
     // A complete plaintext record; a TLS 1.3 record carries 0x0303 in its header.
@@ -90,6 +95,7 @@ public:
                                     OutputBuffer& out);
 
 private:
+    bool versionTaken(uint16_t recordVersion) const;
     static void writeHeader(OutputBuffer& out, uint8_t type, uint16_t version, std::size_t length);
 };
 

@@ -573,6 +573,10 @@ bool TLSServerConnection::tls13Enabled() const
 int TLSServerConnection::processClientHello(ClientHelloMsg* hello, OutputBuffer& toSend)
 {
     releaseReservedId();
+    if (!hello->knownExtensionsDecode()) {
+        slog(std::string(kSrv) + "błędnie zakodowane rozszerzenie w ClientHello");
+        return fatal(ALERT_DECODE_ERROR);
+    }
     int status = negotiateVersion(*hello);
     if (status != 0)
         return status;
@@ -724,11 +728,18 @@ int TLSServerConnection::sendServerFlight12(ClientHelloMsg& hello, ServerHelloMs
         both.insert(both.end(), ownVerifyData.begin(), ownVerifyData.end());
         answer.assign(both.data(), both.size());
     } else {
-        if ((scsv && hasInfo) || (hasInfo && (!infoOk || !info.empty())))
+        // The SCSV, an empty extension or both mark a client that
+        // renegotiates securely; a non-empty one on a first handshake is an
+        // attack. No renegotiation with a client that marked neither.
+        if (hasInfo && !info.empty())
             return fatal(ALERT_HANDSHAKE_FAILURE);
-        secureRenegotiation = true;
+        if (renegotiating)
+            return fatal(ALERT_HANDSHAKE_FAILURE);
+        secureRenegotiation = scsv || hasInfo;
     }
-    serverHello.setRenegotiationInfoExtension(answer);
+    // Answered only to a client that asked for it.
+    if (secureRenegotiation)
+        serverHello.setRenegotiationInfoExtension(answer);
     if (securityParameters.session.extendedMasterSecret)
         serverHello.setExtendedMasterSecretExtension();
 
@@ -853,13 +864,15 @@ int TLSServerConnection::processClientKeyExch(ClientKeyExchangeMsg* message, Out
                                : suite->setECDHClientPublicKey(ecParameters, message->ecdhPoint.bytes(),
                                                                message->ecdhPoint.size());
         if (rc != IO_OK) {
+            // An empty value is malformed; one off the curve or outside the
+            // group is an illegal parameter.
             if (rc == IO_OUT_OF_BOUNDS) {
                 slog(std::string(kSrv) + "zła długość klucza " + kind);
-                return fatal(ALERT_ILLEGAL_PARAMETER);
+                return fatal(ALERT_DECODE_ERROR);
             }
             if (rc == IO_DECODE_ERROR) {
                 slog(std::string(kSrv) + "błąd odczytu klucza " + kind);
-                return fatal(ALERT_DECODE_ERROR);
+                return fatal(ALERT_ILLEGAL_PARAMETER);
             }
             slog(std::string(kSrv) + "błąd wewnętrzny przy przetwarzaniu klucza " + kind);
             return fatal(ALERT_INTERNAL_ERROR);
@@ -1023,8 +1036,8 @@ int TLSServerConnection::processClientHelloTLS13(ClientHelloMsg& hello, ServerHe
     if (rc == IO_OK)
         rc = suite->generatePreMasterSecret(shared, error);
     if (rc != IO_OK)
-        return fatal(rc == IO_OUT_OF_BOUNDS   ? ALERT_ILLEGAL_PARAMETER
-                     : rc == IO_DECODE_ERROR ? ALERT_DECODE_ERROR
+        return fatal(rc == IO_OUT_OF_BOUNDS   ? ALERT_DECODE_ERROR
+                     : rc == IO_DECODE_ERROR ? ALERT_ILLEGAL_PARAMETER
                                              : ALERT_INTERNAL_ERROR);
     serverHello.setServerKeyShare(ours);
 

@@ -35,6 +35,11 @@ public:
     int initRehandshake() override;
     void filterSelectedCipherSuites() override;
     int processMessage(HandshakeMsg* message, OutputBuffer& toSend) override;
+    // Before the first ClientHello nothing else is taken.
+    bool handshakeTypeExpected(uint8_t type) const override
+    {
+        return currentStep != HS_WAIT_HELLO || type == HT_CLIENT_HELLO;
+    }
 
     // The DER subject names of the trusted CAs, for the CertificateRequest.
     int setUserDnList();

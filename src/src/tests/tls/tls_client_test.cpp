@@ -575,7 +575,7 @@ TEST(ServerHelloAnswer, EachFaultEndsInItsAlert)
              s.keyExchange.items[64].value ^= 1;
              m.setServerKeyShare(s);
          },
-         3, ALERT_DECODE_ERROR, HS_WAIT_HELLO},
+         3, ALERT_ILLEGAL_PARAMETER, HS_WAIT_HELLO},
         {"a PSK selected where none was offered", {}, 0x0304, 0x1301,
          [](ServerHelloMsg& m, TLSClientConnection&) { m.setSelectedPSKIdentity(VarLenInt<2>(0)); }, 3,
          ALERT_ILLEGAL_PARAMETER, HS_WAIT_HELLO},
@@ -1170,6 +1170,7 @@ TEST(ResumedByHand, Tls13CertificateRequest)
         int alert;
         bool certificateSent;
         uint16_t scheme;  // of our CertificateVerify
+        Bytes rawSchemes = {};  // signature_algorithms data as given
     } cases[] = {
         {"RSA key: the first RSA-PSS scheme", "crsa", false, {0x0403, 0x0401, 0x0805, 0x0804}, false, 0, 0, true, 0x0805},
         {"RSA key: only PKCS#1 schemes", "crsa", false, {0x0401, 0x0201, 0x0403}, false, 3, ALERT_HANDSHAKE_FAILURE, false,
@@ -1180,6 +1181,10 @@ TEST(ResumedByHand, Tls13CertificateRequest)
         {"no user certificate, empty allowed", "", true, {0x0804}, false, 0, 0, false, 0},
         {"no user certificate", "", false, {0x0804}, false, 3, ALERT_HANDSHAKE_FAILURE, false, 0},
         {"no signature_algorithms", "crsa", false, {}, false, 3, kMissingExtension, false, 0},
+        // RFC 8446 6.2: a malformed extension is a decode error, not an absent one.
+        {"signature_algorithms of odd length", "crsa", false, {}, false, 3, ALERT_DECODE_ERROR, false, 0,
+         {0, 3, 8, 4, 4}},
+        {"signature_algorithms, empty list", "crsa", false, {}, false, 3, ALERT_DECODE_ERROR, false, 0, {0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1224,6 +1229,9 @@ TEST(ResumedByHand, Tls13CertificateRequest)
                 list.items.push_back(SignatureAndHashAlgorithm::fromWire(uint8_t(v >> 8), uint8_t(v)));
             request.setSignatureAlgorithms(list);
         }
+        if (!c.rawSchemes.empty())
+            request.extensions.push_back(
+                TlsExtension(EXT_SIGNATURE_ALGORITHMS, c.rawSchemes.data(), c.rawSchemes.size()));
         if (c.otherAuthority) {
             Bytes data{0, static_cast<unsigned char>(otherName.size() + 2), 0,
                        static_cast<unsigned char>(otherName.size())};
@@ -2007,7 +2015,7 @@ TEST_F(LiveTest, MisbehavingServer)
                  m[i] = bytesOf(out);
              });
          },
-         ALERT_DECODE_ERROR},
+         ALERT_ILLEGAL_PARAMETER},
     };
     unsigned char salt = 120;
     for (const Case& c : cases) {

@@ -231,11 +231,15 @@ TEST_F(Engine, RefusalsSendTheirAlert)
     auto none = [](FakeConn&) {};
     auto tls12 = [](FakeConn& c) { c.securityParameters.session.version = TLS_VERSION_33; };
     auto tls13 = [](FakeConn& c) { c.securityParameters.session.version = TLS_VERSION_34; };
+    auto tls12Flight = [](FakeConn& c) {
+        c.securityParameters.session.version = TLS_VERSION_33;
+        c.setCurrentStep(HS_WAIT_FLIGHT);
+    };
     const Case cases[] = {
         {"application data before the handshake", none, rec(23, 0x0301, {1, 2, 3}), 3, 10},
         {"unknown content type", none, rec(30, 0x0301, {1}), 3, 10},
-        {"record version 0x0304", none, rec(22, 0x0304, kHelloDone), 3, 70},
-        {"record version 0x0300", none, rec(22, 0x0300, kHelloDone), 3, 70},
+        {"record version 0x0304 once TLS 1.2 is settled", tls12Flight, rec(22, 0x0304, kHelloDone), 3, 70},
+        {"record version 0x0300 once TLS 1.2 is settled", tls12Flight, rec(22, 0x0300, kHelloDone), 3, 70},
         {"record length 18433", none, {22, 3, 3, 0x48, 0x01}, 3, 22},
         {"plaintext longer than 2^14", tls12, rec(22, 0x0303, Bytes(16385, 0)), 3, 22},
         {"empty handshake record", none, rec(22, 0x0301, {}), 3, 10},
@@ -252,12 +256,12 @@ TEST_F(Engine, RefusalsSendTheirAlert)
          cat({rec(22, 0x0303, {HT_HELLO_REQUEST, 0}), rec(23, 0x0303, {1})}), 3, 10},
         {"handshake while half an alert is pending", none, cat({rec(21, 0x0301, {1}), rec(22, 0x0301, kHelloDone)}),
          3, 10},
-        {"handshake length 2^24 - 1", none, rec(22, 0x0301, {HT_SERVER_HELLO_DONE, 0xFF, 0xFF, 0xFF}), 3, 47},
-        {"handshake length 256 KiB + 1", none, rec(22, 0x0301, {HT_SERVER_HELLO_DONE, 0x04, 0x00, 0x01}), 3, 47},
+        {"handshake length 2^24 - 1", none, rec(22, 0x0301, {HT_SERVER_HELLO_DONE, 0xFF, 0xFF, 0xFF}), 3, 50},
+        {"handshake length 256 KiB + 1", none, rec(22, 0x0301, {HT_SERVER_HELLO_DONE, 0x04, 0x00, 0x01}), 3, 50},
         {"handshake length 256 KiB waits", none, rec(22, 0x0301, {HT_SERVER_HELLO_DONE, 0x04, 0x00, 0x00}), 1, -1},
         {"message with a body it cannot have", none, rec(22, 0x0301, hs(HT_SERVER_HELLO_DONE, {0})), 3, 50},
         {"message not allowed under the version", none, rec(22, 0x0301, hs(HT_KEY_UPDATE, {0})), 3, 10},
-        {"message field out of bounds", tls13, rec(22, 0x0303, hs(HT_KEY_UPDATE, {2})), 3, 47},
+        {"message field out of bounds", tls13, rec(22, 0x0303, hs(HT_KEY_UPDATE, {2})), 3, 50},
         {"change_cipher_spec out of step", [](FakeConn& c) {
              c.securityParameters.session.version = TLS_VERSION_33;
              c.setCurrentStep(HS_WAIT_FLIGHT);

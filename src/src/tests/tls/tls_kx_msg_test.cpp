@@ -403,7 +403,7 @@ TEST_F(KxTest, ServerKeyExchangeSchemesBothSides)
         {"RSA SHA-384 suite", &Keys::rsa, 0xC030, {0x0401, 0x0501}, false, 0x0501},
         {"RSA SHA-1 suite prefers SHA-256", &Keys::rsa, 0xC013, {0x0201, 0x0401}, false, 0x0401},
         {"RSA SHA-1 only when listed", &Keys::rsa, 0xC013, {0x0201}, false, 0x0201},
-        {"RSA no list means SHA-1", &Keys::rsa, 0xC02F, {}, true, 0x0201},
+        {"RSA no list means SHA-256", &Keys::rsa, 0xC02F, {}, true, 0x0401},
         {"RSA only PSS and ECDSA listed", &Keys::rsa, 0xC02F, {0x0804, 0x0403}, false, 0},
         {"ECDSA suite", &Keys::ec, 0xC02B, {0x0401, 0x0403}, false, 0x0403},
         {"ECDSA SHA-384 suite", &Keys::ec, 0xC02C, {0x0403, 0x0503}, false, 0x0503},
@@ -455,7 +455,7 @@ TEST_F(KxTest, ServerKeyExchangeSchemesBothSides)
         std::unique_ptr<ServerKeyExchangeMsg> got(static_cast<ServerKeyExchangeMsg*>(raw));
         TlsPublicKey peer = publicKeyOf(*r.key);
         auto cs = suite(r.suite, TLS_END_CLIENT, v);
-        const SignatureSchemeList offered = r.noList ? schemes({0x0201}) : list;
+        const SignatureSchemeList offered = r.noList ? schemes({0x0401}) : list;
         EXPECT_TRUE(got->verifySignature(cs.get(), peer, &sp, level, description, error, offered)) << error;
         EXPECT_FALSE(got->verifySignature(cs.get(), peer, &sp, level, description, error, schemes({0x0601})));
         EXPECT_EQ(ALERT_ILLEGAL_PARAMETER, description);

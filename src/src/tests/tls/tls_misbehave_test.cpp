@@ -330,7 +330,7 @@ std::vector<Row> recordRows()
         {"unknown content type", V12 | V13, afterChangeCipherSpec, unknownOuterType, ALERT_UNEXPECTED_MESSAGE},
         {"unknown inner content type", V13, afterChangeCipherSpec, unknownInnerType, ALERT_UNEXPECTED_MESSAGE},
         {"inner plaintext of zeros only", V13, afterChangeCipherSpec, innerZerosOnly, ALERT_UNEXPECTED_MESSAGE},
-        {"handshake length 2^24 - 1", V12 | V13, firstHandshake, hugeHandshake, ALERT_ILLEGAL_PARAMETER},
+        {"handshake length 2^24 - 1", V12 | V13, firstHandshake, hugeHandshake, ALERT_DECODE_ERROR},
         {"wrong Finished", V12 | V13, finishedRecord, wrongFinished, ALERT_DECRYPT_ERROR},
         {"protected change_cipher_spec", V13, changeCipherSpecRecord, protectedCcs, ALERT_UNEXPECTED_MESSAGE},
         {"a second plaintext change_cipher_spec", V13, changeCipherSpecRecord, ccsTwice, ALERT_UNEXPECTED_MESSAGE},

@@ -82,7 +82,8 @@ TEST(TlsRecordRead, VersionsTypesAndLimits)
     Bytes overlong = header(23, 0x0303, 18433);
     Bytes atLimit = header(23, 0x0303, 18432);
     const Case cases[] = {
-        {"0x0304 in the header", plainRecord(22, 0x0304, {1}), 0x0304, IO_NO_SESSION},
+        {"0x0304 in the header on TLS 1.2", plainRecord(22, 0x0304, {1}), 0x0303, IO_NO_SESSION},
+        {"0x0300 in the header on TLS 1.3: not looked at", plainRecord(22, 0x0300, {1}), 0x0304, IO_OK},
         {"0x0300 in the header", plainRecord(22, 0x0300, {1}), 0x0303, IO_NO_SESSION},
         {"0x0301 on TLS 1.2", plainRecord(22, 0x0301, {1}), 0x0303, IO_OK},
         {"18433 announced", overlong, 0x0303, IO_RECORD_OVERFLOW},

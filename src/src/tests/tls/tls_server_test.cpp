@@ -461,8 +461,6 @@ TEST_F(ServerHelloTest, RefusedHellos)
     } cases[] = {
         {"compression 1 only", [] { Hello h; h.compression = {1}; return h; }(), ALERT_HANDSHAKE_FAILURE},
         {"no common suite", [] { Hello h; h.suites = {0x000A, 0xFF33, 0x0005}; return h; }(), ALERT_HANDSHAKE_FAILURE},
-        {"SCSV with renegotiation_info", [] { Hello h; h.suites = {0xC02F, 0x00FF}; h.ext(0xFF01, {0}); return h; }(),
-         ALERT_HANDSHAKE_FAILURE},
         {"non-empty renegotiation_info first", [] { Hello h; h.ext(0xFF01, {1, 7}); return h; }(),
          ALERT_HANDSHAKE_FAILURE},
         {"legacy version below 1.0", [] { Hello h; h.version = 0x0300; return h; }(), ALERT_PROTOCOL_VERSION},
@@ -484,7 +482,7 @@ TEST_F(ServerHelloTest, RefusedHellos)
         {"1.3 share for an unlisted group", [&] { Hello h = Hello::tls13(p256); h.extensions[1] = {10, vec16(list16({24}))}; return h; }(),
          ALERT_ILLEGAL_PARAMETER},
         {"1.3 share off the curve", [&] { Hello h = Hello::tls13(p256); Bytes bad = p256.point; bad.back() ^= 1; h.extensions.back() = {51, vec16([&] { Bytes b; put16(b, 23); Bytes k = vec16(bad); b.insert(b.end(), k.begin(), k.end()); return b; }())}; return h; }(),
-         ALERT_DECODE_ERROR},
+         ALERT_ILLEGAL_PARAMETER},
         {"1.3 psk_ke only", [&] { Hello h = Hello::tls13(p256); h.ext(45, {1, 0}); Bytes id = vec16(Bytes(98, 1)); id.insert(id.end(), {0, 0, 0, 0}); Bytes psk = vec16(id); Bytes bind = vec16(vec8(Bytes(32, 2))); psk.insert(psk.end(), bind.begin(), bind.end()); h.ext(41, psk); return h; }(),
          109},
     };

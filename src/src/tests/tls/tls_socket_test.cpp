@@ -741,7 +741,7 @@ TEST(TlsSocketLocal, PeerThatSpeaksNoTlsIsRefusedAtOnce)
     const std::string http = "HTTP/1.1 400 Bad Request\r\n\r\n";
     const Case cases[] = {
         {"plain HTTP", Bytes(http.begin(), http.end()), 70, false},
-        {"three bytes of a wrong version", {0x16, 0x03, 0x09}, 70, true},
+        {"a record of version 3.9 longer than any", {0x16, 0x03, 0x09, 0x48, 0x01}, 22, true},
         {"a record longer than any", {0x16, 0x03, 0x03, 0x48, 0x01}, 22, true},
     };
     Clones clones;
@@ -803,8 +803,8 @@ TEST(TlsSocketLocal, ServerSendsNothingToAPeerThatSpeaksNoTls)
         {"an SSH banner", "SSH-2.0-OpenSSH_9.2\r\n", {}},
         {"an unknown content type in a TLS header", std::string("\x47\x03\x01\x00\x05hello", 10),
          {0x15, 0x03, 0x01, 0x00, 0x02, 0x02, 10}},
-        {"a handshake record of version 3.9", std::string("\x16\x03\x09\x00\x01\x01", 6),
-         {0x15, 0x03, 0x01, 0x00, 0x02, 0x02, 70}},
+        {"an empty ClientHello in a record of version 3.9: the version is taken, the hello is not",
+         std::string("\x16\x03\x09\x00\x04\x01\x00\x00\x00", 9), {0x15, 0x03, 0x01, 0x00, 0x02, 0x02, 50}},
         {"a handshake record holding an empty ClientHello", std::string("\x16\x03\x01\x00\x04\x01\x00\x00\x00", 9),
          {0x15, 0x03, 0x01, 0x00, 0x02, 0x02, 50}},
     };
