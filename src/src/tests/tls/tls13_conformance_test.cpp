@@ -6,7 +6,8 @@
 // server sends with the keys the RFC puts it under, so that an alert under
 // the application keys is told from one under the handshake keys. Our own
 // client and `openssl s_client` then read the server's alerts after its
-// Finished.
+// Finished, and `openssl s_client` falls back from 0-RTT under a ticket of
+// another server.
 #include <gtest/gtest.h>
 #include <openssl/core_names.h>
 #include <openssl/ec.h>
@@ -580,7 +581,39 @@ TEST_F(Tls13Conformance, OurClientReadsTheServersAlertAfterItsFinished)
     EXPECT_EQ(ALERT_CERTIFICATE_REQUIRED, client->alertDescription);
 }
 
-// ---- openssl s_client reads the server's alerts after its Finished
+// ---- openssl s_client against the server over loopback
+
+// Serves the next connection of `listener` with `conn` until the client
+// closes, an alert ends it, or nothing arrives for ten seconds; `status` is
+// the last status of unprotect.
+void serveOne(const tlspeer::Socket& listener, TLSServerConnection& conn, std::atomic<int>& status)
+{
+    tlspeer::Socket s = listener.accept(10000);
+    if (!s.ok()) return;
+    Bytes buf(20000);
+    for (int round = 0; round < 50; ++round) {
+        pollfd p{s.fd, POLLIN, 0};
+        if (::poll(&p, 1, 10000) != 1) return;
+        const ssize_t n = ::recv(s.fd, buf.data(), buf.size(), 0);
+        if (n <= 0) return;
+        OutputBuffer out, app;
+        long len = static_cast<long>(n);
+        status = conn.unprotect(buf.data(), &len, out, app);
+        if (!out.empty()) s.send(tlspeer::bytesOf(out));
+        if (status > 1) {
+            // The client reads the alert before the connection ends.
+            pollfd q{s.fd, POLLIN, 0};
+            ::poll(&q, 1, 5000);
+            return;
+        }
+    }
+}
+
+std::string textOf(const std::string& file)
+{
+    std::ifstream f(file);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
 
 TEST_F(Tls13Conformance, OpensslClientReportsTheServersAlertNotADecryptionFailure)
 {
@@ -605,28 +638,7 @@ TEST_F(Tls13Conformance, OpensslClientReportsTheServersAlertNotADecryptionFailur
         auto conn = server.session();
         ASSERT_TRUE(conn);
         std::atomic<int> served{-1};
-        std::thread serving([&] {
-            tlspeer::Socket s = listener.accept(10000);
-            if (!s.ok()) return;
-            Bytes buf(20000);
-            for (int round = 0; round < 50; ++round) {
-                pollfd p{s.fd, POLLIN, 0};
-                if (::poll(&p, 1, 10000) != 1) return;
-                const ssize_t n = ::recv(s.fd, buf.data(), buf.size(), 0);
-                if (n <= 0) return;
-                OutputBuffer out, app;
-                long len = static_cast<long>(n);
-                const int status = conn->unprotect(buf.data(), &len, out, app);
-                if (!out.empty()) s.send(tlspeer::bytesOf(out));
-                if (status > 1) {
-                    served = status;
-                    // The client reads the alert before the connection ends.
-                    pollfd q{s.fd, POLLIN, 0};
-                    ::poll(&q, 1, 5000);
-                    return;
-                }
-            }
-        });
+        std::thread serving([&] { serveOne(listener, *conn, served); });
         std::vector<std::string> argv = {"openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(port),
                                          "-tls1_3", "-groups", "P-256", "-servername", "localhost"};
         if (k.certificate) argv.insert(argv.end(), {"-cert", dir.file("alien.pem"), "-key", dir.file("alien.key")});
@@ -636,15 +648,72 @@ TEST_F(Tls13Conformance, OpensslClientReportsTheServersAlertNotADecryptionFailur
             tlspeer::waitForLine(log, "alert number", 10000);
         }
         serving.join();
-        const std::string shown = [&] {
-            std::ifstream f(log);
-            return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-        }();
+        const std::string shown = textOf(log);
         EXPECT_EQ(3, served.load());
         EXPECT_EQ(k.alert, conn->alertDescription);
         EXPECT_NE(std::string::npos, shown.find("SSL alert number " + std::to_string(k.alert))) << shown;
         EXPECT_EQ(std::string::npos, shown.find("bad record mac")) << shown;
         EXPECT_EQ(std::string::npos, shown.find("decrypt")) << shown;
+    }
+}
+
+// RFC 8446 4.2.10: a client that sends 0-RTT data under a ticket of another
+// server (here `openssl s_server`'s) falls back to a full handshake with
+// ours, which skips the early data; with P-256 offered first and with only a
+// group the server asks again for, so that the data also come after a
+// HelloRetryRequest.
+TEST_F(Tls13Conformance, OpensslClientWithAForeignTicketFallsBackFromEarlyData)
+{
+    suitetest::ScratchDir dir;
+    ASSERT_TRUE(tlspeer::makeServerKey(dir, "ec"));
+    suitetest::writeFile(dir.file("early.txt"), "early data the server declines\n");
+    tlspeer::OpensslServer other(dir, "other",
+                                 {"-tls1_3", "-early_data", "-cert", dir.file("ec.crt"), "-key", dir.file("ec.key")});
+    ASSERT_NE(0, other.port);
+    const std::string sessionLog = dir.file("ticket.out");
+    {
+        tlspeer::Process client({"openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(other.port),
+                                 "-tls1_3", "-servername", "localhost", "-sess_out", dir.file("ticket.pem")},
+                                sessionLog);
+        // The ticket is written when it arrives, after the handshake.
+        tlspeer::waitForLine(dir.file("ticket.pem"), "END SSL SESSION PARAMETERS", 10000);
+    }
+    ASSERT_NE(std::string::npos, textOf(dir.file("ticket.pem")).find("END SSL SESSION PARAMETERS"))
+        << textOf(sessionLog) << textOf(other.log);
+
+    struct Case {
+        const char* rule;
+        const char* groups;
+    };
+    const Case cases[] = {
+        {"RFC 8446 4.2.10: early data tried with the handshake key and skipped", "P-256:X25519"},
+        {"RFC 8446 4.2.10: early data after a HelloRetryRequest skipped", "X448:P-256"},
+    };
+    Server server;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.rule);
+        uint16_t port = 0;
+        tlspeer::Socket listener = tlspeer::Socket::listenLoopback(port);
+        ASSERT_TRUE(listener.ok());
+        auto conn = server.session();
+        ASSERT_TRUE(conn);
+        std::atomic<int> served{-1};
+        std::thread serving([&] { serveOne(listener, *conn, served); });
+        const std::string log = dir.file(std::string("early-") + k.groups + ".out");
+        {
+            tlspeer::Process client({"openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(port), "-tls1_3",
+                                     "-servername", "localhost", "-groups", k.groups, "-sess_in",
+                                     dir.file("ticket.pem"), "-early_data", dir.file("early.txt")},
+                                    log);
+            tlspeer::waitForLine(log, "Early data was", 10000);
+        }
+        serving.join();
+        const std::string shown = textOf(log);
+        EXPECT_NE(std::string::npos, shown.find("Early data was rejected")) << shown;
+        EXPECT_EQ(std::string::npos, shown.find("alert")) << shown;
+        EXPECT_NE(HAND_NOT_FINISH, conn->getHandshakeStatus()) << "status " << served.load() << " alert "
+                                                               << conn->alertDescription;
+        EXPECT_NE(3, served.load());
     }
 }
 
