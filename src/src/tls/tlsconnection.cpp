@@ -103,6 +103,7 @@ int TLSConnection::init()
     peerRecordSeen = false;
     alertWithheld = false;
     helloRequestSent = false;
+    skippingEarlyData = false;
     debug = options.value(TLS_DEBUG) != 0;
     if (!isClient()) {
         const int status = setUserCrtPath();
@@ -255,6 +256,10 @@ int TLSConnection::takeRecord(const unsigned char* p, std::size_t n, std::size_t
     const IOStatus st = record.read(readSequenceNumber, readSuite, p, n, consumed, missing, sink);
     if (st == IO_MORE_INPUT)
         return -1;
+    if (skippingEarlyData) {
+        const int skipped = skipEarlyData(st, p[0], record, consumed);
+        if (skipped >= 0) return skipped;
+    }
     if (st != IO_OK)
         return readStatusToAlert(st);
     peerRecordSeen = true;
@@ -265,6 +270,29 @@ int TLSConnection::takeRecord(const unsigned char* p, std::size_t n, std::size_t
     if (record.inSink && result != 0) explicit_bzero(plainSink.at, plainSink.length);
     recycleFragment(&record);
     return result;
+}
+
+int TLSConnection::skipEarlyData(IOStatus st, uint8_t header, const TLSRecord& record, std::size_t consumed)
+{
+    // After a HelloRetryRequest the early data are protected records we read
+    // as plaintext, so they may be as long as protected records are.
+    const bool early =
+        earlyDataInPlaintext
+            ? header == CT_APPLICATION_DATA &&
+                  (st == IO_OK || (st == IO_RECORD_OVERFLOW && consumed >= TLSRecord::HEADER_SIZE &&
+                                   consumed - TLSRecord::HEADER_SIZE <= TLSRecord::MAX_PLAINTEXT + 256))
+            : st == IO_BAD_RECORD_MAC;
+    if (!early) {
+        // The first record that opens (or, after a HelloRetryRequest, the
+        // second hello) begins the client's flight: no early data follow it.
+        if (st == IO_OK && (record.wasProtected || record.type == CT_HANDSHAKE)) skippingEarlyData = false;
+        return -1;
+    }
+    earlyDataSkipped += consumed - TLSRecord::HEADER_SIZE;
+    if (earlyDataSkipped > MAX_SKIPPED_EARLY_DATA) return fatal(ALERT_UNEXPECTED_MESSAGE);
+    logDebug("Skipped a record of declined early data. Length: " + std::to_string(consumed));
+    peerRecordSeen = true;
+    return 0;
 }
 
 int TLSConnection::processData(const unsigned char* data, long* length, OutputBuffer& toSend, OutputBuffer& appData)
@@ -445,7 +473,11 @@ int TLSConnection::unprotect(const unsigned char* data, long* length, OutputBuff
             toSend.data.clear();
             return status;
         }
-        const int written = createAlertMsg(toSend);
+        // What the call made before the fault goes out first (a ServerHello
+        // flight the peer needs to read the alert, say), and the alert follows
+        // under the keys that output leaves in force.
+        const AlertMsg alert(alertLevel, alertDescription);
+        const int written = createRecord(&alert, toSend);
         if (written != 0) return written;
     } else if (status == 4) {
         alertAvailable = true;
@@ -641,6 +673,11 @@ int TLSConnection::createFinished(OutputBuffer& toSend)
             return 7;
         }
         securityParameters.computeKeySetTLS13(writeSuite, readSuite);
+        // Everything the server sends after its Finished, alerts included, is
+        // under its application key, which the client reads from then on; the
+        // client's Finished still comes under the client's handshake key.
+        installNextKeys(writeSuite);
+        writeSequenceNumber = 0;
         return 0;
     }
     logDebug("[Klient] Zaszywanie kluczy szyfrujących");
@@ -693,10 +730,9 @@ int TLSConnection::processFinished(FinishedMsg* message)
         return 0;
     }
     logDebug("[Serwer] zaszywanie kluczy szyfrujących");
-    installNextKeys(writeSuite);
+    // The write side switched with our Finished (createFinished).
     installNextKeys(readSuite);
     readSequenceNumber = 0;
-    writeSequenceNumber = 0;
     securityParameters.computeResMasterSecretTLS13(hashAlgo);
     return 0;
 }

@@ -46,6 +46,9 @@ class TLSConnection {
 public:
     // Handshake messages above this size are refused before they are buffered.
     static constexpr std::size_t MAX_HANDSHAKE_MESSAGE = 256 * 1024;
+    // Declined early data a server skips at most, counted as record payload
+    // bytes: four records of the largest protected size (2^14 + 256 each).
+    static constexpr std::size_t MAX_SKIPPED_EARLY_DATA = 4 * (16384 + 256);
 
     TLSConnection(MRVctx* ctx, TLSConnectionEnd end, const std::vector<TLSCipherSuite>& suites,
                   const TLSOptions& options);
@@ -76,8 +79,9 @@ public:
     // missing byte count of an incomplete record), 2 bad arguments, 3 a fatal
     // alert recorded, 4 an alert received, 7 internal error.
     int processData(const unsigned char* data, long* length, OutputBuffer& toSend, OutputBuffer& appData);
-    // processData, then the pending alert as the only output on status 3;
-    // a peer that never sent a record header gets none (alertWithheld).
+    // processData, then on status 3 the pending alert after what the call
+    // made before the fault; a peer that never sent a record header gets
+    // nothing (alertWithheld).
     int unprotect(const unsigned char* data, long* length, OutputBuffer& toSend, OutputBuffer& appData);
     // Application data as records; 2 until the handshake is complete.
     int protect(const unsigned char* data, long length, OutputBuffer& out);
@@ -88,6 +92,14 @@ public:
     // bytes at least), or 3 with the alert recorded; `consumed` its size.
     int takeRecord(const unsigned char* p, std::size_t n, std::size_t& consumed, std::size_t& missing,
                    OutputBuffer& toSend, OutputBuffer& appData);
+    // Server, TLS 1.3, early data declined: drops the record just read (`st`
+    // its read status, `header` its content type byte, `consumed` its size)
+    // when it is early data: a record that fails deprotection with the
+    // handshake key or, after a HelloRetryRequest, a plaintext
+    // application_data record. 0 when dropped, 3 (unexpected_message) past
+    // MAX_SKIPPED_EARLY_DATA, -1 for any other record; the first record that
+    // opens ends the skipping.
+    int skipEarlyData(IOStatus st, uint8_t header, const TLSRecord& record, std::size_t consumed);
     // Records the alert for a failed record read: 3.
     int readStatusToAlert(IOStatus st);
     // Lets the next unprotect calls open TLS 1.3 application data straight
@@ -226,6 +238,12 @@ public:
     // The recorded fatal alert stays unsent: the peer's first bytes were no
     // TLS record header (plain HTTP text, say), so it would not read one.
     bool alertWithheld = false;
+    // Server, TLS 1.3: the client offered early data, which we decline, and
+    // its flight has not begun; the bytes skipped so far, and whether they
+    // come in plaintext records (after a HelloRetryRequest).
+    bool skippingEarlyData = false;
+    std::size_t earlyDataSkipped = 0;
+    bool earlyDataInPlaintext = false;
     // Server: a HelloRequest went out and the client has not answered it yet.
     bool helloRequestSent = false;
 };

@@ -332,6 +332,13 @@ int TLSServerConnection::afterClientHello(ClientHelloMsg* hello, OutputBuffer& t
     int status = processClientHello(hello, toSend);
     if (status != 0)
         return status;
+    // Early data are never accepted: what the client sends of them after its
+    // first hello is skipped (the skipping ends in takeRecord).
+    if (isTLS13() && !retryBefore && hello->getExtensionFromClientHelloExtensionList(EXT_EARLY_DATA) != nullptr) {
+        skippingEarlyData = true;
+        earlyDataSkipped = 0;
+        earlyDataInPlaintext = helloRetry;
+    }
     if (!retryBefore && helloRetry) {
         setCurrentStep(HS_WAIT_HELLO);
         return 0;

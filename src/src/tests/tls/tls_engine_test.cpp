@@ -499,7 +499,7 @@ TEST_F(Engine, Tls13TakesOneCompatibilityChangeCipherSpec)
         {"one, client", TLS_END_CLIENT, false, ccs, 0, true},
         {"one, server", TLS_END_SERVER, false, ccs, 0, false},
         {"two records", TLS_END_SERVER, false, cat({ccs, ccs}), 3, false},
-        {"two in one record", TLS_END_CLIENT, false, rec(20, 0x0303, {1, 1}), 3, false},
+        {"two in one record", TLS_END_CLIENT, false, rec(20, 0x0303, {1, 1}), 3, true},
         {"value 02", TLS_END_SERVER, false, rec(20, 0x0303, {2}), 3, false},
         {"after the peer's Finished", TLS_END_CLIENT, true, ccs, 3, false},
     };
@@ -511,7 +511,8 @@ TEST_F(Engine, Tls13TakesOneCompatibilityChangeCipherSpec)
         const Result r = feed(*c, k.input);
         EXPECT_EQ(k.status, r.status);
         if (k.status == 3) {
-            EXPECT_EQ(rec(21, 0x0303, {2, 10}), r.toSend);
+            // The client's answer to the first one still goes out, before the alert.
+            EXPECT_EQ(k.answered ? cat({ccs, rec(21, 0x0303, {2, 10})}) : rec(21, 0x0303, {2, 10}), r.toSend);
             continue;
         }
         EXPECT_TRUE(c->compatCcsSeen);

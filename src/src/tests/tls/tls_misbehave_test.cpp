@@ -587,11 +587,13 @@ void runRow(const Row& r)
     }
     EXPECT_EQ(o.alerter, r.alerter) << "alert " << o.alert;
     EXPECT_EQ(o.alert, r.alert);
-    // The alert went out as the only record, and the peer that can still
-    // read it takes it as that alert.
+    // The alert went out last, after what the side had to send before the
+    // fault (its compatibility change_cipher_spec, say), and the peer that
+    // can still read it takes it as that alert.
     const std::vector<Bytes> sent = recordsOf(o.alertRecords);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_TRUE(sent[0][0] == CT_ALERT || sent[0][0] == CT_APPLICATION_DATA);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_TRUE(sent.back()[0] == CT_ALERT || sent.back()[0] == CT_APPLICATION_DATA);
+    for (std::size_t i = 0; i + 1 < sent.size(); ++i) EXPECT_NE(sent[i][0], CT_ALERT);
     if (o.peerStatus == 4) {
         EXPECT_EQ(o.peerAlert, r.alert);
     }
