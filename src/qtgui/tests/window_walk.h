@@ -212,6 +212,21 @@ inline std::vector<std::string> widgetFaults(QWidget* w, const std::set<std::str
 
 // Every fault of a shown window: its own (fitting on the screen) and its
 // visible widgets'.
+inline std::vector<std::string> windowFaults(QWidget* window, const std::set<std::string>& mayScroll);
+
+// The faults that stay once the window has settled: a window's new size
+// reaches it from the X server, which on a loaded machine can take more than
+// a few rounds of the event loop, so a fault is taken only when it lasts.
+inline std::vector<std::string> settledFaults(QWidget* window, const std::set<std::string>& mayScroll)
+{
+  std::vector<std::string> faults;
+  spinUntil([&] {
+    faults = windowFaults(window, mayScroll);
+    return faults.empty();
+  }, 3000);
+  return faults;
+}
+
 inline std::vector<std::string> windowFaults(QWidget* window, const std::set<std::string>& mayScroll)
 {
   std::vector<std::string> faults;
@@ -371,9 +386,10 @@ inline void walkWindows(const std::vector<WalkWindow>& windows)
       for (int i = 0; i < 10; ++i)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
       const QString step = QStringLiteral("%1-%2-%3").arg(QLatin1String(lang.code), QLatin1String(row.name), size);
+      const std::vector<std::string> faults = settledFaults(window.get(), row.mayScroll);
       shots.shoot(window.get(), step);
       std::set<std::string> found;
-      for (const std::string& f : windowFaults(window.get(), row.mayScroll))
+      for (const std::string& f : faults)
         if (found.insert(f).second)
           ADD_FAILURE() << "[" << row.name << ", " << lang.code << ", " << size.toStdString() << "] " << f;
       // Each page of its tab widgets, as the user turns to it.
@@ -387,8 +403,9 @@ inline void walkWindows(const std::vector<WalkWindow>& windows)
           tabs->setCurrentIndex(i);
           for (int k = 0; k < 5; ++k)
             QApplication::processEvents(QEventLoop::AllEvents, 10);
+          const std::vector<std::string> tabFaults = settledFaults(window.get(), row.mayScroll);
           shots.shoot(window.get(), step + QStringLiteral("-tab%1").arg(i));
-          for (const std::string& f : windowFaults(window.get(), row.mayScroll))
+          for (const std::string& f : tabFaults)
             if (found.insert(f).second)
               ADD_FAILURE() << "[" << row.name << ", " << lang.code << ", " << size.toStdString() << ", tab " << i
                             << "] " << f;
