@@ -2152,6 +2152,53 @@ protected:
     void SetUp() override { ASSERT_TRUE(pki().ok); }
 };
 
+// A full cache stays full and no larger: every session a full handshake
+// stores evicts the oldest with its id reservation, a handshake that never
+// finishes gives its reserved id back, and a resumption stores nothing.
+TEST_F(OurPeersTest, FullCacheAccountingStaysBoundedUnderHandshakes)
+{
+    ServerSide server("srv-p256");
+    ClientSide client;
+    client.only(0x0303);
+    SessionCache& cache = server.cache();
+    const long n = static_cast<long>(SessionCache::MAX_SESSIONS);
+    SessionParameters old;
+    old.createdAt = std::time(nullptr) - 10;
+    for (long i = 0; i < n; ++i) {
+        CacheKey id;
+        ASSERT_EQ(cache.getNewID(&server.ctx, id), 0);
+        cache.add(id, old);
+    }
+    ASSERT_EQ(cache.getSessionCount(), n);
+    ASSERT_EQ(cache.getSessionIDCount(), n);
+
+    Bytes resume;
+    for (int round = 0; round < 120; ++round) {
+        SCOPED_TRACE(round);
+        auto cc = client.session();
+        auto sc = server.session();
+        ASSERT_TRUE(cc && sc);
+        const int kind = round % 3;  // 0 full, 1 resumed, 2 abandoned after the hello
+        if (kind == 1 && !resume.empty())
+            ASSERT_EQ(0, cc->setResumeParams(resume.data(), static_cast<long>(resume.size())));
+        if (kind == 2) {
+            const Answer a = feed(*sc, clientHelloOf(*cc));
+            ASSERT_EQ(a.status, 0);
+            EXPECT_EQ(cache.getSessionIDCount(), n + 1);  // reserved while it runs
+        } else {
+            const Pumped st = pump(*cc, *sc, clientHelloOf(*cc));
+            ASSERT_EQ(st.server, 0) << sc->errorText;
+            EXPECT_EQ(sc->getHandshakeStatus(), kind == 1 && !resume.empty() ? HAND_ABBR_OK : HAND_FULL_OK);
+            OutputBuffer params;
+            if (kind == 0 && cc->getResumeParams(params) == 0)
+                resume = bytesOf(params);
+        }
+        sc.reset();
+        EXPECT_EQ(cache.getSessionCount(), n);
+        EXPECT_EQ(cache.getSessionIDCount(), n);
+    }
+}
+
 TEST_F(OurPeersTest, FullAndResumedHandshakesOfEveryVersion)
 {
     struct Case {
