@@ -54,9 +54,26 @@ SessionCache::~SessionCache()
     ticketAges.clear();
 }
 
-bool SessionCache::tooOld(std::time_t stamp, std::time_t now) const
+bool SessionCache::tooOld(std::time_t stamp, std::time_t now, uint64_t limit)
 {
-    return static_cast<uint64_t>(now - stamp) > lifetime;
+    // A stamp in the future wraps to a huge age.
+    return static_cast<uint64_t>(now - stamp) > limit;
+}
+
+uint64_t SessionCache::ticketLifetime() const
+{
+    return lifetime == 0 || lifetime > MAX_TICKET_LIFETIME ? MAX_TICKET_LIFETIME : lifetime;
+}
+
+uint32_t SessionCache::ticketLifetimeLeft(const SessionParameters& session)
+{
+    Lock lock(mutex);
+    const std::time_t t = now();
+    const uint64_t limit = ticketLifetime();
+    if (session.createdAt > t)
+        return 0;
+    const uint64_t age = static_cast<uint64_t>(t - session.createdAt);
+    return age >= limit ? 0 : static_cast<uint32_t>(limit - age);
 }
 
 int SessionCache::getNewID(MRVctx* ctx, CacheKey& id)
@@ -87,10 +104,10 @@ void SessionCache::add(const CacheKey& id, const SessionParameters& params)
     auto copy = std::make_unique<SessionParameters>(params);
     copy->peerCertificates.freeze();
     if (lifetime != 0)
-        dropExpired(std::time(nullptr));
+        dropExpired(now());
     while (!sessionAges.empty() && sessions.size() >= MAX_SESSIONS)
         eraseSession(sessions.find(sessionAges.begin()->second), " deleted.");
-    sessionAges.emplace(copy->lastAccessTime, id);
+    sessionAges.emplace(copy->createdAt, id);
     sessions.emplace(id, std::move(copy));
 }
 
@@ -104,14 +121,11 @@ std::unique_ptr<SessionParameters> SessionCache::find(const CacheKey& id)
         logKey("session id not found: ", id);
         return nullptr;
     }
-    if (lifetime != 0 && tooOld(it->second->lastAccessTime, std::time(nullptr))) {
+    if (lifetime != 0 && tooOld(it->second->createdAt, now(), lifetime)) {
         logKey("session id expired: ", id);
         return nullptr;
     }
     logKey("session id found !!!: ", id);
-    sessionAges.erase({it->second->lastAccessTime, id});
-    it->second->setLastAccessTime();
-    sessionAges.emplace(it->second->lastAccessTime, id);
     return std::make_unique<SessionParameters>(*it->second);
 }
 
@@ -137,10 +151,10 @@ void SessionCache::add(const CacheKey& ticketKey, const std::vector<unsigned cha
     entry.ticketAgeAdd = ticketAgeAdd;
     entry.psk = psk;
     if (lifetime != 0)
-        dropExpired(std::time(nullptr));
+        dropExpired(now());
     while (!ticketAges.empty() && ticketData.size() >= MAX_TICKETS)
         eraseTicket(ticketData.find(ticketAges.begin()->second), " deleted.");
-    ticketAges.emplace(entry.parameters->lastAccessTime, ticketKey);
+    ticketAges.emplace(entry.parameters->createdAt, ticketKey);
     ticketData.emplace(ticketKey, std::move(entry));
 }
 
@@ -156,8 +170,8 @@ std::unique_ptr<SessionParameters> SessionCache::findData(const CacheKey& ticket
         const TicketEntry& e = it->second;
         // The client adds ticket_age_add to its age modulo 2^32.
         const uint32_t age = static_cast<uint32_t>(obfuscatedTicketAge.value - e.ticketAgeAdd.value);
-        const uint64_t window = lifetime * 1000 + TICKET_AGE_GRACE_MS;
-        const bool stale = lifetime != 0 && tooOld(e.parameters->lastAccessTime, std::time(nullptr));
+        const uint64_t window = ticketLifetime() * 1000 + TICKET_AGE_GRACE_MS;
+        const bool stale = tooOld(e.parameters->createdAt, now(), ticketLifetime());
         if (age < window && !stale) {
             status = "valid";
             found = std::make_unique<SessionParameters>(*e.parameters);
@@ -189,7 +203,7 @@ void SessionCache::freeExpiredSessions()
                                  ", keys count: " + std::to_string(reservedIds.size());
         Logger::get().debug(line.c_str(), "tls");
     }
-    dropExpired(std::time(nullptr));
+    dropExpired(now());
 }
 
 void SessionCache::eraseSession(std::map<CacheKey, std::unique_ptr<SessionParameters>>::iterator it, const char* why)
@@ -197,7 +211,7 @@ void SessionCache::eraseSession(std::map<CacheKey, std::unique_ptr<SessionParame
     if (it == sessions.end())
         return;
     logKey("session: ", it->first, why);
-    sessionAges.erase({it->second->lastAccessTime, it->first});
+    sessionAges.erase({it->second->createdAt, it->first});
     reservedIds.erase(it->first);
     sessions.erase(it);
 }
@@ -207,7 +221,7 @@ void SessionCache::eraseTicket(std::map<CacheKey, TicketEntry>::iterator it, con
     if (it == ticketData.end())
         return;
     logKey("session with data: ", it->first, why);
-    ticketAges.erase({it->second.parameters->lastAccessTime, it->first});
+    ticketAges.erase({it->second.parameters->createdAt, it->first});
     ticketData.erase(it);
 }
 
@@ -215,11 +229,11 @@ void SessionCache::dropExpired(std::time_t now)
 {
     // The oldest entries lead each index; entries stamped after `now` (the
     // clock was set back) close it.
-    while (!sessionAges.empty() && tooOld(sessionAges.begin()->first, now))
+    while (!sessionAges.empty() && tooOld(sessionAges.begin()->first, now, lifetime))
         eraseSession(sessions.find(sessionAges.begin()->second), " deleted.");
     while (!sessionAges.empty() && sessionAges.rbegin()->first > now)
         eraseSession(sessions.find(sessionAges.rbegin()->second), " deleted.");
-    while (!ticketAges.empty() && tooOld(ticketAges.begin()->first, now))
+    while (!ticketAges.empty() && tooOld(ticketAges.begin()->first, now, ticketLifetime()))
         eraseTicket(ticketData.find(ticketAges.begin()->second), " deleted.");
     while (!ticketAges.empty() && ticketAges.rbegin()->first > now)
         eraseTicket(ticketData.find(ticketAges.rbegin()->second), " deleted.");

@@ -24,10 +24,10 @@ TLS13ResumptionTicket& TLS13ResumptionTicket::operator=(const TLS13ResumptionTic
     return *this;
 }
 
-SessionParameters::SessionParameters() : lastAccessTime(std::time(nullptr)) {}
+SessionParameters::SessionParameters() : createdAt(std::time(nullptr)) {}
 
 SessionParameters::SessionParameters(const SessionParameters& other)
-    : lastAccessTime(other.lastAccessTime),
+    : createdAt(other.createdAt),
       version(other.version),
       cipherSuite(other.cipherSuite),
       extendedMasterSecret(other.extendedMasterSecret),
@@ -44,8 +44,6 @@ SessionParameters::~SessionParameters()
     explicit_bzero(masterSecret, sizeof masterSecret);
     version = VarLenInt<2>(0);
 }
-
-void SessionParameters::setLastAccessTime() { lastAccessTime = std::time(nullptr); }
 
 bool SessionParameters::cryptoParamCompare(const SessionParameters& other) const
 {
@@ -275,7 +273,7 @@ void SessionParameters::resume(SessionParameters&& other)
     resumptionTickets = std::move(other.resumptionTickets);
     other.resumptionTickets.clear();
     peerCertificates.take(other.peerCertificates);
-    lastAccessTime = std::time(nullptr);
+    createdAt = other.createdAt;
 }
 
 void SessionParameters::resume(const SessionParameters* other)
@@ -289,7 +287,7 @@ void SessionParameters::resume(const SessionParameters* other)
     namedGroup = other->namedGroup;
     resumptionTickets = other->resumptionTickets;
     copyCertificates(*other);
-    lastAccessTime = std::time(nullptr);
+    createdAt = other->createdAt;
 }
 
 void SessionParameters::setMasterSecret(const unsigned char* secret, std::size_t length)

@@ -80,7 +80,10 @@ public:
     // Tickets kept per session; a further one drops the oldest.
     static constexpr std::size_t MAX_TICKETS = 8;
 
-    std::time_t lastAccessTime;
+    // When the full handshake that made the session took place: its
+    // lifetime in the server's cache counts from here, and a resumption
+    // carries it on unchanged.
+    std::time_t createdAt;
     ZUDAVARUVO::Abs_Mutex mutex;  // guards resumptionTickets
     VarLenInt<2> version{0x0301};
     TLSCipherSuite cipherSuite = 0;
@@ -97,14 +100,13 @@ public:
     SessionParameters& operator=(const SessionParameters&) = delete;
     ~SessionParameters();
 
-    void setLastAccessTime();
     // Suite, version and group equal.
     bool cryptoParamCompare(const SessionParameters& other) const;
     // 1 RSA, 3 ECDSA, -1 none (TLS 1.3 suites included).
     int getSelectedSignatureAlgorithm() const;
     void addResumptionTicket(const TicketPsk& psk, const TicketBytes& ticket, const VarLenInt<4>& ticketLifetime,
                              const VarLenInt<4>& ticketAgeAdd, std::time_t receivedAt);
-    // Master secret and its kind, suite, version, group, tickets and a copy of
+    // Master secret and its kind, suite, version, group, creation time, tickets and a copy of
     // the chain of `other` (its DER shared while it is not decoded). A certificate that cannot be copied empties the chain
     // and raises ZirizException.
     void resume(const SessionParameters* other);

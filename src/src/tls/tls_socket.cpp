@@ -72,6 +72,14 @@ const AlertName tlsErrorTable[] = {
     {80, "Błąd wewnętrzny"},
     {90, "USER_CANCELED"},
     {100, "NO_RENEGOTIATION"},
+    {86, "Niedozwolony powrót do starszej wersji protokołu TLS"},
+    {109, "Brak wymaganego rozszerzenia TLS"},
+    {110, "Nieobsługiwane rozszerzenie TLS"},
+    {112, "Nieznana nazwa serwera"},
+    {113, "Błędna odpowiedź o statusie certyfikatu"},
+    {115, "Nieznany identyfikator klucza PSK"},
+    {116, "Wymagany certyfikat klienta"},
+    {120, "Brak wspólnego protokołu aplikacji"},
 };
 
 const char* const kStatusTexts[] = {
@@ -1066,6 +1074,14 @@ std::string getAlertText(TLSAlertLevelC level, TLSAlertDescriptionC description)
     case 80: return text + "Opis: Błąd wewnętrzny";
     case 90: return text + "Opis: USER CANCELED";
     case 100: return text + "Opis: Renegocjacja parametrów protokołu TLS jest niemożliwa";
+    case 86: return text + "Opis: Niedozwolony powrót do starszej wersji protokołu TLS";
+    case 109: return text + "Opis: Brak wymaganego rozszerzenia TLS";
+    case 110: return text + "Opis: Nieobsługiwane rozszerzenie TLS";
+    case 112: return text + "Opis: Nieznana nazwa serwera";
+    case 113: return text + "Opis: Błędna odpowiedź o statusie certyfikatu";
+    case 115: return text + "Opis: Nieznany identyfikator klucza PSK";
+    case 116: return text + "Opis: Wymagany certyfikat klienta";
+    case 120: return text + "Opis: Brak wspólnego protokołu aplikacji";
     default: return text + "Opis: Nieznany błąd";
     }
 }

@@ -431,6 +431,15 @@ int TLSConnection::processRecord(TLSRecord* record, OutputBuffer& toSend, Output
             alertDescription = alert->description;
             logDebug("Received ALERT message. Level: " + std::to_string(alert->level) +
                      ", Description: " + std::to_string(alert->description) + ".");
+            // The server does not go on with a handshake after a warning (a
+            // TLS 1.3 peer's warning is an error anyway), so it ends it with a
+            // fatal alert of its own. Closure alerts stay closures.
+            if (!isClient() && !established && alert->level == ALERT_LEVEL_WARNING &&
+                alert->description != ALERT_CLOSE_NOTIFY && alert->description != ALERT_USER_CANCELED) {
+                errorText = "TLSConnection::processRecord. Ostrzeżenie " + std::to_string(alert->description) +
+                            " w trakcie uzgadniania połączenia";
+                return fatal(ALERT_UNEXPECTED_MESSAGE);
+            }
             return 4;
         } else if (type == CT_HANDSHAKE) {
             HandshakeMsg* hs = static_cast<HandshakeMsg*>(message.get());

@@ -127,6 +127,23 @@ bool suiteFitsVersion(const TLSCipherSuiteBase::AlgoCombination& row, const VarL
 
 bool isNistGroup(unsigned g) { return g == EC_SECP256R1 || g == EC_SECP384R1 || g == EC_SECP521R1; }
 
+// RFC 7919 section 4: the client names a finite-field group and none of the
+// groups it names is one we accept; when no suite is left either, the
+// refusal is insufficient_security rather than a handshake failure.
+bool onlyForeignGroupsWithFfdhe(const ClientHelloMsg& hello)
+{
+    SupportedGroups groups;
+    if (!hello.getSupportedEllipticCurvesExtension(groups))
+        return false;
+    bool ffdhe = false;
+    for (const VarLenInt<2>& g : groups.items) {
+        if (isNistGroup(g.value) || TLSDhe::TLSDhGroup::named(g.value) != nullptr)
+            return false;
+        ffdhe = ffdhe || TLSDhe::isFfdheCode(g.value);
+    }
+    return ffdhe;
+}
+
 const char* versionText(const VarLenInt<2>& v)
 {
     switch (v.value) {
@@ -660,6 +677,8 @@ int TLSServerConnection::processClientHello(ClientHelloMsg* hello, OutputBuffer&
             }
             errorText = "TLSServerConnection::processClientHello. serwer i klient nie uzgodnili wspólnego zestawu "
                         "szyfrów";
+            if (!tls13 && onlyForeignGroupsWithFfdhe(*hello))
+                return fatal(ALERT_INSUFFICIENT_SECURITY);
             return fatal(ALERT_HANDSHAKE_FAILURE);
         }
         // The second ClientHello must let us keep the suite we retried with.
@@ -1249,8 +1268,10 @@ int TLSServerConnection::emitNewSessionTicketTLS13(OutputBuffer& toSend)
         mrvRbgFillInt(ctx, reinterpret_cast<char*>(ageAdd), sizeof ageAdd) > 10)
         return fatal(ALERT_INTERNAL_ERROR);
     NewSessionTicketMsg message;
-    const uint64_t lifetime = sessionCache != nullptr ? sessionCache->lifetime : 0;
-    message.ticketLifetime = VarLenInt<4>(static_cast<unsigned long>(lifetime & 0xFFFFFFFFu));
+    // What is left of the session's ticket lifetime: a ticket issued on a
+    // resumption ends when the original's would.
+    const uint32_t lifetime = sessionCache != nullptr ? sessionCache->ticketLifetimeLeft(securityParameters.session) : 0;
+    message.ticketLifetime = VarLenInt<4>(static_cast<unsigned long>(lifetime));
     message.ticketAgeAdd = VarLenInt<4>(static_cast<unsigned long>(ageAdd[0]) << 24 | ageAdd[1] << 16 |
                                         ageAdd[2] << 8 | ageAdd[3]);
     message.ticketNonce.assign(nonce, sizeof nonce);

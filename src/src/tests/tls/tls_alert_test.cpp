@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "src/src/tls/alertmsg.h"
+#include "src/src/tls/tls_socket.h"
 
 using namespace TLSAPI;
 
@@ -61,6 +62,40 @@ TEST(TlsAlertText, LevelThenDescription)
     for (const Case& c : cases) {
         EXPECT_EQ(AlertMsg::GetAlertText(c.level, c.description), c.text) << c.level << "/" << c.description;
         EXPECT_EQ(AlertMsg(c.level, c.description).getAlertText(), c.text);
+    }
+}
+
+// The socket layer's texts of the registrations after TLS 1.2: each has a
+// text of its own in both forms, none the fallback for unknown codes.
+TEST(TlsAlertText, SocketTextsOfTheNewerAlerts)
+{
+    struct Case {
+        int description;
+        const char* text;
+    } cases[] = {
+        {86, "Niedozwolony powrót do starszej wersji protokołu TLS"},
+        {90, "USER_CANCELED"},
+        {109, "Brak wymaganego rozszerzenia TLS"},
+        {110, "Nieobsługiwane rozszerzenie TLS"},
+        {112, "Nieznana nazwa serwera"},
+        {113, "Błędna odpowiedź o statusie certyfikatu"},
+        {115, "Nieznany identyfikator klucza PSK"},
+        {116, "Wymagany certyfikat klienta"},
+        {120, "Brak wspólnego protokołu aplikacji"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        EXPECT_EQ(ZUDAVARUVO::getTlsErrTxt(c.description), c.text);
+        const std::string alert = getAlertText(2, c.description);
+        EXPECT_EQ(alert.rfind("Poziom: Błąd krytyczny, Opis: ", 0), 0u) << alert;
+        EXPECT_NE(alert, "Poziom: Błąd krytyczny, Opis: Nieznany błąd");
+    }
+    EXPECT_EQ(getAlertText(2, 116), "Poziom: Błąd krytyczny, Opis: Wymagany certyfikat klienta");
+    EXPECT_EQ(getAlertText(1, 112), "Poziom: Ostrzeżenie, Opis: Nieznana nazwa serwera");
+    // Unassigned codes keep the fallback.
+    for (int code : {41, 111, 114, 117, 121}) {
+        EXPECT_EQ(ZUDAVARUVO::getTlsErrTxt(code), "Unknown error") << code;
+        EXPECT_EQ(getAlertText(2, code), "Poziom: Błąd krytyczny, Opis: Nieznany błąd") << code;
     }
 }
 

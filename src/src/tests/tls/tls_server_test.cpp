@@ -18,6 +18,7 @@
 #include <atomic>
 #include <thread>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -728,6 +729,88 @@ TEST_F(ServerHelloTest, TicketsAndBinders)
     }
 }
 
+// RFC 7919 section 4: a client that names a finite-field group, none of its
+// groups ours, and no suite we could take otherwise, is refused with
+// insufficient_security; every other refusal stays a handshake failure.
+TEST_F(ServerHelloTest, FfdheOnlyClientWithoutACommonGroup)
+{
+    struct Case {
+        const char* name;
+        std::vector<unsigned> suites;
+        std::vector<unsigned> groups;  // empty: no supported_groups
+        int alert;                     // -1: a ServerHello
+        unsigned suite;
+    } cases[] = {
+        {"ffdhe8192 only, DHE suites only", {0x0039, 0x0033}, {0x0104}, 71, 0},
+        {"an unassigned finite-field code", {0x0039}, {0x01FF}, 71, 0},
+        {"ffdhe6144 and ffdhe8192, DHE and ECDHE suites", {0x0039, 0xC02F}, {0x0103, 0x0104}, 71, 0},
+        {"x25519 is not a 1.2 group of ours", {0x0039, 0xC02F}, {29, 0x0104}, 71, 0},
+        {"P-256 is ours: no common suite", {0x0039}, {23, 0x0104}, 40, 0},
+        {"no finite-field group named", {0xC02F}, {29}, 40, 0},
+        {"a suite of ours without the groups: RSA", {0x0039, 0x0035}, {0x0104}, -1, 0x0035},
+        {"a finite-field group of ours", {0x0039}, {0x0104, 0x0100}, -1, 0x0039},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerSide& side = rsa();
+        Hello h;
+        h.suites = c.suites;
+        if (!c.groups.empty())
+            h.groups(c.groups);
+        auto conn = side.session();
+        const Answer a = feed(*conn, h.record());
+        EXPECT_EQ(a.alert(), c.alert);
+        if (c.alert >= 0) {
+            EXPECT_EQ(a.status, 3);
+            ASSERT_EQ(a.records.size(), 1u);
+            EXPECT_EQ(a.records[0].body, (Bytes{2, static_cast<unsigned char>(c.alert)}));
+            continue;
+        }
+        ASSERT_EQ(a.status, 0);
+        auto sh = serverHelloOf(a);
+        ASSERT_NE(sh, nullptr);
+        EXPECT_EQ(sh->cipherSuite, c.suite);
+    }
+}
+
+// A warning from the client while the handshake runs ends it: the server
+// answers with a fatal unexpected_message. A closure alert or a fatal one
+// gets no answer.
+TEST_F(ServerHelloTest, WarningDuringTheHandshakeGetsAFatalAlert)
+{
+    struct Case {
+        const char* name;
+        Bytes alert;  // level, description
+        int status;
+        Bytes answer;  // empty: none
+    } cases[] = {
+        {"unrecognized_name warning", {1, 112}, 3, {2, 10}},
+        {"bad_certificate warning", {1, 42}, 3, {2, 10}},
+        {"no_renegotiation warning", {1, 100}, 3, {2, 10}},
+        {"an unassigned code as a warning", {1, 200}, 3, {2, 10}},
+        {"close_notify", {1, 0}, 4, {}},
+        {"user_canceled", {1, 90}, 4, {}},
+        {"a fatal alert", {2, 40}, 4, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerSide& side = rsa();
+        auto conn = side.session();
+        const Answer flight = feed(*conn, Hello().record());
+        ASSERT_EQ(flight.status, 0);
+        ASSERT_NE(serverHelloOf(flight), nullptr);
+        const Answer a = feed(*conn, plainRecord(21, 0x0303, c.alert));
+        EXPECT_EQ(a.status, c.status);
+        if (c.answer.empty()) {
+            EXPECT_TRUE(a.records.empty());
+        } else {
+            ASSERT_EQ(a.records.size(), 1u);
+            EXPECT_EQ(a.records[0].type, 21);
+            EXPECT_EQ(a.records[0].body, c.answer);
+        }
+    }
+}
+
 // Session ids: resumed only while the cached suite and version still fit.
 TEST_F(ServerHelloTest, SessionIdResumptionRules)
 {
@@ -1248,6 +1331,51 @@ TEST_F(ServerLiveTest, TicketResumption)
     const Run retried = sClient(side, retry);
     EXPECT_TRUE(retried.helloRetry);
     EXPECT_EQ(retried.handshakeStatus, HAND_FULL_OK) << retried.clientOut;
+}
+
+// The lifetime hint of a session file written by s_client; -1 without one.
+long ticketLifetimeHint(const std::string& sessionFile)
+{
+    const std::string out = suitetest::runCommand("openssl sess_id -in '" + sessionFile + "' -noout -text 2>&1");
+    const std::string label = "lifetime hint:";
+    const std::size_t at = out.find(label);
+    return at == std::string::npos ? -1 : std::strtol(out.c_str() + at + label.size(), nullptr, 10);
+}
+
+// A ticket issued on a resumption ends when the original one would: the
+// server's clock (the cache's) is moved on, the client is told only what is
+// left, and past the lifetime of the full handshake the ticket is refused.
+TEST_F(ServerLiveTest, TicketFromAResumptionEndsWithTheOriginal)
+{
+    ServerSide side("srv-p256");
+    setOpt(side.tls, TLS_SESSION_LIFETIME, 60);
+    setOpt(side.tls, TLS_SESSION_TICKET_COUNT, 1);
+    const std::time_t start = std::time(nullptr);
+    std::time_t shift = 0;
+    side.cache().clock = [&] { return start + shift; };
+    const std::string first = pki().file("life-first.sess"), second = pki().file("life-second.sess");
+    auto args = [](std::vector<std::string> extra) {
+        std::vector<std::string> a = {"-tls1_3", "-groups", "P-256"};
+        a.insert(a.end(), extra.begin(), extra.end());
+        return a;
+    };
+    expectGood(sClient(side, args({"-sess_out", first})), 0x1302, 0x0304);
+    const long full = ticketLifetimeHint(first);
+    EXPECT_GE(full, 59);
+    EXPECT_LE(full, 60);
+
+    shift = 40;
+    const Run resumed = sClient(side, args({"-sess_in", first, "-sess_out", second}));
+    EXPECT_EQ(resumed.handshakeStatus, HAND_ABBR_OK) << resumed.clientOut;
+    const long left = ticketLifetimeHint(second);
+    EXPECT_GT(left, 0);
+    EXPECT_LE(left, 30);  // about 20: not a fresh 60
+
+    // The new ticket, 65 s after the full handshake, is refused.
+    shift = 65;
+    const Run late = sClient(side, args({"-sess_in", second}));
+    EXPECT_EQ(late.handshakeStatus, HAND_FULL_OK) << late.clientOut;
+    side.cache().clock = nullptr;
 }
 
 TEST_F(ServerLiveTest, HelloRetryRequestToOpensslClient)
@@ -2021,6 +2149,53 @@ class OurPeersTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(pki().ok); }
 };
+
+// A full cache stays full and no larger: every session a full handshake
+// stores evicts the oldest with its id reservation, a handshake that never
+// finishes gives its reserved id back, and a resumption stores nothing.
+TEST_F(OurPeersTest, FullCacheAccountingStaysBoundedUnderHandshakes)
+{
+    ServerSide server("srv-p256");
+    ClientSide client;
+    client.only(0x0303);
+    SessionCache& cache = server.cache();
+    const long n = static_cast<long>(SessionCache::MAX_SESSIONS);
+    SessionParameters old;
+    old.createdAt = std::time(nullptr) - 10;
+    for (long i = 0; i < n; ++i) {
+        CacheKey id;
+        ASSERT_EQ(cache.getNewID(&server.ctx, id), 0);
+        cache.add(id, old);
+    }
+    ASSERT_EQ(cache.getSessionCount(), n);
+    ASSERT_EQ(cache.getSessionIDCount(), n);
+
+    Bytes resume;
+    for (int round = 0; round < 120; ++round) {
+        SCOPED_TRACE(round);
+        auto cc = client.session();
+        auto sc = server.session();
+        ASSERT_TRUE(cc && sc);
+        const int kind = round % 3;  // 0 full, 1 resumed, 2 abandoned after the hello
+        if (kind == 1 && !resume.empty())
+            ASSERT_EQ(0, cc->setResumeParams(resume.data(), static_cast<long>(resume.size())));
+        if (kind == 2) {
+            const Answer a = feed(*sc, clientHelloOf(*cc));
+            ASSERT_EQ(a.status, 0);
+            EXPECT_EQ(cache.getSessionIDCount(), n + 1);  // reserved while it runs
+        } else {
+            const Pumped st = pump(*cc, *sc, clientHelloOf(*cc));
+            ASSERT_EQ(st.server, 0) << sc->errorText;
+            EXPECT_EQ(sc->getHandshakeStatus(), kind == 1 && !resume.empty() ? HAND_ABBR_OK : HAND_FULL_OK);
+            OutputBuffer params;
+            if (kind == 0 && cc->getResumeParams(params) == 0)
+                resume = bytesOf(params);
+        }
+        sc.reset();
+        EXPECT_EQ(cache.getSessionCount(), n);
+        EXPECT_EQ(cache.getSessionIDCount(), n);
+    }
+}
 
 TEST_F(OurPeersTest, FullAndResumedHandshakesOfEveryVersion)
 {

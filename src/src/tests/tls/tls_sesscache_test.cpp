@@ -1,7 +1,7 @@
 // The server's session cache: id reservation, session lookup and expiry,
 // one-time tickets with their age window (modulo 2^32), and the bounds on the
 // number of entries with eviction of the oldest. Time is injected through the
-// entries' time stamps and the cache's lifetime, so nothing sleeps.
+// entries' time stamps, the cache's lifetime and its clock, so nothing sleeps.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -35,7 +35,7 @@ SessionParameters params(TLSCipherSuite suite, std::time_t stamp, unsigned char 
     p.cipherSuite = suite;
     p.version = TLS_VERSION_33;
     std::memset(p.masterSecret, secretByte, sizeof p.masterSecret);
-    p.lastAccessTime = stamp;
+    p.createdAt = stamp;
     return p;
 }
 
@@ -85,7 +85,7 @@ TEST(TlsSessionCache, SessionsFoundAsCopiesAndFirstAddWins)
     ASSERT_NE(got, nullptr);
     EXPECT_EQ(got->cipherSuite, 0xC02F);
     EXPECT_EQ(got->masterSecret[0], 0x11);
-    EXPECT_GE(got->lastAccessTime, now);  // refreshed by find
+    EXPECT_EQ(got->createdAt, now - 5);  // a find renews nothing
 
     // Changing the copy leaves the stored entry alone.
     got->cipherSuite = 0x0035;
@@ -120,8 +120,8 @@ TEST(TlsSessionCache, FindRefusesEntriesOlderThanLifetime)
     }
 }
 
-// Without the lifetime option an entry lasts two hours after its last use,
-// and entries past that go when the next one is stored.
+// Without the lifetime option an entry lasts two hours after its full
+// handshake, and entries past that go when the next one is stored.
 TEST(TlsSessionCache, TwoHoursByDefaultAndExpiredGoOnTheNextAdd)
 {
     const std::time_t now = std::time(nullptr);
@@ -135,29 +135,85 @@ TEST(TlsSessionCache, TwoHoursByDefaultAndExpiredGoOnTheNextAdd)
     EXPECT_NE(cache.find(key(1)), nullptr);
     EXPECT_EQ(cache.find(key(2)), nullptr);
     cache.add(key(3), params(0xC02F, now));
-    // The ticket went; key(1) was refreshed by find.
+    // The ticket went; key(1) is within its two hours still.
     EXPECT_EQ(cache.getSessionCount(), 2);
     EXPECT_NE(cache.find(key(1)), nullptr);
     EXPECT_NE(cache.find(key(3)), nullptr);
 }
 
-// A session found again counts as new: when the cache is full the entry
-// least recently used goes, not the one stored first.
-TEST(TlsSessionCache, FullCacheEvictsTheLeastRecentlyUsed)
+// A session found again stays as old as its full handshake: when the cache
+// is full it is the first to go, resumed or not.
+TEST(TlsSessionCache, FullCacheEvictsTheOldestEvenWhenResumed)
 {
     const std::time_t now = std::time(nullptr);
     SessionCache cache;
     const std::size_t n = SessionCache::MAX_SESSIONS;
     cache.add(key(0), params(0xC02F, now - 100));
     for (uint32_t i = 1; i < n; ++i) cache.add(key(i), params(0xC02F, now - 50));
-    ASSERT_NE(cache.find(key(0)), nullptr);  // now the most recent
+    ASSERT_NE(cache.find(key(0)), nullptr);
     for (uint32_t i = 0; i < 10; ++i) cache.add(key(n + i), params(0xC02F, now));
     EXPECT_EQ(cache.getSessionCount(), static_cast<long>(n));
-    EXPECT_NE(cache.find(key(0)), nullptr);
-    // Ten of those stored at the same time went.
+    EXPECT_EQ(cache.find(key(0)), nullptr);
+    // Nine of those stored at the same time went with it.
     int gone = 0;
     for (uint32_t i = 1; i < n; ++i) gone += cache.find(key(i)) == nullptr ? 1 : 0;
-    EXPECT_EQ(gone, 10);
+    EXPECT_EQ(gone, 9);
+}
+
+// A session resumed every minute still ends a lifetime after the full
+// handshake that made it, and the next store removes it.
+TEST(TlsSessionCache, ResumptionsDoNotExtendTheLifetime)
+{
+    const std::time_t t0 = 1700000000;
+    std::time_t clock = t0;
+    SessionCache cache;
+    cache.clock = [&clock] { return clock; };
+    cache.lifetime = 180;
+    cache.add(key(1), params(0xC02F, t0));
+    struct Step {
+        std::time_t at;
+        bool found;
+    } steps[] = {{60, true}, {120, true}, {179, true}, {180, true}, {181, false}, {240, false}};
+    for (const Step& st : steps) {
+        clock = t0 + st.at;
+        EXPECT_EQ(cache.find(key(1)) != nullptr, st.found) << st.at;
+    }
+    cache.add(key(2), params(0xC02F, clock));
+    EXPECT_EQ(cache.getSessionCount(), 1);
+    EXPECT_NE(cache.find(key(2)), nullptr);
+}
+
+// The ticket_lifetime the server announces: at most seven days, and on a
+// session resumed from a ticket only what is left since its full handshake.
+TEST(TlsSessionCache, TicketLifetimeBoundedAndCountedFromTheFullHandshake)
+{
+    const std::time_t t0 = 1700000000;
+    const uint64_t week = 7 * 24 * 3600;
+    struct Case {
+        const char* name;
+        uint64_t lifetime;
+        std::time_t sessionAge;
+        uint32_t announced;
+    } cases[] = {
+        {"fresh session, default lifetime", SessionCache::DEFAULT_LIFETIME, 0, 7200},
+        {"resumed after 100 s of 180", 180, 100, 80},
+        {"resumed in the last second", 180, 179, 1},
+        {"nothing left", 180, 180, 0},
+        {"long past", 180, 5000, 0},
+        {"lifetime above seven days is cut", 30 * 24 * 3600, 0, static_cast<uint32_t>(week)},
+        {"cut lifetime, resumed after six days", 30 * 24 * 3600, 6 * 24 * 3600, 24 * 3600},
+        {"cut lifetime, resumed after eight days", 30 * 24 * 3600, 8 * 24 * 3600, 0},
+        {"no lifetime: seven days", 0, 0, static_cast<uint32_t>(week)},
+        {"session stamped in the future", 180, -10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionCache cache;
+        cache.clock = [] { return t0; };
+        cache.lifetime = c.lifetime;
+        EXPECT_LE(cache.ticketLifetime(), week);
+        EXPECT_EQ(cache.ticketLifetimeLeft(params(0x1301, t0 - c.sessionAge)), c.announced);
+    }
 }
 
 TEST(TlsSessionCache, FreeExpiredRemovesOldEntriesAndTheirIds)
@@ -209,8 +265,12 @@ TEST(TlsSessionCache, TicketAgeWindowModulo2To32)
         bool valid;
     } cases[] = {
         {"age 0", 0, 1000, 1000, 0, true},
-        {"lifetime 0: 76 ms of grace", 0, 1000, 1076, 0, true},
-        {"lifetime 0: 77 ms is too late", 0, 1000, 1077, 0, false},
+        {"no lifetime: seven days and 76 ms", 0, 1000, 1000 + 604800076u, 0, true},
+        {"no lifetime: seven days and 77 ms is too late", 0, 1000, 1000 + 604800077u, 0, false},
+        {"no lifetime: session made more than seven days ago", 0, 1000, 1000, 604801, false},
+        {"lifetime above seven days is cut", 2592000, 1000, 1000 + 604800077u, 0, false},
+        {"cut lifetime: session made six days ago", 2592000, 1000, 1000, 518400, true},
+        {"cut lifetime: session made eight days ago", 2592000, 1000, 1000, 691200, false},
         {"obfuscated below age_add: a huge age", 10, 1000, 999, 0, false},
         {"within lifetime", 10, 1000, 1000 + 9000, 0, true},
         {"last ms of the window", 10, 1000, 1000 + 10076, 0, true},

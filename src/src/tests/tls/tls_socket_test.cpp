@@ -154,7 +154,7 @@ TEST(TlsSocketTexts, AlertAndStatusTexts)
     EXPECT_EQ("Poziom: Ostrzeżenie, Opis: Informacja o zamknięciu połączenia TLS", getAlertText(1, 0));
     EXPECT_EQ("Uszkodzony certyfikat", getTlsErrTxt(42));
     EXPECT_EQ("NO_RENEGOTIATION", getTlsErrTxt(100));
-    EXPECT_EQ("Unknown error", getTlsErrTxt(116));
+    EXPECT_EQ("Unknown error", getTlsErrTxt(114));
     EXPECT_EQ("Nieznany status ", getTlsStatusText(10));
     try {
         throw_tls_exception("tlsSetOption", 2, nullptr);
