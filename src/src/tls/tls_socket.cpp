@@ -1074,14 +1074,11 @@ std::string getAlertText(TLSAlertLevelC level, TLSAlertDescriptionC description)
     case 80: return text + "Opis: Błąd wewnętrzny";
     case 90: return text + "Opis: USER CANCELED";
     case 100: return text + "Opis: Renegocjacja parametrów protokołu TLS jest niemożliwa";
-    case 86: return text + "Opis: Niedozwolony powrót do starszej wersji protokołu TLS";
-    case 109: return text + "Opis: Brak wymaganego rozszerzenia TLS";
-    case 110: return text + "Opis: Nieobsługiwane rozszerzenie TLS";
-    case 112: return text + "Opis: Nieznana nazwa serwera";
-    case 113: return text + "Opis: Błędna odpowiedź o statusie certyfikatu";
-    case 115: return text + "Opis: Nieznany identyfikator klucza PSK";
-    case 116: return text + "Opis: Wymagany certyfikat klienta";
-    case 120: return text + "Opis: Brak wspólnego protokołu aplikacji";
-    default: return text + "Opis: Nieznany błąd";
+    default: break;
     }
+    // The newer alerts read as in the error texts.
+    for (const ZUDAVARUVO::AlertName& a : ZUDAVARUVO::tlsErrorTable)
+        if (a.description == description && a.description >= 86)
+            return text + "Opis: " + a.text;
+    return text + "Opis: Nieznany błąd";
 }
