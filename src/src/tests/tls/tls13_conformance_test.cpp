@@ -35,6 +35,7 @@
 
 using namespace TLSAPI;
 using tlspeer::Bytes;
+using tlspeer::cat;
 using tlspeer::framed;
 using tlspeer::plainRecord;
 using tlspeer::Record;
@@ -48,13 +49,6 @@ void setOpt(TLSContext& c, TLSOption id, uint32_t v)
     const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
                                 static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
     c.setOption(id, b, 4);
-}
-
-Bytes cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
 }
 
 void put16(Bytes& b, std::size_t v)

@@ -22,29 +22,15 @@
 #include "src/src/tls/tlsserverconnection.h"
 
 using namespace TLSAPI;
+using tlspeer::be;
 using tlspeer::Bytes;
+using tlspeer::cat;
 using tlspeer::framed;
 using tlspeer::plainRecord;
 
 namespace {
 
 // ---- a small writer of hello and key-exchange bytes
-
-Bytes be(uint64_t v, int n)
-{
-    Bytes b;
-    for (int i = n - 1; i >= 0; --i)
-        b.push_back(static_cast<unsigned char>(v >> (8 * i)));
-    return b;
-}
-
-Bytes cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
 
 Bytes vec8(const Bytes& b) { return cat({be(b.size(), 1), b}); }
 Bytes vec16(const Bytes& b) { return cat({be(b.size(), 2), b}); }

@@ -31,22 +31,6 @@ namespace {
 
 // ---- body builders
 
-Bytes be(uint64_t v, int n)
-{
-    Bytes b;
-    for (int i = n - 1; i >= 0; --i)
-        b.push_back(static_cast<unsigned char>(v >> (8 * i)));
-    return b;
-}
-
-Bytes cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
 // All but the last n bytes.
 Bytes cut(const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.end() - static_cast<std::ptrdiff_t>(n)); }
 

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstdint>
+#include <initializer_list>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -37,6 +38,24 @@ namespace tlspeer {
 using Bytes = std::vector<unsigned char>;
 
 inline Bytes bytesOf(const TLSAPI::OutputBuffer& out) { return Bytes(out.data.begin(), out.data.end()); }
+
+// `v` in `n` bytes, most significant first.
+inline Bytes be(uint64_t v, int n)
+{
+    Bytes b;
+    for (int i = n - 1; i >= 0; --i)
+        b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    return b;
+}
+
+// The parts one after the other.
+inline Bytes cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
 
 inline Bytes framed(unsigned char type, const Bytes& body)
 {
