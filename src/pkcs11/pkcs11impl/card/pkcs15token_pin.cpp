@@ -672,7 +672,7 @@ CK_RV CPkcs15Token::ChangeOrUnblock(bool unblock, CK_OBJECT_HANDLE pinHandle, CK
   }
   ZeroizeMemory(both.data(), both.size());
   if (r >= 0) {
-    // A new or unblocked user PIN starts with all its tries.
+    // An unblocked user PIN starts with all its tries.
     if (unblock && pin == GetPinObjectByType(CKU_USER)) m_userPinFlags = 0;
     return CKR_OK;
   }
@@ -769,5 +769,7 @@ CK_RV CPkcs15Token::InitPin(CK_OBJECT_HANDLE pinHandle, CK_UTF8CHAR* protectingP
   }
   if (r >= 0) r = app->InitPin(pin, handOn, fresh, params, nullptr);
   ZeroizeMemory(texts.data(), texts.size());
-  return r < 0 ? SCardManager::MapToPkcs11Error(r, true) : CKR_OK;
+  if (r < 0) return SCardManager::MapToPkcs11Error(r, true);
+  if (pin == userPin) m_userPinFlags = 0;
+  return CKR_OK;
 }

@@ -1389,9 +1389,11 @@ TEST_F(ToolCardsPcscd, IasRsaPrivateKeyImport)
 
 // The token flags follow what the IAS-ECC card says of the user PIN's tries
 // left: a wrong PIN sets COUNT_LOW, the last try left FINAL_TRY, the blocked
-// PIN LOCKED; a right PIN clears them.
+// PIN LOCKED; a right PIN clears them, and so does unblocking the PIN with
+// the PUK.
 TEST_F(ToolCardsPcscd, IasPinFlagsFollowTheTriesLeft)
 {
+  iasPuk = true;
   ASSERT_NO_FATAL_FAILURE(Personalise(kIasWithPuk));
   Client client;
   ASSERT_NO_FATAL_FAILURE(client.Open());
@@ -1426,6 +1428,13 @@ TEST_F(ToolCardsPcscd, IasPinFlagsFollowTheTriesLeft)
     }
     EXPECT_EQ(flags(), s.flags);
   }
+  VendorPins v(client);
+  ASSERT_TRUE(v.Bound());
+  ASSERT_NO_FATAL_FAILURE(v.ReadPins());
+  ASSERT_EQ(v.unblockPin(client.session, v.user, v.Text("12345678"), 8, v.Text("5678"), 4), CKR_OK);
+  EXPECT_EQ(flags(), 0u);
+  EXPECT_EQ(client.Login(CKU_USER, "5678"), CKR_OK);
+  EXPECT_EQ(flags(), 0u);
 }
 
 }  // namespace
