@@ -252,12 +252,14 @@ P11_EXPORT CK_RV C_Finalize(CK_VOID_PTR pReserved)
   CPkcs11App* app = CPkcs11App::getInstance();
   try {
     app->GetLogger().LogEntry("C_Finalize", StateStarting, CKR_OK, "pReserved: %p", pReserved);
+    // Whether the module is initialised, and by whom, is read beside the
+    // C_Finalize of another thread that ends it.
+    std::lock_guard<std::mutex> serial(g_initMutex);
     if (app->IsForkedChild()) {
-      // The parent's counter and lock are not this process's.
+      // The parent's state and lock are not this process's.
       finish(app, "C_Finalize", CKR_CRYPTOKI_NOT_INITIALIZED);
       return CKR_CRYPTOKI_NOT_INITIALIZED;
     }
-    std::lock_guard<std::mutex> serial(g_initMutex);
     const CK_RV rv = app->Finalize(pReserved);
     finish(app, "C_Finalize", rv);
     return rv;
