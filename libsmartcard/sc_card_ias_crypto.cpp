@@ -360,7 +360,10 @@ long SCCard_IAS::PutDataChained(unsigned short tag, const unsigned char* data, u
 {
   if (data == nullptr && length != 0)
     return SC_E_BAD_PARAMS;
-  unsigned int chunk = (IsSmActive() && length > 232) ? 232 : 250;
+  // Under secure messaging a part grows by its padding, the cryptogram's
+  // header, Le and the MAC (up to 32 bytes): the protected command must still
+  // fit a short APDU.
+  unsigned int chunk = IsSmActive() ? 255 - 32 : 250;
   if (reader != nullptr && reader->GetMaxApduRecvBytes() < chunk)
     chunk = reader->GetMaxApduRecvBytes();
   if (chunk == 0)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cardsim_ias.h"
 #include "cardsim_scp02.h"
@@ -89,29 +90,22 @@ protected:
     ASSERT_TRUE(smoracle::legacyLoaded());
     InsertIas(false);
   }
-};
-
-TEST_F(IasSm, MutualAuthenticationForBothSuites)
-{
-  const Suite suites[] = {
-      {"3DES, retail MAC", false, SC_MAC_ALGO_DEFAULT, "80 01 0C 83 01 01"},
-      {"AES-128, CMAC", true, SC_MAC_ALGO_CMAC, "80 04 FF 40 10 49 83 01 01"},
-  };
-  for (const Suite& suite : suites) {
-    SCOPED_TRACE(suite.what);
-    IasAuthCard side;
+  // Mutual authentication of the driver with `side` in `suite`; a protected
+  // command afterwards goes to `onProtected` (its header and field, with the
+  // card's session), everything else to the simulator.
+  using Protected = std::function<Bytes(const Bytes& cmd, smcard::IsoCard& session)>;
+  void Authenticate(const Suite& suite, IasAuthCard& side, Protected onProtected, bool* mseSeen = nullptr)
+  {
     side.aes = suite.aes;
     side.key = unhex(suite.aes ? "000102030405060708090a0b0c0d0e0f" : "404142434445464748494a4b4c4d4e4f");
     side.rndIcc = Bytes(side.b(), 0x5A);
     side.kIcc = Bytes(32, 0x3C);
     const Bytes& c = IasCard::Cplc();
     side.snIcc = Bytes{c[10], c[11], c[16], c[17], c[12], c[13], c[14], c[15]};
-    bool mseSeen = false;
-    std::unique_ptr<smcard::IsoCard> session;
-    Bytes opened;
-    script().fallback = [&](const Bytes& cmd) -> Bytes {
+    script().fallback = [this, &suite, &side, onProtected, mseSeen](const Bytes& cmd) -> Bytes {
       if (cmd[0] == 0x00 && cmd[1] == 0x22 && cmd[2] == 0xC1) {
-        mseSeen = true;
+        if (mseSeen)
+          *mseSeen = true;
         EXPECT_EQ(hex(Bytes(cmd.begin() + 5, cmd.end())), hex(scripted::hex(suite.mseData)));
         return {0x90, 0x00};
       }
@@ -123,15 +117,8 @@ TEST_F(IasSm, MutualAuthenticationForBothSuites)
         session.reset(new smcard::IsoCard(side.session()));
         return a;
       }
-      if ((cmd[0] & 0x0C) == 0x0C && session) {
-        const Bytes header(cmd.begin(), cmd.begin() + 4);
-        Bytes field(cmd.begin() + 5, cmd.begin() + 5 + cmd[4]);
-        opened = session->open(header, field);
-        Bytes a = session->answer({}, 0x9000);
-        a.push_back(0x90);
-        a.push_back(0x00);
-        return a;
-      }
+      if ((cmd[0] & 0x0C) == 0x0C && session)
+        return onProtected(cmd, *session);
       return sim->Process(cmd);
     };
     const unsigned char* key = side.key.data();
@@ -139,13 +126,90 @@ TEST_F(IasSm, MutualAuthenticationForBothSuites)
                                    SCSmCtx::mode_default, SCSmCtx::impl_default, suite.mac, SC_BC_ALGO_DEFAULT,
                                    SC_PAD_ALGO_DEFAULT, SC_ENC_ALGO_DEFAULT, SC_BC_ALGO_DEFAULT, SC_PAD_ALGO_DEFAULT),
               SC_OK);
-    EXPECT_TRUE(mseSeen);
     ASSERT_TRUE(card->IsSmActive());
+  }
+  // The card's answer 90 00 to a protected command, protected itself.
+  static Bytes acknowledged(smcard::IsoCard& session)
+  {
+    Bytes a = session.answer({}, 0x9000);
+    a.push_back(0x90);
+    a.push_back(0x00);
+    return a;
+  }
+  std::unique_ptr<smcard::IsoCard> session;
+};
+
+const Suite kSuites[] = {
+    {"3DES, retail MAC", false, SC_MAC_ALGO_DEFAULT, "80 01 0C 83 01 01"},
+    {"AES-128, CMAC", true, SC_MAC_ALGO_CMAC, "80 04 FF 40 10 49 83 01 01"},
+};
+
+TEST_F(IasSm, MutualAuthenticationForBothSuites)
+{
+  for (const Suite& suite : kSuites) {
+    SCOPED_TRACE(suite.what);
+    IasAuthCard side;
+    bool mseSeen = false;
+    Bytes opened;
+    ASSERT_NO_FATAL_FAILURE(Authenticate(
+        suite, side,
+        [&](const Bytes& cmd, smcard::IsoCard& s) {
+          const Bytes header(cmd.begin(), cmd.begin() + 4);
+          Bytes field(cmd.begin() + 5, cmd.begin() + 5 + cmd[4]);
+          opened = s.open(header, field);
+          return acknowledged(s);
+        },
+        &mseSeen));
+    EXPECT_TRUE(mseSeen);
     // The first protected command opens with the keys the card derived.
     card->SelectIASApplet(nullptr);
     ASSERT_EQ(card->VerifyPin(0x01, "1234", -1), SC_OK);
     EXPECT_EQ(std::string(opened.begin(), opened.end()), "1234");
     card->DestroySMContext();
+    session.reset();
+  }
+}
+
+// PUT DATA in a chain under secure messaging, as key parts and PIN objects
+// travel: every protected part, with its padding, cryptogram header, Le and
+// MAC, is a short command (at most 255 bytes of data), only the last part
+// leaves the chain, and the parts open to the whole body in order.
+TEST_F(IasSm, ChainedPutDataFitsShortCommands)
+{
+  for (const Suite& suite : kSuites) {
+    for (const size_t size : {200u, 223u, 224u, 240u, 274u, 600u}) {
+      SCOPED_TRACE(std::string(suite.what) + ", " + std::to_string(size) + " bytes");
+      IasAuthCard side;
+      Bytes received;
+      std::vector<unsigned char> classes;
+      ASSERT_NO_FATAL_FAILURE(Authenticate(suite, side, [&](const Bytes& cmd, smcard::IsoCard& s) -> Bytes {
+        // CLA INS P1 P2 Lc data Le: a short command and nothing else.
+        EXPECT_GE(cmd.size(), 6u);
+        if (cmd.size() < 6)
+          return {0x67, 0x00};
+        EXPECT_NE(cmd[4], 0x00);
+        EXPECT_EQ(cmd.size(), 6u + cmd[4]);
+        if (cmd.size() != 6u + cmd[4])
+          return {0x67, 0x00};
+        const Bytes header(cmd.begin(), cmd.begin() + 4);
+        const Bytes plain = s.open(header, Bytes(cmd.begin() + 5, cmd.begin() + 5 + cmd[4]));
+        if (cmd[1] == 0xDB) {
+          received.insert(received.end(), plain.begin(), plain.end());
+          classes.push_back(static_cast<unsigned char>(cmd[0] & 0xF3));
+        }
+        return acknowledged(s);
+      }));
+      Bytes body(size);
+      for (size_t i = 0; i < size; ++i)
+        body[i] = static_cast<unsigned char>(i * 7 + 1);
+      ASSERT_EQ(card->PutDataChained(0x3FFF, body.data(), static_cast<unsigned int>(body.size())), SC_OK);
+      EXPECT_EQ(hex(received), hex(body));
+      ASSERT_FALSE(classes.empty());
+      for (size_t i = 0; i < classes.size(); ++i)
+        EXPECT_EQ(classes[i], i + 1 < classes.size() ? 0x10 : 0x00) << i;
+      card->DestroySMContext();
+      session.reset();
+    }
   }
 }
 

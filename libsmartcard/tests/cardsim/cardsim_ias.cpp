@@ -12,6 +12,7 @@
 
 #include <openssl/core_names.h>
 #include <openssl/params.h>
+#include <openssl/param_build.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -1522,7 +1523,61 @@ Bytes IasCard::StoreSdo(const Bytes& body)
     if ((sdo & 0xFFFF00u) == 0xBF8100u)
       SyncPin(sdo & 0x7F);
   }
+  if ((sdo & 0xFFFF00u) == 0xBF9000u || (sdo & 0xFFFF00u) == 0xBFA000u)
+    AdoptImportedRsa(0xBF9000u | (sdo & 0xFFu));
   return sw(0x9000);
+}
+
+void IasCard::AdoptImportedRsa(unsigned int privateTag)
+{
+  auto priv = m_sdos.find({privateTag, 0x7F48});
+  auto pub = m_sdos.find({privateTag + 0x1000, 0x7F49});
+  if (priv == m_sdos.end() || pub == m_sdos.end())
+    return;
+  const unsigned int tags[] = {0x81, 0x82, 0x92, 0x93, 0x95, 0x96, 0x94};
+  BIGNUM* v[7] = {};
+  bool complete = true;
+  for (int i = 0; i < 7; ++i) {
+    const auto& comps = i < 2 ? pub->second : priv->second;
+    auto it = comps.find(tags[i]);
+    v[i] = complete && it != comps.end() && !it->second.empty() ? toBn(it->second) : nullptr;
+    complete = v[i] != nullptr;
+  }
+  // n, e, p, q, dp, dq, qinv; d = e^-1 mod (p-1)(q-1).
+  BN_CTX* ctx = complete ? BN_CTX_new() : nullptr;
+  BIGNUM *d = nullptr, *p1 = BN_new(), *q1 = BN_new(), *phi = BN_new();
+  complete = ctx != nullptr && p1 != nullptr && q1 != nullptr && phi != nullptr && BN_sub(p1, v[2], BN_value_one()) &&
+             BN_sub(q1, v[3], BN_value_one()) && BN_mul(phi, p1, q1, ctx) &&
+             (d = BN_mod_inverse(nullptr, v[1], phi, ctx)) != nullptr;
+  EVP_PKEY* key = nullptr;
+  OSSL_PARAM_BLD* bld = complete ? OSSL_PARAM_BLD_new() : nullptr;
+  OSSL_PARAM* params = nullptr;
+  if (bld != nullptr && OSSL_PARAM_BLD_push_BN(bld, OSSL_PKEY_PARAM_RSA_N, v[0]) &&
+      OSSL_PARAM_BLD_push_BN(bld, OSSL_PKEY_PARAM_RSA_E, v[1]) && OSSL_PARAM_BLD_push_BN(bld, OSSL_PKEY_PARAM_RSA_D, d) &&
+      OSSL_PARAM_BLD_push_BN(bld, OSSL_PKEY_PARAM_RSA_FACTOR1, v[2]) &&
+      OSSL_PARAM_BLD_push_BN(bld, OSSL_PKEY_PARAM_RSA_FACTOR2, v[3]) &&
+      OSSL_PARAM_BLD_push_BN(bld, OSSL_PKEY_PARAM_RSA_EXPONENT1, v[4]) &&
+      OSSL_PARAM_BLD_push_BN(bld, OSSL_PKEY_PARAM_RSA_EXPONENT2, v[5]) &&
+      OSSL_PARAM_BLD_push_BN(bld, OSSL_PKEY_PARAM_RSA_COEFFICIENT1, v[6]) &&
+      (params = OSSL_PARAM_BLD_to_param(bld)) != nullptr) {
+    EVP_PKEY_CTX* pctx = EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr);
+    if (pctx == nullptr || EVP_PKEY_fromdata_init(pctx) <= 0 ||
+        EVP_PKEY_fromdata(pctx, &key, EVP_PKEY_KEYPAIR, params) <= 0)
+      key = nullptr;
+    EVP_PKEY_CTX_free(pctx);
+  }
+  OSSL_PARAM_free(params);
+  OSSL_PARAM_BLD_free(bld);
+  BN_CTX_free(ctx);
+  for (BIGNUM* b : {d, p1, q1, phi})
+    BN_clear_free(b);
+  for (BIGNUM* b : v)
+    BN_clear_free(b);
+  if (key == nullptr)
+    return;
+  if (m_generated.count(privateTag) != 0)
+    EVP_PKEY_free(m_generated[privateTag]);
+  m_generated[privateTag] = key;
 }
 
 Bytes IasCard::ReadSdo(const Bytes& list)

@@ -259,6 +259,10 @@ private:
   void SyncPin(unsigned int ref);
   Bytes StoreSdo(const Bytes& body);
   Bytes Generate(const Bytes& data);
+  // An RSA key the host imported (the private object's CRT parts and the
+  // public object's modulus and exponent under one reference): usable as a
+  // generated pair once all its parts are written.
+  void AdoptImportedRsa(unsigned int privateTag);
   // The key an environment's reference names, of this type (EVP_PKEY_RSA or
   // EVP_PKEY_EC): a pair GENERATE made under the reference, else a built-in
   // key; null when there is none.

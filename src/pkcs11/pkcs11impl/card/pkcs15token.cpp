@@ -86,6 +86,7 @@ void CPkcs15Token::unbind()
   std::free(m_readerName);
   m_readerName = nullptr;
   m_appIndex = -1;
+  m_userPinFlags = 0;
 }
 
 bool CPkcs15Token::IsInitialized() const { return m_readerName && *m_readerName && m_appIndex >= 0; }
@@ -185,6 +186,7 @@ void CPkcs15Token::ClearReplacedMark()
   info->SetFlag(false, READER_FLAG_CARD_REINSERTED);
   if (SCPkcs15App* app = info->GetPkcs15App(m_appIndex)) app->SetOptionFlags(0, 0x100u);
   CloseAllHandles(false);
+  m_userPinFlags = 0;
 }
 
 const char* CPkcs15Token::GetLastErrorDescription()
@@ -355,6 +357,7 @@ CK_RV CPkcs15Token::GetTokenInfo(CK_TOKEN_INFO* info)
     } else if (static_cast<int>(ci.cardType) == kCardTypeIasEcc && iasUserPinSetUp(card)) {
       flags |= CKF_USER_PIN_INITIALIZED;
     }
+    flags |= m_userPinFlags;
     answer = CKR_OK;
   } else {
     fallback = true;

@@ -234,6 +234,12 @@ private:
   // The object of a handle on a refreshed card, with its type code.
   CK_RV OpenObject(CK_OBJECT_HANDLE h, void** object, SCPkcs15App** app, long* type);
 
+  // The user PIN's state as the card last told it at a login: COUNT_LOW
+  // after a wrong PIN, FINAL_TRY with one try left, LOCKED when blocked;
+  // cleared by a successful login, an unblock or a new card.
+  void NoteUserPinAnswer(SCPkcs15App* app, void* pin, CK_RV rv);
+  CK_FLAGS m_userPinFlags = 0;
+
   char* m_readerName = nullptr;
   int m_appIndex = -1;
   CPkcs11ObjectHandleMap m_handles;

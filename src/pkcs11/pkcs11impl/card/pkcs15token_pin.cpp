@@ -291,10 +291,28 @@ CK_RV CPkcs15Token::Login(CK_OBJECT_HANDLE pinHandle, CK_UTF8CHAR* pin, int pinL
     PinCopy copy(pin, length);
     r = app->VerifyPin(object, copy.get(), true, nullptr);
   }
-  if (r == SC_E_INVALID_DATA_LENGTH) return CKR_PIN_INCORRECT;
-  if (r < 0) return SCardManager::MapToPkcs11Error(r, true);
+  const CK_RV rv = r == SC_E_INVALID_DATA_LENGTH ? CKR_PIN_INCORRECT : SCardManager::MapToPkcs11Error(r, true);
+  if (type == CKU_USER) NoteUserPinAnswer(app, object, rv);
+  if (rv != CKR_OK) return rv;
   m_loggedInUser = type;
   return CKR_OK;
+}
+
+void CPkcs15Token::NoteUserPinAnswer(SCPkcs15App* app, void* pin, CK_RV rv)
+{
+  if (rv == CKR_OK) {
+    m_userPinFlags = 0;
+    return;
+  }
+  if (rv != CKR_PIN_INCORRECT && rv != CKR_PIN_LOCKED) return;
+  if (rv == CKR_PIN_INCORRECT) m_userPinFlags |= CKF_USER_PIN_COUNT_LOW;
+  // The tries left, from a VERIFY without a PIN: it counts no try.
+  const long left = rv == CKR_PIN_LOCKED ? SC_E_PIN_BLOCKED : app->GetPinStatus(pin);
+  m_userPinFlags &= ~(CKF_USER_PIN_FINAL_TRY | CKF_USER_PIN_LOCKED);
+  if (left == SC_E_PIN_BLOCKED)
+    m_userPinFlags |= CKF_USER_PIN_LOCKED;
+  else if (left == 1)
+    m_userPinFlags |= CKF_USER_PIN_FINAL_TRY;
 }
 
 CK_RV CPkcs15Token::LoginContextSpecific(CK_OBJECT_HANDLE keyHandle, const CK_UTF8CHAR* pin, int pinLength)
@@ -653,7 +671,11 @@ CK_RV CPkcs15Token::ChangeOrUnblock(bool unblock, CK_OBJECT_HANDLE pinHandle, CK
     r = app->ChangePin(pin, both.data(), both.data() + firstLen + 1);
   }
   ZeroizeMemory(both.data(), both.size());
-  if (r >= 0) return CKR_OK;
+  if (r >= 0) {
+    // An unblocked user PIN starts with all its tries.
+    if (unblock && pin == GetPinObjectByType(CKU_USER)) m_userPinFlags = 0;
+    return CKR_OK;
+  }
   if (!unblock) {
     if (r == SC_E_PIN_NOT_INITIALIZED && cardTypeOf(info) == kCardClassIC) {
       const long s = app->GetPinStatus(pin);
@@ -747,5 +769,7 @@ CK_RV CPkcs15Token::InitPin(CK_OBJECT_HANDLE pinHandle, CK_UTF8CHAR* protectingP
   }
   if (r >= 0) r = app->InitPin(pin, handOn, fresh, params, nullptr);
   ZeroizeMemory(texts.data(), texts.size());
-  return r < 0 ? SCardManager::MapToPkcs11Error(r, true) : CKR_OK;
+  if (r < 0) return SCardManager::MapToPkcs11Error(r, true);
+  if (pin == userPin) m_userPinFlags = 0;
+  return CKR_OK;
 }

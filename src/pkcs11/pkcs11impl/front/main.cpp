@@ -176,7 +176,6 @@ struct LoadTimeInit {
 
 std::atomic<int> initialized{0};
 bool bInitDelayed = false;
-int initializationCounter = 0;
 
 CfgPkcs11ApiConfig& GetModuleConfig()
 {

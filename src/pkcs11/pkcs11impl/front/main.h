@@ -10,7 +10,6 @@
 extern CfgPkcs11ApiConfig& GetModuleConfig();
 extern std::atomic<int> initialized;
 extern bool bInitDelayed;
-extern int initializationCounter;
 
 // 1 when the initialisation has run (now or before), 0 for the skipped,
 // delayed run at load.

@@ -221,11 +221,10 @@ P11_EXPORT CK_RV C_Initialize(CK_VOID_PTR pInitArgs)
       finish(app, "C_Initialize", CKR_ARGUMENTS_BAD);
       return CKR_ARGUMENTS_BAD;
     }
-    // Every C_Initialize is counted, so that several users in one process (a
-    // program and the libraries it loads, or its threads) can each initialise
-    // the module; they cannot promise each other not to call at the same
-    // time. A caller that brings no locking of its own therefore gets the
-    // system's mutex, unless the configuration turns locking off.
+    // Several users in one process (a program and the libraries it loads, or
+    // its threads) cannot promise each other not to call at the same time. A
+    // caller that brings no locking of its own therefore gets the system's
+    // mutex, unless the configuration turns locking off.
     const bool asksLocking =
         args && ((args->CreateMutex && args->DestroyMutex && args->LockMutex && args->UnlockMutex) ||
                  (args->flags & CKF_OS_LOCKING_OK));
@@ -236,15 +235,10 @@ P11_EXPORT CK_RV C_Initialize(CK_VOID_PTR pInitArgs)
     std::lock_guard<std::mutex> serial(g_initMutex);
     CK_RV rv = app->Initialize(initArgs);
     if (rv == CKR_CRYPTOKI_ALREADY_INITIALIZED) {
-      // PKCS#11's answer, and still counted: a caller that finalises after
-      // it does not end the module under another one's feet. The counter
-      // is only read and written with g_initMutex held.
-      const int counter = ++initializationCounter;
-      app->GetLogger().LogEntry("C_Initialize", StateError, rv, "Cryptoki was already initialized, Counter: %d",
-                                counter);
+      // A refused call changes nothing: the next C_Finalize ends the library.
+      app->GetLogger().LogEntry("C_Initialize", StateError, rv, "Cryptoki was already initialized");
       return rv;
     }
-    if (rv == CKR_OK) initializationCounter = 1;
     finish(app, "C_Initialize", rv);
     return rv;
   } catch (...) {
@@ -258,19 +252,14 @@ P11_EXPORT CK_RV C_Finalize(CK_VOID_PTR pReserved)
   CPkcs11App* app = CPkcs11App::getInstance();
   try {
     app->GetLogger().LogEntry("C_Finalize", StateStarting, CKR_OK, "pReserved: %p", pReserved);
+    // Whether the module is initialised, and by whom, is read beside the
+    // C_Finalize of another thread that ends it.
+    std::lock_guard<std::mutex> serial(g_initMutex);
     if (app->IsForkedChild()) {
-      // The parent's counter and lock are not this process's.
+      // The parent's state and lock are not this process's.
       finish(app, "C_Finalize", CKR_CRYPTOKI_NOT_INITIALIZED);
       return CKR_CRYPTOKI_NOT_INITIALIZED;
     }
-    std::lock_guard<std::mutex> serial(g_initMutex);
-    if (initializationCounter > 1) {
-      const int counter = --initializationCounter;
-      app->GetLogger().LogEntry("C_Finalize", StateComplete, CKR_OK, "initCounter = %d, not really finalized",
-                                counter);
-      return CKR_OK;
-    }
-    initializationCounter = 0;
     const CK_RV rv = app->Finalize(pReserved);
     finish(app, "C_Finalize", rv);
     return rv;

@@ -492,32 +492,6 @@ TEST(ModuleConformance, SoftHsmGivesTheStandardAnswers)
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST(ModuleLifecycle, NestedInitializeAndFinalizeInTheLog)
-{
-  ModuleHome home;
-  home.writeConfig("", true);
-  EXPECT_EQ(runInChild(home, {},
-                       [](CK_FUNCTION_LIST* f, FakePcsc*) {
-                         int bad = 0;
-                         CHILD_EXPECT_RV(bad, f->C_Initialize(nullptr), CKR_OK);
-                         CHILD_EXPECT_RV(bad, f->C_Initialize(nullptr), CKR_CRYPTOKI_ALREADY_INITIALIZED);
-                         CHILD_EXPECT_RV(bad, f->C_Finalize(nullptr), CKR_OK);
-                         CK_ULONG n = 0;
-                         CHILD_EXPECT_RV(bad, f->C_GetSlotList(CK_FALSE, nullptr, &n), CKR_OK);
-                         CHILD_EXPECT_RV(bad, f->C_Finalize(nullptr), CKR_OK);
-                         CHILD_EXPECT_RV(bad, f->C_Finalize(nullptr), CKR_CRYPTOKI_NOT_INITIALIZED);
-                         CK_FUNCTION_LIST* again = nullptr;
-                         CHILD_EXPECT_RV(bad, f->C_GetFunctionList(&again), CKR_OK);
-                         CHILD_EXPECT(bad, again == f && f->version.major == 2 && f->version.minor == 1);
-                         return bad;
-                       }),
-            0);
-  const std::string log = home.readLog();
-  EXPECT_NE(log.find("Cryptoki was already initialized, Counter: 2"), std::string::npos) << log;
-  EXPECT_NE(log.find("initCounter = 1, not really finalized"), std::string::npos);
-  EXPECT_NE(log.find("C_Finalize() [error]    <CKR_CRYPTOKI_NOT_INITIALIZED>"), std::string::npos);
-}
-
 TEST(ModuleLifecycle, DisableLockingRefusesLockingRequests)
 {
   ModuleHome home;
@@ -650,10 +624,11 @@ TEST(ModuleLocking, EightThreadsInEachMode)
 }
 
 // Threads that each initialise and finalise the library themselves, all
-// starting at once: the first C_Initialize of one races the nested ones of
-// the others, and a last C_Finalize races a new first C_Initialize. Every
-// call between a thread's own C_Initialize and C_Finalize must work.
-TEST(ModuleLocking, EveryThreadInitialisesAndFinalisesItself)
+// starting each step at once, in rounds: the first C_Initialize of one races
+// the refused ones of the others, and the racing C_Finalize calls end the
+// library once. In every round exactly one C_Initialize and one C_Finalize
+// succeed, and every call between them works.
+TEST(ModuleLocking, ThreadsRaceToInitialiseAndFinalise)
 {
   struct Mode {
     const char* what;
@@ -677,21 +652,36 @@ TEST(ModuleLocking, EveryThreadInitialisesAndFinalisesItself)
                            } else {
                              a.flags = CKF_OS_LOCKING_OK;
                            }
-                           std::atomic<int> failed{0}, waiting{8};
+                           constexpr int kThreads = 8, kRounds = 10;
+                           // All threads pass each step together.
+                           struct Barrier {
+                             std::atomic<int> arrived{0}, phase{0};
+                             void wait()
+                             {
+                               const int p = phase.load();
+                               if (arrived.fetch_add(1) + 1 == kThreads) {
+                                 arrived = 0;
+                                 ++phase;
+                               } else {
+                                 while (phase.load() == p) std::this_thread::yield();
+                               }
+                             }
+                           } step;
+                           std::atomic<int> failed{0};
+                           std::atomic<int> initialised[kRounds] = {}, finalised[kRounds] = {};
                            std::vector<std::thread> threads;
-                           for (int t = 0; t < 8; ++t)
+                           for (int t = 0; t < kThreads; ++t)
                              threads.emplace_back([&] {
-                               --waiting;
-                               while (waiting > 0) std::this_thread::yield();
-                               for (int i = 0; i < 10; ++i) {
+                               for (int i = 0; i < kRounds; ++i) {
+                                 step.wait();
                                  CK_FUNCTION_LIST* own = nullptr;
                                  if (f->C_GetFunctionList(&own) != CKR_OK || own != f) ++failed;
-                                 // The first of them initialises; the others are counted.
                                  const CK_RV init = f->C_Initialize(&a);
-                                 if (init != CKR_OK && init != CKR_CRYPTOKI_ALREADY_INITIALIZED) {
+                                 if (init == CKR_OK)
+                                   ++initialised[i];
+                                 else if (init != CKR_CRYPTOKI_ALREADY_INITIALIZED)
                                    ++failed;
-                                   continue;
-                                 }
+                                 step.wait();
                                  CK_INFO libraryInfo;
                                  if (f->C_GetInfo(&libraryInfo) != CKR_OK) ++failed;
                                  CK_ULONG n = 0;
@@ -701,16 +691,23 @@ TEST(ModuleLocking, EveryThreadInitialisesAndFinalisesItself)
                                  if (f->C_OpenSession(0, CKF_SERIAL_SESSION, nullptr, nullptr, &h) != CKR_OK) ++failed;
                                  if (f->C_GetSessionInfo(h, &info) != CKR_OK) ++failed;
                                  if (f->C_CloseSession(h) != CKR_OK) ++failed;
-                                 if (f->C_Finalize(nullptr) != CKR_OK) ++failed;
+                                 step.wait();
+                                 const CK_RV fin = f->C_Finalize(nullptr);
+                                 if (fin == CKR_OK)
+                                   ++finalised[i];
+                                 else if (fin != CKR_CRYPTOKI_NOT_INITIALIZED)
+                                   ++failed;
                                }
                              });
                            for (std::thread& t : threads) t.join();
                            CHILD_EXPECT(bad, failed == 0);
+                           for (int i = 0; i < kRounds; ++i)
+                             CHILD_EXPECT(bad, initialised[i] == 1 && finalised[i] == 1);
                            CK_ULONG n = 0;
                            CHILD_EXPECT_RV(bad, f->C_GetSlotList(CK_FALSE, nullptr, &n), CKR_CRYPTOKI_NOT_INITIALIZED);
-                           // Every mutex made was destroyed by a last C_Finalize.
+                           // Every mutex made was destroyed by the C_Finalize of its round.
                            CHILD_EXPECT(bad, g_creates == g_destroys && g_locks == g_unlocks);
-                           CHILD_EXPECT(bad, callbacks ? g_creates >= 2 : g_creates == 0);
+                           CHILD_EXPECT(bad, callbacks ? g_creates >= 2 * kRounds : g_creates == 0);
                            return bad;
                          }),
               0);
@@ -718,10 +715,11 @@ TEST(ModuleLocking, EveryThreadInitialisesAndFinalisesItself)
 }
 
 // A first user initialises the module without arguments; other users of the
-// same process (threads here, each of its own) initialise it again with OS
-// locking and call it at the same time as the first. Counted users cannot
-// promise each other to call one at a time, so every call must work and,
-// under the sanitiser, touch no card state that another call freed.
+// same process (threads here, each of its own) try to initialise it again
+// with OS locking, are refused, and call it at the same time as the first.
+// Users cannot promise each other to call one at a time, so every call must
+// work and, under the sanitiser, touch no card state that another call freed.
+// The first user's C_Finalize alone ends the library.
 TEST(ModuleLocking, UsersWithLockingBesideAFirstUserWithout)
 {
   ModuleHome home;
@@ -760,7 +758,6 @@ TEST(ModuleLocking, UsersWithLockingBesideAFirstUserWithout)
                                return;
                              }
                              calls();
-                             if (f->C_Finalize(nullptr) != CKR_OK) ++failed;
                            });
                          --waiting;
                          while (waiting > 0) std::this_thread::yield();
@@ -1009,10 +1006,10 @@ CK_OBJECT_HANDLE createSessionData(CK_FUNCTION_LIST* f, CK_SESSION_HANDLE s)
 // handles are disjoint, and neither kind is reached through a session of the
 // other slot. After C_Finalize and C_Initialize no old session or object
 // handle names anything, and the cloud slot wants a login again.
-TEST(ModuleHandles, CardAndCloudObjectsKeepApartAndFinalizeForgetsThem)
+// The module's configuration in `home` with the simulated readers and one
+// cloud slot labelled `token`, whose login needs no service.
+void writeCloudConfig(const ModuleHome& home, const std::string& token)
 {
-  SUITE_NEED_PROGRAM("openssl", "openssl");
-  ModuleHome home;
   const std::string dir = home.root;
   ASSERT_EQ(std::system(("cd '" + dir + "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout k.pem -subj /CN=cloud "
                                         "-days 2 -outform DER -out c.der 2>/dev/null && openssl base64 -A -in c.der "
@@ -1030,9 +1027,16 @@ TEST(ModuleHandles, CardAndCloudObjectsKeepApartAndFinalizeForgetsThem)
   {
     std::ofstream ini(dir + "/cloud.ini");
     ini << "[KarvenCloud]\nURL = \"https://no-path\"\nCA_CRT = \"" << b64("ca.b64") << "\"\n[[tolvoToken]]\n"
-        << "DEV_ID = \"dev-handles\"\nCRT = \"" << b64("c.b64") << "\"\nTOKEN_NAME = \"CloudHandles\"\n";
+        << "DEV_ID = \"dev-handles\"\nCRT = \"" << b64("c.b64") << "\"\nTOKEN_NAME = \"" << token << "\"\n";
   }
   home.writeConfig("CloudIniName = " + dir + "/cloud.ini\n", true);
+}
+
+TEST(ModuleHandles, CardAndCloudObjectsKeepApartAndFinalizeForgetsThem)
+{
+  SUITE_NEED_PROGRAM("openssl", "openssl");
+  ModuleHome home;
+  ASSERT_NO_FATAL_FAILURE(writeCloudConfig(home, "CloudHandles"));
   EXPECT_EQ(runInChild(home, {},
                        [](CK_FUNCTION_LIST* f, FakePcsc* fake) {
                          int bad = 0;
@@ -1098,6 +1102,57 @@ TEST(ModuleHandles, CardAndCloudObjectsKeepApartAndFinalizeForgetsThem)
                          return bad;
                        }),
             0);
+}
+
+// A C_Initialize refused because the library is initialised changes
+// nothing: one C_Finalize after it ends the library with its logins, and the
+// next C_Initialize starts afresh. Both refused forms (without arguments and
+// with OS locking) are tried before the login.
+TEST(ModuleLifecycle, RefusedInitializeChangesNothing)
+{
+  SUITE_NEED_PROGRAM("openssl", "openssl");
+  ModuleHome home;
+  ASSERT_NO_FATAL_FAILURE(writeCloudConfig(home, "CloudOnce"));
+  EXPECT_EQ(runInChild(home, {},
+                       [](CK_FUNCTION_LIST* f, FakePcsc*) {
+                         int bad = 0;
+                         CHILD_EXPECT_RV(bad, f->C_Initialize(nullptr), CKR_OK);
+                         CK_C_INITIALIZE_ARGS os{};
+                         os.flags = CKF_OS_LOCKING_OK;
+                         CHILD_EXPECT_RV(bad, f->C_Initialize(nullptr), CKR_CRYPTOKI_ALREADY_INITIALIZED);
+                         CHILD_EXPECT_RV(bad, f->C_Initialize(&os), CKR_CRYPTOKI_ALREADY_INITIALIZED);
+                         const CK_SLOT_ID cloud = slotLabelled(f, "CloudOnce");
+                         CHILD_EXPECT(bad, cloud != ~0UL);
+                         CK_SESSION_HANDLE s = 0;
+                         CHILD_EXPECT_RV(bad, f->C_OpenSession(cloud, CKF_SERIAL_SESSION, nullptr, nullptr, &s), CKR_OK);
+                         CHILD_EXPECT_RV(bad, f->C_Login(s, CKU_USER, nullptr, 0), CKR_OK);
+                         CK_SESSION_INFO info;
+                         CHILD_EXPECT_RV(bad, f->C_GetSessionInfo(s, &info), CKR_OK);
+                         CHILD_EXPECT(bad, info.state == CKS_RO_USER_FUNCTIONS);
+
+                         CHILD_EXPECT_RV(bad, f->C_Finalize(nullptr), CKR_OK);
+                         CK_INFO libraryInfo;
+                         CHILD_EXPECT_RV(bad, f->C_GetInfo(&libraryInfo), CKR_CRYPTOKI_NOT_INITIALIZED);
+                         CK_ULONG n = 0;
+                         CHILD_EXPECT_RV(bad, f->C_GetSlotList(CK_FALSE, nullptr, &n), CKR_CRYPTOKI_NOT_INITIALIZED);
+                         CHILD_EXPECT_RV(bad, f->C_Finalize(nullptr), CKR_CRYPTOKI_NOT_INITIALIZED);
+
+                         CHILD_EXPECT_RV(bad, f->C_Initialize(nullptr), CKR_OK);
+                         CHILD_EXPECT(bad, slotLabelled(f, "CloudOnce") == cloud);
+                         CHILD_EXPECT_RV(bad, f->C_GetSessionInfo(s, &info), CKR_SESSION_HANDLE_INVALID);
+                         CK_SESSION_HANDLE again = 0;
+                         CHILD_EXPECT_RV(bad, f->C_OpenSession(cloud, CKF_SERIAL_SESSION, nullptr, nullptr, &again),
+                                         CKR_OK);
+                         CHILD_EXPECT_RV(bad, f->C_GetSessionInfo(again, &info), CKR_OK);
+                         CHILD_EXPECT(bad, info.state == CKS_RO_PUBLIC_SESSION);
+                         CHILD_EXPECT_RV(bad, f->C_Finalize(nullptr), CKR_OK);
+                         CHILD_EXPECT_RV(bad, f->C_GetInfo(&libraryInfo), CKR_CRYPTOKI_NOT_INITIALIZED);
+                         return bad;
+                       }),
+            0);
+  const std::string log = home.readLog();
+  EXPECT_NE(log.find("Cryptoki was already initialized"), std::string::npos) << log;
+  EXPECT_EQ(log.find("not really finalized"), std::string::npos) << log;
 }
 
 // ---- configuration and environment in the log ----------------------------------------------------

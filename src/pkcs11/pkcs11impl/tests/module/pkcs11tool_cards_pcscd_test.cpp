@@ -1323,4 +1323,118 @@ TEST_F(ToolCardsPcscd, IasPublicKeyObjectsAndKeyFlags)
   }
 }
 
+// RSA private keys imported onto the IAS-ECC card by pkcs11-tool (the
+// card takes the key parts under secure messaging, in chained commands): a
+// key of a size the card holds is written and signs what openssl verifies
+// with the key's own public half; a key larger than the card holds is
+// refused with a code of the template, never the code of a broken token,
+// and leaves nothing behind.
+TEST_F(ToolCardsPcscd, IasRsaPrivateKeyImport)
+{
+  ASSERT_NO_FATAL_FAILURE(Personalise(kIasWithPuk));
+  const std::string login = std::string("--login --pin ") + kIasWithPuk.userPin + " ";
+  const Bytes hash = sha256({'i', 'm', 'p', 'o', 'r', 't'});
+  Bytes digestInfo = kSha256DigestInfo;
+  digestInfo.insert(digestInfo.end(), hash.begin(), hash.end());
+  ASSERT_TRUE(writeBytes(path("hash.bin"), hash));
+  ASSERT_TRUE(writeBytes(path("di.bin"), digestInfo));
+  struct Case {
+    const char* what;
+    int bits;
+    const char* form;  // openssl's output form of the key
+    std::string refusal;  // the code pkcs11-tool shows (empty: the key is written)
+  };
+  const Case cases[] = {
+      {"RSA-2048, PKCS#8", 2048, "-outform DER", ""},
+      {"RSA-1024, PKCS#1", 1024, "-traditional -outform DER", ""},
+      {"RSA-3072, larger than the card holds", 3072, "-outform DER", "CKR_ATTRIBUTE_VALUE_INVALID"},
+  };
+  int id = 0x5A;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::string hexId = [&] {
+      char t[3];
+      std::snprintf(t, sizeof t, "%02x", id++);
+      return std::string(t);
+    }();
+    const std::string key = path("import" + hexId + ".pem");
+    ASSERT_EQ(sh("(openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:" + std::to_string(k.bits) + " -out '" +
+                 key + "' && openssl pkey -in '" + key + "' -pubout -out '" + key + ".pub' && openssl rsa -in '" +
+                 key + "' " + k.form + " -out '" + key + ".der')"),
+              0);
+    const std::string before = tool(login + "-O");
+    ASSERT_NE(before.find("Private Key Object"), std::string::npos) << before;
+    const std::string label = "Imported" + hexId;
+    const std::string out =
+        tool(login + "--write-object '" + key + ".der' --type privkey --id " + hexId + " --label " + label);
+    EXPECT_EQ(out.find("CKR_GENERAL_ERROR"), std::string::npos) << out;
+    const std::string after = tool(login + "-O");
+    if (!k.refusal.empty()) {
+      EXPECT_NE(out.find(k.refusal), std::string::npos) << out;
+      EXPECT_EQ(after, before);
+      continue;
+    }
+    EXPECT_NE(out.find("Created private key"), std::string::npos) << out;
+    EXPECT_NE(after.find("label:      " + label + "\n  ID:         " + hexId), std::string::npos) << after;
+    const std::string sig = "sig" + hexId + ".bin";
+    const std::string signing =
+        tool(login + "-s -m RSA-PKCS --id " + hexId + " -i '" + path("di.bin") + "' -o '" + path(sig) + "'");
+    EXPECT_EQ(signing.find("error"), std::string::npos) << signing;
+    EXPECT_EQ(sh("openssl pkeyutl -verify -pubin -inkey '" + key + ".pub' -pkeyopt digest:sha256 -in '" +
+                 path("hash.bin") + "' -sigfile '" + path(sig) + "'"),
+              0)
+        << signing;
+  }
+}
+
+// The token flags follow what the IAS-ECC card says of the user PIN's tries
+// left: a wrong PIN sets COUNT_LOW, the last try left FINAL_TRY, the blocked
+// PIN LOCKED; a right PIN clears them, and so does unblocking the PIN with
+// the PUK.
+TEST_F(ToolCardsPcscd, IasPinFlagsFollowTheTriesLeft)
+{
+  iasPuk = true;
+  ASSERT_NO_FATAL_FAILURE(Personalise(kIasWithPuk));
+  Client client;
+  ASSERT_NO_FATAL_FAILURE(client.Open());
+  CK_SESSION_INFO si;
+  ASSERT_EQ(client.f->C_GetSessionInfo(client.session, &si), CKR_OK);
+  const CK_FLAGS pinFlags = CKF_USER_PIN_COUNT_LOW | CKF_USER_PIN_FINAL_TRY | CKF_USER_PIN_LOCKED;
+  auto flags = [&] {
+    CK_TOKEN_INFO ti;
+    EXPECT_EQ(client.f->C_GetTokenInfo(si.slotID, &ti), CKR_OK);
+    return ti.flags & pinFlags;
+  };
+  struct Step {
+    const char* what;
+    const char* pin;
+    CK_RV rv;
+    CK_FLAGS flags;  // the PIN flags after the step
+  };
+  const Step steps[] = {
+      {"fresh card", nullptr, CKR_OK, 0},
+      {"first wrong PIN", "0000", CKR_PIN_INCORRECT, CKF_USER_PIN_COUNT_LOW},
+      {"right PIN", "1234", CKR_OK, 0},
+      {"wrong PIN after the right one", "0000", CKR_PIN_INCORRECT, CKF_USER_PIN_COUNT_LOW},
+      {"second wrong PIN", "0000", CKR_PIN_INCORRECT, CKF_USER_PIN_COUNT_LOW | CKF_USER_PIN_FINAL_TRY},
+      {"third wrong PIN", "0000", CKR_PIN_INCORRECT, CKF_USER_PIN_COUNT_LOW | CKF_USER_PIN_LOCKED},
+      {"right PIN when blocked", "1234", CKR_PIN_LOCKED, CKF_USER_PIN_COUNT_LOW | CKF_USER_PIN_LOCKED},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.pin) {
+      EXPECT_EQ(client.Login(CKU_USER, s.pin), s.rv);
+      if (s.rv == CKR_OK) EXPECT_EQ(client.f->C_Logout(client.session), CKR_OK);
+    }
+    EXPECT_EQ(flags(), s.flags);
+  }
+  VendorPins v(client);
+  ASSERT_TRUE(v.Bound());
+  ASSERT_NO_FATAL_FAILURE(v.ReadPins());
+  ASSERT_EQ(v.unblockPin(client.session, v.user, v.Text("12345678"), 8, v.Text("5678"), 4), CKR_OK);
+  EXPECT_EQ(flags(), 0u);
+  EXPECT_EQ(client.Login(CKU_USER, "5678"), CKR_OK);
+  EXPECT_EQ(flags(), 0u);
+}
+
 }  // namespace
