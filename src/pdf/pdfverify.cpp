@@ -412,6 +412,37 @@ bool isMarkupAnnotation(const PdfDictionary& d)
   return (type.empty() || type == "/Annot") && !d.get("/FT") && !d.get("/ByteRange");
 }
 
+// The text bytes of string `s` that `holder` (an object of `doc`, or a value
+// inside one) holds: in an encrypted document decrypted with the key of the
+// object that holds it, unless that object lies in an object stream (whose
+// strings are plain). False when the holding object cannot be found or the
+// string does not decrypt.
+bool stringText(PdfDocument& doc, const PdfObject* holder, const PdfString& s, std::string& out)
+{
+  out = pdfStringBytes(s.value);
+  if (!pdfsign::encrypted(&doc))
+    return true;
+  for (const CrossRefDictionary& section : doc.crossRefDicts) {
+    for (const auto& e : section.entries) {
+      const CrossRefEntry* entry = e.second.get();
+      if (entry == nullptr || !entry->object)
+        continue;
+      const PdfObject* o = entry->object.get();
+      if (o != holder &&
+          !(o->type == PDF_TYPE_INDIRECT_OBJECT && static_cast<const PdfIndirectObject*>(o)->object.get() == holder))
+        continue;
+      if (entry->compressed || entry->type == 0)
+        return true;
+      std::string clear;
+      if (!decryptStream(&doc, out.data(), static_cast<long>(out.size()), &clear, e.first, entry->generation))
+        return false;
+      out.swap(clear);
+      return true;
+    }
+  }
+  return false;
+}
+
 std::shared_ptr<PdfDictionary> parentOf(PdfDocument& doc, const PdfDictionary& d)
 {
   auto parent = d.get("/Parent");
@@ -464,8 +495,12 @@ bool fieldName(PdfDocument& doc, const PdfDictionary& d, std::string& name)
     if (depth >= 32 || !seen.insert(at).second)
       return false;
     auto t = at->get("/T");
-    if (t && t->type == PDF_TYPE_STRING)
-      parts.push_back(pdfStringBytes(static_cast<PdfString&>(*t).value));
+    if (t && t->type == PDF_TYPE_STRING) {
+      std::string part;
+      if (!stringText(doc, at, static_cast<PdfString&>(*t), part))
+        return false;
+      parts.push_back(part);
+    }
     holder = parentOf(doc, *at);
     at = holder.get();
   }
@@ -558,6 +593,8 @@ std::vector<LaterObject> laterObjects(PdfDocument& doc, std::int64_t signedEnd)
   };
   // A page whose /Annots alone changed. The same array object under both
   // is judged as that object; otherwise the two arrays are compared.
+  // The new array objects that held up, with their verdicts.
+  std::map<int, LaterKind> annotsArrays;
   auto annotsChange = [&](const PdfDictionary& before, const PdfDictionary& page) -> LaterKind {
     auto was = before.get("/Annots"), now = page.get("/Annots");
     if (was && now && was->type == PDF_TYPE_INDIRECT_REFERENCE && now->type == PDF_TYPE_INDIRECT_REFERENCE &&
@@ -581,7 +618,12 @@ std::vector<LaterObject> laterObjects(PdfDocument& doc, std::int64_t signedEnd)
     auto older = arrayOf(was, true), newer = arrayOf(now, false);
     if (!older || !newer || older->type != PDF_TYPE_ARRAY || newer->type != PDF_TYPE_ARRAY)
       return LaterKind::Changed;
-    return listChange(static_cast<PdfArray&>(*older), static_cast<PdfArray&>(*newer));
+    const LaterKind kind = listChange(static_cast<PdfArray&>(*older), static_cast<PdfArray&>(*newer));
+    // The array object the page now names is judged by its contents with
+    // the page, not as an object of its own.
+    if (now->type == PDF_TYPE_INDIRECT_REFERENCE && kind != LaterKind::Changed)
+      annotsArrays[static_cast<PdfIndirectReference&>(*now).objectNumber] = kind;
+    return kind;
   };
 
   // What the newest DSS references, and the appearances of new fields.
@@ -714,9 +756,13 @@ std::vector<LaterObject> laterObjects(PdfDocument& doc, std::int64_t signedEnd)
     collectRefs(o, below, 0);
   }
   appearance.insert(below.begin(), below.end());
-  for (LaterObject& lo : out)
+  for (LaterObject& lo : out) {
     if (lo.kind == LaterKind::Changed && lo.added && appearance.count(lo.number) != 0)
       lo.kind = LaterKind::SignatureField;
+    const auto array = annotsArrays.find(lo.number);
+    if (lo.kind == LaterKind::Changed && lo.added && array != annotsArrays.end())
+      lo.kind = array->second;
+  }
   // The appearance forms that a deleted note owned may go with it.
   for (LaterObject& lo : out) {
     if (!lo.removed || lo.kind != LaterKind::Changed || removedOwned.count(lo.number) == 0)
@@ -888,17 +934,52 @@ std::shared_ptr<PdfDictionary> dictionaryOf(PdfDocument& doc, const std::shared_
   return r && r->type == PDF_TYPE_DICTIONARY ? std::static_pointer_cast<PdfDictionary>(r) : nullptr;
 }
 
-// The strings of an array (a field list of full names), resolved once, as
-// their bytes.
-std::set<std::string> stringsOf(PdfDocument& doc, const std::shared_ptr<PdfObject>& o)
+// What `o`, a value inside `holder`, stands for: itself, or the object an
+// indirect reference names, which then holds what is inside it.
+std::shared_ptr<PdfObject> resolvedIn(PdfDocument& doc, const std::shared_ptr<PdfObject>& o, const PdfObject*& holder)
 {
-  std::set<std::string> out;
-  std::shared_ptr<PdfArray> a = arrayOrNull(doc, o);
-  if (a)
-    for (const auto& item : a->items)
-      if (item && item->type == PDF_TYPE_STRING)
-        out.insert(pdfStringBytes(static_cast<PdfString&>(*item).value));
-  return out;
+  if (!o || o->type != PDF_TYPE_INDIRECT_REFERENCE)
+    return o;
+  std::shared_ptr<PdfObject> r;
+  try {
+    r = contentOf(doc.resolve(o));
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  holder = r.get();
+  return r;
+}
+
+std::shared_ptr<PdfDictionary> dictionaryIn(PdfDocument& doc, const std::shared_ptr<PdfObject>& o,
+                                            const PdfObject*& holder)
+{
+  const PdfObject* h = holder;
+  auto r = resolvedIn(doc, o, h);
+  if (!r || r->type != PDF_TYPE_DICTIONARY)
+    return nullptr;
+  holder = h;
+  return std::static_pointer_cast<PdfDictionary>(r);
+}
+
+// The strings of an array (a field list of full names) that `holder` holds,
+// resolved once, as their text (decrypted in an encrypted document). False
+// when one of them cannot be read.
+bool stringsOf(PdfDocument& doc, const std::shared_ptr<PdfObject>& o, const PdfObject* holder,
+               std::set<std::string>& out)
+{
+  out.clear();
+  auto a = resolvedIn(doc, o, holder);
+  if (!a || a->type != PDF_TYPE_ARRAY)
+    return true;
+  for (const auto& item : static_cast<PdfArray&>(*a).items) {
+    if (!item || item->type != PDF_TYPE_STRING)
+      continue;
+    std::string name;
+    if (!stringText(doc, holder, static_cast<PdfString&>(*item), name))
+      return false;
+    out.insert(name);
+  }
+  return true;
 }
 
 // The signature references' transform parameters of `value` into `perms`.
@@ -909,16 +990,21 @@ void addReferences(PdfDocument& doc, PdfDictionary& value, Permissions& perms)
     return;
   // A handful of references is all a signature can carry; more is hostile.
   std::size_t seen = 0;
+  // The object that holds the strings of each level, for their key.
+  const PdfObject* refsHolder = &value;
+  (void)resolvedIn(doc, value.get("/Reference"), refsHolder);
   for (const auto& item : refs->items) {
     if (++seen > 16)
       break;
-    auto ref = dictionaryOf(doc, item);
+    const PdfObject* refHolder = refsHolder;
+    auto ref = dictionaryIn(doc, item, refHolder);
     if (!ref)
       continue;
     const std::string method = nameOf(ref->get("/TransformMethod"));
     if (method != "/DocMDP" && method != "/FieldMDP")
       continue;
-    auto params = dictionaryOf(doc, ref->get("/TransformParams"));
+    const PdfObject* paramsHolder = refHolder;
+    auto params = dictionaryIn(doc, ref->get("/TransformParams"), paramsHolder);
     // DocMDP without /P means 2; FieldMDP restricts through /P only when given.
     int p = method == "/DocMDP" ? 2 : 3;
     if (params) {
@@ -932,11 +1018,16 @@ void addReferences(PdfDocument& doc, PdfDictionary& value, Permissions& perms)
       if (action == "/All") {
         perms.lockAll = true;
       } else if (action == "/Include") {
-        const std::set<std::string> names = stringsOf(doc, params->get("/Fields"));
+        // Names that cannot be read may name any field.
+        std::set<std::string> names;
+        if (!stringsOf(doc, params->get("/Fields"), paramsHolder, names))
+          perms.lockAll = true;
         perms.lockInclude.insert(names.begin(), names.end());
       } else if (action == "/Exclude") {
         perms.hasExclude = true;
-        const std::set<std::string> names = stringsOf(doc, params->get("/Fields"));
+        std::set<std::string> names;
+        // An unreadable name frees no field.
+        (void)stringsOf(doc, params->get("/Fields"), paramsHolder, names);
         perms.lockExclude.insert(names.begin(), names.end());
       }
     }
@@ -1403,6 +1494,12 @@ int PdfSigner::verify(GenericFile* file, std::vector<std::unique_ptr<SigInfo>>& 
           slot->status = 3;
           slot->reason = kReasonChangedAfterSigning;
         }
+      }
+      // A negative signature is no success: the warning of a signature
+      // refused for its frame, which is negative too.
+      if (slot->status == 2) {
+        pdfWarnings |= WARN_PDF_SIG_NOT_VERIFIED;
+        warned = true;
       }
       out.push_back(std::move(slot));
     }

@@ -255,6 +255,58 @@ int readCmsWithBase64Retry(Reader& reader, GenericFile& in, bool* base64, CmsArm
   return rc;
 }
 
+namespace {
+
+// The contents of `length` octets (or up to their end-of-contents when
+// indefinite) as a tree of BER elements: every constructed element is
+// walked, nested at most 64 deep, and its elements fill it exactly.
+// Primitive values are skipped unread.
+bool walkContents(HeaderCursor& c, long length, int depth)
+{
+  if (depth >= 64)
+    return false;
+  const std::int64_t start = c.used();
+  for (;;) {
+    if (length >= 0) {
+      const std::int64_t done = c.used() - start;
+      if (done == length)
+        return true;
+      if (done > length)
+        return false;
+    }
+    unsigned char tag = 0;
+    long inner = 0;
+    if (!c.header(tag, inner))
+      return false;
+    if (tag == 0 && inner == 0)
+      return length < 0;
+    if (length >= 0 && inner > length - (c.used() - start))
+      return false;
+    if ((tag & 0x20) != 0 ? !walkContents(c, inner, depth + 1) : !c.skip(inner))
+      return false;
+  }
+}
+
+bool firstValueComplete(GenericFile& in)
+{
+  HeaderCursor c(in);
+  unsigned char tag = 0;
+  long len = 0;
+  return c.header(tag, len) && (tag & 0x20) != 0 && walkContents(c, len, 0);
+}
+
+}  // namespace
+
+bool berValueComplete(GenericFile& in, bool base64)
+{
+  if (in.set_pos(0) != 0)
+    return false;
+  if (!base64)
+    return firstValueComplete(in);
+  Base64File view(&in, 64, 0);
+  return firstValueComplete(view);
+}
+
 int signedDataCarriesContent(GenericFile& in, bool base64)
 {
   if (in.set_pos(0) != 0)

@@ -69,6 +69,12 @@ int readCmsWithBase64Retry(Reader& reader, GenericFile& in, bool* base64, CmsArm
 // stream is left after the octets read.
 int signedDataCarriesContent(GenericFile& in, bool base64);
 
+// Whether the BER value at position 0 of `in` reads whole: a constructed
+// element whose elements, at every level (at most 64 deep), fill their
+// containers exactly. Content is skipped, never kept, so a signature can be
+// told malformed before it is refused for what it carries. `base64` as above.
+bool berValueComplete(GenericFile& in, bool base64);
+
 // Writes `reader`'s structure in its form, through a Base64 encoding of line
 // width 64 when `base64` is set, in the text envelope `armour` when that is
 // not kNone. 0, or 62 when writing fails.

@@ -205,8 +205,20 @@ int SMIMEctx::newSignerInfo(SignerInfo& si, LvHashAlgo hash, int scheme, const D
 
   // 3. signing time
   if (ok && useSigningTime != 0) {
+    // The context's current time (UTC) when the caller set one, else the clock.
+    long long seconds = static_cast<long long>(std::time(nullptr));
+    if (const ASNgenTime* set = mrvCtx->currentTime) {
+      std::tm tm{};
+      tm.tm_year = set->year - 1900;
+      tm.tm_mon = set->month - 1;
+      tm.tm_mday = set->day;
+      tm.tm_hour = set->hour;
+      tm.tm_min = set->minute;
+      tm.tm_sec = set->second;
+      seconds = static_cast<long long>(::timegm(&tm));
+    }
     X509time now;
-    smimeSigningTime(static_cast<long long>(std::time(nullptr)), now);
+    smimeSigningTime(seconds, now);
     ok = addAttribute(si.signedAttrs, OID_PKCS9_signingTime, now, true);
   }
 

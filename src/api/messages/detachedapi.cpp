@@ -277,7 +277,8 @@ int mrvVerifyDetachedSignatureGF(MRVctx* ctx, GenericFile* data, const char* uri
   // the verification below would refuse it only after reading that content
   // into memory (twice over, with the digest algorithms first).
   // The report entry is the one the verification writes: an E within an E.
-  if (signedDataCarriesContent(*signature, base64) == 1) {
+  // A malformed one is left to the reader below, which refuses it as such.
+  if (signedDataCarriesContent(*signature, base64) == 1 && berValueComplete(*signature, base64)) {
     InfoFile::Level outer(ctx->report, "E");
     reportFormError(ctx, "Błąd podczas weryfikacji podpisu: Podpis odłączony zawiera dane");
     return kInvWorkMode;

@@ -282,8 +282,9 @@ int addDetachedArchiveForm(MRVctx* ctx, int type, GenericFile* data, GenericFile
     return 89;
   {
     // A detached signature never carries the data it signs: refused from its
-    // headers first, before its content would be read into memory.
-    if (signedDataCarriesContent(*signatureIn, base64) == 1) {
+    // headers first, before its content would be read into memory. A
+    // malformed one is left to the reader below, which refuses it as such.
+    if (signedDataCarriesContent(*signatureIn, base64) == 1 && berValueComplete(*signatureIn, base64)) {
       reportFormError(ctx, "Błąd podczas weryfikacji podpisu: ");
       reportFormError(ctx, "Podpis odłączony zawiera dane");
       return 113;

@@ -240,9 +240,11 @@ TEST_F(PdfVerify, OwnSignaturesVerifyNewestFirst)
     ASSERT_NE(std::string::npos, at);
     changed[at + 1] = 'T';
     std::vector<std::unique_ptr<SigInfo>> bad;
-    EXPECT_EQ(0, verifyBytes(ctx, changed, bad)) << ctxtest::reportOf(ctx);
+    // A negative signature is no success: the warning of a failed one.
+    EXPECT_EQ(10, verifyBytes(ctx, changed, bad)) << ctxtest::reportOf(ctx);
     ASSERT_EQ(1u, bad.size());
     EXPECT_EQ(2, bad[0]->status) << ctxtest::reportOf(ctx);
+    EXPECT_EQ(WARN_PDF_SIG_NOT_VERIFIED, ctx->warnings) << std::hex << ctx->warnings;
   }
 
   ASSERT_EQ(0, signBytes(ctx, once, nullptr, twice)) << ctxtest::reportOf(ctx);
@@ -430,10 +432,11 @@ TEST_F(PdfVerify, EncapsulatedDigestSignatures)
     const char* name;
     const char* content;  // shell command writing the content to encapsulate to c.bin
     long long status, reason;
+    int rc;  // a negative signature is no success
   } cases[] = {
-      {"SHA-1 of the ranges", "openssl dgst -sha1 -binary ranges.bin > c.bin", kSound, kSoundReason},
-      {"SHA-1 of other bytes", "printf other | openssl dgst -sha1 -binary > c.bin", 2, 5},
-      {"SHA-256 of the ranges", "openssl dgst -sha256 -binary ranges.bin > c.bin", 1, 21},
+      {"SHA-1 of the ranges", "openssl dgst -sha1 -binary ranges.bin > c.bin", kSound, kSoundReason, 0},
+      {"SHA-1 of other bytes", "printf other | openssl dgst -sha1 -binary > c.bin", 2, 5, 10},
+      {"SHA-256 of the ranges", "openssl dgst -sha256 -binary ranges.bin > c.bin", 1, 21, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -451,7 +454,7 @@ TEST_F(PdfVerify, EncapsulatedDigestSignatures)
     std::string signedDoc = doc;
     signedDoc.replace(a + 1, hex.size(), hex);
     std::vector<std::unique_ptr<SigInfo>> results;
-    EXPECT_EQ(0, verifyBytes(ctx, signedDoc, results)) << ctxtest::reportOf(ctx);
+    EXPECT_EQ(c.rc, verifyBytes(ctx, signedDoc, results)) << ctxtest::reportOf(ctx);
     ASSERT_EQ(1u, results.size());
     EXPECT_EQ(c.status, results[0]->status) << ctxtest::reportOf(ctx);
     EXPECT_EQ(c.reason, results[0]->reason);
@@ -1337,6 +1340,8 @@ TEST_F(PdfVerify, LaterRevisionsJudgedByThePermissions)
   std::string withNote = page;
   ASSERT_NE(std::string::npos, withNote.find("<<")) << page;
   withNote.insert(withNote.find("<<") + 2, "/Annots [30 0 R]");
+  std::string withNewArray = page;
+  withNewArray.insert(withNewArray.find("<<") + 2, "/Annots 33 0 R");
   std::string newContents = page;
   ASSERT_NE(std::string::npos, newContents.find("/Contents 4 0 R")) << page;
   newContents.replace(newContents.find("/Contents 4 0 R"), 15, "/Contents 32 0 R");
@@ -1358,6 +1363,10 @@ TEST_F(PdfVerify, LaterRevisionsJudgedByThePermissions)
       {"note added", {{3, withNote}, {30, note}}, false, "adnotacja"},
       {"note with its appearance added", {{3, withNote}, {30, noteWithLook}, {31, look}}, false, "adnotacja"},
       {"note added, contents replaced", {{3, withNote}, {30, note}, {4, stream}}, true, "adnotacja"},
+      {"note added through a new /Annots array object", {{3, withNewArray}, {33, "[30 0 R]"}, {30, note}}, false,
+       "adnotacja"},
+      {"contents listed in a new /Annots array object", {{3, withNewArray}, {33, "[4 0 R]"}}, true,
+       "zmieniony po podpisaniu"},
       {"signed appearance reused by a note", {{3, withNote},
         {30, "<</AP <</N 4 0 R>>/Contents (note)/P 3 0 R/Rect [10 10 50 50]/Subtype /Text/Type /Annot>>"},
         {4, stream}},
@@ -1652,6 +1661,110 @@ TEST_F(PdfVerify, ModificationPermissionsOfTheSignature)
     } else {
       EXPECT_FALSE(reportHas(ctx, "wykraczają poza uprawnienia podpisu")) << ctxtest::reportOf(ctx);
     }
+  }
+}
+
+
+// In an encrypted document the FieldMDP lock names and the names of the
+// fields a later revision fills in are compared as text, each string
+// decrypted with the key of the object holding it: the lock of the field's
+// own name holds, a lock of the other fields leaves it free. The document is
+// encrypted by qpdf (AES-128, empty user password), which renumbers the
+// objects and leaves the signature's /Contents in clear.
+TEST_F(PdfVerify, FieldLocksOfEncryptedDocuments)
+{
+  MRVctx* ctx = verifyingContext();
+  ASSERT_NE(nullptr, ctx);
+  const std::string zeros(kPdfContentsWidth - 2, '0');
+  const std::string placeholder = "1111111111 2222222222 3333333333";
+  const struct {
+    const char* name;
+    const char* action;
+    bool changed;
+  } cases[] = {
+      {"field locked, filled in", "/Include", true},
+      {"other fields locked, filled in", "/Exclude", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string plain = appendRevision(
+        pdftest::baseDocument(),
+        {{1, "<</AcroForm <</Fields [10 0 R 12 0 R]/SigFlags 3>>/Pages 2 0 R/Type /Catalog>>"},
+         {3, "<</Annots [10 0 R 12 0 R]/Contents 13 0 R/MediaBox [0 0 595.276 841.89]/Parent 2 0 R"
+             "/Resources <</Font <</F1 <</BaseFont /Helvetica/Subtype /Type1/Type /Font>>>>>>/Type /Page>>"},
+         {10, "<</FT /Sig/F 132/P 3 0 R/Rect [0 0 0 0]/Subtype /Widget/T (sig)/Type /Annot/V 11 0 R>>"},
+         {11, "<</ByteRange [0 " + placeholder + "]/Contents <" + zeros +
+                  ">/Filter /Adobe.PPKLite/Reference [<</TransformMethod /FieldMDP/TransformParams <</Action " +
+                  c.action + "/Fields [(name)]/Type /TransformParams/V /1.2>>/Type /SigRef>>]"
+                  "/SubFilter /adbe.pkcs7.detached/Type /Sig>>"},
+         {12, "<</FT /Tx/F 4/P 3 0 R/Rect [100 100 200 120]/Subtype /Widget/T (name)/Type /Annot/V ()>>"},
+         {13, "[4 0 R]"}});
+    suitetest::writeFile(scratch.file("plain.pdf"), plain);
+    std::string out;
+    ASSERT_TRUE(suitetest::run(
+        scratch, "qpdf --object-streams=disable --encrypt '' owner 128 --use-aes=y -- plain.pdf enc.pdf", out))
+        << out;
+    std::string doc = suitetest::readFile<std::string>(scratch.file("enc.pdf"));
+    // The names are no longer in clear.
+    ASSERT_EQ(std::string::npos, doc.find("(name)"));
+    const std::size_t a = doc.find("<" + zeros + ">");
+    const std::size_t range = doc.find(placeholder);
+    ASSERT_NE(std::string::npos, a);
+    ASSERT_NE(std::string::npos, range);
+    const std::size_t b = a + kPdfContentsWidth;
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, "%010zu %010zu %010zu", a, b, doc.size() - b);
+    doc.replace(range, placeholder.size(), numbers);
+    suitetest::writeFile(scratch.file("ranges.bin"), doc.substr(0, a) + doc.substr(b));
+    ASSERT_TRUE(suitetest::run(scratch,
+                               "openssl cms -sign -binary -in ranges.bin -signer " + material_->dir.file("soft.pem") +
+                                   " -inkey " + material_->dir.file("soft.key") + " -outform DER -out sig.der",
+                               out))
+        << out;
+    const std::string der = suitetest::readFile<std::string>(scratch.file("sig.der"));
+    std::string hex;
+    bin2Hex(der.data(), static_cast<int>(der.size()), false, hex);
+    ASSERT_LE(hex.size(), zeros.size());
+    doc.replace(a + 1, hex.size(), hex);
+    resetApiCtx(ctx);
+    std::vector<std::unique_ptr<SigInfo>> results;
+    ASSERT_EQ(0, verifyBytes(ctx, doc, results)) << ctxtest::reportOf(ctx);
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ(kSound, results[0]->status) << ctxtest::reportOf(ctx);
+
+    // The text field filled in: its value becomes its own (encrypted) name,
+    // a string of the same object and so under the same key.
+    const std::size_t ft = doc.find("/FT /Tx");
+    ASSERT_NE(std::string::npos, ft);
+    const std::size_t head = doc.rfind(" 0 obj\n", ft);
+    ASSERT_NE(std::string::npos, head);
+    const int number = std::stoi(doc.substr(doc.rfind('\n', head) + 1));
+    const std::size_t body = head + 7, end = doc.find("\nendobj", ft);
+    std::string field = doc.substr(body, end - body);
+    const std::size_t t = field.find("/T <"), v = field.find("/V <");
+    ASSERT_NE(std::string::npos, t);
+    ASSERT_NE(std::string::npos, v);
+    const std::string name = field.substr(t + 3, field.find('>', t) - t - 2);
+    field.replace(v + 3, field.find('>', v) - v - 2, name);
+    std::string later = appendRevision(doc, {{number, field}});
+    // The update's trailer names the encryption as every trailer must.
+    const std::size_t id = doc.rfind("/ID [");
+    const std::size_t encrypt = doc.rfind("/Encrypt ");
+    ASSERT_NE(std::string::npos, id);
+    ASSERT_NE(std::string::npos, encrypt);
+    const std::string keys = doc.substr(id, doc.find(']', id) + 1 - id) + " " +
+                             doc.substr(encrypt, doc.find(" R", encrypt) + 2 - encrypt);
+    later.insert(later.rfind("trailer\n<<") + 10, keys);
+    suitetest::writeFile(scratch.file("later.pdf"), later);
+    ASSERT_TRUE(suitetest::run(scratch, "qpdf --check later.pdf", out)) << out;
+
+    resetApiCtx(ctx);
+    results.clear();
+    EXPECT_EQ(10, verifyBytes(ctx, later, results)) << ctxtest::reportOf(ctx);
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ(c.changed, (ctx->warnings & WARN_PDF_CHANGED_AFTER_SIGN) != 0) << ctxtest::reportOf(ctx);
+    EXPECT_EQ(c.changed, reportHas(ctx, "wykraczają poza uprawnienia podpisu (P=3)")) << ctxtest::reportOf(ctx);
+    EXPECT_TRUE(reportHas(ctx, "wartość pola")) << ctxtest::reportOf(ctx);
   }
 }
 

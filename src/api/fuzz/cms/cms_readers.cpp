@@ -43,6 +43,8 @@ void probeContent(const uint8_t* data, size_t size)
   const int rc = readCmsWithBase64Retry(reader, in, &base64);
   const int present = signedDataCarriesContent(in, base64);
   FUZZ_CHECK(present >= -1 && present <= 1);
+  // The walk over the whole value ends, whatever the input.
+  (void)berValueComplete(in, base64);
   if (rc == 0 && present != -1)
     FUZZ_CHECK((present == 1) == static_cast<bool>(reader.current->encapContentInfo.contentPresent));
 }

@@ -9,6 +9,7 @@
 #include "asnoids.h"
 #include "src/api/tests/cms/smime_testutil.h"
 #include "src/api/protect/protectgf.h"
+#include "src/api/core/rawkeyapi.h"
 
 using namespace smimetest;
 
@@ -250,6 +251,38 @@ TEST_F(SmimeSign, AttributesFollowTheOptions)
                             " -CAfile " + file("ca.crt") + " -out /dev/null",
                         log))
       << log;
+}
+
+// The signing time attribute carries the context's current time when the
+// caller set one: UTCTime through 2049, GeneralizedTime from 2050 on.
+TEST_F(SmimeSign, SigningTimeIsTheContextsCurrentTime)
+{
+  const struct {
+    long y, mo, d, h, mi, s;
+    std::string encoded;  // the attribute value's DER
+  } cases[] = {
+      {2031, 5, 6, 7, 8, 9, std::string("\x17\x0d" "310506070809Z")},
+      {2051, 12, 31, 23, 59, 58, std::string("\x18\x0f" "20511231235958Z")},
+      {1999, 1, 2, 3, 4, 5, std::string("\x17\x0d" "990102030405Z")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoded.substr(2));
+    KeyCtx k(*material_, "ec");
+    ASSERT_EQ(0, mrvSetCurrentTimeAPI(&k.ctx, c.y, c.mo, c.d, c.h, c.mi, c.s));
+    SMIMEctx s(false, &k.ctx.report);
+    s.mrvCtx = &k.ctx;
+    s.streamMode = true;
+    s.pkcs7Only = true;
+    MemOut out;
+    ASSERT_EQ(0, produce(s, MSG_SIGN, {"abc"}, out)) << reportOf(k.ctx);
+    const std::string der = out.text();
+    // The signingTime attribute: its type, then the SET around the value.
+    const std::string type("\x06\x09\x2a\x86\x48\x86\xf7\x0d\x01\x09\x05", 11);
+    const std::size_t at = der.find(type);
+    ASSERT_NE(std::string::npos, at);
+    EXPECT_EQ(std::string(1, '\x31') + static_cast<char>(c.encoded.size()) + c.encoded,
+              der.substr(at + type.size(), c.encoded.size() + 2));
+  }
 }
 
 // A time-stamp token's content: eContentType and content-type attribute

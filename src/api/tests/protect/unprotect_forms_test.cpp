@@ -694,6 +694,58 @@ TEST_F(UnprotectForms, DetachedMemoryFormRefusals)
   }
 }
 
+// A malformed signature whose headers say it carries its content is
+// refused for its form by every path: the detached verification and the
+// detached long form give the code the opening gives it (89), not the one of
+// a sound signature in the wrong place (113), for DER and Base64 alike.
+TEST_F(UnprotectForms, MalformedSignatureWithContentHasOneCode)
+{
+  MRVctx* ctx = keyFile();
+  ASSERT_NE(nullptr, ctx);
+  const Bytes data = msgctxtest::content(800, 15);
+  write("data.bin", data);
+  ASSERT_TRUE(sh("openssl cms -sign -binary -nodetach -in data.bin -outform DER -out attached.p7s -signer " +
+                 materialFile("enc.pem") + " -inkey " + materialFile("enc.key")));
+  const Bytes attached = read("attached.p7s");
+  ASSERT_GT(attached.size(), 1200u);
+  ASSERT_TRUE(sh("openssl base64 -in attached.p7s -out attached.b64"));
+  // Whole lines of Base64 text, the last two left out.
+  Bytes b64 = read("attached.b64");
+  for (int lines = 0; lines < 3 && !b64.empty(); b64.pop_back())
+    lines += b64.back() == '\n' ? 1 : 0;
+  b64.push_back('\n');
+  const struct {
+    const char* name;
+    Bytes signature;
+  } cases[] = {
+      {"cut in the content", Bytes(attached.begin(), attached.begin() + 300)},
+      {"cut in the signer info", Bytes(attached.begin(), attached.end() - 40)},
+      {"Base64 cut in the signer info", b64},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const long sl = static_cast<long>(c.signature.size());
+    MsgInfo* info = nullptr;
+    EXPECT_EQ(89, mrvVerifyDetachedSignatureMem(ctx, data.data(), static_cast<long>(data.size()),
+                                                c.signature.data(), sl, &info))
+        << ctxtest::reportOf(ctx);
+    EXPECT_EQ(nullptr, info);
+    void* out = nullptr;
+    long outLen = 0;
+    EXPECT_EQ(89, mrvAddDetachedLongFormMem(ctx, data.data(), static_cast<long>(data.size()), c.signature.data(),
+                                            sl, &out, &outLen))
+        << ctxtest::reportOf(ctx);
+    EXPECT_EQ(nullptr, out);
+    EXPECT_EQ(89, mrvUnprotectMessageMem(ctx, c.signature.data(), sl, &out, &outLen, &info))
+        << ctxtest::reportOf(ctx);
+    EXPECT_EQ(nullptr, info);
+  }
+  // Whole, it is a sound signature in the wrong place.
+  MsgInfo* info = nullptr;
+  EXPECT_EQ(113, mrvVerifyDetachedSignatureMem(ctx, data.data(), static_cast<long>(data.size()), attached.data(),
+                                               static_cast<long>(attached.size()), &info));
+}
+
 // ---------------------------------------------------------------- call log
 
 // With the call log on, each file form writes its BEGIN entry with the
