@@ -2,8 +2,12 @@
 // client and server sessions against libssl's over memory BIOs, with the same
 // server key, certificate, suite and group. Each iteration is one full (or
 // resumed) handshake; the client checks the server's certificate on both
-// sides.
+// sides. The finite-field DHE handshake is compared with GnuTLS's client and
+// server over memory queues instead: the machine's libssl may be built without
+// the DHE suites.
 #include <benchmark/benchmark.h>
+#include <gnutls/gnutls.h>
+#include <gnutls/x509.h>
 #include <openssl/bio.h>
 #include <openssl/ec.h>
 #include <openssl/err.h>
@@ -13,6 +17,12 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -47,6 +57,10 @@ const Config kConfigs[] = {
     {"TLS12_ECDHE_P256_RSA2048", true, 0x0303, 0xC02F, "ECDHE-RSA-AES128-GCM-SHA256", "P-256", false},
     {"TLS13_P256_RSA2048", true, 0x0304, 0x1301, "TLS_AES_128_GCM_SHA256", "P-256", false},
     {"TLS13_P256_ECDSA", false, 0x0304, 0x1301, "TLS_AES_128_GCM_SHA256", "P-256", false},
+};
+// TLS 1.2 DHE_RSA over ffdhe2048, the group our client names first.
+const Config kDhe[] = {
+    {"TLS12_DHE_FFDHE2048_RSA2048", true, 0x0303, 0x0067, "DHE-RSA-AES128-SHA256", "ffdhe2048", false},
 };
 const Config kResume[] = {
     {"TLS12", true, 0x0303, 0xC02F, "ECDHE-RSA-AES128-GCM-SHA256", "P-256", true},
@@ -208,6 +222,154 @@ void handshakeOpenssl(benchmark::State& state, const Config& c)
     state.SetItemsProcessed(state.iterations());
 }
 
+// ---- GnuTLS over memory queues ----
+
+// One direction of the connection: what one side wrote and the other reads.
+struct Pipe {
+    std::deque<unsigned char> bytes;
+};
+
+struct GnutlsEnd {
+    gnutls_session_t session = nullptr;
+    Pipe* in = nullptr;
+    Pipe* out = nullptr;
+};
+
+ssize_t gnutlsPush(gnutls_transport_ptr_t p, const void* data, size_t n)
+{
+    auto* e = static_cast<GnutlsEnd*>(p);
+    const auto* b = static_cast<const unsigned char*>(data);
+    e->out->bytes.insert(e->out->bytes.end(), b, b + n);
+    return static_cast<ssize_t>(n);
+}
+
+ssize_t gnutlsPull(gnutls_transport_ptr_t p, void* data, size_t n)
+{
+    auto* e = static_cast<GnutlsEnd*>(p);
+    if (e->in->bytes.empty()) {
+        gnutls_transport_set_errno(e->session, EAGAIN);
+        return -1;
+    }
+    const size_t take = std::min(n, e->in->bytes.size());
+    std::copy(e->in->bytes.begin(), e->in->bytes.begin() + static_cast<std::ptrdiff_t>(take),
+              static_cast<unsigned char*>(data));
+    e->in->bytes.erase(e->in->bytes.begin(), e->in->bytes.begin() + static_cast<std::ptrdiff_t>(take));
+    return static_cast<ssize_t>(take);
+}
+
+// The server's key and certificate and the client's trust in the root, and
+// the one version, suite and group measured.
+struct GnutlsCredentials {
+    gnutls_certificate_credentials_t server = nullptr;
+    gnutls_certificate_credentials_t client = nullptr;
+    std::string priority;
+    explicit GnutlsCredentials(const Config& c)
+    {
+        const ServerIdentity& id = identity(c.rsaKey);
+        gnutls_certificate_allocate_credentials(&server);
+        gnutls_certificate_allocate_credentials(&client);
+        gnutls_datum_t crt = {const_cast<unsigned char*>(id.crtDer.data()), static_cast<unsigned>(id.crtDer.size())};
+        gnutls_datum_t key = {const_cast<unsigned char*>(id.keyDer.data()), static_cast<unsigned>(id.keyDer.size())};
+        if (gnutls_certificate_set_x509_key_mem(server, &crt, &key, GNUTLS_X509_FMT_DER) < 0)
+            throw std::runtime_error("GnuTLS refused the server key");
+        gnutls_datum_t root = {const_cast<unsigned char*>(pki().rootDer.data()),
+                               static_cast<unsigned>(pki().rootDer.size())};
+        if (gnutls_certificate_set_x509_trust_mem(client, &root, GNUTLS_X509_FMT_DER) != 1)
+            throw std::runtime_error("GnuTLS refused the root");
+        // The same bulk cipher, MAC and group as our sessions use.
+        priority = "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+DHE-RSA:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA256:"
+                   "-GROUP-ALL:+GROUP-FFDHE2048";
+    }
+    ~GnutlsCredentials()
+    {
+        gnutls_certificate_free_credentials(server);
+        gnutls_certificate_free_credentials(client);
+    }
+    GnutlsCredentials(const GnutlsCredentials&) = delete;
+    GnutlsCredentials& operator=(const GnutlsCredentials&) = delete;
+};
+
+// One full handshake; throws when it does not finish.
+void gnutlsHandshake(const GnutlsCredentials& x)
+{
+    Pipe c2s, s2c;
+    GnutlsEnd client{nullptr, &s2c, &c2s}, server{nullptr, &c2s, &s2c};
+    gnutls_init(&client.session, GNUTLS_CLIENT);
+    gnutls_init(&server.session, GNUTLS_SERVER);
+    for (GnutlsEnd* e : {&client, &server}) {
+        gnutls_priority_set_direct(e->session, x.priority.c_str(), nullptr);
+        gnutls_credentials_set(e->session, GNUTLS_CRD_CERTIFICATE, e == &client ? x.client : x.server);
+        gnutls_transport_set_ptr(e->session, e);
+        gnutls_transport_set_push_function(e->session, gnutlsPush);
+        gnutls_transport_set_pull_function(e->session, gnutlsPull);
+    }
+    gnutls_server_name_set(client.session, GNUTLS_NAME_DNS, "localhost", 9);
+    gnutls_session_set_verify_cert(client.session, "localhost", 0);
+    int a = GNUTLS_E_AGAIN, b = GNUTLS_E_AGAIN;
+    for (int round = 0; round < 20 && (a != 0 || b != 0); ++round) {
+        if (a != 0) a = gnutls_handshake(client.session);
+        if (b != 0) b = gnutls_handshake(server.session);
+        if ((a < 0 && a != GNUTLS_E_AGAIN) || (b < 0 && b != GNUTLS_E_AGAIN))
+            break;
+    }
+    const bool dhe = gnutls_kx_get(server.session) == GNUTLS_KX_DHE_RSA;
+    gnutls_deinit(client.session);
+    gnutls_deinit(server.session);
+    if (a != 0 || b != 0)
+        throw std::runtime_error(std::string("GnuTLS handshake failed: ") + gnutls_strerror(a != 0 ? a : b));
+    if (!dhe)
+        throw std::runtime_error("GnuTLS did not use DHE_RSA");
+}
+
+// GnuTLS with a system priority file of the benchmark's own, so that a
+// machine-wide policy (Debian's /etc/gnutls/config may switch finite-field
+// DH off) does not decide what it offers; the priority string does. The
+// library reads the file's name when it initialises: it starts over once.
+struct GnutlsPolicyFile {
+    std::string dir, file;
+    GnutlsPolicyFile()
+    {
+        char d[] = "/tmp/tlsbench-gnutls-XXXXXX";
+        if (mkdtemp(d) == nullptr)
+            throw std::runtime_error("no directory for the GnuTLS priority file");
+        dir = d;
+        file = dir + "/system-priority";
+        FILE* f = std::fopen(file.c_str(), "w");
+        if (f == nullptr)
+            throw std::runtime_error("no GnuTLS priority file");
+        std::fputs("# the benchmark's own GnuTLS system priority file: no overrides\n", f);
+        std::fclose(f);
+        setenv("GNUTLS_SYSTEM_PRIORITY_FILE", file.c_str(), 1);
+        gnutls_global_deinit();
+        if (gnutls_global_init() < 0)
+            throw std::runtime_error("GnuTLS does not initialise");
+    }
+    ~GnutlsPolicyFile()
+    {
+        std::remove(file.c_str());
+        std::remove(dir.c_str());
+    }
+};
+
+void gnutlsWithoutSystemPolicy()
+{
+    static const GnutlsPolicyFile policy;
+    (void)policy;
+}
+
+void handshakeGnutls(benchmark::State& state, const Config& c)
+{
+    try {
+        gnutlsWithoutSystemPolicy();
+        GnutlsCredentials x(c);
+        for (auto _ : state)
+            gnutlsHandshake(x);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 // ---- ours ----
 
 void setOption(TLSAPI::TLSContext& tls, TLSAPI::TLSOption id, uint32_t value)
@@ -322,6 +484,11 @@ const bool kRegistered = [] {
     for (const Config& c : kConfigs) {
         benchmark::RegisterBenchmark((std::string("BM_Handshake_") + c.name + "_Ours").c_str(), handshakeOurs, c);
         benchmark::RegisterBenchmark((std::string("BM_Handshake_") + c.name + "_OpenSSL").c_str(), handshakeOpenssl,
+                                     c);
+    }
+    for (const Config& c : kDhe) {
+        benchmark::RegisterBenchmark((std::string("BM_Handshake_") + c.name + "_Ours").c_str(), handshakeOurs, c);
+        benchmark::RegisterBenchmark((std::string("BM_Handshake_") + c.name + "_GnuTLS").c_str(), handshakeGnutls,
                                      c);
     }
     for (const Config& c : kResume) {

@@ -43,22 +43,26 @@ LvOctMem secretOctets(const LvZn& z) {
     return out;
 }
 
-// Bits of the TLS client's exponent for the size of p; 0 above 15360 bits.
-unsigned exponentBits(unsigned pb) {
+unsigned exponentBits(unsigned pb) { return lvDhTlsExponentBits(pb); }
+
+}  // namespace
+
+// At least twice the strength of each size of p, and never below the
+// exponents RFC 7919 gives its groups (225, 275, 325, 375 and 400 bits for
+// 2048 to 8192 bits of p).
+unsigned lvDhTlsExponentBits(unsigned pb) {
     if (pb <= 1024) return 160;
-    if (pb <= 2048) return 224;
-    if (pb <= 3072) return 256;
+    if (pb <= 2048) return 256;
+    if (pb <= 3072) return 288;
     if (pb <= 7680) return 384;
     if (pb <= 15360) return 512;
     return 0;
 }
 
-}  // namespace
-
 // ---- key pairs ----
 
 void generateKeyPair(LvDhGFpPublicKey& publicKey, LvDhGFpPrivateKey& privateKey, const LvDhGFpKeyDomain* domain,
-                     LvRbg* rbg) {
+                     LvRbg* rbg, unsigned exponentBits) {
     if (!domain || !domain->isCompleat())
         LV_THROW(LvNotInitException, "Domain is not compleat.",
                  "void generateKeyPair(LvDhGFpPublicKey&, LvDhGFpPrivateKey&, const LvDhGFpKeyDomain*, LvRbg*)");
@@ -74,14 +78,21 @@ void generateKeyPair(LvDhGFpPublicKey& publicKey, LvDhGFpPrivateKey& privateKey,
     LvOctMem buf(n);
     LvN x(0, 1);
     const LvN upper = LvN(q) - 2u;
+    // Every value below 2^bits is then at most q - 2.
+    const bool shortExponent = exponentBits != 0 && exponentBits < upper.bits();
+    const unsigned bits = shortExponent ? exponentBits : q.bits();
     unsigned draws = 0;
     do {
         lvdl::countDraw(draws);
-        rbg->fillOctets(buf, n);
-        x = LvN(buf, n, 0) % q;
+        if (shortExponent) {
+            x.random(bits, rbg);
+        } else {
+            rbg->fillOctets(buf, n);
+            x = LvN(buf, n, 0) % q;
+        }
     } while (x < 2u || x > upper);
     LvZn gx(domain->getG(), &domain->getP());
-    const LvN y = gx.secretExp(x, q.bits()).asLvN();
+    const LvN y = gx.secretExp(x, bits).asLvN();
     publicKey.setDomain(domain);
     publicKey.setY(y);
     privateKey.setDomain(domain);

@@ -79,7 +79,14 @@ private:
     LvOctMem premaster;
 };
 
+// x uniform in [2, q - 2]; with exponentBits non-zero and below the bit length
+// of q - 2, x is drawn from [2, 2^exponentBits) instead (a short exponent, for
+// a safe-prime group whose q is as long as p).
 void generateKeyPair(LvDhGFpPublicKey& publicKey, LvDhGFpPrivateKey& privateKey, const LvDhGFpKeyDomain* domain,
-                     LvRbg* rbg);
+                     LvRbg* rbg, unsigned exponentBits = 0);
+
+// Bits of the private exponent of an ephemeral TLS key pair over a p of
+// pBits bits: at least twice the group's security strength; 0 above 15360.
+unsigned lvDhTlsExponentBits(unsigned pBits);
 
 #endif

@@ -494,6 +494,42 @@ bool PKCS11Device::noSession(const char* operation)
   return true;
 }
 
+void PKCS11Device::recoverSession()
+{
+  if (isSession < 0 || !module || static_cast<std::size_t>(isSession) >= slotList.size())
+    return;
+  const CK_RV failed = lastRv;
+  auto userState = [](const CK_SESSION_INFO& i) {
+    return i.state == CKS_RO_USER_FUNCTIONS || i.state == CKS_RW_USER_FUNCTIONS || i.state == CKS_RW_SO_FUNCTIONS;
+  };
+  CK_SESSION_INFO info = {};
+  if (fl()->C_GetSessionInfo(hSession, &info) == CKR_OK) {
+    if (loggedIn && !userState(info)) {
+      P11D_INFO("PKCS11Device::recoverSession. The session lost its login");
+      loggedIn = 0;
+    }
+    lastRv = failed;
+    return;
+  }
+  P11D_INFO("PKCS11Device::recoverSession. Session handle " + handleToHexString(hSession) +
+            " is gone, opening a new one");
+  (void)fl()->C_CloseSession(hSession);
+  const CK_FLAGS flags = readOnlySession ? CKF_SERIAL_SESSION : (CKF_SERIAL_SESSION | CKF_RW_SESSION);
+  CK_SESSION_HANDLE h = 0;
+  if (fl()->C_OpenSession(slotList[static_cast<std::size_t>(isSession)], flags, nullptr, nullptr, &h) != CKR_OK) {
+    isSession = -1;
+    loggedIn = 0;
+    lastRv = failed;
+    return;
+  }
+  hSession = h;
+  // The token may still hold the login of another session of this process.
+  info = {};
+  if (!(fl()->C_GetSessionInfo(hSession, &info) == CKR_OK && userState(info)))
+    loggedIn = 0;
+  lastRv = failed;
+}
+
 // ---------------------------------------------------------------------------
 // Slots and tokens
 
@@ -711,10 +747,11 @@ int PKCS11Device::closeSession()
   loggedIn = 0;
   P11D_DEBUG("PKCS11Device::closeSession. Session handle: " + handleToHexString(hSession));
   ModuleLock lock(syncName, useOsLocking);
+  // Only C_CloseSession's own answer counts: an earlier call's failure
+  // (kept in lastRv for its caller) says nothing about this one.
   const CK_RV rv = fl()->C_CloseSession(hSession);
-  if (lastRv == CKR_OK)
+  if (rv != CKR_OK) {
     lastRv = rv;
-  if (lastRv != CKR_OK) {
     reportError("closeSession", "C_CloseSession", E_P11D_PKCS, lastRv);
     return E_P11D_PKCS;
   }
@@ -1638,6 +1675,7 @@ int PKCS11Device::decryptRSA(CK_OBJECT_HANDLE key, const unsigned char* encrypte
   lastRv = fl()->C_DecryptInit(hSession, &mech, key);
   if (lastRv != CKR_OK) {
     reportError("decryptRSA", "C_DecryptInit", E_P11D_PKCS, lastRv);
+    recoverSession();
     return E_P11D_PKCS;
   }
   const CK_ULONG capacity = outLen;
@@ -1649,6 +1687,12 @@ int PKCS11Device::decryptRSA(CK_OBJECT_HANDLE key, const unsigned char* encrypte
   }
   if (lastRv != CKR_OK) {
     reportError("decryptRSA", "C_Decrypt", E_P11D_PKCS, lastRv);
+    // A refused ciphertext leaves the session as it was; any other failure
+    // (CKR_GENERAL_ERROR of a key that does not fit, a lost session) may
+    // not.
+    if (lastRv != CKR_ENCRYPTED_DATA_INVALID && lastRv != CKR_ENCRYPTED_DATA_LEN_RANGE &&
+        lastRv != CKR_BUFFER_TOO_SMALL)
+      recoverSession();
     return E_P11D_PKCS;
   }
   return 0;

@@ -159,6 +159,11 @@ public:
   int openSession(int slotIdx, bool readOnly);
   int closeSession();
   int closeSession(CK_SESSION_HANDLE h);
+  // After a failed call on the session, or before a kept session is used
+  // again: a session the token no longer knows is opened anew on its slot
+  // (none is kept when that fails), and one that lost its login is marked
+  // logged out, so that the caller logs in again. lastRv is left as it was.
+  void recoverSession();
   int getSessionInfo(CK_SESSION_INFO* info);
   int getReadOnlySession(bool& readOnly);
   int login(const unsigned char* pin, int pinLen, bool asSO, bool externalPin);

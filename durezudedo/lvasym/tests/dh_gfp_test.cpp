@@ -190,7 +190,7 @@ TEST(LvDhGFpSecretTlsClient, PremasterMatchesLibcryptoServer) {
     client.setServerPublicKey(ysb.data(), (unsigned)ysb.size());
     EXPECT_THROW(client.generateSecret(), LvNotInitException);
     client.generateKeyPair(yc, &rbg);
-    EXPECT_LE(client.getKeyBits(LV_ASYM_KEY_TYPE_PRIVATE), 224u);
+    EXPECT_LE(client.getKeyBits(LV_ASYM_KEY_TYPE_PRIVATE), 256u);
     Bytes ycb(256);
     ycb.resize(client.getClientPublicKey(ycb.data(), 256));
     Bytes tiny(1);

@@ -732,17 +732,28 @@ TEST_F(Pkcs11Misbehaviour, SlotsSessionsAndLogin)
   EXPECT_EQ(fake.get("login.user"), CKU_SO);
   EXPECT_EQ(dev.loggedIn, 1);
 
-  // A failed signature is kept in lastRv and reported again by the close.
+  // A failed signature stays in lastRv for its caller; the close that follows
+  // answers for C_CloseSession alone.
   fake.set("rv.C_SignInit", CKR_KEY_HANDLE_INVALID);
   EXPECT_EQ(signWith(dev, 256), 1);
   report.text();
-  EXPECT_EQ(dev.closeSession(), 1);
+  EXPECT_EQ(dev.closeSession(), 0);
+  EXPECT_EQ(dev.lastRv, CKR_KEY_HANDLE_INVALID);
   EXPECT_EQ(dev.isSession, -1);
   EXPECT_EQ(dev.loggedIn, 0);
+  EXPECT_EQ(report.text().find("closeSession: C_CloseSession"), std::string::npos);
+  EXPECT_EQ(dev.closeSession(), -6);
+
+  // A close the module refuses is reported with its own code.
+  ASSERT_EQ(dev.openSession(1, true), 0);
+  fake.set("rv.C_CloseSession", CKR_KEY_HANDLE_INVALID);
+  EXPECT_EQ(dev.closeSession(), 1);
+  EXPECT_EQ(dev.lastRv, CKR_KEY_HANDLE_INVALID);
+  EXPECT_EQ(dev.isSession, -1);
   EXPECT_NE(report.text().find("closeSession: C_CloseSession zwróciła błąd: Błąd biblioteki PKCS#11: "
                                "Błędny uchwyt klucza (CKR_KEY_HANDLE_INVALID)"),
             std::string::npos);
-  EXPECT_EQ(dev.closeSession(), -6);
+  fake.set("rv.C_CloseSession", CKR_OK);
 }
 
 TEST_F(Pkcs11Misbehaviour, TokenLibraryAndMechanismDescriptions)

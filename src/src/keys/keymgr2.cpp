@@ -147,7 +147,10 @@ int KeyManager::openPKCS11TokenSession(const char* tokenDesc, int slotIdx, bool 
         if (readWrite && pkcs11Dev.readOnlySession) {
             pkcs11Dev.closeSession();
         } else if (keepsTokenSession()) {
-            kept = true;
+            // A session the token dropped meanwhile (or one that lost its
+            // login) is opened anew; the caller then logs in again.
+            pkcs11Dev.recoverSession();
+            kept = pkcs11Dev.isSession != -1;
             kmLog(ILogger::Info, "KeyManager::openPKCS11TokenSession. Trying to reuse existing session " +
                                      std::to_string(pkcs11Dev.isSession));
         } else {

@@ -8,6 +8,7 @@
 #include "src/src/tls/sessionparameters.h"
 #include "src/api/core/MrvApiException.h"
 #include "src/api/messages/certinfo.h"
+#include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/cades/signatureverifier.h"
 
@@ -189,7 +190,16 @@ int CertificateMsg::judge(uint64_t ignoreCrlCheck, TLSConnectionEnd localSide, i
         verifier.ignoreRevocationTime = true;
         verifier.verifyCrtStatus(info.get(), ee, nullptr, nullptr);
     } catch (const MrvApiException& e) {
-        return e.getCode() == 73 ? PEER_CRT_BAD : PEER_CRT_INTERNAL;
+        if (e.getCode() == 73) return PEER_CRT_BAD;
+        // A context without a certificate database (one not made by the
+        // library's initialisation) cannot reach a trust anchor through the
+        // store: the issuer is unknown. A failing database of a real context
+        // stays an internal error.
+        if (e.getCode() == mrvrc::kDb && ctx->dbManager.openIfNeeded() == 0) {
+            errorText = "Brak bazy certyfikatów do zbudowania ścieżki certyfikacji";
+            return PEER_CRT_UNKNOWN_CA;
+        }
+        return PEER_CRT_INTERNAL;
     } catch (const std::exception& e) {
         // Nothing of the core leaves a TLS operation as an exception.
         errorText = std::string("CertificateMsg::validatePeerCertificate. ") + e.what();

@@ -208,8 +208,12 @@ IOStatus TLSDhe::serverStep(ServerDHParams& params)
     ownKeyReady = false;
     const TLSDhGroup& group = serverGroup();
     const LvDhGFpKeyDomain* domain = &group.getDomain();
-    const IOStatus rc =
-        seededKeyGeneration([&](LvRbg* rbg) { generateKeyPair(serverPublic, serverPrivate, domain, rbg); });
+    // The RFC 7919 groups are safe primes: a full exponent would be as long
+    // as p, where twice the group's strength is enough.
+    const unsigned exponent =
+        TLSDhGroup::named(groupCode) != nullptr ? lvDhTlsExponentBits(static_cast<unsigned>(group.size() * 8)) : 0;
+    const IOStatus rc = seededKeyGeneration(
+        [&](LvRbg* rbg) { generateKeyPair(serverPublic, serverPrivate, domain, rbg, exponent); });
     if (rc != IO_OK)
         return rc;
     try {
@@ -229,6 +233,11 @@ IOStatus TLSDhe::serverStep(ServerDHParams& params)
     }
     ownKeyReady = true;
     return IO_OK;
+}
+
+unsigned TLSDhe::privateExponentBits() const
+{
+    return connectionEnd == TLS_END_SERVER && ownKeyReady ? serverPrivate.getX().bits() : 0;
 }
 
 IOStatus TLSDhe::clientStep(ServerDHParams& params)

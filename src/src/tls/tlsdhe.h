@@ -54,6 +54,10 @@ public:
     // supported_groups code; 0 (or an unknown code) the RFC 5114 group.
     void setGroup(uint16_t code) { groupCode = code; }
     uint16_t group() const { return groupCode; }
+    // Server: bits of the private exponent of the last key pair (0 before
+    // one). An RFC 7919 group takes a short exponent of at least twice its
+    // strength; the RFC 5114 group one below its 256-bit q.
+    unsigned privateExponentBits() const;
 
 private:
     IOStatus serverStep(ServerDHParams& params);

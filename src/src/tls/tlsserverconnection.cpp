@@ -85,7 +85,7 @@ constexpr SuiteName kSuiteNames[] = {
 constexpr TLSCipherSuite kRsaSigned[] = {0x0016, 0x0033, 0x0039, 0x0067, 0x006B, 0xC013,
                                          0xC014, 0xC027, 0xC028, 0xC02F, 0xC030};
 constexpr TLSCipherSuite kEcdsaSigned[] = {0xC023, 0xC024, 0xC02B, 0xC02C};
-constexpr TLSCipherSuite kRsaDecrypted[] = {0x002F, 0x0035, 0x003C, 0x003D};
+constexpr TLSCipherSuite kRsaDecrypted[] = {0x002F, 0x0035, 0x003C, 0x003D, 0x000A};
 
 template <std::size_t N>
 bool listed(const TLSCipherSuite (&table)[N], TLSCipherSuite s)

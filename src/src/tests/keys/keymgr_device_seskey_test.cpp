@@ -4,6 +4,7 @@
 // both ways with python3-cryptography (X9.63 KDF, AES key unwrap) on P-256
 // and P-384, the X9.63 derivation over the published X9.63 vectors, the token
 // paths on SoftHSM, and keys fetched from the key archive.
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -658,8 +659,9 @@ protected:
         const std::string setup[] = {
             "softhsm2-util --init-token --free --label seskey --so-pin 12345678 --pin 1234",
             tool + "--keypairgen --key-type rsa:2048 --id 11 --label rsa",
+            tool + "--keypairgen --key-type rsa:2048 --id 14 --label rsa2",
             tool + "--keypairgen --key-type EC:prime256v1 --usage-derive --id 12 --label p256",
-            certFor + "cert rsa 11 && cert p256 12",
+            certFor + "cert rsa 11 && cert p256 12 && cert rsa2 14",
             // The P-384 key is made outside and written to the token.
             "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-384 -out p384tok.pem && openssl pkey -in "
             "p384tok.pem -pubout -out pubp384.pem && " + tool + "--write-object p384tok.pem --type privkey "
@@ -683,11 +685,14 @@ protected:
     }
 
     // A token profile whose decryption key is the token key `id` with the
-    // certificate `name`, and the PINs of `pinKinds` in the context.
-    KeyManager& decryptionProfile(const std::string& name, const std::string& id, std::initializer_list<int> pinKinds)
+    // certificate `name`, and the PINs of `pinKinds` in the context; with
+    // `keepSession` the profile keeps its token session open.
+    KeyManager& decryptionProfile(const std::string& name, const std::string& id, std::initializer_list<int> pinKinds,
+                                  bool keepSession = false)
     {
         ProfileSpec_ want;
         want.lib = kSoftHsm;
+        want.keepSessionOpen = keepSession;
         KeyManager& km = makeCtx(want).keyManager;
         EXPECT_EQ(EKM_OK, km.deviceInit());
         EXPECT_EQ(E_P11D_OK, km.pkcs11Dev.initSlots(1));
@@ -751,6 +756,70 @@ TEST_F(KeyMgrDeviceSeskeySoftHsm, RsaTransportOpensOnTheTokenWithTheDecryptionPi
     ASSERT_EQ(EKM_OK, km.decryptSesKey(tbs.issuer, tbs.serialNumber, &other, kd16));
     EXPECT_EQ(32, other.sesKeyLen);
     EXPECT_NE(hexOf(suitetest::readFile(dir_->file("k16.bin"))), hexOf(other.sesKey, 16));
+}
+
+// After a decryption fails on the token (SoftHSM answers CKR_GENERAL_ERROR to
+// a ciphertext for another key) or the token drops the session, the session
+// closes cleanly and the document for the second token certificate opens,
+// whether the profile keeps its session open or not.
+TEST_F(KeyMgrDeviceSeskeySoftHsm, SecondCertificateOpensAfterAFailedDecryption)
+{
+    run("openssl rand -out k2.bin 32 && openssl pkeyutl -encrypt -pubin -inkey pubrsa2.pem -in k2.bin -out e2.bin");
+    run("openssl rand -out k1.bin 32 && openssl pkeyutl -encrypt -pubin -inkey pubrsa.pem -in k1.bin -out e1.bin");
+    const Bytes forSecond = suitetest::readFile(dir_->file("e2.bin"));
+    const Bytes forFirst = suitetest::readFile(dir_->file("e1.bin"));
+    enum Fault { kWrongKey, kSessionDropped };
+    struct Row {
+        const char* what;
+        bool keepSession;
+        Fault fault;
+    } rows[] = {
+        {"wrong key", false, kWrongKey},
+        {"wrong key, session kept", true, kWrongKey},
+        {"session dropped by the token, session kept", true, kSessionDropped},
+        {"session dropped by the token", false, kSessionDropped},
+    };
+    auto open = [](KeyManager& km, const Bytes& e, MsgCtx& ctx) {
+        const TBSCertificate& tbs = km.encCert->tbsCertificate;
+        SessionKeyData kd;
+        kd.encryptedKey.assign(e.begin(), e.end());
+        kd.contentAlgorithm = OID_AES256_CBC;
+        return km.decryptSesKey(tbs.issuer, tbs.serialNumber, &ctx, kd);
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        KeyManager& km = decryptionProfile("rsa", "11", {2}, r.keepSession);
+        MsgCtx first;
+        if (r.fault == kWrongKey) {
+            EXPECT_EQ(EKM_CRD_COM, open(km, forSecond, first));
+            EXPECT_EQ(CKR_GENERAL_ERROR, km.pkcs11Dev.lastRv);
+            ASSERT_NE(-1, km.pkcs11Dev.isSession);
+            EXPECT_EQ(E_P11D_OK, km.pkcs11Dev.closeSession());
+        } else {
+            ASSERT_EQ(EKM_OK, open(km, forFirst, first));
+            EXPECT_EQ(hexOf(suitetest::readFile(dir_->file("k1.bin"))), hexOf(first.sesKey, 32));
+            ASSERT_NE(-1, km.pkcs11Dev.isSession);
+            // The token forgets the session (and with it the login) behind
+            // the client's back.
+            void* lib = dlopen(kSoftHsm, RTLD_NOW | RTLD_NOLOAD);
+            ASSERT_NE(nullptr, lib);
+            auto getList = reinterpret_cast<CK_RV (*)(CK_FUNCTION_LIST_PTR_PTR)>(dlsym(lib, "C_GetFunctionList"));
+            CK_FUNCTION_LIST_PTR list = nullptr;
+            ASSERT_EQ(CKR_OK, getList(&list));
+            EXPECT_EQ(CKR_OK, list->C_CloseSession(km.pkcs11Dev.hSession));
+            dlclose(lib);
+        }
+        // The second certificate on the token, with the PIN given again.
+        km.encCert = readCert(dir_->file("certrsa2.der"));
+        km.signCert = km.encCert;
+        km.encKeyIds = {unhex("14")};
+        km.selectedEncKeyId.clear();
+        EXPECT_TRUE(kmtest::TokenTest::ctx->setPIN(2, "1234", 4));
+        MsgCtx second;
+        ASSERT_EQ(EKM_OK, open(km, forSecond, second));
+        EXPECT_EQ(hexOf(suitetest::readFile(dir_->file("k2.bin"))), hexOf(second.sesKey, 32));
+        EXPECT_EQ(E_P11D_OK, km.pkcs11Dev.closeSession());
+    }
 }
 
 TEST_F(KeyMgrDeviceSeskeySoftHsm, EcAgreementOpensOnTheTokenAndEncryptsForPython)

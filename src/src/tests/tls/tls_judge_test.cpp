@@ -20,6 +20,7 @@
 #include "src/src/tls/sessionparameters.h"
 #include "src/api/core/mrvctx.h"
 #include "suite_cli.h"
+#include "src/src/tls/tlsconnection.h"
 #include "src/src/tls/tlspublickey.h"
 
 using namespace TLSAPI;
@@ -298,6 +299,77 @@ TEST(TlsJudge, IncompleteVerdictsLeaveTheirText)
         std::string error = "before";
         msg.validatePeerCertificate(0, TLS_END_CLIENT, KEX_ECDHE, received, peer, key, session, error);
         EXPECT_EQ(r.text, error);
+    }
+}
+
+// A connection that only judges certificates.
+class JudgingConnection : public TLSConnection {
+public:
+    JudgingConnection(MRVctx* c, TLSConnectionEnd end) : TLSConnection(c, end, {0xC02F}, TLSOptions()) {}
+    void filterSelectedCipherSuites() override {}
+    int processMessage(HandshakeMsg*, OutputBuffer&) override { return 0; }
+};
+
+// Each certificate fault ends the handshake with its own alert, in a context
+// with a certificate database and in one without (made by hand, as a program
+// embedding the stack may do): there no path to a trust anchor can be built,
+// so the issuer is unknown.
+TEST(TlsJudge, CertificateFaultsGetTheirAlerts)
+{
+    ASSERT_TRUE(pki().ok);
+    struct Row {
+        const char* what;
+        const char* leaf;
+        bool store;  // the context has its database and trust
+        bool crls;
+        bool ignoreCrls;
+        TLSConnectionEnd side;  // who judges
+        uint32_t suite;
+        int alert;  // 0: accepted
+    } rows[] = {
+        {"accepted", "both", true, true, false, TLS_END_SERVER, 0xC02F, 0},
+        {"root nobody trusts", "alien", true, true, false, TLS_END_SERVER, 0xC02F, ALERT_UNKNOWN_CA},
+        {"CA flag on the end entity", "caflag", true, true, false, TLS_END_SERVER, 0xC02F, ALERT_BAD_CERTIFICATE},
+        {"expired", "expired", true, true, false, TLS_END_SERVER, 0xC02F, ALERT_CERTIFICATE_EXPIRED},
+        {"revoked", "revoked", true, true, false, TLS_END_SERVER, 0xC02F, ALERT_CERTIFICATE_REVOKED},
+        {"on hold", "held", true, true, false, TLS_END_SERVER, 0xC02F, ALERT_CERTIFICATE_UNKNOWN},
+        {"no CRLs", "both", true, false, false, TLS_END_SERVER, 0xC02F, ALERT_CERTIFICATE_UNKNOWN},
+        {"EC key for an RSA suite", "ecsign", true, true, false, TLS_END_CLIENT, 0xC02F,
+         ALERT_UNSUPPORTED_CERTIFICATE},
+        {"no database, root nobody trusts", "alien", false, false, true, TLS_END_SERVER, 0xC02F, ALERT_UNKNOWN_CA},
+        {"no database, trusted root only in the lists", "both", false, false, true, TLS_END_SERVER, 0xC02F,
+         ALERT_UNKNOWN_CA},
+        {"no database, as a client", "both", false, false, true, TLS_END_CLIENT, 0xC02F, ALERT_UNKNOWN_CA},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::unique_ptr<Judge> judge;
+        std::unique_ptr<MRVctx> bare;
+        MRVctx* ctx = nullptr;
+        if (r.store) {
+            judge = std::make_unique<Judge>(r.crls);
+            ctx = &judge->ctx;
+        } else {
+            bare = std::make_unique<MRVctx>();
+            bare->cfgManager.setIntOpt(55, 0, true);
+            bare->keyManager.certsWithDesc.push_back({certOf(pki().der("root")), KeyManager::KML_USER_LIST});
+            ctx = bare.get();
+        }
+        JudgingConnection conn(ctx, r.side);
+        const unsigned char ignore = r.ignoreCrls ? 1 : 0;
+        conn.options.setOption(TLS_IGNORE_CRL_CHECK, &ignore, 1);
+        conn.securityParameters.session.cipherSuite = r.suite;
+        conn.serverName = r.leaf;
+        CertificateMsg msg(ctx);
+        const Blob leaf = pki().der(r.leaf);
+        msg.addCertificate(reinterpret_cast<const unsigned char*>(leaf.data()), leaf.size());
+        const int rc = conn.getPeerCertificates(&msg);
+        if (r.alert == 0) {
+            EXPECT_EQ(0, rc) << conn.errorText;
+            continue;
+        }
+        EXPECT_EQ(3, rc);
+        EXPECT_EQ(r.alert, conn.alertDescription) << conn.errorText;
     }
 }
 

@@ -930,4 +930,58 @@ TEST_F(DheTest, ServerChecksTheClientsValue)
     EXPECT_EQ(IO_INTERNAL_ERROR, fresh.generateExchangeKey(static_cast<ServerDHParams*>(nullptr)));
 }
 
+// The server's private exponent per group: over an RFC 7919 group at least
+// the length RFC 7919 asks for and far below the length of p (a full-length
+// exponent is as long as p); over the RFC 5114 group below its q. The
+// client's exponent over a p of the group's size meets the same floor. Both
+// sides still agree with libcrypto.
+TEST_F(DheTest, ExponentLengthPerGroup)
+{
+    struct Row {
+        const char* name;
+        uint16_t code;  // 0: the RFC 5114 group
+        unsigned pBits;
+        unsigned least;  // RFC 7919's exponent for the group
+        unsigned most;
+    } rows[] = {
+        {"ffdhe2048", TLSDhe::FFDHE_2048, 2048, 225, 512},
+        {"ffdhe3072", TLSDhe::FFDHE_3072, 3072, 275, 550},
+        {"ffdhe4096", TLSDhe::FFDHE_4096, 4096, 325, 650},
+        {"RFC 5114", 0, 2048, 200, 256},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TLSDhe server(TLS_END_SERVER, &ctx);
+        server.setGroup(r.code);
+        EXPECT_EQ(0u, server.privateExponentBits());
+        ServerDHParams sp;
+        ASSERT_EQ(IO_OK, server.generateExchangeKey(&sp));
+        const Bytes p = bytesOfVec(sp.p), g = bytesOfVec(sp.g);
+        ASSERT_EQ(r.pBits / 8, p.size());
+        EXPECT_GE(server.privateExponentBits(), r.least);
+        EXPECT_LE(server.privateExponentBits(), r.most);
+        EXPECT_GE(lvDhTlsExponentBits(r.pBits), r.least);
+        EXPECT_LE(lvDhTlsExponentBits(r.pBits), r.most);
+
+        DhPtr peer = opensslDh(p, g);
+        const Bytes yc = dhPublic(peer.get());
+        ASSERT_EQ(IO_OK, server.setDHClientPublicKey(yc.data(), yc.size()));
+        OutputBuffer pms;
+        ASSERT_EQ(IO_OK, server.generatePreMasterSecret(pms));
+        EXPECT_EQ(dhAgree(peer.get(), bytesOfVec(sp.Ys)), bytesOf(pms));
+
+        TLSDhe client(TLS_END_CLIENT, &ctx);
+        ASSERT_EQ(IO_OK, client.generateExchangeKey(&sp));
+        const LvDhGFpPublicKey_CTLSV1* own = client.getDHClientPublicKey();
+        Bytes ycOurs(own->getKeyOctets());
+        ycOurs.resize(own->getY(ycOurs.data(), static_cast<unsigned>(ycOurs.size())));
+        OutputBuffer cpms;
+        ASSERT_EQ(IO_OK, client.generatePreMasterSecret(cpms));
+        ASSERT_EQ(IO_OK, server.setDHClientPublicKey(ycOurs.data(), ycOurs.size()));
+        OutputBuffer spms;
+        ASSERT_EQ(IO_OK, server.generatePreMasterSecret(spms));
+        EXPECT_EQ(bytesOf(spms), bytesOf(cpms));
+    }
+}
+
 }  // namespace

@@ -421,6 +421,10 @@ TEST_F(ServerHelloTest, VersionSuiteAndDowngradeMarker)
          [] { Hello h; h.suites = {0xC02F, 0x0033}; h.groups({29}); return h; }(), true, 0x0303, 0x0033, tls12Marker},
         {"no supported_versions, 1.2 off: the highest enabled version below legacy_version",
          [] { Hello h; h.suites = {0xC02F, 0xC013}; return h; }(), true, 0x0302, 0xC013, tls11Marker, false},
+        {"RSA key transport with 3DES alone, 3DES on", [] { Hello h; h.suites = {0x000A}; return h; }(), true, 0x0303,
+         0x000A, tls12Marker},
+        {"RSA key transport with 3DES, 1.1", [] { Hello h; h.version = 0x0302; h.suites = {0x0005, 0x000A}; return h; }(),
+         true, 0x0302, 0x000A, tls11Marker},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -461,7 +465,7 @@ TEST_F(ServerHelloTest, RefusedHellos)
         int alert;
     } cases[] = {
         {"compression 1 only", [] { Hello h; h.compression = {1}; return h; }(), ALERT_HANDSHAKE_FAILURE},
-        {"no common suite", [] { Hello h; h.suites = {0x000A, 0xFF33, 0x0005}; return h; }(), ALERT_HANDSHAKE_FAILURE},
+        {"no common suite", [] { Hello h; h.suites = {0xFF33, 0x0005}; return h; }(), ALERT_HANDSHAKE_FAILURE},
         {"non-empty renegotiation_info first", [] { Hello h; h.ext(0xFF01, {1, 7}); return h; }(),
          ALERT_HANDSHAKE_FAILURE},
         {"legacy version below 1.0", [] { Hello h; h.version = 0x0300; return h; }(), ALERT_PROTOCOL_VERSION},
@@ -1691,7 +1695,7 @@ std::string noEmsOpensslConf(const std::string& path)
 // With every suite configured and no setting, TLS 1.0, 1.1 and the 3DES
 // suites are refused, with the alert of each; their setting brings each back.
 // TLS 1.2 and 1.3 need none. (This openssl has no 3DES, so gnutls-cli offers
-// it; the server takes 3DES only with DHE.)
+// it, with DHE and with RSA key transport.)
 TEST_F(ServerLiveTest, DefaultsRefuseOldVersionsAnd3desUntilTheirSettingIsOn)
 {
     SUITE_NEED_PROGRAM("gnutls-cli", "gnutls-bin");
@@ -1712,6 +1716,8 @@ TEST_F(ServerLiveTest, DefaultsRefuseOldVersionsAnd3desUntilTheirSettingIsOn)
          {TLS_USE_3DES}, ALERT_HANDSHAKE_FAILURE, 0x0016, 0x0303},
         {"TLS 1.1 DHE-RSA 3DES", {}, "NORMAL:-VERS-ALL:+VERS-TLS1.1:-CIPHER-ALL:+3DES-CBC:-KX-ALL:+DHE-RSA",
          {TLS_USE_VERSION_11, TLS_USE_3DES}, ALERT_PROTOCOL_VERSION, 0x0016, 0x0302},
+        {"TLS 1.2 RSA 3DES", {}, "NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+3DES-CBC:-KX-ALL:+RSA", {TLS_USE_3DES},
+         ALERT_HANDSHAKE_FAILURE, 0x000A, 0x0303},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
