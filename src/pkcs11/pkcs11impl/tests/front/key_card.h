@@ -335,8 +335,9 @@ public:
       bool match = true;
       for (CK_ULONG i = 0; i < n && match; ++i) {
         auto it = o->attrs.find(t[i].type);
+        // An empty value matches an empty value: no bytes are compared.
         match = it != o->attrs.end() && it->second.size() == t[i].ulValueLen &&
-                std::memcmp(it->second.data(), t[i].pValue, t[i].ulValueLen) == 0;
+                (t[i].ulValueLen == 0 || std::memcmp(it->second.data(), t[i].pValue, t[i].ulValueLen) == 0);
       }
       if (match) found.AddTail(o.get());
     }
@@ -482,7 +483,7 @@ private:
   {
     if (p.tries == 0) return CKR_PIN_LOCKED;
     if (len >= 0 && static_cast<std::size_t>(len) == p.value.size() && pin &&
-        std::memcmp(pin, p.value.data(), p.value.size()) == 0) {
+        (p.value.empty() || std::memcmp(pin, p.value.data(), p.value.size()) == 0)) {
       p.tries = 3;
       return CKR_OK;
     }
