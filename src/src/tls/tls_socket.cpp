@@ -31,6 +31,9 @@ namespace {
 // A whole record of the largest size with the next header.
 constexpr std::size_t kRecordRoom = TLSRecord::HEADER_SIZE + TLSRecord::MAX_WIRE_FRAGMENT + TLSRecord::HEADER_SIZE;
 // Room for four such records: one receive takes that much of a busy stream.
+// The area starts at one record's room and grows to this once a receive fills
+// it, so a connection that only shakes hands and exchanges short messages
+// holds no more than a record.
 constexpr std::size_t kReceiveArea = 4 * kRecordRoom;
 // Plaintext protected at once by write: one full record.
 constexpr unsigned int kWriteSlice = 16384;
@@ -524,17 +527,17 @@ void Tls_Socket::handshake()
 // room behind it is less than a whole record.
 int Tls_Socket::receive(bool nonBlocking, std::size_t* asked)
 {
-    if (area.size() != kReceiveArea)
-        area.resize(kReceiveArea);
+    if (area.empty())
+        area.resize(kRecordRoom);
     const std::size_t pending = areaEnd - areaBegin;
     if (pending == 0)
         areaBegin = areaEnd = 0;
-    if (kReceiveArea - areaEnd < kRecordRoom && areaBegin > 0) {
+    if (area.size() - areaEnd < kRecordRoom && areaBegin > 0) {
         std::memmove(area.data(), area.data() + areaBegin, pending);
         areaBegin = 0;
         areaEnd = pending;
     }
-    std::size_t want = kReceiveArea - areaEnd;
+    std::size_t want = area.size() - areaEnd;
     if (asked != nullptr)
         *asked = want;
     // Only whole records waiting to be read could fill the area; a receive
@@ -554,8 +557,12 @@ int Tls_Socket::receive(bool nonBlocking, std::size_t* asked)
     } else {
         n = Abs_Socket::read(area.data() + areaEnd, static_cast<unsigned int>(want));
     }
-    if (n > 0)
+    if (n > 0) {
         areaEnd += static_cast<std::size_t>(n);
+        // A receive that filled the area meets a busy stream.
+        if (areaEnd == area.size() && area.size() < kReceiveArea)
+            area.resize(kReceiveArea);
+    }
     return n;
 }
 
