@@ -31,10 +31,12 @@ namespace {
 // A whole record of the largest size with the next header.
 constexpr std::size_t kRecordRoom = TLSRecord::HEADER_SIZE + TLSRecord::MAX_WIRE_FRAGMENT + TLSRecord::HEADER_SIZE;
 // Room for four such records: one receive takes that much of a busy stream.
-// The area starts at one record's room and grows to this once a receive fills
-// it, so a connection that only shakes hands and exchanges short messages
-// holds no more than a record.
+// The area starts smaller, at kFirstArea, takes a record's room once a record
+// does not fit, and this once a receive fills it: a connection that only
+// shakes hands and exchanges short messages holds a few KiB.
 constexpr std::size_t kReceiveArea = 4 * kRecordRoom;
+// Room for the flights of a handshake without client certificates.
+constexpr std::size_t kFirstArea = 4096;
 // Plaintext protected at once by write: one full record.
 constexpr unsigned int kWriteSlice = 16384;
 // Records gathered by write before they go to the kernel in one send: a bulk
@@ -528,7 +530,7 @@ void Tls_Socket::handshake()
 int Tls_Socket::receive(bool nonBlocking, std::size_t* asked)
 {
     if (area.empty())
-        area.resize(kRecordRoom);
+        area.resize(kFirstArea);
     const std::size_t pending = areaEnd - areaBegin;
     if (pending == 0)
         areaBegin = areaEnd = 0;
@@ -536,6 +538,18 @@ int Tls_Socket::receive(bool nonBlocking, std::size_t* asked)
         std::memmove(area.data(), area.data() + areaBegin, pending);
         areaBegin = 0;
         areaEnd = pending;
+    }
+    // A smaller area takes a record's room when it is full or the record
+    // begun at its front (with the next header) would not fit.
+    if (area.size() < kRecordRoom) {
+        std::size_t need = areaEnd + 1;
+        if (pending >= TLSRecord::HEADER_SIZE) {
+            const unsigned char* p = area.data() + areaBegin;
+            const std::size_t length = (std::size_t(p[3]) << 8) | p[4];
+            need = std::max(need, areaBegin + 2 * TLSRecord::HEADER_SIZE + length);
+        }
+        if (need > area.size())
+            area.resize(kRecordRoom);
     }
     std::size_t want = area.size() - areaEnd;
     if (asked != nullptr)
@@ -561,7 +575,7 @@ int Tls_Socket::receive(bool nonBlocking, std::size_t* asked)
         areaEnd += static_cast<std::size_t>(n);
         // A receive that filled the area meets a busy stream.
         if (areaEnd == area.size() && area.size() < kReceiveArea)
-            area.resize(kReceiveArea);
+            area.resize(area.size() < kRecordRoom ? kRecordRoom : kReceiveArea);
     }
     return n;
 }

@@ -1853,16 +1853,17 @@ TEST_P(TlsSocketFootprint, ServerConnectionAfterItsHandshake)
                 got += n;
             }
             held = liveHeapBytes() - before;
+            RecordProperty("held_bytes", std::to_string(held));
             writeText(socket, "answer\n");
         }
         EXPECT_EQ(line, std::string(reinterpret_cast<char*>(b), static_cast<std::size_t>(got)));
         EXPECT_NE("", waitForLine(out, "answer", 10000));
     }
-    // About 48 KiB under the sanitizer's accounting (the connection object,
-    // a record's receive area, keys and cipher states, the session's cache
-    // entry); 64 KiB leaves room for a certificate or extension more, not for
-    // a GCM table, a work buffer of a record or a reservation of 36 KiB.
-    EXPECT_LE(held, 64u * 1024u) << "bytes held by one connection after its handshake";
+    // About 34 KB under the sanitizer's accounting (the connection object,
+    // the first receive area, keys and cipher states, the session's cache
+    // entry); 48 KiB leaves room for a certificate or extension more, not for
+    // a GCM table, a buffer of a whole record or a reservation of 36 KiB.
+    EXPECT_LE(held, 48u * 1024u) << "bytes held by one connection after its handshake";
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, TlsSocketFootprint,
