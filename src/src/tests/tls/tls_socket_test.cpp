@@ -1802,6 +1802,8 @@ struct FootprintCase {
     std::vector<std::string> clientVersion;  // s_client's options
 };
 
+void PrintTo(const FootprintCase& c, std::ostream* os) { *os << c.name; }
+
 class TlsSocketFootprint : public ::testing::TestWithParam<FootprintCase> {};
 
 // A server socket of the factory, on this thread alone, answers `s_client`:
