@@ -33,23 +33,51 @@ void setClmulForTest(bool on) { clmulFlag().store(on && cpuHasClmul(), std::memo
 namespace {
 
 // The words of the table that the running path keys: the carry-less layout
-// (see LvGhash128Impl.h) or all of it.
+// (see LvGhash128Impl.h) or the 8-bit table.
 std::size_t keyWordsOfPath() {
-    return lvghash::clmulActive() ? lvghash::kGhashWideOffset + 8 * lvghash::kGhashWidePairs
-                                  : sizeof(uint64_t[16][256][2]) / sizeof(uint64_t);
+    return lvghash::clmulActive() ? lvghash::kGhashWideOffset + 8 * lvghash::kGhashWidePairs : 16 * 256 * 2;
 }
 
 }  // namespace
 
-LvGhash128::LvGhash128() : keyedWords(keyWordsOfPath()), aadBits(0), dataBits(0) {
+LvGhash128::LvGhash128() : table(nullptr), tableWords(0), aadBits(0), dataBits(0) {
     digest = LvOctMem(16u);
     blockBuffer = LvOctMem(16u);
-    std::memset(mulTable, 0, keyedWords * sizeof(uint64_t));
+    resizeTable(keyWordsOfPath());
+}
+
+LvGhash128::LvGhash128(const LvGhash128 &other)
+    : LvDhf(other), table(nullptr), tableWords(0), aadBits(other.aadBits), dataBits(other.dataBits) {
+    resizeTable(other.tableWords);
+    std::memcpy(table, other.table, tableWords * sizeof(uint64_t));
+}
+
+LvGhash128 &LvGhash128::operator=(const LvGhash128 &other) {
+    if (this == &other) return *this;
+    LvDhf::operator=(other);
+    resizeTable(other.tableWords);
+    std::memcpy(table, other.table, tableWords * sizeof(uint64_t));
+    aadBits = other.aadBits;
+    dataBits = other.dataBits;
+    return *this;
 }
 
 LvGhash128::~LvGhash128() {
-    lvSecureZero(mulTable, keyedWords * sizeof(uint64_t));
+    resizeTable(0);
     aadBits = dataBits = 0;
+}
+
+void LvGhash128::resizeTable(std::size_t words) {
+    if (table != nullptr) lvSecureZero(table, tableWords * sizeof(uint64_t));
+    if (words != tableWords) {
+        delete[] table;
+        table = nullptr;
+        tableWords = 0;
+        if (words == 0) return;
+        table = new uint64_t[words];
+        tableWords = words;
+    }
+    std::memset(table, 0, tableWords * sizeof(uint64_t));
 }
 
 bool LvGhash128::checkRquirements() const {
@@ -73,19 +101,15 @@ const unsigned char *LvGhash128::getHashAlgoOidDer() const { return nullptr; }
 unsigned int LvGhash128::getHashOctets() const { return 16; }
 unsigned int LvGhash128::getBlockOctets() const { return 16; }
 
-void LvGhash128::setHashConst(const unsigned char *h) {
-    // What an earlier key left under either path goes, and what this one
-    // writes starts from zeros.
-    const std::size_t words = keyWordsOfPath();
-    std::memset(mulTable, 0, (words > keyedWords ? words : keyedWords) * sizeof(uint64_t));
-    keyedWords = words > keyedWords ? words : keyedWords;
-    gf128CreateConst(h);
-}
+void LvGhash128::setHashConst(const unsigned char *h) { gf128CreateConst(h); }
 
 void LvGhash128::gf128CreateConst(const unsigned char *h) {
+    // What an earlier key left goes, and what this one writes starts from
+    // zeros in a table of the running path's size.
+    resizeTable(keyWordsOfPath());
     if (lvghash::clmulActive()) {
         // No table indexed by data: the powers of H for the carry-less kernels.
-        lvghash::clmulSetKey(h, &mulTable[0][0][0]);
+        lvghash::clmulSetKey(h, table);
         return;
     }
     uint64_t vHi = lvLoad64be(h), vLo = lvLoad64be(h + 8);
@@ -107,20 +131,20 @@ void LvGhash128::gf128CreateConst(const unsigned char *h) {
                     lo ^= pLo[j];
                 }
             }
-            mulTable[k][v][0] = hi;
-            mulTable[k][v][1] = lo;
+            table[2 * (256 * k + v)] = hi;
+            table[2 * (256 * k + v) + 1] = lo;
         }
     }
 }
 
 void LvGhash128::gf128MulByConst(unsigned char *x) const {
     if (lvghash::clmulActive()) {
-        lvghash::clmulMul(&mulTable[0][0][0], x);
+        lvghash::clmulMul(table, x);
         return;
     }
     uint64_t hi = 0, lo = 0;
     for (int k = 0; k < 16; ++k) {
-        const uint64_t *e = mulTable[k][x[k]];
+        const uint64_t *e = table + 2 * (256 * k + x[k]);
         hi ^= e[0];
         lo ^= e[1];
     }
@@ -160,7 +184,7 @@ void LvGhash128::stepAAD(const unsigned char *aad, unsigned int aadOctets) {
     if (bufferedOctets == 0 && aadOctets >= 16) {
         if (lvghash::clmulActive()) {
             const unsigned int whole = aadOctets & ~15u;
-            lvghash::clmulBlocks(&mulTable[0][0][0], digest, aad, whole / 16);
+            lvghash::clmulBlocks(table, digest, aad, whole / 16);
             aadBits += uint64_t(whole) * 8;
             aad += whole;
             aadOctets -= whole;

@@ -10,8 +10,8 @@
 class LvGhash128 : public LvDhf {
 public:
     LvGhash128();
-    LvGhash128(const LvGhash128 &other) = default;
-    LvGhash128 &operator=(const LvGhash128 &other) = default;
+    LvGhash128(const LvGhash128 &other);
+    LvGhash128 &operator=(const LvGhash128 &other);
     ~LvGhash128() override;
 
     bool checkRquirements() const override;
@@ -41,13 +41,17 @@ private:
 
     void absorbBlock(const unsigned char *block);
 
-    // Entry [k][v]: H times the block whose octet k is v, as two big-endian halves.
-    uint64_t mulTable[16][256][2];
-    // The words at the start of mulTable that may hold key material: the
-    // powers of H for the carry-less kernels, else the whole table. Only
-    // these are cleared, so an object of the carry-less path costs no 64 KiB
-    // of clearing when made, keyed and ended.
-    std::size_t keyedWords;
+    // Makes the table `words` long, zeroed; what it held is cleared first.
+    void resizeTable(std::size_t words);
+
+    // The key material, held apart and sized to the running path: the powers
+    // of H for the carry-less kernels (see LvGhash128Impl.h), a few hundred
+    // octets, else the 8-bit table, 64 KiB, whose entry [k][v] (words
+    // 2 * (256k + v) and the next) is H times the block whose octet k is v,
+    // as two big-endian halves. A GCM object holds one per key, so a
+    // connection costs no 64 KiB per direction where the kernels run.
+    uint64_t *table;
+    std::size_t tableWords;
     uint64_t aadBits;
     uint64_t dataBits;
 };

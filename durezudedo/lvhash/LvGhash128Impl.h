@@ -1,8 +1,8 @@
 // GHASH with PCLMULQDQ and the run-time choice between it and the table code
 // (internal to the crypto libraries; GCM reaches the state through it).
 //
-// With the carry-less path on, LvGhash128 keeps no 8-bit table: the start of
-// its table memory holds the clmul layout instead, written by setHashConst:
+// With the carry-less path on, LvGhash128 keeps no 8-bit table: its table
+// memory holds the clmul layout instead, written by setHashConst:
 //   words [2i, 2i+1]   H^(i+1), i < kGhashPowers, as a bit-reflected 128-bit
 //                      value in the form the carry-less multiplier takes
 //   word  2*kGhashPowers + i   the two halves of H^(i+1) xored (Karatsuba)
@@ -44,7 +44,7 @@ void clmulMul(const uint64_t *powers, unsigned char *x);
 
 // What GCM's bulk loop needs of a GHASH object.
 struct LvGhash128Access {
-    static const uint64_t *powers(const LvGhash128 &g) { return &g.mulTable[0][0][0]; }
+    static const uint64_t *powers(const LvGhash128 &g) { return g.table; }
     static unsigned char *state(LvGhash128 &g) { return g.digest; }
     static unsigned int buffered(const LvGhash128 &g) { return g.bufferedOctets; }
     static void addDataOctets(LvGhash128 &g, uint64_t octets) { g.dataBits += 8 * octets; }

@@ -101,6 +101,32 @@ TEST(LvGhash128Gcm, TagsMatchLibcrypto) {
     }
 }
 
+// Copies and assignments carry the key: each object keeps its own table, so
+// keying one again leaves the others as they were.
+TEST(LvGhash128Gcm, CopiesAndAssignmentsKeepTheirKeys) {
+    const Bytes h1 = fromHex("66e94bd4ef8a2c3b884cfa59ca342b2e"), h2 = fromHex("b83b533708bf535d0aa6e52980d53b78");
+    // The field's one times H is H.
+    auto hashKeyOf = [](const LvGhash128 &g) {
+        unsigned char x[16] = {0x80};
+        g.gf128MulByConst(x);
+        return toHex(x, 16);
+    };
+    LvGhash128 a;
+    a.setHashConst(h1.data());
+    LvGhash128 b(a);
+    LvGhash128 c;
+    c.setHashConst(h2.data());
+    EXPECT_EQ(toHex(h2), hashKeyOf(c));
+    c = a;
+    a.setHashConst(h2.data());
+    EXPECT_EQ(toHex(h2), hashKeyOf(a));
+    EXPECT_EQ(toHex(h1), hashKeyOf(b));
+    EXPECT_EQ(toHex(h1), hashKeyOf(c));
+    LvGhash128 &same = a;
+    a = same;
+    EXPECT_EQ(toHex(h2), hashKeyOf(a));
+}
+
 TEST(LvGhash128Gcm, SessionChecks) {
     LvGhash128 g;
     unsigned char d[16] = {};

@@ -91,4 +91,30 @@ TEST(GhashClmul, MultiplicationMatchesTableCode) {
     }
 }
 
+// One object keyed under either path in turn (the switch flips between
+// keyings): its table takes the size of the path, and a copy follows it.
+TEST(GhashClmul, RekeyingUnderTheOtherPath) {
+    SUITE_SKIP_UNLESS(lvghash::clmulSupported(), "no PCLMULQDQ or portable mode");
+    std::mt19937 g(31);
+    const Bytes h = randomBytes(g, 16), x = randomBytes(g, 16);
+    Bytes want = x;
+    {
+        ClmulScope s(false);
+        LvGhash128 gh;
+        gh.setHashConst(h.data());
+        gh.gf128MulByConst(want.data());
+    }
+    LvGhash128 gh;
+    for (bool on : {true, false, true, false}) {
+        ClmulScope s(on);
+        gh.setHashConst(h.data());
+        Bytes y = x, z = x;
+        gh.gf128MulByConst(y.data());
+        ASSERT_EQ(want, y) << "carry-less " << on;
+        const LvGhash128 copy(gh);
+        copy.gf128MulByConst(z.data());
+        ASSERT_EQ(want, z) << "copy, carry-less " << on;
+    }
+}
+
 }  // namespace

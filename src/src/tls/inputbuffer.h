@@ -24,14 +24,14 @@ namespace TLSAPI {
 
 class InputBuffer {
 public:
-    static constexpr std::size_t INIT_BUFFER_CAPACITY = 0x9000;
     static constexpr std::size_t MAX_BUFFER_CAPACITY = 0x24000;
 
     // Bytes already consumed, counted from the start of `data`; pos <= data.size().
     std::size_t pos = 0;
     WireBytes data;
 
-    InputBuffer() { data.reserve(INIT_BUFFER_CAPACITY); }
+    // Storage comes with the first bytes and grows as they arrive.
+    InputBuffer() = default;
     // A buffer holding exactly these bytes (a handshake body, a stored session).
     InputBuffer(const unsigned char* bytes, std::size_t n) {
         if (n) data.assign(bytes, bytes + n);
@@ -41,6 +41,11 @@ public:
     void add(const OutputBuffer& other);
     void reorganize(std::size_t n);
     void ensure(std::size_t n) { growWireBytes(data, n); }
+    // Empties the buffer and gives its storage back (wiped by the allocator).
+    void release() {
+        WireBytes().swap(data);
+        pos = 0;
+    }
 
     std::size_t remaining() const { return data.size() - pos; }
     const unsigned char* current() const { return data.data() + pos; }

@@ -31,7 +31,12 @@ namespace {
 // A whole record of the largest size with the next header.
 constexpr std::size_t kRecordRoom = TLSRecord::HEADER_SIZE + TLSRecord::MAX_WIRE_FRAGMENT + TLSRecord::HEADER_SIZE;
 // Room for four such records: one receive takes that much of a busy stream.
+// The area starts smaller, at kFirstArea, takes a record's room once a record
+// does not fit, and this once a receive fills it: a connection that only
+// shakes hands and exchanges short messages holds a few KiB.
 constexpr std::size_t kReceiveArea = 4 * kRecordRoom;
+// Room for the flights of a handshake without client certificates.
+constexpr std::size_t kFirstArea = 4096;
 // Plaintext protected at once by write: one full record.
 constexpr unsigned int kWriteSlice = 16384;
 // Records gathered by write before they go to the kernel in one send: a bulk
@@ -524,17 +529,29 @@ void Tls_Socket::handshake()
 // room behind it is less than a whole record.
 int Tls_Socket::receive(bool nonBlocking, std::size_t* asked)
 {
-    if (area.size() != kReceiveArea)
-        area.resize(kReceiveArea);
+    if (area.empty())
+        area.resize(kFirstArea);
     const std::size_t pending = areaEnd - areaBegin;
     if (pending == 0)
         areaBegin = areaEnd = 0;
-    if (kReceiveArea - areaEnd < kRecordRoom && areaBegin > 0) {
+    if (area.size() - areaEnd < kRecordRoom && areaBegin > 0) {
         std::memmove(area.data(), area.data() + areaBegin, pending);
         areaBegin = 0;
         areaEnd = pending;
     }
-    std::size_t want = kReceiveArea - areaEnd;
+    // A smaller area takes a record's room when it is full or the record
+    // begun at its front (with the next header) would not fit.
+    if (area.size() < kRecordRoom) {
+        std::size_t need = areaEnd + 1;
+        if (pending >= TLSRecord::HEADER_SIZE) {
+            const unsigned char* p = area.data() + areaBegin;
+            const std::size_t length = (std::size_t(p[3]) << 8) | p[4];
+            need = std::max(need, areaBegin + 2 * TLSRecord::HEADER_SIZE + length);
+        }
+        if (need > area.size())
+            area.resize(kRecordRoom);
+    }
+    std::size_t want = area.size() - areaEnd;
     if (asked != nullptr)
         *asked = want;
     // Only whole records waiting to be read could fill the area; a receive
@@ -554,8 +571,12 @@ int Tls_Socket::receive(bool nonBlocking, std::size_t* asked)
     } else {
         n = Abs_Socket::read(area.data() + areaEnd, static_cast<unsigned int>(want));
     }
-    if (n > 0)
+    if (n > 0) {
         areaEnd += static_cast<std::size_t>(n);
+        // A receive that filled the area meets a busy stream.
+        if (areaEnd == area.size() && area.size() < kReceiveArea)
+            area.resize(area.size() < kRecordRoom ? kRecordRoom : kReceiveArea);
+    }
     return n;
 }
 

@@ -50,10 +50,12 @@ IOStatus TLSAesGcm::encryptInternal(TLSKeySet& keys, const OutputBuffer& input, 
     // The ciphertext goes straight behind the explicit IV in `output`, unless
     // output is the input itself; the tag's room also covers the mode's margin.
     const bool direct = &input != &output;
-    unsigned char* dst = workBuffer.data();
+    unsigned char* dst;
     if (direct) {
         output.ensure(e + n + TAG_LENGTH);
         dst = output.extend(e + n + TAG_LENGTH) + e;
+    } else {
+        dst = work();
     }
     std::size_t produced = 0;
     bool ok = false;
@@ -215,10 +217,12 @@ IOStatus TLSAesGcm::decryptBytes(TLSKeySet& keys, const unsigned char* input, st
     // The plaintext is written into `output` (with one block of margin for the
     // mode) and taken back out, wiped, unless the tag is right.
     const bool direct = separate && c > 0;
-    unsigned char* dst = workBuffer.data();
+    unsigned char* dst;
     if (direct) {
         output.ensure(c + TAG_LENGTH);
         dst = output.extend(c + TAG_LENGTH);
+    } else {
+        dst = work();
     }
     const IOStatus st = openInto(keys, input, n, dst);
     if (!direct) {

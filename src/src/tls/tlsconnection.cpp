@@ -469,6 +469,13 @@ int TLSConnection::processRecord(TLSRecord* record, OutputBuffer& toSend, Output
         if (status != 0) return 3;
     }
     pendingContentType = TLSRecord::TYPE_UNSET;
+    // The handshake's flights are read: after them the buffer sees at most a
+    // ticket or a key update now and then, so it holds no storage between,
+    // and the raw transcript (signed or verified before Finished) is done.
+    if (established) {
+        handshakeInput.release();
+        securityParameters.messages.reset();
+    }
     return 0;
 }
 

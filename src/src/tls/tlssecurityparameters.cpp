@@ -146,10 +146,9 @@ void TLSSecurityParameters::init(bool keepMessages)
         sha384Hash.init();
         sha512Hash.init();
     });
-    if (keepMessages) {
+    // The raw transcript grows with the messages (a few KiB).
+    if (keepMessages)
         messages = std::make_unique<OutputBuffer>();
-        messages->data.reserve(36864);
-    }
 }
 
 bool TLSSecurityParameters::createCipherSuites(MRVctx* ctx, TLSCipherSuiteBase** read, TLSCipherSuiteBase** write)

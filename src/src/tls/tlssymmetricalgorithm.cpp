@@ -9,7 +9,7 @@
 
 namespace TLSAPI {
 
-TLSSymmetricAlgorithm::TLSSymmetricAlgorithm() : workBuffer(WORK_BUFFER_SIZE) {}
+TLSSymmetricAlgorithm::TLSSymmetricAlgorithm() = default;
 
 TLSSymmetricAlgorithm::~TLSSymmetricAlgorithm() = default;
 
@@ -107,7 +107,7 @@ IOStatus TLSSymmetricAlgorithm::encryptInternal(TLSKeySet& keys, const OutputBuf
         keyMode(keys);
         // The mode refuses an IV shorter than its block, so an empty iv ends here.
         produced = mode->process(LV_SYM_ENC_DIR_ENCRYPT, keys.iv.data(), static_cast<unsigned>(keys.iv.size()),
-                                 input.data.data(), static_cast<unsigned>(n), workBuffer.data());
+                                 input.data.data(), static_cast<unsigned>(n), work());
     } catch (const LvException&) {
         return IO_INTERNAL_ERROR;
     }
@@ -140,7 +140,7 @@ IOStatus TLSSymmetricAlgorithm::decryptInternal(TLSKeySet& keys, const OutputBuf
             ivSize = ivLength;
         }
         produced = mode->process(LV_SYM_ENC_DIR_DECRYPT, iv, static_cast<unsigned>(ivSize), input.data.data(),
-                                 static_cast<unsigned>(n), workBuffer.data());
+                                 static_cast<unsigned>(n), work());
     } catch (const LvBadKeyLengthException&) {
         return IO_INTERNAL_ERROR;
     } catch (const LvEncryptionDecryptionException&) {

@@ -78,9 +78,17 @@ protected:
     SecretBytes scheduledKey;
     bool keyScheduled = false;
     // CBC results (and GCM results when output is the input) pass through this
-    // buffer; it is allocated once and wiped when released, since it holds
+    // buffer; it is allocated on its first use (GCM records seal and open in
+    // place and never need it) and wiped when released, since it holds
     // plaintext.
     WireBytes workBuffer;
+    // The work buffer, WORK_BUFFER_SIZE bytes, allocated on the first call.
+    unsigned char* work()
+    {
+        if (workBuffer.empty())
+            workBuffer.resize(WORK_BUFFER_SIZE);
+        return workBuffer.data();
+    }
     std::size_t workBufferSize = WORK_BUFFER_SIZE;
 };
 

@@ -6,7 +6,7 @@
 // answering `s_client`, data and a close_notify that arrive in one read with
 // the peer's Finished, and a client without a certificate against a server
 // that asks for one or requires it; thousands of full handshakes at once
-// without a leak.
+// without a leak; the heap a server connection holds after its handshake.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -21,6 +21,18 @@
 #endif
 #ifndef SUITE_LEAK_CHECK
 #define SUITE_LEAK_CHECK 0
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SUITE_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SUITE_SANITIZER_HEAP 1
+#endif
+#endif
+#ifdef SUITE_SANITIZER_HEAP
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
+#else
+#include <malloc.h>
 #endif
 
 #include <algorithm>
@@ -1770,5 +1782,95 @@ TEST(TlsSocketLoad, FiveThousandFullHandshakesLeakNothing)
     EXPECT_EQ(0, __lsan_do_recoverable_leak_check());
 #endif
 }
+
+// ---- what a server connection holds
+
+// The bytes the process has allocated and not freed, from the sanitizer's
+// allocator where one runs.
+std::size_t liveHeapBytes()
+{
+#ifdef SUITE_SANITIZER_HEAP
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+#endif
+}
+
+struct FootprintCase {
+    const char* name;
+    std::vector<std::string> clientVersion;  // s_client's options
+};
+
+void PrintTo(const FootprintCase& c, std::ostream* os) { *os << c.name; }
+
+class TlsSocketFootprint : public ::testing::TestWithParam<FootprintCase> {};
+
+// A server socket of the factory, on this thread alone, answers `s_client`:
+// the heap it holds once its handshake is done and a request has been read
+// (the connection's keys, cipher state, receive area and engine buffers) is
+// what a busy server pays per open connection. Large per-connection blocks
+// that outlive the handshake fragment the allocator's per-thread arenas
+// under load. The second of two connections is measured, so that what the
+// first one set up once for the process does not count.
+TEST_P(TlsSocketFootprint, ServerConnectionAfterItsHandshake)
+{
+    const FootprintCase& c = GetParam();
+    ASSERT_TRUE(sessionPki().ok);
+    SessionCore core("srv-rsa");
+    Tls_Socket_Factory factory(nullptr, Tls_Socket_Factory::TLS_SIDE_SERVER, false);
+    factory.setContextFunctions([&core](MRVctx*, MRVctx** out) {
+        *out = &core.ctx;
+        return 0;
+    },
+                                [](MRVctx*) {});
+    factory.setProtocolVersion(false, false, true, true);
+    factory.setCheckCrls(false);
+    uint16_t port = 0;
+    Socket listener = Socket::listenLoopback(port);
+    ASSERT_TRUE(listener.ok());
+
+    std::size_t held = 0;
+    for (int round = 0; round < 2; ++round) {
+        const std::string out = sessionPki().file(std::string("sock-footprint-") + c.name + std::to_string(round));
+        std::vector<std::string> argv = {"openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(port),
+                                         "-CAfile", sessionPki().file("root.pem"), "-verify_return_error",
+                                         "-servername", "localhost", "-quiet"};
+        argv.insert(argv.end(), c.clientVersion.begin(), c.clientVersion.end());
+        Process client(argv, out);
+        const std::string line = "question\n";
+        ASSERT_EQ(static_cast<ssize_t>(line.size()), ::write(client.input, line.data(), line.size()));
+        Socket accepted = listener.accept(10000);
+        ASSERT_TRUE(accepted.ok());
+        unsigned char b[64];
+        int got = 0;
+        const std::size_t before = liveHeapBytes();
+        {
+            Tls_Socket socket(&factory, accepted.fd);
+            accepted.fd = -1;
+            socket.waitTimeout = 10000;
+            for (int i = 0; i < 20 && (got == 0 || b[got - 1] != '\n'); ++i) {
+                const int n = socket.read(b + got, static_cast<unsigned>(sizeof b) - static_cast<unsigned>(got));
+                ASSERT_GT(n, 0);
+                got += n;
+            }
+            held = liveHeapBytes() - before;
+            RecordProperty("held_bytes", std::to_string(held));
+            writeText(socket, "answer\n");
+        }
+        EXPECT_EQ(line, std::string(reinterpret_cast<char*>(b), static_cast<std::size_t>(got)));
+        EXPECT_NE("", waitForLine(out, "answer", 10000));
+    }
+    // About 34 KB under the sanitizer's accounting (the connection object,
+    // the first receive area, keys and cipher states, the session's cache
+    // entry); 48 KiB leaves room for a certificate or extension more, not for
+    // a GCM table, a buffer of a whole record or a reservation of 36 KiB.
+    EXPECT_LE(held, 48u * 1024u) << "bytes held by one connection after its handshake";
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, TlsSocketFootprint,
+                         ::testing::Values(FootprintCase{"Tls12", {"-tls1_2", "-cipher", "ECDHE-RSA-AES128-GCM-SHA256"}},
+                                           FootprintCase{"Tls13", {"-tls1_3"}}),
+                         [](const ::testing::TestParamInfo<FootprintCase>& i) { return i.param.name; });
 
 }  // namespace

@@ -67,14 +67,28 @@ TEST(TlsInputBuffer, ReadsFromPartialInput)
     EXPECT_TRUE(sink.empty());
 }
 
-TEST(TlsInputBuffer, StartsEmptyWithItsReservation)
+// Storage comes with the bytes: a connection's two input buffers hold none
+// until a record or message must wait for its rest, and give it back.
+TEST(TlsInputBuffer, HoldsStorageOnlyForWhatArrives)
 {
     InputBuffer in;
     EXPECT_EQ(in.pos, 0u);
     EXPECT_TRUE(in.data.empty());
-    EXPECT_GE(in.data.capacity(), InputBuffer::INIT_BUFFER_CAPACITY);
-    EXPECT_EQ(InputBuffer::INIT_BUFFER_CAPACITY, 36864u);
+    EXPECT_EQ(in.data.capacity(), 0u);
     EXPECT_EQ(InputBuffer::MAX_BUFFER_CAPACITY, 147456u);
+
+    const std::vector<unsigned char> bytes(300, 0x5A);
+    in.add(bytes.data(), bytes.size());
+    EXPECT_GE(in.data.capacity(), bytes.size());
+    EXPECT_LT(in.data.capacity(), 4096u);
+    in.pos = 100;
+    in.release();
+    EXPECT_EQ(in.pos, 0u);
+    EXPECT_EQ(in.remaining(), 0u);
+    EXPECT_EQ(in.data.capacity(), 0u);
+    in.add(bytes.data(), 2);
+    EXPECT_EQ(in.remaining(), 2u);
+    EXPECT_EQ(in.current()[1], 0x5A);
 }
 
 TEST(TlsInputBuffer, CompactsOnlyWhenAppendWouldPassTheLimit)
