@@ -226,7 +226,8 @@ TEST(CmsCiContentInfo, StreamedAtEverySplit)
 // while the reader stood at any stage of it.
 TEST(CmsCiContentInfo, CleanedObjectStreamsTheNextMessage)
 {
-    const std::string withContent = std::string("30 80 ") + kData + " A0 80 24 80 04 02 61 62 04 01 63 00 00 00 00 00 00";
+    const std::string withContent =
+        std::string("30 80 ") + kData + " A0 80 24 80 04 02 61 62 04 01 63 00 00 00 00 00 00";
     const std::string bare = std::string("30 80 ") + kData + " 00 00";
     const std::string definite = std::string("30 12 ") + kData + " A0 05 04 03 78 79 7A";
     const std::string definiteAbc = std::string("30 12 ") + kData + " A0 05 04 03 61 62 63";

@@ -164,10 +164,14 @@ TEST(AddressList, AppendersWriteTheirLayouts)
       // Explanatory text that starts with "0" (the first octet of a DER
       // SEQUENCE) before the block is still DUD text.
       {"DUD text after a line starting with 0 and a space",
-       [&](char* l, int n) { return mrvAddCertToAdrListMem(l, n, zeroSpace.data(), static_cast<long>(zeroSpace.size())); },
+       [&](char* l, int n) {
+         return mrvAddCertToAdrListMem(l, n, zeroSpace.data(), static_cast<long>(zeroSpace.size()));
+       },
        certEntry + end},
       {"DUD text after a line starting with 0 and a letter beyond ASCII",
-       [&](char* l, int n) { return mrvAddCertToAdrListMem(l, n, zeroWide.data(), static_cast<long>(zeroWide.size())); },
+       [&](char* l, int n) {
+         return mrvAddCertToAdrListMem(l, n, zeroWide.data(), static_cast<long>(zeroWide.size()));
+       },
        certEntry + end},
       {"DUD file after a line starting with 0",
        [&](char* l, int n) { return mrvAddCertToAdrListFile(l, n, m.dir.file("zero.pem").c_str()); }, certEntry + end},
