@@ -22,12 +22,15 @@ inline bool isDropped(char ch)
 }
 
 constexpr std::uint64_t kWorkChars = 3200;
+// Decoded bytes between two kept reading states.
+constexpr std::int64_t kMarkStep = 4096;
 
 }  // namespace
 
 Base64File::Base64File(GenericFile* inner, int lineLen, unsigned long limit)
     : binFile(inner), pendingTextLen(0), heldByteLen(0), pendingByteLen(0), outLineLen(lineLen), column(0),
-      startPos(0), pos(0), cachedLength(-1), decodeLimit(limit), consumed(0)
+      startPos(0), pos(0), cachedLength(-1), lengthFailed(false), decodeLimit(limit), consumed(0),
+      readingValid(true), seekMark{}, seekMarkValid(false)
 {
   ZIRIZ_ASSERT(binFile != NULL);
   startPos = binFile->get_pos();
@@ -41,6 +44,60 @@ Base64File::~Base64File()
   flush();
   std::memset(heldBytes, 0, sizeof heldBytes);
   std::memset(pendingBytes, 0, sizeof pendingBytes);
+  dropMarks();
+}
+
+namespace {
+void wipeMark(void* m, std::size_t n)
+{
+  volatile unsigned char* b = static_cast<volatile unsigned char*>(m);
+  for (std::size_t i = 0; i < n; ++i) b[i] = 0;
+}
+}  // namespace
+
+void Base64File::dropMarks()
+{
+  // The marks hold text and decoded bytes of the stream: cleared before freed.
+  for (ReadMark& m : marks) wipeMark(&m, sizeof m);
+  marks.clear();
+  wipeMark(&seekMark, sizeof seekMark);
+  seekMarkValid = false;
+}
+
+Base64File::ReadMark Base64File::currentMark() const
+{
+  ReadMark m{};
+  m.pos = pos;
+  m.consumed = consumed;
+  std::memcpy(m.pendingText, pendingText, sizeof pendingText);
+  m.pendingTextLen = pendingTextLen;
+  std::memcpy(m.heldBytes, heldBytes, sizeof heldBytes);
+  m.heldByteLen = heldByteLen;
+  return m;
+}
+
+void Base64File::restoreMark(const ReadMark& m)
+{
+  resetReading();
+  pos = m.pos;
+  consumed = m.consumed;
+  std::memcpy(pendingText, m.pendingText, sizeof pendingText);
+  pendingTextLen = m.pendingTextLen;
+  std::memcpy(heldBytes, m.heldBytes, sizeof heldBytes);
+  heldByteLen = m.heldByteLen;
+}
+
+void Base64File::markReading()
+{
+  const std::int64_t last = marks.empty() ? 0 : marks.back().pos;
+  if (pos - last < kMarkStep) return;
+  ReadMark m = currentMark();
+  try {
+    marks.push_back(m);
+  } catch (...) {
+    // Without the mark a later seek back only decodes from farther back.
+  }
+  wipeMark(&m, sizeof m);
 }
 
 void Base64File::resetReading()
@@ -100,6 +157,11 @@ short Base64File::write(std::uint64_t count, const void* buff)
   if (buff == nullptr) return -1;
   pos += static_cast<std::int64_t>(count);
   if (cachedLength >= 0 && cachedLength < pos) cachedLength = pos;
+  lengthFailed = false;
+  if (readingValid) {
+    readingValid = false;
+    dropMarks();
+  }
 
   const unsigned char* p = static_cast<const unsigned char*>(buff);
   std::uint64_t n = count;
@@ -156,6 +218,14 @@ void Base64File::set_output_line_len(int length)
 // ------------------------------------------------------------------ reading
 
 short Base64File::read(std::uint64_t count, void* buff, std::uint64_t* readCount)
+{
+  const short st = readText(count, buff, readCount);
+  // A failed read may have dropped text it had taken: the next seek starts over.
+  if (st != 0) readingValid = false;
+  return st;
+}
+
+short Base64File::readText(std::uint64_t count, void* buff, std::uint64_t* readCount)
 {
   if (readCount) *readCount = 0;
   if (count == 0) return 0;
@@ -256,6 +326,7 @@ short Base64File::read(std::uint64_t count, void* buff, std::uint64_t* readCount
       ZIRIZ_ASSERT(p <= sizeof pendingText);
       std::memcpy(pendingText, work, static_cast<std::size_t>(p));
       pendingTextLen = static_cast<int>(p);
+      if (readingValid) markReading();
       report();
       return 0;
     }
@@ -270,13 +341,45 @@ short Base64File::read(std::uint64_t count, void* buff, std::uint64_t* readCount
 short Base64File::set_pos(std::int64_t position)
 {
   if (position < 0) return -1;
-  if (binFile->set_pos(startPos) != 0) return -1;
-  resetReading();
-  if (position == 0) return 0;
-  ZeroFile sink;
-  std::uint64_t copied = 0;
-  if (copyTo(sink, static_cast<std::uint64_t>(position), &copied) != 0) return -1;
-  return copied == static_cast<std::uint64_t>(position) ? 0 : -1;
+  // The inner stream stands where reading left it: startPos + consumed.
+  if (readingValid && position >= get_pos()) {
+    if (binFile->set_pos(startPos + static_cast<std::int64_t>(consumed)) != 0) return -1;
+  } else {
+    // The nearest kept state at or before the place (a state's place is
+    // what it had delivered: pos less the bytes it held).
+    const ReadMark* from = nullptr;
+    if (readingValid) {
+      for (const ReadMark& m : marks) {
+        if (m.pos - m.heldByteLen > position) break;
+        from = &m;
+      }
+      if (seekMarkValid && seekMark.pos - seekMark.heldByteLen <= position &&
+          (from == nullptr || seekMark.pos - seekMark.heldByteLen > from->pos - from->heldByteLen))
+        from = &seekMark;
+    }
+    if (from != nullptr) {
+      if (binFile->set_pos(startPos + static_cast<std::int64_t>(from->consumed)) != 0) return -1;
+      restoreMark(*from);
+    } else {
+      // The kept states stay right: they were taken from this same text.
+      if (binFile->set_pos(startPos) != 0) return -1;
+      resetReading();
+      readingValid = true;
+    }
+  }
+  const std::int64_t skip = position - get_pos();
+  if (skip > 0) {
+    ZeroFile sink;
+    std::uint64_t copied = 0;
+    if (copyTo(sink, static_cast<std::uint64_t>(skip), &copied) != 0 || copied != static_cast<std::uint64_t>(skip))
+      return -1;
+  }
+  if (readingValid) {
+    wipeMark(&seekMark, sizeof seekMark);
+    seekMark = currentMark();
+    seekMarkValid = true;
+  }
+  return 0;
 }
 
 // Bytes decoded ahead and still held for the next read are not yet delivered.
@@ -285,6 +388,7 @@ std::int64_t Base64File::get_pos() const { return pos - heldByteLen; }
 std::int64_t Base64File::length() const
 {
   if (cachedLength >= 0) return cachedLength;
+  if (lengthFailed) return -1;
   const std::int64_t saved = binFile->get_pos();
   if (saved < 0) return -1;
   Base64File probe(binFile, static_cast<int>(outLineLen), static_cast<unsigned long>(decodeLimit));
@@ -299,6 +403,7 @@ std::int64_t Base64File::length() const
   ZeroFile sink;
   const short r = probe.copyTo(sink);
   if (r != 0) {
+    lengthFailed = true;
     binFile->set_pos(saved);
     return -1;
   }
@@ -314,5 +419,8 @@ short Base64File::set_decode_limits(std::int64_t start, std::uint64_t limit)
   startPos = start;
   decodeLimit = limit;
   cachedLength = -1;
+  lengthFailed = false;
+  dropMarks();
+  readingValid = true;
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "GenericFile.h"
 
 #include <cstdint>
+#include <vector>
 
 class Base64File : public GenericFile {
 public:
@@ -21,10 +22,13 @@ public:
 
   short read(std::uint64_t count, void* buff, std::uint64_t* readCount = nullptr) override;
   short write(std::uint64_t count, const void* buff) override;
-  // Restarts from the beginning of the text and skips `position` decoded bytes.
+  // Goes on from the current place when `position` lies ahead, else from the
+  // nearest reading state kept at or before it (or from the beginning of the
+  // text), and skips decoded bytes up to `position`.
   short set_pos(std::int64_t position) override;
   std::int64_t get_pos() const override;
-  // Decoded length of the whole text, -1 when it does not decode.
+  // Decoded length of the whole text, -1 when it does not decode. Decoded once
+  // and kept until the stream is written or given new limits.
   std::int64_t length() const override;
 
   // Writes the 1 or 2 bytes of an incomplete group as one padded group.
@@ -41,7 +45,23 @@ public:
   static long encodeLines(GenericFile* out, const unsigned char* data, std::uint64_t count, long lineLen, long room);
 
 private:
+  // A reading state kept on the way, so that a seek back need not decode the
+  // text again from its beginning.
+  struct ReadMark {
+    std::int64_t pos;
+    std::uint64_t consumed;
+    char pendingText[3];
+    int pendingTextLen;
+    unsigned char heldBytes[2];
+    int heldByteLen;
+  };
+
+  short readText(std::uint64_t count, void* buff, std::uint64_t* readCount);
   void resetReading();
+  ReadMark currentMark() const;
+  void restoreMark(const ReadMark& m);
+  void markReading();
+  void dropMarks();
   // Encodes the complete groups of the data and keeps `column` in step.
   long emitGroups(const unsigned char* data, std::uint64_t count);
 
@@ -57,8 +77,17 @@ private:
   std::int64_t startPos;
   std::int64_t pos;
   mutable std::int64_t cachedLength;
+  // Whether length() found that the text does not decode.
+  mutable bool lengthFailed;
   std::uint64_t decodeLimit;
   std::uint64_t consumed;
+  // False once written: the reading state no longer follows the inner stream.
+  bool readingValid;
+  std::vector<ReadMark> marks;  // in increasing pos
+  // The state at the place the last seek reached: a reader that peeks and
+  // goes back there starts again without decoding anything twice.
+  ReadMark seekMark;
+  bool seekMarkValid;
 };
 
 #endif

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 
 using namespace uttest;
@@ -195,4 +197,112 @@ TEST(Base64FileRead, PositionFollowsDeliveredBytes)
     }
     EXPECT_EQ(got, plain);
   }
+}
+
+namespace {
+
+// An inner stream that counts the characters taken from it.
+class CountingFile : public GenericFile {
+public:
+  explicit CountingFile(std::string text) : text_(std::move(text)) {}
+  short read(std::uint64_t count, void* buff, std::uint64_t* got) override
+  {
+    const std::uint64_t n = std::min<std::uint64_t>(count, text_.size() - pos_);
+    std::memcpy(buff, text_.data() + pos_, n);
+    pos_ += n;
+    taken += n;
+    if (got) *got = n;
+    return 0;
+  }
+  short write(std::uint64_t, const void*) override { return -1; }
+  short set_pos(std::int64_t p) override
+  {
+    if (p < 0 || static_cast<std::uint64_t>(p) > text_.size()) return -1;
+    pos_ = static_cast<std::uint64_t>(p);
+    return 0;
+  }
+  std::int64_t get_pos() const override { return static_cast<std::int64_t>(pos_); }
+  std::int64_t length() const override { return static_cast<std::int64_t>(text_.size()); }
+
+  std::uint64_t taken = 0;
+
+private:
+  std::string text_;
+  std::uint64_t pos_ = 0;
+};
+
+struct BlockAccessCase {
+  const char* name;
+  std::uint64_t block;
+  bool lookBack;     // peeks at each block's first bytes, then seeks back to them
+  bool askLength;    // asks for the length before each block
+  bool badEnd;       // the text ends in a character that does not decode
+};
+
+class Base64FileBlocks : public ::testing::TestWithParam<BlockAccessCase> {};
+
+}  // namespace
+
+// A caller that seeks to each block in turn (and back within it, and asks for
+// the length on the way, as the ASN.1 reader does) gets the right bytes while
+// the text is taken from the inner stream a bounded number of times, not once
+// more per block.
+TEST_P(Base64FileBlocks, EachBlockCostsItsOwnText)
+{
+  const BlockAccessCase& c = GetParam();
+  const std::string plain = randomBytes(96 * 1024 + 7, 11);
+  std::string text = writeThrough({plain});
+  if (c.badEnd) text += "!";
+  CountingFile inner(text);
+  Base64File b(&inner, 64, 0);
+  for (std::uint64_t at = 0; at < plain.size(); at += c.block) {
+    if (c.askLength) EXPECT_EQ(b.length(), c.badEnd ? -1 : static_cast<std::int64_t>(plain.size()));
+    ASSERT_EQ(b.set_pos(static_cast<std::int64_t>(at)), 0) << at;
+    const std::uint64_t n = std::min<std::uint64_t>(c.block, plain.size() - at);
+    // Where the text does not decode, the blocks before its end still do.
+    if (c.badEnd && at + n == plain.size()) break;
+    if (c.lookBack) {
+      ASSERT_EQ(readOnce(b, 2).data, plain.substr(at, 2));
+      ASSERT_EQ(b.set_pos(static_cast<std::int64_t>(at)), 0) << at;
+    }
+    const ReadResult r = readOnce(b, n);
+    ASSERT_EQ(r.status, 0) << at;
+    ASSERT_EQ(r.data, plain.substr(at, n)) << at;
+    EXPECT_EQ(b.get_pos(), static_cast<std::int64_t>(at + n));
+  }
+  EXPECT_LE(inner.taken, 4 * text.size()) << "text taken again for every block";
+}
+
+const BlockAccessCase kBlockCases[] = {
+    {"Forward", 500, false, false, false},
+    {"ForwardOddBlocks", 333, false, false, false},
+    {"LookBack", 512, true, false, false},
+    {"LookBackOddBlocks", 1001, true, false, false},
+    {"LengthEachBlock", 700, false, true, false},
+    {"LengthOfBadTextEachBlock", 700, false, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Base64FileBlocks, ::testing::ValuesIn(kBlockCases),
+                         [](const ::testing::TestParamInfo<BlockAccessCase>& i) { return std::string(i.param.name); });
+
+// Seeks in any order, far and near, backwards and forwards, read the bytes of
+// the plain data at that place, whatever the reading states kept on the way.
+TEST(Base64FileRead, SeeksInAnyOrderReadTheRightBytes)
+{
+  const std::string plain = randomBytes(40 * 1024 + 2, 5);
+  const std::string text = writeThrough({plain}, 76);
+  MemFile inner(const_cast<char*>(text.data()), static_cast<long>(text.size()), 0);
+  Base64File b(&inner, 76, 0);
+  std::mt19937 gen(9);
+  for (int i = 0; i < 300; ++i) {
+    const std::uint64_t at = gen() % plain.size();
+    const std::uint64_t n = 1 + gen() % 5000;
+    ASSERT_EQ(b.set_pos(static_cast<std::int64_t>(at)), 0) << at;
+    const ReadResult r = readOnce(b, n);
+    ASSERT_EQ(r.status, 0) << at;
+    ASSERT_EQ(r.data, plain.substr(at, n)) << at << "+" << n;
+  }
+  EXPECT_EQ(b.set_pos(static_cast<std::int64_t>(plain.size()) + 1), -1);
+  EXPECT_EQ(b.set_pos(3), 0);
+  EXPECT_EQ(readOnce(b, 3).data, plain.substr(3, 3));
 }

@@ -5,9 +5,7 @@
 DbBase::~DbBase() { deleteStores(); }
 
 DbBase::DbBase(DbBase&& other) noexcept
-    : m_crtDb(std::exchange(other.m_crtDb, nullptr)),
-      m_crlDb(std::exchange(other.m_crlDb, nullptr)),
-      m_srvDb(std::exchange(other.m_srvDb, nullptr))
+    : m_crtDb(std::move(other.m_crtDb)), m_crlDb(std::move(other.m_crlDb)), m_srvDb(std::move(other.m_srvDb))
 {
 }
 
@@ -15,16 +13,16 @@ DbBase& DbBase::operator=(DbBase&& other) noexcept
 {
   if (this != &other) {
     deleteStores();
-    m_crtDb = std::exchange(other.m_crtDb, nullptr);
-    m_crlDb = std::exchange(other.m_crlDb, nullptr);
-    m_srvDb = std::exchange(other.m_srvDb, nullptr);
+    m_crtDb = std::move(other.m_crtDb);
+    m_crlDb = std::move(other.m_crlDb);
+    m_srvDb = std::move(other.m_srvDb);
   }
   return *this;
 }
 
 void DbBase::deleteStores()
 {
-  delete std::exchange(m_crtDb, nullptr);
-  delete std::exchange(m_crlDb, nullptr);
-  delete std::exchange(m_srvDb, nullptr);
+  m_crtDb.reset();
+  m_crlDb.reset();
+  m_srvDb.reset();
 }

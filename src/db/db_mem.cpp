@@ -5,15 +5,9 @@
 std::map<std::string, DbMemHolder> DbMem::m_dbHolders;
 ZUDAVARUVO::Abs_Mutex DbMem::m_dbHoldersMutex(true, true);
 
-DbMem::~DbMem()
-{
-  // The stores belong to the process-wide holder, not to this connection;
-  // only the certificate store's front (its cursor) is the connection's.
-  delete m_crtDb;
-  m_crtDb = nullptr;
-  m_crlDb = nullptr;
-  m_srvDb = nullptr;
-}
+// The stores belong to the process-wide holder and are borrowed; only the
+// certificate store's front (its cursor) is owned by the connection.
+DbMem::~DbMem() = default;
 
 void DbMem::connect(const char* name)
 {
@@ -30,9 +24,7 @@ void DbMem::connect(const char* name)
     throw;
   }
   m_dbHoldersMutex.unlock();
-  auto front = std::make_unique<DbCrtMemConnection>(holder->crt);
-  delete m_crtDb;
-  m_crtDb = front.release();
-  m_crlDb = &holder->crl;
-  m_srvDb = &holder->srv;
+  m_crtDb.own(std::make_unique<DbCrtMemConnection>(holder->crt));
+  m_crlDb.borrow(&holder->crl);
+  m_srvDb.borrow(&holder->srv);
 }

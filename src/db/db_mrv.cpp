@@ -46,9 +46,9 @@ void DbMrv::connect(const char* dbAttr)
   m_dirNoSlash = m_dir.substr(0, m_dir.size() - 1);
   std::string lockName;
   m_sem = std::make_unique<FileSemaphore>(createSemaforeName(lockName), 0);
-  m_crtDb = new DbCrtMrv(m_dir.c_str(), m_sem.get());
-  m_crlDb = new DbCrlMrv(m_dir.c_str(), m_sem.get());
-  m_srvDb = new DbSrvMrv(m_dir.c_str(), m_sem.get());
+  m_crtDb.own(std::make_unique<DbCrtMrv>(m_dir.c_str(), m_sem.get()));
+  m_crlDb.own(std::make_unique<DbCrlMrv>(m_dir.c_str(), m_sem.get()));
+  m_srvDb.own(std::make_unique<DbSrvMrv>(m_dir.c_str(), m_sem.get()));
 }
 
 std::string& DbMrv::createSemaforeName(std::string& name)
@@ -75,9 +75,9 @@ void DbMrv::create()
     throw std::runtime_error("DbMrv::create. Brak polaczenia z baza danych");
   if (!createDirectoryPath(m_dirNoSlash.c_str(), false))
     throw std::runtime_error("DbMrv::create. Blad tworzenia katalogu baz danych");
-  static_cast<DbCrtMrv*>(m_crtDb)->create();
-  static_cast<DbCrlMrv*>(m_crlDb)->create();
-  static_cast<DbSrvMrv*>(m_srvDb)->create();
+  static_cast<DbCrtMrv*>(m_crtDb.get())->create();
+  static_cast<DbCrlMrv*>(m_crlDb.get())->create();
+  static_cast<DbSrvMrv*>(m_srvDb.get())->create();
   writeFile((m_dir + kVersionFile).c_str(), std::vector<char>{kDbVersion});
 }
 

@@ -9,7 +9,7 @@ void DbCrlNone::getCrlIndex(std::vector<char>& index, CrlDbLock&)
 
 DbNone::DbNone()
 {
-  m_crtDb = new DbCrtNone;
-  m_crlDb = new DbCrlNone;
-  m_srvDb = new DbSrvNone;
+  m_crtDb.own(std::make_unique<DbCrtNone>());
+  m_crlDb.own(std::make_unique<DbCrlNone>());
+  m_srvDb.own(std::make_unique<DbSrvNone>());
 }

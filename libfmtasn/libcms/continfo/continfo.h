@@ -37,6 +37,18 @@ public:
     explicit ContentInfo(unsigned char tag = 0) : ASNsequenceF(tag), contentType(0), content(0xA0), contentPresent(0) {}
     ~ContentInfo() override {}
 
+    // Forgets the content's presence and where a streamed read or write of
+    // this value and of its parts stood, so that a re-used object takes the
+    // next message from its start.
+    void clean() override
+    {
+        contentPresent = 0;
+        this->deleteStreamCtx();
+        contentType.deleteStreamCtx();
+        content.deleteStreamCtx();
+        content.inner.deleteStreamCtx();
+    }
+
     long read_contents(GenericFile* file, long len) override
     {
         this->clean();

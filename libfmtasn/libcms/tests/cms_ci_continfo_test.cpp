@@ -221,6 +221,53 @@ TEST(CmsCiContentInfo, StreamedAtEverySplit)
     EXPECT_EQ(asnc::streamIn(empty, e, 1, out), 2);
 }
 
+// A re-used object cleaned between two messages reads the second one from its
+// start, whatever the first left behind: a whole message, or one cut off
+// while the reader stood at any stage of it.
+TEST(CmsCiContentInfo, CleanedObjectStreamsTheNextMessage)
+{
+    const std::string withContent =
+        std::string("30 80 ") + kData + " A0 80 24 80 04 02 61 62 04 01 63 00 00 00 00 00 00";
+    const std::string bare = std::string("30 80 ") + kData + " 00 00";
+    const std::string definite = std::string("30 12 ") + kData + " A0 05 04 03 78 79 7A";
+    const std::string definiteAbc = std::string("30 12 ") + kData + " A0 05 04 03 61 62 63";
+    struct Case {
+        const char* name;
+        std::string first;
+        std::size_t firstFed;  // octets of the first message read before clean()
+        std::string second;
+        long total;
+        int present;
+        const char* content;
+    } cases[] = {
+        {"whole, then bare", withContent, 30, bare, 15, 0, nullptr},
+        {"definite, then another definite", definiteAbc, 20, definite, 20, 1, "xyz"},
+        {"bare, then with content", bare, 15, withContent, 30, 1, "abc"},
+        {"cut in the type", definiteAbc, 6, definite, 20, 1, "xyz"},
+        {"cut after the type", definiteAbc, 13, definite, 20, 1, "xyz"},
+        {"cut in the peek", bare, 14, withContent, 30, 1, "abc"},
+        {"cut in the content", withContent, 20, bare, 15, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentInfo<ASNoctstr> ci;
+        MemFile out;
+        std::vector<char> first = hex(c.first);
+        first.resize(c.firstFed);
+        const long r1 = asnc::streamIn(ci, first, 1, out);
+        EXPECT_TRUE(c.firstFed == hex(c.first).size() ? r1 > 0 : r1 == EASN_INCOMPLETE) << r1;
+        ci.clean();
+        EXPECT_EQ(ci.contentPresent, 0);
+        MemFile out2;
+        EXPECT_EQ(asnc::streamIn(ci, hex(c.second), 1, out2), c.total);
+        EXPECT_EQ(ci.contentPresent, c.present);
+        EXPECT_TRUE(ci.contentType == OID_PKCS7_DATA);
+        if (c.content != nullptr) {
+            EXPECT_EQ(std::string(ci.content.inner.getMemory(), ci.content.inner.getContentsLength()), c.content);
+        }
+    }
+}
+
 TEST(CmsCiContentInfo, StreamedWrite)
 {
     ContentInfo<ASNoctstr> ci;

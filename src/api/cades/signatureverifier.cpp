@@ -27,6 +27,8 @@ namespace {
 
 const char* const kSigPrefix = "Błąd podczas weryfikacji podpisu: ";
 const char* const kTsPrefix = "Błąd weryfikacji znacznika czasu";
+// The time-stamp prefix before a detail, joined as the signature's one is.
+const char* const kTsDetailPrefix = "Błąd weryfikacji znacznika czasu: ";
 const char* const kNoPathText = "Brak możliwości zbudowania ścieżki certyfikatów";
 const char* const kWrongKeyUsage = "Niepoprawne zastosowanie klucza w certyfikacie do weryfikacji podpisu";
 const char* const kNoSignUsage = " znaleziony certyfikat nie posiada zastosowania do podpisywania lub niezaprzeczalnosci";
@@ -49,7 +51,7 @@ void reportError(MRVctx* ctx, const std::string& text) { ctx->report << tagOf("E
 void reportWarning(MRVctx* ctx, const std::string& text) { ctx->report << tagOf("W", 3) << text; }
 void reportInfo(MRVctx* ctx, const std::string& text) { ctx->report << tagOf("I", 1) << text; }
 
-const char* prefixFor(bool isTimeStamp) { return isTimeStamp ? kTsPrefix : kSigPrefix; }
+const char* prefixFor(bool isTimeStamp) { return isTimeStamp ? kTsDetailPrefix : kSigPrefix; }
 
 // A failure of the device check: the code's text in the report, and the code
 // leaves the verification.
@@ -650,7 +652,7 @@ bool SignatureVerifier::verifySignatureValue(SigInfo* result, SignaturePropertie
     if (!signs)
       reportError(ctx, std::string(prefixFor(props->isTimeStamp)) + kNoSignUsage);
     if (tsaUsage != TsaUsageFault::None)
-      reportError(ctx, std::string(kTsPrefix) + ": " + tsaUsageFaultText(tsaUsage));
+      reportError(ctx, std::string(kTsDetailPrefix) + tsaUsageFaultText(tsaUsage));
     return false;
   }
 

@@ -308,18 +308,26 @@ int mrvAddCertToAdrListGF(char* list, unsigned size, GenericFile* in)
   const long length = restOf(*in);
   if (length <= 0)
     return kInvPar;
-  unsigned char lead = 0;
   const std::int64_t start = in->get_pos();
-  std::uint64_t got = 0;
-  const bool der = in->read(1, &lead, &got) == 0 && got == 1 && lead == 0x30;
-  if (in->set_pos(start) != 0)
+  if (start < 0)
     return kInvPar;
+  // The input is DER when it starts with a certificate: a SEQUENCE whose
+  // length fits in the input and whose contents read as one. DER must fill
+  // the input. Anything else is DUD text, whose explanatory text may start
+  // with any character ("0" included) and which may have text after its end
+  // line.
   SignedCertificate cert;
-  const long r = SignedCertificate::readBinAndB64Callback(&cert, in, length, 0);
+  long r = cert.readDer(in, length, 0);
   if (r == EASN_MEM)
     return kMem;
-  // DER must fill the input; a DUD block may have text after its end line.
-  if (r <= 0 || (der && r != length))
+  if (r > 0)
+    return r == length ? appendDer(list, size, ADRLIST_CERT, cert) : kInvPar;
+  if (in->set_pos(start) != 0)
+    return kInvPar;
+  r = SignedCertificate::readBinAndB64Callback(&cert, in, length, 0);
+  if (r == EASN_MEM)
+    return kMem;
+  if (r <= 0)
     return kInvPar;
   return appendDer(list, size, ADRLIST_CERT, cert);
 }

@@ -370,6 +370,87 @@ TEST(DbMem, ConnectionsBrowseWithCursorsOfTheirOwn)
   EXPECT_EQ(1, idOf(b));
 }
 
+// A move between connections hands each store over with its ownership: the
+// stores of a memory database are only borrowed, so neither the assignment
+// (which drops the target's old stores) nor the end of the connection that
+// took them over may delete them; owned stores are deleted exactly once.
+struct DbMoveCase {
+  const char* name;
+  bool targetIsMem;
+  bool sourceIsMem;
+};
+
+class DbMoveTest : public ::testing::TestWithParam<DbMoveCase> {};
+
+std::unique_ptr<DbBase> makeConn(bool mem, const char* dbName)
+{
+  if (!mem)
+    return std::make_unique<DbNone>();
+  auto db = std::make_unique<DbMem>();
+  db->connect(dbName);
+  return db;
+}
+
+TEST_P(DbMoveTest, AssignmentKeepsSharedStoresAlive)
+{
+  const DbMoveCase& c = GetParam();
+  const std::string targetName = std::string("MoveTarget") + c.name;
+  const std::string sourceName = std::string("MoveSource") + c.name;
+  const std::vector<char> serial(20, '\x22');
+  const std::vector<char> der = {0x30, 0x03, 0x02, 0x01, 0x09};
+  {
+    auto target = makeConn(c.targetIsMem, targetName.c_str());
+    auto source = makeConn(c.sourceIsMem, sourceName.c_str());
+    if (c.targetIsMem)
+      insertSample(*target->crtStore(), serial, der);
+    if (c.sourceIsMem)
+      insertSample(*source->crtStore(), serial, der);
+    DbCrtBase* crt = source->crtStore();
+    DbCrlBase* crl = source->crlStore();
+    DbSrvBase* srv = source->srvStore();
+
+    *target = std::move(*source);
+    EXPECT_EQ(target->crtStore(), crt);
+    EXPECT_EQ(target->crlStore(), crl);
+    EXPECT_EQ(target->srvStore(), srv);
+    EXPECT_EQ(source->crtStore(), nullptr);
+    EXPECT_EQ(source->crlStore(), nullptr);
+    EXPECT_EQ(source->srvStore(), nullptr);
+    if (c.sourceIsMem)
+      EXPECT_EQ(findBySerial(*target->crtStore(), serial).size(), 1u);
+    std::vector<char> index = {1};
+    CrlDbLock lock;
+    target->crlStore()->getCrlIndex(index, lock);
+    target->srvStore()->setLastImportNr(SU_CRT, "srv", 5);
+  }
+  // Both memory databases are still whole for later connections.
+  for (const auto& [used, name] : {std::pair{c.targetIsMem, targetName}, std::pair{c.sourceIsMem, sourceName}}) {
+    if (!used)
+      continue;
+    DbMem later;
+    later.connect(name.c_str());
+    EXPECT_EQ(findBySerial(*later.crtStore(), serial).size(), 1u) << name;
+    std::vector<char> index = {1};
+    CrlDbLock lock;
+    later.crlStore()->getCrlIndex(index, lock);
+    if (name == sourceName) {
+      int number = -1;
+      later.srvStore()->getLastImportNr(SU_CRT, "srv", number);
+      EXPECT_EQ(number, 5);
+    }
+  }
+}
+
+const DbMoveCase kMoveCases[] = {
+    {"MemToMem", true, true},
+    {"MemToNone", false, true},
+    {"NoneToMem", true, false},
+    {"NoneToNone", false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DbMoveTest, ::testing::ValuesIn(kMoveCases),
+                         [](const ::testing::TestParamInfo<DbMoveCase>& i) { return std::string(i.param.name); });
+
 TEST(DbNone, NothingToCreateAndNothingStored)
 {
   DbNone db;

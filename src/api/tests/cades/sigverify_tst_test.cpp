@@ -235,6 +235,30 @@ TEST(SigVerifyTimeStamp, ImprintAndAuthority)
   }
 }
 
+// A token whose authority has no path to a trusted root: the report's error
+// entries that start with the time-stamp prefix go on after its ": " (or end
+// there), never joined to the text that follows.
+TEST(SigVerifyTimeStamp, RefusalTextsFollowThePrefixAndItsColon)
+{
+  const std::string kPrefix = "Błąd weryfikacji znacznika czasu";
+  Tsa k;
+  const std::string covered = sha(EVP_sha256(), "signature value");
+  auto token = k.stamp(covered);
+  ASSERT_NE(token, nullptr);
+  k.ctx.keyManager.certsWithDesc.clear();
+  SigInfo r;
+  ASNgenTime gen(token->tstInfo.genTime);
+  SignatureVerifier::verifyTimeStamp(&k.ctx, &token->contentInfo, &token->tstInfo, &r, nullptr, {covered},
+                                     LV_HASH_DHF_ALGO_SHA256, &gen, nullptr, true, false, nullptr);
+  const std::string report = reportOf(k.ctx);
+  EXPECT_NE(report.find("<E>" + kPrefix + ": Brak możliwości zbudowania ścieżki"), std::string::npos) << report;
+  for (std::size_t at = report.find("<E>" + kPrefix); at != std::string::npos;
+       at = report.find("<E>" + kPrefix, at + 1)) {
+    const std::string rest = report.substr(at + 3 + kPrefix.size(), 2);
+    EXPECT_TRUE(rest == ": " || rest == "</") << report.substr(at, 120);
+  }
+}
+
 TEST(SigVerifyTimeStamp, AuthorityOutsideTheTrustedPathCannotBeVerified)
 {
   Tsa k;

@@ -133,6 +133,10 @@ TEST(AddressList, AppendersWriteTheirLayouts)
   ASSERT_TRUE(m.ok);
   suitetest::writeFile(m.dir.file("name.der"), Bytes(m.nameDer.begin(), m.nameDer.end()));
   ASSERT_TRUE(suitetest::run(m.dir, "openssl x509 -inform DER -in c.der -out c.pem"));
+  const std::string pem = suitetest::readFile<std::string>(m.dir.file("c.pem"));
+  const std::string zeroSpace = "0 is where the numbering starts\n" + pem;
+  const std::string zeroWide = std::string("0\xC5\x82\xC3\xB3" "d\xC5\xBA, Jan\n") + pem + "\n";
+  suitetest::writeFile(m.dir.file("zero.pem"), Bytes(zeroSpace.begin(), zeroSpace.end()));
 
   const std::string dnEntry = std::string("\x00\x03", 2) + le8(m.nameDer.size()) + m.nameDer;
   const std::string certEntry = std::string("\x00\x04", 2) + le8(m.certDer.size()) + m.certDer;
@@ -157,6 +161,20 @@ TEST(AddressList, AppendersWriteTheirLayouts)
        [&](char* l, int n) { return mrvAddCertToAdrListFile(l, n, m.dir.file("c.der").c_str()); }, certEntry + end},
       {"certificate from a DUD file",
        [&](char* l, int n) { return mrvAddCertToAdrListFile(l, n, m.dir.file("c.pem").c_str()); }, certEntry + end},
+      // Explanatory text that starts with "0" (the first octet of a DER
+      // SEQUENCE) before the block is still DUD text.
+      {"DUD text after a line starting with 0 and a space",
+       [&](char* l, int n) {
+         return mrvAddCertToAdrListMem(l, n, zeroSpace.data(), static_cast<long>(zeroSpace.size()));
+       },
+       certEntry + end},
+      {"DUD text after a line starting with 0 and a letter beyond ASCII",
+       [&](char* l, int n) {
+         return mrvAddCertToAdrListMem(l, n, zeroWide.data(), static_cast<long>(zeroWide.size()));
+       },
+       certEntry + end},
+      {"DUD file after a line starting with 0",
+       [&](char* l, int n) { return mrvAddCertToAdrListFile(l, n, m.dir.file("zero.pem").c_str()); }, certEntry + end},
       {"issuer and subject",
        [&](char* l, int n) { return mrvAddIssuerSubjectToAdrList(l, n, "CN=CA,C=PL", "CN=Jan"); },
        std::string("\x00\x05", 2) + le8(10) + le8(6) + "CN=CA,C=PLCN=Jan" + end},
