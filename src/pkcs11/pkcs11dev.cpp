@@ -11,6 +11,7 @@
 
 #include "asnocstr.h"
 #include "libut/Charset.h"
+#include "libut/EnvLock.h"
 #include "libut/Logger.h"
 #include "libut/StrUtils.h"
 #include "libut/ZirizException.h"
@@ -271,6 +272,7 @@ namespace {
 
 CK_RV initializeModule(const CK_FUNCTION_LIST* f, bool osLocking)
 {
+  std::shared_lock<std::shared_mutex> environment(environmentMutex());
   if (!osLocking)
     return f->C_Initialize(nullptr);
   CK_C_INITIALIZE_ARGS args = {};

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "libut/EnvLock.h"
 #include "mainwindow/AtomicFileWriter.h"
 #include "mainwindow/InstallPaths.h"
 #include "mainwindow/MVGuiUtils.h"
@@ -538,6 +539,7 @@ bool ConfManager::resetDefaultCertificate()
 
 bool ConfManager::setEnv(const char* name, const char* value)
 {
+  std::unique_lock<std::shared_mutex> lock(environmentMutex());
   if (value != nullptr && *value != '\0')
     return ::setenv(name, value, 1) != 0;
   return ::unsetenv(name) != 0;
