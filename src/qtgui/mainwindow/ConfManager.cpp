@@ -5,11 +5,16 @@
 #include <QFileInfo>
 #include <QTextCodec>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <memory>
+#include <vector>
 #include <stdexcept>
 
 #include "libut/EnvLock.h"
@@ -537,12 +542,58 @@ bool ConfManager::resetDefaultCertificate()
   return writeSettings();
 }
 
+namespace {
+
+// Every environment array and entry this process made: kept for its whole
+// life, so that a thread still reading an earlier array reads valid memory.
+std::vector<std::unique_ptr<char*[]>>& keptArrays()
+{
+  static auto* kept = new std::vector<std::unique_ptr<char*[]>>;
+  return *kept;
+}
+
+std::vector<std::unique_ptr<char[]>>& keptEntries()
+{
+  static auto* kept = new std::vector<std::unique_ptr<char[]>>;
+  return *kept;
+}
+
+}  // namespace
+
 bool ConfManager::setEnv(const char* name, const char* value)
 {
+  if (name == nullptr || *name == '\0' || std::strchr(name, '=') != nullptr)
+    return true;
+  // setenv and unsetenv change the environment's array in place or move it
+  // (freeing the old one) while other threads read it: Qt at every thread's
+  // start, the modules in their calls. The new environment is built beside
+  // the old one and takes its place in one store; the old array stays valid.
   std::unique_lock<std::shared_mutex> lock(environmentMutex());
-  if (value != nullptr && *value != '\0')
-    return ::setenv(name, value, 1) != 0;
-  return ::unsetenv(name) != 0;
+  const std::size_t nameLength = std::strlen(name);
+  std::size_t count = 0;
+  while (environ != nullptr && environ[count] != nullptr)
+    ++count;
+  auto array = std::make_unique<char*[]>(count + 2);
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const char* entry = environ[i];
+    if (std::strncmp(entry, name, nameLength) == 0 && entry[nameLength] == '=')
+      continue;
+    array[n++] = environ[i];
+  }
+  if (value != nullptr && *value != '\0') {
+    const std::size_t valueLength = std::strlen(value);
+    auto entry = std::make_unique<char[]>(nameLength + valueLength + 2);
+    std::memcpy(entry.get(), name, nameLength);
+    entry[nameLength] = '=';
+    std::memcpy(entry.get() + nameLength + 1, value, valueLength + 1);
+    array[n++] = entry.get();
+    keptEntries().push_back(std::move(entry));
+  }
+  array[n] = nullptr;
+  environ = array.get();
+  keptArrays().push_back(std::move(array));
+  return false;
 }
 
 void ConfManager::turnOnPkcs11Logging()

@@ -2,10 +2,14 @@
 // reading rules and defaults, the writer, the upgrade, the version refresh,
 // the root rule with the system file, the folder encodings, the PKCS#11
 // logging environment and the profile copy.
+#include <unistd.h>
+
 #include <QDate>
 #include <QProcessEnvironment>
 #include <QTextCodec>
 
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 
@@ -539,6 +543,32 @@ TEST_F(SettingsStoreRead, Pkcs11LoggingEnvironment)
   EXPECT_EQ("", childEnv());
   EXPECT_FALSE(ConfManager::setEnv("KARVEN_PKCS11_X", ""));
   EXPECT_TRUE(ConfManager::setEnv("BAD=NAME", "1")) << "setenv refuses a name with '='";
+}
+
+// Other threads read the environment while a card window switches logging
+// (Qt at every thread's start, the modules in their calls): the array a
+// reader holds stays readable after every switch, and ends as it began.
+TEST_F(SettingsStoreRead, Pkcs11LoggingSwitchLeavesReadersTheirEnvironment)
+{
+  ConfManager store;
+  // An environment array of the allocator's, as after any earlier setenv.
+  ASSERT_EQ(0, ::setenv("SUITE_ENVIRONMENT_PROBE", "1", 1));
+  for (int round = 0; round < 3; ++round) {
+    char** held = environ;
+    std::size_t count = 0;
+    while (held[count] != nullptr)
+      ++count;
+    store.turnOnPkcs11Logging();
+    store.turnOffPkcs11Logging();
+    // Reading every entry of the held array: a freed one fails here.
+    std::size_t seen = 0;
+    for (std::size_t i = 0; held[i] != nullptr; ++i)
+      seen += std::strlen(held[i]) > 0 ? 1 : 0;
+    EXPECT_EQ(count, seen) << "round " << round;
+    EXPECT_EQ(nullptr, std::getenv("KARVEN_PKCS11_ENABLE_LOGGING"));
+    EXPECT_STREQ("1", std::getenv("SUITE_ENVIRONMENT_PROBE"));
+  }
+  ::unsetenv("SUITE_ENVIRONMENT_PROBE");
 }
 
 // ---------------------------------------------------------------- system folder
