@@ -4,6 +4,7 @@
 // log under the home folder, the card commands logged). The PINs and the PUK
 // typed in the dialog must not reach the module's log, in clear or as the
 // bytes of a logged command.
+#include <cctype>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -206,6 +207,19 @@ protected:
   QString tokenLabel;
 };
 
+// Where `word` stands in `text` with no letter or digit on either side.
+static std::size_t findWord(const std::string& text, const std::string& word)
+{
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+    const bool before = at > 0 && std::isalnum(static_cast<unsigned char>(text[at - 1]));
+    const std::size_t end = at + word.size();
+    const bool after = end < text.size() && std::isalnum(static_cast<unsigned char>(text[end]));
+    if (!before && !after)
+      return at;
+  }
+  return std::string::npos;
+}
+
 TEST_F(PinDialogLogs, NoPinOrPukReachesTheModuleLog)
 {
   ASSERT_NO_FATAL_FAILURE(insert());
@@ -238,8 +252,11 @@ TEST_F(PinDialogLogs, NoPinOrPukReachesTheModuleLog)
     // The ASCII of the short card PINs also stands in ordinary numbers; their
     // bytes as a command carries them cannot.
     const std::string s = secret;
+    // As a word of its own: a log's addresses, handles and process numbers
+    // hold any four digits in a row.
     if (s != kUserPin) {
-      EXPECT_EQ(std::string::npos, logs.find(s));
+      const std::size_t at = findWord(logs, s);
+      EXPECT_EQ(std::string::npos, at) << logs.substr(at > 120 ? at - 120 : 0, 240);
     }
     for (const char* separator : {"", " ", ":"}) {
       EXPECT_EQ(std::string::npos, logs.find(hex(s, separator))) << "as command bytes";
