@@ -84,6 +84,35 @@ TEST_F(PlacementE2EDialog, BandDrawnAndOkGiveOneRecordWithTheDrawnFractions)
   EXPECT_EQ(QStringList(), images().filter(QStringLiteral(".png")));
 }
 
+// OK is the default button of the placement and of the picture's options:
+// Return takes the drawn band, then the options as offered (without a
+// default, Return would press whichever button comes first).
+TEST_F(PlacementE2EDialog, ReturnIsOkInThePlacementAndInTheOptions)
+{
+  open({pdf(QStringLiteral("three.pdf"), threePages())});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_FALSE(shown().isEmpty()) << "no page image shown";
+  const QPoint at = shownAt();
+  const QRect drawn = QRect(at + QPoint(40, 60), at + QPoint(140, 110)).normalized();
+  draw(drawn.topLeft(), drawn.bottomRight());
+  const auto f = drawnFractions(band());
+  bool optionsSeen = false;
+  {
+    guitest::ModalAnswerer answer([&optionsSeen](QWidget* w) {
+      if (auto* options = qobject_cast<GraphicalSignatureOptions*>(w)) {
+        optionsSeen = true;
+        QTimer::singleShot(0, options, [options] { QTest::keyClick(options, Qt::Key_Return); });
+      }
+    });
+    QTest::keyClick(dialog, Qt::Key_Return);
+    ASSERT_TRUE(guitest::spinUntil([this] { return result >= 0; })) << "Return did not take the band";
+  }
+  EXPECT_TRUE(optionsSeen);
+  EXPECT_EQ(QDialog::Accepted, result);
+  ASSERT_EQ(1, placements.size());
+  expectRecord(placements[0], 1, f.x, f.y, f.width, f.height, "the band taken by Return");
+}
+
 TEST_F(PlacementE2EDialog, PageButtonsMoveThroughTheDocumentAndTheRecordNamesThePageOfTheBand)
 {
   guitest::StepShots shots;
