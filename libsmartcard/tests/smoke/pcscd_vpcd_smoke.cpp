@@ -36,6 +36,33 @@ using smoke::waitUntil;
 const char* const kReaderT0 = "Virtual PCD 00 01";
 const int kViccPortT0 = kViccPort + 1;  // the driver's second reader
 
+// Where the socket is the system's (no mount namespace of our own), a
+// process still takes a port pair of its own for the virtual reader, held by
+// its lock file: neither the driver's usual pair nor the pair of another
+// process (or of this process's own place), and its pcscd's reader.conf
+// entry names it.
+TEST(PcscdPlaceShared, TakesAPortPairOfItsOwn)
+{
+  const char* before = std::getenv("SUITE_PCSCD_SHARED");
+  const std::string saved = before != nullptr ? before : "";
+  ::setenv("SUITE_PCSCD_SHARED", "1", 1);
+  const smoke::PcscdPlace a, b;
+  if (before != nullptr)
+    ::setenv("SUITE_PCSCD_SHARED", saved.c_str(), 1);
+  else
+    ::unsetenv("SUITE_PCSCD_SHARED");
+  for (const smoke::PcscdPlace* p : {&a, &b}) {
+    EXPECT_FALSE(p->isPrivate);
+    EXPECT_EQ("/run/pcscd/pcscd.comm", p->socket);
+    EXPECT_NE(35963, p->port) << "the driver's usual port, which every tree would share";
+    EXPECT_NE(kViccPort, p->port);
+    const std::string conf = smoke::readerConf(p->port);
+    EXPECT_NE(std::string::npos, conf.find("CHANNELID    " + std::to_string(p->port) + "\n")) << conf;
+    EXPECT_NE(std::string::npos, conf.find("DEVICENAME   /dev/null:" + std::to_string(p->port) + "\n")) << conf;
+  }
+  EXPECT_NE(a.port, b.port);
+}
+
 class PcscdSmoke : public smoke::PcscdSuite<PcscdSmoke> {
 protected:
   static Proc viccT0;
