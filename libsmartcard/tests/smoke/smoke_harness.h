@@ -401,10 +401,13 @@ struct PcscdHarness {
     if (!place.isPrivate)
       return pcscd.Start({"/usr/sbin/pcscd", "-f", "-c", dir + "/conf"}, {}, dir + "/pcscd.log");
     // The daemon's own mount namespace, where the private directory stands
-    // for /run/pcscd (the daemon's socket and pid file paths are fixed).
-    const std::string script = "mkdir -p /run/pcscd && mount --bind '" + place.runDir +
-                               "' /run/pcscd && exec /usr/sbin/pcscd -f -c '" + dir + "/conf'";
-    return pcscd.Start({"/usr/bin/unshare", "-m", "/bin/sh", "-c", script}, {}, dir + "/pcscd.log");
+    // for /run/pcscd (the daemon's socket and pid file paths are fixed), and
+    // its own network namespace with only loopback up: the virtual reader
+    // driver listens on every address of its ports, so nothing outside this
+    // test reaches them. The cards join that namespace (StartVicc).
+    const std::string script = "/usr/sbin/ip link set lo up && mkdir -p /run/pcscd && mount --bind '" +
+                               place.runDir + "' /run/pcscd && exec /usr/sbin/pcscd -f -c '" + dir + "/conf'";
+    return pcscd.Start({"/usr/bin/unshare", "-m", "-n", "/bin/sh", "-c", script}, {}, dir + "/pcscd.log");
   }
 
   // True when pcscd offers `reader` within 15 s and still runs.
@@ -460,6 +463,9 @@ struct PcscdHarness {
       waitUntil([] { return !cardInReader(kReader); }, 10000);
     std::vector<std::string> argv = {"/usr/bin/python3", SMOKE_DIR "/cardsim_vicc.py", CARDSIM_PATH,
                                      std::to_string(port)};
+    // A private pcscd's reader ports are in its network namespace.
+    if (pcscdPlace().isPrivate && pcscd.pid > 0)
+      argv.insert(argv.begin(), {"/usr/bin/nsenter", "--net=/proc/" + std::to_string(pcscd.pid) + "/ns/net", "--"});
     argv.insert(argv.end(), args.begin(), args.end());
     return vicc.Start(argv, pyEnv, dir + "/" + log);
   }
