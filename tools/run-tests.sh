@@ -55,8 +55,14 @@ ctest_tree() {
     mkdir -p "$(dirname "$costs")"
     cp "$root/tools/ctest-costs/$tree.txt" "$costs"
   fi
+  # The tests run with HOME in the tree (CMakeLists.txt); the audit that the
+  # real home got nothing comes after all of them.
   (cd "$root/build/$tree" && ctest --output-on-failure --output-junit "$junit" \
-     --test-output-size-passed 1048576 --test-output-size-failed 1048576 "$@") || status=1
+     --test-output-size-passed 1048576 --test-output-size-failed 1048576 -LE home-audit "$@") || status=1
+  if ! (cd "$root/build/$tree" && SUITE_HOME_AUDIT=1 ctest --output-on-failure -L home-audit); then
+    status=1
+    echo "$tree: FAILED home_audit (a test wrote in the real home directory)" >> "$recap"
+  fi
   local summary="$recap.tree.$tree"
   /usr/bin/python3 "$root/tools/test-summary.py" "$tree" "$junit" > "$summary" || status=1
   cat "$summary"

@@ -169,8 +169,8 @@ class MessageDigestCtxList::Helper {
 public:
     // `contexts` are the hashes the worker digests; they must not be touched
     // by anyone else until drain() has returned.
-    explicit Helper(std::vector<MessageDigestCtx*> contexts)
-        : jobs(std::move(contexts)), ring(new unsigned char[kSlots * kSlotBytes]), worker([this] { run(); })
+    explicit Helper(std::vector<MessageDigestCtx*> contexts, WorkerCounts& counts)
+        : jobs(std::move(contexts)), counts(counts), ring(new unsigned char[kSlots * kSlotBytes]), worker([this] { run(); })
     {
     }
     ~Helper()
@@ -266,8 +266,10 @@ private:
     {
         std::unique_lock<std::mutex> lock(m);
         for (;;) {
+            ++counts.passes;
             if (!quit && head == tail) {
                 workerAsleep = true;
+                ++counts.sleeps;
                 wake.wait(lock, [this] { return quit || head - tail >= kBatch || (draining && head != tail); });
                 workerAsleep = false;
             }
@@ -287,12 +289,14 @@ private:
             }
             lock.lock();
             tail = t + 1;
+            ++counts.slots;
             if (callerAsleep && (draining ? head == tail : head - tail <= kSlots - kBatch))
                 done.notify_one();
         }
     }
 
     const std::vector<MessageDigestCtx*> jobs;
+    WorkerCounts& counts;  // the list's; written by the worker under `m`
     std::unique_ptr<unsigned char[]> ring;
     // Guarded by `m`: head, tail, lengths, quit, draining and the sleep flags;
     // `error` is written by the worker before it raises `tail` and read by
@@ -336,6 +340,13 @@ void MessageDigestCtxList::clear()
     m_helper.reset();
     m_ptrList.clear();
     m_stepped = 0;
+    m_workerCounts = WorkerCounts();
+}
+
+MessageDigestCtxList::WorkerCounts MessageDigestCtxList::workerCounts()
+{
+    stopHelper();
+    return m_workerCounts;
 }
 
 void MessageDigestCtxList::addIfNotPresent(LvHashAlgo algo)
@@ -379,7 +390,7 @@ void MessageDigestCtxList::step(const unsigned char* data, unsigned long length,
         std::vector<MessageDigestCtx*> others;
         for (auto it = std::next(m_ptrList.begin()); it != m_ptrList.end(); ++it)
             others.push_back(it->get());
-        m_helper.reset(new Helper(std::move(others)));
+        m_helper.reset(new Helper(std::move(others), m_workerCounts));
     }
     m_helper->push(data, length);
     m_ptrList.front()->step(data, length, label);

@@ -21,12 +21,11 @@ set_target_properties(qtgui_tolvoconf PROPERTIES AUTOMOC ON AUTOUIC ON)
 # tests run the whole program in process. The program's paths under the
 # install prefix (the renewal program, the module's configuration template)
 # follow the prefix of the build.
-# The module's configuration template lies under the prefix of
-# SUITE_KARVEN_TEMPLATE_PREFIX (deps.cmake), as the signing program finds it.
+# The module's configuration template lies under the same prefix
+# (KARVEN/pkcs11.conf), as the signing program finds it.
 set_property(SOURCE ${_tolvo_dir}/TolvoInstallPrefix.cpp
   TARGET_DIRECTORY qtgui_tolvoconf
-  APPEND PROPERTY COMPILE_DEFINITIONS MORVELAN_INSTALL_PREFIX="${CMAKE_INSTALL_PREFIX}"
-  KARVEN_CONF_TEMPLATE="${SUITE_KARVEN_TEMPLATE_PREFIX}/KARVEN/pkcs11.conf")
+  APPEND PROPERTY COMPILE_DEFINITIONS MORVELAN_INSTALL_PREFIX="${CMAKE_INSTALL_PREFIX}")
 add_executable(morvelan_tolvoconfiguration ${_tolvo_dir}/main.cpp)
 target_link_libraries(morvelan_tolvoconfiguration PRIVATE qtgui_tolvoconf)
 set_target_properties(morvelan_tolvoconfiguration PROPERTIES

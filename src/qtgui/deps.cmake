@@ -20,16 +20,6 @@ include(${CMAKE_CURRENT_LIST_DIR}/pdftopng.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/pictures.cmake)
 # The program that trusts a CA in one profile's own trust points.
 include(${CMAKE_CURRENT_LIST_DIR}/trustroot.cmake)
-# The template of the module's per-user configuration file, under the install
-# prefix as KARVEN/pkcs11.conf; the test build points the prefix into the build
-# tree, where the template lies as installed.
-if(SUITE_TESTS)
-  set(_karven_prefix_default ${CMAKE_BINARY_DIR})
-else()
-  set(_karven_prefix_default ${CMAKE_INSTALL_PREFIX})
-endif()
-set(SUITE_KARVEN_TEMPLATE_PREFIX ${_karven_prefix_default} CACHE PATH
-    "Prefix under which the signing program finds KARVEN/pkcs11.conf")
 # The configuration program's build of this library and its tests.
 include(${CMAKE_SOURCE_DIR}/src/morvelan-tolvoConfiguration/tolvoconf.cmake)
 target_link_libraries(qtgui_tolvoconf PUBLIC Qt5::Svg)
@@ -78,8 +68,13 @@ set_property(SOURCE ${dir}/mainwindow/InstallPaths.cpp APPEND PROPERTY COMPILE_D
              MORVELAN_INSTALL_PREFIX="${CMAKE_INSTALL_PREFIX}")
 file(COPY ${dir}/cards/pkcs11.conf DESTINATION ${CMAKE_BINARY_DIR}/KARVEN)
 install(FILES ${dir}/cards/pkcs11.conf DESTINATION KARVEN)
+# The template of the module's per-user configuration file lies under the
+# install prefix as KARVEN/pkcs11.conf (and, as installed, beside the programs
+# of a build tree); no path of the build tree is compiled into a program, so a
+# program copied out of a test tree never reads that tree's files. The tests
+# name their own template at run time (setKarvenConfigurationTemplate).
 set_property(SOURCE ${dir}/cards/KarvenLoggingSwitch.cpp APPEND PROPERTY COMPILE_DEFINITIONS
-             KARVEN_CONF_TEMPLATE="${SUITE_KARVEN_TEMPLATE_PREFIX}/KARVEN/pkcs11.conf")
+             KARVEN_CONF_TEMPLATE="${CMAKE_INSTALL_PREFIX}/KARVEN/pkcs11.conf")
 # The IDPrime card vendor's module through which the card set-up changes a new
 # card's codes by PIN role. The test build points it into the build tree,
 # where the tests put the vendor's stand-in.

@@ -36,6 +36,33 @@ using smoke::waitUntil;
 const char* const kReaderT0 = "Virtual PCD 00 01";
 const int kViccPortT0 = kViccPort + 1;  // the driver's second reader
 
+// Where the socket is the system's (no mount namespace of our own), a
+// process still takes a port pair of its own for the virtual reader, held by
+// its lock file: neither the driver's usual pair nor the pair of another
+// process (or of this process's own place), and its pcscd's reader.conf
+// entry names it.
+TEST(PcscdPlaceShared, TakesAPortPairOfItsOwn)
+{
+  const char* before = std::getenv("SUITE_PCSCD_SHARED");
+  const std::string saved = before != nullptr ? before : "";
+  ::setenv("SUITE_PCSCD_SHARED", "1", 1);
+  const smoke::PcscdPlace a, b;
+  if (before != nullptr)
+    ::setenv("SUITE_PCSCD_SHARED", saved.c_str(), 1);
+  else
+    ::unsetenv("SUITE_PCSCD_SHARED");
+  for (const smoke::PcscdPlace* p : {&a, &b}) {
+    EXPECT_FALSE(p->isPrivate);
+    EXPECT_EQ("/run/pcscd/pcscd.comm", p->socket);
+    EXPECT_NE(35963, p->port) << "the driver's usual port, which every tree would share";
+    EXPECT_NE(kViccPort, p->port);
+    const std::string conf = smoke::readerConf(p->port);
+    EXPECT_NE(std::string::npos, conf.find("CHANNELID    " + std::to_string(p->port) + "\n")) << conf;
+    EXPECT_NE(std::string::npos, conf.find("DEVICENAME   /dev/null:" + std::to_string(p->port) + "\n")) << conf;
+  }
+  EXPECT_NE(a.port, b.port);
+}
+
 class PcscdSmoke : public smoke::PcscdSuite<PcscdSmoke> {
 protected:
   static Proc viccT0;
@@ -118,7 +145,49 @@ cardsim::Bytes hex(const std::string& s)
 
 std::string firstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
 
+// The ports among `ports` that a TCP socket listens on, from a /proc/.../net
+// table (tcp or tcp6) of some process's network namespace.
+std::vector<int> listening(const std::string& table, const std::vector<int>& ports)
+{
+  std::vector<int> found;
+  std::ifstream in(table);
+  std::string line;
+  std::getline(in, line);  // the header
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    if (!(fields >> slot >> local >> remote >> state) || state != "0A")  // 0A: LISTEN
+      continue;
+    const int port = static_cast<int>(std::strtol(local.substr(local.rfind(':') + 1).c_str(), nullptr, 16));
+    for (int p : ports)
+      if (p == port)
+        found.push_back(p);
+  }
+  return found;
+}
+
 // ---- the cases, in order -----------------------------------------------------------------------
+
+// The virtual reader driver listens on every address of its ports: a
+// private pcscd keeps them in a network namespace of its own (only loopback
+// up there), so no socket of this process's namespace listens on them, and
+// the cards still reach them there. Where pcscd must share the system's
+// socket there is no namespace of its own, and nothing to check.
+TEST_F(PcscdSmoke, ReaderPortsListenOnlyInPcscdsOwnNetwork)
+{
+  if (!smoke::pcscdPlace().isPrivate) {
+    std::printf("pcscd shares the system's socket and network here: nothing to check\n");
+    return;
+  }
+  const std::vector<int> ports = {kViccPort, kViccPortT0};
+  const std::string inside = "/proc/" + std::to_string(h.pcscd.pid) + "/net/";
+  EXPECT_EQ(std::vector<int>{}, listening("/proc/self/net/tcp", ports));
+  EXPECT_EQ(std::vector<int>{}, listening("/proc/self/net/tcp6", ports));
+  std::vector<int> there = listening(inside + "tcp", ports);
+  for (int p : listening(inside + "tcp6", ports))
+    there.push_back(p);
+  EXPECT_FALSE(there.empty()) << "pcscd's own namespace has no listener on the reader ports";
+}
 
 TEST_F(PcscdSmoke, ReadersAsPcscScanListsThem)
 {

@@ -1,6 +1,6 @@
 // The harness shared by the pcscd smoke tests: file helpers, a monotonic
 // clock and bounded waits, child processes stopped by their pid, and a pcscd
-// of our own on a copy of the virtual reader's reader.conf entry, with the
+// of our own on a reader.conf entry of the virtual reader's own, with the
 // Python environment the VirtualICC handler (cardsim_vicc.py) needs. Every
 // wait is bounded. A test target that includes it defines SMOKE_DIR and
 // CARDSIM_PATH.
@@ -13,8 +13,9 @@
 // process gets a private pcscd: its socket in a directory of its own (bound
 // over /run/pcscd in the daemon's namespace and named to the clients by
 // PCSCLITE_CSOCK_NAME) and its own virtual reader ports, so that pcscd tests
-// run side by side. Otherwise the system's socket and port are used and one
-// pcscd test runs at a time (the build gives them a common resource lock).
+// run side by side. Otherwise the system's socket is used and one pcscd test
+// runs at a time (the build gives them a common resource lock); the reader
+// ports are the process's own in both cases.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -70,7 +71,10 @@ inline bool portsFree(int port)
 
 // Where this process's pcscd listens. Settled once, before main(), so that
 // the PC/SC client library (which reads PCSCLITE_CSOCK_NAME once) and every
-// child process see the same socket.
+// child process see the same socket. The virtual reader's ports are the
+// process's own in either mode (its pcscd gets a reader.conf entry with
+// them), so that no two trees or test processes share the driver's usual
+// port pair; the usual pair stays only where no own pair is free.
 struct PcscdPlace {
   bool isPrivate = false;
   int port = 35963;                        // the first reader of the virtual reader driver
@@ -79,16 +83,13 @@ struct PcscdPlace {
 
   PcscdPlace()
   {
-    const char* shared = std::getenv("SUITE_PCSCD_SHARED");
-    if ((shared != nullptr && *shared != '\0') || ::geteuid() != 0 || ::access("/usr/bin/unshare", X_OK) != 0 ||
-        std::system("/usr/bin/unshare -m /bin/true >/dev/null 2>&1") != 0)
-      return;
     // A port pair held by a lock file for the life of the process, below the
     // kernel's ephemeral range: a port in that range can be taken by any
     // process's outgoing connection between the check and pcscd's bind.
     int ephemeralLow = 32768, ephemeralHigh = 60999;
     std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> ephemeralLow >> ephemeralHigh;
-    for (int p = 20100; p < 22100; p += 4) {
+    int own = 0;
+    for (int p = 20100; p < 22100 && own == 0; p += 4) {
       if (p + 1 >= ephemeralLow && p <= ephemeralHigh)
         continue;
       const std::string lock = "/tmp/suite_pcscd_" + std::to_string(p) + ".lock";
@@ -99,17 +100,31 @@ struct PcscdPlace {
         ::close(fd);
         continue;
       }
-      runDir = "/tmp/suite_pcscd_" + std::to_string(p);
-      ::mkdir(runDir.c_str(), 0755);
-      (void)std::system(("rm -f '" + runDir + "'/pcscd.comm '" + runDir + "'/pcscd.pid").c_str());
-      port = p;
-      socket = runDir + "/pcscd.comm";
-      ::setenv("PCSCLITE_CSOCK_NAME", socket.c_str(), 1);
-      isPrivate = true;
-      return;  // the lock stays held until the process ends
+      own = p;  // the lock stays held until the process ends
     }
+    if (own != 0)
+      port = own;
+    const char* shared = std::getenv("SUITE_PCSCD_SHARED");
+    if ((shared != nullptr && *shared != '\0') || ::geteuid() != 0 || ::access("/usr/bin/unshare", X_OK) != 0 ||
+        std::system("/usr/bin/unshare -m /bin/true >/dev/null 2>&1") != 0 || own == 0)
+      return;
+    runDir = "/tmp/suite_pcscd_" + std::to_string(own);
+    ::mkdir(runDir.c_str(), 0755);
+    (void)std::system(("rm -f '" + runDir + "'/pcscd.comm '" + runDir + "'/pcscd.pid").c_str());
+    socket = runDir + "/pcscd.comm";
+    ::setenv("PCSCLITE_CSOCK_NAME", socket.c_str(), 1);
+    isPrivate = true;
   }
 };
+
+// The reader.conf entry of the virtual reader driver on `port` (and the next
+// port, the driver's second reader).
+inline std::string readerConf(int port)
+{
+  const std::string p = std::to_string(port);
+  return "FRIENDLYNAME \"Virtual PCD\"\nDEVICENAME   /dev/null:" + p +
+         "\nLIBPATH      /usr/lib/pcsc/drivers/serial/libifdvpcd.so\nCHANNELID    " + p + "\n";
+}
 
 inline PcscdPlace& pcscdPlace()
 {
@@ -363,13 +378,7 @@ struct PcscdHarness {
     ::mkdir((dir + "/alias").c_str(), 0700);
     {
       std::ofstream conf(dir + "/conf/vpcd");
-      if (pcscdPlace().isPrivate) {
-        const std::string port = std::to_string(kViccPort);
-        conf << "FRIENDLYNAME \"Virtual PCD\"\nDEVICENAME   /dev/null:" << port
-             << "\nLIBPATH      /usr/lib/pcsc/drivers/serial/libifdvpcd.so\nCHANNELID    " << port << "\n";
-      } else {
-        conf << readFile("/etc/reader.conf.d/vpcd");
-      }
+      conf << readerConf(kViccPort);
     }
     return "";
   }
@@ -392,10 +401,13 @@ struct PcscdHarness {
     if (!place.isPrivate)
       return pcscd.Start({"/usr/sbin/pcscd", "-f", "-c", dir + "/conf"}, {}, dir + "/pcscd.log");
     // The daemon's own mount namespace, where the private directory stands
-    // for /run/pcscd (the daemon's socket and pid file paths are fixed).
-    const std::string script = "mkdir -p /run/pcscd && mount --bind '" + place.runDir +
-                               "' /run/pcscd && exec /usr/sbin/pcscd -f -c '" + dir + "/conf'";
-    return pcscd.Start({"/usr/bin/unshare", "-m", "/bin/sh", "-c", script}, {}, dir + "/pcscd.log");
+    // for /run/pcscd (the daemon's socket and pid file paths are fixed), and
+    // its own network namespace with only loopback up: the virtual reader
+    // driver listens on every address of its ports, so nothing outside this
+    // test reaches them. The cards join that namespace (StartVicc).
+    const std::string script = "/usr/sbin/ip link set lo up && mkdir -p /run/pcscd && mount --bind '" +
+                               place.runDir + "' /run/pcscd && exec /usr/sbin/pcscd -f -c '" + dir + "/conf'";
+    return pcscd.Start({"/usr/bin/unshare", "-m", "-n", "/bin/sh", "-c", script}, {}, dir + "/pcscd.log");
   }
 
   // True when pcscd offers `reader` within 15 s and still runs.
@@ -451,6 +463,9 @@ struct PcscdHarness {
       waitUntil([] { return !cardInReader(kReader); }, 10000);
     std::vector<std::string> argv = {"/usr/bin/python3", SMOKE_DIR "/cardsim_vicc.py", CARDSIM_PATH,
                                      std::to_string(port)};
+    // A private pcscd's reader ports are in its network namespace.
+    if (pcscdPlace().isPrivate && pcscd.pid > 0)
+      argv.insert(argv.begin(), {"/usr/bin/nsenter", "--net=/proc/" + std::to_string(pcscd.pid) + "/ns/net", "--"});
     argv.insert(argv.end(), args.begin(), args.end());
     return vicc.Start(argv, pyEnv, dir + "/" + log);
   }

@@ -4,7 +4,6 @@
 
 #include <openssl/evp.h>
 
-#include <time.h>
 
 #include <algorithm>
 #include <string>
@@ -106,42 +105,31 @@ TEST(MiscMessageDigest, LargeStepsGiveTheSameDigests)
     }
 }
 
-double cpuSeconds(clockid_t clock)
-{
-    timespec t{};
-    clock_gettime(clock, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// The worker of a long message sleeps while it waits for the caller: with a
-// slow first hash (MD5, on the caller) and a fast second one (SHA-1, on the
-// worker), the worker's processor time is about what SHA-1 alone costs, not
-// the caller's (which a worker that spins between slots would take).
+// The worker of a long message sleeps on its condition while it waits for
+// the caller, and is woken only for work: each pass over the ring digests a
+// slot (one more pass sees the end), and each wake-up brings half a ring of
+// slots (4 of 8), except the last slots of a finish and the end. A worker
+// that polled for slots would make passes that digest nothing. The counts
+// hold however the two threads are scheduled.
 TEST(MiscMessageDigest, WorkerSleepsWhileTheCallerHashes)
 {
     const std::string block(4096, 'x');
-    const std::size_t blocks = 16384;  // 64 MiB in the engine's 4 KiB pieces
-    auto feed = [&](MessageDigestCtxList& list) {
-        for (std::size_t i = 0; i < blocks; ++i)
-            list.step(bytes(block), block.size(), "content");
-        list.finish();
-    };
-    double sha1Alone = 0;
-    {
-        MessageDigestCtxList one;
-        one.addIfNotPresent(LV_HASH_DHF_ALGO_SHA1);
-        const double start = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-        feed(one);
-        sha1Alone = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
-    }
+    const std::size_t blocks = 2048;  // 8 MiB in the engine's 4 KiB pieces
     MessageDigestCtxList two;
     two.addIfNotPresent(LV_HASH_DHF_ALGO_MD5);
     two.addIfNotPresent(LV_HASH_DHF_ALGO_SHA1);
-    const double process0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-    const double caller0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-    feed(two);
-    const double caller = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - caller0;
-    const double worker = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0 - caller;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        two.init();
+        for (std::size_t i = 0; i < blocks; ++i)
+            two.step(bytes(block), block.size(), "content");
+        two.finish();
+        const MessageDigestCtxList::WorkerCounts c = two.workerCounts();
+        EXPECT_GE(c.slots, 1u);
+        EXPECT_EQ(c.passes, c.slots + 1 + static_cast<std::uint64_t>(round))
+            << "passes " << c.passes << ", slots " << c.slots << ", sleeps " << c.sleeps;
+        EXPECT_LE(c.sleeps, c.slots / 4 + 2 * (round + 1)) << "slots " << c.slots;
+    }
     std::string md5, sha1;
     ASSERT_EQ(two.getHash(LV_HASH_DHF_ALGO_MD5, md5), 1);
     ASSERT_EQ(two.getHash(LV_HASH_DHF_ALGO_SHA1, sha1), 1);
@@ -150,10 +138,9 @@ TEST(MiscMessageDigest, WorkerSleepsWhileTheCallerHashes)
         all += block;
     EXPECT_EQ(md5, opensslDigest("MD5", all));
     EXPECT_EQ(sha1, opensslDigest("SHA1", all));
-    // The test means something only where MD5 on the caller is clearly the
-    // slower side.
-    ASSERT_GT(caller, 1.8 * sha1Alone) << "caller " << caller << " s, SHA-1 alone " << sha1Alone << " s";
-    EXPECT_LT(worker, 1.4 * sha1Alone + 0.02) << "worker " << worker << " s, caller " << caller << " s";
+    two.clear();
+    const MessageDigestCtxList::WorkerCounts none = two.workerCounts();
+    EXPECT_EQ(none.passes + none.sleeps + none.slots, 0u);
 }
 
 TEST(MiscMessageDigest, EmptyListAndUnsupportedAlgorithm)

@@ -44,11 +44,26 @@ bool switchesOn(const QByteArray& content)
 
 }  // namespace
 
+namespace {
+
+QString& namedTemplate()
+{
+  static QString path = QString::fromUtf8(KARVEN_CONF_TEMPLATE);
+  return path;
+}
+
+}  // namespace
+
+void setKarvenConfigurationTemplate(const QString& path)
+{
+  namedTemplate() = path.isEmpty() ? QString::fromUtf8(KARVEN_CONF_TEMPLATE) : path;
+}
+
 QString karvenConfigurationTemplate()
 {
-  // The template under the prefix the build names, else in the tree around
-  // the program, laid out as installed.
-  const QString named = QString::fromUtf8(KARVEN_CONF_TEMPLATE);
+  // The template under the install prefix (or the one set), else in the tree
+  // around the program, laid out as installed.
+  const QString named = namedTemplate();
   if (QFileInfo::exists(named))
     return named;
   const QString tree = installpaths::programTree();

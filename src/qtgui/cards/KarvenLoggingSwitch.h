@@ -8,8 +8,12 @@
 
 class QAction;
 
-// The template's path under the install prefix.
+// The template's path: under the install prefix, else beside the program in
+// a tree laid out as installed.
 QString karvenConfigurationTemplate();
+// Looks for the template at `path` instead of under the install prefix (an
+// empty path: under the prefix again); for a test's own template.
+void setKarvenConfigurationTemplate(const QString& path);
 
 // The path of the per-user file, copied from the template when missing; an
 // empty string (after an error box) when the template exists but cannot be

@@ -41,7 +41,8 @@ bool prepareFile(const std::string& path)
   return ok;
 }
 
-// Taken while the program loads, so that the log exists from the start.
+// Taken while the program loads, so that the log's path is that of the home
+// the program started with; the file itself waits for the first line.
 [[maybe_unused]] RezedeificationLogger* const rezedeLogger = RezedeificationLogger::get();
 
 }  // namespace
@@ -69,41 +70,57 @@ RezedeificationLogger::RezedeificationLogger()
 {
   try {
     m_path = (QDir::homePath() + QStringLiteral("/") + QString::fromUtf8(fileName())).toUtf8().toStdString();
-    if (!prepareFile(m_path))
-      return;
-    m_out.open(m_path, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!m_out.is_open())
-      return;
-    m_enabled = true;
-    // The version and build the windows show (the core library's own
-    // version differs and is in the core's log).
-    log(INFO, kProgramVersion, "MV Version");
-    log(INFO, kProgramBuild, "MV Source Date");
   } catch (const std::exception&) {
-    m_enabled = false;
+    m_path.clear();
   }
+}
+
+// Opens the file for the first line, so that a run that logs nothing (a
+// usage text, an argument error) leaves no file behind. Called under the lock.
+void RezedeificationLogger::start()
+{
+  m_started = true;
+  if (m_path.empty() || !prepareFile(m_path))
+    return;
+  m_out.open(m_path, std::ios::out | std::ios::trunc | std::ios::binary);
+  if (!m_out.is_open())
+    return;
+  m_enabled = true;
+  // The version and build the windows show (the core library's own
+  // version differs and is in the core's log).
+  writeLine(INFO, kProgramVersion, "MV Version");
+  writeLine(INFO, kProgramBuild, "MV Source Date");
+}
+
+void RezedeificationLogger::writeLine(int severity, const char* message, const char* context)
+{
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S ", &local);
+  std::string prefix = stamp;
+  prefix += severityTag(severity);
+  if (context != nullptr) {
+    prefix += '[';
+    prefix += context;
+    prefix += "] ";
+  }
+  m_out << prefix << message << '\n';
+  m_out.flush();
 }
 
 void RezedeificationLogger::log(int severity, const char* message, const char* context)
 {
-  if (!m_enabled || message == nullptr)
+  if (message == nullptr)
     return;
   try {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S ", &local);
-    std::string prefix = stamp;
-    prefix += severityTag(severity);
-    if (context != nullptr) {
-      prefix += '[';
-      prefix += context;
-      prefix += "] ";
-    }
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_out << prefix << message << '\n';
-    m_out.flush();
+    if (!m_started)
+      start();
+    if (!m_enabled)
+      return;
+    writeLine(severity, message, context);
   } catch (const std::exception&) {
     // The line is lost; logging never fails its caller.
   }
@@ -112,6 +129,8 @@ void RezedeificationLogger::log(int severity, const char* message, const char* c
 void RezedeificationLogger::deinit()
 {
   std::lock_guard<std::mutex> lock(m_mutex);
+  m_started = true;  // a later line opens nothing
+  m_enabled = false;
   if (m_out.is_open())
     m_out.close();
 }

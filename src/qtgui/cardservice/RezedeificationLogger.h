@@ -1,6 +1,7 @@
 #pragma once
 // The text log of the graphical programs: one file per program in the user's
-// home directory, emptied at every start, one time-stamped and
+// home directory, made or emptied by the first line of each run (a run
+// that logs nothing leaves none), one time-stamped and
 // severity-tagged line per call, flushed at once. Any thread may log; the
 // lines of two threads never mix. A log that cannot be opened makes every
 // call a silent no-op.
@@ -12,7 +13,8 @@ class RezedeificationLogger {
 public:
   enum Severity { FATAL = 0, ERROR = 1, WARNING = 2, INFO = 3, DEBUG = 4, TRACE = 5 };
 
-  // The one instance of the process, made (and its file opened) on first use.
+  // The one instance of the process, made on first use; its file is opened
+  // by the first line.
   static RezedeificationLogger* get();
   // The file name in the home directory; one per program.
   static const char* fileName();
@@ -45,9 +47,12 @@ public:
 private:
   RezedeificationLogger();
   ~RezedeificationLogger() = default;
+  void start();
+  void writeLine(int severity, const char* message, const char* context);
 
   std::mutex m_mutex;
   std::string m_path;  // UTF-8
   std::ofstream m_out;
+  bool m_started = false;  // the file was opened, or given up
   bool m_enabled = false;
 };

@@ -2,20 +2,32 @@
 // it. Listing the tests needs no display, and without one (no Xvfb) the
 // tests report their missing need instead of the program aborting. A Qt
 // warning fails the test it comes in (guitest::QtWarningGate), from the
-// application object's start on.
+// application object's start on. The module's configuration template is
+// the test tree's, beside the test program (the programs themselves look
+// under the install prefix, and no path of the build tree is compiled into
+// them).
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QString>
 
 #include <cstdlib>
 #include <memory>
 
 #include "gui_support.h"
 
+// Not every GUI library holds the module's logging switch (the activator's
+// does not): a weak reference, set where the switch is linked in.
+void setKarvenConfigurationTemplate(const QString& path) __attribute__((weak));
+
 int main(int argc, char** argv)
 {
   ::testing::InitGoogleTest(&argc, argv);
   guitest::QtWarningGate::install();
+  const QString folder = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+  if (setKarvenConfigurationTemplate != nullptr)
+    setKarvenConfigurationTemplate(folder + QStringLiteral("/KARVEN/pkcs11.conf"));
   std::unique_ptr<QApplication> app;
   const char* display = std::getenv("DISPLAY");
   if (!::testing::GTEST_FLAG(list_tests) && display != nullptr && *display != '\0')

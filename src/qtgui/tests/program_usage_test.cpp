@@ -1,8 +1,9 @@
 // The command line help of the four desktop programs, run as built: "--help"
 // prints the usage and ends with 0 before any window or settings file; an
 // unknown option (or, for a program that takes none, any argument) prints
-// the usage on the error output and ends with 2, opening no window.
-#include <QFileInfo>
+// the usage on the error output and ends with 2, opening no window. Neither
+// writes anything in the home directory.
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -40,12 +41,15 @@ protected:
     r.err = p.readAllStandardError().toStdString();
     return r;
   }
-  // Neither the settings file nor the profile store was written (the
-  // programs' logs open when they load, before any argument is read).
-  bool noSettingsWritten() const
+  // What the run left in its home: nothing, neither the settings file, the
+  // profile store nor a log (a log is made by its first line, and these runs
+  // log nothing).
+  std::string homeEntries() const
   {
-    return !QFileInfo::exists(QString::fromStdString(home.file(".davuzudez.conf"))) &&
-           !QFileInfo::exists(QString::fromStdString(home.file(".davuzudezprofiles.conf")));
+    return QDir(QString::fromStdString(home.path()))
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+        .join(' ')
+        .toStdString();
   }
 };
 
@@ -73,7 +77,7 @@ TEST_F(ProgramUsage, HelpPrintsTheUsageAndEndsWithZero)
     EXPECT_EQ(0u, r.out.find(p.usage)) << r.out;
     EXPECT_NE(std::string::npos, r.out.find("--help")) << r.out;
     EXPECT_EQ("", r.err);
-    EXPECT_TRUE(noSettingsWritten()) << "help wrote the settings or the profiles";
+    EXPECT_EQ("", homeEntries()) << "help wrote in the home";
   }
   // The signer's options are all in its help.
   const Result signer = run(MORVELAN_SIGNER_PATH, {QStringLiteral("--help")});
@@ -98,6 +102,7 @@ TEST_F(ProgramUsage, UnknownOptionPrintsTheUsageOnTheErrorOutputAndEndsWithTwo)
       EXPECT_EQ("", r.out);
       EXPECT_NE(std::string::npos, r.err.find(arg)) << r.err;
       EXPECT_NE(std::string::npos, r.err.find(p.usage)) << r.err;
+      EXPECT_EQ("", homeEntries()) << "a usage error wrote in the home";
     }
   }
 }

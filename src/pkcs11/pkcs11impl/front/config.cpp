@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "libut/SystemRoot.h"
 #include "src/pkcs11/pkcs11impl/front/scutils.h"
 
 namespace {
@@ -133,7 +134,9 @@ bool CfgPkcs11ApiConfig::ReadConfig() { return CfgManager::ReadConfig(); }
 
 void CfgPkcs11ApiConfig::GetMainFileCfgInitProfileSearchFileList(TextStringList& out)
 {
-  const std::string base = "/etc/KARVEN/" + GetModuleBaseName();
+  // Under a test tree's own system folder (libut/SystemRoot.h); "/etc/KARVEN"
+  // as written in a product build.
+  const std::string base = suiteSystemPath("/etc/KARVEN/") + GetModuleBaseName();
   out.AddTail((base + ".conf").c_str());
   out.AddTail((base + ".ini").c_str());
 }
@@ -277,7 +280,7 @@ CfgBase* CfgPkcs11ApiConfig::AddExtraConfig(const char* vendor, const char* name
 {
   std::string path;
   if (admin) {
-    path = "/etc/";
+    path = suiteSystemPath("/etc/");
   } else {
     std::string home;
     // No user file without a home directory ("~" would name the root), and

@@ -84,6 +84,49 @@ TEST_F(PlacementE2EDialog, BandDrawnAndOkGiveOneRecordWithTheDrawnFractions)
   EXPECT_EQ(QStringList(), images().filter(QStringLiteral(".png")));
 }
 
+// OK is the default button of the placement and of the picture's options,
+// and Return presses it also where another button has the keyboard focus
+// (a page button just clicked, the logo's chooser): Return takes the drawn
+// band, then the options as offered.
+TEST_F(PlacementE2EDialog, ReturnIsOkInThePlacementAndInTheOptions)
+{
+  open({pdf(QStringLiteral("three.pdf"), threePages())});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_FALSE(shown().isEmpty()) << "no page image shown";
+  const QPoint at = shownAt();
+  const QRect drawn = QRect(at + QPoint(40, 60), at + QPoint(140, 110)).normalized();
+  draw(drawn.topLeft(), drawn.bottomRight());
+  const auto f = drawnFractions(band());
+  bool optionsSeen = false;
+  QStringList others;  // other windows: another button took Return
+  {
+    guitest::ModalAnswerer answer([&optionsSeen, &others](QWidget* w) {
+      if (auto* options = qobject_cast<GraphicalSignatureOptions*>(w)) {
+        optionsSeen = true;
+        QTimer::singleShot(0, options, [options] {
+          QPushButton* logo = options->findChild<QPushButton*>(QStringLiteral("logoSelectButton"));
+          QWidget* target = logo != nullptr ? static_cast<QWidget*>(logo) : options;
+          target->setFocus();
+          QTest::keyClick(target, Qt::Key_Return);
+        });
+      } else if (auto* other = qobject_cast<QDialog*>(w)) {
+        others << QString::fromLatin1(other->metaObject()->className());
+        other->reject();
+      }
+    });
+    QPushButton* next = button("nextPagePushButton");
+    ASSERT_TRUE(next->isEnabled());
+    next->setFocus();
+    QTest::keyClick(next, Qt::Key_Return);
+    ASSERT_TRUE(guitest::spinUntil([this] { return result >= 0; })) << "Return did not take the band";
+  }
+  EXPECT_TRUE(optionsSeen);
+  EXPECT_EQ(QStringList(), others);
+  EXPECT_EQ(QDialog::Accepted, result);
+  ASSERT_EQ(1, placements.size());
+  expectRecord(placements[0], 1, f.x, f.y, f.width, f.height, "the band taken by Return");
+}
+
 TEST_F(PlacementE2EDialog, PageButtonsMoveThroughTheDocumentAndTheRecordNamesThePageOfTheBand)
 {
   guitest::StepShots shots;

@@ -148,7 +148,17 @@ struct LoadCase {
   std::string title;         // its title, when checked
 };
 
+// A case prints as its description: CTest's test list and a failure's
+// "GetParam() =" line name it instead of the struct's raw bytes.
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.what; }
+
 class EngineLoad : public EngineSession, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST(EngineLoadCase, PrintsAsItsDescription)
+{
+  const LoadCase c{"one profile, no default name", {"Podpis"}, false, "", Choice::None, "", true, "PODPIS", "", ""};
+  EXPECT_EQ("one profile, no default name", ::testing::PrintToString(c));
+}
 
 TEST_P(EngineLoad, ChoosesTheProfile)
 {

@@ -188,8 +188,8 @@ TEST(SystemFolders, LibraryFolderUnderThePrefixThenBesideTheProgram)
 // build tree and the compiled prefix: the signer started from there (in a
 // fresh home) finds what the installation brings beside itself. What the
 // test tree's prefix holds (the renderer and the profile store its fixtures
-// install there) comes from the prefix, which is looked at first; the test
-// build names the module's template in the build tree.
+// install there) comes from the prefix, which is looked at first; the
+// module's template too, never the one the build tree keeps for its tests.
 TEST(SystemFolders, ACopiedInstallTreeFindsItsFilesBesideItself)
 {
   SUITE_NEED_PROGRAM("cmake", "cmake");
@@ -224,7 +224,6 @@ TEST(SystemFolders, ACopiedInstallTreeFindsItsFilesBesideItself)
     const QString underPrefix = installpaths::prefix() + '/' + relative;
     return QFileInfo::exists(underPrefix) ? underPrefix : copy + '/' + relative;
   };
-  const QString named = karvenConfigurationTemplate();
   struct Case {
     const char* name;
     QString expected;
@@ -239,7 +238,8 @@ TEST(SystemFolders, ACopiedInstallTreeFindsItsFilesBesideItself)
       {"guide en", copy + "/doc/MV Signature Users Guide EN.pdf"},
       {"guide uk", copy + "/doc/MV Signature Users Guide UKR.pdf"},
       {"guide ru", copy + "/doc/MV Signature Users Guide RU.pdf"},
-      {"module template", QFileInfo::exists(named) ? named : copy + "/KARVEN/pkcs11.conf"},
+      // The test tree's own template is the test programs' alone.
+      {"module template", installed("KARVEN/pkcs11.conf")},
       {"companions", QFileInfo(installed("bin/morvelan_rezede")).path()},
   };
   for (const Case& c : cases) {
@@ -254,4 +254,5 @@ TEST(SystemFolders, ACopiedInstallTreeFindsItsFilesBesideItself)
   // The profile store: the prefix's when the fixtures made one there, never
   // one of the build tree.
   EXPECT_FALSE(found["system profiles"].startsWith(buildTree + "/etc/")) << found["system profiles"].toStdString();
+  EXPECT_FALSE(found["module template"].startsWith(buildTree + "/KARVEN/")) << found["module template"].toStdString();
 }

@@ -2,9 +2,10 @@
 // directory (emptied at each start, readable by its owner alone, never
 // through a link), the line format of every severity with and without a
 // context, the silent no-op when the file cannot be opened or after deinit,
-// and whole lines from many threads at once. Each case runs the logger in a
-// child process of its own (RezedeLoggerChild.DISABLED_*), since the file is
-// opened once, when the program loads.
+// and whole lines from many threads at once; a run that logs nothing makes
+// no file. Each case runs the logger in a child process of its own
+// (RezedeLoggerChild.DISABLED_*), since the file is opened once per process,
+// by the first line.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -219,6 +220,26 @@ TEST(RezedeLogger, UnwritableHomeIsASilentNoOp)
   }
 }
 
+// A run that logs nothing (a usage text, an argument error) makes no file in
+// the home, and leaves an earlier run's file as it was.
+TEST(RezedeLogger, RunThatLogsNothingMakesNoFile)
+{
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "an earlier run's file" : "no file before");
+    suitetest::ScratchDir home;
+    const std::string path = home.file(kLogName);
+    if (earlier)
+      suitetest::writeFile(path, std::string("an earlier run\n"));
+    const rezedetest::ChildResult run = runLogger("none", home.path());
+    ASSERT_TRUE(run.finished && run.exitCode == 0) << run.output.toStdString();
+    if (earlier) {
+      EXPECT_EQ("an earlier run\n", suitetest::readFile<std::string>(path));
+    } else {
+      EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path))) << "a log was made";
+    }
+  }
+}
+
 // After deinit the file is closed: later calls write nothing and report
 // nothing, and a second deinit is harmless.
 TEST(RezedeLogger, DeinitEndsTheLog)
@@ -262,7 +283,7 @@ TEST(RezedeLogger, ThreadsNeverBreakALine)
 }
 
 // The child half: logs as REZEDE_LOG_MODE says, in the HOME and TZ its
-// parent gave; the logger opened its file when this process loaded.
+// parent gave; the logger was made when this process loaded.
 TEST(RezedeLoggerChild, DISABLED_Log)
 {
   RezedeificationLogger* logger = RezedeificationLogger::get();
@@ -271,6 +292,8 @@ TEST(RezedeLoggerChild, DISABLED_Log)
     for (const FormatRow& r : kFormatRows)
       logger->log(r.severity, r.message, r.context);
     logger->log(RezedeificationLogger::INFO, nullptr, "null message");
+  } else if (mode == "none") {
+    EXPECT_FALSE(logger->path().empty());
   } else if (mode == "once") {
     logger->info(std::string("the only line"));
   } else if (mode == "deinit") {

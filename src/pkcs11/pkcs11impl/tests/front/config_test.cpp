@@ -2,9 +2,12 @@
 // admin and user rules, the main file and its sources, secure execution, the
 // Apps section of the running program and the profile messages.
 //
-// Tests that need the fixed path /etc/KARVEN run in a private mount namespace
-// (unshare -m): /etc gets a throw-away overlay there and a temporary
-// directory is bound over /etc/KARVEN, so the real files are never touched.
+// The module's admin folder is /etc/KARVEN under the tree's own system folder
+// (libut/SystemRoot.h; /etc/KARVEN itself in a product build). Tests that
+// need its fixed path run in a private mount namespace (unshare -m): a
+// temporary directory is bound over it there (on a throw-away overlay of /etc
+// where the folder is the host's and missing), so the tree's files and the
+// host's are never touched.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,10 +19,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "libut/SystemRoot.h"
 #include "src/pkcs11/pkcs11impl/front/config.h"
 #include "suite_need.h"
 
 namespace {
+
+// The admin folder the module reads: the tree's own.
+std::string karven() { return suiteSystemPath("/etc/KARVEN"); }
 
 const char* kNsVar = "P11CFG_NAMESPACE_DIR";
 
@@ -243,6 +250,24 @@ TEST_F(ModuleConfigTemp, InitProfileMessages)
   }
 }
 
+// The admin folder lies under the tree's own system folder: a test tree never
+// reads the host's /etc/KARVEN nor shares its folder with another tree.
+TEST(ModuleConfigFiles, AdminFolderIsTheTreesOwn)
+{
+  const std::string root = suiteSystemRoot();
+  ASSERT_FALSE(root.empty()) << "a test tree has a system folder of its own";
+  CfgPkcs11ApiConfig c;
+  TextStringList candidates;
+  c.GetMainFileCfgInitProfileSearchFileList(candidates);
+  std::vector<std::string> listed;
+  for (__ListPosition* p = candidates.GetHeadPosition(); p;) listed.push_back(candidates.GetNext(p));
+  const std::string base = root + "/etc/KARVEN/" + CfgPkcs11ApiConfig::GetModuleBaseName();
+  EXPECT_EQ(listed, (std::vector<std::string>{base + ".conf", base + ".ini"}));
+  const CfgBase* admin = c.AddExtraConfig("KARVEN", "pkcs11", true);
+  ASSERT_NE(admin, nullptr);
+  EXPECT_EQ(std::string(admin->GetConfigString()), root + "/etc/KARVEN/pkcs11.conf");
+}
+
 // Runs the DISABLED_ModuleConfigNs tests of this binary in a private mount
 // namespace: they are this test's child half, not tests of their own.
 TEST(ModuleConfigFiles, InPrivateMountNamespace)
@@ -258,14 +283,20 @@ TEST(ModuleConfigFiles, InPrivateMountNamespace)
   ASSERT_GT(n, 0);
   exe[n] = 0;
   struct stat st;
-  const bool exists = stat("/etc/KARVEN", &st) == 0;
-  // Without /etc/KARVEN on the host, a throw-away overlay on /etc gets the
-  // mount point; the overlay's writes land in the temporary directory.
-  const std::string overlay = exists ? std::string()
-                                     : "mount -t overlay overlay -o lowerdir=/etc,upperdir=" + t + "/up,workdir=" + t +
-                                           "/work /etc && mkdir -p /etc/KARVEN && ";
-  const std::string script = "mount --make-rprivate / && " + overlay + "mount --bind " + t +
-                             "/karven /etc/KARVEN && exec env " + kNsVar + "=" + t + " timeout 300 " + exe +
+  const std::string dir = karven();
+  const bool hostHad = stat("/etc/KARVEN", &st) == 0;
+  const bool exists = stat(dir.c_str(), &st) == 0;
+  // A missing folder of the tree is made in the tree. Without /etc/KARVEN on
+  // the host, a throw-away overlay on /etc gets the mount point; the
+  // overlay's writes land in the temporary directory.
+  std::string prepare;
+  if (!exists && dir == "/etc/KARVEN")
+    prepare = "mount -t overlay overlay -o lowerdir=/etc,upperdir=" + t + "/up,workdir=" + t +
+              "/work /etc && mkdir -p /etc/KARVEN && ";
+  else if (!exists)
+    prepare = "mkdir -p '" + dir + "' && ";
+  const std::string script = "mount --make-rprivate / && " + prepare + "mount --bind " + t + "/karven '" + dir +
+                             "' && exec env " + kNsVar + "=" + t + " timeout 300 " + exe +
                              " --gtest_also_run_disabled_tests --gtest_filter='DISABLED_ModuleConfigNs.*' "
                              "--gtest_brief=1";
   const std::string command = "unshare -m sh -c \"" + script + "\" 2>&1";
@@ -284,7 +315,7 @@ TEST(ModuleConfigFiles, InPrivateMountNamespace)
   EXPECT_NE(out.find("[  PASSED  ] "), std::string::npos) << out;
   EXPECT_EQ(out.find("[  PASSED  ] 0 tests."), std::string::npos) << out;
   EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
-  EXPECT_FALSE(!exists && stat("/etc/KARVEN", &st) == 0) << "the host's /etc changed";
+  EXPECT_EQ(hostHad, stat("/etc/KARVEN", &st) == 0) << "the host's /etc changed";
 }
 
 // ---- inside the namespace -------------------------------------------------------
@@ -297,13 +328,13 @@ protected:
     ASSERT_NE(t, nullptr) << "the child half of ModuleConfigFiles.InPrivateMountNamespace runs in its namespace";
     root = t;
     home = root + "/home";
-    std::system("rm -rf /etc/KARVEN/* /etc/KARVEN/.[!.]*");
+    std::system(("rm -rf '" + karven() + "'/* '" + karven() + "'/.[!.]*").c_str());
     std::system(("rm -rf '" + home + "'/.KARVEN '" + root + "'/opt/*").c_str());
     mkdir((home + "/.KARVEN").c_str(), 0700);
     setenv("HOME", home.c_str(), 1);
-    mainFile = "/etc/KARVEN/" + CfgPkcs11ApiConfig::GetModuleBaseName() + ".conf";
+    mainFile = karven() + "/" + CfgPkcs11ApiConfig::GetModuleBaseName() + ".conf";
   }
-  void admin(const std::string& text) { writeFile("/etc/KARVEN/pkcs11.conf", text); }
+  void admin(const std::string& text) { writeFile(karven() + "/pkcs11.conf", text); }
   void user(const std::string& text) { writeFile(home + "/.KARVEN/pkcs11.conf", text); }
   std::string root, home, mainFile;
 };
@@ -312,7 +343,7 @@ TEST_F(DISABLED_ModuleConfigNs, NoFilesAtAll)
 {
   CfgPkcs11ApiConfig c;
   ASSERT_TRUE(c.InitializeOptions());
-  EXPECT_EQ(sources(c), (std::vector<std::string>{"4:/etc/KARVEN/pkcs11.conf:admin", "4:~/.KARVEN/pkcs11.conf:user"}));
+  EXPECT_EQ(sources(c), (std::vector<std::string>{"4:" + karven() + "/pkcs11.conf:admin", "4:~/.KARVEN/pkcs11.conf:user"}));
   ASSERT_TRUE(c.ReadConfig()) << c.GetLastErrorDescription();
   // Every option is registered, optional and unset; its default stands.
   for (std::size_t i = 0; i < CfgPkcs11ApiConfig::kOptionCount; ++i) {
@@ -388,7 +419,7 @@ TEST_F(DISABLED_ModuleConfigNs, MainFileSources)
     std::vector<std::string> sources;  // after the main file
   };
   const std::string mf = "4:" + mainFile + ":admin";
-  const std::vector<std::string> standard = {"4:/etc/KARVEN/pkcs11.conf:admin", "4:~/.KARVEN/pkcs11.conf:user"};
+  const std::vector<std::string> standard = {"4:" + karven() + "/pkcs11.conf:admin", "4:~/.KARVEN/pkcs11.conf:user"};
   auto with = [&](std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -434,7 +465,7 @@ TEST_F(DISABLED_ModuleConfigNs, MainFileSources)
 
 TEST_F(DISABLED_ModuleConfigNs, UnusableMainFileFallsBackToTheStandardFiles)
 {
-  const std::vector<std::string> standard = {"4:/etc/KARVEN/pkcs11.conf:admin", "4:~/.KARVEN/pkcs11.conf:user"};
+  const std::vector<std::string> standard = {"4:" + karven() + "/pkcs11.conf:admin", "4:~/.KARVEN/pkcs11.conf:user"};
   // A directory opens for reading but does not parse; so does a FIFO, which must not block.
   ASSERT_EQ(mkdir(mainFile.c_str(), 0700), 0);
   {
@@ -454,7 +485,7 @@ TEST_F(DISABLED_ModuleConfigNs, UnusableMainFileFallsBackToTheStandardFiles)
   }
   unlink(mainFile.c_str());
   // The .ini form is the second candidate.
-  const std::string ini = "/etc/KARVEN/" + CfgPkcs11ApiConfig::GetModuleBaseName() + ".ini";
+  const std::string ini = karven() + "/" + CfgPkcs11ApiConfig::GetModuleBaseName() + ".ini";
   writeFile(ini, "AddConfig = /x.conf\n");
   CfgPkcs11ApiConfig c;
   ASSERT_TRUE(c.InitializeOptions());
@@ -467,7 +498,7 @@ TEST_F(DISABLED_ModuleConfigNs, SecureExecutionReadsNoUserFile)
   {
     SecureConfig c;
     ASSERT_TRUE(c.InitializeOptions());
-    EXPECT_EQ(sources(c), (std::vector<std::string>{"4:/etc/KARVEN/pkcs11.conf:admin"}));
+    EXPECT_EQ(sources(c), (std::vector<std::string>{"4:" + karven() + "/pkcs11.conf:admin"}));
     ASSERT_TRUE(c.ReadConfig());
     bool b = false;
     EXPECT_FALSE(c.GetOptionBoolValue("EnableLogging", b));
@@ -477,7 +508,7 @@ TEST_F(DISABLED_ModuleConfigNs, SecureExecutionReadsNoUserFile)
   SecureConfig c;
   ASSERT_TRUE(c.InitializeOptions());
   EXPECT_EQ(sources(c), (std::vector<std::string>{"4:" + mainFile + ":admin", "4:/opt/c.conf:admin",
-                                                  "4:/etc/KARVEN/pkcs11.conf:admin"}));
+                                                  "4:" + karven() + "/pkcs11.conf:admin"}));
   // The ordinary process reads them all.
   CfgPkcs11ApiConfig plain;
   ASSERT_TRUE(plain.InitializeOptions());
@@ -489,7 +520,7 @@ TEST_F(DISABLED_ModuleConfigNs, NoHomeDirectoryNoUserFile)
   unsetenv("HOME");
   CfgPkcs11ApiConfig c;
   ASSERT_TRUE(c.InitializeOptions());
-  EXPECT_EQ(sources(c), (std::vector<std::string>{"4:/etc/KARVEN/pkcs11.conf:admin"}));
+  EXPECT_EQ(sources(c), (std::vector<std::string>{"4:" + karven() + "/pkcs11.conf:admin"}));
   setenv("HOME", home.c_str(), 1);
 }
 
