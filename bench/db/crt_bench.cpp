@@ -34,6 +34,19 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define CRT_BENCH_HEAP_HOOKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CRT_BENCH_HEAP_HOOKS 1
+#endif
+#endif
+#ifdef CRT_BENCH_HEAP_HOOKS
+#include <sanitizer/allocator_interface.h>
+
+#include <atomic>
+#endif
+
 #include "bench/bench_smoke.h"
 #include "crt_nss.h"
 #include "src/src/certstore/crtdb.h"
@@ -711,6 +724,7 @@ void BM_CrtInsert_Nss(benchmark::State& state)
   state.SetItemsProcessed(state.iterations());
 }
 
+#ifndef CRT_BENCH_HEAP_HOOKS
 // A field of /proc/self/status in kB; -1 when absent.
 long statusKb(const char* field)
 {
@@ -731,6 +745,50 @@ bool resetPeak()
   out.flush();
   return static_cast<bool>(out);
 }
+#endif
+
+#ifdef CRT_BENCH_HEAP_HOOKS
+// Under the address sanitizer freed blocks stay resident in its quarantine, so
+// the resident size measures the quarantine. The heap's own peak of live bytes
+// is followed through the sanitizer's allocation hooks instead.
+std::atomic<long long> liveBytes{0};
+std::atomic<long long> peakBytes{0};
+
+void onMalloc(const volatile void*, size_t size)
+{
+  const long long now = liveBytes.fetch_add(static_cast<long long>(size), std::memory_order_relaxed) +
+                        static_cast<long long>(size);
+  long long peak = peakBytes.load(std::memory_order_relaxed);
+  while (now > peak && !peakBytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+  }
+}
+
+void onFree(const volatile void* p)
+{
+  if (p != nullptr && __sanitizer_get_ownership(p) != 0)
+    liveBytes.fetch_sub(static_cast<long long>(__sanitizer_get_allocated_size(p)), std::memory_order_relaxed);
+}
+
+// The growth is counted from when the hooks are in: blocks made before and
+// freed during the search lower the count, which only makes the bound stricter
+// for what the search itself holds at its peak.
+bool heapHooksInstalled()
+{
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
+  return installed;
+}
+
+// Starts a measure: the current live count becomes the base and the peak.
+long heapMarkKb()
+{
+  if (!heapHooksInstalled())
+    return -1;
+  peakBytes.store(liveBytes.load());
+  return static_cast<long>(liveBytes.load() / 1024);
+}
+
+long heapPeakKb() { return static_cast<long>(peakBytes.load() / 1024); }
+#endif
 
 void BM_CrtSearchWildcardEmail_Ours(benchmark::State& state)
 {
@@ -742,9 +800,14 @@ void BM_CrtSearchWildcardEmail_Ours(benchmark::State& state)
   size_t hits = 0;
   for (auto _ : state) {
     state.PauseTiming();
+#ifdef CRT_BENCH_HEAP_HOOKS
+    const long before = heapMarkKb();
+    const bool reset = before >= 0;
+#else
     ::malloc_trim(0);  // freed heap pages would hide what the search allocates
     const long before = statusKb("VmRSS");
     const bool reset = resetPeak();
+#endif
     state.ResumeTiming();
 
     DbSearchFilter filter;
@@ -754,7 +817,11 @@ void BM_CrtSearchWildcardEmail_Ours(benchmark::State& state)
     const bool ok = findCertsInDb(&f.readCtx, &cursor, &filter);
 
     state.PauseTiming();
+#ifdef CRT_BENCH_HEAP_HOOKS
+    const long peak = heapPeakKb();
+#else
     const long peak = statusKb("VmHWM");
+#endif
     hits = cursor.ids.size();
     state.ResumeTiming();
     if (!ok || hits != static_cast<size_t>(kStored)) {

@@ -88,10 +88,11 @@ public:
     suitetest::writeFile((config + QStringLiteral("/mimeapps.list")).toStdString(),
                          "[Default Applications]\napplication/pdf=recorder.desktop\n");
   }
-  // The files opened so far, waiting up to `ms` for the first.
+  // The files opened so far, waiting up to `ms` for the first. The recorder's
+  // shell makes the log before it writes the line: wait for the line's end.
   QStringList opened(int ms = 20000) const
   {
-    guitest::spinUntil([this] { return QFile::exists(log_); }, ms);
+    guitest::spinUntil([this] { return fileText(log_).endsWith('\n'); }, ms);
     QString text = fileText(log_);
     if (text.endsWith('\n'))
       text.chop(1);
