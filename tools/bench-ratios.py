@@ -11,6 +11,12 @@ Throughput is bytes per second where both report it, else items per second;
 a pair with neither compares the inverse of the median real time. A row whose
 side failed says so instead of a ratio. Benchmarks without a partner are
 listed below the table. Exits 1 when no file could be read.
+
+Pairs that also run pinned to one core (BM_<Op>_<Side>/pinned<args>) and
+count their processor time (the counter cpu_s, seconds per iteration) get
+three more columns on their row: the processor-time ratio peer / ours as
+they ran, and the throughput and processor-time ratios pinned. Above 1 we
+are faster or use less processor time; "-" where a side has no figure.
 """
 import json
 import os
@@ -32,6 +38,7 @@ class Result:
         self.items = entry.get("items_per_second")
         self.real_time = entry.get("real_time")
         self.time_unit = entry.get("time_unit", "ns")
+        self.cpu_s = entry.get("cpu_s")
 
 
 def program_of(path):
@@ -95,10 +102,35 @@ def human(value, unit):
     return f"{value:.2f} {unit}"
 
 
+PINNED = "/pinned"
+
+
+def cpu_ratio(ours, peer):
+    """The processor-time ratio peer / ours, as text; "-" without figures."""
+    if ours is None or peer is None or ours.error or peer.error or not ours.cpu_s or not peer.cpu_s:
+        return "-"
+    return f"{peer.cpu_s / ours.cpu_s:.3f}"
+
+
+def wall_ratio(ours, peer, name):
+    """The throughput ratio ours / peer `name` as text, with both figures:
+    (ours, peer's, ratio), the ratio saying why where there is none."""
+    if ours.error or peer.error:
+        why = "; ".join(f"{s}: {r.error}" for s, r in (("ours", ours), (name, peer)) if r.error)
+        return "-", "-", f"failed ({why})"
+    t = throughput(ours, peer)
+    if t is None or t[1] == 0:
+        return "-", "-", "no figures"
+    o, q, unit = t
+    return human(o, unit), human(q, unit), f"{o / q:.3f}"
+
+
 def pairs(results):
     """Rows (program, operation with arguments, peer, ours text, peer text,
-    ratio text) and the names of the benchmarks without a partner. Both
-    sides of a pair come from the same program."""
+    ratio text, processor-time ratio, pinned ratio, pinned processor-time
+    ratio) and the names of the benchmarks without a partner. Both sides of a
+    pair come from the same program; a pinned run joins the row of its
+    unpinned twin."""
     sides = {}
     other = []
     for key in results:
@@ -107,33 +139,36 @@ def pairs(results):
         if not m:
             other.append(key)
             continue
-        pair = (prog, m.group("op"), m.group("args") or "")
-        sides.setdefault(pair, {})[m.group("side")] = key
+        args = m.group("args") or ""
+        pinned = args.startswith(PINNED) and (len(args) == len(PINNED) or args[len(PINNED)] == "/")
+        if pinned:
+            args = args[len(PINNED):]
+        pair = (prog, m.group("op"), args)
+        sides.setdefault(pair, {})[(m.group("side"), pinned)] = key
     rows = []
     for (prog, op, args), found in sorted(sides.items()):
-        peers = [p for p in PEERS if p in found]
-        if "Ours" not in found or not peers:
+        peers = [p for p in PEERS if (p, False) in found]
+        if ("Ours", False) not in found or not peers:
             other.extend(found.values())
             continue
-        ours = results[found["Ours"]]
+        ours = results[found[("Ours", False)]]
+        ours_pinned = results.get(found.get(("Ours", True)))
         for p in peers:
-            peer = results[found[p]]
+            peer = results[found[(p, False)]]
+            peer_pinned = results.get(found.get((p, True)))
             label = f"{op}{args}"
-            if ours.error or peer.error:
-                why = "; ".join(f"{s}: {r.error}" for s, r in (("ours", ours), (p, peer)) if r.error)
-                rows.append((prog, label, p, "-", "-", f"failed ({why})"))
-                continue
-            t = throughput(ours, peer)
-            if t is None or t[1] == 0:
-                rows.append((prog, label, p, "-", "-", "no figures"))
-                continue
-            o, q, unit = t
-            rows.append((prog, label, p, human(o, unit), human(q, unit), f"{o / q:.3f}"))
+            shown = wall_ratio(ours, peer, p)
+            pinned = "-"
+            if ours_pinned is not None and peer_pinned is not None:
+                pinned = wall_ratio(ours_pinned, peer_pinned, p)[2]
+            rows.append((prog, label, p) + shown +
+                        (cpu_ratio(ours, peer), pinned, cpu_ratio(ours_pinned, peer_pinned)))
     return rows, [f"{prog} {name}" for prog, name in sorted(other)]
 
 
 def table(rows):
-    head = ("program", "operation", "peer", "ours", "peer's", "ours/peer")
+    head = ("program", "operation", "peer", "ours", "peer's", "ours/peer", "cpu peer/ours", "1 core",
+            "1 core cpu")
     widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
     lines = ["  ".join(str(c).ljust(w) for c, w in zip(head, widths)).rstrip()]
     lines.append("  ".join("-" * w for w in widths))

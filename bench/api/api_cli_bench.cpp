@@ -7,7 +7,8 @@
 // file by both sides. rss_mib is the growth of our peak resident set over
 // the run, and for the peer the peak resident set of its process. The inputs
 // live in a folder of the build tree beside this program and are removed at
-// the end; the smoke run takes 1 and 2 MiB.
+// the end; the smoke run takes 1 and 2 MiB. Each pair also runs pinned to
+// one core, with the processor time of each side (cpu_s) beside.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench_cpu.h"
 #include "api_bench_support.h"
 #include "src/api/core/mrvobject_int.h"
 #include "src/api/messages/detachedapi_int.h"
@@ -375,15 +377,23 @@ void BM_CmsCliVerifyAttached_OpenSSL(benchmark::State& state)
   std::remove(out.c_str());
 }
 
-}  // namespace
+// Each pair as it runs and pinned to one core, processor time beside.
+const auto twoSizes = [](benchmark::internal::Benchmark* b) {
+  b->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
+};
+const auto oneSize = [](benchmark::internal::Benchmark* b) {
+  b->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
+};
 
-BENCHMARK(BM_CmsCliSignDetached_Ours)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CmsCliSignDetached_OpenSSL)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CmsCliVerifyDetached_Ours)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CmsCliVerifyDetached_OpenSSL)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CmsCliSignAttached_Ours)->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CmsCliSignAttached_OpenSSL)->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CmsCliEncrypt_Ours)->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CmsCliEncrypt_OpenSSL)->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CmsCliVerifyAttached_Ours)->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CmsCliVerifyAttached_OpenSSL)->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCH_METERED(BM_CmsCliSignDetached_Ours, twoSizes);
+BENCH_METERED(BM_CmsCliSignDetached_OpenSSL, twoSizes);
+BENCH_METERED(BM_CmsCliVerifyDetached_Ours, twoSizes);
+BENCH_METERED(BM_CmsCliVerifyDetached_OpenSSL, twoSizes);
+BENCH_METERED(BM_CmsCliSignAttached_Ours, oneSize);
+BENCH_METERED(BM_CmsCliSignAttached_OpenSSL, oneSize);
+BENCH_METERED(BM_CmsCliEncrypt_Ours, oneSize);
+BENCH_METERED(BM_CmsCliEncrypt_OpenSSL, oneSize);
+BENCH_METERED(BM_CmsCliVerifyAttached_Ours, oneSize);
+BENCH_METERED(BM_CmsCliVerifyAttached_OpenSSL, oneSize);
+
+}  // namespace

@@ -2,13 +2,15 @@
 // one-file program over the C interface (api_sign_once: key file, log-in,
 // detached CMS with SHA-256, end) against `openssl cms -sign -binary -md
 // sha256 -outform DER` with the same key, each started afresh per signature.
-// Items are signatures; rss_mib is each process's peak resident set.
+// Items are signatures; rss_mib is each process's peak resident set; cpu_s
+// the processor time of each, also pinned to one core.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "../bench_cpu.h"
 #include "api_bench_support.h"
 
 namespace {
@@ -60,7 +62,8 @@ void BM_ProcessSign1MiB_OpenSSL(benchmark::State& state)
            "-inkey", mm.dir + "/signer.key", "-outform", "DER", "-out", mm.dir + "/process_sign_openssl.p7s"});
 }
 
-}  // namespace
+const auto shape = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime(); };
+BENCH_METERED(BM_ProcessSign1MiB_Ours, shape);
+BENCH_METERED(BM_ProcessSign1MiB_OpenSSL, shape);
 
-BENCHMARK(BM_ProcessSign1MiB_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ProcessSign1MiB_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime();
+}  // namespace

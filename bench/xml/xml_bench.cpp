@@ -45,6 +45,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench_cpu.h"
 #include "../bench_rss.h"
 #include "../bench_smoke.h"
 #include "xmlsec_peer.h"
@@ -617,15 +618,18 @@ void BM_XmlVerifyDetached1GiB_Ours(benchmark::State& state)
     state.counters["rss_mib"] = rssMiB;
 }
 
+// The pairs as they run and pinned to one core, processor time beside.
+const auto threeRuns = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->Iterations(3); };
+BENCH_METERED(BM_XmlSignEnveloped_Ours, threeRuns);
+BENCH_METERED(BM_XmlSignEnveloped_Xmlsec, threeRuns);
+BENCH_METERED(BM_XmlVerifyEnveloped_Ours, threeRuns);
+BENCH_METERED(BM_XmlVerifyEnveloped_Xmlsec, threeRuns);
+BENCH_METERED(BM_XadesVsDsigSign_Ours, threeRuns);
+BENCH_METERED(BM_XadesVsDsigSign_Xmlsec, threeRuns);
+BENCH_METERED(BM_XadesVsDsigVerify_Ours, threeRuns);
+BENCH_METERED(BM_XadesVsDsigVerify_Xmlsec, threeRuns);
+
 }  // namespace
 
-BENCHMARK(BM_XmlSignEnveloped_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_XmlSignEnveloped_Xmlsec)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_XmlVerifyEnveloped_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_XmlVerifyEnveloped_Xmlsec)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_XadesVsDsigSign_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_XadesVsDsigSign_Xmlsec)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_XadesVsDsigVerify_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_XadesVsDsigVerify_Xmlsec)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_XmlC14N)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_XmlVerifyDetached1GiB_Ours)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -234,8 +234,9 @@ bool readBytes(GenericFile* file, std::int64_t offset, std::int64_t length, std:
   return true;
 }
 
-// The cross-reference entry (newest first) whose parsed object holds `dict`.
-const CrossRefEntry* entryHolding(PdfDocument& doc, const PdfObject* dict)
+// The cross-reference entry (newest first) whose parsed object holds `dict`,
+// with its object number in `number` when asked.
+const CrossRefEntry* entryHolding(PdfDocument& doc, const PdfObject* dict, int* number)
 {
   for (const CrossRefDictionary& section : doc.crossRefDicts) {
     for (const auto& e : section.entries) {
@@ -243,10 +244,12 @@ const CrossRefEntry* entryHolding(PdfDocument& doc, const PdfObject* dict)
       if (entry == nullptr || !entry->object)
         continue;
       const PdfObject* o = entry->object.get();
-      if (o == dict)
+      if (o == dict ||
+          (o->type == PDF_TYPE_INDIRECT_OBJECT && static_cast<const PdfIndirectObject*>(o)->object.get() == dict)) {
+        if (number != nullptr)
+          *number = e.first;
         return entry;
-      if (o->type == PDF_TYPE_INDIRECT_OBJECT && static_cast<const PdfIndirectObject*>(o)->object.get() == dict)
-        return entry;
+      }
     }
   }
   return nullptr;
@@ -422,25 +425,17 @@ bool stringText(PdfDocument& doc, const PdfObject* holder, const PdfString& s, s
   out = pdfStringBytes(s.value);
   if (!pdfsign::encrypted(&doc))
     return true;
-  for (const CrossRefDictionary& section : doc.crossRefDicts) {
-    for (const auto& e : section.entries) {
-      const CrossRefEntry* entry = e.second.get();
-      if (entry == nullptr || !entry->object)
-        continue;
-      const PdfObject* o = entry->object.get();
-      if (o != holder &&
-          !(o->type == PDF_TYPE_INDIRECT_OBJECT && static_cast<const PdfIndirectObject*>(o)->object.get() == holder))
-        continue;
-      if (entry->compressed || entry->type == 0)
-        return true;
-      std::string clear;
-      if (!decryptStream(&doc, out.data(), static_cast<long>(out.size()), &clear, e.first, entry->generation))
-        return false;
-      out.swap(clear);
-      return true;
-    }
-  }
-  return false;
+  int number = 0;
+  const CrossRefEntry* entry = entryHolding(doc, holder, &number);
+  if (entry == nullptr)
+    return false;
+  if (entry->compressed || entry->type == 0)
+    return true;
+  std::string clear;
+  if (!decryptStream(&doc, out.data(), static_cast<long>(out.size()), &clear, number, entry->generation))
+    return false;
+  out.swap(clear);
+  return true;
 }
 
 std::shared_ptr<PdfDictionary> parentOf(PdfDocument& doc, const PdfDictionary& d)

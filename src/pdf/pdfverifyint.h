@@ -31,7 +31,7 @@ struct Frame {
 // The four integers of /ByteRange; false unless it is an array of exactly four.
 bool byteRangeOf(PdfDictionary* dict, std::int64_t range[4]);
 bool readBytes(GenericFile* file, std::int64_t offset, std::int64_t length, std::string& out);
-const CrossRefEntry* entryHolding(PdfDocument& doc, const PdfObject* dict);
+const CrossRefEntry* entryHolding(PdfDocument& doc, const PdfObject* dict, int* number = nullptr);
 // /ByteRange is [0 a b c], non-negative; [a, b) of the file is this
 // dictionary's /Contents hexadecimal string, inside the dictionary's own
 // object; b + c is within the file, and a signed part that stops short of

@@ -4,7 +4,8 @@
 # (tools/build.sh release): in a fresh home, tools/run-main.sh with a PDF
 # (which makes the demonstration profile) on a virtual display; the test
 # places a visible signature as a user does (xdotool: windows found by their
-# titles, the area dragged on the page, the key file's password typed),
+# titles, the area dragged on the page, the dialogs' default buttons taken
+# with Return, the key file's password typed),
 # then checks the signed file with independent tools (pdfsig: a valid
 # signature; qpdf: its widget's rectangle is not empty; pdftotext: the page
 # shows the signer's name) and with the program's own verification (its
@@ -213,15 +214,16 @@ xdotool mousemove --window "$placement" $((cx - 80)) $((cy + 40)) mousedown 1 sl
   mousemove --window "$placement" $((cx + 80)) $((cy + 100)) sleep 0.3 mouseup 1
 sleep 0.5
 shoot area >/dev/null
-# "OK", third of the four buttons of the bottom row.
-click_at "$placement" 620 -24
+# Return: "OK" is the window's default button.
+keys "$placement" Return
 gone "$placement" "the placement window"
 
-# The picture's options (logo and text), taken as offered: "Ok".
+# The picture's options (logo and text), taken as offered: Return, "Ok"
+# being the default button there too.
 options=$(window 'MORVELAN Signature' "$dialog")
 shoot picture-options >/dev/null
 say "the picture's options are taken as offered"
-click_at "$options" 700 -24
+keys "$options" Return
 gone "$options" "the picture's options"
 
 say "the key file's password"

@@ -50,6 +50,18 @@ CRYPTO = {"benchmarks": [
     agg("BM_Lonely_Ours/8", "median", items_per_second=5.0),
     agg("BM_Lonely_OpenSSL/16", "median", items_per_second=5.0),
     agg("BM_PrimeProof/1024", "median", items_per_second=1.0),
+    # A pair that also runs pinned to one core and counts its processor time:
+    # ours twice as fast on the wall clock with a second thread, slower and
+    # costlier on one core.
+    agg("BM_CmsSign_Ours/256", "median", bytes_per_second=4.0e8, cpu_s=3.0),
+    agg("BM_CmsSign_OpenSSL/256", "median", bytes_per_second=2.0e8, cpu_s=2.4),
+    agg("BM_CmsSign_Ours/pinned/256", "median", bytes_per_second=1.6e8, cpu_s=3.2),
+    agg("BM_CmsSign_OpenSSL/pinned/256", "median", bytes_per_second=2.0e8, cpu_s=2.4),
+    # Pinned but without processor time on the peer's side.
+    agg("BM_Digest_Ours/pinned", "median", items_per_second=3.0, cpu_s=1.0),
+    agg("BM_Digest_OpenSSL/pinned", "median", items_per_second=6.0),
+    agg("BM_Digest_Ours", "median", items_per_second=3.0),
+    agg("BM_Digest_OpenSSL", "median", items_per_second=6.0),
 ]}
 # The same operation in another program, with only the peer: no pair with
 # the first program's row.
@@ -91,6 +103,20 @@ class Ratios(unittest.TestCase):
                 self.assertIn(key, rows)
                 self.assertEqual(rows[key][5], want)
 
+    def test_processor_time_and_pinned_columns(self):
+        rows, other = self.rows()
+        cases = [
+            # (program, operation, peer): (wall, cpu peer/ours, 1 core, 1 core cpu)
+            (("crypto_bench", "CmsSign/256", "OpenSSL"), ("2.000", "0.800", "0.800", "0.750")),
+            (("crypto_bench", "Digest", "OpenSSL"), ("0.500", "-", "0.500", "-")),  # a side without cpu_s
+            (("crypto_bench", "Sha256/64", "OpenSSL"), ("2.000", "-", "-", "-")),   # never pinned
+        ]
+        for key, want in cases:
+            with self.subTest(key=key):
+                self.assertIn(key, rows)
+                self.assertEqual(rows[key][5:9], want)
+        self.assertFalse([o for o in other if "pinned" in o])  # a pinned run joins its twin's row
+
     def test_failed_side_named_instead_of_a_ratio(self):
         rows, _ = self.rows()
         row = rows[("crypto_bench", "Fail", "OpenSSL")]
@@ -118,7 +144,7 @@ class Ratios(unittest.TestCase):
         self.assertIn("broken.json", p.stderr)
         line = [l for l in p.stdout.splitlines() if "Sha256/64" in l]
         self.assertEqual(len(line), 1, p.stdout)
-        self.assertEqual(line[0].split()[-1], "2.000")
+        self.assertEqual(line[0].split()[-4:], ["2.000", "-", "-", "-"])
         p = subprocess.run([sys.executable, os.path.join(TOOLS, "bench-ratios.py"), bad],
                            capture_output=True, text=True)
         self.assertEqual(p.returncode, 1)
