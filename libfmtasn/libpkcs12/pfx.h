@@ -28,6 +28,16 @@
 std::unique_ptr<PfxEncryption> createPfxEncryptor(PfxPbeConfig config, const std::wstring& password,
                                                   std::vector<char>& salt);
 
+// What a read PFX shows of its protection without the password: the scheme of
+// every shrouded key of its plain safes, the scheme of every encrypted safe,
+// and its MAC. Schemes not known here are left out; a file without a MAC
+// leaves it unset.
+struct PfxProtection {
+    std::vector<PfxPbeConfig> keys;
+    std::vector<PfxPbeConfig> safes;
+    std::unique_ptr<PfxMacConfig> mac;
+};
+
 // PFX ::= SEQUENCE { version INTEGER, authSafe ContentInfo, macData MacData }
 //
 // The AuthenticatedSafe built by final: one id-encryptedData element with every
@@ -130,6 +140,10 @@ public:
                     TypedPointerList<TypedPointerList<Attribute>>* certAttributes) const;
     int getContents(ASNsequenceList<PrivateKeyInfo>& keys, ASNsequenceList<SignedCertificate>& certs,
                     ASNsequenceList<SafeBag>& others, const std::wstring& password) const;
+
+    // The protection the file shows (nothing is decrypted): 1, -1 a structure
+    // does not match, -3 memory exhaustion or an unexpected exception.
+    int getProtection(PfxProtection& out) const;
 
     // True when the password reproduces the stored MAC.
     bool verifyPassword(const std::wstring& password) const;

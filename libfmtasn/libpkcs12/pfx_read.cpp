@@ -513,3 +513,139 @@ int Pfx::getSafeContentsSecretBag(const SafeBag& bag, const std::wstring& passwo
         return -3;
     }
 }
+
+// ---------------------------------------------------------------------------
+// Protection
+
+namespace {
+
+// The scheme of one encryption algorithm, appended to `out` when it is one of
+// those this library writes; others are passed over.
+void noteScheme(const AlgorithmIdentifier& alg, std::vector<PfxPbeConfig>& out)
+{
+    int iterations = 0;
+    if (alg.algorithm == OID_pkcs5PBES2) {
+        Pbe2Parameters pbe2;
+        if (!alg.parametersPresent || convert(pbe2, alg.parameters) != 1)
+            return;
+        const ASNobjectId& enc = pbe2.encryptionScheme.algorithm;
+        PfxPbes2Config::Algo algo;
+        if (enc == OID_AES128_CBC) {
+            algo = PfxPbes2Config::Aes128Cbc;
+        } else if (enc == OID_AES192_CBC) {
+            algo = PfxPbes2Config::Aes192Cbc;
+        } else if (enc == OID_AES256_CBC) {
+            algo = PfxPbes2Config::Aes256Cbc;
+        } else if (enc == OID_DES_CBC) {
+            algo = PfxPbes2Config::DesCbc;
+        } else if (enc == OID_DES_EDE3_CBC) {
+            algo = PfxPbes2Config::DesEde3Cbc;
+        } else if (enc == OID_RC2_CBC) {
+            // 64 effective bits (version 120), or the weakest for any other.
+            Rc2CbcParameter rc2;
+            algo = PfxPbes2Config::Rc2Cbc40;
+            if (pbe2.encryptionScheme.parametersPresent && convert(rc2, pbe2.encryptionScheme.parameters) == 1 &&
+                rc2.rc2ParameterVersion && rc2.rc2ParameterVersion->getContentsLength() == 1 &&
+                static_cast<unsigned char>(rc2.rc2ParameterVersion->getMemory()[0]) == 120)
+                algo = PfxPbes2Config::Rc2Cbc64;
+        } else {
+            return;
+        }
+        Pbkdf2Params kdf;
+        if (!(pbe2.keyDerivationFunc.algorithm == OID_pBKDF2) || !pbe2.keyDerivationFunc.parametersPresent ||
+            convert(kdf, pbe2.keyDerivationFunc.parameters) != 1 ||
+            !pbeIterationsFromAsn(kdf.iterationCount, iterations))
+            return;
+        const ASNobjectId& prfId = kdf.prf.value.algorithm;
+        PfxPbes2Config::Prf prf;
+        if (prfId == OID_HMAC_WITH_SHA1)
+            prf = PfxPbes2Config::HmacSha1;
+        else if (prfId == OID_HMAC_WITH_SHA224)
+            prf = PfxPbes2Config::HmacSha224;
+        else if (prfId == OID_HMAC_WITH_SHA256)
+            prf = PfxPbes2Config::HmacSha256;
+        else if (prfId == OID_HMAC_WITH_SHA384)
+            prf = PfxPbes2Config::HmacSha384;
+        else if (prfId == OID_HMAC_WITH_SHA512)
+            prf = PfxPbes2Config::HmacSha512;
+        else
+            return;
+        out.emplace_back(PfxPbes2Config(prf, algo, iterations, nullptr));
+        return;
+    }
+    PfxPbes1Config::Algo algo;
+    if (alg.algorithm == OID_pbeWithSHAAnd3_KeyTripleDES_CBC)
+        algo = PfxPbes1Config::TripleDes;
+    else if (alg.algorithm == OID_pbeWithSHAAnd128BitRC2)
+        algo = PfxPbes1Config::Rc2With128Bits;
+    else if (alg.algorithm == OID_pbeWithSHAAnd40BitRC2_CBC)
+        algo = PfxPbes1Config::Rc2With40Bits;
+    else
+        return;
+    PbeParameters params;
+    if (!alg.parametersPresent || convert(params, alg.parameters) != 1 ||
+        !pbeIterationsFromAsn(params.iterations, iterations))
+        return;
+    out.emplace_back(PfxPbes1Config(iterations, algo));
+}
+
+}  // namespace
+
+int Pfx::getProtection(PfxProtection& out) const
+{
+    try {
+        for (__ListPosition* p = authenticatedSafe.GetHeadPosition(); p != nullptr;) {
+            const ContentInfo<ASNany>* info = authenticatedSafe.GetNext(p);
+            if (!info->contentPresent)
+                continue;
+            if (info->contentType == OID_PKCS7_ENCRYPTED_DATA) {
+                EncryptedData data;
+                const int r = convert(data, info->content.inner);
+                if (r != 1)
+                    return r;
+                noteScheme(data.encryptedContentInfo.contentEncryptionAlgorithm, out.safes);
+            } else if (info->contentType == OID_PKCS7_DATA) {
+                ASNoctstr octets(0);
+                int r = convert(octets, info->content.inner);
+                if (r != 1)
+                    return r;
+                ASNsequenceList<SafeBag> bags;
+                r = decodeWhole(bags, octets);
+                if (r != 1)
+                    return r;
+                for (__ListPosition* b = bags.GetHeadPosition(); b != nullptr;) {
+                    const SafeBag* bag = bags.GetNext(b);
+                    if (!(bag->bagId == OID_PKCS12_SHROUDED_KEY_BAG))
+                        continue;
+                    EncryptedPrivateKeyInfo shrouded;
+                    r = convert(shrouded, bag->bagValue.inner);
+                    if (r != 1)
+                        return r;
+                    noteScheme(shrouded.encryptionAlgorithm, out.keys);
+                }
+            }
+        }
+        out.mac.reset();
+        const ASNobjectId& algo = macData.mac.digestAlgorithm.algorithm;
+        PfxMacConfig::HashAlgo hash;
+        if (algo == OID_SHA1)
+            hash = PfxMacConfig::Sha1;
+        else if (algo == OID_SHA224)
+            hash = PfxMacConfig::Sha224;
+        else if (algo == OID_SHA256)
+            hash = PfxMacConfig::Sha256;
+        else if (algo == OID_SHA384)
+            hash = PfxMacConfig::Sha384;
+        else if (algo == OID_SHA512)
+            hash = PfxMacConfig::Sha512;
+        else
+            return 1;
+        int iterations = 0;
+        const long saltLength = macData.macSalt.getContentsLength();
+        if (pbeIterationsFromAsn(macData.iterations, iterations) && saltLength > 0 && saltLength <= 1024)
+            out.mac.reset(new PfxMacConfig(iterations, static_cast<int>(saltLength), hash));
+        return 1;
+    } catch (...) {
+        return -3;
+    }
+}

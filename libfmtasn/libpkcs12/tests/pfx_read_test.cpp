@@ -219,4 +219,70 @@ TEST_F(PfxOpensslRead, FileWithoutMacDoesNotRead)
     EXPECT_LE(pfxt::readDer(pfx, file), 0);
 }
 
+// The protection of a file shows without its password: the scheme and count of
+// every shrouded key of a plain safe and of every encrypted safe, and the MAC.
+TEST_F(PfxOpensslRead, ProtectionShowsWithoutThePassword)
+{
+    struct Row {
+        const char* what;
+        const char* options;
+        int keyType, keyAlgo, keyPrf, keyIterations;
+        int safes;  // encrypted safes, all under the key's scheme kind below
+        int safeType, safeAlgo;
+        PfxMacConfig::HashAlgo mac;
+        int macIterations, macSalt;
+    } rows[] = {
+        {"defaults", "", 1, PfxPbes2Config::Aes256Cbc, PfxPbes2Config::HmacSha256, 2048, 1, 1,
+         PfxPbes2Config::Aes256Cbc, PfxMacConfig::Sha256, 2048, 8},
+        {"legacy", "-legacy", 0, PfxPbes1Config::TripleDes, -1, 2048, 1, 0, PfxPbes1Config::Rc2With40Bits,
+         PfxMacConfig::Sha1, 2048, 8},
+        {"AES-128 keys at 3000 iterations, plain certificates, SHA-512 MAC",
+         "-keypbe AES-128-CBC -certpbe NONE -iter 3000 -macalg sha512", 1, PfxPbes2Config::Aes128Cbc,
+         PfxPbes2Config::HmacSha256, 3000, 0, 0, 0, PfxMacConfig::Sha512, 3000, 8},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const Bytes file = exportFile(r.options, "prot-pass");
+        ASSERT_FALSE(file.empty());
+        Pfx pfx;
+        ASSERT_GT(pfxt::readDer(pfx, file), 0);
+        PfxProtection p;
+        ASSERT_EQ(1, pfx.getProtection(p));
+        ASSERT_EQ(1u, p.keys.size());
+        const PfxPbeConfig& key = p.keys.front();
+        ASSERT_EQ(r.keyType, key.getAlternativeType());
+        if (r.keyType == 1) {
+            EXPECT_EQ(r.keyAlgo, key.getPbes2Config().algo);
+            EXPECT_EQ(r.keyPrf, key.getPbes2Config().prf);
+            EXPECT_EQ(r.keyIterations, key.getPbes2Config().iterations);
+        } else {
+            EXPECT_EQ(r.keyAlgo, key.getPbes1Config().algo);
+            EXPECT_EQ(r.keyIterations, key.getPbes1Config().iterations);
+        }
+        ASSERT_EQ(static_cast<std::size_t>(r.safes), p.safes.size());
+        for (const PfxPbeConfig& safe : p.safes) {
+            ASSERT_EQ(r.safeType, safe.getAlternativeType());
+            EXPECT_EQ(r.safeAlgo, r.safeType == 1 ? static_cast<int>(safe.getPbes2Config().algo)
+                                                  : static_cast<int>(safe.getPbes1Config().algo));
+        }
+        ASSERT_TRUE(p.mac);
+        EXPECT_EQ(r.mac, p.mac->hashAlgo);
+        EXPECT_EQ(r.macIterations, p.mac->iterations);
+        EXPECT_EQ(r.macSalt, p.mac->saltLength);
+    }
+}
+
+// A file that is not a PKCS#12 structure inside its envelope reports so.
+TEST_F(PfxOpensslRead, ProtectionOfAnAuthenticatedSafeThatDoesNotDecode)
+{
+    Pfx pfx;
+    ASSERT_EQ(1, pfx.init());
+    ContentInfo<ASNany>* info = pfx.authenticatedSafe.AddNewTail();
+    info->contentType = OID_PKCS7_ENCRYPTED_DATA;
+    ASSERT_EQ(1, info->content.inner.build(0x02, "\x01", 1));
+    info->contentPresent = true;
+    PfxProtection p;
+    EXPECT_EQ(-1, pfx.getProtection(p));
+}
+
 }  // namespace

@@ -330,6 +330,7 @@ int KeyManager::initRBGFromTheSeed()
     } else {
         got = 0;
     }
+    seededWithoutSystem = got == 0;
     if (!device && got == 0) {
         kmLog(ILogger::Error, "KeyManager::initRBGFromTheSeed. END return EKM_RBG_NOT_INITED");
         return EKM_RBG_NOT_INITED;

@@ -117,8 +117,8 @@ void kmWipe(KMPin& pin);
 
 class Pfx;
 // Replaces the PKCS#12 file at `path` as a whole: written beside it under a
-// fresh name (mode 0600), synced, renamed over it and the directory synced, so
-// that a failed write leaves the old file as it was. 0, 4 (memory), 6 (no
+// fresh name (mode 0600), synced and renamed over it, so that a failed write
+// leaves the old file as it was. 0, 4 (memory), 6 (no
 // temporary file) or 7 (write failed).
 int kmReplacePfxFile(const std::string& path, const Pfx& pfx);
 
@@ -937,6 +937,10 @@ private:
     LvRbgHashIso18031 rbg;
     LvRbgDss31 rbgDss;
     bool rbgSeeded = false;
+    // The last seeding from the stored seed had no octets from the system:
+    // the stored seed was then its only fresh material, and the log-in stores
+    // a new one for the next run.
+    bool seededWithoutSystem = false;
     LvRbgHashIso18031 blinding;
     bool blindingSeeded = false;
     bool sessionOpen = false;

@@ -13,7 +13,6 @@
 #include <stdexcept>
 #include <string>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "File.h"
@@ -173,19 +172,10 @@ int kmReplacePfxFile(const std::string& path, const Pfx& pfx)
         ::unlink(tmp.c_str());
         return rc;
     }
-    // The rename is made durable too, although the file is complete either
-    // way: a log-in replaces the key file to store the next random seed, and
-    // the generators of the session were seeded from the previous one. Were
-    // the rename lost in a crash, the previous file (its seed already used)
-    // would come back and the next log-in would seed from it a second time.
-    // So the seed counts as consumed only once its successor is on disk.
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        (void)::fsync(dfd);
-        ::close(dfd);
-    }
+    // The file's own sync above keeps a crash from leaving a short file under
+    // the path; the directory is not synced: either file that a crash may
+    // leave is complete, and nothing depends on the new one having replaced
+    // the old on disk before the call returns.
     return 0;
 }
 

@@ -388,7 +388,12 @@ int KeyManager::initProfile(bool readAdditionalCAs)
         kmLog(ILogger::Error, "KeyManager::initProfile. initRBGFromTheSeed return: " + std::to_string(rc));
         return rc;
     }
-    if (kind == KDEV_SFT) {
+    // The seeding left a fresh seed in the context, which the next write of
+    // the key store takes along. The store is rewritten for it now only when
+    // the system gave no octets: every other seeding of a later run takes its
+    // own from the system, so a log-in that changes nothing else leaves the
+    // key file as it is.
+    if (kind == KDEV_SFT && seededWithoutSystem) {
         rc = saveNewSeed();
         if (rc != EKM_OK)
             return rc;

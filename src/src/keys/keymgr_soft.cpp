@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -38,6 +39,11 @@ constexpr int KM_BAD_KEY = 19;
 constexpr int ID_OCTETS = 20;
 constexpr int SEED_OCTETS = 20;
 constexpr int PFX_RANDOM_OCTETS = 20;
+constexpr int PFX_IV_OCTETS = 32;
+// The least a written store takes: iterations of its key derivations and its
+// MAC, and octets of MAC salt.
+constexpr int STORE_ITERATIONS = 2048;
+constexpr int STORE_MAC_SALT = 16;
 
 [[noreturn]] void internalError() { throw ZirizException("Assertion 0 failed in src/src/keymgr"); }
 
@@ -85,6 +91,90 @@ std::string storePath(MRVctx* ctx)
     if (profile == nullptr || profile->getAttr(MRVPROFILE_ATTR_PKCS12_FILE, path) != 0)
         return std::string();
     return path;
+}
+
+// The protection of the store as it is now (the file, or the profile's copy),
+// as far as it shows without the PIN; nothing when there is no store or it
+// does not read as a PFX.
+void currentProtection(MRVctx* ctx, PfxProtection& out)
+{
+    Pfx old;
+    long r = 0;
+    std::int64_t length = 0;
+    if (ctx != nullptr && ctx->cfgManager.isKeyInMemory()) {
+        std::vector<char> data;
+        const MrvProfile* profile = ctx->cfgManager.getProfile();
+        if (profile == nullptr || profile->getAttr(MRVPROFILE_ATTR_PKCS12_DATA, data) != 0 || data.empty() ||
+            data.size() > static_cast<std::size_t>(ASN_MAX_DEFINITE_LENGTH))
+            return;
+        length = static_cast<std::int64_t>(data.size());
+        MemFile view(data.data(), static_cast<long>(data.size()), 0, 0);
+        r = old.read(&view, static_cast<long>(data.size()), 0);
+        ZeroizeMemory(data.data(), data.size());
+    } else {
+        const std::string path = storePath(ctx);
+        File in;
+        if (path.empty() || in.open(path.c_str(), "rb") != 0)
+            return;
+        length = in.length();
+        if (length <= 0 || length > ASN_MAX_DEFINITE_LENGTH)
+            return;
+        r = old.read(&in, static_cast<long>(length), 0);
+    }
+    PfxProtection found;
+    if (r > 0 && r == length && old.getProtection(found) == 1)
+        out = std::move(found);
+}
+
+bool isAes(PfxPbes2Config::Algo algo)
+{
+    return algo == PfxPbes2Config::Aes128Cbc || algo == PfxPbes2Config::Aes192Cbc ||
+           algo == PfxPbes2Config::Aes256Cbc;
+}
+
+// The scheme of one part of a rewritten store (its keys, or its other safes)
+// from the schemes the store had for it. PBES2 with AES stays as it was (the
+// strongest cipher and PRF found); anything else, the PKCS#12 schemes, PBES2
+// with DES, triple DES or RC2, or a new store, becomes PBES2 with AES-256-CBC
+// and at least HMAC-SHA-256. Never fewer iterations than found, nor than 2048.
+PfxPbeConfig rewriteScheme(const std::vector<PfxPbeConfig>& found, const std::shared_ptr<std::vector<char>>& iv)
+{
+    int iterations = STORE_ITERATIONS;
+    bool allAes = !found.empty();
+    int prf = PfxPbes2Config::HmacSha1;
+    int algo = PfxPbes2Config::Aes128Cbc;
+    for (const PfxPbeConfig& c : found) {
+        if (c.getAlternativeType() != 1) {
+            iterations = std::max(iterations, c.getPbes1Config().iterations);
+            allAes = false;
+            continue;
+        }
+        const PfxPbes2Config& p = c.getPbes2Config();
+        iterations = std::max(iterations, p.iterations);
+        prf = std::max(prf, static_cast<int>(p.prf));
+        if (isAes(p.algo))
+            algo = std::max(algo, static_cast<int>(p.algo));
+        else
+            allAes = false;
+    }
+    if (!allAes) {
+        prf = std::max(prf, static_cast<int>(PfxPbes2Config::HmacSha256));
+        algo = PfxPbes2Config::Aes256Cbc;
+    }
+    return PfxPbeConfig(PfxPbes2Config(static_cast<PfxPbes2Config::Prf>(prf),
+                                       static_cast<PfxPbes2Config::Algo>(algo), iterations, iv));
+}
+
+// The MAC of a rewritten store: at least HMAC-SHA-256, 2048 iterations and 16
+// octets of salt, or what the store had where that is more (the salt no
+// longer than the SHA-256 digest the salt chain draws it from at least).
+PfxMacConfig rewriteMac(const PfxMacConfig* found)
+{
+    if (found == nullptr)
+        return PfxMacConfig(STORE_ITERATIONS, STORE_MAC_SALT, PfxMacConfig::Sha256);
+    return PfxMacConfig(std::max(STORE_ITERATIONS, found->iterations),
+                        std::min(32, std::max(STORE_MAC_SALT, found->saltLength)),
+                        std::max(found->hashAlgo, PfxMacConfig::Sha256));
 }
 
 // The 20-octet identifier of a certificate's subject key.
@@ -265,11 +355,31 @@ int KeyManager::saveKey(const std::string& pin)
         }
         unsigned char random[PFX_RANDOM_OCTETS];
         KMStackDataBufferGuard guard(random, sizeof random);
-        const int drawn = rbgFill(random, sizeof random);
+        int drawn = rbgFill(random, sizeof random);
         if (drawn != 0)
             return drawn;
-        if (pfx.final(LV_BC_ALGO_TDES, wide.text, reinterpret_cast<const char*>(random), sizeof random) != 1)
+        // The store keeps at least the protection it has: its schemes, MAC
+        // and iteration counts are taken from the store being replaced.
+        PfxProtection found;
+        std::shared_ptr<std::vector<char>> iv;
+        try {
+            currentProtection(mrvCtx, found);
+            iv = std::make_shared<std::vector<char>>(PFX_IV_OCTETS);
+        } catch (const std::bad_alloc&) {
             return KM_MEMORY;
+        }
+        drawn = rbgFill(iv->data(), PFX_IV_OCTETS);
+        if (drawn != 0)
+            return drawn;
+        const PfxPbeConfig keys = rewriteScheme(found.keys.empty() ? found.safes : found.keys, iv);
+        const PfxPbeConfig others = rewriteScheme(found.safes.empty() ? found.keys : found.safes, iv);
+        try {
+            if (pfx.final(keys, others, rewriteMac(found.mac.get()), wide.text,
+                          reinterpret_cast<const char*>(random), sizeof random) != 1)
+                return KM_MEMORY;
+        } catch (const std::exception&) {
+            return KM_MEMORY;
+        }
     }
 
     if (mrvCtx != nullptr && mrvCtx->cfgManager.isKeyInMemory()) {

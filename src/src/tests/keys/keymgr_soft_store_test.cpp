@@ -19,9 +19,13 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +35,7 @@
 #include "pfx.h"
 #include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
+#include "src/src/keys/msgctx.h"
 #include "suite_cli.h"
 
 namespace {
@@ -1119,6 +1124,144 @@ TEST_F(KeyMgrSoftKeyParameters, TokenIdentifiersAndListCopies)
     const KeyParameters* first = to.GetNext(p);
     EXPECT_TRUE(*first == a);
     EXPECT_NE(first, from.GetAt(from.GetHeadPosition()));
+}
+
+// The protection `openssl pkcs12 -info` reports for a store, by kind of line
+// (the MAC, the encrypted safes, the shrouded keys): the weakest cipher (or
+// MAC hash), the weakest PRF and the lowest iteration count of the kind.
+struct Strength {
+    int cipher = 1 << 20;
+    int prf = 1 << 20;
+    long iterations = 1L << 40;
+};
+struct ReportedProtection {
+    bool opened = false;
+    std::string text;
+    std::map<std::string, Strength> kinds;
+};
+
+int rankOf(const std::string& s, std::initializer_list<std::pair<const char*, int>> table)
+{
+    for (const auto& e : table)
+        if (s.find(e.first) != std::string::npos)
+            return e.second;
+    return 0;
+}
+
+ReportedProtection reportedProtection(const suitetest::ScratchDir& dir, const std::string& path)
+{
+    ReportedProtection p;
+    p.opened = suitetest::run(dir, "openssl pkcs12 -info -noout -legacy -in '" + path + "' -passin pass:" + kPin + " 2>&1",
+                              p.text);
+    std::istringstream lines(p.text);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t colon = line.find(':');
+        const std::size_t it = line.find("Iteration ");
+        if (colon == std::string::npos || it == std::string::npos)
+            continue;
+        const std::string kind = line.substr(0, colon);
+        const std::string what = line.substr(colon + 1);
+        Strength s;
+        if (kind == "MAC") {
+            s.cipher = rankOf(what, {{"sha512", 5}, {"sha384", 4}, {"sha256", 3}, {"sha224", 2}, {"sha1", 1}});
+            s.prf = s.cipher;
+        } else {
+            s.cipher = rankOf(what, {{"AES-256", 8}, {"AES-192", 7}, {"AES-128", 6}, {"TripleDES", 4},
+                                     {"DES-EDE3", 4}, {"128BitRC2", 3}, {"40BitRC2", 1}, {"DES-CBC", 2}, {"RC2", 1}});
+            s.prf = what.find("PBES2") == std::string::npos
+                        ? 1
+                        : rankOf(what, {{"WithSHA512", 5}, {"WithSHA384", 4}, {"WithSHA256", 3}, {"WithSHA224", 2},
+                                        {"WithSHA1", 1}});
+        }
+        s.iterations = std::atol(line.c_str() + it + 10);
+        Strength& k = p.kinds[kind];
+        k.cipher = std::min(k.cipher, s.cipher);
+        k.prf = std::min(k.prf, s.prf);
+        k.iterations = std::min(k.iterations, s.iterations);
+    }
+    return p;
+}
+
+struct FileStamp {
+    ino_t inode = 0;
+    long long mtimeNs = 0;
+};
+
+FileStamp stampOf(const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(0, ::stat(path.c_str(), &st)) << path;
+    return {st.st_ino, static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
+class KeyMgrSoftProtection : public SoftBase {};
+
+// A log-in and a signature leave the key file as it is (its bytes, inode and
+// time); a write that must happen (here a PIN change) keeps at least the
+// file's protection and takes the session's seed along.
+TEST_F(KeyMgrSoftProtection, KeyFilesKeepTheirProtectionAndStayUntouchedByALogIn)
+{
+    PrivateKeyInfo key;
+    pkcs8Of("both", key);
+    ASNany seed(TAG_ANY);
+    seed.build(0x04, "01234567890123456789", 20);
+    struct Row {
+        const char* what;
+        std::function<std::string()> store;
+    } rows[] = {
+        {"openssl defaults: PBES2, AES-256-CBC, HMAC-SHA-256", [&] { return exported("both", "", "a.p12"); }},
+        {"openssl defaults at 4096 iterations", [&] { return exported("both", "-iter 4096", "b.p12"); }},
+        {"openssl legacy: triple DES keys, RC2 certificates, SHA-1 MAC",
+         [&] { return exported("both", "-legacy", "c.p12"); }},
+        {"the system's own older form, with a seed",
+         [&] { return ownStore(dir.file("d.p12"), {&key}, "both", {{&OID_MRV_SAFE_BAG_SEED, &seed}}); }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string path = r.store();
+        const ReportedProtection before = reportedProtection(dir, path);
+        ASSERT_TRUE(before.opened) << before.text;
+        ASSERT_EQ(3u, before.kinds.size()) << before.text;
+        const suitetest::Bytes original = suitetest::readFile<suitetest::Bytes>(path);
+        const FileStamp stamp = stampOf(path);
+
+        std::unique_ptr<MRVctx> ctx = makeCtx(path);
+        KeyManager& km = ctx->keyManager;
+        ASSERT_TRUE(ctx->setPIN(1, kPin, 4));
+        ASSERT_EQ(0, km.initProfile(false));
+        const unsigned char digest[32] = {1, 2, 3, 4, 5, 6, 7, 8};
+        unsigned char sig[512];
+        int sigLen = sizeof sig;
+        MsgCtx msg;
+        ASSERT_EQ(0, km.createMsgSignature(&msg, digest, sizeof digest, sig, sigLen, LV_HASH_DHF_ALGO_SHA256, nullptr));
+        EXPECT_EQ(256, sigLen);
+        EXPECT_EQ(original, suitetest::readFile<suitetest::Bytes>(path));
+        const FileStamp now = stampOf(path);
+        EXPECT_EQ(stamp.inode, now.inode);
+        EXPECT_EQ(stamp.mtimeNs, now.mtimeNs);
+
+        ASSERT_EQ(0, km.changePin(kPin, kPin));
+        const ReportedProtection after = reportedProtection(dir, path);
+        ASSERT_TRUE(after.opened) << after.text;
+        for (const auto& k : before.kinds) {
+            SCOPED_TRACE(k.first + "\nbefore:\n" + before.text + "after:\n" + after.text);
+            const auto found = after.kinds.find(k.first);
+            ASSERT_NE(found, after.kinds.end());
+            EXPECT_GE(found->second.cipher, k.second.cipher);
+            EXPECT_GE(found->second.prf, k.second.prf);
+            EXPECT_GE(found->second.iterations, k.second.iterations);
+            // The older PKCS#12 schemes give way to AES-256 under PBES2.
+            if (k.first != "MAC") {
+                EXPECT_GE(found->second.cipher, 8);
+            }
+        }
+        // The written store opens here too, with the seed of the session.
+        std::unique_ptr<MRVctx> again = makeCtx(path);
+        ASSERT_EQ(0, again->keyManager.loadKey(kPin));
+        EXPECT_NE(0u, again->keyManager.keyFlags & KMF_SEED_HELD);
+        EXPECT_EQ(0, std::memcmp(again->seed, ctx->seed, 20));
+        EXPECT_NE(0, std::memcmp(again->seed, "01234567890123456789", 20));
+    }
 }
 
 }  // namespace
