@@ -10,6 +10,7 @@
 #include "lvcryptoep/lvcryptoeppoint.h"
 #include "lvcryptoep/p256_kernel.h"
 #include "lvnumbers/lvspecial.h"
+#include "lvnumbers/p521_field.h"
 
 #include <vector>
 
@@ -53,9 +54,15 @@ struct Curve {
             F::add(T3, T3, T5);
         } else {
             // M = 3·X² + a·Z⁴
+            const LvWord* A = c.getAWords();
+            LvWord Al[K];
+            if constexpr (!F::kWordForm) {
+                F::load(Al, A);
+                A = Al;
+            }
             F::sqrTo(T4, Z);
             F::sqrTo(T5, T4);
-            F::mulTo(T4, T5, c.getAWords());
+            F::mulTo(T4, T5, A);
             F::sqrTo(T3, X);
             F::add(T5, T3, T3);
             F::add(T3, T5, T3);
@@ -180,11 +187,14 @@ struct Curve {
     }
 
     // Q := (X, Y, Z) of a when ma is all ones, of b when it is 0, with Y negated
-    // when neg is all ones; both are read in full.
+    // when neg is all ones; both are read in full (in word form, as the
+    // multiples are kept).
     static void pickPoint(LvWord* Q, const LvWord* a, const LvWord* b, LvWord ma, LvWord neg) {
         for (unsigned s = 0; s < 3; ++s)
             for (unsigned i = 0; i < K; ++i)
                 Q[s * S + i] = scalar((a[s * S + i] & ma) | (b[s * S + i] & ~ma));
+        if constexpr (!F::kWordForm)
+            for (unsigned s = 0; s < 3; ++s) F::load(Q + s * S, Q + s * S);
         LvWord* Y = Q + S;
         LvWord nY[K];
         F::neg(nY, Y);
@@ -213,7 +223,14 @@ struct Curve {
         if (!secret) {
             for (unsigned i = 0; i <= b; ++i) {
                 const int d = int(bitAt(t, n + 1, i + 1)) - int(bitAt(ew, n, i + 1));
-                if (d != 0) add(c, R, multiples[i]->coordinates(), d);
+                if (d == 0) continue;
+                if constexpr (F::kWordForm) {
+                    add(c, R, multiples[i]->coordinates(), d);
+                } else {
+                    LvWord Q[3 * S];
+                    for (unsigned s = 0; s < 3; ++s) F::load(Q + s * S, multiples[i]->coordinates() + s * S);
+                    add(c, R, Q, d);
+                }
             }
             return;
         }
@@ -387,7 +404,49 @@ typedef Field<3, FIPS_P192, mul_fips_p192, sqr_fips_p192> FP192;
 typedef Field<4, FIPS_P224, mul_fips_p224, sqr_fips_p224> FP224;
 typedef Field<4, FIPS_P256, mul_fips_p256, sqr_fips_p256> FP256;
 typedef Field<6, FIPS_P384, mul_fips_p384, sqr_fips_p384> FP384;
-typedef Field<9, FIPS_P521, mul_fips_p521, sqr_fips_p521> FP521;
+
+// P-521 in the 58-bit limbs of p521_field.h (nine words per residue, as in word
+// form). The point loops run on limbs throughout; the entries below convert the
+// points they are given and the ones they return.
+struct FP521 {
+    static constexpr unsigned K = lvp521::kLimbs;
+    static constexpr bool kWordForm = false;
+
+    // Words (below 2^576) to limbs and limbs to words below p; r may be a.
+    static LV_CRYPTOEP_INLINE void load(LvWord* r, const LvWord* a) { lvp521::fromWords(r, a); }
+    static LV_CRYPTOEP_INLINE void store(LvWord* r, const LvWord* a) { lvp521::toWords(r, a); }
+
+    static LV_CRYPTOEP_INLINE void copy(LvWord* r, const LvWord* a) {
+        for (unsigned i = 0; i < K; ++i) r[i] = scalar(a[i]);
+    }
+    static LV_CRYPTOEP_INLINE bool isZero(const LvWord* a) {
+        LvWord t[K];
+        lvp521::canonical(t, a);
+        LvWord d = 0;
+        for (unsigned i = 0; i < K; ++i) d |= t[i];
+        return d == 0;
+    }
+    static LV_CRYPTOEP_INLINE bool isOne(const LvWord* a) {
+        LvWord t[K];
+        lvp521::canonical(t, a);
+        LvWord d = t[0] ^ 1;
+        for (unsigned i = 1; i < K; ++i) d |= t[i];
+        return d == 0;
+    }
+    static LV_CRYPTOEP_INLINE bool equal(const LvWord* a, const LvWord* b) {
+        LvWord t[K];
+        lvp521::sub(t, a, b);
+        return isZero(t);
+    }
+    static LV_CRYPTOEP_INLINE void add(LvWord* r, const LvWord* a, const LvWord* b) { lvp521::add(r, a, b); }
+    static LV_CRYPTOEP_INLINE void sub(LvWord* r, const LvWord* a, const LvWord* b) { lvp521::sub(r, a, b); }
+    static LV_CRYPTOEP_INLINE void neg(LvWord* r, const LvWord* a) { lvp521::neg(r, a); }
+    static LV_CRYPTOEP_INLINE void half(LvWord* r, const LvWord* a) { lvp521::half(r, a); }
+    static LV_CRYPTOEP_INLINE void mulTo(LvWord* r, const LvWord* a, const LvWord* b) { lvp521::mul(r, a, b); }
+    static LV_CRYPTOEP_INLINE void sqrTo(LvWord* r, const LvWord* a) { lvp521::sqr(r, a); }
+    static LV_CRYPTOEP_INLINE void mul(LvWord* r, const LvWord* a, const LvWord* b) { lvp521::mul(r, a, b); }
+    static LV_CRYPTOEP_INLINE void sqr(LvWord* r, const LvWord* a) { lvp521::sqr(r, a); }
+};
 
 // P-256: the dedicated kernel (Montgomery form, inline field operations) for the
 // inverse, the generator's comb and the public width-5 multiple.
@@ -439,6 +498,64 @@ void wnafP256(const LvCryptoEp& c, LvWord* R, const LvN& e, const LvWord* G) {
     C::wnaf(c, R, e, G);
 }
 
+// The P-521 entries: points in word form in and out, limbs inside.
+typedef Curve<FP521> C521;
+
+void loadPoint521(LvWord* to, const LvWord* from) {
+    for (unsigned s = 0; s < 3; ++s) FP521::load(to + s * C521::S, from + s * C521::S);
+}
+
+void storePoint521(LvWord* to, const LvWord* from) {
+    for (unsigned s = 0; s < 3; ++s) FP521::store(to + s * C521::S, from + s * C521::S);
+}
+
+void add521(const LvCryptoEp& c, LvWord* P, const LvWord* Q, int sign) {
+    LvWord Pl[7 * C521::S], Ql[3 * C521::S];
+    loadPoint521(Pl, P);
+    if (P == Q) {
+        C521::add(c, Pl, Pl, sign);
+    } else {
+        loadPoint521(Ql, Q);
+        C521::add(c, Pl, Ql, sign);
+    }
+    storePoint521(P, Pl);
+}
+
+void dbl521(const LvCryptoEp& c, LvWord* P) {
+    LvWord Pl[7 * C521::S];
+    loadPoint521(Pl, P);
+    C521::dbl(c, Pl);
+    storePoint521(P, Pl);
+}
+
+void nafSum521(const LvCryptoEp& c, LvWord* R, const LvN& e, LvCryptoEpPoint* const* multiples, bool secret) {
+    LvWord Rl[7 * C521::S];
+    C521::nafSum(c, Rl, e, multiples, secret);
+    storePoint521(R, Rl);
+}
+
+void window521(const LvCryptoEp& c, LvWord* R, const LvN& e, unsigned a, unsigned w, LvWord* table,
+               const LvWord* G) {
+    LvWord Rl[7 * C521::S], Gl[3 * C521::S];
+    loadPoint521(Gl, G);
+    C521::window(c, Rl, e, a, w, table, Gl);
+    storePoint521(R, Rl);
+}
+
+void wnaf521(const LvCryptoEp& c, LvWord* R, const LvN& e, const LvWord* G) {
+    LvWord Rl[7 * C521::S], Gl[3 * C521::S];
+    loadPoint521(Gl, G);
+    C521::wnaf(c, Rl, e, Gl);
+    storePoint521(R, Rl);
+}
+
+void inv521(LvWord* r, const LvWord* a) {
+    LvWord x[lvp521::kLimbs];
+    lvp521::fromWords(x, a);
+    lvp521::inv(x, x);
+    lvp521::toWords(r, x);
+}
+
 }  // namespace
 
 const LvCryptoEpFast kFastSecp160 = fastOf<FSecp160, invOf<FSecp160, SECG_P160>>();
@@ -448,6 +565,6 @@ const LvCryptoEpFast kFastP256 = {Curve<FP256>::add,    Curve<FP256>::dbl, Curve
                                   windowP256,           combP256,          invP256,
                                   wnafP256,             combBaseP256};
 const LvCryptoEpFast kFastP384 = fastOf<FP384, invOf<FP384, FIPS_P384>>();
-const LvCryptoEpFast kFastP521 = fastOf<FP521, invOf<FP521, FIPS_P521>>();
+const LvCryptoEpFast kFastP521 = {add521, dbl521, nafSum521, window521, nullptr, inv521, wnaf521, nullptr};
 
 }  // namespace lvcryptoep

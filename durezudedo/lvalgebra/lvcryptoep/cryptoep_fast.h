@@ -101,6 +101,9 @@ template <unsigned N, const LvWord* P, void (*MUL)(LvWord*, const LvWord*, const
           void (*SQR)(LvWord*, const LvWord*)>
 struct Field {
     static constexpr unsigned K = N;
+    // Residues are kept as the words of the point arrays themselves (a field
+    // with another internal form converts at the entries, see load).
+    static constexpr bool kWordForm = true;
 
     static LV_CRYPTOEP_INLINE void copy(LvWord* r, const LvWord* a) {
         for (unsigned i = 0; i < K; ++i) r[i] = scalar(a[i]);

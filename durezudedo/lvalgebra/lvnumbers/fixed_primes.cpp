@@ -6,6 +6,7 @@
 #include "lvspecial.h"
 #include "lvwordops.h"
 #include "p256_reduce.h"
+#include "p521_field.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <x86intrin.h>
@@ -207,61 +208,6 @@ void reduceFold(LvWord* t, unsigned tw, unsigned bits, const Fold (&folds)[NF],
     longAssign(t, v, C);
 }
 
-// ---- fixed-size products for the special-prime routines ---------------------------
-
-// (h:m:l) += x·y, the column accumulator of a product-scanning multiplication.
-inline void mulAcc(LvWord& l, LvWord& m, LvWord& h, LvWord x, LvWord y) {
-    const dword p = (dword)x * y;
-    unsigned char cy = 0;
-    l = adc(l, (LvWord)p, cy);
-    m = adc(m, (LvWord)(p >> 64), cy);
-    h += cy;
-}
-
-// r[0 … 2N) = a·b, column by column so that each result word is written once
-// and the whole product stays in registers for the reduction that follows.
-template <unsigned N>
-inline void productFixed(LvWord* r, const LvWord* a, const LvWord* b) {
-    LvWord l = 0, m = 0, h = 0;
-#pragma GCC unroll 32
-    for (unsigned k = 0; k + 1 < 2 * N; ++k) {
-#pragma GCC unroll 32
-        for (unsigned i = (k < N ? 0 : k - N + 1); i <= k && i < N; ++i) mulAcc(l, m, h, a[i], b[k - i]);
-        r[k] = l;
-        l = m;
-        m = h;
-        h = 0;
-    }
-    r[2 * N - 1] = l;
-}
-
-// r[0 … 2N) = a²: each cross product a_i·a_j (i < j) is added twice.
-template <unsigned N>
-inline void squareFixed(LvWord* r, const LvWord* a) {
-    LvWord l = 0, m = 0, h = 0;
-#pragma GCC unroll 32
-    for (unsigned k = 0; k + 1 < 2 * N; ++k) {
-#pragma GCC unroll 32
-        for (unsigned i = (k < N ? 0 : k - N + 1); 2 * i < k; ++i) {
-            const dword p = (dword)a[i] * a[k - i];
-            unsigned char cy = 0;
-            l = adc(l, (LvWord)p, cy);
-            m = adc(m, (LvWord)(p >> 64), cy);
-            h += cy;
-            cy = 0;
-            l = adc(l, (LvWord)p, cy);
-            m = adc(m, (LvWord)(p >> 64), cy);
-            h += cy;
-        }
-        if (k % 2 == 0) mulAcc(l, m, h, a[k / 2], a[k / 2]);
-        r[k] = l;
-        l = m;
-        m = h;
-        h = 0;
-    }
-    r[2 * N - 1] = l;
-}
-
 // ---- the reductions, inline so that the product routines below call them directly ----
 
 // secp160r1: 2^160 ≡ 2^31 + 1. Reads words 0 … 4 (a product of two 160-bit values).
@@ -387,50 +333,6 @@ inline void redP384(LvWord* r, LvWord* t) {
     for (int i = 6; i < 12; ++i) t[i] = 0;
 }
 
-// P-521: 2^521 ≡ 1, the low 521 bits plus the value shifted right by 521. Words
-// 9 … 17 are only read.
-inline void redP521(LvWord* r, const LvWord* t) {
-    LvWord v[9], h[9];
-    for (int i = 0; i < 9; ++i) {
-        h[i] = (t[8 + i] >> 9) | (t[9 + i] << 55);
-        settle(h[i]);
-    }
-    LvWord l8 = t[8] & 0x1FF;
-    settle(l8);
-    unsigned char cy = 0;
-    for (int i = 0; i < 8; ++i) v[i] = adc(t[i], h[i], cy);
-    v[8] = adc(l8, h[8], cy);
-    const LvWord top = (t[17] >> 9) + cy;
-    if (__builtin_expect((top | (v[8] >> 10)) != 0, 0)) {
-        // Only a buffer wider than a product of two residues gets here: its part
-        // above bit 521 (two words) is added at the bottom, which leaves the sum
-        // below 2^521 + 2^111 and the usual single unit above bit 521.
-        const LvWord e0 = (v[8] >> 9) | (top << 55), e1 = top >> 9;
-        v[8] &= 0x1FF;
-        cy = 0;
-        v[0] = adc(v[0], e0, cy);
-        v[1] = adc(v[1], e1, cy);
-        for (int i = 2; i < 9; ++i) v[i] = adc(v[i], 0, cy);
-    }
-    // Below 2^522 here: bit 521 folds once more. A carry of that unit past word 0
-    // and the value p itself need long runs of one bits, so they take branches
-    // that are practically never taken.
-    const LvWord e = v[8] >> 9;
-    v[8] &= 0x1FF;
-    cy = 0;
-    v[0] = adc(v[0], e, cy);
-    if (__builtin_expect(cy, 0))
-        for (int i = 1; i < 9 && cy; ++i) v[i] = adc(v[i], 0, cy);
-    // Now v ≤ p (a sum of 2^522 − 1 cannot occur); p itself becomes 0.
-    if (__builtin_expect(v[8] == 0x1FF, 0)) {
-        LvWord all = ~(LvWord)0;
-        for (int i = 0; i < 8; ++i) all &= v[i];
-        if (all == ~(LvWord)0)
-            for (int i = 0; i < 9; ++i) v[i] = 0;
-    }
-    for (int i = 0; i < 9; ++i) r[i] = v[i];
-}
-
 }  // namespace
 
 const LvWord FIPS_P224[4] = {kP224[0], kP224[1], kP224[2], kP224[3]};
@@ -442,7 +344,17 @@ void reduction_fips_p192(LvWord* t) { redP192(t, t); }
 void reduction_fips_p224(LvWord* t) { redP224(t, t); }
 void reduction_fips_p256(LvWord* t) { redP256(t, t); }
 void reduction_fips_p384(LvWord* t) { redP384(t, t); }
-void reduction_fips_p521(LvWord* t) { redP521(t, t); }
+// P-521 over 18 words: with t = L + H·2^576 and 2^576 ≡ 2^55, L + H·2^55 in
+// limbs; words 9 … 17 are only read.
+void reduction_fips_p521(LvWord* t) {
+    LvWord l[lvp521::kLimbs], h[lvp521::kLimbs];
+    LvWord c[lvp521::kLimbs] = {LvWord(1) << 55};
+    lvp521::fromWords(l, t);
+    lvp521::fromWords(h, t + 9);
+    lvp521::mul(h, h, c);
+    lvp521::add(l, l, h);
+    lvp521::toWords(t, l);
+}
 
 void reduction_fft_p544(LvWord* t) {
     // 2^544 ≡ 2^32 − 1.
@@ -456,10 +368,8 @@ void reduction_fft_p1088(LvWord* t) {
     reduceFold<17>(t, 34, 1088, folds, FFT_P1088);
 }
 
-// The NIST primes and secp160r1: the unrolled product kernel, then the inline
-// reduction. For P-521 the product-scanning kernel above is the faster one (its
-// nine-word columns keep the carries in registers); for the shorter primes the
-// row kernels are.
+// The NIST primes and secp160r1 below P-521: the unrolled product kernel, then
+// the inline reduction.
 #define LV_SPECIAL_FUSED_DEF(name, N, MUL, SQR, RED)                        \
     void mul_##name(LvWord* r, const LvWord* a, const LvWord* b) {          \
         MUL(r, a, b);                                                       \
@@ -474,8 +384,24 @@ LV_SPECIAL_FUSED_DEF(secg_p160, 3, mul_classic3, sqr_classic3, redP160)
 LV_SPECIAL_FUSED_DEF(fips_p192, 3, mul_classic3, sqr_classic3, redP192)
 LV_SPECIAL_FUSED_DEF(fips_p224, 4, mul_classic4, sqr_classic4, redP224)
 LV_SPECIAL_FUSED_DEF(fips_p384, 6, mul_classic6, sqr_classic6, redP384)
-LV_SPECIAL_FUSED_DEF(fips_p521, 9, productFixed<9>, squareFixed<9>, redP521)
 #undef LV_SPECIAL_FUSED_DEF
+
+// P-521: the operands in the nine 58-bit limbs of p521_field.h, whose product
+// folds as it forms, and back to words below p; no step depends on the values.
+void mul_fips_p521(LvWord* r, const LvWord* a, const LvWord* b) {
+    LvWord x[lvp521::kLimbs], y[lvp521::kLimbs];
+    lvp521::fromWords(x, a);
+    lvp521::fromWords(y, b);
+    lvp521::mul(x, x, y);
+    lvp521::toWords(r, x);
+}
+
+void sqr_fips_p521(LvWord* r, const LvWord* a) {
+    LvWord x[lvp521::kLimbs];
+    lvp521::fromWords(x, a);
+    lvp521::sqr(x, x);
+    lvp521::toWords(r, x);
+}
 
 // P-256: the MULX/ADX routines when the processor has them (chosen by the flag
 // set once at start-up), else the portable product and the same reduction.
