@@ -279,43 +279,9 @@ bool replaceFile(const std::string& path, const std::string& data)
   return out.commit() == 0;
 }
 
-namespace {
-
-// An exclusive lock on the configuration file itself (flock), held for the
-// scope, so that two of the programs never interleave a read and a replace.
-// A file that does not exist, or a lock not had within a few seconds, leaves
-// `held` false.
-class ConfigFileLock {
-public:
-  explicit ConfigFileLock(const std::string& path)
-  {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0)
-      return;
-    for (int attempt = 0; attempt < 250; ++attempt) {
-      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-        held = true;
-        return;
-      }
-      if (errno != EWOULDBLOCK && errno != EINTR)
-        break;
-      ::usleep(20000);
-    }
-  }
-  ~ConfigFileLock()
-  {
-    if (fd_ >= 0)
-      ::close(fd_);  // closing releases the lock
-  }
-  ConfigFileLock(const ConfigFileLock&) = delete;
-  ConfigFileLock& operator=(const ConfigFileLock&) = delete;
-  bool held = false;
-
-private:
-  int fd_ = -1;
-};
-
-}  // namespace
+// The lock the module takes too (novaricloud::ConfigFileLock): one lock for
+// every writer of the file.
+using novaricloud::ConfigFileLock;
 
 bool replaceIfUnchanged(const std::string& path, const std::string& oldText, const std::string& newText,
                         bool* changed)

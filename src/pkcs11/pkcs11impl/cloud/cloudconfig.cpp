@@ -2,6 +2,7 @@
 
 #include <cpptoml.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -313,6 +314,47 @@ bool CloudConfig::getObject(std::string table, std::map<CK_ATTRIBUTE_TYPE, std::
   return true;
 }
 
+ConfigFileLock::ConfigFileLock(const std::string& path)
+{
+  for (int attempt = 0; attempt < 250; ++attempt) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return;
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+      struct stat locked, named;
+      if (::fstat(fd_, &locked) == 0 && ::stat(path.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
+          locked.st_ino == named.st_ino) {
+        held = true;
+        return;
+      }
+      // Replaced while we waited: the lock is taken again on the new file.
+    } else if (errno != EWOULDBLOCK && errno != EINTR) {
+      break;
+    } else {
+      ::usleep(20000);
+    }
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+ConfigFileLock::~ConfigFileLock()
+{
+  if (fd_ >= 0) ::close(fd_);  // closing lets the lock go
+}
+
+namespace {
+
+// The configuration file's lock for a read-modify-write; false (with the
+// error) when the file exists and another writer keeps it.
+bool lockForUpdate(const ConfigFileLock& lock, const std::string& path, std::string& error)
+{
+  if (lock.held || ::access(path.c_str(), F_OK) != 0) return true;
+  error = "configuration file " + path + " is locked by another writer";
+  return false;
+}
+
+}  // namespace
+
 bool CloudConfig::writeFile(const cpptoml::table& root, std::string& error)
 {
   const std::string failText = "unable to open configuration file " + fileName;
@@ -387,6 +429,10 @@ bool CloudConfig::updateObject(const std::string& table, const char* value, CK_U
       error = "invalid attribute value";
       return false;
     }
+    // The read and the replace under the writers' one lock: no update of
+    // another program in between is lost.
+    const ConfigFileLock lock(fileName);
+    if (!lockForUpdate(lock, fileName, error)) return false;
     auto root = parseCloudConfigFile(fileName);
     if (!root) return false;
     auto t = root->get_table(table);
@@ -405,6 +451,8 @@ bool CloudConfig::saveObject(const std::string& table, const CK_ATTRIBUTE* attri
                              std::string& error)
 {
   try {
+    const ConfigFileLock lock(fileName);
+    if (!lockForUpdate(lock, fileName, error)) return false;
     auto root = parseCloudConfigFile(fileName);
     if (!root) {
       error = "can not parse conf file " + fileName;
@@ -444,6 +492,8 @@ bool CloudConfig::saveCaCert(const std::string& devId, CloudType kind, const CK_
   logger.LogEntry("saveCaCert", StateDebug, CKR_OK, "devId=%s, type=%s, ulCount=%lu", devId.c_str(), kindName(kind),
                   static_cast<unsigned long>(count));
   try {
+    const ConfigFileLock lock(fileName);
+    if (!lockForUpdate(lock, fileName, error)) return false;
     auto root = parseCloudConfigFile(fileName);
     if (!root) {
       error = "can not parse conf file " + fileName;

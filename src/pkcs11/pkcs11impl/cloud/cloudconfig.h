@@ -22,6 +22,25 @@ namespace novaricloud {
 // table + "." + key: the dotted path of a key inside a table.
 std::string createKeyPath(const std::string& table, const std::string& key);
 
+// The one lock of every program that rewrites the configuration file (the
+// module and the desktop programs): an exclusive flock on the file itself,
+// held for the scope across the read and the replace. Every writer replaces
+// the file by a rename, so a lock got on a file that the path no longer
+// names is let go and taken on the file it names now. `held` stays false
+// when the file does not exist or the lock is not had within about five
+// seconds.
+class ConfigFileLock {
+public:
+  explicit ConfigFileLock(const std::string& path);
+  ~ConfigFileLock();
+  ConfigFileLock(const ConfigFileLock&) = delete;
+  ConfigFileLock& operator=(const ConfigFileLock&) = delete;
+  bool held = false;
+
+private:
+  int fd_ = -1;
+};
+
 class CloudConfig {
 public:
   // Largest attribute value an object table holds, in bytes.

@@ -77,9 +77,30 @@ CPkcs11ColudManager::~CPkcs11ColudManager()
 
 void CPkcs11ColudManager::releaseServices()
 {
-  // The clients use the contexts: they go first.
+  // The clients use the contexts: they go first. A login's call at the
+  // remote-signing service ends before its client does; a cancelled login
+  // that has not yet closed the session it opened there has it closed here.
   sealServer.reset();
-  signServer.reset();
+  {
+    std::lock_guard<std::mutex> hold(signServiceMutex);
+    std::vector<std::string> open;
+    {
+      std::lock_guard<std::mutex> waits(loginWaitMutex);
+      for (LoginWait* w : loginWaits)
+        if ((w->cancelled || w->ending) && !w->serviceSession.empty()) {
+          open.push_back(w->serviceSession);
+          wipeString(w->serviceSession);
+        }
+    }
+    for (std::string& id : open) {
+      std::string text;
+      if (signServer && signServer->closeSignSession(id, text) != 0)
+        logger.LogEntry("releaseServices", StateError, CKR_GENERAL_ERROR, "signServer closeSession error = %s",
+                        text.c_str());
+      wipeString(id);
+    }
+    signServer.reset();
+  }
   if (sealTlsCtx) mrvDeinit(sealTlsCtx);
   if (signTlsCtx) mrvDeinit(signTlsCtx);
   sealTlsCtx = signTlsCtx = nullptr;
@@ -183,6 +204,7 @@ bool CPkcs11ColudManager::reload(const std::string& path)
     logger.LogEntry("reload sign", StateInfo, CKR_OK, "URL = %s", signUrl.c_str());
     if (!signServer) {
       try {
+        std::lock_guard<std::mutex> hold(signServiceMutex);
         signServer.reset(new connector::TolvoServiceManager(signTlsCtx, signUrl.c_str(), proxy));
       } catch (const std::exception& e) {
         logger.LogEntry("reload sign", StateError, CKR_SESSION_HANDLE_INVALID, "%s", e.what());

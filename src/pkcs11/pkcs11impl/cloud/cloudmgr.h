@@ -219,8 +219,8 @@ public:
               const LoginLockHandover* handover = nullptr);
   CK_RV signLogin(CK_SESSION_HANDLE handle, CK_USER_TYPE userType, CK_UTF8CHAR* pin, CK_ULONG pinLength,
                   const LoginLockHandover* handover = nullptr);
-  CK_RV openValidSession(CK_SESSION_HANDLE handle, CK_SLOT_ID slotId, std::string& sid, const std::string& pin,
-                         connector::TolvoSessionState& state, const LoginLockHandover* handover);
+  // Whether the slot's service session may serve a login with `pin`: the
+  // local checks, then its state at the service (asked under the lock held).
   bool hasValidSession(CloudSlot& slot, const std::string& pin);
   CK_RV signInit(CK_SESSION_HANDLE handle, CK_MECHANISM* mechanism, CK_OBJECT_HANDLE key);
   CK_RV sign(CK_SESSION_HANDLE handle, CK_BYTE* data, CK_ULONG dataLength, CK_BYTE* signature,
@@ -276,12 +276,45 @@ public:
   std::function<CK_OBJECT_HANDLE()> newObjectHandle;
 
 private:
-  // A login waiting for the phone's approval, registered for its call.
+  // A remote-signing login, registered for its calls at the service.
   struct LoginWait {
     CK_SESSION_HANDLE session;
     CK_SLOT_ID slot;
     bool cancelled;
+    // The login gives up (failure, wait limit): its service session goes.
+    bool ending = false;
+    // The service's session the login has opened and not yet handed to its
+    // slot (the internal id, then the HSM id once open); closed at the
+    // service when the login is cancelled or gives up.
+    std::string serviceSession;
   };
+  // Registers a login's wait for its scope.
+  struct LoginRegistration {
+    LoginRegistration(CPkcs11ColudManager& m, CK_SESSION_HANDLE h, CK_SLOT_ID s);
+    ~LoginRegistration();
+    LoginRegistration(const LoginRegistration&) = delete;
+    LoginRegistration& operator=(const LoginRegistration&) = delete;
+    CPkcs11ColudManager& manager;
+    LoginWait wait;
+  };
+  enum class CallEnd { Done, LockLost, NoClient };
+  // One call of the remote-signing client: the module's lock let go
+  // (`handover`; none: kept), the client's own mutex held. A login that is
+  // cancelled or gives up meanwhile has its service session closed right
+  // after the call. NoClient: the client is gone (nothing called).
+  CallEnd callSignService(LoginWait* wait, const LoginLockHandover* handover,
+                          const std::function<void(connector::TolvoServiceManager&)>& call);
+  // Under signServiceMutex: closes the wait's service session when the
+  // login is cancelled or gives up.
+  void closeLoginServiceSession(connector::TolvoServiceManager& client, LoginWait& wait);
+  // The login gives up: its service session is closed; CKR_CANT_LOCK when
+  // the lock could not be taken back, else `rv`.
+  CK_RV giveUpLogin(LoginWait& wait, const LoginLockHandover* handover, CK_RV rv);
+  bool loginCancelled(LoginWait& wait);
+  // The local checks of hasValidSession (no service call).
+  bool heldSessionUsable(const CloudSlot& slot, const std::string& pin);
+  CK_RV openValidSession(CK_SESSION_HANDLE handle, CK_SLOT_ID slotId, std::string& sid, const std::string& pin,
+                         connector::TolvoSessionState& state, const LoginLockHandover* handover, LoginWait& wait);
   enum class PauseEnd { Resumed, Cancelled, LockLost };
   // The pause of `seconds` between two polls, the lock let go meanwhile;
   // ends early when the wait is cancelled.
@@ -296,6 +329,11 @@ private:
   std::mutex loginWaitMutex;
   std::condition_variable loginWaitWake;
   std::list<LoginWait*> loginWaits;
+  // The remote-signing client has one SOAP context: one call at a time. A
+  // login calls it without the module's lock; every other user holds the
+  // module's lock and takes this one after it (never the other way round).
+  // signServer is replaced only under both.
+  std::mutex signServiceMutex;
 
   // The object a session knows by this handle; false when it knows none.
   static bool objectOf(const Session& session, CK_OBJECT_HANDLE object, CardObject& kind);

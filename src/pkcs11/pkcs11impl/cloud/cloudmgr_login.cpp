@@ -107,12 +107,43 @@ CK_RV CPkcs11ColudManager::signLogin(CK_SESSION_HANDLE handle, CK_USER_TYPE user
       logger.LogEntry(F, StateError, CKR_GENERAL_ERROR, "unsupported state");
       return CKR_GENERAL_ERROR;
     }
-    const bool valid = hasValidSession(*slot, thePin);
-    if (!slot->sessionId.empty() && valid && samePin(thePin, lastSignPin)) {
+    // Every call at the service below lets the module's lock go: the
+    // registration lets a close of the session or slot, or C_Finalize,
+    // cancel the login meanwhile.
+    LoginRegistration registration(*this, handle, slotId);
+    bool valid = false;
+    if (heldSessionUsable(*slot, thePin)) {
+      const std::string held = slot->sessionId;
+      connector::TolvoSessionState st;
+      int src = -1;
+      const CallEnd end = callSignService(&registration.wait, handover, [&](connector::TolvoServiceManager& c) {
+        src = c.getSignSessionState(held, st);
+      });
+      if (end == CallEnd::LockLost) return CKR_CANT_LOCK;
+      CloudSlot* now = signSlot(slotId, devId);
+      if (loginCancelled(registration.wait) || !now || sessions.find(handle) == sessions.end()) {
+        logger.LogEntry(F, StateError, CKR_FUNCTION_CANCELED, "User cancelled operation");
+        return CKR_FUNCTION_CANCELED;
+      }
+      if (end != CallEnd::Done || src != 0) {
+        logger.LogEntry("hasValidSession", StateInfo, CKR_OK, "signServer login getSignSessionState failed. Return false");
+      } else if (st.state != connector::SESSION_OPEN) {
+        logger.LogEntry("hasValidSession", StateInfo, CKR_OK, "session exists but is in state: %d. Return false",
+                        st.state);
+      } else {
+        now->sessionId = st.sessionHsmId;
+        logger.LogEntry("hasValidSession", StateInfo, CKR_OK, "reusing session %s. Return true",
+                        getSessionIDRepresentation(now->sessionId, 2).c_str());
+        valid = true;
+      }
+    }
+    CloudSlot* cur = signSlot(slotId, devId);
+    if (!cur) return CKR_FUNCTION_CANCELED;
+    if (!cur->sessionId.empty() && valid && samePin(thePin, lastSignPin)) {
       logger.LogEntry(F, StateInfo, CKR_OK, "using old Session: %s",
-                      getSessionIDRepresentation(slot->sessionId, 2).c_str());
+                      getSessionIDRepresentation(cur->sessionId, 2).c_str());
     } else {
-      const bool hadSession = !slot->sessionId.empty();
+      const bool hadSession = !cur->sessionId.empty();
       if (hadSession) logger.LogEntry(F, StateInfo, CKR_OK, "sessionId isn't empty");
       logger.LogEntry(F, StateInfo, CKR_OK, "pwd isn't empty");
       if (!valid) logger.LogEntry(F, StateInfo, CKR_OK, "session isn't valid");
@@ -123,7 +154,7 @@ CK_RV CPkcs11ColudManager::signLogin(CK_SESSION_HANDLE handle, CK_USER_TYPE user
       }
       std::string sid;
       connector::TolvoSessionState state;
-      const CK_RV rc = openValidSession(handle, slotId, sid, thePin, state, handover);
+      const CK_RV rc = openValidSession(handle, slotId, sid, thePin, state, handover, registration.wait);
       // The lock was lost: nothing of the manager is touched any more.
       if (rc == CKR_CANT_LOCK) return rc;
       if (rc == CKR_FUNCTION_CANCELED) {
@@ -184,9 +215,77 @@ CloudSlot* CPkcs11ColudManager::signSlot(CK_SLOT_ID slotId, const std::string& d
   return &*slot;
 }
 
+CPkcs11ColudManager::LoginRegistration::LoginRegistration(CPkcs11ColudManager& m, CK_SESSION_HANDLE h,
+                                                          CK_SLOT_ID s)
+    : manager(m), wait{h, s, false, false, std::string()}
+{
+  std::lock_guard<std::mutex> hold(manager.loginWaitMutex);
+  manager.loginWaits.push_back(&wait);
+}
+
+CPkcs11ColudManager::LoginRegistration::~LoginRegistration()
+{
+  std::lock_guard<std::mutex> hold(manager.loginWaitMutex);
+  manager.loginWaits.remove(&wait);
+}
+
+bool CPkcs11ColudManager::loginCancelled(LoginWait& wait)
+{
+  std::lock_guard<std::mutex> hold(loginWaitMutex);
+  return wait.cancelled;
+}
+
+void CPkcs11ColudManager::closeLoginServiceSession(connector::TolvoServiceManager& client, LoginWait& wait)
+{
+  std::string id;
+  {
+    std::lock_guard<std::mutex> hold(loginWaitMutex);
+    if (!wait.cancelled && !wait.ending) return;
+    id.swap(wait.serviceSession);
+  }
+  if (id.empty()) return;
+  std::string text;
+  const int rc = client.closeSignSession(id, text);
+  logger.LogEntry("closeLoginServiceSession", rc == 0 ? StateInfo : StateError, rc == 0 ? CKR_OK : CKR_GENERAL_ERROR,
+                  "the abandoned login's service session %s closed: %d %s",
+                  getSessionIDRepresentation(id, 2).c_str(), rc, text.c_str());
+  wipeString(id);
+}
+
+CPkcs11ColudManager::CallEnd CPkcs11ColudManager::callSignService(
+    LoginWait* wait, const LoginLockHandover* handover,
+    const std::function<void(connector::TolvoServiceManager&)>& call)
+{
+  if (handover) handover->release();
+  bool called = false;
+  {
+    std::lock_guard<std::mutex> hold(signServiceMutex);
+    if (connector::TolvoServiceManager* client = signServer.get()) {
+      call(*client);
+      called = true;
+      if (wait) closeLoginServiceSession(*client, *wait);
+    }
+  }
+  if (handover && !handover->retake()) return CallEnd::LockLost;
+  return called ? CallEnd::Done : CallEnd::NoClient;
+}
+
+CK_RV CPkcs11ColudManager::giveUpLogin(LoginWait& wait, const LoginLockHandover* handover, CK_RV rv)
+{
+  bool open;
+  {
+    std::lock_guard<std::mutex> hold(loginWaitMutex);
+    wait.ending = true;
+    open = !wait.serviceSession.empty();
+  }
+  if (open && callSignService(&wait, handover, [](connector::TolvoServiceManager&) {}) == CallEnd::LockLost)
+    return CKR_CANT_LOCK;
+  return rv;
+}
+
 CK_RV CPkcs11ColudManager::openValidSession(CK_SESSION_HANDLE handle, CK_SLOT_ID slotId, std::string& sid,
                                             const std::string& pin, connector::TolvoSessionState& state,
-                                            const LoginLockHandover* handover)
+                                            const LoginLockHandover* handover, LoginWait& wait)
 {
   static const char F[] = "openValidSession";
   CloudSlot* slot = nullptr;
@@ -201,7 +300,26 @@ CK_RV CPkcs11ColudManager::openValidSession(CK_SESSION_HANDLE handle, CK_SLOT_ID
   slot->sessionId.clear();
   std::string description;
   connector::TolvoOpenSessionInfo info;
-  const int rc = signServer->openSession(devId, pin, &description, info);
+  int rc = connector::RC_FAILURE;
+  const CallEnd opened = callSignService(&wait, handover, [&](connector::TolvoServiceManager& c) {
+    rc = c.openSession(devId, pin, &description, info);
+    if (rc == 0 && !info.internalId.empty()) {
+      std::lock_guard<std::mutex> hold(loginWaitMutex);
+      wait.serviceSession = info.internalId;
+    }
+  });
+  if (opened == CallEnd::LockLost) return CKR_CANT_LOCK;
+  // Without the lock the slots may have been listed anew, the session
+  // closed or the module finalised: the login goes on only where all stand.
+  auto gone = [&] {
+    slot = signSlot(slotId, devId);
+    return opened == CallEnd::NoClient || loginCancelled(wait) || !slot || sessions.find(handle) == sessions.end() ||
+           !signServer;
+  };
+  if (gone()) {
+    logger.LogEntry(F, StateError, CKR_FUNCTION_CANCELED, "(%s)signServer login cancelled", dev);
+    return giveUpLogin(wait, handover, CKR_FUNCTION_CANCELED);
+  }
   if (rc != 0) {
     logger.LogEntry(F, StateError, CKR_GENERAL_ERROR, "(%s)signServer login error = %s, number: %d", dev,
                     info.errorText.c_str(), rc);
@@ -212,37 +330,43 @@ CK_RV CPkcs11ColudManager::openValidSession(CK_SESSION_HANDLE handle, CK_SLOT_ID
   }
   logger.LogEntry(F, StateInfo, CKR_OK, "openSession returned session internal id: %s",
                   getSessionIDRepresentation(info.internalId, 2).c_str());
-  // Registered for the whole wait, so that a close of the session or the
-  // slot, or C_Finalize, ends it; taken out on every way out.
-  struct Registration {
-    CPkcs11ColudManager& manager;
-    LoginWait wait;
-    Registration(CPkcs11ColudManager& m, CK_SESSION_HANDLE h, CK_SLOT_ID s) : manager(m), wait{h, s, false}
-    {
-      std::lock_guard<std::mutex> hold(manager.loginWaitMutex);
-      manager.loginWaits.push_back(&wait);
-    }
-    ~Registration()
-    {
-      std::lock_guard<std::mutex> hold(manager.loginWaitMutex);
-      manager.loginWaits.remove(&wait);
-    }
-    Registration(const Registration&) = delete;
-    Registration& operator=(const Registration&) = delete;
-  } registration(*this, handle, slotId);
   // Every poll counts at least one second, so that the wait always ends.
   const long step = sessionPollInterval > 0 ? sessionPollInterval : 1;
   for (long remaining = sessionWaitLimit; remaining >= 1; remaining -= step) {
-    if (signServer->getSignSessionState(info.internalId, state) != 0) {
+    int src = connector::RC_FAILURE;
+    const CallEnd polled = callSignService(&wait, handover, [&](connector::TolvoServiceManager& c) {
+      src = c.getSignSessionState(info.internalId, state);
+      std::lock_guard<std::mutex> hold(loginWaitMutex);
+      if (src != 0 || state.state == connector::SESSION_AWAITING_ACCEPTANCE) return;
+      // Open: the session to close is the HSM's; any other state is the
+      // service's own end of the session.
+      if (state.state == connector::SESSION_OPEN && !state.sessionHsmId.empty())
+        wait.serviceSession = state.sessionHsmId;
+      else if (state.state != connector::SESSION_OPEN)
+        wait.serviceSession.clear();
+    });
+    if (polled == CallEnd::LockLost) return CKR_CANT_LOCK;
+    if (gone()) {
+      logger.LogEntry(F, StateError, CKR_FUNCTION_CANCELED, "(%s)signServer login: cancelled, or the slot or session is gone",
+                      dev);
+      return giveUpLogin(wait, handover, CKR_FUNCTION_CANCELED);
+    }
+    if (src != 0) {
       logger.LogEntry(F, StateError, CKR_FUNCTION_FAILED, "signServer login getSignSessionState failed");
-      return CKR_FUNCTION_FAILED;
+      return giveUpLogin(wait, handover, CKR_FUNCTION_FAILED);
     }
     if (state.state == connector::SESSION_OPEN) {
+      {
+        // The slot holds the service session from now on.
+        std::lock_guard<std::mutex> hold(loginWaitMutex);
+        wipeString(wait.serviceSession);
+      }
       wipeString(slot->sessionPin);
       slot->sessionPin = pin;
       slot->sessionId = state.sessionHsmId;
       slot->maxInactivity = state.ttlAfterSign;
       slot->inactivityExpiry = 0;
+      // The service states validUntil in seconds since 1970, as time().
       slot->validTo = static_cast<time_t>(state.validUntil);
       sid = getSessionIDRepresentation(slot->sessionId, 2);
       logger.LogEntry(F, StateInfo, CKR_OK, "(%s)New session ID: %s", dev, sid.c_str());
@@ -254,19 +378,11 @@ CK_RV CPkcs11ColudManager::openValidSession(CK_SESSION_HANDLE handle, CK_SLOT_ID
     slot->inactivityExpiry = 0;
     if (state.state == connector::SESSION_AWAITING_ACCEPTANCE) {
       logger.LogEntry(F, StateInfo, CKR_OK, "(%s)signServer waiting for acceptance", dev);
-      const PauseEnd pause = pauseLogin(registration.wait, sessionPollInterval, handover);
+      const PauseEnd pause = pauseLogin(wait, sessionPollInterval, handover);
       if (pause == PauseEnd::LockLost) return CKR_CANT_LOCK;
-      if (pause == PauseEnd::Cancelled) {
+      if (pause == PauseEnd::Cancelled || gone()) {
         logger.LogEntry(F, StateError, CKR_FUNCTION_CANCELED, "(%s)signServer login cancelled while waiting", dev);
-        return CKR_FUNCTION_CANCELED;
-      }
-      // Without the lock the slots may have been listed anew, or the
-      // session closed: the wait goes on only where both still stand.
-      slot = signSlot(slotId, devId);
-      if (!slot || sessions.find(handle) == sessions.end() || !signServer) {
-        logger.LogEntry(F, StateError, CKR_FUNCTION_CANCELED, "(%s)signServer login: the slot or session is gone",
-                        dev);
-        return CKR_FUNCTION_CANCELED;
+        return giveUpLogin(wait, handover, CKR_FUNCTION_CANCELED);
       }
       continue;
     }
@@ -292,10 +408,10 @@ CK_RV CPkcs11ColudManager::openValidSession(CK_SESSION_HANDLE handle, CK_SLOT_ID
     }
   }
   logger.LogEntry(F, StateError, CKR_FUNCTION_CANCELED, "(%s)signServer login error pkcs11 timed out (2 min) ", dev);
-  return CKR_FUNCTION_CANCELED;
+  return giveUpLogin(wait, handover, CKR_FUNCTION_CANCELED);
 }
 
-bool CPkcs11ColudManager::hasValidSession(CloudSlot& slot, const std::string& pin)
+bool CPkcs11ColudManager::heldSessionUsable(const CloudSlot& slot, const std::string& pin)
 {
   static const char F[] = "hasValidSession";
   const std::string masked = getSessionIDRepresentation(slot.sessionId, 2);
@@ -317,9 +433,21 @@ bool CPkcs11ColudManager::hasValidSession(CloudSlot& slot, const std::string& pi
                     localTimeText(slot.validTo).c_str(), localTimeText(now).c_str());
     return false;
   }
+  return true;
+}
+
+bool CPkcs11ColudManager::hasValidSession(CloudSlot& slot, const std::string& pin)
+{
+  static const char F[] = "hasValidSession";
+  if (!heldSessionUsable(slot, pin)) return false;
   if (!signServer) return false;
   connector::TolvoSessionState state;
-  if (signServer->getSignSessionState(slot.sessionId, state) != 0) {
+  int rc;
+  {
+    std::lock_guard<std::mutex> hold(signServiceMutex);
+    rc = signServer->getSignSessionState(slot.sessionId, state);
+  }
+  if (rc != 0) {
     logger.LogEntry(F, StateInfo, CKR_OK, "signServer login getSignSessionState failed. Return false");
     return false;
   }
@@ -375,6 +503,7 @@ CK_RV CPkcs11ColudManager::signRemote(Session& session, CloudSlot& slot, const C
   if (!slot.sessionId.empty()) {
     logger.LogEntry(F, StateInfo, CKR_OK, "(%s)signServer->sign", slot.devId.c_str());
     std::vector<char> out;
+    std::lock_guard<std::mutex> hold(signServiceMutex);
     rc = signServer->sign(slot.sessionId, std::vector<char>(data, data + dataLength), out, &text);
     if (rc == 0) session.pendingSignature.assign(out.begin(), out.end());
   }
@@ -518,7 +647,10 @@ CK_RV CPkcs11ColudManager::SetRemoteProxy(const char* url, CK_ULONG urlLength, C
     proxy.user.clear();
     proxy.password.clear();
   }
-  if (signServer) signServer->setProxy(proxy);
+  if (signServer) {
+    std::lock_guard<std::mutex> hold(signServiceMutex);
+    signServer->setProxy(proxy);
+  }
   if (sealServer) sealServer->setProxy(proxy);
   return CKR_OK;
 }

@@ -194,10 +194,13 @@ bool CPkcs11ColudManager::closeSlotServerSession(const CK_SLOT_ID& slotId)
                       "sealServer closeSession error = %s. Clear the seal session ID", text.c_str());
       result = false;
     }
-  } else if (signServer && signServer->closeSignSession(slot->sessionId, text) != 0) {
-    logger.LogEntry("closeSlotServerSession", StateError, CKR_GENERAL_ERROR,
-                    "signServer closeSession error = %s. Clear the session ID", text.c_str());
-    result = false;
+  } else if (signServer) {
+    std::lock_guard<std::mutex> hold(signServiceMutex);
+    if (signServer->closeSignSession(slot->sessionId, text) != 0) {
+      logger.LogEntry("closeSlotServerSession", StateError, CKR_GENERAL_ERROR,
+                      "signServer closeSession error = %s. Clear the session ID", text.c_str());
+      result = false;
+    }
   }
   slot->sessionId.clear();
   return result;

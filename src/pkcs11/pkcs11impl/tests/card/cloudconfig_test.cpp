@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -472,6 +475,44 @@ TEST_F(CloudConfigFile, LinkedFileStaysLinked)
   ASSERT_EQ(::lstat(link.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_NE(readText(path).find("11 = \"01\""), std::string::npos);
+  expectNoLeftovers();
+}
+
+// Another program (the desktop's writer) holds the file's lock while it
+// replaces the file: the module's update waits for it, then reads the
+// replacement and keeps its content; the result is one whole file of the
+// mode it had.
+TEST_F(CloudConfigFile, UpdateWaitsForAnotherWritersLockAndKeepsItsChange)
+{
+  std::atomic<bool> done{false};
+  bool ok = false;
+  std::string error;
+  std::thread module;
+  {
+    const novaricloud::ConfigFileLock other(path);
+    ASSERT_TRUE(other.held);
+    module = std::thread([&] {
+      ok = cfg->updateObject("dev1", "\x01", 1, 0x11, error);
+      done = true;
+    });
+    // Bounded: the update must not get through while the lock is held.
+    for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(done) << "the update did not wait for the lock";
+    // The other writer's replace: a new file renamed over the old one.
+    const std::string tmp = path + ".other";
+    suitetest::writeFile(tmp, original + "[other]\nX = \"1\"\n");
+    ASSERT_EQ(::chmod(tmp.c_str(), 0640), 0);
+    ASSERT_EQ(::rename(tmp.c_str(), path.c_str()), 0);
+  }
+  module.join();
+  ASSERT_TRUE(ok) << error;
+  const std::string text = readText(path);
+  EXPECT_NE(text.find("[other]"), std::string::npos) << text;
+  EXPECT_NE(text.find("11 = \"01\""), std::string::npos) << text;
+  EXPECT_NO_THROW(novaricloud::parseCloudConfigText(text));
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
   expectNoLeftovers();
 }
 

@@ -225,6 +225,39 @@ TEST(CloudSignLogin, ValidSessionIsReusedAndAnotherPinReplacesIt)
   EXPECT_FALSE(m.mgr.forceSignLogout);
 }
 
+// The service states how long its session stays valid (validUntil, seconds
+// since 1970): a second login with the same PIN reuses the session while it
+// is valid and opens a new one once it is past.
+TEST(CloudSignLogin, ServiceValidityDecidesReuse)
+{
+  struct Case {
+    const char* name;
+    long validSeconds;
+    bool reused;
+  } cases[] = {
+    {"ValidForAnHour", 3600, true},
+    {"PastAMinuteAgo", -60, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Double d({"--polls", "1", "--valid", std::to_string(c.validSeconds)});
+    Manager m(signConfig(d, "accept"));
+    m.mgr.sessionPollInterval = 0;
+    const CK_SESSION_HANDLE h = m.open(2);
+    const time_t before = time(nullptr);
+    ASSERT_EQ(loginWith(m, h, "1234"), CKR_OK) << d.log();
+    const time_t after = time(nullptr);
+    auto slot = m.mgr.getSlot(2);
+    EXPECT_GE(slot->validTo, before + c.validSeconds);
+    EXPECT_LE(slot->validTo, after + c.validSeconds);
+    ASSERT_EQ(loginWith(m, h, "1234"), CKR_OK) << d.log();
+    EXPECT_EQ(d.count("REQUEST openSignSession"), c.reused ? 1 : 2) << d.log();
+    // A valid session is confirmed at the service under its HSM id.
+    EXPECT_EQ(d.count("REQUEST getSignSession sessionId=hsm-int-accept"), c.reused ? 1 : 0) << d.log();
+    EXPECT_EQ(slot->sessionId, "hsm-int-accept");
+  }
+}
+
 TEST(CloudSignLogin, ValidityChecksBeforeAnyServiceCall)
 {
   Double d({});

@@ -8,6 +8,7 @@
 #include <openssl/x509.h>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,11 +123,15 @@ TEST_F(ConnectorClients, SigningSessionOpensAfterPollsAndSigns)
   EXPECT_EQ(connector::SESSION_AWAITING_ACCEPTANCE, state.state);
   EXPECT_EQ("", state.sessionHsmId);
   EXPECT_EQ(0, state.ttlAfterSign);
+  const std::int64_t before = time(nullptr);
   ASSERT_EQ(0, sign->getSignSessionState(info.internalId, state)) << state.errorText;
+  const std::int64_t after = time(nullptr);
   EXPECT_EQ(connector::SESSION_OPEN, state.state);
   EXPECT_EQ("hsm-int-accept", state.sessionHsmId);
   EXPECT_EQ(300, state.ttlAfterSign);
-  EXPECT_EQ(1767225600123LL, state.validUntil);
+  // The double's default: valid for an hour, in seconds since 1970.
+  EXPECT_GE(state.validUntil, before + 3600);
+  EXPECT_LE(state.validUntil, after + 3600);
   EXPECT_EQ("", state.errorText);
 
   std::vector<char> signature;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -255,6 +256,85 @@ TEST_F(CloudLoginWait, ApprovalAfterTheSlotsWereListedAnew)
   CK_SESSION_INFO info{};
   ASSERT_EQ(app->GetSessionInfo(second, &info), CKR_OK);
   EXPECT_EQ(info.state, CKS_RO_USER_FUNCTIONS);
+}
+
+// The service stalls on the login's openSignSession (until the test lets it
+// go). Meanwhile the module answers other calls, and a close of the login's
+// session or slot cancels the login: the session the service opened for it
+// is closed there, never polled.
+TEST_F(CloudLoginWait, StalledServiceCallHoldsNoLockAndCancelClosesTheServiceSession)
+{
+  struct Case {
+    const char* name;
+    std::function<CK_RV(CPkcs11App&, CK_SESSION_HANDLE)> cancel;
+  } const cases[] = {
+      {"C_CloseSession", [](CPkcs11App& a, CK_SESSION_HANDLE h) { return a.CloseSession(h); }},
+      {"C_CloseAllSessions", [](CPkcs11App& a, CK_SESSION_HANDLE) { return a.CloseAllSessions(kHeld); }},
+  };
+  tlspeer::SessionPki& pki = tlspeer::sessionPki();
+  std::string crt = suitetest::runCommand("openssl base64 -A -in '" + pki.file("srv-rsa.der") + "'");
+  while (!crt.empty() && crt.back() == '\n') crt.pop_back();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string release = dir.file("release");
+    std::remove(release.c_str());
+    service.reset(new CloudServiceDouble({"--polls", "1", "--count", "200", "--release", release}));
+    ASSERT_NE(service->port, 0);
+    suitetest::writeFile(path, "[KarvenCloud]\nNO_NET = 1\n[tolvo]\nURL = \"" + service->url("sign") +
+                                   "\"\nTLS_CERT = \"" + pki.file("root.pem") + "\"\n" +
+                                   cloudtest::signToken("stall", crt, "Stalled") +
+                                   cloudtest::signToken("accept", crt, "Approving"));
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    const CK_SESSION_HANDLE stalled = open(kHeld);
+    const CK_SESSION_HANDLE other = open(kApproving);
+    std::atomic<bool> ended{false};
+    std::atomic<CK_RV> rv{CKR_OK};
+    std::thread worker([&] {
+      rv = login(stalled);
+      ended = true;
+    });
+    // Lets the service go and the login end, also when a check fails.
+    struct Release {
+      const std::string& file;
+      std::thread& worker;
+      CPkcs11App& app;
+      ~Release()
+      {
+        if (!worker.joinable()) return;
+        app.CloseAllSessions(kHeld);
+        suitetest::writeFile(file, "go");
+        worker.join();
+      }
+    } releaseAtEnd{release, worker, *app};
+    ASSERT_FALSE(tlspeer::waitForLine(service->log, "STALLED", 20000).empty())
+      << suitetest::readFile<std::string>(service->log);
+
+    CK_SESSION_INFO info{};
+    EXPECT_EQ(app->GetSessionInfo(other, &info), CKR_OK);
+    EXPECT_EQ(app->GetSessionInfo(stalled, &info), CKR_OK);
+    EXPECT_EQ(info.state, CKS_RO_PUBLIC_SESSION);
+    CK_ULONG n = 0;
+    EXPECT_EQ(app->GetSlotList(CK_FALSE, nullptr, &n), CKR_OK);
+    EXPECT_EQ(n, 4u);
+    // The calls above came back while the service still held the login.
+    EXPECT_TRUE(service->lines("RELEASED ").empty()) << "the calls waited for the stalled login";
+    EXPECT_FALSE(ended);
+
+    EXPECT_EQ(c.cancel(*app, stalled), CKR_OK);
+    EXPECT_FALSE(ended);
+    suitetest::writeFile(release, "go");
+    worker.join();
+    EXPECT_EQ(rv.load(), CKR_FUNCTION_CANCELED);
+    EXPECT_EQ(service->lines("RELEASED "), std::vector<std::string>{"file"});
+    EXPECT_EQ(service->lines("REQUEST closeSignSession "), std::vector<std::string>{"sessionHsmId=int-stall"})
+      << suitetest::readFile<std::string>(service->log);
+    EXPECT_EQ(polls("int-stall"), 0) << "the cancelled login polled the service";
+
+    // The module works on: the other token logs in.
+    EXPECT_EQ(login(other), CKR_OK);
+    EXPECT_EQ(app->Finalize(nullptr), CKR_OK);
+    app.reset();
+  }
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 //
 //   cloud_service_double --cert PEM [--tls 12|13] [--key KEY] [--pin PIN]
 //                        [--password PSWD] [--token HEX] [--polls N] [--count N]
-//                        [--ttl S]
+//                        [--ttl S] [--valid S] [--release PATH]
 //
 // Binds 127.0.0.1 on a port the kernel picks, prints "PORT n", serves at most
 // N connections (default 60; 30 s for each accept, 10 s for each read and
@@ -32,7 +32,13 @@
 // then OPEN; int-hold is AWAITING_ACCEPTANCE at every poll (an approval
 // that never comes); int-reject, int-timeout, int-wrongpin give those states;
 // int-nottl is OPEN without sessionTtlAfterSignSeconds, the others with S
-// (--ttl, default 300). signNoVerify signs
+// (--ttl, default 300) and validUntil now + S seconds since 1970 (--valid,
+// default 3600; negative: already past). getSignSession of an HSM id
+// ("hsm-" + internal id) gives the final state of that internal id.
+// openSignSession of device "stall" answers "int-stall" (AWAITING_ACCEPTANCE
+// at every poll) only once the file --release names exists (at most 30 s),
+// printing "STALLED openSignSession" when it starts to wait and "RELEASED
+// file" or "RELEASED time" when it ends: a login stalled at the service. signNoVerify signs
 // the data with --key: an RSA key signs it as a DER DigestInfo (PKCS#1
 // v1.5), an EC key as a hash with ECDSA, answered as r and s of the field's
 // length each, one after the other (the form PKCS#11 hands out for
@@ -53,6 +59,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -67,6 +74,8 @@ std::string g_password;
 std::string g_token;
 int g_polls = 2;
 int g_ttl = 300;
+long g_valid = 3600;
+std::string g_release;
 std::map<std::string, int> g_pollCount;
 bool g_proxyAuth = false;
 int (*g_parseHeader)(soap*, const char*, const char*) = nullptr;
@@ -299,6 +308,18 @@ int __ns2__openSignSession(soap* soap, _ns2__openSignSession* in, _ns2__openSign
     return rc;
   if (devId == "missing")
     return SOAP_OK;
+  if (devId == "stall") {
+    std::printf("STALLED openSignSession\n");
+    std::fflush(stdout);
+    bool released = false;
+    for (int i = 0; i < 3000 && !released; ++i) {
+      released = !g_release.empty() && access(g_release.c_str(), F_OK) == 0;
+      if (!released)
+        usleep(10000);
+    }
+    std::printf("RELEASED %s\n", released ? "file" : "time");
+    std::fflush(stdout);
+  }
   out->signSessionResponse = soap_new_ns2__openSessionResponse(soap);
   const bool wrongPin = !g_pin.empty() && r != nullptr && r->signPin != g_pin;
   out->signSessionResponse->signSessionInternalId = str(soap, wrongPin ? "int-wrongpin" : "int-" + devId);
@@ -308,20 +329,23 @@ int __ns2__openSignSession(soap* soap, _ns2__openSignSession* in, _ns2__openSign
 
 int __ns2__getSignSession(soap* soap, _ns2__getSignSession* in, _ns2__getSignSessionResponse* out)
 {
-  const std::string id = in->sessionId;
-  const int poll = ++g_pollCount[id];
-  request("getSignSession sessionId=" + id + " poll=" + std::to_string(poll));
+  const std::string asked = in->sessionId;
+  const int poll = ++g_pollCount[asked];
+  request("getSignSession sessionId=" + asked + " poll=" + std::to_string(poll));
+  // An HSM id stands for its session once open.
+  const bool hsm = asked.compare(0, 8, "hsm-int-") == 0;
+  const std::string id = hsm ? asked.substr(4) : asked;
   if (const int rc = scripted(soap, id, true))
     return rc;
   if (id == "missing")
     return SOAP_OK;
   ns2__signSessionDto* dto = soap_new_ns2__signSessionDto(soap);
   dto->internalId = str(soap, id);
-  dto->validUntil = make<LONG64>(soap, 1767225600123LL);
+  dto->validUntil = make<LONG64>(soap, static_cast<LONG64>(std::time(nullptr)) + g_valid);
   ns2__signSessionStatus status = ns2__signSessionStatus__ERROR;
   if (id == "int-accept")
-    status = poll < g_polls ? ns2__signSessionStatus__AWAITING_ACCEPTANCE : ns2__signSessionStatus__OPEN;
-  else if (id == "int-hold")
+    status = !hsm && poll < g_polls ? ns2__signSessionStatus__AWAITING_ACCEPTANCE : ns2__signSessionStatus__OPEN;
+  else if (id == "int-hold" || id == "int-stall")
     status = ns2__signSessionStatus__AWAITING_ACCEPTANCE;
   else if (id == "int-reject")
     status = ns2__signSessionStatus__TRANSACTION_REJECTED;
@@ -495,6 +519,10 @@ int main(int argc, char** argv)
       g_polls = std::atoi(v);
     } else if (o == "--ttl") {
       g_ttl = std::atoi(v);
+    } else if (o == "--valid") {
+      g_valid = std::atol(v);
+    } else if (o == "--release") {
+      g_release = v;
     } else if (o == "--count") {
       count = std::atoi(v);
     } else {
