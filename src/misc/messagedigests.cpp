@@ -358,6 +358,21 @@ void MessageDigestCtxList::addIfNotPresent(LvHashAlgo algo)
     m_ptrList.push_back(std::move(c));
 }
 
+void MessageDigestCtxList::addFirstIfNotPresent(LvHashAlgo algo)
+{
+    stopHelper();
+    if (getHashCtx(algo) != nullptr)
+        return;
+    std::unique_ptr<MessageDigestCtx> c(new MessageDigestCtx(algo));
+    m_ptrList.push_front(std::move(c));
+}
+
+void MessageDigestCtxList::remove(LvHashAlgo algo)
+{
+    stopHelper();
+    m_ptrList.remove_if([algo](const std::unique_ptr<MessageDigestCtx>& c) { return c->getAlgorithm() == algo; });
+}
+
 void MessageDigestCtxList::init()
 {
     stopHelper();

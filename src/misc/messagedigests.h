@@ -60,6 +60,10 @@ public:
     virtual ~MessageDigestCtxList();
 
     void addIfNotPresent(LvHashAlgo algo);
+    // As addIfNotPresent, but the new context goes first in the list.
+    void addFirstIfNotPresent(LvHashAlgo algo);
+    // Drops the context of `algo`, if any: its data is no longer digested.
+    void remove(LvHashAlgo algo);
     // Appends a copy of every context of `other`: an open one in the same
     // state, a finished one with its digest.
     void appendCopies(const MessageDigestCtxList& other);

@@ -311,6 +311,11 @@ public:
   MemFile encapContent;
   std::vector<unsigned char> storedDigest;
   LvHashAlgo storedDigestAlgo = static_cast<LvHashAlgo>(0);
+  // SHA-1 stands in the signed layer's list only because the context was
+  // made with it, beside another configured hash: nothing has asked for it.
+  bool sideSha1 = false;
+  // That SHA-1 was taken out of the list for a message that cannot read it.
+  bool sideSha1Dropped = false;
   ContentInfo<SignedData> signedContentInfo;
   ContentInfo<EnvelopedData> envelopedContentInfo;
   ContentInfo<SignedData> reprocessedContentInfo;

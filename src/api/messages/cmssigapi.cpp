@@ -473,6 +473,8 @@ int mrvSetDigestAlgoFromMsgSignatureGF(void* handle, GenericFile* in)
       return;
     }
     list.addIfNotPresent(hash);
+    if (hash == LV_HASH_DHF_ALGO_SHA1)
+      msgCtx->sideSha1 = false;
   };
   for (__ListPosition* p = sd.digestAlgorithms.GetHeadPosition(); p != nullptr;) {
     const AlgorithmIdentifier* a = ASNsetList<AlgorithmIdentifier>::GetNext(p);

@@ -295,6 +295,9 @@ int mrvVerifyDetachedSignatureGF(MRVctx* ctx, GenericFile* data, const char* uri
     return 59;
   if ((rc = mrvProcessMsgInitInt(m.get(), MSG_VER_SIGN)) > 10)
     return rc;
+  // The digest algorithms of the one signature verified below are in the
+  // list now: SHA-1 is digested only when that signature names it.
+  msgctx::keepSideSha1(m.get(), false);
   if ((rc = digestThrough(m.get(), data)) != 0)
     return rc;
   rc = mrvVerifyMsgSignatureExtGF(m.get(), signature, msgInfo);

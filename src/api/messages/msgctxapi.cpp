@@ -6,6 +6,7 @@
 #include <string>
 
 #include "MemFile.h"
+#include "algmap.h"
 #include "asnoids.h"
 #include "libut/ZirizException.h"
 #include "src/api/core/MrvApiException.h"
@@ -125,7 +126,51 @@ long digestLength(HashAlgo algo)
   }
 }
 
+void keepSideSha1(SMIMEctx* msgCtx, bool needed)
+{
+  if (!msgCtx->sideSha1 || needed == !msgCtx->sideSha1Dropped)
+    return;
+  MessageDigestCtxList& list = msgCtx->getSignEnvMsgCtx()->digests;
+  if (needed)
+    list.addFirstIfNotPresent(LV_HASH_DHF_ALGO_SHA1);
+  else
+    list.remove(LV_HASH_DHF_ALGO_SHA1);
+  msgCtx->sideSha1Dropped = !needed;
+}
+
 }  // namespace msgctx
+
+namespace {
+
+// Whether a message of `mode` may read the SHA-1 digest of its content: a
+// verification (its signature comes after the content, and may be over
+// SHA-1), the forms built from existing signatures, a time-stamp request,
+// a bare or external signature, a device that digests by itself, and a
+// signature whose configured hash or signature algorithm is SHA-1. A plain
+// signature under another hash never reads it.
+bool mayReadSha1(const MRVctx* ctx, unsigned mode)
+{
+  const unsigned others = MSG_VER_SIGN | MSG_VER_SIG_ONLY | MSG_ADD_LONG | MSG_ADD_ARCHIVE | MSG_TIME_STAMP_REQ |
+                          MSG_SIGN_SIG_ONLY | MSG_SIGN_RAW | MSG_EXTERNAL_SIGN;
+  if (!(mode & MSG_SIGN) || (mode & others) || ctx->extSigCtx != nullptr)
+    return true;
+  const ConfigurationManager& cfg = ctx->cfgManager;
+  if (cfg.getDevType() == KDEV_VORTA || cfg.getHashAlgo(false, true, false) == LV_HASH_DHF_ALGO_SHA1 ||
+      cfg.getHashAlgo(false, false, false) == LV_HASH_DHF_ALGO_SHA1)
+    return true;
+  AlgorithmIdentifier configured;
+  if (cfg.getSignatureAlgorithmIdentifier(configured, false)) {
+    LvHashAlgo h = LV_HASH_DHF_ALGO_SHA256;
+    signatureAlgoIdToDigestParameters(configured, &h, nullptr);
+    if (h == LV_HASH_DHF_ALGO_SHA1)
+      return true;
+  }
+  // An RSA-PSS certificate may name the hash; the engine adds that one to
+  // the list itself, but only for a certificate known by now.
+  return ctx->userCert == nullptr && !ctx->keyManager.signCert;
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------- internal layer
 
@@ -142,13 +187,14 @@ int mrvCreateMsgCtxInt(SMIMEctx** msgCtx, void* mrvCtx)
   s->mrvCtx = ctx;
   s->pkcs7Only = true;
   s->streamMode = false;
-  // Streamed content is always digested with SHA-1 and the configured hash;
-  // the list holds each algorithm once.
+  // A new context lists SHA-1 and the configured hash, each once.
   MsgCtx* layer = s->getSignEnvMsgCtx();
   layer->digests.addIfNotPresent(LV_HASH_DHF_ALGO_SHA1);
   const LvHashAlgo configured = ctx->cfgManager.getHashAlgo(false, true, false);
   if (configured != LV_HASH_DHF_ALGO_SHA1)
     layer->digests.addIfNotPresent(configured);
+  // The start call takes SHA-1 out again for a message that cannot read it.
+  s->sideSha1 = configured != LV_HASH_DHF_ALGO_SHA1;
   *msgCtx = s.release();
   return kOk;
 }
@@ -215,6 +261,7 @@ int mrvProcessMsgInitInt(SMIMEctx* msgCtx, int processMode)
   }
   // A new message: nothing signed for an earlier one is carried over.
   msgCtx->rawSignature.clear();
+  msgctx::keepSideSha1(msgCtx, mayReadSha1(ctx, mode));
   if (decryptsBareContent(msgCtx)) {
     // The engine opens enveloped structures only; bare cipher text is
     // deciphered by the key manager under the installed session key.

@@ -68,6 +68,11 @@ int openKeySession(MRVctx* ctx, int flags);
 void closeKeySession(MRVctx* ctx);
 // Digest length of an interface hash number; 0 for an unknown one.
 long digestLength(HashAlgo algo);
+// The SHA-1 that a context digests beside its configured hash is read only
+// by a signature over SHA-1, or by the verification of a signature that
+// arrives after the content. `needed` false takes it out of the signed
+// layer's list for the coming message; true puts it back at its head.
+void keepSideSha1(SMIMEctx* msgCtx, bool needed);
 }  // namespace msgctx
 
 // ---- implementation functions (memory forms)

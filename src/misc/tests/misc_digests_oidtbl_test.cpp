@@ -60,6 +60,39 @@ TEST(MiscMessageDigest, ListFeedsEveryEntry)
     EXPECT_EQ(list.getHashCtx(LV_HASH_DHF_ALGO_SHA256)->getByteCount(), 0u);
 }
 
+// An entry taken out while the worker digests it stops being fed and the
+// others keep their digests; one put at the head starts from nothing; taking
+// out or putting in what is absent or present changes nothing.
+TEST(MiscMessageDigest, RemoveAndAddFirstWhileStreaming)
+{
+    std::string data(2 * 1024 * 1024 + 5, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>((i * 40503u) >> 7);
+    const std::size_t half = data.size() / 2;
+    MessageDigestCtxList list;
+    for (LvHashAlgo a : {LV_HASH_DHF_ALGO_SHA1, LV_HASH_DHF_ALGO_SHA256, LV_HASH_DHF_ALGO_SHA512})
+        list.addIfNotPresent(a);
+    list.step(bytes(data), static_cast<unsigned long>(half), nullptr);
+    list.remove(LV_HASH_DHF_ALGO_SHA256);
+    list.remove(LV_HASH_DHF_ALGO_MD5);
+    list.addFirstIfNotPresent(LV_HASH_DHF_ALGO_SHA512);
+    list.addFirstIfNotPresent(LV_HASH_DHF_ALGO_MD5);
+    ASSERT_EQ(3u, list.size());
+    EXPECT_EQ(LV_HASH_DHF_ALGO_MD5, list.getHashAlgo(0));
+    EXPECT_EQ(LV_HASH_DHF_ALGO_SHA1, list.getHashAlgo(1));
+    EXPECT_EQ(LV_HASH_DHF_ALGO_SHA512, list.getHashAlgo(2));
+    EXPECT_EQ(nullptr, list.getHashCtx(LV_HASH_DHF_ALGO_SHA256));
+    list.step(bytes(data) + half, static_cast<unsigned long>(data.size() - half), nullptr);
+    list.finish();
+    std::string out;
+    ASSERT_EQ(1, list.getHash(LV_HASH_DHF_ALGO_SHA1, out));
+    EXPECT_EQ(opensslDigest("SHA1", data), out);
+    ASSERT_EQ(1, list.getHash(LV_HASH_DHF_ALGO_SHA512, out));
+    EXPECT_EQ(opensslDigest("SHA512", data), out);
+    ASSERT_EQ(1, list.getHash(LV_HASH_DHF_ALGO_MD5, out));
+    EXPECT_EQ(opensslDigest("MD5", data.substr(half)), out);
+}
+
 // Large steps are shared with a worker thread: every digest must equal the
 // one-pass digest whatever the mix of small, empty and large steps, and an
 // error raised on the worker reaches the caller.

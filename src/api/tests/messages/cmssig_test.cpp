@@ -172,6 +172,30 @@ protected:
     return out;
   }
 
+  // A detached ContentInfo made by libcrypto: bob alone, with `md`.
+  Bytes opensslOneSigner(const Bytes& content, const EVP_MD* md)
+  {
+    Pem bob = loadSigner(materialFile("soft.pem"), materialFile("soft.key"));
+    if (!bob.cert || !bob.key)
+      return Bytes();
+    const int flags = CMS_BINARY | CMS_DETACHED | CMS_PARTIAL;
+    CMS_ContentInfo* cms = CMS_sign(nullptr, nullptr, nullptr, nullptr, flags);
+    Bytes out;
+    if (cms != nullptr && CMS_add1_signer(cms, bob.cert.get(), bob.key.get(), md, CMS_BINARY) != nullptr) {
+      BIO* data = BIO_new_mem_buf(content.data(), static_cast<int>(content.size()));
+      if (CMS_final(cms, data, nullptr, CMS_BINARY | CMS_DETACHED) == 1) {
+        unsigned char* der = nullptr;
+        const int n = i2d_CMS_ContentInfo(cms, &der);
+        if (n > 0)
+          out.assign(der, der + n);
+        OPENSSL_free(der);
+      }
+      BIO_free(data);
+    }
+    CMS_ContentInfo_free(cms);
+    return out;
+  }
+
   // Digest algorithms from `sig`, verification digests over `content`.
   int prepareVerification(SMIMEctx* m, const Bytes& sig, const Bytes& content, int mode = MSG_VER_SIGN)
   {
@@ -264,6 +288,47 @@ TEST_F(CmsSig, OpensslSignaturesVerifyInEveryForm)
       ASSERT_NE(nullptr, first);
       EXPECT_EQ(intact ? 3 : 2, first->status);
       EXPECT_EQ(0, mrvDeleteObject(first));
+    }
+  }
+}
+
+// A verification context digests SHA-1 beside the configured SHA-256, as the
+// signature it checks arrives only after the content: a libcrypto signer
+// over SHA-1 verifies without its algorithms given first, a changed byte
+// makes it negative, and the SHA-1 of the content is libcrypto's.
+TEST_F(CmsSig, Sha1SignatureGivenAfterTheContent)
+{
+  MRVctx* ctx = verifying();
+  ASSERT_NE(nullptr, ctx);
+  ctx->cfgManager.setHashAlgo(LV_HASH_DHF_ALGO_SHA256, true, false);
+  const Bytes content = msgctxtest::content(700000, 53);
+  Bytes sig = opensslOneSigner(content, EVP_sha1());
+  ASSERT_FALSE(sig.empty());
+  unsigned char expected[EVP_MAX_MD_SIZE];
+  unsigned int expectedLen = 0;
+  ASSERT_EQ(1, EVP_Digest(content.data(), content.size(), expected, &expectedLen, EVP_sha1(), nullptr));
+  Bytes changed = content;
+  changed[654321] ^= 0x80;
+  for (const bool intact : {true, false}) {
+    SCOPED_TRACE(intact ? "intact" : "changed byte");
+    MsgCtxHandle m(ctx);
+    ASSERT_EQ(0, msgctxtest::stream(m.get(), MSG_VER_SIGN, intact ? content : changed, 29)) << report(ctx);
+    MsgInfoOwner result;
+    ASSERT_EQ(0, mrvVerifyMsgSignatureExt(m.get(), sig.data(), static_cast<long>(sig.size()), &result.info))
+        << report(ctx);
+    ASSERT_NE(nullptr, result.info);
+    const std::vector<SigInfo*> sigs = signaturesOf(result.info);
+    ASSERT_EQ(1u, sigs.size());
+    EXPECT_EQ(intact ? 3 : 2, sigs[0]->status) << "reason " << sigs[0]->reason << "\n" << report(ctx);
+    EXPECT_EQ(intact ? 11 : 5, sigs[0]->reason);
+    if (intact) {
+      MessageDigestCtx* d = m.get()->getSignEnvMsgCtx()->digests.getHashCtx(LV_HASH_DHF_ALGO_SHA1);
+      ASSERT_NE(nullptr, d);
+      if (!d->isFinished())
+        d->finish();
+      std::string value;
+      ASSERT_EQ(1, d->getHash(value));
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(expected), expectedLen), value);
     }
   }
 }

@@ -121,6 +121,34 @@ TEST_F(Detached, OpensslSignaturesAndAddedSigner)
   EXPECT_GE(v.status, 3);
 }
 
+// openssl's detached signatures under every digest verify here (the
+// context digests what the signature names), and changed data makes each
+// negative.
+TEST_F(Detached, OpensslSignaturesUnderEachDigest)
+{
+  MRVctx* ctx = keyFile();
+  ASSERT_NE(nullptr, ctx);
+  suitetest::writeFile(path("data.bin"), msgctxtest::content(300000, 9));
+  Bytes changed = msgctxtest::content(300000, 9);
+  changed[299999] ^= 1;
+  suitetest::writeFile(path("changed.bin"), changed);
+  for (const char* md : {"sha1", "sha256", "sha384", "sha512"}) {
+    SCOPED_TRACE(md);
+    std::string out;
+    ASSERT_TRUE(sh(std::string("openssl cms -sign -binary -md ") + md + " -in data.bin -signer " +
+                       materialFile("enc.pem") + " -inkey " + materialFile("enc.key") + " -outform DER -out md.p7s",
+                   out))
+        << out;
+    const Verdict good = verify(ctx, "data.bin", "md.p7s");
+    ASSERT_TRUE(good.rc == 0 || good.rc == 10) << good.rc << ctxtest::reportOf(ctx);
+    EXPECT_EQ(1, good.count);
+    EXPECT_GE(good.status, 3);
+    const Verdict bad = verify(ctx, "changed.bin", "md.p7s");
+    ASSERT_TRUE(bad.rc == 0 || bad.rc == 10) << bad.rc;
+    EXPECT_EQ(2, bad.status);
+  }
+}
+
 // A detached signature in a text envelope gets our signer and comes back in
 // the same envelope, which openssl reads and verifies.
 TEST_F(Detached, ArmouredSignatureGetsSignerInItsArmour)

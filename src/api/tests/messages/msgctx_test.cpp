@@ -444,6 +444,66 @@ TEST_F(MsgCtx, DigestsOfANewContext)
   }
 }
 
+// After a streamed message the signed layer digests SHA-1 only where a later
+// call may read it: a plain signature under SHA-256 digests SHA-256 alone, a
+// verification (whose signature comes after the content) and a signature
+// under SHA-1 digest SHA-1 too. A context that signed and starts a
+// verification gets SHA-1 back at the head of its list.
+TEST_F(MsgCtx, DigestsAfterStreaming)
+{
+  MRVctx* ctx = keyFile();
+  ASSERT_NE(nullptr, ctx);
+  using Algos = std::vector<LvHashAlgo>;
+  const LvHashAlgo sha1 = LV_HASH_DHF_ALGO_SHA1, sha256 = LV_HASH_DHF_ALGO_SHA256;
+  struct Case {
+    const char* name;
+    LvHashAlgo configured;
+    int mode;
+    Algos listed;  // the list after the message
+  };
+  const Case cases[] = {
+      {"detached signature", sha256, MSG_SIGN, {sha256}},
+      {"attached signature", sha256, MSG_SIGN | MSG_ENCAPS, {sha256}},
+      {"signature under SHA-1", sha1, MSG_SIGN, {sha1}},
+      {"verification", sha256, MSG_VER_SIGN, {sha1, sha256}},
+      {"bare signature value", sha256, MSG_SIGN_SIG_ONLY, {sha1, sha256}},
+  };
+  auto listOf = [](const MessageDigestCtxList& list) {
+    Algos listed;
+    for (std::size_t i = 0; i < list.size(); ++i)
+      listed.push_back(list.getHashAlgo(static_cast<int>(i)));
+    return listed;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ctx->cfgManager.setHashAlgo(c.configured, true, false);
+    MsgCtxHandle m(ctx);
+    ASSERT_EQ(0, m.rc);
+    const Bytes data = msgctxtest::content(600000, 71);
+    ASSERT_EQ(0, msgctxtest::stream(m.get(), c.mode, data, 71)) << ctxtest::reportOf(ctx);
+    if (c.mode & (MSG_SIGN | MSG_SIGN_SIG_ONLY)) {
+      int rc = -1;
+      EXPECT_FALSE(msgctxtest::signatureOf(m.get(), &rc).empty());
+      EXPECT_EQ(0, rc) << ctxtest::reportOf(ctx);
+    }
+    const MessageDigestCtxList& list = m.get()->getSignEnvMsgCtx()->digests;
+    EXPECT_EQ(c.listed, listOf(list));
+    for (const LvHashAlgo a : c.listed) {
+      const MessageDigestCtx* d = list.getHashCtx(a);
+      ASSERT_NE(nullptr, d);
+      EXPECT_EQ(data.size(), d->getByteCount()) << "algorithm " << a;
+    }
+    if (c.mode == MSG_SIGN && c.configured == sha256) {
+      SCOPED_TRACE("verification started after the signature");
+      ASSERT_EQ(0, mrvProcessMsgInit(m.get(), MSG_VER_SIGN)) << ctxtest::reportOf(ctx);
+      EXPECT_EQ((Algos{sha1, sha256}), listOf(list));
+      ASSERT_NE(nullptr, list.getHashCtx(sha1));
+      EXPECT_EQ(0u, list.getHashCtx(sha1)->getByteCount());
+    }
+  }
+  ctx->cfgManager.setHashAlgo(LV_HASH_DHF_ALGO_SHA256, true, false);
+}
+
 // A wrong PIN when the token signs at the finish: 46, the cached PINs gone,
 // no signature.
 TEST_F(MsgCtx, WrongPinAtFinish)
