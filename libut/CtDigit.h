@@ -61,6 +61,10 @@ inline std::uint32_t select(std::uint32_t bad, std::uint32_t value, std::uint32_
 // blank), else 0.
 inline std::uint32_t space(std::uint32_t c) { return inRange(c, 9, 13) | equals(c, ' '); }
 
+// c in lower case for the letters A to Z, else c as it is (the C locale's
+// tolower without its table).
+inline std::uint32_t asciiLower(std::uint32_t c) { return c + (inRange(c, 'A', 'Z') & 32u); }
+
 // All ones when c is one of the characters of `set` (a public list ended by
 // its zero), else 0: every character of the list is compared.
 inline std::uint32_t oneOf(std::uint32_t c, const char* set)

@@ -27,7 +27,7 @@ if(SUITE_TESTS)
     set_tests_properties(libut_decode_ct_key PROPERTIES TIMEOUT 300)
     # Checks of the check: a table decoder and the character tests the text
     # decoders used before are reported on the marked key.
-    foreach(_leak leak leak-text leak-space)
+    foreach(_leak leak leak-text leak-space leak-lower)
       string(REPLACE "-" "_" _name "${_leak}")
       add_test(NAME libut_decode_ct_${_name}_is_seen
         COMMAND ${VALGRIND_PROGRAM} -q $<TARGET_FILE:libut_decode_ct> ${_leak})

@@ -207,6 +207,15 @@ TEST(CtDecodeDigits, EveryOctetAgreesWithTheTable)
   }
 }
 
+// The lower case of a password: every octet as the C locale's tolower gives it.
+TEST(CtDecodeDigits, AsciiLowerAgreesWithTheCLocale)
+{
+  for (int c = 0; c < 256; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(static_cast<std::uint32_t>(std::tolower(c)), utct::asciiLower(static_cast<std::uint32_t>(c)));
+  }
+}
+
 // Every octet in every position of a group, beside digits, padding and the
 // octets just outside each range of the alphabet: the result and the bytes
 // stored (also those of a group that then turns out malformed) are the same.

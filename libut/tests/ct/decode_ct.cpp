@@ -12,10 +12,11 @@
 //   decode_ct key    every decoder on the marked key, which must come out clean
 //   decode_ct leak   a table decoder on the marked key, which the checker must
 //                    report (a check of the check)
-//   decode_ct leak-text, leak-space
+//   decode_ct leak-text, leak-space, leak-lower
 //                    the same check of the check for the character tests the
 //                    text decoders used before: a chain of comparisons with
-//                    white space and '=', and the locale's isspace
+//                    white space and '=', the locale's isspace, and the
+//                    locale's tolower of a password
 #include <valgrind/memcheck.h>
 
 #include <cctype>
@@ -26,6 +27,7 @@
 
 #include "Base64.h"
 #include "Base64File.h"
+#include "CtDigit.h"
 #include "Dud.h"
 #include "MemFile.h"
 #include "StrUtils.h"
@@ -180,6 +182,20 @@ int checkKey()
     failed += report("removeB64Envelop", rc == 1 ? out : Bytes(), der);
   }
   {
+    // A password in lower case (the remote-signing service's form of it):
+    // the key's text stands in for it.
+    std::string lowered = flat;
+    for (char& c : lowered)
+      c = static_cast<char>(utct::asciiLower(static_cast<unsigned char>(c)));
+    markPublic(&lowered[0], lowered.size());
+    std::string want = joined();
+    for (char& c : want)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const bool same = lowered == want;
+    std::printf("asciiLower: %s\n", same ? "the password lowered" : "wrong letters");
+    failed += same ? 0 : 1;
+  }
+  {
     // The same key as hexadecimal text, with a line break in the middle.
     std::string hex;
     ZUDAVARUVO::cs_Bin2Hex(der.data(), static_cast<int>(der.size()), "", hex);
@@ -258,6 +274,16 @@ int main(int argc, char** argv)
   if (what == "leak") return checkLeakIsSeen();
   if (what == "leak-text") return checkOldCharacterTests(false);
   if (what == "leak-space") return checkOldCharacterTests(true);
-  std::fprintf(stderr, "usage: decode_ct key | leak | leak-text | leak-space\n");
+  if (what == "leak-lower") {
+    // The locale's tolower indexes its table with the character.
+    std::string password = joined();
+    markSecret(&password[0], password.size());
+    for (char& c : password)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    markPublic(&password[0], password.size());
+    std::printf("tolower run on a secret password: %zu\n", password.size());
+    return 0;
+  }
+  std::fprintf(stderr, "usage: decode_ct key | leak | leak-text | leak-space | leak-lower\n");
   return 2;
 }

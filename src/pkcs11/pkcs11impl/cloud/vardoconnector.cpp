@@ -189,10 +189,8 @@ int VardoServiceManager::openSession(const std::string& keyId, std::string* pass
   std::string none;
   std::string& pswd = password != nullptr ? *password : none;
   // Lower case by arithmetic: a table lookup would follow the password.
-  for (char& c : pswd) {
-    const std::uint32_t u = static_cast<unsigned char>(c);
-    c = static_cast<char>(u + (utct::inRange(u, 'A', 'Z') & 32u));
-  }
+  for (char& c : pswd)
+    c = static_cast<char>(utct::asciiLower(static_cast<unsigned char>(c)));
   _ns1__CSCreateSignSession call;
   call.keyId = keyId;
   std::vector<unsigned char> token;
