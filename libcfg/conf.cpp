@@ -9,7 +9,7 @@
 
 #include "File.h"
 #include "StrUtils.h"
-#include "Base64Digit.h"
+#include "Base64.h"
 
 CfgTranslator* CfgBase::s_defaultTranslator = nullptr;
 
@@ -69,36 +69,20 @@ bool parseMagnitude(const char* text, unsigned long long& magnitude, bool& negat
 
 // Standard alphabet; blanks and line breaks skipped; a final group of 2 or 3
 // characters may come without its '=' padding; one left-over character fails.
+// The value may be a password or a key: no branch or table lookup on its
+// characters.
 bool decodeBase64(const char* text, std::string& out)
 {
-  std::string bytes;
-  unsigned group = 0, count = 0, padding = 0;
-  for (; *text; ++text) {
-    const unsigned char c = static_cast<unsigned char>(*text);
-    if (c == '\t' || c == '\n' || c == '\v' || c == '\r' || c == ' ') continue;
-    if (c == '=') {
-      // Padding only completes a group of 2 or 3 characters.
-      if (count + padding < 2 || count + padding >= 4) return false;
-      ++padding;
-      continue;
-    }
-    if (padding || base64DigitValue(c) < 0) return false;
-    group = (group << 6) | static_cast<unsigned>(base64DigitValue(c));
-    if (++count == 4) {
-      bytes += static_cast<char>(group >> 16);
-      bytes += static_cast<char>(group >> 8);
-      bytes += static_cast<char>(group);
-      group = 0;
-      count = 0;
-    }
-  }
-  if (padding && count + padding != 4) return false;
-  if (count == 1) return false;
-  if (count == 2) bytes += static_cast<char>(group >> 4);
-  if (count == 3) {
-    bytes += static_cast<char>(group >> 10);
-    bytes += static_cast<char>(group >> 2);
-  }
+  const std::size_t n = std::strlen(text);
+  std::string bytes(n / 4 * 3 + 3, '\0');
+  Base64TextRules rules;
+  rules.skipped = "\t\n\v\r ";
+  rules.completeTail = true;
+  const long got =
+      base64_decode_text(text, n, rules, reinterpret_cast<unsigned char*>(&bytes[0]), bytes.size());
+  if (got < 0) return false;
+  bytes.resize(static_cast<std::size_t>(got));
+  ZeroizeMemory(&out[0], out.size());
   out.swap(bytes);
   return true;
 }

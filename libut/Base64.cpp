@@ -2,6 +2,7 @@
 
 #include "CtDigit.h"
 #include "MemFile.h"
+#include "StrUtils.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,35 +14,8 @@ namespace {
 constexpr unsigned char kInvalid = 127;
 
 // The group decoder shared by every decoder of the unit: 1, 2 or 3 bytes, 0
-// when the group is malformed. A third "=" must be followed by a fourth one;
-// bits unused by a padded group are ignored. The text may be a private key:
-// the digit values come from arithmetic, not from a table, and the only
-// branches are on what the result makes public anyway (the padding and
-// whether the group is malformed).
-int decode(const char* g, unsigned char* out)
-{
-  std::uint32_t ba, bb, bc, bd;
-  const std::uint32_t a = utct::base64Digit(static_cast<unsigned char>(g[0]), &ba);
-  const std::uint32_t b = utct::base64Digit(static_cast<unsigned char>(g[1]), &bb);
-  const std::uint32_t c = utct::base64Digit(static_cast<unsigned char>(g[2]), &bc);
-  const std::uint32_t d = utct::base64Digit(static_cast<unsigned char>(g[3]), &bd);
-  const std::uint32_t pad2 = utct::equals(static_cast<unsigned char>(g[2]), '=');
-  const std::uint32_t pad3 = utct::equals(static_cast<unsigned char>(g[3]), '=');
-  // Masks of the bytes a strict left-to-right reading stores before it stops:
-  // the first needs two digits, the second a third digit, the third a fourth.
-  const std::uint32_t s1 = ~(ba | bb), s2 = s1 & ~pad2 & ~bc, s3 = s2 & ~pad3 & ~bd;
-  // The group is whole as "xx==", "xxx=" or "xxxx".
-  const std::uint32_t result = (s1 & pad2 & pad3 & 1u) | (s2 & pad3 & 2u) | (s3 & 3u);
-  // Stored bytes in the low bits, the result above them: one public value.
-  std::uint32_t shape = (s1 & 1u) + (s2 & 1u) + (s3 & 1u) + (result << 4);
-  UT_CT_PUBLIC(&shape, sizeof shape);
-  const std::uint32_t w = (a << 18) | (b << 12) | (c << 6) | d;
-  const std::uint32_t stored = shape & 15u;
-  if (stored > 0) out[0] = static_cast<unsigned char>(w >> 16);
-  if (stored > 1) out[1] = static_cast<unsigned char>(w >> 8);
-  if (stored > 2) out[2] = static_cast<unsigned char>(w);
-  return static_cast<int>(shape >> 4);
-}
+// when the group is malformed; the text may be a private key.
+int decode(const char* g, unsigned char* out) { return utct::base64Group(g, out); }
 
 // 1 for the white space a stream decoder skips, without a branch on the
 // character; the answer is the text's public layout.
@@ -628,6 +602,82 @@ bool isBase64Encoded(const void* buffer, std::size_t length, bool complete)
   ZeroFile scratch;
   DecodeBase64 decoder;
   return decoder.doData(in, complete, scratch) == 0;
+}
+
+// ------------------------------------------------------- text of a secret
+
+namespace {
+
+// Stores the bytes of one decoded group: 0, -1 for a malformed group, -2
+// past the capacity. Only the (public) count is branched on.
+long storeGroup(const char* group, unsigned char* out, std::size_t capacity, std::size_t* n, int* got)
+{
+  unsigned char bytes[3];
+  *got = utct::base64Group(group, bytes);
+  long rv = 0;
+  if (*got == 0)
+    rv = -1;
+  else if (*n + static_cast<std::size_t>(*got) > capacity)
+    rv = -2;
+  else {
+    std::memcpy(out + *n, bytes, static_cast<std::size_t>(*got));
+    *n += static_cast<std::size_t>(*got);
+  }
+  ZeroizeMemory(bytes, sizeof bytes);
+  return rv;
+}
+
+}  // namespace
+
+long base64_decode_text(const char* text, std::size_t length, const Base64TextRules& rules, unsigned char* out,
+                        std::size_t capacity)
+{
+  if (text == nullptr && length != 0) return -1;
+  const char* skipped = rules.skipped != nullptr ? rules.skipped : "";
+  char group[4] = {};
+  int have = 0;
+  std::size_t n = 0;
+  bool ended = false;
+  long rv = 0;
+  for (std::size_t i = 0; i < length && rv == 0; ++i) {
+    // Where white space stands is the text's layout, public.
+    std::uint32_t skip = utct::oneOf(static_cast<unsigned char>(text[i]), skipped) & 1u;
+    UT_CT_PUBLIC(&skip, sizeof skip);
+    if (skip != 0) continue;
+    if (ended) {
+      rv = -1;
+      break;
+    }
+    group[have++] = text[i];
+    if (have < 4) continue;
+    have = 0;
+    int got = 0;
+    rv = storeGroup(group, out, capacity, &n, &got);
+    if (got < 3 && !rules.paddedInside) ended = true;
+  }
+  if (rv == 0 && have != 0) {
+    if (!rules.completeTail || have == 1) rv = -1;
+    if (rv == 0 && !rules.tailPadded) {
+      std::uint32_t pad = 0;
+      for (int k = 0; k < have; ++k)
+        pad |= utct::equals(static_cast<unsigned char>(group[k]), '=');
+      pad &= 1u;
+      UT_CT_PUBLIC(&pad, sizeof pad);
+      if (pad != 0) rv = -1;
+    }
+    if (rv == 0) {
+      for (int k = have; k < 4; ++k)
+        group[k] = '=';
+      int got = 0;
+      rv = storeGroup(group, out, capacity, &n, &got);
+    }
+  }
+  ZeroizeMemory(group, sizeof group);
+  if (rv != 0) {
+    if (out != nullptr) ZeroizeMemory(out, capacity);
+    return rv;
+  }
+  return static_cast<long>(n);
 }
 
 // --------------------------------------------------------- ZUDAVARUVO texts

@@ -104,6 +104,27 @@ private:
   int column;
 };
 
+// ---- Base64 text of a secret (a key, a PIN or a password, typed or
+// configured), decoded without a branch or a table lookup on its characters.
+
+struct Base64TextRules {
+  // Characters passed over wherever they stand (a public list).
+  const char* skipped = "";
+  // Each group is decoded alone, so a padded group may stand before others;
+  // else a padded group ends the text.
+  bool paddedInside = false;
+  // A final group of 2 or 3 characters is completed with '='.
+  bool completeTail = false;
+  // That final group may carry '=' of its own (with completeTail).
+  bool tailPadded = false;
+};
+
+// Decodes `length` characters by `rules` into `out`: the byte count (0 for a
+// text of skipped characters only), -1 when the text is malformed, -2 when
+// the bytes would pass `capacity`. On a failure `out` is wiped.
+long base64_decode_text(const char* text, std::size_t length, const Base64TextRules& rules, unsigned char* out,
+                        std::size_t capacity);
+
 // Whether the buffer is Base64 text in the DecodeBase64 layout. With
 // `complete` every byte is examined and no incomplete group may remain; without
 // it only the complete 212-byte chunks are examined.

@@ -1,6 +1,8 @@
 #include "Dud.h"
 
 #include "Base64.h"
+#include "CtDigit.h"
+#include "StrUtils.h"
 #include "File.h"
 #include "Logger.h"
 
@@ -17,12 +19,36 @@ void logAt(ILogger::Severity severity, const std::string& text)
   if (s_logger->enabled && s_logger->level >= severity) s_logger->log(severity, text.c_str());
 }
 
+// All ones for a character of a Base64 body (the alphabet and '='), else 0.
+std::uint32_t bodyCharMask(unsigned char c)
+{
+  std::uint32_t bad;
+  (void)utct::base64Digit(c, &bad);
+  return ~bad | utct::equals(c, '=');
+}
+
 // First occurrence of `marker` lying wholly within [from, length) of `text`.
+// The text may be a key: a body character cannot start a marker that does
+// not start with one, so only the other places are compared, and every
+// comparison reads the whole marker; what is public is where a marker stands.
 long findWithin(const char* text, long length, long from, const char* marker)
 {
   const long m = static_cast<long>(std::strlen(marker));
-  for (long i = from; i + m <= length; ++i)
-    if (std::memcmp(text + i, marker, static_cast<std::size_t>(m)) == 0) return i;
+  if (m == 0) return from <= length ? from : -1;
+  const bool markerStartsInBody = (bodyCharMask(static_cast<unsigned char>(marker[0])) & 1u) != 0;
+  for (long i = from; i + m <= length; ++i) {
+    if (!markerStartsInBody) {
+      std::uint32_t body = bodyCharMask(static_cast<unsigned char>(text[i])) & 1u;
+      UT_CT_PUBLIC(&body, sizeof body);
+      if (body != 0) continue;
+    }
+    std::uint32_t diff = 0;
+    for (long k = 0; k < m; ++k)
+      diff |= static_cast<unsigned char>(text[i + k]) ^ static_cast<unsigned char>(marker[k]);
+    std::uint32_t found = utct::equals(diff, 0) & 1u;
+    UT_CT_PUBLIC(&found, sizeof found);
+    if (found != 0) return i;
+  }
   return -1;
 }
 
@@ -64,7 +90,11 @@ int removeB64Envelop(char* buffer, int length, const char* begin, const char* en
   long written = 0;
   for (long i = s; i < e; ++i) {
     const unsigned char c = static_cast<unsigned char>(buffer[i]);
-    if (std::isspace(c)) continue;
+    // The body may be a key: white space is found by arithmetic (where it
+    // stands is the text's layout, public), not by a table of the locale.
+    std::uint32_t blank = utct::space(c) & 1u;
+    UT_CT_PUBLIC(&blank, sizeof blank);
+    if (blank != 0) continue;
     line[n++] = static_cast<char>(c);
     if (n == 64) {
       written += base64_decode_buffer(line, 64, out + written);
@@ -72,6 +102,7 @@ int removeB64Envelop(char* buffer, int length, const char* begin, const char* en
     }
   }
   if (n > 0) base64_decode_buffer(line, n, out + written);
+  ZeroizeMemory(line, sizeof line);
   return 1;
 }
 

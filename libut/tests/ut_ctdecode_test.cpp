@@ -207,6 +207,15 @@ TEST(CtDecodeDigits, EveryOctetAgreesWithTheTable)
   }
 }
 
+// The lower case of a password: every octet as the C locale's tolower gives it.
+TEST(CtDecodeDigits, AsciiLowerAgreesWithTheCLocale)
+{
+  for (int c = 0; c < 256; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(static_cast<std::uint32_t>(std::tolower(c)), utct::asciiLower(static_cast<std::uint32_t>(c)));
+  }
+}
+
 // Every octet in every position of a group, beside digits, padding and the
 // octets just outside each range of the alphabet: the result and the bytes
 // stored (also those of a group that then turns out malformed) are the same.
@@ -385,5 +394,58 @@ TEST(CtDecodeText, AgreesWithLibcrypto)
     ASSERT_GE(m, 0);
     // EVP_DecodeBlock keeps the zero octets of the padding.
     EXPECT_EQ(back.substr(0, raw.size()), raw);
+  }
+}
+
+// The decoder of secret text by each set of rules its callers use: what is
+// skipped, where padding may stand, how a short tail ends, and the capacity.
+TEST(CtDecodeText, RulesOfTheCallers)
+{
+  Base64TextRules agent;  // the card's agent key
+  agent.skipped = "\x08\x09\x0A\x0B\x0D ";
+  agent.paddedInside = agent.completeTail = agent.tailPadded = true;
+  Base64TextRules config;  // a configuration value
+  config.skipped = "\t\n\v\r ";
+  config.completeTail = true;
+  const Base64TextRules strict;  // a service token
+  const struct Case {
+    const char* what;
+    const Base64TextRules* rules;
+    std::string text;
+    long result;  // bytes, -1 malformed, -2 too long
+    std::string bytes;
+    std::size_t capacity;
+  } rows[] = {
+      {"strict: whole groups", &strict, "QUJD", 3, "ABC", 16},
+      {"strict: padded last group", &strict, "QUJDRA==", 4, "ABCD", 16},
+      {"strict: padding inside", &strict, "QQ==QUJD", -1, "", 16},
+      {"strict: short tail", &strict, "QUJDRA", -1, "", 16},
+      {"strict: white space is a fault", &strict, "QUJD\r\nRA==", -1, "", 16},
+      {"strict: empty", &strict, "", 0, "", 16},
+      {"strict: past the capacity", &strict, "QUJDREVG", -2, "", 5},
+      {"agent: line breaks and backspace", &agent, "QU\bJD\r\n\vRA\t==", 4, "ABCD", 16},
+      {"agent: padding inside", &agent, "QQ==QUJD", 4, "AABC", 16},
+      {"agent: tail of two completed", &agent, "QUJDRA", 4, "ABCD", 16},
+      {"agent: tail with its own padding", &agent, "QUJDRA=", 4, "ABCD", 16},
+      {"agent: tail of one", &agent, "QUJDR", -1, "", 16},
+      {"agent: form feed is no white space", &agent, "QUJD\f", -1, "", 16},
+      {"agent: '=' too early", &agent, "Q===", -1, "", 16},
+      {"config: tail of three", &config, "QUJDREU", 5, "ABCDE", 16},
+      {"config: tail with padding", &config, "QUJDRA=", -1, "", 16},
+      {"config: padding then more", &config, "QQ==QUJD", -1, "", 16},
+      {"config: padding then blanks", &config, "QUJDRA== \r\n", 4, "ABCD", 16},
+      {"config: a foreign character", &config, "QU*D", -1, "", 16},
+  };
+  for (const Case& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::vector<unsigned char> out(r.capacity, 0xEE);
+    const long n = base64_decode_text(r.text.data(), r.text.size(), *r.rules, out.data(), out.size());
+    ASSERT_EQ(r.result, n);
+    if (n < 0) {
+      // Nothing of a refused text stays behind.
+      EXPECT_EQ(std::vector<unsigned char>(r.capacity, 0), out);
+      continue;
+    }
+    EXPECT_EQ(r.bytes, std::string(out.begin(), out.begin() + n));
   }
 }

@@ -157,6 +157,18 @@ void RezedeificationManager::releaseNewCardCtx()
   m_newCardCtx = nullptr;
 }
 
+void RezedeificationManager::wipeCardPins()
+{
+  // Their last use: the buffers are overwritten whoever shares them (the four
+  // may share one another's).
+  for (QString* s : {&m_oldCardKnownPin, &m_oldCardPin, &m_newCardKnownPin, &m_newCardPin}) {
+    mvWipeInPlace(*s);
+    s->clear();
+  }
+  // Without their PINs the carriers are logged in to again when next needed.
+  m_oldCardLoggedIn = m_newCardLoggedIn = false;
+}
+
 void RezedeificationManager::wipeSecrets()
 {
   for (QString* s : {&m_recertificationCode, &m_oldCardKnownPin, &m_oldCardPin, &m_newCardKnownPin, &m_newCardPin,
@@ -334,8 +346,14 @@ RezedeificationParameters::DateChoice RezedeificationManager::getRezedeification
 void RezedeificationManager::erasePin(bool old)
 {
   QString& pin = old ? m_oldCardKnownPin : m_newCardKnownPin;
-  if (!pin.isEmpty())
-    std::fill(pin.begin(), pin.end(), QChar(0));
+  if (pin.isEmpty())
+    return;
+  // A literal in read-only storage (no typed secret) gets a writable copy.
+  if (pin.data_ptr()->ref.isStatic())
+    pin.detach();
+  // In the stored buffer itself: writing through begin() would detach and
+  // zero a fresh copy, leaving the PIN where every other holder reads it.
+  mvWipeInPlace(pin);
 }
 
 void RezedeificationManager::deleteCertFromCard(const SignedCertificate& certificate)

@@ -245,6 +245,8 @@ private:
   void releaseNewCardCtx();
   // The secrets overwritten, then emptied.
   void wipeSecrets();
+  // The carriers' PINs overwritten and emptied, and their logins forgotten.
+  void wipeCardPins();
   // The cancel question; true when the user answers Yes.
   bool askCancel() const;
   GuiCtx* guiCtx() const;

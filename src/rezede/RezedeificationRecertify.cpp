@@ -27,6 +27,7 @@
 #include "cardservice/RezedeificationLogger.h"
 #include "cards/Pkcs11Utils.h"
 #include "engine/CoreHandles.h"
+#include "engine/MVSecret.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MorvelanMessageBox.h"
@@ -390,8 +391,12 @@ void RezedeificationManager::recertify()
       for (;;) {
         CardActivatedDialog dialog(!m_newToken.cloudToken, m_parent);
         runGuarded(dialog, CancelLog::EndThenWarning);
-        m_newCardKnownPin = dialog.cardPin;
-        m_newCardPin = dialog.signPin.isEmpty() ? m_newCardKnownPin : dialog.signPin;
+        // Copies of their own, so that erasing the known PIN in place leaves
+        // the login PIN and the dialog's buffers as they are.
+        mvWipe(m_newCardKnownPin);
+        mvAppendCopy(m_newCardKnownPin, dialog.cardPin);
+        mvWipe(m_newCardPin);
+        mvAppendCopy(m_newCardPin, dialog.signPin.isEmpty() ? dialog.cardPin : dialog.signPin);
         const int rc = Pkcs11Utils::Instance().login(m_newCardPin, 1);
         if (rc == Pkcs11Utils::P11R_OK)
           break;

@@ -164,6 +164,11 @@ bool RezedeificationManager::findCertificateForTokenOnServer(QByteArray& newCert
 bool RezedeificationManager::installCertificateFromServer(bool qualified)
 {
   logger()->info("RezedeificationManager installCertificateFromServer(). BEGIN");
+  // The PINs typed for the installation end with it, on every way out.
+  struct WipeAtEnd {
+    RezedeificationManager* manager;
+    ~WipeAtEnd() { manager->wipeCardPins(); }
+  } wipeAtEnd{this};
   QString failure;
   try {
     if (qualified)

@@ -42,3 +42,32 @@ endif()
 # first (profiles/mrvprofile_store.cpp).
 set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/src/profiles/mrvprofile_store.cpp APPEND PROPERTY COMPILE_DEFINITIONS
              MORVELAN_INSTALL_PREFIX="${CMAKE_INSTALL_PREFIX}")
+# The constant-time check of the message lexer: its unit compiled once more
+# without sanitizers (valgrind cannot run them), run under memcheck with the
+# body of a message marked undefined (as libut's decoder check).
+if(SUITE_TESTS)
+  find_program(VALGRIND_PROGRAM valgrind)
+  if(VALGRIND_PROGRAM AND EXISTS /usr/include/valgrind/memcheck.h)
+    set(_ut ${CMAKE_SOURCE_DIR}/libut)
+    add_executable(mrvsrc_pemlexer_ct ${CMAKE_SOURCE_DIR}/src/src/tests/ct/pemlexer_ct.cpp
+      ${CMAKE_SOURCE_DIR}/src/src/pem/pemlexer.cpp ${_ut}/MemFile.cpp ${_ut}/GenericFile.cpp ${_ut}/StrUtils.cpp
+      ${_ut}/ZirizException.cpp)
+    target_include_directories(mrvsrc_pemlexer_ct PRIVATE ${CMAKE_SOURCE_DIR} ${_ut})
+    set_property(TARGET mrvsrc_pemlexer_ct PROPERTY COMPILE_OPTIONS -Wall -Wextra -O1 -g -gdwarf-4)
+    set_property(TARGET mrvsrc_pemlexer_ct PROPERTY LINK_OPTIONS "")
+    set_property(GLOBAL APPEND PROPERTY SUITE_TEST_TARGETS mrvsrc_pemlexer_ct)
+    add_test(NAME mrvsrc_pemlexer_ct_body
+      COMMAND ${VALGRIND_PROGRAM} --error-exitcode=1 --exit-on-first-error=no --track-origins=yes -q
+              $<TARGET_FILE:mrvsrc_pemlexer_ct> body)
+    set_tests_properties(mrvsrc_pemlexer_ct_body PROPERTIES TIMEOUT 300)
+    # A check of the check: the word tests the lexer used before are reported.
+    add_test(NAME mrvsrc_pemlexer_ct_leak_is_seen
+      COMMAND ${VALGRIND_PROGRAM} -q $<TARGET_FILE:mrvsrc_pemlexer_ct> leak)
+    set_tests_properties(mrvsrc_pemlexer_ct_leak_is_seen PROPERTIES TIMEOUT 300
+      PASS_REGULAR_EXPRESSION "Conditional jump or move depends on uninitialised value|Use of uninitialised value")
+  else()
+    add_test(NAME mrvsrc_pemlexer_ct_body COMMAND sh -c
+      "echo 'SKIP: valgrind with valgrind/memcheck.h (Debian package valgrind)'; if [ \"$CI\" = true ] || [ \"$SUITE_STRICT\" = 1 ]; then exit 1; fi; exit 77")
+    set_tests_properties(mrvsrc_pemlexer_ct_body PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
+endif()

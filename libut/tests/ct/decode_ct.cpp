@@ -1,6 +1,8 @@
 // Run under valgrind's memcheck: the text of a private key (its Base64 body
 // with its line breaks) is marked undefined and decoded by every Base64
-// decoder of the library and, as hexadecimal, by Hex2Bin. Any
+// decoder of the library (the decoders of typed or configured secrets by
+// each set of rules their callers use, and the in-place decoder of a text
+// between markers among them) and, as hexadecimal, by Hex2Bin. Any
 // branch or memory index that depends on the characters is reported and fails
 // the test; what the decoders make public on purpose (the layout of white
 // space and padding, whether a group is malformed) is marked defined inside
@@ -10,8 +12,14 @@
 //   decode_ct key    every decoder on the marked key, which must come out clean
 //   decode_ct leak   a table decoder on the marked key, which the checker must
 //                    report (a check of the check)
+//   decode_ct leak-text, leak-space, leak-lower
+//                    the same check of the check for the character tests the
+//                    text decoders used before: a chain of comparisons with
+//                    white space and '=', the locale's isspace, and the
+//                    locale's tolower of a password
 #include <valgrind/memcheck.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,6 +27,8 @@
 
 #include "Base64.h"
 #include "Base64File.h"
+#include "CtDigit.h"
+#include "Dud.h"
 #include "MemFile.h"
 #include "StrUtils.h"
 
@@ -128,6 +138,64 @@ int checkKey()
     failed += report("Base64File", out, der);
   }
   {
+    // The decoders of typed and configured secrets, each by the rules of its
+    // callers: the card agent key (white space of the card layer, groups
+    // alone, a short tail completed), a configuration value (blanks and line
+    // breaks, a tail without its padding) and a service token (strict).
+    struct Case {
+      const char* what;
+      const std::string* text;
+      Base64TextRules rules;
+    };
+    Base64TextRules agent;
+    agent.skipped = "\x08\x09\x0A\x0B\x0D ";
+    agent.paddedInside = agent.completeTail = agent.tailPadded = true;
+    Base64TextRules config;
+    config.skipped = "\t\n\v\r ";
+    config.completeTail = true;
+    // The configuration's value without its final padding.
+    std::string unpadded = kKeyBody;
+    unpadded.erase(unpadded.rfind('='), 1);
+    markSecret(&unpadded[0], unpadded.size());
+    const Case cases[] = {
+        {"base64_decode_text (agent key)", &lines, agent},
+        {"base64_decode_text (configuration)", &unpadded, config},
+        {"base64_decode_text (strict)", &flat, Base64TextRules()},
+    };
+    for (const Case& c : cases) {
+      Bytes out(c.text->size());
+      const long n = base64_decode_text(c.text->data(), c.text->size(), c.rules, out.data(), out.size());
+      out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+      markPublic(out.data(), out.size());
+      failed += report(c.what, out, der);
+    }
+  }
+  {
+    // A key file decoded in place between its markers, all of it marked.
+    std::string text = "-----BEGIN PRIVATE KEY-----\r\n" + std::string(kKeyBody) + "-----END PRIVATE KEY-----\r\n";
+    markSecret(&text[0], text.size());
+    const int rc = removeB64Envelop(&text[0], static_cast<int>(text.size()), "-----BEGIN PRIVATE KEY-----",
+                                    "-----END PRIVATE KEY-----");
+    Bytes out(text.begin(), text.begin() + static_cast<long>(der.size()));
+    markPublic(out.data(), out.size());
+    markPublic(&rc, sizeof rc);
+    failed += report("removeB64Envelop", rc == 1 ? out : Bytes(), der);
+  }
+  {
+    // A password in lower case (the remote-signing service's form of it):
+    // the key's text stands in for it.
+    std::string lowered = flat;
+    for (char& c : lowered)
+      c = static_cast<char>(utct::asciiLower(static_cast<unsigned char>(c)));
+    markPublic(&lowered[0], lowered.size());
+    std::string want = joined();
+    for (char& c : want)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const bool same = lowered == want;
+    std::printf("asciiLower: %s\n", same ? "the password lowered" : "wrong letters");
+    failed += same ? 0 : 1;
+  }
+  {
     // The same key as hexadecimal text, with a line break in the middle.
     std::string hex;
     ZUDAVARUVO::cs_Bin2Hex(der.data(), static_cast<int>(der.size()), "", hex);
@@ -167,6 +235,32 @@ int checkLeakIsSeen()
   return 0;
 }
 
+// The character tests of the text decoders as they were, on the marked key:
+// the checker must report each.
+int checkOldCharacterTests(bool locale)
+{
+  std::string lines = kKeyBody;
+  markSecret(&lines[0], lines.size());
+  unsigned kept = 0, pads = 0;
+  for (char ch : lines) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (locale) {
+      if (std::isspace(c)) continue;
+    } else {
+      if (c == 0x08 || c == 0x09 || c == 0x0A || c == 0x0B || c == 0x0D || c == ' ') continue;
+      if (c == '=') {
+        ++pads;
+        continue;
+      }
+    }
+    ++kept;
+  }
+  markPublic(&kept, sizeof kept);
+  markPublic(&pads, sizeof pads);
+  std::printf("old character tests run on a secret key: %u %u\n", kept, pads);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -178,6 +272,18 @@ int main(int argc, char** argv)
   const std::string what = argc > 1 ? argv[1] : "";
   if (what == "key") return checkKey();
   if (what == "leak") return checkLeakIsSeen();
-  std::fprintf(stderr, "usage: decode_ct key | leak\n");
+  if (what == "leak-text") return checkOldCharacterTests(false);
+  if (what == "leak-space") return checkOldCharacterTests(true);
+  if (what == "leak-lower") {
+    // The locale's tolower indexes its table with the character.
+    std::string password = joined();
+    markSecret(&password[0], password.size());
+    for (char& c : password)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    markPublic(&password[0], password.size());
+    std::printf("tolower run on a secret password: %zu\n", password.size());
+    return 0;
+  }
+  std::fprintf(stderr, "usage: decode_ct key | leak | leak-text | leak-space | leak-lower\n");
   return 2;
 }

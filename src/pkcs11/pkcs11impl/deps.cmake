@@ -88,3 +88,33 @@ if(SUITE_TESTS)
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/tests/cloud/soapdoubles/soapdoubles.cmake)
 endif()
 unset(_p11soap_src)
+# The constant-time check of the card agent's key decoder: its unit compiled
+# once more without sanitizers (valgrind cannot run them), run under memcheck
+# with the key's text marked undefined (as libut's decoder check).
+if(SUITE_TESTS)
+  find_program(VALGRIND_PROGRAM valgrind)
+  if(VALGRIND_PROGRAM AND EXISTS /usr/include/valgrind/memcheck.h)
+    set(_ut ${CMAKE_SOURCE_DIR}/libut)
+    add_executable(pkcs11impl_agentkey_ct ${_p11m_dir}/tests/ct/agentkey_ct.cpp
+      ${_p11m_dir}/card/pkcs15token_agentkey.cpp ${_ut}/Base64.cpp ${_ut}/MemFile.cpp ${_ut}/GenericFile.cpp
+      ${_ut}/StrUtils.cpp ${_ut}/ZirizException.cpp)
+    target_include_directories(pkcs11impl_agentkey_ct PRIVATE ${CMAKE_SOURCE_DIR} ${_ut} ${_p11m_dir}
+      ${CMAKE_SOURCE_DIR}/libpkcs11obj)
+    set_property(TARGET pkcs11impl_agentkey_ct PROPERTY COMPILE_OPTIONS -Wall -Wextra -O1 -g -gdwarf-4)
+    set_property(TARGET pkcs11impl_agentkey_ct PROPERTY LINK_OPTIONS "")
+    set_property(GLOBAL APPEND PROPERTY SUITE_TEST_TARGETS pkcs11impl_agentkey_ct)
+    add_test(NAME pkcs11impl_agentkey_ct_key
+      COMMAND ${VALGRIND_PROGRAM} --error-exitcode=1 --exit-on-first-error=no --track-origins=yes -q
+              $<TARGET_FILE:pkcs11impl_agentkey_ct> key)
+    set_tests_properties(pkcs11impl_agentkey_ct_key PROPERTIES TIMEOUT 300)
+    # A check of the check: the decoder's loop as it was is reported.
+    add_test(NAME pkcs11impl_agentkey_ct_leak_is_seen
+      COMMAND ${VALGRIND_PROGRAM} -q $<TARGET_FILE:pkcs11impl_agentkey_ct> leak)
+    set_tests_properties(pkcs11impl_agentkey_ct_leak_is_seen PROPERTIES TIMEOUT 300
+      PASS_REGULAR_EXPRESSION "Conditional jump or move depends on uninitialised value|Use of uninitialised value")
+  else()
+    add_test(NAME pkcs11impl_agentkey_ct_key COMMAND sh -c
+      "echo 'SKIP: valgrind with valgrind/memcheck.h (Debian package valgrind)'; if [ \"$CI\" = true ] || [ \"$SUITE_STRICT\" = 1 ]; then exit 1; fi; exit 77")
+    set_tests_properties(pkcs11impl_agentkey_ct_key PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
+endif()

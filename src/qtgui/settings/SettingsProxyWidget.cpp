@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "documents/TextQLineEditFilter.h"
+#include "engine/MVSecret.h"
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MorvelanMessageBox.h"
@@ -371,7 +372,11 @@ bool SettingsProxyWidget::acceptSettings()
   TolvoConfig config(QFile::encodeName(path).toStdString(), std::string(), std::string(), std::string(), false);
   std::string hostText = host.toUtf8().toStdString();
   std::string userText = user.toUtf8().toStdString();
-  std::string passwordText = password.toUtf8().toStdString();
+  // The UTF-8 form is a copy of the password of its own: wiped here, not
+  // left to a temporary that goes unwiped.
+  QByteArray passwordUtf8 = password.toUtf8();
+  std::string passwordText(passwordUtf8.constData(), static_cast<std::size_t>(passwordUtf8.size()));
+  mvWipe(passwordUtf8);
   if (!config.updateProxyInConfiguration(useSystem, hostText, port, userText, passwordText) && mrvGuiCtx != nullptr)
     mrvGuiCtx->writeLog(QStringLiteral("SettingsProxyWidget: the proxy table of the cloud-token configuration was "
                                        "not written"));

@@ -1,5 +1,8 @@
 #include "src/src/pem/pemlexer.h"
 
+#include "CtDigit.h"
+
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -66,13 +69,44 @@ const LexDesc Lex::ilLexems[] = {
 
 namespace {
 
-bool isWordChar(unsigned char c)
+// The body and some header values carry keys and ciphertext: characters are
+// classified by arithmetic masks (no table, no branch on the character). What
+// the lexer branches on is the layout, made public: where a word ends, where
+// white space stands, and whether a whole word is hexadecimal.
+
+// All ones for a character of a word (the Base64 alphabet and '='), else 0.
+std::uint32_t wordMask(unsigned char c)
 {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
-         c == '=';
+  std::uint32_t bad;
+  (void)utct::base64Digit(c, &bad);
+  return ~bad | utct::equals(c, '=');
 }
 
-bool isHexUpper(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+// All ones for an upper-case hexadecimal digit, else 0.
+std::uint32_t hexUpperMask(unsigned char c) { return utct::inRange(c, '0', '9') | utct::inRange(c, 'A', 'F'); }
+
+bool isWordChar(unsigned char c)
+{
+  std::uint32_t word = wordMask(c) & 1u;
+  UT_CT_PUBLIC(&word, sizeof word);
+  return word != 0;
+}
+
+// A character a class test has shown to be layout (no word character): the
+// lexer may look at it.
+unsigned char revealed(unsigned char c)
+{
+  UT_CT_PUBLIC(&c, sizeof c);
+  return c;
+}
+
+// CR, LF, blank or tab: the characters whose place the lexer follows.
+bool isLayout(unsigned char c)
+{
+  std::uint32_t layout = utct::oneOf(c, "\r\n \t") & 1u;
+  UT_CT_PUBLIC(&layout, sizeof layout);
+  return layout != 0;
+}
 
 const char kBegin[] = "-----BEGIN PRIVACY-ENHANCED MESSAGE-----";
 const char kEnd[] = "-----END PRIVACY-ENHANCED MESSAGE-----";
@@ -181,7 +215,9 @@ bool Lex::skipWhite()
       atEnd = true;
       return true;
     }
-    const unsigned char c = window[pos];
+    if (!isLayout(window[pos]))
+      return true;
+    const unsigned char c = revealed(window[pos]);
     if (c == '\r') {
       carriageReturn = true;
       lineEnds = 1;
@@ -193,7 +229,8 @@ bool Lex::skipWhite()
       if (!fill())
         return false;
       // An empty line must be seen at the start of its line.
-      if (pos < valid && (window[pos] == '\r' || window[pos] == '\n'))
+      if (pos < valid && isLayout(window[pos]) &&
+          (revealed(window[pos]) == '\r' || revealed(window[pos]) == '\n'))
         return true;
     } else if (c == ' ' || c == '\t') {
       lineStart = false;
@@ -230,16 +267,19 @@ void Lex::accept(const char* text, int length)
 int Lex::printable(int* length)
 {
   int n = 0;
-  bool hex = true;
+  std::uint32_t hex = ~0u;
   while (pos + n < valid && isWordChar(window[pos + n])) {
-    hex = hex && isHexUpper(window[pos + n]);
+    hex &= hexUpperMask(window[pos + n]);
     ++n;
   }
   if (length != nullptr)
     *length = n;
   if (n == 0)
     return 0;
-  return hex ? PEM_TOK_HEX_WORD : PEM_TOK_WORD;
+  // The kind of a whole word is what the parser learns anyway.
+  hex &= 1u;
+  UT_CT_PUBLIC(&hex, sizeof hex);
+  return hex != 0 ? PEM_TOK_HEX_WORD : PEM_TOK_WORD;
 }
 
 int Lex::wordToken()
@@ -307,15 +347,17 @@ int Lex::bodyToken()
 {
   // Empty lines after the body are passed over, so that a body ending in a
   // full line, and an empty body, reach the closing boundary.
-  while (pos < valid &&
-         (window[pos] == '\r' || window[pos] == '\n' || window[pos] == ' ' || window[pos] == '\t')) {
+  while (pos < valid && isLayout(window[pos])) {
     if (!skipWhite())
       return PEM_TOK_READ_FAILURE;
   }
   if (pos >= valid)
     return PEM_TOK_END;
   const int endLength = static_cast<int>(sizeof(kEnd) - 1);
-  if (valid - pos >= endLength && std::memcmp(window + pos, kEnd, static_cast<std::size_t>(endLength)) == 0) {
+  // A word of the body never starts the boundary ('-' is no word character),
+  // so its characters are not compared with it.
+  if (!isWordChar(window[pos]) && valid - pos >= endLength &&
+      std::memcmp(window + pos, kEnd, static_cast<std::size_t>(endLength)) == 0) {
     accept(kEnd, endLength);
     advance(endLength);
     state = HEADER;
@@ -391,7 +433,7 @@ int Lex::yylex()
       if (t != -2)
         break;
     }
-    if (window[pos] == ',') {
+    if (!isWordChar(window[pos]) && revealed(window[pos]) == ',') {
       accept(",", 1);
       advance(1);
       state = HEADER;

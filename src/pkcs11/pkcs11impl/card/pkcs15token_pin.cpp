@@ -24,7 +24,6 @@
 #include "libsmartcard/sc_reader.h"
 #include "src/pkcs11/pkcs11impl/card/pkcs15token.h"
 #include "src/pkcs11/pkcs11impl/card/scardmgr.h"
-#include "Base64Digit.h"
 
 #define TOKEN_ASSERT(cond, text)                                                                                     \
   do {                                                                                                               \
@@ -44,9 +43,6 @@ constexpr int kCardClassIC = 4;
 constexpr int kCardIasEcc = 7;
 // The card's life cycle as the card manager reports it: activated.
 constexpr long kStateActivated = 3;
-
-// The largest agent key the card layer takes.
-constexpr std::size_t kMaxAgentKey = 48;
 
 int cardTypeOf(const SCReaderInfo* info, SCCardInfo_t* out = nullptr)
 {
@@ -99,88 +95,7 @@ private:
   std::vector<unsigned char> m_buf;
 };
 
-// One group of four Base64 characters; the count of bytes (1 to 3), or -1.
-int decodeGroup(const char g[4], unsigned char out[3])
-{
-  int v[4];
-  int pad = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (g[i] == '=') {
-      v[i] = 0;
-      ++pad;
-      continue;
-    }
-    if (pad) return -1;  // data after padding
-    v[i] = base64DigitValue(static_cast<unsigned char>(g[i]));
-    if (v[i] < 0) return -1;
-  }
-  if (pad > 2) return -1;
-  const unsigned w = (static_cast<unsigned>(v[0]) << 18) | (static_cast<unsigned>(v[1]) << 12) |
-                     (static_cast<unsigned>(v[2]) << 6) | static_cast<unsigned>(v[3]);
-  out[0] = static_cast<unsigned char>(w >> 16);
-  out[1] = static_cast<unsigned char>(w >> 8);
-  out[2] = static_cast<unsigned char>(w);
-  return 3 - pad;
-}
-
 }  // namespace
-
-// Decodes the agent key: white space skipped, groups of four decoded, a short
-// tail padded. The output buffer is sized from the text; a key longer than
-// the card layer takes is refused.
-CK_RV CPkcs15Token::DecodeAgentKey(const char* text, std::size_t length, unsigned char* out, std::size_t outSize,
-                                   std::size_t* outLength)
-{
-  *outLength = 0;
-  if (!text || length == 0) {
-    if (out) ZeroizeMemory(out, outSize);
-    return CKR_PIN_INVALID;
-  }
-  char group[4];
-  int have = 0;
-  std::size_t n = 0;
-  unsigned char bytes[3];
-  CK_RV rv = CKR_OK;
-  for (std::size_t i = 0; i < length && rv == CKR_OK; ++i) {
-    const char c = text[i];
-    if (c == 0x08 || c == 0x09 || c == 0x0A || c == 0x0B || c == 0x0D || c == ' ') continue;
-    group[have++] = c;
-    if (have < 4) continue;
-    have = 0;
-    const int got = decodeGroup(group, bytes);
-    if (got < 1) {
-      rv = CKR_PIN_INVALID;
-    } else if (n + static_cast<std::size_t>(got) > outSize) {
-      rv = CKR_PIN_LEN_RANGE;
-    } else {
-      std::memcpy(out + n, bytes, static_cast<std::size_t>(got));
-      n += static_cast<std::size_t>(got);
-    }
-  }
-  if (rv == CKR_OK && have == 1) rv = CKR_PIN_INVALID;
-  if (rv == CKR_OK && have > 1) {
-    for (int i = have; i < 4; ++i) group[i] = '=';
-    const int got = decodeGroup(group, bytes);
-    if (got < 1) {
-      rv = CKR_PIN_INVALID;
-    } else if (n + static_cast<std::size_t>(got) > outSize) {
-      rv = CKR_PIN_LEN_RANGE;
-    } else {
-      std::memcpy(out + n, bytes, static_cast<std::size_t>(got));
-      n += static_cast<std::size_t>(got);
-    }
-  }
-  ZeroizeMemory(group, sizeof group);
-  ZeroizeMemory(bytes, sizeof bytes);
-  if (rv == CKR_OK && n == 0) rv = CKR_PIN_INVALID;
-  if (rv == CKR_OK && n > kMaxAgentKey) rv = CKR_PIN_LEN_RANGE;
-  if (rv != CKR_OK) {
-    ZeroizeMemory(out, outSize);
-    return rv;
-  }
-  *outLength = n;
-  return CKR_OK;
-}
 
 bool CPkcs15Token::IsQualifiedMode(int cardType) const
 {

@@ -12,7 +12,9 @@
 #include "src/pkcs11/pkcs11impl/cloud/sealauthenticationtoken.h"
 #include "soap/faultdetail.h"
 #include "soap/replycapture.h"
-#include "Base64Digit.h"
+#include "Base64.h"
+#include "CtDigit.h"
+#include "StrUtils.h"
 
 namespace connector {
 
@@ -67,43 +69,23 @@ std::string trimmed(const std::string& s)
 }
 
 // Strict Base64: a multiple of four characters of the alphabet, '=' only as
-// the last one or two. False for anything else.
+// the last one or two. False for anything else. The token is a credential:
+// no branch or table lookup on its characters.
 bool decodeBase64(const std::string& in, std::vector<unsigned char>& out)
 {
-  out.clear();
-  if (in.size() % 4 != 0)
+  ZeroizeMemory(out.data(), out.size());
+  out.assign(in.size() / 4 * 3, 0);
+  const long n = base64_decode_text(in.data(), in.size(), Base64TextRules(), out.data(), out.size());
+  if (n < 0) {
+    out.clear();
     return false;
-  out.reserve(in.size() / 4 * 3);
-  for (std::size_t i = 0; i < in.size(); i += 4) {
-    const bool last = i + 4 == in.size();
-    int v[4];
-    int pad = 0;
-    for (int k = 0; k < 4; ++k) {
-      const unsigned char c = static_cast<unsigned char>(in[i + k]);
-      if (c == '=' && last && k >= 2) {
-        v[k] = 0;
-        ++pad;
-        continue;
-      }
-      if (pad != 0)
-        return false;
-      v[k] = base64DigitValue(c);
-      if (v[k] < 0)
-        return false;
-    }
-    const unsigned long w = (static_cast<unsigned long>(v[0]) << 18) | (static_cast<unsigned long>(v[1]) << 12) |
-                            (static_cast<unsigned long>(v[2]) << 6) | static_cast<unsigned long>(v[3]);
-    out.push_back(static_cast<unsigned char>(w >> 16));
-    if (pad < 2)
-      out.push_back(static_cast<unsigned char>(w >> 8));
-    if (pad < 1)
-      out.push_back(static_cast<unsigned char>(w));
   }
+  out.resize(static_cast<std::size_t>(n));
   return true;
 }
 
-void wipe(std::vector<unsigned char>& b) { std::fill(b.begin(), b.end(), 0); }
-void wipe(std::string& s) { std::fill(s.begin(), s.end(), '\0'); }
+void wipe(std::vector<unsigned char>& b) { ZeroizeMemory(b.data(), b.size()); }
+void wipe(std::string& s) { ZeroizeMemory(&s[0], s.size()); }
 
 xsd__base64Binary binaryOf(std::vector<unsigned char>& b)
 {
@@ -206,8 +188,9 @@ int VardoServiceManager::openSession(const std::string& keyId, std::string* pass
 {
   std::string none;
   std::string& pswd = password != nullptr ? *password : none;
+  // Lower case by arithmetic: a table lookup would follow the password.
   for (char& c : pswd)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    c = static_cast<char>(utct::asciiLower(static_cast<unsigned char>(c)));
   _ns1__CSCreateSignSession call;
   call.keyId = keyId;
   std::vector<unsigned char> token;

@@ -225,6 +225,9 @@ TEST_F(RezedeInstall, BothLookupsThenTheCertificateIsInstalled)
   EXPECT_NE(asked.end(), std::find(asked.begin(), asked.end(), "publicKey=" + keyText("b")));
   // Now B's renewed certificate waits (the double reads its index per request).
   suitetest::writeFile(dir.file("bykey.txt"), keyText("b") + " " + dir.file("newB.pem") + "\n");
+  // The first call's end wiped the PINs it was given.
+  manager->m_newCardKnownPin = QString::fromLatin1(kPin);
+  manager->m_oldCardKnownPin = QString::fromLatin1(kPin);
   {
     std::unique_ptr<guitest::ModalAnswerer> a = answer();
     installed = manager->installCertificateFromServer(true);
@@ -239,6 +242,54 @@ TEST_F(RezedeInstall, BothLookupsThenTheCertificateIsInstalled)
   EXPECT_NE(std::string::npos, listed.find("new b")) << listed;
   EXPECT_NE(std::string::npos, listed.find("old a")) << listed;
   EXPECT_EQ(2, manager->m_recertificationType);
+}
+
+// The carriers' PINs end with the installation, whatever its outcome: each
+// buffer (kept alive by a copy that shares it) is zeroed and the manager's
+// strings are empty, so a later call asks again.
+TEST_F(RezedeInstall, TheCardPinsAreWipedWhenTheInstallationEnds)
+{
+  const struct Case {
+    const char* what;
+    bool waiting;    // B's renewed certificate waits
+    bool noService;  // the certificate service cannot be reached
+    bool result;
+  } rows[] = {
+      {"nothing waits", false, false, false},
+      {"the service fails", false, true, true},
+      {"installed", true, false, true},  // last: the certificate stays on the token
+  };
+  for (const Case& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::vector<std::pair<std::string, std::string>> byKey;
+    if (r.waiting)
+      byKey.push_back({keyText("b"), "newB.pem"});
+    start(byKey, {}, cardtest::kSoftHsm);
+    if (r.noService)
+      gui->confManager()->GuiRezedeificationHostCertificateService = "https://127.0.0.1:1/ws/certificate";
+    QString* pins[] = {&manager->m_oldCardKnownPin, &manager->m_oldCardPin, &manager->m_newCardKnownPin,
+                       &manager->m_newCardPin};
+    std::vector<QString> sharers;
+    for (QString* p : pins) {
+      *p = QString::fromLatin1(kPin);
+      sharers.push_back(*p);
+      ASSERT_EQ(p->constData(), sharers.back().constData());
+    }
+    bool result = !r.result;
+    {
+      std::unique_ptr<guitest::ModalAnswerer> a = answer();
+      result = manager->installCertificateFromServer(true);
+    }
+    EXPECT_EQ(r.result, result) << toldText();
+    EXPECT_EQ(r.waiting, count(objects(), "new b") == 1u);
+    for (std::size_t i = 0; i < sharers.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(QString(4, QChar(0)), sharers[i]);
+      EXPECT_TRUE(pins[i]->isEmpty());
+    }
+    EXPECT_FALSE(manager->m_oldCardLoggedIn);
+    EXPECT_FALSE(manager->m_newCardLoggedIn);
+  }
 }
 
 // A certificate valid only from tomorrow is announced, saved as the service

@@ -211,6 +211,26 @@ TEST_F(RezedeManager, ErasePinLeavesZerosOfTheSameLength)
   EXPECT_EQ(QString(5, QChar(0)), m.m_newCardKnownPin);
 }
 
+// The known PIN is zeroed in the buffer that holds it, also while another
+// string shares that buffer (the copy here keeps it readable): zeroing a
+// detached copy would leave the PIN where the sharer reads it.
+TEST_F(RezedeManager, ErasePinZeroesTheSharedBufferItself)
+{
+  for (const bool old : {true, false}) {
+    SCOPED_TRACE(old ? "old card" : "new card");
+    RezedeificationManager m(gui.get());
+    QString& pin = old ? m.m_oldCardKnownPin : m.m_newCardKnownPin;
+    pin = QString::fromLatin1("2468");
+    const QString sharer = pin;
+    const QChar* stored = pin.constData();
+    ASSERT_EQ(stored, sharer.constData());
+    m.erasePin(old);
+    EXPECT_EQ(stored, sharer.constData());
+    EXPECT_EQ(QString(4, QChar(0)), sharer);
+    EXPECT_EQ(QString(4, QChar(0)), pin);
+  }
+}
+
 // The insert prompt: closed, then No to the cancel question, shows the
 // prompt again (BEGIN logged again); closed and Yes ends it with false.
 TEST_F(RezedeManager, InsertCardAndDatePromptsLoopUntilCancelled)
