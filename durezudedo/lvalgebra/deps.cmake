@@ -12,7 +12,7 @@
 if(SUITE_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   set(ct_kernel_srcs ${dir}/lvnumbers/mont_x86adx.cpp ${dir}/lvnumbers/mont_ifma.cpp
     ${dir}/lvnumbers/mont_select_avx2.cpp ${dir}/lvnumbers/mont_select.cpp ${dir}/lvnumbers/p256_adx.cpp
-    ${dir}/lvcryptoep/p256_kernel_bmi2.cpp ${dir}/tests/ct/ct_controls.cpp)
+    ${dir}/lvcryptoep/p256_kernel_bmi2.cpp ${dir}/lvnumbers/p521_fixed.cpp ${dir}/tests/ct/ct_controls.cpp)
   set(ct_kernel_includes ${dir} ${dir}/lvnumbers ${CMAKE_SOURCE_DIR}/durezudedo/lvbasic)
   set(ct_list ${dir}/tests/ct/kernels.list)
   set(ct_tool ${CMAKE_SOURCE_DIR}/tools/ctcheck/ctbin.py)
@@ -71,7 +71,8 @@ if(SUITE_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
         COMMAND ${SUITE_GXX} -std=c++17 -O3 -DNDEBUG -fPIC -fstack-protector-strong -U_FORTIFY_SOURCE
                 -D_FORTIFY_SOURCE=2 -Wall -Wextra -Werror ${ct_gcc_inc} -c ${src} -o ${obj}
         DEPENDS ${src} ${dir}/lvnumbers/lvaddmul_cpu.h ${dir}/lvnumbers/lvmontexp.h ${dir}/lvnumbers/lvlong.h
-                ${dir}/lvnumbers/p256_reduce.h ${dir}/lvcryptoep/p256_kernel.h ${dir}/lvcryptoep/p256_kernel_impl.h
+                ${dir}/lvnumbers/p256_reduce.h ${dir}/lvnumbers/p521_field.h ${dir}/lvcryptoep/p256_kernel.h
+                ${dir}/lvcryptoep/p256_kernel_impl.h
         COMMENT "Compiling ${name}.cpp with gcc for the constant-time check" VERBATIM)
       list(APPEND ct_gcc_objs ${obj})
     endforeach()

@@ -419,19 +419,13 @@ struct FP521 {
     static LV_CRYPTOEP_INLINE void copy(LvWord* r, const LvWord* a) {
         for (unsigned i = 0; i < K; ++i) r[i] = scalar(a[i]);
     }
-    static LV_CRYPTOEP_INLINE bool isZero(const LvWord* a) {
-        LvWord t[K];
-        lvp521::canonical(t, a);
-        LvWord d = 0;
-        for (unsigned i = 0; i < K; ++i) d |= t[i];
-        return d == 0;
-    }
+    // The tests of 0 and 1 take one carry pass, not the reduction below p.
+    static LV_CRYPTOEP_INLINE bool isZero(const LvWord* a) { return lvp521::zeroMask(a) != 0; }
     static LV_CRYPTOEP_INLINE bool isOne(const LvWord* a) {
+        static const LvWord one[K] = {1};
         LvWord t[K];
-        lvp521::canonical(t, a);
-        LvWord d = t[0] ^ 1;
-        for (unsigned i = 1; i < K; ++i) d |= t[i];
-        return d == 0;
+        lvp521::sub(t, a, one);
+        return isZero(t);
     }
     static LV_CRYPTOEP_INLINE bool equal(const LvWord* a, const LvWord* b) {
         LvWord t[K];
@@ -447,6 +441,69 @@ struct FP521 {
     static LV_CRYPTOEP_INLINE void mul(LvWord* r, const LvWord* a, const LvWord* b) { lvp521::mul(r, a, b); }
     static LV_CRYPTOEP_INLINE void sqr(LvWord* r, const LvWord* a) { lvp521::sqr(r, a); }
 };
+
+// The P-521 doubling on local limb arrays, with the squares that replace a
+// product: δ = Z², γ = Y², β = X·γ, α = 3·(X − δ)·(X + δ) (3·X² + a·δ² for
+// another a), X' = α² − 8β, Z' = (Y + Z)² − γ − δ = 2·Y·Z and
+// Y' = α·(4β − X') − 8γ². Z' is 0 exactly when Y or Z is.
+// α = 3·X² + a·δ² of the doubling for a ≠ −3, out of line so that the usual
+// case keeps its registers.
+__attribute__((noinline)) void alpha521(LvWord* alpha, const LvWord* X, const LvWord* delta, const LvWord* a) {
+    typedef FP521 F;
+    LvWord A[FP521::K], t[FP521::K], u[FP521::K];
+    F::load(A, a);
+    F::sqr(t, delta);
+    F::mul(u, t, A);  // a·δ²
+    F::sqr(alpha, X);
+    F::add(t, alpha, alpha);
+    F::add(alpha, t, alpha);
+    F::add(alpha, alpha, u);
+}
+
+// X, Y, Z := 2·(X, Y, Z) in limbs (see Curve<FP521>::dbl).
+__attribute__((noinline)) void dblLimbs521(LvWord* X, LvWord* Y, LvWord* Z, bool aMinus3, const LvWord* a) {
+    typedef FP521 F;
+    constexpr unsigned K = FP521::K;
+    LvWord delta[K], gamma[K], beta[K], alpha[K], t[K], u[K];
+    F::sqr(delta, Z);
+    F::sqr(gamma, Y);
+    F::mul(beta, X, gamma);
+    if (aMinus3) {
+        F::sub(t, X, delta);
+        F::add(u, X, delta);
+        F::mul(alpha, t, u);
+        F::add(t, alpha, alpha);
+        F::add(alpha, t, alpha);
+    } else {
+        alpha521(alpha, X, delta, a);
+    }
+    F::add(t, Y, Z);
+    F::sqr(u, t);
+    F::sub(u, u, gamma);
+    F::sub(Z, u, delta);
+    F::add(beta, beta, beta);
+    F::add(beta, beta, beta);  // 4β
+    F::sqr(t, alpha);
+    F::sub(t, t, beta);
+    F::sub(X, t, beta);
+    F::sub(t, beta, X);
+    F::mul(u, alpha, t);
+    F::sqr(t, gamma);
+    F::add(t, t, t);
+    F::add(t, t, t);
+    F::add(t, t, t);  // 8γ²
+    F::sub(Y, u, t);
+}
+
+// The P-521 doubling on local limb arrays, with the squares that replace a
+// product: δ = Z², γ = Y², β = X·γ, α = 3·(X − δ)·(X + δ) (3·X² + a·δ² for
+// another a), X' = α² − 8β, Z' = (Y + Z)² − γ − δ = 2·Y·Z and
+// Y' = α·(4β − X') − 8γ². Z' is 0 exactly when Y or Z is.
+template <>
+void Curve<FP521>::dbl(const LvCryptoEp& c, LvWord* P) {
+    dblLimbs521(P, P + S, P + 2 * S, c.isAMinus3(), c.getAWords());
+    if (FP521::isZero(P + 2 * S)) setInfinity(P);
+}
 
 // P-256: the dedicated kernel (Montgomery form, inline field operations) for the
 // inverse, the generator's comb and the public width-5 multiple.
@@ -534,12 +591,213 @@ void nafSum521(const LvCryptoEp& c, LvWord* R, const LvN& e, LvCryptoEpPoint* co
     storePoint521(R, Rl);
 }
 
-void window521(const LvCryptoEp& c, LvWord* R, const LvN& e, unsigned a, unsigned w, LvWord* table,
-               const LvWord* G) {
-    LvWord Rl[7 * C521::S], Gl[3 * C521::S];
-    loadPoint521(Gl, G);
-    C521::window(c, Rl, e, a, w, table, Gl);
+// The signed digit of window i of width W (bits W·i − 1 … W·i + W − 1 of e):
+// its magnitude (0 … 2^(W−1)) and all ones in neg when it is negative. The
+// digits d_i give e = Σ d_i·2^(W·i) when the top window's last bit is clear.
+template <unsigned W>
+inline unsigned boothDigit(const LvWord* e, unsigned n, unsigned i, LvWord& neg) {
+    unsigned v = i > 0 ? C521::bitAt(e, n, W * i - 1) : 0u;
+    for (unsigned j = 0; j < W; ++j) v |= C521::bitAt(e, n, W * i + j) << (j + 1);
+    const unsigned top = v >> W;
+    const unsigned m = ((v >> 1) & ((1u << (W - 1)) - 1)) + (v & 1);
+    const unsigned tm = 0u - top;
+    neg = LvWord(0) - LvWord(top);
+    return (((1u << (W - 1)) - m) & tm) | (m & ~tm);
+}
+
+// Y := −Y when neg is all ones, by mask.
+inline void negateMasked521(LvWord* Y, LvWord neg) {
+    LvWord nY[lvp521::kLimbs];
+    FP521::neg(nY, Y);
+    for (unsigned k = 0; k < lvp521::kLimbs; ++k) Y[k] = scalar((nY[k] & neg) | (Y[k] & ~neg));
+}
+
+void wipe521(LvWord* p, size_t n) {
+    volatile LvWord* v = p;
+    for (size_t i = 0; i < n; ++i) v[i] = 0;
+}
+
+// The secret multiple of any point by the signed window of width 5: the
+// multiples G … 16G, then per window five doublings, the entry of the digit
+// read by masks over the whole table, its Y negated by mask and one addition
+// (formed and dropped for a zero digit). The windows cover a bits (at least
+// the scalar's), so that the steps are the same for every scalar of a padded
+// length; w and the caller's table are not needed.
+void window521(const LvCryptoEp& c, LvWord* R, const LvN& e, unsigned a, unsigned, LvWord*, const LvWord* G) {
+    typedef C521 C;
+    constexpr unsigned W = 5, E = 1u << (W - 1), S = C::S, L = lvp521::kLimbs;
+    if (a < e.bits()) a = e.bits();
+    // The top window's last bit must be clear: W·windows − 1 ≥ a.
+    const unsigned windows = (a + W) / W;
+    LvWord tab[E * 3 * S], P[7 * S], Rl[7 * S], T[7 * S], Q[3 * S];
+    loadPoint521(P, G);
+    for (unsigned s = 0; s < 3; ++s) FP521::copy(tab + s * S, P + s * S);
+    C::dbl(c, P);
+    for (unsigned s = 0; s < 3; ++s) FP521::copy(tab + 3 * S + s * S, P + s * S);
+    for (unsigned j = 2; j < E; ++j) {
+        C::add(c, P, tab, 1);
+        for (unsigned s = 0; s < 3; ++s) FP521::copy(tab + j * 3 * S + s * S, P + s * S);
+    }
+    C::setInfinity(Rl);
+    const unsigned n = e.digits();
+    const LvWord* ew = e.words();
+    for (unsigned i = windows; i-- > 0;) {
+        if (i + 1 < windows)
+            for (unsigned j = 0; j < W; ++j) C::dbl(c, Rl);
+        LvWord neg;
+        const unsigned d = boothDigit<W>(ew, n, i, neg);
+        const LvWord want = LvWord(d) | (C::eqMask(d, 0) & 1);
+        LvWord acc[3 * L] = {};
+        for (unsigned j = 0; j < E; ++j) {
+            const LvWord m = C::eqMask(j + 1, want);
+            const LvWord* en = tab + j * 3 * S;
+            for (unsigned s = 0; s < 3; ++s)
+                for (unsigned k = 0; k < L; ++k) acc[s * L + k] |= en[s * S + k] & m;
+        }
+        for (unsigned s = 0; s < 3; ++s)
+            for (unsigned k = 0; k < L; ++k) Q[s * S + k] = acc[s * L + k];
+        negateMasked521(Q + S, neg);
+        C::addMasked(c, Rl, T, Q, ~C::eqMask(d, 0));
+    }
     storePoint521(R, Rl);
+    wipe521(tab, sizeof tab / sizeof tab[0]);
+    wipe521(P, sizeof P / sizeof P[0]);
+    wipe521(Rl, sizeof Rl / sizeof Rl[0]);
+    wipe521(T, sizeof T / sizeof T[0]);
+    wipe521(Q, sizeof Q / sizeof Q[0]);
+}
+
+// The standard P-521 generator and coefficient b, least significant word first.
+const LvWord kP521Gx[9] = {0xF97E7E31C2E5BD66ull, 0x3348B3C1856A429Bull, 0xFE1DC127A2FFA8DEull,
+                           0xA14B5E77EFE75928ull, 0xF828AF606B4D3DBAull, 0x9C648139053FB521ull,
+                           0x9E3ECB662395B442ull, 0x858E06B70404E9CDull, 0x00000000000000C6ull};
+const LvWord kP521Gy[9] = {0x88BE94769FD16650ull, 0x353C7086A272C240ull, 0xC550B9013FAD0761ull,
+                           0x97EE72995EF42640ull, 0x17AFBD17273E662Cull, 0x98F54449579B4468ull,
+                           0x5C8A5FB42C7D1BD9ull, 0x39296A789A3BC004ull, 0x0000000000000118ull};
+const LvWord kP521B[9] = {0xEF451FD46B503F00ull, 0x3573DF883D2C34F1ull, 0x1652C0BD3BB1BF07ull,
+                          0x56193951EC7E937Bull, 0xB8B489918EF109E1ull, 0xA2DA725B99B315F3ull,
+                          0x929A21A0B68540EEull, 0x953EB9618E1C9A1Full, 0x0000000000000051ull};
+
+// The generator's table: signed 5-bit windows, row i, entry j − 1 holding
+// j·32^i·G (j = 1 … 16) as affine x, y in limbs below p; 105 rows take scalars
+// below 2^524 (the padded ones have 522 bits).
+constexpr unsigned kComb521Width = 5, kComb521Rows = 105, kComb521Entries = 1u << (kComb521Width - 1);
+constexpr unsigned kComb521EntryWords = 2 * lvp521::kLimbs;
+constexpr unsigned kComb521MaxBits = kComb521Width * kComb521Rows - 1;
+
+bool words521Equal(const LvWord* a, const LvWord* b) {
+    LvWord d = 0;
+    for (unsigned i = 0; i < lvp521::kLimbs; ++i) d |= a[i] ^ b[i];
+    return d == 0;
+}
+
+// Whether G (word form, as points keep it) is the standard generator with
+// Z = 1 on the standard curve (a = −3 and its b).
+bool combBase521(const LvCryptoEp& c, const LvWord* G) {
+    static const LvWord one[lvp521::kLimbs] = {1};
+    return c.isAMinus3() && words521Equal(c.getBWords(), kP521B) && words521Equal(G, kP521Gx) &&
+           words521Equal(G + C521::S, kP521Gy) && words521Equal(G + 2 * C521::S, one);
+}
+
+// The rows from G in Jacobian form, brought to Z = 1 with one inversion for all
+// (no entry is at infinity: j·32^i is never a multiple of the prime order).
+// It runs once, on public values only.
+void comb521Build(const LvCryptoEp& c, LvWord* table) {
+    typedef C521 C;
+    constexpr unsigned S = C::S, L = lvp521::kLimbs, E = kComb521Entries, N = kComb521Rows * E;
+    std::vector<LvWord> jac(size_t(N) * 3 * L), pre(size_t(N) * L);
+    LvWord base[7 * S] = {}, p[7 * S] = {};
+    FP521::load(base, kP521Gx);
+    FP521::load(base + S, kP521Gy);
+    base[2 * S] = 1;
+    for (unsigned i = 0; i < kComb521Rows; ++i) {
+        for (unsigned s = 0; s < 3; ++s) FP521::copy(p + s * S, base + s * S);
+        for (unsigned j = 0; j < E; ++j) {
+            if (j > 0) C::add(c, p, base, 1);
+            LvWord* J = jac.data() + (size_t(i) * E + j) * 3 * L;
+            for (unsigned s = 0; s < 3; ++s) FP521::copy(J + s * L, p + s * S);
+        }
+        for (unsigned j = 0; j < kComb521Width; ++j) C::dbl(c, base);
+    }
+    // pre[m] = Z_0·…·Z_m.
+    FP521::copy(pre.data(), jac.data() + 2 * L);
+    for (unsigned m = 1; m < N; ++m)
+        lvp521::mul(pre.data() + size_t(m) * L, pre.data() + size_t(m - 1) * L, jac.data() + size_t(m) * 3 * L + 2 * L);
+    LvWord acc[L], t[L], u[L];
+    lvp521::inv(acc, pre.data() + size_t(N - 1) * L);
+    for (unsigned m = N; m-- > 0;) {
+        // t = 1/Z_m, then acc := 1/(Z_0·…·Z_(m−1)).
+        const LvWord* J = jac.data() + size_t(m) * 3 * L;
+        FP521::copy(t, acc);
+        if (m > 0) lvp521::mul(t, t, pre.data() + size_t(m - 1) * L);
+        lvp521::mul(acc, acc, J + 2 * L);
+        LvWord* out = table + size_t(m) * kComb521EntryWords;
+        lvp521::sqr(u, t);
+        lvp521::mul(out, J, u);
+        lvp521::canonical(out, out);
+        lvp521::mul(u, u, t);
+        lvp521::mul(out + L, J + L, u);
+        lvp521::canonical(out + L, out + L);
+    }
+}
+
+const LvWord* comb521Table(const LvCryptoEp& c) {
+    // Built once, on first use, for the standard curve only (combBase521); the
+    // initialisation of a function-local static is thread-safe, and the table
+    // is only read afterwards.
+    static LvWord table[size_t(kComb521Rows) * kComb521Entries * kComb521EntryWords];
+    static const bool built = (comb521Build(c, table), true);
+    (void)built;
+    return table;
+}
+
+// R := e·G from the table, the top row first (for a padded scalar its digit is
+// not zero, so the sum is finite from the first addition on). With secret,
+// every row is read in full by masks and every row adds (entry 1 for a zero
+// digit, formed and dropped); else zero digits skip.
+bool comb521(const LvCryptoEp& c, LvWord* R, const LvN& e, const LvWord* G, const LvWord*, bool secret) {
+    typedef C521 C;
+    constexpr unsigned S = C::S, L = lvp521::kLimbs, E = kComb521Entries, EW = kComb521EntryWords;
+    if (e.bits() > kComb521MaxBits || !combBase521(c, G)) return false;
+    const LvWord* table = comb521Table(c);
+    const unsigned n = e.digits();
+    const LvWord* ew = e.words();
+    LvWord Rl[7 * S], T[7 * S], Q[3 * S] = {};
+    C::setInfinity(Rl);
+    Q[2 * S] = 1;  // the entries are affine
+    for (unsigned i = kComb521Rows; i-- > 0;) {
+        LvWord neg;
+        const unsigned d = boothDigit<kComb521Width>(ew, n, i, neg);
+        const LvWord* row = table + size_t(i) * E * EW;
+        if (!secret) {
+            if (d == 0) continue;
+            const LvWord* en = row + size_t(d - 1) * EW;
+            FP521::copy(Q, en);
+            FP521::copy(Q + S, en + L);
+            C::add(c, Rl, Q, neg ? -1 : 1);
+            continue;
+        }
+        const LvWord want = LvWord(d) | (C::eqMask(d, 0) & 1);
+        LvWord acc[EW] = {};
+        for (unsigned j = 0; j < E; ++j) {
+            const LvWord m = C::eqMask(j + 1, want);
+            const LvWord* en = row + size_t(j) * EW;
+            for (unsigned k = 0; k < EW; ++k) acc[k] |= en[k] & m;
+        }
+        for (unsigned k = 0; k < L; ++k) {
+            Q[k] = acc[k];
+            Q[S + k] = acc[L + k];
+        }
+        negateMasked521(Q + S, neg);
+        C::addMasked(c, Rl, T, Q, ~C::eqMask(d, 0));
+    }
+    storePoint521(R, Rl);
+    if (secret) {
+        wipe521(Rl, sizeof Rl / sizeof Rl[0]);
+        wipe521(T, sizeof T / sizeof T[0]);
+        wipe521(Q, sizeof Q / sizeof Q[0]);
+    }
+    return true;
 }
 
 void wnaf521(const LvCryptoEp& c, LvWord* R, const LvN& e, const LvWord* G) {
@@ -565,6 +823,6 @@ const LvCryptoEpFast kFastP256 = {Curve<FP256>::add,    Curve<FP256>::dbl, Curve
                                   windowP256,           combP256,          invP256,
                                   wnafP256,             combBaseP256};
 const LvCryptoEpFast kFastP384 = fastOf<FP384, invOf<FP384, FIPS_P384>>();
-const LvCryptoEpFast kFastP521 = {add521, dbl521, nafSum521, window521, nullptr, inv521, wnaf521, nullptr};
+const LvCryptoEpFast kFastP521 = {add521, dbl521, nafSum521, window521, comb521, inv521, wnaf521, combBase521};
 
 }  // namespace lvcryptoep

@@ -6,7 +6,6 @@
 #include "lvspecial.h"
 #include "lvwordops.h"
 #include "p256_reduce.h"
-#include "p521_field.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <x86intrin.h>
@@ -344,17 +343,6 @@ void reduction_fips_p192(LvWord* t) { redP192(t, t); }
 void reduction_fips_p224(LvWord* t) { redP224(t, t); }
 void reduction_fips_p256(LvWord* t) { redP256(t, t); }
 void reduction_fips_p384(LvWord* t) { redP384(t, t); }
-// P-521 over 18 words: with t = L + H·2^576 and 2^576 ≡ 2^55, L + H·2^55 in
-// limbs; words 9 … 17 are only read.
-void reduction_fips_p521(LvWord* t) {
-    LvWord l[lvp521::kLimbs], h[lvp521::kLimbs];
-    LvWord c[lvp521::kLimbs] = {LvWord(1) << 55};
-    lvp521::fromWords(l, t);
-    lvp521::fromWords(h, t + 9);
-    lvp521::mul(h, h, c);
-    lvp521::add(l, l, h);
-    lvp521::toWords(t, l);
-}
 
 void reduction_fft_p544(LvWord* t) {
     // 2^544 ≡ 2^32 − 1.
@@ -368,7 +356,7 @@ void reduction_fft_p1088(LvWord* t) {
     reduceFold<17>(t, 34, 1088, folds, FFT_P1088);
 }
 
-// The NIST primes and secp160r1 below P-521: the unrolled product kernel, then
+// The NIST primes and secp160r1 below P-521 (P-521 is in p521_fixed.cpp): the unrolled product kernel, then
 // the inline reduction.
 #define LV_SPECIAL_FUSED_DEF(name, N, MUL, SQR, RED)                        \
     void mul_##name(LvWord* r, const LvWord* a, const LvWord* b) {          \
@@ -385,23 +373,6 @@ LV_SPECIAL_FUSED_DEF(fips_p192, 3, mul_classic3, sqr_classic3, redP192)
 LV_SPECIAL_FUSED_DEF(fips_p224, 4, mul_classic4, sqr_classic4, redP224)
 LV_SPECIAL_FUSED_DEF(fips_p384, 6, mul_classic6, sqr_classic6, redP384)
 #undef LV_SPECIAL_FUSED_DEF
-
-// P-521: the operands in the nine 58-bit limbs of p521_field.h, whose product
-// folds as it forms, and back to words below p; no step depends on the values.
-void mul_fips_p521(LvWord* r, const LvWord* a, const LvWord* b) {
-    LvWord x[lvp521::kLimbs], y[lvp521::kLimbs];
-    lvp521::fromWords(x, a);
-    lvp521::fromWords(y, b);
-    lvp521::mul(x, x, y);
-    lvp521::toWords(r, x);
-}
-
-void sqr_fips_p521(LvWord* r, const LvWord* a) {
-    LvWord x[lvp521::kLimbs];
-    lvp521::fromWords(x, a);
-    lvp521::sqr(x, x);
-    lvp521::toWords(r, x);
-}
 
 // P-256: the MULX/ADX routines when the processor has them (chosen by the flag
 // set once at start-up), else the portable product and the same reduction.

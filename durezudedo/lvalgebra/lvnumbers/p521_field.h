@@ -80,6 +80,21 @@ LV_P521_INLINE void canonical(LvWord* r, const LvWord* a) {
     for (unsigned i = 0; i < kLimbs; ++i) r[i] = reg(l[i] & ~isP);
 }
 
+// All ones when a ≡ 0, else 0. One carry pass leaves limbs 1 … 8 within their
+// widths and limb 0 below 2^58 + 16, a value below 2p: a ≡ 0 exactly when
+// the limbs are those of 0 or those of p (every limb all ones), and both are
+// tested on every limb.
+LV_P521_INLINE LvWord zeroMask(const LvWord* a) {
+    LvWord l[kLimbs];
+    for (unsigned i = 0; i < kLimbs; ++i) l[i] = reg(a[i]);
+    carry(l);
+    LvWord z = 0, q = l[8] ^ kM57;
+    for (unsigned i = 0; i < 8; ++i) q |= l[i] ^ kM58;
+    for (unsigned i = 0; i < kLimbs; ++i) z |= l[i];
+    // (x − 1) >> 63 is 1 exactly for x = 0 (both are below 2^63).
+    return LvWord(0) - (((z - 1) >> 63) | ((q - 1) >> 63));
+}
+
 // From nine saturated words (any value below 2^576: the bits above 521 are
 // worth 2^521 ≡ 1 each and are added at the bottom).
 LV_P521_INLINE void fromWords(LvWord* l, const LvWord* w) {

@@ -57,9 +57,9 @@ TEST_P(CryptoEpCurve, FixedAndVariableBaseMatchLibcrypto) {
     ASSERT_TRUE(LvCryptoEp::hasImplementation(toLvN(c.dom.p.get())));
     // The standard curve knows its number of points, which pads secret scalars.
     EXPECT_EQ(c.curve->getPoints(), toLvN(c.dom.order.get()));
-    // The standard P-256 generator is served by the precomputed comb and keeps
-    // no table of its own; every other generator keeps its 2^i·G.
-    const bool comb = std::string(GetParam().name) == "P256";
+    // The standard P-256 and P-521 generators are served by a precomputed comb
+    // and keep no table of their own; every other generator keeps its 2^i·G.
+    const bool comb = std::string(GetParam().name) == "P256" || std::string(GetParam().name) == "P521";
     EXPECT_EQ(static_cast<LvCryptoEpPoint*>(c.G.get())->getMultipleCount(), comb ? 0u : c.curve->getP().bits() + 3);
     for (int round = 0; round < 2; ++round) {
         if (round == 1) c.curve->setPoints(LvN(0, 1));  // unknown order: unpadded paths
@@ -105,9 +105,10 @@ TEST_P(CryptoEpCurve, FixedAndVariableBaseMatchLibcrypto) {
 INSTANTIATE_TEST_SUITE_P(Curves, CryptoEpCurve, ::testing::ValuesIn(kCurves),
                          [](const ::testing::TestParamInfo<CeCase>& i) { return std::string(i.param.name); });
 
-// A generator's table of 2^i·G is built at its first multiple: threads that
+// A generator's table of 2^i·G (P-384) or the comb of the standard generator
+// (P-521, shared by the process) is built at the first multiple: threads that
 // all take their first multiple at once get the right points, and the table
-// is built once (its size is that of one build).
+// of 2^i·G is built once (its size is that of one build).
 TEST(CryptoEpGenerator, FirstMultiplesFromSeveralThreadsAtOnce) {
     for (const int nid : {NID_secp384r1, NID_secp521r1}) {
         OurCe c(nid);
@@ -126,7 +127,8 @@ TEST(CryptoEpGenerator, FirstMultiplesFromSeveralThreadsAtOnce) {
             });
         for (std::thread& t : threads) t.join();
         for (int i = 0; i < kThreads; ++i) EXPECT_EQ(got[i], want[i]) << "thread " << i;
-        EXPECT_EQ(static_cast<LvCryptoEpPoint*>(c.G.get())->getMultipleCount(), c.curve->getP().bits() + 3);
+        EXPECT_EQ(static_cast<LvCryptoEpPoint*>(c.G.get())->getMultipleCount(),
+                  nid == NID_secp521r1 ? 0u : c.curve->getP().bits() + 3);
     }
 }
 

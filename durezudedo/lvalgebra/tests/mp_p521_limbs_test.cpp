@@ -139,6 +139,45 @@ TEST(P521Limbs, CanonicalGivesTheResidueWithTightLimbs) {
     }
 }
 
+// The zero test on the forms of 0 the routines give (0 itself, p and 2p in
+// limbs, a − a from sub for every edge and random a) and on values next to
+// them (1, p − 1, p + 1, 2p + 1, the edges themselves): all ones exactly for
+// a residue of 0, else 0.
+TEST(P521Limbs, ZeroMaskTellsEveryFormOfZero) {
+    Ref ref;
+    const std::string zero = ref.value(Limbs(9, 0).data());
+    std::vector<Limbs> cases = edgeLimbs();
+    Limbs p(9, lvp521::kM58);
+    p[8] = lvp521::kM57;
+    Limbs p2(9, 2 * lvp521::kM58);
+    p2[8] = 2 * lvp521::kM57;
+    Limbs one(9, 0), pp1 = p, pm1 = p, p2p1 = p2;
+    one[0] = 1;
+    pp1[0] += 1;
+    pm1[0] -= 1;
+    p2p1[0] += 1;
+    for (const Limbs& l : {p2, one, pp1, pm1, p2p1}) cases.push_back(l);
+    std::mt19937_64 rng(521);
+    std::vector<Limbs> sources = edgeLimbs();
+    for (int i = 0; i < 20; ++i) {
+        Limbs r(9);
+        for (unsigned k = 0; k < 8; ++k) r[k] = rng() % kWeakLimb;
+        r[8] = rng() % kWeakTop;
+        sources.push_back(r);
+    }
+    for (const Limbs& a : sources) {
+        Limbs d(9);
+        lvp521::sub(d.data(), a.data(), a.data());
+        cases.push_back(d);
+        cases.push_back(a);
+    }
+    for (const Limbs& l : cases) {
+        const LvWord m = lvp521::zeroMask(l.data());
+        const bool isZero = ref.value(l.data()) == zero;
+        EXPECT_EQ(m, isZero ? ~LvWord(0) : LvWord(0)) << ref.value(l.data());
+    }
+}
+
 // Every routine on every pair of edge limb vectors and converted edge words.
 TEST(P521Limbs, OperationsMatchBignumOnEdgePairs) {
     Ref ref;

@@ -34,6 +34,18 @@ __attribute__((target("bmi2,adx"))) LvWord secretCarryJump(const LvWord* s) {
 }
 #endif
 
+// The fold of bit 521 of a P-521 value carried up word by word only while a
+// carry is left: a loop that ends on a secret carry.
+void p521CarryWhile(LvWord* v) {
+    LvWord e = v[8] >> 9;
+    v[8] &= 0x1FF;
+    for (unsigned i = 0; i < 9 && e; ++i) {
+        const LvWord s = v[i] + e;
+        e = s < e;
+        v[i] = s;
+    }
+}
+
 // The same selection done right (every entry read under a mask the compiler
 // cannot see through): the check must pass it, so that a report on the others
 // is about the leak. Without the barrier clang turns the masks back into a
