@@ -211,7 +211,9 @@ class RemoteWorker : public RemoteToken, public ::testing::WithParamInterface<Wo
 TEST_P(RemoteWorker, CachedPinOrQuestion)
 {
   const WorkerCase& c = GetParam();
-  start({"--polls", "1", "--ttl", c.ttl});
+  // The service's sessions end at once (validUntil passed): the next
+  // authentication opens a new one, so the PIN it holds reaches the service.
+  start({"--polls", "1", "--ttl", c.ttl, "--valid", "-1"});
   ASSERT_FALSE(HasFatalFailure());
   AUTH_REMOTE();
   if (c.sign) {
