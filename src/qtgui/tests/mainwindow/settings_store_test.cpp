@@ -742,10 +742,11 @@ TEST_F(SettingsStoreSystem, ProfileCopyAndModuleListMerge)
     u.loadFromFile(userProfiles().toLocal8Bit().constData());
     std::string list;
     EXPECT_EQ(c.expected != nullptr, u.getData("\\Main\\PKCS11LIBRARY", list, false)) << list;
-    if (c.expected != nullptr)
+    if (c.expected != nullptr) {
       EXPECT_EQ(c.expected, list);
-    else
+    } else {
       EXPECT_EQ(user, readAll(userProfiles())) << "the file is left as it was";
+    }
     EXPECT_EQ(system, readAll(systemFile(kOpt, "davuzudezprofiles.conf")));
   }
 }

@@ -87,8 +87,9 @@ TEST_F(TolvoWinConf, EntryRewrittenByteForByte)
                                                        QString::fromStdString(templ()), QByteArray(c.path)));
     if (c.after == nullptr) {
       EXPECT_FALSE(QFile::exists(QString::fromStdString(conf())));
-      if (!c.folder)
+      if (!c.folder) {
         EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(home.file(".KARVEN")))) << "a folder for nothing";
+      }
     } else {
       ASSERT_TRUE(QFile::exists(QString::fromStdString(conf())));
       EXPECT_EQ(std::string(c.after), suitetest::readFile<std::string>(conf()));
