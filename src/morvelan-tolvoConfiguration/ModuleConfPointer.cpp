@@ -56,16 +56,19 @@ Outcome pointModuleConfig(const QString& home, const QString& templatePath, cons
     QFile probe(path);
     if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
       return Outcome::NotWritable;
-  } else {
-    if (!QFileInfo::exists(folder) && !QDir().mkdir(folder))
-      return Outcome::NotWritable;
-    if (QFileInfo::exists(templatePath) && !readAll(templatePath, old))
-      old.clear();
+  } else if (QFileInfo::exists(templatePath) && !readAll(templatePath, old)) {
+    old.clear();
   }
 
   const QByteArray updated = rewriteCloudIniName(old, configPath);
   if (existed && updated == old)
     return Outcome::Unchanged;
+  // No template to start from: an empty file would only hide the module's
+  // own defaults.
+  if (!existed && updated.isEmpty())
+    return Outcome::Unchanged;
+  if (!existed && !QFileInfo::exists(folder) && !QDir().mkdir(folder))
+    return Outcome::NotWritable;
 
   // The replaced file keeps its mode and owner; a new one is readable by
   // everyone, as the module's other configuration files are.

@@ -26,8 +26,9 @@ enum class Outcome {
 };
 
 // Points `home`/.KARVEN/pkcs11.conf at `configPath`. A missing file is made
-// from `templatePath` (byte for byte; an empty file when there is no
-// template), creating the folder one level deep. The file is replaced
+// from `templatePath` (byte for byte; nothing at all, neither file nor
+// folder, when there is no template or it is empty), creating the folder one
+// level deep. The file is replaced
 // atomically, keeping its mode, and only when its contents change.
 Outcome pointModuleConfig(const QString& home, const QString& templatePath, const QByteArray& configPath);
 

@@ -1,6 +1,7 @@
 #include "TolvoConfigurationDialog.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -83,7 +84,11 @@ void TolvoConfigurationDialog::setLanguage(const QString& language)
   showNotice();
   if (mrvGuiCtx != nullptr && mrvGuiCtx->settings != nullptr) {
     mrvGuiCtx->settings->GuiLang = language;
-    mrvGuiCtx->settings->saveLanguageToSignerUserConfig(language);
+    if (!mrvGuiCtx->settings->saveLanguageToSignerUserConfig(language)) {
+      MorvelanMessageBox box(QMessageBox::Critical, QString(),
+                             tr("Nie udało się zapisać ustawień.\n%1").arg(mrvGuiCtx->settings->lastSaveError));
+      box.exec();
+    }
   }
 }
 
@@ -183,10 +188,15 @@ void TolvoConfigurationDialog::deleteTokenBtn_clicked()
 
 void TolvoConfigurationDialog::rezedeBtn_clicked()
 {
-  // Started without a shell and without waiting: the fixed program of the
-  // installation, so no path or argument is ever interpreted.
-  if (!QProcess::startDetached(tolvoInstallPrefix() + QStringLiteral("/bin/morvelan_rezede"), QStringList()))
-    critical(tr("Wystąpił błąd podczas uruchamiania MORVELAN Odnowienie certyfikatu!!!"));
+  // Started without a shell and without waiting: the fixed program beside
+  // this one or of the installation, so no path or argument is ever
+  // interpreted. A failure names every path tried.
+  const QStringList paths = tolvoCompanionPaths(QStringLiteral("morvelan_rezede"),
+                                                QCoreApplication::applicationDirPath(), tolvoInstallPrefix());
+  const QString program = findTolvoCompanion(paths);
+  if (program.isEmpty() || !QProcess::startDetached(program, QStringList()))
+    critical(tr("Wystąpił błąd podczas uruchamiania MORVELAN Odnowienie certyfikatu!!!") + QLatin1Char('\n') +
+             (program.isEmpty() ? paths : QStringList{program}).join(QLatin1Char('\n')));
 }
 
 void TolvoConfigurationDialog::closeEvent(QCloseEvent* event)

@@ -1,5 +1,7 @@
 #include "TolvoInstallPrefix.h"
 
+#include <QFileInfo>
+
 #ifndef MORVELAN_INSTALL_PREFIX
 #define MORVELAN_INSTALL_PREFIX "/opt/morvelan_signer"
 #endif
@@ -15,6 +17,27 @@ QString& prefix()
 QString tolvoInstallPrefix() { return prefix(); }
 
 void setTolvoInstallPrefix(const QString& p) { prefix() = p; }
+
+QStringList tolvoCompanionPaths(const QString& name, const QString& programFolder, const QString& prefix)
+{
+  QStringList paths;
+  if (!programFolder.isEmpty())
+    paths << programFolder + QLatin1Char('/') + name;
+  const QString installed = prefix + QStringLiteral("/bin/") + name;
+  if (!paths.contains(installed))
+    paths << installed;
+  return paths;
+}
+
+QString findTolvoCompanion(const QStringList& paths)
+{
+  for (const QString& path : paths) {
+    const QFileInfo info(path);
+    if (info.isFile() && info.isExecutable())
+      return path;
+  }
+  return QString();
+}
 
 QString tolvoModuleConfTemplate()
 {

@@ -277,8 +277,9 @@ void RezedeMainWindow::setLanguage(const QString& code)
   layout()->activate();
   resize(size().expandedTo(sizeHint()));
   // Shared with the signing program, which starts in the same language.
-  if (GuiCtx* ctx = GuiCtx::current(); ctx != nullptr)
-    ctx->setLanguageInSignerUserConfig(code);
+  if (GuiCtx* ctx = GuiCtx::current(); ctx != nullptr && !ctx->setLanguageInSignerUserConfig(code))
+    showBox(QMessageBox::Critical, this, tr("MORVELAN Odnowienie certyfikatu"),
+            tr("Nie udało się zapisać ustawień.\n%1").arg(ctx->confManager()->lastSaveError));
 }
 
 void RezedeMainWindow::setLanguage_clicked(int index)

@@ -20,6 +20,7 @@ constexpr int kNoVardoConfig = 214;  // EMRV_NO_VARDO_CONFIG
 constexpr int kNoSealPin = 216;    // EMRV_VARDO_PIN_NOT_PRES
 constexpr int kSealPinType = 64;
 constexpr int kOpenOutFile = 57;  // EMRV_OP_OUTFILE
+constexpr int kConnectTimeoutOption = 17;  // MRVOPT_CONNECT_TIMEOUT, in seconds
 
 // The remote-seal settings of `profile` through mrvGetVardoConfiguration: its
 // code, and on 0 the address, the key identifier and the user.
@@ -115,7 +116,12 @@ int mrvTestVardoConnectionAPI(MRVctx* ctx, bool rememberPin) noexcept
   return sealCall(ctx, [&]() {
     std::unique_ptr<MrvSealClient> client;
     const int rc = sealClient(ctx, kNoSignPin, false, client, rememberPin);
-    return rc != 0 ? rc : client->testConnection();
+    if (rc != 0)
+      return rc;
+    // A test answers within the network timeout the user set (the
+    // context's connection timeout): for the connection and for each read.
+    client->setStallTimeout(ctx->cfgManager.getIntOpt(kConnectTimeoutOption));
+    return client->testConnection();
   });
 }
 

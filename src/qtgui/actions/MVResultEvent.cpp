@@ -54,18 +54,20 @@ QSharedPointer<QString> MVResultEvent::getRaport() const
   return out;
 }
 
-void ProgressEmiter::post(int value)
+void ProgressEmiter::post(int value, int failure)
 {
   QMutexLocker lock(&receiverMutex);
   if (eventReceiver == nullptr)
     return;
   auto* e = new ProgressBarEvent;
   e->setValue(value);
+  e->failure = failure;
   QCoreApplication::postEvent(eventReceiver, e, Qt::NormalEventPriority);
 }
 
 void ProgressEmiter::emitProgress() { post(0); }
 void ProgressEmiter::emitDone() { post(100); }
+void ProgressEmiter::emitFailure(int code) { post(0, code); }
 
 int guiSignatureStatusTypeId()
 {

@@ -58,6 +58,7 @@ public:
 
   std::int32_t value = 0;  // percent
   QString fileName;
+  std::int32_t failure = 0;  // a code of the C interface a step failed with; 0: none
 };
 
 // Adds one task to a running queue of a one-page action dialog.
@@ -91,9 +92,11 @@ public:
 public Q_SLOTS:
   void emitProgress();
   void emitDone();
+  // A step that failed with a code of the C interface, for the user to read.
+  void emitFailure(int code);
 
 private:
-  void post(int value);
+  void post(int value, int failure = 0);
   QMutex receiverMutex;
   QObject* eventReceiver = nullptr;
   std::atomic<bool> canceled{false};

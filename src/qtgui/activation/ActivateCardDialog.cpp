@@ -420,8 +420,8 @@ void ActivateCardDialog::setLanguage(const QString& language)
     if (!ctx->saveSattings() && ctx->confManager() != nullptr)
       warning(tr("Nie udało się zapisać ustawień.\n%1").arg(ctx->confManager()->lastSaveError));
 #if defined(MORVELAN_ACTIVATOR)
-    if (ctx->confManager() != nullptr)
-      ctx->confManager()->saveLanguageToSignerUserConfig(language);
+    if (ctx->confManager() != nullptr && !ctx->confManager()->saveLanguageToSignerUserConfig(language))
+      warning(tr("Nie udało się zapisać ustawień.\n%1").arg(ctx->confManager()->lastSaveError));
 #endif
   }
   QLocale::setDefault(QLocale(language));

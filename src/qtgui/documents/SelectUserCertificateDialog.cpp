@@ -106,6 +106,14 @@ std::string trimmedField(const char* field, std::size_t size)
   return text;
 }
 
+// A label without the blanks (or zeros) that pad it at the end.
+std::string unpaddedLabel(const char* label, std::size_t size)
+{
+  while (size > 0 && (label[size - 1] == ' ' || label[size - 1] == '\0'))
+    --size;
+  return std::string(label, size);
+}
+
 }  // namespace
 
 SelectUserCertificateDialog::SelectUserCertificateDialog(QWidget* parent)
@@ -191,7 +199,10 @@ CertificateDescList SelectUserCertificateDialog::findCertificates(MRVctx* ctx, s
                                    : QObject::tr("Nie udało się przeszukać dostępnych certyfikatów!"));
     return found;
   }
-  const bool byToken = token.size() == kLabelLength;
+  // The profile may hold the label as typed, padded to the token's 32 bytes
+  // or beyond: each names the one token all the same.
+  const std::string sought = unpaddedLabel(token.data(), token.size());
+  const bool byToken = !sought.empty();
   X509time now;
   now.buildNow(true);
   for (;;) {
@@ -201,7 +212,7 @@ CertificateDescList SelectUserCertificateDialog::findCertificates(MRVctx* ctx, s
                               nullptr) != 0 ||
         e.label[0] == 0)
       break;
-    if (byToken && std::memcmp(e.label, token.data(), kLabelLength) != 0)
+    if (byToken && unpaddedLabel(e.label, kLabelLength) != sought)
       continue;
     if (e.certificate == nullptr)
       continue;

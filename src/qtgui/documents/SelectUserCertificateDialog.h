@@ -19,8 +19,10 @@ public:
   explicit SelectUserCertificateDialog(QWidget* parent);
 
   // Every certificate object of every token, in the order the modules, slots
-  // and objects come. A `token` of exactly 32 characters keeps only the
-  // token whose padded label it equals; any other length keeps all.
+  // and objects come. A `token` that is not blank keeps only the token whose
+  // label it names, compared without the trailing blanks either side pads it
+  // with (a token's label is 32 bytes padded with blanks); a blank one keeps
+  // all.
   // `chooseOnlySignCerts` keeps certificates whose key usage allows
   // digitalSignature or nonRepudiation (or that have none); `checkValidity`
   // keeps those valid now. A failure to start the search is shown in a box

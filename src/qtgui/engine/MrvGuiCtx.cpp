@@ -1048,7 +1048,13 @@ bool MrvGuiCtx::chooseSigningCertificate(bool checkValidity, QWidget* parent, QS
 
   const int rc = mrvAuthenticateEx(ctx, 0);
   if (rc <= 10) {
-    settings->writeSettings();
+    // The choice is kept only through the settings file: a failed write is
+    // the user's to know, and the caller's.
+    if (!settings->writeSettings()) {
+      logError(QStringLiteral("MrvGuiCtx::auth settings not saved: ") + settings->lastSaveError);
+      appBox(QMessageBox::Critical, tr("Nie udało się zapisać ustawień.\n%1").arg(settings->lastSaveError));
+      return false;
+    }
     return true;
   }
   if (const long server = mrvGetLastServerError(ctx))

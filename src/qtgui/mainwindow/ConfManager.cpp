@@ -428,23 +428,25 @@ bool ConfManager::writeSettings()
 bool ConfManager::saveConfiguration(ProfileMedia medium, const std::string& location)
 {
   lastSaveError.clear();
+  QString name;
+  // The user reads which file failed and why.
+  auto failed = [&name, this](const QString& reason) {
+    lastSaveError = name.isEmpty() ? reason : name + QStringLiteral(": ") + reason;
+    return false;
+  };
   try {
-    const QString name = getSignerCfgFileName(medium, QString::fromUtf8(location.c_str()));
-    if (name.isEmpty()) {
-      lastSaveError = AtomicFileWriter::reasonOf(ENOENT);
-      return false;
-    }
+    name = getSignerCfgFileName(medium, QString::fromUtf8(location.c_str()));
+    if (name.isEmpty())
+      return failed(AtomicFileWriter::reasonOf(ENOENT));
     errno = 0;
     tree.seveToFile(local8(name).c_str());  // a temporary file beside it, synced and renamed
     return true;
   } catch (const std::exception& e) {
     // The system's reason where the write set one, else the tree's own text.
     const int err = errno;
-    lastSaveError = err != 0 ? AtomicFileWriter::reasonOf(err) : QString::fromUtf8(e.what());
-    return false;
+    return failed(err != 0 ? AtomicFileWriter::reasonOf(err) : QString::fromUtf8(e.what()));
   } catch (...) {
-    lastSaveError = AtomicFileWriter::reasonOf(errno != 0 ? errno : EIO);
-    return false;
+    return failed(AtomicFileWriter::reasonOf(errno != 0 ? errno : EIO));
   }
 }
 
@@ -497,16 +499,16 @@ QString ConfManager::getLanguageFromSignerUserConfig() const
   return QString::fromUtf8(lang.c_str());
 }
 
-void ConfManager::saveLanguageToSignerUserConfig(const QString& code)
+bool ConfManager::saveLanguageToSignerUserConfig(const QString& code)
 {
   GuiLang = code;
   try {
     tree.setData(settingsKey("GuiLang").c_str(), code.toUtf8().constData());
-    const QString name = getSignerCfgFileName(profileMedia, QString::fromUtf8(lastLoadedPath.c_str()));
-    if (!name.isEmpty())
-      tree.seveToFile(local8(name).c_str());
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    lastSaveError = QString::fromUtf8(e.what());
+    return false;
   }
+  return saveConfiguration(profileMedia, lastLoadedPath);
 }
 
 bool ConfManager::saveTolvoConfig()
@@ -715,12 +717,18 @@ void ConfManager::testAndCopyProfiles()
   if (!u.doesPathExist(("\\" + p).c_str()))
     return;
   std::string userList, systemList;
-  u.getData((profile + "PKCS11LIBRARY").c_str(), userList, false);
+  // A profile without a module list (a key file's) gets none, and a
+  // profile the system file lacks has no further modules to add.
+  if (!u.getData((profile + "PKCS11LIBRARY").c_str(), userList, false))
+    return;
   if (userList.find(';') != std::string::npos)
     return;
-  s.getData((profile + "PKCS11LIBRARY").c_str(), systemList, false);
+  if (!s.getData((profile + "PKCS11LIBRARY").c_str(), systemList, false))
+    return;
   const size_t semicolon = systemList.find(';');
   const std::string rest = semicolon == std::string::npos ? systemList : systemList.substr(semicolon + 1);
+  if (rest.empty())
+    return;
   u.setData((profile + "PKCS11Library").c_str(), (userList + ";" + rest).c_str());
   u.seveToFile(local8(userFile).c_str());
 #endif

@@ -40,7 +40,7 @@ public:
   // Puts the fields into the tree and saves it to the file last loaded.
   bool writeSettings();
   // Writes the whole tree to the medium's file; false on any failure, with
-  // the reason in lastSaveError (the old file stays whole then).
+  // the file and the reason in lastSaveError (the old file stays whole then).
   bool saveConfiguration(ProfileMedia medium, const std::string& location);
   // The one-time upgrade of the settings version; the save's result, false
   // when the stored version is not older.
@@ -50,7 +50,9 @@ public:
   static const char* configVersion();
 
   QString getLanguageFromSignerUserConfig() const;
-  void saveLanguageToSignerUserConfig(const QString& code);
+  // Stores the language alone; false on a failed save, with the file and the
+  // reason in lastSaveError.
+  bool saveLanguageToSignerUserConfig(const QString& code);
   bool saveTolvoConfig();
   bool savePinPolicy();
 
@@ -169,6 +171,6 @@ public:
   QString pkcs11LogFileName;  // pattern of the module's log files
   ProfileMedia profileMedia = PROFILE_MEDIA_USER;
   std::string lastLoadedPath;  // UTF-8 path of the file last loaded
-  QString lastSaveError;       // translated reason of the last failed save
+  QString lastSaveError;       // file and translated reason of the last failed save
   UniversalConfMgr tree;
 };

@@ -1,15 +1,14 @@
 #include "mainwindow/MVHelp.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QStringList>
-#include <QUrl>
 
 #include "mainwindow/GuiConstants.h"
+#include "mainwindow/SystemViewer.h"
 
 namespace {
 
@@ -66,9 +65,9 @@ bool MVHelp::showHelp(const QString& paths, ml::Lang lang)
     informationBox(QObject::tr("Plik z pomocą nie został odnaleziony."));
     return true;
   }
-  // fromLocalFile: a path with blanks, '#' or '%' stays one local file.
-  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(found)))
-    informationBox(QObject::tr("Nie udało się uruchomić pliku z pomocą"));
+  // Handed over as one argument: a path with blanks, '#' or '%' stays one
+  // local file. A desktop without a PDF viewer is said, with the path.
+  SystemViewer::open(found);
   return false;
 }
 

@@ -39,6 +39,10 @@ QString programsOverride;
 
 QString appTitle() { return QString::fromUtf8(APP_DISPLAY_NAME); }
 
+// getUserCrt's code when the engine's authentication ended without a
+// certificate (EMRV_AUTH_ERROR): the user cancelled, or was already told.
+constexpr int kAuthenticationEnded = 209;
+
 void criticalBox(const QString& title, const QString& text, QMessageBox::StandardButton button = QMessageBox::Ok)
 {
   QMessageBox box(QMessageBox::Critical, title, text, button);
@@ -434,6 +438,10 @@ void MorvelanMainGBox::on_TimeStampLoginButton_clicked()
   const QString failure = tr("Wystąpił błąd podczas wyboru certyfikatu!");
   SignedCertificate* certificate = nullptr;
   const int rc = engine->getUserCrt(&certificate, 1, true, true);
+  // A failed authentication has told its cause, and a cancelled PIN or
+  // choice is no error: neither gets a second box.
+  if (rc == kAuthenticationEnded)
+    return;
   if (rc > 10 || certificate == nullptr) {
     criticalBox(appTitle(), failure);
     return;

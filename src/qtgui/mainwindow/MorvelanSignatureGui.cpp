@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QLocale>
+#include <QMessageBox>
 #include <QMutex>
 #include <QStyle>
 #include <QStyleFactory>
@@ -20,6 +21,7 @@
 #include "engine/MrvGuiCtx.h"
 #include "libut/Logger.h"
 #include "mainwindow/ConfManager.h"
+#include "mainwindow/GuiConstants.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "mainwindow/MorvelanMainDialog.h"
 #include "settings/Languages.h"
@@ -336,8 +338,10 @@ void MorvelanSignatureGui::setLanguage(QString code)
   QLocale::setDefault(QLocale(code));
   MVGuiUtils::switchTranslator(appTranslator, QStringLiteral("morvelan_%1.qm").arg(code));
   MVGuiUtils::switchTranslator(qtTranslator, QStringLiteral("qt_%1.qm").arg(code));
-  if (mrvGuiCtx->settings != nullptr)
-    mrvGuiCtx->settings->saveLanguageToSignerUserConfig(code);
+  if (mrvGuiCtx->settings != nullptr && !mrvGuiCtx->settings->saveLanguageToSignerUserConfig(code))
+    QMessageBox::critical(nullptr, QString::fromUtf8(APP_DISPLAY_NAME),
+                          tr("Nie udało się zapisać ustawień.\n%1").arg(mrvGuiCtx->settings->lastSaveError),
+                          QMessageBox::Ok);
 }
 
 void MorvelanSignatureGui::onAppClosing()

@@ -423,10 +423,9 @@ QString GuiCtx::getLanguageFromSignerUserConfig() const
   return m_confManager ? m_confManager->getLanguageFromSignerUserConfig() : QString();
 }
 
-void GuiCtx::setLanguageInSignerUserConfig(const QString& language)
+bool GuiCtx::setLanguageInSignerUserConfig(const QString& language)
 {
-  if (m_confManager)
-    m_confManager->saveLanguageToSignerUserConfig(language);
+  return !m_confManager || m_confManager->saveLanguageToSignerUserConfig(language);
 }
 
 bool GuiCtx::saveSattings()

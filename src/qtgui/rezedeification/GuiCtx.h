@@ -57,7 +57,9 @@ public:
   void setLanguage(const QString& language);
   RezedeificationParameters::Language getLanguageNumber() const;
   QString getLanguageFromSignerUserConfig() const;
-  void setLanguageInSignerUserConfig(const QString& language);
+  // false when the settings file could not be written, with the file and the
+  // reason in the settings' lastSaveError.
+  bool setLanguageInSignerUserConfig(const QString& language);
   // Writes the settings file; false when it could not be written, with the
   // reason in the settings' lastSaveError.
   bool saveSattings();

@@ -21,8 +21,10 @@
 #include "actions/MVResultEvent.h"
 #include "actions/MVWorkerAction.h"
 #include "engine/MrvGuiCtx.h"
+#include "mainwindow/MorvelanMessageBox.h"
 #include "mainwindow/OverrideCursor.h"
 #include "settings/TSLUtils.h"
+#include "src/api/core/errtextapi_int.h"
 #include "src/src/tsl/tslapi.h"
 
 namespace {
@@ -162,6 +164,10 @@ bool SettingsTSLListWidget::event(QEvent* e)
 {
   if (e->type() == ProgressBarEvent::kType) {
     e->accept();
+    if (const int failure = static_cast<ProgressBarEvent*>(e)->failure) {
+      showDownloadFailure(failure);
+      return true;
+    }
     if (static_cast<ProgressBarEvent*>(e)->value == 100)
       onDownloadProgressDone();
     else
@@ -169,6 +175,17 @@ bool SettingsTSLListWidget::event(QEvent* e)
     return true;
   }
   return QWidget::event(e);
+}
+
+void SettingsTSLListWidget::showDownloadFailure(int code)
+{
+  const char* core = mrvErrorText(nullptr, code);
+  MorvelanMessageBox box(QMessageBox::Warning, QString(),
+                         tr("Nie udało się pobrać listy TSL UE.\n%1 (%2)")
+                             .arg(QObject::tr(core != nullptr ? core : ""))
+                             .arg(code),
+                         QMessageBox::Ok, this);
+  box.exec();
 }
 
 void SettingsTSLListWidget::changeEvent(QEvent* e)

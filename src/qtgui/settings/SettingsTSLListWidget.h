@@ -51,6 +51,8 @@ protected:
 private:
   void buildForm();
   void setTexts();
+  // Tells the user that the EU list could not be fetched, with the code's text.
+  void showDownloadFailure(int code);
 
   QGroupBox* groupBox = nullptr;
   QStackedWidget* stackedWidget = nullptr;

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <vector>
 
+#include "actions/MVResultEvent.h"
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/DownloadTSLTask.h"
 #include "src/src/tsl/tslapi.h"
@@ -205,10 +206,14 @@ void TSLUtils::buildTSLListDataModel(MRVctx* /*context*/, QStandardItemModel* mo
 void TSLUtils::downloadTSLIntoContext(MRVctx* context, ProgressEmiter* emitter, const std::atomic<bool>* cancelled)
 {
   int rc = mrvNetGetTSL("EU");
-  if (rc != 0)
-    log(QStringLiteral("TSLUtils::downloadTSLIntoContext mrvNetGetTSL(EU) error: ") + QString::number(rc));
   if (cancelled != nullptr && cancelled->load())
     return;
+  if (rc != 0) {
+    log(QStringLiteral("TSLUtils::downloadTSLIntoContext mrvNetGetTSL(EU) error: ") + QString::number(rc));
+    // Without the EU list nothing new is fetched: the user is told why.
+    if (emitter != nullptr)
+      emitter->emitFailure(rc);
+  }
 
   std::vector<ListEntry> lists;
   enumerate(lists, "TSLUtils::downloadTSLIntoContext");

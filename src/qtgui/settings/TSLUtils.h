@@ -66,8 +66,9 @@ public:
   // Downloads the EU list of lists on the calling thread (a worker: it
   // can take as long as the network), then queues one
   // DownloadTSLTask per national list it names and one EndDownloadTSLTask,
-  // and returns. Failures are only logged: the end task is queued whatever
-  // happened, so `emitter` always gets its 100. The context and the emitter
+  // and returns. A failed EU list is posted to `emitter` (emitFailure with
+  // its code) before the lists the cache names are queued; the end task is
+  // queued whatever happened, so `emitter` always gets its 100. The context and the emitter
   // are not owned and must outlive the queued tasks.
   // With `cancelled` set when the EU list has been fetched, nothing is
   // queued.

@@ -233,13 +233,14 @@
     </message>
     <message>
         <location line="+12"/>
+        <location line="+3"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>The settings could not be saved.
 %1</translation>
     </message>
     <message>
-        <location line="+425"/>
+        <location line="+422"/>
         <source>Kod PIN zawiera nieprawidłowe znaki.</source>
         <translation>The PIN code contains invalid characters.</translation>
     </message>
@@ -715,7 +716,7 @@ Do you want to try again?</translation>
         <translation>No card</translation>
     </message>
     <message>
-        <location line="+133"/>
+        <location line="+141"/>
         <location line="+33"/>
         <source>Brak czytnika</source>
         <translation>No reader</translation>
@@ -1537,7 +1538,7 @@ Do you want to replace it?</translation>
 <context>
     <name>CertificateDetailsWidget</name>
     <message>
-        <location filename="../viewers/CertificateDetailsWidget.cpp" line="+39"/>
+        <location filename="../viewers/CertificateDetailsWidget.cpp" line="+42"/>
         <source>Kraj</source>
         <translation>Country</translation>
     </message>
@@ -2241,7 +2242,7 @@ Leave connected only the card whose PIN you want to change.</translation>
         <translation>No card</translation>
     </message>
     <message>
-        <location line="+70"/>
+        <location line="+74"/>
         <source>Brak czytnika</source>
         <translation>No reader</translation>
     </message>
@@ -2509,7 +2510,7 @@ To continue signing the chosen documents, select the option &quot;Save the signe
         <translation>Cannot sign the file %1: %2.</translation>
     </message>
     <message>
-        <location line="+85"/>
+        <location line="+86"/>
         <source>Nie wybrano pliku</source>
         <translation>No file chosen</translation>
     </message>
@@ -2693,7 +2694,7 @@ The document will not be presented.</translation>
         <translation>Please mark the area where the signature will be placed</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+11"/>
         <source>Pierwsza strona</source>
         <translation>First page</translation>
     </message>
@@ -2703,7 +2704,7 @@ The document will not be presented.</translation>
         <translation>&lt;&lt;</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+8"/>
         <source>Poprzednia strona</source>
         <translation>Previous page</translation>
     </message>
@@ -2713,7 +2714,7 @@ The document will not be presented.</translation>
         <translation>&lt;</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+8"/>
         <source>Następna strona</source>
         <translation>Next page</translation>
     </message>
@@ -2723,7 +2724,7 @@ The document will not be presented.</translation>
         <translation>&gt;</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+8"/>
         <source>Ostatnia strona</source>
         <translation>Last page</translation>
     </message>
@@ -2733,12 +2734,12 @@ The document will not be presented.</translation>
         <translation>&gt;&gt;</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+9"/>
         <source>Zastosuj dla pozostałych</source>
         <translation>Apply to the others</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+9"/>
         <source>Pomiń</source>
         <translation>Skip</translation>
     </message>
@@ -2748,7 +2749,7 @@ The document will not be presented.</translation>
         <translation>OK</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+9"/>
         <source>Anuluj</source>
         <translation>Cancel</translation>
     </message>
@@ -2776,7 +2777,7 @@ The document will not be presented.</translation>
         <translation>Add the text &quot;Electronically signed by ...&quot;</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+13"/>
         <source>Wybierz obraz</source>
         <translation>Choose image</translation>
     </message>
@@ -2976,7 +2977,7 @@ Cannot create the user&apos;s database. Error code : </translation>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location line="+37"/>
+        <location line="+57"/>
         <location filename="../cardservice/IdPrimeChangePinDialogForm.h" line="+213"/>
         <source>Aktywacja karty</source>
         <translation>Card activation</translation>
@@ -3347,7 +3348,7 @@ Leave connected only the card you want to activate.</translation>
 <context>
     <name>KarvenLoggingSwitch</name>
     <message>
-        <location filename="../cards/KarvenLoggingSwitch.cpp" line="+65"/>
+        <location filename="../cards/KarvenLoggingSwitch.cpp" line="+88"/>
         <location line="+34"/>
         <source>Wystąpił błąd podczas włączania logowania</source>
         <translation>An error occurred while switching logging on</translation>
@@ -4278,7 +4279,7 @@ More information is in the privacy policy on the web site of the Dalvon certific
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+432"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+527"/>
         <source>Podpis elektroniczny</source>
         <translation>Electronic signature</translation>
     </message>
@@ -4414,7 +4415,7 @@ with attachments</translation>
         <translation>tolvo configuration</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanMainGBox.cpp" line="+190"/>
+        <location filename="../mainwindow/MorvelanMainGBox.cpp" line="+195"/>
         <source>Pieczęć zdalna nie jest skonfigurowana. Jeśli chcesz skonfigurować pieczęć zdalną naciśnij przycisk „Anuluj”, a później wejdź do ustawień programu i w zakładce „mrvSeal” wprowadź dane konfiguracyjne.</source>
         <translation>The remote seal is not configured. To configure the remote seal, press “Cancel”, then open the program settings and enter the configuration data on the “mrvSeal” tab.</translation>
     </message>
@@ -4502,7 +4503,7 @@ with attachments</translation>
         <translation>An error occurred while choosing the certificate!</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+19"/>
         <source>Dane do logowania do serwera znakowania czasem: </source>
         <translation>Login data of the time-stamp server: </translation>
     </message>
@@ -4557,9 +4558,19 @@ with attachments</translation>
     </message>
 </context>
 <context>
+    <name>MorvelanSignatureGui</name>
+    <message>
+        <location filename="../mainwindow/MorvelanSignatureGui.cpp" line="+343"/>
+        <source>Nie udało się zapisać ustawień.
+%1</source>
+        <translation>The settings could not be saved.
+%1</translation>
+    </message>
+</context>
+<context>
     <name>MrvGuiCtx</name>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+295"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+411"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Error while copying the profile</translation>
     </message>
@@ -4620,27 +4631,27 @@ Unsupported database type.</translation>
         <translation> error code : </translation>
     </message>
     <message>
-        <location line="-413"/>
+        <location line="-525"/>
         <location line="+15"/>
-        <location line="+410"/>
+        <location line="+522"/>
         <location filename="../engine/MrvGuiCtxProfile.cpp" line="+32"/>
         <source>Błąd!</source>
         <translation>Error!</translation>
     </message>
     <message>
-        <location line="-405"/>
+        <location line="-517"/>
         <source>Błąd konfiguracji.
 (</source>
         <translation>Configuration error.
 (</translation>
     </message>
     <message>
-        <location line="+406"/>
+        <location line="+518"/>
         <source>Podpisy tolvo nie są wspierane w bieżącej bibliotece PKCS#11. Aby skorzystać z podpisów tolvo pobierz najnowszą wersję oprogramowania KARVEN ze strony </source>
         <translation>tolvo signatures are not supported by the current PKCS#11 library. To use tolvo signatures, download the latest version of the KARVEN software from </translation>
     </message>
     <message>
-        <location line="+62"/>
+        <location line="+64"/>
         <source>Błąd ustawienia opcji: </source>
         <translation>Error setting the option: </translation>
     </message>
@@ -4660,8 +4671,8 @@ Unsupported database type.</translation>
         <translation> days.</translation>
     </message>
     <message>
-        <location line="+17"/>
-        <location line="+465"/>
+        <location line="+86"/>
+        <location line="+495"/>
         <location line="+344"/>
         <source>Błąd inicjalizacji biblioteki PKCS#11.
 Kod błędu: %1</source>
@@ -4669,22 +4680,29 @@ Kod błędu: %1</source>
 Error code: %1</translation>
     </message>
     <message>
-        <location line="-683"/>
-        <location line="+229"/>
+        <location line="-702"/>
+        <source>Nie udało się zapisać ustawień.
+%1</source>
+        <translation>The settings could not be saved.
+%1</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <location line="+242"/>
         <source>Błąd serwera: </source>
         <translation>Server error: </translation>
     </message>
     <message>
-        <location line="-226"/>
-        <location line="+234"/>
+        <location line="-239"/>
+        <location line="+247"/>
         <location line="+47"/>
         <source>Błąd usługi podpisującej tolvo.</source>
         <translation>tolvo signing service error.</translation>
     </message>
     <message>
-        <location line="-182"/>
+        <location line="-183"/>
         <location line="+7"/>
-        <location line="+581"/>
+        <location line="+582"/>
         <source>Nie znaleziono karty.</source>
         <translation>No card found.</translation>
     </message>
@@ -4828,7 +4846,7 @@ Brak praw do zapisu</source>
 No write permission</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxImage.cpp" line="+314"/>
+        <location filename="../engine/MrvGuiCtxImage.cpp" line="+316"/>
         <source>Pieczęć elektroniczna złożona przez</source>
         <translation>Electronic seal created by</translation>
     </message>
@@ -4969,11 +4987,6 @@ No write permission</translation>
         <translation>END OF REPORT</translation>
     </message>
     <message>
-        <location line="+65"/>
-        <source>Nie udało się otworzyć pliku PDF w zewnętrznym programie.</source>
-        <translation>The PDF file could not be opened in an external program.</translation>
-    </message>
-    <message>
         <location filename="../viewers/PdfRaportProtection.cpp" line="+100"/>
         <source>Lista odbiorców:</source>
         <translation>Recipients:</translation>
@@ -5075,7 +5088,7 @@ No write permission</translation>
 <context>
     <name>Pkcs11Utils</name>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="+739"/>
+        <location filename="../cards/Pkcs11Utils.cpp" line="+745"/>
         <source>Token PKCS#11 nie został odnaleziony. Sprawdź, czy urządzenie jest podłączone do komputera.</source>
         <translation>The PKCS#11 token was not found. Check that the device is connected to the computer.</translation>
     </message>
@@ -5249,6 +5262,7 @@ No write permission</translation>
     </message>
     <message>
         <location line="+8"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+173"/>
         <source>Anuluj</source>
         <translation>Cancel</translation>
     </message>
@@ -5256,7 +5270,7 @@ No write permission</translation>
 <context>
     <name>ProtectionResultPage</name>
     <message>
-        <location filename="../actions/ProtectionResultPage.cpp" line="+136"/>
+        <location filename="../actions/ProtectionResultPage.cpp" line="+135"/>
         <source>Twój certyfikat do szyfrowania nie został odnaleziony.</source>
         <translation>Your encryption certificate was not found.</translation>
     </message>
@@ -5341,7 +5355,7 @@ No write permission</translation>
 <context>
     <name>QDialog</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-311"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-390"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>All files (*.*)</translation>
     </message>
@@ -7516,7 +7530,7 @@ No write permission</translation>
         <translation>File location : </translation>
     </message>
     <message>
-        <location filename="../documents/SelectUserCertificateDialog.cpp" line="+190"/>
+        <location filename="../documents/SelectUserCertificateDialog.cpp" line="+198"/>
         <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
         <translation>Error while initialising the PKCS#11 libraries!</translation>
     </message>
@@ -7526,7 +7540,7 @@ No write permission</translation>
         <translation>Failed to search the available certificates!</translation>
     </message>
     <message>
-        <location line="+50"/>
+        <location line="+53"/>
         <source>Użytkownik nie posiada ważnego certyfikatu do podpisu!</source>
         <translation>The user has no valid signing certificate!</translation>
     </message>
@@ -7677,7 +7691,7 @@ No write permission</translation>
         <translation> issued before the certificate expired.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MVHelp.cpp" line="+46"/>
+        <location filename="../mainwindow/MVHelp.cpp" line="+45"/>
         <source>Lista wyszukiwanych lokalizacji z plikiem pomocy:</source>
         <translation>Locations searched for the help file:</translation>
     </message>
@@ -7687,12 +7701,7 @@ No write permission</translation>
         <translation>The help file was not found.</translation>
     </message>
     <message>
-        <location line="+5"/>
-        <source>Nie udało się uruchomić pliku z pomocą</source>
-        <translation>Failed to open the help file</translation>
-    </message>
-    <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+630"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+687"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>error opening the profile configuration file: &apos;</translation>
     </message>
@@ -7933,7 +7942,7 @@ No write permission</translation>
     </message>
     <message>
         <location line="+6"/>
-        <location filename="../viewers/PdfRaportGenerator.cpp" line="-8"/>
+        <location filename="../viewers/PdfRaportGenerator.cpp" line="+57"/>
         <source>Wystapił błąd podczas zapisywania pliku:
 </source>
         <translation>An error occurred while writing the file:
@@ -8077,7 +8086,7 @@ No write permission</translation>
     <message>
         <location line="+2"/>
         <location filename="../tolvo/TolvoPinDialog.cpp" line="+15"/>
-        <location filename="../../rezede/RezedeEntry.cpp" line="+65"/>
+        <location filename="../../rezede/RezedeEntry.cpp" line="+68"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+60"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+52"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
@@ -8089,7 +8098,7 @@ No write permission</translation>
         <translation>The dictionary is empty</translation>
     </message>
     <message>
-        <location filename="../../activator/ActivatorEntry.cpp" line="+63"/>
+        <location filename="../../activator/ActivatorEntry.cpp" line="+64"/>
         <location filename="../../rezede/RezedeEntry.cpp" line="+3"/>
         <source>W celu uruchomienia programu należy zamknąć drugą instancję</source>
         <translation>To start the program, close its other instance</translation>
@@ -8277,7 +8286,7 @@ No write permission</translation>
         <translation>Invalid TLS certificate: </translation>
     </message>
     <message>
-        <location filename="../tolvo/TolvoConfig.cpp" line="+673"/>
+        <location filename="../tolvo/TolvoConfig.cpp" line="+683"/>
         <source>Brak ścieżki do pliku z konfiguracją!</source>
         <translation>No path to the configuration file!</translation>
     </message>
@@ -8504,7 +8513,7 @@ No write permission</translation>
         <translation>Description: </translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="+329"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="+330"/>
         <location line="+24"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+193"/>
         <source>Wystąpił nieoczekiwany błąd</source>
@@ -9146,7 +9155,7 @@ No write permission</translation>
 <context>
     <name>RefreshPkcs11DataWorker</name>
     <message>
-        <location filename="../cards/RefreshPkcs11DataWorker.cpp" line="+63"/>
+        <location filename="../cards/RefreshPkcs11DataWorker.cpp" line="+104"/>
         <source>. Proszę zainstalować oprogramowanie SAC ze strony </source>
         <translation>. Please install the SAC software from the page </translation>
     </message>
@@ -9212,7 +9221,7 @@ Enter the name of a file that does not exist yet.</translation>
 <context>
     <name>RezedeMainWindow</name>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="-315"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="-316"/>
         <source>Chcę odnowić mój certyfikat</source>
         <translation>I want to renew my certificate</translation>
     </message>
@@ -9226,12 +9235,13 @@ I want to write it to my card</translation>
     <message>
         <location line="+134"/>
         <location line="+58"/>
-        <location line="+75"/>
+        <location line="+50"/>
+        <location line="+26"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Certificate renewal</translation>
     </message>
     <message>
-        <location line="-132"/>
+        <location line="-133"/>
         <source>Język:</source>
         <translation>Language:</translation>
     </message>
@@ -9256,7 +9266,14 @@ I want to write it to my card</translation>
         <translation>Certificate installation in progress</translation>
     </message>
     <message>
-        <location line="+47"/>
+        <location line="+22"/>
+        <source>Nie udało się zapisać ustawień.
+%1</source>
+        <translation>The settings could not be saved.
+%1</translation>
+    </message>
+    <message>
+        <location line="+26"/>
         <source>Anulowano operację.</source>
         <translation>The operation was cancelled.</translation>
     </message>
@@ -9527,7 +9544,7 @@ I want to write it to my card</translation>
     <message>
         <location filename="../../rezede/RezedeificationAgreement.cpp" line="+72"/>
         <location line="+173"/>
-        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+27"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-133"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+8"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+26"/>
         <location line="+148"/>
@@ -9551,7 +9568,7 @@ Do you want to try again?</translation>
         <translation>Do you want to cancel the recertification?</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+82"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+222"/>
         <source>PIN użytkownika jest zablokowany. Odblokuj PIN w programie MORVELAN Signature, a następnie ponownie uruchom proces recertyfikacji.</source>
         <translation>The user PIN is blocked. Unblock the PIN in MORVELAN Signature, then start the recertification again.</translation>
     </message>
@@ -9568,7 +9585,7 @@ Do you want to try again?</translation>
     <message>
         <location filename="../../rezede/RezedeificationAgreement.cpp" line="+196"/>
         <location line="+27"/>
-        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-80"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-220"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
         <location line="+323"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="-7"/>
@@ -10194,12 +10211,12 @@ the application again later)</translation>
         <translation>All files (*.*)</translation>
     </message>
     <message>
-        <location line="+74"/>
+        <location line="+76"/>
         <source>Nie wskazano żadnych plików.</source>
         <translation>No files were selected.</translation>
     </message>
     <message>
-        <location line="+43"/>
+        <location line="+46"/>
         <source>Weryfikowanie podpisów :</source>
         <translation>Verifying signatures :</translation>
     </message>
@@ -10260,7 +10277,7 @@ the application again later)</translation>
 <context>
     <name>SelectUserCertificateDialog</name>
     <message>
-        <location filename="../documents/SelectUserCertificateDialog.cpp" line="-126"/>
+        <location filename="../documents/SelectUserCertificateDialog.cpp" line="-129"/>
         <source>Wybór certyfikatu użytkownika</source>
         <translation>User certificate selection</translation>
     </message>
@@ -10594,7 +10611,7 @@ the application again later)</translation>
         <translation>Clear</translation>
     </message>
     <message>
-        <location line="+86"/>
+        <location line="+84"/>
         <source>Nieznany błąd</source>
         <translation>Unknown error</translation>
     </message>
@@ -11055,7 +11072,7 @@ the application again later)</translation>
 <context>
     <name>SettingsTSLListWidget</name>
     <message>
-        <location filename="../settings/SettingsTSLListWidget.cpp" line="+154"/>
+        <location filename="../settings/SettingsTSLListWidget.cpp" line="+156"/>
         <source>Form</source>
         <translation>Form</translation>
     </message>
@@ -11078,6 +11095,13 @@ the application again later)</translation>
         <location line="+1"/>
         <source>Anuluj</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>Nie udało się pobrać listy TSL UE.
+%1 (%2)</source>
+        <translation>The EU trusted list could not be downloaded.
+%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -11444,9 +11468,29 @@ No permission to write</translation>
     </message>
 </context>
 <context>
+    <name>SystemViewer</name>
+    <message>
+        <location filename="../mainwindow/SystemViewer.cpp" line="+73"/>
+        <source>Nie znaleziono programu, który otworzy plik:
+%1</source>
+        <translation>No program was found to open the file:
+%1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Kopiuj ścieżkę</source>
+        <translation>Copy path</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Otwórz folder</source>
+        <translation>Open folder</translation>
+    </message>
+</context>
+<context>
     <name>TSLUtils</name>
     <message>
-        <location filename="../settings/TSLUtils.cpp" line="+43"/>
+        <location filename="../settings/TSLUtils.cpp" line="+44"/>
         <source>Unia Europejska</source>
         <translation>European Union</translation>
     </message>
@@ -11710,17 +11754,24 @@ phone and approve the operation.</translation>
 <context>
     <name>TolvoConfigurationDialog</name>
     <message>
-        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialog.cpp" line="+111"/>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialog.cpp" line="+89"/>
+        <source>Nie udało się zapisać ustawień.
+%1</source>
+        <translation>The settings could not be saved.
+%1</translation>
+    </message>
+    <message>
+        <location line="+27"/>
         <source>Wystąpił błąd odczytu konfiguracji!!! </source>
         <translation>An error occurred while reading the configuration!!! </translation>
     </message>
     <message>
-        <location line="+78"/>
+        <location line="+82"/>
         <source>Wystąpił błąd podczas uruchamiania MORVELAN Odnowienie certyfikatu!!!</source>
         <translation>An error occurred while starting MORVELAN Certificate renewal!!!</translation>
     </message>
     <message>
-        <location line="-58"/>
+        <location line="-62"/>
         <source>Nie ma jeszcze pliku konfiguracji usługi podpisu zdalnego %1: zainstaluj pakiet usługi, który umieszcza wzór tego pliku w katalogu etc programu, albo zapisz tam plik otrzymany od dostawcy usługi.</source>
         <translation>There is no configuration file %1 of the remote-signing service yet: install the service&apos;s package, which puts this file&apos;s template into the program&apos;s etc folder, or save there the file you received from the service provider.</translation>
     </message>

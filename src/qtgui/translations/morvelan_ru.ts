@@ -233,13 +233,14 @@
     </message>
     <message>
         <location line="+12"/>
+        <location line="+3"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>Не удалось сохранить настройки.
 %1</translation>
     </message>
     <message>
-        <location line="+425"/>
+        <location line="+422"/>
         <source>Kod PIN zawiera nieprawidłowe znaki.</source>
         <translation>Код PIN содержит недопустимые символы.</translation>
     </message>
@@ -715,7 +716,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Нет карты</translation>
     </message>
     <message>
-        <location line="+133"/>
+        <location line="+141"/>
         <location line="+33"/>
         <source>Brak czytnika</source>
         <translation>Нет считывателя</translation>
@@ -1537,7 +1538,7 @@ Czy chcesz go zastąpić?</source>
 <context>
     <name>CertificateDetailsWidget</name>
     <message>
-        <location filename="../viewers/CertificateDetailsWidget.cpp" line="+39"/>
+        <location filename="../viewers/CertificateDetailsWidget.cpp" line="+42"/>
         <source>Kraj</source>
         <translation>Страна</translation>
     </message>
@@ -2241,7 +2242,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
         <translation>Нет карты</translation>
     </message>
     <message>
-        <location line="+70"/>
+        <location line="+74"/>
         <source>Brak czytnika</source>
         <translation>Нет считывателя</translation>
     </message>
@@ -2509,7 +2510,7 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
         <translation>Не удалось подписать файл %1: %2.</translation>
     </message>
     <message>
-        <location line="+85"/>
+        <location line="+86"/>
         <source>Nie wybrano pliku</source>
         <translation>Файл не выбран</translation>
     </message>
@@ -2693,7 +2694,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Пожалуйста, выделите область, в которой будет размещена подпись</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+11"/>
         <source>Pierwsza strona</source>
         <translation>Первая страница</translation>
     </message>
@@ -2703,7 +2704,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>&lt;&lt;</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+8"/>
         <source>Poprzednia strona</source>
         <translation>Предыдущая страница</translation>
     </message>
@@ -2713,7 +2714,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>&lt;</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+8"/>
         <source>Następna strona</source>
         <translation>Следующая страница</translation>
     </message>
@@ -2723,7 +2724,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>&gt;</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+8"/>
         <source>Ostatnia strona</source>
         <translation>Последняя страница</translation>
     </message>
@@ -2733,12 +2734,12 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>&gt;&gt;</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+9"/>
         <source>Zastosuj dla pozostałych</source>
         <translation>Применить к остальным</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+9"/>
         <source>Pomiń</source>
         <translation>Пропустить</translation>
     </message>
@@ -2748,7 +2749,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+9"/>
         <source>Anuluj</source>
         <translation>Отмена</translation>
     </message>
@@ -2776,7 +2777,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Добавить надпись &quot;Электронно подписано ...&quot;</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+13"/>
         <source>Wybierz obraz</source>
         <translation>Выбрать изображение</translation>
     </message>
@@ -2976,7 +2977,7 @@ Nie można utworzyć bazy dla użytkownika. Kod błędu : </source>
         <translation>Отмена</translation>
     </message>
     <message>
-        <location line="+37"/>
+        <location line="+57"/>
         <location filename="../cardservice/IdPrimeChangePinDialogForm.h" line="+213"/>
         <source>Aktywacja karty</source>
         <translation>Активация карты</translation>
@@ -3347,7 +3348,7 @@ Pozostaw podłączoną jedynie kartę, którą chcesz aktywować.</source>
 <context>
     <name>KarvenLoggingSwitch</name>
     <message>
-        <location filename="../cards/KarvenLoggingSwitch.cpp" line="+65"/>
+        <location filename="../cards/KarvenLoggingSwitch.cpp" line="+88"/>
         <location line="+34"/>
         <source>Wystąpił błąd podczas włączania logowania</source>
         <translation>При включении журналирования произошла ошибка</translation>
@@ -4278,7 +4279,7 @@ Więcej informacji znajdziesz w polityce prywatności na stronie internetowej ce
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+432"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+527"/>
         <source>Podpis elektroniczny</source>
         <translation>Электронная подпись</translation>
     </message>
@@ -4414,7 +4415,7 @@ XML с вложениями</translation>
         <translation>Настройка tolvo</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanMainGBox.cpp" line="+190"/>
+        <location filename="../mainwindow/MorvelanMainGBox.cpp" line="+195"/>
         <source>Pieczęć zdalna nie jest skonfigurowana. Jeśli chcesz skonfigurować pieczęć zdalną naciśnij przycisk „Anuluj”, a później wejdź do ustawień programu i w zakładce „mrvSeal” wprowadź dane konfiguracyjne.</source>
         <translation>Удалённая печать не настроена. Чтобы настроить удалённую печать, нажмите «Отмена», затем откройте настройки программы и на вкладке «mrvSeal» введите данные конфигурации.</translation>
     </message>
@@ -4502,7 +4503,7 @@ XML с вложениями</translation>
         <translation>При выборе сертификата произошла ошибка!</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+19"/>
         <source>Dane do logowania do serwera znakowania czasem: </source>
         <translation>Данные для входа на сервер меток времени: </translation>
     </message>
@@ -4557,9 +4558,19 @@ XML с вложениями</translation>
     </message>
 </context>
 <context>
+    <name>MorvelanSignatureGui</name>
+    <message>
+        <location filename="../mainwindow/MorvelanSignatureGui.cpp" line="+343"/>
+        <source>Nie udało się zapisać ustawień.
+%1</source>
+        <translation>Не удалось сохранить настройки.
+%1</translation>
+    </message>
+</context>
+<context>
     <name>MrvGuiCtx</name>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+295"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+411"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Ошибка при копировании профиля</translation>
     </message>
@@ -4620,27 +4631,27 @@ Nieobsługiwany typ bazy danych.</source>
         <translation> код ошибки : </translation>
     </message>
     <message>
-        <location line="-413"/>
+        <location line="-525"/>
         <location line="+15"/>
-        <location line="+410"/>
+        <location line="+522"/>
         <location filename="../engine/MrvGuiCtxProfile.cpp" line="+32"/>
         <source>Błąd!</source>
         <translation>Ошибка!</translation>
     </message>
     <message>
-        <location line="-405"/>
+        <location line="-517"/>
         <source>Błąd konfiguracji.
 (</source>
         <translation>Ошибка конфигурации.
 (</translation>
     </message>
     <message>
-        <location line="+406"/>
+        <location line="+518"/>
         <source>Podpisy tolvo nie są wspierane w bieżącej bibliotece PKCS#11. Aby skorzystać z podpisów tolvo pobierz najnowszą wersję oprogramowania KARVEN ze strony </source>
         <translation>Подписи tolvo не поддерживаются текущей библиотекой PKCS#11. Чтобы воспользоваться подписями tolvo, загрузите последнюю версию программного обеспечения KARVEN со страницы </translation>
     </message>
     <message>
-        <location line="+62"/>
+        <location line="+64"/>
         <source>Błąd ustawienia opcji: </source>
         <translation>Ошибка установки параметра: </translation>
     </message>
@@ -4660,8 +4671,8 @@ Nieobsługiwany typ bazy danych.</source>
         <translation> дн.</translation>
     </message>
     <message>
-        <location line="+17"/>
-        <location line="+465"/>
+        <location line="+86"/>
+        <location line="+495"/>
         <location line="+344"/>
         <source>Błąd inicjalizacji biblioteki PKCS#11.
 Kod błędu: %1</source>
@@ -4669,22 +4680,29 @@ Kod błędu: %1</source>
 Код ошибки: %1</translation>
     </message>
     <message>
-        <location line="-683"/>
-        <location line="+229"/>
+        <location line="-702"/>
+        <source>Nie udało się zapisać ustawień.
+%1</source>
+        <translation>Не удалось сохранить настройки.
+%1</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <location line="+242"/>
         <source>Błąd serwera: </source>
         <translation>Ошибка сервера: </translation>
     </message>
     <message>
-        <location line="-226"/>
-        <location line="+234"/>
+        <location line="-239"/>
+        <location line="+247"/>
         <location line="+47"/>
         <source>Błąd usługi podpisującej tolvo.</source>
         <translation>Ошибка службы подписания tolvo.</translation>
     </message>
     <message>
-        <location line="-182"/>
+        <location line="-183"/>
         <location line="+7"/>
-        <location line="+581"/>
+        <location line="+582"/>
         <source>Nie znaleziono karty.</source>
         <translation>Карта не найдена.</translation>
     </message>
@@ -4828,7 +4846,7 @@ Brak praw do zapisu</source>
 Нет прав на запись</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxImage.cpp" line="+314"/>
+        <location filename="../engine/MrvGuiCtxImage.cpp" line="+316"/>
         <source>Pieczęć elektroniczna złożona przez</source>
         <translation>Электронную печать поставил</translation>
     </message>
@@ -4969,11 +4987,6 @@ Brak praw do zapisu</source>
         <translation>КОНЕЦ ОТЧЁТА</translation>
     </message>
     <message>
-        <location line="+65"/>
-        <source>Nie udało się otworzyć pliku PDF w zewnętrznym programie.</source>
-        <translation>Не удалось открыть файл PDF во внешней программе.</translation>
-    </message>
-    <message>
         <location filename="../viewers/PdfRaportProtection.cpp" line="+100"/>
         <source>Lista odbiorców:</source>
         <translation>Список получателей:</translation>
@@ -5075,7 +5088,7 @@ Brak praw do zapisu</source>
 <context>
     <name>Pkcs11Utils</name>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="+739"/>
+        <location filename="../cards/Pkcs11Utils.cpp" line="+745"/>
         <source>Token PKCS#11 nie został odnaleziony. Sprawdź, czy urządzenie jest podłączone do komputera.</source>
         <translation>Токен PKCS#11 не найден. Проверьте, подключено ли устройство к компьютеру.</translation>
     </message>
@@ -5249,6 +5262,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+8"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+173"/>
         <source>Anuluj</source>
         <translation>Отмена</translation>
     </message>
@@ -5256,7 +5270,7 @@ Brak praw do zapisu</source>
 <context>
     <name>ProtectionResultPage</name>
     <message>
-        <location filename="../actions/ProtectionResultPage.cpp" line="+136"/>
+        <location filename="../actions/ProtectionResultPage.cpp" line="+135"/>
         <source>Twój certyfikat do szyfrowania nie został odnaleziony.</source>
         <translation>Ваш сертификат для шифрования не найден.</translation>
     </message>
@@ -5341,7 +5355,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QDialog</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-311"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-390"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>Все файлы (*.*)</translation>
     </message>
@@ -7516,7 +7530,7 @@ Brak praw do zapisu</source>
         <translation>Расположение файла : </translation>
     </message>
     <message>
-        <location filename="../documents/SelectUserCertificateDialog.cpp" line="+190"/>
+        <location filename="../documents/SelectUserCertificateDialog.cpp" line="+198"/>
         <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
         <translation>Ошибка при инициализации библиотек PKCS#11!</translation>
     </message>
@@ -7526,7 +7540,7 @@ Brak praw do zapisu</source>
         <translation>Не удалось выполнить поиск доступных сертификатов!</translation>
     </message>
     <message>
-        <location line="+50"/>
+        <location line="+53"/>
         <source>Użytkownik nie posiada ważnego certyfikatu do podpisu!</source>
         <translation>У пользователя нет действительного сертификата для подписи!</translation>
     </message>
@@ -7677,7 +7691,7 @@ Brak praw do zapisu</source>
         <translation> выпущенного до истечения срока действия сертификата.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MVHelp.cpp" line="+46"/>
+        <location filename="../mainwindow/MVHelp.cpp" line="+45"/>
         <source>Lista wyszukiwanych lokalizacji z plikiem pomocy:</source>
         <translation>Расположения, в которых искался файл справки:</translation>
     </message>
@@ -7687,12 +7701,7 @@ Brak praw do zapisu</source>
         <translation>Файл справки не найден.</translation>
     </message>
     <message>
-        <location line="+5"/>
-        <source>Nie udało się uruchomić pliku z pomocą</source>
-        <translation>Не удалось открыть файл справки</translation>
-    </message>
-    <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+630"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+687"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>ошибка открытия файла конфигурации профилей: &apos;</translation>
     </message>
@@ -7933,7 +7942,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+6"/>
-        <location filename="../viewers/PdfRaportGenerator.cpp" line="-8"/>
+        <location filename="../viewers/PdfRaportGenerator.cpp" line="+57"/>
         <source>Wystapił błąd podczas zapisywania pliku:
 </source>
         <translation>При записи файла произошла ошибка:
@@ -8077,7 +8086,7 @@ Brak praw do zapisu</source>
     <message>
         <location line="+2"/>
         <location filename="../tolvo/TolvoPinDialog.cpp" line="+15"/>
-        <location filename="../../rezede/RezedeEntry.cpp" line="+65"/>
+        <location filename="../../rezede/RezedeEntry.cpp" line="+68"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+60"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+52"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
@@ -8089,7 +8098,7 @@ Brak praw do zapisu</source>
         <translation>Словарь пуст</translation>
     </message>
     <message>
-        <location filename="../../activator/ActivatorEntry.cpp" line="+63"/>
+        <location filename="../../activator/ActivatorEntry.cpp" line="+64"/>
         <location filename="../../rezede/RezedeEntry.cpp" line="+3"/>
         <source>W celu uruchomienia programu należy zamknąć drugą instancję</source>
         <translation>Чтобы запустить программу, закройте другой её экземпляр</translation>
@@ -8277,7 +8286,7 @@ Brak praw do zapisu</source>
         <translation>Неверный сертификат TLS: </translation>
     </message>
     <message>
-        <location filename="../tolvo/TolvoConfig.cpp" line="+673"/>
+        <location filename="../tolvo/TolvoConfig.cpp" line="+683"/>
         <source>Brak ścieżki do pliku z konfiguracją!</source>
         <translation>Нет пути к файлу с конфигурацией!</translation>
     </message>
@@ -8504,7 +8513,7 @@ Brak praw do zapisu</source>
         <translation>Описание: </translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="+329"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="+330"/>
         <location line="+24"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+193"/>
         <source>Wystąpił nieoczekiwany błąd</source>
@@ -9146,7 +9155,7 @@ Brak praw do zapisu</source>
 <context>
     <name>RefreshPkcs11DataWorker</name>
     <message>
-        <location filename="../cards/RefreshPkcs11DataWorker.cpp" line="+63"/>
+        <location filename="../cards/RefreshPkcs11DataWorker.cpp" line="+104"/>
         <source>. Proszę zainstalować oprogramowanie SAC ze strony </source>
         <translation>. Пожалуйста, установите программное обеспечение SAC со страницы </translation>
     </message>
@@ -9212,7 +9221,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>RezedeMainWindow</name>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="-315"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="-316"/>
         <source>Chcę odnowić mój certyfikat</source>
         <translation>Я хочу обновить свой сертификат</translation>
     </message>
@@ -9226,12 +9235,13 @@ chcę go zapisać na karcie</source>
     <message>
         <location line="+134"/>
         <location line="+58"/>
-        <location line="+75"/>
+        <location line="+50"/>
+        <location line="+26"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Обновление сертификата</translation>
     </message>
     <message>
-        <location line="-132"/>
+        <location line="-133"/>
         <source>Język:</source>
         <translation>Язык:</translation>
     </message>
@@ -9256,7 +9266,14 @@ chcę go zapisać na karcie</source>
         <translation>Идёт установка сертификата</translation>
     </message>
     <message>
-        <location line="+47"/>
+        <location line="+22"/>
+        <source>Nie udało się zapisać ustawień.
+%1</source>
+        <translation>Не удалось сохранить настройки.
+%1</translation>
+    </message>
+    <message>
+        <location line="+26"/>
         <source>Anulowano operację.</source>
         <translation>Операция отменена.</translation>
     </message>
@@ -9527,7 +9544,7 @@ chcę go zapisać na karcie</source>
     <message>
         <location filename="../../rezede/RezedeificationAgreement.cpp" line="+72"/>
         <location line="+173"/>
-        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+27"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-133"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+8"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+26"/>
         <location line="+148"/>
@@ -9551,7 +9568,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Вы хотите отменить повторную сертификацию?</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+82"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+222"/>
         <source>PIN użytkownika jest zablokowany. Odblokuj PIN w programie MORVELAN Signature, a następnie ponownie uruchom proces recertyfikacji.</source>
         <translation>PIN-код пользователя заблокирован. Разблокируйте PIN-код в программе MORVELAN Signature, а затем снова запустите процесс повторной сертификации.</translation>
     </message>
@@ -9568,7 +9585,7 @@ Czy chcesz spróbować ponownie?</source>
     <message>
         <location filename="../../rezede/RezedeificationAgreement.cpp" line="+196"/>
         <location line="+27"/>
-        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-80"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-220"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
         <location line="+323"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="-7"/>
@@ -10194,12 +10211,12 @@ uruchomić ponownie za jakiś czas)</source>
         <translation>Все файлы (*.*)</translation>
     </message>
     <message>
-        <location line="+74"/>
+        <location line="+76"/>
         <source>Nie wskazano żadnych plików.</source>
         <translation>Не выбрано ни одного файла.</translation>
     </message>
     <message>
-        <location line="+43"/>
+        <location line="+46"/>
         <source>Weryfikowanie podpisów :</source>
         <translation>Проверка подписей :</translation>
     </message>
@@ -10260,7 +10277,7 @@ uruchomić ponownie za jakiś czas)</source>
 <context>
     <name>SelectUserCertificateDialog</name>
     <message>
-        <location filename="../documents/SelectUserCertificateDialog.cpp" line="-126"/>
+        <location filename="../documents/SelectUserCertificateDialog.cpp" line="-129"/>
         <source>Wybór certyfikatu użytkownika</source>
         <translation>Выбор сертификата пользователя</translation>
     </message>
@@ -10594,7 +10611,7 @@ uruchomić ponownie za jakiś czas)</source>
         <translation>Очистить</translation>
     </message>
     <message>
-        <location line="+86"/>
+        <location line="+84"/>
         <source>Nieznany błąd</source>
         <translation>Неизвестная ошибка</translation>
     </message>
@@ -11055,7 +11072,7 @@ uruchomić ponownie za jakiś czas)</source>
 <context>
     <name>SettingsTSLListWidget</name>
     <message>
-        <location filename="../settings/SettingsTSLListWidget.cpp" line="+154"/>
+        <location filename="../settings/SettingsTSLListWidget.cpp" line="+156"/>
         <source>Form</source>
         <translation>Форма</translation>
     </message>
@@ -11078,6 +11095,13 @@ uruchomić ponownie za jakiś czas)</source>
         <location line="+1"/>
         <source>Anuluj</source>
         <translation>Отмена</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>Nie udało się pobrać listy TSL UE.
+%1 (%2)</source>
+        <translation>Не удалось загрузить доверенный список ЕС.
+%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -11444,9 +11468,29 @@ Brak praw do zapisu</source>
     </message>
 </context>
 <context>
+    <name>SystemViewer</name>
+    <message>
+        <location filename="../mainwindow/SystemViewer.cpp" line="+73"/>
+        <source>Nie znaleziono programu, który otworzy plik:
+%1</source>
+        <translation>Не найдена программа, которая откроет файл:
+%1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Kopiuj ścieżkę</source>
+        <translation>Копировать путь</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Otwórz folder</source>
+        <translation>Открыть папку</translation>
+    </message>
+</context>
+<context>
     <name>TSLUtils</name>
     <message>
-        <location filename="../settings/TSLUtils.cpp" line="+43"/>
+        <location filename="../settings/TSLUtils.cpp" line="+44"/>
         <source>Unia Europejska</source>
         <translation>Европейский союз</translation>
     </message>
@@ -11710,7 +11754,14 @@ telefonie i zatwierdź operację.</source>
 <context>
     <name>TolvoConfigurationDialog</name>
     <message>
-        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialog.cpp" line="+111"/>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialog.cpp" line="+89"/>
+        <source>Nie udało się zapisać ustawień.
+%1</source>
+        <translation>Не удалось сохранить настройки.
+%1</translation>
+    </message>
+    <message>
+        <location line="+27"/>
         <source>Wystąpił błąd odczytu konfiguracji!!! </source>
         <translation>Произошла ошибка чтения конфигурации!!! </translation>
     </message>
@@ -11720,7 +11771,7 @@ telefonie i zatwierdź operację.</source>
         <translation>Файл конфигурации службы удалённой подписи %1 ещё не создан: установите пакет службы, который помещает шаблон этого файла в каталог etc программы, или сохраните туда файл, полученный от поставщика службы.</translation>
     </message>
     <message>
-        <location line="+58"/>
+        <location line="+62"/>
         <source>Wystąpił błąd podczas uruchamiania MORVELAN Odnowienie certyfikatu!!!</source>
         <translation>Произошла ошибка при запуске MORVELAN Обновление сертификата!!!</translation>
     </message>

@@ -233,13 +233,14 @@
     </message>
     <message>
         <location line="+12"/>
+        <location line="+3"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>Не вдалося зберегти налаштування.
 %1</translation>
     </message>
     <message>
-        <location line="+425"/>
+        <location line="+422"/>
         <source>Kod PIN zawiera nieprawidłowe znaki.</source>
         <translation>Код PIN містить неприпустимі символи.</translation>
     </message>
@@ -715,7 +716,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Немає картки</translation>
     </message>
     <message>
-        <location line="+133"/>
+        <location line="+141"/>
         <location line="+33"/>
         <source>Brak czytnika</source>
         <translation>Немає зчитувача</translation>
@@ -1537,7 +1538,7 @@ Czy chcesz go zastąpić?</source>
 <context>
     <name>CertificateDetailsWidget</name>
     <message>
-        <location filename="../viewers/CertificateDetailsWidget.cpp" line="+39"/>
+        <location filename="../viewers/CertificateDetailsWidget.cpp" line="+42"/>
         <source>Kraj</source>
         <translation>Країна</translation>
     </message>
@@ -2241,7 +2242,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
         <translation>Немає картки</translation>
     </message>
     <message>
-        <location line="+70"/>
+        <location line="+74"/>
         <source>Brak czytnika</source>
         <translation>Немає зчитувача</translation>
     </message>
@@ -2509,7 +2510,7 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
         <translation>Не вдалося підписати файл %1: %2.</translation>
     </message>
     <message>
-        <location line="+85"/>
+        <location line="+86"/>
         <source>Nie wybrano pliku</source>
         <translation>Файл не вибрано</translation>
     </message>
@@ -2693,7 +2694,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Будь ласка, виділіть область, у якій буде розміщено підпис</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+11"/>
         <source>Pierwsza strona</source>
         <translation>Перша сторінка</translation>
     </message>
@@ -2703,7 +2704,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>&lt;&lt;</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+8"/>
         <source>Poprzednia strona</source>
         <translation>Попередня сторінка</translation>
     </message>
@@ -2713,7 +2714,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>&lt;</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+8"/>
         <source>Następna strona</source>
         <translation>Наступна сторінка</translation>
     </message>
@@ -2723,7 +2724,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>&gt;</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+8"/>
         <source>Ostatnia strona</source>
         <translation>Остання сторінка</translation>
     </message>
@@ -2733,12 +2734,12 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>&gt;&gt;</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+9"/>
         <source>Zastosuj dla pozostałych</source>
         <translation>Застосувати до решти</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+9"/>
         <source>Pomiń</source>
         <translation>Пропустити</translation>
     </message>
@@ -2748,7 +2749,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+9"/>
         <source>Anuluj</source>
         <translation>Скасувати</translation>
     </message>
@@ -2776,7 +2777,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Додати напис &quot;Електронно підписано ...&quot;</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+13"/>
         <source>Wybierz obraz</source>
         <translation>Вибрати зображення</translation>
     </message>
@@ -2976,7 +2977,7 @@ Nie można utworzyć bazy dla użytkownika. Kod błędu : </source>
         <translation>Скасувати</translation>
     </message>
     <message>
-        <location line="+37"/>
+        <location line="+57"/>
         <location filename="../cardservice/IdPrimeChangePinDialogForm.h" line="+213"/>
         <source>Aktywacja karty</source>
         <translation>Активація картки</translation>
@@ -3347,7 +3348,7 @@ Pozostaw podłączoną jedynie kartę, którą chcesz aktywować.</source>
 <context>
     <name>KarvenLoggingSwitch</name>
     <message>
-        <location filename="../cards/KarvenLoggingSwitch.cpp" line="+65"/>
+        <location filename="../cards/KarvenLoggingSwitch.cpp" line="+88"/>
         <location line="+34"/>
         <source>Wystąpił błąd podczas włączania logowania</source>
         <translation>Під час увімкнення журналювання сталася помилка</translation>
@@ -4278,7 +4279,7 @@ Więcej informacji znajdziesz w polityce prywatności na stronie internetowej ce
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+432"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+527"/>
         <source>Podpis elektroniczny</source>
         <translation>Електронний підпис</translation>
     </message>
@@ -4414,7 +4415,7 @@ XML з вкладеннями</translation>
         <translation>Налаштування tolvo</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanMainGBox.cpp" line="+190"/>
+        <location filename="../mainwindow/MorvelanMainGBox.cpp" line="+195"/>
         <source>Pieczęć zdalna nie jest skonfigurowana. Jeśli chcesz skonfigurować pieczęć zdalną naciśnij przycisk „Anuluj”, a później wejdź do ustawień programu i w zakładce „mrvSeal” wprowadź dane konfiguracyjne.</source>
         <translation>Віддалену печатку не налаштовано. Щоб налаштувати віддалену печатку, натисніть «Скасувати», потім відкрийте налаштування програми й на вкладці «mrvSeal» введіть дані конфігурації.</translation>
     </message>
@@ -4502,7 +4503,7 @@ XML з вкладеннями</translation>
         <translation>Під час вибору сертифіката сталася помилка!</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+19"/>
         <source>Dane do logowania do serwera znakowania czasem: </source>
         <translation>Дані для входу на сервер позначок часу: </translation>
     </message>
@@ -4557,9 +4558,19 @@ XML з вкладеннями</translation>
     </message>
 </context>
 <context>
+    <name>MorvelanSignatureGui</name>
+    <message>
+        <location filename="../mainwindow/MorvelanSignatureGui.cpp" line="+343"/>
+        <source>Nie udało się zapisać ustawień.
+%1</source>
+        <translation>Не вдалося зберегти налаштування.
+%1</translation>
+    </message>
+</context>
+<context>
     <name>MrvGuiCtx</name>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+295"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+411"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Помилка під час копіювання профілю</translation>
     </message>
@@ -4620,27 +4631,27 @@ Nieobsługiwany typ bazy danych.</source>
         <translation> код помилки : </translation>
     </message>
     <message>
-        <location line="-413"/>
+        <location line="-525"/>
         <location line="+15"/>
-        <location line="+410"/>
+        <location line="+522"/>
         <location filename="../engine/MrvGuiCtxProfile.cpp" line="+32"/>
         <source>Błąd!</source>
         <translation>Помилка!</translation>
     </message>
     <message>
-        <location line="-405"/>
+        <location line="-517"/>
         <source>Błąd konfiguracji.
 (</source>
         <translation>Помилка конфігурації.
 (</translation>
     </message>
     <message>
-        <location line="+406"/>
+        <location line="+518"/>
         <source>Podpisy tolvo nie są wspierane w bieżącej bibliotece PKCS#11. Aby skorzystać z podpisów tolvo pobierz najnowszą wersję oprogramowania KARVEN ze strony </source>
         <translation>Підписи tolvo не підтримуються поточною бібліотекою PKCS#11. Щоб скористатися підписами tolvo, завантажте найновішу версію програмного забезпечення KARVEN зі сторінки </translation>
     </message>
     <message>
-        <location line="+62"/>
+        <location line="+64"/>
         <source>Błąd ustawienia opcji: </source>
         <translation>Помилка встановлення параметра: </translation>
     </message>
@@ -4660,8 +4671,8 @@ Nieobsługiwany typ bazy danych.</source>
         <translation> дн.</translation>
     </message>
     <message>
-        <location line="+17"/>
-        <location line="+465"/>
+        <location line="+86"/>
+        <location line="+495"/>
         <location line="+344"/>
         <source>Błąd inicjalizacji biblioteki PKCS#11.
 Kod błędu: %1</source>
@@ -4669,22 +4680,29 @@ Kod błędu: %1</source>
 Код помилки: %1</translation>
     </message>
     <message>
-        <location line="-683"/>
-        <location line="+229"/>
+        <location line="-702"/>
+        <source>Nie udało się zapisać ustawień.
+%1</source>
+        <translation>Не вдалося зберегти налаштування.
+%1</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <location line="+242"/>
         <source>Błąd serwera: </source>
         <translation>Помилка сервера: </translation>
     </message>
     <message>
-        <location line="-226"/>
-        <location line="+234"/>
+        <location line="-239"/>
+        <location line="+247"/>
         <location line="+47"/>
         <source>Błąd usługi podpisującej tolvo.</source>
         <translation>Помилка служби підписування tolvo.</translation>
     </message>
     <message>
-        <location line="-182"/>
+        <location line="-183"/>
         <location line="+7"/>
-        <location line="+581"/>
+        <location line="+582"/>
         <source>Nie znaleziono karty.</source>
         <translation>Картку не знайдено.</translation>
     </message>
@@ -4828,7 +4846,7 @@ Brak praw do zapisu</source>
 Немає прав на запис</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxImage.cpp" line="+314"/>
+        <location filename="../engine/MrvGuiCtxImage.cpp" line="+316"/>
         <source>Pieczęć elektroniczna złożona przez</source>
         <translation>Електронну печатку поставив</translation>
     </message>
@@ -4969,11 +4987,6 @@ Brak praw do zapisu</source>
         <translation>КІНЕЦЬ ЗВІТУ</translation>
     </message>
     <message>
-        <location line="+65"/>
-        <source>Nie udało się otworzyć pliku PDF w zewnętrznym programie.</source>
-        <translation>Не вдалося відкрити файл PDF у зовнішній програмі.</translation>
-    </message>
-    <message>
         <location filename="../viewers/PdfRaportProtection.cpp" line="+100"/>
         <source>Lista odbiorców:</source>
         <translation>Список одержувачів:</translation>
@@ -5075,7 +5088,7 @@ Brak praw do zapisu</source>
 <context>
     <name>Pkcs11Utils</name>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="+739"/>
+        <location filename="../cards/Pkcs11Utils.cpp" line="+745"/>
         <source>Token PKCS#11 nie został odnaleziony. Sprawdź, czy urządzenie jest podłączone do komputera.</source>
         <translation>Токен PKCS#11 не знайдено. Перевірте, чи пристрій підключено до комп’ютера.</translation>
     </message>
@@ -5249,6 +5262,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+8"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+173"/>
         <source>Anuluj</source>
         <translation>Скасувати</translation>
     </message>
@@ -5256,7 +5270,7 @@ Brak praw do zapisu</source>
 <context>
     <name>ProtectionResultPage</name>
     <message>
-        <location filename="../actions/ProtectionResultPage.cpp" line="+136"/>
+        <location filename="../actions/ProtectionResultPage.cpp" line="+135"/>
         <source>Twój certyfikat do szyfrowania nie został odnaleziony.</source>
         <translation>Ваш сертифікат для шифрування не знайдено.</translation>
     </message>
@@ -5341,7 +5355,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QDialog</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-311"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-390"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>Усі файли (*.*)</translation>
     </message>
@@ -7516,7 +7530,7 @@ Brak praw do zapisu</source>
         <translation>Розташування файлу : </translation>
     </message>
     <message>
-        <location filename="../documents/SelectUserCertificateDialog.cpp" line="+190"/>
+        <location filename="../documents/SelectUserCertificateDialog.cpp" line="+198"/>
         <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
         <translation>Помилка під час ініціалізації бібліотек PKCS#11!</translation>
     </message>
@@ -7526,7 +7540,7 @@ Brak praw do zapisu</source>
         <translation>Не вдалося виконати пошук доступних сертифікатів!</translation>
     </message>
     <message>
-        <location line="+50"/>
+        <location line="+53"/>
         <source>Użytkownik nie posiada ważnego certyfikatu do podpisu!</source>
         <translation>Користувач не має чинного сертифіката для підпису!</translation>
     </message>
@@ -7677,7 +7691,7 @@ Brak praw do zapisu</source>
         <translation> виданого до закінчення строку дії сертифіката.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MVHelp.cpp" line="+46"/>
+        <location filename="../mainwindow/MVHelp.cpp" line="+45"/>
         <source>Lista wyszukiwanych lokalizacji z plikiem pomocy:</source>
         <translation>Розташування, у яких шукали файл довідки:</translation>
     </message>
@@ -7687,12 +7701,7 @@ Brak praw do zapisu</source>
         <translation>Файл довідки не знайдено.</translation>
     </message>
     <message>
-        <location line="+5"/>
-        <source>Nie udało się uruchomić pliku z pomocą</source>
-        <translation>Не вдалося відкрити файл довідки</translation>
-    </message>
-    <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+630"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+687"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>помилка відкриття файлу конфігурації профілів: &apos;</translation>
     </message>
@@ -7933,7 +7942,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+6"/>
-        <location filename="../viewers/PdfRaportGenerator.cpp" line="-8"/>
+        <location filename="../viewers/PdfRaportGenerator.cpp" line="+57"/>
         <source>Wystapił błąd podczas zapisywania pliku:
 </source>
         <translation>Під час запису файлу сталася помилка:
@@ -8077,7 +8086,7 @@ Brak praw do zapisu</source>
     <message>
         <location line="+2"/>
         <location filename="../tolvo/TolvoPinDialog.cpp" line="+15"/>
-        <location filename="../../rezede/RezedeEntry.cpp" line="+65"/>
+        <location filename="../../rezede/RezedeEntry.cpp" line="+68"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+60"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+52"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
@@ -8089,7 +8098,7 @@ Brak praw do zapisu</source>
         <translation>Словник порожній</translation>
     </message>
     <message>
-        <location filename="../../activator/ActivatorEntry.cpp" line="+63"/>
+        <location filename="../../activator/ActivatorEntry.cpp" line="+64"/>
         <location filename="../../rezede/RezedeEntry.cpp" line="+3"/>
         <source>W celu uruchomienia programu należy zamknąć drugą instancję</source>
         <translation>Щоб запустити програму, закрийте інший її екземпляр</translation>
@@ -8277,7 +8286,7 @@ Brak praw do zapisu</source>
         <translation>Неправильний сертифікат TLS: </translation>
     </message>
     <message>
-        <location filename="../tolvo/TolvoConfig.cpp" line="+673"/>
+        <location filename="../tolvo/TolvoConfig.cpp" line="+683"/>
         <source>Brak ścieżki do pliku z konfiguracją!</source>
         <translation>Немає шляху до файлу з конфігурацією!</translation>
     </message>
@@ -8504,7 +8513,7 @@ Brak praw do zapisu</source>
         <translation>Опис: </translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="+329"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="+330"/>
         <location line="+24"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+193"/>
         <source>Wystąpił nieoczekiwany błąd</source>
@@ -9146,7 +9155,7 @@ Brak praw do zapisu</source>
 <context>
     <name>RefreshPkcs11DataWorker</name>
     <message>
-        <location filename="../cards/RefreshPkcs11DataWorker.cpp" line="+63"/>
+        <location filename="../cards/RefreshPkcs11DataWorker.cpp" line="+104"/>
         <source>. Proszę zainstalować oprogramowanie SAC ze strony </source>
         <translation>. Будь ласка, встановіть програмне забезпечення SAC зі сторінки </translation>
     </message>
@@ -9212,7 +9221,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>RezedeMainWindow</name>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="-315"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="-316"/>
         <source>Chcę odnowić mój certyfikat</source>
         <translation>Я хочу поновити свій сертифікат</translation>
     </message>
@@ -9226,12 +9235,13 @@ chcę go zapisać na karcie</source>
     <message>
         <location line="+134"/>
         <location line="+58"/>
-        <location line="+75"/>
+        <location line="+50"/>
+        <location line="+26"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Поновлення сертифіката</translation>
     </message>
     <message>
-        <location line="-132"/>
+        <location line="-133"/>
         <source>Język:</source>
         <translation>Мова:</translation>
     </message>
@@ -9256,7 +9266,14 @@ chcę go zapisać na karcie</source>
         <translation>Триває встановлення сертифіката</translation>
     </message>
     <message>
-        <location line="+47"/>
+        <location line="+22"/>
+        <source>Nie udało się zapisać ustawień.
+%1</source>
+        <translation>Не вдалося зберегти налаштування.
+%1</translation>
+    </message>
+    <message>
+        <location line="+26"/>
         <source>Anulowano operację.</source>
         <translation>Операцію скасовано.</translation>
     </message>
@@ -9527,7 +9544,7 @@ chcę go zapisać na karcie</source>
     <message>
         <location filename="../../rezede/RezedeificationAgreement.cpp" line="+72"/>
         <location line="+173"/>
-        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+27"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-133"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+8"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+26"/>
         <location line="+148"/>
@@ -9551,7 +9568,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Бажаєте скасувати повторну сертифікацію?</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+82"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+222"/>
         <source>PIN użytkownika jest zablokowany. Odblokuj PIN w programie MORVELAN Signature, a następnie ponownie uruchom proces recertyfikacji.</source>
         <translation>PIN-код користувача заблоковано. Розблокуйте PIN-код у програмі MORVELAN Signature, а потім знову запустіть процес повторної сертифікації.</translation>
     </message>
@@ -9568,7 +9585,7 @@ Czy chcesz spróbować ponownie?</source>
     <message>
         <location filename="../../rezede/RezedeificationAgreement.cpp" line="+196"/>
         <location line="+27"/>
-        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-80"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-220"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
         <location line="+323"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="-7"/>
@@ -10194,12 +10211,12 @@ uruchomić ponownie za jakiś czas)</source>
         <translation>Усі файли (*.*)</translation>
     </message>
     <message>
-        <location line="+74"/>
+        <location line="+76"/>
         <source>Nie wskazano żadnych plików.</source>
         <translation>Не вибрано жодного файлу.</translation>
     </message>
     <message>
-        <location line="+43"/>
+        <location line="+46"/>
         <source>Weryfikowanie podpisów :</source>
         <translation>Перевірка підписів :</translation>
     </message>
@@ -10260,7 +10277,7 @@ uruchomić ponownie za jakiś czas)</source>
 <context>
     <name>SelectUserCertificateDialog</name>
     <message>
-        <location filename="../documents/SelectUserCertificateDialog.cpp" line="-126"/>
+        <location filename="../documents/SelectUserCertificateDialog.cpp" line="-129"/>
         <source>Wybór certyfikatu użytkownika</source>
         <translation>Вибір сертифіката користувача</translation>
     </message>
@@ -10594,7 +10611,7 @@ uruchomić ponownie za jakiś czas)</source>
         <translation>Очистити</translation>
     </message>
     <message>
-        <location line="+86"/>
+        <location line="+84"/>
         <source>Nieznany błąd</source>
         <translation>Невідома помилка</translation>
     </message>
@@ -11055,7 +11072,7 @@ uruchomić ponownie za jakiś czas)</source>
 <context>
     <name>SettingsTSLListWidget</name>
     <message>
-        <location filename="../settings/SettingsTSLListWidget.cpp" line="+154"/>
+        <location filename="../settings/SettingsTSLListWidget.cpp" line="+156"/>
         <source>Form</source>
         <translation>Форма</translation>
     </message>
@@ -11078,6 +11095,13 @@ uruchomić ponownie za jakiś czas)</source>
         <location line="+1"/>
         <source>Anuluj</source>
         <translation>Скасувати</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>Nie udało się pobrać listy TSL UE.
+%1 (%2)</source>
+        <translation>Не вдалося завантажити довірчий список ЄС.
+%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -11444,9 +11468,29 @@ Brak praw do zapisu</source>
     </message>
 </context>
 <context>
+    <name>SystemViewer</name>
+    <message>
+        <location filename="../mainwindow/SystemViewer.cpp" line="+73"/>
+        <source>Nie znaleziono programu, który otworzy plik:
+%1</source>
+        <translation>Не знайдено програми, яка відкриє файл:
+%1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Kopiuj ścieżkę</source>
+        <translation>Копіювати шлях</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Otwórz folder</source>
+        <translation>Відкрити теку</translation>
+    </message>
+</context>
+<context>
     <name>TSLUtils</name>
     <message>
-        <location filename="../settings/TSLUtils.cpp" line="+43"/>
+        <location filename="../settings/TSLUtils.cpp" line="+44"/>
         <source>Unia Europejska</source>
         <translation>Європейський Союз</translation>
     </message>
@@ -11710,7 +11754,14 @@ telefonie i zatwierdź operację.</source>
 <context>
     <name>TolvoConfigurationDialog</name>
     <message>
-        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialog.cpp" line="+111"/>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialog.cpp" line="+89"/>
+        <source>Nie udało się zapisać ustawień.
+%1</source>
+        <translation>Не вдалося зберегти налаштування.
+%1</translation>
+    </message>
+    <message>
+        <location line="+27"/>
         <source>Wystąpił błąd odczytu konfiguracji!!! </source>
         <translation>Сталася помилка читання конфігурації!!! </translation>
     </message>
@@ -11720,7 +11771,7 @@ telefonie i zatwierdź operację.</source>
         <translation>Файл конфігурації служби віддаленого підпису %1 ще не створено: встановіть пакет служби, який розміщує шаблон цього файлу в каталозі etc програми, або збережіть туди файл, отриманий від постачальника служби.</translation>
     </message>
     <message>
-        <location line="+58"/>
+        <location line="+62"/>
         <source>Wystąpił błąd podczas uruchamiania MORVELAN Odnowienie certyfikatu!!!</source>
         <translation>Сталася помилка під час запуску MORVELAN Поновлення сертифіката!!!</translation>
     </message>

@@ -322,7 +322,8 @@ bool CertificateDetailsWidget::isTolvo(MRVctx* ctx, SignedCertificate* certifica
 {
   if (ctx == nullptr || certificate == nullptr)
     return false;
-  std::string search = "tolvo";
+  // Every token: a remote-signing one is told by its slot, whatever its label.
+  std::string search;
   CertificateDescList found;
   try {
     found = SelectUserCertificateDialog::findCertificates(ctx, search, true, true);

@@ -1,6 +1,5 @@
 #include "viewers/PdfRaportGenerator.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QMarginsF>
@@ -21,6 +20,7 @@
 
 #include "actions/MVWorkerAction.h"
 #include "mainwindow/MorvelanMessageBox.h"
+#include "mainwindow/SystemViewer.h"
 
 QString packIntoHtmlTag(const QString& tag, const QString& content, const QString& attributes)
 {
@@ -165,11 +165,7 @@ void PdfRaportGenerator::generatePdf(const QString& fileName, bool open)
   }
   if (!open)
     return;
-  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(fileName))) {
-    MorvelanMessageBox box(QMessageBox::Warning, QString(),
-                           tr("Nie udało się otworzyć pliku PDF w zewnętrznym programie."), QMessageBox::Ok);
-    box.exec();
-  }
+  SystemViewer::open(fileName);
 }
 
 std::string PdfRaportGenerator::replaceAllSubstrings(const std::string& text, std::string from, std::string to,

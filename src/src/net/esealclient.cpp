@@ -269,6 +269,17 @@ void MrvSealClient::setCurlOptions(long long timeout, long long connectTimeout)
                                &writeDownloadedFileToMemory);
 }
 
+void MrvSealClient::setStallTimeout(long seconds)
+{
+  if (m_curl == nullptr || seconds <= 0)
+    return;
+  m_connectTimeout = seconds;
+  curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, seconds);
+  // Less than one byte a second for that long counts as a stall.
+  curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, seconds);
+}
+
 std::string MrvSealClient::getErrorDescription(CURLcode rc, const char* errorBuffer)
 {
   return restclient::errorDescription(rc, errorBuffer);

@@ -74,6 +74,10 @@ public:
 
   // Applies the common transfer options with these limits (seconds).
   void setCurlOptions(long long timeout, long long connectTimeout);
+  // Bounds the connection and every wait for the next bytes of the answer
+  // by `seconds` (a service that takes the connection and never answers
+  // ends the call with RC_TCP_TIMEOUT); the whole call keeps its own bound.
+  void setStallTimeout(long seconds);
   // Turns a finished transfer into a result. On status 200 the body goes to
   // `out` (when given); `largerFile` chooses the code of a size refusal.
   SealResult analyzeResult(CURLcode& rc, const std::vector<char>& body, const char* errorBuffer,

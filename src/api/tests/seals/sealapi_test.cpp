@@ -3,10 +3,14 @@
 // receives from the profile and the PIN cache, and the codes passed through.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -155,6 +159,32 @@ TEST_F(SealApi, PasswordServesOneUseUnlessRemembered)
   EXPECT_EQ(0, call(TIMESTAMP, s.ctx.get(), in, out));
   EXPECT_EQ(35, call(TIMESTAMP, s.ctx.get(), in, out));
   EXPECT_EQ(1, service->count("once", "timestamp"));
+}
+
+// A service that takes the connection and never answers: the connection
+// test gives up with the timeout code after the context's network timeout
+// (5 s here), well within a bound of a minute, where the call's own bound of
+// 100 s would otherwise hold it.
+TEST_F(SealApi, SilentServiceEndsTheTestAfterTheNetworkTimeout)
+{
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof a;
+  ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a));
+  ASSERT_EQ(0, ::listen(listener, 4));  // queued, never accepted nor answered
+  ASSERT_EQ(0, ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length));
+  SealCtx s;
+  s.configure("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/silent");
+  s.password("secret");
+  s.ctx->cfgManager.setIntOpt(17, 5, true);
+  auto test = std::async(std::launch::async, [&s] { return mrvTestVardoConnectionAPI(s.ctx.get(), false); });
+  const bool ended = test.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  ::close(listener);  // resets the queued connection, so a call still held ends too
+  EXPECT_TRUE(ended) << "the test did not give up within a minute";
+  EXPECT_EQ(106, test.get());  // EMRV_TCP_TIMEOUT
 }
 
 TEST_F(SealApi, ClientCodesPassThrough)

@@ -138,9 +138,10 @@ INSTANTIATE_TEST_SUITE_P(Filters, FindFilters,
                            return std::string(i.param.sign ? "sign" : "any") + (i.param.validity ? "Valid" : "All");
                          });
 
-// Only a word of exactly 32 characters names a token: its padded label
-// byte for byte.
-TEST_F(CertChoice, TokenWordOfThirtyTwoCharactersAlone)
+// A word names its token whatever blank padding it carries (the label as
+// typed, padded to the token's 32 bytes, or beyond); another word, even a
+// prefix of a label, names none; a blank word keeps every token.
+TEST_F(CertChoice, TokenWordNamesItsTokenWhateverItsPadding)
 {
   openChoice("choice");
   ASSERT_FALSE(HasFatalFailure());
@@ -159,9 +160,13 @@ TEST_F(CertChoice, TokenWordOfThirtyTwoCharactersAlone)
       {pad("lone", 32), {"lone"}, 1u},
       {pad("nosuch", 32), {}, 0u},
       {pad("choic", 32), {}, 0u},
-      {pad("choice", 31), everyToken, all},
-      {pad("choice", 33), everyToken, all},
-      {"choice", everyToken, all},
+      {pad("choice", 31), {"choice"}, 8u},
+      {pad("choice", 33), {"choice"}, 8u},
+      {"choice", {"choice"}, 8u},
+      {"lone", {"lone"}, 1u},
+      {pad("lone", 40), {"lone"}, 1u},
+      {"choicechoicechoicechoicechoicechoicech", {}, 0u},
+      {pad("", 32), everyToken, all},
       {"", everyToken, all},
   };
   for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 // certificate's token, slot, key, DER and module go to both profiles; a
 // profile that names its key finds its token without a dialog; a certificate
 // that ends soon is announced.
+#include <QDir>
 #include <QListWidget>
 
 #include "../documents/cert_choice_fixture.h"
@@ -82,6 +83,27 @@ TEST_F(CertChoice, AuthChoiceGoesToBothProfiles)
   }
   EXPECT_EQ("\x11", engine->settings->chosenCertificateId);
   EXPECT_TRUE(engine->authenticated);
+}
+
+// The settings cannot be written after the choice (a folder stands where
+// their file goes, which refuses root too): a box names the file, and the
+// authentication fails.
+TEST_F(CertChoice, AuthChoiceWithUnwritableSettingsIsSaid)
+{
+  openChoice("choice");
+  ASSERT_FALSE(HasFatalFailure());
+  engine->settings->chosenCertificateId.clear();
+  const QString settingsFile = ConfManager::getSignerCfgFileName(PROFILE_MEDIA_USER, QString());
+  ASSERT_TRUE(QDir().mkpath(settingsFile + QStringLiteral("/kept")));
+  PickBySubject pick{QStringLiteral("CN=sign-a")};
+  guitest::ModalAnswerer answerer(std::ref(pick));
+  EXPECT_FALSE(authChoosing(*engine));
+  EXPECT_EQ(1, pick.dialogs);
+  ASSERT_EQ(1u, answerer.boxes.size());
+  EXPECT_TRUE(answerer.boxes[0].text.contains(settingsFile + QStringLiteral(": ")))
+      << answerer.boxes[0].text.toStdString();
+  EXPECT_FALSE(engine->authenticated);
+  QDir(settingsFile).removeRecursively();
 }
 
 // The profile names its certificate but no token: the certificate's token

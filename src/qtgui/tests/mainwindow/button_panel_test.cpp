@@ -875,24 +875,27 @@ TEST_F(MainWindowE2ELogin, LoginBoxShowsTheDerivedLoginPasswordAndAddress)
   }
 }
 
-TEST_F(MainWindowE2ELogin, CancelledCertificateChoiceShowsTheFailure)
+// A cancelled PIN question is no error: no box follows it.
+TEST_F(MainWindowE2ELogin, CancelledPinShowsNoBox)
 {
   openFile("full", 0, 0);
   ASSERT_FALSE(HasFatalFailure());
   makePanel();
   std::vector<std::string> shown;
+  int pinQuestions = 0;
   guitest::ModalAnswerer answerer([&](QWidget* w) {
     if (auto* box = qobject_cast<QMessageBox*>(w)) {
       shown.push_back(box->text().toStdString());
       box->accept();
     } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
+      pinQuestions += dialog->findChild<QLineEdit*>(QStringLiteral("pinEdit")) != nullptr;
       dialog->reject();  // the PIN question cancelled
     } else {
       w->close();
     }
   });
   QTest::mouseClick(child<MenuCustomButton>("TimeStampLoginButton"), Qt::LeftButton);
-  ASSERT_FALSE(shown.empty());
-  EXPECT_EQ("Wystąpił błąd podczas wyboru certyfikatu!", shown.back());
+  EXPECT_EQ(1, pinQuestions) << "the PIN was asked and cancelled";
+  EXPECT_TRUE(shown.empty()) << shown.front();
   EXPECT_EQ(nullptr, engine->userSigCert);
 }

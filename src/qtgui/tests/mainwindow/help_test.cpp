@@ -1,15 +1,19 @@
 // The user guide: which file is searched and opened for a language, and the
-// boxes when none exists, under Xvfb. The desktop's opening of the file is
-// taken over by a URL handler of the test, which records the URL.
+// boxes when none exists, under Xvfb. The opener the programs start is
+// replaced on the search path by one of the test, which records the file.
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
-#include <QDesktopServices>
+#include <QFile>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -21,28 +25,43 @@
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "mainwindow/MVHelp.h"
-
-class UrlRecorder : public QObject {
-  Q_OBJECT
-
-public:
-  std::vector<QUrl> urls;
-
-public Q_SLOTS:
-  void openUrl(const QUrl& url) { urls.push_back(url); }
-};
+#include "suite_env.h"
 
 namespace {
 
 const char kNotFound[] = "Plik z pomocą nie został odnaleziony.";
 
-// Records the URLs handed to the desktop for local files while it lives.
+// An opener first on the search path while it lives, which records every
+// file handed to it, one a line, and ends as one that found its program.
 struct HelpUrls {
-  HelpUrls() { QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "openUrl"); }
-  ~HelpUrls() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-  HelpUrls(const HelpUrls&) = delete;
-  HelpUrls& operator=(const HelpUrls&) = delete;
-  UrlRecorder recorder;
+  HelpUrls() : path_("PATH", (bin_.path() + ":" + std::getenv("PATH")).c_str())
+  {
+    suitetest::writeFile(bin_.file("xdg-open"), "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log() + "'\n");
+    ::chmod(bin_.file("xdg-open").c_str(), 0755);
+  }
+  // The files opened so far as URLs, once `expected` of them came (at most
+  // after 10 s, as a GUI event loop runs).
+  std::vector<QUrl> opened(std::size_t expected)
+  {
+    guitest::spinUntil([&] { return static_cast<std::size_t>(lines().size()) >= expected; }, 10000);
+    std::vector<QUrl> urls;
+    for (const QString& line : lines())
+      urls.push_back(QUrl::fromLocalFile(line));
+    return urls;
+  }
+  void clear() { QFile::remove(QString::fromStdString(log())); }
+
+private:
+  std::string log() const { return bin_.file("opened.log"); }
+  QStringList lines() const
+  {
+    QFile f(QString::fromStdString(log()));
+    if (!f.open(QIODevice::ReadOnly))
+      return {};
+    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+  }
+  suitetest::ScratchDir bin_;
+  suitetest::EnvScope path_;
 };
 
 // A file of a scratch folder, made.
@@ -170,14 +189,15 @@ TEST_F(ShellDialogsE2E, HelpForTheGuiLanguage)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     engine.settings->GuiLang = c.code;
-    help.recorder.urls.clear();
+    help.clear();
     MVGuiUtils::displayMorvelanHelp();
-    ASSERT_EQ(1u, help.recorder.urls.size());
+    const std::vector<QUrl> urls = help.opened(1);
+    ASSERT_EQ(1u, urls.size());
     const QUrl want = QUrl::fromLocalFile(guides.file(c.guide));
-    EXPECT_EQ(want, help.recorder.urls[0]);
-    EXPECT_TRUE(help.recorder.urls[0].isLocalFile());
-    EXPECT_EQ(guides.file(c.guide), help.recorder.urls[0].toLocalFile());
-    EXPECT_FALSE(help.recorder.urls[0].toString().startsWith(QStringLiteral("file:////")));
+    EXPECT_EQ(want, urls[0]);
+    EXPECT_TRUE(urls[0].isLocalFile());
+    EXPECT_EQ(guides.file(c.guide), urls[0].toLocalFile());
+    EXPECT_FALSE(urls[0].toString().startsWith(QStringLiteral("file:////")));
   }
   EXPECT_TRUE(answerer.boxes.empty());
 }
@@ -198,7 +218,39 @@ TEST_F(ShellDialogsE2E, MissingGuideShowsItsBox)
   ASSERT_EQ(1u, answerer.boxes.size());
   EXPECT_EQ(QStringLiteral("MORVELAN Signature"), answerer.boxes[0].title);
   EXPECT_EQ(QString::fromUtf8(kNotFound), answerer.boxes[0].text);
-  EXPECT_TRUE(help.recorder.urls.empty());
+  EXPECT_TRUE(help.opened(0).empty());
+}
+
+// No program to show the guide: neither an opener on the search path, nor
+// one that finds a viewer (it fails, saying so only on its error output). A
+// box names the file, and its button copies the path.
+TEST_F(ShellDialogsE2E, GuideWithoutAViewerIsSaid)
+{
+  const QString found = makeGuide(home, "guide PL.pdf");
+  suitetest::ScratchDir failing;
+  suitetest::writeFile(failing.file("xdg-open"), "#!/bin/sh\necho 'no method available' >&2\nexit 3\n");
+  ASSERT_EQ(0, ::chmod(failing.file("xdg-open").c_str(), 0755));
+  suitetest::ScratchDir empty;
+  const struct {
+    const char* what;
+    std::string path;
+  } cases[] = {{"no opener", empty.path()}, {"opener without a viewer", failing.path() + ":/usr/bin:/bin"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    suitetest::EnvScope path("PATH", c.path.c_str());
+    QApplication::clipboard()->clear();
+    guitest::ModalAnswerer answerer([](QWidget* w) {
+      if (auto* copy = w->findChild<QPushButton*>(QStringLiteral("copyPathButton")))
+        copy->click();
+      else
+        w->close();
+    });
+    EXPECT_FALSE(MVHelp::showHelp(found, ml::PL));
+    ASSERT_TRUE(guitest::spinUntil([&] { return !answerer.boxes.empty(); }, 10000));
+    ASSERT_EQ(1u, answerer.boxes.size());
+    EXPECT_TRUE(answerer.boxes[0].text.contains(found)) << answerer.boxes[0].text.toStdString();
+    EXPECT_EQ(found, QApplication::clipboard()->text());
+  }
 }
 
 // With Shift and Ctrl held the places searched come first (the given list,
@@ -219,7 +271,7 @@ TEST_F(ShellDialogsE2E, ShiftCtrlShowsTheSearchedPlacesFirst)
   guitest::StepShots shots;
   std::vector<QUrl> seenWhenBoxShown;
   guitest::ModalAnswerer answerer([&](QWidget* w) {
-    seenWhenBoxShown = help.recorder.urls;
+    seenWhenBoxShown = help.opened(0);
     shots.shoot(w, QStringLiteral("places"));
     if (auto* box = qobject_cast<QMessageBox*>(w))
       box->accept();
@@ -230,8 +282,9 @@ TEST_F(ShellDialogsE2E, ShiftCtrlShowsTheSearchedPlacesFirst)
   EXPECT_EQ(QStringLiteral("Lista wyszukiwanych lokalizacji z plikiem pomocy:\n\n") + first + '\n' + found,
             answerer.boxes[0].text);
   EXPECT_TRUE(seenWhenBoxShown.empty()) << "the guide was opened before the places were shown";
-  ASSERT_EQ(1u, help.recorder.urls.size());
-  EXPECT_EQ(QUrl::fromLocalFile(found), help.recorder.urls[0]);
+  const std::vector<QUrl> urls = help.opened(1);
+  ASSERT_EQ(1u, urls.size());
+  EXPECT_EQ(QUrl::fromLocalFile(found), urls[0]);
 }
 
 // ---------------------------------------------------------------- the search
@@ -311,12 +364,13 @@ TEST_F(HelpSearch, ShippedGuidesOpenInEveryLanguage)
       SCOPED_TRACE(bin.toStdString() + " " + c.heading);
       const QString guide = bin + '/' + MVHelp::defaultHelpPath(c.lang);
       EXPECT_EQ(guide, MVHelp::findHelpFile(guide, c.lang));
-      help.recorder.urls.clear();
+      help.clear();
       guitest::ModalAnswerer answerer;
       EXPECT_FALSE(MVHelp::showHelp(guide, c.lang));
+      const std::vector<QUrl> urls = help.opened(1);
       EXPECT_TRUE(answerer.boxes.empty());
-      ASSERT_EQ(1u, help.recorder.urls.size());
-      EXPECT_EQ(QUrl::fromLocalFile(guide), help.recorder.urls[0]);
+      ASSERT_EQ(1u, urls.size());
+      EXPECT_EQ(QUrl::fromLocalFile(guide), urls[0]);
       // A PDF in the language asked for.
       std::string text;
       ASSERT_TRUE(suitetest::run(prefix, "pdftotext '" + guide.toStdString() + "' -", text)) << text;
@@ -328,4 +382,3 @@ TEST_F(HelpSearch, ShippedGuidesOpenInEveryLanguage)
 
 }  // namespace
 
-#include "help_test.moc"

@@ -385,6 +385,34 @@ TEST_F(SettingsStoreRead, OwnWritersStoreOneKey)
   EXPECT_EQ(QStringLiteral("\u0443\u043A"), store.getLanguageFromSignerUserConfig());
 }
 
+// A settings file that cannot be written (a folder stands in its place, which
+// refuses root too): every writer says so, and the reason names the file.
+TEST_F(SettingsStoreRead, FailedSaveIsReturnedWithTheFile)
+{
+  const struct {
+    const char* what;
+    std::function<bool(ConfManager&)> save;
+  } cases[] = {
+      {"language", [](ConfManager& s) { return s.saveLanguageToSignerUserConfig(QStringLiteral("en")); }},
+      {"all settings", [](ConfManager& s) { return s.writeSettings(); }},
+      {"PIN policy", [](ConfManager& s) { return s.savePinPolicy(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(userFile()).removeRecursively();
+    writeUser(std::string(kSig));
+    ConfManager store;
+    ASSERT_TRUE(store.loadConfiguration(PROFILE_MEDIA_USER, std::string(), false));
+    ASSERT_TRUE(QFile::remove(userFile()));
+    ASSERT_TRUE(QDir().mkpath(userFile() + QStringLiteral("/kept")));
+    EXPECT_FALSE(c.save(store));
+    EXPECT_TRUE(store.lastSaveError.startsWith(userFile() + QStringLiteral(": "))) << store.lastSaveError.toStdString();
+    EXPECT_GT(store.lastSaveError.size(), userFile().size() + 2) << "a reason follows the file";
+    EXPECT_TRUE(QFileInfo::exists(userFile() + QStringLiteral("/kept")));
+  }
+  QDir(userFile()).removeRecursively();
+}
+
 // Folders that Windows-1250 holds are stored in it, others as UTF-8; an
 // independent decoder reads what was written.
 TEST_F(SettingsStoreRead, FoldersAreWrittenInWindows1250OrUtf8)
@@ -680,32 +708,45 @@ TEST_F(SettingsStoreSystem, ProfileCopyAndModuleListMerge)
   const struct {
     const char* what;
     const char* sigProfile;
-    const char* userModules;   // null: no user's profile file
-    const char* systemModules;
-    const char* expected;      // the user's list afterwards
+    const char* userModules;   // null: the user's profile has no list (a key file's)
+    const char* systemModules; // null: the system file has no such profile
+    const char* expected;      // the user's list afterwards; null: none
   } cases[] = {
       {"further system modules behind the user's", "Main", "a.so", "x.so;y.so;z.so", "a.so;y.so;z.so"},
       {"a user's list with a semicolon stays", "Main", "a.so;b.so", "x.so;y.so", "a.so;b.so"},
       {"an empty user's list", "Main", "", "x.so;y.so", ";y.so"},
-      {"an empty system list", "Main", "a.so", "", "a.so;"},
+      {"an empty system list adds nothing", "Main", "a.so", "", "a.so"},
+      {"a system list of one module adds nothing", "Main", "a.so", "x.so;", "a.so"},
+      {"a key-file profile gets no list", "Main", nullptr, "x.so;y.so", nullptr},
+      {"a key-file profile beside an empty system list", "Main", nullptr, "", nullptr},
+      {"a profile the system file lacks", "Main", "a.so", nullptr, "a.so"},
       {"a system list without a semicolon is taken whole", "Main", "a.so", "x.so", "a.so;x.so"},
       {"no signing profile: unchanged", "", "a.so", "x.so;y.so", "a.so"},
       {"a signing profile the user's file lacks: unchanged", "Other", "a.so", "x.so;y.so", "a.so"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string system = std::string("\\Main\\db[s] = \"db-main\"\n\\Main\\PKCS11Library[s] = \"") +
-                               c.systemModules + "\"\n";
+    const std::string system =
+        c.systemModules == nullptr
+            ? std::string("\\Other\\PKCS11Library[s] = \"x.so;y.so\"\n")
+            : std::string("\\Main\\db[s] = \"db-main\"\n\\Main\\PKCS11Library[s] = \"") + c.systemModules + "\"\n";
     writeSystem(kOpt, "davuzudezprofiles.conf", system);
-    writeAll(userProfiles(), std::string("\\Main\\PKCS11Library[s] = \"") + c.userModules + "\"\n");
+    const std::string user = c.userModules == nullptr
+                                 ? std::string("\\Main\\Type[l] = 3\n")
+                                 : std::string("\\Main\\PKCS11Library[s] = \"") + c.userModules + "\"\n";
+    writeAll(userProfiles(), user);
     ConfManager store;
     store.GuiSigProfile = c.sigProfile;
     ASSERT_NO_THROW(store.testAndCopyProfiles());
     UniversalConfMgr u;
     u.loadFromFile(userProfiles().toLocal8Bit().constData());
     std::string list;
-    EXPECT_TRUE(u.getData("\\Main\\PKCS11LIBRARY", list, false));
-    EXPECT_EQ(c.expected, list);
+    EXPECT_EQ(c.expected != nullptr, u.getData("\\Main\\PKCS11LIBRARY", list, false)) << list;
+    if (c.expected != nullptr) {
+      EXPECT_EQ(c.expected, list);
+    } else {
+      EXPECT_EQ(user, readAll(userProfiles())) << "the file is left as it was";
+    }
     EXPECT_EQ(system, readAll(systemFile(kOpt, "davuzudezprofiles.conf")));
   }
 }

@@ -25,16 +25,22 @@ namespace {
 
 using namespace tsltest;
 
-// Keeps the value of every progress event it gets, in order.
+// Keeps the value of every progress event it gets, in order, and the codes
+// of the failures posted apart.
 class ProgressLog : public QObject {
 public:
   std::vector<int> values;
+  std::vector<int> failures;
 
 protected:
   bool event(QEvent* e) override
   {
     if (e->type() == ProgressBarEvent::kType) {
-      values.push_back(static_cast<ProgressBarEvent*>(e)->value);
+      const auto* p = static_cast<ProgressBarEvent*>(e);
+      if (p->failure != 0)
+        failures.push_back(p->failure);
+      else
+        values.push_back(p->value);
       return true;
     }
     return QObject::event(e);
@@ -126,8 +132,10 @@ protected:
     suitetest::writeFile(served_.file("eu.xml"), eu);
   }
 
-  // Runs the downloads `runs` times and returns the progress values seen.
-  std::vector<int> download(TSLUtils& utils, ProgressEmiter* emitter, int runs = 1)
+  // Runs the downloads `runs` times and returns the progress values seen;
+  // the failure codes posted go to `failures` when given.
+  std::vector<int> download(TSLUtils& utils, ProgressEmiter* emitter, int runs = 1,
+                            std::vector<int>* failures = nullptr)
   {
     ProgressLog log;
     if (emitter != nullptr)
@@ -138,6 +146,8 @@ protected:
     QCoreApplication::sendPostedEvents(&log);
     if (emitter != nullptr)
       emitter->setEventReceiver(nullptr);
+    if (failures != nullptr)
+      *failures = log.failures;
     return log.values;
   }
 
@@ -232,7 +242,9 @@ TEST_F(TslDownloadTasks, DownloadsRunInTheBackgroundOneAtATime)
 }
 
 // Without national lists to queue only the end task runs, whether the EU
-// list names none or could not be had at all.
+// list names none or could not be had at all; either is a failed EU list
+// (one naming no list is no valid list), posted once with its code before
+// the end.
 TEST_F(TslDownloadTasks, NoNationalListGivesOnlyDone)
 {
   struct Case {
@@ -249,7 +261,13 @@ TEST_F(TslDownloadTasks, NoNationalListGivesOnlyDone)
       ::unlink(served_.file("eu.xml").c_str());
     ProgressEmiter emitter;
     TSLUtils utils;
-    EXPECT_EQ(download(utils, &emitter), (std::vector<int>{100}));
+    std::vector<int> failures;
+    EXPECT_EQ(download(utils, &emitter, 1, &failures), (std::vector<int>{100}));
+    ASSERT_EQ(1u, failures.size());
+    if (c.euServed)
+      EXPECT_EQ(170, failures[0]);  // EMRV_INV_TSL_FORMAT
+    else
+      EXPECT_GT(failures[0], 10);
     EXPECT_TRUE(storeStates().empty());
     for (const National& n : kNationals)
       EXPECT_EQ(http_->count(std::string("/file/") + n.code + ".xml"), 0) << n.code;

@@ -32,6 +32,7 @@
 #include "settings/TSLUtils.h"
 #include "src/src/tests/net/netmgr_double.h"
 #include "src/src/tests/tsl/tsl_fixture.h"
+#include "src/api/core/errtextapi_int.h"
 #include "src/src/tsl/tslapi.h"
 
 namespace {
@@ -342,16 +343,41 @@ INSTANTIATE_TEST_SUITE_P(Ends, TslPageStalled, ::testing::Values(StallEnd::Cance
                            return info.param == StallEnd::CancelButton ? "CancelButton" : "ClosePage";
                          });
 
-TEST_F(TslPage, NoEuListGivesAnEmptyList)
+// No EU list, because nothing is served under its address or nothing
+// listens there (no network): the page says so with the code's text, and
+// the list stays empty.
+TEST_F(TslPage, NoEuListIsSaidAndGivesAnEmptyList)
 {
-  // Nothing is served under the EU list's address.
-  page->onShowTab();
-  EXPECT_TRUE(rows().isEmpty());
-  click();
-  EXPECT_EQ(0, bar()->maximum());
-  ASSERT_TRUE(guitest::spinUntil([&] { return viewing(); }));
-  EXPECT_TRUE(rows().isEmpty());
-  EXPECT_EQ(1, http_->count("/file/eu.xml"));
+  // A port of 127.0.0.1 just let go of: connections to it are refused.
+  guitest::StalledServer probe;
+  ASSERT_GT(probe.port(), 0);
+  const std::string closed = probe.url("/file/eu.xml");
+  probe.stop();
+  const struct {
+    const char* what;
+    std::string url;
+  } cases[] = {{"nothing served", http_->url("/file/eu.xml")}, {"nothing listening", closed}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TSLManager::getInstance()->setEuListUrl(c.url);
+    steps.clear();
+    page->onShowTab();
+    EXPECT_TRUE(rows().isEmpty());
+    guitest::ModalAnswerer answer;
+    click();
+    EXPECT_EQ(0, bar()->maximum());
+    ASSERT_TRUE(guitest::spinUntil([&] { return viewing() && !answer.boxes.empty(); }));
+    EXPECT_TRUE(rows().isEmpty());
+    ASSERT_EQ(1u, answer.boxes.size());
+    // The same fetch again gives the code whose text the box shows.
+    const int rc = mrvNetGetTSL("EU");
+    ASSERT_GT(rc, 10);
+    const QString core = QString::fromUtf8(mrvErrorText(nullptr, rc));
+    ASSERT_FALSE(core.isEmpty());
+    EXPECT_TRUE(answer.boxes[0].text.contains(core)) << answer.boxes[0].text.toStdString();
+    EXPECT_TRUE(answer.boxes[0].text.contains(QString::number(rc))) << answer.boxes[0].text.toStdString();
+  }
+  EXPECT_EQ(2, http_->count("/file/eu.xml"));
 }
 
 TEST_F(TslPage, WithoutAModelTheBarCountsFifty)

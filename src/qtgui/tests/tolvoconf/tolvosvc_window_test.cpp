@@ -146,6 +146,25 @@ TEST_F(TolvoWin, MissingConfigurationIsToldOnThePage)
   EXPECT_TRUE(w->findChildren<TolvoInstallCertDialog*>().isEmpty());
 }
 
+// A language that cannot be stored (a folder stands where the settings file
+// goes, which refuses root too) is said in a box naming the file.
+TEST_F(TolvoWin, UnsavedLanguageIsSaid)
+{
+  const QString file = ConfManager::getSignerCfgFileName(PROFILE_MEDIA_USER, QString());
+  auto w = open(configPath());
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  QFile::remove(file);
+  ASSERT_TRUE(QDir().mkpath(file + QStringLiteral("/kept")));
+  guitest::ModalAnswerer answer;
+  w->setLanguage(QStringLiteral("en"));
+  ASSERT_EQ(1u, answer.boxes.size());
+  EXPECT_TRUE(answer.boxes[0].text.contains(file + QStringLiteral(": "))) << answer.boxes[0].text.toStdString();
+  QDir(file).removeRecursively();
+  w->setLanguage(QStringLiteral("pl"));
+  EXPECT_EQ(1u, answer.boxes.size()) << "a save that works says nothing";
+}
+
 TEST_F(TolvoWin, RenewalProgramStartedWithoutAShell)
 {
   const QString saved = tolvoInstallPrefix();
@@ -157,7 +176,10 @@ TEST_F(TolvoWin, RenewalProgramStartedWithoutAShell)
     guitest::ModalAnswerer answer;
     w->rezedeBtn_clicked();
     ASSERT_EQ(1u, answer.boxes.size());
-    EXPECT_EQ(QString::fromUtf8("Wystąpił błąd podczas uruchamiania MORVELAN Odnowienie certyfikatu!!!"),
+    // The box names both places looked at, beside the program first.
+    EXPECT_EQ(QString::fromUtf8("Wystąpił błąd podczas uruchamiania MORVELAN Odnowienie certyfikatu!!!\n") +
+                  QCoreApplication::applicationDirPath() + QStringLiteral("/morvelan_rezede\n") +
+                  QString::fromStdString(prefix.file("bin/morvelan_rezede")),
               answer.boxes[0].text);
   }
   {
@@ -174,6 +196,43 @@ TEST_F(TolvoWin, RenewalProgramStartedWithoutAShell)
     EXPECT_EQ("0:\n", suitetest::readFile<std::string>(record)) << "started with arguments";
   }
   setTolvoInstallPrefix(saved);
+}
+
+// The renewal program is taken from beside the running program before the
+// installation's bin/; a file that is not executable is passed over.
+TEST(TolvoCompanion, FoundBesideTheProgramBeforeThePrefix)
+{
+  suitetest::ScratchDir beside, prefix;
+  QDir().mkpath(QString::fromStdString(prefix.file("bin")));
+  const QString besidePath = QString::fromStdString(beside.file("morvelan_rezede"));
+  const QString prefixPath = QString::fromStdString(prefix.file("bin/morvelan_rezede"));
+  struct Case {
+    const char* what;
+    int besideMode;  // -1: no file
+    int prefixMode;
+    QString found;
+  } cases[] = {
+      {"beside only", 0755, -1, besidePath},
+      {"both: beside wins", 0755, 0755, besidePath},
+      {"prefix only", -1, 0755, prefixPath},
+      {"beside not executable", 0644, 0755, prefixPath},
+      {"none", -1, -1, QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [path, mode] : {std::pair<QString, int>{besidePath, c.besideMode}, {prefixPath, c.prefixMode}}) {
+      QFile::remove(path);
+      if (mode >= 0) {
+        suitetest::writeFile(path.toStdString(), std::string("#!/bin/sh\n"));
+        ASSERT_EQ(0, ::chmod(path.toLocal8Bit().constData(), static_cast<mode_t>(mode)));
+      }
+    }
+    const QStringList paths = tolvoCompanionPaths(QStringLiteral("morvelan_rezede"),
+                                                  QString::fromStdString(beside.path()),
+                                                  QString::fromStdString(prefix.path()));
+    EXPECT_EQ((QStringList{besidePath, prefixPath}), paths);
+    EXPECT_EQ(c.found, findTolvoCompanion(paths));
+  }
 }
 
 TEST_F(TolvoWin, DeletionWindowOpensOverTheModule)

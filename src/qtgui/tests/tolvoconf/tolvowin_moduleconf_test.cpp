@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <string>
 
@@ -62,7 +63,8 @@ TEST_F(TolvoWinConf, EntryRewrittenByteForByte)
        Outcome::Written, "T=1\nCloudIniName = /home/u/.novariCloud.ini\n"},
       {"missing file in an existing folder, template without entry", nullptr, "T=2\n", true, kPath,
        Outcome::Written, "T=2\n"},
-      {"neither file: an empty file", nullptr, nullptr, false, kPath, Outcome::Written, ""},
+      {"neither file: nothing made", nullptr, nullptr, false, kPath, Outcome::Unchanged, nullptr},
+      {"empty template: nothing made", nullptr, "", false, kPath, Outcome::Unchanged, nullptr},
       {"path with a line feed", "CloudIniName = a\n", nullptr, true, "/x\nLib = /evil.so", Outcome::UnsafePath,
        "CloudIniName = a\n"},
       {"path with a carriage return", "CloudIniName = a\n", nullptr, true, "/x\rY", Outcome::UnsafePath,
@@ -85,6 +87,9 @@ TEST_F(TolvoWinConf, EntryRewrittenByteForByte)
                                                        QString::fromStdString(templ()), QByteArray(c.path)));
     if (c.after == nullptr) {
       EXPECT_FALSE(QFile::exists(QString::fromStdString(conf())));
+      if (!c.folder) {
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(home.file(".KARVEN")))) << "a folder for nothing";
+      }
     } else {
       ASSERT_TRUE(QFile::exists(QString::fromStdString(conf())));
       EXPECT_EQ(std::string(c.after), suitetest::readFile<std::string>(conf()));

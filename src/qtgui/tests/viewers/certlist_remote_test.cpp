@@ -123,7 +123,7 @@ TEST_F(CertListRemote, RemoteSigningIconOnTolvoSlotsOnly)
   // The search sees the seal on a "tolvo" slot, the local seal on SoftHSM's,
   // and not the expired certificate.
   guitest::ModalAnswerer answerer;
-  std::string word = "tolvo";
+  std::string word;  // every token
   bool sealOnTolvo = false, localOnTolvo = false, localFound = false;
   for (const CertificateDesc& d : SelectUserCertificateDialog::findCertificates(engine->ctx, word, true, true)) {
     const bool tolvo = std::memcmp(d.slotDescription, "tolvo", 5) == 0;

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QTreeWidgetItem>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -425,29 +427,40 @@ INSTANTIATE_TEST_SUITE_P(Steps, PdfReportStalled, ::testing::Bool(),
                            return std::string(info.param ? "Cancelled" : "Slow");
                          });
 
+// No program to show the report: neither an opener on the search path nor
+// one that finds a viewer (it fails, saying so only on its error output).
+// The box names the file, which is written all the same.
 TEST_F(PdfReportE2E, WithoutAViewerTheOpenFlagShowsTheMessage)
 {
   guitest::StepShots shots;
-  // No opener of any kind on the search path.
-  suitetest::ScratchDir empty;
-  suitetest::EnvScope path_("PATH", empty.path().c_str());
-  // Qt says itself that it found no program to open the report with.
-  guitest::ExpectQtWarning noLauncher(QStringLiteral("Unable to detect a launcher"));
-  PdfRaportGenerator generator(PdfRaportGenerator::Verification);
-  const QString pdf = path("bez-przegladarki.pdf");
-  QString shown;
-  guitest::ModalAnswerer answerer([&](QWidget* w) {
-    if (isWaitBox(w))
-      return;
-    auto* box = qobject_cast<QMessageBox*>(w);
-    ASSERT_NE(nullptr, box);
-    shown = box->text();
-    shots.shoot(box, QStringLiteral("message"));
-    box->accept();
-  });
-  generator.generatePdf(pdf, true);
-  EXPECT_EQ(QStringLiteral("Nie udało się otworzyć pliku PDF w zewnętrznym programie."), shown);
-  EXPECT_TRUE(QFile::exists(pdf)) << "the file is written all the same";
+  suitetest::ScratchDir empty, failing;
+  suitetest::writeFile(failing.file("xdg-open"), "#!/bin/sh\necho 'no method available' >&2\nexit 3\n");
+  ASSERT_EQ(0, ::chmod(failing.file("xdg-open").c_str(), 0755));
+  const struct {
+    const char* what;
+    std::string path;
+  } cases[] = {{"no-opener", empty.path()}, {"opener-without-viewer", failing.path() + ":/usr/bin:/bin"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    suitetest::EnvScope path_("PATH", c.path.c_str());
+    PdfRaportGenerator generator(PdfRaportGenerator::Verification);
+    const QString pdf = path((std::string("bez-przegladarki-") + c.what + ".pdf").c_str());
+    QString shown;
+    guitest::ModalAnswerer answerer([&](QWidget* w) {
+      if (isWaitBox(w))
+        return;
+      auto* box = qobject_cast<QMessageBox*>(w);
+      ASSERT_NE(nullptr, box);
+      shown = box->text();
+      shots.shoot(box, QStringLiteral("message-%1").arg(QString::fromLatin1(c.what)));
+      box->accept();
+    });
+    generator.generatePdf(pdf, true);
+    ASSERT_TRUE(guitest::spinUntil([&] { return !shown.isEmpty(); }, 10000));
+    EXPECT_EQ(QString::fromUtf8("Nie znaleziono programu, który otworzy plik:\n") + QFileInfo(pdf).absoluteFilePath(),
+              shown);
+    EXPECT_TRUE(QFile::exists(pdf)) << "the file is written all the same";
+  }
 }
 
 namespace {

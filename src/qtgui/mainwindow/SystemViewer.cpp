@@ -1,0 +1,85 @@
+#include "mainwindow/SystemViewer.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QUrl>
+
+#include "mainwindow/MorvelanMessageBox.h"
+
+namespace {
+
+// Holds the openers still running. At the application's end each one gets a
+// moment to end and is then ended, silently: none is destroyed running.
+class Openers : public QObject {
+public:
+  using QObject::QObject;
+  ~Openers() override
+  {
+    for (QProcess* p : findChildren<QProcess*>()) {
+      p->disconnect();
+      if (p->state() != QProcess::NotRunning && !p->waitForFinished(500)) {
+        p->kill();
+        p->waitForFinished(1000);
+      }
+    }
+  }
+};
+
+QObject* openers()
+{
+  static QPointer<Openers> held;
+  if (held.isNull())
+    held = new Openers(QCoreApplication::instance());
+  return held.data();
+}
+
+}  // namespace
+
+void SystemViewer::open(const QString& path)
+{
+  // The desktop's own service hands the file to xdg-open and reports only
+  // that it started it: run here, its end says whether a program took it.
+  auto* opener = new QProcess(openers());
+  opener->setProgram(QStringLiteral("xdg-open"));
+  // Absolute, so that the opener never takes the path for an option or a URL.
+  opener->setArguments({QDir::isAbsolutePath(path) ? path : QFileInfo(path).absoluteFilePath()});
+  opener->setStandardInputFile(QProcess::nullDevice());
+  opener->setStandardOutputFile(QProcess::nullDevice());
+  QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, path](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart)
+      return;
+    opener->deleteLater();
+    tellNotOpened(path);
+  });
+  QObject::connect(opener, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), opener,
+                   [opener, path](int code, QProcess::ExitStatus status) {
+                     opener->deleteLater();
+                     if (status != QProcess::NormalExit || code != 0)
+                       tellNotOpened(path);
+                   });
+  opener->start();
+}
+
+void SystemViewer::tellNotOpened(const QString& path)
+{
+  const QString file = QDir::isAbsolutePath(path) ? path : QFileInfo(path).absoluteFilePath();
+  MorvelanMessageBox box(QMessageBox::Warning, QString(),
+                         tr("Nie znaleziono programu, który otworzy plik:\n%1").arg(QDir::toNativeSeparators(file)),
+                         QMessageBox::Close);
+  QPushButton* copy = box.addButton(tr("Kopiuj ścieżkę"), QMessageBox::ActionRole);
+  QPushButton* folder = box.addButton(tr("Otwórz folder"), QMessageBox::ActionRole);
+  copy->setObjectName(QStringLiteral("copyPathButton"));
+  folder->setObjectName(QStringLiteral("openFolderButton"));
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+  box.exec();
+  if (box.clickedButton() == copy)
+    QApplication::clipboard()->setText(file);
+  else if (box.clickedButton() == folder)
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
+}
