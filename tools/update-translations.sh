@@ -4,7 +4,9 @@
 # made are kept, texts that left the sources are dropped. The Polish texts of
 # the code are the source language. Run from anywhere; lupdate comes from
 # qttools5-dev-tools (LUPDATE overrides it).
-# Usage: tools/update-translations.sh [LANG...]   (default: en uk ru)
+# Polish keeps a catalogue of its own with only the messages that take a
+# count (%n): their plural forms, which the source text holds only one of.
+# Usage: tools/update-translations.sh [LANG...]   (default: en uk ru pl)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 src=$root/src/qtgui
@@ -23,15 +25,17 @@ find "$src" "${programs[@]}" -path "$src/tests" -prune -o -path "$src/fuzz" -pru
   -prune -o -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.ui' \) -print | LC_ALL=C sort >"$list"
 mkdir -p "$out"
 langs=("$@")
-[ ${#langs[@]} -gt 0 ] || langs=(en uk ru)
+[ ${#langs[@]} -gt 0 ] || langs=(en uk ru pl)
 for lang in "${langs[@]}"; do
   # The catalogues name their language with its country where it has one.
+  only=()
   case "$lang" in
     uk) target=uk_UA ;;
     ru) target=ru_RU ;;
+    pl) target=pl_PL only=(-pluralonly) ;;
     *) target=$lang ;;
   esac
   "$lupdate" -silent -I "$src" -I "$root" -I "$root/src" -no-obsolete -locations relative -source-language pl_PL \
-    -target-language "$target" \
+    -target-language "$target" "${only[@]}" \
     @"$list" -ts "$out/morvelan_$lang.ts"
 done

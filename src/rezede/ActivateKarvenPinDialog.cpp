@@ -212,8 +212,7 @@ bool ActivateKarvenPinDialog::initCustomComponents(bool twoPins)
   pinMinLength = minLengthWithSetting(pinMinLength, pinMaxLength, pinSetting);
   pukMinLength = minLengthWithSetting(pukMinLength, pukMaxLength, pukSetting);
   auto hint = [](int from, int to) {
-    return tr("od") + QLatin1Char(' ') + QString::number(from) + QLatin1Char(' ') + tr("do") + QLatin1Char(' ') +
-           QString::number(to) + QLatin1Char(' ') + tr("znaków");
+    return tr("od %1 do %n znaków", nullptr, to).arg(from);
   };
   ui.pinLengthLabel->setText(hint(pinMinLength, pinMaxLength));
   ui.pinLengthLabel2->setText(hint(pinMinLength, pinMaxLength));

@@ -328,7 +328,7 @@ bool RezedeificationManager::getAndVerifyAgreement(QByteArray& signedApplication
   if (count != expected) {
     logger()->error(std::string(kVerify) + "mrvGetMessageSignatureCount return sgnCount: " + std::to_string(count));
     logger()->info(endFalse);
-    errorBox(tr("Dokument nie zawiera dokładnie ") + QString::number(expected) + tr(" podpisów!"));
+    errorBox(tr("Dokument nie zawiera dokładnie %n podpisów!", nullptr, static_cast<int>(expected)));
     return false;
   }
 

@@ -700,8 +700,7 @@ bool RezedeificationManager::findAndCheckCertificate(bool oldCert, QByteArray& k
     text = tr("Certyfikat jest przed terminem ważności. Odnowienie takiego certyfikatu nie jest możliwe. ");
   } else if (dateChoice == RezedeificationParameters::AFTER_END_PREVIOUS &&
              notAfter > static_cast<long long>(now) + static_cast<long long>(days) * 86400) {
-    text = tr("Stary certyfikat konczy się poźniej niż") + QStringLiteral(" ") + QString::number(days) +
-           QStringLiteral(" ") + tr("dni") + QStringLiteral(". ") +
+    text = tr("Stary certyfikat konczy się poźniej niż %n dni. ", nullptr, static_cast<int>(days)) +
            tr("Odnowienie takiego certyfikatu od daty końca poprzedniego nie jest możliwe. ");
     retryChoice = RezedeificationParameters::AFTER_END_PREVIOUS;
   }

@@ -97,8 +97,8 @@ RezedeificationParametersDialog::RezedeificationParametersDialog(
 
   QString validity = monthsText(validPeriod);
   if (plusRemainingDays) {
-    validity += QStringLiteral(" + ") + tr("pozostający okres ważności\nbieżącego certyfikatu (max ") +
-                QString::number(maxAdditionalPeriod) + QLatin1Char(' ') + tr("dni") + QLatin1Char(')');
+    validity += QStringLiteral(" + ") +
+                tr("pozostający okres ważności\nbieżącego certyfikatu (max %n dni)", nullptr, maxAdditionalPeriod);
   }
   ui.validityTimeValueLabel->setText(validity);
 
@@ -129,15 +129,7 @@ RezedeificationParametersDialog::~RezedeificationParametersDialog() = default;
 
 QString RezedeificationParametersDialog::monthsText(int months)
 {
-  const int lastDigit = months % 10;
-  QString unit;
-  if (months == 1)
-    unit = tr(" miesiąc");
-  else if ((months >= 2 && months <= 4) || (months > 20 && lastDigit >= 2 && lastDigit <= 4))
-    unit = tr(" miesiące");
-  else
-    unit = tr(" miesięcy");
-  return QString::number(months) + unit;
+  return tr("%n miesięcy", nullptr, months);
 }
 
 void RezedeificationParametersDialog::on_nextButton_clicked() { accept(); }

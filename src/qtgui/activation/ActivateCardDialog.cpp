@@ -405,8 +405,7 @@ void ActivateCardDialog::retranslate()
   if (pinMinLength == 0)
     return;
   auto hint = [](int lo, int hi) {
-    return tr("od") + QStringLiteral(" ") + QString::number(lo) + QStringLiteral(" ") + tr("do") +
-           QStringLiteral(" ") + QString::number(hi) + QStringLiteral(" ") + tr("znaków");
+    return tr("od %1 do %n znaków", nullptr, hi).arg(lo);
   };
   ui->pinLengthLabel->setText(hint(pinMinLength, pinMaxLength));
   ui->pinLengthLabel2->setText(hint(pinMinLength, pinMaxLength));

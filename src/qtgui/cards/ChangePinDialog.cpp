@@ -491,9 +491,7 @@ bool ChangePinDialog::initCustomComponents(DialogType type, TokenDescription tok
       adjustSize();
     }
   }
-  const QChar blank = QLatin1Char(' ');
-  ui->codeLengthInfo->setText(tr("od") + blank + QString::number(pinMinLength) + blank + tr("do") + blank +
-                              QString::number(pinMaxLength) + blank + tr("znaków"));
+  ui->codeLengthInfo->setText(tr("od %1 do %n znaków", nullptr, static_cast<int>(pinMaxLength)).arg(pinMinLength));
   return true;
 }
 

@@ -828,8 +828,7 @@ void warnOfCertificateEnd(const std::vector<char>& der)
   const qint64 days = now.daysTo(end);
   if (days > 15)
     return;
-  const QString text = MrvGuiCtx::tr("Certyfikat straci ważność za ") + QString::number(days) +
-                       (days == 1 ? MrvGuiCtx::tr(" dzień.") : MrvGuiCtx::tr(" dni."));
+  const QString text = MrvGuiCtx::tr("Certyfikat straci ważność za %n dni.", nullptr, static_cast<int>(days));
   QMessageBox box(QMessageBox::Warning, QString::fromUtf8(APP_DISPLAY_NAME), text, QMessageBox::Ok);
   box.exec();
 }

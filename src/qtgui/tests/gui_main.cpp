@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QString>
+#include <QTranslator>
 
 #include <cstdlib>
 #include <memory>
@@ -32,5 +33,10 @@ int main(int argc, char** argv)
   const char* display = std::getenv("DISPLAY");
   if (!::testing::GTEST_FLAG(list_tests) && display != nullptr && *display != '\0')
     app.reset(new QApplication(argc, argv));
+  // Polish, the programs' default, as they start in it: the catalogue of its
+  // plural forms (the sources hold one form of each counted text).
+  QTranslator polish;
+  if (app && polish.load(QStringLiteral(":/trans/morvelan_pl.qm")))
+    QApplication::installTranslator(&polish);
   return RUN_ALL_TESTS();
 }

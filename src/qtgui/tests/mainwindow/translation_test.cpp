@@ -37,6 +37,8 @@ const QString kCatalogues = kSources + QStringLiteral("/translations");
 struct TsMessages {
   std::map<std::pair<QString, QString>, int> count;
   std::map<std::pair<QString, QString>, int> finished;
+  // Messages that take a count: their plural forms as translated.
+  std::map<std::pair<QString, QString>, QStringList> plurals;
   QString error;
 };
 
@@ -51,6 +53,7 @@ TsMessages readTs(const QString& path)
   QXmlStreamReader xml(&f);
   QString context, source;
   bool done = false;
+  bool numerus = false;
   while (!xml.atEnd()) {
     xml.readNext();
     if (!xml.isStartElement())
@@ -60,12 +63,21 @@ TsMessages readTs(const QString& path)
     } else if (xml.name() == QLatin1String("message")) {
       source.clear();
       done = false;
+      numerus = xml.attributes().value(QStringLiteral("numerus")) == QLatin1String("yes");
     } else if (xml.name() == QLatin1String("source")) {
       source = xml.readElementText();
     } else if (xml.name() == QLatin1String("translation")) {
       const bool unfinished = xml.attributes().hasAttribute(QStringLiteral("type"));
-      done = !unfinished && !xml.readElementText().isEmpty();
       ++out.count[{context, source}];
+      if (numerus) {
+        // Each form its own element; the message is done when every form is.
+        QStringList& forms = out.plurals[{context, source}];
+        while (xml.readNextStartElement())
+          forms << xml.readElementText();
+        done = !unfinished && !forms.isEmpty() && !forms.contains(QString());
+      } else {
+        done = !unfinished && !xml.readElementText().isEmpty();
+      }
       if (done)
         ++out.finished[{context, source}];
     }
@@ -227,6 +239,83 @@ TEST_F(TranslationSources, EveryCatalogueIsCompleteAndCurrent)
       EXPECT_EQ(1u, stored.finished.count(m.first))
           << "not translated in " << ts.toStdString() << " (run tools/update-translations.sh and translate): ["
           << m.first.first.toStdString() << "] " << m.first.second.toStdString();
+  }
+}
+
+// Every text with a count takes it as %n, so that each language gives it
+// its own plural forms: no number stands glued before a translated word
+// ("5" + tr(" dni")), in the sources lupdate reads.
+TEST(TranslationCounts, NoCountIsGluedToATranslatedWord)
+{
+  const QRegularExpression glued(QStringLiteral(
+      R"re(QString::number\([^;]{0,40}?\)[^;]{0,60}?tr\(\s*"\s*(?:\\n)?\s*[a-ząćęłńóśźż])re"));
+  int files = 0;
+  for (const char* folder : {"/src/qtgui", "/src/rezede", "/src/activator", "/src/morvelan-tolvoConfiguration"}) {
+    const QString root = QStringLiteral(SUITE_SOURCE_DIR) + QLatin1String(folder);
+    QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      if (path.startsWith(root + QStringLiteral("/tests/")) || path.startsWith(root + QStringLiteral("/fuzz/")))
+        continue;
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+      ++files;
+      const QString code = QString::fromUtf8(f.readAll());
+      for (auto m = glued.globalMatch(code); m.hasNext();) {
+        const QRegularExpressionMatch hit = m.next();
+        ADD_FAILURE() << path.toStdString() << ":" << code.left(hit.capturedStart()).count('\n') + 1
+                      << ": a count glued to a word instead of %n: " << hit.captured(0).toStdString();
+      }
+    }
+  }
+  EXPECT_GT(files, 100);
+}
+
+// Each catalogue gives every counted message (numerus) all the plural forms
+// of its language, each with the count in it; Polish, the sources' language,
+// has a catalogue of just these, holding every counted text of the sources.
+TEST_F(TranslationSources, CountedTextsHaveEveryPluralForm)
+{
+  std::set<std::pair<QString, QString>> counted;
+  for (const auto& m : fresh.count)
+    if (m.first.second.contains(QStringLiteral("%n")))
+      counted.insert(m.first);
+  EXPECT_GE(counted.size(), 6u);
+  const std::pair<const char*, int> languages[] = {{"en", 2}, {"uk", 3}, {"ru", 3}, {"pl", 3}};
+  for (const auto& lang : languages) {
+    SCOPED_TRACE(lang.first);
+    const TsMessages stored = readTs(kCatalogues + QStringLiteral("/morvelan_%1.ts").arg(QLatin1String(lang.first)));
+    ASSERT_TRUE(stored.error.isEmpty()) << stored.error.toStdString();
+    for (const auto& key : counted) {
+      SCOPED_TRACE(key.second.toStdString());
+      const auto found = stored.plurals.find(key);
+      ASSERT_NE(stored.plurals.end(), found) << "not a counted message in the catalogue";
+      ASSERT_EQ(lang.second, found->second.size());
+      for (const QString& form : found->second)
+        EXPECT_TRUE(form.contains(QStringLiteral("%n"))) << form.toStdString();
+      EXPECT_EQ(1u, stored.finished.count(key));
+    }
+    if (std::string(lang.first) == "pl")
+      EXPECT_EQ(counted.size(), stored.count.size()) << "the Polish catalogue holds just the counted texts";
+  }
+}
+
+// The Polish plural forms as the programs show them, with their catalogue
+// (the test program installs it, as the programs do at start).
+TEST(TranslationCatalogues, PolishCountsTakeTheirForms)
+{
+  QTranslator polish;
+  ASSERT_TRUE(polish.load(QStringLiteral(":/trans/morvelan_pl.qm")));
+  const struct {
+    int n;
+    const char* text;
+  } rows[] = {{1, "Certyfikat straci ważność za 1 dzień."}, {2, "Certyfikat straci ważność za 2 dni."},
+              {5, "Certyfikat straci ważność za 5 dni."},   {22, "Certyfikat straci ważność za 22 dni."}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.n);
+    EXPECT_EQ(QString::fromUtf8(r.text),
+              polish.translate("MrvGuiCtx", "Certyfikat straci ważność za %n dni.", nullptr, r.n)
+                  .replace(QStringLiteral("%n"), QString::number(r.n)));
   }
 }
 
