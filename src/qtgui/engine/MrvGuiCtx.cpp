@@ -2173,7 +2173,8 @@ QString MrvGuiCtx::getErrorText(MrvError code, bool keptText) const
   // Without a context the core gives the code's own text and leaves a kept
   // failure text where it is.
   const bool success = code >= 0 && code <= 10;
-  const char* core = mrvErrorText(keptText && !success ? ctx : nullptr, code);
+  MRVctx* const source = keptText && !success ? static_cast<MRVctx*>(ctx) : nullptr;
+  const char* core = mrvErrorText(source, code);
   return QObject::tr(core ? core : "");
 }
 
