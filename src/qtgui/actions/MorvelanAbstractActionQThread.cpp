@@ -19,6 +19,7 @@
 #include "mainwindow/MorvelanMessageBox.h"
 #include "mainwindow/ConfManager.h"
 #include "src/api/core/pinapi_int.h"
+#include "src/api/core/zirizbuffer.h"
 
 namespace {
 
@@ -223,6 +224,11 @@ void MorvelanAbstractActionQThread::run()
   MrvOpType op = taskParams.isNull() ? MRV_OP_MAIN_WINDOW : taskParams->opType;
 
   if (engine != nullptr && !taskParams.isNull()) {
+    // A failure text the core kept from before the task is not this task's:
+    // its error texts show only what its own calls keep.
+    ZirizTextBuffer::getInstance()->setZirizTxt("");
+    // Nor is the report of the task before it on this thread.
+    engine->resetReportText();
     // Any exception of a step ends the task as an internal error; the events
     // below are posted in every case, so the queue moves on.
     try {

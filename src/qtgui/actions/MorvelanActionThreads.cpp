@@ -95,7 +95,11 @@ int ActionThreadVerify::task(QSharedPointer<MVTaskParam> t, MVResultEvent* event
   const int code = e.verifySignature(t, event);
   if (code > 10 && event != nullptr && event->treeItem != nullptr) {
     auto* error = new QTreeWidgetItem(0);
-    error->setText(0, QObject::tr("Błąd weryfikacji podpisu: ") + e.getErrorText(static_cast<MrvError>(code)));
+    // A file the engine could not read or parse is named with its own fault
+    // (empty, damaged), which the code alone does not tell.
+    const QString cause = MrvGuiCtx::unreadableFileCause(t->input, t->protectionType == SIG_PDF);
+    error->setText(0, QObject::tr("Błąd weryfikacji podpisu: ") +
+                          e.verifyFailureText(t->input, static_cast<MrvError>(code), cause));
     event->treeItem->setIcon(0, QIcon(QStringLiteral(":/images/images/doc_red.png")));
     event->treeItem->addChild(error);
   }

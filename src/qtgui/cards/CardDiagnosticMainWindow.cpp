@@ -41,7 +41,15 @@ QString field(const CK_UTF8CHAR* bytes, int width)
   return QString::fromUtf8(reinterpret_cast<const char*>(bytes), width).trimmed();
 }
 
-QString number(CK_ULONG value) { return QString::number(static_cast<qulonglong>(value)); }
+// A count or size of the token's record; a module that does not know it
+// gives CK_UNAVAILABLE_INFORMATION, shown as a dash, not as a number. `unit`
+// follows a known value only.
+QString number(CK_ULONG value, const QString& unit = QString())
+{
+  if (value == CK_UNAVAILABLE_INFORMATION)
+    return QStringLiteral("-");
+  return QString::number(static_cast<qulonglong>(value)) + unit;
+}
 
 QString appName() { return QString::fromUtf8(APP_DISPLAY_NAME); }
 
@@ -452,10 +460,10 @@ void CardDiagnosticMainWindow::showTokenInfo(QSharedPointer<CK_TOKEN_INFO> token
       const QString bytes = QLatin1Char(' ') + tr("bajtów");
       ui.pinMinLength->setText(number(tokenPtr->ulMinPinLen));
       ui.pinMaxLength->setText(number(tokenPtr->ulMaxPinLen));
-      ui.privateMemoryTotal->setText(number(tokenPtr->ulTotalPrivateMemory) + bytes);
-      ui.privateMemoryFree->setText(number(tokenPtr->ulFreePrivateMemory) + bytes);
-      ui.publicMemoryTotal->setText(number(tokenPtr->ulTotalPublicMemory) + bytes);
-      ui.publicMemoryFree->setText(number(tokenPtr->ulFreePublicMemory) + bytes);
+      ui.privateMemoryTotal->setText(number(tokenPtr->ulTotalPrivateMemory, bytes));
+      ui.privateMemoryFree->setText(number(tokenPtr->ulFreePrivateMemory, bytes));
+      ui.publicMemoryTotal->setText(number(tokenPtr->ulTotalPublicMemory, bytes));
+      ui.publicMemoryFree->setText(number(tokenPtr->ulFreePublicMemory, bytes));
     }
   } else {
     selectedToken.clear();

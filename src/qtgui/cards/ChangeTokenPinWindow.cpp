@@ -381,6 +381,16 @@ QString fieldText(const CK_UTF8CHAR* bytes, std::size_t n)
   return QString::fromUtf8(reinterpret_cast<const char*>(bytes), static_cast<int>(n)).trimmed();
 }
 
+// A count or size of the token's record; a module that does not know it
+// gives CK_UNAVAILABLE_INFORMATION, shown as a dash, not as a number. `unit`
+// follows a known value only.
+QString amountText(CK_ULONG value, const QString& unit = QString())
+{
+  if (value == CK_UNAVAILABLE_INFORMATION)
+    return QStringLiteral("-");
+  return QString::number(static_cast<qulonglong>(value)) + unit;
+}
+
 QString appTitle() { return QString::fromUtf8(APP_DISPLAY_NAME); }
 
 void box(QMessageBox::Icon icon, const QString& text)
@@ -511,19 +521,37 @@ void ChangeTokenPinWindow::on_refreshPkcs11View(bool, const Pkcs11Utils::Pkcs11R
       showSlotInfo(QSharedPointer<CK_SLOT_INFO>());
     } else {
       ui->statusbar->clearMessage();
+      // The window opens on the first token that has been initialised (a
+      // name and a PIN to change), under its reader; a module's free slot
+      // (a token without a name) only when there is no other. Without a
+      // token, the first reader.
       QStandardItem* slotItem = nullptr;
       QStandardItem* tokenItem = nullptr;
-      for (int r = 0; r < pkcs11DataModel->rowCount() && slotItem == nullptr; ++r) {
+      QStandardItem* firstSlot = nullptr;
+      QStandardItem* firstToken = nullptr;
+      for (int r = 0; r < pkcs11DataModel->rowCount() && tokenItem == nullptr; ++r) {
         QStandardItem* item = pkcs11DataModel->item(r);
-        if (item != nullptr && item->data(tokentree::SlotInfoRole).isValid())
-          slotItem = item;
-      }
-      if (slotItem != nullptr)
-        for (int r = 0; r < slotItem->rowCount() && tokenItem == nullptr; ++r) {
-          QStandardItem* child = slotItem->child(r);
-          if (child != nullptr && child->data(tokentree::TokenInfoRole).isValid())
+        if (item == nullptr || !item->data(tokentree::SlotInfoRole).isValid())
+          continue;
+        if (firstSlot == nullptr)
+          firstSlot = item;
+        for (int t = 0; t < item->rowCount() && tokenItem == nullptr; ++t) {
+          QStandardItem* child = item->child(t);
+          if (child == nullptr || !child->data(tokentree::TokenInfoRole).isValid())
+            continue;
+          if (firstToken == nullptr && item == firstSlot)
+            firstToken = child;
+          const auto info = child->data(tokentree::TokenInfoRole).value<QSharedPointer<CK_TOKEN_INFO>>();
+          if (info && (info->flags & CKF_TOKEN_INITIALIZED) != 0) {
+            slotItem = item;
             tokenItem = child;
+          }
         }
+      }
+      if (tokenItem == nullptr) {
+        slotItem = firstSlot;
+        tokenItem = firstToken;
+      }
       QItemSelectionModel* selection = ui->treeView->selectionModel();
       for (QStandardItem* item : {slotItem, tokenItem})
         if (item != nullptr && selection != nullptr)
@@ -593,12 +621,12 @@ void ChangeTokenPinWindow::showTokenInfo(QSharedPointer<CK_TOKEN_INFO> tokenPtr,
     ui->manufacturerName->setText(fieldText(t.manufacturerID, sizeof t.manufacturerID));
     ui->cardModel->setText(fieldText(t.model, sizeof t.model));
     ui->serialNumber->setText(fieldText(t.serialNumber, sizeof t.serialNumber));
-    ui->pinMinLength->setText(QString::number(static_cast<qulonglong>(t.ulMinPinLen)));
-    ui->pinMaxLength->setText(QString::number(static_cast<qulonglong>(t.ulMaxPinLen)));
-    ui->privateMemoryTotal->setText(QString::number(static_cast<qulonglong>(t.ulTotalPrivateMemory)) + bytes);
-    ui->privateMemoryFree->setText(QString::number(static_cast<qulonglong>(t.ulFreePrivateMemory)) + bytes);
-    ui->publicMemoryTotal->setText(QString::number(static_cast<qulonglong>(t.ulTotalPublicMemory)) + bytes);
-    ui->publicMemoryFree->setText(QString::number(static_cast<qulonglong>(t.ulFreePublicMemory)) + bytes);
+    ui->pinMinLength->setText(amountText(t.ulMinPinLen));
+    ui->pinMaxLength->setText(amountText(t.ulMaxPinLen));
+    ui->privateMemoryTotal->setText(amountText(t.ulTotalPrivateMemory, bytes));
+    ui->privateMemoryFree->setText(amountText(t.ulFreePrivateMemory, bytes));
+    ui->publicMemoryTotal->setText(amountText(t.ulTotalPublicMemory, bytes));
+    ui->publicMemoryFree->setText(amountText(t.ulFreePublicMemory, bytes));
     ui->toolBar->changePinAction->setEnabled(ui->cardModel->text() != QLatin1String("tolvo"));
   } else {
     for (QLabel* value : values)

@@ -949,8 +949,10 @@ QString QtGuiSelectedFilesTreeWidget::verificationSummary(const QTreeWidgetItem*
   QString summary = QStringLiteral("\n") + tr("Plik z podpisem") + QStringLiteral(" : ") + row->text(0);
   const QVariant code = row->data(0, ResultCodeRole);
   if (code.isValid() && code.toInt() > 10) {
+    // Shown long after the failure: a failure text the core keeps now is
+    // another's.
     if (mrvGuiCtx != nullptr)
-      summary += QStringLiteral(" : ") + mrvGuiCtx->getErrorText(code.toInt());
+      summary += QStringLiteral(" : ") + mrvGuiCtx->getErrorText(code.toInt(), false);
     icon = RaportDialog::RaportError;
     return summary;
   }
@@ -1021,7 +1023,7 @@ void QtGuiSelectedFilesTreeWidget::onShowRaportAction()
       const QVariant code = row->data(0, ResultCodeRole);
       if (code.isValid()) {
         if (mrvGuiCtx != nullptr)
-          summary += QStringLiteral(" : ") + mrvGuiCtx->getErrorText(code.toInt());
+          summary += QStringLiteral(" : ") + mrvGuiCtx->getErrorText(code.toInt(), false);
         icon = code.toInt() <= 10 ? RaportDialog::RaportOk : RaportDialog::RaportError;
       }
       break;

@@ -12,6 +12,7 @@
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/MorvelanMessageBox.h"
+#include "src/api/core/zirizbuffer.h"
 #include "src/src/profiles/mrvprofile_int.h"
 
 SelectFilesWizardPage::SelectFilesWizardPage(QWidget* parent) : BasicTypeWizardPage(parent)
@@ -126,6 +127,9 @@ void SelectFilesWizardPage::startVerify()
     return;
   if (wizardKind != 2 && !outputFolder()->acceptSettings())
     return;
+  // The reasons of the files refused below are theirs alone, not a failure
+  // text the core kept from before.
+  ZirizTextBuffer::getInstance()->setZirizTxt("");
   const MrvOpType op = wizardKind == 2 ? MRV_OP_COUNTERSIGN : mrvGuiCtx->opType;
   if (wizardKind == 2) {
     // The counter-signatures authenticate on the next page: a session left
@@ -158,7 +162,8 @@ void SelectFilesWizardPage::startVerify()
       row->setIcon(0, QIcon(bad.code == 208 ? QStringLiteral(":/images/images/doc_yellow.png")
                                             : QStringLiteral(":/images/images/doc_red.png")));
       auto* reason = new QTreeWidgetItem(row, 0);
-      reason->setText(0, mrvGuiCtx->getErrorText(bad.code));
+      reason->setText(0, bad.code == 208 ? mrvGuiCtx->getErrorText(bad.code)
+                                         : mrvGuiCtx->verifyFailureText(bad.path, bad.code, bad.cause));
       refused.treeItem = row;
     }
     Q_EMIT resultSet(refused);

@@ -311,6 +311,14 @@ void MrvGuiCtx::setReportText(QString text)
   coreReport.append(QTextCodec::codecForName("utf-8")->toUnicode(chosen.toUtf8()));
 }
 
+void MrvGuiCtx::resetReportText()
+{
+  QString& guiReport = threadCore != nullptr ? threadCore->guiReport : guiReportText;
+  QString& coreReport = threadCore != nullptr ? threadCore->coreReport : coreReportText;
+  guiReport.clear();
+  coreReport.clear();
+}
+
 QString MrvGuiCtx::getMrvReportText() const
 {
   if (const ThreadCore* own = threadCore)
@@ -2162,13 +2170,26 @@ bool fileExist(const QString& path)
 
 // ---------------------------------------------------------------- error texts
 
-QString MrvGuiCtx::getErrorText(MrvError code) const
+QString MrvGuiCtx::getErrorText(MrvError code, bool keptText) const
 {
   for (const MrvErrorText& row : mrvErrorToText)
     if (row.code == code)
       return QObject::tr(row.text);
-  const char* core = mrvErrorText(ctx, code);
+  // Without a context the core gives the code's own text and leaves a kept
+  // failure text where it is.
+  const bool success = code >= 0 && code <= 10;
+  MRVctx* const source = keptText && !success ? static_cast<MRVctx*>(ctx) : nullptr;
+  const char* core = mrvErrorText(source, code);
   return QObject::tr(core ? core : "");
+}
+
+QString MrvGuiCtx::verifyFailureText(const QString& path, MrvError code, const QString& cause) const
+{
+  QString reason = cause.isEmpty() ? getErrorText(code).trimmed() : cause;
+  // The catalogue's texts end with their own marks; a cause gets a full stop.
+  if (!reason.isEmpty() && !reason.endsWith(QLatin1Char('!')) && !reason.endsWith(QLatin1Char('.')))
+    reason += QLatin1Char('.');
+  return QObject::tr("Nie można zweryfikować pliku %1: %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
 QString MrvGuiCtx::getServerErrorText(tolvoConnector::ServerReturnCodes code) const

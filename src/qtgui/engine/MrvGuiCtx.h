@@ -151,6 +151,9 @@ public:
   // the core's report of the last call on ctx, pretty-printed.
   void setReportText(QString text);
   QString getMrvReportText() const;
+  // Empties the calling thread's report texts: each task's report holds its
+  // own calls only.
+  void resetReportText();
 
   // Posts an event that needs no answer (results, progress, add a task) to
   // the event receiver; the event passes to the event loop.
@@ -457,8 +460,13 @@ public:
   void addFullSignTypeReport(QSharedPointer<MVTaskParam> task);
   void addFileHashToReport(QSharedPointer<MVTaskParam> task);
 
-  // The user's text of a failure code (any thread).
-  QString getErrorText(MrvError code) const;
+  // The user's text of a failure code (any thread), with the text the core
+  // kept of the failure when `keptText`. A success never takes a kept text:
+  // that belongs to a failure.
+  QString getErrorText(MrvError code, bool keptText = true) const;
+  // Why the file at `path` was not verified, naming it: `cause` (what is
+  // wrong with the file itself) when given, else the text of `code`.
+  QString verifyFailureText(const QString& path, MrvError code, const QString& cause) const;
   // The user's text of a remote-signing service code (any thread).
   QString getServerErrorText(tolvoConnector::ServerReturnCodes code) const;
 

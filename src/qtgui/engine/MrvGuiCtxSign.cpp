@@ -14,6 +14,7 @@
 #include <QTextCodec>
 #include <QTransform>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -59,6 +60,12 @@ constexpr unsigned kXmlOptCommitmentType = 3;
 constexpr unsigned kXmlOptAsic = 6;
 // The enveloped transform that leaves the signatures of the document out.
 constexpr int kTransformEnvelopedXPath = 11;
+
+// The resolution the stamp's picture is stored at, over the rectangle it is
+// printed in: enough for print, and the picture drawn larger is scaled down
+// to it, so that it does not outweigh the document it stamps.
+constexpr double kStampDpi = 300;
+constexpr double kPointsPerInch = 72;
 constexpr int kDataObjectMimeType = 2;
 
 // Interface codes.
@@ -484,6 +491,16 @@ bool MrvGuiCtx::prepareSignArea(PdfSigAppCtx* appearance, bool seal)
   appearance->textLines.clear();
   for (const QString& line : text.lines)
     appearance->textLines.push_back(line.toStdString());
+  // The picture's sides in points: its width lies along the rectangle's
+  // height on a page turned by 90 or 270 degrees.
+  const bool upright = rotation == 0 || rotation == 180;
+  const double across = upright ? appearance->width : appearance->height;
+  const double down = upright ? appearance->height : appearance->width;
+  const QSize printed(static_cast<int>(std::ceil(across * kStampDpi / kPointsPerInch)),
+                      static_cast<int>(std::ceil(down * kStampDpi / kPointsPerInch)));
+  if (!image.isNull() && !printed.isEmpty() &&
+      (image.width() > printed.width() || image.height() > printed.height()))
+    image = image.scaled(printed, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   QRectF box = text.box;
   if (seal && rotation != 0)
     box = QRectF(0, 0, 1, 1);

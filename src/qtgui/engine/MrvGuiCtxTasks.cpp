@@ -652,11 +652,19 @@ bool MrvGuiCtx::buildTaskList(MrvOpType op, const QStringList& paths, std::list<
   std::list<QString> queue(paths.begin(), paths.end());
   std::list<QString> leftovers;
   std::list<QSharedPointer<MVTaskParam>> pending;
+  // What is wrong with a refused file itself (missing, a folder, unreadable,
+  // empty, a damaged PDF); empty when the code's own text says it.
+  const bool verifying = op == MRV_OP_VERIFY || op == MRV_OP_DECRYPT_VERIFY;
+  const auto causeOf = [verifying](const QString& path) {
+    if (!verifying)
+      return QString();
+    return unreadableFileCause(path, path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive));
+  };
   while (!queue.empty()) {
     const QString path = queue.front();
     queue.pop_front();
     if (!QFileInfo(path).isFile()) {
-      badFiles.push_back({path, kReadInput});
+      badFiles.push_back({path, kReadInput, causeOf(path)});
       continue;
     }
     QSharedPointer<MVTaskParam> task(new MVTaskParam(op));
@@ -667,7 +675,7 @@ bool MrvGuiCtx::buildTaskList(MrvOpType op, const QStringList& paths, std::list<
       continue;
     }
     if (rc != 0) {
-      badFiles.push_back({path, rc});
+      badFiles.push_back({path, rc, causeOf(path)});
       continue;
     }
     switch (op) {
@@ -705,6 +713,6 @@ bool MrvGuiCtx::buildTaskList(MrvOpType op, const QStringList& paths, std::list<
     tasks.insert(tasks.end(), pending.begin(), pending.end());
   }
   for (const QString& path : leftovers)
-    badFiles.push_back({path, kNotMessage});
+    badFiles.push_back({path, kNotMessage, causeOf(path)});
   return true;
 }

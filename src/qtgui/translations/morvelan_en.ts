@@ -5564,6 +5564,10 @@ No write permission</translation>
         <translation>the file does not exist</translation>
     </message>
     <message>
+        <source>Nie można zweryfikować pliku %1: %2</source>
+        <translation>The file %1 cannot be verified: %2</translation>
+    </message>
+    <message>
         <location line="+3"/>
         <location line="+10"/>
         <source>nie można odczytać pliku</source>

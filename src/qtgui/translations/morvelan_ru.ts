@@ -5564,6 +5564,10 @@ Brak praw do zapisu</source>
         <translation>файл не существует</translation>
     </message>
     <message>
+        <source>Nie można zweryfikować pliku %1: %2</source>
+        <translation>Невозможно проверить файл %1: %2</translation>
+    </message>
+    <message>
         <location line="+3"/>
         <location line="+10"/>
         <source>nie można odczytać pliku</source>

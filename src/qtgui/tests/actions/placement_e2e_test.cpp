@@ -10,7 +10,12 @@
 // the drawn part of the chosen page within 1 pt, and pdftoppm's picture of
 // that page has ink inside it where the unsigned page has none. Skipping
 // signs without a visible widget; a confirmed cancel signs nothing.
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QXmlStreamReader>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -24,15 +29,20 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "actions/GraphicalSignature.h"
+#include "actions/GraphicalSignatureOptionsFile.h"
 #include "actions/GraphicalSignatureOptions.h"
 #include "actions/QLabelExtended.h"
 #include "cardservice/PleaseWaitDialog.h"
 #include "mainwindow/GuiConstants.h"
 #include "placement_e2e_fixture.h"
+#include "suite_env.h"
 
 namespace {
 
@@ -388,6 +398,106 @@ TEST_F(PlacementE2ESigner, FractionsLandOnTheDisplayedPage)
     ASSERT_LE(engine->sign(tasks.front(), &event), 10) << report();
     const QRectF expected = displayRectToUser(threePages()[static_cast<std::size_t>(c.page - 1)], c.from, c.to);
     expectVisible(tasks.front()->temporary, pdf, c.page, expected);
+  }
+}
+
+// The default stamp (the default logo beside the text) on a one-page
+// document: the picture in the signed file is stored at the resolution it
+// prints at, not many times larger, so the signed document stays within
+// twice the size of that picture; the page's text names no language.
+TEST_F(PlacementE2ESigner, DefaultStampIsStoredAtItsPrintedResolution)
+{
+  SUITE_NEED_PROGRAM("pdfimages", "poppler-utils");
+  suitetest::ScratchDir runtime;
+  ASSERT_EQ(0, ::chmod(runtime.path().c_str(), 0700));
+  suitetest::EnvScope runtimeEnv("XDG_RUNTIME_DIR", runtime.path().c_str());
+  ASSERT_TRUE(graphicalsignature::writeOptions(
+      QStringLiteral(SUITE_SOURCE_DIR "/src/qtgui/actions/logos/dalvon_pl.svg"), true));
+
+  const QString pdf = makePdfFile("one-page.pdf", {{595, 842, 0}});
+  auto in = dialogTask("one-page.pdf", SGN_FORMAT_PADES_VISIBLE, SGN_TYPE_ENVELOPING, 4);
+  // A wide stamp in the lower half: 0.45 x 0.14 of the page.
+  in->appearance.page = 1;
+  in->appearance.x = 0.45;
+  in->appearance.width = 0.45;
+  in->appearance.y = 0.10;
+  in->appearance.height = 0.14;
+  in->appearanceSet = true;
+  auto tasks = build({in});
+  ASSERT_EQ(1u, tasks.size());
+  MVResultEvent event;
+  ASSERT_LE(engine->sign(tasks.front(), &event), 10) << report();
+  const QString signedPdf = tasks.front()->temporary;
+  EXPECT_EQ("", pdfsigVerdict(signedPdf));
+  const std::vector<SigWidget> widgets = sigWidgets(signedPdf);
+  ASSERT_EQ(1u, widgets.size());
+  const double widthPt = widgets[0].x2 - widgets[0].x1, heightPt = widgets[0].y2 - widgets[0].y1;
+  ASSERT_GT(widthPt, 100);
+  ASSERT_GT(heightPt, 50);
+
+  // pdfimages: "page num type width height color comp bpc enc interp object
+  // ID x-ppi y-ppi size ratio", two header lines.
+  std::string listing;
+  ASSERT_TRUE(sh("pdfimages -list '" + signedPdf.toStdString() + "' | tail -n +3", &listing)) << listing;
+  std::istringstream rows(listing);
+  std::string page, num, type, color, comp, bpc, enc, interp, object, id;
+  int width = 0, height = 0;
+  double xppi = 0, yppi = 0;
+  ASSERT_TRUE(rows >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc >> interp >> object >> id >>
+              xppi >> yppi)
+      << listing;
+  const int printedWidth = static_cast<int>(std::ceil(widthPt * 300 / 72));
+  const int printedHeight = static_cast<int>(std::ceil(heightPt * 300 / 72));
+  EXPECT_LE(width, printedWidth + 1) << listing;
+  EXPECT_LE(height, printedHeight + 1) << listing;
+  EXPECT_LE(xppi, 301) << listing;
+  EXPECT_LE(yppi, 301) << listing;
+  // Not so small that it prints coarse.
+  EXPECT_GE(std::max(xppi, yppi), 150) << listing;
+
+  // The stamp's picture at its printed resolution: the stored picture
+  // brought to that size and encoded as the signer encodes it.
+  ASSERT_TRUE(sh("pdfimages -j '" + signedPdf.toStdString() + "' stamp", &listing)) << listing;
+  const QImage stored(QString::fromStdString(file("stamp-000.jpg")));
+  ASSERT_FALSE(stored.isNull());
+  QByteArray reference;
+  {
+    QBuffer buffer(&reference);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(stored.scaled(printedWidth, printedHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                    .save(&buffer, "JPG", 100));
+  }
+  const qint64 signedSize = QFileInfo(signedPdf).size();
+  EXPECT_LE(signedSize, 2 * reference.size())
+      << "signed " << signedSize << " bytes, the stamp's picture at " << printedWidth << " x " << printedHeight
+      << " px " << reference.size() << " bytes; stored " << width << " x " << height;
+
+  // The stamp's text layer: the label, the signer, no language code.
+  const std::string text = pageText(signedPdf, 1);
+  std::istringstream words(text);
+  for (std::string word; words >> word;)
+    for (const char* language : {"pl", "en", "uk", "ru", "PL", "EN", "UK", "RU"})
+      EXPECT_NE(language, word) << text;
+}
+
+// The default logos the stamp shows by language carry no text of the
+// language's code: the stamp is the same in every language.
+TEST(PlacementDefaultLogos, NameNoLanguage)
+{
+  for (const char* language : {"pl", "en", "uk", "ru"}) {
+    SCOPED_TRACE(language);
+    QFile logo(QStringLiteral(SUITE_SOURCE_DIR "/src/qtgui/actions/logos/dalvon_") + QLatin1String(language) +
+               QStringLiteral(".svg"));
+    ASSERT_TRUE(logo.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&logo);
+    QStringList texts;
+    while (!xml.atEnd())
+      if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("text"))
+        texts << xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    for (const QString& t : texts)
+      for (const char* code : {"pl", "en", "uk", "ru"})
+        EXPECT_NE(0, t.compare(QLatin1String(code), Qt::CaseInsensitive)) << t.toStdString();
   }
 }
 

@@ -341,7 +341,9 @@ TEST_F(VerifyWizardE2E, GoodSignaturesShowGreenRows)
         EXPECT_TRUE(task.isNull());
         EXPECT_EQ("doc_red.png", iconOf(row));
         ASSERT_EQ(1, row->childCount());
-        EXPECT_EQ(engine->getErrorText(row->data(0, Tree::ResultCodeRole).toInt()), row->child(0)->text(0));
+        EXPECT_EQ(QString::fromUtf8("Nie można zweryfikować pliku ") + row->text(0) + ": " +
+                      engine->getErrorText(row->data(0, Tree::ResultCodeRole).toInt()) + ".",
+                  row->child(0)->text(0));
         continue;
       }
       ASSERT_FALSE(task.isNull());
@@ -455,7 +457,8 @@ TEST_F(VerifyWizardE2E, AllFilesRejectedShowTheResultPageWithoutProgress)
     ASSERT_EQ(1, row->childCount());
     const int code = row->data(0, Tree::ResultCodeRole).toInt();
     EXPECT_GT(code, 10);
-    EXPECT_EQ(engine->getErrorText(code), row->child(0)->text(0));
+    EXPECT_EQ(QString::fromUtf8("Nie można zweryfikować pliku ") + row->text(0) + ": " + engine->getErrorText(code) + ".",
+              row->child(0)->text(0));
   }
   EXPECT_EQ((QStringList{qfile("one.sig"), qfile("two.p7s")}),
             (QStringList{tree->topLevelItem(0)->text(0), tree->topLevelItem(1)->text(0)}));

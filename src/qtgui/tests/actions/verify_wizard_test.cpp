@@ -9,8 +9,13 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidgetItem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "actions/ConvertLongEndWizardPage.h"
 #include "countersign_wizard_fixture.h"
@@ -20,6 +25,7 @@
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MorvelanMainDialog.h"
 #include "mainwindow/signer_e2e_support.h"
+#include "src/api/core/zirizbuffer.h"
 
 namespace {
 
@@ -244,7 +250,8 @@ TEST_F(WizardE2E, ConversionButtonsFollowTheVerifiedForms)
       QTreeWidgetItem* row = tree->topLevelItem(0);
       EXPECT_EQ(qfile(name), row->text(0));
       ASSERT_EQ(1, row->childCount());
-      EXPECT_EQ(engine->getErrorText(row->data(0, QtGuiSelectedFilesTreeWidget::ResultCodeRole).toInt()),
+      EXPECT_EQ(QString::fromUtf8("Nie można zweryfikować pliku ") + qfile(name) + ": " +
+                    engine->getErrorText(row->data(0, QtGuiSelectedFilesTreeWidget::ResultCodeRole).toInt()) + ".",
                 row->child(0)->text(0));
       // Nothing verified correctly: accepting says so and still closes, 1.
       guitest::ModalAnswerer answerer;
@@ -258,6 +265,136 @@ TEST_F(WizardE2E, ConversionButtonsFollowTheVerifiedForms)
     }
     ASSERT_NO_FATAL_FAILURE(reopenKeyFileSession());
   }
+}
+
+namespace {
+
+// Every text under a top-level row, depth first, one line each.
+QStringList linesUnder(const QTreeWidgetItem* item)
+{
+  QStringList lines;
+  for (int i = 0; i < item->childCount(); ++i) {
+    lines << item->child(i)->text(0);
+    lines << linesUnder(item->child(i));
+  }
+  return lines;
+}
+
+QTreeWidgetItem* rowOf(QTreeWidget* tree, const QString& path)
+{
+  for (int i = 0; i < tree->topLevelItemCount(); ++i)
+    if (tree->topLevelItem(i)->text(0) == path)
+      return tree->topLevelItem(i);
+  return nullptr;
+}
+
+// The text the report window shows for the row of `path`.
+QString reportShown(QtGuiSelectedFilesTreeWidget* tree, const QString& path)
+{
+  QTreeWidgetItem* row = rowOf(tree, path);
+  if (row == nullptr)
+    return QStringLiteral("no row");
+  tree->clearSelection();
+  row->setSelected(true);
+  tree->setCurrentItem(row);
+  QString shown = QStringLiteral("no report window");
+  guitest::ModalAnswerer answerer([&shown](QWidget* w) {
+    if (auto* edit = w->findChild<QTextEdit*>(QStringLiteral("textEdit")))
+      shown = edit->toPlainText();
+    if (auto* dialog = qobject_cast<QDialog*>(w))
+      dialog->reject();
+    else
+      w->close();
+  });
+  tree->onShowRaportAction();
+  return shown;
+}
+
+}  // namespace
+
+// Files that cannot be verified: each result names the file and what is
+// wrong with it (damaged, empty, not a signed document, missing, not a
+// readable file), with the code's text only where that is the cause, and no
+// text of a failure that is not the file's.
+TEST_F(WizardE2E, BadFilesAreNamedWithTheirOwnCause)
+{
+  guitest::StepShots shots;
+  suitetest::writeFile(file("damaged.pdf"), "%PDF-1.7\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R\nstream\n\x01\x02");
+  suitetest::writeFile(file("empty.sig"), "");
+  suitetest::writeFile(file("fake.pdf"), "just some words, no document\n");
+  suitetest::writeFile(file("notes.sig"), "nothing signed here\n");
+  // Not a regular file (as root every permission reads): a named pipe, held
+  // open for writing so that nothing that opens it waits.
+  ASSERT_EQ(0, ::mkfifo(file("pipe.sig").c_str(), 0600));
+  const int holder = ::open(file("pipe.sig").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(holder, 0);
+  struct Case {
+    const char* name;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"damaged.pdf", "plik PDF jest uszkodzony"},
+      {"empty.sig", "plik jest pusty"},
+      {"fake.pdf", "plik nie jest dokumentem PDF"},
+      {"notes.sig", "Wskazany plik nie zawiera prawidłowego podpisu"},
+      {"missing.sig", "plik nie istnieje"},
+      {"pipe.sig", "nie można odczytać pliku"},
+  };
+  std::vector<std::string> names;
+  for (const Case& c : cases)
+    names.push_back(c.name);
+  ASSERT_NO_FATAL_FAILURE(openVerify(names));
+  // What an earlier, unrelated failure (a download without a network)
+  // leaves for the next error text.
+  ZirizTextBuffer::getInstance()->setZirizTxt("Błąd nawiązywania połączenia");
+  int pins = 0;
+  ASSERT_NO_FATAL_FAILURE(verifyAll(shots, pins));
+  ::close(holder);
+  QtGuiSelectedFilesTreeWidget* tree = vwiz()->verifyPage()->filesTree();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTreeWidgetItem* row = rowOf(tree, qfile(c.name));
+    ASSERT_NE(nullptr, row) << topTexts(tree).join(QLatin1Char('\n')).toStdString();
+    const QString lines = linesUnder(row).join(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QString::fromUtf8("Nie można zweryfikować pliku ") + qfile(c.name) + ": "))
+        << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QString::fromUtf8(c.cause))) << lines.toStdString();
+    for (const char* foreign : {"połączenia", "Błąd odczytu pliku wejściowego"})
+      EXPECT_FALSE(lines.contains(QString::fromUtf8(foreign))) << lines.toStdString();
+  }
+}
+
+// The report window of a verified file holds its own XML document, once,
+// also after another file of the run, and no text of a failure; that of a
+// damaged file its own error, without the text an earlier failure left.
+TEST_F(WizardE2E, ReportWindowOfAGoodAndABadFile)
+{
+  guitest::StepShots shots;
+  ASSERT_NO_FATAL_FAILURE(timestamped("good.sig"));
+  ASSERT_NO_FATAL_FAILURE(timestamped("second.sig"));
+  suitetest::writeFile(file("damaged.pdf"), "%PDF-1.7\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R\nstream\n\x01\x02");
+  ASSERT_NO_FATAL_FAILURE(openVerify({"good.sig", "second.sig", "damaged.pdf"}));
+  ZirizTextBuffer::getInstance()->setZirizTxt("Błąd nawiązywania połączenia");
+  int pins = 0;
+  ASSERT_NO_FATAL_FAILURE(verifyAll(shots, pins));
+  QtGuiSelectedFilesTreeWidget* tree = vwiz()->verifyPage()->filesTree();
+  for (const char* name : {"good.sig", "second.sig"}) {
+    SCOPED_TRACE(name);
+    const QString good = reportShown(tree, qfile(name));
+    EXPECT_EQ(1, good.count(QStringLiteral("<?xml"))) << good.toStdString();
+    EXPECT_EQ(1, good.count(QStringLiteral("Skrot SHA256 z dokumentu: "))) << good.toStdString();
+    EXPECT_FALSE(good.contains(QString::fromUtf8("połączenia"))) << good.toStdString();
+    EXPECT_FALSE(good.contains(QStringLiteral("OK:"))) << good.toStdString();
+    EXPECT_TRUE(good.contains(QString::fromUtf8("Wszystkie podpisy zostały zweryfikowane poprawnie.")))
+        << good.toStdString();
+  }
+  // A success's text is the code's own, whatever the core keeps.
+  ZirizTextBuffer::getInstance()->setZirizTxt("Błąd nawiązywania połączenia");
+  EXPECT_EQ(QStringLiteral("OK"), engine->getErrorText(0));
+  const QString bad = reportShown(tree, qfile("damaged.pdf"));
+  EXPECT_LE(bad.count(QStringLiteral("<?xml")), 1) << bad.toStdString();
+  EXPECT_FALSE(bad.contains(QString::fromUtf8("połączenia"))) << bad.toStdString();
+  EXPECT_TRUE(bad.contains(QString::fromUtf8("Błędny format pliku PDF"))) << bad.toStdString();
 }
 
 // Decrypt and verify: the PIN is asked before verification, and page 1

@@ -55,7 +55,10 @@ TEST_F(VerifyWorker, FailedVerificationGetsTheErrorLineAndTheRedIcon)
   EXPECT_EQ(0, line->type());
   const QString errorText = engine->getErrorText(static_cast<MrvError>(rc));
   EXPECT_FALSE(errorText.isEmpty());
-  EXPECT_EQ(kErrorPrefix + errorText, line->text(0));
+  // The file named, with the code's text as its cause (the cut file reads).
+  EXPECT_EQ(kErrorPrefix + QString::fromUtf8("Nie można zweryfikować pliku ") + qfile("cut.p7m") + ": " + errorText +
+                (errorText.endsWith('!') || errorText.endsWith('.') ? "" : "."),
+            line->text(0));
 }
 
 TEST_F(VerifyWorker, SuccessfulVerificationGetsNoErrorLine)

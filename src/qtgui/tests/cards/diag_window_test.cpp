@@ -226,8 +226,8 @@ TEST_F(DiagWindow, RemovedTokenShowsFirstElementThenNoReader)
   EXPECT_FALSE(shown("cardModelValueLabel"));
 }
 
-// The token page: numbers as unsigned 64-bit values (SoftHSM's unknown size
-// CK_UNAVAILABLE_INFORMATION too), the remote-signing slot's token without
+// The token page: numbers as unsigned values, SoftHSM's unknown size
+// (CK_UNAVAILABLE_INFORMATION) as a dash without a unit, the remote-signing slot's token without
 // its serial number, PIN and memory rows, and a short label's padding.
 TEST_F(DiagWindow, TokenPageFields)
 {
@@ -238,7 +238,7 @@ TEST_F(DiagWindow, TokenPageFields)
   set("memsize." + alpha, "4096");
   set("minpin." + alpha, "5");
   ASSERT_NO_FATAL_FAILURE(open());
-  const QString unknown = QStringLiteral("18446744073709551615 bajtów");
+  const QString unknown = QStringLiteral("-");
 
   diagtest::select(tree, row(1, 0));
   for (const char* memory : {"privateMemoryTotal", "privateMemoryFree", "publicMemoryTotal", "publicMemoryFree"})

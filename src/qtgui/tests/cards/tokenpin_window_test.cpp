@@ -264,12 +264,26 @@ TEST_F(TokenPinIdPrime, TreeSelectionDecidesWhetherThePinCanBeChanged)
   EXPECT_TRUE(tree->isExpanded(first));
   ASSERT_TRUE(tree->currentIndex().isValid());
   EXPECT_TRUE(tree->currentIndex().parent().isValid()) << "the token under the first reader is current";
+  // The window opens on the card's token, not on SoftHSM's free slot (a
+  // token without a name): its page shows the token's name.
+  const auto opened = tree->currentIndex().data(tokentree::TokenInfoRole).value<QSharedPointer<CK_TOKEN_INFO>>();
+  ASSERT_TRUE(opened);
+  EXPECT_NE(0u, opened->flags & CKF_TOKEN_INITIALIZED);
+  const QString openedLabel =
+      QString::fromUtf8(reinterpret_cast<const char*>(opened->label), sizeof opened->label).trimmed();
+  EXPECT_FALSE(openedLabel.isEmpty());
+  EXPECT_EQ(openedLabel, changepintest::label(window.get(), "tokenName")->text());
+  EXPECT_TRUE(changePinAction(*window)->isEnabled());
 
   ASSERT_TRUE(selectToken(*window, QStringLiteral("tree")));
   EXPECT_TRUE(changePinAction(*window)->isEnabled());
   EXPECT_EQ(QStringLiteral("tree"), changepintest::label(window.get(), "tokenName")->text());
   EXPECT_EQ(QStringLiteral("IDP0000000000000"), changepintest::label(window.get(), "serialNumber")->text());
-  EXPECT_TRUE(changepintest::label(window.get(), "privateMemoryTotal")->text().endsWith(QStringLiteral(" bajtów")));
+  // SoftHSM knows none of its memory sizes (CK_UNAVAILABLE_INFORMATION): a
+  // dash, never the value as a number of bytes.
+  for (const char* memory : {"privateMemoryTotal", "privateMemoryFree", "publicMemoryTotal", "publicMemoryFree"})
+    EXPECT_EQ(QStringLiteral("-"), changepintest::label(window.get(), memory)->text()) << memory;
+  EXPECT_EQ(QStringLiteral("4"), changepintest::label(window.get(), "pinMinLength")->text());
   // A reader disables it.
   const QModelIndex reader = tree->currentIndex().parent();
   ASSERT_TRUE(reader.isValid());

@@ -107,7 +107,9 @@ TEST_F(EngineVerifyE2E, WorkerTreesMatchThePeersVerdicts)
   EXPECT_EQ(rt::RootItem, failed->type());
   EXPECT_TRUE(iconIs(failed, ":/images/images/doc_red.png"));
   ASSERT_EQ(1, failed->childCount());
-  EXPECT_EQ(QStringLiteral("Błąd weryfikacji podpisu: ") + engine->getErrorText(code), failed->child(0)->text(0));
+  EXPECT_EQ(QString::fromUtf8("Błąd weryfikacji podpisu: Nie można zweryfikować pliku ") + qfile("cut.p7m") + ": " +
+                engine->getErrorText(code) + ".",
+            failed->child(0)->text(0));
   EXPECT_TRUE(signatureItems(failed).empty());
   EXPECT_EQ("kept\n", bytes("cut"));
 
