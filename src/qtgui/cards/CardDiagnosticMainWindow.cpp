@@ -27,6 +27,7 @@
 #include "engine/ThreadHandoff.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
+#include "cards/Pkcs11Utils.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "signcert.h"
@@ -44,11 +45,11 @@ QString field(const CK_UTF8CHAR* bytes, int width)
 // A count or size of the token's record; a module that does not know it
 // gives CK_UNAVAILABLE_INFORMATION, shown as a dash, not as a number. `unit`
 // follows a known value only.
-QString number(CK_ULONG value, const QString& unit = QString())
+QString number(CK_ULONG value)
 {
   if (value == CK_UNAVAILABLE_INFORMATION)
     return QStringLiteral("-");
-  return QString::number(static_cast<qulonglong>(value)) + unit;
+  return QString::number(static_cast<qulonglong>(value));
 }
 
 QString appName() { return QString::fromUtf8(APP_DISPLAY_NAME); }
@@ -457,13 +458,12 @@ void CardDiagnosticMainWindow::showTokenInfo(QSharedPointer<CK_TOKEN_INFO> token
       setTokenRowsVisible(false);
     } else {
       setTokenRowsVisible(true);
-      const QString bytes = QLatin1Char(' ') + tr("bajtów");
       ui.pinMinLength->setText(number(tokenPtr->ulMinPinLen));
       ui.pinMaxLength->setText(number(tokenPtr->ulMaxPinLen));
-      ui.privateMemoryTotal->setText(number(tokenPtr->ulTotalPrivateMemory, bytes));
-      ui.privateMemoryFree->setText(number(tokenPtr->ulFreePrivateMemory, bytes));
-      ui.publicMemoryTotal->setText(number(tokenPtr->ulTotalPublicMemory, bytes));
-      ui.publicMemoryFree->setText(number(tokenPtr->ulFreePublicMemory, bytes));
+      ui.privateMemoryTotal->setText(Pkcs11Utils::octetsText(tokenPtr->ulTotalPrivateMemory));
+      ui.privateMemoryFree->setText(Pkcs11Utils::octetsText(tokenPtr->ulFreePrivateMemory));
+      ui.publicMemoryTotal->setText(Pkcs11Utils::octetsText(tokenPtr->ulTotalPublicMemory));
+      ui.publicMemoryFree->setText(Pkcs11Utils::octetsText(tokenPtr->ulFreePublicMemory));
     }
   } else {
     selectedToken.clear();

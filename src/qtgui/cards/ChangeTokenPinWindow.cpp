@@ -32,6 +32,7 @@
 #include "engine/ThreadHandoff.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
+#include "cards/Pkcs11Utils.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "signcert.h"
 #include "src/pkcs11/pkcs11dev.h"
@@ -384,11 +385,11 @@ QString fieldText(const CK_UTF8CHAR* bytes, std::size_t n)
 // A count or size of the token's record; a module that does not know it
 // gives CK_UNAVAILABLE_INFORMATION, shown as a dash, not as a number. `unit`
 // follows a known value only.
-QString amountText(CK_ULONG value, const QString& unit = QString())
+QString amountText(CK_ULONG value)
 {
   if (value == CK_UNAVAILABLE_INFORMATION)
     return QStringLiteral("-");
-  return QString::number(static_cast<qulonglong>(value)) + unit;
+  return QString::number(static_cast<qulonglong>(value));
 }
 
 QString appTitle() { return QString::fromUtf8(APP_DISPLAY_NAME); }
@@ -616,17 +617,16 @@ void ChangeTokenPinWindow::showTokenInfo(QSharedPointer<CK_TOKEN_INFO> tokenPtr,
                             ui->publicMemoryFree};
   if (tokenPtr) {
     const CK_TOKEN_INFO& t = *tokenPtr;
-    const QString bytes = QLatin1Char(' ') + tr("bajtów");
     ui->tokenName->setText(fieldText(t.label, sizeof t.label));
     ui->manufacturerName->setText(fieldText(t.manufacturerID, sizeof t.manufacturerID));
     ui->cardModel->setText(fieldText(t.model, sizeof t.model));
     ui->serialNumber->setText(fieldText(t.serialNumber, sizeof t.serialNumber));
     ui->pinMinLength->setText(amountText(t.ulMinPinLen));
     ui->pinMaxLength->setText(amountText(t.ulMaxPinLen));
-    ui->privateMemoryTotal->setText(amountText(t.ulTotalPrivateMemory, bytes));
-    ui->privateMemoryFree->setText(amountText(t.ulFreePrivateMemory, bytes));
-    ui->publicMemoryTotal->setText(amountText(t.ulTotalPublicMemory, bytes));
-    ui->publicMemoryFree->setText(amountText(t.ulFreePublicMemory, bytes));
+    ui->privateMemoryTotal->setText(Pkcs11Utils::octetsText(t.ulTotalPrivateMemory));
+    ui->privateMemoryFree->setText(Pkcs11Utils::octetsText(t.ulFreePrivateMemory));
+    ui->publicMemoryTotal->setText(Pkcs11Utils::octetsText(t.ulTotalPublicMemory));
+    ui->publicMemoryFree->setText(Pkcs11Utils::octetsText(t.ulFreePublicMemory));
     ui->toolBar->changePinAction->setEnabled(ui->cardModel->text() != QLatin1String("tolvo"));
   } else {
     for (QLabel* value : values)

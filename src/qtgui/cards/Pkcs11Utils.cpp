@@ -1,5 +1,7 @@
 #include "cards/Pkcs11Utils.h"
 
+#include <climits>
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QMessageBox>
@@ -713,6 +715,18 @@ Pkcs11Ret Pkcs11Utils::translateError(int deviceResult)
   case -14: return P11R_TOKEN_ACCESS_ERROR;
   default: return P11R_GENERAL_ERROR;
   }
+}
+
+QString Pkcs11Utils::octetsText(unsigned long value)
+{
+  if (value == CK_UNAVAILABLE_INFORMATION)
+    return QStringLiteral("-");
+  if (value <= static_cast<unsigned long>(INT_MAX))
+    return tr("%n bajtów", nullptr, static_cast<int>(value));
+  // Past int's range the form is that of the last two digits (which is all
+  // the plural rules read), shown with the whole number.
+  const int form = static_cast<int>(value % 100) + 100;
+  return tr("%n bajtów", nullptr, form).replace(QString::number(form), QString::number(value));
 }
 
 QString Pkcs11Utils::getErrorText(int code)

@@ -216,6 +216,9 @@ public:
   // The Polish text of a code (translated); 0 gives the empty text, codes
   // without a text of their own that of code 2.
   static QString getErrorText(int code);
+  // A token's amount in octets with its unit in the language's plural form;
+  // "-" for CK_UNAVAILABLE_INFORMATION.
+  static QString octetsText(unsigned long value);
   // The kind ("A" or "B") of the IDPrime card in the reader, asked over PC/SC
   // (the slot name's " (Digital Signature Pin)" removed); empty when the card
   // is not one of them or cannot be reached. Needs no loaded module.

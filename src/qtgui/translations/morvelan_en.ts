@@ -216,20 +216,13 @@
         <source>Potwierdzenie PIN-u:</source>
         <translation>PIN confirmation:</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <location line="+4"/>
-        <source>od</source>
-        <translation>from</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>do</source>
-        <translation>to</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>znaków</source>
-        <translation>characters</translation>
+        <source>od %1 do %n znaków</source>
+        <translation>
+            <numerusform>from %1 to %n character</numerusform>
+            <numerusform>from %1 to %n characters</numerusform>
+        </translation>
     </message>
     <message>
         <location line="+12"/>
@@ -500,20 +493,13 @@ Do you want to try again?</translation>
         <source>Dalej</source>
         <translation>Next</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <location line="+63"/>
-        <source>od</source>
-        <translation>from</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>do</source>
-        <translation>to</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>znaków</source>
-        <translation>characters</translation>
+        <source>od %1 do %n znaków</source>
+        <translation>
+            <numerusform>from %1 to %n character</numerusform>
+            <numerusform>from %1 to %n characters</numerusform>
+        </translation>
     </message>
     <message>
         <location line="+130"/>
@@ -711,7 +697,7 @@ Do you want to try again?</translation>
 <context>
     <name>CardDiagnosticMainWindow</name>
     <message>
-        <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+97"/>
+        <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+106"/>
         <source>Brak karty</source>
         <translation>No card</translation>
     </message>
@@ -722,12 +708,7 @@ Do you want to try again?</translation>
         <translation>No reader</translation>
     </message>
     <message>
-        <location line="+181"/>
-        <source>bajtów</source>
-        <translation>bytes</translation>
-    </message>
-    <message>
-        <location line="+72"/>
+        <location line="+252"/>
         <source>Pliki certyfikatów (*.crt)</source>
         <translation>Certificate files (*.crt)</translation>
     </message>
@@ -1935,24 +1916,24 @@ Valid from %3 to %4</translation>
     </message>
     <message>
         <location line="+30"/>
-        <location line="+280"/>
+        <location line="+278"/>
         <source>Nie można pobrać informacji o tokenie.</source>
         <translation>Cannot read the token information.</translation>
     </message>
     <message>
-        <location line="-276"/>
-        <location line="+280"/>
+        <location line="-274"/>
+        <location line="+278"/>
         <source>Nie znaleziono czytnika.</source>
         <translation>No reader found.</translation>
     </message>
     <message>
-        <location line="-261"/>
-        <location line="+116"/>
+        <location line="-259"/>
+        <location line="+114"/>
         <source>Nie znaleziono tokenu.</source>
         <translation>No token found.</translation>
     </message>
     <message>
-        <location line="-84"/>
+        <location line="-82"/>
         <location line="+41"/>
         <source>PIN użytkownika nie jest zainicjalizowany.</source>
         <translation>The user PIN is not initialised.</translation>
@@ -1969,12 +1950,12 @@ Valid from %3 to %4</translation>
     </message>
     <message>
         <location line="+3"/>
-        <location line="+305"/>
+        <location line="+303"/>
         <source>Pozostała liczba prób: </source>
         <translation>Tries left: </translation>
     </message>
     <message>
-        <location line="-296"/>
+        <location line="-294"/>
         <source>PIN użytkownika jest zablokowany.</source>
         <translation>The user PIN is blocked.</translation>
     </message>
@@ -1983,20 +1964,13 @@ Valid from %3 to %4</translation>
         <source>Liczba pozostałych prób : </source>
         <translation>Tries left : </translation>
     </message>
-    <message>
-        <location line="+25"/>
-        <source>od</source>
-        <translation>from</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>do</source>
-        <translation>to</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>znaków</source>
-        <translation>characters</translation>
+    <message numerus="yes">
+        <location line="+24"/>
+        <source>od %1 do %n znaków</source>
+        <translation>
+            <numerusform>from %1 to %n character</numerusform>
+            <numerusform>from %1 to %n characters</numerusform>
+        </translation>
     </message>
     <message>
         <location line="+8"/>
@@ -2107,7 +2081,7 @@ Leave connected only the card whose PIN you want to change.</translation>
         <translation>PIN blocked.</translation>
     </message>
     <message>
-        <location line="-402"/>
+        <location line="-400"/>
         <source>Odblokuj kartę</source>
         <translation>Unblock card</translation>
     </message>
@@ -2123,7 +2097,7 @@ Leave connected only the card whose PIN you want to change.</translation>
     </message>
     <message>
         <location line="+13"/>
-        <location line="+280"/>
+        <location line="+278"/>
         <source>Nie znaleziono karty.</source>
         <translation>No card found.</translation>
     </message>
@@ -2131,7 +2105,7 @@ Leave connected only the card whose PIN you want to change.</translation>
 <context>
     <name>ChangePinToolBar</name>
     <message>
-        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+364"/>
+        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+365"/>
         <source>Odśwież</source>
         <translation>Refresh</translation>
     </message>
@@ -2232,7 +2206,7 @@ Leave connected only the card whose PIN you want to change.</translation>
         <translation>toolBar</translation>
     </message>
     <message>
-        <location line="+103"/>
+        <location line="+113"/>
         <source>Zmiana PIN w tokenie</source>
         <translation>Change the PIN of a token</translation>
     </message>
@@ -2247,17 +2221,12 @@ Leave connected only the card whose PIN you want to change.</translation>
         <translation>No reader</translation>
     </message>
     <message>
-        <location line="+57"/>
+        <location line="+75"/>
         <source>widok pkcs#11</source>
         <translation>PKCS#11 view</translation>
     </message>
     <message>
-        <location line="+24"/>
-        <source>bajtów</source>
-        <translation>bytes</translation>
-    </message>
-    <message>
-        <location line="+63"/>
+        <location line="+86"/>
         <source>Nie znaleziono odpowiedniej biblioteki!</source>
         <translation>No suitable library was found!</translation>
     </message>
@@ -4570,7 +4539,7 @@ with attachments</translation>
 <context>
     <name>MrvGuiCtx</name>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+411"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+419"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Error while copying the profile</translation>
     </message>
@@ -4631,22 +4600,22 @@ Unsupported database type.</translation>
         <translation> error code : </translation>
     </message>
     <message>
-        <location line="-525"/>
+        <location line="-533"/>
         <location line="+15"/>
-        <location line="+522"/>
+        <location line="+530"/>
         <location filename="../engine/MrvGuiCtxProfile.cpp" line="+32"/>
         <source>Błąd!</source>
         <translation>Error!</translation>
     </message>
     <message>
-        <location line="-517"/>
+        <location line="-525"/>
         <source>Błąd konfiguracji.
 (</source>
         <translation>Configuration error.
 (</translation>
     </message>
     <message>
-        <location line="+518"/>
+        <location line="+526"/>
         <source>Podpisy tolvo nie są wspierane w bieżącej bibliotece PKCS#11. Aby skorzystać z podpisów tolvo pobierz najnowszą wersję oprogramowania KARVEN ze strony </source>
         <translation>tolvo signatures are not supported by the current PKCS#11 library. To use tolvo signatures, download the latest version of the KARVEN software from </translation>
     </message>
@@ -4655,20 +4624,13 @@ Unsupported database type.</translation>
         <source>Błąd ustawienia opcji: </source>
         <translation>Error setting the option: </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <location line="+150"/>
-        <source>Certyfikat straci ważność za </source>
-        <translation>The certificate expires in </translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source> dzień.</source>
-        <translation> day.</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source> dni.</source>
-        <translation> days.</translation>
+        <source>Certyfikat straci ważność za %n dni.</source>
+        <translation>
+            <numerusform>The certificate expires in %n day.</numerusform>
+            <numerusform>The certificate expires in %n days.</numerusform>
+        </translation>
     </message>
     <message>
         <location line="+86"/>
@@ -5088,7 +5050,7 @@ No write permission</translation>
 <context>
     <name>Pkcs11Utils</name>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="+745"/>
+        <location filename="../cards/Pkcs11Utils.cpp" line="+759"/>
         <source>Token PKCS#11 nie został odnaleziony. Sprawdź, czy urządzenie jest podłączone do komputera.</source>
         <translation>The PKCS#11 token was not found. Check that the device is connected to the computer.</translation>
     </message>
@@ -5123,7 +5085,7 @@ No write permission</translation>
         <translation>An incorrect PIN was entered</translation>
     </message>
     <message>
-        <location line="-45"/>
+        <location line="-57"/>
         <source>PIN użytkownika nie jest zainicjalizowany.</source>
         <translation>The user PIN is not initialised.</translation>
     </message>
@@ -5142,8 +5104,17 @@ No write permission</translation>
         <source>Liczba pozostałych prób : </source>
         <translation>Number of tries left : </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <location line="+41"/>
+        <location line="+4"/>
+        <source>%n bajtów</source>
+        <translation>
+            <numerusform>%n byte</numerusform>
+            <numerusform>%n bytes</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+8"/>
         <location line="+105"/>
         <source>PIN zablokowany.</source>
         <translation>The PIN is blocked.</translation>
@@ -5363,14 +5334,14 @@ No write permission</translation>
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+51"/>
+        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+52"/>
         <location filename="../mainwindow/MorvelanTranslator.cpp" line="+161"/>
         <source>Dokument pominięty na żądanie użytkownika</source>
         <translation>Document skipped at the user&apos;s request</translation>
     </message>
     <message>
         <location line="+32"/>
-        <location filename="../actions/MorvelanActionThreads.cpp" line="+98"/>
+        <location filename="../actions/MorvelanActionThreads.cpp" line="+101"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Signature verification error: </translation>
     </message>
@@ -5395,7 +5366,7 @@ No write permission</translation>
         <translation>Wrong PIN!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+113"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+126"/>
         <source>Kod błędu: </source>
         <translation>Error code: </translation>
     </message>
@@ -5564,11 +5535,12 @@ No write permission</translation>
         <translation>the file does not exist</translation>
     </message>
     <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="-8"/>
         <source>Nie można zweryfikować pliku %1: %2</source>
         <translation>The file %1 cannot be verified: %2</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+3"/>
         <location line="+10"/>
         <source>nie można odczytać pliku</source>
         <translation>the file cannot be read</translation>
@@ -8092,7 +8064,7 @@ No write permission</translation>
         <location filename="../tolvo/TolvoPinDialog.cpp" line="+15"/>
         <location filename="../../rezede/RezedeEntry.cpp" line="+68"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+60"/>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+52"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+53"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Certificate renewal</translation>
     </message>
@@ -8290,7 +8262,7 @@ No write permission</translation>
         <translation>Invalid TLS certificate: </translation>
     </message>
     <message>
-        <location filename="../tolvo/TolvoConfig.cpp" line="+683"/>
+        <location filename="../tolvo/TolvoConfig.cpp" line="+649"/>
         <source>Brak ścieżki do pliku z konfiguracją!</source>
         <translation>No path to the configuration file!</translation>
     </message>
@@ -8519,7 +8491,7 @@ No write permission</translation>
     <message>
         <location filename="../../rezede/RezedeMainWindow.cpp" line="+330"/>
         <location line="+24"/>
-        <location filename="../../rezede/RezedeificationManager.cpp" line="+193"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+205"/>
         <source>Wystąpił nieoczekiwany błąd</source>
         <translation>An unexpected error occurred</translation>
     </message>
@@ -8534,7 +8506,7 @@ No write permission</translation>
         <translation>The Application could not be saved to disk.</translation>
     </message>
     <message>
-        <location filename="../activation/ActivateCardDialog.cpp" line="-882"/>
+        <location filename="../activation/ActivateCardDialog.cpp" line="-881"/>
         <location line="+13"/>
         <source>nieodczytany</source>
         <translation>not read</translation>
@@ -8572,7 +8544,7 @@ No write permission</translation>
         <translation>Invalid activation code</translation>
     </message>
     <message>
-        <location line="+74"/>
+        <location line="+73"/>
         <source>Pokaż informacje o karcie ...</source>
         <translation>Show card information ...</translation>
     </message>
@@ -8623,7 +8595,7 @@ No write permission</translation>
         <translation>There are not two tokens with the same serial number</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxSign.cpp" line="+256"/>
+        <location filename="../engine/MrvGuiCtxSign.cpp" line="+263"/>
         <source>Nie wskazano miejsca podpisu graficznego (pusty prostokąt): podpis widoczny nie został złożony.</source>
         <translation>No place was marked for the visible signature (an empty rectangle): the visible signature was not made.</translation>
     </message>
@@ -8996,7 +8968,7 @@ The document will not be presented.</translation>
         <translation>Signed file</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+17"/>
         <source>Brak możliwości przystąpienia do weryfikacji co najmniej jednego z podpisów.</source>
         <translation>At least one of the signatures could not be verified.</translation>
     </message>
@@ -9491,7 +9463,7 @@ I want to write it to my card</translation>
     <message>
         <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="+71"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+4"/>
-        <location line="+306"/>
+        <location line="+312"/>
         <source>Nie udało się wybrać tokenu. </source>
         <translation>Could not select the token. </translation>
     </message>
@@ -9536,7 +9508,7 @@ I want to write it to my card</translation>
         <translation>The file could not be opened for writing.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationManager.cpp" line="-304"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="-310"/>
         <source>Włóż nową kartę, na której został rozpoczęty proces odnowienia.</source>
         <translation>Insert the new card on which the renewal was started.</translation>
     </message>
@@ -9552,7 +9524,7 @@ I want to write it to my card</translation>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+8"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+26"/>
         <location line="+148"/>
-        <location line="+215"/>
+        <location line="+219"/>
         <source>Błąd</source>
         <translation>Error</translation>
     </message>
@@ -9567,7 +9539,7 @@ Do you want to try again?</translation>
         <location filename="../../rezede/RezedeificationAgreement.cpp" line="+1"/>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+4"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+0"/>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-362"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-366"/>
         <source>Czy chcesz anulować recertyfikację?</source>
         <translation>Do you want to cancel the recertification?</translation>
     </message>
@@ -9591,7 +9563,7 @@ Do you want to try again?</translation>
         <location line="+27"/>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-220"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
-        <location line="+323"/>
+        <location line="+329"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="-7"/>
         <source>Anulowano operację.</source>
         <translation>The operation was cancelled.</translation>
@@ -9642,15 +9614,13 @@ Do you want to try again?</translation>
         <source>Certyfikat jest przed terminem ważności. Odnowienie takiego certyfikatu nie jest możliwe. </source>
         <translation>The certificate is not valid yet. Such a certificate cannot be renewed. </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <location line="+3"/>
-        <source>Stary certyfikat konczy się poźniej niż</source>
-        <translation>The old certificate ends later than in</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>dni</source>
-        <translation>days</translation>
+        <source>Stary certyfikat konczy się poźniej niż %n dni. </source>
+        <translation>
+            <numerusform>The old certificate ends later than in %n day. </numerusform>
+            <numerusform>The old certificate ends later than in %n days. </numerusform>
+        </translation>
     </message>
     <message>
         <location line="+1"/>
@@ -9679,7 +9649,7 @@ Do you want to try again?</translation>
     </message>
     <message>
         <location line="+4"/>
-        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+212"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+217"/>
         <source>Wystąpił nieznany błąd. </source>
         <translation>An unknown error occurred. </translation>
     </message>
@@ -9743,7 +9713,7 @@ Do you want to try again?</translation>
         <location filename="../../rezede/RezedeificationAgreement.cpp" line="-411"/>
         <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+113"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="-18"/>
-        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-101"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-106"/>
         <source>Otrzymano błędny format odpowiedzi od serwera.</source>
         <translation>The server sent an answer in a wrong format.</translation>
     </message>
@@ -9785,7 +9755,7 @@ Do you want to try again?</translation>
         <translation>The application is being verified. You will be notified by e-mail when the verification is finished.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+463"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+467"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+50"/>
         <source>Certyfikat ulegający procesowi recertyfikacji ma niepoprawny format.</source>
         <translation>The certificate being recertified has an invalid format.</translation>
@@ -9828,7 +9798,7 @@ Run the program again once the new certificate is valid - it will then be instal
         <translation>The certificate was saved to the file</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-397"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-401"/>
         <source>Proszę zainstalować oprogramowanie SAC ze strony Dalvon </source>
         <translation>Please install the SAC software from the Dalvon website </translation>
     </message>
@@ -9849,7 +9819,7 @@ Run the program again once the new certificate is valid - it will then be instal
     </message>
     <message>
         <location line="+19"/>
-        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+51"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+56"/>
         <source>Certyfikat został nagrany. </source>
         <translation>The certificate has been written. </translation>
     </message>
@@ -9875,7 +9845,7 @@ Run the program again once the new certificate is valid - it will then be instal
         <translation>No card prepared for writing the new certificate was found. Insert the right card!</translation>
     </message>
     <message>
-        <location line="+79"/>
+        <location line="+83"/>
         <source>Program podpisze teraz Wniosek o wydanie certyfikatu, używając kluczy z nowej karty. Wciśnij klawisz Dalej.</source>
         <translation>The program will now sign the certificate application with the keys of the new card. Press Next.</translation>
     </message>
@@ -9936,15 +9906,13 @@ Run the program again once the new certificate is valid - it will then be instal
         <source>Błąd wewnętrzny!</source>
         <translation>Internal error!</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <location line="+52"/>
-        <source>Dokument nie zawiera dokładnie </source>
-        <translation>The document does not contain exactly </translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source> podpisów!</source>
-        <translation> signatures!</translation>
+        <source>Dokument nie zawiera dokładnie %n podpisów!</source>
+        <translation>
+            <numerusform>The document does not contain exactly %n signature!</numerusform>
+            <numerusform>The document does not contain exactly %n signatures!</numerusform>
+        </translation>
     </message>
     <message>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+3"/>
@@ -10031,20 +9999,27 @@ Run the program again once the new certificate is valid - it will then be instal
         <source>Dalej</source>
         <translation>Next</translation>
     </message>
-    <message>
-        <location line="+16"/>
+    <message numerus="yes">
+        <location line="+17"/>
         <source>pozostający okres ważności
-bieżącego certyfikatu (max </source>
-        <translation>the remaining validity
-of the current certificate (max </translation>
+bieżącego certyfikatu (max %n dni)</source>
+        <translation>
+            <numerusform>the remaining validity
+of the current certificate (max %n day)</numerusform>
+            <numerusform>the remaining validity
+of the current certificate (max %n days)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+31"/>
+        <source>%n miesięcy</source>
+        <translation>
+            <numerusform>%n month</numerusform>
+            <numerusform>%n months</numerusform>
+        </translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>dni</source>
-        <translation>days</translation>
-    </message>
-    <message>
-        <location line="+8"/>
+        <location line="-23"/>
         <source>Przywróć numer PESEL</source>
         <translation>Restore the PESEL number</translation>
     </message>
@@ -10062,21 +10037,6 @@ of the current certificate (max </translation>
         <location line="+3"/>
         <source>chmura (tolvo)</source>
         <translation>cloud (tolvo)</translation>
-    </message>
-    <message>
-        <location line="+16"/>
-        <source> miesiąc</source>
-        <translation> month</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source> miesiące</source>
-        <translation> months</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source> miesięcy</source>
-        <translation> months</translation>
     </message>
 </context>
 <context>
@@ -10194,7 +10154,7 @@ the application again later)</translation>
 <context>
     <name>SelectFilesWizardPage</name>
     <message>
-        <location filename="../documents/SelectFilesWizardPage.cpp" line="+44"/>
+        <location filename="../documents/SelectFilesWizardPage.cpp" line="+45"/>
         <source>Dokumenty xml (*.xml)</source>
         <translation>XML documents (*.xml)</translation>
     </message>
@@ -10220,7 +10180,7 @@ the application again later)</translation>
         <translation>No files were selected.</translation>
     </message>
     <message>
-        <location line="+46"/>
+        <location line="+50"/>
         <source>Weryfikowanie podpisów :</source>
         <translation>Verifying signatures :</translation>
     </message>
@@ -10683,7 +10643,7 @@ the application again later)</translation>
 <context>
     <name>SettingsProxyWidget</name>
     <message>
-        <location filename="../settings/SettingsProxyWidget.cpp" line="+232"/>
+        <location filename="../settings/SettingsProxyWidget.cpp" line="+233"/>
         <source>Form</source>
         <translation>Form</translation>
     </message>

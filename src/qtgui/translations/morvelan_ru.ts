@@ -216,20 +216,14 @@
         <source>Potwierdzenie PIN-u:</source>
         <translation>Подтверждение PIN:</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <location line="+4"/>
-        <source>od</source>
-        <translation>от</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>do</source>
-        <translation>до</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>znaków</source>
-        <translation>символов</translation>
+        <source>od %1 do %n znaków</source>
+        <translation>
+            <numerusform>от %1 до %n символа</numerusform>
+            <numerusform>от %1 до %n символов</numerusform>
+            <numerusform>от %1 до %n символов</numerusform>
+        </translation>
     </message>
     <message>
         <location line="+12"/>
@@ -500,20 +494,14 @@ Czy chcesz spróbować ponownie?</source>
         <source>Dalej</source>
         <translation>Далее</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <location line="+63"/>
-        <source>od</source>
-        <translation>от</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>do</source>
-        <translation>до</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>znaków</source>
-        <translation>символов</translation>
+        <source>od %1 do %n znaków</source>
+        <translation>
+            <numerusform>от %1 до %n символа</numerusform>
+            <numerusform>от %1 до %n символов</numerusform>
+            <numerusform>от %1 до %n символов</numerusform>
+        </translation>
     </message>
     <message>
         <location line="+130"/>
@@ -711,7 +699,7 @@ Czy chcesz spróbować ponownie?</source>
 <context>
     <name>CardDiagnosticMainWindow</name>
     <message>
-        <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+97"/>
+        <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+106"/>
         <source>Brak karty</source>
         <translation>Нет карты</translation>
     </message>
@@ -722,12 +710,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Нет считывателя</translation>
     </message>
     <message>
-        <location line="+181"/>
-        <source>bajtów</source>
-        <translation>байт</translation>
-    </message>
-    <message>
-        <location line="+72"/>
+        <location line="+252"/>
         <source>Pliki certyfikatów (*.crt)</source>
         <translation>Файлы сертификатов (*.crt)</translation>
     </message>
@@ -1935,24 +1918,24 @@ Ważny od %3 do %4</source>
     </message>
     <message>
         <location line="+30"/>
-        <location line="+280"/>
+        <location line="+278"/>
         <source>Nie można pobrać informacji o tokenie.</source>
         <translation>Не удаётся получить информацию о токене.</translation>
     </message>
     <message>
-        <location line="-276"/>
-        <location line="+280"/>
+        <location line="-274"/>
+        <location line="+278"/>
         <source>Nie znaleziono czytnika.</source>
         <translation>Считыватель не найден.</translation>
     </message>
     <message>
-        <location line="-261"/>
-        <location line="+116"/>
+        <location line="-259"/>
+        <location line="+114"/>
         <source>Nie znaleziono tokenu.</source>
         <translation>Токен не найден.</translation>
     </message>
     <message>
-        <location line="-84"/>
+        <location line="-82"/>
         <location line="+41"/>
         <source>PIN użytkownika nie jest zainicjalizowany.</source>
         <translation>PIN пользователя не инициализирован.</translation>
@@ -1969,12 +1952,12 @@ Ważny od %3 do %4</source>
     </message>
     <message>
         <location line="+3"/>
-        <location line="+305"/>
+        <location line="+303"/>
         <source>Pozostała liczba prób: </source>
         <translation>Осталось попыток: </translation>
     </message>
     <message>
-        <location line="-296"/>
+        <location line="-294"/>
         <source>PIN użytkownika jest zablokowany.</source>
         <translation>PIN пользователя заблокирован.</translation>
     </message>
@@ -1983,20 +1966,14 @@ Ważny od %3 do %4</source>
         <source>Liczba pozostałych prób : </source>
         <translation>Количество оставшихся попыток : </translation>
     </message>
-    <message>
-        <location line="+25"/>
-        <source>od</source>
-        <translation>от</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>do</source>
-        <translation>до</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>znaków</source>
-        <translation>символов</translation>
+    <message numerus="yes">
+        <location line="+24"/>
+        <source>od %1 do %n znaków</source>
+        <translation>
+            <numerusform>от %1 до %n символа</numerusform>
+            <numerusform>от %1 до %n символов</numerusform>
+            <numerusform>от %1 до %n символов</numerusform>
+        </translation>
     </message>
     <message>
         <location line="+8"/>
@@ -2107,7 +2084,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
         <translation>PIN заблокирован.</translation>
     </message>
     <message>
-        <location line="-402"/>
+        <location line="-400"/>
         <source>Odblokuj kartę</source>
         <translation>Разблокировать карту</translation>
     </message>
@@ -2123,7 +2100,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
     </message>
     <message>
         <location line="+13"/>
-        <location line="+280"/>
+        <location line="+278"/>
         <source>Nie znaleziono karty.</source>
         <translation>Карта не найдена.</translation>
     </message>
@@ -2131,7 +2108,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
 <context>
     <name>ChangePinToolBar</name>
     <message>
-        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+364"/>
+        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+365"/>
         <source>Odśwież</source>
         <translation>Обновить</translation>
     </message>
@@ -2232,7 +2209,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
         <translation>Панель инструментов</translation>
     </message>
     <message>
-        <location line="+103"/>
+        <location line="+113"/>
         <source>Zmiana PIN w tokenie</source>
         <translation>Смена PIN в токене</translation>
     </message>
@@ -2247,17 +2224,12 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
         <translation>Нет считывателя</translation>
     </message>
     <message>
-        <location line="+57"/>
+        <location line="+75"/>
         <source>widok pkcs#11</source>
         <translation>вид pkcs#11</translation>
     </message>
     <message>
-        <location line="+24"/>
-        <source>bajtów</source>
-        <translation>байт</translation>
-    </message>
-    <message>
-        <location line="+63"/>
+        <location line="+86"/>
         <source>Nie znaleziono odpowiedniej biblioteki!</source>
         <translation>Подходящая библиотека не найдена!</translation>
     </message>
@@ -4570,7 +4542,7 @@ XML с вложениями</translation>
 <context>
     <name>MrvGuiCtx</name>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+411"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+419"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Ошибка при копировании профиля</translation>
     </message>
@@ -4631,22 +4603,22 @@ Nieobsługiwany typ bazy danych.</source>
         <translation> код ошибки : </translation>
     </message>
     <message>
-        <location line="-525"/>
+        <location line="-533"/>
         <location line="+15"/>
-        <location line="+522"/>
+        <location line="+530"/>
         <location filename="../engine/MrvGuiCtxProfile.cpp" line="+32"/>
         <source>Błąd!</source>
         <translation>Ошибка!</translation>
     </message>
     <message>
-        <location line="-517"/>
+        <location line="-525"/>
         <source>Błąd konfiguracji.
 (</source>
         <translation>Ошибка конфигурации.
 (</translation>
     </message>
     <message>
-        <location line="+518"/>
+        <location line="+526"/>
         <source>Podpisy tolvo nie są wspierane w bieżącej bibliotece PKCS#11. Aby skorzystać z podpisów tolvo pobierz najnowszą wersję oprogramowania KARVEN ze strony </source>
         <translation>Подписи tolvo не поддерживаются текущей библиотекой PKCS#11. Чтобы воспользоваться подписями tolvo, загрузите последнюю версию программного обеспечения KARVEN со страницы </translation>
     </message>
@@ -4655,20 +4627,14 @@ Nieobsługiwany typ bazy danych.</source>
         <source>Błąd ustawienia opcji: </source>
         <translation>Ошибка установки параметра: </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <location line="+150"/>
-        <source>Certyfikat straci ważność za </source>
-        <translation>Срок действия сертификата истечёт через </translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source> dzień.</source>
-        <translation> день.</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source> dni.</source>
-        <translation> дн.</translation>
+        <source>Certyfikat straci ważność za %n dni.</source>
+        <translation>
+            <numerusform>Срок действия сертификата истечёт через %n день.</numerusform>
+            <numerusform>Срок действия сертификата истечёт через %n дня.</numerusform>
+            <numerusform>Срок действия сертификата истечёт через %n дней.</numerusform>
+        </translation>
     </message>
     <message>
         <location line="+86"/>
@@ -5088,7 +5054,7 @@ Brak praw do zapisu</source>
 <context>
     <name>Pkcs11Utils</name>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="+745"/>
+        <location filename="../cards/Pkcs11Utils.cpp" line="+759"/>
         <source>Token PKCS#11 nie został odnaleziony. Sprawdź, czy urządzenie jest podłączone do komputera.</source>
         <translation>Токен PKCS#11 не найден. Проверьте, подключено ли устройство к компьютеру.</translation>
     </message>
@@ -5123,7 +5089,7 @@ Brak praw do zapisu</source>
         <translation>Введён неверный PIN</translation>
     </message>
     <message>
-        <location line="-45"/>
+        <location line="-57"/>
         <source>PIN użytkownika nie jest zainicjalizowany.</source>
         <translation>PIN пользователя не инициализирован.</translation>
     </message>
@@ -5142,8 +5108,18 @@ Brak praw do zapisu</source>
         <source>Liczba pozostałych prób : </source>
         <translation>Количество оставшихся попыток : </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <location line="+41"/>
+        <location line="+4"/>
+        <source>%n bajtów</source>
+        <translation>
+            <numerusform>%n байт</numerusform>
+            <numerusform>%n байта</numerusform>
+            <numerusform>%n байт</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+8"/>
         <location line="+105"/>
         <source>PIN zablokowany.</source>
         <translation>PIN заблокирован.</translation>
@@ -5363,14 +5339,14 @@ Brak praw do zapisu</source>
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+51"/>
+        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+52"/>
         <location filename="../mainwindow/MorvelanTranslator.cpp" line="+161"/>
         <source>Dokument pominięty na żądanie użytkownika</source>
         <translation>Документ пропущен по требованию пользователя</translation>
     </message>
     <message>
         <location line="+32"/>
-        <location filename="../actions/MorvelanActionThreads.cpp" line="+98"/>
+        <location filename="../actions/MorvelanActionThreads.cpp" line="+101"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Ошибка проверки подписи: </translation>
     </message>
@@ -5395,7 +5371,7 @@ Brak praw do zapisu</source>
         <translation>Неверный PIN!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+113"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+126"/>
         <source>Kod błędu: </source>
         <translation>Код ошибки: </translation>
     </message>
@@ -5564,11 +5540,12 @@ Brak praw do zapisu</source>
         <translation>файл не существует</translation>
     </message>
     <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="-8"/>
         <source>Nie można zweryfikować pliku %1: %2</source>
         <translation>Невозможно проверить файл %1: %2</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+3"/>
         <location line="+10"/>
         <source>nie można odczytać pliku</source>
         <translation>не удаётся прочитать файл</translation>
@@ -8092,7 +8069,7 @@ Brak praw do zapisu</source>
         <location filename="../tolvo/TolvoPinDialog.cpp" line="+15"/>
         <location filename="../../rezede/RezedeEntry.cpp" line="+68"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+60"/>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+52"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+53"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Обновление сертификата</translation>
     </message>
@@ -8290,7 +8267,7 @@ Brak praw do zapisu</source>
         <translation>Неверный сертификат TLS: </translation>
     </message>
     <message>
-        <location filename="../tolvo/TolvoConfig.cpp" line="+683"/>
+        <location filename="../tolvo/TolvoConfig.cpp" line="+649"/>
         <source>Brak ścieżki do pliku z konfiguracją!</source>
         <translation>Нет пути к файлу с конфигурацией!</translation>
     </message>
@@ -8519,7 +8496,7 @@ Brak praw do zapisu</source>
     <message>
         <location filename="../../rezede/RezedeMainWindow.cpp" line="+330"/>
         <location line="+24"/>
-        <location filename="../../rezede/RezedeificationManager.cpp" line="+193"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+205"/>
         <source>Wystąpił nieoczekiwany błąd</source>
         <translation>Произошла непредвиденная ошибка</translation>
     </message>
@@ -8534,7 +8511,7 @@ Brak praw do zapisu</source>
         <translation>Не удалось сохранить Заявление на диск.</translation>
     </message>
     <message>
-        <location filename="../activation/ActivateCardDialog.cpp" line="-882"/>
+        <location filename="../activation/ActivateCardDialog.cpp" line="-881"/>
         <location line="+13"/>
         <source>nieodczytany</source>
         <translation>не прочитан</translation>
@@ -8572,7 +8549,7 @@ Brak praw do zapisu</source>
         <translation>Неверный код активации</translation>
     </message>
     <message>
-        <location line="+74"/>
+        <location line="+73"/>
         <source>Pokaż informacje o karcie ...</source>
         <translation>Показать информацию о карте ...</translation>
     </message>
@@ -8623,7 +8600,7 @@ Brak praw do zapisu</source>
         <translation>Нет двух токенов с одинаковым серийным номером</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxSign.cpp" line="+256"/>
+        <location filename="../engine/MrvGuiCtxSign.cpp" line="+263"/>
         <source>Nie wskazano miejsca podpisu graficznego (pusty prostokąt): podpis widoczny nie został złożony.</source>
         <translation>Не указано место графической подписи (пустой прямоугольник): видимая подпись не поставлена.</translation>
     </message>
@@ -8996,7 +8973,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Файл с подписью</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+17"/>
         <source>Brak możliwości przystąpienia do weryfikacji co najmniej jednego z podpisów.</source>
         <translation>По крайней мере одну из подписей не удалось проверить.</translation>
     </message>
@@ -9491,7 +9468,7 @@ chcę go zapisać na karcie</source>
     <message>
         <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="+71"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+4"/>
-        <location line="+306"/>
+        <location line="+312"/>
         <source>Nie udało się wybrać tokenu. </source>
         <translation>Не удалось выбрать токен. </translation>
     </message>
@@ -9536,7 +9513,7 @@ chcę go zapisać na karcie</source>
         <translation>Не удалось открыть файл для записи.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationManager.cpp" line="-304"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="-310"/>
         <source>Włóż nową kartę, na której został rozpoczęty proces odnowienia.</source>
         <translation>Вставьте новую карту, на которой было начато обновление.</translation>
     </message>
@@ -9552,7 +9529,7 @@ chcę go zapisać na karcie</source>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+8"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+26"/>
         <location line="+148"/>
-        <location line="+215"/>
+        <location line="+219"/>
         <source>Błąd</source>
         <translation>Ошибка</translation>
     </message>
@@ -9567,7 +9544,7 @@ Czy chcesz spróbować ponownie?</source>
         <location filename="../../rezede/RezedeificationAgreement.cpp" line="+1"/>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+4"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+0"/>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-362"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-366"/>
         <source>Czy chcesz anulować recertyfikację?</source>
         <translation>Вы хотите отменить повторную сертификацию?</translation>
     </message>
@@ -9591,7 +9568,7 @@ Czy chcesz spróbować ponownie?</source>
         <location line="+27"/>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-220"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
-        <location line="+323"/>
+        <location line="+329"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="-7"/>
         <source>Anulowano operację.</source>
         <translation>Операция отменена.</translation>
@@ -9642,15 +9619,14 @@ Czy chcesz spróbować ponownie?</source>
         <source>Certyfikat jest przed terminem ważności. Odnowienie takiego certyfikatu nie jest możliwe. </source>
         <translation>Сертификат ещё не вступил в силу. Обновить такой сертификат невозможно. </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <location line="+3"/>
-        <source>Stary certyfikat konczy się poźniej niż</source>
-        <translation>Старый сертификат заканчивается позже чем через</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>dni</source>
-        <translation>дней</translation>
+        <source>Stary certyfikat konczy się poźniej niż %n dni. </source>
+        <translation>
+            <numerusform>Старый сертификат заканчивается позже чем через %n день. </numerusform>
+            <numerusform>Старый сертификат заканчивается позже чем через %n дня. </numerusform>
+            <numerusform>Старый сертификат заканчивается позже чем через %n дней. </numerusform>
+        </translation>
     </message>
     <message>
         <location line="+1"/>
@@ -9679,7 +9655,7 @@ Czy chcesz spróbować ponownie?</source>
     </message>
     <message>
         <location line="+4"/>
-        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+212"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+217"/>
         <source>Wystąpił nieznany błąd. </source>
         <translation>Произошла неизвестная ошибка. </translation>
     </message>
@@ -9743,7 +9719,7 @@ Czy chcesz spróbować ponownie?</source>
         <location filename="../../rezede/RezedeificationAgreement.cpp" line="-411"/>
         <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+113"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="-18"/>
-        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-101"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-106"/>
         <source>Otrzymano błędny format odpowiedzi od serwera.</source>
         <translation>Получен ответ сервера в неверном формате.</translation>
     </message>
@@ -9785,7 +9761,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Заявление проверяется. Вы будете уведомлены по электронной почте, когда проверка завершится.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+463"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+467"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+50"/>
         <source>Certyfikat ulegający procesowi recertyfikacji ma niepoprawny format.</source>
         <translation>Сертификат, проходящий повторную сертификацию, имеет неверный формат.</translation>
@@ -9828,7 +9804,7 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
         <translation>Сертификат успешно сохранён в файл</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-397"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-401"/>
         <source>Proszę zainstalować oprogramowanie SAC ze strony Dalvon </source>
         <translation>Установите программное обеспечение SAC с сайта Dalvon </translation>
     </message>
@@ -9849,7 +9825,7 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
     </message>
     <message>
         <location line="+19"/>
-        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+51"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+56"/>
         <source>Certyfikat został nagrany. </source>
         <translation>Сертификат записан. </translation>
     </message>
@@ -9875,7 +9851,7 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
         <translation>Не найдена карта, подготовленная для записи нового сертификата. Вставьте подходящую карту!</translation>
     </message>
     <message>
-        <location line="+79"/>
+        <location line="+83"/>
         <source>Program podpisze teraz Wniosek o wydanie certyfikatu, używając kluczy z nowej karty. Wciśnij klawisz Dalej.</source>
         <translation>Программа сейчас подпишет заявление на выдачу сертификата ключами новой карты. Нажмите «Далее».</translation>
     </message>
@@ -9936,15 +9912,14 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
         <source>Błąd wewnętrzny!</source>
         <translation>Внутренняя ошибка!</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <location line="+52"/>
-        <source>Dokument nie zawiera dokładnie </source>
-        <translation>Документ не содержит ровно </translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source> podpisów!</source>
-        <translation> подписей!</translation>
+        <source>Dokument nie zawiera dokładnie %n podpisów!</source>
+        <translation>
+            <numerusform>Документ не содержит ровно %n подписи!</numerusform>
+            <numerusform>Документ не содержит ровно %n подписей!</numerusform>
+            <numerusform>Документ не содержит ровно %n подписей!</numerusform>
+        </translation>
     </message>
     <message>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+3"/>
@@ -10031,20 +10006,30 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
         <source>Dalej</source>
         <translation>Далее</translation>
     </message>
-    <message>
-        <location line="+16"/>
+    <message numerus="yes">
+        <location line="+17"/>
         <source>pozostający okres ważności
-bieżącego certyfikatu (max </source>
-        <translation>оставшийся срок действия
-текущего сертификата (макс. </translation>
+bieżącego certyfikatu (max %n dni)</source>
+        <translation>
+            <numerusform>оставшийся срок действия
+текущего сертификата (макс. %n день)</numerusform>
+            <numerusform>оставшийся срок действия
+текущего сертификата (макс. %n дня)</numerusform>
+            <numerusform>оставшийся срок действия
+текущего сертификата (макс. %n дней)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+31"/>
+        <source>%n miesięcy</source>
+        <translation>
+            <numerusform>%n месяц</numerusform>
+            <numerusform>%n месяца</numerusform>
+            <numerusform>%n месяцев</numerusform>
+        </translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>dni</source>
-        <translation>дней</translation>
-    </message>
-    <message>
-        <location line="+8"/>
+        <location line="-23"/>
         <source>Przywróć numer PESEL</source>
         <translation>Восстановить номер PESEL</translation>
     </message>
@@ -10062,21 +10047,6 @@ bieżącego certyfikatu (max </source>
         <location line="+3"/>
         <source>chmura (tolvo)</source>
         <translation>облако (tolvo)</translation>
-    </message>
-    <message>
-        <location line="+16"/>
-        <source> miesiąc</source>
-        <translation> месяц</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source> miesiące</source>
-        <translation> месяца</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source> miesięcy</source>
-        <translation> месяцев</translation>
     </message>
 </context>
 <context>
@@ -10194,7 +10164,7 @@ uruchomić ponownie za jakiś czas)</source>
 <context>
     <name>SelectFilesWizardPage</name>
     <message>
-        <location filename="../documents/SelectFilesWizardPage.cpp" line="+44"/>
+        <location filename="../documents/SelectFilesWizardPage.cpp" line="+45"/>
         <source>Dokumenty xml (*.xml)</source>
         <translation>Документы XML (*.xml)</translation>
     </message>
@@ -10220,7 +10190,7 @@ uruchomić ponownie za jakiś czas)</source>
         <translation>Не выбрано ни одного файла.</translation>
     </message>
     <message>
-        <location line="+46"/>
+        <location line="+50"/>
         <source>Weryfikowanie podpisów :</source>
         <translation>Проверка подписей :</translation>
     </message>
@@ -10683,7 +10653,7 @@ uruchomić ponownie za jakiś czas)</source>
 <context>
     <name>SettingsProxyWidget</name>
     <message>
-        <location filename="../settings/SettingsProxyWidget.cpp" line="+232"/>
+        <location filename="../settings/SettingsProxyWidget.cpp" line="+233"/>
         <source>Form</source>
         <translation>Форма</translation>
     </message>

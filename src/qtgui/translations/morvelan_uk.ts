@@ -216,20 +216,14 @@
         <source>Potwierdzenie PIN-u:</source>
         <translation>Підтвердження PIN:</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <location line="+4"/>
-        <source>od</source>
-        <translation>від</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>do</source>
-        <translation>до</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>znaków</source>
-        <translation>символів</translation>
+        <source>od %1 do %n znaków</source>
+        <translation>
+            <numerusform>від %1 до %n символу</numerusform>
+            <numerusform>від %1 до %n символів</numerusform>
+            <numerusform>від %1 до %n символів</numerusform>
+        </translation>
     </message>
     <message>
         <location line="+12"/>
@@ -500,20 +494,14 @@ Czy chcesz spróbować ponownie?</source>
         <source>Dalej</source>
         <translation>Далі</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <location line="+63"/>
-        <source>od</source>
-        <translation>від</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>do</source>
-        <translation>до</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>znaków</source>
-        <translation>символів</translation>
+        <source>od %1 do %n znaków</source>
+        <translation>
+            <numerusform>від %1 до %n символу</numerusform>
+            <numerusform>від %1 до %n символів</numerusform>
+            <numerusform>від %1 до %n символів</numerusform>
+        </translation>
     </message>
     <message>
         <location line="+130"/>
@@ -711,7 +699,7 @@ Czy chcesz spróbować ponownie?</source>
 <context>
     <name>CardDiagnosticMainWindow</name>
     <message>
-        <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+97"/>
+        <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+106"/>
         <source>Brak karty</source>
         <translation>Немає картки</translation>
     </message>
@@ -722,12 +710,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Немає зчитувача</translation>
     </message>
     <message>
-        <location line="+181"/>
-        <source>bajtów</source>
-        <translation>байтів</translation>
-    </message>
-    <message>
-        <location line="+72"/>
+        <location line="+252"/>
         <source>Pliki certyfikatów (*.crt)</source>
         <translation>Файли сертифікатів (*.crt)</translation>
     </message>
@@ -1935,24 +1918,24 @@ Ważny od %3 do %4</source>
     </message>
     <message>
         <location line="+30"/>
-        <location line="+280"/>
+        <location line="+278"/>
         <source>Nie można pobrać informacji o tokenie.</source>
         <translation>Не вдається отримати інформацію про токен.</translation>
     </message>
     <message>
-        <location line="-276"/>
-        <location line="+280"/>
+        <location line="-274"/>
+        <location line="+278"/>
         <source>Nie znaleziono czytnika.</source>
         <translation>Зчитувач не знайдено.</translation>
     </message>
     <message>
-        <location line="-261"/>
-        <location line="+116"/>
+        <location line="-259"/>
+        <location line="+114"/>
         <source>Nie znaleziono tokenu.</source>
         <translation>Токен не знайдено.</translation>
     </message>
     <message>
-        <location line="-84"/>
+        <location line="-82"/>
         <location line="+41"/>
         <source>PIN użytkownika nie jest zainicjalizowany.</source>
         <translation>PIN користувача не ініціалізовано.</translation>
@@ -1969,12 +1952,12 @@ Ważny od %3 do %4</source>
     </message>
     <message>
         <location line="+3"/>
-        <location line="+305"/>
+        <location line="+303"/>
         <source>Pozostała liczba prób: </source>
         <translation>Залишилося спроб: </translation>
     </message>
     <message>
-        <location line="-296"/>
+        <location line="-294"/>
         <source>PIN użytkownika jest zablokowany.</source>
         <translation>PIN користувача заблоковано.</translation>
     </message>
@@ -1983,20 +1966,14 @@ Ważny od %3 do %4</source>
         <source>Liczba pozostałych prób : </source>
         <translation>Кількість спроб, що залишилися : </translation>
     </message>
-    <message>
-        <location line="+25"/>
-        <source>od</source>
-        <translation>від</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>do</source>
-        <translation>до</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>znaków</source>
-        <translation>символів</translation>
+    <message numerus="yes">
+        <location line="+24"/>
+        <source>od %1 do %n znaków</source>
+        <translation>
+            <numerusform>від %1 до %n символу</numerusform>
+            <numerusform>від %1 до %n символів</numerusform>
+            <numerusform>від %1 до %n символів</numerusform>
+        </translation>
     </message>
     <message>
         <location line="+8"/>
@@ -2107,7 +2084,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
         <translation>PIN заблоковано.</translation>
     </message>
     <message>
-        <location line="-402"/>
+        <location line="-400"/>
         <source>Odblokuj kartę</source>
         <translation>Розблокувати картку</translation>
     </message>
@@ -2123,7 +2100,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
     </message>
     <message>
         <location line="+13"/>
-        <location line="+280"/>
+        <location line="+278"/>
         <source>Nie znaleziono karty.</source>
         <translation>Картку не знайдено.</translation>
     </message>
@@ -2131,7 +2108,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
 <context>
     <name>ChangePinToolBar</name>
     <message>
-        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+364"/>
+        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+365"/>
         <source>Odśwież</source>
         <translation>Оновити</translation>
     </message>
@@ -2232,7 +2209,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
         <translation>Панель інструментів</translation>
     </message>
     <message>
-        <location line="+103"/>
+        <location line="+113"/>
         <source>Zmiana PIN w tokenie</source>
         <translation>Зміна PIN у токені</translation>
     </message>
@@ -2247,17 +2224,12 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
         <translation>Немає зчитувача</translation>
     </message>
     <message>
-        <location line="+57"/>
+        <location line="+75"/>
         <source>widok pkcs#11</source>
         <translation>вигляд pkcs#11</translation>
     </message>
     <message>
-        <location line="+24"/>
-        <source>bajtów</source>
-        <translation>байтів</translation>
-    </message>
-    <message>
-        <location line="+63"/>
+        <location line="+86"/>
         <source>Nie znaleziono odpowiedniej biblioteki!</source>
         <translation>Відповідну бібліотеку не знайдено!</translation>
     </message>
@@ -4570,7 +4542,7 @@ XML з вкладеннями</translation>
 <context>
     <name>MrvGuiCtx</name>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+411"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+419"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Помилка під час копіювання профілю</translation>
     </message>
@@ -4631,22 +4603,22 @@ Nieobsługiwany typ bazy danych.</source>
         <translation> код помилки : </translation>
     </message>
     <message>
-        <location line="-525"/>
+        <location line="-533"/>
         <location line="+15"/>
-        <location line="+522"/>
+        <location line="+530"/>
         <location filename="../engine/MrvGuiCtxProfile.cpp" line="+32"/>
         <source>Błąd!</source>
         <translation>Помилка!</translation>
     </message>
     <message>
-        <location line="-517"/>
+        <location line="-525"/>
         <source>Błąd konfiguracji.
 (</source>
         <translation>Помилка конфігурації.
 (</translation>
     </message>
     <message>
-        <location line="+518"/>
+        <location line="+526"/>
         <source>Podpisy tolvo nie są wspierane w bieżącej bibliotece PKCS#11. Aby skorzystać z podpisów tolvo pobierz najnowszą wersję oprogramowania KARVEN ze strony </source>
         <translation>Підписи tolvo не підтримуються поточною бібліотекою PKCS#11. Щоб скористатися підписами tolvo, завантажте найновішу версію програмного забезпечення KARVEN зі сторінки </translation>
     </message>
@@ -4655,20 +4627,14 @@ Nieobsługiwany typ bazy danych.</source>
         <source>Błąd ustawienia opcji: </source>
         <translation>Помилка встановлення параметра: </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <location line="+150"/>
-        <source>Certyfikat straci ważność za </source>
-        <translation>Строк дії сертифіката мине через </translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source> dzień.</source>
-        <translation> день.</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source> dni.</source>
-        <translation> дн.</translation>
+        <source>Certyfikat straci ważność za %n dni.</source>
+        <translation>
+            <numerusform>Строк дії сертифіката мине через %n день.</numerusform>
+            <numerusform>Строк дії сертифіката мине через %n дні.</numerusform>
+            <numerusform>Строк дії сертифіката мине через %n днів.</numerusform>
+        </translation>
     </message>
     <message>
         <location line="+86"/>
@@ -5088,7 +5054,7 @@ Brak praw do zapisu</source>
 <context>
     <name>Pkcs11Utils</name>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="+745"/>
+        <location filename="../cards/Pkcs11Utils.cpp" line="+759"/>
         <source>Token PKCS#11 nie został odnaleziony. Sprawdź, czy urządzenie jest podłączone do komputera.</source>
         <translation>Токен PKCS#11 не знайдено. Перевірте, чи пристрій підключено до комп’ютера.</translation>
     </message>
@@ -5123,7 +5089,7 @@ Brak praw do zapisu</source>
         <translation>Введено неправильний PIN</translation>
     </message>
     <message>
-        <location line="-45"/>
+        <location line="-57"/>
         <source>PIN użytkownika nie jest zainicjalizowany.</source>
         <translation>PIN користувача не ініціалізовано.</translation>
     </message>
@@ -5142,8 +5108,18 @@ Brak praw do zapisu</source>
         <source>Liczba pozostałych prób : </source>
         <translation>Кількість спроб, що залишилися : </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <location line="+41"/>
+        <location line="+4"/>
+        <source>%n bajtów</source>
+        <translation>
+            <numerusform>%n байт</numerusform>
+            <numerusform>%n байти</numerusform>
+            <numerusform>%n байтів</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+8"/>
         <location line="+105"/>
         <source>PIN zablokowany.</source>
         <translation>PIN заблоковано.</translation>
@@ -5363,14 +5339,14 @@ Brak praw do zapisu</source>
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+51"/>
+        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+52"/>
         <location filename="../mainwindow/MorvelanTranslator.cpp" line="+161"/>
         <source>Dokument pominięty na żądanie użytkownika</source>
         <translation>Документ пропущено на вимогу користувача</translation>
     </message>
     <message>
         <location line="+32"/>
-        <location filename="../actions/MorvelanActionThreads.cpp" line="+98"/>
+        <location filename="../actions/MorvelanActionThreads.cpp" line="+101"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Помилка перевірки підпису: </translation>
     </message>
@@ -5395,7 +5371,7 @@ Brak praw do zapisu</source>
         <translation>Неправильний PIN!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+113"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+126"/>
         <source>Kod błędu: </source>
         <translation>Код помилки: </translation>
     </message>
@@ -5564,11 +5540,12 @@ Brak praw do zapisu</source>
         <translation>файл не існує</translation>
     </message>
     <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="-8"/>
         <source>Nie można zweryfikować pliku %1: %2</source>
         <translation>Неможливо перевірити файл %1: %2</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+3"/>
         <location line="+10"/>
         <source>nie można odczytać pliku</source>
         <translation>не вдається прочитати файл</translation>
@@ -8092,7 +8069,7 @@ Brak praw do zapisu</source>
         <location filename="../tolvo/TolvoPinDialog.cpp" line="+15"/>
         <location filename="../../rezede/RezedeEntry.cpp" line="+68"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+60"/>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+52"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+53"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Поновлення сертифіката</translation>
     </message>
@@ -8290,7 +8267,7 @@ Brak praw do zapisu</source>
         <translation>Неправильний сертифікат TLS: </translation>
     </message>
     <message>
-        <location filename="../tolvo/TolvoConfig.cpp" line="+683"/>
+        <location filename="../tolvo/TolvoConfig.cpp" line="+649"/>
         <source>Brak ścieżki do pliku z konfiguracją!</source>
         <translation>Немає шляху до файлу з конфігурацією!</translation>
     </message>
@@ -8519,7 +8496,7 @@ Brak praw do zapisu</source>
     <message>
         <location filename="../../rezede/RezedeMainWindow.cpp" line="+330"/>
         <location line="+24"/>
-        <location filename="../../rezede/RezedeificationManager.cpp" line="+193"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+205"/>
         <source>Wystąpił nieoczekiwany błąd</source>
         <translation>Сталася неочікувана помилка</translation>
     </message>
@@ -8534,7 +8511,7 @@ Brak praw do zapisu</source>
         <translation>Не вдалося зберегти Заяву на диск.</translation>
     </message>
     <message>
-        <location filename="../activation/ActivateCardDialog.cpp" line="-882"/>
+        <location filename="../activation/ActivateCardDialog.cpp" line="-881"/>
         <location line="+13"/>
         <source>nieodczytany</source>
         <translation>не прочитано</translation>
@@ -8572,7 +8549,7 @@ Brak praw do zapisu</source>
         <translation>Неправильний код активації</translation>
     </message>
     <message>
-        <location line="+74"/>
+        <location line="+73"/>
         <source>Pokaż informacje o karcie ...</source>
         <translation>Показати інформацію про картку ...</translation>
     </message>
@@ -8623,7 +8600,7 @@ Brak praw do zapisu</source>
         <translation>Немає двох токенів з однаковим серійним номером</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxSign.cpp" line="+256"/>
+        <location filename="../engine/MrvGuiCtxSign.cpp" line="+263"/>
         <source>Nie wskazano miejsca podpisu graficznego (pusty prostokąt): podpis widoczny nie został złożony.</source>
         <translation>Не вказано місце графічного підпису (порожній прямокутник): видимий підпис не накладено.</translation>
     </message>
@@ -8996,7 +8973,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Файл із підписом</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+17"/>
         <source>Brak możliwości przystąpienia do weryfikacji co najmniej jednego z podpisów.</source>
         <translation>Принаймні один із підписів не вдалося перевірити.</translation>
     </message>
@@ -9491,7 +9468,7 @@ chcę go zapisać na karcie</source>
     <message>
         <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="+71"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+4"/>
-        <location line="+306"/>
+        <location line="+312"/>
         <source>Nie udało się wybrać tokenu. </source>
         <translation>Не вдалося вибрати токен. </translation>
     </message>
@@ -9536,7 +9513,7 @@ chcę go zapisać na karcie</source>
         <translation>Не вдалося відкрити файл для запису.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationManager.cpp" line="-304"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="-310"/>
         <source>Włóż nową kartę, na której został rozpoczęty proces odnowienia.</source>
         <translation>Вставте нову картку, на якій було розпочато поновлення.</translation>
     </message>
@@ -9552,7 +9529,7 @@ chcę go zapisać na karcie</source>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+8"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+26"/>
         <location line="+148"/>
-        <location line="+215"/>
+        <location line="+219"/>
         <source>Błąd</source>
         <translation>Помилка</translation>
     </message>
@@ -9567,7 +9544,7 @@ Czy chcesz spróbować ponownie?</source>
         <location filename="../../rezede/RezedeificationAgreement.cpp" line="+1"/>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+4"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+0"/>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-362"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-366"/>
         <source>Czy chcesz anulować recertyfikację?</source>
         <translation>Бажаєте скасувати повторну сертифікацію?</translation>
     </message>
@@ -9591,7 +9568,7 @@ Czy chcesz spróbować ponownie?</source>
         <location line="+27"/>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-220"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
-        <location line="+323"/>
+        <location line="+329"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="-7"/>
         <source>Anulowano operację.</source>
         <translation>Операцію скасовано.</translation>
@@ -9642,15 +9619,14 @@ Czy chcesz spróbować ponownie?</source>
         <source>Certyfikat jest przed terminem ważności. Odnowienie takiego certyfikatu nie jest możliwe. </source>
         <translation>Сертифікат ще не набув чинності. Поновити такий сертифікат неможливо. </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <location line="+3"/>
-        <source>Stary certyfikat konczy się poźniej niż</source>
-        <translation>Старий сертифікат закінчується пізніше ніж через</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>dni</source>
-        <translation>днів</translation>
+        <source>Stary certyfikat konczy się poźniej niż %n dni. </source>
+        <translation>
+            <numerusform>Старий сертифікат закінчується пізніше ніж через %n день. </numerusform>
+            <numerusform>Старий сертифікат закінчується пізніше ніж через %n дні. </numerusform>
+            <numerusform>Старий сертифікат закінчується пізніше ніж через %n днів. </numerusform>
+        </translation>
     </message>
     <message>
         <location line="+1"/>
@@ -9679,7 +9655,7 @@ Czy chcesz spróbować ponownie?</source>
     </message>
     <message>
         <location line="+4"/>
-        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+212"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+217"/>
         <source>Wystąpił nieznany błąd. </source>
         <translation>Сталася невідома помилка. </translation>
     </message>
@@ -9743,7 +9719,7 @@ Czy chcesz spróbować ponownie?</source>
         <location filename="../../rezede/RezedeificationAgreement.cpp" line="-411"/>
         <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+113"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="-18"/>
-        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-101"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-106"/>
         <source>Otrzymano błędny format odpowiedzi od serwera.</source>
         <translation>Отримано відповідь сервера в неправильному форматі.</translation>
     </message>
@@ -9785,7 +9761,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Заява перевіряється. Вас буде повідомлено електронною поштою, коли перевірку буде завершено.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+463"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+467"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+50"/>
         <source>Certyfikat ulegający procesowi recertyfikacji ma niepoprawny format.</source>
         <translation>Сертифікат, що проходить повторну сертифікацію, має неправильний формат.</translation>
@@ -9828,7 +9804,7 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
         <translation>Сертифікат успішно збережено у файл</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-397"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-401"/>
         <source>Proszę zainstalować oprogramowanie SAC ze strony Dalvon </source>
         <translation>Встановіть програмне забезпечення SAC із сайту Dalvon </translation>
     </message>
@@ -9849,7 +9825,7 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
     </message>
     <message>
         <location line="+19"/>
-        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+51"/>
+        <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+56"/>
         <source>Certyfikat został nagrany. </source>
         <translation>Сертифікат записано. </translation>
     </message>
@@ -9875,7 +9851,7 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
         <translation>Не знайдено картки, підготовленої для запису нового сертифіката. Вставте відповідну картку!</translation>
     </message>
     <message>
-        <location line="+79"/>
+        <location line="+83"/>
         <source>Program podpisze teraz Wniosek o wydanie certyfikatu, używając kluczy z nowej karty. Wciśnij klawisz Dalej.</source>
         <translation>Програма зараз підпише заяву на видачу сертифіката ключами з нової картки. Натисніть «Далі».</translation>
     </message>
@@ -9936,15 +9912,14 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
         <source>Błąd wewnętrzny!</source>
         <translation>Внутрішня помилка!</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <location line="+52"/>
-        <source>Dokument nie zawiera dokładnie </source>
-        <translation>Документ не містить рівно </translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source> podpisów!</source>
-        <translation> підписів!</translation>
+        <source>Dokument nie zawiera dokładnie %n podpisów!</source>
+        <translation>
+            <numerusform>Документ не містить рівно %n підпису!</numerusform>
+            <numerusform>Документ не містить рівно %n підписів!</numerusform>
+            <numerusform>Документ не містить рівно %n підписів!</numerusform>
+        </translation>
     </message>
     <message>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+3"/>
@@ -10031,20 +10006,30 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
         <source>Dalej</source>
         <translation>Далі</translation>
     </message>
-    <message>
-        <location line="+16"/>
+    <message numerus="yes">
+        <location line="+17"/>
         <source>pozostający okres ważności
-bieżącego certyfikatu (max </source>
-        <translation>залишок терміну дії
-поточного сертифіката (макс. </translation>
+bieżącego certyfikatu (max %n dni)</source>
+        <translation>
+            <numerusform>залишок терміну дії
+поточного сертифіката (макс. %n день)</numerusform>
+            <numerusform>залишок терміну дії
+поточного сертифіката (макс. %n дні)</numerusform>
+            <numerusform>залишок терміну дії
+поточного сертифіката (макс. %n днів)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+31"/>
+        <source>%n miesięcy</source>
+        <translation>
+            <numerusform>%n місяць</numerusform>
+            <numerusform>%n місяці</numerusform>
+            <numerusform>%n місяців</numerusform>
+        </translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>dni</source>
-        <translation>днів</translation>
-    </message>
-    <message>
-        <location line="+8"/>
+        <location line="-23"/>
         <source>Przywróć numer PESEL</source>
         <translation>Відновити номер PESEL</translation>
     </message>
@@ -10062,21 +10047,6 @@ bieżącego certyfikatu (max </source>
         <location line="+3"/>
         <source>chmura (tolvo)</source>
         <translation>хмара (tolvo)</translation>
-    </message>
-    <message>
-        <location line="+16"/>
-        <source> miesiąc</source>
-        <translation> місяць</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source> miesiące</source>
-        <translation> місяці</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source> miesięcy</source>
-        <translation> місяців</translation>
     </message>
 </context>
 <context>
@@ -10194,7 +10164,7 @@ uruchomić ponownie za jakiś czas)</source>
 <context>
     <name>SelectFilesWizardPage</name>
     <message>
-        <location filename="../documents/SelectFilesWizardPage.cpp" line="+44"/>
+        <location filename="../documents/SelectFilesWizardPage.cpp" line="+45"/>
         <source>Dokumenty xml (*.xml)</source>
         <translation>Документи XML (*.xml)</translation>
     </message>
@@ -10220,7 +10190,7 @@ uruchomić ponownie za jakiś czas)</source>
         <translation>Не вибрано жодного файлу.</translation>
     </message>
     <message>
-        <location line="+46"/>
+        <location line="+50"/>
         <source>Weryfikowanie podpisów :</source>
         <translation>Перевірка підписів :</translation>
     </message>
@@ -10683,7 +10653,7 @@ uruchomić ponownie za jakiś czas)</source>
 <context>
     <name>SettingsProxyWidget</name>
     <message>
-        <location filename="../settings/SettingsProxyWidget.cpp" line="+232"/>
+        <location filename="../settings/SettingsProxyWidget.cpp" line="+233"/>
         <source>Form</source>
         <translation>Форма</translation>
     </message>

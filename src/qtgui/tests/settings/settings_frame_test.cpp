@@ -172,7 +172,10 @@ TEST_F(SettingsDialogE2E, DISABLED_FailedSaveChild)
   ASSERT_TRUE(guitest::makeReadOnly(fs));
   const std::vector<QString> texts = save();
   ASSERT_FALSE(texts.empty());
-  EXPECT_EQ(QString::fromUtf8("Nie udało się zapisać ustawień.\nSystem plików jest tylko do odczytu."), texts.back());
+  // The message names the file it could not write, then the cause.
+  EXPECT_EQ(QString::fromUtf8("Nie udało się zapisać ustawień.\n") + QString::fromStdString(moved) +
+                QString::fromUtf8(": System plików jest tylko do odczytu."),
+            texts.back());
   EXPECT_EQ(texts.end(), std::find(texts.begin(), texts.end(), QString::fromUtf8("Ustawienia zostały zapisane")));
   EXPECT_EQ(before, settingsBytes());
   EXPECT_TRUE(dialog->isVisible());
