@@ -1,7 +1,8 @@
 # The binary-level constant-time check of the kernels valgrind cannot run (the
 # MULX/ADCX/ADOX Montgomery and P-256 products, the P-256 point kernel's
 # BMI2/ADX/AVX2 build, the AVX-512 IFMA
-# exponentiation, with the AVX2 and the portable selections beside them, the
+# exponentiation, the AES-NI, GHASH, GCM and stitched AES-CBC + HMAC-SHA1
+# code, with the AVX2 and the portable selections beside them, the
 # latter because the compiler may turn its masks into branches): their
 # objects are compiled once more as the product is -- by gcc with the optimised tree's
 # options, and by clang -- without sanitizers, disassembled, and followed by
@@ -12,8 +13,12 @@
 if(SUITE_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   set(ct_kernel_srcs ${dir}/lvnumbers/mont_x86adx.cpp ${dir}/lvnumbers/mont_ifma.cpp
     ${dir}/lvnumbers/mont_select_avx2.cpp ${dir}/lvnumbers/mont_select.cpp ${dir}/lvnumbers/p256_adx.cpp
-    ${dir}/lvcryptoep/p256_kernel_bmi2.cpp ${dir}/lvnumbers/p521_fixed.cpp ${dir}/tests/ct/ct_controls.cpp)
-  set(ct_kernel_includes ${dir} ${dir}/lvnumbers ${CMAKE_SOURCE_DIR}/durezudedo/lvbasic)
+    ${dir}/lvcryptoep/p256_kernel_bmi2.cpp ${dir}/lvnumbers/p521_fixed.cpp
+    ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/aes_ni.cpp ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/gcm_clmul.cpp
+    ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/cbc_sha1_ni.cpp ${CMAKE_SOURCE_DIR}/durezudedo/lvhash/ghash_clmul.cpp
+    ${dir}/tests/ct/ct_controls.cpp)
+  set(ct_kernel_includes ${dir} ${dir}/lvnumbers ${CMAKE_SOURCE_DIR}/durezudedo/lvbasic
+    ${CMAKE_SOURCE_DIR}/durezudedo/lvsym ${CMAKE_SOURCE_DIR}/durezudedo/lvhash)
   set(ct_list ${dir}/tests/ct/kernels.list)
   set(ct_tool ${CMAKE_SOURCE_DIR}/tools/ctcheck/ctbin.py)
   # The same kernels with the modulus's top word secret too: the zero test of
@@ -72,7 +77,10 @@ if(SUITE_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
                 -D_FORTIFY_SOURCE=2 -Wall -Wextra -Werror ${ct_gcc_inc} -c ${src} -o ${obj}
         DEPENDS ${src} ${dir}/lvnumbers/lvaddmul_cpu.h ${dir}/lvnumbers/lvmontexp.h ${dir}/lvnumbers/lvlong.h
                 ${dir}/lvnumbers/p256_reduce.h ${dir}/lvnumbers/p521_field.h ${dir}/lvcryptoep/p256_kernel.h
-                ${dir}/lvcryptoep/p256_kernel_impl.h
+                ${dir}/lvcryptoep/p256_kernel_impl.h ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/LvAesNiKeys.h
+                ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/LvAesImpl.h ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/LvCbcHmacSha1Impl.h
+                ${CMAKE_SOURCE_DIR}/durezudedo/lvhash/LvSha1NiRounds.h ${CMAKE_SOURCE_DIR}/durezudedo/lvhash/LvGhashClmul.h
+                ${CMAKE_SOURCE_DIR}/durezudedo/lvhash/LvGhash128Impl.h
         COMMENT "Compiling ${name}.cpp with gcc for the constant-time check" VERBATIM)
       list(APPEND ct_gcc_objs ${obj})
     endforeach()

@@ -87,6 +87,9 @@ for _i in range(32):
 for _i in range(8):
     REG64["k%d" % _i] = "k%d" % _i
 REG64["rip"] = "rip"
+# The registers' low octets, followed apart from the rest of the register (a
+# setcc into a register whose upper bits hold a secret writes a public octet).
+LOW8 = {"al", "bl", "cl", "dl", "sil", "dil", "bpl", "spl"} | {"r%db" % _i for _i in range(8, 16)}
 
 
 def reg_width(name):
@@ -115,9 +118,14 @@ FLAG_WRITERS = re.compile(
 NO_FLAGS = re.compile(
     r"^(mov.*|lea[lq]?|mulx|shlx|shrx|sarx|rorx|push[q]?|pop[q]?|cmov.*|set.*|nop.*|xchg.*|bswap|"
     r"cltq|cqto|cltd|cwtl|cdqe|cqo|endbr64|not[bwlq]?|prefetch.*|lfence|mfence|sfence|pause|"
-    r"k(?!ortest|test).*|v(?!ptest|u?comis).*|p(?!test|op|ush).*|movabs)$")
+    r"k(?!ortest|test).*|v(?!ptest|u?comis).*|p(?!test|op|ush).*|movabs|aes.*|sha1.*|sha256.*|gf2p8.*)$")
 # Instructions that accumulate into their destination (read it) even in three-operand form.
 ACCUMULATE = re.compile(r"^(vpmadd52[lh]uq|vfn?m(add|sub).*|vpternlog[dq]|vpdpbu?sds?|vpdpwssds?|vpermt2.*|vpermi2.*)$")
+# Legacy (two-operand) instructions with an immediate, written with three
+# operands, that read their destination too (PCLMULQDQ's product, the lanes
+# PINSR* keeps, SHA1RNDS4's state).
+ACCUMULATE_IMM = re.compile(r"^(pclmul.*|shufp[sd]|palignr|pblendw|blendp[sd]|pinsr[bwdq]|insertps|sha1rnds4|"
+                            r"shld[wlq]?|shrd[wlq]?|mpsadbw|dpp[sd]|gf2p8affine.*|rounds[sd]|cmp.*[ps][sd])$")
 
 
 class Val:
@@ -187,11 +195,23 @@ class State:
         s.weak = dict(self.weak)
         return s
 
+    def reg_or_low(self, r):
+        """The value of register key r; a low octet not written apart is
+        the register's."""
+        if r in self.regs or not r.endswith(":b"):
+            return self.regs.get(r)
+        return self.regs.get(r[:-2])
+
+    def put(self, r, v):
+        """Writes the whole register r (its low octet with it)."""
+        self.regs[r] = v
+        self.regs.pop(r + ":b", None)
+
     def join(self, other):
         """Joins other into self; returns True when self changed."""
         changed = False
         for r in set(self.regs) | set(other.regs):
-            v = join_val(self.regs.get(r), other.regs.get(r))
+            v = join_val(self.reg_or_low(r), other.reg_or_low(r))
             if self.regs.get(r) != v:
                 self.regs[r] = v
                 changed = True
@@ -284,6 +304,26 @@ def base_name(demangled):
                 m = re.match(r"^(?:[\w:<>,\s\*&]+\s)?((?:[\w\(\)\s]+::)*[\w~]+(?:<[^()]*>)?)$", head.strip())
                 return m.group(1) if m else head.strip()
     return name
+
+
+def stack_arg_count(func):
+    """The arguments func takes on the stack: those after the sixth of its
+    demangled parameter list (the kernels take integers and pointers)."""
+    name = re.sub(r" \[clone [^\]]*\]", "", func.full)
+    if not name.endswith(")"):
+        return 0
+    depth, i = 0, len(name) - 1
+    while i >= 0:
+        if name[i] == ")":
+            depth += 1
+        elif name[i] == "(":
+            depth -= 1
+            if depth == 0:
+                break
+        i -= 1
+    params = split_ops(name[i + 1:-1].replace("<", "(").replace(">", ")"))
+    params = [p for p in params if p and p != "void"]
+    return max(0, len(params) - 6)
 
 
 def jump_tables(path):
@@ -494,6 +534,8 @@ class Checker:
             return SECRET
         if r == "rip":
             return PUBLIC
+        if reg in LOW8 and r + ":b" in st.regs:
+            return st.regs[r + ":b"]
         return st.regs.get(r, PUBLIC)
 
     def addr_val(self, st, mem):
@@ -652,7 +694,8 @@ class Checker:
             for key, (sz, old) in list(st.slots.items()):
                 # The guard word of the stack protector stays: a store that
                 # reached it would be the overflow the guard reports.
-                if key[0] == region and key[1] + sz > lo and not old.t and old.region != "canary":
+                if key[0] == region and key[1] + sz > lo and not old.t and old.region != "canary" and \
+                        not self.caller_slot(region, lo, key[1]):
                     st.slots[key] = (sz, Val(v.t))
             return
         for key in [k for k, (sz, _) in st.slots.items()
@@ -661,12 +704,21 @@ class Checker:
         st.slots[(region, a.c)] = (size, v)
 
     @staticmethod
+    def caller_slot(region, lo, off):
+        """Whether a store at an unknown offset from lo cannot reach the slot
+        at off: a pointer into this function's own locals (below the return
+        address) stays within them, so the incoming stack arguments above it
+        keep what the caller passed."""
+        return region == "stack" and lo < 0 and off > 0
+
+    @staticmethod
     def taint_from(st, region, lo):
         """A secret block of unknown length written at offset lo of region."""
         old = st.weak.get(region)
         st.weak[region] = lo if old is None else min(old, lo)
         for key, (sz, v) in list(st.slots.items()):
-            if key[0] == region and key[1] + sz > lo and not v.t and v.region != "canary":
+            if key[0] == region and key[1] + sz > lo and not v.t and v.region != "canary" and \
+                    not Checker.caller_slot(region, lo, key[1]):
                 st.slots[key] = (sz, Val(True))
 
     def finding(self, kernel, func, insn, what):
@@ -731,7 +783,7 @@ class Checker:
                 if ins.reloc is not None and ins.mnem.startswith("j"):
                     # A jump to a symbol (in an object, its target field points
                     # at the relocation): a tail call, taken or not.
-                    tail = st.copy()
+                    tail = self.tail_state(st)
                     if self.call(kernel, func, ins, tail, calls, lambda what: self.finding(kernel, func, ins, what)) \
                             != "stop":
                         ret = join_val(ret, tail.regs.get("rax", PUBLIC))
@@ -751,7 +803,7 @@ class Checker:
                         if tail is None:
                             self.finding(kernel, func, ins, "jump outside the function")
                         else:
-                            calls.append((tail, st.copy()))
+                            calls.append((tail, self.tail_state(st)))
                             ret = join_val(ret, self.ret.get(tail, PUBLIC))
                     uncond = ins.mnem in ("jmp", "jmpq")
                 else:
@@ -779,6 +831,17 @@ class Checker:
         return calls
 
     @staticmethod
+    def tail_state(st):
+        """The state a tail jump passes on, seen as a call's: its stack
+        pointer one word up, where a call would have pushed the return
+        address (the stack arguments are where the callee looks for them)."""
+        t = st.copy()
+        rsp = t.regs.get("rsp", PUBLIC)
+        if rsp.region is not None and rsp.c is not None:
+            t.regs["rsp"] = Val(False, rsp.region, rsp.c + 8, rsp.k)
+        return t
+
+    @staticmethod
     def widen(st):
         for r, v in list(st.regs.items()):
             if not v.t and v.c is not None and v.region is None:
@@ -795,8 +858,19 @@ class Checker:
         w = reg_width(reg)
         if w < 32 and r.startswith("r"):
             old = st.regs.get(r, PUBLIC)
+            low = Val(v.t)
             v = SECRET if (v.t or old.t) else PUBLIC
-        st.regs[r] = v
+            if reg not in ("ah", "bh", "ch", "dh"):
+                st.regs[r] = v
+                st.regs[r + ":b"] = low
+                return
+            # A high octet (ah..dh): the low one keeps what it held.
+            keep = st.regs.get(r + ":b")
+            st.regs[r] = v
+            if keep is not None:
+                st.regs[r + ":b"] = keep
+            return
+        st.put(r, v)
 
     def step(self, kernel, func, ins, st, seen, calls):
         m = ins.mnem
@@ -876,7 +950,7 @@ class Checker:
         if m.startswith("loop"):
             if self.val(st, "rcx").t:
                 report("secret branch")
-            st.regs["rcx"] = SECRET if self.val(st, "rcx").t else PUBLIC
+            st.put("rcx", SECRET if self.val(st, "rcx").t else PUBLIC)
             return None
         if m in ("jmp", "jmpq"):
             if ins.target is None:
@@ -922,8 +996,8 @@ class Checker:
                 report("division with a secret operand")
             v = SECRET if (any(src_val(o).t for o in ops) or self.val(st, "rax").t or self.val(st, "rdx").t) \
                 else PUBLIC
-            st.regs["rax"] = v
-            st.regs["rdx"] = v
+            st.put("rax", v)
+            st.put("rdx", v)
             for f in FLAGS:
                 st.flags[f] = st.flags[f] or v.t
             return None
@@ -959,7 +1033,7 @@ class Checker:
             rbp = self.val(st, "rbp")
             st.regs["rsp"] = rbp
             v = self.load(st, func, {"seg": None, "disp": 0, "base": "rsp", "index": None, "scale": 1}, 8)
-            st.regs["rbp"] = v
+            st.put("rbp", v)
             if rbp.c is not None:
                 st.regs["rsp"] = Val(False, rbp.region, rbp.c + 8, 0)
             return None
@@ -970,15 +1044,15 @@ class Checker:
             return None
         if re.match(r"^(mul|imul)[bwlq]?$", m) and len(ops) == 1:
             v = SECRET if (src_val(ops[0]).t or self.val(st, "rax").t) else PUBLIC
-            st.regs["rax"] = v
-            st.regs["rdx"] = v
+            st.put("rax", v)
+            st.put("rdx", v)
             for f in FLAGS:
                 st.flags[f] = v.t
             return None
         if m in ("cltq", "cdqe", "cwtl"):
             return None
         if m in ("cqto", "cltd", "cqo"):
-            st.regs["rdx"] = SECRET if self.val(st, "rax").t else PUBLIC
+            st.put("rdx", SECRET if self.val(st, "rax").t else PUBLIC)
             return None
         if m.startswith("xchg") and len(ops) == 2:
             a, b = src_val(ops[0]), src_val(ops[1])
@@ -994,7 +1068,8 @@ class Checker:
         plain_mov = re.match(r"^(mov[bwlq]?|movabs[q]?|movz[bwl][wlq]?|vmovdq[au](64|32)?|vmovdq[au]|movdq[au]|"
                              r"vmovup[sd]|vmovap[sd]|movq|vmovq|movd|vmovd)$", m)
         if dst is not None:
-            reads_dest = not plain_mov and (len(ops) <= 2 or ACCUMULATE.match(m) is not None)
+            reads_dest = not plain_mov and (len(ops) <= 2 or ACCUMULATE.match(m) is not None or
+                                            ACCUMULATE_IMM.match(m) is not None)
             taint = any(v.t for v in vals)
             if reads_dest and len(ops) >= 2:
                 taint = taint or src_val(dst).t
@@ -1194,9 +1269,9 @@ class Checker:
     @staticmethod
     def clobber(st, ret):
         for r in CALLER_SAVED:
-            st.regs[r] = PUBLIC
-        st.regs["rax"] = ret
-        st.regs["rdx"] = Val(ret.t)
+            st.put(r, PUBLIC)
+        st.put("rax", ret)
+        st.put("rdx", Val(ret.t))
         for i in range(32):
             st.regs["v%d" % i] = PUBLIC
         for f in FLAGS:
@@ -1232,6 +1307,19 @@ class Checker:
                         v = cst.regs.get(r, PUBLIC) if r == "rsp" or r in live else Val(False, None, 0, 0)
                         entry.regs[r] = v
                     entry.regs["rsp"] = Val(False, "stack", 0, 0)
+                    # The arguments passed on the stack: the caller's slots
+                    # from its stack pointer up are the callee's above its
+                    # return address.
+                    crsp = cst.regs.get("rsp", PUBLIC)
+                    stack_args = {}
+                    if crsp.region is not None and crsp.c is not None and not crsp.k:
+                        for (region, off), (sz, v) in cst.slots.items():
+                            # Only public words: a slot not passed reads
+                            # as secret (the caller's locals above its stack
+                            # pointer are not its callee's to know).
+                            if region == crsp.region and crsp.c <= off < crsp.c + 8 * stack_arg_count(callee) \
+                                    and not v.t:
+                                stack_args[("stack", off - crsp.c + 8)] = (sz, v)
                     # Pointers into the caller's frame or its new blocks (the
                     # references to its structs): their words are as secret
                     # as anything the caller holds there, the words of the
@@ -1254,8 +1342,28 @@ class Checker:
                                 ("S" if self.region_secret(cst, v.region) else "P")
                             frame = k if frame in (None, k) else "S"
                             entry.regs[r] = Val(False, "caller-frame", None, 0)
+                    for key, (sz, v) in stack_args.items():
+                        if v.region is not None and v.region.startswith("arg:"):
+                            kinds[v.region] = self.kinds[f].get(v.region, "S")
+                        elif v.region in ("stack", "astack", "heap", "caller-frame"):
+                            k = self.kinds[f].get(v.region, "S") if v.region == "caller-frame" else \
+                                ("S" if self.region_secret(cst, v.region) else "P")
+                            frame = k if frame in (None, k) else "S"
+                            v = Val(False, "caller-frame", None, 0)
+                        entry.slots[key] = (sz, v)
                     if frame is not None:
                         kinds["caller-frame"] = frame
+                    if callee in self.entry:
+                        # A stack argument passed by one caller only is
+                        # secret for the other (not passed).
+                        known = self.entry[callee].slots
+                        for key in set(known) | set(entry.slots):
+                            if key[0] == "stack" and key[1] > 0 and (key not in known or key not in entry.slots):
+                                sz = (known.get(key) or entry.slots.get(key))[0]
+                                if known.get(key) != (sz, SECRET):
+                                    changed = True
+                                known[key] = (sz, SECRET)
+                                entry.slots[key] = (sz, SECRET)
                     if callee not in self.entry:
                         self.entry[callee] = entry
                         self.kinds[callee] = dict(kinds)

@@ -357,6 +357,105 @@ countsRcx:
         jnz     1b
         ret
 
+# A setcc writes the low octet alone: tested after it, that octet steers a
+# public branch though the register's upper bits hold a secret; a secret
+# octet still steers a secret one.
+        .globl lowOctetPublic
+lowOctetPublic:
+        mov     (%rdi), %rdx
+        cmp     $9, %rsi
+        setb    %dl
+        cmp     $1, %dl
+        jne     1f
+        nop
+1:      ret
+        .globl lowOctetSecret
+lowOctetSecret:
+        mov     $0, %edx
+        mov     (%rdi), %dl
+        cmp     $1, %dl
+        jne     1f
+        nop
+1:      ret
+
+# PCLMULQDQ and PINSRQ with an immediate read their destination: a public
+# source does not make a secret destination public.
+        .globl clmulKeepsSecret
+clmulKeepsSecret:
+        movdqu  (%rdi), %xmm0
+        movq    %rsi, %xmm1
+        pclmulqdq $0x02, %xmm1, %xmm0
+        ptest   %xmm0, %xmm0
+        jz      1f
+        nop
+1:      ret
+        .globl pinsrKeepsSecret
+pinsrKeepsSecret:
+        movdqu  (%rdi), %xmm0
+        pinsrq  $1, %rsi, %xmm0
+        ptest   %xmm0, %xmm0
+        jz      1f
+        nop
+1:      ret
+
+# AES rounds leave the flags alone: a compare of public numbers before them
+# still steers a public branch.
+        .globl aesKeepsFlags
+aesKeepsFlags:
+        movdqu  (%rdi), %xmm0
+        cmp     $2, %rsi
+        aesenc  %xmm0, %xmm0
+        je      1f
+        nop
+1:      ret
+
+# A secret stored at an unknown offset into the locals does not reach the
+# stack arguments above the return address (the count in the 7th argument
+# stays public); a secret count passed there is reported.
+        .globl localsKeepStackArgs
+localsKeepStackArgs:
+        sub     $72, %rsp
+        mov     (%rdi), %rax
+        and     $3, %rsi
+        mov     %rax, (%rsp,%rsi,8)
+        mov     80(%rsp), %rcx
+1:      dec     %rcx
+        jnz     1b
+        add     $72, %rsp
+        ret
+
+# The stack arguments reach a callee, through a call and through a tail
+# jump: a public count stays public there, a secret one is reported.
+        .globl stackArgCall
+stackArgCall:
+        sub     $24, %rsp
+        mov     16+24(%rsp), %rax
+        mov     %rax, (%rsp)
+        call    countsStackArg
+        add     $24, %rsp
+        ret
+        .globl stackArgTail
+stackArgTail:
+        jmp     countsStackArgToo
+countsStackArg:
+        mov     8(%rsp), %rcx
+1:      dec     %rcx
+        jnz     1b
+        ret
+        .globl stackArgTailPublic
+stackArgTailPublic:
+        jmp     countsStackArgThree
+countsStackArgThree:
+        mov     8(%rsp), %rcx
+1:      dec     %rcx
+        jnz     1b
+        ret
+countsStackArgToo:
+        mov     8(%rsp), %rcx
+1:      dec     %rcx
+        jnz     1b
+        ret
+
         .bss
 guardWord:
         .zero   8

@@ -1,6 +1,8 @@
 // Deliberately leaky kernels: the binary-level constant-time check must report
 // each of them (a check of the check), compiled with the same options as the
 // kernels it checks. Never linked into anything.
+#include <immintrin.h>
+
 #include "lvlong.h"
 
 namespace ctcontrol {
@@ -61,5 +63,37 @@ LvWord maskedSelect(const LvWord* table, const LvWord* s) {
     }
     return acc;
 }
+
+// An AES S-box looked up by a secret octet (a table implementation of the
+// rounds the AES-NI kernels replace): a memory index from the secret.
+LvWord aesSboxIndex(const unsigned char* sbox, const unsigned char* s) { return sbox[s[0]]; }
+
+// GHASH by a table of the 16 multiples of H, indexed by a secret nibble of
+// the running value: a memory index from the secret.
+void ghashTableIndex(LvWord* y, const LvWord* table, const LvWord* x) {
+    LvWord acc0 = 0, acc1 = 0;
+    for (unsigned i = 0; i < 16; ++i) {
+        const LvWord nib = (x[i / 8] >> (4 * (i % 8))) & 15;
+        acc0 ^= table[2 * nib];
+        acc1 ^= table[2 * nib + 1];
+    }
+    y[0] = acc0;
+    y[1] = acc1;
+}
+
+// AES-NI rounds that stop early when the state is zero (as a stitched loop
+// that tests the block would): a branch on the secret.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("aes,sse4.1"))) void aesniEarlyExit(unsigned char* out, const unsigned char* key,
+                                                            const unsigned char* in) {
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key));
+    for (int r = 0; r < 10; ++r) {
+        b = _mm_aesenc_si128(b, k);
+        if (_mm_testz_si128(b, b)) break;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), b);
+}
+#endif
 
 }  // namespace ctcontrol
