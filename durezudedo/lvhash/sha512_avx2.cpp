@@ -93,11 +93,9 @@ LV_AVX2_TARGET inline void loadPair(PairSchedule &p, const unsigned char *b0, co
         uint64_t r = (b & c) - d;                           \
         uint64_t x = d + h + rk[k];                         \
         x += S512_CH(e, f, g);                              \
-        __asm__("" : "+r"(x));                              \
         d = x + S512_BS1(e);                                \
         ab = a ^ b;                                         \
         r += a & bc;                                        \
-        __asm__("" : "+r"(r));                              \
         h = (r + d) + S512_BS0(a);                          \
     }
 // Four rounds; word j of the eight is at rk[4 * (j / 2) + j % 2] (the other
@@ -120,8 +118,8 @@ namespace {
 // PER = 2, next may be cur itself: the steps then stay sixteen words ahead of
 // the rounds.
 template <int PER>
-LV_AVX2_TARGET void rounds80(const PairSchedule &cur, int lane, unsigned long long *state, PairSchedule &next, int s,
-                             int end) {
+LV_AVX2_TARGET __attribute__((always_inline)) inline void rounds80(const PairSchedule &cur, int lane, uint64_t (&state)[8],
+                                                                   PairSchedule &next, int s, int end) {
     const uint64_t *rk = reinterpret_cast<const uint64_t *>(cur.wk) + 2 * lane;
     // The rounds read the words through a pointer the compiler cannot see
     // through, so that they take them from memory rather than moving them
@@ -154,6 +152,10 @@ LV_AVX2_TARGET void rounds80(const PairSchedule &cur, int lane, unsigned long lo
 
 LV_AVX2_TARGET void lvSha512BlocksAvx2(const unsigned char *data, size_t count, unsigned long long *state) {
     if (!count) return;
+    // The chaining value in registers from block to block (the rounds are
+    // inlined), so that no block waits for the one before through memory.
+    uint64_t st[8];
+    for (int i = 0; i < 8; ++i) st[i] = state[i];
     PairSchedule buf[2];
     PairSchedule *cur = &buf[0], *next = &buf[1];
     // The first pair makes its own schedule during its first block's rounds
@@ -161,7 +163,7 @@ LV_AVX2_TARGET void lvSha512BlocksAvx2(const unsigned char *data, size_t count, 
     // rounds make the next pair's schedule. A lone last block fills both
     // lanes; only the first lane's rounds run.
     loadPair(*cur, data, data + (count >= 2 ? 128 : 0));
-    rounds80<2>(*cur, 0, state, *cur, 8, 40);
+    rounds80<2>(*cur, 0, st, *cur, 8, 40);
     bool first = true;
     while (count) {
         const size_t n = count >= 2 ? 2 : 1;
@@ -170,10 +172,10 @@ LV_AVX2_TARGET void lvSha512BlocksAvx2(const unsigned char *data, size_t count, 
         if (left) loadPair(*next, nextData, nextData + (left >= 2 ? 128 : 0));
         const int end = left ? 40 : 8;
         if (first) {
-            if (n == 2) rounds80<2>(*cur, 1, state, *next, 8, end);
+            if (n == 2) rounds80<2>(*cur, 1, st, *next, 8, end);
         } else {
-            rounds80<1>(*cur, 0, state, *next, 8, left ? 28 : 8);
-            if (n == 2) rounds80<1>(*cur, 1, state, *next, 28, end);
+            rounds80<1>(*cur, 0, st, *next, 8, left ? 28 : 8);
+            if (n == 2) rounds80<1>(*cur, 1, st, *next, 28, end);
         }
         first = false;
         PairSchedule *t = cur;
@@ -182,4 +184,5 @@ LV_AVX2_TARGET void lvSha512BlocksAvx2(const unsigned char *data, size_t count, 
         data = nextData;
         count = left;
     }
+    for (int i = 0; i < 8; ++i) state[i] = st[i];
 }
