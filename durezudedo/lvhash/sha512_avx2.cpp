@@ -98,18 +98,28 @@ LV_AVX2_TARGET inline void loadPair(PairSchedule &p, const unsigned char *b0, co
         r += a & bc;                                        \
         h = (r + d) + S512_BS0(a);                          \
     }
+// The same round in fewer instructions, its chains a step longer: T1 = h +
+// W + K + Ch + Sigma1, Maj(a, b, c) = b ^ ((a ^ b) & (b ^ c)). It suits the
+// rounds that share the processor with a denser schedule.
+#define S512_ROUND_FEW(a, b, c, d, e, f, g, h, k, ab, bc)         \
+    {                                                             \
+        uint64_t t1 = h + S512_BS1(e) + S512_CH(e, f, g) + rk[k]; \
+        ab = a ^ b;                                               \
+        d += t1;                                                  \
+        h = t1 + S512_BS0(a) + (b ^ (ab & bc));                   \
+    }
 // Four rounds; word j of the eight is at rk[4 * (j / 2) + j % 2] (the other
 // block's words sit between).
-#define S512_FOUR_A                                   \
-    S512_ROUND(a, b, c, d, e, f, g, h, 0, ab0, ab1)  \
-    S512_ROUND(h, a, b, c, d, e, f, g, 1, ab1, ab0)  \
-    S512_ROUND(g, h, a, b, c, d, e, f, 4, ab0, ab1)  \
-    S512_ROUND(f, g, h, a, b, c, d, e, 5, ab1, ab0)
-#define S512_FOUR_B                                   \
-    S512_ROUND(e, f, g, h, a, b, c, d, 8, ab0, ab1)  \
-    S512_ROUND(d, e, f, g, h, a, b, c, 9, ab1, ab0)  \
-    S512_ROUND(c, d, e, f, g, h, a, b, 12, ab0, ab1) \
-    S512_ROUND(b, c, d, e, f, g, h, a, 13, ab1, ab0)
+#define S512_FOUR_A(R)                                  \
+    R(a, b, c, d, e, f, g, h, 0, ab0, ab1)  \
+    R(h, a, b, c, d, e, f, g, 1, ab1, ab0)  \
+    R(g, h, a, b, c, d, e, f, 4, ab0, ab1)  \
+    R(f, g, h, a, b, c, d, e, 5, ab1, ab0)
+#define S512_FOUR_B(R)                                  \
+    R(e, f, g, h, a, b, c, d, 8, ab0, ab1)  \
+    R(d, e, f, g, h, a, b, c, 9, ab1, ab0)  \
+    R(c, d, e, f, g, h, a, b, 12, ab0, ab1) \
+    R(b, c, d, e, f, g, h, a, 13, ab1, ab0)
 
 namespace {
 
@@ -131,10 +141,18 @@ LV_AVX2_TARGET __attribute__((always_inline)) inline void rounds80(const PairSch
     uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
     uint64_t ab0, ab1 = b ^ c;
     for (; rk != stop; rk += 16) {
-        S512_FOUR_A
+        if (PER == 1) {
+            S512_FOUR_A(S512_ROUND)
+        } else {
+            S512_FOUR_A(S512_ROUND_FEW)
+        }
         for (int i = 0; i < PER; ++i)
             if (s < end) last = schedStep(next, s++, last);
-        S512_FOUR_B
+        if (PER == 1) {
+            S512_FOUR_B(S512_ROUND)
+        } else {
+            S512_FOUR_B(S512_ROUND_FEW)
+        }
         for (int i = 0; i < PER; ++i)
             if (s < end) last = schedStep(next, s++, last);
     }
