@@ -83,24 +83,24 @@ LV_AVX2_TARGET inline void loadPair(PairSchedule &p, const unsigned char *b0, co
 #define S512_BS1(x) (rotr(x, 14) ^ rotr(x, 18) ^ rotr(x, 41))
 #define S512_CH(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
 // One round; rk[k] holds W + K of the round. The new e is d + h + W + K (ready
-// long before e is) + Ch + Sigma1, in that order, so that e waits for e only
-// through Sigma1 and one addition. Maj(a, b, c) = (a & (b ^ c)) + (b & c),
-// the two parts having no bit in common; b ^ c is the a ^ b of the round
-// before (ab and bc alternate). The new a is the new e minus the old d plus
-// Sigma0 and Maj, which saves computing the round's T1 on its own.
+// long before e is) + Ch + Sigma1, so that e waits for e only through Sigma1
+// and one addition. Maj(a, b, c) = (a & (b ^ c)) + (b & c), the two parts
+// having no bit in common, where b and c are known a round before a. The new
+// a is the new e minus the old d plus Sigma0 and Maj, which saves computing
+// the round's T1 on its own. (ab and bc serve the other round below.)
 #define S512_ROUND(a, b, c, d, e, f, g, h, k, ab, bc)       \
     {                                                       \
         uint64_t r = (b & c) - d;                           \
         uint64_t x = d + h + rk[k];                         \
         x += S512_CH(e, f, g);                              \
         d = x + S512_BS1(e);                                \
-        ab = a ^ b;                                         \
-        r += a & bc;                                        \
+        r += a & (b ^ c);                                   \
         h = (r + d) + S512_BS0(a);                          \
     }
 // The same round in fewer instructions, its chains a step longer: T1 = h +
-// W + K + Ch + Sigma1, Maj(a, b, c) = b ^ ((a ^ b) & (b ^ c)). It suits the
-// rounds that share the processor with a denser schedule.
+// W + K + Ch + Sigma1, Maj(a, b, c) = b ^ ((a ^ b) & (b ^ c)), where b ^ c is
+// the a ^ b of the round before (ab and bc alternate). It suits the rounds
+// that share the processor with a denser schedule.
 #define S512_ROUND_FEW(a, b, c, d, e, f, g, h, k, ab, bc)         \
     {                                                             \
         uint64_t t1 = h + S512_BS1(e) + S512_CH(e, f, g) + rk[k]; \
@@ -139,16 +139,16 @@ LV_AVX2_TARGET __attribute__((always_inline)) inline void rounds80(const PairSch
     __m256i last = s < end ? _mm256_load_si256(next.w + s - 1) : _mm256_setzero_si256();
     uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
     uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
-    uint64_t ab0, ab1 = b ^ c;
+    [[maybe_unused]] uint64_t ab0, ab1 = b ^ c;  // for the shorter round
     for (; rk != stop; rk += 16) {
-        if (PER == 1) {
+        if constexpr (PER == 1) {
             S512_FOUR_A(S512_ROUND)
         } else {
             S512_FOUR_A(S512_ROUND_FEW)
         }
         for (int i = 0; i < PER; ++i)
             if (s < end) last = schedStep(next, s++, last);
-        if (PER == 1) {
+        if constexpr (PER == 1) {
             S512_FOUR_B(S512_ROUND)
         } else {
             S512_FOUR_B(S512_ROUND_FEW)
