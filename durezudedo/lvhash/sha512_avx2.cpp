@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "LvSha512Impl.h"
+#include "LvTypes.h"
 
 #define LV_AVX2_TARGET __attribute__((target("avx2,bmi2")))
 
@@ -170,6 +171,9 @@ LV_AVX2_TARGET __attribute__((always_inline)) inline void rounds80(const PairSch
 
 LV_AVX2_TARGET void lvSha512BlocksAvx2(const unsigned char *data, size_t count, unsigned long long *state) {
     if (!count) return;
+    // The schedule holds the message (HMAC keys, KDF secrets): both buffers
+    // are cleared before return, the second only where it was used.
+    const bool twoBuffers = count > 2;
     // The chaining value in registers from block to block (the rounds are
     // inlined), so that no block waits for the one before through memory.
     uint64_t st[8];
@@ -203,4 +207,5 @@ LV_AVX2_TARGET void lvSha512BlocksAvx2(const unsigned char *data, size_t count, 
         count = left;
     }
     for (int i = 0; i < 8; ++i) state[i] = st[i];
+    lvSecureZero(buf, twoBuffers ? sizeof buf : sizeof buf[0]);
 }
