@@ -207,5 +207,12 @@ LV_AVX2_TARGET void lvSha512BlocksAvx2(const unsigned char *data, size_t count, 
         count = left;
     }
     for (int i = 0; i < 8; ++i) state[i] = st[i];
-    lvSecureZero(buf, twoBuffers ? sizeof buf : sizeof buf[0]);
+    if (twoBuffers) {
+        lvSecureZero(buf, sizeof buf);
+    } else {
+        // In two pieces, a size that the C library clears with vector stores
+        // rather than a string instruction slow to start: short messages.
+        lvSecureZero(buf[0].w, sizeof buf[0].w);
+        lvSecureZero(buf[0].wk, sizeof buf[0].wk);
+    }
 }
