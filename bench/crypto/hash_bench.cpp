@@ -1,4 +1,5 @@
-// Hash throughput against libcrypto's EVP interface, 64-octet and 16 KiB inputs.
+// Hash throughput against libcrypto's EVP interface, 64-octet and 16 KiB inputs
+// (SHA-384/512 also 1 KiB).
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -76,10 +77,10 @@ BENCHMARK(BM_Sha1_Ours)->Arg(64)->Arg(16384);
 BENCHMARK(BM_Sha1_OpenSSL)->Arg(64)->Arg(16384);
 BENCHMARK(BM_Sha256_Ours)->Arg(64)->Arg(16384);
 BENCHMARK(BM_Sha256_OpenSSL)->Arg(64)->Arg(16384);
-BENCHMARK(BM_Sha384_Ours)->Arg(64)->Arg(16384);
-BENCHMARK(BM_Sha384_OpenSSL)->Arg(64)->Arg(16384);
-BENCHMARK(BM_Sha512_Ours)->Arg(64)->Arg(16384);
-BENCHMARK(BM_Sha512_OpenSSL)->Arg(64)->Arg(16384);
+BENCHMARK(BM_Sha384_Ours)->Arg(64)->Arg(1024)->Arg(16384);
+BENCHMARK(BM_Sha384_OpenSSL)->Arg(64)->Arg(1024)->Arg(16384);
+BENCHMARK(BM_Sha512_Ours)->Arg(64)->Arg(1024)->Arg(16384);
+BENCHMARK(BM_Sha512_OpenSSL)->Arg(64)->Arg(1024)->Arg(16384);
 BENCHMARK(BM_Sha3_256_Ours)->Arg(64)->Arg(16384);
 BENCHMARK(BM_Sha3_256_OpenSSL)->Arg(64)->Arg(16384);
 BENCHMARK(BM_Md5_Ours)->Arg(64)->Arg(16384);

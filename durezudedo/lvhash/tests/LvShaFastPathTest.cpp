@@ -171,17 +171,58 @@ TEST_F(LvShaFastPath, Sha1FastBlocksMatchPortable) {
 
 TEST_F(LvShaFastPath, Sha512FastBlocksMatchPortable) {
     SUITE_SKIP_UNLESS(lvSha512Avx2Supported(), "no AVX2 path on this processor");
+    // The fast path schedules blocks in pairs, the first pair on its own and
+    // each later one during the rounds of the pair before, and gives a lone
+    // last block a pair of its own: counts that end on a pair, on a lone
+    // block, right after the first pair, and long runs of both kinds.
+    const size_t counts[] = {1, 2, 3, 4, 5, 6, 7, 8, 16, 17, 32, 33};
     std::mt19937_64 rng(13);
     std::mt19937 rng32(13);
-    for (int trial = 0; trial < 300; ++trial) {
-        size_t count = 1 + trial % 6;
-        Bytes buf = randomBytes(128 * count + 8, rng32);
-        const unsigned char *data = buf.data() + trial % 8;
-        unsigned long long a[8], b[8];
-        for (int i = 0; i < 8; ++i) a[i] = b[i] = rng();
-        lvSha512BlocksPortable(data, count, a);
-        lvSha512BlocksAvx2(data, count, b);
-        ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << "trial " << trial;
+    for (size_t count : counts) {
+        for (int trial = 0; trial < 24; ++trial) {
+            Bytes buf = randomBytes(128 * count + 8, rng32);
+            const unsigned char *data = buf.data() + trial % 8;
+            unsigned long long a[8], b[8];
+            for (int i = 0; i < 8; ++i) a[i] = b[i] = rng();
+            lvSha512BlocksPortable(data, count, a);
+            lvSha512BlocksAvx2(data, count, b);
+            ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << "count " << count << " trial " << trial;
+        }
+    }
+    // No block: the state stays as it was.
+    unsigned long long st[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const unsigned long long before[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    lvSha512BlocksAvx2(nullptr, 0, st);
+    EXPECT_EQ(0, std::memcmp(st, before, sizeof st));
+}
+
+TEST_F(LvShaFastPath, Sha512FastDigestsMatchPortableAtOddLengths) {
+    SUITE_SKIP_UNLESS(lvSha512Avx2Supported(), "no AVX2 path on this processor");
+    // Messages of 1, 2, 3 and 17 blocks and lengths around them, where the
+    // padding adds a block or fits in the last one, hashed in one call and
+    // in chunks: both paths give the same digest.
+    std::mt19937 rng(29);
+    for (const Algo &a : ALGOS) {
+        if (a.path != &SHA512_PATH) continue;
+        std::unique_ptr<LvHash> h(lvHashCreateObject(a.id));
+        for (size_t blocks : {1, 2, 3, 17}) {
+            for (long delta : {-17, -1, 0, 1, 111, 112, 127}) {
+                const size_t n = static_cast<size_t>(static_cast<long>(128 * blocks) + delta);
+                Bytes msg = randomBytes(n, rng);
+                Unaligned u(msg, 5);
+                std::string digest[2], streamed[2];
+                for (Choice c : {PORTABLE, FAST}) {
+                    ASSERT_TRUE(a.path->pin(c));
+                    h->process(u.data, static_cast<unsigned int>(u.size));
+                    digest[c - 1] = digestHex(*h);
+                    std::mt19937 chunks(static_cast<unsigned>(n));
+                    streamed[c - 1] = streamedHex(*h, u.data, u.size, 600, chunks);
+                }
+                EXPECT_EQ(digest[0], digest[1]) << a.openssl << " length " << n;
+                EXPECT_EQ(digest[0], streamed[1]) << a.openssl << " length " << n << " streamed";
+                EXPECT_EQ(streamed[0], streamed[1]) << a.openssl << " length " << n << " streamed";
+            }
+        }
     }
 }
 
