@@ -129,6 +129,10 @@ RezedeificationParametersDialog::~RezedeificationParametersDialog() = default;
 
 QString RezedeificationParametersDialog::monthsText(int months)
 {
+  // The plural forms are those of the amount; a negative one (no period a
+  // server offers) keeps its sign in front.
+  if (months < 0)
+    return QLatin1Char('-') + tr("%n miesięcy", nullptr, -months);
   return tr("%n miesięcy", nullptr, months);
 }
 

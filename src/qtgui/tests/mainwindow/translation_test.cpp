@@ -15,6 +15,7 @@
 #include <QTranslator>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -386,7 +387,14 @@ TEST(TranslationCatalogues, UkrainianAndRussianAreTheirOwn)
       const QString& text = entry.second;
       EXPECT_FALSE(text.contains(polish) && !text.contains(cyrillic))
           << "left in Polish: [" << entry.first.first.toStdString() << "] " << text.toStdString();
-      EXPECT_EQ(placeholders(entry.first.second), placeholders(text))
+      // A counted message's forms stand one after the other, each with the
+      // source's placeholders: as many times as it has forms.
+      std::multiset<QString> wanted;
+      const int forms = std::max(1, static_cast<int>(text.count(QStringLiteral("%n"))));
+      for (int i = 0; i < forms; ++i)
+        for (const QString& p : placeholders(entry.first.second))
+          wanted.insert(p);
+      EXPECT_EQ(wanted, placeholders(text))
           << "[" << entry.first.first.toStdString() << "] " << text.toStdString();
     }
 }
@@ -406,8 +414,9 @@ TEST(TranslationResources, CataloguesAreEmbeddedUnderTrans)
       const QString name = QStringLiteral(":/trans/%1_%2.qm").arg(QLatin1String(cat), QLatin1String(lang));
       EXPECT_TRUE(QFile::exists(name)) << name.toStdString();
     }
-  // Polish is the sources' language, English Qt's own: neither has a catalogue.
-  EXPECT_FALSE(QFile::exists(QStringLiteral(":/trans/morvelan_pl.qm")));
+  // Polish is the sources' language: its catalogue holds only the plural
+  // forms of counted texts. English is Qt's own: Qt has no catalogue for it.
+  EXPECT_TRUE(QFile::exists(QStringLiteral(":/trans/morvelan_pl.qm")));
   EXPECT_FALSE(QFile::exists(QStringLiteral(":/trans/qt_en.qm")));
 }
 
@@ -487,7 +496,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SwitchCase{"English", "en", true, false, "Error opening the input file",
                    "Error opening the input file !!!", "&Yes"},
-        SwitchCase{"Polish", "pl", false, true, kEngine56Pl, kCore56Pl, "&Tak"},
+        // Polish: the sources' texts, with the catalogue of the plural forms.
+        SwitchCase{"Polish", "pl", true, true, kEngine56Pl, kCore56Pl, "&Tak"},
         // No catalogue of either kind: Polish texts of ours, Qt's own English.
         SwitchCase{"German", "de", false, false, kEngine56Pl, kCore56Pl, "&Yes"}),
     [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });

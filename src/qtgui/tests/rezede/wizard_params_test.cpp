@@ -25,7 +25,8 @@ protected:
 
 // The unit after the number of months: 1 takes the singular, a last digit of
 // 2 to 4 the paucal unless the last two are 12 to 14 (112 as 12), everything
-// else (teens, 21, zero, negatives) the genitive plural.
+// else (teens, 21, zero) the genitive plural; a negative amount takes the
+// form of its size.
 TEST_F(WizParams, ValidityPluralTable)
 {
   struct Row {
@@ -36,7 +37,7 @@ TEST_F(WizParams, ValidityPluralTable)
       {1, "1 miesiąc"},       {2, "2 miesiące"},      {4, "4 miesiące"},     {5, "5 miesięcy"},
       {12, "12 miesięcy"},    {13, "13 miesięcy"},    {14, "14 miesięcy"},   {21, "21 miesięcy"},
       {22, "22 miesiące"},    {24, "24 miesiące"},    {25, "25 miesięcy"},   {31, "31 miesięcy"},
-      {112, "112 miesięcy"},  {0, "0 miesięcy"},      {-2, "-2 miesięcy"},   {-1, "-1 miesięcy"},
+      {112, "112 miesięcy"},  {0, "0 miesięcy"},      {-2, "-2 miesiące"},   {-1, "-1 miesiąc"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.months);
