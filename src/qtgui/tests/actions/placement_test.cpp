@@ -808,20 +808,23 @@ TEST_F(PlacementE2EDialog, BandBelowTheMinimumSizeIsNoPlacement)
   }
 }
 
-// The click that cancels a hanging render's wait box never marks the page
-// shown after it (page 1, where the opening fell back): neither its release
-// handed on to the page once the box has gone, nor a click that reaches the
-// page while the box is still up.
+// The mouse meant for a hanging render's wait box never marks the page shown
+// after it (page 1, where the page change fell back): neither the release of
+// the cancel's click handed on to the page once the box has gone (under a
+// minimum small enough for the band the release would make of nothing), nor
+// a click or a drag that reaches the page while the box is still up.
 TEST_F(PlacementE2EDialog, ClickThatCancelsTheWaitBoxLeavesNoMarkOnThePage)
 {
-  enum class Stray { ReleaseAfterTheBox, ClickUnderTheBox };
+  enum class Stray { ReleaseAfterTheBox, ClickUnderTheBox, DragUnderTheBox };
   struct Case {
     const char* what;
     Stray stray;
+    long minMm;  // width and height of the minimum
   };
   const Case cases[] = {
-      {"the release handed on after the box closed", Stray::ReleaseAfterTheBox},
-      {"a click on the page while the box is up", Stray::ClickUnderTheBox},
+      {"the release handed on after the box closed", Stray::ReleaseAfterTheBox, 2},
+      {"a click on the page while the box is up", Stray::ClickUnderTheBox, 10},
+      {"a drag on the page while the box is up", Stray::DragUnderTheBox, 10},
   };
   const QString script = QString::fromStdString(scratch.file("hang.sh"));
   ASSERT_TRUE(placementtest::writeFile(script, "#!/bin/sh\nexec sleep 120\n"));
@@ -831,6 +834,8 @@ TEST_F(PlacementE2EDialog, ClickThatCancelsTheWaitBoxLeavesNoMarkOnThePage)
     SCOPED_TRACE(c.what);
     placements.clear();
     result = -1;
+    engine.settings->GuiGraphSignMinWidthMm = c.minMm;
+    engine.settings->GuiGraphSignMinHeightMm = c.minMm;
     GraphicalSignature::setRenderProgram(QString::fromLatin1(placementtest::kRenderer));
     open({six});
     ASSERT_FALSE(HasFatalFailure());
@@ -855,9 +860,11 @@ TEST_F(PlacementE2EDialog, ClickThatCancelsTheWaitBoxLeavesNoMarkOnThePage)
           continue;
         cancelled = true;
         cancel->click();
-        if (c.stray == Stray::ClickUnderTheBox) {
+        if (c.stray != Stray::ReleaseAfterTheBox) {
+          const QPoint to = c.stray == Stray::DragUnderTheBox ? onPage + QPoint(150, 80) : onPage;
           mouse(view(), QEvent::MouseButtonPress, onPage, Qt::LeftButton, Qt::LeftButton);
-          mouse(view(), QEvent::MouseButtonRelease, onPage, Qt::LeftButton, Qt::NoButton);
+          mouse(view(), QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+          mouse(view(), QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
         }
         return;
       }
