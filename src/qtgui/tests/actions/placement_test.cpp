@@ -793,7 +793,8 @@ TEST_F(PlacementE2EDialog, BandBelowTheMinimumSizeIsNoPlacement)
       ASSERT_EQ(1, placements.size());
       EXPECT_NEAR(c.widthMm, placements[0].width * pageWidthMm, 1.0);
       EXPECT_NEAR(c.heightMm, placements[0].height * (400 * 25.4 / 72), 1.0);
-    } else {
+    } else if (!button("OkButton")->isEnabled()) {
+      // OK pressed anyway (Return, a queued click) takes nothing.
       guitest::ModalAnswerer answer;
       QMetaObject::invokeMethod(dialog.data(), "ok", Qt::DirectConnection);
       QApplication::processEvents();
@@ -881,10 +882,14 @@ TEST_F(PlacementE2EDialog, ClickThatCancelsTheWaitBoxLeavesNoMarkOnThePage)
     EXPECT_FALSE(button("OkButton")->isEnabled());
     EXPECT_FALSE(button("applyForAllPushButton")->isEnabled());
     EXPECT_FALSE(bandVisible());
-    guitest::ModalAnswerer answer;
-    QMetaObject::invokeMethod(dialog.data(), "ok", Qt::DirectConnection);
-    QApplication::processEvents();
-    EXPECT_EQ(1u, answer.boxes.size()) << "OK took a placement";
+    if (!button("OkButton")->isEnabled()) {
+      // OK pressed anyway takes nothing (an enabled one would open the
+      // options and already failed above).
+      guitest::ModalAnswerer answer;
+      QMetaObject::invokeMethod(dialog.data(), "ok", Qt::DirectConnection);
+      QApplication::processEvents();
+      EXPECT_EQ(1u, answer.boxes.size()) << "OK took a placement";
+    }
     EXPECT_TRUE(placements.isEmpty());
     delete dialog.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
