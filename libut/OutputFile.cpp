@@ -45,6 +45,26 @@ void splitPath(const std::string& path, std::string& folder, std::string& name)
   }
 }
 
+// The mode a new file gets from open(2) with 0666: the process's umask read
+// from /proc (reading it through umask(2) would change it for every thread
+// for a moment); 022 where /proc does not say.
+mode_t newFileMode()
+{
+  mode_t mask = 022;
+  if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+      unsigned value = 0;
+      if (std::sscanf(line, "Umask: %o", &value) == 1) {
+        mask = static_cast<mode_t>(value & 0777);
+        break;
+      }
+    }
+    std::fclose(status);
+  }
+  return static_cast<mode_t>(0666 & ~mask);
+}
+
 }  // namespace
 
 OutputFile::OutputFile(bool wipe) : File(false), m_wipe(wipe) {}
@@ -148,6 +168,9 @@ int OutputFile::fopen(const char* target, const char* mode)
   m_ino = static_cast<unsigned long long>(created.st_ino);
   m_temp = tmpl;
   m_target = resolved;
+  // A new file gets the mode any program's output gets; an existing one
+  // keeps its own on commit.
+  if (!m_hadTarget) m_targetMode = static_cast<unsigned>(newFileMode());
   return 1;
 }
 
@@ -229,11 +252,12 @@ short OutputFile::commit()
       // Best effort: another owner is given only by a privileged process. The
       // mode follows, as a change of owner clears the set-ID bits.
       (void)!::fchown(handle, static_cast<uid_t>(m_targetUid), static_cast<gid_t>(m_targetGid));
-      ok = ::fchmod(handle, static_cast<mode_t>(m_targetMode)) == 0;
     }
+    ok = ::fchmod(handle, static_cast<mode_t>(m_targetMode)) == 0;
     ok = ok && fclose() == 1;
-  } else if (m_hadTarget && ownsTemp()) {
-    (void)!::lchown(m_temp.c_str(), static_cast<uid_t>(m_targetUid), static_cast<gid_t>(m_targetGid));
+  } else if (ownsTemp()) {
+    if (m_hadTarget)
+      (void)!::lchown(m_temp.c_str(), static_cast<uid_t>(m_targetUid), static_cast<gid_t>(m_targetGid));
     ok = ::chmod(m_temp.c_str(), static_cast<mode_t>(m_targetMode)) == 0;
   }
   // Only the file this object created is moved.

@@ -34,7 +34,8 @@ public:
   int fclose();
   // Puts the output in place: the file is closed and the temporary file
   // renamed over the target, which keeps its permission bits (and its owner
-  // and group where the process may give them). 0, or -1
+  // and group where the process may give them); a new target gets 0666 less
+  // the process's umask, as open(2) would give it. 0, or -1
   // (the temporary file is removed then and the target left as it was).
   // Without an open output there is nothing to do: 0.
   short commit();

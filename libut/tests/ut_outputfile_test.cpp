@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,3 +115,50 @@ TEST(OutputFile, ReadBackAndOneTargetByTwoNames)
 }
 
 }  // namespace
+
+// The mode of what commit() puts in place: a replaced file keeps its own
+// whatever the umask, a new one gets 0666 less the umask; the temporary file
+// stays private while it is written.
+TEST(OutputFile, CommittedModeIsTheReplacedFilesOrTheUmasks)
+{
+  struct Case {
+    const char* what;
+    mode_t before;  // 0: no file before
+    mode_t mask;
+    mode_t after;
+  };
+  const Case cases[] = {
+      {"replaced 0644 under 077", 0644, 077, 0644},
+      {"replaced 0640 under 022", 0640, 022, 0640},
+      {"new under 022", 0, 022, 0644},
+      {"new under 077", 0, 077, 0600},
+      {"new under 027", 0, 027, 0640},
+  };
+  TempDir dir;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string target = dir.file("out" + std::to_string(n++));
+    if (c.before != 0) {
+      const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+      ASSERT_GE(fd, 0);
+      ::close(fd);
+      ASSERT_EQ(0, ::chmod(target.c_str(), c.before));
+    }
+    const mode_t old = ::umask(c.mask);
+    OutputFile out;
+    const int opened = out.fopen(target.c_str(), "wb");
+    struct stat temp {};
+    const int seen = opened == 1 ? ::stat(out.tempPath().c_str(), &temp) : -1;
+    const short committed = opened == 1 && out.write(2, "ok") == 0 ? out.commit() : -1;
+    ::umask(old);
+    ASSERT_EQ(1, opened);
+    ASSERT_EQ(0, seen);
+    EXPECT_EQ(0600u, temp.st_mode & 07777) << "the temporary file while written";
+    ASSERT_EQ(0, committed);
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(target.c_str(), &st));
+    EXPECT_EQ(c.after, st.st_mode & 07777) << std::oct << (st.st_mode & 07777);
+    EXPECT_EQ("ok", readFile(target));
+  }
+}

@@ -39,7 +39,7 @@ GuiCtx* activatorGuiCtx = nullptr;
 
 int runActivator(int argc, char** argv, GuiCtx& context)
 {
-  const int help = programusage::help(argc, argv, kActivatorHelp);
+  const int help = programusage::help(argc, argv, kActivatorHelp, "morvelan_activator");
   if (help >= 0)
     return help;
   std::unique_ptr<QApplication> ownApp;

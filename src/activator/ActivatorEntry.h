@@ -15,7 +15,8 @@ inline constexpr const char kActivatorHelp[] =
     "Usage: morvelan_activator [activation code file path]\n"
     "Activates a new card: decrypts the activation code (the file named, else asked for),\n"
     "sets the new PINs and imports the certificates.\n"
-    "  -h, --help  print this help and exit\n";
+    "  -h, --help  print this help and exit\n"
+    "  --version  print the program's name and version and exit\n";
 
 // Exit codes: 0 the card was activated (the window ended accepted), 1 a
 // failure or a closed window, 2 a usage error (more than one argument, or an

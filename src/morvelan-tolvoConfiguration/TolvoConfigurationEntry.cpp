@@ -33,7 +33,7 @@ QByteArray utf8(const std::string& s) { return QByteArray(s.data(), static_cast<
 
 int tolvoConfigurationMain(int& argc, char** argv, MrvGuiCtx& ctx, const LimitSingleInstance& guard)
 {
-  const int help = programusage::help(argc, argv, kTolvoConfigurationUsage);
+  const int help = programusage::help(argc, argv, kTolvoConfigurationUsage, "morvelan_tolvoconfiguration");
   if (help >= 0)
     return help;
   const QString folder = programFolder();

@@ -14,6 +14,7 @@ inline constexpr const char kTolvoConfigurationUsage[] =
     "Usage: morvelan_tolvoconfiguration\n"
     "Registers this device with the remote-signing service, fetches its keys and certificates\n"
     "into the cloud-token configuration and deletes cloud tokens; takes no arguments.\n"
-    "  -h, --help  print this help and exit\n";
+    "  -h, --help  print this help and exit\n"
+    "  --version  print the program's name and version and exit\n";
 
 int tolvoConfigurationMain(int& argc, char** argv, MrvGuiCtx& ctx, const LimitSingleInstance& guard);

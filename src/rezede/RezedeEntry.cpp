@@ -41,7 +41,7 @@ LimitSingleInstance& singleInstance()
 
 int runRezede(int argc, char** argv, GuiCtx& context)
 {
-  const int help = programusage::help(argc, argv, kRezedeUsage);
+  const int help = programusage::help(argc, argv, kRezedeUsage, "morvelan_rezede");
   if (help >= 0)
     return help;
   RezedeificationLogger* const log = RezedeificationLogger::get();

@@ -16,4 +16,5 @@ inline constexpr const char kRezedeUsage[] =
     "Usage: morvelan_rezede\n"
     "Renews the qualified certificate on a card through the certification authority's services\n"
     "and activates new cards; takes no arguments.\n"
-    "  -h, --help  print this help and exit\n";
+    "  -h, --help  print this help and exit\n"
+    "  --version  print the program's name and version and exit\n";

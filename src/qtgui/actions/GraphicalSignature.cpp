@@ -35,7 +35,9 @@
 #include "actions/MVWorkerAction.h"
 #include "actions/QLabelExtended.h"
 #include "cardservice/PleaseWaitDialog.h"
+#include "engine/MrvGuiCtx.h"
 #include "libut/File.h"
+#include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/InstallPaths.h"
 #include "mainwindow/MorvelanMessageBox.h"
@@ -52,6 +54,9 @@ const int kFirstPages = 5;
 const int kMinZoom = -6;
 // How often the render worker looks for a cancel.
 const int kRenderPollMs = 50;
+// The resolution of the zoom-0 page image: its pixels measure the page.
+const int kBaseDpi = 50;
+const double kMmPerInch = 25.4;
 
 QString& programPath()
 {
@@ -110,6 +115,12 @@ GraphicalSignature::GraphicalSignature(QStringList files, QVector<PdfSigAppCtx>&
 
   // 3.
   setAdditionalsSettings();
+  if (mrvGuiCtx != nullptr && mrvGuiCtx->settings != nullptr) {
+    minWidthMm = mrvGuiCtx->settings->GuiGraphSignMinWidthMm;
+    minHeightMm = mrvGuiCtx->settings->GuiGraphSignMinHeightMm;
+  }
+  ui->labelImage->setToolTip(
+      tr("Zaznacz myszą obszar podpisu graficznego: co najmniej %1 × %2 mm.").arg(minWidthMm).arg(minHeightMm));
 
   // 6. (the icons and connections come first: the first page is shown below)
   ui->zoomOutToolButton->setIcon(QIcon(QStringLiteral(":/images/images/minus.svg")));
@@ -315,7 +326,7 @@ bool GraphicalSignature::generatePicturesForZoom(const QString& pdf, int power, 
     return false;
   rendering = true;
   WaitBox wait(this);
-  const int resolution = static_cast<int>(50 * scaleFor(power));
+  const int resolution = static_cast<int>(kBaseDpi * scaleFor(power));
   // The absolute path: a name that starts with "-" is no option to the
   // program.
   const QStringList arguments{QStringLiteral("-r"), QString::number(resolution), QStringLiteral("-f"),
@@ -687,24 +698,43 @@ void GraphicalSignature::updateRubberBand()
 
 // ---- selection
 
+bool GraphicalSignature::largeEnough(double width, double height) const
+{
+  return width * kMmPerInch / kBaseDpi >= minWidthMm && height * kMmPerInch / kBaseDpi >= minHeightMm;
+}
+
 void GraphicalSignature::onRuberAreaChanged()
 {
-  const QRect band = ui->labelImage->rubberBand->geometry();
-  if (band.width() < 1 || band.height() < 1) {
+  // A band smaller than a reader can see (a click, a short drag) is no
+  // placement: OK waits for one at least of the minimum size, and a band
+  // that ends smaller is dropped.
+  QRubberBand* view = ui->labelImage->rubberBand;
+  const QRect band = view->geometry();
+  if (band.width() >= 1 && band.height() >= 1 && W > 0 && H > 0) {
+    // The band as it is, also while a drag is below the minimum: a drag
+    // past the view's edge grows it from there.
+    const QPointF s = shownScale();
+    nx = (L + band.x() - W / 2.0) * 2 / W;
+    ny = (T + band.y() - H / 2.0) * 2 / H;
+    sw = band.width() / s.x();
+    sh = band.height() / s.y();
+    selectionBase = basePage;
+  } else {
+    sw = sh = 0;
+  }
+  if (!largeEnough(sw, sh)) {
     ui->OkButton->setEnabled(false);
     ui->applyForAllPushButton->setEnabled(false);
+    if (!ui->labelImage->pressed) {
+      view->hide();
+      nx = ny = sw = sh = 0;
+      selectionBase = QSize();
+      selectionPage = 0;
+    }
     return;
   }
   ui->OkButton->setEnabled(true);
   ui->applyForAllPushButton->setEnabled(moreFiles);
-  if (W <= 0 || H <= 0)
-    return;
-  const QPointF s = shownScale();
-  nx = (L + band.x() - W / 2.0) * 2 / W;
-  ny = (T + band.y() - H / 2.0) * 2 / H;
-  sw = band.width() / s.x();
-  sh = band.height() / s.y();
-  selectionBase = basePage;
 }
 
 void GraphicalSignature::move(QPoint moveVector, bool moveRubberToEdge, QPoint currentCursorPosition)
@@ -788,8 +818,13 @@ bool GraphicalSignature::eventFilter(QObject* watched, QEvent* event)
   }
   if (watched == ui->labelImage &&
       (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
-       event->type() == QEvent::MouseButtonRelease))
+       event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick)) {
+    // While a wait box is up the page takes no mouse: a click meant for its
+    // cancel must not start or end a selection.
+    if (waiting || rendering)
+      return true;
     labelEvent = event;
+  }
   return QDialog::eventFilter(watched, event);
 }
 
@@ -932,7 +967,8 @@ void GraphicalSignature::ok()
   // placement: only "skip" may leave a file without one.
   if (!skipping) {
     const PdfSigAppCtx chosen = getSignLocalization();
-    if (!(chosen.width > 0 && chosen.height > 0)) {
+    const bool fromPattern = pattern.width > 0 && pageCount >= pattern.page;
+    if (!(chosen.width > 0 && chosen.height > 0) || (!fromPattern && !largeEnough(sw, sh))) {
       warn(tr("Nie wskazano miejsca podpisu graficznego na stronie dokumentu. Zaznacz obszar na wyświetlonej "
               "stronie albo pomiń dodawanie efektu graficznego."));
       return;
@@ -981,7 +1017,9 @@ void GraphicalSignature::ok()
 
 void GraphicalSignature::on_applyForAllPushButton_clicked()
 {
-  pattern = getSignLocalization();
+  // Only a selection of at least the minimum size becomes the template.
+  if (largeEnough(sw, sh))
+    pattern = getSignLocalization();
   ok();
 }
 

@@ -105,6 +105,9 @@ private:
   void updateRubberBand();
   void resizeDialog(QSize size);
   PdfSigAppCtx getSignLocalization() const;
+  // A band of `width` x `height` pixels of the zoom-0 image is at least the
+  // minimum size of a visible signature.
+  bool largeEnough(double width, double height) const;
   int getImageOptions();
   void deleteUsedImages();
   QString getFileNameFromPath(const QString& path) const;
@@ -170,6 +173,9 @@ private:
   class WaitBox;
   bool refitPending = false;
   PdfSigAppCtx pattern;
+  // The smallest visible signature, in millimetres (the settings').
+  long minWidthMm = 20;
+  long minHeightMm = 10;
   // The mouse event the label is handling right now: it reaches the dialog
   // in the label's coordinates, every other one in the dialog's.
   const QEvent* labelEvent = nullptr;

@@ -131,7 +131,9 @@ void QLabelExtended::mouseMoveEvent(QMouseEvent* event)
 
 void QLabelExtended::mouseReleaseEvent(QMouseEvent* event)
 {
-  if (event->button() == Qt::LeftButton) {
+  // Only a release whose press the label had ends a selection: one handed on
+  // after the press went elsewhere (a wait box's cancel that closed) is not.
+  if (event->button() == Qt::LeftButton && pressed) {
     pressed = false;
     if (!pixmap(Qt::ReturnByValue).isNull()) {
       setEndPointWithLimitation(rounded(event));

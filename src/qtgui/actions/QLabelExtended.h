@@ -61,7 +61,8 @@ public:
   int imageHeight = -1;
 
 Q_SIGNALS:
-  // A left release ended a selection (also when no image is shown).
+  // A left release ended a selection the label's own press began (also when
+  // no image is shown).
   void areaChanged();
 
 protected:

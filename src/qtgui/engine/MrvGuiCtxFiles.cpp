@@ -168,7 +168,16 @@ Moved replaceWith(const QString& from, const QString& to)
 {
   if (!present(from))
     return Moved::SourceFailed;
-  if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+  // The working file was made private: it takes the mode of the file it
+  // replaces, and its owner and group where the process may give them (the
+  // mode after the owner, whose change clears the set-ID bits).
+  const QByteArray working = QFile::encodeName(from);
+  struct stat old {};
+  if (::lstat(QFile::encodeName(to).constData(), &old) == 0 && S_ISREG(old.st_mode)) {
+    (void)!::chown(working.constData(), old.st_uid, old.st_gid);
+    (void)::chmod(working.constData(), old.st_mode & 07777);
+  }
+  if (::rename(working.constData(), QFile::encodeName(to).constData()) == 0)
     return Moved::Done;
   const int err = errno;
   if (err == EXDEV)

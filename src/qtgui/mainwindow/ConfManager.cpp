@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 #include <stdexcept>
+#include <utility>
 
 #include "libut/EnvLock.h"
 #include "mainwindow/AtomicFileWriter.h"
@@ -266,6 +267,12 @@ bool ConfManager::readSettings()
     readSwitch(t, settingsKey("GuiAddGraphSign"), GuiAddGraphSign);
     GuiAddGraphSeal = true;
     readSwitch(t, settingsKey("GuiAddGraphSeal"), GuiAddGraphSeal);
+    for (auto [name, field] : {std::make_pair("GuiGraphSignMinWidthMm", &GuiGraphSignMinWidthMm),
+                               std::make_pair("GuiGraphSignMinHeightMm", &GuiGraphSignMinHeightMm)}) {
+      long mm = 0;
+      if (readLong(t, settingsKey(name), mm) && mm >= 1 && mm <= 500)
+        *field = mm;
+    }
     readStored(t, "GuiLastConfigUpdate", GuiLastConfigUpdate);
     readStored(t, "GuiLastVersionLabel", GuiLastVersionLabel);
     readStored(t, "FileChooserDirectory", FileChooserDirectory);

@@ -97,6 +97,10 @@ public:
   bool SigningCertificateV2 = false;
   bool GuiAddGraphSign = true;
   bool GuiAddGraphSeal = true;
+  // The smallest visible signature the placement takes, in millimetres of
+  // the page (width, height); read only, 1 .. 500, else the default.
+  long GuiGraphSignMinWidthMm = 20;
+  long GuiGraphSignMinHeightMm = 10;
   QString GuiLastConfigUpdate;
   QString GuiLastVersionLabel;
   QString FileChooserDirectory;

@@ -108,8 +108,13 @@ void MorvelanSignatureGui::parseArguments(int& argc, char** argv)
   const QByteArray option(argv[1]);
   if (option.startsWith('-')) {
     MrvOpType op = MRV_OP_MAIN_WINDOW;
-    if (option.size() != 2 || !operationOfOption(option.at(1), op))
-      return;  // not an option of the program: the main window, no file
+    if (option.size() != 2 || !operationOfOption(option.at(1), op)) {
+      // Not an option of the program: no window, no file (a lone "-" is no
+      // option, it opens the main window).
+      if (option.size() > 1)
+        unknownOption_ = option;
+      return;
+    }
     mrvGuiCtx->opType = op;
     first = 2;
   } else {
@@ -131,6 +136,8 @@ void MorvelanSignatureGui::addLibraryPaths(const QString& programDir, const QStr
 
 bool MorvelanSignatureGui::showGui()
 {
+  if (!unknownOption_.isEmpty())
+    return false;
   const MrvOpType op = mrvGuiCtx->opType;
   if (!mrvGuiCtx->load())
     return false;

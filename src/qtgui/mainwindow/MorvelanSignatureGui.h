@@ -5,6 +5,7 @@
 // window. It owns the two translators of the user interface and the one
 // action dialog, wizard or card diagnostics window open at a time.
 #include <QApplication>
+#include <QByteArray>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -61,6 +62,9 @@ public:
 
   // The files named on the command line, in their order.
   const QStringList& commandLineFiles() const { return commandLineFiles_; }
+  // The first argument when it starts with "-" but is no option of the
+  // program (a usage error: showGui shows nothing), else empty.
+  const QByteArray& unknownOption() const { return unknownOption_; }
 
   // The library search path as the program sets it before its application
   // object exists: the program's own folder, then `systemLibDir` when that
@@ -92,6 +96,7 @@ private:
   void holdInfoDialog(QDialog* dialog);
 
   QStringList commandLineFiles_;
+  QByteArray unknownOption_;
   MorvelanMainDialog* p_mainDialog = nullptr;
   MorvelanAbstractActionDialog* p_actionDialog = nullptr;
   MorvelanAbstractActionWizard* p_actionWizard = nullptr;

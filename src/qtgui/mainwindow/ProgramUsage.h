@@ -1,11 +1,15 @@
 #pragma once
 // The command line help of the desktop programs: "--help" (or "-h") prints
-// the program's usage and ends with 0; an option the program does not know
+// the program's usage and ends with 0, "--version" its name and version and
+// ends with 0; an option the program does not know
 // prints the usage on the error output and ends with 2 (a usage error).
 // Help is looked for before the application object exists, so that it needs
 // no display; options are checked once Qt has taken its own out of argv.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include "mainwindow/MVGuiUtils.h"  // kProgramVersion
 
 namespace programusage {
 
@@ -14,19 +18,34 @@ inline bool isHelp(const char* arg)
   return arg != nullptr && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0);
 }
 
+inline bool isVersion(const char* arg) { return arg != nullptr && std::strcmp(arg, "--version") == 0; }
+
 inline void print(const char* usage, std::FILE* to)
 {
   std::fputs(usage, to);
   std::fflush(to);
 }
 
-// Before the application object: 0 when an argument asks for help (the
-// usage is printed), -1 to go on.
-inline int help(int argc, char** argv, const char* usage)
+// "PROGRAM VERSION" and a line end on the standard output.
+inline void printVersion(const char* program)
 {
-  for (int i = 1; i < argc; ++i) {
+  std::printf("%s %s\n", program, kProgramVersion);
+  std::fflush(stdout);
+}
+
+// Before the application object: 0 when an argument among the first `last`
+// ones asks for help or the version (the usage or "PROGRAM VERSION" is
+// printed, whichever comes first), -1 to go on.
+inline int help(int argc, char** argv, const char* usage, const char* program, int last = -1)
+{
+  const int end = last < 0 ? argc : std::min(argc, last + 1);
+  for (int i = 1; i < end; ++i) {
     if (isHelp(argv[i])) {
       print(usage, stdout);
+      return 0;
+    }
+    if (isVersion(argv[i])) {
+      printVersion(program);
       return 0;
     }
   }

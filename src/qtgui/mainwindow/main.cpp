@@ -46,7 +46,9 @@ const char kUsage[] =
     "  -x  view the document of the first signed file\n"
     "  -z  show the signature information of the first signed file\n"
     "  --paths  print where the installed files are found and exit\n"
-    "  --help  print this help and exit\n";
+    "  -h, --help  print this help and exit\n"
+    "  --version  print the program's name and version and exit\n"
+    "Another first argument that starts with \"-\" is a usage error.\n";
 
 // The folder of the running program: that of the executable the kernel
 // started, else of argv[0].
@@ -86,12 +88,11 @@ int printPaths(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-  // Only the first argument can be an option; another unknown one opens the
-  // main window, as before.
-  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-    programusage::print(kUsage, stdout);
-    return 0;
-  }
+  // Only the first argument can be an option; an unknown one is a usage
+  // error, found once Qt has taken its own options.
+  const int help = programusage::help(argc, argv, kUsage, "morvelan_signer", 1);
+  if (help >= 0)
+    return help;
   if (argc > 1 && std::strcmp(argv[1], "--paths") == 0)
     return printPaths(argc, argv);
   // The program's engine (mrvGuiCtx) outlives the application object.
@@ -105,8 +106,13 @@ int main(int argc, char** argv)
   int code = 0;
   {
     MorvelanSignatureGui app(argc, argv);
-    if (app.showGui())
+    if (!app.unknownOption().isEmpty()) {
+      std::fprintf(stderr, "morvelan_signer: unknown option %s\n", app.unknownOption().constData());
+      programusage::print(kUsage, stderr);
+      code = 2;
+    } else if (app.showGui()) {
       code = app.exec();
+    }
   }
   explicit_bzero(seed.data(), seed.size());
   return code;

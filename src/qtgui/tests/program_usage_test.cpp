@@ -1,5 +1,6 @@
 // The command line help of the four desktop programs, run as built: "--help"
-// prints the usage and ends with 0 before any window or settings file; an
+// (or "-h") prints the usage and "--version" the name and version, each
+// ending with 0 before any window or settings file; an
 // unknown option (or, for a program that takes none, any argument) prints
 // the usage on the error output and ends with 2, opening no window. Neither
 // writes anything in the home directory.
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "gui_support.h"
+#include "mainwindow/MVGuiUtils.h"
 
 namespace {
 
@@ -85,14 +87,40 @@ TEST_F(ProgramUsage, HelpPrintsTheUsageAndEndsWithZero)
     EXPECT_NE(std::string::npos, signer.out.find(std::string("  ") + option + "  ")) << option;
 }
 
-// The signer opens its main window for an unknown first option (its
-// command line's rule), so it is not among these.
+TEST_F(ProgramUsage, HelpAndVersionOptions)
+{
+  struct Case {
+    const char* arg;
+    bool version;  // else the usage
+  };
+  const Case cases[] = {{"-h", false}, {"--version", true}};
+  for (const Program& p : kPrograms) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(p.name) + " " + c.arg);
+      const Result r = run(p.path, {QString::fromLatin1(c.arg)});
+      ASSERT_TRUE(r.finished) << "the program did not end (a window opened?)";
+      EXPECT_EQ(0, r.code) << r.err;
+      EXPECT_EQ("", r.err);
+      if (c.version)
+        EXPECT_EQ(std::string("morvelan_") + p.name + " " + kProgramVersion + "\n", r.out);
+      else
+        EXPECT_EQ(0u, r.out.find(p.usage)) << r.out;
+      EXPECT_EQ("", homeEntries()) << "the option wrote in the home";
+    }
+  }
+  // Every help names the version option.
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.name);
+    EXPECT_NE(std::string::npos, run(p.path, {QStringLiteral("--help")}).out.find("  --version  "));
+  }
+}
+
+// The signer reads only its first argument as an option: a later "-q" is a
+// file, an unknown first one a usage error like everywhere else.
 TEST_F(ProgramUsage, UnknownOptionPrintsTheUsageOnTheErrorOutputAndEndsWithTwo)
 {
   for (const Program& p : kPrograms) {
-    if (std::string(p.name) == "signer")
-      continue;
-    for (const char* arg : {"--no-such-option", "-q", "extra"}) {
+    for (const char* arg : {"--no-such-option", "-q", "-cx", "extra"}) {
       SCOPED_TRACE(std::string(p.name) + " " + arg);
       if (p.takesFile && arg[0] != '-')
         continue;
@@ -100,7 +128,7 @@ TEST_F(ProgramUsage, UnknownOptionPrintsTheUsageOnTheErrorOutputAndEndsWithTwo)
       ASSERT_TRUE(r.finished) << "the program did not end (a window opened?)";
       EXPECT_EQ(2, r.code) << r.err;
       EXPECT_EQ("", r.out);
-      EXPECT_NE(std::string::npos, r.err.find(arg)) << r.err;
+      EXPECT_NE(std::string::npos, r.err.find(std::string(arg[0] == '-' ? "unknown option " : "unexpected argument ") + arg)) << r.err;
       EXPECT_NE(std::string::npos, r.err.find(p.usage)) << r.err;
       EXPECT_EQ("", homeEntries()) << "a usage error wrote in the home";
     }

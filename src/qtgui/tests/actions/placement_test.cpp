@@ -138,7 +138,7 @@ TEST_F(PlacementE2EDialog, PageButtonsMoveThroughTheDocumentAndTheRecordNamesThe
   EXPECT_GT(shown().width(), shown().height());
   shots.shoot(dialog, QStringLiteral("page-2-rotated"));
   const QPoint at = shownAt();
-  draw(at + QPoint(30, 20), at + QPoint(90, 70));
+  draw(at + QPoint(30, 20), at + QPoint(150, 90));
   const auto f = drawnFractions(band());
   EXPECT_TRUE(bandVisible());
 
@@ -253,7 +253,7 @@ TEST_F(PlacementE2EDialog, CornerDraggedPastTheViewEdgePansAndGrowsTheBand)
   // A new band from inside the view, its corner dragged past the right and
   // the bottom edge in steps of 20 pixels.
   QLabelExtended* v = view();
-  const QPoint start(v->width() - 120, v->height() - 100);
+  const QPoint start(v->width() - 220, v->height() - 120);
   const QPoint corner(v->width() - 20, v->height() - 20);
   mouse(v, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
   mouse(v, QEvent::MouseMove, corner, Qt::NoButton, Qt::LeftButton);
@@ -393,11 +393,11 @@ TEST_F(PlacementE2EDialog, CancelAnsweredNoChangesNothingAndYesEmptiesTheRecords
   open({pdf(QStringLiteral("a.pdf"), threePages()), pdf(QStringLiteral("b.pdf"), threePages())});
   ASSERT_FALSE(HasFatalFailure());
   const QPoint at = shownAt();
-  draw(at + QPoint(10, 10), at + QPoint(60, 40));
+  draw(at + QPoint(10, 10), at + QPoint(110, 60));
   EXPECT_TRUE(button("applyForAllPushButton")->isEnabled()) << "a second file follows";
   button("OkButton")->click();
   ASSERT_EQ(1, placements.size());
-  draw(at + QPoint(20, 20), at + QPoint(70, 50));
+  draw(at + QPoint(20, 20), at + QPoint(120, 70));
   const QRect drawn = band();
   shots.shoot(dialog, QStringLiteral("second-file-band"));
 
@@ -463,7 +463,7 @@ TEST_F(PlacementE2EDialog, TemplateOnPage5WarnsOnAThreePageFileThenManualPlaceme
   EXPECT_FALSE(button("OkButton")->isEnabled());
   shots.shoot(dialog, QStringLiteral("manual-placement"));
   at = shownAt();
-  draw(at + QPoint(15, 25), at + QPoint(65, 55));
+  draw(at + QPoint(15, 25), at + QPoint(135, 85));
   const auto manual = drawnFractions(band());
   EXPECT_FALSE(button("applyForAllPushButton")->isEnabled());
 
@@ -511,8 +511,8 @@ TEST_F(PlacementE2EDialog, RunByExecItIsAcceptedAndDeletesItself)
       const QSize s = v->pixmap(Qt::ReturnByValue).size();
       const QPoint at((v->width() - s.width()) / 2, (v->height() - s.height()) / 2);
       mouse(v, QEvent::MouseButtonPress, at + QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
-      mouse(v, QEvent::MouseMove, at + QPoint(45, 25), Qt::NoButton, Qt::LeftButton);
-      mouse(v, QEvent::MouseButtonRelease, at + QPoint(45, 25), Qt::LeftButton, Qt::NoButton);
+      mouse(v, QEvent::MouseMove, at + QPoint(125, 75), Qt::NoButton, Qt::LeftButton);
+      mouse(v, QEvent::MouseButtonRelease, at + QPoint(125, 75), Qt::LeftButton, Qt::NoButton);
       QMetaObject::invokeMethod(run->findChild<QPushButton*>(QStringLiteral("OkButton")), "click",
                                 Qt::QueuedConnection);
     } else if (auto* options = qobject_cast<GraphicalSignatureOptions*>(w)) {
@@ -740,6 +740,160 @@ TEST_F(PlacementE2EDialog, OkWithoutAPageImageGivesNoEmptyRectangle)
   EXPECT_TRUE(placements.isEmpty());
   EXPECT_TRUE(dialog && dialog->isVisible());
   EXPECT_LT(result, 0) << "the placement did not end";
+}
+
+// A visible signature needs an area a reader can see: a click or a band
+// below the minimum (the settings', 20 x 10 mm unless set) is no placement,
+// OK stays disabled and pressing it anyway takes nothing; a band at least
+// the minimum is taken as drawn. Sizes are millimetres of the 300 x 400 pt
+// first page.
+TEST_F(PlacementE2EDialog, BandBelowTheMinimumSizeIsNoPlacement)
+{
+  struct Case {
+    const char* what;
+    double widthMm, heightMm;  // 0 x 0: a click
+    long minWidthMm, minHeightMm;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"a click", 0, 0, 20, 10, false},
+      {"a drag below the minimum", 15, 8, 20, 10, false},
+      {"wide enough but too low", 60, 8, 20, 10, false},
+      {"high enough but too narrow", 15, 30, 20, 10, false},
+      {"a drag above the minimum", 25, 13, 20, 10, true},
+      {"the small drag under a smaller minimum", 15, 8, 10, 5, true},
+  };
+  const QString file = pdf(QStringLiteral("three.pdf"), threePages());
+  const double pageWidthMm = 300 * 25.4 / 72;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine.settings->GuiGraphSignMinWidthMm = c.minWidthMm;
+    engine.settings->GuiGraphSignMinHeightMm = c.minHeightMm;
+    placements.clear();
+    result = -1;
+    open({file});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(shown().isEmpty()) << "no page image shown";
+    const double pxPerMm = shown().width() / pageWidthMm;
+    const QPoint from = shownAt() + QPoint(30, 40);
+    if (c.widthMm == 0) {
+      mouse(view(), QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+      mouse(view(), QEvent::MouseButtonRelease, from, Qt::LeftButton, Qt::NoButton);
+    } else {
+      // The band holds both corners' pixels.
+      draw(from, from + QPoint(static_cast<int>(std::lround(c.widthMm * pxPerMm)) - 1,
+                               static_cast<int>(std::lround(c.heightMm * pxPerMm)) - 1));
+    }
+    EXPECT_EQ(c.taken, button("OkButton")->isEnabled());
+    EXPECT_EQ(c.taken, bandVisible());
+    if (c.taken) {
+      okAndConfirmOptions();
+      ASSERT_FALSE(HasFatalFailure());
+      EXPECT_EQ(QDialog::Accepted, result);
+      ASSERT_EQ(1, placements.size());
+      EXPECT_NEAR(c.widthMm, placements[0].width * pageWidthMm, 1.0);
+      EXPECT_NEAR(c.heightMm, placements[0].height * (400 * 25.4 / 72), 1.0);
+    } else if (!button("OkButton")->isEnabled()) {
+      // OK pressed anyway (Return, a queued click) takes nothing.
+      guitest::ModalAnswerer answer;
+      QMetaObject::invokeMethod(dialog.data(), "ok", Qt::DirectConnection);
+      QApplication::processEvents();
+      ASSERT_EQ(1u, answer.boxes.size());
+      EXPECT_TRUE(answer.boxes[0].text.startsWith(QStringLiteral("Nie wskazano miejsca podpisu graficznego")))
+          << answer.boxes[0].text.toStdString();
+      EXPECT_TRUE(placements.isEmpty());
+      EXPECT_LT(result, 0) << "the placement did not end";
+    }
+    delete dialog.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// The mouse meant for a hanging render's wait box never marks the page shown
+// after it (page 1, where the page change fell back): neither the release of
+// the cancel's click handed on to the page once the box has gone (under a
+// minimum small enough for the band the release would make of nothing), nor
+// a click or a drag that reaches the page while the box is still up.
+TEST_F(PlacementE2EDialog, ClickThatCancelsTheWaitBoxLeavesNoMarkOnThePage)
+{
+  enum class Stray { ReleaseAfterTheBox, ClickUnderTheBox, DragUnderTheBox };
+  struct Case {
+    const char* what;
+    Stray stray;
+    long minMm;  // width and height of the minimum
+  };
+  const Case cases[] = {
+      {"the release handed on after the box closed", Stray::ReleaseAfterTheBox, 2},
+      {"a click on the page while the box is up", Stray::ClickUnderTheBox, 10},
+      {"a drag on the page while the box is up", Stray::DragUnderTheBox, 10},
+  };
+  const QString script = QString::fromStdString(scratch.file("hang.sh"));
+  ASSERT_TRUE(placementtest::writeFile(script, "#!/bin/sh\nexec sleep 120\n"));
+  ASSERT_EQ(0, ::chmod(QFile::encodeName(script).constData(), 0700));
+  const QString six = pdf(QStringLiteral("six.pdf"), portraitPages(6));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    placements.clear();
+    result = -1;
+    engine.settings->GuiGraphSignMinWidthMm = c.minMm;
+    engine.settings->GuiGraphSignMinHeightMm = c.minMm;
+    GraphicalSignature::setRenderProgram(QString::fromLatin1(placementtest::kRenderer));
+    open({six});
+    ASSERT_FALSE(HasFatalFailure());
+    // Pages 1 to 5 were rendered on opening; page 6 is not.
+    for (int page = 2; page <= 5; ++page)
+      button("nextPagePushButton")->click();
+    ASSERT_EQ(QStringLiteral("5/6"), counter());
+    ASSERT_FALSE(shown().isEmpty());
+    const QPoint onPage = shownAt() + QPoint(60, 80);
+    GraphicalSignature::setRenderProgram(script);
+
+    bool cancelled = false;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      if (cancelled)
+        return;
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<PleaseWaitDialog*>(w);
+        QPushButton* cancel = box != nullptr ? box->findChild<QPushButton*>(QStringLiteral("cancelButton")) : nullptr;
+        if (cancel == nullptr || !box->isVisible() || !cancel->isVisible() || !cancel->isEnabled())
+          continue;
+        cancelled = true;
+        cancel->click();
+        if (c.stray != Stray::ReleaseAfterTheBox) {
+          const QPoint to = c.stray == Stray::DragUnderTheBox ? onPage + QPoint(150, 80) : onPage;
+          mouse(view(), QEvent::MouseButtonPress, onPage, Qt::LeftButton, Qt::LeftButton);
+          mouse(view(), QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+          mouse(view(), QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        }
+        return;
+      }
+    });
+    timer.start();
+    button("nextPagePushButton")->click();
+    timer.stop();
+    ASSERT_TRUE(cancelled) << "no wait box to cancel";
+    if (c.stray == Stray::ReleaseAfterTheBox)
+      mouse(view(), QEvent::MouseButtonRelease, onPage, Qt::LeftButton, Qt::NoButton);
+    settle();
+    EXPECT_EQ(QStringLiteral("1/6"), counter()) << "the fallback to the first page";
+    EXPECT_FALSE(shown().isEmpty());
+    EXPECT_FALSE(button("OkButton")->isEnabled());
+    EXPECT_FALSE(button("applyForAllPushButton")->isEnabled());
+    EXPECT_FALSE(bandVisible());
+    if (!button("OkButton")->isEnabled()) {
+      // OK pressed anyway takes nothing (an enabled one would open the
+      // options and already failed above).
+      guitest::ModalAnswerer answer;
+      QMetaObject::invokeMethod(dialog.data(), "ok", Qt::DirectConnection);
+      QApplication::processEvents();
+      EXPECT_EQ(1u, answer.boxes.size()) << "OK took a placement";
+    }
+    EXPECT_TRUE(placements.isEmpty());
+    delete dialog.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST_F(PlacementE2EDialog, RenderThatHangsIsCancelledFromTheWaitBoxAndTheNextPageRenders)

@@ -515,8 +515,9 @@ TEST_F(EndFailure, WorksAcrossFileSystems)
   makeDir(out);
   put(in + "/a.txt", "document");
   put(in + "/a.txt.rpr", "signature");
-  ::chmod((in + "/a.txt.rpr").c_str(), 0640);
+  ::chmod((in + "/a.txt.rpr").c_str(), 0600);
   put(out + "/a.txt.sig", "old signature");
+  ::chmod((out + "/a.txt.sig").c_str(), 0640);
   auto task = signTask(in + "/a.txt", out + "/a.txt.sig", true);
   task->overwrite = true;
   EXPECT_EQ(0, end(task));

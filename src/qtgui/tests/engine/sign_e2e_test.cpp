@@ -3,6 +3,8 @@
 // global thread pool, the PIN asked through the question protocol; the
 // results moved into place and checked by the peers. Key file and SoftHSM;
 // a visible PAdES signature whose ink stays inside its rectangle.
+#include <sys/stat.h>
+
 #include <QThreadPool>
 
 #include <cstdio>
@@ -201,6 +203,68 @@ TEST_F(EngineSignE2E, VisiblePadesOnSoftHsm)
   EXPECT_EQ(12, formOf("cms.txt.sig"));
   EXPECT_EQ("", peerCheck(SGN_FORMAT_CADES_CMS, SGN_TYPE_ENVELOPING, "cms.txt.sig", "cms.txt"));
   expectNoWorkingFiles();
+}
+
+// The files a signing run leaves: a file it replaces (a PDF or an
+// enveloped XML signed in place, a signature file written again) keeps its
+// mode whatever the umask; a new signature file gets the mode the umask
+// gives, as any program's output.
+TEST_F(EngineSignE2E, ReplacedFileKeepsItsModeAndANewOneTakesTheUmasks)
+{
+  struct Case {
+    const char* what;
+    const char* input;
+    SgnFormatGui format;
+    SgnTypeGui type;
+    const char* output;
+    mode_t before;  // of the output before the run; 0: there is none
+    mode_t mask;
+    mode_t after;
+  };
+  const Case cases[] = {
+      {"PDF 0644 in place", "doc.pdf", SGN_FORMAT_PADES, SGN_TYPE_ENVELOPING, "doc.pdf", 0644, 077, 0644},
+      {"PDF 0640 in place", "doc.pdf", SGN_FORMAT_PADES, SGN_TYPE_ENVELOPING, "doc.pdf", 0640, 022, 0640},
+      {"XML 0644 in place", "doc.xml", SGN_FORMAT_XADES, SGN_TYPE_ENVELOPED, "doc.xml", 0644, 077, 0644},
+      {"XML 0640 in place", "doc.xml", SGN_FORMAT_XADES, SGN_TYPE_ENVELOPED, "doc.xml", 0640, 022, 0640},
+      {"detached .sig 0644 written again", "a.txt", SGN_FORMAT_CADES_CMS, SGN_TYPE_DETACHED, "a.txt.sig", 0644, 077,
+       0644},
+      {"detached .sig 0640 written again", "a.txt", SGN_FORMAT_CADES_CMS, SGN_TYPE_DETACHED, "a.txt.sig", 0640, 022,
+       0640},
+      {"new detached .sig under umask 022", "a.txt", SGN_FORMAT_CADES_CMS, SGN_TYPE_DETACHED, "a.txt.sig", 0, 022,
+       0644},
+      {"new detached .sig under umask 077", "a.txt", SGN_FORMAT_CADES_CMS, SGN_TYPE_DETACHED, "a.txt.sig", 0, 077,
+       0600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"doc.pdf", "doc.xml", "a.txt", "a.txt.sig"})
+      std::remove(file(name).c_str());
+    if (std::string(c.input) == "doc.pdf")
+      suitetest::writeFile(file(c.input), tasktest::onePagePdf("0 0 595 842", "BT 72 720 Td ET    "));
+    else if (std::string(c.input) == "doc.xml")
+      suitetest::writeFile(file(c.input), "<?xml version=\"1.0\"?>\n<doc><p>text</p></doc>\n");
+    else
+      suitetest::writeFile(file(c.input), content);
+    if (c.before != 0) {
+      if (std::string(c.output) != c.input)
+        suitetest::writeFile(file(c.output), "an older signature\n");
+      ASSERT_EQ(0, ::chmod(file(c.output).c_str(), c.before));
+    }
+    MorvelanSignatureThreadFactory factory;
+    TaskRun run(&factory);
+    run.queue = build({dialogTask(c.input, c.format, c.type, 4)});
+    ASSERT_EQ(1u, run.queue.size());
+    const mode_t old = ::umask(c.mask);
+    const bool ended = runToEnd(run, authtest::kFilePass);
+    ::umask(old);
+    ASSERT_TRUE(ended);
+    expectSucceeded(run, 1);
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(file(c.output).c_str(), &st));
+    EXPECT_EQ(c.after, st.st_mode & 07777) << std::oct << (st.st_mode & 07777);
+    EXPECT_NE("an older signature\n", bytes(c.output));
+    expectNoWorkingFiles();
+  }
 }
 
 struct TokenCase {

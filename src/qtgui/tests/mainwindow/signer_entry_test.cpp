@@ -308,10 +308,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // The information windows take the first file only.
                       WindowCase{"DocumentView", {"-x", "@", "@"}, "DocumentViewDialog"},
                       WindowCase{"SignatureInfo", {"-z", "@", "@"}, "SignatureInfoDialog"},
-                      // No file, or a malformed option: the main window.
+                      // No file: the main window; an unknown option (a usage
+                      // error) opens nothing.
                       WindowCase{"NoFileMainWindow", {}, "MorvelanMainDialog"},
                       WindowCase{"OptionWithoutFileMainWindow", {"-p"}, "MorvelanMainDialog"},
-                      WindowCase{"UnknownOptionMainWindow", {"-q", "@"}, "MorvelanMainDialog"}),
+                      WindowCase{"UnknownOptionNoWindow", {"-q", "@"}, ""}),
     [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- main window's operations
