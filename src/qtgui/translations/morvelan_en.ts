@@ -2625,12 +2625,17 @@ The document will not be presented.</translation>
 <context>
     <name>GraphicalSignature</name>
     <message>
-        <location filename="../actions/GraphicalSignature.cpp" line="+104"/>
+        <location filename="../actions/GraphicalSignature.cpp" line="+109"/>
         <source>Informacje jak poruszać się po pliku PDF</source>
         <translation>How to move around the PDF file</translation>
     </message>
     <message>
-        <location line="+34"/>
+        <location line="+14"/>
+        <source>Zaznacz myszą obszar podpisu graficznego: co najmniej %1 × %2 mm.</source>
+        <translation>Select the area of the visible signature with the mouse: at least %1 × %2 mm.</translation>
+    </message>
+    <message>
+        <location line="+26"/>
         <source>Nie znaleziono programu wyświetlającego strony dokumentu PDF (%1). Nie można wskazać miejsca podpisu graficznego: podpis nie zostanie złożony.</source>
         <translation>The program that shows the pages of a PDF document was not found (%1). The place of the visible signature cannot be marked: the signature will not be made.</translation>
     </message>
@@ -2640,7 +2645,7 @@ The document will not be presented.</translation>
         <translation>There are no files to sign</translation>
     </message>
     <message>
-        <location line="+794"/>
+        <location line="+819"/>
         <source>Nie wskazano miejsca podpisu graficznego na stronie dokumentu. Zaznacz obszar na wyświetlonej stronie albo pomiń dodawanie efektu graficznego.</source>
         <translation>No place for the visible signature was marked on the document&apos;s page. Mark an area on the page shown or skip adding the visible signature.</translation>
     </message>
@@ -4529,7 +4534,7 @@ with attachments</translation>
 <context>
     <name>MorvelanSignatureGui</name>
     <message>
-        <location filename="../mainwindow/MorvelanSignatureGui.cpp" line="+343"/>
+        <location filename="../mainwindow/MorvelanSignatureGui.cpp" line="+350"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>The settings could not be saved.
@@ -7677,7 +7682,7 @@ No write permission</translation>
         <translation>The help file was not found.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+687"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+694"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>error opening the profile configuration file: &apos;</translation>
     </message>
@@ -7830,7 +7835,7 @@ No write permission</translation>
         <translation>&lt;hh:mm:ss&gt;</translation>
     </message>
     <message>
-        <location filename="../actions/GraphicalSignature.cpp" line="-832"/>
+        <location filename="../actions/GraphicalSignature.cpp" line="-857"/>
         <source>Nie można utworzyć prywatnego katalogu na obrazy stron dokumentu.</source>
         <translation>The private folder for the document page images cannot be created.</translation>
     </message>
@@ -7841,7 +7846,7 @@ No write permission</translation>
         <translation>An error occurred while reading the PDF file. The number of pages in the file cannot be read.</translation>
     </message>
     <message>
-        <location line="+683"/>
+        <location line="+710"/>
         <source>Czy chcesz pominąć dodawanie efektu graficznego dla bieżącego dokumentu?</source>
         <translation>Do you want to skip adding the visible signature to the current document?</translation>
     </message>
@@ -10011,7 +10016,8 @@ of the current certificate (max %n days)</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+31"/>
+        <location line="+34"/>
+        <location line="+1"/>
         <source>%n miesięcy</source>
         <translation>
             <numerusform>%n month</numerusform>
@@ -10019,7 +10025,7 @@ of the current certificate (max %n days)</numerusform>
         </translation>
     </message>
     <message>
-        <location line="-23"/>
+        <location line="-27"/>
         <source>Przywróć numer PESEL</source>
         <translation>Restore the PESEL number</translation>
     </message>

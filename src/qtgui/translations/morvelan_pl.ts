@@ -99,7 +99,8 @@ bieżącego certyfikatu (max %n dni)</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+31"/>
+        <location line="+34"/>
+        <location line="+1"/>
         <source>%n miesięcy</source>
         <translation>
             <numerusform>%n miesiąc</numerusform>

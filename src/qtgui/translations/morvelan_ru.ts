@@ -2628,12 +2628,17 @@ Prezentacja nie zostanie wykonana.</source>
 <context>
     <name>GraphicalSignature</name>
     <message>
-        <location filename="../actions/GraphicalSignature.cpp" line="+104"/>
+        <location filename="../actions/GraphicalSignature.cpp" line="+109"/>
         <source>Informacje jak poruszać się po pliku PDF</source>
         <translation>Как перемещаться по файлу PDF</translation>
     </message>
     <message>
-        <location line="+34"/>
+        <location line="+14"/>
+        <source>Zaznacz myszą obszar podpisu graficznego: co najmniej %1 × %2 mm.</source>
+        <translation>Выделите мышью область графической подписи: не менее %1 × %2 мм.</translation>
+    </message>
+    <message>
+        <location line="+26"/>
         <source>Nie znaleziono programu wyświetlającego strony dokumentu PDF (%1). Nie można wskazać miejsca podpisu graficznego: podpis nie zostanie złożony.</source>
         <translation>Не найдена программа отображения страниц документа PDF (%1). Невозможно указать место графической подписи: подпись не будет поставлена.</translation>
     </message>
@@ -2643,7 +2648,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Нет файлов для подписания</translation>
     </message>
     <message>
-        <location line="+794"/>
+        <location line="+819"/>
         <source>Nie wskazano miejsca podpisu graficznego na stronie dokumentu. Zaznacz obszar na wyświetlonej stronie albo pomiń dodawanie efektu graficznego.</source>
         <translation>Не указано место графической подписи на странице документа. Выделите область на показанной странице или откажитесь от добавления графического изображения.</translation>
     </message>
@@ -4532,7 +4537,7 @@ XML с вложениями</translation>
 <context>
     <name>MorvelanSignatureGui</name>
     <message>
-        <location filename="../mainwindow/MorvelanSignatureGui.cpp" line="+343"/>
+        <location filename="../mainwindow/MorvelanSignatureGui.cpp" line="+350"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>Не удалось сохранить настройки.
@@ -7682,7 +7687,7 @@ Brak praw do zapisu</source>
         <translation>Файл справки не найден.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+687"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+694"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>ошибка открытия файла конфигурации профилей: &apos;</translation>
     </message>
@@ -7835,7 +7840,7 @@ Brak praw do zapisu</source>
         <translation>&lt;чч:мм:сс&gt;</translation>
     </message>
     <message>
-        <location filename="../actions/GraphicalSignature.cpp" line="-832"/>
+        <location filename="../actions/GraphicalSignature.cpp" line="-857"/>
         <source>Nie można utworzyć prywatnego katalogu na obrazy stron dokumentu.</source>
         <translation>Не удаётся создать личную папку для изображений страниц документа.</translation>
     </message>
@@ -7846,7 +7851,7 @@ Brak praw do zapisu</source>
         <translation>При чтении файла PDF произошла ошибка. Не удаётся прочитать количество страниц в файле.</translation>
     </message>
     <message>
-        <location line="+683"/>
+        <location line="+710"/>
         <source>Czy chcesz pominąć dodawanie efektu graficznego dla bieżącego dokumentu?</source>
         <translation>Хотите пропустить добавление графической подписи для текущего документа?</translation>
     </message>
@@ -10020,7 +10025,8 @@ bieżącego certyfikatu (max %n dni)</source>
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+31"/>
+        <location line="+34"/>
+        <location line="+1"/>
         <source>%n miesięcy</source>
         <translation>
             <numerusform>%n месяц</numerusform>
@@ -10029,7 +10035,7 @@ bieżącego certyfikatu (max %n dni)</source>
         </translation>
     </message>
     <message>
-        <location line="-23"/>
+        <location line="-27"/>
         <source>Przywróć numer PESEL</source>
         <translation>Восстановить номер PESEL</translation>
     </message>

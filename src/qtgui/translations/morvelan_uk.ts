@@ -2628,12 +2628,17 @@ Prezentacja nie zostanie wykonana.</source>
 <context>
     <name>GraphicalSignature</name>
     <message>
-        <location filename="../actions/GraphicalSignature.cpp" line="+104"/>
+        <location filename="../actions/GraphicalSignature.cpp" line="+109"/>
         <source>Informacje jak poruszać się po pliku PDF</source>
         <translation>Як переміщатися по файлу PDF</translation>
     </message>
     <message>
-        <location line="+34"/>
+        <location line="+14"/>
+        <source>Zaznacz myszą obszar podpisu graficznego: co najmniej %1 × %2 mm.</source>
+        <translation>Виділіть мишею область графічного підпису: щонайменше %1 × %2 мм.</translation>
+    </message>
+    <message>
+        <location line="+26"/>
         <source>Nie znaleziono programu wyświetlającego strony dokumentu PDF (%1). Nie można wskazać miejsca podpisu graficznego: podpis nie zostanie złożony.</source>
         <translation>Не знайдено програму відображення сторінок документа PDF (%1). Неможливо вказати місце графічного підпису: підпис не буде накладено.</translation>
     </message>
@@ -2643,7 +2648,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Немає файлів для підписання</translation>
     </message>
     <message>
-        <location line="+794"/>
+        <location line="+819"/>
         <source>Nie wskazano miejsca podpisu graficznego na stronie dokumentu. Zaznacz obszar na wyświetlonej stronie albo pomiń dodawanie efektu graficznego.</source>
         <translation>Не вказано місце графічного підпису на сторінці документа. Виділіть область на показаній сторінці або відмовтеся від додавання графічного зображення.</translation>
     </message>
@@ -4532,7 +4537,7 @@ XML з вкладеннями</translation>
 <context>
     <name>MorvelanSignatureGui</name>
     <message>
-        <location filename="../mainwindow/MorvelanSignatureGui.cpp" line="+343"/>
+        <location filename="../mainwindow/MorvelanSignatureGui.cpp" line="+350"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>Не вдалося зберегти налаштування.
@@ -7682,7 +7687,7 @@ Brak praw do zapisu</source>
         <translation>Файл довідки не знайдено.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+687"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+694"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>помилка відкриття файлу конфігурації профілів: &apos;</translation>
     </message>
@@ -7835,7 +7840,7 @@ Brak praw do zapisu</source>
         <translation>&lt;гг:хх:сс&gt;</translation>
     </message>
     <message>
-        <location filename="../actions/GraphicalSignature.cpp" line="-832"/>
+        <location filename="../actions/GraphicalSignature.cpp" line="-857"/>
         <source>Nie można utworzyć prywatnego katalogu na obrazy stron dokumentu.</source>
         <translation>Не вдається створити приватну папку для зображень сторінок документа.</translation>
     </message>
@@ -7846,7 +7851,7 @@ Brak praw do zapisu</source>
         <translation>Під час читання файлу PDF сталася помилка. Не вдається прочитати кількість сторінок у файлі.</translation>
     </message>
     <message>
-        <location line="+683"/>
+        <location line="+710"/>
         <source>Czy chcesz pominąć dodawanie efektu graficznego dla bieżącego dokumentu?</source>
         <translation>Бажаєте пропустити додавання графічного підпису для поточного документа?</translation>
     </message>
@@ -10020,7 +10025,8 @@ bieżącego certyfikatu (max %n dni)</source>
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+31"/>
+        <location line="+34"/>
+        <location line="+1"/>
         <source>%n miesięcy</source>
         <translation>
             <numerusform>%n місяць</numerusform>
@@ -10029,7 +10035,7 @@ bieżącego certyfikatu (max %n dni)</source>
         </translation>
     </message>
     <message>
-        <location line="-23"/>
+        <location line="-27"/>
         <source>Przywróć numer PESEL</source>
         <translation>Відновити номер PESEL</translation>
     </message>
