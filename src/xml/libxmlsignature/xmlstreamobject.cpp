@@ -111,7 +111,14 @@ bool XmlMarkerSplicer::feed(const char* data, std::size_t length)
             return false;
         m_pending.erase(0, at + found->marker.size());
         std::uint64_t read = 0;
-        if (!xmlStreamBase64(found->source, m_sink, &read) || read != found->length) {
+        bool refused = false;
+        const bool encoded = xmlStreamBase64(found->source, [this, &refused](const char* text, std::size_t n) {
+            refused = !m_sink(text, n);
+            return !refused;
+        }, &read);
+        if (refused)
+            return false;
+        if (!encoded || read != found->length) {
             m_sourceFailed = true;
             return false;
         }
