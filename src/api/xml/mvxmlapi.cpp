@@ -466,7 +466,7 @@ int mvXmlSaveGF(MVxmlCtx* ctx, GenericFile* out)
 {
   if (ctx == nullptr)
     return mrvrc::kInvPar;
-  return MVxmlCtx::save(out, ctx->resultNode, false);
+  return MVxmlCtx::save(out, ctx->resultNode, false, &ctx->streamedObjects);
 }
 
 int mvXmlSaveMem(MVxmlCtx* ctx, void** out, unsigned long* outLen) noexcept
@@ -643,6 +643,9 @@ int mvXmlSign(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, int
     const int session = openKeySession(mctx, 2, guard);
     if (session != 0)
       return session;
+    // The signature reaches the caller only through mvXmlSaveGF, which
+    // writes the enveloped binary content from its source.
+    ctx->creator().setStreamedObjects(&ctx->streamedObjects);
     return ctx->sign(mctx, timeStamp != 0);
   });
   return finish(mctx, rc);

@@ -419,18 +419,46 @@ int MVxmlCtx::decrypt(MRVctx* ctx)
     return 0;
 }
 
-int MVxmlCtx::save(GenericFile* out, xmlNode* node, bool formatted)
+namespace {
+
+int splicedWrite(void* context, const char* buffer, int length)
+{
+    auto* splicer = static_cast<XmlMarkerSplicer*>(context);
+    if (length < 0)
+        return -1;
+    return splicer->feed(buffer, static_cast<std::size_t>(length)) ? length : -1;
+}
+
+}  // namespace
+
+int MVxmlCtx::save(GenericFile* out, xmlNode* node, bool formatted, const std::vector<XmlStreamedObject>* streamed)
 {
     if (out == nullptr || node == nullptr || node->doc == nullptr)
         return xmlcode::kInvPar;
-    xmlSaveCtxt* save = xmlSaveToIO(XmlOutputWriteCallback, XmlOutputCloseCallback, out, "UTF-8",
-                                    formatted ? XML_SAVE_FORMAT : 0);
+    const int options = formatted ? XML_SAVE_FORMAT : 0;
+    if (streamed == nullptr || streamed->empty()) {
+        xmlSaveCtxt* save = xmlSaveToIO(XmlOutputWriteCallback, XmlOutputCloseCallback, out, "UTF-8", options);
+        if (save == nullptr)
+            return 62;
+        const long written = xmlSaveDoc(save, node->doc);
+        const int flushed = xmlSaveFlush(save);
+        const int closed = xmlSaveClose(save);
+        return written < 0 || flushed < 0 || closed < 0 ? 62 : 0;
+    }
+    // The serialised text passes through the splicer, which writes the
+    // streamed content in place of its marker.
+    XmlMarkerSplicer splicer(*streamed, [out](const char* text, std::size_t length) {
+        return out->write(static_cast<std::uint64_t>(length), text) == 0;
+    });
+    xmlSaveCtxt* save = xmlSaveToIO(splicedWrite, XmlOutputCloseCallback, &splicer, "UTF-8", options);
     if (save == nullptr)
         return 62;
     const long written = xmlSaveDoc(save, node->doc);
     const int flushed = xmlSaveFlush(save);
     const int closed = xmlSaveClose(save);
-    return written < 0 || flushed < 0 || closed < 0 ? 62 : 0;
+    if (written < 0 || flushed < 0 || closed < 0 || !splicer.finish())
+        return splicer.sourceFailed() ? xmlcode::kReadInFile : 62;
+    return 0;
 }
 
 namespace {

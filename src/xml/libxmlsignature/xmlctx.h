@@ -15,6 +15,7 @@
 #include "LvHash.h"
 #include "xmlconst.h"
 #include "xmlsignature.h"
+#include "xmlstreamobject.h"
 
 class GenericFile;
 struct MRVctx;
@@ -63,8 +64,10 @@ public:
     // first failure: 0, 25 without a decryption key, or a result code.
     int decrypt(MRVctx* ctx);
 
-    // Writes the whole document holding `node` in UTF-8: 0, 20 or 62.
-    static int save(GenericFile* out, xmlNode* node, bool formatted);
+    // Writes the whole document holding `node` in UTF-8: 0, 20 or 62. The
+    // markers of `streamed` in the text become the content they stand for.
+    static int save(GenericFile* out, xmlNode* node, bool formatted,
+                    const std::vector<XmlStreamedObject>* streamed = nullptr);
     // The signed objects of a parsed signature: its references of type 0 or 1
     // naming one element of the signature's document.
     static int getObjCount(const XmlSigParser* signature, long* count);
@@ -79,6 +82,9 @@ public:
     std::vector<xmlNode*> selectedEncryptedData;
     xmlNode* signatureParent = nullptr;
     xmlNode* resultNode = nullptr;
+    // The enveloping objects whose binary content stays in its source until
+    // the signature is saved (their documents are in `documents`).
+    std::vector<XmlStreamedObject> streamedObjects;
 
     // Options: 0 signature type, 6 ASiC template, 1 KeyInfo flags, 2 the
     // encryption KeyInfo flags, 3 commitment, the signature policy, 4 and 5.

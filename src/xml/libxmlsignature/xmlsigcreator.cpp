@@ -21,6 +21,7 @@
 #include "xmlctx.h"
 #include "xmlmisc.h"
 #include "xmlsha1transform.h"
+#include "xmlstreamobject.h"
 #include "xmlxslttransform.h"
 
 namespace {
@@ -28,8 +29,6 @@ namespace {
 const char kDigestError[] = "Błąd liczenia skrótu: ";
 const char kReadError[] = "Błąd liczenia skrótu: błąd odczytu pliku wejściowego";
 const char kTransformError[] = "Błąd liczenia skrótu: błąd wykonania transformacji";
-// Pieces in which binary data is read into an enveloping object.
-constexpr std::size_t kReadPiece = 16384;
 constexpr int kSignatureBuffer = 32768;
 
 void report(MRVctx* ctx, const std::string& text)
@@ -353,6 +352,31 @@ int XmlSigCreator::sign(MRVctx* ctx, xmlNode** result, xmlNode* parent, int sign
     return 0;
 }
 
+void XmlSigCreator::materialise(MRVctx* ctx, xmlNode* object)
+{
+    if (m_streamed == nullptr)
+        return;
+    for (xmlNode* t = object->children; t != nullptr; t = t->next) {
+        if (t->type != XML_TEXT_NODE || t->content == nullptr)
+            continue;
+        const char* content = reinterpret_cast<const char*>(t->content);
+        for (auto it = m_streamed->begin(); it != m_streamed->end(); ++it) {
+            if (it->marker != content)
+                continue;
+            std::string text;
+            std::uint64_t read = 0;
+            if (!xmlStreamBase64(it->source, [&text](const char* p, std::size_t n) {
+                    text.append(p, n);
+                    return true;
+                }, &read) || read != it->length)
+                fail(ctx, kReadError, xmlcode::kReadInFile);
+            xmlNodeSetContentLen(t, X(text.c_str()), static_cast<int>(text.size()));
+            m_streamed->erase(it);
+            return;
+        }
+    }
+}
+
 void XmlSigCreator::processReferences(MRVctx* ctx, xmlNode* signature, LvHashAlgo algo, MVxmlRefs* references)
 {
     ZIRIZ_ASSERT(signature != NULL && references != NULL);
@@ -372,6 +396,7 @@ void XmlSigCreator::processReference(MRVctx* ctx, xmlNode* signature, xmlNode* s
     xmlNode* chosen = nullptr;
     bool enveloped = false;
     bool detached = false;
+    bool streamedHere = false;
 
     auto parse = [&](MVxmlDoc* d) {
         ZIRIZ_ASSERT(d != NULL);
@@ -417,20 +442,32 @@ void XmlSigCreator::processReference(MRVctx* ctx, xmlNode* signature, xmlNode* s
             }
         } else {
             xmlNode* object = newObject(doc);
-            std::string data;
+            setAttr(object, XML_ATTR_ENCODING, XML_ENCODING_B64);
             if (doc->source == nullptr || doc->source->set_pos(0) != 0)
                 fail(ctx, kReadError, xmlcode::kReadInFile);
-            std::vector<unsigned char> piece(kReadPiece);
-            for (;;) {
-                std::uint64_t got = 0;
-                if (doc->source->read(piece.size(), piece.data(), &got) != 0)
+            if (m_streamed != nullptr) {
+                // A marker stands for the content until it is digested and
+                // saved: the Base64 text is never held.
+                XmlStreamedObject streamed;
+                streamed.marker = xmlStreamMarker();
+                streamed.source = doc->source;
+                const std::int64_t length = doc->source->length();
+                if (length < 0)
                     fail(ctx, kReadError, xmlcode::kReadInFile);
-                if (got == 0)
-                    break;
-                data.append(reinterpret_cast<const char*>(piece.data()), static_cast<std::size_t>(got));
+                streamed.length = static_cast<std::uint64_t>(length);
+                addText(object, streamed.marker);
+                m_streamed->push_back(streamed);
+                streamedHere = true;
+            } else {
+                std::string text;
+                std::uint64_t read = 0;
+                if (!xmlStreamBase64(doc->source, [&text](const char* t, std::size_t n) {
+                        text.append(t, n);
+                        return true;
+                    }, &read))
+                    fail(ctx, kReadError, xmlcode::kReadInFile);
+                addText(object, text);
             }
-            setAttr(object, XML_ATTR_ENCODING, XML_ENCODING_B64);
-            addText(object, base64(data));
             chosen = object;
         }
     } else if (type == XML_ETSI_SIGNED_PROP_V132 || type == XML_ETSI_COUNTERSIGNATURE) {
@@ -542,14 +579,31 @@ void XmlSigCreator::processReference(MRVctx* ctx, xmlNode* signature, xmlNode* s
             // A canonicalisation that ends the chain feeds the digest as it
             // goes: the canonical form of a large document is never held.
             auto* last = dynamic_cast<XmlC14DocTransform*>(chain.list().GetTail());
+            if (last == nullptr && streamedHere) {
+                // A chain that does not end in a canonicalisation needs the
+                // text itself: the content goes into the tree after all.
+                materialise(ctx, chosen);
+            }
             std::string digest;
             if (last != nullptr) {
                 MessageDigestCtx d(algo);
                 d.init();
-                last->sink = [&d](const unsigned char* data, unsigned long length) {
-                    d.step(data, length, "reference");
+                // Streamed content is digested in place of its marker.
+                const std::vector<XmlStreamedObject> none;
+                XmlMarkerSplicer splicer(m_streamed != nullptr ? *m_streamed : none,
+                                         [&d](const char* text, std::size_t length) {
+                                             d.step(reinterpret_cast<const unsigned char*>(text),
+                                                    static_cast<unsigned long>(length), "reference");
+                                             return true;
+                                         });
+                bool spliced = true;
+                last->sink = [&splicer, &spliced](const unsigned char* data, unsigned long length) {
+                    if (spliced)
+                        spliced = splicer.feed(reinterpret_cast<const char*>(data), length);
                 };
                 chain.execute(start, nullptr);
+                if (!spliced || !splicer.finish())
+                    fail(ctx, kReadError, xmlcode::kReadInFile);
                 d.finish();
                 if (d.getHash(digest) != 1 || digest.empty())
                     throw ZirizException(std::string("digest of a reference"), __LINE__);

@@ -14,6 +14,7 @@
 #include "LvHash.h"
 #include "xmlconst.h"
 #include "xmlsignature.h"
+#include "xmlstreamobject.h"
 
 struct MRVctx;
 class MVxmlCtx;
@@ -29,6 +30,12 @@ public:
     XmlSigCreator(const XmlSigCreator&) = delete;
     XmlSigCreator& operator=(const XmlSigCreator&) = delete;
     virtual ~XmlSigCreator();
+
+    // With a list, the binary content of an enveloping object is not put
+    // into the tree: a marker stands for it, digested in place, and the list
+    // receives the object for the save that writes it (MVxmlCtx::save).
+    // Without one (the default) the tree holds the Base64 text.
+    void setStreamedObjects(std::vector<XmlStreamedObject>* list) { m_streamed = list; }
 
     // 20 for a null reference, else 0. The creator does not own it.
     int addReference(MVxmlRef* reference);
@@ -104,6 +111,8 @@ public:
 private:
     void processReference(MRVctx* ctx, xmlNode* signature, xmlNode* signedInfo, LvHashAlgo algo, MVxmlRef* ref);
     std::string newId(const char* prefix);
+    // Puts the content of the streamed `object` into the tree after all.
+    void materialise(MRVctx* ctx, xmlNode* object);
 
     MVxmlCtx* m_context;
     // Every signature document made by sign, kept so that nodes handed out
@@ -120,6 +129,7 @@ private:
     const SignedCertificate* m_cert = nullptr;
     // The xades:SignedProperties of the sign under way (XAdES only).
     xmlNode* m_signedProperties = nullptr;
+    std::vector<XmlStreamedObject>* m_streamed = nullptr;
 };
 
 #endif

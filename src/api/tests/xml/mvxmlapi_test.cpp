@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <list>
@@ -35,6 +38,18 @@
 #include "suite_need.h"
 
 extern "C" int mrvDeleteBuffer(void* buffer, long length) noexcept;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MVXML_HEAP_SAMPLES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MVXML_HEAP_SAMPLES 1
+#endif
+#endif
+#ifdef MVXML_HEAP_SAMPLES
+// The sanitizer's count of live heap bytes (its quarantine not included).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -1144,4 +1159,308 @@ TEST_F(MvXmlSign, SignedObjectsOfAVerifiedSignature)
   std::string listing;
   ASSERT_TRUE(suitetest::run(out, "ls -A", listing));
   EXPECT_EQ("first.xml\nsecond.bin\n", listing);
+}
+
+namespace {
+
+// Content of `size` bytes, every byte value included, written to `path`.
+void writeContent(const std::string& path, std::size_t size, unsigned seed)
+{
+  std::string data(size, '\0');
+  std::uint32_t x = seed;
+  for (std::size_t i = 0; i < size; ++i) {
+    x = x * 1103515245u + 12345u;
+    data[i] = static_cast<char>(x >> 16);
+  }
+  suitetest::writeFile(path, data);
+}
+
+// The text of the ds:Object of a saved signature that holds Base64 content.
+std::string objectText(const std::string& text)
+{
+  std::size_t open = text.find("<ds:Object");
+  std::size_t start = open == std::string::npos ? open : text.find('>', open);
+  while (start != std::string::npos && text.substr(open, start - open).find("Encoding=") == std::string::npos) {
+    open = text.find("<ds:Object", start);
+    start = open == std::string::npos ? open : text.find('>', open);
+  }
+  const std::size_t end = start == std::string::npos ? start : text.find("</ds:Object>", start);
+  if (end == std::string::npos)
+    return std::string();
+  return text.substr(start + 1, end - start - 1);
+}
+
+}  // namespace
+
+// Enveloping signatures of binary content larger than the encoder's block,
+// in lengths that end a Base64 group early, on a block boundary and between:
+// the saved Object holds the whole content's Base64 (coreutils' base64 the
+// oracle), xmlsec1 verifies the signature and so do we; a changed byte of the
+// content fails both.
+TEST_F(MvXmlSign, EnvelopingBinaryContentAboveTheBlockSize)
+{
+  const std::size_t kBlock = 48 * 1024;
+  struct Row {
+    std::size_t size;
+    std::uint32_t type;  // option 0: plain or XAdES
+  };
+  const Row rows[] = {
+      {3 * 1024 * 1024 + 1, 0}, {3 * 1024 * 1024 + 2, 1}, {64 * kBlock, 0}, {64 * kBlock + 3, 1}, {1, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.size) + " bytes, type " + std::to_string(r.type));
+    const std::string content = s_dir->file("content.bin");
+    writeContent(content, r.size, static_cast<unsigned>(r.size));
+    std::string expected;
+    ASSERT_TRUE(suitetest::run(*s_dir, "base64 -w0 content.bin", expected)) << expected;
+
+    CtxGuard x;
+    ASSERT_EQ(0, mvXmlSetOption(x.p, 0, &r.type, 4));
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocFile(x.p, content.c_str(), XML_DOC_BINARY, &d));
+    MVxmlRef* ref = nullptr;
+    ASSERT_EQ(0, mvXmlAddEnvelopingRef(d, 0, &ref));
+    ASSERT_EQ(0, mvXmlSign(&ctx, x.p, nullptr, nullptr, 0)) << reportText(ctx);
+    const std::string signedPath = s_dir->file("signed.xml");
+    ASSERT_EQ(0, mvXmlSaveFile(x.p, signedPath.c_str()));
+    const std::string text = suitetest::readFile<std::string>(signedPath);
+    EXPECT_EQ(std::string::npos, text.find("mvxmlstream"));
+    EXPECT_TRUE(objectText(text) == expected) << "Object text of " << objectText(text).size() << " characters";
+    // Saved twice, the same text.
+    EXPECT_TRUE(savedText(x.p) == text);
+    EXPECT_TRUE(xmlsecVerifies(text)) << last;
+
+    CtxGuard y;
+    MVxmlDoc* s = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocFile(y.p, signedPath.c_str(), XML_DOC_XML, &s));
+    MsgInfoXml* info = nullptr;
+    ASSERT_EQ(0, mvXmlVerify(&ctx, y.p, s, nullptr, &info)) << reportText(ctx);
+    ASSERT_NE(nullptr, info);
+    EXPECT_EQ(4, info->status);
+    delete info;
+
+    // One character of the content changed.
+    std::string bad = text;
+    const std::size_t v = bad.find(expected.substr(0, 64));
+    ASSERT_NE(std::string::npos, v);
+    bad[v] = bad[v] == 'A' ? 'B' : 'A';
+    EXPECT_FALSE(xmlsecVerifies(bad));
+    CtxGuard z;
+    MVxmlDoc* t = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(z.p, bad.data(), static_cast<long>(bad.size()), nullptr, XML_DOC_XML, &t));
+    info = nullptr;
+    mvXmlVerify(&ctx, z.p, t, nullptr, &info);
+    EXPECT_TRUE(info == nullptr || info->status != 4);
+    delete info;
+  }
+}
+
+// Content that reads back differently at the save than when it was digested
+// makes the save fail instead of writing a signature that does not verify.
+TEST_F(MvXmlSign, EnvelopingContentChangedBeforeTheSaveFails)
+{
+  const std::string content = s_dir->file("changing.bin");
+  writeContent(content, 200 * 1024, 7);
+  CtxGuard x;
+  MVxmlDoc* d = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocFile(x.p, content.c_str(), XML_DOC_BINARY, &d));
+  MVxmlRef* ref = nullptr;
+  ASSERT_EQ(0, mvXmlAddEnvelopingRef(d, 0, &ref));
+  ASSERT_EQ(0, mvXmlSign(&ctx, x.p, nullptr, nullptr, 0)) << reportText(ctx);
+  ASSERT_EQ(0, ::truncate(content.c_str(), 100 * 1024));
+  void* buf = nullptr;
+  unsigned long len = 0;
+  EXPECT_NE(0, mvXmlSaveMem(x.p, &buf, &len));
+  const std::string out = s_dir->file("changing.xml");
+  EXPECT_NE(0, mvXmlSaveFile(x.p, out.c_str()));
+  EXPECT_NE(0, ::access(out.c_str(), F_OK));
+}
+
+// xmlsec1 signs an enveloping template whose Object holds content larger than
+// the block size; our verification accepts it, and refuses it with the
+// content changed.
+TEST_F(MvXmlSign, XmlsecEnvelopingSignatureVerifies)
+{
+  for (std::size_t size : {std::size_t(3 * 1024 * 1024 + 1), std::size_t(2 * 1024 * 1024 + 2)}) {
+    SCOPED_TRACE(size);
+    writeContent(s_dir->file("peer.bin"), size, 11);
+    std::string b64;
+    ASSERT_TRUE(suitetest::run(*s_dir, "base64 -w0 peer.bin", b64)) << b64;
+    const std::string templ =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
+        "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+        "<SignatureMethod Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#rsa-sha256\"/>"
+        "<Reference URI=\"#obj\"><Transforms>"
+        "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms>"
+        "<DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/><DigestValue/></Reference>"
+        "</SignedInfo><SignatureValue/><KeyInfo><X509Data><X509Certificate/></X509Data></KeyInfo>"
+        "<Object Id=\"obj\" Encoding=\"http://www.w3.org/2000/09/xmldsig#base64\">" +
+        b64 + "</Object></Signature>\n";
+    suitetest::writeFile(s_dir->file("peer-t.xml"), templ);
+    ASSERT_TRUE(suitetest::run(*s_dir,
+                               "xmlsec1 --sign --privkey-pem s.key,s.crt --id-attr:Id "
+                               "http://www.w3.org/2000/09/xmldsig#:Object --output peer.xml peer-t.xml",
+                               last))
+        << last;
+    const std::string text = suitetest::readFile<std::string>(s_dir->file("peer.xml"));
+    ASSERT_NE(std::string::npos, text.find(b64.substr(0, 64)));
+    for (bool changed : {false, true}) {
+      std::string input = text;
+      if (changed) {
+        const std::size_t v = input.find("<Object") + 200;
+        input[v] = input[v] == 'A' ? 'B' : 'A';
+      }
+      const std::string path = s_dir->file("peer-in.xml");
+      suitetest::writeFile(path, input);
+      CtxGuard y;
+      MVxmlDoc* s = nullptr;
+      ASSERT_EQ(0, mvXmlLoadDocFile(y.p, path.c_str(), XML_DOC_XML, &s));
+      MsgInfoXml* info = nullptr;
+      const int rc = mvXmlVerify(&ctx, y.p, s, nullptr, &info);
+      if (!changed) {
+        ASSERT_EQ(0, rc) << reportText(ctx);
+        ASSERT_NE(nullptr, info);
+        EXPECT_EQ(4, info->status);
+      } else {
+        EXPECT_TRUE(info == nullptr || info->status != 4) << rc;
+      }
+      delete info;
+    }
+  }
+}
+
+namespace {
+
+[[maybe_unused]] long statusKiB(const char* field)
+{
+  std::ifstream f("/proc/self/status");
+  std::string line;
+  const std::string key = std::string(field) + ":";
+  while (std::getline(f, line))
+    if (line.compare(0, key.size(), key) == 0)
+      return std::strtol(line.c_str() + key.size(), nullptr, 10);
+  return 0;
+}
+
+// The memory in use beyond the start, at its highest: the sanitizer's live
+// heap at each sample, else the growth of the peak resident set.
+class MemoryWatch {
+public:
+  MemoryWatch()
+  {
+#ifdef MVXML_HEAP_SAMPLES
+    base_ = static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+    std::ofstream("/proc/self/clear_refs") << "5";
+    base_ = statusKiB("VmRSS");
+#endif
+  }
+  void sample()
+  {
+#ifdef MVXML_HEAP_SAMPLES
+    peak_ = std::max(peak_, static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024) - base_);
+#endif
+  }
+  long grownKiB()
+  {
+#ifndef MVXML_HEAP_SAMPLES
+    peak_ = std::max(peak_, statusKiB("VmHWM") - base_);
+#endif
+    return peak_;
+  }
+
+private:
+  long base_ = 0;
+  long peak_ = 0;
+};
+
+// Generated content, sampled at every read.
+class PatternSource : public GenericFile {
+public:
+  PatternSource(std::uint64_t size, MemoryWatch& watch) : size_(size), watch_(watch) {}
+  short read(std::uint64_t count, void* buff, std::uint64_t* n = nullptr) override
+  {
+    watch_.sample();
+    const std::uint64_t k = std::min<std::uint64_t>(count, size_ - pos_);
+    auto* p = static_cast<unsigned char*>(buff);
+    for (std::uint64_t i = 0; i < k; ++i)
+      p[i] = static_cast<unsigned char>((pos_ + i) * 2654435761u >> 13);
+    pos_ += k;
+    if (n != nullptr)
+      *n = k;
+    return 0;
+  }
+  short write(std::uint64_t, const void*) override { return -1; }
+  short set_pos(std::int64_t p) override
+  {
+    if (p < 0 || static_cast<std::uint64_t>(p) > size_)
+      return -1;
+    pos_ = static_cast<std::uint64_t>(p);
+    return 0;
+  }
+  std::int64_t get_pos() const override { return static_cast<std::int64_t>(pos_); }
+  std::int64_t length() const override { return static_cast<std::int64_t>(size_); }
+
+private:
+  std::uint64_t size_;
+  std::uint64_t pos_ = 0;
+  MemoryWatch& watch_;
+};
+
+// The saved signature: counted and sampled, the Object's Base64 characters
+// counted apart, nothing kept.
+class CountingSink : public GenericFile {
+public:
+  explicit CountingSink(MemoryWatch& watch) : watch_(watch) {}
+  short read(std::uint64_t, void*, std::uint64_t* n = nullptr) override
+  {
+    if (n != nullptr)
+      *n = 0;
+    return -1;
+  }
+  short write(std::uint64_t count, const void* buff) override
+  {
+    watch_.sample();
+    const auto* p = static_cast<const char*>(buff);
+    for (std::uint64_t i = 0; i < count; ++i)
+      if (std::isalnum(static_cast<unsigned char>(p[i])) || p[i] == '+' || p[i] == '/')
+        ++base64Chars;
+    written += count;
+    return 0;
+  }
+  short set_pos(std::int64_t) override { return -1; }
+  std::int64_t get_pos() const override { return static_cast<std::int64_t>(written); }
+  std::int64_t length() const override { return static_cast<std::int64_t>(written); }
+  std::uint64_t written = 0;
+  std::uint64_t base64Chars = 0;
+
+private:
+  MemoryWatch& watch_;
+};
+
+}  // namespace
+
+// Signing 64 MiB enveloping content and saving the signature keeps the memory
+// in use far below the content's size: the content is read, digested and
+// written block by block.
+TEST_F(MvXmlSign, EnvelopingSignatureOfLargeContentInBoundedMemory)
+{
+  constexpr std::uint64_t kSize = std::uint64_t(64) << 20;
+  constexpr long kLimitKiB = 16 * 1024;
+  CtxGuard x;
+  MemoryWatch watch;
+  MVxmlDoc* d = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocGF(x.p, new PatternSource(kSize, watch), true, false, "big.bin", XML_DOC_BINARY, &d));
+  MVxmlRef* ref = nullptr;
+  ASSERT_EQ(0, mvXmlAddEnvelopingRef(d, 0, &ref));
+  ASSERT_EQ(0, mvXmlSign(&ctx, x.p, nullptr, nullptr, 0)) << reportText(ctx);
+  CountingSink out(watch);
+  ASSERT_EQ(0, mvXmlSaveGF(x.p, &out));
+  watch.sample();
+  const long grown = watch.grownKiB();
+  RecordProperty("memory_growth_kib", static_cast<int>(grown));
+  EXPECT_LT(grown, kLimitKiB);
+  // The whole content went out: at least its Base64 characters.
+  EXPECT_GE(out.base64Chars, kSize / 3 * 4);
 }

@@ -1,0 +1,130 @@
+// Streamed enveloping content: Base64 in blocks and the marker splicer.
+#include "xmlstreamobject.h"
+
+#include <sys/random.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "Base64.h"
+#include "GenericFile.h"
+
+namespace {
+
+// Bytes read per block: whole Base64 groups, so that padding only ends the text.
+constexpr std::size_t kBlock = 48 * 1024;
+static_assert(kBlock % 3 == 0, "whole Base64 groups");
+
+}  // namespace
+
+bool xmlStreamBase64(GenericFile* source, const XmlTextSink& sink, std::uint64_t* length)
+{
+    *length = 0;
+    if (source == nullptr || source->set_pos(0) != 0)
+        return false;
+    std::vector<unsigned char> block(kBlock);
+    std::vector<char> text(4 * kBlock / 3);
+    std::size_t held = 0;
+    for (;;) {
+        // Short reads are topped up: only a full block or the end is encoded.
+        std::uint64_t got = 0;
+        if (source->read(kBlock - held, block.data() + held, &got) != 0 || got > kBlock - held)
+            return false;
+        held += static_cast<std::size_t>(got);
+        *length += got;
+        if (held < kBlock && got != 0)
+            continue;
+        if (held > 0) {
+            const long n = base64_encode_buffer(block.data(), static_cast<long>(held), text.data());
+            if (n < 0 || !sink(text.data(), static_cast<std::size_t>(n)))
+                return false;
+        }
+        if (got == 0)
+            return true;
+        held = 0;
+    }
+}
+
+std::string xmlStreamMarker()
+{
+    unsigned char random[16];
+    std::size_t filled = 0;
+    while (filled < sizeof random) {
+        const ssize_t n = getrandom(random + filled, sizeof random - filled, 0);
+        if (n <= 0)
+            break;
+        filled += static_cast<std::size_t>(n);
+    }
+    if (filled < sizeof random) {
+        // Uniqueness only (the marker is no secret): the clock stands in.
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        std::memcpy(random, &now, sizeof now);
+    }
+    static const char kHex[] = "0123456789abcdef";
+    std::string marker = "mvxmlstream";
+    for (unsigned char c : random) {
+        marker += kHex[c >> 4];
+        marker += kHex[c & 15];
+    }
+    return marker;
+}
+
+XmlMarkerSplicer::XmlMarkerSplicer(const std::vector<XmlStreamedObject>& objects, XmlTextSink sink)
+    : m_objects(objects), m_sink(std::move(sink))
+{
+    for (const XmlStreamedObject& o : m_objects)
+        m_longest = std::max(m_longest, o.marker.size());
+}
+
+bool XmlMarkerSplicer::flushUpTo(std::size_t keep)
+{
+    if (m_pending.size() <= keep)
+        return true;
+    const std::size_t n = m_pending.size() - keep;
+    if (!m_sink(m_pending.data(), n))
+        return false;
+    m_pending.erase(0, n);
+    return true;
+}
+
+bool XmlMarkerSplicer::feed(const char* data, std::size_t length)
+{
+    if (m_objects.empty())
+        return length == 0 || m_sink(data, length);
+    m_pending.append(data, length);
+    for (;;) {
+        // The earliest marker in what is held.
+        std::size_t at = std::string::npos;
+        const XmlStreamedObject* found = nullptr;
+        for (const XmlStreamedObject& o : m_objects) {
+            const std::size_t p = m_pending.find(o.marker);
+            if (p < at) {
+                at = p;
+                found = &o;
+            }
+        }
+        if (found == nullptr)
+            break;
+        if (at > 0 && !m_sink(m_pending.data(), at))
+            return false;
+        m_pending.erase(0, at + found->marker.size());
+        std::uint64_t read = 0;
+        bool refused = false;
+        const bool encoded = xmlStreamBase64(found->source, [this, &refused](const char* text, std::size_t n) {
+            refused = !m_sink(text, n);
+            return !refused;
+        }, &read);
+        if (refused)
+            return false;
+        if (!encoded || read != found->length) {
+            m_sourceFailed = true;
+            return false;
+        }
+    }
+    // A marker's start may be at the end: that much stays held.
+    return flushUpTo(m_longest - 1);
+}
+
+bool XmlMarkerSplicer::finish() { return flushUpTo(0); }
