@@ -107,6 +107,7 @@ public:
     case ENOTDIR: return tr("Folder docelowy nie istnieje.");
     case EISDIR: return tr("Wskazana ścieżka jest folderem.");
     case EIO: return tr("Błąd wejścia/wyjścia.");
+    case EWOULDBLOCK: return tr("Plik jest zajęty przez inny program. Spróbuj ponownie.");
     default: return tr("Błąd systemu: %1").arg(QString::fromLocal8Bit(std::strerror(err)));
     }
   }

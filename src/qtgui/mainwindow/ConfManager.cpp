@@ -209,8 +209,15 @@ bool ConfManager::loadConfiguration(ProfileMedia medium, const std::string& loca
     profileMedia = medium;
     const QString path = getSignerCfgFileName(medium, QString::fromUtf8(location.c_str()));
     lastLoadedPath = path.toUtf8().toStdString();
-    if (!path.isEmpty() && QFileInfo::exists(path))
+    savedFile.clear();
+    savedTree.clear();
+    // A file that is not there yet is empty for the next save's changes.
+    if (!path.isEmpty() && QFileInfo::exists(path)) {
       tree.loadFromFile(local8(path).c_str());
+      savedTree = tree;
+    }
+    if (!path.isEmpty())
+      savedFile = local8(path);
     if (!tree.doesPathExist("\\SETTINGS"))
       return false;
     tree.remove("\\MrvWin");
@@ -333,10 +340,7 @@ bool ConfManager::readSettings()
       tree.setData(settingsKey("GuiLastVersionLabel").c_str(), build);
       GuiLastVersionLabel = QString::fromUtf8(build);
       // A failed refresh save keeps the settings just read.
-      try {
-        tree.seveToFile(local8(getSignerCfgFileName(PROFILE_MEDIA_USER, QString())).c_str());
-      } catch (const std::exception&) {
-      }
+      saveConfiguration(PROFILE_MEDIA_USER, std::string());
     } else {
       readEither(t, sys, rootKey("GuiRezedeificationHost"), GuiRezedeificationHost);
       readEither(t, sys, rootKey("GuiRezedeificationHostCertificateService"), GuiRezedeificationHostCertificateService);
@@ -446,7 +450,14 @@ bool ConfManager::saveConfiguration(ProfileMedia medium, const std::string& loca
     if (name.isEmpty())
       return failed(AtomicFileWriter::reasonOf(ENOENT));
     errno = 0;
-    tree.seveToFile(local8(name).c_str());  // a temporary file beside it, synced and renamed
+    // A temporary file beside it, synced and renamed, under the file's lock.
+    const std::string file = local8(name);
+    if (file == savedFile)
+      tree.saveChangesToFile(file.c_str(), savedTree);
+    else
+      tree.seveToFile(file.c_str());
+    savedTree = tree;
+    savedFile = file;
     return true;
   } catch (const std::exception& e) {
     // The system's reason where the write set one, else the tree's own text.
@@ -713,30 +724,44 @@ void ConfManager::testAndCopyProfiles()
       s.setData((profile + "db").c_str(), (QDir::homePath().toUtf8().toStdString() + "/" + db).c_str());
       s.setData((profile + "LASTPROFILEUPDATE").c_str(), stamp);
     }
-    s.seveToFile(local8(userFile).c_str());
+    // Under the file's lock: a file another program made meanwhile is kept.
+    UniversalConfMgr copied;
+    copied.updateFile(local8(userFile).c_str(), [&s](UniversalConfMgr& now) {
+      if (now.isEmpty())
+        now = s;
+    });
     return;
   }
 #if !defined(MORVELAN_TOLVOCONFIGURATION) && !defined(MORVELAN_REZEDE) && !defined(MORVELAN_ACTIVATOR)
   if (p.empty())
     return;
+  // Puts the system's further modules behind the user's own; false when
+  // there is nothing to add.
+  auto addSystemModules = [&](UniversalConfMgr& u) {
+    if (!u.doesPathExist(("\\" + p).c_str()))
+      return false;
+    std::string userList, systemList;
+    // A profile without a module list (a key file's) gets none, and a
+    // profile the system file lacks has no further modules to add.
+    if (!u.getData((profile + "PKCS11LIBRARY").c_str(), userList, false))
+      return false;
+    if (userList.find(';') != std::string::npos)
+      return false;
+    if (!s.getData((profile + "PKCS11LIBRARY").c_str(), systemList, false))
+      return false;
+    const size_t semicolon = systemList.find(';');
+    const std::string rest = semicolon == std::string::npos ? systemList : systemList.substr(semicolon + 1);
+    if (rest.empty())
+      return false;
+    u.setData((profile + "PKCS11Library").c_str(), (userList + ";" + rest).c_str());
+    return true;
+  };
   UniversalConfMgr u;
   u.loadFromFile(local8(userFile).c_str());
-  if (!u.doesPathExist(("\\" + p).c_str()))
+  if (!addSystemModules(u))
     return;
-  std::string userList, systemList;
-  // A profile without a module list (a key file's) gets none, and a
-  // profile the system file lacks has no further modules to add.
-  if (!u.getData((profile + "PKCS11LIBRARY").c_str(), userList, false))
-    return;
-  if (userList.find(';') != std::string::npos)
-    return;
-  if (!s.getData((profile + "PKCS11LIBRARY").c_str(), systemList, false))
-    return;
-  const size_t semicolon = systemList.find(';');
-  const std::string rest = semicolon == std::string::npos ? systemList : systemList.substr(semicolon + 1);
-  if (rest.empty())
-    return;
-  u.setData((profile + "PKCS11Library").c_str(), (userList + ";" + rest).c_str());
-  u.seveToFile(local8(userFile).c_str());
+  // Again on the file as it is under its lock, so that a change another
+  // writer made since the read above stays.
+  u.updateFile(local8(userFile).c_str(), [&addSystemModules](UniversalConfMgr& now) { addSystemModules(now); });
 #endif
 }

@@ -177,4 +177,11 @@ public:
   std::string lastLoadedPath;  // UTF-8 path of the file last loaded
   QString lastSaveError;       // file and translated reason of the last failed save
   UniversalConfMgr tree;
+
+private:
+  // The tree as this program last read or wrote the file savedFile: a save to
+  // that file writes only what changed since, over what the file holds then
+  // (another window's or program's changes stay).
+  UniversalConfMgr savedTree;
+  std::string savedFile;
 };

@@ -4,9 +4,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <unistd.h>
 
+#include "ConfigFileLock.h"
 #include "StrUtils.h"
 #include "txnfile.h"
 
@@ -365,20 +368,107 @@ void UniversalConfMgr::saveNode(std::ostream& out, const char* path, const NodeD
   }
 }
 
-void UniversalConfMgr::seveToFile(const char* fileName)
+namespace {
+
+bool sameNode(const NodeDesc& a, const NodeDesc& b)
 {
-  const std::string name = expandFileName(fileName);
+  return a.type == b.type && a.lValue == b.lValue && a.sValue == b.sValue && a.bValue == b.bValue;
+}
+
+// The lock of a settings or profile file for one rewrite. A missing file is
+// made (empty, readable by its owner only) so that the first writers queue on
+// it as well, and removed again when the rewrite fails; where it cannot be
+// made the write reports why.
+class FileRewrite {
+public:
+  explicit FileRewrite(const std::string& name) : m_name(name)
+  {
+    m_lock = std::make_unique<ConfigFileLock>(name);
+    if (!m_lock->held && m_lock->error == ENOENT && TxnFile::createExclusive(name, "", 0, 0600)) {
+      m_created = true;
+      m_lock = std::make_unique<ConfigFileLock>(name);
+    }
+    if (m_lock->held || m_lock->error == ENOENT)
+      return;
+    const int err = m_lock->error;
+    std::runtime_error failure(err == EWOULDBLOCK ? "Plik zajety przez inny program: " + name
+                                                  : "Blad otwarcia pliku: " + name);
+    errno = err;
+    throw failure;
+  }
+  ~FileRewrite()
+  {
+    if (m_created && !m_done) {
+      const int err = errno;
+      ::unlink(m_name.c_str());
+      errno = err;
+    }
+  }
+  FileRewrite(const FileRewrite&) = delete;
+  FileRewrite& operator=(const FileRewrite&) = delete;
+  void done() { m_done = true; }
+
+private:
+  std::string m_name;
+  std::unique_ptr<ConfigFileLock> m_lock;
+  bool m_created = false;
+  bool m_done = false;
+};
+
+}  // namespace
+
+void UniversalConfMgr::writeEntries(const std::string& name, const std::map<std::string, NodeDesc>& entries)
+{
   // A string read unquoted from a file may hold a double quote, which the quoted form
   // written here cannot carry: refuse before anything is written.
-  for (const auto& e : m_entries)
+  for (const auto& e : entries)
     if (e.second.type == UCM_STRING && e.second.sValue.find_first_of("\"\r\n") != std::string::npos)
       throw std::runtime_error("Niepoprawna wartosc dla sciezki: " + e.first);
   std::ostringstream text;
-  for (const auto& e : m_entries)
+  for (const auto& e : entries)
     saveNode(text, e.first.c_str(), e.second);
   const std::string bytes = text.str();
   if (!TxnFile::replaceWhole(name, bytes.data(), bytes.size(), 0600))
     throw std::runtime_error("Blad otwarcia pliku: " + name);
+}
+
+void UniversalConfMgr::seveToFile(const char* fileName)
+{
+  const std::string name = expandFileName(fileName);
+  FileRewrite rewrite(name);
+  writeEntries(name, m_entries);
+  rewrite.done();
+}
+
+void UniversalConfMgr::updateFile(const char* fileName, const std::function<void(UniversalConfMgr&)>& change)
+{
+  const std::string name = expandFileName(fileName);
+  FileRewrite rewrite(name);
+  UniversalConfMgr now;
+  if (::access(name.c_str(), F_OK) == 0)
+    now.loadFromFile(name.c_str());
+  change(now);
+  writeEntries(name, now.m_entries);
+  rewrite.done();
+  m_entries = std::move(now.m_entries);
+  m_pendingChanges = false;
+}
+
+void UniversalConfMgr::saveChangesToFile(const char* fileName, const UniversalConfMgr& base)
+{
+  const std::map<std::string, NodeDesc>& mine = m_entries;
+  UniversalConfMgr merged;
+  merged.updateFile(fileName, [&](UniversalConfMgr& now) {
+    for (const auto& e : base.m_entries)
+      if (mine.find(e.first) == mine.end())
+        now.m_entries.erase(e.first);
+    for (const auto& e : mine) {
+      const auto was = base.m_entries.find(e.first);
+      if (was == base.m_entries.end() || !sameNode(was->second, e.second))
+        now.m_entries[e.first] = e.second;
+    }
+  });
+  m_pendingChanges = false;
 }
 
 void UniversalConfMgr::update(std::map<std::string, NodeDesc>& result, const std::map<std::string, NodeDesc>& primary,

@@ -4,6 +4,7 @@
 // line-oriented text file ("\PATH\NAME[s] = "text"").
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -77,6 +78,7 @@ public:
   bool doesPathExist(const char* path) const;
   void remove(const char* path);
   void clear();
+  bool isEmpty() const { return m_entries.empty(); }
 
   bool isPendingChanges() const { return m_pendingChanges; }
   void setPendingChanges(bool pending) { m_pendingChanges = pending; }
@@ -84,8 +86,20 @@ public:
 
   void loadFromFile(const char* fileName);
   // Writes every entry to a temporary file beside the target and renames it over the
-  // target; a new file is readable by its owner only.
+  // target; a new file is readable by its owner only. Every write below holds the
+  // file's lock (ConfigFileLock) from before its read to after the rename; one that
+  // does not get it within about five seconds fails (std::runtime_error, errno
+  // EWOULDBLOCK) and leaves the file as it was.
   void seveToFile(const char* fileName);
+  // A read-modify-write of the file under its lock: reads the file as it is now (a
+  // missing one is an empty tree), lets `change` change that tree, writes it back as
+  // seveToFile does, and this tree then holds it. A file that does not read is left
+  // as it is (std::runtime_error).
+  void updateFile(const char* fileName, const std::function<void(UniversalConfMgr&)>& change);
+  // Puts this tree's changes against `base` (entries added, changed, removed) into
+  // the file as it is now, under its lock, so that what other writers changed since
+  // stays; this tree is left as it is.
+  void saveChangesToFile(const char* fileName, const UniversalConfMgr& base);
 
   // 1 entry, blank or comment line; 0 syntax error; -1 the path is already in `into`.
   static int analyzeLine(char* line, std::map<std::string, NodeDesc>& into);
@@ -104,6 +118,7 @@ public:
 
 private:
   void store(const char* path, NodeDesc&& node);
+  static void writeEntries(const std::string& name, const std::map<std::string, NodeDesc>& entries);
 
   std::map<std::string, NodeDesc> m_entries;
   unsigned m_profileMedia;

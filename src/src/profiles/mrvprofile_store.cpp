@@ -424,53 +424,52 @@ void MrvProfile::saveProfile(ProfileMedia medium, const char* path) const
   FileSemaphore sem(lockPathOf(fileName));
   SemGuard lock(sem, 1);
 
-  UniversalConfMgr store;
-  loadIfExists(store, fileName);
+  // The file is read and written under its own lock too, which the desktop
+  // programs' writers of the same file take.
+  UniversalConfMgr saved;
+  saved.updateFile(fileName.c_str(), [&](UniversalConfMgr& store) {
+    const std::string prefix = nodeOf(m_name);
+    store.remove(prefix.c_str());
+    store.setData((prefix + "Type").c_str(), static_cast<long>(m_type));
+    if (!m_rootsFile.empty())
+      store.setData((prefix + "RootsFile").c_str(), m_rootsFile.c_str());
+    if (!m_rootsReg.empty())
+      store.setData((prefix + "RootsReg").c_str(), m_rootsReg.c_str());
+    store.setData((prefix + "RootsEmptyPassword").c_str(), static_cast<long>(m_rootsEmptyPassword));
+    if (!m_vortaLib.empty())
+      store.setData((prefix + "VrtLibPath").c_str(), m_vortaLib.c_str());
 
-  const std::string prefix = nodeOf(m_name);
-  store.remove(prefix.c_str());
-  store.setData((prefix + "Type").c_str(), static_cast<long>(m_type));
-  if (!m_rootsFile.empty())
-    store.setData((prefix + "RootsFile").c_str(), m_rootsFile.c_str());
-  if (!m_rootsReg.empty())
-    store.setData((prefix + "RootsReg").c_str(), m_rootsReg.c_str());
-  store.setData((prefix + "RootsEmptyPassword").c_str(), static_cast<long>(m_rootsEmptyPassword));
-  if (!m_vortaLib.empty())
-    store.setData((prefix + "VrtLibPath").c_str(), m_vortaLib.c_str());
+    if (m_type != MRVPROFILE_TYPE_MEMORY) {
+      CfgIo io(store, prefix);
+      m_dbConfig.saveCfg(io);
+    }
 
-  if (m_type != MRVPROFILE_TYPE_MEMORY) {
-    CfgIo io(store, prefix);
-    m_dbConfig.saveCfg(io);
-  }
+    const std::string usagesNode = prefix + "extKeyUsages\\";
+    store.remove(usagesNode.c_str());
+    for (const auto& u : m_extKeyUsages) {
+      std::string oid;
+      u.second.convToString(oid);
+      store.setData((usagesNode + u.first).c_str(), oid.c_str());
+    }
 
-  const std::string usagesNode = prefix + "extKeyUsages\\";
-  store.remove(usagesNode.c_str());
-  for (const auto& u : m_extKeyUsages) {
-    std::string oid;
-    u.second.convToString(oid);
-    store.setData((usagesNode + u.first).c_str(), oid.c_str());
-  }
+    writeAllServers(&store, prefix.c_str(), m_servers);
+    writeVardoConfiguration(&store, prefix.c_str(), m_vardoAddress.c_str(), m_vardoSealId.c_str(),
+                            m_vardoUser.c_str());
+    writeProxy(&store, prefix.c_str(), m_useSystemProxySettings, m_proxyAddress.c_str(), m_proxyPort,
+               m_proxyUser.c_str(), m_proxyPassword.c_str());
 
-  writeAllServers(&store, prefix.c_str(), m_servers);
-  writeVardoConfiguration(&store, prefix.c_str(), m_vardoAddress.c_str(), m_vardoSealId.c_str(),
-                          m_vardoUser.c_str());
-  writeProxy(&store, prefix.c_str(), m_useSystemProxySettings, m_proxyAddress.c_str(), m_proxyPort,
-             m_proxyUser.c_str(), m_proxyPassword.c_str());
+    saveCfgDependingOnProfileType(&store, prefix);
 
-  saveCfgDependingOnProfileType(&store, prefix);
-
-  if (medium == PROFILE_MEDIA_USER) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%.4d%.2d%.2d%.2d%.2d%.2d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    store.setData((prefix + "LastProfileUpdate").c_str(), stamp);
-  }
-
-  store.seveToFile(fileName.c_str());
-  store.setPendingChanges(false);
+    if (medium == PROFILE_MEDIA_USER) {
+      const std::time_t now = std::time(nullptr);
+      std::tm local{};
+      localtime_r(&now, &local);
+      char stamp[32];
+      std::snprintf(stamp, sizeof stamp, "%.4d%.2d%.2d%.2d%.2d%.2d", local.tm_year + 1900, local.tm_mon + 1,
+                    local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+      store.setData((prefix + "LastProfileUpdate").c_str(), stamp);
+    }
+  });
 }
 
 void MrvProfile::saveProfileWithRollbackIfError(ProfileMedia medium, const char* path)
@@ -503,12 +502,16 @@ void removeProfile(ProfileMedia medium, const char* path, const char* name)
   const std::string fileName = fileOf(medium, path);
   FileSemaphore sem(lockPathOf(fileName));
   SemGuard lock(sem, 1);
+  // A missing file is an error, as on loading it.
+  if (!fileExists(expandHome(fileName.c_str()).c_str())) {
+    UniversalConfMgr missing;
+    missing.loadFromFile(fileName.c_str());
+  }
   UniversalConfMgr store;
-  store.loadFromFile(fileName.c_str());
-  if (name)
-    store.remove(nodeOf(name).c_str());
-  store.seveToFile(fileName.c_str());
-  store.setPendingChanges(false);
+  store.updateFile(fileName.c_str(), [name](UniversalConfMgr& now) {
+    if (name)
+      now.remove(nodeOf(name).c_str());
+  });
 }
 
 void removeProfile(ProfileMedia medium, const char* path, const MrvProfile* profile)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ConfigFileLock.h"
 #include "src/pkcs11/pkcs11impl/front/logger.h"
 #include "p11types.h"
 #include "src/pkcs11/pkcs11impl/cloud/remotetoken.h"
@@ -22,24 +23,8 @@ namespace novaricloud {
 // table + "." + key: the dotted path of a key inside a table.
 std::string createKeyPath(const std::string& table, const std::string& key);
 
-// The one lock of every program that rewrites the configuration file (the
-// module and the desktop programs): an exclusive flock on the file itself,
-// held for the scope across the read and the replace. Every writer replaces
-// the file by a rename, so a lock got on a file that the path no longer
-// names is let go and taken on the file it names now. `held` stays false
-// when the file does not exist or the lock is not had within about five
-// seconds.
-class ConfigFileLock {
-public:
-  explicit ConfigFileLock(const std::string& path);
-  ~ConfigFileLock();
-  ConfigFileLock(const ConfigFileLock&) = delete;
-  ConfigFileLock& operator=(const ConfigFileLock&) = delete;
-  bool held = false;
-
-private:
-  int fd_ = -1;
-};
+// The configuration file's lock, shared with the desktop programs.
+using ConfigFileLock = ::ConfigFileLock;
 
 class CloudConfig {
 public:

@@ -2,7 +2,10 @@
 // reading rules and defaults, the writer, the upgrade, the version refresh,
 // the root rule with the system file, the folder encodings, the PKCS#11
 // logging environment and the profile copy.
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <QDate>
 #include <QProcessEnvironment>
@@ -14,6 +17,8 @@
 #include <stdexcept>
 
 #include "engine/MrvGuiCtx.h"
+#include "libut/ConfigFileLock.h"
+#include "mainwindow/AtomicFileWriter.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "settings_store_fixture.h"
 #include "src/src/profiles/mrvprofile_store.h"
@@ -383,6 +388,61 @@ TEST_F(SettingsStoreRead, OwnWritersStoreOneKey)
   EXPECT_TRUE(has(file, "\\SETTINGS\\GUILANG[s] = \"\xD1\x83\xD0\xBA\"")) << "the language is UTF-8";
   EXPECT_FALSE(has(file, "TIMESTAMP")) << "only their own key";
   EXPECT_EQ(QStringLiteral("\u0443\u043A"), store.getLanguageFromSignerUserConfig());
+}
+
+// Two windows (or programs) with the same settings file: each save keeps
+// what the other one saved since it read the file, the file keeps its mode
+// and no temporary file stays.
+TEST_F(SettingsStoreRead, TwoWindowsKeepEachOthersChanges)
+{
+  writeUser(std::string(kSig));
+  {
+    ConfManager once;  // the file holds every setting, as after a first save
+    ASSERT_TRUE(once.loadConfiguration(PROFILE_MEDIA_USER, std::string(), false));
+    ASSERT_TRUE(once.writeSettings()) << once.lastSaveError.toStdString();
+  }
+  ASSERT_TRUE(QFile::setPermissions(userFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ReadGroup));
+  ConfManager first, second;
+  ASSERT_TRUE(first.loadConfiguration(PROFILE_MEDIA_USER, std::string(), false));
+  ASSERT_TRUE(second.loadConfiguration(PROFILE_MEDIA_USER, std::string(), false));
+  first.Timestamp = 9;
+  ASSERT_TRUE(first.writeSettings()) << first.lastSaveError.toStdString();
+  ASSERT_TRUE(second.saveLanguageToSignerUserConfig(QStringLiteral("en"))) << second.lastSaveError.toStdString();
+  second.GuiHash = 6;
+  ASSERT_TRUE(second.writeSettings()) << second.lastSaveError.toStdString();
+  first.GuiPinQueryType = 2;
+  ASSERT_TRUE(first.savePinPolicy()) << first.lastSaveError.toStdString();
+  const std::string file = readAll(userFile());
+  for (const char* line : {"\\SETTINGS\\TIMESTAMP[l] = 9", "\\SETTINGS\\GUILANG[s] = \"en\"",
+                           "\\SETTINGS\\GUIHASH[l] = 6", "\\SETTINGS\\GUIPINQUERYTYPE[l] = 2"})
+    EXPECT_TRUE(has(file, line)) << line << "\n" << file;
+  ConfManager back;
+  ASSERT_TRUE(back.loadConfiguration(PROFILE_MEDIA_USER, std::string(), false));
+  EXPECT_EQ(9, back.Timestamp);
+  EXPECT_EQ(6, back.GuiHash);
+  EXPECT_EQ(QStringLiteral("en"), back.GuiLang);
+  struct stat st;
+  ASSERT_EQ(0, ::stat(userFile().toLocal8Bit().constData(), &st));
+  EXPECT_EQ(0640u, st.st_mode & 07777);
+  EXPECT_EQ(QStringList{QStringLiteral(".davuzudez.conf")},
+            QDir(home.path().c_str()).entryList({QStringLiteral(".davuzudez*")}, QDir::Files | QDir::Hidden));
+}
+
+// Another program that keeps the file's lock beyond the bounded wait: the
+// save fails, says which file and why, and the file stays as it was.
+TEST_F(SettingsStoreRead, SaveWhileAnotherWriterKeepsTheFile)
+{
+  writeUser(std::string(kSig));
+  ConfManager store;
+  ASSERT_TRUE(store.loadConfiguration(PROFILE_MEDIA_USER, std::string(), false));
+  const std::string before = readAll(userFile());
+  const ConfigFileLock other(userFile().toStdString());
+  ASSERT_TRUE(other.held);
+  store.Timestamp = 9;
+  EXPECT_FALSE(store.writeSettings());
+  EXPECT_EQ(userFile() + QStringLiteral(": ") + AtomicFileWriter::reasonOf(EWOULDBLOCK), store.lastSaveError);
+  EXPECT_EQ(before, readAll(userFile()));
 }
 
 // A settings file that cannot be written (a folder stands in its place, which
