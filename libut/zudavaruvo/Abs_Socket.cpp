@@ -1,4 +1,5 @@
 #include "zudavaruvo/Abs_Socket.h"
+#include "zudavaruvo/CancelWait.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -170,7 +171,9 @@ WaitStatus Abs_Socket::waitWithPoll(bool forRead, unsigned int milliseconds)
     pollfd p{};
     p.fd = fd;
     p.events = forRead ? POLLIN : POLLOUT;
-    int rc = ::poll(&p, 1, pollTimeout(milliseconds));
+    bool cancelled = false;
+    int rc = pollCancellable(&p, 1, pollTimeout(milliseconds), cancelFlag, cancelled);
+    if (cancelled) throw abs_cancelled_exception("Gniazdo: " + hexText(fd) + ". Operacja anulowana");
     if (rc == 0) return WaitTimeout;
     if (rc < 0) {
         lastError = sockError();

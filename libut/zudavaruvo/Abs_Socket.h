@@ -7,6 +7,7 @@
 
 #include <netinet/in.h>
 #include <sys/select.h>
+#include <atomic>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -35,6 +36,12 @@ public:
 class abs_closed_exception : public abs_socket_exception {
 public:
     explicit abs_closed_exception(const std::string& text) : abs_socket_exception(text) {}
+};
+
+// A wait ended because the socket's owner cancelled its call (cancelFlag).
+class abs_cancelled_exception : public abs_socket_exception {
+public:
+    explicit abs_cancelled_exception(const std::string& text) : abs_socket_exception(text) {}
 };
 
 // The system socket type, passed unchanged to socket creation (1: stream).
@@ -97,6 +104,9 @@ public:
     int fd;
     int lastError;
     unsigned int waitTimeout;
+    // The owner's cancel flag (not owned, outlives the socket), or null:
+    // once it reads true every wait throws abs_cancelled_exception.
+    const std::atomic<bool>* cancelFlag = nullptr;
 
 private:
     [[noreturn]] void raise(const std::string& prefix);

@@ -43,6 +43,14 @@ inline int applyWarningRule(const MRVctx* ctx, int rc)
   return rc >= 0 && rc <= mrvrc::kWarning && ctx->warnings != 0 ? mrvrc::kWarning : rc;
 }
 
+// The cancel rule: a call that failed while its context's calls were
+// cancelled (mrvCancelPendingCalls) answers 165, whatever wait it was in.
+inline int applyCancelRule(const MRVctx* ctx, int rc)
+{
+  const bool failed = rc < mrvrc::kOk || rc > mrvrc::kWarning;
+  return failed && ctx->callsCancelled.load(std::memory_order_acquire) ? mrvrc::kActionCancelled : rc;
+}
+
 // The guard of the basic form: an assertion failure keeps its text and gives
 // 141, anything else (an MrvApiException that no inner level caught too) 161
 // with no text kept.
@@ -87,7 +95,7 @@ template <class Work>
 int mrvRunBasic(MRVctx* ctx, Work&& work, bool warningRule = true) noexcept
 {
   resetApiCtx(ctx);
-  const int rc = mrvGuardBasic(std::forward<Work>(work));
+  const int rc = applyCancelRule(ctx, mrvGuardBasic(std::forward<Work>(work)));
   return warningRule ? applyWarningRule(ctx, rc) : rc;
 }
 
@@ -111,7 +119,8 @@ int mrvApiCallPrepared(MRVctx* ctx, Work&& work, bool warningRule = true) noexce
     prepareApiCtx(ctx);
     return std::forward<Work>(work)();
   });
-  if (!warningRule || checkMRVctx(ctx) != 0)
+  if (checkMRVctx(ctx) != 0)
     return rc;
-  return applyWarningRule(ctx, rc);
+  const int ruled = applyCancelRule(ctx, rc);
+  return warningRule ? applyWarningRule(ctx, ruled) : ruled;
 }

@@ -401,6 +401,17 @@ int mrvDeinitAPI(MRVctx* ctx)
   });
 }
 
+int mrvCancelPendingCalls(MRVctx* ctx, int cancel) MRV_NOEXCEPT
+{
+  // Only the flag: the thread that works on the context reads it in its
+  // waits, nothing else of the context is touched here.
+  const int rc = checkMRVctx(ctx);
+  if (rc != 0)
+    return rc;
+  ctx->callsCancelled.store(cancel != 0, std::memory_order_release);
+  return 0;
+}
+
 int mrvIsKeyDevPresentAPI(MRVctx* ctx)
 {
   return mrvApiCallBasic(ctx, [&]() -> int {

@@ -26,6 +26,12 @@ int mrvCloneCtx(MRVctx* ctx, MRVctx** out) MRV_NOEXCEPT;
 int mrvDeinit(MRVctx* ctx) MRV_NOEXCEPT;
 int mrvIsKeyDevPresent(MRVctx* ctx) MRV_NOEXCEPT;
 int mrvCreateDB(const char* dir) MRV_NOEXCEPT;
+// Cancels (`cancel` non-zero) or allows again (zero) the network work of the
+// context's calls: while cancelled, every socket wait of a call in progress
+// or started later ends within a moment, and such a call that fails answers
+// 165. Unlike every other call this one may come from any thread while
+// another thread works on the context. 0, or 20/21 for a bad handle.
+int mrvCancelPendingCalls(MRVctx* ctx, int cancel) MRV_NOEXCEPT;
 
 MRV_EXTERN_C_END
 

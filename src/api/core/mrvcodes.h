@@ -389,6 +389,7 @@ constexpr int kCrdCom = 44;             // EMRV_CRD_COM
 constexpr int kInternalError = 141;     // EMRV_INTERNAL_ERROR
 constexpr int kVrtDllFncLoad = 145;     // EMRV_VRT_DLL_FNC_LOAD_ERR
 constexpr int kUnknownException = 161;  // EMRV_UNKNOWN_EXCEPTION
+constexpr int kActionCancelled = 165;   // EMRV_ACTION_CANCELLED
 constexpr int kOpenInFile = 56;          // EMRV_OP_INFILE
 constexpr int kInvCrtFmt = 73;           // EMRV_INV_CRT_FMT
 constexpr int kOldCrl = 87;              // EMRV_OLD_CRL

@@ -4,6 +4,7 @@
 // for; later work adds the context's other managers.
 // Header-only, so that every library above the database can include it without
 // linking the API.
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -130,6 +131,11 @@ struct MRVctx {
   // each one resets the source's report, empties its net store and draws from
   // its generator.
   std::mutex cloneLock;
+
+  // Set from any thread by mrvCancelPendingCalls: while it is true the
+  // network waits of this context's calls end at once, and a call that
+  // failed then answers 165.
+  std::atomic<bool> callsCancelled{false};
 
   // The warning mask of the current call (WARN_* bits, src/api/core/mrvcodes.h).
   unsigned long warnings = 0;

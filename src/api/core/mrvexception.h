@@ -92,7 +92,8 @@ int mrvApiCallFamily(MRVctx* ctx, Work&& work, bool warningRule = true) noexcept
     prepareApiCtx(ctx);
     return std::forward<Work>(work)();
   });
-  if (!warningRule || checkMRVctx(ctx) != 0)
+  if (checkMRVctx(ctx) != 0)
     return rc;
-  return applyWarningRule(ctx, rc);
+  const int ruled = applyCancelRule(ctx, rc);
+  return warningRule ? applyWarningRule(ctx, ruled) : ruled;
 }

@@ -33,7 +33,8 @@ namespace {
 // ends several tasks in that time, and each redraw of the tree lays out every
 // row again.
 constexpr int kRedrawIntervalMs = 100;
-// How long closing the dialog waits for the tasks of a concurrent run.
+// How long closing the dialog waits at most for the tasks of a concurrent
+// run, whose calls it cancels first.
 constexpr int kCoreWaitMs = 30000;
 
 bool isSuccess(int code) { return code >= 0 && code <= 10; }
@@ -108,6 +109,12 @@ MorvelanAbstractActionDialog::~MorvelanAbstractActionDialog()
     if (update->type() == MVResultEvent::kType)
       delete static_cast<MVResultEvent*>(update.get())->treeItem;
   pendingUpdates.clear();
+  // A task stuck in a network wait is cancelled, so that the waits below end
+  // at once; the bound stays as a last resort.
+  for (MRVctx* core : taskCores)
+    (void)mrvCancelPendingCalls(core, 1);
+  if (mrvGuiCtx != nullptr)
+    mrvGuiCtx->cancelWorkerCalls(true);
   // A clone may go only when no task uses it any more.
   if (!taskCores.empty() && (runningTasks == 0 || threadPool->waitForDone(kCoreWaitMs)))
     runningTasks = 0;

@@ -198,8 +198,9 @@ MrvGuiCtx::MrvGuiCtx() : settings(new ConfManager)
 
 MrvGuiCtx::~MrvGuiCtx()
 {
-  // A task worker uses the engine until its run ends: the engine waits for
-  // it, bounded as deinit's wait is.
+  // A task worker uses the engine until its run ends: its calls are
+  // cancelled and the engine waits for it, bounded as deinit's wait is.
+  cancelWorkerCalls(true);
   if (!waitForWorkers(workerEndWaitMs))
     logInfo("MrvGuiCtx::~MrvGuiCtx a task worker is still running");
   if (mrvGuiCtx == this)
@@ -238,6 +239,11 @@ struct ThreadCore {
 };
 thread_local ThreadCore* threadCore = nullptr;
 
+// The cores of the live CoreScopes, for cancelWorkerCalls: a core is taken
+// out before its scope ends, so it is never cancelled after its release.
+std::mutex scopedCoresMutex;
+std::vector<MRVctx*> scopedCores;
+
 // A CAdES signature at the basic form: no time-stamp, no network.
 bool isPlainCades(const MVTaskParam& t)
 {
@@ -254,12 +260,20 @@ MrvGuiCtx::CoreScope::CoreScope(MRVctx* core)
   threadCore = new ThreadCore;
   mrvcore::threadCtx = core;
   active = true;
+  std::lock_guard<std::mutex> lock(scopedCoresMutex);
+  scopedCores.push_back(core);
 }
 
 MrvGuiCtx::CoreScope::~CoreScope()
 {
   if (!active)
     return;
+  {
+    std::lock_guard<std::mutex> lock(scopedCoresMutex);
+    const auto at = std::find(scopedCores.begin(), scopedCores.end(), mrvcore::threadCtx);
+    if (at != scopedCores.end())
+      scopedCores.erase(at);
+  }
   mrvcore::threadCtx = nullptr;
   delete threadCore;
   threadCore = nullptr;
@@ -871,6 +885,15 @@ MrvGuiCtx::RunningWorker::~RunningWorker()
     (void)mrvDeinit(session);
 }
 
+void MrvGuiCtx::cancelWorkerCalls(bool cancel)
+{
+  if (MRVctx* session = ctx.session())
+    (void)mrvCancelPendingCalls(session, cancel ? 1 : 0);
+  std::lock_guard<std::mutex> lock(scopedCoresMutex);
+  for (MRVctx* core : scopedCores)
+    (void)mrvCancelPendingCalls(core, cancel ? 1 : 0);
+}
+
 int MrvGuiCtx::runningWorkers()
 {
   std::lock_guard<std::mutex> lock(workersMutex_);
@@ -913,9 +936,14 @@ bool MrvGuiCtx::waitForWorkers(int ms)
 bool MrvGuiCtx::deinit(bool rederivePinKeepTime)
 {
   logInfo("MrvGuiCtx::deinit start");
-  // A worker inside its task works on the session: the session ends after it.
+  // A worker inside its task works on the session: its calls are cancelled,
+  // and the session ends after it. Once none runs the session's own calls
+  // below may use the network again.
+  cancelWorkerCalls(true);
   if (!waitForWorkers(workerEndWaitMs))
     logInfo("MrvGuiCtx::deinit a task worker is still running; it ends the session");
+  else
+    cancelWorkerCalls(false);
   if (rederivePinKeepTime && isRemoteToken(ctx)) {
     // The PIN of a remote-signing token is kept while the token's validity
     // lasts, whatever the policy was.

@@ -205,7 +205,12 @@ public:
   // as cancelled (no window opens), so that a worker waiting for an answer
   // goes on to its end.
   bool waitForWorkers(int ms);
-  // deinit's bound on that wait.
+  // Cancels (true) or allows again (false) the network work of the session's
+  // calls and of every core in a CoreScope: a worker stuck in a network wait
+  // returns at once with the cancelled code, so that the end waits for it
+  // only a moment.
+  void cancelWorkerCalls(bool cancel);
+  // deinit's bound on that wait, a last resort: the calls are cancelled first.
   int workerEndWaitMs = 30000;
   // waitForWorkers is running: questions are answered as cancelled.
   bool closingSession() const { return closing_.load(); }

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <new>
 
+#include "zudavaruvo/CancelWait.h"
+
 namespace {
 
 const unsigned char kMarker = 0xAA;
@@ -120,7 +122,12 @@ int MessageClientSocket::connect(const char* address, int port, long timeoutSeco
         return MCS_TIMEOUT;
       }
       pollfd p{fd, POLLOUT, 0};
-      rc = ::poll(&p, 1, static_cast<int>(left));
+      bool cancelled = false;
+      rc = ZUDAVARUVO::pollCancellable(&p, 1, static_cast<long>(left), cancelFlag, cancelled);
+      if (cancelled) {
+        closeDescriptor();
+        return MCS_CANCELLED;
+      }
       if (rc < 0 && errno == EINTR)
         continue;
       if (rc == 0) {
@@ -192,7 +199,10 @@ int MessageClientSocket::waitFor(short events, long timeoutMs)
     if (left < 0)
       left = 0;
     pollfd p{fd, events, 0};
-    const int rc = ::poll(&p, 1, static_cast<int>(left));
+    bool cancelled = false;
+    const int rc = ZUDAVARUVO::pollCancellable(&p, 1, static_cast<long>(left), cancelFlag, cancelled);
+    if (cancelled)
+      return MCS_CANCELLED;
     if (rc < 0 && errno == EINTR)
       continue;
     if (rc < 0)

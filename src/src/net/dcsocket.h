@@ -5,6 +5,7 @@
 #ifndef SRC_DCSOCKET_H
 #define SRC_DCSOCKET_H
 
+#include <atomic>
 #include <cstdint>
 
 #include "PtrList.h"
@@ -18,6 +19,7 @@ public:
     MCS_CLOSED = 2,   // the peer closed the connection
     MCS_TIMEOUT = 4,  // a wait, the exchange's deadline or its read bounds ran out
     MCS_MEMORY = 5,
+    MCS_CANCELLED = 6,  // the owner's cancel flag ended a wait
   };
 
   // The length field of a frame cannot carry more.
@@ -66,13 +68,16 @@ public:
   // see steadyNowMs); 0 sets no deadline.
   void setDeadline(int64_t steadyMs) { deadlineMs = steadyMs; }
   static int64_t steadyNowMs();
+  // Every later wait (connect, send, read) ends with MCS_CANCELLED once the
+  // flag reads true; the flag is not owned and outlives the socket.
+  void setCancelFlag(const std::atomic<bool>* flag) { cancelFlag = flag; }
 
   // Complete incoming messages not yet handed out.
   int pendingMessages() const { return incoming.GetCount(); }
 
 private:
   // Waits for `events` on the descriptor up to `timeoutMs` and the deadline:
-  // MCS_OK, MCS_SOCKET or MCS_TIMEOUT.
+  // MCS_OK, MCS_SOCKET, MCS_TIMEOUT or MCS_CANCELLED.
   int waitFor(short events, long timeoutMs);
   void dropPartial();
   void closeDescriptor();
@@ -90,6 +95,7 @@ private:
   TypedPointerList<Message> outgoing;
 
   int64_t deadlineMs;
+  const std::atomic<bool>* cancelFlag = nullptr;
   long messagesRead;
   long bytesRead;
 };

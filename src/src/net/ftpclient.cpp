@@ -222,6 +222,8 @@ int Ftp_Client::open(const char* host, int port)
   try {
     m_controlSocket.reset(new Abs_Socket(SOCK_STREAM));
     Abs_Socket& s = *m_controlSocket;
+    // The control and data connections watch the client's cancel flag.
+    s.cancelFlag = cancelFlag;
     if (connectTimeout > 0) {
       s.setNonBlock(true);
       s.connect(host, port);
@@ -399,6 +401,7 @@ int Ftp_Client::acceptData(std::unique_ptr<Abs_Socket>& data)
       continue;
     }
     data.reset(new Abs_Socket(SOCK_STREAM, n));
+    data->cancelFlag = cancelFlag;
     return FTP_OK;
   }
 }

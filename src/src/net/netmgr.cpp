@@ -189,6 +189,9 @@ CommonError enumerateCaServers(MRVctx* ctx, const DistinguishedName& caName, Ser
         return CE_OK;
       }
       reportLine(ctx, "Pobranie odpowiedzi z serwera sieciowego " + who + " zakończyło się niepowodzeniem.\r\n");
+      // A cancelled call says nothing of the server, and asks no other.
+      if (ctx->callsCancelled.load(std::memory_order_acquire))
+        return result;
       if (result == kConnectFailed || result == kTimeout)
         NetworkManager::cacheMgr.addToBadConnectionList(server.address.c_str(), server.port);
     }
@@ -250,12 +253,16 @@ ProtocolType NetworkManager::GetProtocolTypeFromUrl(const char* url)
 
 ZUDAVARUVO::Abs_Socket* NetworkManager::getSocketForUrl(ProtocolType type)
 {
+  ZUDAVARUVO::Abs_Socket* socket = nullptr;
   if (type == PROTOCOL_HTTP)
-    return new ZUDAVARUVO::Abs_Socket(SOCK_STREAM);
-  if (type == PROTOCOL_HTTPS)
-    return httpsSocketFactory()->getSocket();
+    socket = new ZUDAVARUVO::Abs_Socket(SOCK_STREAM);
+  else if (type == PROTOCOL_HTTPS)
+    socket = httpsSocketFactory()->getSocket();
   ZIRIZ_ASSERT(type == PROTOCOL_HTTP || type == PROTOCOL_HTTPS);
-  return nullptr;
+  // The context's cancel ends the socket's waits.
+  if (socket != nullptr && ctx != nullptr)
+    socket->cancelFlag = &ctx->callsCancelled;
+  return socket;
 }
 
 ZUDAVARUVO::Tls_Socket_Factory* NetworkManager::httpsSocketFactory()

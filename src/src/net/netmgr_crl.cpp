@@ -271,7 +271,7 @@ CommonError NetworkManager::queryForCRLusingSrvFromDb(const DistinguishedName& c
         cacheMgr.addToCrlCache(*crlList.GetAt(crlList.GetHeadPosition()), false);
       return CE_OK;
     }
-    if (rc == kConnectFailed || rc == kTimeout)
+    if (!ctx->callsCancelled.load() && (rc == kConnectFailed || rc == kTimeout))
       cacheMgr.addToBadConnectionList(server.address.c_str(), server.port);
     line(report, "Nieudana próba pobrania z serwera: " + server.name);
     codeLine(report, rc);
@@ -362,7 +362,7 @@ CommonError NetworkManager::queryForCRL(const char* uri, const DistinguishedName
   const CommonError rc = queryForCRLSrv(&server, crls);
   if (rc != CE_OK) {
     codeLine(report, rc);
-    if (rc == kConnectFailed || rc == kTimeout)
+    if (!ctx->callsCancelled.load() && (rc == kConnectFailed || rc == kTimeout))
       cacheMgr.addToBadConnectionList(server.address.c_str(), server.port);
     return rc;
   }
@@ -473,6 +473,7 @@ CommonError NetworkManager::queryForCRLFtp(const char* host, int port, const cha
   ZIRIZ_ASSERT(host != nullptr && user != nullptr && password != nullptr && path != nullptr);
   try {
     Ftp_Client client;
+    client.cancelFlag = &ctx->callsCancelled;
     client.readTimeout = static_cast<int>(timeoutMs / 1000);
     client.connectTimeout = ctx->cfgManager.getIntOpt(17);
     int rc = client.open(host, port);

@@ -25,8 +25,10 @@ const CommonError kCertExists = CommonError(13);
 // The socket's results as the manager reports them.
 CommonError mapSocketResult(int r)
 {
-  static const int kMap[] = {0, 20, 19, 24, 21, 1};
-  ZIRIZ_ASSERT(r >= 0 && r <= 5);
+  // A cancelled wait is a socket failure, not an unreachable server: the
+  // server stays off the bad-connection list.
+  static const int kMap[] = {0, 20, 19, 24, 21, 1, 20};
+  ZIRIZ_ASSERT(r >= 0 && r <= 6);
   return CommonError(kMap[r]);
 }
 
@@ -152,6 +154,7 @@ CommonError openExchange(NetworkManager& mgr, MessageClientSocket& socket, const
 {
   ZIRIZ_ASSERT(mgr.ctx != nullptr);
   const long connectTimeout = mgr.ctx->cfgManager.getIntOpt(17);
+  socket.setCancelFlag(&mgr.ctx->callsCancelled);
   if (socket.connect(address, port, connectTimeout) != MessageClientSocket::MCS_OK)
     return kConnectFailed;
   const long span = mgr.totalTimeoutMs > 0 ? mgr.totalTimeoutMs : (mgr.timeoutMs > 0 ? 2 * mgr.timeoutMs : 0);

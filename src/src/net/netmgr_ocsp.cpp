@@ -121,7 +121,7 @@ CommonError NetworkManager::queryForOcsp(const char* uri, DistinguishedName& caN
   if (rc != CE_OK) {
     reportError(ctx, "Pobieranie odpowiedzi OCSP: pobranie odpowiedzi z serwera sieciowego (" + address +
                          ") nie powiodło się");
-    if (rc == kConnectFailed || rc == kTimeout)
+    if (!ctx->callsCancelled.load() && (rc == kConnectFailed || rc == kTimeout))
       cacheMgr.addToBadConnectionList(address.c_str(), server.port);
     return rc;
   }

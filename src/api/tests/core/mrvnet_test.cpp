@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +24,8 @@
 #include "src/api/core/mrvnet_int.h"
 #include "src/src/tests/net/dc_double.h"
 #include "src/src/tests/net/netclient_double.h"
+#include "src/src/tests/net/silent_server.h"
+#include "src/api/core/ctxapi.h"
 #include "src/src/tests/validation/rev_pki.h"
 #include "suite_cli.h"
 
@@ -254,6 +258,45 @@ TEST_F(BulkDownload, CrlsAreVerifiedStoredAndCounted)
       EXPECT_NE(report().find("<W>Brak zdefiniowanych serwerów list CRL</W>"), std::string::npos) << c.name;
     }
   }
+}
+
+TEST_F(BulkDownload, CancelEndsADownloadStuckOnASilentServer)
+{
+  struct Case {
+    const char* name;
+    ServerUsage usage;
+    const char* scheme;
+    std::function<int(MRVctx*)> call;
+  };
+  long a = -1, b = -1;
+  const Case cases[] = {
+      {"CRLs over HTTP", SU_CRL, "http://", [&](MRVctx* c) { return mrvNetGetAllCRLsAPI(c, &a, 120000); }},
+      {"certificates over the directory protocol", SU_CRT, "dc://",
+       [&](MRVctx* c) { return mrvNetGetCertificatesFromAllDCsAPI(c, 0, &a, &b, 120000); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    ctx().cfgManager.setIntOpt(17, 120, true);
+    nettest::SilentServer silent;
+    ASSERT_GT(silent.port(), 0);
+    const std::string address = "127.0.0.1:" + std::to_string(silent.port());
+    addServer("silent", c.usage, c.scheme + address + (c.usage == SU_CRL ? "/root.crl" : ""), pki().root);
+    std::promise<int> result;
+    std::future<int> done = result.get_future();
+    std::thread worker([&] { result.set_value(c.call(&ctx())); });
+    EXPECT_TRUE(silent.waitForClient(10000));
+    EXPECT_EQ(mrvCancelPendingCalls(&ctx(), 1), 0);
+    const bool ended = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "the call still waits after the cancel";
+    silent.stop();
+    worker.join();
+    EXPECT_EQ(done.get(), 165) << report();
+    // The server of a cancelled call is not taken for unreachable.
+    EXPECT_FALSE(NetworkManager::cacheMgr.isInBadConnectionList("127.0.0.1", silent.port()));
+    EXPECT_EQ(mrvCancelPendingCalls(&ctx(), 0), 0);
+  }
+  EXPECT_EQ(mrvCancelPendingCalls(nullptr, 1), 20);
 }
 
 TEST_F(BulkDownload, AuthorityNamedTwiceIsDownloadedOnce)

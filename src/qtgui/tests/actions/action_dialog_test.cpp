@@ -41,6 +41,7 @@
 #include "question_cases.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/core/mrventry.h"
+#include "src/src/tests/net/silent_server.h"
 
 namespace {
 
@@ -480,6 +481,68 @@ TEST_F(ActionDialog, ClosingWhileTheWorkerRunsEndsTheSessionAfterIt)
     ASSERT_NO_FATAL_FAILURE(runTasks({next}));
     EXPECT_EQ(0, finalCode(next));
     EXPECT_TRUE(QFileInfo::exists(next->output));
+    endDialog();
+  }
+}
+
+// The worker is inside a network call of its session that waits on a silent
+// server (far longer than the bound below): the dialog's close, or the
+// engine's end, cancels the call, and returns with the worker ended.
+TEST_F(ActionDialog, WorkerStuckInANetworkCallIsCancelledAtTheEnd)
+{
+  struct Case {
+    const char* what;
+    bool engineEnds;  // the engine's session ends before the dialog closes
+  };
+  const Case cases[] = {{"the dialog closes", false}, {"the engine's session ends", true}};
+  const int defaultBound = engine->workerEndWaitMs;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    guitest::ModalAnswerer answerer(answerPins);
+    // Generous, and far below the call's own time-outs.
+    engine->workerEndWaitMs = 10000;
+    nettest::SilentServer silent;
+    ASSERT_GT(silent.port(), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(silent.port()) + "/crl";
+    std::atomic<int> rc{-1};
+    makeDialog([&](int index, QSharedPointer<MVTaskParam> t) {
+      MRVctx* session = mrvGuiCtx->ctx;
+      session->netManager.timeoutMs = 120000;
+      session->netManager.totalTimeoutMs = 120000;
+      std::vector<char> body;
+      rc = static_cast<int>(session->netManager.httpGet(url.c_str(), body));
+      return writeOutput(index, t);
+    });
+    auto a = makeTask("stuck" + std::to_string(n++) + ".txt");
+    dialog->tasks.push_back(a);
+    dialog->addFileList({a->input});
+    QTest::mouseClick(dialog->findChild<QtGuiSignDialogButtonBox*>("buttonBox")->nextButton, Qt::LeftButton);
+    ASSERT_TRUE(guitest::spinUntil([&] { return silent.waitForClient(0); }, 60000));
+    const MrvOpType op = engine->opType;
+    if (c.engineEnds)
+      EXPECT_TRUE(engine->deinit(false));
+    else
+      dialog.reset();
+    const bool workerDone = engine->runningWorkers() == 0;
+    EXPECT_TRUE(workerDone) << "the end did not cancel the worker's call";
+    EXPECT_EQ(nullptr, engine->ctx);
+    // A worker that was not cancelled is let go by the server's end.
+    silent.stop();
+    dialog.reset();
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+    QApplication::processEvents();
+    EXPECT_NE(0, rc.load()) << "the call did not fail";
+    EXPECT_EQ(0, engine->runningWorkers());
+
+    // The next dialog's task runs on a new session as before.
+    engine->workerEndWaitMs = defaultBound;
+    openFile("full", 0, 0);
+    engine->opType = op;
+    makeDialog(writeOutput);
+    auto next = makeTask("after" + std::to_string(n) + ".txt");
+    ASSERT_NO_FATAL_FAILURE(runTasks({next}));
+    EXPECT_EQ(0, finalCode(next));
     endDialog();
   }
 }
