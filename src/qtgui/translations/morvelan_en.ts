@@ -634,6 +634,11 @@ Do you want to try again?</translation>
     </message>
     <message>
         <location line="+1"/>
+        <source>Plik jest zajęty przez inny program. Spróbuj ponownie.</source>
+        <translation>The file is in use by another program. Try again.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Błąd systemu: %1</source>
         <translation>System error: %1</translation>
     </message>
@@ -4253,7 +4258,7 @@ More information is in the privacy policy on the web site of the Dalvon certific
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+527"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+534"/>
         <source>Podpis elektroniczny</source>
         <translation>Electronic signature</translation>
     </message>
@@ -4544,7 +4549,7 @@ with attachments</translation>
 <context>
     <name>MrvGuiCtx</name>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+419"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+433"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Error while copying the profile</translation>
     </message>
@@ -4605,22 +4610,22 @@ Unsupported database type.</translation>
         <translation> error code : </translation>
     </message>
     <message>
-        <location line="-533"/>
+        <location line="-547"/>
         <location line="+15"/>
-        <location line="+530"/>
+        <location line="+544"/>
         <location filename="../engine/MrvGuiCtxProfile.cpp" line="+32"/>
         <source>Błąd!</source>
         <translation>Error!</translation>
     </message>
     <message>
-        <location line="-525"/>
+        <location line="-539"/>
         <source>Błąd konfiguracji.
 (</source>
         <translation>Configuration error.
 (</translation>
     </message>
     <message>
-        <location line="+526"/>
+        <location line="+540"/>
         <source>Podpisy tolvo nie są wspierane w bieżącej bibliotece PKCS#11. Aby skorzystać z podpisów tolvo pobierz najnowszą wersję oprogramowania KARVEN ze strony </source>
         <translation>tolvo signatures are not supported by the current PKCS#11 library. To use tolvo signatures, download the latest version of the KARVEN software from </translation>
     </message>
@@ -4638,7 +4643,7 @@ Unsupported database type.</translation>
         </translation>
     </message>
     <message>
-        <location line="+86"/>
+        <location line="+100"/>
         <location line="+495"/>
         <location line="+344"/>
         <source>Błąd inicjalizacji biblioteki PKCS#11.
@@ -7682,7 +7687,7 @@ No write permission</translation>
         <translation>The help file was not found.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+694"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+705"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>error opening the profile configuration file: &apos;</translation>
     </message>

@@ -636,6 +636,11 @@ Czy chcesz spróbować ponownie?</source>
     </message>
     <message>
         <location line="+1"/>
+        <source>Plik jest zajęty przez inny program. Spróbuj ponownie.</source>
+        <translation>Файл занят другой программой. Повторите попытку.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Błąd systemu: %1</source>
         <translation>Системная ошибка: %1</translation>
     </message>
@@ -4256,7 +4261,7 @@ Więcej informacji znajdziesz w polityce prywatności na stronie internetowej ce
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+527"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+534"/>
         <source>Podpis elektroniczny</source>
         <translation>Электронная подпись</translation>
     </message>
@@ -4547,7 +4552,7 @@ XML с вложениями</translation>
 <context>
     <name>MrvGuiCtx</name>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+419"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+433"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Ошибка при копировании профиля</translation>
     </message>
@@ -4608,22 +4613,22 @@ Nieobsługiwany typ bazy danych.</source>
         <translation> код ошибки : </translation>
     </message>
     <message>
-        <location line="-533"/>
+        <location line="-547"/>
         <location line="+15"/>
-        <location line="+530"/>
+        <location line="+544"/>
         <location filename="../engine/MrvGuiCtxProfile.cpp" line="+32"/>
         <source>Błąd!</source>
         <translation>Ошибка!</translation>
     </message>
     <message>
-        <location line="-525"/>
+        <location line="-539"/>
         <source>Błąd konfiguracji.
 (</source>
         <translation>Ошибка конфигурации.
 (</translation>
     </message>
     <message>
-        <location line="+526"/>
+        <location line="+540"/>
         <source>Podpisy tolvo nie są wspierane w bieżącej bibliotece PKCS#11. Aby skorzystać z podpisów tolvo pobierz najnowszą wersję oprogramowania KARVEN ze strony </source>
         <translation>Подписи tolvo не поддерживаются текущей библиотекой PKCS#11. Чтобы воспользоваться подписями tolvo, загрузите последнюю версию программного обеспечения KARVEN со страницы </translation>
     </message>
@@ -4642,7 +4647,7 @@ Nieobsługiwany typ bazy danych.</source>
         </translation>
     </message>
     <message>
-        <location line="+86"/>
+        <location line="+100"/>
         <location line="+495"/>
         <location line="+344"/>
         <source>Błąd inicjalizacji biblioteki PKCS#11.
@@ -7687,7 +7692,7 @@ Brak praw do zapisu</source>
         <translation>Файл справки не найден.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+694"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+705"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>ошибка открытия файла конфигурации профилей: &apos;</translation>
     </message>

@@ -636,6 +636,11 @@ Czy chcesz spróbować ponownie?</source>
     </message>
     <message>
         <location line="+1"/>
+        <source>Plik jest zajęty przez inny program. Spróbuj ponownie.</source>
+        <translation>Файл використовується іншою програмою. Спробуйте ще раз.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Błąd systemu: %1</source>
         <translation>Системна помилка: %1</translation>
     </message>
@@ -4256,7 +4261,7 @@ Więcej informacji znajdziesz w polityce prywatności na stronie internetowej ce
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+527"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+534"/>
         <source>Podpis elektroniczny</source>
         <translation>Електронний підпис</translation>
     </message>
@@ -4547,7 +4552,7 @@ XML з вкладеннями</translation>
 <context>
     <name>MrvGuiCtx</name>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+419"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+433"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Помилка під час копіювання профілю</translation>
     </message>
@@ -4608,22 +4613,22 @@ Nieobsługiwany typ bazy danych.</source>
         <translation> код помилки : </translation>
     </message>
     <message>
-        <location line="-533"/>
+        <location line="-547"/>
         <location line="+15"/>
-        <location line="+530"/>
+        <location line="+544"/>
         <location filename="../engine/MrvGuiCtxProfile.cpp" line="+32"/>
         <source>Błąd!</source>
         <translation>Помилка!</translation>
     </message>
     <message>
-        <location line="-525"/>
+        <location line="-539"/>
         <source>Błąd konfiguracji.
 (</source>
         <translation>Помилка конфігурації.
 (</translation>
     </message>
     <message>
-        <location line="+526"/>
+        <location line="+540"/>
         <source>Podpisy tolvo nie są wspierane w bieżącej bibliotece PKCS#11. Aby skorzystać z podpisów tolvo pobierz najnowszą wersję oprogramowania KARVEN ze strony </source>
         <translation>Підписи tolvo не підтримуються поточною бібліотекою PKCS#11. Щоб скористатися підписами tolvo, завантажте найновішу версію програмного забезпечення KARVEN зі сторінки </translation>
     </message>
@@ -4642,7 +4647,7 @@ Nieobsługiwany typ bazy danych.</source>
         </translation>
     </message>
     <message>
-        <location line="+86"/>
+        <location line="+100"/>
         <location line="+495"/>
         <location line="+344"/>
         <source>Błąd inicjalizacji biblioteki PKCS#11.
@@ -7687,7 +7692,7 @@ Brak praw do zapisu</source>
         <translation>Файл довідки не знайдено.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+694"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+705"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>помилка відкриття файлу конфігурації профілів: &apos;</translation>
     </message>
