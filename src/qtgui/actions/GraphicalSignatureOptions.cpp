@@ -260,7 +260,7 @@ void GraphicalSignatureOptions::makeRightImg(bool logoShown)
   if (name.trimmed().isEmpty())
     name = seal ? tr("<nazwa właściciela pieczęci>") : tr("<imię i nazwisko podpisującego>");
   rightImage = makeSignInBorder(logoShown ? imageWidth : 2 * imageWidth, imageHeight, -1, line1, name,
-                                QStringLiteral("<dd.mm.rrrr>"), QObject::tr("<hh:mm:ss>"));
+                                QObject::tr("<dd.mm.rrrr>"), QObject::tr("<hh:mm:ss>"));
 }
 
 void GraphicalSignatureOptions::showBothImgs(bool logoShown)

@@ -1788,13 +1788,13 @@ Valid from %3 to %4</translation>
         <location line="-82"/>
         <location line="+83"/>
         <source>ważny od : </source>
-        <translation>valid from : </translation>
+        <translation>valid from: </translation>
     </message>
     <message>
         <location line="-82"/>
         <location line="+83"/>
         <source>ważny do : </source>
-        <translation>valid to : </translation>
+        <translation>valid to: </translation>
     </message>
     <message>
         <location line="-85"/>
@@ -2422,7 +2422,7 @@ Leave connected only the card whose PIN you want to change.</translation>
     <message>
         <location line="+3"/>
         <source>Lista plików</source>
-        <translation>List of files</translation>
+        <translation>File list</translation>
     </message>
     <message>
         <location line="+11"/>
@@ -7838,6 +7838,11 @@ No write permission</translation>
         <location line="+8"/>
         <source>&lt;hh:mm:ss&gt;</source>
         <translation>&lt;hh:mm:ss&gt;</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>&lt;dd.mm.rrrr&gt;</source>
+        <translation>&lt;dd.mm.yyyy&gt;</translation>
     </message>
     <message>
         <location filename="../actions/GraphicalSignature.cpp" line="-857"/>

@@ -7845,6 +7845,11 @@ Brak praw do zapisu</source>
         <translation>&lt;чч:мм:сс&gt;</translation>
     </message>
     <message>
+        <location line="+0"/>
+        <source>&lt;dd.mm.rrrr&gt;</source>
+        <translation>&lt;дд.мм.гггг&gt;</translation>
+    </message>
+    <message>
         <location filename="../actions/GraphicalSignature.cpp" line="-857"/>
         <source>Nie można utworzyć prywatnego katalogu na obrazy stron dokumentu.</source>
         <translation>Не удаётся создать личную папку для изображений страниц документа.</translation>
