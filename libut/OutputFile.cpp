@@ -1,5 +1,7 @@
 #include "OutputFile.h"
 
+#include <atomic>
+
 #include <cerrno>
 #include <cstdio>
 #include <climits>
@@ -65,9 +67,23 @@ mode_t newFileMode()
   return static_cast<mode_t>(0666 & ~mask);
 }
 
+std::atomic<bool> umaskForNewFiles{false};
+
 }  // namespace
 
+void OutputFile::useUmaskForNewFiles(bool on) { umaskForNewFiles.store(on); }
+
 OutputFile::OutputFile(bool wipe) : File(false), m_wipe(wipe) {}
+
+int OutputFile::setNewFileMode(unsigned mode)
+{
+  if (m_hadTarget || m_direct || m_temp.empty())
+    return 1;
+  if (handle >= 0 && ::fchmod(handle, static_cast<mode_t>(mode & 07777)) != 0)
+    return 0;
+  m_targetMode = mode & 07777;
+  return 1;
+}
 
 OutputFile::~OutputFile()
 {
@@ -168,9 +184,9 @@ int OutputFile::fopen(const char* target, const char* mode)
   m_ino = static_cast<unsigned long long>(created.st_ino);
   m_temp = tmpl;
   m_target = resolved;
-  // A new file gets the mode any program's output gets; an existing one
-  // keeps its own on commit.
-  if (!m_hadTarget) m_targetMode = static_cast<unsigned>(newFileMode());
+  // A new file gets 0600, or where the process asked for it the mode any
+  // program's output gets; an existing one keeps its own on commit.
+  if (!m_hadTarget) m_targetMode = umaskForNewFiles.load() ? static_cast<unsigned>(newFileMode()) : 0600u;
   return 1;
 }
 

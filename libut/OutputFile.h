@@ -34,11 +34,21 @@ public:
   int fclose();
   // Puts the output in place: the file is closed and the temporary file
   // renamed over the target, which keeps its permission bits (and its owner
-  // and group where the process may give them); a new target gets 0666 less
-  // the process's umask, as open(2) would give it. 0, or -1
+  // and group where the process may give them); a new target gets 0600, or
+  // 0666 less the process's umask (as open(2) would give it) in a process
+  // that asked for it (useUmaskForNewFiles). 0, or -1
   // (the temporary file is removed then and the target left as it was).
   // Without an open output there is nothing to do: 0.
   short commit();
+
+  // The permission bits a target that does not exist yet gets on commit,
+  // instead of the umask's (for content that is its owner's alone); an
+  // existing target keeps its own. The temporary file takes them at once.
+  // 1, or 0 with errno set.
+  int setNewFileMode(unsigned mode);
+  // For the whole process: new targets take the umask's mode instead of
+  // 0600 (the desktop programs, whose outputs are the user's documents).
+  static void useUmaskForNewFiles(bool on);
 
   // Whether the target is written directly (not a regular file).
   bool direct() const { return m_direct; }

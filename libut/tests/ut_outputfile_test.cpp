@@ -117,8 +117,9 @@ TEST(OutputFile, ReadBackAndOneTargetByTwoNames)
 }  // namespace
 
 // The mode of what commit() puts in place: a replaced file keeps its own
-// whatever the umask, a new one gets 0666 less the umask; the temporary file
-// stays private while it is written.
+// whatever the umask; a new one gets 0600, or 0666 less the umask in a
+// process that asked for it (the desktop programs), or the caller's own
+// mode; the temporary file stays private while it is written.
 TEST(OutputFile, CommittedModeIsTheReplacedFilesOrTheUmasks)
 {
   struct Case {
@@ -126,13 +127,19 @@ TEST(OutputFile, CommittedModeIsTheReplacedFilesOrTheUmasks)
     mode_t before;  // 0: no file before
     mode_t mask;
     mode_t after;
+    bool umaskMode;    // the process asked for the umask's mode
+    mode_t asked = 0;  // setNewFileMode's bits; 0: not called
   };
   const Case cases[] = {
-      {"replaced 0644 under 077", 0644, 077, 0644},
-      {"replaced 0640 under 022", 0640, 022, 0640},
-      {"new under 022", 0, 022, 0644},
-      {"new under 077", 0, 077, 0600},
-      {"new under 027", 0, 027, 0640},
+      {"replaced 0644 under 077", 0644, 077, 0644, true},
+      {"replaced 0640 under 022", 0640, 022, 0640, false},
+      {"new by default under 022", 0, 022, 0600, false},
+      {"new under 022", 0, 022, 0644, true},
+      {"new under 077", 0, 077, 0600, true},
+      {"new under 027", 0, 027, 0640, true},
+      // A caller's own mode for a new file holding secrets, never the umask's.
+      {"new, 0600 asked, under 022", 0, 022, 0600, true, 0600},
+      {"replaced 0644, 0600 asked", 0644, 022, 0644, true, 0600},
   };
   TempDir dir;
   int n = 0;
@@ -146,12 +153,16 @@ TEST(OutputFile, CommittedModeIsTheReplacedFilesOrTheUmasks)
       ASSERT_EQ(0, ::chmod(target.c_str(), c.before));
     }
     const mode_t old = ::umask(c.mask);
+    OutputFile::useUmaskForNewFiles(c.umaskMode);
     OutputFile out;
-    const int opened = out.fopen(target.c_str(), "wb");
+    int opened = out.fopen(target.c_str(), "wb");
+    if (opened == 1 && c.asked != 0)
+      opened = out.setNewFileMode(c.asked);
     struct stat temp {};
     const int seen = opened == 1 ? ::stat(out.tempPath().c_str(), &temp) : -1;
     const short committed = opened == 1 && out.write(2, "ok") == 0 ? out.commit() : -1;
     ::umask(old);
+    OutputFile::useUmaskForNewFiles(false);
     ASSERT_EQ(1, opened);
     ASSERT_EQ(0, seen);
     EXPECT_EQ(0600u, temp.st_mode & 07777) << "the temporary file while written";

@@ -1,5 +1,7 @@
 #include "engine/MrvGuiCtx.h"
 
+#include "OutputFile.h"
+
 #include <sys/random.h>
 
 #include <QCoreApplication>
@@ -190,6 +192,9 @@ MrvGuiCtx::MrvGuiCtx() : settings(new ConfManager)
 {
   if (mrvGuiCtx == nullptr)
     mrvGuiCtx = this;
+  // The desktop's outputs are the user's documents: a new one gets the mode
+  // any program's output gets (a replaced one keeps its own).
+  OutputFile::useUmaskForNewFiles(true);
   cachedPin.reserve(64);
   sealPin.reserve(64);
   resetGuiContext();

@@ -39,7 +39,7 @@ public:
     const bool existed = ::stat(name.constData(), &st) == 0;
     if (m_output.fopen(name.constData(), "wb") != 1)
       return fail(errno);
-    if (!existed && !m_output.direct() && ::fchmod(m_output.handle, static_cast<mode_t>(m_newMode)) != 0)
+    if (!existed && m_output.setNewFileMode(m_newMode) != 1)
       return fail(errno);
     m_open = true;
     return true;

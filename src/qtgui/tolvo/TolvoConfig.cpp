@@ -270,7 +270,7 @@ bool replaceFile(const std::string& path, const std::string& data)
   OutputFile out(true);
   if (out.fopen(path.c_str(), "wb") != 1)
     return false;
-  if (!existed && !out.direct() && ::fchmod(out.handle, 0600) != 0)
+  if (!existed && out.setNewFileMode(0600) != 1)
     return false;
   constexpr size_t kPiece = 1 << 20;
   for (size_t done = 0; done < data.size(); done += kPiece)

@@ -368,10 +368,10 @@ void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.name; }
 
 class SignerE2EProgram : public SignerE2E, public ::testing::WithParamInterface<ProgramCase> {};
 
-// The real binary over a command line that reads no file: the main window's
-// start. The program stays with its window and leaves the file and its
-// folder as they were.
-TEST_P(SignerE2EProgram, ReadsNoFileAndOpensTheMainWindow)
+// The real binary with an option it does not know before a file: a usage
+// error (exit 2, the option named on the error output), no window, and the
+// file and its folder as they were.
+TEST_P(SignerE2EProgram, UnknownOptionIsAUsageErrorAndReadsNoFile)
 {
   const ProgramCase& c = GetParam();
   ASSERT_TRUE(QFileInfo(QStringLiteral(MORVELAN_SIGNER_PATH)).isExecutable()) << MORVELAN_SIGNER_PATH;
@@ -382,14 +382,17 @@ TEST_P(SignerE2EProgram, ReadsNoFileAndOpensTheMainWindow)
   const QStringList before = QDir(QString::fromStdString(work.path())).entryList(QDir::Files);
   QProcess program;
   program.setWorkingDirectory(QString::fromStdString(work.path()));
-  program.setProcessChannelMode(QProcess::MergedChannels);
   program.start(QStringLiteral(MORVELAN_SIGNER_PATH), args);
   ASSERT_TRUE(program.waitForStarted(10000));
-  const bool ended = program.waitForFinished(4000);
-  EXPECT_FALSE(ended) << "ended with " << program.exitCode() << ": " << program.readAll().toStdString();
-  shots->shoot(nullptr, QStringLiteral("main-window"));
-  program.kill();
-  program.waitForFinished();
+  const bool ended = program.waitForFinished(30000);
+  if (!ended) {
+    program.kill();
+    program.waitForFinished();
+  }
+  ASSERT_TRUE(ended) << "the program stayed";
+  EXPECT_EQ(2, program.exitCode());
+  const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+  EXPECT_TRUE(errors.contains(QStringLiteral("unknown option ") + QString::fromUtf8(c.args[0]))) << errors.toStdString();
   EXPECT_EQ(QStringList(), newFiles(before));
   EXPECT_EQ("umowa\n", suitetest::readFile<std::string>(work.file("umowa.txt")));
 }
