@@ -1,5 +1,7 @@
 # The binary-level constant-time check of the kernels valgrind cannot run (the
-# MULX/ADCX/ADOX Montgomery and P-256 products, the P-256 point kernel's
+# MULX/ADCX/ADOX Montgomery and P-256 products, the fixed-size Montgomery
+# products of EC fields and group orders (brainpool, the orders of every
+# curve), the NIST prime reductions, the P-256 point kernel's
 # BMI2/ADX/AVX2 build, the AVX-512 IFMA
 # exponentiation, the AES-NI, GHASH, GCM and stitched AES-CBC + HMAC-SHA1
 # code, with the AVX2 and the portable selections beside them, the
@@ -14,6 +16,7 @@ if(SUITE_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   set(ct_kernel_srcs ${dir}/lvnumbers/mont_x86adx.cpp ${dir}/lvnumbers/mont_ifma.cpp
     ${dir}/lvnumbers/mont_select_avx2.cpp ${dir}/lvnumbers/mont_select.cpp ${dir}/lvnumbers/p256_adx.cpp
     ${dir}/lvcryptoep/p256_kernel_bmi2.cpp ${dir}/lvnumbers/p521_fixed.cpp
+    ${dir}/lvnumbers/fixed_primes.cpp ${dir}/lvnumbers/mont_fixed.cpp ${dir}/lvnumbers/mul_fixed.cpp
     ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/aes_ni.cpp ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/gcm_clmul.cpp
     ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/cbc_sha1_ni.cpp ${CMAKE_SOURCE_DIR}/durezudedo/lvhash/ghash_clmul.cpp
     ${dir}/tests/ct/ct_controls.cpp)
@@ -51,13 +54,15 @@ if(SUITE_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   # known to the list, references to the caller's structs, memcpy, operator
   # new, functions public by contract, lost pointers, unused registers).
   set(ct_snippets ${CMAKE_SOURCE_DIR}/tools/ctcheck/tests/snippets)
-  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/ct/snippets.o
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/ct/snippets.o ${CMAKE_BINARY_DIR}/ct/snippets_other.o
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/ct
     COMMAND ${CMAKE_C_COMPILER} -c ${ct_snippets}.s -o ${CMAKE_BINARY_DIR}/ct/snippets.o
-    DEPENDS ${ct_snippets}.s COMMENT "Assembling the constant-time check's own cases" VERBATIM)
-  add_custom_target(ctbin_snippets ALL DEPENDS ${CMAKE_BINARY_DIR}/ct/snippets.o)
+    COMMAND ${CMAKE_C_COMPILER} -c ${ct_snippets}_other.s -o ${CMAKE_BINARY_DIR}/ct/snippets_other.o
+    DEPENDS ${ct_snippets}.s ${ct_snippets}_other.s COMMENT "Assembling the constant-time check's own cases" VERBATIM)
+  add_custom_target(ctbin_snippets ALL DEPENDS ${CMAKE_BINARY_DIR}/ct/snippets.o ${CMAKE_BINARY_DIR}/ct/snippets_other.o)
   set_property(GLOBAL APPEND PROPERTY SUITE_TEST_TARGETS ctbin_snippets)
-  add_test(NAME ctbin_rules COMMAND /usr/bin/python3 ${ct_tool} ${ct_snippets}.list ${CMAKE_BINARY_DIR}/ct/snippets.o)
+  add_test(NAME ctbin_rules COMMAND /usr/bin/python3 ${ct_tool} ${ct_snippets}.list ${CMAKE_BINARY_DIR}/ct/snippets.o
+    ${CMAKE_BINARY_DIR}/ct/snippets_other.o)
   set_tests_properties(ctbin_rules PROPERTIES TIMEOUT 120)
 
   # gcc with the options of the optimised tree, which the product ships from.
@@ -76,7 +81,8 @@ if(SUITE_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
         COMMAND ${SUITE_GXX} -std=c++17 -O3 -DNDEBUG -fPIC -fstack-protector-strong -U_FORTIFY_SOURCE
                 -D_FORTIFY_SOURCE=2 -Wall -Wextra -Werror ${ct_gcc_inc} -c ${src} -o ${obj}
         DEPENDS ${src} ${dir}/lvnumbers/lvaddmul_cpu.h ${dir}/lvnumbers/lvmontexp.h ${dir}/lvnumbers/lvlong.h
-                ${dir}/lvnumbers/p256_reduce.h ${dir}/lvnumbers/p521_field.h ${dir}/lvcryptoep/p256_kernel.h
+                ${dir}/lvnumbers/p256_reduce.h ${dir}/lvnumbers/p521_field.h
+                ${dir}/lvnumbers/lvmulfixed_impl.h ${dir}/lvnumbers/lvwordops.h ${dir}/lvnumbers/lvmulfixed.h ${dir}/lvcryptoep/p256_kernel.h
                 ${dir}/lvcryptoep/p256_kernel_impl.h ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/LvAesNiKeys.h
                 ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/LvAesImpl.h ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/LvCbcHmacSha1Impl.h
                 ${CMAKE_SOURCE_DIR}/durezudedo/lvhash/LvSha1NiRounds.h ${CMAKE_SOURCE_DIR}/durezudedo/lvhash/LvGhashClmul.h

@@ -34,8 +34,9 @@ declares the function NAME (called by kernels) to return a public value by
 contract, as a secret length check does that refuses a too long scalar: its
 body is checked as any callee, its result is public to its callers.
 
-Functions the kernels call inside the same object are checked with the
-values their callers pass in the argument registers the callee reads:
+Functions the kernels call inside the same object (or, with external
+linkage, in another object of the check) are checked with the values their
+callers pass in the argument registers the callee reads:
   - a pointer into the caller's stack frame or into a block it got from
     operator new (a reference to a struct) carries whether the caller holds
     secrets there; what the callee writes through it is public where all it
@@ -44,7 +45,9 @@ values their callers pass in the argument registers the callee reads:
     inputs) reads only public words;
   - a public value the check lost track of as a pointer (a spill slot joined
     over two paths) points at secret words, in callees too.
-Compare and test instructions on known public numbers decide their
+Words of the objects' own data (constants, and globals reached through the
+global offset table, such as the processor flags kernels dispatch on) are
+public. Compare and test instructions on known public numbers decide their
 conditional jumps. memcpy keeps the taint of its source; the run-time calls
 of a function-local static's guarded initialisation and operator new and
 delete are public (a new block's words are followed at unknown offsets).
@@ -569,6 +572,11 @@ class Checker:
         if region == "tls":
             return Val(False, "canary", None, 0)  # the stack protector's guard word
         if region == "const":
+            # A word of the object's own data: a constant, or the address of a
+            # global (the processor flags the kernels dispatch on) read from
+            # the global offset table; what it points to is public too.
+            return Val(False, "global", None, 0) if size == 8 else PUBLIC
+        if region == "global":
             return PUBLIC
         if region == "caller-frame":
             return PUBLIC if self.kinds[func].get(region) == "P" else SECRET
@@ -628,8 +636,7 @@ class Checker:
                 if ins.target is not None and name is None:
                     target = self.by_addr.get((func.obj, ins.target))
                 elif name is not None:
-                    local = [f for f in self.funcs if f.obj == func.obj and (f.full == name or f.name == base_name(name))]
-                    target = local[0] if local else None
+                    target = self.callee(func, name)
                 if target is not None:
                     reads = self.live_args(target)
                 else:
@@ -1089,6 +1096,14 @@ class Checker:
                 st.regs["rsp"] = Val(False, "astack", 0, 0)
             else:
                 dest_write(dst, result)
+                # A whole-register move takes the source's low octet, where
+                # that is followed on its own, along (a flag byte loaded into
+                # a register whose upper bits held a secret).
+                if re.match(r"^mov[lq]?$", m) and len(ops) == 2 and ops[0].startswith("%") and \
+                        dst.startswith("%"):
+                    sr, dr = REG64.get(ops[0][1:]), REG64.get(dst[1:])
+                    if sr and dr and dr.startswith("r") and sr + ":b" in st.regs:
+                        st.regs[dr + ":b"] = st.regs[sr + ":b"]
             # Flags.
             if m.startswith("adcx"):
                 st.flags["C"] = taint
@@ -1171,15 +1186,23 @@ class Checker:
                 return targets or None
         return None
 
+    def callee(self, func, name):
+        """The function a call by symbol name reaches: one of the caller's own
+        object, else one with external linkage that another object of the
+        check defines (a kernel dispatching to its ADX build); None outside."""
+        local = [f for f in self.funcs if f.obj == func.obj and (f.full == name or f.name == base_name(name))]
+        if not local and "(anonymous namespace)" not in name:
+            local = [f for f in self.funcs if f.full == name]
+        return local[0] if local else None
+
     def call(self, kernel, func, ins, st, calls, report):
         target = None
         name = ins.reloc
         if ins.target is not None and name is None:
             target = self.by_addr.get((func.obj, ins.target))
         elif name is not None:
-            local = [f for f in self.funcs if f.obj == func.obj and (f.full == name or f.name == base_name(name))]
-            if local and name not in ("memcpy", "memset", "memmove"):
-                target = local[0]
+            if name not in ("memcpy", "memset", "memmove"):
+                target = self.callee(func, name)
         if ins.target is None and name is None:
             v = self.val(st, ins.ops[0].lstrip("*%")) if ins.ops else SECRET
             if v.t:

@@ -1,5 +1,8 @@
-// Fast reduction for the special primes: the NIST primes (FIPS 186-4, D.2),
-// the secp160r1 field prime and the two FFT primes.
+// Fast reduction for the special primes: the NIST primes (FIPS 186-4, D.2)
+// below P-521 and the secp160r1 field prime. Their operands are secret (EC
+// private scalars and nonces pass through them), so nothing here branches on
+// or indexes by a value; the binary constant-time check covers this object (the
+// FFT primes, public-size folding, are in fft_fixed.cpp).
 #include <cstdint>
 
 #include "lvmulfixed.h"
@@ -16,12 +19,6 @@ using namespace lvw;
 const LvWord SECG_P160[3] = {0xFFFFFFFF7FFFFFFFull, 0xFFFFFFFFFFFFFFFFull, 0x00000000FFFFFFFFull};
 const LvWord FIPS_P192[3] = {0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFFEull, 0xFFFFFFFFFFFFFFFFull};
 const LvWord FIPS_P521[9] = {~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, 0x1FFull};
-const LvWord FFT_P544[9] = {0xFFFFFFFF00000001ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull,
-                            0xFFFFFFFFull};
-// 2^1088 − 2^416 + 2^256 + 1: the run of ones from bit 416 up, bit 256 and bit 0.
-const LvWord FFT_P1088[17] = {0x0000000000000001ull, 0, 0, 0, 0x0000000000000001ull, 0,
-                              0xFFFFFFFF00000000ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull,
-                              ~0ull, ~0ull, ~0ull, ~0ull};
 
 namespace {
 
@@ -124,6 +121,19 @@ constexpr CarryTable<L, KMIN, KMAX> makeCarryTable(const LvWord (&p)[L]) {
     return t;
 }
 
+// The row of k (KMIN ≤ k ≤ KMAX, a secret carry count) read by masks over
+// every row, so that which row it is shows in no address.
+template <unsigned L, int KMIN, int KMAX>
+inline void carryRow(LvWord* out, const CarryTable<L, KMIN, KMAX>& t, int64_t k) {
+    for (unsigned i = 0; i < L; ++i) out[i] = 0;
+    for (int j = KMIN; j <= KMAX; ++j) {
+        const LvWord x = (LvWord)(k - j);
+        LvWord m = (LvWord)0 - ((~x & (x - 1)) >> 63);  // all ones when k == j
+        settle(m);
+        for (unsigned i = 0; i < L; ++i) out[i] |= t.w[j - KMIN][i] & m;
+    }
+}
+
 // v + k·2^(64L) (k = the signed carry count out of the top word) into [0, p) and
 // into r: k·p is taken off at once through the table, which leaves a value within
 // (−p, 2p) as a signed carry in {−1, 0, 1} over v; p is added when that is
@@ -171,41 +181,6 @@ constexpr LvWord kP384[6] = {0x00000000FFFFFFFFull, 0xFFFFFFFF00000000ull, 0xFFF
 // P-384 (P-256, k ∈ [−4, 4], selects its row by masks in p256_reduce.h).
 constexpr auto kP224Carry = makeCarryTable<4, -1, 1>(kP224);
 constexpr auto kP384Carry = makeCarryTable<6, -1, 3>(kP384);
-
-// ---- pseudo-Mersenne folding for the FFT primes -----------------------------------
-
-// One fold term: value += sign·(H << shift), H the part of the value above `bits`.
-struct Fold {
-    int sign;
-    unsigned shift;
-};
-
-// Folds t (tw words) at `bits` until it fits, then subtracts p while ≥ p. Each fold
-// adds more than it subtracts, so the value stays non-negative.
-template <unsigned C, unsigned NF>
-void reduceFold(LvWord* t, unsigned tw, unsigned bits, const Fold (&folds)[NF],
-                const LvWord* prime) {
-    const unsigned W = 2 * C + 2;
-    LvWord v[W] = {}, h[W], s[W];
-    longAssign(v, t, tw);
-    for (int round = 0; round < 8; ++round) {
-        longAssign(h, v, W);
-        longBitShr(h, W, bits);
-        if (longEqualsZero(h, W)) break;
-        // v = low `bits` bits of v
-        const unsigned wb = bits / 64, rb = bits % 64;
-        if (rb) v[wb] &= ((LvWord)1 << rb) - 1; else v[wb] = 0;
-        for (unsigned i = wb + 1; i < W; ++i) v[i] = 0;
-        for (const Fold& f : folds) {
-            longAssign(s, h, W);
-            if (f.shift) longBitShl(s, W, f.shift);
-            if (f.sign > 0) longAdd(v, s, W, 0); else longSub(v, s, W, 0);
-        }
-    }
-    for (int guard = 0; guard < 4 && longvCmp(v, W, prime, C) >= 0; ++guard)
-        longvSub(v, W, prime, C, 0);
-    longAssign(t, v, C);
-}
 
 // ---- the reductions, inline so that the product routines below call them directly ----
 
@@ -278,7 +253,8 @@ inline void redP224(LvWord* r, LvWord* t) {
     // The four words as a signed value: the carry k (−1 … 1) sits above bit 224.
     const int64_t k = s >> 32;
     v[3] = (LvWord)s;
-    const LvWord* kc = kP224Carry.w[k + 1];
+    LvWord kc[4];
+    carryRow(kc, kP224Carry, k);
     unsigned char cy = 0;
     for (int i = 0; i < 4; ++i) v[i] = adc(v[i], kc[i], cy);
     // Now within (−2^96, 2^224 + 2^96): add p when negative, subtract it when ≥ p.
@@ -328,7 +304,9 @@ inline void redP384(LvWord* r, LvWord* t) {
     v[4] = packLimbs(s, a9);
     s += a10;
     v[5] = packLimbs(s, a11);
-    finishCarry<6>(r, v, s, kP384Carry.w[s + 1], kP384);
+    LvWord kc[6];
+    carryRow(kc, kP384Carry, s);
+    finishCarry<6>(r, v, s, kc, kP384);
     for (int i = 6; i < 12; ++i) t[i] = 0;
 }
 
@@ -343,18 +321,6 @@ void reduction_fips_p192(LvWord* t) { redP192(t, t); }
 void reduction_fips_p224(LvWord* t) { redP224(t, t); }
 void reduction_fips_p256(LvWord* t) { redP256(t, t); }
 void reduction_fips_p384(LvWord* t) { redP384(t, t); }
-
-void reduction_fft_p544(LvWord* t) {
-    // 2^544 ≡ 2^32 − 1.
-    static const Fold folds[] = {{+1, 32}, {-1, 0}};
-    reduceFold<9>(t, 18, 544, folds, FFT_P544);
-}
-
-void reduction_fft_p1088(LvWord* t) {
-    // 2^1088 ≡ 2^416 − 2^256 − 1.
-    static const Fold folds[] = {{+1, 416}, {-1, 256}, {-1, 0}};
-    reduceFold<17>(t, 34, 1088, folds, FFT_P1088);
-}
 
 // The NIST primes and secp160r1 below P-521 (P-521 is in p521_fixed.cpp): the unrolled product kernel, then
 // the inline reduction.
@@ -397,17 +363,3 @@ void sqr_fips_p256(LvWord* r, const LvWord* a) {
     sqr_classic4(r, a);
     redP256(r, r);
 }
-
-#define LV_SPECIAL_DEF(name, N)                                             \
-    void mul_##name(LvWord* r, const LvWord* a, const LvWord* b) {          \
-        mul_classic##N(r, a, b);                                            \
-        reduction_##name(r);                                                \
-    }                                                                       \
-    void sqr_##name(LvWord* r, const LvWord* a) {                           \
-        sqr_classic##N(r, a);                                               \
-        reduction_##name(r);                                                \
-    }
-
-LV_SPECIAL_DEF(fft_p544, 9)
-LV_SPECIAL_DEF(fft_p1088, 17)
-#undef LV_SPECIAL_DEF

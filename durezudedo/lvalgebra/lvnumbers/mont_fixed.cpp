@@ -7,30 +7,29 @@ using lvw::dword;
 
 namespace {
 
+// t[N..2N) with the carry bit `top` above it is below 2n: moved down to t[0..N)
+// and brought below n by one subtraction when it is at least n. No branch
+// depends on the values (the moduli of EC fields and group orders, DSA's q and
+// short RSA primes come here with secret operands).
 template <unsigned N>
-inline void finish(LvWord* t, const LvWord* n, LvWord count) {
-    for (unsigned i = 0; i < N; ++i) t[i] = t[i + N];
-    bool sub = count != 0;
-    if (!sub) {
-        sub = true;  // equal counts as greater-or-equal
-        for (unsigned i = N; i-- > 0;)
-            if (t[i] != n[i]) {
-                sub = t[i] > n[i];
-                break;
-            }
-    }
-    if (sub) {
-        LvWord br = 0;
-        for (unsigned i = 0; i < N; ++i) t[i] = lvw::subb(t[i], n[i], br);
-    }
+inline void finish(LvWord* t, const LvWord* n, LvWord top) {
+    LvWord d[N];
+    LvWord br = 0;
+    for (unsigned i = 0; i < N; ++i) d[i] = lvw::subb(t[i + N], n[i], br);
+    // Kept as it is exactly when the subtraction borrows and no carry sits on top.
+    const LvWord keep = (LvWord)0 - (br & (top ^ 1));
+    for (unsigned i = 0; i < N; ++i) t[i] = (t[i + N] & keep) | (d[i] & ~keep);
 }
 
-// Adds c at t[pos], carrying up to t[2N − 1]; returns the carry out of the top.
+// Adds c at t[pos] and carries through every word up to t[2N - 1] (a loop
+// that stopped at the last carry would take as long as the carry runs);
+// returns the carry out of the top.
 template <unsigned N>
 inline LvWord carryUp(LvWord* t, unsigned pos, LvWord c) {
-    for (unsigned j = pos; c && j < 2 * N; ++j) {
-        t[j] += c;
-        c = t[j] < c ? 1 : 0;
+    for (unsigned j = pos; j < 2 * N; ++j) {
+        const lvw::dword s = (lvw::dword)t[j] + c;
+        t[j] = (LvWord)s;
+        c = (LvWord)(s >> 64);
     }
     return c;
 }
@@ -43,13 +42,18 @@ inline void reduce(LvWord* t, const LvWord* n, LvWord np) {
         return;
     }
 #endif
-    LvWord count = 0;
+    // Row i's carry word goes into t[i + N], the top of what row i + 1 adds to,
+    // together with the bit left over from the word below; that bit moves up
+    // one word a row and is the carry out of the top after the last.
+    LvWord hi = 0;
     for (unsigned i = 0; i < N; ++i) {
         const LvWord u = t[i] * np;
         const LvWord c = lvfixed::addRow<N>(t + i, n, u);
-        count += carryUp<N>(t, i + N, c);
+        const lvw::dword s = (lvw::dword)t[i + N] + c + hi;
+        t[i + N] = (LvWord)s;
+        hi = (LvWord)(s >> 64);
     }
-    finish<N>(t, n, count);
+    finish<N>(t, n, hi);
 }
 
 template <unsigned N>

@@ -177,6 +177,46 @@ TEST(MpMontgomeryTest, UnrolledMembersAgainstGeneral) {
     EXPECT_EQ(Words(t.begin(), t.begin() + 3), (Words{0, 0, 0}));
 }
 
+// Operands at the ends of the range and moduli whose sums carry out of the top
+// word or land just at or above n, where the final subtraction's choice turns.
+TEST(MpMontgomeryTest, UnrolledMembersAtTheEdges) {
+    struct Member {
+        unsigned n;
+        LvMontMul mul;
+        LvMontSqr sqr;
+    } members[] = {{3, mul_mont3, sqr_mont3}, {4, mul_mont4, sqr_mont4},   {5, mul_mont5, sqr_mont5},
+                   {6, mul_mont6, sqr_mont6}, {7, mul_mont7, sqr_mont7},   {8, mul_mont8, sqr_mont8},
+                   {12, mul_mont12, sqr_mont12}, {16, mul_mont16, sqr_mont16}};
+    Rng rng(33);
+    for (const auto& mem : members) {
+        Words ones(mem.n, ONES), low(mem.n, 0), random = oddModulus(rng, mem.n);
+        low[0] = 1;
+        low[mem.n - 1] = (LvWord)1 << 63;  // the smallest modulus of full length
+        for (const Words& m : {ones, low, random}) {
+            const LvWord mp = longMontFactor(m[0]);
+            Words m1 = m, m2 = m, one(mem.n, 0), two(mem.n, 0);
+            m1[0] -= 1;  // n − 1
+            m2[0] -= 2;  // n − 2
+            one[0] = 1;
+            two[0] = 2;
+            Words zero(mem.n, 0);
+            for (const Words* a : {&zero, &one, &two, &m1, &m2})
+                for (const Words* b : {&one, &m1, &m2}) {
+                    Words want(mem.n), got(2 * mem.n);
+                    longMontgomeryMul(want.data(), a->data(), b->data(), m.data(), mp, mem.n);
+                    mem.mul(got.data(), a->data(), b->data(), m.data(), mp, mem.n);
+                    EXPECT_EQ(Words(got.begin(), got.begin() + mem.n), want) << mem.n << " " << hexOf(m);
+                }
+            for (const Words* a : {&zero, &one, &m1, &m2}) {
+                Words want(mem.n), got(2 * mem.n);
+                longMontgomeryMul(want.data(), a->data(), a->data(), m.data(), mp, mem.n);
+                mem.sqr(got.data(), a->data(), m.data(), mp, mem.n);
+                EXPECT_EQ(Words(got.begin(), got.begin() + mem.n), want) << mem.n << " sqr " << hexOf(m);
+            }
+        }
+    }
+}
+
 TEST(MpBarrettFindlayTest, AgainstBignum) {
     Words seven{7}, mu(3);
     EXPECT_EQ(longModBarrettSetup(mu.data(), seven.data(), 1), 0);

@@ -456,6 +456,50 @@ countsStackArgToo:
         jnz     1b
         ret
 
+# A processor flag read through the global offset table steers a public
+# dispatch; the same global indexed by a secret is a leak.
+        .globl globalFlagPublic
+globalFlagPublic:
+        movq    flagWord@GOTPCREL(%rip), %rax
+        cmpb    $0, (%rax)
+        jne     1f
+        mov     (%rdi), %rax
+        ret
+1:      mov     8(%rdi), %rax
+        ret
+        .globl globalFlagSecretIndex
+globalFlagSecretIndex:
+        movq    flagWord@GOTPCREL(%rip), %rax
+        mov     (%rdi), %rcx
+        and     $7, %ecx
+        movzbl  (%rax,%rcx,1), %eax
+        ret
+
+# A flag byte loaded into the low octet of a register that held a secret,
+# copied whole and tested by its low octet: a public branch.
+        .globl flagByteMoved
+flagByteMoved:
+        mov     (%rdi), %r10
+        movq    flagWord@GOTPCREL(%rip), %rax
+        mov     (%rax), %r10b
+        mov     %r10d, %eax
+        test    %al, %al
+        jne     1f
+        xor     %eax, %eax
+1:      ret
+
+# A call to a function of another object of the check is followed: given a
+# secret it branches on, the caller is reported; a call to a name no object
+# defines stays outside.
+        .globl callsOtherObject
+callsOtherObject:
+        jmp     snippetOtherBranches@PLT
+
         .bss
 guardWord:
         .zero   8
+        .data
+        .globl flagWord
+flagWord:
+        .byte   1
+        .zero   7
