@@ -463,6 +463,9 @@ void MorvelanMainGBox::on_TimeStampLoginButton_clicked()
     MorvelanMessageBox box(QMessageBox::Information, appTitle(), text);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.exec();
+    // The box's label shares the text's buffer: wiped in place before the
+    // box lets it go.
+    mvWipeInPlace(text);
     mvWipe(secret);
     mvWipe(text);
   }
