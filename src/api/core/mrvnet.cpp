@@ -395,6 +395,7 @@ int mrvNetGetAllCertificatesFromLdapAPI(MRVctx* ctx, const char* serverName, con
         }
         LdapClient client;
         client.connectTimeout = ctx->cfgManager.getIntOpt(17);
+        client.cancelFlag = &ctx->callsCancelled;
         std::unique_ptr<CertificateList> list(new CertificateList());
         if (serverName != nullptr && serverName[0] != '\0') {
           const MrvProfile* profile = ctx->cfgManager.getProfile();

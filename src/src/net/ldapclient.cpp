@@ -3,6 +3,7 @@
 #include <ldap.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <sys/time.h>
@@ -13,6 +14,7 @@
 #include "src/src/net/srvdsc.h"
 #include "zudavaruvo/Abs_Sync.h"
 #include "zudavaruvo/Abs_Thread.h"
+#include "zudavaruvo/CancelWait.h"
 
 namespace {
 
@@ -47,9 +49,15 @@ void unbind(LDAP* ld)
     ldap_unbind_ext_s(ld, nullptr, nullptr);
 }
 
+bool isCancelled(const std::atomic<bool>* flag)
+{
+  return flag != nullptr && flag->load(std::memory_order_acquire);
+}
+
 // Opens the connection on a thread and waits for it at most `timeout`
-// seconds; null on failure or timeout.
-LDAP* openConnection(const SrvDsc& server, int timeout)
+// seconds (0 or less: no limit) or until the cancel flag reads true; null on
+// failure, timeout or cancel.
+LDAP* openConnection(const SrvDsc& server, int timeout, const std::atomic<bool>* cancel)
 {
   LdapConnectRecord* rec = new LdapConnectRecord;
   rec->host = server.address;
@@ -63,7 +71,21 @@ LDAP* openConnection(const SrvDsc& server, int timeout)
   }
   // The thread frees its own object once it ends; it starts only on this.
   thread->startCounter.inc();
-  if (rec->cond.wait_eq(1, timeout > 0 ? timeout : 0) != 0) {
+  bool given = cancel == nullptr ? rec->cond.wait_eq(1, timeout > 0 ? timeout : 0) == 0 : false;
+  if (cancel != nullptr) {
+    // In slices, so that a cancel is seen while the thread connects.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::seconds(timeout > 0 ? timeout : 0);
+    while (!isCancelled(cancel) && (timeout <= 0 || Clock::now() < until)) {
+      rec->mutex.lock();
+      given = rec->finished;
+      rec->mutex.unlock();
+      if (given)
+        break;
+      ::poll(nullptr, 0, ZUDAVARUVO::kCancelSliceMs);
+    }
+  }
+  if (!given) {
     rec->mutex.lock();
     if (!rec->finished) {
       rec->finished = true;
@@ -81,6 +103,28 @@ LDAP* openConnection(const SrvDsc& server, int timeout)
   rec->mutex.unlock();
   delete rec;
   return ld;
+}
+
+// Waits for the whole result of request `msgid` at most `seconds` (0 or less:
+// no limit), in slices that watch the cancel flag. 1 with the result in `out`;
+// 0 on time-out or cancel, the request abandoned; -1 when the connection failed.
+int awaitResult(LDAP* ld, int msgid, int seconds, const std::atomic<bool>* cancel, LDAPMessage** out)
+{
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point until = Clock::now() + std::chrono::seconds(seconds > 0 ? seconds : 0);
+  *out = nullptr;
+  for (;;) {
+    if (isCancelled(cancel) || (seconds > 0 && Clock::now() >= until)) {
+      ldap_abandon_ext(ld, msgid, nullptr, nullptr);
+      return 0;
+    }
+    timeval slice{0, ZUDAVARUVO::kCancelSliceMs * 1000};
+    const int rc = ldap_result(ld, msgid, LDAP_MSG_ALL, &slice, out);
+    if (rc > 0)
+      return 1;
+    if (rc < 0)
+      return -1;
+  }
 }
 
 int mapSearchResult(int rc)
@@ -297,9 +341,9 @@ int LdapClient::findAttrList(const SrvDsc* server, const char* filter, std::list
     searchFilter = "(objectClass=*)";
 
   LdapGuard guard;
-  guard.ld = openConnection(*server, connectTimeout);
+  guard.ld = openConnection(*server, connectTimeout, cancelFlag);
   if (guard.ld == nullptr)
-    return LC_CONNECT;
+    return isCancelled(cancelFlag) ? LC_TIMEOUT : LC_CONNECT;
   if (networkTimeout > 0) {
     timeval tv{networkTimeout, 0};
     ldap_set_option(guard.ld, LDAP_OPT_TIMEOUT, &tv);
@@ -309,8 +353,17 @@ int LdapClient::findAttrList(const SrvDsc* server, const char* filter, std::list
     berval cred;
     cred.bv_val = const_cast<char*>(server->password.data());
     cred.bv_len = server->password.size();
-    const int rc = ldap_sasl_bind_s(guard.ld, server->user.c_str(), LDAP_SASL_SIMPLE, &cred, nullptr, nullptr,
-                                    nullptr);
+    int msgid = 0;
+    int rc = ldap_sasl_bind(guard.ld, server->user.c_str(), LDAP_SASL_SIMPLE, &cred, nullptr, nullptr, &msgid);
+    if (rc == LDAP_SUCCESS) {
+      const int got = awaitResult(guard.ld, msgid, networkTimeout, cancelFlag, &guard.message);
+      if (got == 0)
+        rc = LDAP_TIMEOUT;
+      else if (got < 0 || ldap_parse_result(guard.ld, guard.message, &rc, nullptr, nullptr, nullptr, nullptr, 0)
+                              != LDAP_SUCCESS)
+        rc = LDAP_SERVER_DOWN;
+      guard.freeMessage();
+    }
     if (rc != LDAP_SUCCESS) {
       logDebug("LdapClient: bind as " + server->user + " failed: " + ldap_err2string(rc));
       return rc == LDAP_TIMEOUT ? LC_TIMEOUT : LC_BAD_CREDENTIALS;
@@ -341,19 +394,27 @@ int LdapClient::findAttrList(const SrvDsc* server, const char* filter, std::list
         != LDAP_SUCCESS)
       return LC_OTHER;
     LDAPControl* serverControls[2] = {pageControl, nullptr};
-    const int rc = ldap_search_ext_s(guard.ld, server->ldapRootDn.c_str(), scope, searchFilter.c_str(),
-                                     attrs.empty() ? nullptr : attrs.data(), 0, serverControls, nullptr,
-                                     timeLimit != nullptr ? &limit : nullptr, LDAP_NO_LIMIT, &guard.message);
+    int msgid = 0;
+    int rc = ldap_search_ext(guard.ld, server->ldapRootDn.c_str(), scope, searchFilter.c_str(),
+                             attrs.empty() ? nullptr : attrs.data(), 0, serverControls, nullptr,
+                             timeLimit != nullptr ? &limit : nullptr, LDAP_NO_LIMIT, &msgid);
     ldap_control_free(pageControl);
+    if (rc == LDAP_SUCCESS) {
+      const int got = awaitResult(guard.ld, msgid, networkTimeout, cancelFlag, &guard.message);
+      if (got == 0)
+        rc = LDAP_TIMEOUT;
+      else if (got < 0)
+        rc = LDAP_SERVER_DOWN;
+      else if (ldap_parse_result(guard.ld, guard.message, &rc, nullptr, nullptr, nullptr, &guard.controls, 0)
+               != LDAP_SUCCESS)
+        return LC_OTHER;
+    }
     if (rc != LDAP_SUCCESS && rc != LDAP_PARTIAL_RESULTS) {
       guard.freeMessage();
+      guard.freeControls();
       logDebug("LdapClient: search of " + server->ldapRootDn + " failed: " + ldap_err2string(rc));
       return mapSearchResult(rc);
     }
-    int code = 0;
-    if (ldap_parse_result(guard.ld, guard.message, &code, nullptr, nullptr, nullptr, &guard.controls, 0)
-        != LDAP_SUCCESS)
-      return LC_OTHER;
     LDAPControl* response = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, guard.controls, nullptr);
     if (response == nullptr)
       return LC_OTHER;

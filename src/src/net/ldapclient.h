@@ -2,11 +2,12 @@
 // raw attribute values, certificates or CRLs. Filters are templates whose
 // variables ("$cn", "$o", ...) are filled from a distinguished name. The
 // connection is opened on a short-lived thread so that the caller can give up
-// after connectTimeout; the bind and the paged search run on the caller's
-// thread.
+// after connectTimeout or at its cancel; the bind and the paged search run on
+// the caller's thread, as requests whose results are awaited in slices.
 #ifndef SRC_LDAPCLIENT_H
 #define SRC_LDAPCLIENT_H
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -75,6 +76,10 @@ public:
   // Seconds one exchange with a connected server may take (LDAP_OPT_TIMEOUT);
   // 0 or less waits without limit.
   int networkTimeout = 45;
+  // The owner's cancel flag (not owned), or null: once it reads true the
+  // connection wait, the bind and the search end within one slice of
+  // kCancelSliceMs, the request abandoned, with 21.
+  const std::atomic<bool>* cancelFlag = nullptr;
   // Bounds of one search, whatever cookies the server sends: more gives 22.
   int maxPages = 1000;
   uint64_t maxValues = 1000000;

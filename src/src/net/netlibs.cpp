@@ -255,24 +255,38 @@ int ldap_connect(LDAP* ld)
   return real != nullptr ? real(ld) : LDAP_OTHER;
 }
 
-int ldap_sasl_bind_s(LDAP* ld, LDAP_CONST char* dn, LDAP_CONST char* mechanism, struct berval* cred,
-                     LDAPControl** serverControls, LDAPControl** clientControls, struct berval** serverCred)
+int ldap_sasl_bind(LDAP* ld, LDAP_CONST char* dn, LDAP_CONST char* mechanism, struct berval* cred,
+                   LDAPControl** serverControls, LDAPControl** clientControls, int* msgidp)
 {
-  NET_REAL(ldapLibrary, ldap_sasl_bind_s);
-  return real != nullptr ? real(ld, dn, mechanism, cred, serverControls, clientControls, serverCred) : LDAP_OTHER;
+  NET_REAL(ldapLibrary, ldap_sasl_bind);
+  return real != nullptr ? real(ld, dn, mechanism, cred, serverControls, clientControls, msgidp) : LDAP_OTHER;
 }
 
-int ldap_search_ext_s(LDAP* ld, LDAP_CONST char* base, int scope, LDAP_CONST char* filter, char** attrs,
-                      int attrsonly, LDAPControl** serverControls, LDAPControl** clientControls,
-                      struct timeval* timeout, int sizelimit, LDAPMessage** res)
+int ldap_search_ext(LDAP* ld, LDAP_CONST char* base, int scope, LDAP_CONST char* filter, char** attrs,
+                    int attrsonly, LDAPControl** serverControls, LDAPControl** clientControls,
+                    struct timeval* timeout, int sizelimit, int* msgidp)
 {
-  NET_REAL(ldapLibrary, ldap_search_ext_s);
+  NET_REAL(ldapLibrary, ldap_search_ext);
+  return real != nullptr
+             ? real(ld, base, scope, filter, attrs, attrsonly, serverControls, clientControls, timeout, sizelimit, msgidp)
+             : LDAP_OTHER;
+}
+
+int ldap_result(LDAP* ld, int msgid, int all, struct timeval* timeout, LDAPMessage** result)
+{
+  NET_REAL(ldapLibrary, ldap_result);
   if (real == nullptr) {
-    if (res != nullptr)
-      *res = nullptr;
-    return LDAP_OTHER;
+    if (result != nullptr)
+      *result = nullptr;
+    return -1;
   }
-  return real(ld, base, scope, filter, attrs, attrsonly, serverControls, clientControls, timeout, sizelimit, res);
+  return real(ld, msgid, all, timeout, result);
+}
+
+int ldap_abandon_ext(LDAP* ld, int msgid, LDAPControl** serverControls, LDAPControl** clientControls)
+{
+  NET_REAL(ldapLibrary, ldap_abandon_ext);
+  return real != nullptr ? real(ld, msgid, serverControls, clientControls) : LDAP_OTHER;
 }
 
 int ldap_parse_result(LDAP* ld, LDAPMessage* res, int* errcodep, char** matcheddnp, char** diagmsgp,

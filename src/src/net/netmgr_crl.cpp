@@ -461,6 +461,7 @@ CommonError NetworkManager::queryForCRLLdap(const SrvDsc* server, ASNsequenceLis
   ZIRIZ_ASSERT(server != nullptr);
   LdapClient client;
   client.connectTimeout = ctx->cfgManager.getIntOpt(17);
+  client.cancelFlag = &ctx->callsCancelled;
   if (timeoutMs > 0)
     client.networkTimeout = static_cast<int>(timeoutMs >= 1000 ? timeoutMs / 1000 : 1);
   return CommonError(client.findCrl(server, crls));

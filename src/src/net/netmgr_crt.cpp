@@ -186,6 +186,7 @@ CommonError NetworkManager::queryForCertificatesLdap(SrvDsc* server, int selecto
   ZIRIZ_ASSERT(value != nullptr);
   LdapClient client;
   client.connectTimeout = ctx->cfgManager.getIntOpt(17);
+  client.cancelFlag = &ctx->callsCancelled;
   if (timeoutMs > 0)
     client.networkTimeout = static_cast<int>(timeoutMs >= 1000 ? timeoutMs / 1000 : 1);
 

@@ -21,6 +21,7 @@
 
 #include "src/api/core/mrvctx.h"
 #include "src/src/net/netmgr.h"
+#include "src/src/net/srvdsc.h"
 #include "src/src/tests/net/silent_server.h"
 
 namespace {
@@ -66,6 +67,26 @@ const Case kCases[] = {
        EXPECT_TRUE(issuer.buildRfc2253("CN=Test CA,O=Example,C=PL", -1, false));
        ASNsequenceList<SignedCertRevList> crls;
        return c.netManager.queryForCRLDc("127.0.0.1", port, issuer, nullptr, crls);
+     }},
+    {"LDAP search",
+     [](MRVctx& c, int port) {
+       SrvDsc server;
+       server.address = "127.0.0.1";
+       server.port = port;
+       server.ldapRootDn = "o=Example,c=PL";
+       server.ldapFilter = "(objectClass=*)";
+       ASNsequenceList<SignedCertRevList> crls;
+       return c.netManager.queryForCRLLdap(&server, crls);
+     }},
+    {"LDAP bind",
+     [](MRVctx& c, int port) {
+       SrvDsc server;
+       server.address = "127.0.0.1";
+       server.port = port;
+       server.user = "cn=reader,o=Example,c=PL";
+       server.password = "reader";
+       ASNsequenceList<SignedCertRevList> crls;
+       return c.netManager.queryForCRLLdap(&server, crls);
      }},
 };
 
