@@ -8,6 +8,12 @@
 
 #include <sys/socket.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
+
 using namespace ZUDAVARUVO;
 
 namespace {
@@ -177,6 +183,40 @@ TEST(ZvAbsSocket, ReadAndWriteWithWaitTimeout)
     EXPECT_EQ(3, p.socket->read(buf, sizeof buf));
     p.closePeer();
     EXPECT_EQ(0, p.socket->read(buf, sizeof buf)) << "peer closed";
+}
+
+// A read or write without a wait limit, on a peer that neither sends nor
+// reads, ends with the cancel exception once the owner's flag is set.
+TEST(ZvAbsSocket, UnlimitedWaitsEndAtTheCancel)
+{
+    for (const bool forRead : {true, false}) {
+        SCOPED_TRACE(forRead ? "read" : "write");
+        Pair p;
+        std::atomic<bool> flag{false};
+        p.socket->cancelFlag = &flag;
+        p.socket->waitTimeout = 0;
+        std::promise<std::string> thrown;
+        std::future<std::string> done = thrown.get_future();
+        std::thread worker([&] {
+            std::vector<unsigned char> data(1 << 16, 'x');
+            thrown.set_value(thrownText([&] {
+                if (forRead) {
+                    p.socket->read(data.data(), static_cast<unsigned int>(data.size()));
+                } else {
+                    // More than the pair's buffers hold: the write must wait.
+                    for (int i = 0; i < 1024; ++i) p.socket->write(data.data(), static_cast<unsigned int>(data.size()));
+                }
+            }));
+        });
+        EXPECT_EQ(std::future_status::timeout, done.wait_for(std::chrono::milliseconds(200))) << "it did not wait";
+        flag.store(true);
+        const bool ended = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        EXPECT_TRUE(ended) << "the wait goes on after the cancel";
+        if (!ended) p.closePeer();  // lets a read that did not end go
+        worker.join();
+        const std::string text = done.get();
+        EXPECT_NE(std::string::npos, text.find("Operacja anulowana")) << text;
+    }
 }
 
 TEST(ZvAbsSocket, WriteToAVanishedPeerRaisesInsteadOfSignalling)

@@ -116,6 +116,26 @@ void Abs_Socket::connectProxy(const char*, int)
     throw abs_socket_exception("Abs_Socket::connectProxy: niedozwolone wywolanie");
 }
 
+namespace {
+
+// A wait without a limit (waitTimeout 0) that the owner's cancel flag still
+// ends: the socket's readiness, or abs_cancelled_exception. A failed poll is
+// left to the read or write that follows, which reports the socket's error.
+void awaitReadyOrCancel(int fd, bool forRead, const std::atomic<bool>* flag)
+{
+    pollfd p{};
+    p.fd = fd;
+    p.events = forRead ? POLLIN : POLLOUT;
+    bool cancelled = false;
+    int rc;
+    do {
+        rc = pollCancellable(&p, 1, -1, flag, cancelled);
+    } while (rc < 0 && errno == EINTR);
+    if (cancelled) throw abs_cancelled_exception("Gniazdo: " + hexText(fd) + ". Operacja anulowana");
+}
+
+} // namespace
+
 void Abs_Socket::write(const unsigned char* data, unsigned int length) { writeMore(data, length, false); }
 
 void Abs_Socket::writeMore(const unsigned char* data, unsigned int length, bool more)
@@ -126,7 +146,14 @@ void Abs_Socket::writeMore(const unsigned char* data, unsigned int length, bool 
     while (sent < length) {
         // Sent at once while the socket has room; the wait (and its timeout)
         // comes only when it has none.
-        ssize_t n = ::send(fd, data + sent, length - sent, flags | (waitTimeout != 0 ? MSG_DONTWAIT : 0));
+        // Without a wait limit a watched socket still waits in poll, so that a
+        // cancel ends it.
+        const bool watched = waitTimeout != 0 || cancelFlag != nullptr;
+        ssize_t n = ::send(fd, data + sent, length - sent, flags | (watched ? MSG_DONTWAIT : 0));
+        if (n < 0 && waitTimeout == 0 && watched && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            awaitReadyOrCancel(fd, false, cancelFlag);
+            continue;
+        }
         if (n < 0 && waitTimeout != 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             WaitStatus st = wait(false, waitTimeout);
             if (st != WaitWritable) {
@@ -155,6 +182,8 @@ int Abs_Socket::read(unsigned char* buffer, unsigned int size)
         WaitStatus st = wait(true, waitTimeout);
         if (st == WaitTimeout) return -2;
         if (st != WaitReadable) return -1;
+    } else if (cancelFlag != nullptr) {
+        awaitReadyOrCancel(fd, true, cancelFlag);
     }
     ssize_t n = ::recv(fd, buffer, size, 0);
     if (n < 0) {

@@ -61,6 +61,11 @@ const Case kCases[] = {
        std::vector<char> body;
        return c.netManager.httpGet(("http://127.0.0.1:" + std::to_string(port) + "/crl").c_str(), body);
      }},
+    {"HTTPS GET",
+     [](MRVctx& c, int port) {
+       std::vector<char> body;
+       return c.netManager.httpGet(("https://127.0.0.1:" + std::to_string(port) + "/crl").c_str(), body);
+     }},
     {"directory protocol",
      [](MRVctx& c, int port) {
        DistinguishedName issuer;
