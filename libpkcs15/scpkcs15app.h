@@ -436,11 +436,16 @@ private:
     // read from a complete twin: its length, and `fromTwin` set.
     long recoverOdf(bool load, bool& fromTwin);
     bool m_odfTwinPending = false;
-    // IAS-ECC: what a change cut without a journal may have left that only
-    // our writers make and no list refers to: a directory file's copy beside
-    // it (or the old file its copy replaced), a public key file of the
-    // application DF's range from 7000. Deleted once every list reads; a
-    // deletion the card refuses now is tried again after the next PIN.
+    // What a change cut without a journal may have left that only our
+    // writers make and no list refers to: a directory file's copy beside it
+    // (or the old file its copy replaced), a new directory file the ODF does
+    // not name yet, the private key, public key and data object files of the
+    // application DF's ranges from 6000, 7000 and A000 (on ClassIC the
+    // scratch file in a key directory and the key under the directory's
+    // first reference no list names), on IAS-ECC the key objects under the
+    // first reference no list names and an EC key's public key file. Deleted
+    // once every list reads; a deletion the card refuses now is tried again
+    // after the next PIN.
     long sweepWithoutJournal();
 
     void clearLists();

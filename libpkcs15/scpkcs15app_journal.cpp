@@ -993,6 +993,14 @@ constexpr struct {
 } kNewLists[] = {{0xA0, 0x5300}, {0xA1, 0x5400}, {0xA4, 0x5600}, {0xA7, 0x5700}};
 // An EC key's public key file: this plus the key's reference.
 constexpr unsigned short kEcPublicKeyFileBase = 0x8100;
+// The identifiers our writers give private key files (ClassIC: key
+// directories) and the value files of data objects in the application DF,
+// each the first of a range as long as that of the public key files.
+constexpr unsigned short kFirstPrivateKeyFile = 0x6000;
+constexpr unsigned short kFirstDataFile = 0xA000;
+constexpr unsigned short kFileRangeLength = kLastPublicKeyFile - kFirstPublicKeyFile;
+// The classes of an IAS-ECC key's objects: RSA and EC, private and public.
+constexpr unsigned int kIasKeyClasses[] = {0x90, 0xA0, 0x92, 0xA2};
 
 bool twinOf(const SCPath& abs, SCPath& twin)
 {
@@ -1257,12 +1265,20 @@ long SCPkcs15App::recoverOdf(bool load, bool& fromTwin)
 
 long SCPkcs15App::sweepWithoutJournal()
 {
-    if (dynamic_cast<SCCard_IAS*>(m_pCard) == nullptr || (m_flags & FLAG_WRITABLE) == 0)
+    if ((m_flags & FLAG_WRITABLE) == 0)
         return 0;
+    SCCard_IAS* ias = dynamic_cast<SCCard_IAS*>(m_pCard);
+    SCCard_ClassIC* classic = dynamic_cast<SCCard_ClassIC*>(m_pCard);
     SCPath appPath, appAbs;
     if (GetApplicationPath(appPath) < 0 || GetAbsPath(appAbs) < 0)
         return 0;
-    std::vector<SCPath> candidates;
+    std::vector<SCPath> candidates, newLists;
+    auto addCandidate = [&candidates](const SCPath& at) {
+        for (const SCPath& c : candidates)
+            if (SCPath::ComparePaths(c.GetIds(), c.GetLength(), at.GetIds(), at.GetLength()))
+                return;
+        candidates.push_back(at);
+    };
     try {
         for (__ListPosition* p = m_odf.GetHeadPosition(); p != nullptr;) {
             const SCPkcs15OdfEntry* e = SCPkcs15ODF::GetNext(p);
@@ -1279,23 +1295,28 @@ long SCPkcs15App::sweepWithoutJournal()
             SCPath other;
             if (!twinOf(SCPath(abs, count), other))
                 return SC_E_NO_MEMORY;
-            candidates.push_back(other);
+            addCandidate(other);
         }
-        // The copy of a new directory file, made beside the identifier its
-        // kind's first file gets, which the ODF names only once switched.
+        // A new directory file, made under the identifier its kind's first
+        // file gets (or beside it), which the ODF names only once switched
+        // or grown.
         for (const auto& list : kNewLists) {
             __ListPosition* pos = nullptr;
-            if (m_odf.SearchObjectByTag(list.kind, pos) != nullptr)
+            if (m_odf.SearchObjectByTag(list.kind, pos) != nullptr) {
+                // Named already, perhaps made by the cut change and left
+                // without records.
+                SCPath at(appAbs);
+                if (!at.Append(&list.id, 1))
+                    return SC_E_NO_MEMORY;
+                newLists.push_back(at);
                 continue;
-            SCPath at(appAbs);
-            const unsigned short id = static_cast<unsigned short>(list.id ^ kTwinBit);
-            if (!at.Append(&id, 1))
-                return SC_E_NO_MEMORY;
-            bool known = false;
-            for (const SCPath& c : candidates)
-                known = known || SCPath::ComparePaths(c.GetIds(), c.GetLength(), at.GetIds(), at.GetLength());
-            if (!known)
-                candidates.push_back(at);
+            }
+            for (unsigned short id : {list.id, static_cast<unsigned short>(list.id ^ kTwinBit)}) {
+                SCPath at(appAbs);
+                if (!at.Append(&id, 1))
+                    return SC_E_NO_MEMORY;
+                addCandidate(at);
+            }
         }
     } catch (const std::bad_alloc&) {
         return SC_E_NO_MEMORY;
@@ -1307,6 +1328,48 @@ long SCPkcs15App::sweepWithoutJournal()
         const long r = m_pCard->SelectFileByPath(at.GetIds(), at.GetLength(), nullptr);
         return r == SC_E_FILE_NOT_FOUND ? 0 : (r < 0 ? r : 1);
     };
+    // The files our writers number from `first` in `dir`: up to the first
+    // free identifier, as they are made.
+    auto walk = [&](const SCPath& dir, unsigned short first, std::vector<SCPath>* found) -> long {
+        for (unsigned short id = first; id <= first + kFileRangeLength; ++id) {
+            SCPath at(dir);
+            if (!at.Append(&id, 1))
+                return SC_E_NO_MEMORY;
+            const long r = there(at);
+            if (r <= 0)
+                return r;
+            present.push_back(at);
+            if (found != nullptr)
+                found->push_back(at);
+        }
+        return 0;
+    };
+    // What the lists refer to stays: every list is read first (the key
+    // references no list names are known only then), and one that cannot be
+    // read now leaves everything for a later sweep.
+    bool listsRead = false;
+    auto readLists = [&]() -> bool {
+        if (listsRead)
+            return true;
+        for (auto& kind : m_lists)
+            for (__ListPosition* p = kind.GetHeadPosition(); p != nullptr;) {
+                SCPkcs15PathObjectInfo* file = TypedPointerList<SCPkcs15PathObjectInfo>::GetNext(p);
+                if (file == nullptr || (file->GetStateFlags() & SCPkcs15PathObjectInfo::STATE_CHANGED) != 0)
+                    continue;
+                const long read = file->ReadFromFile(false);
+                if (read < 0 && read != SC_E_FILE_NOT_FOUND) {
+                    m_journal.pending = true;
+                    return false;
+                }
+            }
+        listsRead = true;
+        return true;
+    };
+    // Where the keys of the lists live: a cut generation or import made its
+    // key there under the first reference no list names.
+    std::vector<SCPath> keyDirs;
+    bool keyObjects = false;
+    unsigned char keyRef = 0;
     try {
         for (const SCPath& c : candidates) {
             const long r = there(c);
@@ -1315,67 +1378,125 @@ long SCPkcs15App::sweepWithoutJournal()
             if (r > 0)
                 present.push_back(c);
         }
-        // The public key files our writers number from 7000: up to the first
-        // free identifier, as they are made.
-        for (unsigned short id = kFirstPublicKeyFile; id <= kLastPublicKeyFile; ++id) {
-            SCPath at(appAbs);
-            if (!at.Append(&id, 1))
-                return SC_E_NO_MEMORY;
-            const long r = there(at);
-            if (r < 0)
-                return r;
-            if (r == 0)
-                break;
-            present.push_back(at);
-        }
-        // An EC key's public key file, beside the key under its reference:
-        // a cut generation took the first reference no list names.
-        const long ref = FindFirstUnusedKeyReference(appAbs.GetIds(), appAbs.GetLength(), 0, false, 0, nullptr);
-        if (ref > 0 && ref < 0xFF) {
-            SCPath at(appAbs);
-            const unsigned short id = static_cast<unsigned short>(kEcPublicKeyFileBase + ref);
-            if (!at.Append(&id, 1))
-                return SC_E_NO_MEMORY;
-            const long r = there(at);
-            if (r < 0)
-                return r;
-            if (r > 0)
-                present.push_back(at);
+        // Private key files (ClassIC: key directories), public key files,
+        // the value files of data objects.
+        long r = walk(appAbs, kFirstPrivateKeyFile, classic != nullptr ? &keyDirs : nullptr);
+        if (r >= 0)
+            r = walk(appAbs, kFirstPublicKeyFile, nullptr);
+        if (r >= 0)
+            r = walk(appAbs, kFirstDataFile, nullptr);
+        // A ClassIC generation's scratch file, in the key's directory.
+        for (size_t i = 0; i < keyDirs.size() && r >= 0; ++i)
+            r = walk(keyDirs[i], kScratchFid, nullptr);
+        if (r < 0)
+            return r;
+        if (ias != nullptr) {
+            if (!readLists())
+                return 0;
+            // An EC key's public key file, beside the key under its
+            // reference, and the key's objects: a cut generation took the
+            // first reference no list names.
+            const long ref = FindFirstUnusedKeyReference(appAbs.GetIds(), appAbs.GetLength(), 0, false, 0, nullptr);
+            if (ref > 0 && ref < 0xFF) {
+                SCPath at(appAbs);
+                const unsigned short id = static_cast<unsigned short>(kEcPublicKeyFileBase + ref);
+                if (!at.Append(&id, 1))
+                    return SC_E_NO_MEMORY;
+                r = there(at);
+                if (r < 0)
+                    return r;
+                if (r > 0)
+                    present.push_back(at);
+                keyRef = static_cast<unsigned char>(ref);
+                for (unsigned int cls : kIasKeyClasses) {
+                    SCFileHeader_IAS sdo(0xBF0000u | (cls << 8) | (keyRef & 0x7Fu));
+                    r = ias->GetDataSdo(sdo, 0xA0, false);
+                    if (r >= 0) {
+                        keyObjects = true;
+                        break;
+                    }
+                    if (r != SC_E_NO_REFERENCED_DATA && r != SC_E_FILE_NOT_FOUND && r != SC_CardStatus(0x6A88) &&
+                        r != SC_CardStatus(0x6A82))
+                        return r;
+                }
+            }
         }
     } catch (const std::bad_alloc&) {
         return SC_E_NO_MEMORY;
     }
-    if (present.empty())
+    if (present.empty() && !keyObjects && keyDirs.empty() && newLists.empty())
         return 0;
-    // What the lists refer to stays: every list is read first, and one that
-    // cannot be read now leaves everything for a later sweep.
-    for (auto& kind : m_lists)
-        for (__ListPosition* p = kind.GetHeadPosition(); p != nullptr;) {
-            SCPkcs15PathObjectInfo* file = TypedPointerList<SCPkcs15PathObjectInfo>::GetNext(p);
-            if (file == nullptr || (file->GetStateFlags() & SCPkcs15PathObjectInfo::STATE_CHANGED) != 0)
-                continue;
-            const long read = file->ReadFromFile(false);
-            if (read < 0 && read != SC_E_FILE_NOT_FOUND) {
-                m_journal.pending = true;
-                return 0;
-            }
-        }
+    if (!readLists())
+        return 0;
+    std::vector<SCPath> emptied;
+    // A directory file of a new list's identifier that the ODF names and
+    // that holds no records reads as the same empty list once deleted: one a
+    // cut change made and left without records goes.
+    try {
+        for (const SCPath& at : newLists)
+            if (emptyList(at.GetIds(), at.GetLength()) &&
+                (m_pOwningCard == nullptr ||
+                 !m_pOwningCard->IsPathUsedOnCard(at.GetIds(), at.GetLength(), this, 0x31FF, nullptr)))
+                emptied.push_back(at);
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
     bool refused = false;
-    for (const SCPath& at : present) {
-        const unsigned short* ids = at.GetIds();
-        const unsigned short n = at.GetLength();
-        if (IsPathUsedInThisApp(ids, n, 0x31FF | LIST_TOKEN_INFO | LIST_ODF, nullptr) ||
-            (m_pOwningCard != nullptr && m_pOwningCard->IsPathUsedOnCard(ids, n, this, 0x31FF, nullptr)))
-            continue;
-        long r = m_pCard->ChangeDirByPath(ids, static_cast<unsigned short>(n - 1), nullptr);
-        if (r >= 0)
-            r = m_pCard->DeleteFileById(ids[n - 1]);
+    auto deleted = [&](long r, const char* what) -> long {
         if (r == SC_E_ACCESS_DENIED)
             refused = true;
         else if (!gone(r))
             return r;
-        else
-            SCCard::writeLogData(nullptr, "PKCS#15: a file a change cut without a journal left is deleted");
+        else if (r >= 0)
+            SCCard::writeLogData(nullptr, "PKCS#15: %s a change cut without a journal left is deleted", what);
+        return 0;
+    };
+    // The keys first: a key directory goes only once empty.
+    long r = 0;
+    if (keyObjects && !IsKeyReferenceUsedOnCard(keyRef, appAbs.GetIds(), appAbs.GetLength(), 0xF, nullptr)) {
+        r = m_pCard->ChangeDirByPath(appAbs.GetIds(), appAbs.GetLength(), nullptr);
+        if (r >= 0)
+            r = m_pCard->DeleteKeyById(keyRef, 100);
+        if (deleted(r, "a key") < 0)
+            return r;
+    }
+    for (const SCPath& dir : keyDirs) {
+        // A ClassIC key directory a list names: its first reference no list
+        // names holds no key of any list.
+        if (!IsPathUsedInThisApp(dir.GetIds(), dir.GetLength(), 0x31FF, nullptr))
+            continue;
+        const long ref = FindFirstUnusedKeyReference(dir.GetIds(), dir.GetLength(), 0, false, 0, nullptr);
+        if (ref <= 0 || ref >= 0xFF ||
+            IsKeyReferenceUsedOnCard(static_cast<unsigned char>(ref), dir.GetIds(), dir.GetLength(), 0xF, nullptr))
+            continue;
+        r = m_pCard->ChangeDirByPath(dir.GetIds(), dir.GetLength(), nullptr);
+        if (r >= 0)
+            r = m_pCard->DeleteKeyById(static_cast<unsigned char>(ref), 100);
+        if (r == SC_E_UNSUPPORTED_FEATURE)
+            r = 0;
+        if (deleted(r, "a key") < 0)
+            return r;
+    }
+    for (const SCPath& at : emptied) {
+        r = m_pCard->ChangeDirByPath(at.GetIds(), static_cast<unsigned short>(at.GetLength() - 1), nullptr);
+        if (r >= 0)
+            r = m_pCard->DeleteFileById(at.GetIds()[at.GetLength() - 1]);
+        if (deleted(r, "an empty list") < 0)
+            return r;
+    }
+    // In the reverse order of the finding: a scratch file before its key
+    // directory.
+    for (auto at = present.rbegin(); at != present.rend(); ++at) {
+        const unsigned short* ids = at->GetIds();
+        const unsigned short n = at->GetLength();
+        if (IsPathUsedInThisApp(ids, n, 0x31FF | LIST_TOKEN_INFO | LIST_ODF, nullptr) ||
+            (m_pOwningCard != nullptr && m_pOwningCard->IsPathUsedOnCard(ids, n, this, 0x31FF, nullptr)))
+            continue;
+        r = m_pCard->ChangeDirByPath(ids, static_cast<unsigned short>(n - 1), nullptr);
+        if (r >= 0)
+            r = m_pCard->DeleteFileById(ids[n - 1]);
+        if (deleted(r, "a file") < 0)
+            return r;
     }
     // Tried again once a PIN is verified.
     if (refused)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -19,6 +20,10 @@
 #include "scpkcs15objectlist.h"
 
 namespace pulledtest {
+
+// The pull loops pull at every command until a pulled call completes; a
+// call still cut after this many times the complete call's commands loops.
+constexpr size_t kPullBound = 8;
 
 // The labels of the objects of each class, sorted; with `showUnread` a list
 // that does not read shows as such, not as an empty one.

@@ -412,8 +412,8 @@ const Kind kKinds[] = {
 struct Operation {
     const char* name;
     std::function<long(SCPkcs15App*)> run;
-    // Run with the card refusing the journal (on the IAS-ECC cards only):
-    // the change orders its writes so that one of them makes it.
+    // Run with the card refusing the journal: the change orders its writes
+    // so that one of them makes it.
     bool withoutJournal = false;
     // Run on a card whose ODF names no data-object list and has no room for
     // another entry (SetCOS 4.4.1 only, where the ODF grows anew): the
@@ -421,6 +421,9 @@ struct Operation {
     bool tightOdf = false;
     // An EC key pair (on the IAS-ECC cards only).
     bool ecKey = false;
+    // An RSA key pair whose public half the simulator tells (IAS-ECC only):
+    // the new key is made to sign.
+    bool rsaGeneration = false;
 };
 
 long generate(SCPkcs15App* app)
@@ -486,11 +489,18 @@ const Operation kOperations[] = {
          return importKey(app, kNew, 0x72, parts);
      }},
     {"data object", newDataObject},
-    {"generation without a journal", generate, true},
+    {"generation without a journal", generate, true, false, false, true},
     {"data object growing the ODF", newDataObject, false, true},
     {"data object growing the ODF without a journal", newDataObject, true, true},
     {"EC generation", generateEc, false, false, true},
     {"EC generation without a journal", generateEc, true, false, true},
+    {"import in the card's format without a journal",
+     [](SCPkcs15App* app) {
+         static const std::vector<Bytes> parts = pcscdkeys::rsaComponents(1024);
+         return importKey(app, kNew, 0x72, parts);
+     },
+     true},
+    {"data object without a journal", newDataObject, true},
 };
 
 class CardsPulled : public scripted::ReaderFixture, public ::testing::WithParamInterface<Kind> {
@@ -576,7 +586,10 @@ protected:
     {
         if (op.tightOdf && std::strcmp(GetParam().name, "Setcos441") != 0)
             return false;
-        if ((op.withoutJournal || op.ecKey) && !op.tightOdf && std::strncmp(GetParam().name, "IasEcc", 6) != 0)
+        if (op.ecKey && std::strncmp(GetParam().name, "IasEcc", 6) != 0)
+            return false;
+        // The CosmopolIC card's leftovers without a journal are not swept.
+        if (op.withoutJournal && std::strcmp(GetParam().name, "CosmopolIC") == 0)
             return false;
         return GetParam().only == nullptr || std::strcmp(GetParam().only, op.name) == 0;
     }
@@ -632,7 +645,8 @@ TEST_P(CardsPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
 
         // A pulled call may send more commands than the complete one (a
         // reading the driver had cached): pulled at each until one completes.
-        for (size_t at = 1; at <= 2 * commands; ++at) {
+        for (size_t at = 1;; ++at) {
+            ASSERT_LE(at, pulledtest::kPullBound * commands) << "no pulled call completes";
             SCOPED_TRACE("pulled at command " + std::to_string(at) + " of " + std::to_string(commands));
             ASSERT_NO_FATAL_FAILURE(Fresh(op.tightOdf));
             ASSERT_NO_FATAL_FAILURE(Reconnect());
@@ -661,32 +675,14 @@ TEST_P(CardsPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
                                                          << Show(listedBefore) << "after:\n" << Show(listedAfter);
             const std::vector<std::string> held = sim->Held();
             const std::vector<std::string>& state = before ? heldBefore : heldAfter;
-            if (!op.withoutJournal) {
-                EXPECT_EQ(Show(held), Show(state)) << "the card holds what the lists do not name";
-            } else {
-                // Without a journal nothing takes back what the cut change
-                // made: the card holds all of the state its lists name, and
-                // besides it only pieces of the other state.
-                std::vector<std::string> either;
-                std::set_union(heldBefore.begin(), heldBefore.end(), heldAfter.begin(), heldAfter.end(),
-                               std::back_inserter(either));
-                EXPECT_TRUE(std::includes(held.begin(), held.end(), state.begin(), state.end()))
-                    << "held:\n" << Show(held) << "the state's:\n" << Show(state);
-                EXPECT_TRUE(std::includes(either.begin(), either.end(), held.begin(), held.end()))
-                    << "held:\n" << Show(held) << "before or after:\n" << Show(either);
-                // On IAS-ECC the next connection's sweep leaves no file of
-                // ours that no list names (a directory file's copy or the
-                // old file, a public key file); the cut generation's key
-                // objects stay, as nothing tells them from the card's own.
-                if (std::strncmp(GetParam().name, "IasEcc", 6) == 0) {
-                    std::vector<std::string> extra;
-                    std::set_difference(held.begin(), held.end(), state.begin(), state.end(),
-                                        std::back_inserter(extra));
-                    for (const std::string& l : extra)
-                        EXPECT_NE(l.compare(0, 2, "F "), 0) << "left on the card, named by no list: " << l;
-                }
-                // The rows without a journal that make a key.
-                if (!before && !op.tightOdf && !op.ecKey)
+            // With a journal the cut change is taken back; without one the
+            // next connection's sweep deletes what it made and no list names
+            // (a directory file's copy or the old file, a key and its files):
+            // either way the card holds what its lists name and nothing else.
+            EXPECT_EQ(Show(held), Show(state)) << "the card holds what the lists do not name";
+            const bool newKeySigns = op.rsaGeneration && std::strncmp(GetParam().name, "IasEcc", 6) == 0;
+            if (op.withoutJournal) {
+                if (!before && newKeySigns)
                     ASSERT_NO_FATAL_FAILURE(pulledtest::ExpectKeySigns(app, kNew, sim->NewKey(), 512));
                 // What the cut change left in the way does not stop the next
                 // one: the call made again completes.
@@ -697,7 +693,7 @@ TEST_P(CardsPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
                     ASSERT_NO_FATAL_FAILURE(Reconnect());
                     ASSERT_NO_FATAL_FAILURE(ReadApplication());
                     EXPECT_EQ(Show(Listing()), Show(listedAfter));
-                    if (!op.tightOdf && !op.ecKey)
+                    if (newKeySigns)
                         ASSERT_NO_FATAL_FAILURE(pulledtest::ExpectKeySigns(app, kNew, sim->NewKey(), 512));
                 }
             }
@@ -812,7 +808,9 @@ TEST_P(CardsPulled, CutDirectoryFilesWithoutJournalReadAgain)
         const std::vector<std::string> listedAfter = Listing();
         ASSERT_NE(listedAfter, listedBefore);
 
-        for (size_t at = 1; at <= commands; ++at) {
+        // Pulled at each command of the longest run, until one completes.
+        for (size_t at = 1;; ++at) {
+            ASSERT_LE(at, pulledtest::kPullBound * commands) << "no pulled call completes";
             SCOPED_TRACE("pulled at command " + std::to_string(at) + " of " + std::to_string(commands));
             ASSERT_NO_FATAL_FAILURE(Fresh());
             ASSERT_NO_FATAL_FAILURE(Reconnect());
@@ -828,6 +826,8 @@ TEST_P(CardsPulled, CutDirectoryFilesWithoutJournalReadAgain)
                 return refusesJournal(c) ? scripted::Bytes{0x69, 0x82} : s->Process(c);
             };
             op.run(app);
+            if (count < at)
+                break;
             ASSERT_NO_FATAL_FAILURE(Reconnect());
             ASSERT_NO_FATAL_FAILURE(ReadApplication());
             // Without the journal a key may stay listed without its pair;

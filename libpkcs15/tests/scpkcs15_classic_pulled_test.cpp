@@ -152,6 +152,14 @@ const Operation kOperations[] = {
     {"data object growing the ODF", newDataObject, true},
     {"data object growing the ODF without a journal", newDataObject, true, true},
     {"generation naming its new list in the ODF's room", generate, false, false, true},
+    {"generation without a journal", generate, false, true},
+    {"import in the card's format without a journal",
+     [](SCPkcs15App* app) {
+         static const std::vector<Bytes> parts = pcscdkeys::rsaComponents(1024);
+         return parts.size() == 8 ? importKey(app, kNew, 0x72, parts) : SC_E_BAD_PARAMS;
+     },
+     false, true},
+    {"data object without a journal", newDataObject, false, true},
 };
 
 class ClassicPulled : public ClassicSimFixture {
@@ -304,7 +312,8 @@ TEST_F(ClassicPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
 
         // A pulled call may send more commands than the complete one (a
         // reading the driver had cached): pulled at each until one completes.
-        for (size_t at = 1; at <= 2 * commands; ++at) {
+        for (size_t at = 1;; ++at) {
+            ASSERT_LE(at, pulledtest::kPullBound * commands) << "no pulled call completes";
             SCOPED_TRACE("pulled at command " + std::to_string(at) + " of " + std::to_string(commands));
             *sim = Start(op);
             ASSERT_NO_FATAL_FAILURE(Reconnect());
@@ -337,19 +346,19 @@ TEST_F(ClassicPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
                                                          << Show(listedBefore) << "after:\n" << Show(listedAfter);
             const std::vector<std::string> held = Held();
             const std::vector<std::string>& state = before ? heldBefore : heldAfter;
-            if (!op.withoutJournal) {
-                EXPECT_EQ(Show(held), Show(state)) << "the card holds what the lists do not name";
-            } else {
-                // Nothing takes back what the cut change made: the card holds
-                // the state its lists name, and besides only pieces of the
-                // other state (no cut copy of the ODF).
-                std::vector<std::string> either;
-                std::set_union(heldBefore.begin(), heldBefore.end(), heldAfter.begin(), heldAfter.end(),
-                               std::back_inserter(either));
-                EXPECT_TRUE(std::includes(held.begin(), held.end(), state.begin(), state.end()))
-                    << "held:\n" << Show(held) << "the state's:\n" << Show(state);
-                EXPECT_TRUE(std::includes(either.begin(), either.end(), held.begin(), held.end()))
-                    << "held:\n" << Show(held) << "before or after:\n" << Show(either);
+            // With a journal the cut change is taken back; without one the
+            // next connection's sweep deletes what it made and no list names
+            // (a key, its key directory, a value file, a directory file's
+            // copy): either way the card holds the state its lists name.
+            EXPECT_EQ(Show(held), Show(state)) << "the card holds what the lists do not name";
+            // What the cut change left does not stop the call made again.
+            if (op.withoutJournal && before) {
+                sim->fault = refuse;
+                EXPECT_EQ(op.run(app), 0) << "the call made again after the pull failed";
+                sim->fault = nullptr;
+                ASSERT_NO_FATAL_FAILURE(Reconnect());
+                ASSERT_NO_FATAL_FAILURE(ReadApplication());
+                EXPECT_EQ(Show(Listing()), Show(listedAfter));
             }
             ASSERT_NO_FATAL_FAILURE(CardKeySigns());
         }
