@@ -77,13 +77,76 @@ CPkcs11ColudManager::~CPkcs11ColudManager()
 
 void CPkcs11ColudManager::releaseServices()
 {
-  // The clients use the contexts: they go first. A login's call at the
-  // remote-signing service ends before its client does; a cancelled login
-  // that has not yet closed the session it opened there has it closed here.
+  detachServices();
+  finishReleasedServices();
+}
+
+void CPkcs11ColudManager::detachServices()
+{
+  // The seal client is called under the module's lock only: nothing of it
+  // is in flight. It uses its context: it goes first.
   sealServer.reset();
+  if (sealTlsCtx) mrvDeinit(sealTlsCtx);
+  sealTlsCtx = nullptr;
+  std::unique_ptr<connector::TolvoServiceManager> client;
   {
-    std::lock_guard<std::mutex> hold(signServiceMutex);
-    std::vector<std::string> open;
+    std::lock_guard<std::mutex> hold(signClientMutex);
+    client = std::move(signServer);
+  }
+  std::lock_guard<std::mutex> hold(retiredMutex);
+  // A client an earlier release had to leave is not freed here either.
+  if (retiredSignServer) {
+    static_cast<void>(retiredSignServer.release());
+    retiredSignTlsCtx = nullptr;
+  }
+  if (retiredSignTlsCtx) mrvDeinit(retiredSignTlsCtx);
+  retiredSignServer = std::move(client);
+  retiredSignTlsCtx = signTlsCtx;
+  signTlsCtx = nullptr;
+  for (std::string& id : signSessionsToClose) {
+    retiredSignSessions.push_back(id);
+    wipeString(id);
+  }
+  signSessionsToClose.clear();
+}
+
+void CPkcs11ColudManager::finishReleasedServices()
+{
+  static const char F[] = "releaseServices";
+  std::unique_ptr<connector::TolvoServiceManager> client;
+  MRVctx* ctx = nullptr;
+  std::vector<std::string> open;
+  {
+    std::lock_guard<std::mutex> hold(retiredMutex);
+    client = std::move(retiredSignServer);
+    ctx = retiredSignTlsCtx;
+    retiredSignTlsCtx = nullptr;
+    open.swap(retiredSignSessions);
+  }
+  auto wipeAll = [&open] {
+    for (std::string& id : open) wipeString(id);
+    open.clear();
+  };
+  if (client) {
+    // Held, no call runs on the client: a call that found it has returned.
+    std::unique_lock<std::timed_mutex> calls(signServiceMutex, std::defer_lock);
+    bool aborted = false;
+    if (!calls.try_lock_for(serviceCallGrace)) {
+      logger.LogEntry(F, StateWarning, CKR_OK, "a call at the remote-signing service is still running: aborted");
+      client->abort();
+      aborted = true;
+      if (!calls.try_lock_for(serviceAbortWait)) {
+        // Freeing the client (or its context) would pull it from under the
+        // call: both are left.
+        logger.LogEntry(F, StateError, CKR_GENERAL_ERROR,
+                        "the aborted call at the remote-signing service did not return: its client is left");
+        static_cast<void>(client.release());
+        wipeAll();
+        return;
+      }
+    }
+    // A cancelled login that has not yet closed the session it opened at
+    // the service has it closed here.
     {
       std::lock_guard<std::mutex> waits(loginWaitMutex);
       for (LoginWait* w : loginWaits)
@@ -92,18 +155,26 @@ void CPkcs11ColudManager::releaseServices()
           wipeString(w->serviceSession);
         }
     }
-    for (std::string& id : open) {
+    for (const std::string& id : open) {
+      if (aborted) {
+        logger.LogEntry(F, StateWarning, CKR_OK, "signServer session %s left open: the client was aborted",
+                        getSessionIDRepresentation(id, 2).c_str());
+        continue;
+      }
       std::string text;
-      if (signServer && signServer->closeSignSession(id, text) != 0)
-        logger.LogEntry("releaseServices", StateError, CKR_GENERAL_ERROR, "signServer closeSession error = %s",
-                        text.c_str());
-      wipeString(id);
+      if (client->closeSignSession(id, text) != 0)
+        logger.LogEntry(F, StateError, CKR_GENERAL_ERROR, "signServer closeSession error = %s", text.c_str());
     }
-    signServer.reset();
+    client.reset();
   }
-  if (sealTlsCtx) mrvDeinit(sealTlsCtx);
-  if (signTlsCtx) mrvDeinit(signTlsCtx);
-  sealTlsCtx = signTlsCtx = nullptr;
+  wipeAll();
+  if (ctx) mrvDeinit(ctx);
+}
+
+connector::TolvoServiceManager* CPkcs11ColudManager::currentSignServer()
+{
+  std::lock_guard<std::mutex> hold(signClientMutex);
+  return signServer.get();
 }
 
 void CPkcs11ColudManager::setDefaults()
@@ -204,7 +275,7 @@ bool CPkcs11ColudManager::reload(const std::string& path)
     logger.LogEntry("reload sign", StateInfo, CKR_OK, "URL = %s", signUrl.c_str());
     if (!signServer) {
       try {
-        std::lock_guard<std::mutex> hold(signServiceMutex);
+        std::lock_guard<std::mutex> hold(signClientMutex);
         signServer.reset(new connector::TolvoServiceManager(signTlsCtx, signUrl.c_str(), proxy));
       } catch (const std::exception& e) {
         logger.LogEntry("reload sign", StateError, CKR_SESSION_HANDLE_INVALID, "%s", e.what());

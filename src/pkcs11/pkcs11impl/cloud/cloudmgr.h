@@ -5,6 +5,7 @@
 #ifndef PKCS11IMPL_CLOUDMGR_H
 #define PKCS11IMPL_CLOUDMGR_H
 
+#include <chrono>
 #include <condition_variable>
 #include <ctime>
 #include <functional>
@@ -171,8 +172,19 @@ public:
   bool setCertInfo(CloudSlot& slot, CertType type, SignedCertificate* cert);
   bool setTlsMrvCtx(CloudType kind, const std::string& rootPath, const std::string& subPath);
   // Ends the service clients and their TLS contexts; the next reload makes
-  // them again.
+  // them again. Both steps below, one after the other.
   void releaseServices();
+  // C_Finalize, under the module's lock: the seal client and its TLS context
+  // end; the remote-signing client is taken out of use (no call begins on it
+  // any more), with its TLS context and the service sessions endAllSessions
+  // left to close. A call in flight on it goes on.
+  void detachServices();
+  // Without the module's lock: waits for the call in flight on the detached
+  // client, aborting it once it has taken serviceCallGrace; then closes the
+  // sessions left at the service and ends the client and its TLS context. A
+  // call that an abort did not end within serviceAbortWait keeps its client
+  // (and context), which are then left unfreed.
+  void finishReleasedServices();
 
   // ---- sessions and objects ----
   void addSession(const CK_SESSION_HANDLE& handle, CK_SLOT_ID slotId, CK_STATE& state, const CK_FLAGS& flags,
@@ -181,12 +193,15 @@ public:
   CK_RV closeSession(CK_SESSION_HANDLE handle);
   CK_RV closeAllSession(CK_SLOT_ID slotId);
   // C_Finalize: every session and every login ends, the services' sessions
-  // included; the slots keep their numbers.
+  // included (those of the remote-signing service are closed by the release
+  // of the services, without the module's lock); the slots keep their numbers.
   void endAllSessions();
   void removeSession(CK_SESSION_HANDLE handle);
   CK_ULONG getOpenSessionCount(const CK_SLOT_ID& slotId) const;
   bool closeSlotServerSession(const CK_SLOT_ID& slotId);
-  CK_RV logout(CK_SESSION_HANDLE handle);
+  // A remote-signing service session is closed with `handover`'s lock let go
+  // (none: kept); CKR_CANT_LOCK when it could not be taken back.
+  CK_RV logout(CK_SESSION_HANDLE handle, const LoginLockHandover* handover = nullptr);
   CK_RV findObjectsInit(CK_SESSION_HANDLE handle, CK_ATTRIBUTE* templ, CK_ULONG count,
                         std::vector<CK_OBJECT_HANDLE>& found);
   CK_RV findObjects(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE* list, CK_ULONG max, CK_ULONG* count);
@@ -223,8 +238,11 @@ public:
   // local checks, then its state at the service (asked under the lock held).
   bool hasValidSession(CloudSlot& slot, const std::string& pin);
   CK_RV signInit(CK_SESSION_HANDLE handle, CK_MECHANISM* mechanism, CK_OBJECT_HANDLE key);
+  // The remote-signing service signs with `handover`'s lock let go (none:
+  // kept); a session closed or logged out, or a slot gone, meanwhile gets no
+  // signature. CKR_CANT_LOCK when the lock could not be taken back.
   CK_RV sign(CK_SESSION_HANDLE handle, CK_BYTE* data, CK_ULONG dataLength, CK_BYTE* signature,
-             CK_ULONG* signatureLength);
+             CK_ULONG* signatureLength, const LoginLockHandover* handover = nullptr);
   CK_RV SetTolvoParams(const char* devId, CK_ULONG devIdLength, const unsigned char* certificate,
                        CK_ULONG certificateLength);
   CK_RV SetRemoteProxy(const char* url, CK_ULONG urlLength, CK_ULONG port, const char* user, CK_ULONG userLength,
@@ -252,6 +270,10 @@ public:
   std::string lastSignPin;
   long sessionWaitLimit = 120;
   long sessionPollInterval = 5;
+  // What finishReleasedServices gives a call in flight before it aborts it,
+  // and then the aborted call to return.
+  std::chrono::milliseconds serviceCallGrace{3000};
+  std::chrono::milliseconds serviceAbortWait{40000};
   bool forceSignLogout = false;
   std::list<CloudSlot> slots;
   int lastError = 0;
@@ -330,10 +352,23 @@ private:
   std::condition_variable loginWaitWake;
   std::list<LoginWait*> loginWaits;
   // The remote-signing client has one SOAP context: one call at a time. A
-  // login calls it without the module's lock; every other user holds the
-  // module's lock and takes this one after it (never the other way round).
-  // signServer is replaced only under both.
-  std::mutex signServiceMutex;
+  // login, a signature and a logout call it without the module's lock; every
+  // other user holds the module's lock and takes this one after it (never
+  // the other way round). Held, it keeps the client it found from being freed.
+  std::timed_mutex signServiceMutex;
+  // signServer is replaced under the module's lock and this one; a call
+  // without the module's lock reads it under this one.
+  std::mutex signClientMutex;
+  // The service sessions of the slots that endAllSessions ended, closed when
+  // the services are released.
+  std::vector<std::string> signSessionsToClose;
+  // What detachServices took out of use, for finishReleasedServices.
+  std::mutex retiredMutex;
+  std::unique_ptr<connector::TolvoServiceManager> retiredSignServer;
+  MRVctx* retiredSignTlsCtx = nullptr;
+  std::vector<std::string> retiredSignSessions;
+  // The remote-signing client a call can use now, or none.
+  connector::TolvoServiceManager* currentSignServer();
 
   // The object a session knows by this handle; false when it knows none.
   static bool objectOf(const Session& session, CK_OBJECT_HANDLE object, CardObject& kind);
@@ -346,7 +381,13 @@ private:
   // Marks every record of the slot after a login: logged in, or the login
   // failed; `caller` gets the user type.
   void markSessions(CK_SLOT_ID slotId, CK_SESSION_HANDLE caller, bool ok, const std::string& pin);
-  CK_RV signRemote(Session& session, CloudSlot& slot, const CK_BYTE* data, CK_ULONG dataLength);
+  CK_RV signRemote(CK_SESSION_HANDLE handle, CloudSlot& slot, const CK_BYTE* data, CK_ULONG dataLength,
+                   const LoginLockHandover* handover);
+  // closeSlotServerSession with the remote-signing session closed whatever
+  // forceSignLogout says (`force`), its call made with `handover`'s lock let
+  // go; `lockLost` tells that the lock could not be taken back.
+  bool closeSlotServerSession(CK_SLOT_ID slotId, bool force, const LoginLockHandover* handover, bool& lockLost);
+  CK_RV logoutSession(CK_SESSION_HANDLE handle, bool force, const LoginLockHandover* handover);
   CK_RV sealSign(Session& session, CloudSlot& slot, const CK_BYTE* data, CK_ULONG dataLength);
   const CK_ATTRIBUTE* objectAttributes(CardObject kind, const CloudSlot& slot, CK_ULONG& count) const;
 };

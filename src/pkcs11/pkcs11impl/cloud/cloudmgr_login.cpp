@@ -148,9 +148,13 @@ CK_RV CPkcs11ColudManager::signLogin(CK_SESSION_HANDLE handle, CK_USER_TYPE user
       logger.LogEntry(F, StateInfo, CKR_OK, "pwd isn't empty");
       if (!valid) logger.LogEntry(F, StateInfo, CKR_OK, "session isn't valid");
       if (hadSession && !samePin(thePin, lastSignPin)) {
-        forceSignLogout = true;
-        logout(handle);
-        forceSignLogout = false;
+        const CK_RV out = logoutSession(handle, true, handover);
+        if (out == CKR_CANT_LOCK) return out;
+        // The service closed the old session without the lock.
+        if (loginCancelled(registration.wait) || !signSlot(slotId, devId) || sessions.find(handle) == sessions.end()) {
+          logger.LogEntry(F, StateError, CKR_FUNCTION_CANCELED, "User cancelled operation");
+          return CKR_FUNCTION_CANCELED;
+        }
       }
       std::string sid;
       connector::TolvoSessionState state;
@@ -259,8 +263,8 @@ CPkcs11ColudManager::CallEnd CPkcs11ColudManager::callSignService(
   if (handover) handover->release();
   bool called = false;
   {
-    std::lock_guard<std::mutex> hold(signServiceMutex);
-    if (connector::TolvoServiceManager* client = signServer.get()) {
+    std::lock_guard<std::timed_mutex> hold(signServiceMutex);
+    if (connector::TolvoServiceManager* client = currentSignServer()) {
       call(*client);
       called = true;
       if (wait) closeLoginServiceSession(*client, *wait);
@@ -444,7 +448,7 @@ bool CPkcs11ColudManager::hasValidSession(CloudSlot& slot, const std::string& pi
   connector::TolvoSessionState state;
   int rc;
   {
-    std::lock_guard<std::mutex> hold(signServiceMutex);
+    std::lock_guard<std::timed_mutex> hold(signServiceMutex);
     rc = signServer->getSignSessionState(slot.sessionId, state);
   }
   if (rc != 0) {
@@ -490,7 +494,8 @@ CK_RV CPkcs11ColudManager::signInit(CK_SESSION_HANDLE handle, CK_MECHANISM* mech
   return CKR_OK;
 }
 
-CK_RV CPkcs11ColudManager::signRemote(Session& session, CloudSlot& slot, const CK_BYTE* data, CK_ULONG dataLength)
+CK_RV CPkcs11ColudManager::signRemote(CK_SESSION_HANDLE handle, CloudSlot& slot, const CK_BYTE* data,
+                                      CK_ULONG dataLength, const LoginLockHandover* handover)
 {
   static const char F[] = "sign";
   if (!signServer || !signServer->validConnection()) {
@@ -500,15 +505,43 @@ CK_RV CPkcs11ColudManager::signRemote(Session& session, CloudSlot& slot, const C
   const time_t now = time(nullptr);
   int rc = 5;
   std::string text;
-  if (!slot.sessionId.empty()) {
-    logger.LogEntry(F, StateInfo, CKR_OK, "(%s)signServer->sign", slot.devId.c_str());
-    std::vector<char> out;
-    std::lock_guard<std::mutex> hold(signServiceMutex);
-    rc = signServer->sign(slot.sessionId, std::vector<char>(data, data + dataLength), out, &text);
-    if (rc == 0) session.pendingSignature.assign(out.begin(), out.end());
+  std::vector<char> out;
+  // Copies: the service signs without the lock, while the session and its
+  // slot may go, and the slot get another service session.
+  const CK_SLOT_ID slotId = slot.slotId;
+  const std::string devId = slot.devId;
+  const std::string used = slot.sessionId;
+  CloudSlot* cur = &slot;
+  if (!used.empty()) {
+    logger.LogEntry(F, StateInfo, CKR_OK, "(%s)signServer->sign", devId.c_str());
+    const std::vector<char> in(data, data + dataLength);
+    const CallEnd end = callSignService(nullptr, handover, [&](connector::TolvoServiceManager& c) {
+      rc = c.sign(used, in, out, &text);
+    });
+    if (end == CallEnd::LockLost) return CKR_CANT_LOCK;
+    auto it = sessions.find(handle);
+    if (it == sessions.end()) {
+      logger.LogEntry(F, StateError, CKR_SESSION_HANDLE_INVALID, "Session closed while signing");
+      return CKR_SESSION_HANDLE_INVALID;
+    }
+    cur = signSlot(slotId, devId);
+    if (!cur) {
+      logger.LogEntry(F, StateError, CKR_SESSION_HANDLE_INVALID, "Session slot gone while signing");
+      return CKR_SESSION_HANDLE_INVALID;
+    }
+    if (it->second.userType != CKU_USER) {
+      logger.LogEntry(F, StateError, CKR_USER_NOT_LOGGED_IN, "Logged out while signing");
+      return CKR_USER_NOT_LOGGED_IN;
+    }
+    if (end == CallEnd::NoClient) {
+      logger.LogEntry(F, StateError, CKR_GENERAL_ERROR, "signServer invalid connection");
+      return CKR_GENERAL_ERROR;
+    }
   }
-  if (rc == 0 && !session.pendingSignature.empty()) {
-    slot.inactivityExpiry = slot.maxInactivity >= 1 ? now + slot.maxInactivity : 0;
+  Session& session = sessions.find(handle)->second;
+  if (rc == 0 && !out.empty()) {
+    session.pendingSignature.assign(out.begin(), out.end());
+    cur->inactivityExpiry = cur->maxInactivity >= 1 ? now + cur->maxInactivity : 0;
     session.description.clear();
     return CKR_OK;
   }
@@ -516,16 +549,18 @@ CK_RV CPkcs11ColudManager::signRemote(Session& session, CloudSlot& slot, const C
   logger.LogEntry(F, StateError, CKR_TOKEN_NOT_PRESENT, "signServer sign return %d ,error = %s. Clear the session id.",
                   rc, text.c_str());
   session.pendingSignature.clear();
-  slot.sessionId.clear();
-  slot.maxInactivity = 0;
-  slot.inactivityExpiry = 0;
-  for (auto& r : sessions)
-    if (&r.second == &session) logout(r.first);
+  // A session the slot got meanwhile is not the one that failed.
+  if (cur->sessionId == used) {
+    cur->sessionId.clear();
+    cur->maxInactivity = 0;
+    cur->inactivityExpiry = 0;
+  }
+  logout(handle);
   return CKR_TOKEN_NOT_PRESENT;
 }
 
 CK_RV CPkcs11ColudManager::sign(CK_SESSION_HANDLE handle, CK_BYTE* data, CK_ULONG dataLength, CK_BYTE* signature,
-                                CK_ULONG* signatureLength)
+                                CK_ULONG* signatureLength, const LoginLockHandover* handover)
 {
   static const char F[] = "sign";
   auto it = sessions.find(handle);
@@ -533,13 +568,12 @@ CK_RV CPkcs11ColudManager::sign(CK_SESSION_HANDLE handle, CK_BYTE* data, CK_ULON
     logger.LogEntry(F, StateError, CKR_SESSION_HANDLE_INVALID, "Session not found");
     return CKR_SESSION_HANDLE_INVALID;
   }
-  Session& s = it->second;
-  if (s.userType != CKU_USER) {
+  if (it->second.userType != CKU_USER) {
     logger.LogEntry(F, StateError, CKR_USER_NOT_LOGGED_IN, "User not logged in");
     return CKR_USER_NOT_LOGGED_IN;
   }
-  if (s.pendingSignature.empty()) {
-    auto slot = slotOf(s);
+  if (it->second.pendingSignature.empty()) {
+    auto slot = slotOf(it->second);
     if (slot == slots.end()) {
       logger.LogEntry(F, StateError, CKR_SESSION_HANDLE_INVALID, "Session slot not found");
       return CKR_SESSION_HANDLE_INVALID;
@@ -547,9 +581,14 @@ CK_RV CPkcs11ColudManager::sign(CK_SESSION_HANDLE handle, CK_BYTE* data, CK_ULON
     if (!data && dataLength) return CKR_ARGUMENTS_BAD;
     static const CK_BYTE none = 0;
     const CK_BYTE* in = data ? data : &none;
-    const CK_RV rv = slot->kind == SEAL ? sealSign(s, *slot, in, dataLength) : signRemote(s, *slot, in, dataLength);
+    const CK_RV rv = slot->kind == SEAL ? sealSign(it->second, *slot, in, dataLength)
+                                        : signRemote(handle, *slot, in, dataLength, handover);
     if (rv != CKR_OK) return rv;
+    // The record as it stands after a call without the lock.
+    it = sessions.find(handle);
+    if (it == sessions.end()) return CKR_SESSION_HANDLE_INVALID;
   }
+  Session& s = it->second;
   const CK_ULONG length = static_cast<CK_ULONG>(s.pendingSignature.size());
   if (!signature) {
     *signatureLength = length;
@@ -648,7 +687,7 @@ CK_RV CPkcs11ColudManager::SetRemoteProxy(const char* url, CK_ULONG urlLength, C
     proxy.password.clear();
   }
   if (signServer) {
-    std::lock_guard<std::mutex> hold(signServiceMutex);
+    std::lock_guard<std::timed_mutex> hold(signServiceMutex);
     signServer->setProxy(proxy);
   }
   if (sealServer) sealServer->setProxy(proxy);

@@ -104,12 +104,16 @@ void CPkcs11ColudManager::endAllSessions()
   // A remote-signing session at its service ends as well: nobody is logged
   // in once the module is finalised.
   cancelLoginWaits([](const LoginWait&) { return true; });
-  const bool force = forceSignLogout;
-  forceSignLogout = true;
-  for (CloudSlot& slot : slots)
+  for (CloudSlot& slot : slots) {
+    // The remote-signing service is called without the module's lock: its
+    // sessions are closed when the services are released.
+    if (slot.kind == SIGN) {
+      if (!slot.sessionId.empty()) signSessionsToClose.push_back(slot.sessionId);
+      continue;
+    }
     if (!closeSlotServerSession(slot.slotId))
       logger.LogEntry("endAllSessions", StateWarning, CKR_SESSION_HANDLE_INVALID, "Unable to close sign server sessions");
-  forceSignLogout = force;
+  }
   sessions.clear();
   // The slots stay as listed, without what a login left in them.
   for (CloudSlot& slot : slots) {
@@ -178,10 +182,18 @@ CK_ULONG CPkcs11ColudManager::getOpenSessionCount(const CK_SLOT_ID& slotId) cons
 
 bool CPkcs11ColudManager::closeSlotServerSession(const CK_SLOT_ID& slotId)
 {
+  bool lockLost = false;
+  return closeSlotServerSession(slotId, forceSignLogout, nullptr, lockLost);
+}
+
+bool CPkcs11ColudManager::closeSlotServerSession(CK_SLOT_ID slotId, bool force, const LoginLockHandover* handover,
+                                                 bool& lockLost)
+{
+  lockLost = false;
   auto slot = getSlot(slotId);
   if (slot == slots.end()) return false;
   logger.LogEntry("closeSlotServerSession", StateInfo, CKR_OK, "close only seal session");
-  if (slot->kind == SIGN && !forceSignLogout) return true;
+  if (slot->kind == SIGN && !force) return true;
   logger.LogEntry("closeSlotServerSession", StateInfo, CKR_OK, " slot[%ld] ", static_cast<long>(slotId));
   slot->maxInactivity = 0;
   slot->inactivityExpiry = 0;
@@ -194,19 +206,36 @@ bool CPkcs11ColudManager::closeSlotServerSession(const CK_SLOT_ID& slotId)
                       "sealServer closeSession error = %s. Clear the seal session ID", text.c_str());
       result = false;
     }
-  } else if (signServer) {
-    std::lock_guard<std::mutex> hold(signServiceMutex);
-    if (signServer->closeSignSession(slot->sessionId, text) != 0) {
-      logger.LogEntry("closeSlotServerSession", StateError, CKR_GENERAL_ERROR,
-                      "signServer closeSession error = %s. Clear the session ID", text.c_str());
-      result = false;
-    }
+    slot->sessionId.clear();
+    return result;
   }
+  // The slot lets the session go before the call, which may run without the
+  // lock: nothing signs in it meanwhile.
+  std::string id = slot->sessionId;
+  WipeOnExit wipeId{id};
   slot->sessionId.clear();
+  int rc = 0;
+  const CallEnd end = callSignService(nullptr, handover, [&](connector::TolvoServiceManager& c) {
+    rc = c.closeSignSession(id, text);
+  });
+  if (end == CallEnd::LockLost) {
+    lockLost = true;
+    return false;
+  }
+  if (end == CallEnd::Done && rc != 0) {
+    logger.LogEntry("closeSlotServerSession", StateError, CKR_GENERAL_ERROR,
+                    "signServer closeSession error = %s. Clear the session ID", text.c_str());
+    result = false;
+  }
   return result;
 }
 
-CK_RV CPkcs11ColudManager::logout(CK_SESSION_HANDLE handle)
+CK_RV CPkcs11ColudManager::logout(CK_SESSION_HANDLE handle, const LoginLockHandover* handover)
+{
+  return logoutSession(handle, forceSignLogout, handover);
+}
+
+CK_RV CPkcs11ColudManager::logoutSession(CK_SESSION_HANDLE handle, bool force, const LoginLockHandover* handover)
 {
   logger.LogEntry("logout", StateInfo, CKR_OK, "hSession=%lu", handle);
   auto it = sessions.find(handle);
@@ -219,9 +248,13 @@ CK_RV CPkcs11ColudManager::logout(CK_SESSION_HANDLE handle)
     logger.LogEntry("logout", StateError, CKR_SESSION_HANDLE_INVALID, "Session slot not found");
     return CKR_SESSION_HANDLE_INVALID;
   }
-  if (!closeSlotServerSession(slot->slotId))
+  const CloudType kind = slot->kind;
+  bool lockLost = false;
+  if (!closeSlotServerSession(slot->slotId, force, handover, lockLost)) {
+    if (lockLost) return CKR_CANT_LOCK;
     logger.LogEntry("removeSession", StateWarning, CKR_SESSION_HANDLE_INVALID, "Unable to close sign server sessions");
-  if (slot->kind == SEAL || forceSignLogout) {
+  }
+  if (kind == SEAL || force) {
     for (auto& r : sessions) {
       r.second.userType = ~0UL;
       r.second.state = (r.second.flags & CKF_RW_SESSION) ? CKS_RW_PUBLIC_SESSION : CKS_RO_PUBLIC_SESSION;

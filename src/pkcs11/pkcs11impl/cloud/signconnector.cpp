@@ -1,9 +1,13 @@
 // The common base of the cloud-service clients (signconnector.h).
 #include "src/pkcs11/pkcs11impl/cloud/signconnector.h"
 
+#include <sys/socket.h>
+
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #include <stdsoap2.h>
@@ -13,9 +17,69 @@
 
 namespace connector {
 
+// The socket a client's call has open, for abort() from another thread: the
+// runtime's own field is the calling thread's. The socket is recorded once
+// connected and forgotten before it is closed, both under the mutex, so an
+// abort never shuts down a descriptor that was closed and given out again.
+struct SocketGuard {
+  std::mutex mutex;
+  SOAP_SOCKET socket = SOAP_INVALID_SOCKET;
+  bool aborted = false;
+  SOAP_SOCKET (*open)(struct soap*, const char*, const char*, int) = nullptr;
+  int (*closeSocket)(struct soap*, SOAP_SOCKET) = nullptr;
+};
+
 namespace {
 
 const char* const kHttps = "https://";
+
+// The guard of each client's context; the runtime's `user` field is the
+// transport's.
+std::mutex g_guardsMutex;
+std::map<const struct soap*, SocketGuard*> g_guards;
+
+SocketGuard* guardOf(const struct soap* s)
+{
+  std::lock_guard<std::mutex> hold(g_guardsMutex);
+  auto it = g_guards.find(s);
+  return it != g_guards.end() ? it->second : nullptr;
+}
+
+SOAP_SOCKET guardedOpen(struct soap* s, const char* endpoint, const char* host, int port)
+{
+  SocketGuard* g = guardOf(s);
+  if (g == nullptr || g->open == nullptr) {
+    s->error = SOAP_TCP_ERROR;
+    return SOAP_INVALID_SOCKET;
+  }
+  {
+    std::lock_guard<std::mutex> hold(g->mutex);
+    if (g->aborted) {
+      s->error = SOAP_TCP_ERROR;
+      return SOAP_INVALID_SOCKET;
+    }
+  }
+  const SOAP_SOCKET sk = g->open(s, endpoint, host, port);
+  if (soap_valid_socket(sk)) {
+    std::lock_guard<std::mutex> hold(g->mutex);
+    g->socket = sk;
+    // Aborted while connecting: the exchange ends at its first read.
+    if (g->aborted)
+      ::shutdown(sk, SHUT_RDWR);
+  }
+  return sk;
+}
+
+int guardedCloseSocket(struct soap* s, SOAP_SOCKET sk)
+{
+  SocketGuard* g = guardOf(s);
+  if (g != nullptr) {
+    std::lock_guard<std::mutex> hold(g->mutex);
+    if (g->socket == sk)
+      g->socket = SOAP_INVALID_SOCKET;
+  }
+  return g != nullptr && g->closeSocket != nullptr ? g->closeSocket(s, sk) : SOAP_OK;
+}
 
 // Points the context at the manager's proxy strings, or at none.
 void applyProxy(struct soap* s, const std::string& host, int port, const std::string& user,
@@ -102,6 +166,16 @@ ServiceManager::ServiceManager(MRVctx* ctx, const char* url, const CtxProxyParam
     m_proxyPassword.clear();
   }
   applyProxy(s, m_proxyHost, m_proxyPort, m_proxyUser, m_proxyPassword);
+  std::unique_ptr<SocketGuard> guard(new SocketGuard());
+  guard->open = s->fopen;
+  guard->closeSocket = s->fclosesocket;
+  s->fopen = &guardedOpen;
+  s->fclosesocket = &guardedCloseSocket;
+  {
+    std::lock_guard<std::mutex> hold(g_guardsMutex);
+    g_guards[s] = guard.get();
+  }
+  m_guard = guard.release();
   m_soap = s;
   m_transport = transport.release();
 }
@@ -109,10 +183,19 @@ ServiceManager::ServiceManager(MRVctx* ctx, const char* url, const CtxProxyParam
 ServiceManager::~ServiceManager()
 {
   if (m_soap != nullptr) {
+    // The runtime's own hooks close what is still open; the context's
+    // address may be another client's once freed.
+    m_soap->fopen = m_guard->open;
+    m_soap->fclosesocket = m_guard->closeSocket;
+    {
+      std::lock_guard<std::mutex> hold(g_guardsMutex);
+      g_guards.erase(m_soap);
+    }
     soap_destroy(m_soap);
     soap_end(m_soap);
     soap_free(m_soap);
   }
+  delete m_guard;
   std::fill(m_proxyPassword.begin(), m_proxyPassword.end(), '\0');
   delete m_transport;
 }
@@ -142,6 +225,14 @@ void ServiceManager::setTimeouts(int connectSeconds, int ioSeconds)
     m_soap->send_timeout = ioSeconds;
     m_soap->recv_timeout = ioSeconds;
   }
+}
+
+void ServiceManager::abort()
+{
+  std::lock_guard<std::mutex> hold(m_guard->mutex);
+  m_guard->aborted = true;
+  if (soap_valid_socket(m_guard->socket))
+    ::shutdown(m_guard->socket, SHUT_RDWR);
 }
 
 int ServiceManager::processSimpleFault(int soapError, const char* faultString, std::string* text)

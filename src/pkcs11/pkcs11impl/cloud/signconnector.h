@@ -32,6 +32,9 @@ constexpr int SOAP_SECURE_CHANNEL_ERROR = 30;
 constexpr int SERVICE_CONNECT_TIMEOUT = 30;
 constexpr int SERVICE_IO_TIMEOUT = 60;
 
+// The connection of a client that abort() may shut down (signconnector.cpp).
+struct SocketGuard;
+
 class ServiceManager {
 public:
   // Builds the client for `url`, which must begin with "https://"; an address
@@ -55,6 +58,11 @@ public:
 
   // Time-outs of the exchanges in seconds (> 0); the defaults are above.
   void setTimeouts(int connectSeconds, int ioSeconds);
+
+  // May be called from any thread while another one is in a call: the
+  // exchange in flight ends at its next read or write (its connection is
+  // shut down), and every later call fails without connecting.
+  void abort();
 
   // A failed call without fault detail: 1 for error 30, else 2. `text`, when
   // given, becomes the fault string, " error_code=" and the error number,
@@ -83,6 +91,9 @@ protected:
   std::string m_proxyUser;
   std::string m_proxyPassword;
   std::string m_url;
+
+private:
+  SocketGuard* m_guard = nullptr;  // owned
 };
 
 }  // namespace connector

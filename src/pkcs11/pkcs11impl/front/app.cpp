@@ -270,15 +270,20 @@ CK_RV CPkcs11App::Finalize(void* pReserved)
     // of their slots.
     m_Sessions.Clean();
     m_CloudManager.endAllSessions();
-    m_CloudManager.releaseServices();
+    // No call begins on the remote-signing client any more; one in flight
+    // goes on without the lock.
+    m_CloudManager.detachServices();
     CleanupSlotManager();
     ResetCounters();
     SetInitializeCardLastErrorDescription(nullptr);
     m_InitPid = 0;
   }
-  // A login that let the lock go finds itself cancelled when it takes the
-  // lock back: the locks stay until it has left.
-  WaitForLogins();
+  // The call in flight at the remote-signing service returns (aborted when
+  // it takes long) before its client goes; the sessions left there close.
+  m_CloudManager.finishReleasedServices();
+  // A login or signature that let the lock go finds its session gone when
+  // it takes the lock back: the locks stay until it has left.
+  WaitForServiceCalls();
   const CK_RV cards = m_CardLock.Destroy();
   const CK_RV rv = m_Lock.Destroy();
   return rv != CKR_OK ? rv : cards;
@@ -286,13 +291,13 @@ CK_RV CPkcs11App::Finalize(void* pReserved)
 
 // ---- the locks of a call --------------------------------------------------------------------
 
-CPkcs11App::LoginPass::LoginPass(CPkcs11App& app) : m_app(app)
+CPkcs11App::ServicePass::ServicePass(CPkcs11App& app) : m_app(app)
 {
   std::lock_guard<std::mutex> hold(m_app.m_LoginsMutex);
   ++m_app.m_Logins;
 }
 
-CPkcs11App::LoginPass::~LoginPass()
+CPkcs11App::ServicePass::~ServicePass()
 {
   {
     std::lock_guard<std::mutex> hold(m_app.m_LoginsMutex);
@@ -301,7 +306,7 @@ CPkcs11App::LoginPass::~LoginPass()
   m_app.m_LoginsLeft.notify_all();
 }
 
-void CPkcs11App::WaitForLogins()
+void CPkcs11App::WaitForServiceCalls()
 {
   std::unique_lock<std::mutex> hold(m_LoginsMutex);
   m_LoginsLeft.wait(hold, [this] { return m_Logins == 0; });

@@ -233,21 +233,21 @@ private:
     bool m_scope = false;
   };
 
-  // Counts a C_Login for its whole call, locks included: a remote-signing
-  // login lets the module's lock go while it waits for the phone's approval,
-  // and C_Finalize keeps the locks until every login has left.
-  class LoginPass {
+  // Counts a call that may let the module's lock go while the remote-signing
+  // service works (C_Login, C_Sign, C_Logout) for its whole call, locks
+  // included: C_Finalize keeps the locks until every such call has left.
+  class ServicePass {
   public:
-    explicit LoginPass(CPkcs11App& app);
-    ~LoginPass();
-    LoginPass(const LoginPass&) = delete;
-    LoginPass& operator=(const LoginPass&) = delete;
+    explicit ServicePass(CPkcs11App& app);
+    ~ServicePass();
+    ServicePass(const ServicePass&) = delete;
+    ServicePass& operator=(const ServicePass&) = delete;
 
   private:
     CPkcs11App& m_app;
   };
-  // Waits, holding no lock, until no C_Login is inside the module.
-  void WaitForLogins();
+  // Waits, holding no lock, until no such call is inside the module.
+  void WaitForServiceCalls();
 
   // Under the module's lock: whether a call of this reach needs the card lock.
   bool ReachesCard(Reach reach, CK_ULONG id) const;

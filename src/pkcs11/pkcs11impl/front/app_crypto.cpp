@@ -198,6 +198,8 @@ CK_RV CPkcs11App::Sign(CK_SESSION_HANDLE h, CK_BYTE* pData, CK_ULONG ulDataLen, 
 {
   if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
   if ((!pData && ulDataLen != 0) || !pulSignatureLen) return CKR_ARGUMENTS_BAD;
+  // Made before the locks, so that it goes after them.
+  ServicePass pass(*this);
   CallLock guard(*this, Reach::Session, h);
   if (guard.rv != CKR_OK) return guard.rv;
   CPkcs11Session* s = FindSession(h);
@@ -215,7 +217,14 @@ CK_RV CPkcs11App::Sign(CK_SESSION_HANDLE h, CK_BYTE* pData, CK_ULONG ulDataLen, 
   }
   const CK_SLOT_ID slot = s->m_slotId;
   if (IsCloudSlot(slot)) {
-    rv = m_CloudManager.sign(h, pData, ulDataLen, pSignature, pulSignatureLen);
+    // The remote-signing service signs without the module's lock: the
+    // session is looked up again after it.
+    const novaricloud::LoginLockHandover handover{[&guard] { guard.LetModuleGo(); },
+                                                  [&guard] { return guard.TakeModuleAgain() == CKR_OK; }};
+    rv = m_CloudManager.sign(h, pData, ulDataLen, pSignature, pulSignatureLen, &handover);
+    if (rv == CKR_CANT_LOCK) return rv;
+    s = FindSession(h);
+    if (!s) return CKR_SESSION_HANDLE_INVALID;
     if (rv == CKR_OK && *pulSignatureLen == 0) rv = CKR_FUNCTION_FAILED;
     // A length query and a too small buffer keep the operation for the call
     // that brings the buffer.

@@ -103,7 +103,7 @@ CK_RV CPkcs11App::Login(CK_SESSION_HANDLE h, CK_USER_TYPE userType, CK_UTF8CHAR*
   if (!pPin && ulPinLen != 0) return CKR_ARGUMENTS_BAD;
   if (!fitsInt(ulPinLen)) return CKR_PIN_LEN_RANGE;
   // Made before the locks, so that it goes after them.
-  LoginPass pass(*this);
+  ServicePass pass(*this);
   CallLock guard(*this, Reach::Session, h);
   if (guard.rv != CKR_OK) return guard.rv;
   CPkcs11Session* s = FindSession(h);
@@ -169,6 +169,7 @@ CK_RV CPkcs11App::Login(CK_SESSION_HANDLE h, CK_USER_TYPE userType, CK_UTF8CHAR*
 CK_RV CPkcs11App::Logout(CK_SESSION_HANDLE h)
 {
   if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
+  ServicePass pass(*this);
   CallLock guard(*this, Reach::Session, h);
   if (guard.rv != CKR_OK) return guard.rv;
   CPkcs11Session* s = FindSession(h);
@@ -176,7 +177,11 @@ CK_RV CPkcs11App::Logout(CK_SESSION_HANDLE h)
   const CK_SLOT_ID slot = s->m_slotId;
   CK_RV rv;
   if (IsCloudSlot(slot)) {
-    rv = m_CloudManager.logout(h);
+    // The remote-signing service closes the session without the module's
+    // lock.
+    const novaricloud::LoginLockHandover handover{[&guard] { guard.LetModuleGo(); },
+                                                  [&guard] { return guard.TakeModuleAgain() == CKR_OK; }};
+    rv = m_CloudManager.logout(h, &handover);
     if (rv != CKR_OK) return rv;
   } else {
     CPkcs11Token* token;

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "src/pkcs11/pkcs11impl/cloud/sealauthenticationtoken.h"
@@ -447,6 +448,46 @@ TEST_F(ConnectorClients, SilentServiceEndsWithinTheTimeout)
   const int rc = client.getSignSessionState("silent", state);
   EXPECT_TRUE(rc == 1 || rc == 2) << rc << " " << state.errorText;
   EXPECT_EQ(connector::SESSION_ERROR, state.state);
+}
+
+// abort() from another thread ends the call the service holds (before the
+// service answers), and the client connects no more afterwards.
+TEST_F(ConnectorClients, AbortEndsTheCallInFlightAndRefusesTheNext)
+{
+  suitetest::ScratchDir scratch;
+  const std::string release = scratch.file("release");
+  CloudServiceDouble stalling({"--release", release});
+  ASSERT_NE(0, stalling.port);
+  TolvoServiceManager client(&core->ctx, stalling.url("signEndpoint").c_str(), CtxProxyParam());
+  int rc = -1;
+  std::string text;
+  std::thread call([&] {
+    std::vector<char> signature;
+    rc = client.sign("hsm-int-signstall", std::vector<char>{1, 2, 3}, signature, &text);
+  });
+  struct Release {
+    const std::string& file;
+    std::thread& call;
+    ~Release()
+    {
+      suitetest::writeFile(file, "go");
+      if (call.joinable()) call.join();
+    }
+  } releaseAtEnd{release, call};
+  ASSERT_FALSE(tlspeer::waitForLine(stalling.log, "STALLED signNoVerify", 20000).empty())
+    << suitetest::readFile<std::string>(stalling.log);
+  client.abort();
+  call.join();
+  EXPECT_TRUE(rc == 1 || rc == 2) << rc << " " << text;
+  EXPECT_TRUE(stalling.lines("RELEASED ").empty()) << "the call waited for the service's answer";
+  suitetest::writeFile(release, "go");
+  ASSERT_FALSE(tlspeer::waitForLine(stalling.log, "RELEASED ", 20000).empty());
+
+  const std::size_t connections = stalling.lines("CONN ").size();
+  TolvoSessionState state;
+  const int again = client.getSignSessionState("int-accept", state);
+  EXPECT_TRUE(again == 1 || again == 2) << again;
+  EXPECT_EQ(connections, stalling.lines("CONN ").size()) << "the aborted client connected again";
 }
 
 TEST_F(ConnectorClients, UntrustedServiceIsRefused)

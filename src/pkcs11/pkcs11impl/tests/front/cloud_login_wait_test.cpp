@@ -3,7 +3,8 @@
 // approved: the wait lets the module's lock go, so another thread's calls
 // (even a whole login of another token) go on meanwhile, and a close of the
 // session or the slot, or C_Finalize, ends the wait at once with
-// CKR_FUNCTION_CANCELED; the module works on after it.
+// CKR_FUNCTION_CANCELED; the module works on after it. A signature the
+// service stalls on holds no lock either, and C_Finalize ends it.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -332,6 +333,122 @@ TEST_F(CloudLoginWait, StalledServiceCallHoldsNoLockAndCancelClosesTheServiceSes
 
     // The module works on: the other token logs in.
     EXPECT_EQ(login(other), CKR_OK);
+    EXPECT_EQ(app->Finalize(nullptr), CKR_OK);
+    app.reset();
+  }
+}
+
+// The service stalls on the signature (until the test lets it go). Meanwhile
+// the module answers the other slot's session, the signing slot's other
+// session and the slot list; then the signature either completes, or finds
+// its session closed, or is ended by C_Finalize, which returns while the
+// service still holds the call (the module aborts it) and leaves the module
+// to be initialised again.
+TEST_F(CloudLoginWait, StalledSignatureHoldsNoLockAndFinalizeEndsIt)
+{
+  enum class End { Release, CloseSession, Finalize };
+  struct Case {
+    const char* name;
+    End end;
+    CK_RV rv;
+  } const cases[] = {
+      {"the service answers", End::Release, CKR_OK},
+      {"C_CloseSession of the signing session", End::CloseSession, CKR_SESSION_HANDLE_INVALID},
+      {"C_Finalize", End::Finalize, CKR_SESSION_HANDLE_INVALID},
+  };
+  tlspeer::SessionPki& pki = tlspeer::sessionPki();
+  std::string crt = suitetest::runCommand("openssl base64 -A -in '" + pki.file("srv-rsa.der") + "'");
+  while (!crt.empty() && crt.back() == '\n') crt.pop_back();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string release = dir.file("release");
+    std::remove(release.c_str());
+    service.reset(new CloudServiceDouble({"--polls", "1", "--count", "200", "--release", release}));
+    ASSERT_NE(service->port, 0);
+    suitetest::writeFile(path, "[KarvenCloud]\nNO_NET = 1\n[tolvo]\nURL = \"" + service->url("sign") +
+                                   "\"\nTLS_CERT = \"" + pki.file("root.pem") + "\"\n" +
+                                   cloudtest::signToken("signstall", crt, "Stalled") +
+                                   cloudtest::signToken("accept", crt, "Approving"));
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    app->GetCloudManager().serviceCallGrace = std::chrono::milliseconds(200);
+    const CK_SESSION_HANDLE signing = open(kHeld);
+    const CK_SESSION_HANDLE sibling = open(kHeld);
+    const CK_SESSION_HANDLE other = open(kApproving);
+    ASSERT_EQ(login(signing), CKR_OK) << suitetest::readFile<std::string>(service->log);
+    CK_OBJECT_CLASS cls = CKO_PRIVATE_KEY;
+    CK_ATTRIBUTE t{CKA_CLASS, &cls, sizeof cls};
+    ASSERT_EQ(app->FindObjectsInit(signing, &t, 1), CKR_OK);
+    CK_OBJECT_HANDLE key = 0;
+    CK_ULONG found = 0;
+    ASSERT_EQ(app->FindObjects(signing, &key, 1, &found), CKR_OK);
+    ASSERT_EQ(app->FindObjectsFinal(signing), CKR_OK);
+    ASSERT_EQ(found, 1u);
+    CK_MECHANISM m{CKM_RSA_PKCS, nullptr, 0};
+    ASSERT_EQ(app->SignInit(signing, &m, key), CKR_OK);
+
+    unsigned char data[3] = {0x01, 0x02, 0x03};
+    std::vector<unsigned char> sig(1024);
+    CK_ULONG sigLen = sig.size();
+    std::atomic<CK_RV> rv{CKR_GENERAL_ERROR};
+    std::thread worker([&] { rv = app->Sign(signing, data, sizeof data, sig.data(), &sigLen); });
+    // Lets the service go and the signature end, also when a check fails.
+    struct Release {
+      const std::string& file;
+      std::thread& worker;
+      ~Release()
+      {
+        suitetest::writeFile(file, "go");
+        if (worker.joinable()) worker.join();
+      }
+    } releaseAtEnd{release, worker};
+    ASSERT_FALSE(tlspeer::waitForLine(service->log, "STALLED signNoVerify", 20000).empty())
+      << suitetest::readFile<std::string>(service->log);
+
+    CK_SESSION_INFO info{};
+    EXPECT_EQ(app->GetSessionInfo(other, &info), CKR_OK);
+    EXPECT_EQ(info.slotID, kApproving);
+    EXPECT_EQ(app->GetSessionInfo(sibling, &info), CKR_OK);
+    EXPECT_EQ(info.state, CKS_RO_USER_FUNCTIONS);
+    CK_ULONG n = 0;
+    EXPECT_EQ(app->GetSlotList(CK_FALSE, nullptr, &n), CKR_OK);
+    EXPECT_EQ(n, 4u);
+    // The calls above came back while the service still held the signature.
+    EXPECT_TRUE(service->lines("RELEASED ").empty()) << "the calls waited for the stalled signature";
+
+    switch (c.end) {
+      case End::Release:
+        suitetest::writeFile(release, "go");
+        break;
+      case End::CloseSession:
+        EXPECT_EQ(app->CloseSession(signing), CKR_OK);
+        EXPECT_TRUE(service->lines("RELEASED ").empty()) << "C_CloseSession waited for the stalled signature";
+        suitetest::writeFile(release, "go");
+        break;
+      case End::Finalize:
+        EXPECT_EQ(app->Finalize(nullptr), CKR_OK);
+        EXPECT_TRUE(service->lines("RELEASED ").empty()) << "C_Finalize waited for the service to answer";
+        break;
+    }
+    worker.join();
+    EXPECT_EQ(rv.load(), c.rv);
+    if (c.end == End::Release && rv.load() == CKR_OK) {
+      // The service's key recovers the data from the signature.
+      ASSERT_LE(sigLen, sig.size());
+      const std::string sigFile = dir.file("sig.bin"), recovered = dir.file("recovered.bin");
+      suitetest::writeFile(sigFile, std::string(sig.begin(), sig.begin() + static_cast<long>(sigLen)));
+      suitetest::runCommand("openssl pkeyutl -verifyrecover -inkey '" + pki.file("srv-rsa.key") + "' -in '" +
+                            sigFile + "' -out '" + recovered + "'");
+      EXPECT_EQ(suitetest::readFile<std::string>(recovered), std::string("\x01\x02\x03"));
+    }
+    suitetest::writeFile(release, "go");
+
+    // The module works on: the other token logs in and signs.
+    if (c.end == End::Finalize) {
+      ASSERT_EQ(app->Initialize(&args), CKR_OK);
+      ASSERT_NO_FATAL_FAILURE(relist());
+    }
+    const CK_SESSION_HANDLE again = open(kApproving);
+    EXPECT_EQ(login(again), CKR_OK) << suitetest::readFile<std::string>(service->log);
     EXPECT_EQ(app->Finalize(nullptr), CKR_OK);
     app.reset();
   }

@@ -38,7 +38,10 @@
 // openSignSession of device "stall" answers "int-stall" (AWAITING_ACCEPTANCE
 // at every poll) only once the file --release names exists (at most 30 s),
 // printing "STALLED openSignSession" when it starts to wait and "RELEASED
-// file" or "RELEASED time" when it ends: a login stalled at the service. signNoVerify signs
+// file" or "RELEASED time" when it ends: a login stalled at the service.
+// Device "signstall" logs in at once (int-signstall is OPEN at the first
+// poll); its signNoVerify waits in the same way ("STALLED signNoVerify")
+// before it signs: a signature stalled at the service. signNoVerify signs
 // the data with --key: an RSA key signs it as a DER DigestInfo (PKCS#1
 // v1.5), an EC key as a hash with ECDSA, answered as r and s of the field's
 // length each, one after the other (the form PKCS#11 hands out for
@@ -53,6 +56,7 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 #include <openssl/ssl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -284,6 +288,21 @@ int signature(soap* soap, const xsd__base64Binary& data, xsd__base64Binary*& out
   return SOAP_OK;
 }
 
+// Waits until the file --release names exists (at most 30 s).
+void stall(const char* operation)
+{
+  std::printf("STALLED %s\n", operation);
+  std::fflush(stdout);
+  bool released = false;
+  for (int i = 0; i < 3000 && !released; ++i) {
+    released = !g_release.empty() && access(g_release.c_str(), F_OK) == 0;
+    if (!released)
+      usleep(10000);
+  }
+  std::printf("RELEASED %s\n", released ? "file" : "time");
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 // The runtime's namespace table: both services' prefixes.
@@ -308,18 +327,8 @@ int __ns2__openSignSession(soap* soap, _ns2__openSignSession* in, _ns2__openSign
     return rc;
   if (devId == "missing")
     return SOAP_OK;
-  if (devId == "stall") {
-    std::printf("STALLED openSignSession\n");
-    std::fflush(stdout);
-    bool released = false;
-    for (int i = 0; i < 3000 && !released; ++i) {
-      released = !g_release.empty() && access(g_release.c_str(), F_OK) == 0;
-      if (!released)
-        usleep(10000);
-    }
-    std::printf("RELEASED %s\n", released ? "file" : "time");
-    std::fflush(stdout);
-  }
+  if (devId == "stall")
+    stall("openSignSession");
   out->signSessionResponse = soap_new_ns2__openSessionResponse(soap);
   const bool wrongPin = !g_pin.empty() && r != nullptr && r->signPin != g_pin;
   out->signSessionResponse->signSessionInternalId = str(soap, wrongPin ? "int-wrongpin" : "int-" + devId);
@@ -353,7 +362,7 @@ int __ns2__getSignSession(soap* soap, _ns2__getSignSession* in, _ns2__getSignSes
     status = ns2__signSessionStatus__TRANSACTION_TIMED_OUT;
   else if (id == "int-wrongpin")
     status = ns2__signSessionStatus__WRONG_PIN;
-  else if (id == "int-nottl")
+  else if (id == "int-nottl" || id == "int-signstall")
     status = ns2__signSessionStatus__OPEN;
   dto->status = make(soap, status);
   if (status == ns2__signSessionStatus__OPEN) {
@@ -380,6 +389,8 @@ int __ns2__signNoVerify(soap* soap, _ns2__signNoVerify* in, _ns2__signNoVerifyRe
     return rc;
   if (in->sessionHsmId == "missing" || r == nullptr)
     return SOAP_OK;
+  if (in->sessionHsmId == "hsm-int-signstall")
+    stall("signNoVerify");
   out->signDataResponse = soap_new_ns2__signDataResponse(soap);
   out->signDataResponse->sessionValidUntil = soap_strdup(soap, "<sessionValidUntil>2026-12-31</sessionValidUntil>");
   return signature(soap, r->data, out->signDataResponse->signData);
@@ -531,6 +542,8 @@ int main(int argc, char** argv)
   }
   if (cert == nullptr)
     return 2;
+  // A client that hung up on a stalled answer ends that answer, not the double.
+  signal(SIGPIPE, SIG_IGN);
   struct soap* soap = soap_new1(SOAP_C_UTFSTRING);
   soap_set_namespaces(soap, namespaces);
   const unsigned short versions = version == 12 ? SOAP_TLSv1_2 : version == 13 ? SOAP_TLSv1_3 : (SOAP_TLSv1_2 | SOAP_TLSv1_3);
