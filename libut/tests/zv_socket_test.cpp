@@ -3,12 +3,20 @@
 #include "zudavaruvo/Abs_Connection.h"
 #include "zudavaruvo/Abs_Socket.h"
 #include "zv_testsupport.h"
+#include "suite_need.h"
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -217,6 +225,79 @@ TEST(ZvAbsSocket, UnlimitedWaitsEndAtTheCancel)
         const std::string text = done.get();
         EXPECT_NE(std::string::npos, text.find("Operacja anulowana")) << text;
     }
+}
+
+// The child half of NameLookUpEndsAtTheCancel, run by it in a network and
+// mount namespace of its own whose resolver is a silent server on
+// 127.0.0.1:53: a connect by name waits in the look-up until the cancel.
+TEST(ZvAbsSocketChild, DISABLED_NameLookUpEndsAtTheCancel)
+{
+    ASSERT_NE(nullptr, std::getenv("ZV_DNS_CHILD")) << "the child half of ZvAbsSocket.NameLookUpEndsAtTheCancel";
+    const int resolver = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(resolver, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(53);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, ::bind(resolver, reinterpret_cast<sockaddr*>(&at), sizeof at)) << std::strerror(errno);
+    std::atomic<bool> flag{false};
+    std::promise<std::string> thrown;
+    std::future<std::string> done = thrown.get_future();
+    std::thread worker([&] {
+        Abs_Socket socket(SOCK_STREAM);
+        socket.cancelFlag = &flag;
+        thrown.set_value(thrownText([&] { socket.connect("stall.example.test", 80); }));
+    });
+    // The look-up's first query reaches the silent server: the call waits there.
+    pollfd p{resolver, POLLIN, 0};
+    EXPECT_EQ(1, ::poll(&p, 1, 10000)) << "no query reached the resolver";
+    flag.store(true);
+    const bool ended = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "the look-up goes on after the cancel";
+    if (!ended) {
+        worker.detach();  // the resolver's own time-out would end it
+        return;
+    }
+    worker.join();
+    const std::string text = done.get();
+    EXPECT_NE(std::string::npos, text.find("Operacja anulowana")) << text;
+    ::close(resolver);
+}
+
+TEST(ZvAbsSocket, NameLookUpEndsAtTheCancel)
+{
+    SUITE_SKIP_UNLESS(std::system("unshare -mn true >/dev/null 2>&1") == 0,
+                      "no private network and mount namespace (unshare -mn)");
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = 0;
+    char dir[] = "/tmp/zvdnsXXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(dir));
+    const std::string conf = std::string(dir) + "/resolv.conf", log = std::string(dir) + "/child.log";
+    {
+        std::FILE* f = std::fopen(conf.c_str(), "w");
+        ASSERT_NE(nullptr, f);
+        std::fputs("nameserver 127.0.0.1\noptions timeout:30 attempts:2\n", f);
+        std::fclose(f);
+    }
+    const std::string cmd = "ZV_DNS_CHILD=1 timeout 120 unshare -mn sh -c \"mount --bind '" + conf +
+                            "' /etc/resolv.conf && ip link set lo up && exec '" + self +
+                            "' --gtest_also_run_disabled_tests --gtest_filter=ZvAbsSocketChild."
+                            "DISABLED_NameLookUpEndsAtTheCancel\" >'" + log + "' 2>&1";
+    const int status = std::system(cmd.c_str());
+    std::string out;
+    if (std::FILE* f = std::fopen(log.c_str(), "r")) {
+        char buf[4096];
+        size_t got;
+        while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, got);
+        std::fclose(f);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    EXPECT_NE(std::string::npos, out.find("[  PASSED  ] 1 test.")) << out;
+    std::remove(conf.c_str());
+    std::remove(log.c_str());
+    ::rmdir(dir);
 }
 
 TEST(ZvAbsSocket, WriteToAVanishedPeerRaisesInsteadOfSignalling)

@@ -13,6 +13,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace ZUDAVARUVO {
 
@@ -91,7 +97,7 @@ void Abs_Socket::connect(const char* host, int port)
     if (!host) throw abs_socket_exception("Abs_Socket::connect: błędny argument");
     sockaddr_in address{};
     try {
-        GetSockName(host, port, &address);
+        GetSockName(host, port, &address, cancelFlag);
     } catch (...) {
         lastError = sockError();
         throw;
@@ -329,7 +335,7 @@ int Abs_Socket::sendTo(const unsigned char* data, unsigned int length, const cha
     return static_cast<int>(n);
 }
 
-void Abs_Socket::GetSockName(const char* host, int port, sockaddr_in* address)
+void Abs_Socket::GetSockName(const char* host, int port, sockaddr_in* address, const std::atomic<bool>* cancel)
 {
     if (!host || !address || !*host) throw abs_socket_exception("Abs_Socket::GetSockName: błędny argument");
     std::memset(address, 0, sizeof *address);
@@ -340,7 +346,9 @@ void Abs_Socket::GetSockName(const char* host, int port, sockaddr_in* address)
     } else {
         std::string raw, canonical;
         short family = 0;
-        if (GetHostByName(host, raw, family, canonical) != 0)
+        const int found = GetHostByName(host, raw, family, canonical, cancel);
+        if (found == -2) throw abs_cancelled_exception(std::string("Ustalanie adresu hosta: ") + host + ". Operacja anulowana");
+        if (found != 0)
             throw abs_socket_exception(std::string("Nie można ustalić adresu hosta: ") + host);
         if (raw.size() != sizeof(address->sin_addr))
             throw abs_socket_exception("Błąd: różna długość adresów sieciowych");
@@ -350,9 +358,56 @@ void Abs_Socket::GetSockName(const char* host, int port, sockaddr_in* address)
     address->sin_port = htons(static_cast<uint16_t>(port));
 }
 
-int Abs_Socket::GetHostByName(const char* name, std::string& address, short& family, std::string& canonicalName)
+namespace {
+
+// One look-up's result, shared by the caller and the thread that makes it:
+// a caller that gives up leaves it to the thread.
+struct HostLookup {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    int rc = -1;
+    std::string address, canonicalName;
+    short family = 0;
+};
+
+} // namespace
+
+int Abs_Socket::GetHostByName(const char* name, std::string& address, short& family, std::string& canonicalName,
+                              const std::atomic<bool>* cancel)
 {
     if (!name) return -1;
+    if (cancel != nullptr) {
+        if (cancel->load(std::memory_order_acquire)) return -2;
+        auto lookup = std::make_shared<HostLookup>();
+        try {
+            std::thread([lookup, host = std::string(name)] {
+                std::string a, c;
+                short f = 0;
+                const int rc = GetHostByName(host.c_str(), a, f, c);
+                std::lock_guard<std::mutex> lock(lookup->mutex);
+                lookup->rc = rc;
+                lookup->address = a;
+                lookup->family = f;
+                lookup->canonicalName = c;
+                lookup->finished = true;
+                lookup->done.notify_all();
+            }).detach();
+        } catch (const std::system_error&) {
+            return GetHostByName(name, address, family, canonicalName);
+        }
+        std::unique_lock<std::mutex> lock(lookup->mutex);
+        while (!lookup->finished) {
+            if (cancel->load(std::memory_order_acquire)) return -2;
+            lookup->done.wait_for(lock, std::chrono::milliseconds(kCancelSliceMs));
+        }
+        if (lookup->rc == 0) {
+            address = lookup->address;
+            family = lookup->family;
+            canonicalName = lookup->canonicalName;
+        }
+        return lookup->rc;
+    }
     hostent entry{};
     hostent* result = nullptr;
     std::vector<char> work(4096, 0);

@@ -91,8 +91,14 @@ public:
     int accept(sockaddr_in* peer);
     int sendTo(const unsigned char* data, unsigned int length, const char* host, int port);
 
-    static void GetSockName(const char* host, int port, sockaddr_in* address);
-    static int GetHostByName(const char* name, std::string& address, short& family, std::string& canonicalName);
+    // With a cancel flag the name's look-up (which may wait for the resolver's
+    // time-outs) runs on a thread of its own and the caller's wait ends at the
+    // cancel: GetSockName throws abs_cancelled_exception, GetHostByName
+    // answers -2.
+    static void GetSockName(const char* host, int port, sockaddr_in* address,
+                            const std::atomic<bool>* cancel = nullptr);
+    static int GetHostByName(const char* name, std::string& address, short& family, std::string& canonicalName,
+                             const std::atomic<bool>* cancel = nullptr);
     static std::string GetHostName();
     static void Sleep(int milliseconds);
     static bool InitSocket() { return true; }
