@@ -37,8 +37,10 @@
 // ("hsm-" + internal id) gives the final state of that internal id.
 // openSignSession of device "stall" answers "int-stall" (AWAITING_ACCEPTANCE
 // at every poll) only once the file --release names exists (at most 30 s),
-// printing "STALLED openSignSession" when it starts to wait and "RELEASED
-// file" or "RELEASED time" when it ends: a login stalled at the service. signNoVerify signs
+// printing "STALLED openSignSession" when it starts to wait, "CLIENT CLOSED
+// openSignSession" when the client closes the connection meanwhile, and
+// "RELEASED file" or "RELEASED time" when it ends: a login stalled at the
+// service. signNoVerify signs
 // the data with --key: an RSA key signs it as a DER DigestInfo (PKCS#1
 // v1.5), an EC key as a hash with ECDSA, answered as r and s of the field's
 // length each, one after the other (the form PKCS#11 hands out for
@@ -48,6 +50,7 @@
 // set and the token differs;
 // else session "sess-" + keyId. CSSignDigest signs like signNoVerify.
 #include <arpa/inet.h>
+#include <poll.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -56,6 +59,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -312,8 +316,18 @@ int __ns2__openSignSession(soap* soap, _ns2__openSignSession* in, _ns2__openSign
     std::printf("STALLED openSignSession\n");
     std::fflush(stdout);
     bool released = false;
+    bool closed = false;
     for (int i = 0; i < 3000 && !released; ++i) {
       released = !g_release.empty() && access(g_release.c_str(), F_OK) == 0;
+      if (!closed) {
+        // The client's end of the connection, once it gives up waiting.
+        pollfd p{soap->socket, POLLRDHUP, 0};
+        closed = poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+        if (closed) {
+          std::printf("CLIENT CLOSED openSignSession\n");
+          std::fflush(stdout);
+        }
+      }
       if (!released)
         usleep(10000);
     }
@@ -531,6 +545,8 @@ int main(int argc, char** argv)
   }
   if (cert == nullptr)
     return 2;
+  // An answer to a client that has gone fails its write, not the double.
+  std::signal(SIGPIPE, SIG_IGN);
   struct soap* soap = soap_new1(SOAP_C_UTFSTRING);
   soap_set_namespaces(soap, namespaces);
   const unsigned short versions = version == 12 ? SOAP_TLSv1_2 : version == 13 ? SOAP_TLSv1_3 : (SOAP_TLSv1_2 | SOAP_TLSv1_3);
