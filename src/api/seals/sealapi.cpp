@@ -67,6 +67,8 @@ int sealClient(MRVctx* ctx, int noPinCode, bool pinFirst, std::unique_ptr<MrvSea
   kmWipe(pin);
   client = std::make_unique<MrvSealClient>(address, keyId, user, password);
   restclient::wipeText(password);
+  // The context's cancel (mrvCancelPendingCalls) ends the client's transfers.
+  client->setCancelFlag(&ctx->callsCancelled);
   return mrvrc::kOk;
 }
 
@@ -99,14 +101,14 @@ GraphicalSignProperties graphicalProperties(const PdfSigAppCtx& app)
 }
 
 // The handle check, then the work under the family's guard, without the
-// report reset.
+// report reset; a failure while the context's calls are cancelled is 165.
 template <class Work>
 int sealCall(MRVctx* ctx, Work&& work) noexcept
 {
   const int rc = checkMRVctx(ctx);
   if (rc != 0)
     return rc;
-  return mrvGuardFamily(std::forward<Work>(work));
+  return applyCancelRule(ctx, mrvGuardFamily(std::forward<Work>(work)));
 }
 
 }  // namespace

@@ -177,6 +177,8 @@ int KeyManager::initTolvoOrVardo(bool tolvo)
     // shows at the first signature.
     if (tolvo) {
         tolvoClient->init(address.c_str());
+        // The profile's context's cancel ends a signature the service holds.
+        tolvoClient->cancelFlag = mrvCtx != nullptr ? &mrvCtx->callsCancelled : nullptr;
     } else {
         if (!vardoConnector)
             vardoConnector.reset(new SoapSealConnector);

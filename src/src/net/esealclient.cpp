@@ -25,6 +25,7 @@ enum : int {
   RC_WR_OUTFILE = 62,                 // EMRV_WR_OUTFILE
   RC_USERCRT = 72,                    // EMRV_USERCRT
   RC_TCP_TIMEOUT = 106,               // EMRV_TCP_TIMEOUT
+  RC_ACTION_CANCELLED = 165,          // EMRV_ACTION_CANCELLED
   RC_CONNECTION_FAILED = 204,         // EMRV_CONNECTION_FAILED
   RC_AUTH_ERROR = 209,                // EMRV_AUTH_ERROR
   RC_SERVER_ERROR = 210,              // EMRV_SERVER_ERROR
@@ -163,6 +164,31 @@ void setCommonOptions(CURL* curl, long long timeout, long long connectTimeout, c
   curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA | CURLSSLOPT_AUTO_CLIENT_CERT));
 }
 
+namespace {
+
+// libcurl's progress callback: non-zero ends the transfer.
+int abortWhenCancelled(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+  return static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_acquire) ? 1 : 0;
+}
+
+}  // namespace
+
+void setCancelFlag(CURL* curl, const std::atomic<bool>* flag)
+{
+  if (curl == nullptr)
+    return;
+  if (flag == nullptr) {
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, static_cast<curl_xferinfo_callback>(nullptr));
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, static_cast<void*>(nullptr));
+    return;
+  }
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &abortWhenCancelled);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(flag));
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+}
+
 std::string errorDescription(CURLcode rc, const char* errorBuffer)
 {
   std::string text = curl_easy_strerror(rc);
@@ -269,6 +295,12 @@ void MrvSealClient::setCurlOptions(long long timeout, long long connectTimeout)
                                &writeDownloadedFileToMemory);
 }
 
+void MrvSealClient::setCancelFlag(const std::atomic<bool>* flag)
+{
+  m_cancelFlag = flag;
+  restclient::setCancelFlag(m_curl, flag);
+}
+
 void MrvSealClient::setStallTimeout(long seconds)
 {
   if (m_curl == nullptr || seconds <= 0)
@@ -298,6 +330,7 @@ int MrvSealClient::curlErrorToMrvError(CURLcode rc)
   case CURLE_COULDNT_RESOLVE_HOST:
   case CURLE_COULDNT_CONNECT: return RC_COULDNT_RESOLVE_HOST;
   case CURLE_OPERATION_TIMEDOUT: return RC_TCP_TIMEOUT;
+  case CURLE_ABORTED_BY_CALLBACK: return RC_ACTION_CANCELLED;
   case CURLE_SSL_CONNECT_ERROR: return RC_SSL_ERROR;
   case CURLE_SSL_CERTPROBLEM:
   case CURLE_PEER_FAILED_VERIFICATION:
@@ -353,6 +386,11 @@ CURLcode MrvSealClient::perform(const std::string& url, bool post, std::vector<c
   if (m_curl == nullptr) {
     releaseForm();
     return CURLE_FAILED_INIT;
+  }
+  // A call cancelled before this transfer does not connect at all.
+  if (m_cancelFlag != nullptr && m_cancelFlag->load(std::memory_order_acquire)) {
+    releaseForm();
+    return CURLE_ABORTED_BY_CALLBACK;
   }
   curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &body);

@@ -11,6 +11,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -78,6 +79,10 @@ public:
   // by `seconds` (a service that takes the connection and never answers
   // ends the call with RC_TCP_TIMEOUT); the whole call keeps its own bound.
   void setStallTimeout(long seconds);
+  // Watches `flag` (null: none) during every transfer: once it reads true
+  // the transfer ends and the call answers RC_ACTION_CANCELLED (165). The
+  // flag must outlive the client.
+  void setCancelFlag(const std::atomic<bool>* flag);
   // Turns a finished transfer into a result. On status 200 the body goes to
   // `out` (when given); `largerFile` chooses the code of a size refusal.
   SealResult analyzeResult(CURLcode& rc, const std::vector<char>& body, const char* errorBuffer,
@@ -120,6 +125,7 @@ private:
   std::map<LvHashAlgo, std::string> m_digestNames;
   curl_mime* m_form = nullptr;
   curl_slist* m_headers = nullptr;
+  const std::atomic<bool>* m_cancelFlag = nullptr;
 };
 
 // The body sink of every transfer of both clients: appends to the
@@ -158,6 +164,12 @@ long responseCode(CURL* curl);
 std::string jsonText(const std::string& text);
 // A query value, percent-encoded.
 std::string queryValue(CURL* curl, const std::string& value);
+
+// Ends every transfer of `curl` once `flag` reads true (null: never), through
+// libcurl's progress callback, which libcurl calls while it waits too; the
+// transfer then fails with CURLE_ABORTED_BY_CALLBACK (no other callback of
+// the clients ends a transfer that way).
+void setCancelFlag(CURL* curl, const std::atomic<bool>* flag);
 
 // Clears a text that held a secret before it is released.
 void wipeText(std::string& text);

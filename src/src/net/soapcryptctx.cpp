@@ -23,6 +23,7 @@
 #include "src/src/tls/tlsapi_stream.h"
 #include "src/src/tls/tlsctx.h"
 #include "zudavaruvo/Abs_Connection.h"
+#include "zudavaruvo/CancelWait.h"
 
 using namespace TLSAPI;
 
@@ -401,6 +402,32 @@ int SoapCryptCtx::sendRaw(soap* s, const unsigned char* data, std::size_t len)
     return origSend(s, reinterpret_cast<const char*>(data), len);
 }
 
+std::size_t SoapCryptCtx::receiveRaw(soap* s, char* buf, std::size_t len)
+{
+    if (origRecv == nullptr)
+        return 0;
+    if (cancelFlag != nullptr && soap_valid_socket(s->socket)) {
+        // The runtime's own time-out (seconds, or microseconds when negative).
+        const long timeoutMs = s->recv_timeout > 0   ? s->recv_timeout * 1000L
+                               : s->recv_timeout < 0 ? std::max(1L, -static_cast<long>(s->recv_timeout) / 1000L)
+                                                     : -1L;
+        pollfd p{s->socket, POLLIN, 0};
+        bool cancelled = false;
+        const int rc = ZUDAVARUVO::pollCancellable(&p, 1, timeoutMs, cancelFlag, cancelled);
+        if (cancelled) {
+            lastError = "SoapCryptCtx. Operacja anulowana.";
+            s->error = SOAP_TLS_FAILURE;
+            return 0;
+        }
+        if (rc == 0) {
+            // Timed out: the runtime reads a time-out as an end without errno.
+            s->errnum = 0;
+            return 0;
+        }
+    }
+    return origRecv(s, buf, len);
+}
+
 int SoapCryptCtx::sendThroughProxy(soap* s, const char* data, std::size_t len)
 {
     if (tunnelOpen)
@@ -533,7 +560,7 @@ void SoapCryptCtx::doClientHandshake(soap* s, std::string& appData)
                 return;
             }
             explicit_bzero(area.bytes, sizeof area.bytes);
-            const std::size_t n = origRecv != nullptr ? origRecv(s, area.bytes, sizeof area.bytes) : 0;
+            const std::size_t n = receiveRaw(s, area.bytes, sizeof area.bytes);
             if (n == static_cast<std::size_t>(-1) || n > sizeof area.bytes)
                 throw std::runtime_error("Błąd podczas uzgadniania połączenia TLS: Błąd operacji sieciowych.");
             if (n == 0)
@@ -610,7 +637,7 @@ int SoapCryptCtx::connectToProxy(soap* s, const char* data, int len)
     while (answer.find("\r\n\r\n") == std::string::npos) {
         if (answer.size() > kMaxHead || origRecv == nullptr)
             return fail("Odpowiedź serwera proxy jest zbyt długa.");
-        const std::size_t n = origRecv(s, area.bytes, sizeof area.bytes);
+        const std::size_t n = receiveRaw(s, area.bytes, sizeof area.bytes);
         if (n == 0 || n > sizeof area.bytes)
             return fail(" Serwer proxy zwrócił błąd TCP.");
         answer.append(area.bytes, n);
@@ -651,7 +678,7 @@ std::size_t SoapCryptCtx::tlsReceive(soap* s, char* buf, std::size_t len)
         return 0;
     }
     if (tlsCtx == nullptr) {
-        const std::size_t n = origRecv != nullptr ? origRecv(s, buf, len) : 0;
+        const std::size_t n = receiveRaw(s, buf, len);
         // A server that insists on TLS answers with an alert record: only the
         // first bytes of an answer can be one, later ones are data.
         const bool first = !plainAnswerStarted;
@@ -687,7 +714,7 @@ std::size_t SoapCryptCtx::tlsReceive(soap* s, char* buf, std::size_t len)
     std::size_t o = 0;
     ReceiveArea area;
     for (;;) {
-        const std::size_t got = origRecv != nullptr ? origRecv(s, area.bytes, sizeof area.bytes) : 0;
+        const std::size_t got = receiveRaw(s, area.bytes, sizeof area.bytes);
         if (got == 0 || got > sizeof area.bytes)
             return o;
         long inLen = static_cast<long>(got);

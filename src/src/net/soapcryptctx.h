@@ -6,6 +6,7 @@
 // next connection and leave a readable error text. Nothing is thrown into the
 // runtime: the hooks return its error codes (30 for a TLS failure, 99 for our
 // own) with the text in errorText().
+#include <atomic>
 #include <cstddef>
 #include <map>
 #include <string>
@@ -81,6 +82,9 @@ public:
     int (*origSend)(soap*, const char*, std::size_t) = nullptr;
     std::size_t (*origRecv)(soap*, char*, std::size_t) = nullptr;
     int (*origClose)(soap*) = nullptr;
+    // Watched by every wait for the server's bytes (null: none): once it
+    // reads true the wait ends within a slice and the call fails.
+    const std::atomic<bool>* cancelFlag = nullptr;
 
     // The proxy tunnel of the current connection is open.
     bool tunnelOpen = false;
@@ -90,6 +94,8 @@ public:
 private:
     int sendThroughProxy(soap* s, const char* data, std::size_t len);
     int sendRaw(soap* s, const unsigned char* data, std::size_t len);
+    // The runtime's receive, after a wait for the socket that cancelFlag ends.
+    std::size_t receiveRaw(soap* s, char* buf, std::size_t len);
     void replaceResumeParams(const unsigned char* p, std::size_t n);
     void wipeResumeParams();
     void wipePending();

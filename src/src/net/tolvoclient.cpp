@@ -152,6 +152,7 @@ int TolvoClient::curlErrorToKMError(CURLcode rc)
   case CURLE_COULDNT_RESOLVE_HOST:
   case CURLE_COULDNT_CONNECT: return tolvo::kCannotConnect;
   case CURLE_OPERATION_TIMEDOUT: return tolvo::kTimeout;
+  case CURLE_ABORTED_BY_CALLBACK: return tolvo::kCancelled;
   case CURLE_SSL_CONNECT_ERROR: return tolvo::kSslError;
   case CURLE_SSL_CERTPROBLEM:
   case CURLE_PEER_FAILED_VERIFICATION:
@@ -222,6 +223,7 @@ TolvoResult TolvoClient::sign(const char* data, std::size_t, const std::string& 
   logLine(ILogger::Info, "TolvoClient sign : send request to server " + serviceUrl);
   logLine(ILogger::Debug, "TolvoClient sign : request: " + head + "\"******\"}");
 
+  restclient::setCancelFlag(curl, cancelFlag);
   CURLcode rc = curl_easy_perform(curl);
   result = analyzeResult(rc, body, errorBuffer);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));

@@ -8,6 +8,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -20,6 +21,7 @@ namespace tolvo {
 constexpr int kOk = 0;
 constexpr int kWrongPassword = 13;          // HTTP 401
 constexpr int kNoKeyToSign = 37;            // "NO_KEY_TO_SIGN"
+constexpr int kCancelled = 60;              // EKM_CANCELLED: the cancel flag ended the transfer
 constexpr int kImproperSessionStatus = 81;  // "IMPROPER_SIGN_SESSION_STATUS"
 constexpr int kSignServiceError = 82;       // "SIGN_SERVICE_ERROR"
 constexpr int kKeyBlocked = 83;             // "KEY_BLOCKED"
@@ -77,6 +79,9 @@ public:
   std::string password;
   long long timeout = 100;
   long long connectTimeout = 100;
+  // Watched during sign's transfer (null: none): once it reads true the
+  // transfer ends and sign answers tolvo::kCancelled.
+  const std::atomic<bool>* cancelFlag = nullptr;
 
 private:
   int m_globalInits = 0;

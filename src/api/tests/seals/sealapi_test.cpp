@@ -16,11 +16,13 @@
 
 #include "LvHash.h"
 #include "signcert.h"
+#include "src/api/core/ctxapi.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/seals/sealapi_int.h"
 #include "src/pdf/pdfappearance.h"
 #include "src/src/profiles/mrvprofile_int.h"
 #include "src/src/tests/net/rest_double.h"
+#include "src/src/tests/net/silent_server.h"
 #include "src/src/tsl/tslmanager.h"
 #include "suite_need.h"
 
@@ -185,6 +187,51 @@ TEST_F(SealApi, SilentServiceEndsTheTestAfterTheNetworkTimeout)
   ::close(listener);  // resets the queued connection, so a call still held ends too
   EXPECT_TRUE(ended) << "the test did not give up within a minute";
   EXPECT_EQ(106, test.get());  // EMRV_TCP_TIMEOUT
+}
+
+// A service that takes the connection and never answers, with every
+// time-out of the call far beyond the bound: a cancel of the context's calls
+// from another thread ends each operation with 165, and a call that starts
+// after the cancel does not even connect.
+TEST_F(SealApi, CancelEndsTheCallOnASilentService)
+{
+  constexpr int kBoundMs = 10000;
+  const struct {
+    const char* name;
+    Op op;
+  } ops[] = {
+      {"connection test", TEST},
+      {"time-stamp", TIMESTAMP},
+      {"certificate", CERTIFICATE},
+      {"seal", SEAL},
+  };
+  for (const auto& o : ops) {
+    for (const bool before : {false, true}) {
+      SCOPED_TRACE(std::string(o.name) + (before ? ", cancelled before the call" : ", cancelled during the call"));
+      nettest::SilentServer server;
+      ASSERT_GT(server.port(), 0);
+      SealCtx s;
+      s.configure("http://127.0.0.1:" + std::to_string(server.port()) + "/silent");
+      s.password("secret");
+      s.ctx->cfgManager.setIntOpt(17, 120, true);
+      MRVctx* ctx = s.ctx.get();
+      if (before)
+        ASSERT_EQ(0, mrvCancelPendingCalls(ctx, 1));
+      auto result = std::async(std::launch::async, [&] { return call(o.op, ctx, in, out); });
+      if (!before) {
+        EXPECT_TRUE(server.waitForClient(kBoundMs)) << "the call never reached the service";
+        ASSERT_EQ(0, mrvCancelPendingCalls(ctx, 1));
+      }
+      const bool ended = result.wait_for(std::chrono::milliseconds(kBoundMs)) == std::future_status::ready;
+      if (before)
+        EXPECT_FALSE(server.waitForClient(0)) << "a cancelled call connected";
+      // Lets a call that still waits go, so that the test ends either way.
+      server.stop();
+      EXPECT_TRUE(ended) << "the call still waits after the cancel";
+      EXPECT_EQ(165, result.get());
+      EXPECT_EQ(0, mrvCancelPendingCalls(ctx, 0));
+    }
+  }
 }
 
 TEST_F(SealApi, ClientCodesPassThrough)

@@ -5,6 +5,7 @@
 #ifndef PKCS11IMPL_CLOUDMGR_H
 #define PKCS11IMPL_CLOUDMGR_H
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -302,7 +303,9 @@ private:
   struct LoginWait {
     CK_SESSION_HANDLE session;
     CK_SLOT_ID slot;
-    bool cancelled;
+    // Written under loginWaitMutex; atomic, since the transport of the
+    // login's service call reads it without the mutex to end its waits.
+    std::atomic<bool> cancelled;
     // The login gives up (failure, wait limit): its service session goes.
     bool ending = false;
     // The service's session the login has opened and not yet handed to its

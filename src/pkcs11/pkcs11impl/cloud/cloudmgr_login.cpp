@@ -9,6 +9,7 @@
 #include "signcert.h"
 #include "src/pkcs11/pkcs11impl/cloud/tolvoconnector.h"
 #include "src/pkcs11/pkcs11impl/cloud/vardoconnector.h"
+#include "src/src/net/soapcryptctx.h"
 
 namespace novaricloud {
 
@@ -187,7 +188,7 @@ CPkcs11ColudManager::PauseEnd CPkcs11ColudManager::pauseLogin(LoginWait& wait, l
     if (handover) handover->release();
     {
       std::unique_lock<std::mutex> hold(loginWaitMutex);
-      loginWaitWake.wait_for(hold, std::chrono::seconds(seconds), [&wait] { return wait.cancelled; });
+      loginWaitWake.wait_for(hold, std::chrono::seconds(seconds), [&wait] { return wait.cancelled.load(); });
     }
     if (handover && !handover->retake()) return PauseEnd::LockLost;
   }
@@ -265,7 +266,18 @@ CPkcs11ColudManager::CallEnd CPkcs11ColudManager::callSignService(
   {
     std::lock_guard<std::timed_mutex> hold(signServiceMutex);
     if (connector::TolvoServiceManager* client = currentSignServer()) {
+      // A cancel of the login ends the call's waits for the service at
+      // once; the close of its service session below is not cancelled.
+      struct Watch {
+        SoapCryptCtx* transport;
+        ~Watch()
+        {
+          if (transport) transport->cancelFlag = nullptr;
+        }
+      } watch{wait ? client->getTransport() : nullptr};
+      if (watch.transport) watch.transport->cancelFlag = &wait->cancelled;
       call(*client);
+      if (watch.transport) watch.transport->cancelFlag = nullptr;
       called = true;
       if (wait) closeLoginServiceSession(*client, *wait);
     }

@@ -3,10 +3,14 @@
 // codes, from the REST double and from real TLS peers.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <optional>
 
 #include "src/src/tests/net/rest_double.h"
+#include "src/src/tests/net/silent_server.h"
 #include "suite_need.h"
 #include "src/src/net/tolvoclient.h"
 
@@ -239,6 +243,36 @@ TEST_F(TolvoService, TransferFailures)
   EXPECT_EQ(11, service->count("loop", "sign"));
 }
 
+// A service that takes the request and never answers, with the client's
+// time-outs far beyond the bound: setting the cancel flag from another
+// thread ends the signature with the cancelled code; once the flag is clear
+// again the same client signs.
+TEST_F(TolvoService, CancelFlagEndsASilentSign)
+{
+  constexpr int kBoundMs = 10000;
+  nettest::SilentServer silent;
+  ASSERT_GT(silent.port(), 0);
+  std::atomic<bool> cancel{false};
+  TolvoClient client;
+  client.init(("http://127.0.0.1:" + std::to_string(silent.port()) + "/sign").c_str());
+  client.setCurlOptions(120, 120);
+  client.cancelFlag = &cancel;
+  auto result = std::async(std::launch::async, [&] { return client.sign("ZGF0YQ==", 8, "s1"); });
+  EXPECT_TRUE(silent.waitForClient(kBoundMs)) << "the request never reached the service";
+  cancel = true;
+  const bool ended = result.wait_for(std::chrono::milliseconds(kBoundMs)) == std::future_status::ready;
+  silent.stop();
+  EXPECT_TRUE(ended) << "the signature still waits after the cancel";
+  const TolvoResult r = result.get();
+  EXPECT_EQ(tolvo::kCancelled, r.code);
+  EXPECT_EQ(0u, r.message.find(std::string(curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK)))) << r.message;
+
+  cancel = false;
+  client.init(endpoint("after-cancel").c_str());
+  EXPECT_EQ(0, client.sign("ZGF0YQ==", 8, "s2").code);
+  EXPECT_EQ(1, service->count("after-cancel", "sign"));
+}
+
 TEST(TolvoState, UnusableBeforeInit)
 {
   TolvoClient client;
@@ -261,6 +295,7 @@ TEST(TolvoCodes, TransferErrorMapping)
       {CURLE_SSL_CERTPROBLEM, 93},
       {CURLE_PEER_FAILED_VERIFICATION, 93},
       {CURLE_SSL_INVALIDCERTSTATUS, 93},
+      {CURLE_ABORTED_BY_CALLBACK, 60},
       {CURLE_RECV_ERROR, 98},
   };
   for (const auto& row : rows)

@@ -261,9 +261,10 @@ TEST_F(CloudLoginWait, ApprovalAfterTheSlotsWereListedAnew)
 
 // The service stalls on the login's openSignSession (until the test lets it
 // go). Meanwhile the module answers other calls, and a close of the login's
-// session or slot cancels the login: the session the service opened for it
-// is closed there, never polled.
-TEST_F(CloudLoginWait, StalledServiceCallHoldsNoLockAndCancelClosesTheServiceSession)
+// session or slot cancels the login at once: its call gives up the
+// connection while the service still holds the request, and nothing of the
+// login is polled.
+TEST_F(CloudLoginWait, StalledServiceCallHoldsNoLockAndCancelEndsIt)
 {
   struct Case {
     const char* name;
@@ -322,13 +323,14 @@ TEST_F(CloudLoginWait, StalledServiceCallHoldsNoLockAndCancelClosesTheServiceSes
     EXPECT_FALSE(ended);
 
     EXPECT_EQ(c.cancel(*app, stalled), CKR_OK);
-    EXPECT_FALSE(ended);
-    suitetest::writeFile(release, "go");
+    // Without the release the service holds the request for 30 s, and a
+    // login that waited for it ends only after its "RELEASED time".
     worker.join();
     EXPECT_EQ(rv.load(), CKR_FUNCTION_CANCELED);
-    EXPECT_EQ(service->lines("RELEASED "), std::vector<std::string>{"file"});
-    EXPECT_EQ(service->lines("REQUEST closeSignSession "), std::vector<std::string>{"sessionHsmId=int-stall"})
+    EXPECT_TRUE(service->lines("RELEASED ").empty()) << "the cancelled login waited for the service's answer";
+    EXPECT_FALSE(tlspeer::waitForLine(service->log, "CLIENT CLOSED openSignSession", 20000).empty())
       << suitetest::readFile<std::string>(service->log);
+    suitetest::writeFile(release, "go");
     EXPECT_EQ(polls("int-stall"), 0) << "the cancelled login polled the service";
 
     // The module works on: the other token logs in.

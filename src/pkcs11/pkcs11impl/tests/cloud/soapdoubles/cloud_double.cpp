@@ -37,10 +37,11 @@
 // ("hsm-" + internal id) gives the final state of that internal id.
 // openSignSession of device "stall" answers "int-stall" (AWAITING_ACCEPTANCE
 // at every poll) only once the file --release names exists (at most 30 s),
-// printing "STALLED openSignSession" when it starts to wait and "RELEASED
-// file" or "RELEASED time" when it ends: a login stalled at the service.
-// Device "signstall" logs in at once (int-signstall is OPEN at the first
-// poll); its signNoVerify waits in the same way ("STALLED signNoVerify")
+// printing "STALLED openSignSession" when it starts to wait, "CLIENT CLOSED
+// openSignSession" when the client closes the connection meanwhile, and
+// "RELEASED file" or "RELEASED time" when it ends: a login stalled at the
+// service. Device "signstall" logs in at once (int-signstall is OPEN at the
+// first poll); its signNoVerify waits in the same way ("STALLED signNoVerify")
 // before it signs: a signature stalled at the service. signNoVerify signs
 // the data with --key: an RSA key signs it as a DER DigestInfo (PKCS#1
 // v1.5), an EC key as a hash with ECDSA, answered as r and s of the field's
@@ -51,6 +52,7 @@
 // set and the token differs;
 // else session "sess-" + keyId. CSSignDigest signs like signNoVerify.
 #include <arpa/inet.h>
+#include <poll.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -60,6 +62,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -289,13 +292,23 @@ int signature(soap* soap, const xsd__base64Binary& data, xsd__base64Binary*& out
 }
 
 // Waits until the file --release names exists (at most 30 s).
-void stall(const char* operation)
+void stall(soap* soap, const char* operation)
 {
   std::printf("STALLED %s\n", operation);
   std::fflush(stdout);
   bool released = false;
+  bool closed = false;
   for (int i = 0; i < 3000 && !released; ++i) {
     released = !g_release.empty() && access(g_release.c_str(), F_OK) == 0;
+    if (!closed) {
+      // The client's end of the connection, once it gives up waiting.
+      pollfd p{soap->socket, POLLRDHUP, 0};
+      closed = poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+      if (closed) {
+        std::printf("CLIENT CLOSED %s\n", operation);
+        std::fflush(stdout);
+      }
+    }
     if (!released)
       usleep(10000);
   }
@@ -328,7 +341,7 @@ int __ns2__openSignSession(soap* soap, _ns2__openSignSession* in, _ns2__openSign
   if (devId == "missing")
     return SOAP_OK;
   if (devId == "stall")
-    stall("openSignSession");
+    stall(soap, "openSignSession");
   out->signSessionResponse = soap_new_ns2__openSessionResponse(soap);
   const bool wrongPin = !g_pin.empty() && r != nullptr && r->signPin != g_pin;
   out->signSessionResponse->signSessionInternalId = str(soap, wrongPin ? "int-wrongpin" : "int-" + devId);
@@ -390,7 +403,7 @@ int __ns2__signNoVerify(soap* soap, _ns2__signNoVerify* in, _ns2__signNoVerifyRe
   if (in->sessionHsmId == "missing" || r == nullptr)
     return SOAP_OK;
   if (in->sessionHsmId == "hsm-int-signstall")
-    stall("signNoVerify");
+    stall(soap, "signNoVerify");
   out->signDataResponse = soap_new_ns2__signDataResponse(soap);
   out->signDataResponse->sessionValidUntil = soap_strdup(soap, "<sessionValidUntil>2026-12-31</sessionValidUntil>");
   return signature(soap, r->data, out->signDataResponse->signData);
