@@ -12,6 +12,7 @@
 #include "MemFile.h"
 #include "src/api/core/MrvApiException.h"
 #include "xmlc14transform.h"
+#include "xmlctx.h"
 #include "xmlsignature.h"
 #include "xmlstreamobject.h"
 
@@ -172,6 +173,15 @@ xmlNode* objectOf(xmlNode* root)
     return nullptr;
 }
 
+// The whole document as saved.
+std::string saved(xmlNode* root)
+{
+    MemFile out;
+    if (MVxmlCtx::save(&out, root, false) != 0)
+        return "save failed";
+    return std::string(reinterpret_cast<const char*>(out.pBuf), static_cast<std::size_t>(out.len));
+}
+
 std::string textOf(xmlNode* n)
 {
     xmlChar* t = xmlNodeGetContent(n);
@@ -183,8 +193,8 @@ std::string textOf(xmlNode* n)
 }  // namespace
 
 // Whatever the text looks like, the tree of a streamed parse canonicalises
-// (into a sink or into memory) to the very octets of an ordinary parse, and
-// gives the same text once put back; only the text that stands in the file
+// (into a sink or into memory) and saves to the very octets of an ordinary
+// parse, and gives the same text once put back; only the text that stands in the file
 // as it is in the tree, long enough, in a ds:Object, is left in the source.
 TEST(XmlStreamObject, ParsedObjectTextCanonicalisesAsTheOrdinaryParse)
 {
@@ -233,6 +243,7 @@ TEST(XmlStreamObject, ParsedObjectTextCanonicalisesAsTheOrdinaryParse)
         }
         EXPECT_TRUE(canonical(streamed.reader.getRoot(), true) == expected);
         EXPECT_TRUE(canonical(streamed.reader.getRoot(), false) == expected);
+        EXPECT_TRUE(saved(streamed.reader.getRoot()) == saved(plain.reader.getRoot()));
         ASSERT_TRUE(xmlMaterialiseStreamed(streamed.reader.getDoc()));
         EXPECT_EQ(nullptr, xmlStreamedTexts(streamed.reader.getDoc()));
         EXPECT_TRUE(textOf(objectOf(streamed.reader.getRoot())) == expectedText);
