@@ -1,11 +1,13 @@
 #include "xmlc14transform.h"
 
 #include <cstring>
+#include <memory>
 
 #include "ZirizException.h"
 #include "src/api/core/MrvApiException.h"
 #include "xmlmisc.h"
 #include "xmlsignature.h"
+#include "xmlstreamobject.h"
 
 namespace {
 
@@ -33,8 +35,33 @@ int mode(bool exclusive) { return exclusive ? XML_C14N_EXCLUSIVE_1_0 : XML_C14N_
 
 }  // namespace
 
+bool XmlC14Output::splice(const xmlDoc* doc)
+{
+    const std::vector<XmlStreamedObject>* texts = xmlStreamedTexts(doc);
+    if (texts == nullptr || isSpliced)
+        return true;
+    const unsigned char* d = data();
+    const unsigned long n = length();
+    std::string out;
+    XmlMarkerSplicer splicer(*texts, [&out](const char* p, std::size_t k) {
+        out.append(p, k);
+        return true;
+    });
+    if (!splicer.feed(reinterpret_cast<const char*>(d), n) || !splicer.finish())
+        return false;
+    if (out.size() == n)
+        return true;
+    reset();
+    spliced = std::move(out);
+    isSpliced = true;
+    return true;
+}
+
 void XmlC14Output::reset()
 {
+    spliced.clear();
+    spliced.shrink_to_fit();
+    isSpliced = false;
     if (text != nullptr)
         xmlFree(text);
     text = nullptr;
@@ -45,6 +72,8 @@ void XmlC14Output::reset()
 
 const unsigned char* XmlC14Output::data() const
 {
+    if (isSpliced)
+        return reinterpret_cast<const unsigned char*>(spliced.data());
     if (buffer != nullptr)
         return xmlOutputBufferGetContent(buffer);
     return text;
@@ -52,6 +81,8 @@ const unsigned char* XmlC14Output::data() const
 
 unsigned long XmlC14Output::length() const
 {
+    if (isSpliced)
+        return static_cast<unsigned long>(spliced.size());
     if (text != nullptr)
         return static_cast<unsigned long>(std::strlen(reinterpret_cast<const char*>(text)));
     if (buffer != nullptr)
@@ -84,7 +115,12 @@ int XmlC14DocTransform::sinkWrite(void* self, const char* buffer, int length)
     if (length <= 0)
         return 0;
     try {
-        t->sink(reinterpret_cast<const unsigned char*>(buffer), static_cast<unsigned long>(length));
+        if (t->m_splicer != nullptr) {
+            if (!t->m_splicer->feed(buffer, static_cast<std::size_t>(length)))
+                throw MrvApiException(xmlcode::kReadInFile);
+        } else {
+            t->sink(reinterpret_cast<const unsigned char*>(buffer), static_cast<unsigned long>(length));
+        }
     } catch (...) {
         // libxml2 is C: the failure is carried out by the flag.
         t->m_sinkFailed = true;
@@ -108,10 +144,29 @@ void XmlC14DocTransform::execute(xmlNode* idNode)
         if (visibility.empty())
             visibility.push_back(idNode);
         xmlC14NIsVisibleCallback callback = visibilityCallback();
+        // Streamed texts reach the sink from their source in place of their
+        // markers, block by block.
+        std::unique_ptr<XmlMarkerSplicer> splicer;
+        if (const std::vector<XmlStreamedObject>* texts = xmlStreamedTexts(idNode->doc)) {
+            splicer.reset(new XmlMarkerSplicer(*texts, [this](const char* p, std::size_t n) {
+                sink(reinterpret_cast<const unsigned char*>(p), static_cast<unsigned long>(n));
+                return true;
+            }));
+        }
+        m_splicer = splicer.get();
         const int rc = xmlC14NExecute(idNode->doc, callback, callback != nullptr ? &visibility : nullptr,
                                       mode(exclusive), inclusive.data(), withComments ? 1 : 0, out);
         const int closed = xmlOutputBufferClose(out);
-        if (rc < 0 || closed < 0 || m_sinkFailed || m_sunk == 0)
+        m_splicer = nullptr;
+        bool finished = true;
+        if (splicer != nullptr && !m_sinkFailed) {
+            try {
+                finished = splicer->finish();
+            } catch (...) {
+                finished = false;
+            }
+        }
+        if (rc < 0 || closed < 0 || m_sinkFailed || !finished || m_sunk == 0)
             throw MrvApiException(xmlcode::kTransformFailed);
         return;
     }
@@ -122,7 +177,7 @@ void XmlC14DocTransform::execute(xmlNode* idNode)
     xmlC14NIsVisibleCallback callback = visibilityCallback();
     int rc = xmlC14NExecute(idNode->doc, callback, callback != nullptr ? &visibility : nullptr, mode(exclusive),
                             inclusive.data(), withComments ? 1 : 0, m_out.buffer);
-    if (rc < 0 || xmlOutputBufferGetSize(m_out.buffer) == 0) {
+    if (rc < 0 || xmlOutputBufferGetSize(m_out.buffer) == 0 || !m_out.splice(idNode->doc)) {
         m_out.reset();
         throw MrvApiException(xmlcode::kTransformFailed);
     }
@@ -144,6 +199,10 @@ void XmlC14NodeSetTransform::execute(xmlNodeSet* nodes)
         throw MrvApiException(xmlcode::kTransformFailed);
     }
     m_out.text = text;
+    if (!m_out.splice(document)) {
+        m_out.reset();
+        throw MrvApiException(xmlcode::kTransformFailed);
+    }
 }
 
 XmlC14FileTransform::~XmlC14FileTransform() = default;
@@ -160,7 +219,7 @@ void XmlC14FileTransform::execute(MVxmlDoc* detachedDoc)
     m_out.reset();
     m_out.buffer = newBuffer();
     rc = xmlC14NExecute(doc, nullptr, nullptr, mode(exclusive), nullptr, withComments ? 1 : 0, m_out.buffer);
-    if (rc < 0 || xmlOutputBufferGetSize(m_out.buffer) == 0) {
+    if (rc < 0 || xmlOutputBufferGetSize(m_out.buffer) == 0 || !m_out.splice(doc)) {
         m_out.reset();
         throw MrvApiException(xmlcode::kTransformFailed);
     }

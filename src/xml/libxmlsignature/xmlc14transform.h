@@ -14,6 +14,8 @@
 
 #include "xmltransform.h"
 
+class XmlMarkerSplicer;
+
 // Shared output: a libxml2 memory buffer or a libxml2 string, owned.
 class XmlC14Output {
 public:
@@ -26,8 +28,15 @@ public:
     const unsigned char* data() const;
     unsigned long length() const;
 
+    // Replaces the output by its form with the streamed texts of `doc` in
+    // place of their markers; false when a source does not read back.
+    bool splice(const _xmlDoc* doc);
+
     xmlChar* text = nullptr;
     xmlOutputBuffer* buffer = nullptr;
+    // The output after splice, when it had a marker.
+    std::string spliced;
+    bool isSpliced = false;
 };
 
 // Canonicalises the node's document with visibility decided by the listed
@@ -60,6 +69,8 @@ public:
 
 private:
     static int sinkWrite(void* self, const char* buffer, int length);
+    // The streamed texts' splicer between libxml2 and the sink, while one runs.
+    XmlMarkerSplicer* m_splicer = nullptr;
     // The visibility test of the listed subtrees; null when every node of the
     // document is visible anyway.
     xmlC14NIsVisibleCallback visibilityCallback() const;

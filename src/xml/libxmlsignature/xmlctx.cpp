@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "Base64.h"
 #include "GenericFile.h"
 #include "ZirizException.h"
 #include "src/api/core/MrvApiException.h"
@@ -51,6 +52,63 @@ int guarded(F&& f)
 bool writeAll(GenericFile* out, const void* data, std::size_t length)
 {
     return length == 0 || out->write(length, data) == 0;
+}
+
+// Decodes a streamed Base64 text from its source block by block, white space
+// dropped, as the whole text would decode (group by group, padding allowed
+// wherever a group ends): to `out` when given, else only checked. 1 decoded
+// (`bytes` receives the length), 0 not Base64, -1 the source failed, -2 a
+// write failed.
+int decodeStreamed(const XmlStreamedObject& text, GenericFile* out, std::uint64_t* bytes)
+{
+    *bytes = 0;
+    std::string groups;
+    std::vector<char> decoded;
+    std::uint64_t chars = 0;
+    bool valid = true;
+    bool written = true;
+    auto flush = [&](bool last) {
+        const std::size_t whole = last ? groups.size() : groups.size() / 4 * 4;
+        if (whole == 0 || !valid)
+            return;
+        if (whole % 4 != 0) {
+            valid = false;
+            return;
+        }
+        decoded.resize(whole / 4 * 3);
+        const long n = base64_decode_buffer(groups.data(), static_cast<long>(whole), decoded.data());
+        if (n <= 0) {
+            valid = false;
+            return;
+        }
+        *bytes += static_cast<std::uint64_t>(n);
+        if (out != nullptr && !writeAll(out, decoded.data(), static_cast<std::size_t>(n)))
+            written = false;
+        groups.erase(0, whole);
+    };
+    const bool read = xmlStreamRange(text.source, text.offset, text.length, [&](const char* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const char c = p[i];
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+                groups.push_back(c);
+                ++chars;
+            }
+        }
+        flush(false);
+        return valid && written;
+    });
+    if (!written)
+        return -2;
+    if (valid && read)
+        flush(true);
+    if (!written)
+        return -2;
+    if (!valid)
+        return 0;
+    if (!read)
+        return -1;
+    // The whole text's decoder takes at most 2^31 - 1 characters.
+    return *bytes > 0 && chars <= 0x7fffffffUL ? 1 : 0;
 }
 
 }  // namespace
@@ -175,6 +233,9 @@ int MVxmlCtx::addSign(MRVctx* ctx, MVxmlDoc* signedDocument, bool timeStamp)
                 return xmlcode::kMem;
             xmlDocSetRootElement(doc, top);
             holder->tree->setDoc(doc);
+            // A copy carries the text itself, not the markers of its source.
+            if (!xmlMaterialiseStreamed(signature->doc))
+                return xmlcode::kReadInFile;
             xmlNode* copy = xmlDocCopyNode(signature, doc, 1);
             if (copy == nullptr || xmlAddChild(top, copy) == nullptr) {
                 xmlFreeNode(copy);
@@ -436,6 +497,14 @@ int MVxmlCtx::save(GenericFile* out, xmlNode* node, bool formatted, const std::v
     if (out == nullptr || node == nullptr || node->doc == nullptr)
         return xmlcode::kInvPar;
     const int options = formatted ? XML_SAVE_FORMAT : 0;
+    // The texts a parsed document left in its source are written from there too.
+    std::vector<XmlStreamedObject> all;
+    if (const std::vector<XmlStreamedObject>* parsed = xmlStreamedTexts(node->doc)) {
+        all = *parsed;
+        if (streamed != nullptr)
+            all.insert(all.end(), streamed->begin(), streamed->end());
+        streamed = &all;
+    }
     if (streamed == nullptr || streamed->empty()) {
         xmlSaveCtxt* save = xmlSaveToIO(XmlOutputWriteCallback, XmlOutputCloseCallback, out, "UTF-8", options);
         if (save == nullptr)
@@ -501,6 +570,19 @@ int MVxmlCtx::saveObjGF(const XmlSigParser* signature, long index, GenericFile* 
         XmlSignature::findIdNode(root, object->uri.c_str() + 1, &element);
     } catch (const MrvApiException&) {
         throw ZirizException(std::string("the signed object's element"), __LINE__);
+    }
+    if (const XmlStreamedObject* streamed = xmlStreamedTextOf(element)) {
+        // The text stays in its source: checked first, then decoded to the
+        // output, so that a text that does not decode writes nothing (and
+        // the element has no child element to write instead).
+        std::uint64_t bytes = 0;
+        const int checked = decodeStreamed(*streamed, nullptr, &bytes);
+        if (checked < 0)
+            return xmlcode::kReadInFile;
+        if (checked == 0)
+            return 0;
+        const int rc = decodeStreamed(*streamed, out, &bytes);
+        return rc == 1 ? 0 : rc == -2 ? 62 : xmlcode::kReadInFile;
     }
     xmlChar* content = xmlNodeGetContent(element);
     ZIRIZ_ASSERT(content != NULL);

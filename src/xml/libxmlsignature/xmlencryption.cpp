@@ -461,6 +461,8 @@ int XmlEncCreator::encryptReference(MRVctx* ctx, xmlNode** out, MVxmlRef* ref,
         }
         if (target == nullptr || target->type != XML_ELEMENT_NODE)
             return xmlcode::kInvPointer;
+        if (!xmlMaterialiseStreamed(target->doc))
+            return xmlcode::kReadInFile;
         std::string text;
         xmlOutputBuffer* buffer = xmlOutputBufferCreateIO(writeToString, closeString, &text, nullptr);
         if (buffer == nullptr)

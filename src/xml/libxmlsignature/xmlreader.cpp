@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -264,6 +265,310 @@ void reportParseFailure(MRVctx* ctx, xmlParserCtxt* parser, int code, const Pars
 
 constexpr std::size_t kPiece = 4096;
 
+// ---- Large ds:Object text left in the source.
+//
+// A run of character data that is the Object's text is held back from the
+// tree builder; once it passes kStreamFrom octets it is no longer held but
+// only located in the source, and when the run ends the tree receives a
+// marker in its place. A run qualifies while every piece the parser hands
+// over lies in its input buffer (so is the file's bytes as they stand, no
+// entity or character reference, no dropped carriage return), follows the
+// previous one without a gap, and has no '>' (which canonicalisation would
+// escape). A run that stops qualifying goes into the tree as it was read.
+
+constexpr std::size_t kStreamFrom = 64 * 1024;
+
+struct TextStreamer {
+    xmlParserCtxt* ctxt = nullptr;
+    GenericFile* source = nullptr;
+    // Where the parser's input started in the source.
+    std::uint64_t base = 0;
+    std::vector<XmlStreamedObject>* out = nullptr;
+    charactersSAXFunc characters = nullptr;
+    startElementNsSAX2Func startElement = nullptr;
+    endElementNsSAX2Func endElement = nullptr;
+    commentSAXFunc comment = nullptr;
+    processingInstructionSAXFunc instruction = nullptr;
+    cdataBlockSAXFunc cdata = nullptr;
+    referenceSAXFunc reference = nullptr;
+
+    enum State { NONE, HELD, LOCATED, PASS } state = NONE;
+    std::uint64_t start = 0;
+    std::uint64_t length = 0;
+    std::string held;
+    // A source that failed to read back: the parse fails.
+    bool failed = false;
+};
+
+thread_local TextStreamer* t_streamer = nullptr;
+
+TextStreamer* streamerOf(void* ctx)
+{
+    return t_streamer != nullptr && t_streamer->ctxt == static_cast<xmlParserCtxt*>(ctx) ? t_streamer : nullptr;
+}
+
+bool isDsObject(const xmlNode* n)
+{
+    return n != nullptr && n->type == XML_ELEMENT_NODE && n->ns != nullptr && n->ns->href != nullptr &&
+           std::strcmp(reinterpret_cast<const char*>(n->name), "Object") == 0 &&
+           std::strcmp(reinterpret_cast<const char*>(n->ns->href), XML_NS_DSIG) == 0;
+}
+
+// The source offset of parser-supplied characters, when they lie in the
+// document's own undecoded input buffer.
+bool locate(const TextStreamer& s, const xmlChar* ch, int len, std::uint64_t* offset)
+{
+    const xmlParserCtxt* c = s.ctxt;
+    const xmlParserInput* in = c->input;
+    if (c->inputNr != 1 || in == nullptr || in->buf == nullptr || in->buf->encoder != nullptr ||
+        in->base == nullptr || in->end == nullptr || ch < in->base || ch + len > in->end)
+        return false;
+    *offset = s.base + static_cast<std::uint64_t>(in->consumed) + static_cast<std::uint64_t>(ch - in->base);
+    return true;
+}
+
+// Hands the run located so far to the tree builder as text, read back from
+// the source.
+void passLocated(TextStreamer& s)
+{
+    if (!xmlStreamRange(s.source, s.start, s.length, [&s](const char* p, std::size_t n) {
+            s.characters(s.ctxt, reinterpret_cast<const xmlChar*>(p), static_cast<int>(n));
+            return true;
+        }))
+        s.failed = true;
+}
+
+void endRun(TextStreamer& s)
+{
+    if (s.state == TextStreamer::HELD && !s.held.empty())
+        s.characters(s.ctxt, reinterpret_cast<const xmlChar*>(s.held.data()), static_cast<int>(s.held.size()));
+    if (s.state == TextStreamer::LOCATED) {
+        XmlStreamedObject o;
+        o.marker = xmlStreamMarker();
+        o.source = s.source;
+        o.verbatim = true;
+        o.offset = s.start;
+        o.length = s.length;
+        s.characters(s.ctxt, reinterpret_cast<const xmlChar*>(o.marker.data()), static_cast<int>(o.marker.size()));
+        xmlNode* parent = s.ctxt->node;
+        o.node = parent != nullptr ? parent->last : nullptr;
+        if (o.node == nullptr || o.node->type != XML_TEXT_NODE || o.node->content == nullptr ||
+            o.marker != reinterpret_cast<const char*>(o.node->content))
+            s.failed = true;
+        else
+            s.out->push_back(std::move(o));
+    }
+    s.state = TextStreamer::NONE;
+    s.held.clear();
+    s.held.shrink_to_fit();
+    s.length = 0;
+}
+
+void streamedCharacters(void* ctx, const xmlChar* ch, int len)
+{
+    TextStreamer* s = streamerOf(ctx);
+    if (s == nullptr) {
+        // A parser of entity content shares the callbacks: its text goes on as before.
+        if (t_streamer != nullptr)
+            t_streamer->characters(ctx, ch, len);
+        return;
+    }
+    xmlParserCtxt* c = s->ctxt;
+    if (s->state == TextStreamer::PASS || s->failed || len <= 0) {
+        s->characters(ctx, ch, len);
+        return;
+    }
+    std::uint64_t at = 0;
+    const bool located = locate(*s, ch, len, &at) && std::memchr(ch, '>', static_cast<std::size_t>(len)) == nullptr;
+    if (s->state == TextStreamer::NONE) {
+        // Only the text of a ds:Object in a document without a DTD (whose
+        // entities could add nodes past the callbacks), not joined to text
+        // already in the tree.
+        xmlNode* parent = c->node;
+        if (!located || !isDsObject(parent) || (c->myDoc != nullptr && c->myDoc->intSubset != nullptr) ||
+            (parent->last != nullptr && parent->last->type == XML_TEXT_NODE)) {
+            s->state = TextStreamer::PASS;
+            s->characters(ctx, ch, len);
+            return;
+        }
+        s->state = TextStreamer::HELD;
+        s->start = at;
+        s->length = 0;
+    }
+    if (!located || at != s->start + s->length) {
+        if (s->state == TextStreamer::HELD)
+            s->characters(ctx, reinterpret_cast<const xmlChar*>(s->held.data()), static_cast<int>(s->held.size()));
+        else
+            passLocated(*s);
+        s->held.clear();
+        s->held.shrink_to_fit();
+        s->state = TextStreamer::PASS;
+        s->characters(ctx, ch, len);
+        return;
+    }
+    s->length += static_cast<std::uint64_t>(len);
+    if (s->state != TextStreamer::HELD)
+        return;
+    s->held.append(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
+    if (s->held.size() < kStreamFrom)
+        return;
+    // The held octets must be what the source holds at the place found for
+    // them: then the rest of the run is located by the same reckoning.
+    std::string back;
+    back.reserve(s->held.size());
+    const bool read = xmlStreamRange(s->source, s->start, s->length, [&back](const char* p, std::size_t n) {
+        back.append(p, n);
+        return true;
+    });
+    if (!read || back != s->held) {
+        s->characters(ctx, reinterpret_cast<const xmlChar*>(s->held.data()), static_cast<int>(s->held.size()));
+        s->state = TextStreamer::PASS;
+    } else {
+        s->state = TextStreamer::LOCATED;
+    }
+    s->held.clear();
+    s->held.shrink_to_fit();
+}
+
+void streamedStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                          int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
+                          const xmlChar** attributes)
+{
+    TextStreamer* s = streamerOf(ctx);
+    if (s == nullptr) {
+        if (t_streamer != nullptr && t_streamer->startElement != nullptr)
+            t_streamer->startElement(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted,
+                                     attributes);
+        return;
+    }
+    endRun(*s);
+    s->startElement(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes);
+}
+
+void streamedEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
+{
+    TextStreamer* s = streamerOf(ctx);
+    if (s == nullptr) {
+        if (t_streamer != nullptr && t_streamer->endElement != nullptr)
+            t_streamer->endElement(ctx, localname, prefix, uri);
+        return;
+    }
+    endRun(*s);
+    s->endElement(ctx, localname, prefix, uri);
+}
+
+void streamedComment(void* ctx, const xmlChar* value)
+{
+    TextStreamer* s = streamerOf(ctx);
+    if (s == nullptr) {
+        if (t_streamer != nullptr && t_streamer->comment != nullptr)
+            t_streamer->comment(ctx, value);
+        return;
+    }
+    endRun(*s);
+    if (s->comment != nullptr)
+        s->comment(ctx, value);
+}
+
+void streamedInstruction(void* ctx, const xmlChar* target, const xmlChar* data)
+{
+    TextStreamer* s = streamerOf(ctx);
+    if (s == nullptr) {
+        if (t_streamer != nullptr && t_streamer->instruction != nullptr)
+            t_streamer->instruction(ctx, target, data);
+        return;
+    }
+    endRun(*s);
+    if (s->instruction != nullptr)
+        s->instruction(ctx, target, data);
+}
+
+void streamedCdata(void* ctx, const xmlChar* value, int len)
+{
+    TextStreamer* s = streamerOf(ctx);
+    if (s == nullptr) {
+        if (t_streamer != nullptr && t_streamer->cdata != nullptr)
+            t_streamer->cdata(ctx, value, len);
+        return;
+    }
+    endRun(*s);
+    if (s->cdata != nullptr)
+        s->cdata(ctx, value, len);
+}
+
+void streamedReference(void* ctx, const xmlChar* name)
+{
+    TextStreamer* s = streamerOf(ctx);
+    if (s == nullptr) {
+        if (t_streamer != nullptr && t_streamer->reference != nullptr)
+            t_streamer->reference(ctx, name);
+        return;
+    }
+    endRun(*s);
+    if (s->reference != nullptr)
+        s->reference(ctx, name);
+}
+
+// Installs the streamer on a parser for the life of the scope.
+class StreamerScope {
+public:
+    StreamerScope(TextStreamer& streamer, xmlParserCtxt* ctxt) : m_streamer(streamer), m_previous(t_streamer)
+    {
+        xmlSAXHandler* sax = ctxt->sax;
+        streamer.ctxt = ctxt;
+        streamer.characters = sax->characters;
+        streamer.startElement = sax->startElementNs;
+        streamer.endElement = sax->endElementNs;
+        streamer.comment = sax->comment;
+        streamer.instruction = sax->processingInstruction;
+        streamer.cdata = sax->cdataBlock;
+        streamer.reference = sax->reference;
+        if (sax->initialized != XML_SAX2_MAGIC || sax->characters == nullptr || sax->startElementNs == nullptr ||
+            sax->endElementNs == nullptr)
+            return;
+        // Blanks stay text as before: the two callbacks stay one.
+        if (sax->ignorableWhitespace == sax->characters)
+            sax->ignorableWhitespace = streamedCharacters;
+        sax->characters = streamedCharacters;
+        sax->startElementNs = streamedStartElement;
+        sax->endElementNs = streamedEndElement;
+        sax->comment = streamedComment;
+        sax->processingInstruction = streamedInstruction;
+        sax->cdataBlock = streamedCdata;
+        sax->reference = streamedReference;
+        t_streamer = &streamer;
+        m_installed = true;
+    }
+    // The parser was freed: only the thread's streamer is put back.
+    void parserFreed() { m_parserAlive = false; }
+    ~StreamerScope()
+    {
+        if (!m_installed)
+            return;
+        t_streamer = m_previous;
+        if (!m_parserAlive)
+            return;
+        xmlSAXHandler* sax = m_streamer.ctxt->sax;
+        if (sax->ignorableWhitespace == streamedCharacters)
+            sax->ignorableWhitespace = m_streamer.characters;
+        sax->characters = m_streamer.characters;
+        sax->startElementNs = m_streamer.startElement;
+        sax->endElementNs = m_streamer.endElement;
+        sax->comment = m_streamer.comment;
+        sax->processingInstruction = m_streamer.instruction;
+        sax->cdataBlock = m_streamer.cdata;
+        sax->reference = m_streamer.reference;
+    }
+    StreamerScope(const StreamerScope&) = delete;
+    StreamerScope& operator=(const StreamerScope&) = delete;
+
+private:
+    TextStreamer& m_streamer;
+    TextStreamer* m_previous;
+    bool m_installed = false;
+    bool m_parserAlive = true;
+};
+
 }  // namespace
 
 void xmlEngineInit()
@@ -282,14 +587,25 @@ int xmlEngineParseOptions()
 
 void XmlReader::setDoc(xmlDoc* doc)
 {
+    if (doc != nullptr && doc == m_doc) {
+        m_root = xmlDocGetRootElement(doc);
+        return;
+    }
+    if (m_doc != nullptr && m_doc != doc && m_doc->_private == &m_streamed)
+        m_doc->_private = nullptr;
+    m_streamed.clear();
     m_doc = doc;
     m_root = doc != nullptr ? xmlDocGetRootElement(doc) : nullptr;
 }
 
 void XmlReader::freeDoc()
 {
-    if (m_doc != nullptr)
+    if (m_doc != nullptr) {
+        if (m_doc->_private == &m_streamed)
+            m_doc->_private = nullptr;
         xmlFreeDoc(m_doc);
+    }
+    m_streamed.clear();
     m_doc = nullptr;
     m_root = nullptr;
 }
@@ -334,6 +650,7 @@ int XmlReader::loadXml(GenericFile* input, MRVctx* reportContext)
         return xmlcode::kReadInFile;
     char buffer[kPiece];
     std::memset(buffer, 0, sizeof buffer);
+    const std::int64_t startPos = input->get_pos();
     std::uint64_t got = 0;
     if (input->read(4, buffer, &got) != 0 || got < 4)
         return xmlcode::kReadInFile;
@@ -348,14 +665,32 @@ int XmlReader::loadXml(GenericFile* input, MRVctx* reportContext)
     if (total >= 0 && pos >= 4 && total >= pos - 4)
         guard.inputTotal = static_cast<std::uint64_t>(total - (pos - 4));
     GuardScope scope(guard, parser);
+    std::vector<XmlStreamedObject> streamed;
+    TextStreamer streamer;
+    streamer.source = input;
+    streamer.base = static_cast<std::uint64_t>(startPos);
+    streamer.out = &streamed;
+    std::unique_ptr<StreamerScope> streaming;
+    if (streamLargeText && startPos >= 0)
+        streaming.reset(new StreamerScope(streamer, parser));
     for (;;) {
         size_t count = 0;
         int rc = loadXmlChunk(input, count, parser, buffer, reportContext);
-        if (rc != 0)
+        if (rc != 0) {
+            if (streaming != nullptr)
+                streaming->parserFreed();
             return rc;
+        }
+        if (streamer.failed) {
+            reportError(reportContext, "Błąd czytania z pliku XML");
+            streaming.reset();
+            freeParser(parser);
+            return xmlcode::kReadInFile;
+        }
         if (count == 0)
             break;
     }
+    streaming.reset();
     xmlDoc* doc = parser->myDoc;
     parser->myDoc = nullptr;
     xmlFreeParserCtxt(parser);
@@ -366,6 +701,10 @@ int XmlReader::loadXml(GenericFile* input, MRVctx* reportContext)
         return xmlcode::kInvMsg;
     }
     setDoc(doc);
+    if (!streamed.empty()) {
+        m_streamed = std::move(streamed);
+        doc->_private = &m_streamed;
+    }
     return 0;
 }
 

@@ -433,6 +433,9 @@ void XmlSigCreator::processReference(MRVctx* ctx, xmlNode* signature, xmlNode* s
                 parse(doc);
                 xmlNode* object = newObject(doc);
                 setAttr(object, XML_ATTR_MIMETYPE, "text/xml");
+                // A copy carries the text itself, not the markers of its source.
+                if (!xmlMaterialiseStreamed(doc->tree->getDoc()))
+                    fail(ctx, kReadError, xmlcode::kReadInFile);
                 xmlNode* copy = xmlDocCopyNode(doc->tree->getRoot(), signature->doc, 1);
                 if (copy == nullptr || xmlAddChild(object, copy) == nullptr) {
                     xmlFreeNode(copy);

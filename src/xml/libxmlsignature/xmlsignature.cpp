@@ -262,5 +262,7 @@ int MVxmlDoc::ensureParsed(MRVctx* reportContext)
         return 0;
     if (source == nullptr || source->set_pos(0) != 0)
         return xmlcode::kReadInFile;
+    // An owned source lives as long as the tree: large Object text may stay in it.
+    tree->streamLargeText = ownsSource;
     return tree->loadXml(source, reportContext);
 }

@@ -20,6 +20,7 @@
 #include "signcert.h"
 #include "src/misc/messagedigests.h"
 #include "xmlconst.h"
+#include "xmlstreamobject.h"
 #include "xmltransform.h"
 
 class GenericFile;
@@ -74,9 +75,17 @@ public:
     // Frees the tree.
     void freeDoc();
 
+    // When set, a parse from a source that outlives the tree leaves the large
+    // Base64 text of a ds:Object in the source: the tree holds a marker, and
+    // canonicalisation, content extraction and xmlMaterialiseStreamed read
+    // the text from the source's bytes (xmlstreamobject.h).
+    bool streamLargeText = false;
+    const std::vector<XmlStreamedObject>& streamedTexts() const { return m_streamed; }
+
 private:
     xmlDoc* m_doc = nullptr;
     xmlNode* m_root = nullptr;
+    std::vector<XmlStreamedObject> m_streamed;
 };
 
 class XmlSignature {

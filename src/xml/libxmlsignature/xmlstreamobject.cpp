@@ -1,10 +1,13 @@
 // Streamed enveloping content: Base64 in blocks and the marker splicer.
 #include "xmlstreamobject.h"
 
+#include <libxml/tree.h>
 #include <sys/random.h>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -45,6 +48,71 @@ bool xmlStreamBase64(GenericFile* source, const XmlTextSink& sink, std::uint64_t
             return true;
         held = 0;
     }
+}
+
+bool xmlStreamRange(GenericFile* source, std::uint64_t offset, std::uint64_t length, const XmlTextSink& sink)
+{
+    if (source == nullptr || offset > static_cast<std::uint64_t>(INT64_MAX))
+        return false;
+    const std::int64_t back = source->get_pos();
+    if (back < 0 || source->set_pos(static_cast<std::int64_t>(offset)) != 0)
+        return false;
+    std::vector<char> block(kBlock);
+    bool ok = true;
+    while (ok && length > 0) {
+        const std::uint64_t want = length < kBlock ? length : kBlock;
+        std::uint64_t got = 0;
+        if (source->read(want, block.data(), &got) != 0 || got == 0 || got > want) {
+            ok = false;
+            break;
+        }
+        length -= got;
+        ok = sink(block.data(), static_cast<std::size_t>(got));
+    }
+    return source->set_pos(back) == 0 && ok;
+}
+
+const std::vector<XmlStreamedObject>* xmlStreamedTexts(const xmlDoc* doc)
+{
+    if (doc == nullptr || doc->_private == nullptr)
+        return nullptr;
+    const auto* list = static_cast<const std::vector<XmlStreamedObject>*>(doc->_private);
+    return list->empty() ? nullptr : list;
+}
+
+const XmlStreamedObject* xmlStreamedTextOf(const xmlNode* element)
+{
+    if (element == nullptr || element->children == nullptr || element->children != element->last)
+        return nullptr;
+    const std::vector<XmlStreamedObject>* list = xmlStreamedTexts(element->doc);
+    if (list == nullptr)
+        return nullptr;
+    for (const XmlStreamedObject& o : *list)
+        if (o.node == element->children)
+            return &o;
+    return nullptr;
+}
+
+bool xmlMaterialiseStreamed(xmlDoc* doc)
+{
+    if (xmlStreamedTexts(doc) == nullptr)
+        return true;
+    auto* list = static_cast<std::vector<XmlStreamedObject>*>(doc->_private);
+    while (!list->empty()) {
+        const XmlStreamedObject& o = list->back();
+        if (o.length > static_cast<std::uint64_t>(INT_MAX))
+            return false;
+        std::string text;
+        text.reserve(static_cast<std::size_t>(o.length));
+        if (!xmlStreamRange(o.source, o.offset, o.length, [&text](const char* p, std::size_t n) {
+                text.append(p, n);
+                return true;
+            }) || text.size() != o.length)
+            return false;
+        xmlNodeSetContentLen(o.node, reinterpret_cast<const xmlChar*>(text.data()), static_cast<int>(text.size()));
+        list->pop_back();
+    }
+    return true;
 }
 
 std::string xmlStreamMarker()
@@ -112,6 +180,21 @@ bool XmlMarkerSplicer::feed(const char* data, std::size_t length)
         m_pending.erase(0, at + found->marker.size());
         std::uint64_t read = 0;
         bool refused = false;
+        if (found->verbatim) {
+            // A parsed document's text, as it stands in its file.
+            const bool copied = xmlStreamRange(found->source, found->offset, found->length,
+                                               [this, &refused](const char* text, std::size_t n) {
+                                                   refused = !m_sink(text, n);
+                                                   return !refused;
+                                               });
+            if (refused)
+                return false;
+            if (!copied) {
+                m_sourceFailed = true;
+                return false;
+            }
+            continue;
+        }
         const bool encoded = xmlStreamBase64(found->source, [this, &refused](const char* text, std::size_t n) {
             refused = !m_sink(text, n);
             return !refused;

@@ -12,6 +12,8 @@
 #include <vector>
 
 class GenericFile;
+struct _xmlDoc;
+struct _xmlNode;
 
 struct XmlStreamedObject {
     // The text standing for the content in the tree (letters and digits only,
@@ -23,6 +25,13 @@ struct XmlStreamedObject {
     // differently later fails instead of giving a signature that does not
     // verify.
     std::uint64_t length = 0;
+    // A parsed document's text left in the file it was read from: `length`
+    // bytes of the source from `offset`, which are the text and its
+    // canonical form as they stand (no Base64 encoding).
+    bool verbatim = false;
+    std::uint64_t offset = 0;
+    // The text node holding the marker (parsed documents only).
+    _xmlNode* node = nullptr;
 };
 
 // The sink of encoded text; false stops the encoding.
@@ -32,6 +41,21 @@ using XmlTextSink = std::function<bool(const char* text, std::size_t length)>;
 // blocks of a fixed size. `length` receives the bytes read. False when the
 // source cannot be read or the sink refuses.
 bool xmlStreamBase64(GenericFile* source, const XmlTextSink& sink, std::uint64_t* length);
+
+// Copies `length` bytes of `source` from `offset` to the sink in blocks; the
+// source's position is restored. False when it cannot be read in full or the
+// sink refuses.
+bool xmlStreamRange(GenericFile* source, std::uint64_t offset, std::uint64_t length, const XmlTextSink& sink);
+
+// The texts of a parsed document that stayed in its source (see XmlReader),
+// null when there are none.
+const std::vector<XmlStreamedObject>* xmlStreamedTexts(const _xmlDoc* doc);
+// The streamed text that is the whole content of `element`, or null.
+const XmlStreamedObject* xmlStreamedTextOf(const _xmlNode* element);
+// Puts every streamed text of the document into its tree after all, for the
+// code that reads the tree in other ways than canonicalisation (XPath, XSLT,
+// serialisation, copies). False when a source does not read back.
+bool xmlMaterialiseStreamed(_xmlDoc* doc);
 
 // A new marker: "mvxmlstream" and 32 random hexadecimal digits.
 std::string xmlStreamMarker();

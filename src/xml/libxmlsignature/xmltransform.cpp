@@ -6,6 +6,7 @@
 #include "GenericFile.h"
 #include "ZirizException.h"
 #include "src/api/core/MrvApiException.h"
+#include "xmlc14transform.h"
 #include "xmlmisc.h"
 #include "xmlsignature.h"
 #include "xmlxslttransform.h"
@@ -50,6 +51,15 @@ XmlTransform* XmlTransforms::last()
 void XmlTransforms::execute(xmlNode* start, MVxmlDoc* doc)
 {
     first();
+    // Canonicalisations read streamed texts from their source; every other
+    // transform (XPath, XSLT, Base64 of the node's text) needs them in the tree.
+    if (start != nullptr && xmlStreamedTexts(start->doc) != nullptr) {
+        bool canonicalOnly = true;
+        for (XmlTransform* t : m_list)
+            canonicalOnly = canonicalOnly && dynamic_cast<XmlC14DocTransform*>(t) != nullptr;
+        if (!canonicalOnly && !xmlMaterialiseStreamed(start->doc))
+            throw MrvApiException(xmlcode::kReadInFile);
+    }
     if (m_nodes != nullptr) {
         xmlXPathFreeNodeSet(m_nodes);
         m_nodes = nullptr;

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <list>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1463,4 +1464,243 @@ TEST_F(MvXmlSign, EnvelopingSignatureOfLargeContentInBoundedMemory)
   EXPECT_LT(grown, kLimitKiB);
   // The whole content went out: at least its Base64 characters.
   EXPECT_GE(out.base64Chars, kSize / 3 * 4);
+}
+
+namespace {
+
+// One verification of a signed file and what it said: the status of its one
+// signature (-1 when none came back), the report of the call, and the content of
+// object 0 saved from it.
+struct Verified {
+  int rc = -1;
+  int status = -1;
+  std::string report;
+  std::string object;
+};
+
+// Through an owned source (whose large Object text stays in the file) or one
+// the caller keeps (whose text the tree holds: the ordinary path).
+Verified verifyFile(MRVctx& ctx, const std::string& path, bool owned)
+{
+  Verified v;
+  CtxGuard x;
+  std::unique_ptr<File> file(new File());
+  if (file->open(path.c_str(), "rb") != 0)
+    return v;
+  MVxmlDoc* d = nullptr;
+  if (mvXmlLoadDocGF(x.p, file.get(), owned, false, "signed.xml", XML_DOC_XML, &d) != 0)
+    return v;
+  if (owned)
+    file.release();
+  MsgInfoXml* raw = nullptr;
+  v.rc = mvXmlVerify(&ctx, x.p, d, nullptr, &raw);
+  std::unique_ptr<MsgInfoXml> info(raw);
+  // The report's clock readings differ from one call to the next.
+  static const std::regex kTime("[0-9]{4}\\.[0-9]{2}\\.[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
+  v.report = std::regex_replace(reportText(ctx), kTime, "TIME");
+  if (info == nullptr || info->GetCount() != 1)
+    return v;
+  SigInfo* sig = MsgInfo::GetAt(info->FindIndex(0));
+  v.status = sig->status;
+  MemFile out;
+  if (mvXmlSaveObjGF(x.p, sig, 0, &out) == 0 && out.len > 0)
+    v.object.assign(reinterpret_cast<const char*>(out.pBuf), static_cast<std::size_t>(out.len));
+  return v;
+}
+
+}  // namespace
+
+// Enveloping signatures whose Object text is far above the parser's block and
+// the streamed-text threshold, made by us and by xmlsec1 (one Base64 line or
+// lines with breaks), content lengths no multiple of 3 nor of the block:
+// verification from the file gives what the ordinary path gives (status and
+// report), valid as made and invalid with one Base64 character in the middle
+// changed, and the object saved from it is the content, byte for byte.
+TEST_F(MvXmlSign, StreamedVerificationOfLargeEnvelopingObjects)
+{
+  const std::size_t kBlock = 48 * 1024;
+  struct Row {
+    const char* what;
+    bool ours;
+    std::size_t size;
+    const char* wrap;  // base64 -w for the peer's template
+  };
+  const Row rows[] = {
+      {"ours, plain", true, 3 * 1024 * 1024 + 1, nullptr},
+      {"xmlsec1, one line", false, 2 * 1024 * 1024 + 2, "0"},
+      {"xmlsec1, lines of 76", false, 40 * kBlock + 5, "76"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::string content = s_dir->file("sv.bin");
+    writeContent(content, r.size, static_cast<unsigned>(r.size));
+    const std::string data = suitetest::readFile<std::string>(content);
+    const std::string signedPath = s_dir->file("sv.xml");
+    if (r.ours) {
+      CtxGuard x;
+      MVxmlDoc* d = nullptr;
+      ASSERT_EQ(0, mvXmlLoadDocFile(x.p, content.c_str(), XML_DOC_BINARY, &d));
+      MVxmlRef* ref = nullptr;
+      ASSERT_EQ(0, mvXmlAddEnvelopingRef(d, 0, &ref));
+      ASSERT_EQ(0, mvXmlSign(&ctx, x.p, nullptr, nullptr, 0)) << reportText(ctx);
+      ASSERT_EQ(0, mvXmlSaveFile(x.p, signedPath.c_str()));
+    } else {
+      std::string b64;
+      ASSERT_TRUE(suitetest::run(*s_dir, std::string("base64 -w") + r.wrap + " sv.bin", b64)) << b64;
+      const std::string templ =
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+          "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
+          "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+          "<SignatureMethod Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#rsa-sha256\"/>"
+          "<Reference URI=\"#obj\"><Transforms>"
+          "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms>"
+          "<DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/><DigestValue/></Reference>"
+          "</SignedInfo><SignatureValue/><KeyInfo><X509Data><X509Certificate/></X509Data></KeyInfo>"
+          "<Object Id=\"obj\" Encoding=\"http://www.w3.org/2000/09/xmldsig#base64\">\n" +
+          b64 + "</Object></Signature>\n";
+      suitetest::writeFile(s_dir->file("sv-t.xml"), templ);
+      ASSERT_TRUE(suitetest::run(*s_dir,
+                                 "xmlsec1 --sign --privkey-pem s.key,s.crt --id-attr:Id "
+                                 "http://www.w3.org/2000/09/xmldsig#:Object --output sv.xml sv-t.xml",
+                                 last))
+          << last;
+    }
+    const std::string text = suitetest::readFile<std::string>(signedPath);
+    const std::size_t open = text.find("Encoding=\"http://www.w3.org/2000/09/xmldsig#base64\"");
+    ASSERT_NE(std::string::npos, open);
+    const std::size_t start = text.find('>', open) + 1;
+    const std::size_t end = text.find("</", start);
+    ASSERT_TRUE(end != std::string::npos && end - start > r.size);
+
+    for (bool changed : {false, true}) {
+      SCOPED_TRACE(changed ? "changed in the middle" : "as made");
+      std::string input = text;
+      if (changed) {
+        std::size_t v = start + (end - start) / 2;
+        while (input[v] == '\n' || input[v] == '\r')
+          ++v;
+        input[v] = input[v] == 'A' ? 'B' : 'A';
+      }
+      const std::string path = s_dir->file("sv-in.xml");
+      suitetest::writeFile(path, input);
+      const Verified streamed = verifyFile(ctx, path, true);
+      const Verified plain = verifyFile(ctx, path, false);
+      EXPECT_EQ(plain.rc, streamed.rc);
+      EXPECT_EQ(plain.status, streamed.status);
+      EXPECT_EQ(plain.report, streamed.report);
+      if (!changed) {
+        EXPECT_EQ(0, streamed.rc) << streamed.report;
+        EXPECT_EQ(4, streamed.status) << streamed.report;
+        EXPECT_TRUE(streamed.object == data) << streamed.object.size() << " bytes saved of " << data.size();
+      } else {
+        EXPECT_NE(4, streamed.status);
+      }
+      EXPECT_TRUE(streamed.object == plain.object);
+    }
+  }
+}
+
+namespace {
+
+// A file read through, with the memory sampled at every read.
+class SampledFile : public GenericFile {
+public:
+  SampledFile(const std::string& path, MemoryWatch& watch) : watch_(watch) { ok = file_.open(path.c_str(), "rb") == 0; }
+  short read(std::uint64_t count, void* buff, std::uint64_t* n = nullptr) override
+  {
+    watch_.sample();
+    return file_.read(count, buff, n);
+  }
+  short write(std::uint64_t, const void*) override { return -1; }
+  short set_pos(std::int64_t p) override { return file_.set_pos(p); }
+  std::int64_t get_pos() const override { return file_.get_pos(); }
+  std::int64_t length() const override { return file_.length(); }
+  bool ok = false;
+
+private:
+  File file_;
+  MemoryWatch& watch_;
+};
+
+// Counts what is written and keeps a running sum of it.
+class SummingSink : public GenericFile {
+public:
+  explicit SummingSink(MemoryWatch& watch) : watch_(watch) {}
+  short read(std::uint64_t, void*, std::uint64_t* n = nullptr) override
+  {
+    if (n != nullptr)
+      *n = 0;
+    return -1;
+  }
+  short write(std::uint64_t count, const void* buff) override
+  {
+    watch_.sample();
+    const auto* p = static_cast<const unsigned char*>(buff);
+    for (std::uint64_t i = 0; i < count; ++i)
+      sum = sum * 31 + p[i];
+    written += count;
+    return 0;
+  }
+  short set_pos(std::int64_t) override { return -1; }
+  std::int64_t get_pos() const override { return static_cast<std::int64_t>(written); }
+  std::int64_t length() const override { return static_cast<std::int64_t>(written); }
+  std::uint64_t written = 0;
+  std::uint64_t sum = 0;
+
+private:
+  MemoryWatch& watch_;
+};
+
+}  // namespace
+
+// Verifying an enveloping signature of 64 MiB content and saving its object
+// keep the memory in use far below the content's size: the Object's text stays
+// in the file, read block by block where it is digested and decoded.
+TEST_F(MvXmlSign, EnvelopingVerificationOfLargeContentInBoundedMemory)
+{
+  constexpr std::uint64_t kSize = std::uint64_t(64) << 20;
+  constexpr long kLimitKiB = 16 * 1024;
+  const std::string signedPath = s_dir->file("big-signed.xml");
+  std::uint64_t expectedSum = 0;
+  {
+    MemoryWatch unused;
+    CtxGuard x;
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocGF(x.p, new PatternSource(kSize, unused), true, false, "big.bin", XML_DOC_BINARY, &d));
+    MVxmlRef* ref = nullptr;
+    ASSERT_EQ(0, mvXmlAddEnvelopingRef(d, 0, &ref));
+    ASSERT_EQ(0, mvXmlSign(&ctx, x.p, nullptr, nullptr, 0)) << reportText(ctx);
+    ASSERT_EQ(0, mvXmlSaveFile(x.p, signedPath.c_str()));
+    PatternSource again(kSize, unused);
+    SummingSink sum(unused);
+    std::vector<unsigned char> block(1 << 16);
+    for (;;) {
+      std::uint64_t n = 0;
+      ASSERT_EQ(0, again.read(block.size(), block.data(), &n));
+      if (n == 0)
+        break;
+      sum.write(n, block.data());
+    }
+    expectedSum = sum.sum;
+  }
+  CtxGuard y;
+  MemoryWatch watch;
+  auto* file = new SampledFile(signedPath, watch);
+  ASSERT_TRUE(file->ok);
+  MVxmlDoc* s = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocGF(y.p, file, true, false, "big-signed.xml", XML_DOC_XML, &s));
+  MsgInfoXml* raw = nullptr;
+  ASSERT_EQ(0, mvXmlVerify(&ctx, y.p, s, nullptr, &raw)) << reportText(ctx);
+  std::unique_ptr<MsgInfoXml> info(raw);
+  ASSERT_EQ(1, info->GetCount());
+  SigInfo* sig = MsgInfo::GetAt(info->FindIndex(0));
+  EXPECT_EQ(4, sig->status) << reportText(ctx);
+  SummingSink out(watch);
+  ASSERT_EQ(0, mvXmlSaveObjGF(y.p, sig, 0, &out));
+  watch.sample();
+  const long grown = watch.grownKiB();
+  RecordProperty("memory_growth_kib", static_cast<int>(grown));
+  EXPECT_LT(grown, kLimitKiB);
+  EXPECT_EQ(kSize, out.written);
+  EXPECT_EQ(expectedSum, out.sum);
 }

@@ -7,7 +7,13 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
 #include "MemFile.h"
+#include "src/api/core/MrvApiException.h"
+#include "xmlc14transform.h"
+#include "xmlctx.h"
+#include "xmlsignature.h"
 #include "xmlstreamobject.h"
 
 namespace {
@@ -111,4 +117,159 @@ TEST(XmlStreamObject, ASourceThatReadsBackDifferentlyFails)
     XmlMarkerSplicer refused(objects, [](const char*, std::size_t n) { return n < 10; });
     EXPECT_FALSE(refused.feed(input.data(), input.size()));
     EXPECT_FALSE(refused.sourceFailed());
+}
+
+// ---- Large ds:Object text of a parsed document left in its source.
+
+namespace {
+
+const char kDsig[] = "http://www.w3.org/2000/09/xmldsig#";
+
+// Base64 text of `size` content bytes in lines of `line` characters (0: one
+// line) ended by `eol`.
+std::string base64Text(std::size_t size, std::size_t line, const std::string& eol)
+{
+    const std::string one = oracle(content(size));
+    if (line == 0)
+        return one;
+    std::string text;
+    for (std::size_t at = 0; at < one.size(); at += line)
+        text += one.substr(at, line) + eol;
+    return text;
+}
+
+struct Parsed {
+    MemFile file;
+    XmlReader reader;
+    int rc = -1;
+    Parsed(const std::string& document, bool streamed)
+    {
+        file.write(document.size(), document.data());
+        file.set_pos(0);
+        reader.streamLargeText = streamed;
+        rc = reader.loadXml(&file, nullptr);
+    }
+    ~Parsed() { reader.freeDoc(); }
+};
+
+// The canonical form of the whole document, handed over in pieces or kept.
+std::string canonical(xmlNode* root, bool sunk)
+{
+    XmlC14DocTransform c;
+    std::string out;
+    if (sunk)
+        c.sink = [&out](const unsigned char* p, unsigned long n) { out.append(reinterpret_cast<const char*>(p), n); };
+    c.execute(root);
+    if (!sunk)
+        out.assign(reinterpret_cast<const char*>(c.getOutputData()), c.getOutputDataLen());
+    return out;
+}
+
+xmlNode* objectOf(xmlNode* root)
+{
+    for (xmlNode* n = root; n != nullptr; n = n->children ? n->children : n->next)
+        if (n->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(n->name), "Object") == 0)
+            return n;
+    return nullptr;
+}
+
+// The whole document as saved.
+std::string saved(xmlNode* root)
+{
+    MemFile out;
+    if (MVxmlCtx::save(&out, root, false) != 0)
+        return "save failed";
+    return std::string(reinterpret_cast<const char*>(out.pBuf), static_cast<std::size_t>(out.len));
+}
+
+std::string textOf(xmlNode* n)
+{
+    xmlChar* t = xmlNodeGetContent(n);
+    std::string s = t != nullptr ? reinterpret_cast<const char*>(t) : "";
+    xmlFree(t);
+    return s;
+}
+
+}  // namespace
+
+// Whatever the text looks like, the tree of a streamed parse canonicalises
+// (into a sink or into memory) and saves to the very octets of an ordinary
+// parse, and gives the same text once put back; only the text that stands in the file
+// as it is in the tree, long enough, in a ds:Object, is left in the source.
+TEST(XmlStreamObject, ParsedObjectTextCanonicalisesAsTheOrdinaryParse)
+{
+    const std::string big = base64Text(150000, 0, "");  // 200000 characters
+    const std::string half = base64Text(60000, 0, "");  // 80000, above the threshold alone
+    const std::string ns = std::string(" xmlns:ds=\"") + kDsig + "\"";
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r" + ns + "><ds:Object Id=\"o\">";
+    const std::string tail = "</ds:Object></r>\n";
+    struct Case {
+        const char* what;
+        std::string document;
+        std::size_t streamed;
+    };
+    const Case cases[] = {
+        {"one line", head + big + tail, 1},
+        {"lines of 76 with LF, blanks and tabs", head + "\n  " + base64Text(150001, 76, "\n\t") + " " + tail, 1},
+        {"lines with CR LF", head + base64Text(150002, 64, "\r\n") + tail, 0},
+        {"CR LF after the threshold", head + half + "\r\n" + half + tail, 0},
+        {"a character reference after the threshold", head + half + "&#65;" + half + tail, 0},
+        {"an entity reference after the threshold", head + half + "&amp;" + half + tail, 0},
+        {"'>' after the threshold", head + half + ">" + half + tail, 0},
+        {"two runs around a comment", head + half + "<!--c-->" + big + tail, 2},
+        {"a CDATA section after the text", head + big + "<![CDATA[a<b]]>xy" + tail, 1},
+        {"an element after the text", head + big + "<ds:X>t</ds:X>" + tail, 1},
+        {"short text", head + big.substr(0, 4000) + tail, 0},
+        {"not a ds:Object", "<r><Object Id=\"o\">" + big + "</Object></r>", 0},
+        {"a ds:Object in the default namespace",
+         std::string("<Object xmlns=\"") + kDsig + "\">" + big + "</Object>", 1},
+        {"a byte order mark", "\xEF\xBB\xBF" + head + big + tail, 1},
+        {"a DTD", "<!DOCTYPE r [<!ENTITY e \"x\">]>\n<r" + ns + "><ds:Object>" + big + "&e;" + tail, 0},
+        {"an encoding libxml2 converts", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r" + ns + "><ds:Object>" +
+                                             big + "\xE9" + tail, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Parsed plain(c.document, false);
+        Parsed streamed(c.document, true);
+        ASSERT_EQ(0, plain.rc);
+        ASSERT_EQ(0, streamed.rc);
+        EXPECT_EQ(c.streamed, streamed.reader.streamedTexts().size());
+        const std::string expected = canonical(plain.reader.getRoot(), false);
+        const std::string expectedText = textOf(objectOf(plain.reader.getRoot()));
+        if (c.streamed > 0) {
+            // The tree itself holds the marker, not the text.
+            EXPECT_LT(textOf(objectOf(streamed.reader.getRoot())).size(), 1000u);
+        }
+        EXPECT_TRUE(canonical(streamed.reader.getRoot(), true) == expected);
+        EXPECT_TRUE(canonical(streamed.reader.getRoot(), false) == expected);
+        EXPECT_TRUE(saved(streamed.reader.getRoot()) == saved(plain.reader.getRoot()));
+        ASSERT_TRUE(xmlMaterialiseStreamed(streamed.reader.getDoc()));
+        EXPECT_EQ(nullptr, xmlStreamedTexts(streamed.reader.getDoc()));
+        EXPECT_TRUE(textOf(objectOf(streamed.reader.getRoot())) == expectedText);
+        EXPECT_TRUE(canonical(streamed.reader.getRoot(), true) == expected);
+    }
+}
+
+// A source that no longer holds the text fails the canonicalisation instead
+// of giving other octets.
+TEST(XmlStreamObject, ParsedTextWhoseSourceShrankFails)
+{
+    const std::string document =
+        std::string("<Object xmlns=\"") + kDsig + "\">" + base64Text(150000, 0, "") + "</Object>";
+    Parsed p(document, true);
+    ASSERT_EQ(0, p.rc);
+    ASSERT_EQ(1u, p.reader.streamedTexts().size());
+    MemFile shorter;
+    shorter.write(1000, document.data());
+    // The parsed text now points past the end of its source.
+    auto* texts = const_cast<std::vector<XmlStreamedObject>*>(xmlStreamedTexts(p.reader.getDoc()));
+    (*texts)[0].source = &shorter;
+    for (bool sunk : {true, false}) {
+        XmlC14DocTransform c;
+        if (sunk)
+            c.sink = [](const unsigned char*, unsigned long) {};
+        EXPECT_THROW(c.execute(p.reader.getRoot()), MrvApiException) << sunk;
+    }
+    EXPECT_FALSE(xmlMaterialiseStreamed(p.reader.getDoc()));
 }
