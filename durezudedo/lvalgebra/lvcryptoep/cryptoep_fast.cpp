@@ -405,6 +405,13 @@ typedef Field<4, FIPS_P224, mul_fips_p224, sqr_fips_p224> FP224;
 typedef Field<4, FIPS_P256, mul_fips_p256, sqr_fips_p256> FP256;
 typedef Field<6, FIPS_P384, mul_fips_p384, sqr_fips_p384> FP384;
 
+// The P-521 product and square, out of line. Inlined, the eight to sixteen of
+// them in a point formula and the additions between become one body whose
+// registers the compiler spills and reloads far more than in each routine
+// alone: a doubling took about half as long again as the same steps as calls.
+__attribute__((noinline)) void mul521(LvWord* r, const LvWord* a, const LvWord* b) { lvp521::mul(r, a, b); }
+__attribute__((noinline)) void sqr521(LvWord* r, const LvWord* a) { lvp521::sqr(r, a); }
+
 // P-521 in the 58-bit limbs of p521_field.h (nine words per residue, as in word
 // form). The point loops run on limbs throughout; the entries below convert the
 // points they are given and the ones they return.
@@ -436,10 +443,10 @@ struct FP521 {
     static LV_CRYPTOEP_INLINE void sub(LvWord* r, const LvWord* a, const LvWord* b) { lvp521::sub(r, a, b); }
     static LV_CRYPTOEP_INLINE void neg(LvWord* r, const LvWord* a) { lvp521::neg(r, a); }
     static LV_CRYPTOEP_INLINE void half(LvWord* r, const LvWord* a) { lvp521::half(r, a); }
-    static LV_CRYPTOEP_INLINE void mulTo(LvWord* r, const LvWord* a, const LvWord* b) { lvp521::mul(r, a, b); }
-    static LV_CRYPTOEP_INLINE void sqrTo(LvWord* r, const LvWord* a) { lvp521::sqr(r, a); }
-    static LV_CRYPTOEP_INLINE void mul(LvWord* r, const LvWord* a, const LvWord* b) { lvp521::mul(r, a, b); }
-    static LV_CRYPTOEP_INLINE void sqr(LvWord* r, const LvWord* a) { lvp521::sqr(r, a); }
+    static LV_CRYPTOEP_INLINE void mulTo(LvWord* r, const LvWord* a, const LvWord* b) { mul521(r, a, b); }
+    static LV_CRYPTOEP_INLINE void sqrTo(LvWord* r, const LvWord* a) { sqr521(r, a); }
+    static LV_CRYPTOEP_INLINE void mul(LvWord* r, const LvWord* a, const LvWord* b) { mul521(r, a, b); }
+    static LV_CRYPTOEP_INLINE void sqr(LvWord* r, const LvWord* a) { sqr521(r, a); }
 };
 
 // The P-521 doubling on local limb arrays, with the squares that replace a

@@ -88,9 +88,11 @@ LV_P521_INLINE LvWord zeroMask(const LvWord* a) {
     LvWord l[kLimbs];
     for (unsigned i = 0; i < kLimbs; ++i) l[i] = reg(a[i]);
     carry(l);
+    // Each limb through a register: an OR of the limbs done in vector registers
+    // would load pairs of words just stored one by one, which stalls.
     LvWord z = 0, q = l[8] ^ kM57;
-    for (unsigned i = 0; i < 8; ++i) q |= l[i] ^ kM58;
-    for (unsigned i = 0; i < kLimbs; ++i) z |= l[i];
+    for (unsigned i = 0; i < 8; ++i) q |= reg(l[i]) ^ kM58;
+    for (unsigned i = 0; i < kLimbs; ++i) z |= reg(l[i]);
     // (x − 1) >> 63 is 1 exactly for x = 0 (both are below 2^63).
     return LvWord(0) - (((z - 1) >> 63) | ((q - 1) >> 63));
 }
