@@ -462,8 +462,7 @@ __attribute__((noinline)) void alpha521(LvWord* alpha, const LvWord* X, const Lv
     F::sqr(t, delta);
     F::mul(u, t, A);  // a·δ²
     F::sqr(alpha, X);
-    F::add(t, alpha, alpha);
-    F::add(alpha, t, alpha);
+    lvp521::scale(alpha, alpha, 3);
     F::add(alpha, alpha, u);
 }
 
@@ -476,28 +475,25 @@ __attribute__((noinline)) void dblLimbs521(LvWord* X, LvWord* Y, LvWord* Z, bool
     F::sqr(gamma, Y);
     F::mul(beta, X, gamma);
     if (aMinus3) {
-        F::sub(t, X, delta);
-        F::add(u, X, delta);
+        lvp521::subLazy(t, X, delta);
+        lvp521::addLazy(u, X, delta);
         F::mul(alpha, t, u);
-        F::add(t, alpha, alpha);
-        F::add(alpha, t, alpha);
+        lvp521::scale(alpha, alpha, 3);
     } else {
         alpha521(alpha, X, delta, a);
     }
-    F::add(t, Y, Z);
+    lvp521::addLazy(t, Y, Z);
     F::sqr(u, t);
     F::sub(u, u, gamma);
     F::sub(Z, u, delta);
-    F::add(beta, beta, beta);
-    F::add(beta, beta, beta);  // 4β
+    lvp521::scale(beta, beta, 4);  // 4β
     F::sqr(t, alpha);
     F::sub(t, t, beta);
     F::sub(X, t, beta);
     F::sub(t, beta, X);
     F::mul(u, alpha, t);
     F::sqr(t, gamma);
-    F::add(t, t, t);
-    F::add(t, t, t);
+    lvp521::scale(t, t, 4);
     F::add(t, t, t);  // 8γ²
     F::sub(Y, u, t);
 }
