@@ -405,6 +405,13 @@ typedef Field<4, FIPS_P224, mul_fips_p224, sqr_fips_p224> FP224;
 typedef Field<4, FIPS_P256, mul_fips_p256, sqr_fips_p256> FP256;
 typedef Field<6, FIPS_P384, mul_fips_p384, sqr_fips_p384> FP384;
 
+// The P-521 product and square, out of line. Inlined, the eight to sixteen of
+// them in a point formula and the additions between become one body whose
+// registers the compiler spills and reloads far more than in each routine
+// alone: a doubling took about half as long again as the same steps as calls.
+__attribute__((noinline)) void mul521(LvWord* r, const LvWord* a, const LvWord* b) { lvp521::mul(r, a, b); }
+__attribute__((noinline)) void sqr521(LvWord* r, const LvWord* a) { lvp521::sqr(r, a); }
+
 // P-521 in the 58-bit limbs of p521_field.h (nine words per residue, as in word
 // form). The point loops run on limbs throughout; the entries below convert the
 // points they are given and the ones they return.
@@ -436,10 +443,10 @@ struct FP521 {
     static LV_CRYPTOEP_INLINE void sub(LvWord* r, const LvWord* a, const LvWord* b) { lvp521::sub(r, a, b); }
     static LV_CRYPTOEP_INLINE void neg(LvWord* r, const LvWord* a) { lvp521::neg(r, a); }
     static LV_CRYPTOEP_INLINE void half(LvWord* r, const LvWord* a) { lvp521::half(r, a); }
-    static LV_CRYPTOEP_INLINE void mulTo(LvWord* r, const LvWord* a, const LvWord* b) { lvp521::mul(r, a, b); }
-    static LV_CRYPTOEP_INLINE void sqrTo(LvWord* r, const LvWord* a) { lvp521::sqr(r, a); }
-    static LV_CRYPTOEP_INLINE void mul(LvWord* r, const LvWord* a, const LvWord* b) { lvp521::mul(r, a, b); }
-    static LV_CRYPTOEP_INLINE void sqr(LvWord* r, const LvWord* a) { lvp521::sqr(r, a); }
+    static LV_CRYPTOEP_INLINE void mulTo(LvWord* r, const LvWord* a, const LvWord* b) { mul521(r, a, b); }
+    static LV_CRYPTOEP_INLINE void sqrTo(LvWord* r, const LvWord* a) { sqr521(r, a); }
+    static LV_CRYPTOEP_INLINE void mul(LvWord* r, const LvWord* a, const LvWord* b) { mul521(r, a, b); }
+    static LV_CRYPTOEP_INLINE void sqr(LvWord* r, const LvWord* a) { sqr521(r, a); }
 };
 
 // The P-521 doubling on local limb arrays, with the squares that replace a
@@ -455,8 +462,7 @@ __attribute__((noinline)) void alpha521(LvWord* alpha, const LvWord* X, const Lv
     F::sqr(t, delta);
     F::mul(u, t, A);  // a·δ²
     F::sqr(alpha, X);
-    F::add(t, alpha, alpha);
-    F::add(alpha, t, alpha);
+    lvp521::scale(alpha, alpha, 3);
     F::add(alpha, alpha, u);
 }
 
@@ -469,28 +475,25 @@ __attribute__((noinline)) void dblLimbs521(LvWord* X, LvWord* Y, LvWord* Z, bool
     F::sqr(gamma, Y);
     F::mul(beta, X, gamma);
     if (aMinus3) {
-        F::sub(t, X, delta);
-        F::add(u, X, delta);
+        lvp521::subLazy(t, X, delta);
+        lvp521::addLazy(u, X, delta);
         F::mul(alpha, t, u);
-        F::add(t, alpha, alpha);
-        F::add(alpha, t, alpha);
+        lvp521::scale(alpha, alpha, 3);
     } else {
         alpha521(alpha, X, delta, a);
     }
-    F::add(t, Y, Z);
+    lvp521::addLazy(t, Y, Z);
     F::sqr(u, t);
     F::sub(u, u, gamma);
     F::sub(Z, u, delta);
-    F::add(beta, beta, beta);
-    F::add(beta, beta, beta);  // 4β
+    lvp521::scale(beta, beta, 4);  // 4β
     F::sqr(t, alpha);
     F::sub(t, t, beta);
     F::sub(X, t, beta);
     F::sub(t, beta, X);
     F::mul(u, alpha, t);
     F::sqr(t, gamma);
-    F::add(t, t, t);
-    F::add(t, t, t);
+    lvp521::scale(t, t, 4);
     F::add(t, t, t);  // 8γ²
     F::sub(Y, u, t);
 }

@@ -88,9 +88,11 @@ LV_P521_INLINE LvWord zeroMask(const LvWord* a) {
     LvWord l[kLimbs];
     for (unsigned i = 0; i < kLimbs; ++i) l[i] = reg(a[i]);
     carry(l);
+    // Each limb through a register: an OR of the limbs done in vector registers
+    // would load pairs of words just stored one by one, which stalls.
     LvWord z = 0, q = l[8] ^ kM57;
-    for (unsigned i = 0; i < 8; ++i) q |= l[i] ^ kM58;
-    for (unsigned i = 0; i < kLimbs; ++i) z |= l[i];
+    for (unsigned i = 0; i < 8; ++i) q |= reg(l[i]) ^ kM58;
+    for (unsigned i = 0; i < kLimbs; ++i) z |= reg(l[i]);
     // (x − 1) >> 63 is 1 exactly for x = 0 (both are below 2^63).
     return LvWord(0) - (((z - 1) >> 63) | ((q - 1) >> 63));
 }
@@ -129,6 +131,31 @@ LV_P521_INLINE void add(LvWord* r, const LvWord* a, const LvWord* b) {
     for (unsigned i = 0; i < kLimbs; ++i) l[i] = reg(a[i] + b[i]);
     carryWide(l);
     for (unsigned i = 0; i < kLimbs; ++i) r[i] = reg(l[i]);
+}
+
+// a·k for a small constant k (1 … 4) in one carry pass, in place of a chain of
+// additions: a weak-form a times 4 has limbs below 2^61 + 2^13 (limb 8 below
+// 2^59 + 32), whose carries are at most 8, so the result is weak again.
+LV_P521_INLINE void scale(LvWord* r, const LvWord* a, LvWord k) {
+    LvWord l[kLimbs];
+    for (unsigned i = 0; i < kLimbs; ++i) l[i] = reg(a[i] * k);
+    carryWide(l);
+    for (unsigned i = 0; i < kLimbs; ++i) r[i] = reg(l[i]);
+}
+
+// a + b and a − b of weak-form operands without the carry pass, only as a
+// factor of mul or sqr: the sum's limbs stay below 2^60 + 2^12, the
+// difference's below 2^60 + 2^59 + 2^11. A column sums at most 17 limb
+// products, so the square of a sum, the product of a difference and a sum,
+// and the product of either with a weak-form value stay below 2^125 a column
+// and give a weak-form result (the square of a difference is beyond it).
+LV_P521_INLINE void addLazy(LvWord* r, const LvWord* a, const LvWord* b) {
+    for (unsigned i = 0; i < kLimbs; ++i) r[i] = reg(a[i] + b[i]);
+}
+
+LV_P521_INLINE void subLazy(LvWord* r, const LvWord* a, const LvWord* b) {
+    for (unsigned i = 0; i < 8; ++i) r[i] = reg(a[i] + (4 * kM58 - b[i]));
+    r[8] = reg(a[8] + (4 * kM57 - b[8]));
 }
 
 // a − b as a + 4p − b limb by limb: 4p has limbs 2^60 − 4 (and 2^59 − 4 on top),

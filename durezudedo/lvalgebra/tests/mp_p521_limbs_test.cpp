@@ -3,7 +3,7 @@
 // top of the bounds the routines take), random values, long random chains of
 // operations whose results feed the next ones (which drives the limbs to the
 // bounds the routines document), squaring against the product with itself,
-// and the inverse.
+// the small multiples and uncarried factors, and the inverse.
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
 
@@ -222,6 +222,100 @@ TEST(P521Limbs, OperationsMatchBignumOnEdgePairs) {
         EXPECT_EQ(hexOf(want.get()), ref.value(a.data())) << "half";
         expectWeak(s, "half");
     }
+}
+
+// The weak-form values at the edges: those of edgeLimbs within a result's
+// bound, the converted edge words and random values near the top of the bound.
+std::vector<Limbs> weakEdges() {
+    std::vector<Limbs> v;
+    for (const Limbs& l : edgeLimbs()) {
+        bool weak = l[8] < kWeakTop;
+        for (unsigned i = 0; i < 8; ++i) weak = weak && l[i] < kWeakLimb;
+        if (weak) v.push_back(l);
+    }
+    for (const Words& w : edgeWords()) {
+        Limbs l(9);
+        lvp521::fromWords(l.data(), w.data());
+        v.push_back(l);
+    }
+    std::mt19937_64 rng(58);
+    for (int i = 0; i < 2; ++i) {
+        Limbs r(9);
+        for (unsigned k = 0; k < 8; ++k) r[k] = kWeakLimb - 1 - rng() % 4096;
+        r[8] = kWeakTop - 1 - rng() % 8;
+        v.push_back(r);
+    }
+    return v;
+}
+
+// The small multiples in one carry pass, and the sums and differences left
+// uncarried as factors: every pair of weak edges (so the largest sum, weak +
+// weak, and the largest difference, weak + 4p − 0, are among them), each
+// factor exact, and every square of a sum and product of a difference with a
+// sum or of either with a weak value exact and in weak form.
+TEST(P521Limbs, SmallMultiplesAndUncarriedFactorsStayExactAndWeak) {
+    Ref ref;
+    Ctx ctx(BN_CTX_new());
+    const std::vector<Limbs> weak = weakEdges();
+    std::vector<Bn> weakVal;
+    for (const Limbs& w : weak) weakVal.push_back(bnOf(ref.value(w.data())));
+    for (size_t i = 0; i < weak.size(); ++i) {
+        for (LvWord k = 1; k <= 4; ++k) {
+            LvWord r[9];
+            lvp521::scale(r, weak[i].data(), k);
+            Bn want(BN_new()), kb(BN_new());
+            BN_set_word(kb.get(), k);
+            BN_mod_mul(want.get(), weakVal[i].get(), kb.get(), ref.p.get(), ctx.get());
+            EXPECT_EQ(ref.value(r), hexOf(want.get())) << "scale by " << k;
+            expectWeak(r, "scale");
+        }
+    }
+    std::vector<Limbs> sums, diffs;
+    std::vector<Bn> sumVal, diffVal;
+    for (size_t i = 0; i < weak.size(); ++i) {
+        for (size_t j = 0; j < weak.size(); ++j) {
+            Limbs s(9), d(9);
+            lvp521::addLazy(s.data(), weak[i].data(), weak[j].data());
+            lvp521::subLazy(d.data(), weak[i].data(), weak[j].data());
+            Bn ws(BN_new()), wd(BN_new());
+            BN_mod_add(ws.get(), weakVal[i].get(), weakVal[j].get(), ref.p.get(), ctx.get());
+            BN_mod_sub(wd.get(), weakVal[i].get(), weakVal[j].get(), ref.p.get(), ctx.get());
+            ASSERT_EQ(ref.value(s.data()), hexOf(ws.get())) << "uncarried sum";
+            ASSERT_EQ(ref.value(d.data()), hexOf(wd.get())) << "uncarried difference";
+            sums.push_back(s);
+            diffs.push_back(d);
+            sumVal.push_back(std::move(ws));
+            diffVal.push_back(std::move(wd));
+        }
+    }
+    // r = x·y (both orders: mul doubles its second factor's limbs) against the
+    // reference, in weak form.
+    auto expectProduct = [&](const Limbs& x, const BIGNUM* xv, const Limbs& y, const BIGNUM* yv, const char* what) {
+        Bn want(BN_new());
+        BN_mod_mul(want.get(), xv, yv, ref.p.get(), ctx.get());
+        LvWord r[9];
+        lvp521::mul(r, x.data(), y.data());
+        EXPECT_EQ(ref.value(r), hexOf(want.get())) << what;
+        expectWeak(r, what);
+        lvp521::mul(r, y.data(), x.data());
+        EXPECT_EQ(ref.value(r), hexOf(want.get())) << what;
+        expectWeak(r, what);
+    };
+    for (size_t i = 0; i < sums.size(); ++i) {
+        LvWord r[9];
+        lvp521::sqr(r, sums[i].data());
+        Bn want(BN_new());
+        BN_mod_sqr(want.get(), sumVal[i].get(), ref.p.get(), ctx.get());
+        EXPECT_EQ(ref.value(r), hexOf(want.get())) << "square of a sum";
+        expectWeak(r, "square of a sum");
+        for (size_t j = 0; j < weak.size(); ++j) {
+            expectProduct(sums[i], sumVal[i].get(), weak[j], weakVal[j].get(), "sum times weak");
+            expectProduct(diffs[i], diffVal[i].get(), weak[j], weakVal[j].get(), "difference times weak");
+        }
+    }
+    for (size_t i = 0; i < diffs.size(); ++i)
+        for (size_t j = 0; j < sums.size(); ++j)
+            expectProduct(diffs[i], diffVal[i].get(), sums[j], sumVal[j].get(), "difference times sum");
 }
 
 // Random chains: each result is an operand of the next steps, so the limbs
