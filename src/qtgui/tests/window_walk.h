@@ -85,21 +85,35 @@ inline QSize plainTextSize(const QFontMetrics& fm, const QString& text)
   return {width, fm.height() + (lines.size() - 1) * fm.lineSpacing()};
 }
 
-// Whether a text is shown shortened: it ends in an ellipsis after some
-// text (an ellipsis alone is a placeholder, not a shortened text).
+// Whether a text is shown shortened: it ends in the one character "…"
+// (U+2026) after some text, the mark Qt and our code put where they cut a
+// text to fit (our sources and catalogues type no such character). Three
+// dots typed in a text ("Proszę czekać...") say that something goes on, not
+// that the text was cut; an ellipsis alone is a placeholder.
 inline bool shownElided(const QString& text)
 {
+  const QChar ellipsis(0x2026);
   QString t = text.trimmed();
-  if (!t.endsWith(QChar(0x2026)) && !t.endsWith(QStringLiteral("...")))
+  if (!t.endsWith(ellipsis))
     return false;
-  while (t.endsWith(QChar(0x2026)) || t.endsWith(QLatin1Char('.')))
+  while (t.endsWith(ellipsis))
     t.chop(1);
   return !t.trimmed().isEmpty();
 }
 
+// Whether a widget is the content of a scroll area that may scroll (named
+// in `mayScroll`): what lies outside its viewport is reached by scrolling.
+inline bool scrolledContent(const QWidget* w, const std::set<std::string>& mayScroll)
+{
+  const QWidget* viewport = w->parentWidget();
+  auto* area = viewport != nullptr ? qobject_cast<const QAbstractScrollArea*>(viewport->parentWidget()) : nullptr;
+  return area != nullptr && area->viewport() == viewport && mayScroll.count(area->objectName().toStdString()) != 0;
+}
+
 // The part of a widget that its parents leave visible, in its own
-// coordinates: a child that reaches past its parent is cut there.
-inline QRect visibleRect(const QWidget* w)
+// coordinates: a child that reaches past its parent is cut there. Inside
+// a scroll area that may scroll, only the scrolled content cuts it.
+inline QRect visibleRect(const QWidget* w, const std::set<std::string>& mayScroll)
 {
   QRect r = w->rect();
   QPoint offset;
@@ -109,6 +123,8 @@ inline QRect visibleRect(const QWidget* w)
     if (parent == nullptr)
       break;
     r &= parent->rect().translated(-offset);
+    if (scrolledContent(parent, mayScroll))
+      break;
   }
   return r;
 }
@@ -198,7 +214,7 @@ inline std::vector<std::string> widgetFaults(QWidget* w, const std::set<std::str
       fault("text shortened with \"…\" and no tool tip giving it whole: \"" + text.toStdString() + "\"");
     if (pixmap == nullptr && !text.isEmpty()) {
       const int margin = label->margin();
-      const QRect room = label->contentsRect().adjusted(margin, margin, -margin, -margin) & visibleRect(label);
+      const QRect room = label->contentsRect().adjusted(margin, margin, -margin, -margin) & visibleRect(label, mayScroll);
       const bool rich = label->textFormat() == Qt::RichText ||
                         (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
       if (label->wordWrap()) {
@@ -226,7 +242,7 @@ inline std::vector<std::string> widgetFaults(QWidget* w, const std::set<std::str
         label->ensurePolished();
         const QFontMetrics own(label->font());
         const int m = label->margin();
-        const QRect room = label->contentsRect().adjusted(m, m, -m, -m) & visibleRect(label);
+        const QRect room = label->contentsRect().adjusted(m, m, -m, -m) & visibleRect(label, mayScroll);
         const QRect drawn = own.boundingRect(label->contentsRect().adjusted(m, m, -m, -m),
                                              int(label->alignment()) | Qt::TextExpandTabs, text);
         if (!room.contains(drawn))
@@ -254,8 +270,20 @@ inline std::vector<std::string> widgetFaults(QWidget* w, const std::set<std::str
       else if (qobject_cast<QRadioButton*>(w) != nullptr)
         room -= button->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, &opt, button) +
                 button->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, &opt, button);
-      else if (qobject_cast<QPushButton*>(w) != nullptr)
-        room -= 2 * button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, button);
+      else if (auto* push = qobject_cast<QPushButton*>(w)) {
+        // The room the style leaves inside the frame, and inside a style
+        // sheet's border and padding.
+        QStyleOptionButton popt;
+        popt.initFrom(push);
+        popt.text = push->text();
+        popt.icon = icon;
+        popt.iconSize = push->iconSize();
+        if (push->isFlat())
+          popt.features |= QStyleOptionButton::Flat;
+        if (push->autoDefault())
+          popt.features |= QStyleOptionButton::AutoDefaultButton;
+        room = push->style()->subElementRect(QStyle::SE_PushButtonContents, &popt, push).width();
+      }
       const bool iconBeside = !icon.isNull() && (tool == nullptr || tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon);
       if (iconBeside)
         room -= button->iconSize().width() + 4;

@@ -4,6 +4,8 @@
 // must be reported; its mended twin must not.
 #include <QFrame>
 #include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QStandardItemModel>
 #include <QToolBar>
 #include <QTreeView>
@@ -70,6 +72,46 @@ std::unique_ptr<QWidget> elidedLabel(bool toolTip)
   return window;
 }
 
+// A label whose own text ends in three typed dots, with room for it.
+std::unique_ptr<QWidget> dottedLabel()
+{
+  auto window = std::make_unique<QWidget>();
+  auto* label = new QLabel(QString::fromUtf8("Proszę czekać..."), window.get());
+  label->setGeometry(10, 10, 300, 40);
+  window->resize(320, 60);
+  return window;
+}
+
+// A page taller than its scroll area (named "page"), a label at its foot,
+// out of sight until the user scrolls down.
+std::unique_ptr<QWidget> tallPage()
+{
+  auto window = std::make_unique<QWidget>();
+  auto* area = new QScrollArea(window.get());
+  area->setObjectName(QStringLiteral("page"));
+  auto* page = new QWidget;
+  page->setFixedSize(260, 600);
+  auto* label = new QLabel(QString::fromUtf8("Algorytm skrótu"), page);
+  label->setGeometry(10, 560, 200, 30);
+  area->setWidget(page);
+  area->setGeometry(10, 10, 300, 150);
+  window->resize(320, 170);
+  return window;
+}
+
+// A button whose style sheet pads its text on the left (as the main
+// window's view buttons, which move it on hover), at a width that holds
+// the text but not the padding too.
+std::unique_ptr<QWidget> paddedButton(int padding)
+{
+  auto window = std::make_unique<QWidget>();
+  auto* button = new QPushButton(QStringLiteral("Funkcje zaawansowane"), window.get());
+  button->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; padding-left: %1px; }").arg(padding));
+  button->setGeometry(10, 10, button->fontMetrics().horizontalAdvance(button->text()) + 12, 30);
+  window->resize(260, 50);
+  return window;
+}
+
 // A list whose only column is narrower than its row's text: Qt shortens it.
 std::unique_ptr<QWidget> narrowColumn(bool toolTip)
 {
@@ -116,6 +158,7 @@ TEST_F(WindowWalkChecks, ReportsEachFaultAndNotItsMend)
     const char* name;
     std::function<std::unique_ptr<QWidget>()> make;
     const char* fault;  // a part of the one fault reported; nullptr: none
+    std::set<std::string> mayScroll = {};
   };
   const Case cases[] = {
       {"heading cut at the bottom", [] { return heading(56); }, "leaves the label's"},
@@ -124,6 +167,10 @@ TEST_F(WindowWalkChecks, ReportsEachFaultAndNotItsMend)
       {"style-sheet font that fits", [] { return sheetFont("font-weight: bold;"); }, nullptr},
       {"label shortened, no tool tip", [] { return elidedLabel(false); }, "no tool tip giving it whole"},
       {"label shortened, tool tip", [] { return elidedLabel(true); }, nullptr},
+      {"three dots typed in the text", [] { return dottedLabel(); }, nullptr},
+      {"label below the fold of a page that may scroll", [] { return tallPage(); }, nullptr, {"page"}},
+      {"button text pushed out by its padding", [] { return paddedButton(24); }, "text needs"},
+      {"button padded within its room", [] { return paddedButton(4); }, nullptr},
       {"item shortened, no tool tip", [] { return narrowColumn(false); }, "shortened with no tool tip"},
       {"item shortened, tool tip", [] { return narrowColumn(true); }, nullptr},
       {"tool bar with hidden actions", [] { return toolBar(220); }, "\"Pokaż pomoc\""},
@@ -138,7 +185,7 @@ TEST_F(WindowWalkChecks, ReportsEachFaultAndNotItsMend)
     // The window's size reaches it from the X server: the expected state is
     // waited for, the last one seen is reported.
     guitest::spinUntil([&] {
-      faults = guitest::windowFaults(window.get(), {});
+      faults = guitest::windowFaults(window.get(), c.mayScroll);
       return c.fault == nullptr ? faults.empty() : faults.size() == 1;
     }, 3000);
     if (c.fault == nullptr) {

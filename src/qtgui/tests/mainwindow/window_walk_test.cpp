@@ -8,6 +8,7 @@
 #include "main_window_fixture.h"
 
 #include <QFileInfo>
+#include <QPushButton>
 #include <QStackedWidget>
 
 #include "actions/GraphicalSignatureOptions.h"
@@ -43,6 +44,20 @@ std::function<std::unique_ptr<QWidget>()> build(Args... args)
   return [args...] { return std::unique_ptr<QWidget>(new T(args...)); };
 }
 
+// The main window turned to another view of its side bar, as its button
+// there turns it.
+std::function<std::unique_ptr<QWidget>()> mainView(const char* button)
+{
+  return [button] {
+    auto w = std::make_unique<MorvelanMainDialog>(nullptr);
+    auto* b = w->findChild<QPushButton*>(QString::fromLatin1(button));
+    EXPECT_NE(nullptr, b) << button;
+    if (b != nullptr)
+      b->click();
+    return std::unique_ptr<QWidget>(std::move(w));
+  };
+}
+
 TEST_F(WindowWalk, SignerWindows)
 {
   engine->settings->loadConfiguration(PROFILE_MEDIA_USER, std::string(), false);
@@ -57,8 +72,13 @@ TEST_F(WindowWalk, SignerWindows)
   std::set<std::string> tallPages;
   if (QGuiApplication::primaryScreen()->size().height() < 900)
     tallPages = {"scrollArea"};
+  // The side bar's advanced and card views hold more buttons than the main
+  // window's height: the bar scrolls, by design.
+  const std::set<std::string> sideBar = {"scrollArea"};
   guitest::walkWindows({
       {"main", build<MorvelanMainDialog>(nullptr)},
+      {"main-advanced", mainView("advancedViewButton"), sideBar},
+      {"main-cards", mainView("cardsOperationsButton"), sideBar},
       {"settings", build<SettingsDialog>(nullptr), tallPages},
       {"signature-options", build<SettingsSignatureDialog>(false, nullptr), tallPages},
       {"seal-options", build<SettingsSignatureDialog>(true, nullptr), tallPages},
