@@ -214,7 +214,8 @@ inline std::vector<std::string> widgetFaults(QWidget* w, const std::set<std::str
       fault("text shortened with \"…\" and no tool tip giving it whole: \"" + text.toStdString() + "\"");
     if (pixmap == nullptr && !text.isEmpty()) {
       const int margin = label->margin();
-      const QRect room = label->contentsRect().adjusted(margin, margin, -margin, -margin) & visibleRect(label, mayScroll);
+      const QRect room =
+          label->contentsRect().adjusted(margin, margin, -margin, -margin) & visibleRect(label, mayScroll);
       const bool rich = label->textFormat() == Qt::RichText ||
                         (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
       if (label->wordWrap()) {

@@ -106,7 +106,8 @@ std::unique_ptr<QWidget> paddedButton(int padding)
 {
   auto window = std::make_unique<QWidget>();
   auto* button = new QPushButton(QStringLiteral("Funkcje zaawansowane"), window.get());
-  button->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; padding-left: %1px; }").arg(padding));
+  button->setStyleSheet(
+      QStringLiteral("QPushButton { border: none; text-align: left; padding-left: %1px; }").arg(padding));
   button->setGeometry(10, 10, button->fontMetrics().horizontalAdvance(button->text()) + 12, 30);
   window->resize(260, 50);
   return window;
