@@ -53,6 +53,7 @@ TolvoConfigurationDialog::TolvoConfigurationDialog(QWidget* parent, const QByteA
   auto* model = new QStandardItemModel(form.languageComboBox);
   Languages::prepareModel(model);
   form.languageComboBox->setModel(model);
+  Languages::fitList(form.languageComboBox);
   setLanguage(language.isEmpty() ? Languages::getSystemLang() : QString::fromUtf8(language));
   const int index = mrvGuiCtx != nullptr ? Languages::getIndexOfLang(mrvGuiCtx->getLanguage()) : -1;
   if (index >= 0)

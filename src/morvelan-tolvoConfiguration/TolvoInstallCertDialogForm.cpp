@@ -57,11 +57,12 @@ void Ui_TolvoInstallCertDialog::setupUi(QDialog* dialog)
 
   identifierLabel = new QLabel(groupBox_2);
   identifierLabel->setObjectName(QStringLiteral("identifierLabel"));
-  identifierLabel->setGeometry(-1, 20, 211, 30);
+  // As high as the field beside it, the whole height for the text: the gap
+  // to the field is left beside the label, not as a margin round the text.
+  identifierLabel->setGeometry(-1, 20, 206, 30);
   identifierLabel->setMinimumSize(170, 30);
   identifierLabel->setFont(sized(identifierLabel->font(), 12, true));
   identifierLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  identifierLabel->setMargin(5);
   tolvoKeyIdLineEdit = new QLineEdit(groupBox_2);
   tolvoKeyIdLineEdit->setObjectName(QStringLiteral("tolvoKeyIdLineEdit"));
   tolvoKeyIdLineEdit->setGeometry(210, 20, 350, 30);

@@ -205,6 +205,7 @@ RezedeMainWindow::RezedeMainWindow(QString windowTitleText, QWidget* parent)
     ui.languageComboBox->blockSignals(true);
     ui.languageComboBox->setModel(model);
     ui.languageComboBox->blockSignals(false);
+    Languages::fitList(ui.languageComboBox);
     const int index = Languages::getIndexOfLang(language);
     // Another entry than the first applies its language through the signal.
     ui.languageComboBox->setCurrentIndex(index == -1 ? 0 : index);

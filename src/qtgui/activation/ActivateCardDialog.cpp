@@ -165,6 +165,7 @@ ActivateCardDialog::ActivateCardDialog(QWidget* parent) : QDialog(parent), ui(ne
   fillingLanguages = true;
   ui->languageComboBox->setModel(model);
   fillingLanguages = false;
+  Languages::fitList(ui->languageComboBox);
   const QString stored = ctx != nullptr ? ctx->getLanguageFromSignerUserConfig() : QString();
   const int index = Languages::getIndexOfLang(QString::fromUtf8(stored.toUtf8()));
   if (index != -1)

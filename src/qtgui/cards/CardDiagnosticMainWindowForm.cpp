@@ -30,6 +30,9 @@ QLabel* valueLabel(QWidget* parent, const char* name)
   auto* label = new QLabel(QStringLiteral("TextLabel"), parent);
   label->setObjectName(QString::fromLatin1(name));
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A token's label and maker take up to 32 characters each: a long value
+  // goes on in the next line rather than past the panel's edge.
+  label->setWordWrap(true);
   return label;
 }
 
@@ -141,6 +144,11 @@ void Ui_CardDiagnosticMainWindow::setupUi(QMainWindow* window)
   stackedWidget_2->setFrameShadow(QFrame::Sunken);
   splitter->addWidget(left);
   splitter->addWidget(stackedWidget_2);
+  // The information panel takes what the tree does not need: its values
+  // are the longer texts.
+  splitter->setStretchFactor(0, 0);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({treeView->minimumWidth(), window->width() - treeView->minimumWidth()});
 
   certificatePage = new QWidget;
   certificatePage->setObjectName(QStringLiteral("certificatePage"));

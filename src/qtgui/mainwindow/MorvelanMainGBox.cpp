@@ -10,8 +10,10 @@
 #include <QProcess>
 #include <QStringList>
 #include <QRunnable>
+#include <QScrollBar>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -95,11 +97,31 @@ const ButtonPicture kButtons[] = {
 
 MorvelanSignatureGui* signatureGui(QObject* app) { return qobject_cast<MorvelanSignatureGui*>(app); }
 
+// The width each side-bar button keeps for its text, also when the bar's
+// scroll bar shows (the advanced and card views hold more buttons than the
+// window's height).
+constexpr int kButtonWidth = 150;
+
+// The widest line of a button's text in its font.
+int textWidth(const QPushButton* button)
+{
+  const QFontMetrics fm(button->font());
+  int width = 0;
+  for (const QString& line : button->text().split(QLatin1Char('\n')))
+    width = std::max(width, fm.horizontalAdvance(line));
+  return width;
+}
+
 }  // namespace
 
 MorvelanMainGBox::MorvelanMainGBox(QWidget* parent) : QGroupBox(parent), ui(new Ui_MorvelanMainGBox)
 {
   ui->setupUi(this);
+  // Room for the buttons, their margins and the scroll bar beside them.
+  ui->scrollArea->verticalScrollBar()->ensurePolished();
+  const QMargins margins = ui->buttonsLayout->contentsMargins();
+  ui->scrollArea->setMinimumWidth(kButtonWidth + margins.left() + margins.right() +
+                                  ui->scrollArea->verticalScrollBar()->sizeHint().width());
   for (const ButtonPicture& b : kButtons) {
     MenuCustomButton* button = ui.get()->*b.button;
     button->custom_setImage(QStringLiteral(":/images/images/") + QString::fromLatin1(b.picture));
@@ -161,7 +183,7 @@ void MorvelanMainGBox::checkButtonSize(QPushButton* button)
     return;
   QFont font = button->font();
   // A point size of 1 is the floor: a text that never fits must not loop.
-  while (button->sizeHint().width() > 150 && font.pointSize() > 1) {
+  while ((button->sizeHint().width() > kButtonWidth || textWidth(button) > kButtonWidth) && font.pointSize() > 1) {
     font.setPointSize(font.pointSize() - 1);
     button->setFont(font);
   }

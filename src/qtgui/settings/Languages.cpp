@@ -1,5 +1,7 @@
 #include "settings/Languages.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QIcon>
 #include <QLocale>
 #include <QStandardItemModel>
@@ -54,4 +56,12 @@ void Languages::prepareModel(QStandardItemModel* model)
     item->setAccessibleText(row.at(0));
     model->appendRow(item);
   }
+}
+
+void Languages::fitList(QComboBox* combo)
+{
+  if (combo == nullptr)
+    return;
+  QAbstractItemView* list = combo->view();
+  list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth());
 }

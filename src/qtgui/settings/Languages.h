@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class QComboBox;
 class QStandardItemModel;
 
 class Languages {
@@ -23,4 +24,9 @@ public:
   // Appends one item a row: the display name, the flag icon
   // ":/images/images/flags/<code>.png" and the name as accessible text.
   static void prepareModel(QStandardItemModel* model);
+  // Makes a chooser's opened list as wide as its widest entry: the list
+  // lays its entries out as menu items, with more room round the name than
+  // the closed field, and would shorten a name ("Укр…ка") at the field's
+  // width. Called once the chooser holds its model.
+  static void fitList(QComboBox* combo);
 };

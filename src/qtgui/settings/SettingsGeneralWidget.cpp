@@ -14,6 +14,7 @@ SettingsGeneralWidget::SettingsGeneralWidget(QWidget* parent) : QWidget(parent),
   auto* model = new QStandardItemModel(ui->languageComboBox);
   Languages::prepareModel(model);
   ui->languageComboBox->setModel(model);
+  Languages::fitList(ui->languageComboBox);
   const QString stored = mrvGuiCtx != nullptr ? mrvGuiCtx->settings->GuiLang : QString();
   ui->languageComboBox->setCurrentIndex(Languages::getIndexOfLang(stored));
   acceptedLanguage = stored;

@@ -91,6 +91,18 @@ SettingsUserCertificateWidget::SettingsUserCertificateWidget(QWidget* parent)
     : QWidget(parent), ui(new Ui_SettingsUserCertificateWidget)
 {
   ui->setupUi(this);
+  // The buttons below the list in the font of the other pages' buttons, not
+  // in the list heading's, which their group box would hand down.
+  QFont plain = font();
+  if (plain.pointSizeF() > 0)
+    plain.setPointSizeF(plain.pointSizeF());
+  else
+    plain.setPixelSize(plain.pixelSize());
+  plain.setWeight(plain.weight());
+  plain.setBold(plain.bold());
+  for (QPushButton* b : {ui->setAsDefaultCertificate, ui->resetDefaultCertificate, ui->registerButton,
+                         ui->loadButton, ui->exportButton})
+    b->setFont(plain);
   ui->certificateTreeWidget->initCustomComponenets();
   connect(ui->exportButton, &QPushButton::clicked, this, &SettingsUserCertificateWidget::exportCertificate);
   connect(ui->loadButton, &QPushButton::clicked, this, &SettingsUserCertificateWidget::loadCertificates);

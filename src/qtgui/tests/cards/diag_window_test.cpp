@@ -29,6 +29,7 @@
 #include "src/api/core/mrvobject_int.h"
 #include "src/api/core/profileapi_int.h"
 #include "src/src/tests/tls/tls_peer.h"
+#include "window_walk.h"
 
 namespace {
 
@@ -577,6 +578,38 @@ TEST_F(DiagWindow, EndLeavesNoRefreshThreadAndFinalisesTheModule)
   const unsigned long finalisedBefore = calls("calls.C_Finalize");
   window.reset();
   EXPECT_EQ(finalisedBefore + 1, calls("calls.C_Finalize")) << "the window's end did not finalise the module";
+}
+
+// The window at its default size, in Polish and in English, with a reader,
+// its token and a certificate of it selected in turn: each page shows its
+// labels and values whole (the window walk's checks).
+TEST_F(DiagWindow, EachPageWholeAtTheDefaultSize)
+{
+  set("label." + alpha, "Karta podpisu kwalifikowanego");
+  set("tmaker." + alpha, "Producent kart sp. z o.o.");
+  set("memsize." + alpha, "65536");
+  set("minpin." + alpha, "6");
+  const QSize screen = QGuiApplication::primaryScreen()->size();
+  guitest::WalkShots shots(QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()));
+  for (const guitest::WalkLanguage& lang : guitest::walkLanguages()) {
+    SCOPED_TRACE(lang.code);
+    guitest::WalkTranslation translation(lang);
+    ASSERT_NO_FATAL_FAILURE(open());
+    const struct {
+      const char* page;
+      QModelIndex index;
+    } pages[] = {{"reader", row(0)}, {"token", row(0, 0)}, {"certificate", row(0, 0, 0)}};
+    for (const auto& p : pages) {
+      SCOPED_TRACE(p.page);
+      ASSERT_TRUE(p.index.isValid());
+      diagtest::select(tree, p.index);
+      const std::vector<std::string> faults = guitest::settledFaults(window.get(), {});
+      shots.shoot(window.get(), QStringLiteral("%1-%2").arg(QLatin1String(lang.code), QLatin1String(p.page)));
+      for (const std::string& f : faults)
+        ADD_FAILURE() << f;
+    }
+    window.reset();
+  }
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // The window walk of the signer: its main window and the dialogs its
 // buttons, menus and actions open (the settings with each of their pages,
 // the signature and graphical options, the choices of profile, card and
-// certificate, the PIN questions, the card windows, the viewers), each built
+// certificate, the PIN questions, the card windows, the viewers, the
+// verification window on its file and its result page), each built
 // over an engine of the test's own and checked in Polish and English on the
 // screen the test runs on (window_walk.h).
 #include "main_window_fixture.h"
 
 #include <QFileInfo>
+#include <QPushButton>
+#include <QStackedWidget>
 
 #include "actions/GraphicalSignatureOptions.h"
 #include "actions/OverwriteExtQuestionDialog.h"
@@ -20,6 +23,8 @@
 #include "documents/SignatureAttributesDialog.h"
 #include "documents/SignatureInfoDialog.h"
 #include "documents/UserSelectDetachedFilesDialog.h"
+#include "documents/VerifyResultWizardPage.h"
+#include "documents/VerifySignatureWizard.h"
 #include "settings/SettingsDialog.h"
 #include "settings/SettingsSignatureDialog.h"
 #include "settings/SettingsXmlDocsConfigDialog.h"
@@ -39,6 +44,20 @@ std::function<std::unique_ptr<QWidget>()> build(Args... args)
   return [args...] { return std::unique_ptr<QWidget>(new T(args...)); };
 }
 
+// The main window turned to another view of its side bar, as its button
+// there turns it.
+std::function<std::unique_ptr<QWidget>()> mainView(const char* button)
+{
+  return [button] {
+    auto w = std::make_unique<MorvelanMainDialog>(nullptr);
+    auto* b = w->findChild<QPushButton*>(QString::fromLatin1(button));
+    EXPECT_NE(nullptr, b) << button;
+    if (b != nullptr)
+      b->click();
+    return std::unique_ptr<QWidget>(std::move(w));
+  };
+}
+
 TEST_F(WindowWalk, SignerWindows)
 {
   engine->settings->loadConfiguration(PROFILE_MEDIA_USER, std::string(), false);
@@ -53,8 +72,13 @@ TEST_F(WindowWalk, SignerWindows)
   std::set<std::string> tallPages;
   if (QGuiApplication::primaryScreen()->size().height() < 900)
     tallPages = {"scrollArea"};
+  // The side bar's advanced and card views hold more buttons than the main
+  // window's height: the bar scrolls, by design.
+  const std::set<std::string> sideBar = {"scrollArea"};
   guitest::walkWindows({
       {"main", build<MorvelanMainDialog>(nullptr)},
+      {"main-advanced", mainView("advancedViewButton"), sideBar},
+      {"main-cards", mainView("cardsOperationsButton"), sideBar},
       {"settings", build<SettingsDialog>(nullptr), tallPages},
       {"signature-options", build<SettingsSignatureDialog>(false, nullptr), tallPages},
       {"seal-options", build<SettingsSignatureDialog>(true, nullptr), tallPages},
@@ -78,6 +102,13 @@ TEST_F(WindowWalk, SignerWindows)
       {"remote-accept", build<TolvoAcceptOnDeviceDialog>(nullptr)},
       {"certificate", [] { return std::unique_ptr<QWidget>(new CertDialog(nullptr, nullptr)); }},
       {"document-view", build<DocumentViewDialog>(nullptr)},
+      {"verify", [] { return std::unique_ptr<QWidget>(new VerifySignatureWizard(MRV_OP_VERIFY, nullptr)); }},
+      {"verify-results",
+       [] {
+         auto w = std::make_unique<VerifySignatureWizard>(MRV_OP_VERIFY, nullptr);
+         w->pages()->setCurrentWidget(w->verifyPage());
+         return std::unique_ptr<QWidget>(std::move(w));
+       }},
   });
 }
 

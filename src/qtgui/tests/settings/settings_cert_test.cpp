@@ -5,6 +5,8 @@
 // clears it, exports are read back by openssl, ".crt" is appended (also to
 // "X.CRT") with a question before an existing file is replaced, and the
 // remote-signing test refuses certificates of other tokens.
+#include <QApplication>
+#include <QFontInfo>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -300,6 +302,22 @@ TEST_F(SettingsCertPage, KeyFileListsItsUserCertificate)
   ASSERT_EQ(1, tree()->topLevelItemCount());
   EXPECT_EQ(material_->fileBytes("full.der"), listed()[0]);
   EXPECT_TRUE(button("exportButton")->isEnabled());
+}
+
+// The buttons below the list are in the settings pages' own font, not in
+// the heading's large bold one nor in one of their own.
+TEST_F(SettingsCertPage, ButtonsInThePagesFont)
+{
+  make();
+  const QFont plain = QApplication::font(page.get());
+  for (const char* name :
+       {"setAsDefaultCertificate", "resetDefaultCertificate", "registerButton", "loadButton", "exportButton",
+        "selectCertButton"}) {
+    QPushButton* b = button(name);
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(QFontInfo(plain).pixelSize(), QFontInfo(b->font()).pixelSize()) << name;
+    EXPECT_FALSE(b->font().bold()) << name;
+  }
 }
 
 TEST_F(SettingsCertPage, ExportWritesDerWithCrtAppended)

@@ -3,6 +3,7 @@
 // update page against an HTTP double (no server, an answer, a refused port)
 // and the session-keeping key without a home directory.
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -156,6 +157,25 @@ TEST_F(SettingsGeneralPage, UnknownStoredCodeAcceptsPolish)
   QSignalSpy spy(page.get(), &SettingsGeneralWidget::languageChanged);
   page->cancel();
   EXPECT_EQ(0, spy.count());
+}
+
+// The opened language list shows each language's name whole, whichever is
+// chosen: its entries are laid out as menu items, which need more room than
+// the closed field gives the chosen one, and a shortened "Укр…ка" is what
+// the user saw.
+TEST_F(SettingsGeneralPage, OpenedLanguageListShowsEveryNameWhole)
+{
+  for (const char* lang : {"pl", "uk"}) {
+    SCOPED_TRACE(lang);
+    make(QString::fromLatin1(lang));
+    ASSERT_NE(nullptr, combo());
+    combo()->showPopup();
+    QAbstractItemView* list = combo()->view();
+    ASSERT_TRUE(guitest::spinUntil([&] { return list->isVisible(); }, 5000));
+    // The widest entry as the list's delegate lays it out.
+    EXPECT_LE(list->sizeHintForColumn(0), list->viewport()->width());
+    combo()->hidePopup();
+  }
 }
 
 TEST_F(SettingsGeneralPage, BuiltInDialogsSwitchIsStoredAtOnceAndKeptOnCancel)
