@@ -46,15 +46,7 @@ PleaseWaitDialog::PleaseWaitDialog(QWidget* parent)
   ensurePolished();
   resize(sizeHint().expandedTo(minimumSize()));
 
-  // Over the parent; without one over the screen rather than wherever the
-  // window manager would put a frameless window.
-  QRect over;
-  if (parent != nullptr)
-    over = parent->frameGeometry();
-  else if (QScreen* screen = QGuiApplication::primaryScreen())
-    over = screen->availableGeometry();
-  if (over.isValid())
-    move(over.center() - QPoint(width() / 2, height() / 2));
+  centreOverParent();
 
   QApplication::setOverrideCursor(Qt::WaitCursor);
   cursorHeld_ = true;
@@ -76,6 +68,32 @@ void PleaseWaitDialog::setCancellable(bool cancellable)
   cancelButton_->setVisible(cancellable);
   cancelButton_->setEnabled(cancellable);
   resize(sizeHint().expandedTo(size()));
+  centreOverParent();
+}
+
+void PleaseWaitDialog::centreOverParent()
+{
+  // Over the parent's window, in screen coordinates (a parent inside a
+  // window has its geometry in its own parent's); without one over the
+  // screen rather than wherever the window manager would put a frameless
+  // window.
+  QRect over;
+  if (QWidget* owner = parentWidget()) {
+    QWidget* top = owner->window();
+    over = top->isVisible() ? top->frameGeometry() : QRect(top->mapToGlobal(QPoint(0, 0)), top->size());
+  } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    over = screen->availableGeometry();
+  }
+  if (over.isValid())
+    move(over.center() - QPoint(width() / 2, height() / 2));
+}
+
+void PleaseWaitDialog::showEvent(QShowEvent* event)
+{
+  // The parent may have moved, or been placed by the window manager, since
+  // the box was made.
+  centreOverParent();
+  QDialog::showEvent(event);
 }
 
 bool PleaseWaitDialog::eventFilter(QObject* watched, QEvent* event)

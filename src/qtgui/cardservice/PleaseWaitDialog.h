@@ -28,8 +28,10 @@ Q_SIGNALS:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
+  void centreOverParent();
   void stepAside(QWidget* dialog);
   void comeBack(QWidget* dialog);
 

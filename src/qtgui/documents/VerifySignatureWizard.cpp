@@ -1,7 +1,11 @@
 #include "documents/VerifySignatureWizard.h"
 
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
+
+#include <algorithm>
 
 #include "actions/ConvertLongEndWizardPage.h"
 #include "actions/ConvertLongStartWizardPage.h"
@@ -82,6 +86,17 @@ VerifySignatureWizard::VerifySignatureWizard(MrvOpType op, QWidget* parent) : Mo
           &BasicTypeWizardPage::setResult);
   connect(convertLongStartPage, &BasicTypeWizardPage::resultClear, convertLongEndPage,
           &BasicTypeWizardPage::clearResult);
+
+  // Wide enough by default for the widest page's tool bar in the window's
+  // language (the result page's, with every action, needs more than the
+  // wizards' usual width), so that no action hides behind the bar's
+  // extension menu; never wider than the desktop.
+  ensurePolished();
+  int wide = std::max(width(), sizeHint().width());
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    wide = std::min(wide, screen->availableGeometry().width() - 40);
+  if (wide > width())
+    resize(wide, height());
 }
 
 VerifySignatureWizard::~VerifySignatureWizard()

@@ -3,12 +3,16 @@
 // dialogs, built as its flow builds it, is shown at its default size in
 // Polish and in English on the screen the test runs on, pictured, and
 // checked for what a user would see as broken: a text cut off by its
-// widget, a scroll bar the window needs at its own size, a picture that did
-// not load.
+// widget (also at the bottom, below the letters' baseline), a text shortened
+// with "…" and no tool tip giving it whole, a scroll bar the window needs at
+// its own size, a tool-bar action that only the bar's extension menu
+// reaches, a picture that did not load.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,8 +32,10 @@
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTranslator>
+#include <QTreeView>
 #include <QWidget>
 
 #include <functional>
@@ -79,6 +85,99 @@ inline QSize plainTextSize(const QFontMetrics& fm, const QString& text)
   return {width, fm.height() + (lines.size() - 1) * fm.lineSpacing()};
 }
 
+// Whether a text is shown shortened: it ends in an ellipsis after some
+// text (an ellipsis alone is a placeholder, not a shortened text).
+inline bool shownElided(const QString& text)
+{
+  QString t = text.trimmed();
+  if (!t.endsWith(QChar(0x2026)) && !t.endsWith(QStringLiteral("...")))
+    return false;
+  while (t.endsWith(QChar(0x2026)) || t.endsWith(QLatin1Char('.')))
+    t.chop(1);
+  return !t.trimmed().isEmpty();
+}
+
+// The part of a widget that its parents leave visible, in its own
+// coordinates: a child that reaches past its parent is cut there.
+inline QRect visibleRect(const QWidget* w)
+{
+  QRect r = w->rect();
+  QPoint offset;
+  for (const QWidget* p = w; p != nullptr && !p->isWindow(); p = p->parentWidget()) {
+    offset += p->pos();
+    const QWidget* parent = p->parentWidget();
+    if (parent == nullptr)
+      break;
+    r &= parent->rect().translated(-offset);
+  }
+  return r;
+}
+
+// The items of a list, tree or table that show only part of their text
+// (Qt shortens it with "…" where the column is too narrow) and have no tool
+// tip giving it whole. Only the rows in sight are looked at, at most a few
+// thousand.
+inline std::vector<std::string> itemFaults(QAbstractItemView* view)
+{
+  std::vector<std::string> faults;
+  QAbstractItemModel* model = view->model();
+  if (model == nullptr)
+    return faults;
+  const QRect sight = view->viewport()->rect();
+  const int textMargin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+  int budget = 5000;
+  std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+    const int rows = model->rowCount(parent);
+    const int columns = model->columnCount(parent);
+    for (int r = 0; r < rows && budget > 0; ++r) {
+      for (int c = 0; c < columns && budget > 0; ++c, --budget) {
+        const QModelIndex index = model->index(r, c, parent);
+        const QRect cell = view->visualRect(index);
+        if (cell.isEmpty() || !cell.intersects(sight))
+          continue;
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty() || !index.data(Qt::ToolTipRole).toString().isEmpty())
+          continue;
+        // The text's room in the cell, as the item delegate lays it out.
+        QStyleOptionViewItem opt;
+        opt.initFrom(view);
+        opt.rect = cell;
+        opt.text = text;
+        opt.features = QStyleOptionViewItem::HasDisplay;
+        const QVariant font = index.data(Qt::FontRole);
+        opt.font = font.isValid() ? font.value<QFont>() : view->font();
+        opt.fontMetrics = QFontMetrics(opt.font);
+        const QVariant align = index.data(Qt::TextAlignmentRole);
+        opt.displayAlignment = align.isValid() ? Qt::Alignment(align.toInt()) : Qt::AlignLeft | Qt::AlignVCenter;
+        const QVariant decoration = index.data(Qt::DecorationRole);
+        if (decoration.isValid() && !decoration.isNull()) {
+          opt.features |= QStyleOptionViewItem::HasDecoration;
+          opt.decorationSize = view->iconSize().isValid()
+                                   ? view->iconSize()
+                                   : QSize(view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view),
+                                           view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view));
+        }
+        if (index.data(Qt::CheckStateRole).isValid())
+          opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect room = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &opt, view);
+        const int need = plainTextSize(opt.fontMetrics, text).width();
+        const int has = room.width() - 2 * textMargin;
+        if (shownElided(text) || (need > has && view->textElideMode() != Qt::ElideNone))
+          faults.push_back("item " + std::to_string(r) + "," + std::to_string(c) + " needs " + std::to_string(need) +
+                           " px, has " + std::to_string(has) + ", shortened with no tool tip: \"" +
+                           text.toStdString() + "\"");
+      }
+      if (model->hasChildren(model->index(r, 0, parent))) {
+        auto* tree = qobject_cast<QTreeView*>(view);
+        if (tree != nullptr && tree->isExpanded(model->index(r, 0, parent)))
+          walk(model->index(r, 0, parent));
+      }
+    }
+  };
+  walk(view->rootIndex());
+  return faults;
+}
+
 // The faults of one visible widget; empty when it shows all it was given.
 inline std::vector<std::string> widgetFaults(QWidget* w, const std::set<std::string>& mayScroll)
 {
@@ -95,8 +194,11 @@ inline std::vector<std::string> widgetFaults(QWidget* w, const std::set<std::str
     if (pixmap != nullptr && pixmap->isNull())
       fault("its picture did not load");
     const QString text = label->text();
+    if (pixmap == nullptr && shownElided(text) && label->toolTip().isEmpty())
+      fault("text shortened with \"…\" and no tool tip giving it whole: \"" + text.toStdString() + "\"");
     if (pixmap == nullptr && !text.isEmpty()) {
-      const QRect room = label->contentsRect();
+      const int margin = label->margin();
+      const QRect room = label->contentsRect().adjusted(margin, margin, -margin, -margin) & visibleRect(label);
       const bool rich = label->textFormat() == Qt::RichText ||
                         (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
       if (label->wordWrap()) {
@@ -105,6 +207,8 @@ inline std::vector<std::string> widgetFaults(QWidget* w, const std::set<std::str
                 std::to_string(label->height()) + ": \"" + text.toStdString() + "\"");
       } else if (rich) {
         QTextDocument doc;
+        // The font the label draws with: a style sheet's, once polished.
+        label->ensurePolished();
         doc.setDefaultFont(label->font());
         doc.setDocumentMargin(0);
         doc.setHtml(text);
@@ -115,15 +219,21 @@ inline std::vector<std::string> widgetFaults(QWidget* w, const std::set<std::str
                 text.toStdString() + "\"");
       } else {
         // Where the label draws its text (inside its margin, by its
-        // alignment): what leaves the widget is cut off.
+        // alignment), in the font it draws with (a style sheet's, once
+        // polished), the lines' full height down to the descenders. The
+        // label clips its text to its contents less its margin, and its
+        // parents clip the label: what leaves that room is cut off.
+        label->ensurePolished();
+        const QFontMetrics own(label->font());
         const int m = label->margin();
-        const QRect drawn = fm.boundingRect(label->contentsRect().adjusted(m, m, -m, -m),
-                                            int(label->alignment()) | Qt::TextExpandTabs, text);
-        if (!label->rect().contains(drawn))
+        const QRect room = label->contentsRect().adjusted(m, m, -m, -m) & visibleRect(label);
+        const QRect drawn = own.boundingRect(label->contentsRect().adjusted(m, m, -m, -m),
+                                             int(label->alignment()) | Qt::TextExpandTabs, text);
+        if (!room.contains(drawn))
           fault("text drawn at " + std::to_string(drawn.x()) + "," + std::to_string(drawn.y()) + " " +
                 std::to_string(drawn.width()) + "x" + std::to_string(drawn.height()) + " leaves the label's " +
-                std::to_string(label->width()) + "x" + std::to_string(label->height()) + ": \"" +
-                text.toStdString() + "\"");
+                std::to_string(room.width()) + "x" + std::to_string(room.height()) + " at " +
+                std::to_string(room.x()) + "," + std::to_string(room.y()) + ": \"" + text.toStdString() + "\"");
       }
     }
   } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
@@ -199,6 +309,25 @@ inline std::vector<std::string> widgetFaults(QWidget* w, const std::set<std::str
       fault("chosen entry needs " + std::to_string(fm.horizontalAdvance(text)) + " px, has " +
             std::to_string(room) + ": \"" + text.toStdString() + "\"");
   }
+  if (auto* bar = qobject_cast<QToolBar*>(w)) {
+    // The bar's "››" button shows when its actions do not fit: those it
+    // holds back are reached only through its menu.
+    for (QToolButton* ext : bar->findChildren<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"),
+                                                             Qt::FindDirectChildrenOnly)) {
+      if (!ext->isVisible())
+        continue;
+      std::string hidden;
+      for (QAction* action : bar->actions()) {
+        QWidget* shown = bar->widgetForAction(action);
+        if (action->isVisible() && !action->isSeparator() && shown != nullptr && !shown->isVisible())
+          hidden += (hidden.empty() ? "\"" : ", \"") + drawnText(action->text()).toStdString() + "\"";
+      }
+      fault("its extension menu holds actions the bar has no room for: " + (hidden.empty() ? "?" : hidden));
+    }
+  }
+  if (auto* view = qobject_cast<QAbstractItemView*>(w))
+    for (const std::string& f : itemFaults(view))
+      fault(f);
   if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
     if (mayScroll.count(area->objectName().toStdString()) == 0) {
       if (area->horizontalScrollBar()->isVisible())

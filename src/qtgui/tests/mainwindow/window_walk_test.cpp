@@ -1,12 +1,14 @@
 // The window walk of the signer: its main window and the dialogs its
 // buttons, menus and actions open (the settings with each of their pages,
 // the signature and graphical options, the choices of profile, card and
-// certificate, the PIN questions, the card windows, the viewers), each built
+// certificate, the PIN questions, the card windows, the viewers, the
+// verification window on its file and its result page), each built
 // over an engine of the test's own and checked in Polish and English on the
 // screen the test runs on (window_walk.h).
 #include "main_window_fixture.h"
 
 #include <QFileInfo>
+#include <QStackedWidget>
 
 #include "actions/GraphicalSignatureOptions.h"
 #include "actions/OverwriteExtQuestionDialog.h"
@@ -20,6 +22,8 @@
 #include "documents/SignatureAttributesDialog.h"
 #include "documents/SignatureInfoDialog.h"
 #include "documents/UserSelectDetachedFilesDialog.h"
+#include "documents/VerifyResultWizardPage.h"
+#include "documents/VerifySignatureWizard.h"
 #include "settings/SettingsDialog.h"
 #include "settings/SettingsSignatureDialog.h"
 #include "settings/SettingsXmlDocsConfigDialog.h"
@@ -78,6 +82,13 @@ TEST_F(WindowWalk, SignerWindows)
       {"remote-accept", build<TolvoAcceptOnDeviceDialog>(nullptr)},
       {"certificate", [] { return std::unique_ptr<QWidget>(new CertDialog(nullptr, nullptr)); }},
       {"document-view", build<DocumentViewDialog>(nullptr)},
+      {"verify", [] { return std::unique_ptr<QWidget>(new VerifySignatureWizard(MRV_OP_VERIFY, nullptr)); }},
+      {"verify-results",
+       [] {
+         auto w = std::make_unique<VerifySignatureWizard>(MRV_OP_VERIFY, nullptr);
+         w->pages()->setCurrentWidget(w->verifyPage());
+         return std::unique_ptr<QWidget>(std::move(w));
+       }},
   });
 }
 

@@ -260,6 +260,23 @@ TEST_F(RezedePleaseWaitDialog, ShownAtOnceAndGivesTheCursorBack)
   }
 }
 
+// Given a widget inside a window (the page or button whose work it waits
+// for), the box is centred on that window and lies within it.
+TEST_F(RezedePleaseWaitDialog, CentredOnTheWindowOfAWidgetInside)
+{
+  QWidget window;
+  window.setGeometry(200, 150, 700, 500);
+  auto* inner = new QWidget(&window);
+  inner->setGeometry(420, 300, 200, 120);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  PleaseWaitDialog wait(inner);
+  EXPECT_LE((wait.geometry().center() - window.frameGeometry().center()).manhattanLength(), 2)
+      << wait.geometry().x() << "," << wait.geometry().y() << " over " << window.frameGeometry().x() << ","
+      << window.frameGeometry().y();
+  EXPECT_TRUE(window.frameGeometry().contains(wait.geometry()));
+}
+
 // A message box that comes up while the wait runs (the answer it waits for)
 // is not covered: the box steps aside while the message is up, without the
 // busy cursor, and comes back when it is answered.
