@@ -73,14 +73,24 @@ void PleaseWaitDialog::setCancellable(bool cancellable)
 
 void PleaseWaitDialog::centreOverParent()
 {
-  // Over the parent's window, in screen coordinates (a parent inside a
-  // window has its geometry in its own parent's); without one over the
-  // screen rather than wherever the window manager would put a frameless
-  // window.
+  // Over the window the wait is for, in screen coordinates (a parent inside
+  // a window has its geometry in its own parent's): the parent's window, or
+  // without a parent the window the user was working in when the box came
+  // up; without either over the screen rather than wherever the window
+  // manager would put a frameless window.
+  if (anchor_.isNull()) {
+    if (QWidget* owner = parentWidget()) {
+      anchor_ = owner->window();
+    } else {
+      QWidget* active = QApplication::activeWindow();
+      if (active != nullptr && active != this && qobject_cast<PleaseWaitDialog*>(active) == nullptr)
+        anchor_ = active;
+    }
+  }
   QRect over;
-  if (QWidget* owner = parentWidget()) {
-    QWidget* top = owner->window();
-    over = top->isVisible() ? top->frameGeometry() : QRect(top->mapToGlobal(QPoint(0, 0)), top->size());
+  if (QWidget* top = anchor_.data()) {
+    // A window not shown yet has no frame: its own geometry is where it will be.
+    over = top->isVisible() ? top->frameGeometry() : top->geometry();
   } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
     over = screen->availableGeometry();
   }
@@ -99,6 +109,9 @@ void PleaseWaitDialog::showEvent(QShowEvent* event)
 bool PleaseWaitDialog::eventFilter(QObject* watched, QEvent* event)
 {
   const QEvent::Type type = event->type();
+  // The window it waits for moved, grew or was placed on its first show.
+  if (watched == anchor_.data() && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show))
+    centreOverParent();
   if ((type == QEvent::Show || type == QEvent::Hide) && watched != this && watched->isWidgetType()) {
     auto* w = static_cast<QWidget*>(watched);
     // Another dialog window (a message box, a question), not a wait box. A

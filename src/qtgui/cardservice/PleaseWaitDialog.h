@@ -14,7 +14,8 @@ class PleaseWaitDialog : public QDialog {
   Q_OBJECT
 public:
   // Frameless, modal and on top, at least 340 x 150 and as large as its text
-  // needs, centred over `parent` (over the screen without one), titled with
+  // needs, centred over the window of `parent` (without one over the active
+  // window, else the screen) and kept there as that window moves, titled with
   // the program's name; shown and painted before the constructor returns.
   explicit PleaseWaitDialog(QWidget* parent = nullptr);
   ~PleaseWaitDialog() override;
@@ -35,6 +36,8 @@ private:
   void stepAside(QWidget* dialog);
   void comeBack(QWidget* dialog);
 
+  // The window the box stays centred on (none: the screen).
+  QPointer<QWidget> anchor_;
   // The dialogs shown over the wait, while they are up.
   QVector<QPointer<QWidget>> over_;
   bool cursorHeld_ = false;

@@ -10,10 +10,12 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSet>
+#include <QStyledItemDelegate>
 #include <QUrl>
 
 #include <algorithm>
@@ -92,7 +94,57 @@ QString htmlLine(const QString& line)
   return line.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
 }
 
+// The rows of a tree that wraps its lines: the style wraps a text only to a
+// width it is given, and a tree asks its rows' heights without one. Each row
+// is measured at the width the tree draws its text in (the column, less the
+// first column's indentation of the row's depth).
+class WrappedLineDelegate : public QStyledItemDelegate {
+public:
+  explicit WrappedLineDelegate(QTreeView* tree) : QStyledItemDelegate(tree), tree_(tree) {}
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+  {
+    QStyleOptionViewItem opt(option);
+    opt.features |= QStyleOptionViewItem::WrapText;
+    int width = tree_->columnWidth(index.column());
+    if (index.column() == tree_->header()->logicalIndex(0)) {
+      int depth = tree_->rootIsDecorated() ? 1 : 0;
+      for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+        ++depth;
+      width -= depth * tree_->indentation();
+    }
+    opt.rect = QRect(0, 0, std::max(width, 1), std::max(option.rect.height(), 1));
+    return QStyledItemDelegate::sizeHint(opt, index);
+  }
+
+private:
+  QTreeView* tree_;
+};
+
 }  // namespace
+
+void QtGuiSelectedFilesTreeWidget::setWrappedLines(bool wrapped)
+{
+  if (wrapped == wrappedLines)
+    return;
+  wrappedLines = wrapped;
+  setWordWrap(wrapped);
+  setUniformRowHeights(false);
+  QAbstractItemDelegate* old = itemDelegate();
+  setItemDelegate(wrapped ? static_cast<QAbstractItemDelegate*>(new WrappedLineDelegate(this))
+                          : new QStyledItemDelegate(this));
+  if (old != nullptr && old->parent() == this)
+    old->deleteLater();
+  if (wrapped) {
+    // A new width wraps the lines anew: the rows are measured again.
+    connect(header(), &QHeaderView::sectionResized, this,
+            [this](int, int before, int now) {
+              if (wrappedLines && before != now)
+                scheduleDelayedItemsLayout();
+            });
+  }
+  scheduleDelayedItemsLayout();
+}
 
 QtGuiSelectedFilesTreeWidget::QtGuiSelectedFilesTreeWidget(QWidget* parent) : QTreeWidget(parent)
 {
@@ -608,6 +660,13 @@ void QtGuiSelectedFilesTreeWidget::appendResultRow(QTreeWidgetItem* row, QTreeWi
   // the whole tree into a picture, once per file of a run.
   const bool animatedView = isAnimated();
   setAnimated(false);
+  if (wrappedLines)
+    walk(row, [](QTreeWidgetItem* item) {
+      for (int c = 0; c < item->columnCount(); ++c)
+        if (item->toolTip(c).isEmpty() && !item->text(c).isEmpty())
+          item->setToolTip(c, item->text(c));
+      return false;
+    });
   addTopLevelItem(row);
   row->setExpanded(true);
   if (details != nullptr)

@@ -80,6 +80,12 @@ public:
   QStringList topLevelPaths() const;
   // The first row (tree order, any depth) whose non-empty path is `path`.
   QTreeWidgetItem* findRow(const QString& path) const;
+  // Lines wrap at the column's width, each row as tall as its wrapped text,
+  // and the result rows give their whole text as their tool tip (a word
+  // wider than the column is still shortened): for the pages whose results
+  // carry long verification lines and advice.
+  void setWrappedLines(bool wrapped);
+  bool wrapsLines() const { return wrappedLines; }
 
 public Q_SLOTS:
   void filesAdded(const QStringList& filesNames) { filesAdded(filesNames, true); }
@@ -147,6 +153,7 @@ private:
   QIcon okIcon, errorIcon, attachmentIcon;
   QIcon certIcon, documentIcon, signatureIcon, reportIcon;
   bool xpointerEditable = false;
+  bool wrappedLines = false;
   QString fileFilter;
   bool attachmentsAllowed = false;
   QWidget* dialogParent = nullptr;

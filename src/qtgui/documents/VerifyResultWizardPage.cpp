@@ -33,6 +33,9 @@ VerifyResultWizardPage::VerifyResultWizardPage(QWidget* parent) : BasicTypeWizar
   outputFolder()->hide();
   outputFolder()->setEnabled(false);
   using Tree = QtGuiSelectedFilesTreeWidget;
+  // The status lines and the advice on a missing trust point are long: they
+  // wrap rather than end in "…".
+  filesTree()->setWrappedLines(true);
   filesTree()->setContextMenuItems({Tree::PresentDoc, Tree::ShowCrt, Tree::SigAttr, Tree::Separator, Tree::ShowRaport});
   toolBar()->createToolButtons({MVToolBar::DocumentView, MVToolBar::OpenDirectory, MVToolBar::SignatureAttributesView,
                                 MVToolBar::CertificateView, MVToolBar::RaportView, MVToolBar::ViewPdfRaport,

@@ -90,9 +90,12 @@ VerifySignatureWizard::VerifySignatureWizard(MrvOpType op, QWidget* parent) : Mo
   // Wide enough by default for the widest page's tool bar in the window's
   // language (the result page's, with every action, needs more than the
   // wizards' usual width), so that no action hides behind the bar's
-  // extension menu; never wider than the desktop.
+  // extension menu; never wider than the desktop. The stack's own hint
+  // follows its current page only: each page is asked.
   ensurePolished();
   int wide = std::max(width(), sizeHint().width());
+  for (int i = 0; i < stack->count(); ++i)
+    wide = std::max(wide, stack->widget(i)->sizeHint().width());
   if (QScreen* screen = QGuiApplication::primaryScreen())
     wide = std::min(wide, screen->availableGeometry().width() - 40);
   if (wide > width())

@@ -4,7 +4,12 @@
 #include <QDesktopWidget>
 #include <QEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QShowEvent>
+#include <QTimer>
+
+#include <algorithm>
 
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/GuiConstants.h"
@@ -18,6 +23,25 @@ namespace {
 // A desktop at most this high gets a dialog that leaves room for panels.
 constexpr int kLowDesktopHeight = 899;
 constexpr int kDesktopReserve = 120;
+// Grown to its page's content, the dialog leaves room for its title bar
+// only: the screen's free area already leaves out the desktop's panels.
+constexpr int kTitleBarReserve = 40;
+
+// Grows `dialog` to its page's content and keeps it on the screen's free area.
+void growAndKeepOnScreen(QWidget* dialog)
+{
+  MVGuiUtils::growToScrolledContent(dialog, kTitleBarReserve);
+  const QScreen* screen = dialog->screen();
+  if (screen == nullptr)
+    return;
+  const QRect free = screen->availableGeometry();
+  const QRect frame = dialog->frameGeometry();
+  QPoint at = frame.topLeft();
+  at.setX(std::max(free.left(), std::min(at.x(), free.right() + 1 - frame.width())));
+  at.setY(std::max(free.top(), std::min(at.y(), free.bottom() + 1 - frame.height())));
+  if (at != frame.topLeft())
+    dialog->move(at);
+}
 
 }  // namespace
 
@@ -64,9 +88,28 @@ SettingsSignatureDialog::SettingsSignatureDialog(bool sealPage, QWidget* parent)
 void SettingsSignatureDialog::showEvent(QShowEvent* event)
 {
   QDialog::showEvent(event);
-  if (!shownOnce)
-    MVGuiUtils::growToScrolledContent(this, kDesktopReserve);
+  if (!shownOnce) {
+    growAndKeepOnScreen(this);
+    // The options a file's own dialog shows or fills in after it was built
+    // (its formats, the hash row) reach the page's layout only once the
+    // pending events have run: each new layout of a page is measured again.
+    for (QScrollArea* area : findChildren<QScrollArea*>())
+      if (area->widget() != nullptr)
+        area->widget()->installEventFilter(this);
+  }
   shownOnce = true;
+}
+
+bool SettingsSignatureDialog::eventFilter(QObject* watched, QEvent* event)
+{
+  if (event->type() == QEvent::LayoutRequest && !growQueued && isVisible()) {
+    growQueued = true;
+    QTimer::singleShot(0, this, [this] {
+      growQueued = false;
+      growAndKeepOnScreen(this);
+    });
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 SettingsSignatureDialog::~SettingsSignatureDialog() = default;

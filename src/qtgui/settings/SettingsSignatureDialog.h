@@ -47,11 +47,14 @@ public Q_SLOTS:
 protected:
   void changeEvent(QEvent* event) override;
   // The first show grows the dialog to its page's whole width, and to its
-  // height where the desktop has the room.
+  // height where the desktop has the room; so does each later change of the
+  // page's layout (an option shown, a text retranslated) that needs more.
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   bool shownOnce = false;
+  bool growQueued = false;
   std::unique_ptr<Ui_SettingsSignatureDialog> ui;
   bool sealPage;
 };

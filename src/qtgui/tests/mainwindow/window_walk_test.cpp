@@ -1,6 +1,6 @@
 // The window walk of the signer: its main window and the dialogs its
 // buttons, menus and actions open (the settings with each of their pages,
-// the signature and graphical options, the choices of profile, card and
+// the signature and graphical options (also a file's own), the choices of profile, card and
 // certificate, the PIN questions, the card windows, the viewers, the
 // verification window on its file and its result page), each built
 // over an engine of the test's own and checked in Polish and English on the
@@ -9,14 +9,19 @@
 
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QTest>
+#include <QTreeWidgetItem>
 
 #include "actions/GraphicalSignatureOptions.h"
+#include "actions/MVResultEvent.h"
 #include "actions/OverwriteExtQuestionDialog.h"
 #include "cards/ChangePinDialog.h"
 #include "cards/ChangeTokenPinWindow.h"
 #include "cards/PinDialog.h"
 #include "documents/QtGuiProgressDialog.h"
+#include "documents/QtGuiSelectedFilesTreeWidget.h"
 #include "documents/SelectProfileDialog.h"
 #include "documents/SelectTokenDialog.h"
 #include "documents/SelectUserCertificateDialog.h"
@@ -25,6 +30,8 @@
 #include "documents/UserSelectDetachedFilesDialog.h"
 #include "documents/VerifyResultWizardPage.h"
 #include "documents/VerifySignatureWizard.h"
+#include "engine/MrvGuiCtx.h"
+#include "engine/MVTaskParam.h"
 #include "settings/SettingsDialog.h"
 #include "settings/SettingsSignatureDialog.h"
 #include "settings/SettingsXmlDocsConfigDialog.h"
@@ -58,6 +65,22 @@ std::function<std::unique_ptr<QWidget>()> mainView(const char* button)
   };
 }
 
+// The options of one file of the sign list, as its "Opcje..." opens them:
+// the commitment type and the signature's format and its extension's, no
+// file extension.
+std::unique_ptr<QWidget> perFileOptions(bool seal, const QString& path)
+{
+  if (mrvGuiCtx != nullptr)
+    mrvGuiCtx->opType = seal ? MRV_OP_SEAL : MRV_OP_SIGN;
+  auto options = std::make_unique<SettingsSignatureDialog>(seal, nullptr);
+  options->showOptionsRodzajZobowiazania(true, true);
+  options->showOptionsRozszerzenie(false, false);
+  options->showOptionsFormatPodpisu(true, true);
+  options->showOptionsFormatRozszerzeniaPodpisu(true, true);
+  options->setModelFromFilepath(path);
+  return options;
+}
+
 TEST_F(WindowWalk, SignerWindows)
 {
   engine->settings->loadConfiguration(PROFILE_MEDIA_USER, std::string(), false);
@@ -66,6 +89,7 @@ TEST_F(WindowWalk, SignerWindows)
   guitest::ModalAnswerer answer;
   QDialog owner;
   const QFileInfo signedFile(QString::fromStdString(home.file("umowa-najmu-lokalu-uzytkowego.pdf.xades")));
+  const QString document = QString::fromStdString(home.file("umowa-najmu-lokalu-uzytkowego.pdf"));
   // The settings' pages are taller than a low desktop (below 900 pixels):
   // there the dialogs take the desktop's height less a margin and their
   // pages scroll, by design. On a taller one they show them whole.
@@ -82,6 +106,8 @@ TEST_F(WindowWalk, SignerWindows)
       {"settings", build<SettingsDialog>(nullptr), tallPages},
       {"signature-options", build<SettingsSignatureDialog>(false, nullptr), tallPages},
       {"seal-options", build<SettingsSignatureDialog>(true, nullptr), tallPages},
+      {"per-file-options", [&] { return perFileOptions(false, document); }},
+      {"per-file-seal-options", [&] { return perFileOptions(true, document); }},
       {"xml-documents", build<SettingsXmlDocsConfigDialog>(nullptr)},
       {"graphical-signature",
        [] { return std::unique_ptr<QWidget>(new GraphicalSignatureOptions(QStringLiteral("Jan Kowalski"), false, nullptr)); }},
@@ -110,6 +136,63 @@ TEST_F(WindowWalk, SignerWindows)
          return std::unique_ptr<QWidget>(std::move(w));
        }},
   });
+}
+
+// The verification's results at the window's default size on the screen the
+// test runs on, in each language: a status line that ends in the advice on a
+// missing trust point, and a long path, wrap (each row as tall as its wrapped
+// lines, no scroll bar across) and give their whole text as their tool tip.
+TEST_F(WindowWalk, VerifyResultLinesWrapAtTheDefaultSize)
+{
+  engine->settings->loadConfiguration(PROFILE_MEDIA_USER, std::string(), false);
+  guitest::ModalAnswerer answer;
+  guitest::StepShots shots;
+  const QString path = QStringLiteral("/home/uzytkownik/Dokumenty/umowy/2026/umowa-najmu-lokalu-uzytkowego-"
+                                      "przy-ulicy-dlugiej-12-lokal-3.pdf.xades");
+  for (const guitest::WalkLanguage& lang : guitest::walkLanguages()) {
+    SCOPED_TRACE(lang.code);
+    guitest::WalkTranslation translation(lang);
+    VerifySignatureWizard wizard(MRV_OP_VERIFY, nullptr);
+    wizard.pages()->setCurrentWidget(wizard.verifyPage());
+    QtGuiSelectedFilesTreeWidget* tree = wizard.verifyPage()->filesTree();
+    GuiSignatureStatus untrusted(3, 0, 2, 0);
+    QString status;
+    MrvGuiCtx::getSigStatus(untrusted, false, status);
+    ASSERT_TRUE(status.contains(MrvGuiCtx::noRootHint()));
+    auto* row = new QTreeWidgetItem(QtGuiSelectedFilesTreeWidget::SignedFileItem);
+    auto* count = new QTreeWidgetItem(row, QtGuiSelectedFilesTreeWidget::SignatureListItem);
+    count->setText(0, QStringLiteral("Liczba podpisów: 1"));
+    auto* signature = new QTreeWidgetItem(count, QtGuiSelectedFilesTreeWidget::SignatureItem);
+    signature->setText(0, status);
+    MVResultEvent result;
+    result.task = QSharedPointer<MVTaskParam>(new MVTaskParam(MRV_OP_VERIFY));
+    result.task->input = path;
+    result.treeItem = row;
+    tree->setResult(&result);
+    tree->expandAll();
+    wizard.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
+    const QFontMetrics fm(tree->font());
+    const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+    const auto wrapsWhole = [&](QTreeWidgetItem* item) {
+      const QRect cell = tree->visualItemRect(item);
+      const int iconRoom = item->icon(0).isNull() ? 0 : tree->iconSize().width() + 2 * margin;
+      const QRect need = fm.boundingRect(QRect(0, 0, cell.width() - 2 * margin - iconRoom, 100000),
+                                         Qt::TextWordWrap, item->text(0));
+      return cell.height() >= need.height();
+    };
+    const bool settled = guitest::spinUntil([&] { return wrapsWhole(signature) && wrapsWhole(row); }, 3000);
+    shots.shoot(&wizard, QStringLiteral("verify-result-lines-") + QLatin1String(lang.code));
+    EXPECT_TRUE(settled) << "row heights " << tree->visualItemRect(row).height() << ", "
+                         << tree->visualItemRect(signature).height() << " at width "
+                         << tree->visualItemRect(signature).width();
+    EXPECT_FALSE(tree->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(status, signature->toolTip(0));
+    EXPECT_EQ(path, row->toolTip(0));
+    for (const std::string& f : guitest::itemFaults(tree))
+      ADD_FAILURE() << f;
+    wizard.hide();
+  }
 }
 
 }  // namespace

@@ -277,6 +277,60 @@ TEST_F(RezedePleaseWaitDialog, CentredOnTheWindowOfAWidgetInside)
   EXPECT_TRUE(window.frameGeometry().contains(wait.geometry()));
 }
 
+// The box stays centred within the window it waits for: a parent moved
+// while the box is up, a parent that is shown (placed) only after the box
+// was made, and no parent at all while a window is active (the callers that
+// pass none wait for the window the user works in).
+TEST_F(RezedePleaseWaitDialog, StaysCentredOnItsWindow)
+{
+  enum class Start { Shown, NotShownYet, ActiveWithoutParent };
+  struct Case {
+    const char* name;
+    Start start;
+  };
+  const Case cases[] = {{"parent moved", Start::Shown},
+                        {"parent shown after the box", Start::NotShownYet},
+                        {"no parent, the active window", Start::ActiveWithoutParent}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    // Far from the screen's centre, where a box without a window would go.
+    window.setGeometry(560, 330, 620, 420);
+    if (c.start != Start::NotShownYet) {
+      window.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+      if (c.start == Start::ActiveWithoutParent) {
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+      }
+    }
+    PleaseWaitDialog wait(c.start == Start::ActiveWithoutParent ? nullptr : &window);
+    const auto centred = [&] {
+      const QRect over = window.isVisible() ? window.frameGeometry() : window.geometry();
+      return (wait.geometry().center() - over.center()).manhattanLength() <= 2 && over.contains(wait.geometry());
+    };
+    const auto where = [&] {
+      return std::to_string(wait.geometry().x()) + "," + std::to_string(wait.geometry().y()) + " over " +
+             std::to_string(window.frameGeometry().x()) + "," + std::to_string(window.frameGeometry().y());
+    };
+    EXPECT_TRUE(centred()) << "made: " << where();
+    if (c.start == Start::NotShownYet) {
+      window.move(40, 60);
+      window.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+      EXPECT_TRUE(guitest::spinUntil(centred, 3000)) << "parent shown: " << where();
+    }
+    window.move(window.x() - 30, window.y() + 40);
+    EXPECT_TRUE(guitest::spinUntil(centred, 3000)) << "parent moved: " << where();
+    // A box that waits long enough to come back after a message: where its
+    // window is now.
+    wait.hide();
+    window.move(window.x() + 70, window.y() - 20);
+    wait.show();
+    EXPECT_TRUE(guitest::spinUntil(centred, 3000)) << "shown again: " << where();
+  }
+}
+
 // A message box that comes up while the wait runs (the answer it waits for)
 // is not covered: the box steps aside while the message is up, without the
 // busy cursor, and comes back when it is answered.
