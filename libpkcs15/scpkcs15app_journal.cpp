@@ -799,12 +799,13 @@ bool SCPkcs15App::ReplaceDirectoryFiles(SCPkcs15PathObjectInfo* const* files, in
         *result = writeOdfSafely(handled);
         return handled;
     }
-    // IAS-ECC grows files in place; without a journal that could take back
-    // a change that reached some of the files, the files of a change of
-    // several are written beside as well, so that the one ODF write names
-    // all of them or none.
-    const bool besideWithoutJournal =
-        dynamic_cast<SCCard_IAS*>(m_pCard) != nullptr && m_journal.refused && !m_journal.open && count > 1;
+    // IAS-ECC and CosmopolIC grow files in place; without a journal that
+    // could take back a change that reached some of the files, the files of
+    // a change of several are written beside as well, so that the one ODF
+    // write names all of them or none.
+    const bool growsInPlace =
+        dynamic_cast<SCCard_IAS*>(m_pCard) != nullptr || dynamic_cast<SCCard_CosmopolIC*>(m_pCard) != nullptr;
+    const bool besideWithoutJournal = growsInPlace && m_journal.refused && !m_journal.open && count > 1;
     if ((!growsOnlyAnew(m_pCard) && !besideWithoutJournal) || count <= 0 || files == nullptr || result == nullptr)
         return false;
     struct Staged {
@@ -1379,12 +1380,42 @@ long SCPkcs15App::sweepWithoutJournal()
                 present.push_back(c);
         }
         // Private key files (ClassIC: key directories), public key files,
-        // the value files of data objects.
-        long r = walk(appAbs, kFirstPrivateKeyFile, classic != nullptr ? &keyDirs : nullptr);
-        if (r >= 0)
-            r = walk(appAbs, kFirstPublicKeyFile, nullptr);
-        if (r >= 0)
-            r = walk(appAbs, kFirstDataFile, nullptr);
+        // the value files of data objects: our writers make them in the
+        // directory of the list that names them (a default profile keeps its
+        // lists in a DF below the application's), and a new list in the
+        // application DF. Only directories in the application DF: what lies
+        // outside it is not ours to delete.
+        std::vector<SCPath> privateDirs, publicDirs, dataDirs;
+        const unsigned short appDepth = appAbs.GetLength();
+        auto addDirsOf = [&](unsigned char kind, std::vector<SCPath>& dirs) {
+            if (dirs.empty())
+                dirs.push_back(appAbs);
+            for (__ListPosition* p = m_lists[kind - 0xA0].GetHeadPosition(); p != nullptr;) {
+                SCPkcs15PathObjectInfo* file = TypedPointerList<SCPkcs15PathObjectInfo>::GetNext(p);
+                SCPath at;
+                if (file == nullptr || !absolutePath(file, at) || at.GetLength() <= appDepth + 1 ||
+                    !SCPath::ComparePaths(at.GetIds(), appDepth, appAbs.GetIds(), appDepth))
+                    continue;
+                const SCPath dir(at.GetIds(), static_cast<unsigned short>(at.GetLength() - 1));
+                bool known = false;
+                for (const SCPath& d : dirs)
+                    known = known || SCPath::ComparePaths(d.GetIds(), d.GetLength(), dir.GetIds(), dir.GetLength());
+                if (!known)
+                    dirs.push_back(dir);
+            }
+        };
+        addDirsOf(0xA0, privateDirs);
+        // A generated key's public key file goes beside its private key file.
+        addDirsOf(0xA0, publicDirs);
+        addDirsOf(0xA1, publicDirs);
+        addDirsOf(0xA7, dataDirs);
+        long r = 0;
+        for (size_t i = 0; i < privateDirs.size() && r >= 0; ++i)
+            r = walk(privateDirs[i], kFirstPrivateKeyFile, classic != nullptr ? &keyDirs : nullptr);
+        for (size_t i = 0; i < publicDirs.size() && r >= 0; ++i)
+            r = walk(publicDirs[i], kFirstPublicKeyFile, nullptr);
+        for (size_t i = 0; i < dataDirs.size() && r >= 0; ++i)
+            r = walk(dataDirs[i], kFirstDataFile, nullptr);
         // A ClassIC generation's scratch file, in the key's directory.
         for (size_t i = 0; i < keyDirs.size() && r >= 0; ++i)
             r = walk(keyDirs[i], kScratchFid, nullptr);

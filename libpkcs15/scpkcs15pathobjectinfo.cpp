@@ -6,6 +6,7 @@
 
 #include "ZirizException.h"
 #include "libsmartcard/sc_card_classic.h"
+#include "libsmartcard/sc_card_cosmopolic.h"
 #include "libsmartcard/sc_card_ias.h"
 #include "libsmartcard/sc_card_setcos441.h"
 #include "scpkcs15app.h"
@@ -584,7 +585,8 @@ long SCPkcs15PathObjectInfo::WriteBeside(unsigned short newFid, const unsigned c
     SCCard_ClassIC* classic = dynamic_cast<SCCard_ClassIC*>(m_pCard);
     SCCard_SetCOS441* setcos = dynamic_cast<SCCard_SetCOS441*>(m_pCard);
     SCCard_IAS* ias = dynamic_cast<SCCard_IAS*>(m_pCard);
-    if (classic == nullptr && setcos == nullptr && ias == nullptr)
+    SCCard_CosmopolIC* cosmo = dynamic_cast<SCCard_CosmopolIC*>(m_pCard);
+    if (classic == nullptr && setcos == nullptr && ias == nullptr && cosmo == nullptr)
         return SC_E_UNSUPPORTED_FEATURE;
     if (length > kMaxFileSize)
         return SC_E_TOO_MUCH_DATA;
@@ -614,6 +616,7 @@ long SCPkcs15PathObjectInfo::WriteBeside(unsigned short newFid, const unsigned c
                 if (there)
                     r = classic != nullptr  ? classic->CreateBinaryFileLike(fid, newFid, static_cast<int>(length))
                         : setcos != nullptr ? setcos->CreateBinaryFileLike(fid, newFid, static_cast<int>(length))
+                        : cosmo != nullptr  ? cosmo->CreateBinaryFileLike(fid, newFid, static_cast<int>(length))
                                             : ias->CreateBinaryFileLike(fid, newFid, static_cast<int>(length));
                 else if (m_creationAccessTemplate == kNoCreationTemplate || !m_creationSecurityInfo.isValid())
                     r = SC_E_BAD_USAGE;

@@ -58,6 +58,9 @@ public:
                      unsigned short usage, unsigned long long templ, const SCSecurityObjectInfo& info,
                      unsigned char shortFid, SCFileHeader** out) override;
   long ResizeBinaryFile(unsigned short fid, int newSize, SCFileHeader** out) override;
+  // A transparent file `newFid` of `size` bytes beside `fid`, in its DF,
+  // with the access block of `fid`; the new file stays selected.
+  long CreateBinaryFileLike(unsigned short fid, unsigned short newFid, int size);
   long DeleteFileById(unsigned short fid) override;
   long SelectById(unsigned short fid, SCFileHeader** header) override;
   long SelectByPath(const unsigned short* path, unsigned short count, SCFileHeader** header) override;

@@ -115,6 +115,40 @@ long SCCard_CosmopolIC::CreateBinaryFile(int size, unsigned short fid, SCFileLif
   return out != nullptr ? SelectFileById(fid, out) : SC_OK;
 }
 
+long SCCard_CosmopolIC::CreateBinaryFileLike(unsigned short fid, unsigned short newFid, int size)
+{
+  if (size < 0 || size > 0x7FFF || newFid == fid || newFid == 0x3F00 || newFid == 0xFFFF)
+    return SC_E_BAD_PARAMS;
+  SCTransactionGuard guard(*this, true);
+  SCFileHeader* selected = nullptr;
+  long r = SelectFileById(fid, &selected);
+  HeaderOwner old{selected == SCFileHeader::NoneMarker() ? nullptr : selected};
+  if (r < 0)
+    return r;
+  if (old.h == nullptr)
+    return SC_E_UNSUPPORTED_FEATURE;
+  if (old.h->GetType() != SC_FT_TRANSPARENT)
+    return SC_E_INVALID_FILE_TYPE;
+  // The old file's access block as it is: whoever may update or delete the
+  // old file may do so with its copy.
+  unsigned short length = 0;
+  const unsigned char* block = old.h->GetAccessConditions(&length);
+  if (block == nullptr || length != 8)
+    return SC_E_INVALID_DATA_FORMAT;
+  const long free = GetCardFreeSpace();
+  if (free < 0 || (free != 0 && free < size))
+    return SC_E_NO_SPACE_ON_CARD;
+  SCFileHeader_CosmopolIC* h = SCFileHeader_CosmopolIC::CreateNew(true);
+  if (h == nullptr)
+    return SC_E_NO_MEMORY;
+  HeaderOwner owner{h};
+  if (!h->SetType(SC_FT_TRANSPARENT) || !h->SetFid(newFid) || !h->SetSize(static_cast<unsigned short>(size)) ||
+      !h->SetAccessConditions(block, length))
+    return SC_E_NO_MEMORY;
+  // Made in the DF of `fid`, which the selection left current, and selected.
+  return SendCreate(h, false);
+}
+
 long SCCard_CosmopolIC::CreateKeyFile(unsigned short type, int bits, int, unsigned short fid, SCFileLifeStatus,
                                       unsigned short usage, unsigned long long templ,
                                       const SCSecurityObjectInfo& info, unsigned char shortFid, SCFileHeader** out)

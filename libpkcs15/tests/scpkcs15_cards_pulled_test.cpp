@@ -588,9 +588,6 @@ protected:
             return false;
         if (op.ecKey && std::strncmp(GetParam().name, "IasEcc", 6) != 0)
             return false;
-        // The CosmopolIC card's leftovers without a journal are not swept.
-        if (op.withoutJournal && std::strcmp(GetParam().name, "CosmopolIC") == 0)
-            return false;
         return GetParam().only == nullptr || std::strcmp(GetParam().only, op.name) == 0;
     }
 

@@ -643,6 +643,70 @@ TEST_F(CosmopolIC, FilesAndInitialisationCheck)
   EXPECT_EQ(toHex(sim.created.back()).find(" 88 01 "), std::string::npos) << "no short file id object";
 }
 
+// A file made like another: beside it in its DF, with its access block and
+// a size of its own, and left selected; what cannot be copied is refused
+// before anything is made.
+TEST_F(CosmopolIC, CreatesAFileLikeAnother)
+{
+  sim.tree = true;
+  SCSecurityObjectInfo info(0x01, 0x04, SC_REF_NONE);
+  // A DF with a file the user updates (and deletes) and anybody reads.
+  const unsigned short dir[] = {0x3F00, 0x5000};
+  ASSERT_EQ(card->CreateDir(8, 0x5000, nullptr, 0, SC_FLS_ACTIVATED, 0x80000020, info, nullptr), SC_OK);
+  ASSERT_EQ(card->SelectFileByPath(dir, 2, nullptr), SC_OK);
+  ASSERT_EQ(card->CreateBinaryFile(0x10, 0x5300, SC_FLS_ACTIVATED, 0x21, info, nullptr), SC_OK);
+  auto blockOf = [this](unsigned short fid) {
+    SCFileHeader_CosmopolIC h(true);
+    const Bytes& made = sim.files[fid].header;
+    unsigned short n = 0;
+    const unsigned char* v = h.Read(made.data(), static_cast<unsigned int>(made.size())) >= 0
+                                 ? h.GetAccessConditions(&n)
+                                 : nullptr;
+    return v == nullptr ? std::string("none") : toHex(v, n);
+  };
+  ASSERT_EQ(blockOf(0x5300), "21 21 00 21 FF FF FF FF");
+
+  ASSERT_EQ(card->SelectFileByPath(dir, 2, nullptr), SC_OK);
+  ASSERT_EQ(card->CreateBinaryFileLike(0x5300, 0x5380, 0x40), SC_OK);
+  ASSERT_EQ(sim.files.count(0x5380), 1u);
+  EXPECT_EQ(sim.files[0x5380].parent, 0x5000) << "made beside the old file";
+  EXPECT_EQ(sim.files[0x5380].data.size(), 0x40u);
+  EXPECT_EQ(blockOf(0x5380), blockOf(0x5300));
+  EXPECT_EQ(sim.current, 0x5380) << "the new file is selected";
+  const Bytes data(0x40, 0x5A);
+  EXPECT_EQ(card->WriteBinaryFile(data.data(), static_cast<unsigned short>(data.size())), SC_OK);
+  EXPECT_EQ(sim.files[0x5380].data, data);
+  EXPECT_EQ(sim.files[0x5300].data, Bytes(0x10, 0x00)) << "the old file is untouched";
+
+  ASSERT_EQ(card->SelectFileByPath(dir, 2, nullptr), SC_OK);
+  ASSERT_EQ(card->CreateKeyFile(112, 1024, 0, 0x4B02, SC_FLS_ACTIVATED, 0, 0, info, 0xFF, nullptr), SC_OK);
+  struct Case {
+    const char* what;
+    unsigned short fid, newFid;
+    int size;
+    long result;
+    bool sends;
+  } cases[] = {
+      {"the old file is not there", 0x5301, 0x5381, 0x10, SC_E_FILE_NOT_FOUND, true},
+      {"the new one is there already", 0x5300, 0x5380, 0x10, SC_E_ALREADY_EXISTS, true},
+      {"the old one is a key file", 0x4B02, 0x4B82, 0x10, SC_E_INVALID_FILE_TYPE, true},
+      {"no room", 0x5300, 0x5382, 0x2000, SC_E_NO_SPACE_ON_CARD, true},
+      {"the same identifier", 0x5300, 0x5300, 0x10, SC_E_BAD_PARAMS, false},
+      {"the MF", 0x5300, 0x3F00, 0x10, SC_E_BAD_PARAMS, false},
+      {"a negative size", 0x5300, 0x5383, -1, SC_E_BAD_PARAMS, false},
+      {"too large", 0x5300, 0x5384, 0x8000, SC_E_BAD_PARAMS, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(card->SelectFileByPath(dir, 2, nullptr), SC_OK);
+    card->UpdateFreeCardSpace();
+    const size_t files = sim.files.size(), sent = script().sent.size();
+    EXPECT_EQ(card->CreateBinaryFileLike(c.fid, c.newFid, c.size), c.result);
+    EXPECT_EQ(sim.files.size(), files) << "nothing is made";
+    EXPECT_EQ(script().sent.size() != sent, c.sends);
+  }
+}
+
 TEST_F(CosmopolIC, GeneratedKeySignsForOpenssl)
 {
   expect({});
