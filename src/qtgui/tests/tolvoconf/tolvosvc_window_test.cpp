@@ -12,7 +12,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QPointer>
+#include <QTest>
 
 #include "TolvoActivationDialog.h"
 #include "TolvoConfigurationDialog.h"
@@ -299,6 +302,33 @@ TEST_F(TolvoWin, LanguageSwitchRetranslatesAndIsStored)
     EXPECT_EQ(QString::fromLatin1(c.lang), settings().GuiLang);
     EXPECT_EQ(QString::fromLatin1(c.lang), settings().getLanguageFromSignerUserConfig());
   }
+}
+
+// The logo beside the buttons is a drawing on the window's blue, not a white
+// box: most of it shows the band through, and its light strokes are there.
+TEST_F(TolvoWin, LogoIsDrawnOnTheWindowsBand)
+{
+  guitest::StepShots shots;
+  auto w = open(configPath());
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  QLabel* logo = w->widgets().label;
+  ASSERT_FALSE(logo->pixmap(Qt::ReturnByValue).isNull());
+  const QImage shown = w->grab(logo->geometry()).toImage();
+  ASSERT_FALSE(shown.isNull());
+  int light = 0, blue = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) {
+      const QColor c = shown.pixelColor(x, y);
+      if (c.lightness() > 230)
+        ++light;
+      else if (c.blue() > c.red() + 40)
+        ++blue;
+    }
+  const int all = shown.width() * shown.height();
+  EXPECT_GT(light, all / 50) << "no light drawing";
+  EXPECT_GT(blue, all / 2) << "the logo covers the band";
+  shots.shoot(w.get(), QStringLiteral("logo"));
 }
 
 TEST_F(TolvoWin, ClosingEmitsTheSignal)
