@@ -304,17 +304,24 @@ TEST_F(TolvoWin, LanguageSwitchRetranslatesAndIsStored)
   }
 }
 
-// The logo beside the buttons is a drawing on the window's blue, not a white
-// box: most of it shows the band through, and its light strokes are there.
-TEST_F(TolvoWin, LogoIsDrawnOnTheWindowsBand)
+// The logo beside the buttons is drawn for its place: the label scales it to
+// its own size, so the picture has the label's proportions (else it is shown
+// squeezed), and it is a light drawing on the window's blue, not a pattern
+// of white that covers the band.
+TEST_F(TolvoWin, LogoFitsItsPlaceAndIsDrawnOnTheWindowsBand)
 {
   guitest::StepShots shots;
   auto w = open(configPath());
   w->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
   QLabel* logo = w->widgets().label;
-  ASSERT_FALSE(logo->pixmap(Qt::ReturnByValue).isNull());
-  const QImage shown = w->grab(logo->geometry()).toImage();
+  const QPixmap picture = logo->pixmap(Qt::ReturnByValue);
+  ASSERT_FALSE(picture.isNull());
+  ASSERT_TRUE(logo->hasScaledContents());
+  const double pictureRatio = double(picture.width()) / picture.height();
+  const double labelRatio = double(logo->width()) / logo->height();
+  EXPECT_NEAR(labelRatio, pictureRatio, 0.05 * labelRatio) << picture.width() << "x" << picture.height();
+  const QImage shown = w->grab(QRect(logo->mapTo(w.get(), QPoint(0, 0)), logo->size())).toImage();
   ASSERT_FALSE(shown.isNull());
   int light = 0, blue = 0;
   for (int y = 0; y < shown.height(); ++y)
@@ -327,6 +334,7 @@ TEST_F(TolvoWin, LogoIsDrawnOnTheWindowsBand)
     }
   const int all = shown.width() * shown.height();
   EXPECT_GT(light, all / 50) << "no light drawing";
+  EXPECT_LT(light, all * 3 / 10) << "the logo is mostly white";
   EXPECT_GT(blue, all / 2) << "the logo covers the band";
   shots.shoot(w.get(), QStringLiteral("logo"));
 }
