@@ -43,8 +43,8 @@ public:
     ReportRole = Qt::UserRole + 6,
     TimeStampCertRole = Qt::UserRole + 14,
     HtmlLineRole = Qt::UserRole + 20,  // the row's line as HTML, for the PDF reports
-    MissingRole = Qt::UserRole + 21,   // an input row whose file is gone: true, with its column texts kept
-    KeptFormatRole = Qt::UserRole + 22,
+    MissingRole = Qt::UserRole + 21,     // a top-level row whose file is gone: true
+    KeptFormatRole = Qt::UserRole + 22,  // column 1: its format text while the file is gone
   };
   enum ContextMenuItem { Separator = 0, ShowRaport = 1, PresentDoc = 2, ShowCrt = 3, SigAttr = 4 };
 
@@ -85,7 +85,10 @@ public:
   // format column) and clears the mark of one whose file is back; the tree
   // calls it itself when a listed file or its folder changes.
   void refreshMissingMarks();
-  static bool isMarkedMissing(const QTreeWidgetItem* row) { return row != nullptr && row->data(0, MissingRole).toBool(); }
+  static bool isMarkedMissing(const QTreeWidgetItem* row)
+  {
+    return row != nullptr && row->data(0, MissingRole).toBool();
+  }
   // The first row (tree order, any depth) whose non-empty path is `path`.
   QTreeWidgetItem* findRow(const QString& path) const;
 
