@@ -106,7 +106,7 @@ public:
     widgetTop->setAttribute(Qt::WA_StyledBackground, true);
     widgetTop->setStyleSheet(QStringLiteral(
         "QWidget#widgetTop { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #004f87, stop:1 #709ccf);"
-        " color: #222222; border-bottom: 1px solid qlineargradient(x1:0, y1:0, x2:1, y2:0,"
+        " color: white; border-bottom: 1px solid qlineargradient(x1:0, y1:0, x2:1, y2:0,"
         " stop:0 grey, stop:1 white); }"));
     auto* top = new QHBoxLayout(widgetTop);
     labelIcon = new QLabel(widgetTop);
@@ -120,7 +120,9 @@ public:
     titleFont.setPointSize(10);
     titleFont.setBold(true);
     labelTitle->setFont(titleFont);
-    labelTitle->setStyleSheet(QStringLiteral("background: transparent;"));
+    // Light text on the dark band; a stylesheet's colour does not pass down to
+    // the label by itself.
+    labelTitle->setStyleSheet(QStringLiteral("background: transparent; color: white;"));
     top->addWidget(labelIcon);
     top->addWidget(labelTitle, 1);
     mainLayout->addWidget(widgetTop);

@@ -1,6 +1,8 @@
 #include "documents/QtGuiSelectedFilesTreeWidget.h"
 
 #include <QApplication>
+#include <QBrush>
+#include <QColor>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDateTime>
@@ -10,6 +12,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
@@ -151,6 +154,10 @@ QtGuiSelectedFilesTreeWidget::QtGuiSelectedFilesTreeWidget(QWidget* parent) : QT
   okIcon = scaledIcon(QStringLiteral(":/images/images/ok-48.png"));
   errorIcon = scaledIcon(QStringLiteral(":/images/images/error-48.png"));
   attachmentIcon = scaledIcon(QStringLiteral(":/images/images/spinacz.png"));
+  missingIcon = scaledIcon(QStringLiteral(":/images/images/warning.png"));
+  watcher = new QFileSystemWatcher(this);
+  connect(watcher, &QFileSystemWatcher::fileChanged, this, &QtGuiSelectedFilesTreeWidget::refreshMissingMarks);
+  connect(watcher, &QFileSystemWatcher::directoryChanged, this, &QtGuiSelectedFilesTreeWidget::refreshMissingMarks);
   setStyleSheet(QStringLiteral("QTreeWidget{ border:1px solid #aaaaaa; padding: 0px;} QLineEdit{border:0px;}"));
 }
 
@@ -330,6 +337,7 @@ void QtGuiSelectedFilesTreeWidget::filesAdded(const QStringList& filesNames, boo
     }
     row->setSizeHint(0, QSize(0, 32));
     addTopLevelItem(row);
+    watchRow(path);
     // An XML signature's place is chosen per document, in column 1.
     if (op == MRV_OP_SIGN && xmlMode())
       setItemWidget(row, 1, new XmlDocumentTypeComboBox(this));
@@ -346,6 +354,67 @@ void QtGuiSelectedFilesTreeWidget::filesAdded(const QStringList& filesNames, boo
     setCurrentItem(last);
     scrollToBottom();
     setFocus();
+  }
+}
+
+void QtGuiSelectedFilesTreeWidget::watchRow(const QString& path)
+{
+  const QFileInfo info(path);
+  QStringList paths{info.absolutePath()};
+  if (info.isFile())
+    paths << info.absoluteFilePath();
+  for (const QString& p : paths)
+    if (!watcher->files().contains(p) && !watcher->directories().contains(p))
+      (void)watcher->addPath(p);
+}
+
+void QtGuiSelectedFilesTreeWidget::refreshMissingMarks()
+{
+  for (int i = 0; i < topLevelItemCount(); ++i) {
+    QTreeWidgetItem* row = topLevelItem(i);
+    if (row->type() != InputFileItem && row->type() != SignedFileItem)
+      continue;
+    // A row with a result shows that result, whatever became of its file.
+    if (row->data(0, ResultCodeRole).isValid())
+      continue;
+    const QString path = rowPath(row);
+    if (path.isEmpty())
+      continue;
+    const bool missing = !QFileInfo(path).isFile();
+    if (missing == isMarkedMissing(row))
+      continue;
+    setMissingMark(row, missing);
+    // A file put back is a new file to watch.
+    if (!missing)
+      watchRow(path);
+  }
+}
+
+void QtGuiSelectedFilesTreeWidget::setMissingMark(QTreeWidgetItem* row, bool missing)
+{
+  if (missing == isMarkedMissing(row))
+    return;
+  if (missing) {
+    row->setData(0, MissingRole, true);
+    row->setIcon(0, missingIcon);
+    const QString tip = tr("Plik nie istnieje: %1").arg(rowPath(row));
+    for (int c = 0; c < columnCount(); ++c)
+      row->setToolTip(c, tip);
+    row->setForeground(0, QBrush(QColor(0xc0, 0x10, 0x10)));
+    if (columnCount() > 1 && itemWidget(row, 1) == nullptr) {
+      row->setData(1, KeptFormatRole, row->text(1));
+      row->setText(1, tr("brak pliku"));
+    }
+    return;
+  }
+  row->setData(0, MissingRole, QVariant());
+  row->setIcon(0, QIcon());
+  for (int c = 0; c < columnCount(); ++c)
+    row->setToolTip(c, QString());
+  row->setData(0, Qt::ForegroundRole, QVariant());
+  if (columnCount() > 1 && row->data(1, KeptFormatRole).isValid()) {
+    row->setText(1, row->data(1, KeptFormatRole).toString());
+    row->setData(1, KeptFormatRole, QVariant());
   }
 }
 
@@ -479,6 +548,8 @@ void QtGuiSelectedFilesTreeWidget::appendResult(MVResultEvent* actionResult)
     delete row;
     return;
   }
+  // The result line says what became of the file from here on.
+  setMissingMark(row, false);
   const MrvOpType op = currentOp();
   QString line;
   if (isSuccess(code)) {

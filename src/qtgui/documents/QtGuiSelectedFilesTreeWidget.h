@@ -15,6 +15,7 @@
 #include "viewers/PdfRaportGenerator.h"
 
 class MVResultEvent;
+class QFileSystemWatcher;
 class QMenu;
 
 // The report text of a file row (ReportRole) is shared with the task's results.
@@ -42,6 +43,8 @@ public:
     ReportRole = Qt::UserRole + 6,
     TimeStampCertRole = Qt::UserRole + 14,
     HtmlLineRole = Qt::UserRole + 20,  // the row's line as HTML, for the PDF reports
+    MissingRole = Qt::UserRole + 21,     // a top-level row whose file is gone: true
+    KeptFormatRole = Qt::UserRole + 22,  // column 1: its format text while the file is gone
   };
   enum ContextMenuItem { Separator = 0, ShowRaport = 1, PresentDoc = 2, ShowCrt = 3, SigAttr = 4 };
 
@@ -78,6 +81,14 @@ public:
   QString rowPath(const QTreeWidgetItem* item) const;
   // The non-empty paths of the top-level rows, in tree order.
   QStringList topLevelPaths() const;
+  // Marks each top-level row whose file no longer exists (icon, tool tip and
+  // format column) and clears the mark of one whose file is back; the tree
+  // calls it itself when a listed file or its folder changes.
+  void refreshMissingMarks();
+  static bool isMarkedMissing(const QTreeWidgetItem* row)
+  {
+    return row != nullptr && row->data(0, MissingRole).toBool();
+  }
   // The first row (tree order, any depth) whose non-empty path is `path`.
   QTreeWidgetItem* findRow(const QString& path) const;
   // Lines wrap at the column's width, each row as tall as its wrapped text,
@@ -150,7 +161,14 @@ private:
   // The verification summary of a file row for the report dialog.
   QString verificationSummary(const QTreeWidgetItem* row, int& icon) const;
 
-  QIcon okIcon, errorIcon, attachmentIcon;
+  // Watches the file of a new top-level row and its folder (a file put back
+  // under the same name is seen through the folder).
+  void watchRow(const QString& path);
+  // Sets or clears the missing-file mark of a top-level row.
+  void setMissingMark(QTreeWidgetItem* row, bool missing);
+
+  QIcon okIcon, errorIcon, attachmentIcon, missingIcon;
+  QFileSystemWatcher* watcher = nullptr;
   QIcon certIcon, documentIcon, signatureIcon, reportIcon;
   bool xpointerEditable = false;
   bool wrappedLines = false;

@@ -1716,9 +1716,9 @@ bool MrvGuiCtx::checkSigningCertificate()
   };
   if (rc > 10) {
     QString text = tr("Nie można zweryfikować certyfikatu użytkownika.");
-    const char* core = mrvErrorText(ctx, rc);
-    if (core != nullptr && *core != '\0')
-      text += "\n" + QString::fromUtf8(core);
+    const QString core = coreErrorText(rc, mrvErrorText(ctx, rc));
+    if (!core.isEmpty())
+      text += "\n" + core;
     release();
     return stop(text);
   }
@@ -2212,8 +2212,7 @@ QString MrvGuiCtx::getErrorText(MrvError code, bool keptText) const
   // failure text where it is.
   const bool success = code >= 0 && code <= 10;
   MRVctx* const source = keptText && !success ? static_cast<MRVctx*>(ctx) : nullptr;
-  const char* core = mrvErrorText(source, code);
-  return QObject::tr(core ? core : "");
+  return coreErrorText(code, mrvErrorText(source, code));
 }
 
 QString MrvGuiCtx::verifyFailureText(const QString& path, MrvError code, const QString& cause) const

@@ -62,11 +62,13 @@ void logDebug(const QString& line)
 }
 
 // A text the core handed out, freed (and overwritten) once it is read.
+// A name the core gives (a hash function's, or its word for none) in the
+// interface's language; the core's buffer is released.
 QString takeCoreText(char* text)
 {
   if (text == nullptr)
     return QString();
-  const QString out = QString::fromUtf8(text);
+  const QString out = QObject::tr(text);
   mrvDeleteBuffer(text, static_cast<long>(std::strlen(text)) + 1);
   return out;
 }

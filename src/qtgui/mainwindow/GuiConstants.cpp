@@ -1,5 +1,11 @@
 #include "mainwindow/GuiConstants.h"
 
+#include <QObject>
+
+#include <cstring>
+
+#include "src/api/core/mrvcodes.h"
+
 const std::map<QString, SgnFormatGui> SgnFormatExtensions = {
     {QStringLiteral(".asice"), SGN_FORMAT_ASIC},       {QStringLiteral(".asics"), SGN_FORMAT_ASIC},
     {QStringLiteral(".dud"), SGN_FORMAT_XADES},        {QStringLiteral(".eml"), SGN_FORMAT_CADES_SMIME},
@@ -122,3 +128,39 @@ const std::map<SgnTypeGui, QString> signatureTypeMap = {
 QDir userLastPath = QDir::home();
 
 const std::string empty;
+
+QString coreErrorText(int code, const char* text)
+{
+  if (text == nullptr)
+    return QString();
+  const QString full = QString::fromUtf8(text);
+  const mrvcodes::ErrRow* row = mrvcodes::findErr(code);
+  if (row == nullptr) {
+    if (full.startsWith(QString::fromUtf8("Nieznany kod błędu ")))
+      return QObject::tr("Nieznany kod błędu %1 !!!").arg(code);
+    return QObject::tr(text);
+  }
+  // A text with a part of its own between a fixed beginning and end.
+  const auto filled = [&full](const char* pattern, const char* mark, QString& out) {
+    const QString form = QString::fromUtf8(pattern);
+    const int at = form.indexOf(QLatin1String(mark));
+    const QString head = form.left(at), tail = form.mid(at + int(std::strlen(mark)));
+    if (at < 0 || !full.startsWith(head) || !full.endsWith(tail) || full.size() < head.size() + tail.size())
+      return false;
+    const QString part = full.mid(head.size(), full.size() - head.size() - tail.size());
+    out = QObject::tr(pattern).replace(QLatin1String(mark), part);
+    return true;
+  };
+  QString out;
+  if (code == mrvrc::kVrt && filled("Urządzenie Tessarin Vorta zwróciło błąd nr %X !!!", "%X", out))
+    return out;
+  if (code == mrvrc::kCrdCom && filled("Błąd komunikacji z kartą, biblioteka PKCS#11 zwróciła błąd: %s !!!", "%s", out))
+    return out;
+  const QString own = QString::fromUtf8(row->text);
+  const QString separator = QStringLiteral(": ");
+  if (full.size() > own.size() + separator.size() && full.startsWith(own + separator)) {
+    const QByteArray kept = full.mid(own.size() + separator.size()).toUtf8();
+    return QObject::tr(row->text) + separator + QObject::tr(kept.constData());
+  }
+  return QObject::tr(text);
+}

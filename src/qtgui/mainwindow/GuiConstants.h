@@ -46,6 +46,12 @@ struct MrvErrorText {
 inline constexpr int kMrvErrorToTextCount = 40;
 extern const MrvErrorText mrvErrorToText[kMrvErrorToTextCount];
 
+// The core's error text of `code` (`text`, as mrvErrorText gave it) in the
+// interface's language: the code's own text and the cause the core kept
+// behind it (": ...") are translated each on its own, as are the texts that
+// carry a number or a device's text. Empty for a null text.
+QString coreErrorText(int code, const char* text);
+
 // The names of the signature formats and packagings that the seal service
 // takes; a value without a row is sent as the empty name.
 extern const std::map<SgnFormatGui, QString> signatureFormatMap;

@@ -12,6 +12,7 @@
 #include "documents/SelectProfileDialog.h"
 #include "libut/StrUtils.h"
 #include "mainwindow/ConfManager.h"
+#include "mainwindow/GuiConstants.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "src/api/core/calist_int.h"
@@ -392,8 +393,7 @@ QString GuiCtx::getErrorText(int code) const
   for (const CodeText& t : kErrorTexts)
     if (t.code == code)
       return tr(t.text);
-  const char* text = mrvErrorText(m_ctx, code);
-  return QCoreApplication::translate("GuiCtx", text != nullptr ? text : "");
+  return coreErrorText(code, mrvErrorText(m_ctx, code));
 }
 
 QString GuiCtx::getLanguage() const { return m_confManager ? m_confManager->GuiLang : QString(); }

@@ -135,7 +135,7 @@ void RezedeificationServiceConnector::init(bool isQualService)
 
   if (m_serverAddressRezede.empty())
     throw RezedeificationException(
-        QCoreApplication::translate("QObject", "Konfiguracja: Brak zdefiniowanego adresu serwera recertyfikacji ."));
+        QCoreApplication::translate("QObject", "Konfiguracja: Brak zdefiniowanego adresu serwera recertyfikacji."));
   // The services carry the recertification and install codes: TLS only.
   if (m_serverAddressRezede.compare(0, 7, "http://") == 0)
     throw RezedeificationException(QCoreApplication::translate(
@@ -173,7 +173,7 @@ void RezedeificationServiceConnector::requireInit() const
   // A client whose init failed (or never ran) has no transport to use.
   if (!m_ready)
     throw RezedeificationException(
-        QCoreApplication::translate("QObject", "Konfiguracja: Brak zdefiniowanego adresu serwera recertyfikacji ."));
+        QCoreApplication::translate("QObject", "Konfiguracja: Brak zdefiniowanego adresu serwera recertyfikacji."));
 }
 
 void RezedeificationServiceConnector::beginCall()

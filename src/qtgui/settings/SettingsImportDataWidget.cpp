@@ -232,9 +232,9 @@ void SettingsImportDataWidget::on_installTslButton_clicked()
     return;
   }
   QString text = tr("Błąd podczas wczytywania listy TSL!");
-  const char* core = mrvErrorText(nullptr, rc);
-  if (core != nullptr && *core != '\0')
-    text += QLatin1Char('\n') + QString::fromUtf8(core);
+  const QString core = coreErrorText(rc, mrvErrorText(nullptr, rc));
+  if (!core.isEmpty())
+    text += QLatin1Char('\n') + core;
   showBox(QMessageBox::Warning, text);
 }
 

@@ -129,7 +129,7 @@ void SettingsMrvSealWidget::retranslate()
 {
   setWindowTitle(tr("Form"));
   setToolTip(QString());
-  vardoQGroupBox->setTitle(tr("Konfiguracja serwera vardo"));
+  vardoQGroupBox->setTitle(tr("Konfiguracja serwera pieczęci"));
   vardoAddressLabel->setText(tr("Adres serwera MORVELAN Seal:"));
   vardoIdLabel->setText(tr("Identyfikator Pieczęci:"));
   vardoLoginLabel->setText(tr("Nazwa użytkownika:"));

@@ -21,6 +21,7 @@
 #include "actions/MVResultEvent.h"
 #include "actions/MVWorkerAction.h"
 #include "engine/MrvGuiCtx.h"
+#include "mainwindow/GuiConstants.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "mainwindow/OverrideCursor.h"
 #include "settings/TSLUtils.h"
@@ -179,10 +180,9 @@ bool SettingsTSLListWidget::event(QEvent* e)
 
 void SettingsTSLListWidget::showDownloadFailure(int code)
 {
-  const char* core = mrvErrorText(nullptr, code);
   MorvelanMessageBox box(QMessageBox::Warning, QString(),
                          tr("Nie udało się pobrać listy TSL UE.\n%1 (%2)")
-                             .arg(QObject::tr(core != nullptr ? core : ""))
+                             .arg(coreErrorText(code, mrvErrorText(nullptr, code)))
                              .arg(code),
                          QMessageBox::Ok, this);
   box.exec();

@@ -57,7 +57,8 @@ QString hashAlgorithmName(SigInfo* sig)
   char* name = nullptr;
   if (mrvGetSigHashAlgoName(sig, &name) > 10 || name == nullptr)
     return QString();
-  const QString text = QString::fromUtf8(name);
+  // The core's word for an unknown function is translated; a name stays as it is.
+  const QString text = QObject::tr(name);
   mrvDeleteBuffer(name, static_cast<long>(std::strlen(name)) + 1);
   return text;
 }

@@ -143,7 +143,7 @@ bool TSLManager::isVerifiedByTsl(const SignedCertificate& certificate, Authority
     shared.unlock();
     {
       std::unique_lock<std::shared_mutex> g(lock);
-      (void)downloadTSLInt(TSL::euTerritoryCode);
+      (void)refreshTSLInt(TSL::euTerritoryCode);
     }
     shared.lock();
   }
@@ -162,7 +162,7 @@ bool TSLManager::isVerifiedByTsl(const SignedCertificate& certificate, Authority
   list = find(country);
   if (list != nullptr) {
     if (net && !fresh(*list, maxAgeDays))
-      (void)downloadTSLInt(country);
+      (void)refreshTSLInt(country);
   } else if (!dbDir.empty()) {
     bool loaded = false;
     try {
@@ -173,12 +173,12 @@ bool TSLManager::isVerifiedByTsl(const SignedCertificate& certificate, Authority
         *report << ("Nie mogę załadować TSL dla kraju: " + country);
     }
     if (!loaded || find(country) == nullptr) {
-      if (!net || downloadTSLInt(country) != 0) {
+      if (!net || refreshTSLInt(country) != 0) {
         errorLine("TSLManager::isVerifiedByTsl return FALSE");
         return false;
       }
     } else if (net && !fresh(*find(country), maxAgeDays)) {
-      (void)downloadTSLInt(country);
+      (void)refreshTSLInt(country);
     }
   }
   list = find(country);

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <thread>
 
 #include "Logger.h"
@@ -48,18 +49,40 @@ void errorLine(const std::string& text)
     l.error(text.c_str(), kLogTag);
 }
 
+// Set while the manager refreshes a list on its own behalf (refreshTSLInt).
+thread_local int quietDownloads = 0;
+
 #ifndef SUITE_MODULE_BUILD
 void keepText(const char* text)
 {
+  if (quietDownloads > 0)
+    return;
   try {
     ZirizTextBuffer::getInstance()->setZirizTxt(text);
   } catch (...) {
   }
 }
+#else
+// The code of the exception being handled, without keeping its text.
+int quietCode() noexcept
+{
+  try {
+    throw;
+  } catch (const MrvApiException& e) {
+    return e.getCode();
+  } catch (const std::bad_alloc&) {
+    return 100;
+  } catch (const std::exception&) {
+    return 141;
+  } catch (...) {
+    return 161;
+  }
+}
 #endif
 
-// Runs a download step: exceptions become result codes, their texts kept; in
-// the module's build by the interface's shared mapping.
+// Runs a download step: exceptions become result codes, their texts kept
+// (none during a refresh of the manager's own); in the module's build by the
+// interface's shared mapping.
 template <class Work>
 int guarded(Work&& work) noexcept
 {
@@ -67,6 +90,8 @@ int guarded(Work&& work) noexcept
   try {
     return work();
   } catch (...) {
+    if (quietDownloads > 0)
+      return quietCode();
     return mrvHandleException<MrvError>();
   }
 #else
@@ -226,6 +251,15 @@ int TSLManager::downloadTSLInt(const std::string& CC)
   return m_useWget ? downloadTSLWget(CC) : downloadTSLMrv(CC);
 }
 
+int TSLManager::refreshTSLInt(const std::string& CC)
+{
+  struct Quiet {
+    Quiet() { ++quietDownloads; }
+    ~Quiet() { --quietDownloads; }
+  } quiet;
+  return downloadTSLInt(CC);
+}
+
 int TSLManager::downloadTSLMrv(const std::string& CC)
 {
   return guarded([&]() {
@@ -353,7 +387,7 @@ void TSLManager::downloadEUAndPLTsl()
         continue;
     }
     std::unique_lock<std::shared_mutex> g(lock);
-    (void)downloadTSLInt(code);
+    (void)refreshTSLInt(code);
   }
   debugLine("TSLManager::downloadEUAndPLTsl. END ");
 }

@@ -132,6 +132,11 @@ public:
   int downloadTSLMrv(const std::string& CC);
   int downloadTSLWget(const std::string& CC);
   void downloadEUAndPLTsl();
+  // A refresh the manager makes on its own behalf (a verification that finds
+  // a list missing or stale, the start-up refresh): downloadTSLInt, but its
+  // failure keeps no text, since nobody asks for its code; a later failure of
+  // the caller's own call must not be told with this download's cause.
+  int refreshTSLInt(const std::string& CC);
   // Seconds since the epoch of a next-update text; 0 when it does not parse.
   static long long parseTime(const std::string& text);
 

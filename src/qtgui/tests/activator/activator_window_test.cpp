@@ -5,7 +5,10 @@
 #include "activator_fixture.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QLocale>
+#include <QPixmap>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -209,6 +212,37 @@ TEST_F(ActivatorWindow, LanguageSwitch)
   ui->languageComboBox->setCurrentIndex(0);
   QApplication::processEvents();
   EXPECT_EQ(QStringLiteral("Aktywuj"), ui->btnActivate->text());
+}
+
+// The header band is dark blue: its title is drawn light on it, and the card
+// picture beside it is drawn on a transparent ground (no box of its own).
+TEST_F(ActivatorWindow, HeaderTitleIsLightAndTheCardPictureHasNoGround)
+{
+  guitest::StepShots shots;
+  ActivateCardDialog w;
+  w.withoutView = true;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  Ui_ActivateCardDialog* ui = w.form();
+  ASSERT_FALSE(ui->labelTitle->text().isEmpty());
+  const QImage title = ui->labelTitle->grab().toImage();
+  int light = 0;
+  for (int y = 0; y < title.height(); ++y)
+    for (int x = 0; x < title.width(); ++x)
+      light += title.pixelColor(x, y).lightness() > 220 ? 1 : 0;
+  EXPECT_GT(light, 20) << "no light text on the band";
+  const QImage band = ui->widgetTop->grab().toImage();
+  EXPECT_LT(band.pixelColor(2, 2).lightness(), 128) << "the band itself is dark";
+
+  const QImage card = ui->labelIcon->pixmap(Qt::ReturnByValue).toImage();
+  ASSERT_FALSE(card.isNull());
+  EXPECT_EQ(0, card.pixelColor(0, 0).alpha()) << "the picture paints a ground of its own";
+  // Above the stripe, in the card's face.
+  const QColor middle = card.pixelColor(card.width() / 2, card.height() * 3 / 10);
+  EXPECT_EQ(255, middle.alpha());
+  EXPECT_LT(middle.lightness(), 200) << "the card's face is not a light box";
+  shots.shoot(&w, QStringLiteral("header"));
+  w.hide();
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ TEST_F(RezedeServiceClient, InitRefusesAddresses)
     const char* host;
     const char* text;
   } cases[] = {
-      {"", "Konfiguracja: Brak zdefiniowanego adresu serwera recertyfikacji ."},
+      {"", "Konfiguracja: Brak zdefiniowanego adresu serwera recertyfikacji."},
       {"http://127.0.0.1:1/ws/rezede", "Konfiguracja: Serwer wymaga połączenia HTTPS (adres zaczyna się od http://)."},
       {"http://", "Konfiguracja: Serwer wymaga połączenia HTTPS (adres zaczyna się od http://)."},
       {"HTTPS://127.0.0.1:1/ws/rezede", "Konfiguracja: Adres serwera recertyfikacji jest w niepoprawnym formacie."},
@@ -112,7 +112,7 @@ TEST_F(RezedeServiceClient, InitRefusesAddresses)
     settings().GuiRezedeificationHostNonQual = k.host;
     EXPECT_EQ(k.text, thrown([&] { c.setNonQualCertService(); })) << k.host;
     // A failed init leaves no usable client.
-    EXPECT_EQ("Konfiguracja: Brak zdefiniowanego adresu serwera recertyfikacji .",
+    EXPECT_EQ("Konfiguracja: Brak zdefiniowanego adresu serwera recertyfikacji.",
               thrown([&] { c.getTransportCode("s"); }));
   }
   // Without a profile the proxy of the address cannot be read.

@@ -742,3 +742,58 @@ TEST_F(FileTreeE2E, CounterSignatureAndVerificationRowsAreTheWorkers)
   EXPECT_EQ(verified->topLevelItem(0), verified->currentItem());
   shots.shoot(verified.get(), QStringLiteral("verified"));
 }
+
+// A listed file that is removed is marked as missing in its row (icon, tool
+// tip, and the format column of a signing list); put back, it is plain again
+// with its format. Rows of other files stay as they were.
+TEST_F(FileTreeE2E, RemovedFileIsMarkedMissingUntilItIsBack)
+{
+  guitest::StepShots shots;
+  SignatureFileExtProfile txt(QStringLiteral("*.TXT"), SGN_FORMAT_CADES_CMS, SGN_TYPE_DETACHED);
+  engine->settings->insertSignatureFileExtProfile(txt);
+  const struct {
+    MrvOpType op;
+    const char* folder;
+    int columns;
+  } cases[] = {{MRV_OP_SIGN, "sign", 2}, {MRV_OP_VERIFY, "verify", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::string base = std::string(c.folder) + "-";
+    put(files.file(base + "gone.txt"));
+    put(files.file(base + "kept.txt"));
+    const QString gone = QString::fromStdString(files.file(base + "gone.txt"));
+    const QString kept = QString::fromStdString(files.file(base + "kept.txt"));
+    auto tree = makeTree(c.op);
+    ASSERT_EQ(c.columns, tree->columnCount());
+    tree->filesAdded(QStringList{gone, kept});
+    ASSERT_EQ(2, tree->topLevelItemCount());
+    QTreeWidgetItem* goneRow = tree->findRow(gone);
+    QTreeWidgetItem* keptRow = tree->findRow(kept);
+    ASSERT_NE(nullptr, goneRow);
+    ASSERT_NE(nullptr, keptRow);
+    const QString format = goneRow->text(1);
+    EXPECT_FALSE(Tree::isMarkedMissing(goneRow));
+    EXPECT_TRUE(goneRow->icon(0).isNull());
+
+    ASSERT_TRUE(QFile::remove(gone));
+    // The tree sees the removal by itself.
+    QTRY_VERIFY_WITH_TIMEOUT(Tree::isMarkedMissing(goneRow), 10000);
+    EXPECT_FALSE(goneRow->icon(0).isNull());
+    EXPECT_EQ(QStringLiteral("Plik nie istnieje: ") + gone, goneRow->toolTip(0));
+    if (c.columns == 2) {
+      EXPECT_EQ(QStringLiteral("brak pliku"), goneRow->text(1));
+      EXPECT_EQ(goneRow->toolTip(0), goneRow->toolTip(1));
+    }
+    // The row keeps its path: it is still the file's row.
+    EXPECT_EQ(gone, tree->rowPath(goneRow));
+    EXPECT_FALSE(Tree::isMarkedMissing(keptRow));
+    EXPECT_TRUE(keptRow->toolTip(0).isEmpty());
+    shots.shoot(tree.get(), QString::fromLatin1(c.folder) + QStringLiteral("-missing"));
+
+    put(files.file(base + "gone.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(!Tree::isMarkedMissing(goneRow), 10000);
+    EXPECT_TRUE(goneRow->icon(0).isNull());
+    EXPECT_TRUE(goneRow->toolTip(0).isEmpty());
+    EXPECT_EQ(format, goneRow->text(1));
+  }
+}

@@ -2,14 +2,22 @@
 // the remote-signing service's table.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QString>
+#include <QTranslator>
 
+#include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/ConfManager.h"
+#include "mainwindow/GuiConstants.h"
 #include "src/api/core/errtextapi_int.h"
+#include "src/api/core/zirizbuffer.h"
+#include "src/db/commonerror.h"
 
 namespace {
 
@@ -53,6 +61,81 @@ TEST(GuiErrorTextCore, CodesOutsideTheTableGetTheCoresText)
     EXPECT_EQ(core, engine.getErrorText(code)) << code;
   }
   EXPECT_EQ(QStringLiteral("Nieznany kod błędu 9999 !!!"), engine.getErrorText(9999));
+}
+
+// A catalogue that knows a few of the core's texts as the English one words
+// them, and nothing else.
+class CoreTextsTranslator : public QTranslator {
+public:
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* source, const char*, int) const override
+  {
+    if (std::strcmp(context, "QObject") != 0)
+      return QString();
+    const auto it = texts.find(QString::fromUtf8(source));
+    return it == texts.end() ? QString() : it->second;
+  }
+  std::map<QString, QString> texts = {
+      {QString::fromUtf8("Błędny format pliku PDF !!!"), QStringLiteral("Invalid PDF file format !!!")},
+      {QString::fromUtf8("Błąd otwarcia pliku wejściowego !!!"), QStringLiteral("Error opening the input file !!!")},
+      {QString::fromUtf8("Plik nie jest plikiem PDF"), QStringLiteral("The file is not a PDF file")},
+      {QString::fromUtf8("Błąd nawiązywania połączenia"), QStringLiteral("Connection failed")},
+      {QString::fromUtf8("Serwer zamknął połączenie"), QStringLiteral("The server closed the connection")},
+      {QString::fromUtf8("Nieznany kod błędu %1 !!!"), QStringLiteral("Unknown error code %1 !!!")},
+      {QString::fromUtf8("Urządzenie Tessarin Vorta zwróciło błąd nr %X !!!"),
+       QStringLiteral("The Tessarin Vorta device returned error no. %X !!!")},
+  };
+};
+
+struct CoreTextCase {
+  const char* name;
+  int code;
+  int keptCause;  // the core's result code whose text is kept behind the code's text; -1 none
+  const char* english;
+};
+
+class GuiCoreTextLanguage : public ::testing::TestWithParam<CoreTextCase> {};
+
+// The English interface shows a failure's text and the cause the core kept
+// behind it each in English, not the core's Polish whole.
+TEST_P(GuiCoreTextLanguage, CodeTextAndKeptCauseAreTranslatedEach)
+{
+  const CoreTextCase& c = GetParam();
+  CoreTextsTranslator english;
+  ASSERT_TRUE(QCoreApplication::installTranslator(&english));
+  auto ctx = std::make_unique<MRVctx>();
+  ASSERT_EQ(0, checkMRVctx(ctx.get()));
+  ZirizTextBuffer::getInstance()->setZirizTxt(c.keptCause < 0 ? "" : getErrDesc(static_cast<CommonError>(c.keptCause)));
+  const char* core = mrvErrorTextAPI(ctx.get(), c.code);
+  ASSERT_NE(nullptr, core);
+  if (c.keptCause >= 0)
+    ASSERT_NE(nullptr, std::strstr(core, getErrDesc(static_cast<CommonError>(c.keptCause)))) << core;
+  EXPECT_EQ(QString::fromUtf8(c.english), coreErrorText(c.code, core)) << core;
+  QCoreApplication::removeTranslator(&english);
+  // Without the catalogue the core's own words stand.
+  EXPECT_EQ(QString::fromUtf8(core), coreErrorText(c.code, core));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, GuiCoreTextLanguage,
+    ::testing::Values(
+        CoreTextCase{"DamagedPdfAfterAFailedDownload", 233, 17,
+                     "Invalid PDF file format !!!: Connection failed"},
+        CoreTextCase{"NotAPdfWithAClosedConnection", 205, 19, "The file is not a PDF file: The server closed the connection"},
+        CoreTextCase{"InputFileAlone", 56, -1, "Error opening the input file !!!"},
+        CoreTextCase{"UnknownCode", 9999, -1, "Unknown error code 9999 !!!"},
+        // A kept text the catalogue does not know stays as the core wrote it.
+        CoreTextCase{"UnknownCause", 56, 12, "Error opening the input file !!!: Błąd operacji na pliku"}),
+    [](const ::testing::TestParamInfo<CoreTextCase>& info) { return std::string(info.param.name); });
+
+// The device's error number is kept in the translated text.
+TEST(GuiCoreTextLanguageDevice, NumberStaysInTheTranslatedText)
+{
+  CoreTextsTranslator english;
+  ASSERT_TRUE(QCoreApplication::installTranslator(&english));
+  EXPECT_EQ(QStringLiteral("The Tessarin Vorta device returned error no. 1F !!!"),
+            coreErrorText(39, "Urządzenie Tessarin Vorta zwróciło błąd nr 1F !!!"));
+  QCoreApplication::removeTranslator(&english);
 }
 
 class GuiServerErrorText : public ::testing::TestWithParam<TextCase> {};

@@ -26,6 +26,7 @@
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "src/api/core/errtextapi_int.h"
+#include "src/db/commonerror.h"
 #include "tolvo/TolvoConnector.h"
 
 namespace {
@@ -183,8 +184,8 @@ protected:
 TEST_F(TranslationSources, LupdateCarriesEveryCatalogueTextOnceUnderQObject)
 {
   const QStringList texts = catalogueTexts();
-  EXPECT_EQ(316, texts.size());
-  EXPECT_EQ(316u, std::set<QString>(texts.begin(), texts.end()).size()) << "a catalogue text stands twice";
+  EXPECT_EQ(430, texts.size());
+  EXPECT_EQ(430u, std::set<QString>(texts.begin(), texts.end()).size()) << "a catalogue text stands twice";
   for (const QString& text : texts)
     EXPECT_EQ(1, fresh.count.count({kQObject, text}) ? fresh.count.at({kQObject, text}) : 0) << text.toStdString();
   for (const auto& row : tolvoConnector::errorCodesMap)
@@ -194,22 +195,24 @@ TEST_F(TranslationSources, LupdateCarriesEveryCatalogueTextOnceUnderQObject)
 TEST_F(TranslationSources, CoreTextsOfCataloguedCodesAreInTheCatalogue)
 {
   // What the GUI looks up at run time must be what the catalogue carries, or
-  // it stays Polish: the core's texts of the codes the catalogue lists (81,
-  // 82, 169 and 172 are worded differently there; the device error's text has
-  // the device's number in it).
-  std::set<int> codes = {0, 1, 2, 3, 10, 202, 203};
-  for (int c = 20; c <= 176; ++c)
-    if (c != 81 && c != 82 && c != 169 && c != 172)
-      codes.insert(c);
-  int known = 0;
-  for (int code : codes) {
-    const QString core = QString::fromUtf8(mrvcodes::errorText(nullptr, code));
-    if (core.startsWith(QStringLiteral("Nieznany kod błędu")) || core.startsWith(QStringLiteral("Urządzenie Tessarin")))
-      continue;
-    ++known;
-    EXPECT_EQ(1u, fresh.count.count({kQObject, core})) << "code " << code << ": " << core.toStdString();
-  }
-  EXPECT_GT(known, 120);
+  // it stays Polish: the core's own text of every code of its table, the
+  // causes the core keeps behind them (its database and network results),
+  // the forms with a number or a device's text, and its word for an unknown
+  // hash function.
+  std::set<QString> texts = {QStringLiteral("nieznana"), QString::fromUtf8("Nieznany kod błędu %1 !!!"),
+                             QString::fromUtf8("Urządzenie Tessarin Vorta zwróciło błąd nr %X !!!"),
+                             QString::fromUtf8("Urządzenie Tessarin Vorta zwróciło błąd"),
+                             QString::fromUtf8("Błąd komunikacji z kartą, biblioteka PKCS#11 zwróciła błąd: %s !!!")};
+  for (const mrvcodes::ErrRow* r = mrvcodes::err; r->text != nullptr; ++r)
+    texts.insert(QString::fromUtf8(r->text));
+  for (const mrvcodes::ReasonRow* r = mrvcodes::reasons; r->text != nullptr; ++r)
+    texts.insert(QString::fromUtf8(r->text));
+  for (int code = 0; code < 54; ++code)
+    if (const char* text = getErrDesc(static_cast<CommonError>(code)))
+      texts.insert(QString::fromUtf8(text));
+  EXPECT_GT(texts.size(), 250u);
+  for (const QString& text : texts)
+    EXPECT_EQ(1u, fresh.count.count({kQObject, text})) << text.toStdString();
 }
 
 // Every catalogue in the repository is complete: lrelease finds no
@@ -235,7 +238,7 @@ TEST_F(TranslationSources, EveryCatalogueIsCompleteAndCurrent)
 
     const TsMessages stored = readTs(ts);
     ASSERT_TRUE(stored.error.isEmpty()) << stored.error.toStdString();
-    ASSERT_GT(fresh.count.size(), 316u);
+    ASSERT_GT(fresh.count.size(), 430u);
     for (const auto& m : fresh.count)
       EXPECT_EQ(1u, stored.finished.count(m.first))
           << "not translated in " << ts.toStdString() << " (run tools/update-translations.sh and translate): ["

@@ -142,7 +142,7 @@ TEST_F(RezedeCode, MissingAddressLeavesTheOperation)
   } catch (const RezedeificationException& e) {
     text = e.what();
   }
-  EXPECT_EQ("Konfiguracja: Brak zdefiniowanego adresu serwera recertyfikacji .", text);
+  EXPECT_EQ("Konfiguracja: Brak zdefiniowanego adresu serwera recertyfikacji.", text);
   EXPECT_EQ(nullptr, QApplication::overrideCursor());
   EXPECT_TRUE(answerer.boxes.empty());
   EXPECT_TRUE(requests("openRezedeSessionNew").empty());

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -374,6 +375,16 @@ TEST_F(SealPage, MissingFieldsAskNothing)
     EXPECT_EQ(QString::fromUtf8("Uzupełnij wszystkie pola konfiguracji serwera"), a.texts[0]);
     EXPECT_EQ(QMessageBox::Critical, a.icons[0]);
   }
+}
+
+// The page's frame names what the user configures, in no internal word.
+TEST_F(SealPage, FrameTitleNamesTheSealServer)
+{
+  make();
+  const QList<QGroupBox*> boxes = page->findChildren<QGroupBox*>();
+  ASSERT_EQ(1, boxes.size());
+  EXPECT_EQ(QString::fromUtf8("Konfiguracja serwera pieczęci"), boxes[0]->title());
+  EXPECT_FALSE(boxes[0]->title().contains(QStringLiteral("vardo"), Qt::CaseInsensitive));
 }
 
 TEST(SealPageTexts, EveryCodeHasItsText)

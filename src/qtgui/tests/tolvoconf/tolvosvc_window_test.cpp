@@ -12,7 +12,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QPointer>
+#include <QTest>
 
 #include "TolvoActivationDialog.h"
 #include "TolvoConfigurationDialog.h"
@@ -299,6 +302,41 @@ TEST_F(TolvoWin, LanguageSwitchRetranslatesAndIsStored)
     EXPECT_EQ(QString::fromLatin1(c.lang), settings().GuiLang);
     EXPECT_EQ(QString::fromLatin1(c.lang), settings().getLanguageFromSignerUserConfig());
   }
+}
+
+// The logo beside the buttons is drawn for its place: the label scales it to
+// its own size, so the picture has the label's proportions (else it is shown
+// squeezed), and it is a light drawing on the window's blue, not a pattern
+// of white that covers the band.
+TEST_F(TolvoWin, LogoFitsItsPlaceAndIsDrawnOnTheWindowsBand)
+{
+  guitest::StepShots shots;
+  auto w = open(configPath());
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  QLabel* logo = w->widgets().label;
+  const QPixmap picture = logo->pixmap(Qt::ReturnByValue);
+  ASSERT_FALSE(picture.isNull());
+  ASSERT_TRUE(logo->hasScaledContents());
+  const double pictureRatio = double(picture.width()) / picture.height();
+  const double labelRatio = double(logo->width()) / logo->height();
+  EXPECT_NEAR(labelRatio, pictureRatio, 0.05 * labelRatio) << picture.width() << "x" << picture.height();
+  const QImage shown = w->grab(QRect(logo->mapTo(w.get(), QPoint(0, 0)), logo->size())).toImage();
+  ASSERT_FALSE(shown.isNull());
+  int light = 0, blue = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) {
+      const QColor c = shown.pixelColor(x, y);
+      if (c.lightness() > 230)
+        ++light;
+      else if (c.blue() > c.red() + 40)
+        ++blue;
+    }
+  const int all = shown.width() * shown.height();
+  EXPECT_GT(light, all / 50) << "no light drawing";
+  EXPECT_LT(light, all * 3 / 10) << "the logo is mostly white";
+  EXPECT_GT(blue, all / 2) << "the logo covers the band";
+  shots.shoot(w.get(), QStringLiteral("logo"));
 }
 
 TEST_F(TolvoWin, ClosingEmitsTheSignal)

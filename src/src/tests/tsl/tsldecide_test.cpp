@@ -8,6 +8,7 @@
 #include "crl.h"
 #include "src/src/tests/net/netmgr_double.h"
 #include "src/api/core/mrvctx.h"
+#include "src/api/core/zirizbuffer.h"
 #include "src/src/tests/tsl/tsl_fixture.h"
 
 using namespace tsltest;
@@ -220,4 +221,31 @@ TEST_F(TslDecide, StaleListsAreFetchedUnlessTheNetworkIsOff)
   EXPECT_TRUE(decide("user", kCaQc, p2, nullptr, nullptr, 0));
   EXPECT_EQ(http.count("/file/eu.xml"), 1);
   EXPECT_EQ(http.count("/file/pl.xml"), 1);
+}
+
+// A refresh the verification makes on its own keeps no failure text: the
+// caller's next failure must not be told with the download's cause. The
+// caller's own download still keeps its cause.
+TEST_F(TslDecide, FailedRefreshDuringADecisionKeepsNoFailureText)
+{
+  suitetest::ScratchDir served;
+  nettest::HttpDouble http(served.path());
+  ASSERT_GT(http.port(), 0);
+  // Neither list is served: every download fails.
+  const std::string eu = signList(euList({Pointer{"PL", http.url("/file/pl.xml"), {"pl"}}}), "eu");
+  m->setEuListUrl(http.url("/file/eu.xml"));
+  ASSERT_EQ(codeOf([&] { m->installTSL(vec(eu)); }), 0);
+
+  ZirizTextBuffer::getInstance()->setZirizTxt("");
+  CertificatePath path;
+  ::sleep(1);
+  (void)decide("user", kCaQc, path, nullptr, nullptr, 0);
+  EXPECT_GE(http.count("/file/eu.xml"), 1);
+  std::string kept;
+  ZirizTextBuffer::getInstance()->getZirizTxt(kept);
+  EXPECT_EQ("", kept);
+
+  EXPECT_EQ(103, m->downloadTSL("EU"));
+  ZirizTextBuffer::getInstance()->takeZirizTxt(kept);
+  EXPECT_FALSE(kept.empty());
 }
