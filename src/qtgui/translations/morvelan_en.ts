@@ -191,8 +191,8 @@
         <translation>Invalid activation code file format (the PIN cannot be decrypted)</translation>
     </message>
     <message>
-        <location filename="../activation/ActivateCardDialog.cpp" line="+401"/>
-        <location filename="../activation/ActivateCardDialogForm.h" line="+179"/>
+        <location filename="../activation/ActivateCardDialog.cpp" line="+402"/>
+        <location filename="../activation/ActivateCardDialogForm.h" line="+181"/>
         <source>Potwierdzenie PUK-a</source>
         <translation>PUK confirmation</translation>
     </message>
@@ -788,7 +788,7 @@ No permission to write</translation>
         <translation>Your administrator PIN is:</translation>
     </message>
     <message>
-        <location filename="../cards/CardDiagnosticMainWindowForm.cpp" line="+76"/>
+        <location filename="../cards/CardDiagnosticMainWindowForm.cpp" line="+79"/>
         <source>Widok</source>
         <translation>View</translation>
     </message>
@@ -808,7 +808,7 @@ No permission to write</translation>
         <translation>Serial no.:</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+29"/>
         <source>Certyfikat</source>
         <translation>Certificate</translation>
     </message>
@@ -2799,7 +2799,7 @@ The document will not be presented.</translation>
 <context>
     <name>GuiCtx</name>
     <message>
-        <location filename="../rezedeification/GuiCtx.cpp" line="+49"/>
+        <location filename="../rezedeification/GuiCtx.cpp" line="+50"/>
         <source>Brak zdefiniowanego serwera znakowania czasem</source>
         <translation>No time-stamping server is defined</translation>
     </message>
@@ -4394,7 +4394,7 @@ with attachments</translation>
         <translation>tolvo configuration</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanMainGBox.cpp" line="+195"/>
+        <location filename="../mainwindow/MorvelanMainGBox.cpp" line="+217"/>
         <source>Pieczęć zdalna nie jest skonfigurowana. Jeśli chcesz skonfigurować pieczęć zdalną naciśnij przycisk „Anuluj”, a później wejdź do ustawień programu i w zakładce „mrvSeal” wprowadź dane konfiguracyjne.</source>
         <translation>The remote seal is not configured. To configure the remote seal, press “Cancel”, then open the program settings and enter the configuration data on the “mrvSeal” tab.</translation>
     </message>
@@ -4549,7 +4549,7 @@ with attachments</translation>
 <context>
     <name>MrvGuiCtx</name>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+433"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+438"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Error while copying the profile</translation>
     </message>
@@ -4610,22 +4610,22 @@ Unsupported database type.</translation>
         <translation> error code : </translation>
     </message>
     <message>
-        <location line="-547"/>
+        <location line="-550"/>
         <location line="+15"/>
-        <location line="+544"/>
+        <location line="+547"/>
         <location filename="../engine/MrvGuiCtxProfile.cpp" line="+32"/>
         <source>Błąd!</source>
         <translation>Error!</translation>
     </message>
     <message>
-        <location line="-539"/>
+        <location line="-542"/>
         <source>Błąd konfiguracji.
 (</source>
         <translation>Configuration error.
 (</translation>
     </message>
     <message>
-        <location line="+540"/>
+        <location line="+543"/>
         <source>Podpisy tolvo nie są wspierane w bieżącej bibliotece PKCS#11. Aby skorzystać z podpisów tolvo pobierz najnowszą wersję oprogramowania KARVEN ze strony </source>
         <translation>tolvo signatures are not supported by the current PKCS#11 library. To use tolvo signatures, download the latest version of the KARVEN software from </translation>
     </message>
@@ -4970,7 +4970,7 @@ No write permission</translation>
     </message>
     <message>
         <location line="+13"/>
-        <location filename="../viewers/PdfRaportVerification.cpp" line="+91"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+92"/>
         <source>Data wygenerowania raportu: </source>
         <translation>Report generated on: </translation>
     </message>
@@ -4993,7 +4993,7 @@ No write permission</translation>
         <translation>Enter PIN</translation>
     </message>
     <message>
-        <location line="+84"/>
+        <location line="+81"/>
         <source>TextLabel</source>
         <translation>TextLabel</translation>
     </message>
@@ -5376,7 +5376,7 @@ No write permission</translation>
         <translation>Wrong PIN!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+126"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+125"/>
         <source>Kod błędu: </source>
         <translation>Error code: </translation>
     </message>
@@ -5493,7 +5493,7 @@ No write permission</translation>
     </message>
     <message>
         <location line="+53"/>
-        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+321"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+323"/>
         <location filename="../viewers/PdfRaportVerification.cpp" line="+27"/>
         <source>Brak podpisów</source>
         <translation>No signatures</translation>
@@ -5598,7 +5598,7 @@ No write permission</translation>
     <message>
         <location line="+12"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="-232"/>
-        <location filename="../viewers/PdfRaportVerification.cpp" line="-68"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="-69"/>
         <source>Rodzaj pieczęci: kwalifikowana</source>
         <translation>Seal kind: qualified</translation>
     </message>
@@ -5639,7 +5639,7 @@ No write permission</translation>
     </message>
     <message>
         <location line="+4"/>
-        <location filename="../viewers/PdfRaportVerification.cpp" line="+77"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+78"/>
         <source>Typ podpisu: </source>
         <translation>Signature type: </translation>
     </message>
@@ -6699,8 +6699,568 @@ No write permission</translation>
         <translation>No signing certificate</translation>
     </message>
     <message>
+        <location line="+144"/>
+        <source>Rekurencja : żeby pobrać CRL po https trzeba zweryfikować certyfikat serwera, żeby zweryfikować certyfikat serwera trzeba pobrać CRL</source>
+        <translation>Recursion: to download a CRL over https the server certificate must be verified, and to verify the server certificate the CRL must be downloaded</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kontrasygnatę można dodawać do dokumentów wyłącznie podpisanych. Dokument nie może być zaszyfrowany.</source>
+        <translation>A countersignature can be added only to signed documents. The document must not be encrypted.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Algorytm jest niedostępny w certyfikowanej wersji biblioteki</source>
+        <translation>The algorithm is not available in the certified version of the library</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Klucze do podpisów i szyfrowania o długości mniejszej niż 2048 bitów nie są wspierane w certyfikowanej wersji pakietu MORVELAN</source>
+        <translation>Signing and encryption keys shorter than 2048 bits are not supported in the certified version of the MORVELAN package</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd pobierania kontekstu CSP</source>
+        <translation>Error acquiring the CSP context</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono zestawu kluczy użytkownika</source>
+        <translation>The user&apos;s key set was not found</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd biblioteki PKCS#11</source>
+        <translation>PKCS#11 library error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd generowania sekretu z wykorzystaniem schematu ECIES</source>
+        <translation>Error generating the secret with the ECIES scheme</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można wykonać żądanej operacji ze względu na niewłaściwy algorytm klucza użytkownika</source>
+        <translation>The requested operation cannot be performed because of the user&apos;s key algorithm</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Klucze do podpisów i szyfrowania o rzędzie ciała krzywej mniejszym niż 160 bitów nie są wspierane w certyfikowanej wersji biblioteki</source>
+        <translation>Signing and encryption keys over a curve field of order below 160 bits are not supported in the certified version of the library</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Klucze DSA nie są wspierane w certyfikowanej wersji biblioteki</source>
+        <translation>DSA keys are not supported in the certified version of the library</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Podpisy Tolvo nie są wspierane w bieżącej bibliotece PKCS#11. Aby skorzystać z podpisów Tolvo pobierz najnowszą wersję oprogramowania KARVEN ze strony https://www.morvelan.example/</source>
+        <translation>Tolvo signatures are not supported by the current PKCS#11 library. To use Tolvo signatures, download the latest KARVEN software from https://www.morvelan.example/</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Transakcja podpisu nie została potwierdzona w aplikacji Tolvo.</source>
+        <translation>The signing transaction was not confirmed in the Tolvo application.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Czas utworzenia listy CRL jest późniejszy niż aktualny czas.</source>
+        <translation>The CRL was issued later than the current time.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wystapił błąd połączenia z serverem Tovlo/Vardo</source>
+        <translation>Error connecting to the Tolvo/Vardo server</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Plik nie jest plikiem PDF</source>
+        <translation>The file is not a PDF file</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny klucz publiczny !!!</source>
+        <translation>Invalid public key !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny klucz prywatny !!!</source>
+        <translation>Invalid private key !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak nazwy profilu !!!</source>
+        <translation>No profile name !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny numer strony wizualizacji podpisu PDF !!!</source>
+        <translation>Invalid page number of the PDF signature appearance !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny prostokąt wizualizacji podpisu PDF !!!</source>
+        <translation>Invalid rectangle of the PDF signature appearance !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Plik PDF jest zaszyfrowany !!!</source>
+        <translation>The PDF file is encrypted !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny format dokumentu XML !!!</source>
+        <translation>Invalid XML document format !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie załadowano europejskiej listy zaufanych usług !!!</source>
+        <translation>The European trusted list is not loaded !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak pliku podpisanego podpisem zewnętrznym !!!</source>
+        <translation>The file signed with the detached signature is missing !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie załadowano polskiej listy zaufanych usług !!!</source>
+        <translation>The Polish trusted list is not loaded !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono tokena z kluczem do podpisywania !!!</source>
+        <translation>No token with the signing key was found !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Długość klucza nie pasuje do długości skrótu !!!</source>
+        <translation>The key length does not match the digest length !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak możliwości zbudowania ścieżki certyfikacji dla wystawcy listy CRL.</source>
+        <translation>The certification path of the CRL issuer cannot be built.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd weryfikacji listy CRL.</source>
+        <translation>CRL verification error.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Koniec listy</source>
+        <translation>End of the list</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Upłynął czas ważności PINu</source>
+        <translation>The PIN has expired</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Plik jest plikiem podpisanym podpisem zewnętrznym</source>
+        <translation>The file is signed with a detached signature</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd uwierzytelnienia</source>
+        <translation>Authentication error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd usługi podpisu.</source>
+        <translation>Signing service error.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niewłaściwy status sesji podpisu</source>
+        <translation>Improper status of the signing session</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd komunikacji sieciowej</source>
+        <translation>Network communication error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd serwera</source>
+        <translation>Server error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny alias</source>
+        <translation>Invalid alias</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak konfiguracji usługi Vardo</source>
+        <translation>The Vardo service is not configured</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieobsługiwany algorytm skrótu</source>
+        <translation>Unsupported hash algorithm</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono identyfikatora klucza w usłudze Vardo</source>
+        <translation>The key identifier was not found in the Vardo service</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niepoprawny token uwierzytelniający usługi Vardo</source>
+        <translation>Invalid authentication token of the Vardo service</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Klucz usługi Vardo użyty poza dozwolonym czasem</source>
+        <translation>The Vardo service key was used outside its allowed time</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niepoprawny status certyfikatu klucza usługi Vardo</source>
+        <translation>Invalid certificate status of the Vardo service key</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zbyt duży rozmiar grafiki</source>
+        <translation>The picture is too large</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd usługi podpisu</source>
+        <translation>Signing service error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wewnętrzny błąd usługi Tolvo</source>
+        <translation>Internal error of the Tolvo service</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można odnaleźć adresu serwera</source>
+        <translation>The server address cannot be resolved</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny format adresu URL</source>
+        <translation>Invalid URL format</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd połączenia SSL z usługą Vardo</source>
+        <translation>SSL connection error with the Vardo service</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd certyfikatu SSL usługi Vardo</source>
+        <translation>SSL certificate error of the Vardo service</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zbyt duży rozmiar pliku wejściowego</source>
+        <translation>The input file is too large</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono sesji usługi Vardo</source>
+        <translation>The Vardo service session was not found</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Sesja usługi Vardo wygasła</source>
+        <translation>The Vardo service session has expired</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Usługa Vardo nie może podpisać dokumentu</source>
+        <translation>The Vardo service cannot sign the document</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Usługa Vardo nie może dodać formy długoterminowej podpisu</source>
+        <translation>The Vardo service cannot add the long-term form of the signature</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Usługa Vardo nie może dodać archiwalnej formy podpisu</source>
+        <translation>The Vardo service cannot add the archive form of the signature</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak uprawnień do folderu</source>
+        <translation>No permission for the folder</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niepoprawna wizualizacja podpisu usługi Vardo</source>
+        <translation>Invalid signature appearance of the Vardo service</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono sesji usługi Tolvo</source>
+        <translation>The Tolvo service session was not found</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd certyfikatu SSL usługi Tolvo</source>
+        <translation>SSL certificate error of the Tolvo service</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd połączenia SSL z usługą Tolvo</source>
+        <translation>SSL connection error with the Tolvo service</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dokument zmieniono po podpisaniu</source>
+        <translation>The document was changed after it was signed</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Sukces</source>
+        <translation>Success</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd operacji RSA</source>
+        <translation>RSA operation error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny format wiadomości CRL</source>
+        <translation>Invalid CRL message format</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Import przeterminowanej listy CRL</source>
+        <translation>Import of an expired CRL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny podpis pod CRL</source>
+        <translation>Invalid CRL signature</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Identyfikator wyróżniający wystawcy CRL nie odpowiada certyfikatowi CCK Vorty</source>
+        <translation>The distinguished name of the CRL issuer does not match the Vorta CA certificate</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd urządzenia vorta</source>
+        <translation>Vorta device error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ścieżka certyfikacji nie znaleziona</source>
+        <translation>Certification path not found</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ścieżka certyfikacji nie zweryfikowana</source>
+        <translation>Certification path not verified</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd operacji na pliku</source>
+        <translation>File operation error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat już istnieje</source>
+        <translation>The certificate already exists</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niepoprawny format certyfikatu</source>
+        <translation>Invalid certificate format</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>CRL nie znaleziony</source>
+        <translation>CRL not found</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd nawiązywania połączenia</source>
+        <translation>Connection failed</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędna nazwa użytkownika lub hasło dostępu do serwera</source>
+        <translation>Wrong user name or password for the server</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Serwer zamknął połączenie</source>
+        <translation>The server closed the connection</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd gniazdka</source>
+        <translation>Socket error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Przekroczony limit czasu oczekiwania</source>
+        <translation>Timeout exceeded</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Przekroczony limit rozmiaru obiektów</source>
+        <translation>Object size limit exceeded</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd inicjacji WindowsSocket</source>
+        <translation>WindowsSocket initialisation error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Operacja przerwana przez użytkownika</source>
+        <translation>Operation cancelled by the user</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd protokołu</source>
+        <translation>Protocol error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można pobrać wskazanego pliku</source>
+        <translation>The file cannot be downloaded</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Serwer odrzuca wykonanie polecenia</source>
+        <translation>The server refuses to carry out the command</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niepoprawny format danych z sieci</source>
+        <translation>Invalid format of the data from the network</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>W identyfikatorze wyróżniającym brak pola wybranego typu</source>
+        <translation>The distinguished name has no field of the chosen type</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Serwer o podanej nazwie już istnieje</source>
+        <translation>A server with that name already exists</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>CRL pobrany z sieci należy do niewłaściwego urzędu</source>
+        <translation>The CRL downloaded from the network belongs to the wrong authority</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Bufor zbyt krótki</source>
+        <translation>Buffer too short</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieznany typ ciagu</source>
+        <translation>Unknown string type</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieznany rodzaj atrybutu</source>
+        <translation>Unknown attribute kind</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wartość domyślna</source>
+        <translation>Default value</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak wartości</source>
+        <translation>No value</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak profilu</source>
+        <translation>No profile</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Inny błąd</source>
+        <translation>Other error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieobecny PIN</source>
+        <translation>PIN missing</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Obiekt nie znaleziony</source>
+        <translation>Object not found</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd podczas kopiowania domyślnej bazy danych</source>
+        <translation>Error copying the default database</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Długość klucza nie jest wspierana przez Vortę</source>
+        <translation>The key length is not supported by Vorta</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Czas utworzenia listy CRL późniejszy niż czas aktualny</source>
+        <translation>The CRL was issued later than the current time</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Baza danych nie znaleziona</source>
+        <translation>Database not found</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Odpowiedź OCSP zawiera informację o błędzie, jest niepoprawna, lub nie odpowiada certyfikatowi</source>
+        <translation>The OCSP response reports an error, is invalid or does not match the certificate</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wymagane uwierzytelnienie proxy</source>
+        <translation>Proxy authentication required</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niepoprawna nazwa użytkownika lub hasło dla serwera proxy</source>
+        <translation>Wrong user name or password for the proxy server</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Rekurencja: żeby pobrać crl po https trzeba zweryfikować certyfikat serwera, żeby zweryfikować certyfikat serwera trzeba pobrać crl po https</source>
+        <translation>Recursion: to download a CRL over https the server certificate must be verified, and to verify the server certificate the CRL must be downloaded over https</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Funkcjonalność nie zaimplementowana</source>
+        <translation>Functionality not implemented</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>nieznana</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Urządzenie Tessarin Vorta zwróciło błąd</source>
+        <translation>The Tessarin Vorta device returned an error</translation>
+    </message>
+    <message>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="+386"/>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="-256"/>
         <source>Brak możliwości zbudowania ścieżki certyfikacji</source>
         <translation>Unable to build the certification path</translation>
     </message>
@@ -8024,8 +8584,8 @@ No write permission</translation>
     <message>
         <location line="+55"/>
         <location line="+38"/>
-        <source>Konfiguracja: Brak zdefiniowanego adresu serwera recertyfikacji .</source>
-        <translation>Configuration: no recertification server address is defined .</translation>
+        <source>Konfiguracja: Brak zdefiniowanego adresu serwera recertyfikacji.</source>
+        <translation>Configuration: no recertification server address is defined.</translation>
     </message>
     <message>
         <location line="+47"/>
@@ -8419,12 +8979,13 @@ No write permission</translation>
         <translation>Unknown certificate status. Check that a current CRL is installed</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+97"/>
+        <location filename="../tolvo/TolvoTranslator.cpp" line="+1"/>
         <source>Błędny parametr</source>
         <translation>Illegal parameter</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location filename="../tolvo/TolvoTranslator.cpp" line="+2"/>
         <source>Niezaufany certyfikat urzędu lub błąd budowy ścieżki certyfikatów</source>
         <translation>Untrusted authority certificate or an error building the certificate path</translation>
     </message>
@@ -8504,7 +9065,7 @@ No write permission</translation>
         <translation>Description: </translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="+330"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="+331"/>
         <location line="+24"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+205"/>
         <source>Wystąpił nieoczekiwany błąd</source>
@@ -8614,6 +9175,12 @@ No write permission</translation>
         <source>Nie wskazano miejsca podpisu graficznego (pusty prostokąt): podpis widoczny nie został złożony.</source>
         <translation>No place was marked for the visible signature (an empty rectangle): the visible signature was not made.</translation>
     </message>
+    <message>
+        <location filename="../mainwindow/GuiConstants.cpp" line="+140"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+20"/>
+        <source>Nieznany kod błędu %1 !!!</source>
+        <translation>Unknown error code %1 !!!</translation>
+    </message>
 </context>
 <context>
     <name>QtGuiOutputFolderWidget</name>
@@ -8718,7 +9285,7 @@ No write permission</translation>
 <context>
     <name>QtGuiSelectedFilesTreeWidget</name>
     <message>
-        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+115"/>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+174"/>
         <location line="+5"/>
         <location line="+5"/>
         <source>Plik</source>
@@ -8740,14 +9307,24 @@ No write permission</translation>
         <translation>An error occurred while reading the file: </translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+14"/>
         <source>Żaden z plików nie został dodany do listy przetwarzania.
 Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation>None of the files was added to the processing list.
 Check whether the files are already on the list.</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+53"/>
+        <source>Plik nie istnieje: %1</source>
+        <translation>The file does not exist: %1</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>brak pliku</source>
+        <translation>file missing</translation>
+    </message>
+    <message>
+        <location line="+28"/>
         <source>Wskazany katalog nie zawiera żadnych plików.</source>
         <translation>The chosen folder contains no files.</translation>
     </message>
@@ -8763,7 +9340,7 @@ Check whether the files are already on the list.</translation>
         <translation>Choose a folder</translation>
     </message>
     <message>
-        <location line="+44"/>
+        <location line="+46"/>
         <location line="+75"/>
         <source>Podpis został zapisany w pliku: 
 </source>
@@ -8931,7 +9508,7 @@ Check whether the files are already on the list.</translation>
         <translation> Function not available for the format: </translation>
     </message>
     <message>
-        <location line="+176"/>
+        <location line="+183"/>
         <source>Wyświetl raport przetwarzania</source>
         <translation>Show the processing report</translation>
     </message>
@@ -9212,7 +9789,7 @@ Enter the name of a file that does not exist yet.</translation>
 <context>
     <name>RezedeMainWindow</name>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="-316"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="-317"/>
         <source>Chcę odnowić mój certyfikat</source>
         <translation>I want to renew my certificate</translation>
     </message>
@@ -9225,14 +9802,14 @@ I want to write it to my card</translation>
     </message>
     <message>
         <location line="+134"/>
-        <location line="+58"/>
+        <location line="+59"/>
         <location line="+50"/>
         <location line="+26"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Certificate renewal</translation>
     </message>
     <message>
-        <location line="-133"/>
+        <location line="-134"/>
         <source>Język:</source>
         <translation>Language:</translation>
     </message>
@@ -9242,7 +9819,7 @@ I want to write it to my card</translation>
         <translation>What would you like to do?</translation>
     </message>
     <message>
-        <location line="+55"/>
+        <location line="+56"/>
         <source>Aby móc odnowić swój certyfikat zainstaluj najnowszą wersję MORVELAN Signature ze strony </source>
         <translation>To renew your certificate, install the newest version of MORVELAN Signature from </translation>
     </message>
@@ -10282,7 +10859,7 @@ the application again later)</translation>
         <translation>Settings</translation>
     </message>
     <message>
-        <location line="+43"/>
+        <location line="+45"/>
         <location filename="../settings/SettingsDialog.cpp" line="+1"/>
         <source>Anuluj</source>
         <translation>Cancel</translation>
@@ -10364,7 +10941,7 @@ the application again later)</translation>
     <name>SettingsGeneralWidget</name>
     <message>
         <location filename="../settings/SettingsGeneralWidget.ui" line="+6"/>
-        <location filename="../settings/SettingsGeneralWidget.cpp" line="+68"/>
+        <location filename="../settings/SettingsGeneralWidget.cpp" line="+69"/>
         <source>SettingsGeneralWidget</source>
         <translation>SettingsGeneralWidget</translation>
     </message>
@@ -10562,8 +11139,8 @@ the application again later)</translation>
     </message>
     <message>
         <location line="+2"/>
-        <source>Konfiguracja serwera vardo</source>
-        <translation>vardo server configuration</translation>
+        <source>Konfiguracja serwera pieczęci</source>
+        <translation>Seal server configuration</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -10856,12 +11433,12 @@ the application again later)</translation>
     <name>SettingsSignatureDialog</name>
     <message>
         <location filename="../settings/SettingsSignatureDialog.ui" line="+100"/>
-        <location filename="../settings/SettingsSignatureDialog.cpp" line="+170"/>
+        <location filename="../settings/SettingsSignatureDialog.cpp" line="+213"/>
         <source>Ustawienia</source>
         <translation>Settings</translation>
     </message>
     <message>
-        <location filename="../settings/SettingsSignatureDialog.cpp" line="-116"/>
+        <location filename="../settings/SettingsSignatureDialog.cpp" line="-135"/>
         <source>Anuluj</source>
         <translation>Cancel</translation>
     </message>
@@ -11052,7 +11629,7 @@ the application again later)</translation>
 <context>
     <name>SettingsTSLListWidget</name>
     <message>
-        <location filename="../settings/SettingsTSLListWidget.cpp" line="+156"/>
+        <location filename="../settings/SettingsTSLListWidget.cpp" line="+157"/>
         <source>Form</source>
         <translation>Form</translation>
     </message>
@@ -11077,7 +11654,7 @@ the application again later)</translation>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+23"/>
         <source>Nie udało się pobrać listy TSL UE.
 %1 (%2)</source>
         <translation>The EU trusted list could not be downloaded.
@@ -11162,7 +11739,7 @@ the application again later)</translation>
 <context>
     <name>SettingsUserCertificateWidget</name>
     <message>
-        <location filename="../settings/SettingsUserCertificateWidget.ui" line="+7"/>
+        <location filename="../settings/SettingsUserCertificateWidget.ui" line="+6"/>
         <source>Form</source>
         <translation>Form</translation>
     </message>
@@ -11172,33 +11749,33 @@ the application again later)</translation>
         <translation>User certificates</translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+24"/>
         <source>Ustaw domyślny</source>
         <translation>Set as default</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+11"/>
         <source>Resetuj domyślny</source>
         <translation>Reset default</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+11"/>
         <source>Zarejestruj</source>
         <translation>Register</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+11"/>
         <source>Wczytaj</source>
         <translation>Load</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+11"/>
         <source>Eksportuj</source>
         <translation>Export</translation>
     </message>
     <message>
         <location line="+10"/>
-        <location filename="../settings/SettingsUserCertificateWidget.cpp" line="+52"/>
+        <location filename="../settings/SettingsUserCertificateWidget.cpp" line="+64"/>
         <source>Certyfikat urzędu</source>
         <translation>Authority certificate</translation>
     </message>
@@ -11734,7 +12311,7 @@ phone and approve the operation.</translation>
 <context>
     <name>TolvoConfigurationDialog</name>
     <message>
-        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialog.cpp" line="+89"/>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialog.cpp" line="+90"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>The settings could not be saved.
@@ -11888,7 +12465,7 @@ phone and approve the operation.</translation>
 <context>
     <name>TolvoInstallCertDialog</name>
     <message>
-        <location filename="../../morvelan-tolvoConfiguration/TolvoInstallCertDialogForm.cpp" line="+86"/>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoInstallCertDialogForm.cpp" line="+87"/>
         <source>MORVELAN Konfiguracja tolvo</source>
         <translation>MORVELAN tolvo configuration</translation>
     </message>
@@ -12051,7 +12628,7 @@ and enter the signature PIN shown on its screen.</translation>
 <context>
     <name>VerifyResultWizardPage</name>
     <message>
-        <location filename="../documents/VerifyResultWizardPage.cpp" line="+74"/>
+        <location filename="../documents/VerifyResultWizardPage.cpp" line="+77"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Signature verification error: </translation>
     </message>
@@ -12079,7 +12656,7 @@ and enter the signature PIN shown on its screen.</translation>
 <context>
     <name>VerifySignatureWizard</name>
     <message>
-        <location filename="../documents/VerifySignatureWizard.cpp" line="+62"/>
+        <location filename="../documents/VerifySignatureWizard.cpp" line="+66"/>
         <source>Lista plików</source>
         <translation>File list</translation>
     </message>
@@ -12089,7 +12666,7 @@ and enter the signature PIN shown on its screen.</translation>
         <translation>Verification finished</translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+62"/>
         <source>Żaden z podpisów nie został poprawnie zweryfikowany.
 Przekształcone do postaci LONG mogą zostać tylko poprawnie zweryfikowane podpisy.</source>
         <translation>None of the signatures was verified correctly.

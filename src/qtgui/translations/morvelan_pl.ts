@@ -4,7 +4,7 @@
 <context>
     <name>ActivateCardDialog</name>
     <message numerus="yes">
-        <location filename="../activation/ActivateCardDialog.cpp" line="+408"/>
+        <location filename="../activation/ActivateCardDialog.cpp" line="+409"/>
         <source>od %1 do %n znaków</source>
         <translation>
             <numerusform>od %1 do %n znaku</numerusform>
@@ -40,7 +40,7 @@
 <context>
     <name>MrvGuiCtx</name>
     <message numerus="yes">
-        <location filename="../engine/MrvGuiCtx.cpp" line="+853"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+858"/>
         <source>Certyfikat straci ważność za %n dni.</source>
         <translation>
             <numerusform>Certyfikat straci ważność za %n dzień.</numerusform>

@@ -191,8 +191,8 @@
         <translation>Неверный формат файла с кодом активации (не удается расшифровать PIN-код)</translation>
     </message>
     <message>
-        <location filename="../activation/ActivateCardDialog.cpp" line="+401"/>
-        <location filename="../activation/ActivateCardDialogForm.h" line="+179"/>
+        <location filename="../activation/ActivateCardDialog.cpp" line="+402"/>
+        <location filename="../activation/ActivateCardDialogForm.h" line="+181"/>
         <source>Potwierdzenie PUK-a</source>
         <translation>Подтверждение PUK</translation>
     </message>
@@ -790,7 +790,7 @@ Brak praw do zapisu</source>
         <translation>Ваш PIN администратора:</translation>
     </message>
     <message>
-        <location filename="../cards/CardDiagnosticMainWindowForm.cpp" line="+76"/>
+        <location filename="../cards/CardDiagnosticMainWindowForm.cpp" line="+79"/>
         <source>Widok</source>
         <translation>Вид</translation>
     </message>
@@ -810,7 +810,7 @@ Brak praw do zapisu</source>
         <translation>Серийный №:</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+29"/>
         <source>Certyfikat</source>
         <translation>Сертификат</translation>
     </message>
@@ -2802,7 +2802,7 @@ Prezentacja nie zostanie wykonana.</source>
 <context>
     <name>GuiCtx</name>
     <message>
-        <location filename="../rezedeification/GuiCtx.cpp" line="+49"/>
+        <location filename="../rezedeification/GuiCtx.cpp" line="+50"/>
         <source>Brak zdefiniowanego serwera znakowania czasem</source>
         <translation>Не задан сервер меток времени</translation>
     </message>
@@ -4397,7 +4397,7 @@ XML с вложениями</translation>
         <translation>Настройка tolvo</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanMainGBox.cpp" line="+195"/>
+        <location filename="../mainwindow/MorvelanMainGBox.cpp" line="+217"/>
         <source>Pieczęć zdalna nie jest skonfigurowana. Jeśli chcesz skonfigurować pieczęć zdalną naciśnij przycisk „Anuluj”, a później wejdź do ustawień programu i w zakładce „mrvSeal” wprowadź dane konfiguracyjne.</source>
         <translation>Удалённая печать не настроена. Чтобы настроить удалённую печать, нажмите «Отмена», затем откройте настройки программы и на вкладке «mrvSeal» введите данные конфигурации.</translation>
     </message>
@@ -4552,7 +4552,7 @@ XML с вложениями</translation>
 <context>
     <name>MrvGuiCtx</name>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+433"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+438"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Ошибка при копировании профиля</translation>
     </message>
@@ -4613,22 +4613,22 @@ Nieobsługiwany typ bazy danych.</source>
         <translation> код ошибки : </translation>
     </message>
     <message>
-        <location line="-547"/>
+        <location line="-550"/>
         <location line="+15"/>
-        <location line="+544"/>
+        <location line="+547"/>
         <location filename="../engine/MrvGuiCtxProfile.cpp" line="+32"/>
         <source>Błąd!</source>
         <translation>Ошибка!</translation>
     </message>
     <message>
-        <location line="-539"/>
+        <location line="-542"/>
         <source>Błąd konfiguracji.
 (</source>
         <translation>Ошибка конфигурации.
 (</translation>
     </message>
     <message>
-        <location line="+540"/>
+        <location line="+543"/>
         <source>Podpisy tolvo nie są wspierane w bieżącej bibliotece PKCS#11. Aby skorzystać z podpisów tolvo pobierz najnowszą wersję oprogramowania KARVEN ze strony </source>
         <translation>Подписи tolvo не поддерживаются текущей библиотекой PKCS#11. Чтобы воспользоваться подписями tolvo, загрузите последнюю версию программного обеспечения KARVEN со страницы </translation>
     </message>
@@ -4974,7 +4974,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+13"/>
-        <location filename="../viewers/PdfRaportVerification.cpp" line="+91"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+92"/>
         <source>Data wygenerowania raportu: </source>
         <translation>Дата создания отчёта: </translation>
     </message>
@@ -4997,7 +4997,7 @@ Brak praw do zapisu</source>
         <translation>Введите PIN</translation>
     </message>
     <message>
-        <location line="+84"/>
+        <location line="+81"/>
         <source>TextLabel</source>
         <translation>TextLabel</translation>
     </message>
@@ -5381,7 +5381,7 @@ Brak praw do zapisu</source>
         <translation>Неверный PIN!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+126"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+125"/>
         <source>Kod błędu: </source>
         <translation>Код ошибки: </translation>
     </message>
@@ -5498,7 +5498,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+53"/>
-        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+321"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+323"/>
         <location filename="../viewers/PdfRaportVerification.cpp" line="+27"/>
         <source>Brak podpisów</source>
         <translation>Нет подписей</translation>
@@ -5603,7 +5603,7 @@ Brak praw do zapisu</source>
     <message>
         <location line="+12"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="-232"/>
-        <location filename="../viewers/PdfRaportVerification.cpp" line="-68"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="-69"/>
         <source>Rodzaj pieczęci: kwalifikowana</source>
         <translation>Вид печати: квалифицированная</translation>
     </message>
@@ -5644,7 +5644,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+4"/>
-        <location filename="../viewers/PdfRaportVerification.cpp" line="+77"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+78"/>
         <source>Typ podpisu: </source>
         <translation>Тип подписи: </translation>
     </message>
@@ -6644,8 +6644,568 @@ Brak praw do zapisu</source>
         <translation>Нет сертификата подписанта</translation>
     </message>
     <message>
+        <location line="+144"/>
+        <source>Rekurencja : żeby pobrać CRL po https trzeba zweryfikować certyfikat serwera, żeby zweryfikować certyfikat serwera trzeba pobrać CRL</source>
+        <translation>Рекурсия: чтобы загрузить CRL по https, нужно проверить сертификат сервера, а чтобы проверить сертификат сервера, нужно загрузить CRL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kontrasygnatę można dodawać do dokumentów wyłącznie podpisanych. Dokument nie może być zaszyfrowany.</source>
+        <translation>Контрподпись можно добавлять только к подписанным документам. Документ не может быть зашифрован.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Algorytm jest niedostępny w certyfikowanej wersji biblioteki</source>
+        <translation>Алгоритм недоступен в сертифицированной версии библиотеки</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Klucze do podpisów i szyfrowania o długości mniejszej niż 2048 bitów nie są wspierane w certyfikowanej wersji pakietu MORVELAN</source>
+        <translation>Ключи для подписи и шифрования длиной менее 2048 бит не поддерживаются в сертифицированной версии пакета MORVELAN</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd pobierania kontekstu CSP</source>
+        <translation>Ошибка получения контекста CSP</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono zestawu kluczy użytkownika</source>
+        <translation>Набор ключей пользователя не найден</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd biblioteki PKCS#11</source>
+        <translation>Ошибка библиотеки PKCS#11</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd generowania sekretu z wykorzystaniem schematu ECIES</source>
+        <translation>Ошибка генерации секрета по схеме ECIES</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można wykonać żądanej operacji ze względu na niewłaściwy algorytm klucza użytkownika</source>
+        <translation>Невозможно выполнить запрошенную операцию из-за неподходящего алгоритма ключа пользователя</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Klucze do podpisów i szyfrowania o rzędzie ciała krzywej mniejszym niż 160 bitów nie są wspierane w certyfikowanej wersji biblioteki</source>
+        <translation>Ключи для подписи и шифрования с порядком поля кривой менее 160 бит не поддерживаются в сертифицированной версии библиотеки</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Klucze DSA nie są wspierane w certyfikowanej wersji biblioteki</source>
+        <translation>Ключи DSA не поддерживаются в сертифицированной версии библиотеки</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Podpisy Tolvo nie są wspierane w bieżącej bibliotece PKCS#11. Aby skorzystać z podpisów Tolvo pobierz najnowszą wersję oprogramowania KARVEN ze strony https://www.morvelan.example/</source>
+        <translation>Подписи Tolvo не поддерживаются текущей библиотекой PKCS#11. Чтобы использовать подписи Tolvo, загрузите последнюю версию программного обеспечения KARVEN с сайта https://www.morvelan.example/</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Transakcja podpisu nie została potwierdzona w aplikacji Tolvo.</source>
+        <translation>Транзакция подписи не подтверждена в приложении Tolvo.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Czas utworzenia listy CRL jest późniejszy niż aktualny czas.</source>
+        <translation>Время создания списка CRL позже текущего времени.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wystapił błąd połączenia z serverem Tovlo/Vardo</source>
+        <translation>Ошибка соединения с сервером Tolvo/Vardo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Plik nie jest plikiem PDF</source>
+        <translation>Файл не является файлом PDF</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny klucz publiczny !!!</source>
+        <translation>Неверный открытый ключ !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny klucz prywatny !!!</source>
+        <translation>Неверный закрытый ключ !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak nazwy profilu !!!</source>
+        <translation>Нет имени профиля !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny numer strony wizualizacji podpisu PDF !!!</source>
+        <translation>Неверный номер страницы визуализации подписи PDF !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny prostokąt wizualizacji podpisu PDF !!!</source>
+        <translation>Неверный прямоугольник визуализации подписи PDF !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Plik PDF jest zaszyfrowany !!!</source>
+        <translation>Файл PDF зашифрован !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny format dokumentu XML !!!</source>
+        <translation>Неверный формат документа XML !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie załadowano europejskiej listy zaufanych usług !!!</source>
+        <translation>Европейский доверенный список не загружен !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak pliku podpisanego podpisem zewnętrznym !!!</source>
+        <translation>Нет файла, подписанного внешней подписью !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie załadowano polskiej listy zaufanych usług !!!</source>
+        <translation>Польский доверенный список не загружен !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono tokena z kluczem do podpisywania !!!</source>
+        <translation>Не найден токен с ключом для подписи !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Długość klucza nie pasuje do długości skrótu !!!</source>
+        <translation>Длина ключа не соответствует длине хеша !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak możliwości zbudowania ścieżki certyfikacji dla wystawcy listy CRL.</source>
+        <translation>Невозможно построить путь сертификации для издателя списка CRL.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd weryfikacji listy CRL.</source>
+        <translation>Ошибка проверки списка CRL.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Koniec listy</source>
+        <translation>Конец списка</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Upłynął czas ważności PINu</source>
+        <translation>Срок действия PIN-кода истёк</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Plik jest plikiem podpisanym podpisem zewnętrznym</source>
+        <translation>Файл подписан внешней подписью</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd uwierzytelnienia</source>
+        <translation>Ошибка аутентификации</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd usługi podpisu.</source>
+        <translation>Ошибка службы подписи.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niewłaściwy status sesji podpisu</source>
+        <translation>Неправильное состояние сеанса подписи</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd komunikacji sieciowej</source>
+        <translation>Ошибка сетевой связи</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd serwera</source>
+        <translation>Ошибка сервера</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny alias</source>
+        <translation>Неверный псевдоним</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak konfiguracji usługi Vardo</source>
+        <translation>Служба Vardo не настроена</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieobsługiwany algorytm skrótu</source>
+        <translation>Неподдерживаемый алгоритм хеширования</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono identyfikatora klucza w usłudze Vardo</source>
+        <translation>Идентификатор ключа не найден в службе Vardo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niepoprawny token uwierzytelniający usługi Vardo</source>
+        <translation>Неверный токен аутентификации службы Vardo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Klucz usługi Vardo użyty poza dozwolonym czasem</source>
+        <translation>Ключ службы Vardo использован вне разрешённого времени</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niepoprawny status certyfikatu klucza usługi Vardo</source>
+        <translation>Неверное состояние сертификата ключа службы Vardo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zbyt duży rozmiar grafiki</source>
+        <translation>Слишком большой размер изображения</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd usługi podpisu</source>
+        <translation>Ошибка службы подписи</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wewnętrzny błąd usługi Tolvo</source>
+        <translation>Внутренняя ошибка службы Tolvo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można odnaleźć adresu serwera</source>
+        <translation>Не удаётся найти адрес сервера</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny format adresu URL</source>
+        <translation>Неверный формат адреса URL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd połączenia SSL z usługą Vardo</source>
+        <translation>Ошибка соединения SSL со службой Vardo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd certyfikatu SSL usługi Vardo</source>
+        <translation>Ошибка сертификата SSL службы Vardo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zbyt duży rozmiar pliku wejściowego</source>
+        <translation>Слишком большой размер входного файла</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono sesji usługi Vardo</source>
+        <translation>Сеанс службы Vardo не найден</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Sesja usługi Vardo wygasła</source>
+        <translation>Сеанс службы Vardo истёк</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Usługa Vardo nie może podpisać dokumentu</source>
+        <translation>Служба Vardo не может подписать документ</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Usługa Vardo nie może dodać formy długoterminowej podpisu</source>
+        <translation>Служба Vardo не может добавить долгосрочную форму подписи</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Usługa Vardo nie może dodać archiwalnej formy podpisu</source>
+        <translation>Служба Vardo не может добавить архивную форму подписи</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak uprawnień do folderu</source>
+        <translation>Нет разрешения на доступ к папке</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niepoprawna wizualizacja podpisu usługi Vardo</source>
+        <translation>Неверная визуализация подписи службы Vardo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono sesji usługi Tolvo</source>
+        <translation>Сеанс службы Tolvo не найден</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd certyfikatu SSL usługi Tolvo</source>
+        <translation>Ошибка сертификата SSL службы Tolvo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd połączenia SSL z usługą Tolvo</source>
+        <translation>Ошибка соединения SSL со службой Tolvo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dokument zmieniono po podpisaniu</source>
+        <translation>Документ изменён после подписания</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Sukces</source>
+        <translation>Успех</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd operacji RSA</source>
+        <translation>Ошибка операции RSA</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny format wiadomości CRL</source>
+        <translation>Неверный формат сообщения CRL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Import przeterminowanej listy CRL</source>
+        <translation>Импорт просроченного списка CRL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny podpis pod CRL</source>
+        <translation>Неверная подпись CRL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Identyfikator wyróżniający wystawcy CRL nie odpowiada certyfikatowi CCK Vorty</source>
+        <translation>Отличительное имя издателя CRL не соответствует сертификату CCK Vorta</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd urządzenia vorta</source>
+        <translation>Ошибка устройства Vorta</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ścieżka certyfikacji nie znaleziona</source>
+        <translation>Путь сертификации не найден</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ścieżka certyfikacji nie zweryfikowana</source>
+        <translation>Путь сертификации не проверен</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd operacji na pliku</source>
+        <translation>Ошибка операции с файлом</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat już istnieje</source>
+        <translation>Сертификат уже существует</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niepoprawny format certyfikatu</source>
+        <translation>Неверный формат сертификата</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>CRL nie znaleziony</source>
+        <translation>CRL не найден</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd nawiązywania połączenia</source>
+        <translation>Ошибка установления соединения</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędna nazwa użytkownika lub hasło dostępu do serwera</source>
+        <translation>Неверное имя пользователя или пароль доступа к серверу</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Serwer zamknął połączenie</source>
+        <translation>Сервер закрыл соединение</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd gniazdka</source>
+        <translation>Ошибка сокета</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Przekroczony limit czasu oczekiwania</source>
+        <translation>Превышено время ожидания</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Przekroczony limit rozmiaru obiektów</source>
+        <translation>Превышен предел размера объектов</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd inicjacji WindowsSocket</source>
+        <translation>Ошибка инициализации WindowsSocket</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Operacja przerwana przez użytkownika</source>
+        <translation>Операция прервана пользователем</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd protokołu</source>
+        <translation>Ошибка протокола</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można pobrać wskazanego pliku</source>
+        <translation>Невозможно загрузить указанный файл</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Serwer odrzuca wykonanie polecenia</source>
+        <translation>Сервер отказывается выполнить команду</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niepoprawny format danych z sieci</source>
+        <translation>Неверный формат данных из сети</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>W identyfikatorze wyróżniającym brak pola wybranego typu</source>
+        <translation>В отличительном имени нет поля выбранного типа</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Serwer o podanej nazwie już istnieje</source>
+        <translation>Сервер с таким именем уже существует</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>CRL pobrany z sieci należy do niewłaściwego urzędu</source>
+        <translation>CRL, загруженный из сети, принадлежит не тому органу</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Bufor zbyt krótki</source>
+        <translation>Буфер слишком короткий</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieznany typ ciagu</source>
+        <translation>Неизвестный тип строки</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieznany rodzaj atrybutu</source>
+        <translation>Неизвестный вид атрибута</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wartość domyślna</source>
+        <translation>Значение по умолчанию</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak wartości</source>
+        <translation>Нет значения</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak profilu</source>
+        <translation>Нет профиля</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Inny błąd</source>
+        <translation>Другая ошибка</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieobecny PIN</source>
+        <translation>PIN-код отсутствует</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Obiekt nie znaleziony</source>
+        <translation>Объект не найден</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd podczas kopiowania domyślnej bazy danych</source>
+        <translation>Ошибка при копировании базы данных по умолчанию</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Długość klucza nie jest wspierana przez Vortę</source>
+        <translation>Длина ключа не поддерживается Vorta</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Czas utworzenia listy CRL późniejszy niż czas aktualny</source>
+        <translation>Время создания списка CRL позже текущего времени</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Baza danych nie znaleziona</source>
+        <translation>База данных не найдена</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Odpowiedź OCSP zawiera informację o błędzie, jest niepoprawna, lub nie odpowiada certyfikatowi</source>
+        <translation>Ответ OCSP содержит информацию об ошибке, неверен или не соответствует сертификату</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wymagane uwierzytelnienie proxy</source>
+        <translation>Требуется аутентификация прокси</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niepoprawna nazwa użytkownika lub hasło dla serwera proxy</source>
+        <translation>Неверное имя пользователя или пароль для прокси-сервера</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Rekurencja: żeby pobrać crl po https trzeba zweryfikować certyfikat serwera, żeby zweryfikować certyfikat serwera trzeba pobrać crl po https</source>
+        <translation>Рекурсия: чтобы загрузить CRL по https, нужно проверить сертификат сервера, а чтобы проверить сертификат сервера, нужно загрузить CRL по https</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Funkcjonalność nie zaimplementowana</source>
+        <translation>Функциональность не реализована</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>nieznana</source>
+        <translation>неизвестна</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Urządzenie Tessarin Vorta zwróciło błąd</source>
+        <translation>Устройство Tessarin Vorta вернуло ошибку</translation>
+    </message>
+    <message>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="+386"/>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="-256"/>
         <source>Brak możliwości zbudowania ścieżki certyfikacji</source>
         <translation>Невозможно построить путь сертификации</translation>
     </message>
@@ -8029,8 +8589,8 @@ Brak praw do zapisu</source>
     <message>
         <location line="+55"/>
         <location line="+38"/>
-        <source>Konfiguracja: Brak zdefiniowanego adresu serwera recertyfikacji .</source>
-        <translation>Конфигурация: адрес сервера повторной сертификации не задан .</translation>
+        <source>Konfiguracja: Brak zdefiniowanego adresu serwera recertyfikacji.</source>
+        <translation>Конфигурация: адрес сервера повторной сертификации не задан.</translation>
     </message>
     <message>
         <location line="+47"/>
@@ -8424,12 +8984,13 @@ Brak praw do zapisu</source>
         <translation>Неизвестный статус сертификата. Проверьте, установлен ли актуальный список CRL</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+97"/>
+        <location filename="../tolvo/TolvoTranslator.cpp" line="+1"/>
         <source>Błędny parametr</source>
         <translation>Неверный параметр</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location filename="../tolvo/TolvoTranslator.cpp" line="+2"/>
         <source>Niezaufany certyfikat urzędu lub błąd budowy ścieżki certyfikatów</source>
         <translation>Недоверенный сертификат центра или ошибка построения пути сертификатов</translation>
     </message>
@@ -8509,7 +9070,7 @@ Brak praw do zapisu</source>
         <translation>Описание: </translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="+330"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="+331"/>
         <location line="+24"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+205"/>
         <source>Wystąpił nieoczekiwany błąd</source>
@@ -8619,6 +9180,12 @@ Brak praw do zapisu</source>
         <source>Nie wskazano miejsca podpisu graficznego (pusty prostokąt): podpis widoczny nie został złożony.</source>
         <translation>Не указано место графической подписи (пустой прямоугольник): видимая подпись не поставлена.</translation>
     </message>
+    <message>
+        <location filename="../mainwindow/GuiConstants.cpp" line="+140"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+20"/>
+        <source>Nieznany kod błędu %1 !!!</source>
+        <translation>Неизвестный код ошибки %1 !!!</translation>
+    </message>
 </context>
 <context>
     <name>QtGuiOutputFolderWidget</name>
@@ -8723,7 +9290,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QtGuiSelectedFilesTreeWidget</name>
     <message>
-        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+115"/>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+174"/>
         <location line="+5"/>
         <location line="+5"/>
         <source>Plik</source>
@@ -8745,14 +9312,24 @@ Brak praw do zapisu</source>
         <translation>Произошла ошибка чтения файла: </translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+14"/>
         <source>Żaden z plików nie został dodany do listy przetwarzania.
 Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation>Ни один из файлов не добавлен в список обработки.
 Проверьте, нет ли файлов уже в списке.</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+53"/>
+        <source>Plik nie istnieje: %1</source>
+        <translation>Файл не существует: %1</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>brak pliku</source>
+        <translation>файл отсутствует</translation>
+    </message>
+    <message>
+        <location line="+28"/>
         <source>Wskazany katalog nie zawiera żadnych plików.</source>
         <translation>Выбранная папка не содержит файлов.</translation>
     </message>
@@ -8768,7 +9345,7 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation>Выберите папку</translation>
     </message>
     <message>
-        <location line="+44"/>
+        <location line="+46"/>
         <location line="+75"/>
         <source>Podpis został zapisany w pliku: 
 </source>
@@ -8936,7 +9513,7 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation> Функция недоступна для формата: </translation>
     </message>
     <message>
-        <location line="+176"/>
+        <location line="+183"/>
         <source>Wyświetl raport przetwarzania</source>
         <translation>Показать отчёт обработки</translation>
     </message>
@@ -9217,7 +9794,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>RezedeMainWindow</name>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="-316"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="-317"/>
         <source>Chcę odnowić mój certyfikat</source>
         <translation>Я хочу обновить свой сертификат</translation>
     </message>
@@ -9230,14 +9807,14 @@ chcę go zapisać na karcie</source>
     </message>
     <message>
         <location line="+134"/>
-        <location line="+58"/>
+        <location line="+59"/>
         <location line="+50"/>
         <location line="+26"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Обновление сертификата</translation>
     </message>
     <message>
-        <location line="-133"/>
+        <location line="-134"/>
         <source>Język:</source>
         <translation>Язык:</translation>
     </message>
@@ -9247,7 +9824,7 @@ chcę go zapisać na karcie</source>
         <translation>Что вы хотите сделать?</translation>
     </message>
     <message>
-        <location line="+55"/>
+        <location line="+56"/>
         <source>Aby móc odnowić swój certyfikat zainstaluj najnowszą wersję MORVELAN Signature ze strony </source>
         <translation>Чтобы обновить свой сертификат, установите новейшую версию MORVELAN Signature со страницы </translation>
     </message>
@@ -10292,7 +10869,7 @@ uruchomić ponownie za jakiś czas)</source>
         <translation>Настройки</translation>
     </message>
     <message>
-        <location line="+43"/>
+        <location line="+45"/>
         <location filename="../settings/SettingsDialog.cpp" line="+1"/>
         <source>Anuluj</source>
         <translation>Отмена</translation>
@@ -10374,7 +10951,7 @@ uruchomić ponownie za jakiś czas)</source>
     <name>SettingsGeneralWidget</name>
     <message>
         <location filename="../settings/SettingsGeneralWidget.ui" line="+6"/>
-        <location filename="../settings/SettingsGeneralWidget.cpp" line="+68"/>
+        <location filename="../settings/SettingsGeneralWidget.cpp" line="+69"/>
         <source>SettingsGeneralWidget</source>
         <translation>SettingsGeneralWidget</translation>
     </message>
@@ -10572,8 +11149,8 @@ uruchomić ponownie za jakiś czas)</source>
     </message>
     <message>
         <location line="+2"/>
-        <source>Konfiguracja serwera vardo</source>
-        <translation>Конфигурация сервера vardo</translation>
+        <source>Konfiguracja serwera pieczęci</source>
+        <translation>Конфигурация сервера печати</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -10866,12 +11443,12 @@ uruchomić ponownie za jakiś czas)</source>
     <name>SettingsSignatureDialog</name>
     <message>
         <location filename="../settings/SettingsSignatureDialog.ui" line="+100"/>
-        <location filename="../settings/SettingsSignatureDialog.cpp" line="+170"/>
+        <location filename="../settings/SettingsSignatureDialog.cpp" line="+213"/>
         <source>Ustawienia</source>
         <translation>Настройки</translation>
     </message>
     <message>
-        <location filename="../settings/SettingsSignatureDialog.cpp" line="-116"/>
+        <location filename="../settings/SettingsSignatureDialog.cpp" line="-135"/>
         <source>Anuluj</source>
         <translation>Отмена</translation>
     </message>
@@ -11062,7 +11639,7 @@ uruchomić ponownie za jakiś czas)</source>
 <context>
     <name>SettingsTSLListWidget</name>
     <message>
-        <location filename="../settings/SettingsTSLListWidget.cpp" line="+156"/>
+        <location filename="../settings/SettingsTSLListWidget.cpp" line="+157"/>
         <source>Form</source>
         <translation>Форма</translation>
     </message>
@@ -11087,7 +11664,7 @@ uruchomić ponownie za jakiś czas)</source>
         <translation>Отмена</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+23"/>
         <source>Nie udało się pobrać listy TSL UE.
 %1 (%2)</source>
         <translation>Не удалось загрузить доверенный список ЕС.
@@ -11172,7 +11749,7 @@ uruchomić ponownie za jakiś czas)</source>
 <context>
     <name>SettingsUserCertificateWidget</name>
     <message>
-        <location filename="../settings/SettingsUserCertificateWidget.ui" line="+7"/>
+        <location filename="../settings/SettingsUserCertificateWidget.ui" line="+6"/>
         <source>Form</source>
         <translation>Форма</translation>
     </message>
@@ -11182,33 +11759,33 @@ uruchomić ponownie za jakiś czas)</source>
         <translation>Сертификаты пользователя</translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+24"/>
         <source>Ustaw domyślny</source>
         <translation>Сделать по умолчанию</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+11"/>
         <source>Resetuj domyślny</source>
         <translation>Сбросить по умолчанию</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+11"/>
         <source>Zarejestruj</source>
         <translation>Зарегистрировать</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+11"/>
         <source>Wczytaj</source>
         <translation>Загрузить</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+11"/>
         <source>Eksportuj</source>
         <translation>Экспортировать</translation>
     </message>
     <message>
         <location line="+10"/>
-        <location filename="../settings/SettingsUserCertificateWidget.cpp" line="+52"/>
+        <location filename="../settings/SettingsUserCertificateWidget.cpp" line="+64"/>
         <source>Certyfikat urzędu</source>
         <translation>Сертификат центра</translation>
     </message>
@@ -11744,7 +12321,7 @@ telefonie i zatwierdź operację.</source>
 <context>
     <name>TolvoConfigurationDialog</name>
     <message>
-        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialog.cpp" line="+89"/>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialog.cpp" line="+90"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>Не удалось сохранить настройки.
@@ -11898,7 +12475,7 @@ telefonie i zatwierdź operację.</source>
 <context>
     <name>TolvoInstallCertDialog</name>
     <message>
-        <location filename="../../morvelan-tolvoConfiguration/TolvoInstallCertDialogForm.cpp" line="+86"/>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoInstallCertDialogForm.cpp" line="+87"/>
         <source>MORVELAN Konfiguracja tolvo</source>
         <translation>MORVELAN Конфигурация tolvo</translation>
     </message>
@@ -12061,7 +12638,7 @@ i wprowadź PIN podpisu wyświetlany na ekranie.</source>
 <context>
     <name>VerifyResultWizardPage</name>
     <message>
-        <location filename="../documents/VerifyResultWizardPage.cpp" line="+74"/>
+        <location filename="../documents/VerifyResultWizardPage.cpp" line="+77"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Ошибка проверки подписи: </translation>
     </message>
@@ -12089,7 +12666,7 @@ i wprowadź PIN podpisu wyświetlany na ekranie.</source>
 <context>
     <name>VerifySignatureWizard</name>
     <message>
-        <location filename="../documents/VerifySignatureWizard.cpp" line="+62"/>
+        <location filename="../documents/VerifySignatureWizard.cpp" line="+66"/>
         <source>Lista plików</source>
         <translation>Список файлов</translation>
     </message>
@@ -12099,7 +12676,7 @@ i wprowadź PIN podpisu wyświetlany na ekranie.</source>
         <translation>Проверка завершена</translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+62"/>
         <source>Żaden z podpisów nie został poprawnie zweryfikowany.
 Przekształcone do postaci LONG mogą zostać tylko poprawnie zweryfikowane podpisy.</source>
         <translation>Ни одна из подписей не была успешно проверена.

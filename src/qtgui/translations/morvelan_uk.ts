@@ -191,8 +191,8 @@
         <translation>Неправильний формат файлу з кодом активації (не вдається розшифрувати PIN-код)</translation>
     </message>
     <message>
-        <location filename="../activation/ActivateCardDialog.cpp" line="+401"/>
-        <location filename="../activation/ActivateCardDialogForm.h" line="+179"/>
+        <location filename="../activation/ActivateCardDialog.cpp" line="+402"/>
+        <location filename="../activation/ActivateCardDialogForm.h" line="+181"/>
         <source>Potwierdzenie PUK-a</source>
         <translation>Підтвердження PUK</translation>
     </message>
@@ -790,7 +790,7 @@ Brak praw do zapisu</source>
         <translation>Ваш PIN адміністратора:</translation>
     </message>
     <message>
-        <location filename="../cards/CardDiagnosticMainWindowForm.cpp" line="+76"/>
+        <location filename="../cards/CardDiagnosticMainWindowForm.cpp" line="+79"/>
         <source>Widok</source>
         <translation>Вигляд</translation>
     </message>
@@ -810,7 +810,7 @@ Brak praw do zapisu</source>
         <translation>Серійний №:</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+29"/>
         <source>Certyfikat</source>
         <translation>Сертифікат</translation>
     </message>
@@ -2802,7 +2802,7 @@ Prezentacja nie zostanie wykonana.</source>
 <context>
     <name>GuiCtx</name>
     <message>
-        <location filename="../rezedeification/GuiCtx.cpp" line="+49"/>
+        <location filename="../rezedeification/GuiCtx.cpp" line="+50"/>
         <source>Brak zdefiniowanego serwera znakowania czasem</source>
         <translation>Не визначено сервер позначок часу</translation>
     </message>
@@ -4397,7 +4397,7 @@ XML з вкладеннями</translation>
         <translation>Налаштування tolvo</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanMainGBox.cpp" line="+195"/>
+        <location filename="../mainwindow/MorvelanMainGBox.cpp" line="+217"/>
         <source>Pieczęć zdalna nie jest skonfigurowana. Jeśli chcesz skonfigurować pieczęć zdalną naciśnij przycisk „Anuluj”, a później wejdź do ustawień programu i w zakładce „mrvSeal” wprowadź dane konfiguracyjne.</source>
         <translation>Віддалену печатку не налаштовано. Щоб налаштувати віддалену печатку, натисніть «Скасувати», потім відкрийте налаштування програми й на вкладці «mrvSeal» введіть дані конфігурації.</translation>
     </message>
@@ -4552,7 +4552,7 @@ XML з вкладеннями</translation>
 <context>
     <name>MrvGuiCtx</name>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+433"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+438"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Помилка під час копіювання профілю</translation>
     </message>
@@ -4613,22 +4613,22 @@ Nieobsługiwany typ bazy danych.</source>
         <translation> код помилки : </translation>
     </message>
     <message>
-        <location line="-547"/>
+        <location line="-550"/>
         <location line="+15"/>
-        <location line="+544"/>
+        <location line="+547"/>
         <location filename="../engine/MrvGuiCtxProfile.cpp" line="+32"/>
         <source>Błąd!</source>
         <translation>Помилка!</translation>
     </message>
     <message>
-        <location line="-539"/>
+        <location line="-542"/>
         <source>Błąd konfiguracji.
 (</source>
         <translation>Помилка конфігурації.
 (</translation>
     </message>
     <message>
-        <location line="+540"/>
+        <location line="+543"/>
         <source>Podpisy tolvo nie są wspierane w bieżącej bibliotece PKCS#11. Aby skorzystać z podpisów tolvo pobierz najnowszą wersję oprogramowania KARVEN ze strony </source>
         <translation>Підписи tolvo не підтримуються поточною бібліотекою PKCS#11. Щоб скористатися підписами tolvo, завантажте найновішу версію програмного забезпечення KARVEN зі сторінки </translation>
     </message>
@@ -4974,7 +4974,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+13"/>
-        <location filename="../viewers/PdfRaportVerification.cpp" line="+91"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+92"/>
         <source>Data wygenerowania raportu: </source>
         <translation>Дата створення звіту: </translation>
     </message>
@@ -4997,7 +4997,7 @@ Brak praw do zapisu</source>
         <translation>Введіть PIN</translation>
     </message>
     <message>
-        <location line="+84"/>
+        <location line="+81"/>
         <source>TextLabel</source>
         <translation>TextLabel</translation>
     </message>
@@ -5381,7 +5381,7 @@ Brak praw do zapisu</source>
         <translation>Неправильний PIN!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+126"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+125"/>
         <source>Kod błędu: </source>
         <translation>Код помилки: </translation>
     </message>
@@ -5498,7 +5498,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+53"/>
-        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+321"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+323"/>
         <location filename="../viewers/PdfRaportVerification.cpp" line="+27"/>
         <source>Brak podpisów</source>
         <translation>Немає підписів</translation>
@@ -5603,7 +5603,7 @@ Brak praw do zapisu</source>
     <message>
         <location line="+12"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="-232"/>
-        <location filename="../viewers/PdfRaportVerification.cpp" line="-68"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="-69"/>
         <source>Rodzaj pieczęci: kwalifikowana</source>
         <translation>Вид печатки: кваліфікована</translation>
     </message>
@@ -5644,7 +5644,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+4"/>
-        <location filename="../viewers/PdfRaportVerification.cpp" line="+77"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+78"/>
         <source>Typ podpisu: </source>
         <translation>Тип підпису: </translation>
     </message>
@@ -6644,8 +6644,568 @@ Brak praw do zapisu</source>
         <translation>Немає сертифіката підписувача</translation>
     </message>
     <message>
+        <location line="+144"/>
+        <source>Rekurencja : żeby pobrać CRL po https trzeba zweryfikować certyfikat serwera, żeby zweryfikować certyfikat serwera trzeba pobrać CRL</source>
+        <translation>Рекурсія: щоб завантажити CRL через https, треба перевірити сертифікат сервера, а щоб перевірити сертифікат сервера, треба завантажити CRL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kontrasygnatę można dodawać do dokumentów wyłącznie podpisanych. Dokument nie może być zaszyfrowany.</source>
+        <translation>Контрпідпис можна додавати лише до підписаних документів. Документ не може бути зашифрованим.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Algorytm jest niedostępny w certyfikowanej wersji biblioteki</source>
+        <translation>Алгоритм недоступний у сертифікованій версії бібліотеки</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Klucze do podpisów i szyfrowania o długości mniejszej niż 2048 bitów nie są wspierane w certyfikowanej wersji pakietu MORVELAN</source>
+        <translation>Ключі для підпису та шифрування довжиною менше 2048 біт не підтримуються в сертифікованій версії пакета MORVELAN</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd pobierania kontekstu CSP</source>
+        <translation>Помилка отримання контексту CSP</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono zestawu kluczy użytkownika</source>
+        <translation>Набір ключів користувача не знайдено</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd biblioteki PKCS#11</source>
+        <translation>Помилка бібліотеки PKCS#11</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd generowania sekretu z wykorzystaniem schematu ECIES</source>
+        <translation>Помилка генерування секрету за схемою ECIES</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można wykonać żądanej operacji ze względu na niewłaściwy algorytm klucza użytkownika</source>
+        <translation>Неможливо виконати запитану операцію через невідповідний алгоритм ключа користувача</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Klucze do podpisów i szyfrowania o rzędzie ciała krzywej mniejszym niż 160 bitów nie są wspierane w certyfikowanej wersji biblioteki</source>
+        <translation>Ключі для підпису та шифрування з порядком поля кривої менше 160 біт не підтримуються в сертифікованій версії бібліотеки</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Klucze DSA nie są wspierane w certyfikowanej wersji biblioteki</source>
+        <translation>Ключі DSA не підтримуються в сертифікованій версії бібліотеки</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Podpisy Tolvo nie są wspierane w bieżącej bibliotece PKCS#11. Aby skorzystać z podpisów Tolvo pobierz najnowszą wersję oprogramowania KARVEN ze strony https://www.morvelan.example/</source>
+        <translation>Підписи Tolvo не підтримуються поточною бібліотекою PKCS#11. Щоб користуватися підписами Tolvo, завантажте найновішу версію програмного забезпечення KARVEN із сайту https://www.morvelan.example/</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Transakcja podpisu nie została potwierdzona w aplikacji Tolvo.</source>
+        <translation>Транзакцію підпису не підтверджено в застосунку Tolvo.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Czas utworzenia listy CRL jest późniejszy niż aktualny czas.</source>
+        <translation>Час створення списку CRL пізніший за поточний час.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wystapił błąd połączenia z serverem Tovlo/Vardo</source>
+        <translation>Помилка з&apos;єднання з сервером Tolvo/Vardo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Plik nie jest plikiem PDF</source>
+        <translation>Файл не є файлом PDF</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny klucz publiczny !!!</source>
+        <translation>Неправильний відкритий ключ !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny klucz prywatny !!!</source>
+        <translation>Неправильний закритий ключ !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak nazwy profilu !!!</source>
+        <translation>Немає назви профілю !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny numer strony wizualizacji podpisu PDF !!!</source>
+        <translation>Неправильний номер сторінки візуалізації підпису PDF !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny prostokąt wizualizacji podpisu PDF !!!</source>
+        <translation>Неправильний прямокутник візуалізації підпису PDF !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Plik PDF jest zaszyfrowany !!!</source>
+        <translation>Файл PDF зашифровано !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny format dokumentu XML !!!</source>
+        <translation>Неправильний формат документа XML !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie załadowano europejskiej listy zaufanych usług !!!</source>
+        <translation>Європейський довірчий список не завантажено !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak pliku podpisanego podpisem zewnętrznym !!!</source>
+        <translation>Немає файлу, підписаного зовнішнім підписом !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie załadowano polskiej listy zaufanych usług !!!</source>
+        <translation>Польський довірчий список не завантажено !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono tokena z kluczem do podpisywania !!!</source>
+        <translation>Не знайдено токена з ключем для підпису !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Długość klucza nie pasuje do długości skrótu !!!</source>
+        <translation>Довжина ключа не відповідає довжині геш-значення !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak możliwości zbudowania ścieżki certyfikacji dla wystawcy listy CRL.</source>
+        <translation>Неможливо побудувати шлях сертифікації для видавця списку CRL.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd weryfikacji listy CRL.</source>
+        <translation>Помилка перевірки списку CRL.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Koniec listy</source>
+        <translation>Кінець списку</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Upłynął czas ważności PINu</source>
+        <translation>Термін дії PIN-коду минув</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Plik jest plikiem podpisanym podpisem zewnętrznym</source>
+        <translation>Файл підписано зовнішнім підписом</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd uwierzytelnienia</source>
+        <translation>Помилка автентифікації</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd usługi podpisu.</source>
+        <translation>Помилка служби підпису.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niewłaściwy status sesji podpisu</source>
+        <translation>Неправильний стан сеансу підпису</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd komunikacji sieciowej</source>
+        <translation>Помилка мережевого зв&apos;язку</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd serwera</source>
+        <translation>Помилка сервера</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny alias</source>
+        <translation>Неправильний псевдонім</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak konfiguracji usługi Vardo</source>
+        <translation>Службу Vardo не налаштовано</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieobsługiwany algorytm skrótu</source>
+        <translation>Непідтримуваний алгоритм гешування</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono identyfikatora klucza w usłudze Vardo</source>
+        <translation>Ідентифікатор ключа не знайдено в службі Vardo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niepoprawny token uwierzytelniający usługi Vardo</source>
+        <translation>Неправильний токен автентифікації служби Vardo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Klucz usługi Vardo użyty poza dozwolonym czasem</source>
+        <translation>Ключ служби Vardo використано поза дозволеним часом</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niepoprawny status certyfikatu klucza usługi Vardo</source>
+        <translation>Неправильний стан сертифіката ключа служби Vardo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zbyt duży rozmiar grafiki</source>
+        <translation>Завеликий розмір зображення</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd usługi podpisu</source>
+        <translation>Помилка служби підпису</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wewnętrzny błąd usługi Tolvo</source>
+        <translation>Внутрішня помилка служби Tolvo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można odnaleźć adresu serwera</source>
+        <translation>Неможливо знайти адресу сервера</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny format adresu URL</source>
+        <translation>Неправильний формат адреси URL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd połączenia SSL z usługą Vardo</source>
+        <translation>Помилка з&apos;єднання SSL зі службою Vardo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd certyfikatu SSL usługi Vardo</source>
+        <translation>Помилка сертифіката SSL служби Vardo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zbyt duży rozmiar pliku wejściowego</source>
+        <translation>Завеликий розмір вхідного файлу</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono sesji usługi Vardo</source>
+        <translation>Сеанс служби Vardo не знайдено</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Sesja usługi Vardo wygasła</source>
+        <translation>Сеанс служби Vardo завершився</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Usługa Vardo nie może podpisać dokumentu</source>
+        <translation>Служба Vardo не може підписати документ</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Usługa Vardo nie może dodać formy długoterminowej podpisu</source>
+        <translation>Служба Vardo не може додати довгострокову форму підпису</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Usługa Vardo nie może dodać archiwalnej formy podpisu</source>
+        <translation>Служба Vardo не може додати архівну форму підпису</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak uprawnień do folderu</source>
+        <translation>Немає дозволу на доступ до теки</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niepoprawna wizualizacja podpisu usługi Vardo</source>
+        <translation>Неправильна візуалізація підпису служби Vardo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono sesji usługi Tolvo</source>
+        <translation>Сеанс служби Tolvo не знайдено</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd certyfikatu SSL usługi Tolvo</source>
+        <translation>Помилка сертифіката SSL служби Tolvo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd połączenia SSL z usługą Tolvo</source>
+        <translation>Помилка з&apos;єднання SSL зі службою Tolvo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dokument zmieniono po podpisaniu</source>
+        <translation>Документ змінено після підписання</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Sukces</source>
+        <translation>Успіх</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd operacji RSA</source>
+        <translation>Помилка операції RSA</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny format wiadomości CRL</source>
+        <translation>Неправильний формат повідомлення CRL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Import przeterminowanej listy CRL</source>
+        <translation>Імпорт простроченого списку CRL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny podpis pod CRL</source>
+        <translation>Неправильний підпис CRL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Identyfikator wyróżniający wystawcy CRL nie odpowiada certyfikatowi CCK Vorty</source>
+        <translation>Відмітне ім&apos;я видавця CRL не відповідає сертифікату CCK Vorta</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd urządzenia vorta</source>
+        <translation>Помилка пристрою Vorta</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ścieżka certyfikacji nie znaleziona</source>
+        <translation>Шлях сертифікації не знайдено</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ścieżka certyfikacji nie zweryfikowana</source>
+        <translation>Шлях сертифікації не перевірено</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd operacji na pliku</source>
+        <translation>Помилка операції з файлом</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat już istnieje</source>
+        <translation>Сертифікат уже існує</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niepoprawny format certyfikatu</source>
+        <translation>Неправильний формат сертифіката</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>CRL nie znaleziony</source>
+        <translation>CRL не знайдено</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd nawiązywania połączenia</source>
+        <translation>Помилка встановлення з&apos;єднання</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędna nazwa użytkownika lub hasło dostępu do serwera</source>
+        <translation>Неправильне ім&apos;я користувача або пароль доступу до сервера</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Serwer zamknął połączenie</source>
+        <translation>Сервер закрив з&apos;єднання</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd gniazdka</source>
+        <translation>Помилка сокета</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Przekroczony limit czasu oczekiwania</source>
+        <translation>Перевищено час очікування</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Przekroczony limit rozmiaru obiektów</source>
+        <translation>Перевищено обмеження розміру об&apos;єктів</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd inicjacji WindowsSocket</source>
+        <translation>Помилка ініціалізації WindowsSocket</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Operacja przerwana przez użytkownika</source>
+        <translation>Операцію перервано користувачем</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd protokołu</source>
+        <translation>Помилка протоколу</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można pobrać wskazanego pliku</source>
+        <translation>Неможливо завантажити вказаний файл</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Serwer odrzuca wykonanie polecenia</source>
+        <translation>Сервер відмовляється виконати команду</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niepoprawny format danych z sieci</source>
+        <translation>Неправильний формат даних із мережі</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>W identyfikatorze wyróżniającym brak pola wybranego typu</source>
+        <translation>У відмітному імені немає поля вибраного типу</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Serwer o podanej nazwie już istnieje</source>
+        <translation>Сервер із такою назвою вже існує</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>CRL pobrany z sieci należy do niewłaściwego urzędu</source>
+        <translation>CRL, завантажений із мережі, належить не тому органу</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Bufor zbyt krótki</source>
+        <translation>Буфер закороткий</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieznany typ ciagu</source>
+        <translation>Невідомий тип рядка</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieznany rodzaj atrybutu</source>
+        <translation>Невідомий вид атрибута</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wartość domyślna</source>
+        <translation>Типове значення</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak wartości</source>
+        <translation>Немає значення</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak profilu</source>
+        <translation>Немає профілю</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Inny błąd</source>
+        <translation>Інша помилка</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieobecny PIN</source>
+        <translation>PIN-код відсутній</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Obiekt nie znaleziony</source>
+        <translation>Об&apos;єкт не знайдено</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd podczas kopiowania domyślnej bazy danych</source>
+        <translation>Помилка під час копіювання типової бази даних</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Długość klucza nie jest wspierana przez Vortę</source>
+        <translation>Довжина ключа не підтримується Vorta</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Czas utworzenia listy CRL późniejszy niż czas aktualny</source>
+        <translation>Час створення списку CRL пізніший за поточний час</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Baza danych nie znaleziona</source>
+        <translation>Базу даних не знайдено</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Odpowiedź OCSP zawiera informację o błędzie, jest niepoprawna, lub nie odpowiada certyfikatowi</source>
+        <translation>Відповідь OCSP містить інформацію про помилку, є неправильною або не відповідає сертифікату</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wymagane uwierzytelnienie proxy</source>
+        <translation>Потрібна автентифікація проксі</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niepoprawna nazwa użytkownika lub hasło dla serwera proxy</source>
+        <translation>Неправильне ім&apos;я користувача або пароль для проксі-сервера</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Rekurencja: żeby pobrać crl po https trzeba zweryfikować certyfikat serwera, żeby zweryfikować certyfikat serwera trzeba pobrać crl po https</source>
+        <translation>Рекурсія: щоб завантажити CRL через https, треба перевірити сертифікат сервера, а щоб перевірити сертифікат сервера, треба завантажити CRL через https</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Funkcjonalność nie zaimplementowana</source>
+        <translation>Функціональність не реалізовано</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>nieznana</source>
+        <translation>невідома</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Urządzenie Tessarin Vorta zwróciło błąd</source>
+        <translation>Пристрій Tessarin Vorta повернув помилку</translation>
+    </message>
+    <message>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="+386"/>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="-256"/>
         <source>Brak możliwości zbudowania ścieżki certyfikacji</source>
         <translation>Неможливо побудувати шлях сертифікації</translation>
     </message>
@@ -8029,8 +8589,8 @@ Brak praw do zapisu</source>
     <message>
         <location line="+55"/>
         <location line="+38"/>
-        <source>Konfiguracja: Brak zdefiniowanego adresu serwera recertyfikacji .</source>
-        <translation>Конфігурація: адресу сервера повторної сертифікації не визначено .</translation>
+        <source>Konfiguracja: Brak zdefiniowanego adresu serwera recertyfikacji.</source>
+        <translation>Конфігурація: адресу сервера повторної сертифікації не визначено.</translation>
     </message>
     <message>
         <location line="+47"/>
@@ -8424,12 +8984,13 @@ Brak praw do zapisu</source>
         <translation>Невідомий статус сертифіката. Перевірте, чи встановлено актуальний список CRL</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+97"/>
+        <location filename="../tolvo/TolvoTranslator.cpp" line="+1"/>
         <source>Błędny parametr</source>
         <translation>Неправильний параметр</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location filename="../tolvo/TolvoTranslator.cpp" line="+2"/>
         <source>Niezaufany certyfikat urzędu lub błąd budowy ścieżki certyfikatów</source>
         <translation>Недовірений сертифікат центру або помилка побудови шляху сертифікатів</translation>
     </message>
@@ -8509,7 +9070,7 @@ Brak praw do zapisu</source>
         <translation>Опис: </translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="+330"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="+331"/>
         <location line="+24"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+205"/>
         <source>Wystąpił nieoczekiwany błąd</source>
@@ -8619,6 +9180,12 @@ Brak praw do zapisu</source>
         <source>Nie wskazano miejsca podpisu graficznego (pusty prostokąt): podpis widoczny nie został złożony.</source>
         <translation>Не вказано місце графічного підпису (порожній прямокутник): видимий підпис не накладено.</translation>
     </message>
+    <message>
+        <location filename="../mainwindow/GuiConstants.cpp" line="+140"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+20"/>
+        <source>Nieznany kod błędu %1 !!!</source>
+        <translation>Невідомий код помилки %1 !!!</translation>
+    </message>
 </context>
 <context>
     <name>QtGuiOutputFolderWidget</name>
@@ -8723,7 +9290,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QtGuiSelectedFilesTreeWidget</name>
     <message>
-        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+115"/>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+174"/>
         <location line="+5"/>
         <location line="+5"/>
         <source>Plik</source>
@@ -8745,14 +9312,24 @@ Brak praw do zapisu</source>
         <translation>Сталася помилка читання файлу: </translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+14"/>
         <source>Żaden z plików nie został dodany do listy przetwarzania.
 Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation>Жоден з файлів не додано до списку обробки.
 Перевірте, чи файли вже є у списку.</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+53"/>
+        <source>Plik nie istnieje: %1</source>
+        <translation>Файл не існує: %1</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>brak pliku</source>
+        <translation>файл відсутній</translation>
+    </message>
+    <message>
+        <location line="+28"/>
         <source>Wskazany katalog nie zawiera żadnych plików.</source>
         <translation>Вибрана тека не містить жодних файлів.</translation>
     </message>
@@ -8768,7 +9345,7 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation>Виберіть теку</translation>
     </message>
     <message>
-        <location line="+44"/>
+        <location line="+46"/>
         <location line="+75"/>
         <source>Podpis został zapisany w pliku: 
 </source>
@@ -8936,7 +9513,7 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation> Функція недоступна для формату: </translation>
     </message>
     <message>
-        <location line="+176"/>
+        <location line="+183"/>
         <source>Wyświetl raport przetwarzania</source>
         <translation>Показати звіт обробки</translation>
     </message>
@@ -9217,7 +9794,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>RezedeMainWindow</name>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="-316"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="-317"/>
         <source>Chcę odnowić mój certyfikat</source>
         <translation>Я хочу поновити свій сертифікат</translation>
     </message>
@@ -9230,14 +9807,14 @@ chcę go zapisać na karcie</source>
     </message>
     <message>
         <location line="+134"/>
-        <location line="+58"/>
+        <location line="+59"/>
         <location line="+50"/>
         <location line="+26"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Поновлення сертифіката</translation>
     </message>
     <message>
-        <location line="-133"/>
+        <location line="-134"/>
         <source>Język:</source>
         <translation>Мова:</translation>
     </message>
@@ -9247,7 +9824,7 @@ chcę go zapisać na karcie</source>
         <translation>Що ви хочете зробити?</translation>
     </message>
     <message>
-        <location line="+55"/>
+        <location line="+56"/>
         <source>Aby móc odnowić swój certyfikat zainstaluj najnowszą wersję MORVELAN Signature ze strony </source>
         <translation>Щоб поновити свій сертифікат, встановіть найновішу версію MORVELAN Signature зі сторінки </translation>
     </message>
@@ -10292,7 +10869,7 @@ uruchomić ponownie za jakiś czas)</source>
         <translation>Налаштування</translation>
     </message>
     <message>
-        <location line="+43"/>
+        <location line="+45"/>
         <location filename="../settings/SettingsDialog.cpp" line="+1"/>
         <source>Anuluj</source>
         <translation>Скасувати</translation>
@@ -10374,7 +10951,7 @@ uruchomić ponownie za jakiś czas)</source>
     <name>SettingsGeneralWidget</name>
     <message>
         <location filename="../settings/SettingsGeneralWidget.ui" line="+6"/>
-        <location filename="../settings/SettingsGeneralWidget.cpp" line="+68"/>
+        <location filename="../settings/SettingsGeneralWidget.cpp" line="+69"/>
         <source>SettingsGeneralWidget</source>
         <translation>SettingsGeneralWidget</translation>
     </message>
@@ -10572,8 +11149,8 @@ uruchomić ponownie za jakiś czas)</source>
     </message>
     <message>
         <location line="+2"/>
-        <source>Konfiguracja serwera vardo</source>
-        <translation>Конфігурація сервера vardo</translation>
+        <source>Konfiguracja serwera pieczęci</source>
+        <translation>Конфігурація сервера печатки</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -10866,12 +11443,12 @@ uruchomić ponownie za jakiś czas)</source>
     <name>SettingsSignatureDialog</name>
     <message>
         <location filename="../settings/SettingsSignatureDialog.ui" line="+100"/>
-        <location filename="../settings/SettingsSignatureDialog.cpp" line="+170"/>
+        <location filename="../settings/SettingsSignatureDialog.cpp" line="+213"/>
         <source>Ustawienia</source>
         <translation>Налаштування</translation>
     </message>
     <message>
-        <location filename="../settings/SettingsSignatureDialog.cpp" line="-116"/>
+        <location filename="../settings/SettingsSignatureDialog.cpp" line="-135"/>
         <source>Anuluj</source>
         <translation>Скасувати</translation>
     </message>
@@ -11062,7 +11639,7 @@ uruchomić ponownie za jakiś czas)</source>
 <context>
     <name>SettingsTSLListWidget</name>
     <message>
-        <location filename="../settings/SettingsTSLListWidget.cpp" line="+156"/>
+        <location filename="../settings/SettingsTSLListWidget.cpp" line="+157"/>
         <source>Form</source>
         <translation>Форма</translation>
     </message>
@@ -11087,7 +11664,7 @@ uruchomić ponownie za jakiś czas)</source>
         <translation>Скасувати</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+23"/>
         <source>Nie udało się pobrać listy TSL UE.
 %1 (%2)</source>
         <translation>Не вдалося завантажити довірчий список ЄС.
@@ -11172,7 +11749,7 @@ uruchomić ponownie za jakiś czas)</source>
 <context>
     <name>SettingsUserCertificateWidget</name>
     <message>
-        <location filename="../settings/SettingsUserCertificateWidget.ui" line="+7"/>
+        <location filename="../settings/SettingsUserCertificateWidget.ui" line="+6"/>
         <source>Form</source>
         <translation>Форма</translation>
     </message>
@@ -11182,33 +11759,33 @@ uruchomić ponownie za jakiś czas)</source>
         <translation>Сертифікати користувача</translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+24"/>
         <source>Ustaw domyślny</source>
         <translation>Зробити типовим</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+11"/>
         <source>Resetuj domyślny</source>
         <translation>Скинути типовий</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+11"/>
         <source>Zarejestruj</source>
         <translation>Зареєструвати</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+11"/>
         <source>Wczytaj</source>
         <translation>Завантажити</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+11"/>
         <source>Eksportuj</source>
         <translation>Експортувати</translation>
     </message>
     <message>
         <location line="+10"/>
-        <location filename="../settings/SettingsUserCertificateWidget.cpp" line="+52"/>
+        <location filename="../settings/SettingsUserCertificateWidget.cpp" line="+64"/>
         <source>Certyfikat urzędu</source>
         <translation>Сертифікат центру</translation>
     </message>
@@ -11744,7 +12321,7 @@ telefonie i zatwierdź operację.</source>
 <context>
     <name>TolvoConfigurationDialog</name>
     <message>
-        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialog.cpp" line="+89"/>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialog.cpp" line="+90"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>Не вдалося зберегти налаштування.
@@ -11898,7 +12475,7 @@ telefonie i zatwierdź operację.</source>
 <context>
     <name>TolvoInstallCertDialog</name>
     <message>
-        <location filename="../../morvelan-tolvoConfiguration/TolvoInstallCertDialogForm.cpp" line="+86"/>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoInstallCertDialogForm.cpp" line="+87"/>
         <source>MORVELAN Konfiguracja tolvo</source>
         <translation>MORVELAN Конфігурація tolvo</translation>
     </message>
@@ -12061,7 +12638,7 @@ i wprowadź PIN podpisu wyświetlany na ekranie.</source>
 <context>
     <name>VerifyResultWizardPage</name>
     <message>
-        <location filename="../documents/VerifyResultWizardPage.cpp" line="+74"/>
+        <location filename="../documents/VerifyResultWizardPage.cpp" line="+77"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Помилка перевірки підпису: </translation>
     </message>
@@ -12089,7 +12666,7 @@ i wprowadź PIN podpisu wyświetlany na ekranie.</source>
 <context>
     <name>VerifySignatureWizard</name>
     <message>
-        <location filename="../documents/VerifySignatureWizard.cpp" line="+62"/>
+        <location filename="../documents/VerifySignatureWizard.cpp" line="+66"/>
         <source>Lista plików</source>
         <translation>Список файлів</translation>
     </message>
@@ -12099,7 +12676,7 @@ i wprowadź PIN podpisu wyświetlany na ekranie.</source>
         <translation>Перевірку завершено</translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+62"/>
         <source>Żaden z podpisów nie został poprawnie zweryfikowany.
 Przekształcone do postaci LONG mogą zostać tylko poprawnie zweryfikowane podpisy.</source>
         <translation>Жоден із підписів не перевірено успішно.
