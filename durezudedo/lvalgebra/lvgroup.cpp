@@ -1,6 +1,8 @@
 // LvGroup: derived operations and the generic multiples on top of the primitives.
 #include "lvgroup.h"
 
+#include "lvnumbers/lvlong.h"
+
 #include <memory>
 #include <vector>
 
@@ -109,11 +111,27 @@ unsigned int LvGroup::getScalarBits() const { return 0; }
 LvN LvGroup::padScalar(const LvN& k) const {
     const LvN period = getScalarPeriod();
     if (period == 0u) return k;
-    LvN e = k % period;
-    e += period;
-    if (e.bits() <= period.bits()) e += period;
-    return e;
+    const LvN e1 = k % period + period;
+    // e1 is below 2·period: a second period only where bit bits(period) is
+    // clear, chosen by mask over the words of e1 + period.
+    const unsigned top = period.bits();
+    const unsigned c = (top + 1 + 63) / 64;
+    LvWordMem a(c), b(c);
+    longvAssign(a.getWords(), c, e1.words(), e1.digits() < c ? e1.digits() : c);
+    longvAssign(b.getWords(), c, a.getWords(), c);
+    longvAdd(b.getWords(), c, period.words(), period.digits(), 0);
+    const LvWord low = LvWord(0) - (((a.getWords()[top / 64] >> (top % 64)) & 1) ^ 1);
+    for (unsigned i = 0; i < c; ++i)
+        a.getWords()[i] = (b.getWords()[i] & low) | (a.getWords()[i] & ~low);
+    return LvN(a);
 }
+
+void LvGroup::assignMultipleSecret(LvGroupElem* r, const LvWord* e, unsigned int eWords, unsigned int,
+                                   const LvGroupElem* g) const {
+    assignMultiple(r, LvN(reinterpret_cast<const unsigned long*>(e), eWords), g);
+}
+
+LvN LvGroup::asPublicLvN(const LvGroupElem* g) const { return asLvN(g); }
 
 namespace {
 

@@ -61,6 +61,19 @@ public:
                                            const LvGroupElem* g2) const;
     virtual unsigned int getScalarBits() const;
 
+    // r := e·g for a secret e given in eWords words whose bit length eBits is
+    // public and fixed by the caller (a nonce padded by the order of g to one
+    // bit more than the order): the multiple reads neither e's length nor its
+    // value, and runs the same steps for every e of that length. By default
+    // the multiple of assignMultiple.
+    virtual void assignMultipleSecret(LvGroupElem* r, const LvWord* e, unsigned int eWords, unsigned int eBits,
+                                      const LvGroupElem* g) const;
+    // The number of an element (as asLvN) that the caller publishes (r of a
+    // signature) although the element came from a secret multiple: formed
+    // without a branch on the element's coordinates, then marked public. By
+    // default asLvN.
+    virtual LvN asPublicLvN(const LvGroupElem* g) const;
+
 protected:
     // The scalar with the padding above; the multiple of g is unchanged.
     LvN padScalar(const LvN& k) const;

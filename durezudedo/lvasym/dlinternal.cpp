@@ -112,6 +112,44 @@ void invertSecret(LvWord* r, const LvWord* a, const LvModulus& q) {
                      one.getV().getWords(), one.getV().getWords(), c);
 }
 
+void reduceSecret(LvWord* r, const LvN& v, const LvModulus& q) {
+    const unsigned int c = q.digits();
+    if (v.digits() > 2 * c) {
+        const LvN m = v % q;
+        longvAssign(r, c, m.words(), m.digits());
+        return;
+    }
+    LvWordMem t(2 * c);
+    longvAssign(t.getWords(), 2 * c, v.words(), v.digits());
+    longModWideCt(r, t.getWords(), q.words(), q.getMontFactor(), q.getMontR2().getWords(), c);
+    longClear(t.getWords(), 2 * c);
+}
+
+void addModCt(LvWord* a, const LvWord* b, const LvModulus& q) {
+    const unsigned int c = q.digits();
+    LvWordMem t(c);
+    const LvWord carry = longAdd(a, b, c, 0);
+    longAssign(t.getWords(), a, c);
+    const LvWord borrow = longSub(t.getWords(), q.words(), c, 0);
+    // Keep the difference when the sum carried or did not borrow.
+    const LvWord keep = LvWord(0) - (carry | (borrow ^ 1));
+    for (unsigned int i = 0; i < c; ++i) a[i] = (t.getWords()[i] & keep) | (a[i] & ~keep);
+    longClear(t.getWords(), c);
+}
+
+void padNonce(LvWord* e, const LvWord* k, const LvModulus& q) {
+    const unsigned int c = q.digits(), top = q.bits();
+    LvWordMem t(c + 1);
+    // Carries by words, not by the branching increments of longvAdd.
+    longAssign(e, k, c);
+    e[c] = longAdd(e, q.words(), c, 0);
+    longAssign(t.getWords(), e, c + 1);
+    t.getWords()[c] += longAdd(t.getWords(), q.words(), c, 0);
+    const LvWord low = LvWord(0) - (((e[top / 64] >> (top % 64)) & 1) ^ 1);
+    for (unsigned int i = 0; i <= c; ++i) e[i] = (t.getWords()[i] & low) | (e[i] & ~low);
+    longClear(t.getWords(), c + 1);
+}
+
 void countDraw(unsigned& draws) {
     if (++draws >= kMaxDraws)
         LV_THROW(LvInternalErrorException, "Random generator gives no usable value.",

@@ -4,6 +4,7 @@
 
 #include "LvException.h"
 #include "lvcryptoep/lvcryptoep.h"
+#include "lvnumbers/lvctcheck.h"
 #include "lvdlinternal.h"
 #include "lvgeneraldsa.h"
 
@@ -75,7 +76,8 @@ LvGeneralDsaPrivateKey::~LvGeneralDsaPrivateKey() {
 unsigned int LvGeneralDsaPrivateKey::getKeyBits() const { return domain ? domain->getGenOrder().bits() : 0; }
 bool LvGeneralDsaPrivateKey::isReadyToPublic() const { return false; }
 bool LvGeneralDsaPrivateKey::isReadyToPrivate() const {
-    return log != 0u && domain != nullptr && domain->isCompleat();
+    // A zero key is refused; the test shows only that.
+    return !longIsZeroPublic(log.words(), log.digits()) && domain != nullptr && domain->isCompleat();
 }
 unsigned int LvGeneralDsaPrivateKey::getPublicKeyBits() const { return elementBits(domain, H); }
 

@@ -2,12 +2,15 @@
 // scalar (the group's fixed iteration count), the verification as one joint
 // scalar product.
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 #include "LvException.h"
 #include "lvcryptoep/p256_kernel.h"
 #include "lvdlinternal.h"
 #include "lvgeneraldsa.h"
+#include "lvnumbers/lvctcheck.h"
+#include "lvnumbers/lvmontexp.h"
 
 namespace {
 
@@ -86,29 +89,46 @@ unsigned int LvGeneralDsaSig::sign(const LvOctet* digest, unsigned int digestLen
     const LvGeneralDsaKeyDomain* dom = privateKey->getDomain();
     const LvGroup* g = dom->getGroup();
     const LvModulus& n = dom->getGenOrder();
-    const LvN e = lvdl::digestToNumber(digest, digestLen, n.bits());
-    const LvZn ez(e % n, &n);
-    const LvZn dz(privateKey->getLogH() % n, &n);
+    // The nonce, the key and k^-1 live in the words of n under its Montgomery data.
+    if (n.getReductionKind() != 1) LV_THROW(LvInvalidKeyException, "Key domain is INVALID.", func);
+    const unsigned c = n.digits();
+    const LvZn ez(lvdl::digestToNumber(digest, digestLen, n.bits()) % n, &n);  // public
+    LvWordMem d(c), e(c), k(c), kinv(c), u(c), sw(c), pad(c + 1);
+    lvdl::reduceSecret(d.getWords(), privateKey->getLogH(), n);
+    const LvN en = ez.asLvN();
+    longvAssign(e.getWords(), c, en.words(), en.digits());
     const unsigned int kLen = 2 * privateKey->getKeyOctets();
     LvOctMem buf(kLen);
     LvN r(0, 1), s(0, 1);
     unsigned draws = 0;
     for (;;) {
-        LvN k(0, 1);
         do {
             lvdl::countDraw(draws);
             rbg->fillOctets(buf, kLen);
-            k = LvN(buf, kLen, 0) % n;
-        } while (k == 0u);
-        std::unique_ptr<LvGroupElem> R(g->createMultiple(k, dom->getGen()));
-        r = g->asLvN(R.get()) % n;
+            lvdl::reduceDraw(k.getWords(), buf, kLen, n);
+        } while (longIsZeroPublic(k.getWords(), c));
+        // k + n or k + 2n, bits(n) + 1 bits: the multiple's fixed length.
+        lvdl::padNonce(pad.getWords(), k.getWords(), n);
+        std::unique_ptr<LvGroupElem> R(g->createNew(static_cast<const LvGroupElem*>(nullptr)));
+        g->assignMultipleSecret(R.get(), pad.getWords(), c + 1, n.bits() + 1, dom->getGen());
+        // r is published; x of R gives k away no more than r does.
+        r = g->asPublicLvN(R.get()) % n;
         if (r == 0u) continue;
-        const LvZn kz(k, &n);
-        k = 0u;
-        const LvZn sz = (ez + dz * LvZn(r, &n)) * inverseModOrder(kz, n, true);
-        s = sz.asLvN();
+        if (isP256Order(n))
+            lvp256k::kernel().invOrder(kinv.getWords(), k.getWords());
+        else
+            lvdl::invertSecret(kinv.getWords(), k.getWords(), n);
+        // u = e + d·r (plain), its Montgomery form times the plain k^-1 is s.
+        const LvZn rz(r, &n);
+        longMontMulCt(u.getWords(), d.getWords(), rz.getV().getWords(), n.words(), n.getMontFactor(), c);
+        lvdl::addModCt(u.getWords(), e.getWords(), n);
+        longMontMulCt(u.getWords(), u.getWords(), n.getMontR2().getWords(), n.words(), n.getMontFactor(), c);
+        longMontMulCt(sw.getWords(), u.getWords(), kinv.getWords(), n.words(), n.getMontFactor(), c);
+        LV_CT_PUBLIC(sw.getWords(), sizeof(LvWord) * c);  // s is published
+        s = LvN(reinterpret_cast<const unsigned long*>(sw.getWords()), c);
         if (s != 0u) break;
     }
+    for (LvWordMem* w : {&d, &k, &kinv, &u, &pad}) longClear(w->getWords(), w->count());
     const unsigned int total = lvdl::integerElementLen(r) + lvdl::integerElementLen(s);
     if (signatureMaxLen < total)
         LV_THROW(LvArgumentRangeException, "Buffer (LvOctet *signature) for signature is too short.", func);

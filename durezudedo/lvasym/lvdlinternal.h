@@ -46,6 +46,16 @@ LvZn invertModPrime(const LvZn& a);
 void reduceDraw(LvWord* k, const unsigned char* draw, unsigned int len, const LvModulus& q);
 // r = a^(-1) mod q for a in (0, q), q prime: a^(q-2) over the fixed windows.
 void invertSecret(LvWord* r, const LvWord* a, const LvModulus& q);
+// r = v mod q for a secret v (a private key) of at most twice the words of
+// q, by a Montgomery reduction and one product; a longer v (whose length is
+// public) takes the division.
+void reduceSecret(LvWord* r, const LvN& v, const LvModulus& q);
+// a = a + b mod q for a, b below q, with a masked subtraction.
+void addModCt(LvWord* a, const LvWord* b, const LvModulus& q);
+// e = k + q or k + 2q, whichever has bit bits(q) set (k below q; e has
+// q.digits() + 1 words): the padded nonce of a secret multiple, whose length
+// bits(q) + 1 does not depend on k, chosen by mask.
+void padNonce(LvWord* e, const LvWord* k, const LvModulus& q);
 
 // The leftmost bits of a digest as a number (FIPS 186-4 4.6, X9.62).
 LvN digestToNumber(const unsigned char* digest, unsigned int digestLen, unsigned int orderBits);

@@ -9,6 +9,7 @@
 #include "lvcryptoep/cryptoep_impl.h"
 #include "lvcryptoep/lvcryptoeppoint.h"
 #include "lvcryptoep/p256_kernel.h"
+#include "lvnumbers/lvctcheck.h"
 #include "lvnumbers/lvspecial.h"
 #include "lvnumbers/p521_field.h"
 
@@ -34,16 +35,24 @@ struct Curve {
     // The slot of each value is chosen so that every product goes to a slot that
     // holds neither operand (see mulTo).
     static void dbl(const LvCryptoEp& c, LvWord* P) {
+        if (F::isZero(P + S) || F::isZero(P + 2 * S)) {
+            setInfinity(P);
+            return;
+        }
+        dblSecret(c, P);
+    }
+
+    // The doubling's formulas alone, with no test of the point: for the secret
+    // loops, whose points are finite or the infinity (1, 1, 0) of setInfinity,
+    // which the formulas keep (Z' = 2·Y·Z = 0, X' = Y' = 1). No point of odd
+    // order has Y = 0.
+    static void dblSecret(const LvCryptoEp& c, LvWord* P) {
         LvWord* X = P;
         LvWord* Y = P + S;
         LvWord* Z = P + 2 * S;
         LvWord* T3 = P + 3 * S;
         LvWord* T4 = P + 4 * S;
         LvWord* T5 = P + 5 * S;
-        if (F::isZero(Y) || F::isZero(Z)) {
-            setInfinity(P);
-            return;
-        }
         if (c.isAMinus3()) {
             // M = 3·(X − Z²)·(X + Z²)
             F::sqrTo(T3, Z);
@@ -176,11 +185,78 @@ struct Curve {
         return j < n ? unsigned(w[j] >> (i & 63)) & 1u : 0u;
     }
 
+    // P := P + Q for a finite Q (affine, Z = 1, where qAffine says so, a public
+    // fact of the caller's table) and P finite or at infinity, without a branch
+    // on either: P at infinity is taken by mask (the sum is formed from its
+    // coordinates and replaced by Q). Equal x (P = ±Q) is published and takes
+    // the general addition: a secret multiple meets it only for a scalar that
+    // is a multiple of the order, or by a chance of about 2^-250.
+    static void addSecret(const LvCryptoEp& c, LvWord* P, const LvWord* Q, bool qAffine) {
+        LvWord* X = P;
+        LvWord* Y = P + S;
+        LvWord* Z = P + 2 * S;
+        LvWord* T3 = P + 3 * S;
+        LvWord* T4 = P + 4 * S;
+        LvWord* T5 = P + 5 * S;
+        LvWord* T6 = P + 6 * S;
+        const LvWord* XQ = Q;
+        const LvWord* YQ = Q + S;
+        const LvWord* ZQ = Q + 2 * S;
+        const LvWord pInf = F::zeroMask(Z);
+        LvWord saved[3 * K];
+        for (unsigned s = 0; s < 3; ++s) F::copy(saved + s * K, P + s * S);
+        if (qAffine) {
+            F::copy(T3, X);  // U0
+            F::copy(T6, Y);  // S0
+        } else {
+            F::copy(T5, ZQ);
+            F::sqrTo(T6, T5);
+            F::mulTo(T3, X, T6);  // U0
+            F::mulTo(T4, T6, T5);
+            F::mulTo(T6, Y, T4);  // S0
+        }
+        F::sqrTo(T4, Z);
+        F::mulTo(X, XQ, T4);  // U1
+        F::mulTo(Y, T4, Z);
+        F::mulTo(T4, YQ, Y);  // S1
+        F::sub(Y, T3, X);     // H
+        LvWord equalX = F::zeroMask(Y);
+        LV_CT_PUBLIC(&equalX, sizeof equalX);
+        if (equalX) {
+            for (unsigned s = 0; s < 3; ++s) F::copy(P + s * S, saved + s * K);
+            add(c, P, Q, 1);
+            return;
+        }
+        F::add(X, T3, X);    // U0 + U1
+        F::add(T3, T6, T4);  // S0 + S1
+        F::sub(T4, T6, T4);  // R
+        if (qAffine) {
+            F::mul(Z, Z, Y);
+        } else {
+            F::mulTo(T6, Z, T5);
+            F::mulTo(Z, T6, Y);
+        }
+        F::sqrTo(T6, Y);      // H²
+        F::mulTo(T5, Y, T6);  // H³
+        F::mulTo(Y, T6, X);   // H²·(U0 + U1)
+        F::sqrTo(X, T4);
+        F::sub(X, X, Y);  // X'
+        F::sub(Y, Y, X);
+        F::sub(Y, Y, X);
+        F::mulTo(T6, T4, Y);
+        F::mulTo(T4, T5, T3);
+        F::sub(Y, T6, T4);
+        F::half(Y, Y);
+        for (unsigned s = 0; s < 3; ++s)
+            for (unsigned i = 0; i < K; ++i) P[s * S + i] = scalar((Q[s * S + i] & pInf) | (P[s * S + i] & ~pInf));
+    }
+
     // R := R + Q when mask is all ones, else R unchanged; the sum is formed in
-    // every case (in the scratch array T of seven slots) and kept by the mask.
-    static void addMasked(const LvCryptoEp& c, LvWord* R, LvWord* T, const LvWord* Q, LvWord mask) {
+    // every case (in the scratch array T of seven slots, by addSecret) and kept
+    // by the mask.
+    static void addMasked(const LvCryptoEp& c, LvWord* R, LvWord* T, const LvWord* Q, LvWord mask, bool qAffine) {
         for (unsigned s = 0; s < 3; ++s) F::copy(T + s * S, R + s * S);
-        add(c, T, Q, 1);
+        addSecret(c, T, Q, qAffine);
         for (unsigned s = 0; s < 3; ++s)
             for (unsigned i = 0; i < K; ++i)
                 R[s * S + i] = scalar((T[s * S + i] & mask) | (R[s * S + i] & ~mask));
@@ -205,14 +281,14 @@ struct Curve {
     // Of two neighbouring digits at most one is nonzero, so each pair of
     // positions is one addition of ±2^i·G or ±2^(i+1)·G, chosen by masks; every
     // pair runs the same steps whatever its digits.
-    static void nafSum(const LvCryptoEp& c, LvWord* R, const LvN& e, LvCryptoEpPoint* const* multiples,
+    static void nafSum(const LvCryptoEp& c, LvWord* R, const Scalar& e, LvCryptoEpPoint* const* multiples,
                        bool secret) {
-        const unsigned b = e.bits();
+        const unsigned b = e.bits;
         unsigned n = (b + 63) / 64;
-        if (n > e.digits()) n = e.digits();
+        if (n > e.n) n = e.n;
         // 3e = e + 2e in n + 1 words; n ≤ kMaxWords since b ≤ kNafMaxBits.
         LvWord t[kMaxWords + 1];
-        const LvWord* ew = e.words();
+        const LvWord* ew = e.w;
         unsigned char cy = 0;
         for (unsigned i = 0; i <= n; ++i) {
             const LvWord lo = i < n ? ew[i] : 0;
@@ -245,7 +321,7 @@ struct Curve {
             const LvWord any = LvWord(0) - (nz0 | nz1);
             // i + 1 ≤ b + 1: the table holds at least b + 2 entries.
             pickPoint(Q, multiples[i + 1]->coordinates(), multiples[i]->coordinates(), use1, neg);
-            addMasked(c, R, T, Q, any);
+            addMasked(c, R, T, Q, any, true);
         }
         volatile LvWord* v = t;
         for (unsigned i = 0; i <= n; ++i) v[i] = 0;
@@ -258,7 +334,7 @@ struct Curve {
         return u;
     }
 
-    static void window(const LvCryptoEp& c, LvWord* R, const LvN& e, unsigned a, unsigned w, LvWord* table,
+    static void window(const LvCryptoEp& c, LvWord* R, const Scalar& e, unsigned a, unsigned w, LvWord* table,
                        const LvWord* G) {
         const unsigned P7 = 7 * S, size = 1u << w;
         LvWord* entry1 = table + P7;
@@ -272,12 +348,12 @@ struct Curve {
             add(c, next, G, 1);
         }
         setInfinity(R);
-        const unsigned n = e.digits();
-        const LvWord* ew = e.words();
+        const unsigned n = e.n;
+        const LvWord* ew = e.w;
         LvWord T[7 * S], Q[3 * S];
         for (unsigned i = (a + w - 1) / w; i-- > 0;) {
             const unsigned u = windowAt(ew, n, w * i, w);
-            for (unsigned j = 0; j < w; ++j) dbl(c, R);
+            for (unsigned j = 0; j < w; ++j) dblSecret(c, R);
             // Every entry is read and the one of u kept by its mask; for u = 0 the
             // sum (with entry 1) is formed and dropped.
             for (unsigned s = 0; s < 3; ++s) F::copy(Q + s * S, entry1 + s * S);
@@ -288,7 +364,7 @@ struct Curve {
                     for (unsigned k = 0; k < K; ++k)
                         Q[s * S + k] = scalar((E[s * S + k] & m) | (Q[s * S + k] & ~m));
             }
-            addMasked(c, R, T, Q, ~eqMask(0, u));
+            addMasked(c, R, T, Q, ~eqMask(0, u), false);
         }
     }
 
@@ -394,7 +470,7 @@ void invOf(LvWord* r, const LvWord* a) {
 }
 
 template <class F, void (*INV)(LvWord*, const LvWord*),
-          bool (*COMB)(const LvCryptoEp&, LvWord*, const LvN&, const LvWord*, const LvWord*, bool) = nullptr>
+          bool (*COMB)(const LvCryptoEp&, LvWord*, const Scalar&, const LvWord*, const LvWord*, bool) = nullptr>
 constexpr LvCryptoEpFast fastOf() {
     return {Curve<F>::add, Curve<F>::dbl, Curve<F>::nafSum, Curve<F>::window, COMB, INV, Curve<F>::wnaf, nullptr};
 }
@@ -428,6 +504,7 @@ struct FP521 {
     }
     // The tests of 0 and 1 take one carry pass, not the reduction below p.
     static LV_CRYPTOEP_INLINE bool isZero(const LvWord* a) { return lvp521::zeroMask(a) != 0; }
+    static LV_CRYPTOEP_INLINE LvWord zeroMask(const LvWord* a) { return scalar(lvp521::zeroMask(a)); }
     static LV_CRYPTOEP_INLINE bool isOne(const LvWord* a) {
         static const LvWord one[K] = {1};
         LvWord t[K];
@@ -508,6 +585,13 @@ void Curve<FP521>::dbl(const LvCryptoEp& c, LvWord* P) {
     if (FP521::isZero(P + 2 * S)) setInfinity(P);
 }
 
+// The same formulas with no test of the result (the infinity (1, 1, 0) stays
+// itself, see Curve::dblSecret).
+template <>
+void Curve<FP521>::dblSecret(const LvCryptoEp& c, LvWord* P) {
+    dblLimbs521(P, P + S, P + 2 * S, c.isAMinus3(), c.getAWords());
+}
+
 // P-256: the dedicated kernel (Montgomery form, inline field operations) for the
 // inverse, the generator's comb and the public width-5 multiple.
 void invP256(LvWord* r, const LvWord* a) { lvp256k::kernel().inv(r, a); }
@@ -527,13 +611,13 @@ bool combBaseP256(const LvCryptoEp& c, const LvWord* G) {
            F::equal(G + C::S, kP256Gy) && F::isOne(G + 2 * C::S);
 }
 
-bool combP256(const LvCryptoEp& c, LvWord* R, const LvN& e, const LvWord* G, const LvWord* b, bool secret) {
+bool combP256(const LvCryptoEp& c, LvWord* R, const Scalar& e, const LvWord* G, const LvWord* b, bool secret) {
     typedef FP256 F;
     typedef Curve<F> C;
-    if (!c.isAMinus3() || e.bits() > 263 || !F::equal(b, kP256B) || !F::equal(G, kP256Gx) ||
+    if (!c.isAMinus3() || e.bits > 263 || !F::equal(b, kP256B) || !F::equal(G, kP256Gx) ||
         !F::equal(G + C::S, kP256Gy) || !F::isOne(G + 2 * C::S))
         return false;
-    lvp256k::kernel().comb(R, C::S, e.words(), e.digits(), secret);
+    lvp256k::kernel().comb(R, C::S, e.w, e.n, secret);
     return true;
 }
 
@@ -541,11 +625,11 @@ bool combP256(const LvCryptoEp& c, LvWord* R, const LvN& e, const LvWord* G, con
 // window (its additions take every table entry to be finite, which holds on a
 // curve of prime order); the generic loop for other curves over the same field
 // and for longer scalars.
-void windowP256(const LvCryptoEp& c, LvWord* R, const LvN& e, unsigned a, unsigned w, LvWord* table,
+void windowP256(const LvCryptoEp& c, LvWord* R, const Scalar& e, unsigned a, unsigned w, LvWord* table,
                 const LvWord* G) {
     typedef Curve<FP256> C;
     if (c.isAMinus3() && FP256::equal(c.getBWords(), kP256B) &&
-        lvp256k::kernel().mulSecret(R, C::S, e.words(), e.digits(), G))
+        lvp256k::kernel().mulSecret(R, C::S, e.w, e.n, G))
         return;
     C::window(c, R, e, a, w, table, G);
 }
@@ -588,7 +672,7 @@ void dbl521(const LvCryptoEp& c, LvWord* P) {
     storePoint521(P, Pl);
 }
 
-void nafSum521(const LvCryptoEp& c, LvWord* R, const LvN& e, LvCryptoEpPoint* const* multiples, bool secret) {
+void nafSum521(const LvCryptoEp& c, LvWord* R, const Scalar& e, LvCryptoEpPoint* const* multiples, bool secret) {
     LvWord Rl[7 * C521::S];
     C521::nafSum(c, Rl, e, multiples, secret);
     storePoint521(R, Rl);
@@ -626,10 +710,10 @@ void wipe521(LvWord* p, size_t n) {
 // (formed and dropped for a zero digit). The windows cover a bits (at least
 // the scalar's), so that the steps are the same for every scalar of a padded
 // length; w and the caller's table are not needed.
-void window521(const LvCryptoEp& c, LvWord* R, const LvN& e, unsigned a, unsigned, LvWord*, const LvWord* G) {
+void window521(const LvCryptoEp& c, LvWord* R, const Scalar& e, unsigned a, unsigned, LvWord*, const LvWord* G) {
     typedef C521 C;
     constexpr unsigned W = 5, E = 1u << (W - 1), S = C::S, L = lvp521::kLimbs;
-    if (a < e.bits()) a = e.bits();
+    if (a < e.bits) a = e.bits;
     // The top window's last bit must be clear: W·windows − 1 ≥ a.
     const unsigned windows = (a + W) / W;
     LvWord tab[E * 3 * S], P[7 * S], Rl[7 * S], T[7 * S], Q[3 * S];
@@ -641,18 +725,21 @@ void window521(const LvCryptoEp& c, LvWord* R, const LvN& e, unsigned a, unsigne
         C::add(c, P, tab, 1);
         for (unsigned s = 0; s < 3; ++s) FP521::copy(tab + j * 3 * S + s * S, P + s * S);
     }
+    // From the infinity (1, 1, 0), which the doublings keep and the masked
+    // sums replace by mask: no step tests the point, so leading zero windows
+    // cost what the others do.
     C::setInfinity(Rl);
-    const unsigned n = e.digits();
-    const LvWord* ew = e.words();
+    const unsigned n = e.n;
+    const LvWord* ew = e.w;
     for (unsigned i = windows; i-- > 0;) {
         if (i + 1 < windows)
-            for (unsigned j = 0; j < W; ++j) C::dbl(c, Rl);
+            for (unsigned j = 0; j < W; ++j) C::dblSecret(c, Rl);
         LvWord neg;
         const unsigned d = boothDigit<W>(ew, n, i, neg);
         const LvWord want = LvWord(d) | (C::eqMask(d, 0) & 1);
         LvWord acc[3 * L] = {};
         for (unsigned j = 0; j < E; ++j) {
-            const LvWord m = C::eqMask(j + 1, want);
+            const LvWord m = scalar(C::eqMask(j + 1, want));
             const LvWord* en = tab + j * 3 * S;
             for (unsigned s = 0; s < 3; ++s)
                 for (unsigned k = 0; k < L; ++k) acc[s * L + k] |= en[s * S + k] & m;
@@ -660,7 +747,7 @@ void window521(const LvCryptoEp& c, LvWord* R, const LvN& e, unsigned a, unsigne
         for (unsigned s = 0; s < 3; ++s)
             for (unsigned k = 0; k < L; ++k) Q[s * S + k] = acc[s * L + k];
         negateMasked521(Q + S, neg);
-        C::addMasked(c, Rl, T, Q, ~C::eqMask(d, 0));
+        C::addMasked(c, Rl, T, Q, ~C::eqMask(d, 0), false);
     }
     storePoint521(R, Rl);
     wipe521(tab, sizeof tab / sizeof tab[0]);
@@ -758,13 +845,13 @@ const LvWord* comb521Table(const LvCryptoEp& c) {
 // not zero, so the sum is finite from the first addition on). With secret,
 // every row is read in full by masks and every row adds (entry 1 for a zero
 // digit, formed and dropped); else zero digits skip.
-bool comb521(const LvCryptoEp& c, LvWord* R, const LvN& e, const LvWord* G, const LvWord*, bool secret) {
+bool comb521(const LvCryptoEp& c, LvWord* R, const Scalar& e, const LvWord* G, const LvWord*, bool secret) {
     typedef C521 C;
     constexpr unsigned S = C::S, L = lvp521::kLimbs, E = kComb521Entries, EW = kComb521EntryWords;
-    if (e.bits() > kComb521MaxBits || !combBase521(c, G)) return false;
+    if (e.bits > kComb521MaxBits || !combBase521(c, G)) return false;
     const LvWord* table = comb521Table(c);
-    const unsigned n = e.digits();
-    const LvWord* ew = e.words();
+    const unsigned n = e.n;
+    const LvWord* ew = e.w;
     LvWord Rl[7 * S], T[7 * S], Q[3 * S] = {};
     C::setInfinity(Rl);
     Q[2 * S] = 1;  // the entries are affine
@@ -783,7 +870,7 @@ bool comb521(const LvCryptoEp& c, LvWord* R, const LvN& e, const LvWord* G, cons
         const LvWord want = LvWord(d) | (C::eqMask(d, 0) & 1);
         LvWord acc[EW] = {};
         for (unsigned j = 0; j < E; ++j) {
-            const LvWord m = C::eqMask(j + 1, want);
+            const LvWord m = scalar(C::eqMask(j + 1, want));
             const LvWord* en = row + size_t(j) * EW;
             for (unsigned k = 0; k < EW; ++k) acc[k] |= en[k] & m;
         }
@@ -792,7 +879,7 @@ bool comb521(const LvCryptoEp& c, LvWord* R, const LvN& e, const LvWord* G, cons
             Q[S + k] = acc[L + k];
         }
         negateMasked521(Q + S, neg);
-        C::addMasked(c, Rl, T, Q, ~C::eqMask(d, 0));
+        C::addMasked(c, Rl, T, Q, ~C::eqMask(d, 0), true);
     }
     storePoint521(R, Rl);
     if (secret) {

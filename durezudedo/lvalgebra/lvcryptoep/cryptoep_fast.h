@@ -18,6 +18,15 @@ namespace lvcryptoep {
 // The longest scalar nafSum takes (a table of bits(p) + 3 entries allows at most
 // bits(p) + 1 ≤ 522 bits).
 const unsigned kNafMaxBits = 1023;
+
+// A scalar as the multiple loops read it: its n words and the bit length the
+// loops run over. For a secret scalar that is its padded length, fixed by the
+// caller, never read from its value.
+struct Scalar {
+    const LvWord* w;
+    unsigned n;
+    unsigned bits;
+};
 }  // namespace lvcryptoep
 
 // The fast entries of one prime. Point arrays have the layout of LvCryptoEpPoint:
@@ -28,19 +37,21 @@ struct LvCryptoEpFast {
     // R := the sum over the non-adjacent form of e of ±2^i·G, from the table of
     // 2^i·G; the digits 0 … bits(e) are visited. With secret, one masked
     // addition per pair of positions; else one addition per nonzero digit.
-    void (*nafSum)(const LvCryptoEp& c, LvWord* R, const LvN& e, LvCryptoEpPoint* const* multiples, bool secret);
+    void (*nafSum)(const LvCryptoEp& c, LvWord* R, const lvcryptoep::Scalar& e, LvCryptoEpPoint* const* multiples,
+                   bool secret);
     // R := e·G by the left-to-right fixed window of width w over a bits;
     // table holds 2^w point arrays, entry j = j·G (entry 0 unused); every entry
     // is read by mask and every window adds.
-    void (*window)(const LvCryptoEp& c, LvWord* R, const LvN& e, unsigned a, unsigned w, LvWord* table,
-                   const LvWord* G);
+    void (*window)(const LvCryptoEp& c, LvWord* R, const lvcryptoep::Scalar& e, unsigned a, unsigned w,
+                   LvWord* table, const LvWord* G);
     // R := e·G from the precomputed table of j·64^i·G (signed 6-bit digits,
     // built on first use) when G (Z = 1) is the standard generator and b the
     // coefficient of the standard curve (a = −3 is checked), e below 2^263; else
     // false and R untouched. With secret every window reads its whole row by
     // masks and adds; else zero digits skip and the entry is read directly.
     // Null for primes without the table.
-    bool (*comb)(const LvCryptoEp& c, LvWord* R, const LvN& e, const LvWord* G, const LvWord* b, bool secret);
+    bool (*comb)(const LvCryptoEp& c, LvWord* R, const lvcryptoep::Scalar& e, const LvWord* G, const LvWord* b,
+                 bool secret);
     // r := 1/a as a^(p − 2) (a fixed chain of squarings and products, the same
     // steps for every value; 0 for a = 0). r and a hold k words and may be one.
     void (*inv)(LvWord* r, const LvWord* a);
@@ -112,6 +123,12 @@ struct Field {
         LvWord d = 0;
         for (unsigned i = 0; i < K; ++i) d |= scalar(a[i]);
         return d == 0;
+    }
+    // All ones when a is zero, else 0, without a branch.
+    static LV_CRYPTOEP_INLINE LvWord zeroMask(const LvWord* a) {
+        LvWord d = 0;
+        for (unsigned i = 0; i < K; ++i) d |= scalar(a[i]);
+        return scalar(((d | (LvWord(0) - d)) >> 63) - 1);
     }
     static LV_CRYPTOEP_INLINE bool isOne(const LvWord* a) {
         LvWord d = scalar(a[0]) ^ 1;

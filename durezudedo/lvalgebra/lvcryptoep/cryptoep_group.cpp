@@ -6,6 +6,7 @@
 #include "LvException.h"
 #include "lvcryptoep/cryptoep_fast.h"
 #include "lvcryptoep/lvcryptoeppoint.h"
+#include "lvnumbers/lvctcheck.h"
 
 namespace {
 
@@ -84,7 +85,26 @@ void LvCryptoEp::multiple(LvGroupElem* r, const LvN& k, const LvGroupElem* g, bo
         return;
     }
     const LvN e = secret ? padScalar(k) : k;
-    const unsigned b = e.bits();
+    multipleOf(r, lvcryptoep::Scalar{e.words(), e.digits(), e.bits()}, &e, g, secret);
+}
+
+// The padded nonce's words and public length: the loops below read neither
+// its value's length nor its value (but by masks).
+void LvCryptoEp::assignMultipleSecret(LvGroupElem* r, const LvWord* e, unsigned int eWords, unsigned int eBits,
+                                      const LvGroupElem* g) const {
+    if (!fast || pt(g)->getCurve() != this) {
+        LvAbelianGroup::assignMultipleSecret(r, e, eWords, eBits, g);
+        return;
+    }
+    multipleOf(r, lvcryptoep::Scalar{e, eWords, eBits}, nullptr, g, true);
+}
+
+// The path follows e.bits only, which for a secret scalar is its padded length.
+// A public one also comes as the number itself (publicE) for the width-5 form.
+void LvCryptoEp::multipleOf(LvGroupElem* r, const lvcryptoep::Scalar& e, const LvN* publicE, const LvGroupElem* g,
+                            bool secret) const {
+    const LvCryptoEpPoint* G = pt(g);
+    const unsigned b = e.bits;
     // r may be g itself: the result is formed apart and assigned at the end.
     LvCryptoEpPoint acc(this);
     acc.publicValue = !secret;
@@ -93,11 +113,13 @@ void LvCryptoEp::multiple(LvGroupElem* r, const LvN& k, const LvGroupElem* g, bo
         fast->comb(*this, acc.coordinates(), e, G->coordinates(), this->b.getWords(), secret)) {
     } else if (G->multiples && G->multipleCount >= b + 2 && b <= lvcryptoep::kNafMaxBits) {
         fast->nafSum(*this, acc.coordinates(), e, G->multiples, secret);
-    } else if (!secret) {
-        fast->wnaf(*this, acc.coordinates(), e, G->coordinates());
+    } else if (!secret && publicE) {
+        fast->wnaf(*this, acc.coordinates(), *publicE, G->coordinates());
     } else {
+        // A secret scalar's windows cover its own padded length: the top one
+        // holds its top bit.
         uint32_t a = b;
-        if (a < getScalarBits()) a = getScalarBits();
+        if (a < getScalarBits() && publicE) a = getScalarBits();
         const uint32_t ex = a + a / 2;
         uint32_t w;
         if (ex <= 3) {
@@ -111,6 +133,32 @@ void LvCryptoEp::multiple(LvGroupElem* r, const LvN& k, const LvGroupElem* g, bo
         fast->window(*this, acc.coordinates(), e, a, w, table.getWords(), G->coordinates());
     }
     *pt(r) = acc;
+}
+
+// x of a point from a secret multiple: the inversion by the fixed chain of the
+// prime and products on fixed words; only whether it is the infinity and x
+// itself are published.
+LvN LvCryptoEp::asPublicLvN(const LvGroupElem* g) const {
+    const LvCryptoEpPoint* P = pt(g);
+    if (!fast || !fast->inv || P->getCurve() != this) return asLvN(g);
+    const unsigned k = words, s = stride;
+    const LvWord* w = P->coordinates();
+    LvWord any = 0;
+    for (unsigned i = 0; i < k; ++i) any |= w[2 * s + i];
+    LvWord inf = ((any | (LvWord(0) - any)) >> 63) ^ 1;
+    LV_CT_PUBLIC(&inf, sizeof inf);
+    if (inf)
+        LV_THROW(LvDivByZeroException, "Converted element is point at infinity.",
+                 "LvN LvCryptoEp::asPublicLvN(const LvGroupElem *g) const");
+    LvWordMem zi(3 * k), x(3 * k);
+    fast->inv(zi.getWords(), w + 2 * s);
+    field.sqr(zi.getWords());
+    field.copy(x.getWords(), w);
+    field.mul(x.getWords(), zi.getWords());
+    LV_CT_PUBLIC(x.getWords(), sizeof(LvWord) * k);
+    const LvN v(reinterpret_cast<const unsigned long*>(x.getWords()), k);
+    longClear(zi.getWords(), 3 * k);
+    return v;
 }
 
 // k1·g1 + k2·g2 for public scalars: each multiple on its own public path (the

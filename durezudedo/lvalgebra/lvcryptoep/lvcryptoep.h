@@ -23,6 +23,9 @@ struct LvCryptoEpField {
 };
 
 struct LvCryptoEpFast;
+namespace lvcryptoep {
+struct Scalar;
+}
 
 class LvCryptoEp : public LvAbelianGroup {
 public:
@@ -80,6 +83,9 @@ public:
 
     LvN getScalarPeriod() const override;
     unsigned int getScalarBits() const override;
+    void assignMultipleSecret(LvGroupElem* r, const LvWord* e, unsigned int eWords, unsigned int eBits,
+                              const LvGroupElem* g) const override;
+    LvN asPublicLvN(const LvGroupElem* g) const override;
 
     void point_addition(unsigned long* P, const unsigned long* Q, int sign) const;
     void point_doubling(unsigned long* P) const;
@@ -88,6 +94,8 @@ private:
     void init(const LvN& a, const LvN& b, const LvN& prime);
     void setInfinityWords(LvWord* P) const;
     void multiple(LvGroupElem* r, const LvN& k, const LvGroupElem* g, bool secret) const;
+    void multipleOf(LvGroupElem* r, const lvcryptoep::Scalar& e, const LvN* publicE, const LvGroupElem* g,
+                    bool secret) const;
     unsigned int coefficient(const LvWord* c, unsigned char* oct, unsigned int len) const;
 
     LvCryptoEpField field;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "lvcryptoep/p256_kernel.h"
+#include "lvnumbers/lvctcheck.h"
 
 #if defined(LV_P256K_AVX2)
 #include <immintrin.h>
@@ -794,7 +795,11 @@ LV_P256K_INLINE void jacSelect(Jac& r, const Jac& a, const Jac& b, LvWord mask) 
 // scalar that is a multiple of the order (or tiny modulo it), or by a chance
 // of about 2^-250. Out of line, so that the binary constant-time check can
 // take its answer as the public fact it is.
-LV_P256K_OUTLINE bool equalX(const Fe& H) { return feZeroMask(H) != 0; }
+LV_P256K_OUTLINE bool equalX(const Fe& H) {
+    LvWord z = feZeroMask(H);
+    LV_CT_PUBLIC(&z, sizeof z);
+    return z != 0;
+}
 
 // r := 2p for a = −3: δ = Z², γ = Y², β = X·γ, α = 3·(X − δ)·(X + δ),
 // X' = α² − 8β, Z' = (Y + Z)² − γ − δ, Y' = α·(4β − X') − 8γ². Infinity stays

@@ -31,6 +31,8 @@
 #include "lvasym.h"
 #include "lvdhgfp.h"
 #include "lvdsa.h"
+#include "lvgeneraldsa.h"
+#include "lvstandarizedecckeydomains.h"
 
 namespace {
 
@@ -306,6 +308,50 @@ int checkRsaCrt() {
     return 0;
 }
 
+// ECDSA on one curve: the private key is marked secret once it is set and the
+// nonce octets come from the secret generator; the signatures must come out
+// defined (r and s are published by the code) and verify.
+int checkEcdsaOn(const LvGeneralDsaKeyDomain* dom, const char* name) {
+    FixedRbg keys(5);
+    LvGeneralDsaPublicKey pub;
+    LvGeneralDsaPrivateKey priv;
+    generateKeyPair(pub, priv, dom, &keys);
+    SecretRbg nonces;
+    LvGeneralDsaSig signer, verifier;
+    signer.setHashAlgo(LV_HASH_DHF_ALGO_SHA256);
+    signer.setPrivateKey(&priv);
+    signer.setRbg(&nonces);
+    verifier.setHashAlgo(LV_HASH_DHF_ALGO_SHA256);
+    verifier.setPublicKey(&pub);
+    markSecret(priv.getLogH());
+    for (int i = 0; i < 2; ++i) {
+        const Bytes digest(32, (LvOctet)(0x41 + i));
+        Bytes sig(signer.getMaxSignatureOctets());
+        const unsigned n = signer.sign(digest.data(), 32, sig.data(), (unsigned)sig.size());
+        if (!isDefined(sig.data(), n)) return 2;
+        markPublic(priv.getLogH());
+        if (!verifier.verify(digest.data(), 32, sig.data(), n)) return 3;
+        markSecret(priv.getLogH());
+    }
+    markPublic(priv.getLogH());
+    std::printf("ECDSA %s: two signatures with a secret key and secret nonces checked\n", name);
+    return 0;
+}
+
+int checkEcdsa() {
+    const struct {
+        const LvGeneralDsaKeyDomain* dom;
+        const char* name;
+    } curves[] = {{&LV_ECC_KEY_DOMAIN_FIPS186_P256, "P-256"},
+                  {&LV_ECC_KEY_DOMAIN_FIPS186_P384, "P-384"},
+                  {&LV_ECC_KEY_DOMAIN_FIPS186_P521, "P-521"},
+                  {&LV_ECC_KEY_DOMAIN_BRAINPOOL_P256R1, "brainpoolP256r1"},
+                  {&LV_ECC_KEY_DOMAIN_BRAINPOOL_P384R1, "brainpoolP384r1"}};
+    for (const auto& c : curves)
+        if (int rc = checkEcdsaOn(c.dom, c.name)) return rc;
+    return 0;
+}
+
 // The variable-window power follows its exponent: the checker must say so.
 int checkLeakIsSeen() {
     const LvModulus p(kP, LV_MODULUS_PRIME | LV_MODULUS_MONTGOMERY);
@@ -351,6 +397,7 @@ int main(int argc, char** argv) {
     try {
         if (what == "dsa") return checkDsa();
         if (what == "dh") return checkDh();
+        if (what == "ecdsa") return checkEcdsa();
         if (what == "rsa") return checkRsa();
         if (what == "rsacrt") return checkRsaCrt();
         if (what == "leak") return checkLeakIsSeen();
@@ -359,6 +406,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "exp_ct %s: %s\n", what.c_str(), e.what());
         return 5;
     }
-    std::fprintf(stderr, "usage: exp_ct dsa | dh | rsa | rsacrt | leak | crtleak\n");
+    std::fprintf(stderr, "usage: exp_ct dsa | dh | ecdsa | rsa | rsacrt | leak | crtleak\n");
     return 2;
 }
