@@ -378,17 +378,25 @@ CK_RV CPkcs15Token::ReadObjectAttributes(SCPkcs15App* app, void* object, CK_ATTR
   // buffer too small marks its length all ones; the token's own attributes
   // are written again by the second pass, which must see the caller's real
   // room, not the mark, or it would write past a short buffer.
-  std::vector<CK_ULONG> room;
-  try {
-    room.reserve(count);
-    for (CK_ULONG i = 0; i < count; ++i) room.push_back(tmpl[i].ulValueLen);
-  } catch (const std::bad_alloc&) {
-    return CKR_HOST_MEMORY;
+  // A short template (the usual case) keeps its room on the stack.
+  CK_ULONG shortRoom[8];
+  std::vector<CK_ULONG> longRoom;
+  CK_ULONG* room = shortRoom;
+  if (count > sizeof shortRoom / sizeof *shortRoom) {
+    try {
+      longRoom.resize(count);
+    } catch (const std::bad_alloc&) {
+      return CKR_HOST_MEMORY;
+    }
+    room = longRoom.data();
   }
+  for (CK_ULONG i = 0; i < count; ++i) room[i] = tmpl[i].ulValueLen;
   const CK_RV readBack = UpdatePkcs11Template(objectType, &request, tmpl, count);
   for (CK_ULONG i = 0; i < count; ++i)
     if (isAnsweredByToken(tmpl[i].type)) tmpl[i].ulValueLen = room[i];
-  const CK_RV own = GetPkcs11SpecificObjectAttributes(object, tmpl, count);
+  // The application the object was read from answers the token's own
+  // attributes too: no second look-up of the reader record by name.
+  const CK_RV own = GetPkcs11SpecificObjectAttributes(app, object, tmpl, count);
   const CK_RV unsupported = UpdateUnsupportedAttributes(tmpl, count);
   for (CK_RV r : {unsupported, own, readBack, result})
     if (r != CKR_OK) return r;
