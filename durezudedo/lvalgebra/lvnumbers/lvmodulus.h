@@ -76,6 +76,9 @@ private:
     LvMontMul rsaMul;
     LvMontSqr rsaSqr;
     LvWordMem rsaR, rsaR2, rsaR3;
+    // For a CRT prime f of c words: floor(W^(2c) / (f − 1)) in c + 1 words, for
+    // the reduction of secret exponents by f − 1 (empty where it does not fit).
+    LvWordMem orderRecip;
     uint32_t specialBits;
     LvSpecialMul specialMul;
     LvSpecialSqr specialSqr;

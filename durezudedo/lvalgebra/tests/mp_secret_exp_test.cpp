@@ -185,7 +185,8 @@ TEST(MpSecretExpTest, GroupOfResiduesSecretAndPublicMultiples) {
 // 16-word halves the pair kernel takes where the processor has it) and of
 // different word counts (X then reduced block by block), bases at the edges (0,
 // 1, n − 1, multiples of p and of q) and random, exponents 0, the halves of a
-// random d, and halves longer than their primes (reduced on the way).
+// random d, and halves longer than their primes, by a word and by many blocks
+// of their words (reduced on the way).
 TEST(MpSecretExpTest, CrtPowerOfStoredHalvesEqualsBignum) {
     struct Shape {
         const char* what;
@@ -219,6 +220,8 @@ TEST(MpSecretExpTest, CrtPowerOfStoredHalvesEqualsBignum) {
             {"0", LvN(0, 1), LvN(0, 1), LvN(0, 1)},
             {"of a random d", d, d % p1, d % q1},
             {"longer than their primes", d, d % p1 + p1 * (p1 + 3u), d % q1 + q1 * (q1 + 5u)},
+            {"of many blocks", d, d % p1 + p1 * bnToN(randomBits(3 * sh.pBits + 70, false).get()),
+             d % q1 + q1 * bnToN(randomBits(4 * sh.qBits, false).get())},
         };
         const LvN bases[] = {LvN(0, 1), LvN(1, 1), nv - 1u, p, q * 3u, below(nv), below(nv)};
         for (const Halves& hv : halves) {
