@@ -1,11 +1,7 @@
 // LvModulus: reduction data for an options word, and the factorisation.
-#include <initializer_list>
-
 #include "LvException.h"
 #include "lvlong.h"
 #include "lvmodulus.h"
-#include "lvmontexp.h"
-#include "lvwordops.h"
 
 namespace {
 
@@ -207,16 +203,7 @@ void LvModulus::setRsaData(const LvModulus& p, const LvModulus& q, const LvN& co
     rsaP->addExtOptions(LV_MODULUS_MONTGOMERY_RSA);
     rsaQ = new LvModulus(q);
     rsaQ->addExtOptions(LV_MODULUS_MONTGOMERY_RSA);
-    for (LvModulus* f : {rsaP, rsaQ}) {
-        const LvWordLen c = f->digits();
-        LvWordMem m(c), mu(c + 1);
-        longAssign(m.getWords(), f->words(), c);
-        m.getWords()[0] &= ~(LvWord)1;  // f − 1 for the odd prime f
-        // f − 1 = W^(c − 1) (f = 2 only, for a prime) has a reciprocal of c + 2
-        // words: its exponents keep the reduction bit by bit.
-        if (longReciprocalCt(mu.getWords(), m.getWords(), c)) f->orderRecip = mu;
-        lvw::wipe(m.getWords(), c);
-        lvw::wipe(mu.getWords(), c + 1);
-    }
+    rsaP->orderRecip = std::make_shared<LvOrderRecip>();
+    rsaQ->orderRecip = std::make_shared<LvOrderRecip>();
     rsaCoefficient = coefficient;
 }

@@ -1,5 +1,6 @@
 // LvZn: exponentiation by square-and-multiply and variable windows for public
 // exponents, fixed windows with masked table reads and the CRT for secret ones.
+#include <mutex>
 #include <vector>
 
 #include "LvException.h"
@@ -217,28 +218,39 @@ void minusOne(LvWord* r, const LvModulus& f) {
 
 // r = t mod (f − 1) (c words) for the tn words of t and the odd prime f of c
 // words, in constant time: by Barrett's reduction where f has the reciprocal of
-// f − 1 (orderRecip, c + 1 words), else bit by bit.
+// f − 1 (taken here the first time), else bit by bit.
 void modOrderCt(LvWord* r, const LvWord* t, LvWordLen tn, const LvModulus& f,
-                const LvWordMem& orderRecip) {
+                LvOrderRecip* recip) {
     const LvWordLen c = f.digits();
     LvWordMem mem(c);
-    minusOne(mem.getWords(), f);
-    if (orderRecip.count() == c + 1)
-        modBarrettCt(r, t, tn, mem.getWords(), orderRecip.getWords(), c);
+    LvWord* m = mem.getWords();
+    minusOne(m, f);
+    if (recip) {
+        std::call_once(recip->once, [&] {
+            // f − 1 = W^(c − 1) (f = 2 only, for a prime) has a reciprocal of
+            // c + 2 words: its exponents keep the reduction bit by bit.
+            LvWordMem mu(c + 1);
+            bool fits = longReciprocalCt(mu.getWords(), m, c);
+            LV_CT_PUBLIC(&fits, sizeof fits);
+            if (fits) recip->words = mu;
+        });
+    }
+    if (recip && recip->words.count() == c + 1)
+        modBarrettCt(r, t, tn, m, recip->words.getWords(), c);
     else
-        modBitsCt(r, t, tn, mem.getWords(), c);
-    lvw::wipe(mem.getWords(), c);
+        modBitsCt(r, t, tn, m, c);
+    lvw::wipe(m, c);
 }
 
 // The c words of e as an exponent modulo the odd prime f: as they are (zero
 // extended) when e has at most c words, else reduced by f − 1 in constant time.
-void exponentWords(LvWord* r, const LvN& e, const LvModulus& f, const LvWordMem& orderRecip) {
+void exponentWords(LvWord* r, const LvN& e, const LvModulus& f, LvOrderRecip* recip) {
     const LvWordLen c = f.digits();
     if (e.digits() <= c) {
         longvAssign(r, c, e.words(), e.digits());
         return;
     }
-    modOrderCt(r, e.words(), e.digits(), f, orderRecip);
+    modOrderCt(r, e.words(), e.digits(), f, recip);
 }
 
 }  // namespace
@@ -323,8 +335,8 @@ LvZn& LvZn::secretCrtExp(const LvN& dP, const LvN& dQ) {
     LvWordMem ew(p.digits() + q.digits());
     LvWord* ep = ew.getWords();
     LvWord* eq = ep + p.digits();
-    exponentWords(ep, dP, p, p.orderRecip);
-    exponentWords(eq, dQ, q, q.orderRecip);
+    exponentWords(ep, dP, p, p.orderRecip.get());
+    exponentWords(eq, dQ, q, q.orderRecip.get());
     crtPower(ep, eq);
     lvw::wipe(ew.getWords(), ew.count());
     return *this;
@@ -405,8 +417,8 @@ LvZn& LvZn::secretExp(const LvN& e, unsigned int bits) {
         LvWordMem ew(cp + cq);
         LvWord* ep = ew.getWords();
         LvWord* eq = ep + cp;
-        modOrderCt(ep, e.words(), e.digits(), p, p.orderRecip);
-        modOrderCt(eq, e.words(), e.digits(), q, q.orderRecip);
+        modOrderCt(ep, e.words(), e.digits(), p, p.orderRecip.get());
+        modOrderCt(eq, e.words(), e.digits(), q, q.orderRecip.get());
         crtPower(ep, eq);
         lvw::wipe(ew.getWords(), ew.count());
         return *this;
