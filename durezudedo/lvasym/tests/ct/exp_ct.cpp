@@ -15,7 +15,9 @@
 //                           brainpool curves' generic arithmetic is not
 //                           constant time yet), which must come out clean
 //   exp_ct rsacrt           the RSA private operation by the CRT with the
-//                           key's CRT data secret, which must come out clean
+//                           key's CRT data secret, and the power by the whole
+//                           d (reduced by p − 1 and q − 1 on the way), which
+//                           must come out clean
 //   exp_ct leak             the variable-window power on a marked exponent,
 //                           which the checker must report (a check of the check)
 //   exp_ct crtleak          a division by the marked prime p, which the checker
@@ -300,14 +302,24 @@ int checkRsaCrt() {
     cipher.resize(enc.encrypt(message.data(), (unsigned)message.size(), cipher.data(), (unsigned)cipher.size()));
     Bytes plain(cipher.size());
     plain.resize(dec.decrypt(cipher.data(), (unsigned)cipher.size(), plain.data(), (unsigned)plain.size()));
+    // The power by the whole d, which the CRT reduces by p − 1 and q − 1 first,
+    // and the one by the key's halves.
+    const LvN base = LvN(kCrtN) - 12345u;
+    LvZn whole(base, priv.getN()), halves(base, priv.getN());
+    whole.secretExp(priv.getD(), priv.getN().bits());
+    halves.secretCrtExp(priv.getDMP(), priv.getDMQ());
     mark(false);
+    VALGRIND_MAKE_MEM_DEFINED(whole.getV().getWords(), sizeof(LvWord) * whole.getWordCount());
+    VALGRIND_MAKE_MEM_DEFINED(halves.getV().getWords(), sizeof(LvWord) * halves.getWordCount());
+    if (!(whole == halves)) return 7;
     if (plain != message) return 3;
     LvRsaSigPkcsV15 verifier;
     verifier.setHashAlgo(LV_HASH_DHF_ALGO_SHA256);
     verifier.setPublicKey(&pub);
     if (sigs[0] != sigs[1] || !verifier.verify(digest.data(), 32, sigs[0].data(), (unsigned)sigs[0].size()))
         return 4;
-    std::printf("RSA CRT: signatures with and without masking and a decryption with secret CRT data checked\n");
+    std::printf("RSA CRT: signatures with and without masking, a decryption and a power by the whole d with "
+                "secret CRT data checked\n");
     return 0;
 }
 
