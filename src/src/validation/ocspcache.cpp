@@ -40,6 +40,25 @@ private:
   CertificateStore* m_store;
 };
 
+// Takes the octets an object's digest would hash, without hashing them.
+class EncodingCollector : public LvHash {
+public:
+  explicit EncodingCollector(std::string* out) : m_out(out) {}
+  LvHash* copyObject() const override { return new EncodingCollector(*this); }
+  void step(const unsigned char* data, unsigned int length) override
+  {
+    m_out->append(reinterpret_cast<const char*>(data), length);
+  }
+  void finish() override {}
+  void process(const unsigned char* data, unsigned int length) override { step(data, length); }
+  int getHashScheme() const override { return LV_HASH_SCHEME_DHF; }
+  LvHashAlgo getHashAlgo() const override { return LV_HASH_DHF_ALGO_SHA256; }
+  unsigned int getHashOctets() const override { return 0; }
+
+private:
+  std::string* m_out;
+};
+
 bool sameResponse(const BasicOCSPResponse& a, const BasicOCSPResponse& b)
 {
   if (&a == &b)
@@ -286,19 +305,37 @@ bool RevocationManager::verifiedResponseKey(BasicOCSPResponse& response, SignedC
                                             SignedCertificate* certIssuerCert, const ASNgenTime& time,
                                             bool embeddedOnly, std::string& key)
 {
-  // SHA-256 of each encoding stands for the encoding itself: the key stays
-  // small and nothing is written out to build it.
+  // Each encoding stands in the key by its octets, after their count: taking
+  // them costs a copy where hashing them cost more than the rest of a check.
+  // An encoding of more than kInline octets stands by its SHA-256 instead,
+  // after another mark, so that the memo stays small; which form a part takes
+  // depends on its octets alone, so equal parts always give equal keys.
   constexpr std::size_t kDigest = 32;
-  key.assign(3 * kDigest, '\0');
-  const auto part = [&](const ASNobject& o, std::size_t at) {
+  constexpr std::size_t kInline = 4096;
+  key.clear();
+  std::string octets;
+  const auto part = [&](const ASNobject& o) {
     try {
+      octets.clear();
+      EncodingCollector collector(&octets);
+      o.computeDigest(&collector);
+      if (octets.size() <= kInline) {
+        const std::uint64_t n = octets.size();
+        key += 'o';
+        key.append(reinterpret_cast<const char*>(&n), sizeof n);
+        key += octets;
+        return true;
+      }
+      key += 'h';
+      const std::size_t at = key.size();
+      key.append(kDigest, '\0');
       return o.computeDigest(LV_HASH_DHF_ALGO_SHA256, reinterpret_cast<unsigned char*>(&key[at]),
                              static_cast<long>(kDigest)) == 1;
     } catch (const std::exception&) {
       return false;
     }
   };
-  if (!part(response, 0) || !part(cert, kDigest) || (certIssuerCert != nullptr && !part(*certIssuerCert, 2 * kDigest)))
+  if (!part(response) || !part(cert) || (certIssuerCert != nullptr && !part(*certIssuerCert)))
     return false;
   const long long seconds = utcSecondsOf(utcTimeOf(time));
   key.append(reinterpret_cast<const char*>(&seconds), sizeof seconds);
