@@ -2,6 +2,7 @@
 // signature's responses, the cache of verified responses, the CA's configured
 // responders, the responders the certificate names), the check of one response
 // and the verification of its responder and the responder's path.
+#include <cstring>
 #include <functional>
 #include <list>
 #include <memory>
@@ -313,23 +314,23 @@ bool RevocationManager::verifiedResponseKey(BasicOCSPResponse& response, SignedC
   constexpr std::size_t kDigest = 32;
   constexpr std::size_t kInline = 4096;
   key.clear();
-  std::string octets;
+  key.reserve(4096);
   const auto part = [&](const ASNobject& o) {
     try {
-      octets.clear();
-      EncodingCollector collector(&octets);
+      const std::size_t start = key.size();
+      key += 'o';
+      key.append(sizeof(std::uint64_t), '\0');
+      EncodingCollector collector(&key);
       o.computeDigest(&collector);
-      if (octets.size() <= kInline) {
-        const std::uint64_t n = octets.size();
-        key += 'o';
-        key.append(reinterpret_cast<const char*>(&n), sizeof n);
-        key += octets;
+      const std::uint64_t n = key.size() - start - 1 - sizeof(std::uint64_t);
+      if (n <= kInline) {
+        std::memcpy(&key[start + 1], &n, sizeof n);
         return true;
       }
+      key.resize(start);
       key += 'h';
-      const std::size_t at = key.size();
       key.append(kDigest, '\0');
-      return o.computeDigest(LV_HASH_DHF_ALGO_SHA256, reinterpret_cast<unsigned char*>(&key[at]),
+      return o.computeDigest(LV_HASH_DHF_ALGO_SHA256, reinterpret_cast<unsigned char*>(&key[start + 1]),
                              static_cast<long>(kDigest)) == 1;
     } catch (const std::exception&) {
       return false;
