@@ -429,10 +429,12 @@ struct Curve {
         }
     }
 
-    // All ones when a == b, else 0, without a branch.
+    // All ones when a == b, else 0, without a branch. The result passes the
+    // barrier too: a compiler that knows a mask is 0 or all ones turns the
+    // masked table read into a select of the address to load from.
     static inline LvWord eqMask(LvWord a, LvWord b) {
         const LvWord d = scalar(a ^ b);
-        return ((d | (LvWord(0) - d)) >> 63) - 1;
+        return scalar(((d | (LvWord(0) - d)) >> 63) - 1);
     }
 
     // 1/a as a^(p − 2), left to right over the bits of the public exponent.

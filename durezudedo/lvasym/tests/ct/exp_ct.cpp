@@ -408,7 +408,10 @@ int checkEcdh() {
     const struct {
         const LvGeneralDsaKeyDomain* dom;
         const char* name;
-    } curves[] = {{&LV_ECC_KEY_DOMAIN_BRAINPOOL_P256R1, "brainpoolP256r1"},
+    } curves[] = {{&LV_ECC_KEY_DOMAIN_FIPS186_P256, "P-256"},
+                  {&LV_ECC_KEY_DOMAIN_FIPS186_P384, "P-384"},
+                  {&LV_ECC_KEY_DOMAIN_FIPS186_P521, "P-521"},
+                  {&LV_ECC_KEY_DOMAIN_BRAINPOOL_P256R1, "brainpoolP256r1"},
                   {&LV_ECC_KEY_DOMAIN_BRAINPOOL_P384T1, "brainpoolP384t1"},
                   {&LV_ECC_KEY_DOMAIN_BRAINPOOL_P512R1, "brainpoolP512r1"}};
     for (const auto& c : curves)
