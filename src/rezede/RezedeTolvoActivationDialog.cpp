@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include "engine/MVSecret.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "rezedeification/RezedeificationException.h"
 #include "rezede/WizardLook.h"
@@ -111,7 +112,13 @@ RezedeTolvoActivationDialog::RezedeTolvoActivationDialog(const QString& path, QW
   wizardlook::centreOver(this, parent);
 }
 
-RezedeTolvoActivationDialog::~RezedeTolvoActivationDialog() = default;
+RezedeTolvoActivationDialog::~RezedeTolvoActivationDialog()
+{
+  // The install code's last holders here (the caller keeps a copy of its
+  // own).
+  mvWipeEntry(ui.installCodeLineEdit);
+  mvWipeInPlace(installCode);
+}
 
 int RezedeTolvoActivationDialog::exec()
 {
@@ -149,7 +156,9 @@ void RezedeTolvoActivationDialog::on_nextButton_clicked()
   bool isNumber = false;
   code.toInt(&isNumber, 10);
   if (code.size() == 6 && isNumber) {
-    installCode = code;
+    // Apart from the field's buffer.
+    mvWipe(installCode);
+    mvAppendCopy(installCode, code);
     accept();
     return;
   }

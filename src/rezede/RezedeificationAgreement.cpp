@@ -20,6 +20,7 @@
 #include "cardservice/InformationDialog.h"
 #include "cardservice/RezedeificationLogger.h"
 #include "engine/CoreHandles.h"
+#include "engine/MVSecret.h"
 #include "libut/StrUtils.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "mainwindow/OverrideCursor.h"
@@ -419,7 +420,9 @@ void RezedeificationManager::recertifyWithAgreement()
       logger()->info(kEnd);
       return;
     }
-    m_installTolvoCode = activation.getInstallCode();
+    // A copy of its own: the dialog wipes its code when it goes.
+    mvWipe(m_installTolvoCode);
+    mvAppendCopy(m_installTolvoCode, activation.getInstallCode());
     MailDialog contact(MailDialog::MailAndPhone, false, true, m_parent);
     if (contact.exec() != QDialog::Accepted) {
       logger()->warning(kCancelled);

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QKeyEvent>
 
+#include "engine/MVSecret.h"
+
 RezedeificationCodeDialog::RezedeificationCodeDialog(QWidget* parent_) : QDialog(parent_), parent(parent_)
 {
   ui.setupUi(this);
@@ -12,8 +14,10 @@ RezedeificationCodeDialog::RezedeificationCodeDialog(QWidget* parent_) : QDialog
 
 RezedeificationCodeDialog::~RezedeificationCodeDialog()
 {
-  // The code opens a renewal session: the fields do not keep it.
-  ui.textEditRezedeificationCode->clear();
+  // The code opens a renewal session: neither the field nor the dialog keeps
+  // it (whoever took it holds a copy of its own).
+  mvWipeEntry(ui.textEditRezedeificationCode);
+  mvWipeInPlace(code);
   ui.textEditPok->clear();
 }
 
@@ -38,12 +42,15 @@ void RezedeificationCodeDialog::recertificationCode_edited()
 
 bool RezedeificationCodeDialog::checkInput()
 {
-  const QString typed = ui.textEditRezedeificationCode->text().trimmed();
+  QString typed = ui.textEditRezedeificationCode->text().trimmed();
   if (typed.isEmpty()) {
     ui.textEditRezedeificationCode->clear();
     return false;
   }
-  code = typed;
+  // A buffer of the dialog's own, apart from the field's.
+  mvWipe(code);
+  mvAppendCopy(code, typed);
+  mvWipe(typed);
   pokCode = ui.textEditPok->text().trimmed();
   return true;
 }

@@ -384,7 +384,10 @@ bool RezedeificationManager::checkRezedeificationCode(QString recertificationCod
     m_serviceConnector.setQualCertService();
   else
     m_serviceConnector.setNonQualCertService();
-  m_recertificationCode = recertificationCode;
+  // A copy of its own (the code dialog wipes its copy when it goes); a code
+  // refused before goes wiped.
+  wipe(m_recertificationCode);
+  mvAppendCopy(m_recertificationCode, recertificationCode);
   m_hideDocumentNumber = false;
   m_restoreDocumentNumber = false;
 

@@ -491,7 +491,9 @@ void RezedeificationManager::recertify()
     RezedeTolvoActivationDialog dialog(savedPath, m_parent);
     if (dialog.exec() != QDialog::Accepted && cancelQuestion())
       cancelRun(CancelLog::WarningThenEnd, kEnd);
-    m_installTolvoCode = dialog.getInstallCode();
+    // A copy of its own: the dialog wipes its code when it goes.
+    mvWipe(m_installTolvoCode);
+    mvAppendCopy(m_installTolvoCode, dialog.getInstallCode());
   }
 
   // 16. The request and the installation.
@@ -667,8 +669,13 @@ bool RezedeificationManager::requestRenewal(QByteArray& received, const QByteArr
   bool issued = false;
   {
     OverrideCursor wait(Qt::WaitCursor);
+    // The install code's UTF-8 copy goes wiped, also when the call throws.
+    struct Utf8Code {
+      QByteArray bytes;
+      ~Utf8Code() { mvWipe(bytes); }
+    } installCode{m_installTolvoCode.toUtf8()};
     issued = m_serviceConnector.recertify(received, m_sessionId, signedApplication, consents, m_mail.toUtf8(),
-                                          m_installTolvoCode.toUtf8(), m_phoneNumber.toUtf8());
+                                          installCode.bytes, m_phoneNumber.toUtf8());
   }
   if (issued)
     return true;

@@ -20,6 +20,7 @@
 #include "cards/Pkcs11Utils.h"
 #include "documents/QtGuiSelectedFilesTreeWidget.h"
 #include "documents/QtGuiSignDialogButtonBox.h"
+#include "engine/MVSecret.h"
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
@@ -210,6 +211,7 @@ void DialogSign::startAction()
         if (card.setProxy(host, port, user, password) != 0)
           showBox(QMessageBox::Warning, appTitle(), tr("Nie można ustawić proxy."));
       }
+      mvWipe(password);
     }
   }
 

@@ -586,8 +586,18 @@ bool ActivateCardDialog::checkActivationCode(QString& code, bool* twoPins, bool 
   userCertificates.clear();
   tokenNames.clear();
   // The caller may pass activationCode itself: copy before it is changed.
-  const QString text = code;
+  QString text = code;
+  // A code kept from before goes wiped (while the caller's shares it, that
+  // one is only let go).
+  mvWipe(activationCode);
   activationCode = text;
+  // Dropping the ';' below gives `code` a buffer of its own: the first one
+  // is then held here alone and goes wiped (while shared, its other holder
+  // wipes it).
+  struct Wipe {
+    QString& text;
+    ~Wipe() { mvWipe(text); }
+  } wipe{text};
   ActivationCodeContent content;
   QString message;
   bool accepted = false;
@@ -791,7 +801,8 @@ bool ActivateCardDialog::loadActivationCode(bool isInstallCert)
   if (dialog.exec() != QDialog::Accepted)
     return false;
   mvWipe(activationCode);
-  activationCode = dialog.getActivationCode();
+  // A copy of its own: the dialog wipes its code when it goes.
+  mvAppendCopy(activationCode, dialog.getActivationCode());
   bool twoPins = false;
   const bool ok = checkActivationCode(activationCode, &twoPins, false);
   setPin2Visible(twoPins);

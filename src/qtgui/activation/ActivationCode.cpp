@@ -161,7 +161,8 @@ bool parseVersioned(const QStringList& fields, bool renewalMode, const std::stri
     return false;
   }
   if (!fields[2].isEmpty()) {
-    out.transportCode = fields[2];
+    mvWipe(out.transportCode);
+    mvAppendCopy(out.transportCode, fields[2]);
     out.hasTransportCode = true;
     if (renewalMode)
       return true;
@@ -195,7 +196,8 @@ bool parseUnversioned(const QStringList& fields, const std::string& keyHex, Acti
     message = formatError(kBadCount);
     return false;
   }
-  out.transportCode = fields[0];
+  mvWipe(out.transportCode);
+  mvAppendCopy(out.transportCode, fields[0]);
   out.hasTransportCode = true;
   const QByteArray iv = fromBase64Field(fields[1]);
   for (int i = 2; i < n; i += 2) {
@@ -264,11 +266,18 @@ bool parseActivationCode(const QString& code, bool renewalMode, const std::strin
   out.tokenNames.clear();
   if (!code.startsWith(QLatin1Char(';')))
     return false;
-  const QStringList fields = code.mid(1).split(QLatin1Char(';'), Qt::KeepEmptyParts);
+  QString body = code.mid(1);
+  QStringList fields = body.split(QLatin1Char(';'), Qt::KeepEmptyParts);
+  mvWipe(body);
   const bool versioned = fields[0] == QLatin1String("V1") || fields[0] == QLatin1String("V2");
   const bool ok = versioned ? parseVersioned(fields, renewalMode, keyHex, out, message)
                             : parseUnversioned(fields, keyHex, out, message);
   if (ok)
     out.twoPins = out.tokenNames.size() > 1;
+  // The fields are copies of the code's text: the transport code's field
+  // goes wiped (the content keeps a copy of its own).
+  const int transport = versioned ? 2 : 0;
+  if (transport < fields.size())
+    mvWipeInPlace(fields[transport]);
   return ok;
 }

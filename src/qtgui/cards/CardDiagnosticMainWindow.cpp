@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cards/GetAdminPinWorker.h"
+#include "engine/MVSecret.h"
 #include "mainwindow/AtomicFileWriter.h"
 #include "cards/KarvenLoggingSwitch.h"
 #include "cardservice/CardServiceManager.h"
@@ -665,6 +666,12 @@ void CardDiagnosticMainWindow::getAdminPin(QString idPrimeLib, QString tokenName
 
 void CardDiagnosticMainWindow::showAdminPinInfo(QString adminPin)
 {
+  // The PIN's last use is here: its buffer (shared with the worker's and the
+  // queued call's copies) is overwritten on every way out.
+  struct Wipe {
+    QString& pin;
+    ~Wipe() { mvWipeInPlace(pin); }
+  } wipe{adminPin};
   if (destroying)
     return;
   if (adminPin.isEmpty())
@@ -674,6 +681,11 @@ void CardDiagnosticMainWindow::showAdminPinInfo(QString adminPin)
   box.setText(tr("Twój PIN administratora to:") + QLatin1Char('\n') + adminPin);
   box.setTextInteractionFlags(Qt::TextSelectableByMouse);
   box.exec();
+  // The label's text holds the PIN too: taken out of the box, it goes wiped
+  // once nobody else holds it.
+  QString shown = box.text();
+  box.setText(QString());
+  mvWipe(shown);
 }
 
 void CardDiagnosticMainWindow::showErrorMessage(QString error)

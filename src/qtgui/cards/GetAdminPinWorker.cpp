@@ -8,6 +8,7 @@
 
 #include "cards/RefreshPkcs11DataWorker.h"
 #include "cardservice/CardServiceManager.h"
+#include "engine/MVSecret.h"
 
 GetAdminPinWorker::GetAdminPinWorker(QMutex* mutex, QObject* parent) : QObject(parent), refreshMutex(mutex) {}
 
@@ -57,9 +58,12 @@ void GetAdminPinWorker::adminPinOperationStep2(QString serialNumber)
 {
   try {
     CardServiceManager manager;
-    const QString pin = manager.getAdminPinFromServer(serialNumber);
+    QString pin = manager.getAdminPinFromServer(serialNumber);
     Q_EMIT hideWait();
     Q_EMIT showAdminPin(pin);
+    // A queued call still shares the buffer, and its slot wipes it; alone,
+    // the worker's copy is wiped here.
+    mvWipe(pin);
   } catch (const std::runtime_error& e) {
     Q_EMIT hideWait();
     Q_EMIT showError(QString::fromStdString(e.what()));

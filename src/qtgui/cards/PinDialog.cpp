@@ -74,14 +74,21 @@ PinDialog::PinDialog(int /*context*/, int type, QWidget* parent, bool pinMode, Q
 PinDialog::~PinDialog()
 {
   mvWipeEntry(ui->passwordLineEdit);
+  mvWipeInPlace(accepted_);
   delete ui;
 }
 
-QString PinDialog::getPassword() const { return ui->passwordLineEdit->text().trimmed(); }
+QString PinDialog::getPassword() const
+{
+  if (!accepted_.isEmpty())
+    return accepted_;
+  return ui->passwordLineEdit->text().trimmed();
+}
 
 void PinDialog::pin_accepted()
 {
-  if (ui->passwordLineEdit->text().trimmed().isEmpty())
+  // Without a trimmed copy: one would be left unwiped.
+  if (!mvHasNonBlank(ui->passwordLineEdit->text()))
     return;
   accept();
 }
@@ -92,8 +99,18 @@ void PinDialog::done(int result)
 {
   if (result == QDialog::Accepted && !mvHasNonBlank(ui->passwordLineEdit->text()))
     return;
-  if (result != QDialog::Accepted)
+  // A trimmed text is a copy apart from the field's buffer: the dialog keeps
+  // it, and overwrites it when it goes, so that no caller's copy is left
+  // behind unwiped.
+  mvWipeInPlace(accepted_);
+  accepted_.clear();
+  if (result == QDialog::Accepted) {
+    QString typed = ui->passwordLineEdit->text().trimmed();
+    mvAppendCopy(accepted_, typed);
+    mvWipe(typed);
+  } else {
     mvWipeEntry(ui->passwordLineEdit);
+  }
   QDialog::done(result);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The modal question for the PIN or password that protects a key or a store.
-// The typed text lives only in the form's line edit and in the copies the
-// caller takes; the field is emptied when the dialog is rejected and when it
-// is destroyed.
+// The typed text lives only in the form's line edit, in the dialog's copy of
+// an accepted text and in the copies the caller takes; the field is emptied
+// when the dialog is rejected and when it is destroyed, and both buffers are
+// overwritten when it is destroyed.
 #include <QDialog>
 #include <QString>
 
@@ -21,7 +22,8 @@ public:
   PinDialog(const PinDialog&) = delete;
   PinDialog& operator=(const PinDialog&) = delete;
 
-  // The typed text without surrounding white space.
+  // The typed text without surrounding white space; after acceptance the
+  // accepted text.
   QString getPassword() const;
 
   // Acceptance with a blank field is refused; a rejection empties the field.
@@ -36,4 +38,6 @@ protected:
 
 private:
   Ui_PinDialog* ui;
+  // The accepted text, trimmed, in a buffer of the dialog's own.
+  QString accepted_;
 };

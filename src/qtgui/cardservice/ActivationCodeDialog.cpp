@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QStringList>
 
+#include "engine/MVSecret.h"
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
@@ -39,7 +40,13 @@ ActivationCodeDialog::ActivationCodeDialog(QWidget* parent) : QDialog(parent), u
     move(over.center() - rect().center());
 }
 
-ActivationCodeDialog::~ActivationCodeDialog() = default;
+ActivationCodeDialog::~ActivationCodeDialog()
+{
+  // The code carries the card's transport code: its last holder here
+  // overwrites it, and the field lets it go.
+  mvWipeInPlace(m_activationCode);
+  ui->textEditActivationCode->clear();
+}
 
 void ActivationCodeDialog::setActivationCodeFilePath(const QString& path)
 {
@@ -66,8 +73,9 @@ QString ActivationCodeDialog::getActivationCode() const { return m_activationCod
 bool ActivationCodeDialog::checkInput()
 {
   bool found = false;
-  const QString typed = ui->textEditActivationCode->toPlainText().trimmed();
+  QString typed = ui->textEditActivationCode->toPlainText().trimmed();
   if (!typed.isEmpty()) {
+    mvWipe(m_activationCode);
     m_activationCode = typed;
     found = true;
   } else {
@@ -79,9 +87,12 @@ bool ActivationCodeDialog::checkInput()
     ui->textEditActivationFile->clear();
     return found;
   }
+  // A typed code the file replaces goes wiped.
+  mvWipe(typed);
   QString code;
   if (!readCodeFile(path, code))
     return found;
+  mvWipe(m_activationCode);
   m_activationCode = code;
   return true;
 }
@@ -92,7 +103,8 @@ bool ActivationCodeDialog::readCodeFile(const QString& path, QString& code)
   // open(), and a directory or device has no content to take.
   const QFileInfo info(path);
   QFile file(path);
-  if (!info.isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+  // Unbuffered: the device keeps no copy of the code of its own.
+  if (!info.isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Text | QIODevice::Unbuffered)) {
     showCritical(tr("Błąd otwarcia pliku z kodem aktywacyjnym"));
     return false;
   }
@@ -104,10 +116,17 @@ bool ActivationCodeDialog::readCodeFile(const QString& path, QString& code)
   }
   // Read one byte past the limit: a file that grew after its size was taken
   // is refused rather than read without bound.
-  const QByteArray bytes = file.read(kMaxFileSize + 1);
+  QByteArray bytes = file.read(kMaxFileSize + 1);
   // All bytes, a NUL included: the code is handed on as the file holds it.
-  const QString text = QString::fromUtf8(bytes.constData(), bytes.size()).trimmed();
-  if (bytes.size() > kMaxFileSize || text.isEmpty()) {
+  QString text = QString::fromUtf8(bytes.constData(), bytes.size()).trimmed();
+  const int got = bytes.size();
+  mvWipe(bytes);
+  // What is not handed on goes wiped, on every way out.
+  struct Wipe {
+    QString& text;
+    ~Wipe() { mvWipe(text); }
+  } wipe{text};
+  if (got > kMaxFileSize || text.isEmpty()) {
     showCritical(badContent);
     return false;
   }

@@ -120,8 +120,12 @@ void SoapRuntime::reset()
 
 std::string utf8(const QString& text)
 {
-  const QByteArray b = text.toUtf8();
-  return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+  // Codes and passwords pass here too: the conversion's own buffer goes
+  // wiped.
+  QByteArray b = text.toUtf8();
+  std::string out(b.constData(), static_cast<std::size_t>(b.size()));
+  mvWipe(b);
+  return out;
 }
 
 void attachTransport(struct soap* s, SoapCryptCtx& transport, MRVctx* tls)
@@ -144,6 +148,7 @@ bool ServiceProxy::read(const std::string& address)
   host = utf8(h);
   user = utf8(u);
   password = utf8(p);
+  mvWipe(p);
   return true;
 }
 

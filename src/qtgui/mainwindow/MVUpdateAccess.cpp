@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/socket.h>
 
+#include "engine/MVSecret.h"
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/MVGuiUtils.h"
@@ -97,12 +98,21 @@ bool isRedirection(int status)
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// A password as UTF-8 for the client; the conversion's own buffer is wiped.
+std::string passwordUtf8(const QString& password)
+{
+  QByteArray bytes = password.toUtf8();
+  std::string out(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  mvWipe(bytes);
+  return out;
+}
+
 class UpdateRequest : public QRunnable {
 public:
   UpdateRequest(std::unique_ptr<ZUDAVARUVO::Abs_Socket> s, std::string u, QByteArray b, QString ph, int pp,
                 QString pu, QString pw, int connectMs, int totalMs, std::function<void(const Outcome&)> d)
       : socket(std::move(s)), url(std::move(u)), body(std::move(b)), proxyHost(ph.toStdString()), proxyPort(pp),
-        proxyUser(pu.toStdString()), proxyPassword(pw.toStdString()), connectMs(connectMs), totalMs(totalMs),
+        proxyUser(pu.toStdString()), proxyPassword(passwordUtf8(pw)), connectMs(connectMs), totalMs(totalMs),
         deliver(std::move(d))
   {
   }
@@ -236,7 +246,8 @@ MVUpdateAccessManager::MVUpdateAccessManager(QObject* parent) : QObject(parent)
 MVUpdateAccessManager::~MVUpdateAccessManager()
 {
   pool.waitForDone();
-  std::fill(proxyPasswordText.begin(), proxyPasswordText.end(), QChar(0));
+  // In its own buffer: a non-const begin() would detach and fill a copy.
+  mvWipeInPlace(proxyPasswordText);
 }
 
 void MVUpdateAccessManager::setProxy(const QString& host, int port, const QString& user, const QString& password)
@@ -244,7 +255,7 @@ void MVUpdateAccessManager::setProxy(const QString& host, int port, const QStrin
   proxyHostName = host;
   proxyPortNumber = port;
   proxyUserName = user;
-  std::fill(proxyPasswordText.begin(), proxyPasswordText.end(), QChar(0));
+  mvWipe(proxyPasswordText);
   proxyPasswordText = password;
 }
 

@@ -110,7 +110,12 @@ SettingsProxyWidget::SettingsProxyWidget(QWidget* parent) : QWidget(parent)
       authenticationGroupBox->setVisible(auth);
       if (auth) {
         proxyLoginLineEdit->setText(user);
-        proxyPasswordLineEdit->setText(password);
+        // The field gets a buffer apart from the page's copy, so that either
+        // is wiped without the other.
+        QString shown;
+        mvAppendCopy(shown, password);
+        proxyPasswordLineEdit->setText(shown);
+        mvWipe(shown);
       }
     } else {
       useProxyQGroupBox->hide();
@@ -137,7 +142,12 @@ SettingsProxyWidget::SettingsProxyWidget(QWidget* parent) : QWidget(parent)
   proxyPasswordLabel->setMinimumSize(proxyLoginLabel->sizeHint());
 }
 
-SettingsProxyWidget::~SettingsProxyWidget() = default;
+SettingsProxyWidget::~SettingsProxyWidget()
+{
+  // The password's last holders on the page: the field and the page's copy.
+  mvWipeEntry(proxyPasswordLineEdit);
+  mvWipeInPlace(password);
+}
 
 void SettingsProxyWidget::buildForm()
 {
@@ -289,7 +299,7 @@ void SettingsProxyWidget::on_proxyPortLineEdit_textEdited(const QString& newText
   proxyPortLineEdit->setText(newText.left(n));
 }
 
-void SettingsProxyWidget::clearPasswordLine() { proxyPasswordLineEdit->clear(); }
+void SettingsProxyWidget::clearPasswordLine() { mvWipeEntry(proxyPasswordLineEdit); }
 void SettingsProxyWidget::clearAddressLine() { proxyAddressLineEdit->clear(); }
 void SettingsProxyWidget::clearLoginLine() { proxyLoginLineEdit->clear(); }
 void SettingsProxyWidget::clearProxyLine() { proxyPortLineEdit->clear(); }
@@ -324,7 +334,7 @@ bool SettingsProxyWidget::acceptSettings()
 {
   if (!useAuthCheckBox->isChecked()) {
     proxyLoginLineEdit->clear();
-    proxyPasswordLineEdit->clear();
+    mvWipeEntry(proxyPasswordLineEdit);
   }
   if (useSystemCheckBox->isChecked() == useSystem && portValue() == port && proxyAddressLineEdit->text() == host &&
       proxyLoginLineEdit->text() == user && proxyPasswordLineEdit->text() == password &&
@@ -338,13 +348,17 @@ bool SettingsProxyWidget::acceptSettings()
     host = proxyAddressLineEdit->text();
     const bool auth = useAuthCheckBox->isChecked();
     user = auth ? proxyLoginLineEdit->text() : QString();
-    password = auth ? proxyPasswordLineEdit->text() : QString();
+    // A copy of the page's own, apart from the field's buffer; the old one
+    // goes wiped.
+    mvWipe(password);
+    if (auth)
+      mvAppendCopy(password, proxyPasswordLineEdit->text());
   } else {
     useProxy = useSystem;
     port = 0;
     host.clear();
     user.clear();
-    password.clear();
+    mvWipe(password);
   }
 
   if (mrvGuiCtx != nullptr) {

@@ -43,7 +43,8 @@ QString TolvoPinDialog::getPassword() const
 
 void TolvoPinDialog::pin_accepted()
 {
-  if (ui->passwordLineEdit->text().trimmed().isEmpty())
+  // Without a trimmed copy: one would be left unwiped.
+  if (!mvHasNonBlank(ui->passwordLineEdit->text()))
     return;
   accept();
 }

@@ -523,6 +523,21 @@ TEST_F(DiagWindow, AdminPinShownAndAuthenticationRefused)
   EXPECT_FALSE(diagtest::Results::waitDialogShown());
 }
 
+// The administrator PIN's last use is its box: the buffer it came in (the
+// worker's and the queued call's, kept readable here by a string that shares
+// it) holds zeros once the box is answered.
+TEST_F(DiagWindow, AdminPinIsOverwrittenOnceShown)
+{
+  ASSERT_NO_FATAL_FAILURE(open());
+  answerer.boxes.clear();
+  QString pin = QString::fromLatin1("98765432");
+  const QString sharer = pin;
+  window->showAdminPinInfo(pin);
+  ASSERT_EQ(1u, answerer.boxes.size());
+  EXPECT_EQ(QStringLiteral("Twój PIN administratora to:\n98765432"), answerer.boxes[0].text);
+  EXPECT_EQ(QString(8, QChar(0)), sharer);
+}
+
 // Closing during a forced refresh: the result that comes late changes
 // nothing, the wait dialog goes, the module's logging variables leave the
 // environment, and the window's end makes the engine authenticate again.

@@ -219,4 +219,27 @@ TEST_F(PinDialogTest, FieldIsOverwrittenWhenTheDialogGoes)
   EXPECT_TRUE(overwritten(seen));
 }
 
+// What getPassword handed out after acceptance is overwritten when the dialog
+// goes, also where trimming made it a copy apart from the field's buffer:
+// the caller's string shares it and reads zeros afterwards.
+TEST_F(PinDialogTest, TheAcceptedTextHandedOutIsOverwrittenWhenTheDialogGoes)
+{
+  const char* const typed[][2] = {{"4321", "4321"}, {"  12 34\t", "12 34"}, {" zażółć ", "zażółć"}};
+  for (const auto& t : typed) {
+    SCOPED_TRACE(t[0]);
+    auto dialog = std::make_unique<PinDialog>(5, 1, nullptr, true, QStringLiteral("PIN"));
+    auto* edit = dialog->findChild<QLineEdit*>("pinEdit");
+    ASSERT_NE(nullptr, edit);
+    edit->setText(QString::fromUtf8(t[0]));
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    ASSERT_EQ(QDialog::Accepted, dialog->result());
+    const QString handed = dialog->getPassword();
+    const QString field = edit->text();
+    EXPECT_EQ(QString::fromUtf8(t[1]), handed);
+    dialog.reset();
+    EXPECT_TRUE(overwritten(handed));
+    EXPECT_TRUE(overwritten(field));
+  }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,34 @@ TEST_F(ActivationCodeTest, PathsThatCannotBeRead)
       ASSERT_EQ(1u, boxes.size());
       EXPECT_EQ(c.fault, boxes[0].text);
     }
+  }
+}
+
+// The code carries the card's transport code: the dialog's copy, read
+// through a string that shares it, holds zeros once the dialog goes, whether
+// it was typed or read from a file.
+TEST_F(ActivationCodeTest, TheCodeIsOverwrittenWhenTheDialogGoes)
+{
+  const struct Case {
+    const char* what;
+    const char* content;  // the file's bytes; none: no file
+    const char* typed;
+    const char* code;
+  } cases[] = {
+      {"typed", nullptr, " ;V1;SERIAL;TRANSPORT-1;IV ", ";V1;SERIAL;TRANSPORT-1;IV"},
+      {"from a file", ";V1;SERIAL;TRANSPORT-2;IV\n", "", ";V1;SERIAL;TRANSPORT-2;IV"},
+      {"a file over a typed code", ";FILE-3\n", ";TYPED-3", ";FILE-3"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto d = std::make_unique<ActivationCodeDialog>();
+    const QString path = c.content == nullptr ? QString() : file("wipe" + std::to_string(++n) + ".cac", c.content);
+    ASSERT_TRUE(check(*d, QString::fromUtf8(c.typed), path));
+    const QString handed = d->getActivationCode();
+    ASSERT_EQ(QString::fromUtf8(c.code), handed);
+    d.reset();
+    EXPECT_EQ(QString(handed.size(), QChar(0)), handed);
   }
 }
 

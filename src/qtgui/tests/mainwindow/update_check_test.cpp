@@ -192,6 +192,21 @@ protected:
   MVUpdateAccessManager manager;
 };
 
+// The proxy password the manager kept is overwritten in its own buffer when
+// the manager goes: a string that still shares it reads zeros (filling
+// through a non-const iterator would have overwritten a detached copy only).
+TEST(UpdateCheckProxy, PasswordIsOverwrittenInItsOwnBufferWhenTheManagerGoes)
+{
+  QString password = QString::fromLatin1("proxy-secret");
+  const QString sharer = password;
+  {
+    MVUpdateAccessManager manager;
+    manager.setProxy(QStringLiteral("127.0.0.1"), 3128, QStringLiteral("jan"), password);
+    password.clear();
+  }
+  EXPECT_EQ(QString(12, QChar(0)), sharer);
+}
+
 TEST(UpdateCheckTexts, VersionAndForm)
 {
   EXPECT_EQ(QStringLiteral("MORVELAN 3.9.27.09 K.2026030101"), MVGuiUtils::getVersionString());

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/MVSecret.h"
 #include "rezede/RezedeMainWindow.h"
 #include "rezede/RezedeificationCodeDialog.h"
 #include "rezede_manager_fixture.h"
@@ -46,7 +47,11 @@ TEST_F(RezedeCode, TheCodePicksTheServiceSet)
   for (const auto& r : rows) {
     SCOPED_TRACE(r.code);
     const std::size_t before = rezede->lines("HTTP ").size();
-    ASSERT_TRUE(manager->checkRezedeificationCode(QString::fromLatin1(r.code), QString()));
+    QString code = QString::fromLatin1(r.code);
+    ASSERT_TRUE(manager->checkRezedeificationCode(code, QString()));
+    // The code dialog overwrites its copy when it goes: the manager keeps one
+    // of its own.
+    mvWipeInPlace(code);
     EXPECT_EQ(r.qualified, manager->m_isQualified);
     const std::vector<std::string> http = rezede->lines("HTTP ");
     ASSERT_EQ(before + 1, http.size());

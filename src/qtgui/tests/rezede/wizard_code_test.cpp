@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "gui_support.h"
@@ -101,6 +102,33 @@ TEST_F(WizCode, WaysOutTable)
     EXPECT_EQ(QString::fromUtf8(r.wantCode), d.getRezedeificationCode());
     EXPECT_EQ(QString::fromUtf8(r.wantPok), d.getPokCode());
     EXPECT_EQ(QString::fromUtf8(r.codeFieldAfter), fieldAfter);
+  }
+}
+
+// The recertification code ends with the dialog: the field's buffer and the
+// code handed over (a copy apart from the field's, trimmed or not), each read
+// through a string that shares it, hold zeros once the dialog goes.
+TEST_F(WizCode, TheCodeIsOverwrittenWhenTheDialogGoes)
+{
+  const char* const typed[][2] = {{"AB12CD34", "AB12CD34"}, {"  UNQUAL42 ", "UNQUAL42"}};
+  for (const auto& t : typed) {
+    SCOPED_TRACE(t[0]);
+    auto d = std::make_unique<RezedeificationCodeDialog>(nullptr);
+    QString field;
+    const wiztest::Run run = wiztest::runModal(*d, [&](QDialog* w) {
+      auto* code = child<QLineEdit>(w, "textEditRezedeificationCode");
+      ASSERT_NE(nullptr, code);
+      QTest::keyClicks(code, QString::fromUtf8(t[0]));
+      child<QToolButton>(w, "continueButton")->click();
+      field = code->text();
+    });
+    EXPECT_EQ(1, run.result);
+    const QString handed = d->getRezedeificationCode();
+    ASSERT_EQ(QString::fromUtf8(t[1]), handed);
+    EXPECT_NE(field.constData(), handed.constData());
+    d.reset();
+    EXPECT_EQ(QString(handed.size(), QChar(0)), handed);
+    EXPECT_EQ(QString(field.size(), QChar(0)), field);
   }
 }
 

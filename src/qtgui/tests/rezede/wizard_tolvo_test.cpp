@@ -197,6 +197,24 @@ TEST_F(WizTolvo, ViewsAndKeys)
   EXPECT_TRUE(boxes.isEmpty());
 }
 
+// The install code ends with the dialog: the field's buffer and the code
+// handed over (a copy apart from the field's), each read through a string
+// that shares it, hold zeros once the dialog goes.
+TEST_F(WizTolvo, InstallCodeIsOverwrittenWhenTheDialogGoes)
+{
+  auto d = std::make_unique<RezedeTolvoActivationDialog>(QString(), nullptr);
+  EXPECT_EQ(1, run(*d, {click(*d, "nextButton"), type(*d, QString::fromLatin1("654321"))}));
+  EXPECT_FALSE(stuck);
+  const QString field = child<QLineEdit>(d.get(), "installCodeLineEdit")->text();
+  const QString handed = d->getInstallCode();
+  ASSERT_EQ(QStringLiteral("654321"), handed);
+  ASSERT_EQ(QStringLiteral("654321"), field);
+  EXPECT_NE(field.constData(), handed.constData());
+  d.reset();
+  EXPECT_EQ(QString(6, QChar(0)), handed);
+  EXPECT_EQ(QString(6, QChar(0)), field);
+}
+
 // Closing asks; No stays in the same view, Yes ends the run with the
 // renewal's exception and no code.
 TEST_F(WizTolvo, CancelThrowsOnlyWhenConfirmed)

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/MrvGuiCtx.h"
 #include "engine/auth_fixture.h"
@@ -317,6 +318,41 @@ TEST_F(ProxyPage, PortFilterAndClearingKeys)
   QTest::keyClicks(edit("proxyPasswordLineEdit"), QStringLiteral("xy"));
   EXPECT_EQ(QStringLiteral("xy"), edit("proxyPasswordLineEdit")->text());
   page->setParent(nullptr);
+}
+
+// The proxy password ends in its own buffer: the field's text, read through
+// a string that shares it, holds zeros once a clearing key empties the
+// field, the page goes, or an acceptance without authentication drops it.
+TEST_F(ProxyPage, PasswordIsOverwrittenWhereItsUseEnds)
+{
+  setProxy("proxy.local", 8080, "jan", "tajne");
+  const std::pair<const char*, std::function<void()>> ends[] = {
+      {"a clearing key",
+       [&] {
+         QLineEdit* e = edit("proxyPasswordLineEdit");
+         e->setFocus();
+         QTest::keyClick(e, Qt::Key_Backspace);
+         EXPECT_EQ(QString(), e->text());
+       }},
+      {"the page goes", [&] { page.reset(); }},
+      // Last: the acceptance writes the profile without the password.
+      {"accepted without authentication",
+       [&] {
+         box("useAuthCheckBox")->setChecked(false);
+         Answer answer(QMessageBox::No);
+         guitest::ModalAnswerer boxes(std::ref(answer));
+         EXPECT_TRUE(page->acceptSettings());
+       }},
+  };
+  for (const auto& e : ends) {
+    SCOPED_TRACE(e.first);
+    ASSERT_NO_FATAL_FAILURE(make());
+    const QString field = edit("proxyPasswordLineEdit")->text();
+    ASSERT_EQ(QStringLiteral("tajne"), field);
+    e.second();
+    EXPECT_EQ(QString(5, QChar(0)), field);
+  }
+  EXPECT_EQ("", stored().password);
 }
 
 TEST_F(ProxyPage, VisibilityFollowsTheBoxes)
