@@ -701,23 +701,57 @@ LV_P256K_OUTLINE void nMul(Fe& r, const Fe& a, const Fe& b) {
 LV_P256K_INLINE void nSqr(Fe& r, const Fe& a) { nMul(r, a, a); }
 #endif
 
-// 1/a mod n as a^(n − 2) (0 for a = 0): a fixed window of 4 bits over the
-// public exponent, so the same steps for every a.
+LV_P256K_INLINE void nSqrN(Fe& r, const Fe& a, unsigned n) {
+    nSqr(r, a);
+    for (unsigned i = 1; i < n; ++i) nSqr(r, r);
+}
+
+// 1/a mod n as a^(n − 2) (0 for a = 0) by a fixed chain over the public
+// exponent, so the same steps for every a: the top half of n − 2
+// (FFFFFFFF00000000FFFFFFFFFFFFFFFF) from a^(2^32 − 1) by 96 squarings and
+// two products, the low half by windows of up to five bits ending in a one,
+// each one product with an odd power a, a^3, …, a^31 (255 squarings and about
+// 40 products in all, against the 63 of a plain 4-bit window).
 LV_P256K_OUTLINE void nInv(Fe& r, const Fe& a) {
-    static const LvWord e[4] = {kN[0] - 2, kN[1], kN[2], kN[3]};
-    Fe rr, table[16], acc;
+    static const LvWord lo[2] = {kN[0] - 2, kN[1]};
+    auto bit = [](unsigned i) { return unsigned(lo[i >> 6] >> (i & 63)) & 1u; };
+    Fe rr, odd[16], a2, x8, x16, x32, acc;
     feCopy(rr, kNRR);
-    nMul(table[1], a, rr);
-    const Fe one = {{1, 0, 0, 0}};
-    nMul(table[0], one, rr);
-    for (unsigned j = 2; j < 16; ++j) nMul(table[j], table[j - 1], table[1]);
-    acc = table[e[3] >> 60];
-    for (unsigned i = 63; i-- > 0;) {
-        for (unsigned k = 0; k < 4; ++k) nSqr(acc, acc);
-        nMul(acc, acc, table[(e[i / 16] >> (4 * (i % 16))) & 15]);
+    nMul(odd[0], a, rr);
+    nSqr(a2, odd[0]);
+    for (unsigned j = 1; j < 16; ++j) nMul(odd[j], odd[j - 1], a2);
+    // odd[7] = a^15 = a^(2^4 − 1).
+    nSqrN(x8, odd[7], 4);
+    nMul(x8, x8, odd[7]);
+    nSqrN(x16, x8, 8);
+    nMul(x16, x16, x8);
+    nSqrN(x32, x16, 16);
+    nMul(x32, x32, x16);
+    nSqrN(acc, x32, 64);
+    nMul(acc, acc, x32);
+    nSqrN(acc, acc, 32);
+    nMul(acc, acc, x32);
+    for (int i = 127; i >= 0;) {
+        if (!bit(unsigned(i))) {
+            nSqr(acc, acc);
+            --i;
+            continue;
+        }
+        int j = i >= 4 ? i - 4 : 0;
+        while (!bit(unsigned(j))) ++j;
+        unsigned v = 0;
+        for (int k = i; k >= j; --k) v = (v << 1) | bit(unsigned(k));
+        nSqrN(acc, acc, unsigned(i - j + 1));
+        nMul(acc, acc, odd[v >> 1]);
+        i = j - 1;
     }
+    const Fe one = {{1, 0, 0, 0}};
     nMul(r, acc, one);
-    wipe(table, 16);
+    wipe(odd, 16);
+    wipe(&a2, 1);
+    wipe(&x8, 1);
+    wipe(&x16, 1);
+    wipe(&x32, 1);
     wipe(&acc, 1);
 }
 
@@ -802,30 +836,30 @@ LV_P256K_OUTLINE bool equalX(const Fe& H) {
 }
 
 // r := 2p for a = −3: δ = Z², γ = Y², β = X·γ, α = 3·(X − δ)·(X + δ),
-// X' = α² − 8β, Z' = (Y + Z)² − γ − δ, Y' = α·(4β − X') − 8γ². Infinity stays
-// infinity (Z' = 0). r may be p.
+// X' = α² − 8β, Z' = 2·Y·Z, Y' = α·(4β − X') − 8γ². Infinity stays infinity
+// (Z' = 0). r may be p.
 LV_P256K_OUTLINE void jacDouble(Jac& r, const Jac& p) {
     // Independent products stand next to each other, so that the processor
-    // overlaps them.
-    Fe delta, gamma, beta, alpha, t, u, w, g2;
+    // overlaps them. The steps on the way from one doubling's Z to the next
+    // one's Y are kept few: Z' by one product (not (Y + Z)² − γ − δ), and 8β
+    // formed beside α².
+    Fe delta, gamma, beta, alpha, t, u, w, g2, b8;
     feSqr(delta, p.Z);
     feSqr(gamma, p.Y);
+    feMul(w, p.Y, p.Z);
     feSub(t, p.X, delta);
     feAdd(u, p.X, delta);
-    feAdd(w, p.Y, p.Z);
     feMul(t, t, u);
     feMul(beta, p.X, gamma);
-    feSqr(w, w);
     feSqr(g2, gamma);
     feAdd(alpha, t, t);
     feAdd(alpha, alpha, t);
-    feSub(w, w, gamma);
-    feSub(r.Z, w, delta);
+    feAdd(r.Z, w, w);
     feAdd(beta, beta, beta);
     feAdd(beta, beta, beta);  // 4β
+    feAdd(b8, beta, beta);
     feSqr(t, alpha);
-    feSub(t, t, beta);
-    feSub(r.X, t, beta);
+    feSub(r.X, t, b8);
     feSub(t, beta, r.X);
     feMul(t, alpha, t);
     feAdd(g2, g2, g2);
@@ -968,8 +1002,15 @@ void generator(Aff& g) {
 // apart from the secret comb that calls it.
 LV_P256K_OUTLINE void combBuild(LvWord* table) {
     constexpr unsigned N = lvp256k::kCombRows * kCombEntries;
-    std::unique_ptr<Jac[]> jac(new Jac[N]);
-    std::unique_ptr<Fe[]> pre(new Fe[N]);
+    // One block for both arrays: nothing to release on a failed second
+    // allocation, so the function has no cleanup path of its own.
+    struct Scratch {
+        Jac jac[N];
+        Fe pre[N];
+    };
+    std::unique_ptr<Scratch> scratch(new Scratch);
+    Jac* const jac = scratch->jac;
+    Fe* const pre = scratch->pre;
     Aff g;
     generator(g);
     Jac base;
@@ -1008,7 +1049,8 @@ LV_P256K_OUTLINE void combBuild(LvWord* table) {
 const LvWord* combTable() {
     // Built once, on first use; the initialisation of a function-local static
     // is thread-safe, and the table is only read afterwards.
-    static LvWord table[kCombWords];
+    // On a cache line, so that no masked 32-byte read of the scan straddles two.
+    alignas(64) static LvWord table[kCombWords];
     static const bool built = (combBuild(table), true);
     (void)built;
     return table;
@@ -1019,24 +1061,32 @@ const LvWord* combTable() {
 LV_P256K_INLINE void combSelect(Aff& q, const LvWord* row, unsigned d) {
     const LvWord want = LvWord(d) | (eqMask(d, 0) & 1);
 #if defined(LV_P256K_AVX2)
-    __m256i acc0 = _mm256_setzero_si256(), acc1 = acc0;
+    // The masks by a vector compare against a running entry number: no word
+    // moves from the general registers per entry.
+    const __m256i wantV = _mm256_set1_epi64x((long long)want), step = _mm256_set1_epi64x(1);
+    __m256i idx = step, acc0 = _mm256_setzero_si256(), acc1 = acc0;
     for (unsigned j = 0; j < kCombEntries; ++j) {
-        const __m256i m = _mm256_set1_epi64x((long long)eqMask(j + 1, want));
+        const __m256i m = _mm256_cmpeq_epi64(idx, wantV);
+        idx = _mm256_add_epi64(idx, step);
         const __m256i* en = reinterpret_cast<const __m256i*>(row + size_t(j) * 8);
-        acc0 = _mm256_or_si256(acc0, _mm256_and_si256(m, _mm256_loadu_si256(en)));
-        acc1 = _mm256_or_si256(acc1, _mm256_and_si256(m, _mm256_loadu_si256(en + 1)));
+        acc0 = _mm256_or_si256(acc0, _mm256_and_si256(m, _mm256_load_si256(en)));
+        acc1 = _mm256_or_si256(acc1, _mm256_and_si256(m, _mm256_load_si256(en + 1)));
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.x.w), acc0);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.y.w), acc1);
 #elif defined(__SSE2__)
-    __m128i acc0 = _mm_setzero_si128(), acc1 = acc0, acc2 = acc0, acc3 = acc0;
+    // 32-bit lanes all holding the entry number: equal lanes make a whole
+    // 64-bit mask (SSE2 has no 64-bit compare).
+    const __m128i wantV = _mm_set1_epi32(int(want)), step = _mm_set1_epi32(1);
+    __m128i idx = step, acc0 = _mm_setzero_si128(), acc1 = acc0, acc2 = acc0, acc3 = acc0;
     for (unsigned j = 0; j < kCombEntries; ++j) {
-        const __m128i m = _mm_set1_epi64x((long long)eqMask(j + 1, want));
+        const __m128i m = _mm_cmpeq_epi32(idx, wantV);
+        idx = _mm_add_epi32(idx, step);
         const __m128i* en = reinterpret_cast<const __m128i*>(row + size_t(j) * 8);
-        acc0 = _mm_or_si128(acc0, _mm_and_si128(m, _mm_loadu_si128(en)));
-        acc1 = _mm_or_si128(acc1, _mm_and_si128(m, _mm_loadu_si128(en + 1)));
-        acc2 = _mm_or_si128(acc2, _mm_and_si128(m, _mm_loadu_si128(en + 2)));
-        acc3 = _mm_or_si128(acc3, _mm_and_si128(m, _mm_loadu_si128(en + 3)));
+        acc0 = _mm_or_si128(acc0, _mm_and_si128(m, _mm_load_si128(en)));
+        acc1 = _mm_or_si128(acc1, _mm_and_si128(m, _mm_load_si128(en + 1)));
+        acc2 = _mm_or_si128(acc2, _mm_and_si128(m, _mm_load_si128(en + 2)));
+        acc3 = _mm_or_si128(acc3, _mm_and_si128(m, _mm_load_si128(en + 3)));
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(q.x.w), acc0);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(q.x.w + 2), acc1);
@@ -1301,9 +1351,11 @@ LV_P256K_INLINE unsigned boothDigit5(const LvWord* e, unsigned n, unsigned i, Lv
 LV_P256K_INLINE void secretSelect(Jac& q, const Jac* table, LvWord want) {
     static_assert(sizeof(Jac) == 12 * sizeof(LvWord), "Jac is twelve words");
 #if defined(LV_P256K_AVX2)
-    __m256i acc0 = _mm256_setzero_si256(), acc1 = acc0, acc2 = acc0;
+    const __m256i wantV = _mm256_set1_epi64x((long long)want), step = _mm256_set1_epi64x(1);
+    __m256i idx = step, acc0 = _mm256_setzero_si256(), acc1 = acc0, acc2 = acc0;
     for (unsigned j = 0; j < kSecretEntries; ++j) {
-        const __m256i m = _mm256_set1_epi64x((long long)eqMask(j + 1, want));
+        const __m256i m = _mm256_cmpeq_epi64(idx, wantV);
+        idx = _mm256_add_epi64(idx, step);
         const __m256i* en = reinterpret_cast<const __m256i*>(&table[j]);
         acc0 = _mm256_or_si256(acc0, _mm256_and_si256(m, _mm256_loadu_si256(en)));
         acc1 = _mm256_or_si256(acc1, _mm256_and_si256(m, _mm256_loadu_si256(en + 1)));
@@ -1315,8 +1367,11 @@ LV_P256K_INLINE void secretSelect(Jac& q, const Jac* table, LvWord want) {
 #elif defined(__SSE2__)
     __m128i acc[6];
     for (unsigned k = 0; k < 6; ++k) acc[k] = _mm_setzero_si128();
+    const __m128i wantV = _mm_set1_epi32(int(want)), step = _mm_set1_epi32(1);
+    __m128i idx = step;
     for (unsigned j = 0; j < kSecretEntries; ++j) {
-        const __m128i m = _mm_set1_epi64x((long long)eqMask(j + 1, want));
+        const __m128i m = _mm_cmpeq_epi32(idx, wantV);
+        idx = _mm_add_epi32(idx, step);
         const __m128i* en = reinterpret_cast<const __m128i*>(&table[j]);
         for (unsigned k = 0; k < 6; ++k) acc[k] = _mm_or_si128(acc[k], _mm_and_si128(m, _mm_loadu_si128(en + k)));
     }
