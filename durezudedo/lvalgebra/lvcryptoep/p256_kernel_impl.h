@@ -248,63 +248,94 @@ LV_P256K_INLINE void feRedc(Fe& r, LvWord* t) {
 }
 
 #if defined(LV_P256K_MULX)
+// How the asm reads the words of its operands. gcc takes each word as a memory
+// operand of its own (no pointer registers, no memory clobber: the compiler
+// keeps what it holds in registers across a product); clang gives such
+// operands registers of their own, more than there are, so there the words
+// are read through the operands' addresses, with a memory clobber.
+#if defined(__clang__)
+#define LV_P256K_A0 "0(%[a])"
+#define LV_P256K_A1 "8(%[a])"
+#define LV_P256K_A2 "16(%[a])"
+#define LV_P256K_A3 "24(%[a])"
+#define LV_P256K_B0 "0(%[b])"
+#define LV_P256K_B1 "8(%[b])"
+#define LV_P256K_B2 "16(%[b])"
+#define LV_P256K_B3 "24(%[b])"
+#define LV_P256K_IN_A(v) [a] "r"(v.w)
+#define LV_P256K_IN_B(v) [b] "r"(v.w)
+#define LV_P256K_CLOBBERS "cc", "memory"
+#else
+#define LV_P256K_A0 "%[a0]"
+#define LV_P256K_A1 "%[a1]"
+#define LV_P256K_A2 "%[a2]"
+#define LV_P256K_A3 "%[a3]"
+#define LV_P256K_B0 "%[b0]"
+#define LV_P256K_B1 "%[b1]"
+#define LV_P256K_B2 "%[b2]"
+#define LV_P256K_B3 "%[b3]"
+#define LV_P256K_IN_A(v) [a0] "m"(v.w[0]), [a1] "m"(v.w[1]), [a2] "m"(v.w[2]), [a3] "m"(v.w[3])
+#define LV_P256K_IN_B(v) [b0] "m"(v.w[0]), [b1] "m"(v.w[1]), [b2] "m"(v.w[2]), [b3] "m"(v.w[3])
+#define LV_P256K_CLOBBERS "cc"
+#endif
+
 // The eight words of a·b in t0 … t7: one MULX row per word of b, the low
 // halves on the ADCX chain and the high halves on the ADOX chain (shared by the
 // products mod p and mod n).
 #define LV_P256K_MUL_ROWS \
-        "movq 0(%[b]), %%rdx\n\t" \
-        "mulxq 0(%[a]), %[t0], %[t1]\n\t" \
-        "mulxq 8(%[a]), %[x], %[t2]\n\t" \
+        "movq " LV_P256K_B0 ", %%rdx\n\t" \
+        "mulxq " LV_P256K_A0 ", %[t0], %[t1]\n\t" \
+        "mulxq " LV_P256K_A1 ", %[x], %[t2]\n\t" \
         "addq %[x], %[t1]\n\t" \
-        "mulxq 16(%[a]), %[x], %[t3]\n\t" \
+        "mulxq " LV_P256K_A2 ", %[x], %[t3]\n\t" \
         "adcq %[x], %[t2]\n\t" \
-        "mulxq 24(%[a]), %[x], %[t4]\n\t" \
+        "mulxq " LV_P256K_A3 ", %[x], %[t4]\n\t" \
         "adcq %[x], %[t3]\n\t" \
         "adcq $0, %[t4]\n\t" \
-        "movq 8(%[b]), %%rdx\n\t" \
+        "movq " LV_P256K_B1 ", %%rdx\n\t" \
         "xorl %k[y], %k[y]\n\t" \
-        "mulxq 0(%[a]), %[x], %[y]\n\t" \
+        "mulxq " LV_P256K_A0 ", %[x], %[y]\n\t" \
         "adcxq %[x], %[t1]\n\t" \
         "adoxq %[y], %[t2]\n\t" \
-        "mulxq 8(%[a]), %[x], %[y]\n\t" \
+        "mulxq " LV_P256K_A1 ", %[x], %[y]\n\t" \
         "adcxq %[x], %[t2]\n\t" \
         "adoxq %[y], %[t3]\n\t" \
-        "mulxq 16(%[a]), %[x], %[y]\n\t" \
+        "mulxq " LV_P256K_A2 ", %[x], %[y]\n\t" \
         "adcxq %[x], %[t3]\n\t" \
         "adoxq %[y], %[t4]\n\t" \
-        "mulxq 24(%[a]), %[x], %[t5]\n\t" \
+        "mulxq " LV_P256K_A3 ", %[x], %[t5]\n\t" \
         "adcxq %[x], %[t4]\n\t" \
         "movl $0, %k[y]\n\t" \
         "adoxq %[y], %[t5]\n\t" \
         "adcxq %[y], %[t5]\n\t" \
-        "movq 16(%[b]), %%rdx\n\t" \
+        "movq " LV_P256K_B2 ", %%rdx\n\t" \
         "xorl %k[y], %k[y]\n\t" \
-        "mulxq 0(%[a]), %[x], %[y]\n\t" \
+        "mulxq " LV_P256K_A0 ", %[x], %[y]\n\t" \
         "adcxq %[x], %[t2]\n\t" \
         "adoxq %[y], %[t3]\n\t" \
-        "mulxq 8(%[a]), %[x], %[y]\n\t" \
+        "mulxq " LV_P256K_A1 ", %[x], %[y]\n\t" \
         "adcxq %[x], %[t3]\n\t" \
         "adoxq %[y], %[t4]\n\t" \
-        "mulxq 16(%[a]), %[x], %[y]\n\t" \
+        "mulxq " LV_P256K_A2 ", %[x], %[y]\n\t" \
         "adcxq %[x], %[t4]\n\t" \
         "adoxq %[y], %[t5]\n\t" \
-        "mulxq 24(%[a]), %[x], %[t6]\n\t" \
+        "mulxq " LV_P256K_A3 ", %[x], %[t6]\n\t" \
         "adcxq %[x], %[t5]\n\t" \
         "movl $0, %k[y]\n\t" \
         "adoxq %[y], %[t6]\n\t" \
         "adcxq %[y], %[t6]\n\t" \
-        "movq 24(%[b]), %%rdx\n\t" \
+        "movq " LV_P256K_B3 ", %%rdx\n\t" \
         "xorl %k[y], %k[y]\n\t" \
-        "mulxq 0(%[a]), %[x], %[y]\n\t" \
+        "mulxq " LV_P256K_A0 ", %[x], %[y]\n\t" \
         "adcxq %[x], %[t3]\n\t" \
         "adoxq %[y], %[t4]\n\t" \
-        "mulxq 8(%[a]), %[x], %[y]\n\t" \
+        "mulxq " LV_P256K_A1 ", %[x], %[y]\n\t" \
         "adcxq %[x], %[t4]\n\t" \
         "adoxq %[y], %[t5]\n\t" \
-        "mulxq 16(%[a]), %[x], %[y]\n\t" \
+        "mulxq " LV_P256K_A2 ", %[x], %[y]\n\t" \
         "adcxq %[x], %[t5]\n\t" \
         "adoxq %[y], %[t6]\n\t" \
-        "mulxq 24(%[a]), %[x], %[t7]\n\t" \
+        "mulxq " LV_P256K_A3 ", %[x], %[t7]\n\t" \
         "adcxq %[x], %[t6]\n\t" \
         "movl $0, %k[y]\n\t" \
         "adoxq %[y], %[t7]\n\t" \
@@ -314,68 +345,60 @@ LV_P256K_INLINE void feRedc(Fe& r, LvWord* t) {
 // halves) and ADOX (high halves), one row per word of b; then the four steps of
 // feRedc on the low half alone (a window of four words, each step's new top
 // word taking the register of the word it clears: (t_lo + M·p)/2^256 needs no
-// more), added to the high half once. The operand pointers serve as scratch
-// and the carry word once the rows are done; the code reads the operands
-// through them, hence the memory clobber (an operand per word would take more
-// registers than there are).
+// more), added to the high half once. Each step's shifted copy of its word
+// takes RDX once its MULX has read it; the carry word takes x.
 LV_P256K_INLINE void feMul(Fe& r, const Fe& a, const Fe& b) {
     LvWord t0, t1, t2, t3, t4, t5, t6, t7, x, y, d;
-    // The addresses of the operands, then scratch and the ninth word.
-    LvWord za = LvWord(reinterpret_cast<uintptr_t>(a.w)), zb = LvWord(reinterpret_cast<uintptr_t>(b.w));
     __asm__(
         LV_P256K_MUL_ROWS
         "movq %[t0], %%rdx\n\t"
         "mulxq %[p3], %[x], %[y]\n\t"
-        "movq %[t0], %[b]\n\t"
-        "shlq $32, %[b]\n\t"
+        "shlq $32, %%rdx\n\t"
         "shrq $32, %[t0]\n\t"
-        "addq %[b], %[t1]\n\t"
+        "addq %%rdx, %[t1]\n\t"
         "adcq %[t0], %[t2]\n\t"
         "adcq %[x], %[t3]\n\t"
         "adcq $0, %[y]\n\t"
         "movq %[y], %[t0]\n\t"
         "movq %[t1], %%rdx\n\t"
         "mulxq %[p3], %[x], %[y]\n\t"
-        "movq %[t1], %[b]\n\t"
-        "shlq $32, %[b]\n\t"
+        "shlq $32, %%rdx\n\t"
         "shrq $32, %[t1]\n\t"
-        "addq %[b], %[t2]\n\t"
+        "addq %%rdx, %[t2]\n\t"
         "adcq %[t1], %[t3]\n\t"
         "adcq %[x], %[t0]\n\t"
         "adcq $0, %[y]\n\t"
         "movq %[y], %[t1]\n\t"
         "movq %[t2], %%rdx\n\t"
         "mulxq %[p3], %[x], %[y]\n\t"
-        "movq %[t2], %[b]\n\t"
-        "shlq $32, %[b]\n\t"
+        "shlq $32, %%rdx\n\t"
         "shrq $32, %[t2]\n\t"
-        "addq %[b], %[t3]\n\t"
+        "addq %%rdx, %[t3]\n\t"
         "adcq %[t2], %[t0]\n\t"
         "adcq %[x], %[t1]\n\t"
         "adcq $0, %[y]\n\t"
         "movq %[y], %[t2]\n\t"
         "movq %[t3], %%rdx\n\t"
         "mulxq %[p3], %[x], %[y]\n\t"
-        "movq %[t3], %[b]\n\t"
-        "shlq $32, %[b]\n\t"
+        "shlq $32, %%rdx\n\t"
         "shrq $32, %[t3]\n\t"
-        "addq %[b], %[t0]\n\t"
+        "addq %%rdx, %[t0]\n\t"
         "adcq %[t3], %[t1]\n\t"
         "adcq %[x], %[t2]\n\t"
         "adcq $0, %[y]\n\t"
         "movq %[y], %[t3]\n\t"
-        "xorl %k[b], %k[b]\n\t"
+        "xorl %k[x], %k[x]\n\t"
         "addq %[t0], %[t4]\n\t"
         "adcq %[t1], %[t5]\n\t"
         "adcq %[t2], %[t6]\n\t"
         "adcq %[t3], %[t7]\n\t"
-        "adcq $0, %[b]\n\t"
+        "adcq $0, %[x]\n\t"
         : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
-          [t6] "=&r"(t6), [t7] "=&r"(t7), [x] "=&r"(x), [y] "=&r"(y), "=&d"(d), [a] "+&r"(za), [b] "+&r"(zb)
-        : [p3] "m"(kP[3])
-        : "cc", "memory");
+          [t6] "=&r"(t6), [t7] "=&r"(t7), [x] "=&r"(x), [y] "=&r"(y), "=&d"(d)
+        : LV_P256K_IN_A(a), LV_P256K_IN_B(b), [p3] "m"(kP[3])
+        : LV_P256K_CLOBBERS);
     const LvWord v[4] = {t4, t5, t6, t7};
-    feReduceOnce(r, v, zb);
+    feReduceOnce(r, v, x);
 }
 #else
 LV_P256K_OUTLINE void feMul(Fe& r, const Fe& a, const Fe& b) {
@@ -406,23 +429,23 @@ LV_P256K_OUTLINE void feMul(Fe& r, const Fe& a, const Fe& b) {
 // ADD/ADC), doubled, then the squares of the words added (shared by the
 // squares mod p and mod n).
 #define LV_P256K_SQR_ROWS \
-        "movq 0(%[a]), %%rdx\n\t" \
-        "mulxq 8(%[a]), %[t1], %[t2]\n\t" \
-        "mulxq 16(%[a]), %[x], %[t3]\n\t" \
-        "mulxq 24(%[a]), %[y], %[t4]\n\t" \
+        "movq " LV_P256K_A0 ", %%rdx\n\t" \
+        "mulxq " LV_P256K_A1 ", %[t1], %[t2]\n\t" \
+        "mulxq " LV_P256K_A2 ", %[x], %[t3]\n\t" \
+        "mulxq " LV_P256K_A3 ", %[y], %[t4]\n\t" \
         "addq %[x], %[t2]\n\t" \
         "adcq %[y], %[t3]\n\t" \
         "adcq $0, %[t4]\n\t" \
-        "movq 8(%[a]), %%rdx\n\t" \
-        "mulxq 16(%[a]), %[x], %[y]\n\t" \
-        "mulxq 24(%[a]), %[z], %[t5]\n\t" \
+        "movq " LV_P256K_A1 ", %%rdx\n\t" \
+        "mulxq " LV_P256K_A2 ", %[x], %[y]\n\t" \
+        "mulxq " LV_P256K_A3 ", %[z], %[t5]\n\t" \
         "addq %[x], %[t3]\n\t" \
         "adcq %[y], %[t4]\n\t" \
         "adcq $0, %[t5]\n\t" \
         "addq %[z], %[t4]\n\t" \
         "adcq $0, %[t5]\n\t" \
-        "movq 16(%[a]), %%rdx\n\t" \
-        "mulxq 24(%[a]), %[x], %[t6]\n\t" \
+        "movq " LV_P256K_A2 ", %%rdx\n\t" \
+        "mulxq " LV_P256K_A3 ", %[x], %[t6]\n\t" \
         "addq %[x], %[t5]\n\t" \
         "adcq $0, %[t6]\n\t" \
         "xorl %k[t7], %k[t7]\n\t" \
@@ -433,18 +456,18 @@ LV_P256K_OUTLINE void feMul(Fe& r, const Fe& a, const Fe& b) {
         "adcq %[t5], %[t5]\n\t" \
         "adcq %[t6], %[t6]\n\t" \
         "adcq %[t7], %[t7]\n\t" \
-        "movq 0(%[a]), %%rdx\n\t" \
+        "movq " LV_P256K_A0 ", %%rdx\n\t" \
         "mulxq %%rdx, %[t0], %[y]\n\t" \
         "addq %[y], %[t1]\n\t" \
-        "movq 8(%[a]), %%rdx\n\t" \
+        "movq " LV_P256K_A1 ", %%rdx\n\t" \
         "mulxq %%rdx, %[x], %[y]\n\t" \
         "adcq %[x], %[t2]\n\t" \
         "adcq %[y], %[t3]\n\t" \
-        "movq 16(%[a]), %%rdx\n\t" \
+        "movq " LV_P256K_A2 ", %%rdx\n\t" \
         "mulxq %%rdx, %[x], %[y]\n\t" \
         "adcq %[x], %[t4]\n\t" \
         "adcq %[y], %[t5]\n\t" \
-        "movq 24(%[a]), %%rdx\n\t" \
+        "movq " LV_P256K_A3 ", %%rdx\n\t" \
         "mulxq %%rdx, %[x], %[y]\n\t" \
         "adcq %[x], %[t6]\n\t" \
         "adcq %[y], %[t7]\n\t"
@@ -453,8 +476,6 @@ LV_P256K_OUTLINE void feMul(Fe& r, const Fe& a, const Fe& b) {
 // the words added, then the reduction as in feMul.
 LV_P256K_INLINE void feSqr(Fe& r, const Fe& a) {
     LvWord t0, t1, t2, t3, t4, t5, t6, t7, x, y, z, d;
-    // The address of the operand, then scratch.
-    LvWord za = LvWord(reinterpret_cast<uintptr_t>(a.w));
     __asm__(
         LV_P256K_SQR_ROWS
         "movq %[t0], %%rdx\n\t"
@@ -504,9 +525,9 @@ LV_P256K_INLINE void feSqr(Fe& r, const Fe& a) {
         "adcq %[t3], %[t7]\n\t"
         "adcq $0, %[z]\n\t"
         : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
-          [t6] "=&r"(t6), [t7] "=&r"(t7), [x] "=&r"(x), [y] "=&r"(y), [z] "=&r"(z), "=&d"(d), [a] "+&r"(za)
-        : [p3] "m"(kP[3])
-        : "cc", "memory");
+          [t6] "=&r"(t6), [t7] "=&r"(t7), [x] "=&r"(x), [y] "=&r"(y), [z] "=&r"(z), "=&d"(d)
+        : LV_P256K_IN_A(a), [p3] "m"(kP[3])
+        : LV_P256K_CLOBBERS);
     const LvWord v[4] = {t4, t5, t6, t7};
     feReduceOnce(r, v, z);
 }
@@ -555,7 +576,7 @@ LV_P256K_OUTLINE void feSqr(Fe& r, const Fe& a) {
 #define LV_P256K_NRED_STEPS \
         "movq %[t0], %%rdx\n\t" \
         "imulq %[n0], %%rdx\n\t" \
-        "xorl %k[a], %k[a]\n\t" \
+        "xorl %k[s], %k[s]\n\t" \
         "mulxq %[m0], %[x], %[y]\n\t" \
         "adcxq %[x], %[t0]\n\t" \
         "adoxq %[y], %[t1]\n\t" \
@@ -567,11 +588,11 @@ LV_P256K_OUTLINE void feSqr(Fe& r, const Fe& a) {
         "adoxq %[y], %[t3]\n\t" \
         "mulxq %[m3], %[x], %[t0]\n\t" \
         "adcxq %[x], %[t3]\n\t" \
-        "adoxq %[a], %[t0]\n\t" \
-        "adcxq %[a], %[t0]\n\t" \
+        "adoxq %[s], %[t0]\n\t" \
+        "adcxq %[s], %[t0]\n\t" \
         "movq %[t1], %%rdx\n\t" \
         "imulq %[n0], %%rdx\n\t" \
-        "xorl %k[a], %k[a]\n\t" \
+        "xorl %k[s], %k[s]\n\t" \
         "mulxq %[m0], %[x], %[y]\n\t" \
         "adcxq %[x], %[t1]\n\t" \
         "adoxq %[y], %[t2]\n\t" \
@@ -583,11 +604,11 @@ LV_P256K_OUTLINE void feSqr(Fe& r, const Fe& a) {
         "adoxq %[y], %[t0]\n\t" \
         "mulxq %[m3], %[x], %[t1]\n\t" \
         "adcxq %[x], %[t0]\n\t" \
-        "adoxq %[a], %[t1]\n\t" \
-        "adcxq %[a], %[t1]\n\t" \
+        "adoxq %[s], %[t1]\n\t" \
+        "adcxq %[s], %[t1]\n\t" \
         "movq %[t2], %%rdx\n\t" \
         "imulq %[n0], %%rdx\n\t" \
-        "xorl %k[a], %k[a]\n\t" \
+        "xorl %k[s], %k[s]\n\t" \
         "mulxq %[m0], %[x], %[y]\n\t" \
         "adcxq %[x], %[t2]\n\t" \
         "adoxq %[y], %[t3]\n\t" \
@@ -599,11 +620,11 @@ LV_P256K_OUTLINE void feSqr(Fe& r, const Fe& a) {
         "adoxq %[y], %[t1]\n\t" \
         "mulxq %[m3], %[x], %[t2]\n\t" \
         "adcxq %[x], %[t1]\n\t" \
-        "adoxq %[a], %[t2]\n\t" \
-        "adcxq %[a], %[t2]\n\t" \
+        "adoxq %[s], %[t2]\n\t" \
+        "adcxq %[s], %[t2]\n\t" \
         "movq %[t3], %%rdx\n\t" \
         "imulq %[n0], %%rdx\n\t" \
-        "xorl %k[a], %k[a]\n\t" \
+        "xorl %k[s], %k[s]\n\t" \
         "mulxq %[m0], %[x], %[y]\n\t" \
         "adcxq %[x], %[t3]\n\t" \
         "adoxq %[y], %[t0]\n\t" \
@@ -615,8 +636,8 @@ LV_P256K_OUTLINE void feSqr(Fe& r, const Fe& a) {
         "adoxq %[y], %[t2]\n\t" \
         "mulxq %[m3], %[x], %[t3]\n\t" \
         "adcxq %[x], %[t2]\n\t" \
-        "adoxq %[a], %[t3]\n\t" \
-        "adcxq %[a], %[t3]\n\t"
+        "adoxq %[s], %[t3]\n\t" \
+        "adcxq %[s], %[t3]\n\t"
 
 // The rows of feMul, then four steps u += (u_0·(−1/n))·n on a window of four
 // words holding the low half (the two carry chains of each step end in the
@@ -624,28 +645,29 @@ LV_P256K_OUTLINE void feSqr(Fe& r, const Fe& a) {
 // once.
 LV_P256K_INLINE void nMul(Fe& r, const Fe& a, const Fe& b) {
     LvWord t0, t1, t2, t3, t4, t5, t6, t7, x, y, d;
-    LvWord za = LvWord(reinterpret_cast<uintptr_t>(a.w)), zb = LvWord(reinterpret_cast<uintptr_t>(b.w));
+    LvWord sc;
     __asm__(
         LV_P256K_MUL_ROWS
         LV_P256K_NRED_STEPS
-        "xorl %k[b], %k[b]\n\t"
+        "xorl %k[x], %k[x]\n\t"
         "addq %[t0], %[t4]\n\t"
         "adcq %[t1], %[t5]\n\t"
         "adcq %[t2], %[t6]\n\t"
         "adcq %[t3], %[t7]\n\t"
-        "adcq $0, %[b]\n\t"
+        "adcq $0, %[x]\n\t"
         : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
-          [t6] "=&r"(t6), [t7] "=&r"(t7), [x] "=&r"(x), [y] "=&r"(y), "=&d"(d), [a] "+&r"(za), [b] "+&r"(zb)
-        : [n0] "m"(kN0), [m0] "m"(kN[0]), [m1] "m"(kN[1]), [m2] "m"(kN[2]), [m3] "m"(kN[3])
-        : "cc", "memory");
+          [t6] "=&r"(t6), [t7] "=&r"(t7), [x] "=&r"(x), [y] "=&r"(y), "=&d"(d), [s] "=&r"(sc)
+        : LV_P256K_IN_A(a), LV_P256K_IN_B(b), [n0] "m"(kN0), [m0] "m"(kN[0]), [m1] "m"(kN[1]),
+          [m2] "m"(kN[2]), [m3] "m"(kN[3])
+        : LV_P256K_CLOBBERS);
     const LvWord v[4] = {t4, t5, t6, t7};
-    reduceOnce(r, v, zb, kN);
+    reduceOnce(r, v, x, kN);
 }
 
 // The square of feSqr's rows with nMul's reduction.
 LV_P256K_INLINE void nSqr(Fe& r, const Fe& a) {
     LvWord t0, t1, t2, t3, t4, t5, t6, t7, x, y, z, d;
-    LvWord za = LvWord(reinterpret_cast<uintptr_t>(a.w));
+    LvWord sc;
     __asm__(
         LV_P256K_SQR_ROWS
         LV_P256K_NRED_STEPS
@@ -656,9 +678,10 @@ LV_P256K_INLINE void nSqr(Fe& r, const Fe& a) {
         "adcq %[t3], %[t7]\n\t"
         "adcq $0, %[z]\n\t"
         : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
-          [t6] "=&r"(t6), [t7] "=&r"(t7), [x] "=&r"(x), [y] "=&r"(y), [z] "=&r"(z), "=&d"(d), [a] "+&r"(za)
-        : [n0] "m"(kN0), [m0] "m"(kN[0]), [m1] "m"(kN[1]), [m2] "m"(kN[2]), [m3] "m"(kN[3])
-        : "cc", "memory");
+          [t6] "=&r"(t6), [t7] "=&r"(t7), [x] "=&r"(x), [y] "=&r"(y), [z] "=&r"(z), "=&d"(d), [s] "=&r"(sc)
+        : LV_P256K_IN_A(a), [n0] "m"(kN0), [m0] "m"(kN[0]), [m1] "m"(kN[1]), [m2] "m"(kN[2]),
+          [m3] "m"(kN[3])
+        : LV_P256K_CLOBBERS);
     const LvWord v[4] = {t4, t5, t6, t7};
     reduceOnce(r, v, z, kN);
 }
