@@ -8,6 +8,7 @@
 #include "LvHashFactory.h"
 #include "LvSha1.h"
 #include "lvcryptoep/lvcryptoep.h"
+#include "lvdlinternal.h"
 #include "lvgeneraldh.h"
 
 LvGeneralDhSecret::LvGeneralDhSecret(LvHashAlgo algo)
@@ -80,7 +81,23 @@ void LvGeneralDhSecret::generateSecret() {
     }
     if (!ok)
         LV_THROW(LvInvalidKeyException, "Public key is invalid.", "virtual void LvGeneralDhSecret::generateSecret()");
-    std::unique_ptr<LvGroupElem> S(g->createMultiple(dhPrivateKey->getLogH(), Q.get()));
+    std::unique_ptr<LvGroupElem> S;
+    const LvModulus& n = ours->getGenOrder();
+    if (dynamic_cast<const LvCryptoEp*>(g) && n.getReductionKind() == 1) {
+        // The private value reduced modulo the order and padded to bits(n) + 1
+        // bits on fixed words, as a signing nonce is: Q lies in the subgroup of
+        // order n, so the multiple is the same. No division reads the key.
+        const unsigned c = n.digits();
+        LvWordMem d(c), pad(c + 1);
+        lvdl::reduceSecret(d.getWords(), dhPrivateKey->getLogH(), n);
+        lvdl::padNonce(pad.getWords(), d.getWords(), n);
+        S.reset(g->createNew(static_cast<const LvGroupElem*>(nullptr)));
+        g->assignMultipleSecret(S.get(), pad.getWords(), c + 1, n.bits() + 1, Q.get());
+        longClear(d.getWords(), c);
+        longClear(pad.getWords(), c + 1);
+    } else {
+        S.reset(g->createMultiple(dhPrivateKey->getLogH(), Q.get()));
+    }
     const LvConvOS zl = g->asDhSecretLong(S.get());
     longSecret = LvOctMem(zl.getBuf(), zl.getLen(), true);
     if (dynamic_cast<const LvCryptoEp*>(g)) {

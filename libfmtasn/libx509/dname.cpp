@@ -622,38 +622,35 @@ bool characterString(unsigned char tag)
     return tag == 12 || tag == 19 || tag == 20 || tag == 22 || tag == 26 || tag == 28 || tag == 30;
 }
 
-// Decodes UTF-8 into code points: false for a malformed sequence.
-bool decodeUtf8(const std::string& in, std::vector<unsigned long>& out)
+// Decodes the UTF-8 sequence at `in[i]` into `cp` and moves `i` past it:
+// false for a malformed sequence.
+bool decodeUtf8At(const char* in, std::size_t size, std::size_t& i, unsigned long& cp)
 {
-    for (std::size_t i = 0; i < in.size();) {
-        const unsigned char b = static_cast<unsigned char>(in[i]);
-        int extra = 0;
-        unsigned long cp = 0;
-        if (b < 0x80) {
-            cp = b;
-        } else if ((b & 0xE0) == 0xC0) {
-            cp = b & 0x1F;
-            extra = 1;
-        } else if ((b & 0xF0) == 0xE0) {
-            cp = b & 0x0F;
-            extra = 2;
-        } else if ((b & 0xF8) == 0xF0) {
-            cp = b & 0x07;
-            extra = 3;
-        } else {
-            return false;
-        }
-        if (static_cast<std::size_t>(extra) >= in.size() - i)
-            return false;
-        for (int k = 1; k <= extra; ++k) {
-            const unsigned char c = static_cast<unsigned char>(in[i + static_cast<std::size_t>(k)]);
-            if ((c & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        out.push_back(cp);
-        i += static_cast<std::size_t>(extra) + 1;
+    const unsigned char b = static_cast<unsigned char>(in[i]);
+    int extra = 0;
+    if (b < 0x80) {
+        cp = b;
+    } else if ((b & 0xE0) == 0xC0) {
+        cp = b & 0x1F;
+        extra = 1;
+    } else if ((b & 0xF0) == 0xE0) {
+        cp = b & 0x0F;
+        extra = 2;
+    } else if ((b & 0xF8) == 0xF0) {
+        cp = b & 0x07;
+        extra = 3;
+    } else {
+        return false;
     }
+    if (static_cast<std::size_t>(extra) >= size - i)
+        return false;
+    for (int k = 1; k <= extra; ++k) {
+        const unsigned char c = static_cast<unsigned char>(in[i + static_cast<std::size_t>(k)]);
+        if ((c & 0xC0) != 0x80)
+            return false;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    i += static_cast<std::size_t>(extra) + 1;
     return true;
 }
 
@@ -718,14 +715,14 @@ unsigned long foldCase(unsigned long c)
 // The prepared form of a UTF-8 string: mapped, case folded, without leading
 // and trailing spaces and with every inner run of spaces as one. False for
 // malformed UTF-8.
-bool prepareString(const std::string& in, std::string& out)
+bool prepareString(const char* in, std::size_t size, std::string& out)
 {
-    std::vector<unsigned long> cps;
-    if (!decodeUtf8(in, cps))
-        return false;
     out.clear();
     bool pendingSpace = false;
-    for (unsigned long c : cps) {
+    for (std::size_t i = 0; i < size;) {
+        unsigned long c = 0;
+        if (!decodeUtf8At(in, size, i, c))
+            return false;
         if (mappedToNothing(c))
             continue;
         if (mappedToSpace(c)) {
@@ -740,13 +737,11 @@ bool prepareString(const std::string& in, std::string& out)
     return true;
 }
 
-// One attribute as it is matched: its type and its prepared value (a
-// character string) or its octets (any other value), marked apart.
-std::string matchKey(const AttributeValue& a)
+// The type's part of a match key: its encoded octets after their count (an
+// identifier's octets may hold zeros), or its text where the octets are out
+// of that range.
+void appendTypeKey(const AttributeValue& a, std::string& key)
 {
-    // The type's encoded octets, after their count: an identifier's octets
-    // may hold zeros.
-    std::string key;
     const long typeLength = a.type.lenOfBody();
     const unsigned char* type = a.type.getMemory();
     key += static_cast<char>(typeLength > 0 && typeLength < 256 ? typeLength : 0);
@@ -754,18 +749,46 @@ std::string matchKey(const AttributeValue& a)
         key.append(reinterpret_cast<const char*>(type), static_cast<std::size_t>(typeLength));
     else
         a.type.convToString(key);
-    AttributeValue copy(a);
+}
+
+// The prepared value of a plain character string (normalising keeps its
+// octets and makes it a UTF8String): false where it is no plain string or
+// its octets are no UTF-8.
+bool preparePlainValue(const AttributeValue& a, std::string& out)
+{
+    if (!plainString(a.value))
+        return false;
+    const char* data = a.value.getMemory();
+    const long n = a.value.lenOfBody();
+    if (n < 0 || (n > 0 && data == nullptr))
+        return false;
+    return prepareString(data, static_cast<std::size_t>(n), out);
+}
+
+// One attribute as it is matched: its type and its prepared value (a
+// character string) or its octets (any other value), marked apart.
+std::string matchKey(const AttributeValue& a)
+{
+    std::string key;
+    appendTypeKey(a, key);
     const unsigned char tag = a.value.getTag();
-    if (characterString(tag) && copy.normalize() && copy.value.getTag() == 12) {
-        const char* data = copy.value.getMemory();
-        const long n = copy.value.lenOfBody();
-        std::string prepared;
-        if (n >= 0 && (n == 0 || data != nullptr) && prepareString(std::string(data != nullptr ? data : "",
-                                                                              static_cast<std::size_t>(n)),
-                                                                  prepared)) {
-            key += 'S';
-            key += prepared;
-            return key;
+    std::string prepared;
+    if (preparePlainValue(a, prepared)) {
+        key += 'S';
+        key += prepared;
+        return key;
+    }
+    if (characterString(tag) && !plainString(a.value)) {
+        AttributeValue copy(a);
+        if (copy.normalize() && copy.value.getTag() == 12) {
+            const char* data = copy.value.getMemory();
+            const long n = copy.value.lenOfBody();
+            if (n >= 0 && (n == 0 || data != nullptr) &&
+                prepareString(data != nullptr ? data : "", static_cast<std::size_t>(n), prepared)) {
+                key += 'S';
+                key += prepared;
+                return key;
+            }
         }
     }
     key += 'O';
@@ -788,6 +811,15 @@ bool rdnMatches(const RDname& x, const RDname& y)
         const AttributeValue* v = RDname::GetAt(y.GetHeadPosition());
         if (u->type == v->type && u->value == v->value)
             return true;
+        // Keys of different types differ in their type part.
+        std::string x1, y1;
+        appendTypeKey(*u, x1);
+        appendTypeKey(*v, y1);
+        if (x1 != y1)
+            return false;
+        // Two plain strings: their prepared values decide, without the keys.
+        if (preparePlainValue(*u, x1) && preparePlainValue(*v, y1))
+            return x1 == y1;
     }
     std::vector<std::string> a, b;
     for (__ListPosition* p = x.GetHeadPosition(); p != nullptr;)

@@ -1,6 +1,8 @@
 #include "x509ext.h"
 
+#include <cstring>
 #include <new>
+#include <vector>
 
 #include "asnany.h"
 #include "seqparts.h"
@@ -111,10 +113,48 @@ Extension* Extension::findExtension(const ASNsequenceList<Extension>& list, cons
 {
     if (dottedOid == nullptr)
         return nullptr;
-    ASNobjectId oid(0);
-    if (oid.build(dottedOid) != 1)
+    // The callers ask for a few fixed identifiers, many times over: each
+    // thread keeps the encodings of the texts it converted (plain data, a
+    // bounded number, a text that does not convert too).
+    struct Converted {
+        char text[48];
+        unsigned char octets[40];
+        std::size_t length;  // 0: the text is no identifier
+    };
+    thread_local Converted converted[16];
+    thread_local std::size_t convertedCount = 0;
+    const std::size_t textLength = std::strlen(dottedOid);
+    const Converted* hit = nullptr;
+    for (std::size_t i = 0; i < convertedCount && hit == nullptr; ++i)
+        if (std::strcmp(converted[i].text, dottedOid) == 0)
+            hit = &converted[i];
+    if (hit == nullptr) {
+        const std::vector<unsigned char> enc = ASNobjectId::convertOidTextToBin(dottedOid, nullptr);
+        if (textLength >= sizeof converted[0].text || enc.size() > sizeof converted[0].octets ||
+            convertedCount == sizeof converted / sizeof converted[0]) {
+            ASNobjectId oid(0);
+            if (oid.build(dottedOid) != 1)
+                return nullptr;
+            return findExtension(list, oid);
+        }
+        Converted& c = converted[convertedCount++];
+        std::memcpy(c.text, dottedOid, textLength + 1);
+        if (!enc.empty())
+            std::memcpy(c.octets, enc.data(), enc.size());
+        c.length = enc.size();
+        hit = &c;
+    }
+    if (hit->length == 0)
         return nullptr;
-    return findExtension(list, oid);
+    for (__ListPosition* p = list.GetHeadPosition(); p != nullptr;) {
+        Extension* e = TypedPointerList<Extension>::GetNext(p);
+        if (e == nullptr)
+            break;
+        if (e->extnID.lenOfBody() == static_cast<long>(hit->length) &&
+            std::memcmp(e->extnID.getMemory(), hit->octets, hit->length) == 0)
+            return e;
+    }
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -763,6 +763,9 @@ long X509time::getDate(unsigned long t, int* y, int* mo, int* d)
 
 bool X509time::normalizeValues(int& y, int& mo, int& d, long long& sod)
 {
+    // A valid date with the seconds of one day is its own normal form.
+    if (sod >= 0 && sod < kDay && y >= kMinYear && y <= kMaxYear && isDateValid(y, mo, d, false))
+        return true;
     long long extraDays = floorDiv(sod, kDay);
     sod -= extraDays * kDay;
     long long dd = static_cast<long long>(d) + extraDays;

@@ -213,8 +213,12 @@ class State:
     def join(self, other):
         """Joins other into self; returns True when self changed."""
         changed = False
-        for r in set(self.regs) | set(other.regs):
-            v = join_val(self.reg_or_low(r), other.reg_or_low(r))
+        # From the values before the join: a low octet not written apart reads
+        # its register's value, which this loop may already have joined.
+        before = State.__new__(State)
+        before.regs = dict(self.regs)
+        for r in sorted(set(self.regs) | set(other.regs)):
+            v = join_val(before.reg_or_low(r), other.reg_or_low(r))
             if self.regs.get(r) != v:
                 self.regs[r] = v
                 changed = True

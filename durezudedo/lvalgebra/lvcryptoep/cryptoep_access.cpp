@@ -2,7 +2,11 @@
 #include <memory>
 
 #include "LvException.h"
+#include "lvcryptoep/cryptoep_fast.h"
+#include "lvcryptoep/cryptoep_impl.h"
 #include "lvcryptoep/lvcryptoeppoint.h"
+#include "lvcryptoep/p256_kernel.h"
+#include "lvnumbers/lvctcheck.h"
 
 // 04: x then y; 06 or 07: the same with the parity of y in the first octet
 // (hybrid form); 02 or 03: x with the parity of y; 00 alone: the point at
@@ -95,23 +99,75 @@ unsigned int LvCryptoEp::asOctetString(const LvGroupElem* g, unsigned char* oct,
     return n + 1;
 }
 
+namespace {
+
+// n big-endian octets of the words w (least significant first), every word
+// read whatever its value.
+void wordsToOctets(unsigned char* oct, unsigned int n, const LvWord* w) {
+    for (unsigned int i = 0; i < n; ++i) oct[n - 1 - i] = static_cast<unsigned char>(w[i / 8] >> (8 * (i % 8)));
+}
+
+}  // namespace
+
+bool LvCryptoEp::secretAffineOctets(const LvGroupElem* g, unsigned char* oct, bool& finite) const {
+    const LvCryptoEpPoint* P = static_cast<const LvCryptoEpPoint*>(g);
+    if (!fast || !fast->inv || P->getCurve() != this) return false;
+    const unsigned int k = words, s = stride, n = p.octets();
+    const LvWord* w = P->coordinates();
+    LvWord any = 0;
+    for (unsigned int i = 0; i < k; ++i) any |= w[2 * s + i];
+    LvWord inf = ((any | (LvWord(0) - any)) >> 63) ^ 1;
+    LV_CT_PUBLIC(&inf, sizeof inf);
+    finite = inf == 0;
+    if (!finite) return true;
+    // x in the first 3k words, y in the next (the products need 3k words), 1/Z
+    // and its powers in the last.
+    LvWordMem t(9 * k);
+    LvWord* x = t.getWords();
+    LvWord* y = x + 3 * k;
+    LvWord* zi = y + 3 * k;
+    if (fast == &lvcryptoep::kFastP256) {
+        // The dedicated kernel's chain is the faster one.
+        lvp256k::kernel().affine(x, y, w, s);
+    } else {
+        fast->inv(zi, w + 2 * s);
+        field.copy(y, zi);
+        field.sqr(zi);
+        field.copy(x, w);
+        field.mul(x, zi);
+        field.mul(zi, y);
+        field.copy(y, w + s);
+        field.mul(y, zi);
+    }
+    wordsToOctets(oct, n, x);
+    wordsToOctets(oct + n, n, y);
+    longClear(t.getWords(), 9 * k);
+    return true;
+}
+
+// The shared point is secret: its affine form on fixed words where the prime
+// has the fixed chain.
 LvConvOS LvCryptoEp::asDhSecret(const LvGroupElem* g) const {
-    if (g && static_cast<const LvCryptoEpPoint*>(g)->isInfinity())
-        LV_THROW(LvArgumentRangeException, "Neutral point is not allowed as DH secret.",
-                 "LvConvOS LvCryptoEp::asDhSecret(const LvGroupElem *g) const");
     const unsigned int n = p.octets();
     LvOctMem buf(2 * n + 1);
-    asOctetString(g, buf, 2 * n + 1);
+    bool finite = false;
+    const bool fixed = g && secretAffineOctets(g, static_cast<unsigned char*>(buf) + 1, finite);
+    if (fixed ? !finite : (g && static_cast<const LvCryptoEpPoint*>(g)->isInfinity()))
+        LV_THROW(LvArgumentRangeException, "Neutral point is not allowed as DH secret.",
+                 "LvConvOS LvCryptoEp::asDhSecret(const LvGroupElem *g) const");
+    if (!fixed) asOctetString(g, buf, 2 * n + 1);
     return LvConvOS(static_cast<const unsigned char*>(buf) + 1, n);
 }
 
 LvConvOS LvCryptoEp::asDhSecretLong(const LvGroupElem* g) const {
-    if (g && static_cast<const LvCryptoEpPoint*>(g)->isInfinity())
-        LV_THROW(LvArgumentRangeException, "Neutral point is not allowed as DH secret.",
-                 "LvConvOS LvCryptoEp::asDhSecretLong(const LvGroupElem *g) const");
     const unsigned int n = p.octets();
     LvOctMem buf(2 * n + 1);
-    asOctetString(g, buf, 2 * n + 1);
+    bool finite = false;
+    const bool fixed = g && secretAffineOctets(g, static_cast<unsigned char*>(buf) + 1, finite);
+    if (fixed ? !finite : (g && static_cast<const LvCryptoEpPoint*>(g)->isInfinity()))
+        LV_THROW(LvArgumentRangeException, "Neutral point is not allowed as DH secret.",
+                 "LvConvOS LvCryptoEp::asDhSecretLong(const LvGroupElem *g) const");
+    if (!fixed) asOctetString(g, buf, 2 * n + 1);
     return LvConvOS(static_cast<const unsigned char*>(buf) + 1, 2 * n);
 }
 

@@ -160,6 +160,20 @@ struct Curve {
             }
             return;
         }
+        finishSum(P, qAffine);
+    }
+
+    // The sum's last steps, shared by add and addSecret: with H in Y, U0 + U1
+    // in X, S0 + S1 in T3, R in T4 and (for a projective Q) ZQ in T5, forms
+    // Z' = Z·ZQ·H, X' and Y' in place.
+    static inline void finishSum(LvWord* P, bool qAffine) {
+        LvWord* X = P;
+        LvWord* Y = P + S;
+        LvWord* Z = P + 2 * S;
+        LvWord* T3 = P + 3 * S;
+        LvWord* T4 = P + 4 * S;
+        LvWord* T5 = P + 5 * S;
+        LvWord* T6 = P + 6 * S;
         if (qAffine) {
             F::mul(Z, Z, Y);
         } else {
@@ -230,23 +244,7 @@ struct Curve {
         F::add(X, T3, X);    // U0 + U1
         F::add(T3, T6, T4);  // S0 + S1
         F::sub(T4, T6, T4);  // R
-        if (qAffine) {
-            F::mul(Z, Z, Y);
-        } else {
-            F::mulTo(T6, Z, T5);
-            F::mulTo(Z, T6, Y);
-        }
-        F::sqrTo(T6, Y);      // H²
-        F::mulTo(T5, Y, T6);  // H³
-        F::mulTo(Y, T6, X);   // H²·(U0 + U1)
-        F::sqrTo(X, T4);
-        F::sub(X, X, Y);  // X'
-        F::sub(Y, Y, X);
-        F::sub(Y, Y, X);
-        F::mulTo(T6, T4, Y);
-        F::mulTo(T4, T5, T3);
-        F::sub(Y, T6, T4);
-        F::half(Y, Y);
+        finishSum(P, qAffine);
         for (unsigned s = 0; s < 3; ++s)
             for (unsigned i = 0; i < K; ++i) P[s * S + i] = scalar((Q[s * S + i] & pInf) | (P[s * S + i] & ~pInf));
     }
@@ -431,10 +429,12 @@ struct Curve {
         }
     }
 
-    // All ones when a == b, else 0, without a branch.
+    // All ones when a == b, else 0, without a branch. The result passes the
+    // barrier too: a compiler that knows a mask is 0 or all ones turns the
+    // masked table read into a select of the address to load from.
     static inline LvWord eqMask(LvWord a, LvWord b) {
         const LvWord d = scalar(a ^ b);
-        return ((d | (LvWord(0) - d)) >> 63) - 1;
+        return scalar(((d | (LvWord(0) - d)) >> 63) - 1);
     }
 
     // 1/a as a^(p − 2), left to right over the bits of the public exponent.

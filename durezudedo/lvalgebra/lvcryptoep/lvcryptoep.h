@@ -97,6 +97,11 @@ private:
     void multipleOf(LvGroupElem* r, const lvcryptoep::Scalar& e, const LvN* publicE, const LvGroupElem* g,
                     bool secret) const;
     unsigned int coefficient(const LvWord* c, unsigned char* oct, unsigned int len) const;
+    // x then y (2·p.octets() octets) of a secret point on fixed words, by the
+    // fixed inversion chain; only whether the point is the infinity (finite
+    // false, oct untouched) is published. False where the prime has no fixed
+    // chain or g is not of this curve.
+    bool secretAffineOctets(const LvGroupElem* g, unsigned char* oct, bool& finite) const;
 
     LvCryptoEpField field;
     LvModulus p;

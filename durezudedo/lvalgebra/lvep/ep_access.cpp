@@ -85,22 +85,28 @@ unsigned int LvEp::asOctetString(const LvGroupElem* g, unsigned char* oct, unsig
 }
 
 LvConvOS LvEp::asDhSecret(const LvGroupElem* g) const {
-    if (g && static_cast<const LvEpPoint*>(g)->Z == 0)
-        LV_THROW(LvArgumentRangeException, "Neutral point as DH secret is not allowed.",
-                 "LvConvOS LvEp::asDhSecret(const LvGroupElem *g) const");
     const unsigned int n = fieldOctets();
     LvOctMem buf(2 * n + 1);
-    asOctetString(g, buf, 2 * n + 1);
+    // The shared point is secret: its affine form on fixed words, where the
+    // kernel serves.
+    const bool fixed = g && kernelServes(g);
+    if (fixed ? !secretOctets(g, buf) : (g && static_cast<const LvEpPoint*>(g)->Z == 0))
+        LV_THROW(LvArgumentRangeException, "Neutral point as DH secret is not allowed.",
+                 "LvConvOS LvEp::asDhSecret(const LvGroupElem *g) const");
+    if (!fixed) asOctetString(g, buf, 2 * n + 1);
     return LvConvOS(static_cast<const unsigned char*>(buf) + 1, n);
 }
 
 LvConvOS LvEp::asDhSecretLong(const LvGroupElem* g) const {
-    if (g && static_cast<const LvEpPoint*>(g)->Z == 0)
-        LV_THROW(LvArgumentRangeException, "Neutral point as DH secret is not allowed.",
-                 "LvConvOS LvEp::asDhSecretLong(const LvGroupElem *g) const");
     const unsigned int n = fieldOctets();
     LvOctMem buf(2 * n + 1);
-    asOctetString(g, buf, 2 * n + 1);
+    // The shared point is secret: its affine form on fixed words, where the
+    // kernel serves.
+    const bool fixed = g && kernelServes(g);
+    if (fixed ? !secretOctets(g, buf) : (g && static_cast<const LvEpPoint*>(g)->Z == 0))
+        LV_THROW(LvArgumentRangeException, "Neutral point as DH secret is not allowed.",
+                 "LvConvOS LvEp::asDhSecretLong(const LvGroupElem *g) const");
+    if (!fixed) asOctetString(g, buf, 2 * n + 1);
     return LvConvOS(static_cast<const unsigned char*>(buf), 2 * n + 1);
 }
 

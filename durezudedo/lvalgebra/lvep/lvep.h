@@ -58,6 +58,18 @@ public:
     LvN getScalarPeriod() const override;
     unsigned int getScalarBits() const override;
 
+    // Secret scalars (private keys, nonces) run on fixed words of the field's
+    // Montgomery form (ep_secret.cpp): a fixed window over a length fixed by the
+    // caller or by the words of the scalar, every table entry read by mask,
+    // every window added by mask, the point at infinity taken by mask. Public
+    // scalars keep the generic window, which skips zero windows.
+    using LvAbelianGroup::assignMultiple;
+    void assignMultiple(LvGroupElem* r, const LvN& k, const LvGroupElem* g) const override;
+    void assignMultiplePublic(LvGroupElem* r, const LvN& k, const LvGroupElem* g) const override;
+    void assignMultipleSecret(LvGroupElem* r, const LvWord* e, unsigned int eWords, unsigned int eBits,
+                              const LvGroupElem* g) const override;
+    LvN asPublicLvN(const LvGroupElem* g) const override;
+
     // Doubling for any a, and for a = -3.
     void pointDoublingType0(LvGroupElem* g) const;
     void pointDoublingType1(LvGroupElem* g) const;
@@ -67,6 +79,18 @@ private:
     void setCoefficients(const LvN& a, const LvN& b);
     unsigned int fieldOctets() const { return p.octets(); }
     unsigned int coefficient(const LvZn& c, unsigned char* oct, unsigned int len) const;
+    // True when the fixed-word kernel serves this curve and point g (a modulus
+    // of the plain Montgomery kind, g on this curve).
+    bool kernelServes(const LvGroupElem* g) const;
+    // x (and y where y is not null) of a point as plain field words, by the
+    // fixed inversion chain; false for the point at infinity, which is the
+    // one fact published. Needs kernelServes(g).
+    bool affineWords(const LvGroupElem* g, LvWord* x, LvWord* y) const;
+    // The uncompressed form (2·fieldOctets() + 1 octets) of a secret point the
+    // same way; false for the point at infinity.
+    bool secretOctets(const LvGroupElem* g, unsigned char* oct) const;
+    void multipleWords(LvGroupElem* r, const LvWord* e, unsigned int eWords, unsigned int bits,
+                       const LvGroupElem* g) const;
 
     LvModulus p;
     LvZn half;

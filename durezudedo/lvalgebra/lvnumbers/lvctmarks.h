@@ -1,8 +1,9 @@
 // Marks of the CRT data of a modulus for the constant-time check under
 // valgrind's memcheck (not public; the check's programs only): the words of the
 // primes p and q but for their top words (whose zero test is their public
-// length), their Montgomery constants and the coefficient are made undefined,
-// so that every branch and every memory index that follows them is reported.
+// length), their Montgomery constants, the reciprocals of p − 1 and q − 1 (where
+// taken) and the coefficient are made undefined, so that every branch and every
+// memory index that follows them is reported.
 #ifndef LVALGEBRA_LVCTMARKS_H
 #define LVALGEBRA_LVCTMARKS_H
 
@@ -19,6 +20,11 @@ struct LvCtMarks {
             mark(&f->montFactor, sizeof f->montFactor, secret);
             for (const LvWordMem* w : {&f->montR, &f->montR2, &f->montR3, &f->rsaR, &f->rsaR2, &f->rsaR3, &f->rsaModulus})
                 mark(w->getWords(), sizeof(LvWord) * w->count(), secret);
+            // Where taken already (at the first reduction of a long exponent).
+            if (f->orderRecip) {
+                const LvWordMem& w = f->orderRecip->words;
+                mark(w.getWords(), sizeof(LvWord) * w.count(), secret);
+            }
         }
         number(m.rsaCoefficient, secret);
         for (unsigned int i = 0; i < m.factorCount; ++i) number(m.factors[i], secret);

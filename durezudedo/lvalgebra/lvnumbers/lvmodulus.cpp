@@ -97,6 +97,7 @@ void LvModulus::copyFrom(const LvModulus& o) {
     rsaR = o.rsaR;
     rsaR2 = o.rsaR2;
     rsaR3 = o.rsaR3;
+    orderRecip = o.orderRecip;
     specialBits = o.specialBits;
     specialMul = o.specialMul;
     specialSqr = o.specialSqr;

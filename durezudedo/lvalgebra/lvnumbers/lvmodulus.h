@@ -3,6 +3,9 @@
 #ifndef LVALGEBRA_LVMODULUS_H
 #define LVALGEBRA_LVMODULUS_H
 
+#include <memory>
+#include <mutex>
+
 #include "lvn.h"
 #include "lvspecial.h"
 
@@ -14,6 +17,16 @@
 // Moduli longer than this are refused before any arithmetic (RSA and DSA keys
 // of the system are at most this long).
 #define LV_MODULUS_MAX_BITS 16384u
+
+// For a CRT prime f of c words: floor(W^(2c) / (f − 1)) in c + 1 words, for
+// the reduction of secret exponents by f − 1. Taken at the first such reduction
+// (a private key's own operation has its exponents reduced already), once for
+// all threads, and shared by the copies of the prime; empty where it does not
+// fit in c + 1 words.
+struct LvOrderRecip {
+    std::once_flag once;
+    LvWordMem words;
+};
 
 class LvModulus : public LvN {
 public:
@@ -76,6 +89,7 @@ private:
     LvMontMul rsaMul;
     LvMontSqr rsaSqr;
     LvWordMem rsaR, rsaR2, rsaR3;
+    std::shared_ptr<LvOrderRecip> orderRecip;  // CRT primes only
     uint32_t specialBits;
     LvSpecialMul specialMul;
     LvSpecialSqr specialSqr;

@@ -58,6 +58,17 @@ void longSelectEntry(LvWord* r, const LvWord* table, unsigned int size, LvWord d
 void longSelectEntryAvx2(LvWord* r, const LvWord* table, unsigned int size, LvWord d,
                          LvWordLen n);
 
+// mu = floor(W^(2c) / m) in c + 1 words for m of c words (top word non-zero),
+// by long division bit by bit with a masked subtraction per bit: no branch and
+// no memory index on m. Returns false, with mu not valid, for m = W^(c−1), whose
+// reciprocal needs c + 2 words.
+bool longReciprocalCt(LvWord* mu, const LvWord* m, LvWordLen c);
+
+// r = x mod m (c words, below m) for the 2c words of x, with mu from
+// longReciprocalCt: Barrett's reduction, two products and two masked
+// subtractions, with no branch and no memory index on x, m or mu.
+void longBarrettCt(LvWord* r, const LvWord* x, const LvWord* m, const LvWord* mu, LvWordLen c);
+
 // The Montgomery reduction of the 2n words of t into t[0..n), not yet below m;
 // returns the carry out of the top word (0 or 1).
 LvWord longMontgomeryReductionCarry(LvWord* t, const LvWord* m, LvWord mp, LvWordLen n);

@@ -34,6 +34,10 @@ public:
     LvZn& operator=(const LvZn& other);
     LvZn& operator=(int a);
     const LvWordMem& getV() const { return v; }
+    // The words of the value as its representation holds them (getWordCount()
+    // of them), written by fixed-word kernels that keep values below the
+    // modulus in that representation.
+    LvWord* representationWords() { return v.getWords(); }
     LvN asLvN() const;
     operator LvN() const { return asLvN(); }
     operator LvConvASCII() const;

@@ -203,5 +203,7 @@ void LvModulus::setRsaData(const LvModulus& p, const LvModulus& q, const LvN& co
     rsaP->addExtOptions(LV_MODULUS_MONTGOMERY_RSA);
     rsaQ = new LvModulus(q);
     rsaQ->addExtOptions(LV_MODULUS_MONTGOMERY_RSA);
+    rsaP->orderRecip = std::make_shared<LvOrderRecip>();
+    rsaQ->orderRecip = std::make_shared<LvOrderRecip>();
     rsaCoefficient = coefficient;
 }

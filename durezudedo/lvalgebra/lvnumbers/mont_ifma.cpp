@@ -118,76 +118,109 @@ LV_IFMA_TARGET void select52(LvWord* r, const LvWord* table, unsigned size, LvWo
 // the vectors are 512 bits wide, the low half holding four limbs of the first
 // value (A) and the high half the same four limbs of the second (B), so that the
 // k-th vector of a pair value holds limbs 4k..4k+3 of both (pairIndex). The
-// steps are those of amm52, each half on its own b[i] and q; the two scalar
+// steps sum what those of amm52 sum (in another order, below), each half on its
+// own b[i] and q; the two scalar
 // chains that make the next q are independent, so that each fills the other's
 // latencies. V vectors of 512 bits; the lanes from L on zero in both halves.
 inline unsigned pairIndex(unsigned limb, unsigned half) { return 8 * (limb / 4) + 4 * half + limb % 4; }
 
+// (m·q + t) >> 52 for m and q below 2^52: the product's two words and the
+// sum's carry.
+inline LvWord above52(LvWord m, LvWord q, LvWord t) {
+    const unsigned __int128 p = (unsigned __int128)m * q;
+    unsigned long long lo, hi;
+    const unsigned char c = _addcarry_u64(0, (LvWord)p, t, &lo);
+    _addcarry_u64(c, (LvWord)(p >> 64), 0, &hi);
+    return (LvWord)(lo >> 52) | (LvWord)(hi << 12);
+}
+
 // L, the limbs of each half, is a template argument: the six register
 // arguments then carry everything, and no argument is read from the stack.
+//
+// The work of a step is kept short in instructions and off the chain from one
+// q to the next: the products of b with a0 and a1, which the general registers
+// need, are taken for all steps beforehand on vectors; limb 0 and the high
+// half of m0·q take one product and one sum; the low products of a·b[i] are
+// added after the move, from a moved down one limb beforehand, so that the
+// sum's own chain is a multiply-add, the move and an addition, and the other
+// products form beside it.
 template <unsigned V, unsigned L>
 LV_IFMA_TARGET void amm52x2(LvWord* r, const LvWord* a, const LvWord* b, const LvWord* m,
-                                 LvWord mpA, LvWord mpB) {
-    __m512i x[V], y[V], av[V], mv[V];
+                            LvWord mpA, LvWord mpB) {
+    __m512i x[V], av[V], an[V], mv[V];
+    const __m512i zero = _mm512_setzero_si512();
+    // For every limb i of b, in the pair layout: ab0 the low half of a0·b[i],
+    // ab1 the low half of a1·b[i] plus the high half of a0·b[i].
+    alignas(64) LvWord ab0[8 * V], ab1[8 * V];
+    {
+        const __m512i a0 = _mm512_mask_set1_epi64(_mm512_set1_epi64((long long)a[0]), 0xF0,
+                                                  (long long)a[4]);
+        const __m512i a1 = _mm512_mask_set1_epi64(_mm512_set1_epi64((long long)a[1]), 0xF0,
+                                                  (long long)a[5]);
 #pragma GCC unroll 16
-    for (unsigned k = 0; k < V; ++k) {
-        x[k] = _mm512_setzero_si512();
-        y[k] = _mm512_setzero_si512();
-        av[k] = _mm512_loadu_si512((const void*)(a + 8 * k));
-        mv[k] = _mm512_loadu_si512((const void*)(m + 8 * k));
+        for (unsigned k = 0; k < V; ++k) {
+            const __m512i bk = _mm512_loadu_si512((const void*)(b + 8 * k));
+            _mm512_store_si512((void*)(ab0 + 8 * k), _mm512_madd52lo_epu64(zero, bk, a0));
+            _mm512_store_si512((void*)(ab1 + 8 * k),
+                               _mm512_madd52hi_epu64(_mm512_madd52lo_epu64(zero, bk, a1), bk, a0));
+        }
     }
     // One lane down in each half, the top lane of each half from the next vector.
     const __m512i down = _mm512_set_epi64(12, 7, 6, 5, 8, 3, 2, 1);
-    const LvWord a0A = a[0], a1A = a[1], m0A = m[0], m1A = m[1];
-    const LvWord a0B = a[4], a1B = a[5], m0B = m[4], m1B = m[5];
+#pragma GCC unroll 16
+    for (unsigned k = 0; k < V; ++k) {
+        x[k] = zero;
+        av[k] = _mm512_loadu_si512((const void*)(a + 8 * k));
+        mv[k] = _mm512_loadu_si512((const void*)(m + 8 * k));
+    }
+    // a moved down one limb: lane k holds the limb whose low products land there
+    // after the move.
+#pragma GCC unroll 16
+    for (unsigned k = 0; k < V; ++k)
+        an[k] = _mm512_permutex2var_epi64(av[k], down, k + 1 < V ? av[k + 1] : zero);
+    const LvWord m0A = m[0], m1A = m[1], m0B = m[4], m1B = m[5];
+    // Lane 0 of each half, in general registers; the vectors' lane 0 is left
+    // without the carries out of it.
     LvWord sA = 0, sB = 0;
     for (unsigned i = 0; i < L; ++i) {
-        const LvWord bA = b[pairIndex(i, 0)], bB = b[pairIndex(i, 1)];
-        const __m512i bi =
-            _mm512_mask_set1_epi64(_mm512_set1_epi64((long long)bA), 0xF0, (long long)bB);
-        const __m512i low = _mm512_add_epi64(x[0], y[0]);
-        // Masked extractions with a zero source (the unmasked forms take an
-        // undefined one, which GCC 12 reports as uninitialised).
+        const unsigned iA = pairIndex(i, 0), iB = pairIndex(i, 1);
+        const __m512i bi = _mm512_mask_set1_epi64(_mm512_set1_epi64((long long)b[iA]), 0xF0,
+                                                  (long long)b[iB]);
+        // Lane 1 before this step, for the next step's lane 0. Masked
+        // extractions with a zero source (the unmasked forms take an undefined
+        // one, which GCC 12 reports as uninitialised).
         const __m128i z128 = _mm_setzero_si128();
         const LvWord lane1A =
-            (LvWord)_mm_extract_epi64(_mm512_mask_extracti32x4_epi32(z128, 0xF, low, 0), 1);
+            (LvWord)_mm_extract_epi64(_mm512_mask_extracti32x4_epi32(z128, 0xF, x[0], 0), 1);
         const LvWord lane1B =
-            (LvWord)_mm_extract_epi64(_mm512_mask_extracti32x4_epi32(z128, 0xF, low, 2), 1);
-        const unsigned __int128 ab0A = (unsigned __int128)a0A * bA;
-        const unsigned __int128 ab0B = (unsigned __int128)a0B * bB;
-        const LvWord tA = sA + ((LvWord)ab0A & MASK52);
-        const LvWord tB = sB + ((LvWord)ab0B & MASK52);
-        const LvWord qA = (tA * mpA) & MASK52;
-        const LvWord qB = (tB * mpB) & MASK52;
+            (LvWord)_mm_extract_epi64(_mm512_mask_extracti32x4_epi32(z128, 0xF, x[0], 2), 1);
+        const LvWord tA = sA + ab0[iA], tB = sB + ab0[iB];
+        const LvWord qA = (tA * mpA) & MASK52, qB = (tB * mpB) & MASK52;
         const __m512i qv =
             _mm512_mask_set1_epi64(_mm512_set1_epi64((long long)qA), 0xF0, (long long)qB);
+        __m512i hi[V];
 #pragma GCC unroll 16
         for (unsigned k = 0; k < V; ++k) {
-            x[k] = _mm512_madd52lo_epu64(x[k], av[k], bi);
-            y[k] = _mm512_madd52lo_epu64(y[k], mv[k], qv);
+            x[k] = _mm512_madd52lo_epu64(x[k], mv[k], qv);
+            hi[k] = _mm512_madd52hi_epu64(
+                _mm512_madd52hi_epu64(_mm512_madd52lo_epu64(zero, an[k], bi), av[k], bi), mv[k],
+                qv);
         }
-        const unsigned __int128 mq0A = (unsigned __int128)m0A * qA;
-        const unsigned __int128 mq0B = (unsigned __int128)m0B * qB;
-        const LvWord carryA = (tA >> 52) + (((tA & MASK52) + MASK52) >> 52);
-        const LvWord carryB = (tB >> 52) + (((tB & MASK52) + MASK52) >> 52);
-        sA = lane1A + ((a1A * bA) & MASK52) + ((m1A * qA) & MASK52) + carryA +
-             (LvWord)(ab0A >> 52) + (LvWord)(mq0A >> 52);
-        sB = lane1B + ((a1B * bB) & MASK52) + ((m1B * qB) & MASK52) + carryB +
-             (LvWord)(ab0B >> 52) + (LvWord)(mq0B >> 52);
-        const __m512i zero = _mm512_setzero_si512();
+        // Limb 0 plus m0·q is a multiple of 2^52; what lies above goes to limb 1.
+        const LvWord upA = above52(m0A, qA, tA), upB = above52(m0B, qB, tB);
+        const LvWord lA = (m1A * qA) & MASK52, lB = (m1B * qB) & MASK52;
+        sA = lane1A + ab1[iA] + lA + upA;
+        sB = lane1B + ab1[iB] + lB + upB;
+        // The sum moves down one lane. Lane 0 is read only through s, so the carry
+        // stays there and the vectors' lane 0 is left out of date.
 #pragma GCC unroll 16
-        for (unsigned k = 0; k < V; ++k) x[k] = _mm512_add_epi64(x[k], y[k]);
-#pragma GCC unroll 16
-        for (unsigned k = 0; k < V; ++k) {
-            x[k] = _mm512_permutex2var_epi64(x[k], down, k + 1 < V ? x[k + 1] : zero);
-            x[k] = _mm512_madd52hi_epu64(x[k], av[k], bi);
-            y[k] = _mm512_madd52hi_epu64(zero, mv[k], qv);
-        }
+        for (unsigned k = 0; k < V; ++k)
+            x[k] = _mm512_add_epi64(
+                _mm512_permutex2var_epi64(x[k], down, k + 1 < V ? x[k + 1] : zero), hi[k]);
     }
     LvWord out[8 * V];
 #pragma GCC unroll 16
-    for (unsigned k = 0; k < V; ++k)
-        _mm512_storeu_si512((void*)(out + 8 * k), _mm512_add_epi64(x[k], y[k]));
+    for (unsigned k = 0; k < V; ++k) _mm512_storeu_si512((void*)(out + 8 * k), x[k]);
     out[0] = sA;
     out[4] = sB;
     // The two carry chains side by side.

@@ -1,5 +1,6 @@
 // LvZn: exponentiation by square-and-multiply and variable windows for public
 // exponents, fixed windows with masked table reads and the CRT for secret ones.
+#include <mutex>
 #include <vector>
 
 #include "LvException.h"
@@ -185,6 +186,29 @@ void modBitsCt(LvWord* r, const LvWord* t, LvWordLen tn, const LvWord* m, LvWord
         lvw::shiftInMod(r, (t[k / 64] >> (k % 64)) & 1, d, m, c);
 }
 
+// r = t mod m (c words) for the tn words of t, with mu = floor(W^(2c)/m): from
+// the top, one Barrett reduction of the remainder so far shifted up by the next
+// block of at most c words, with the block below it (as modWideCt). The steps
+// follow the lengths only.
+void modBarrettCt(LvWord* r, const LvWord* t, LvWordLen tn, const LvWord* m, const LvWord* mu,
+                  LvWordLen c) {
+    LvWordMem mem(2 * c);
+    LvWord* buf = mem.getWords();
+    LvWordLen pos = tn > 2 * c ? tn - 2 * c : 0;
+    longClear(buf, 2 * c);
+    for (LvWordLen i = pos; i < tn; ++i) buf[i - pos] = t[i];
+    longBarrettCt(r, buf, m, mu, c);
+    while (pos > 0) {
+        const LvWordLen take = pos < c ? pos : c;
+        pos -= take;
+        longClear(buf, 2 * c);
+        for (LvWordLen i = 0; i < take; ++i) buf[i] = t[pos + i];
+        for (LvWordLen i = 0; i < c; ++i) buf[take + i] = r[i];
+        longBarrettCt(r, buf, m, mu, c);
+    }
+    lvw::wipe(buf, 2 * c);
+}
+
 // r = f − 1 in the c words of the odd prime f: its lowest bit cleared (no
 // borrow to follow).
 void minusOne(LvWord* r, const LvModulus& f) {
@@ -192,20 +216,115 @@ void minusOne(LvWord* r, const LvModulus& f) {
     r[0] &= ~(LvWord)1;
 }
 
+// r = t mod (f − 1) (c words) for the tn words of t and the odd prime f of c
+// words, in constant time: by Barrett's reduction where f has the reciprocal of
+// f − 1 (taken here the first time), else bit by bit.
+void modOrderCt(LvWord* r, const LvWord* t, LvWordLen tn, const LvModulus& f,
+                LvOrderRecip* recip) {
+    const LvWordLen c = f.digits();
+    LvWordMem mem(c);
+    LvWord* m = mem.getWords();
+    minusOne(m, f);
+    if (recip) {
+        std::call_once(recip->once, [&] {
+            // f − 1 = W^(c − 1) (f = 2 only, for a prime) has a reciprocal of
+            // c + 2 words: its exponents keep the reduction bit by bit.
+            LvWordMem mu(c + 1);
+            bool fits = longReciprocalCt(mu.getWords(), m, c);
+            LV_CT_PUBLIC(&fits, sizeof fits);
+            if (fits) recip->words = mu;
+        });
+    }
+    if (recip && recip->words.count() == c + 1)
+        modBarrettCt(r, t, tn, m, recip->words.getWords(), c);
+    else
+        modBitsCt(r, t, tn, m, c);
+    lvw::wipe(m, c);
+}
+
 // The c words of e as an exponent modulo the odd prime f: as they are (zero
 // extended) when e has at most c words, else reduced by f − 1 in constant time.
-void exponentWords(LvWord* r, const LvN& e, const LvModulus& f) {
+void exponentWords(LvWord* r, const LvN& e, const LvModulus& f, LvOrderRecip* recip) {
     const LvWordLen c = f.digits();
     if (e.digits() <= c) {
         longvAssign(r, c, e.words(), e.digits());
         return;
     }
-    LvWordMem mem(c);
-    minusOne(mem.getWords(), f);
-    modBitsCt(r, e.words(), e.digits(), mem.getWords(), c);
+    modOrderCt(r, e.words(), e.digits(), f, recip);
 }
 
 }  // namespace
+
+bool longReciprocalCt(LvWord* mu, const LvWord* m, LvWordLen c) {
+    // The bits of W^(2c) above the c + 1 words of the quotient leave W^(c−1) as
+    // the remainder, m itself taken off once when m = W^(c−1); the quotient's
+    // bits follow one by one, each a doubling of the remainder and a masked
+    // subtraction of m (a remainder below m doubles to below 2m).
+    LvWordMem mem(2 * c);
+    LvWord* rem = mem.getWords();
+    LvWord* d = rem + c;
+    longClear(rem, c);
+    rem[c - 1] = 1;
+    LvWord br = 0;
+    for (LvWordLen i = 0; i < c; ++i) d[i] = lvw::subb(rem[i], m[i], br);
+    const LvWord over = br ^ 1;  // 1: m = W^(c−1)
+    for (LvWordLen i = 0; i < c; ++i) rem[i] ^= (rem[i] ^ d[i]) & (0 - over);
+    longClear(mu, c + 1);
+    for (unsigned int k = 64 * (c + 1); k-- > 0;) {
+        LvWord out = 0;
+        for (LvWordLen i = 0; i < c; ++i) {
+            const LvWord v = rem[i];
+            rem[i] = v << 1;
+            rem[i] |= out;
+            out = v >> 63;
+        }
+        br = 0;
+        for (LvWordLen i = 0; i < c; ++i) d[i] = lvw::subb(rem[i], m[i], br);
+        const LvWord bit = out | (br ^ 1);
+        const LvWord keep = 0 - bit;
+        for (LvWordLen i = 0; i < c; ++i) rem[i] ^= (rem[i] ^ d[i]) & keep;
+        mu[k / 64] |= bit << (k % 64);
+    }
+    lvw::wipe(rem, 2 * c);
+    return over == 0;
+}
+
+void longBarrettCt(LvWord* r, const LvWord* x, const LvWord* m, const LvWord* mu, LvWordLen c) {
+    const LvWordLen c1 = c + 1;
+    LvWordMem mem(2 * c1 + 2 * c1);
+    LvWord* q2 = mem.getWords();  // 2(c + 1) words
+    LvWord* v = q2 + 2 * c1;      // c + 1 words
+    LvWord* d = v + c1;           // c + 1 words
+    longClear(q2, 3 * c1);
+    // q2 = floor(x / W^(c−1)) · mu; its words from c + 1 on are the estimate q3
+    // of the quotient, at most 2 below it.
+    for (LvWordLen i = 0; i < c1; ++i) {
+        LvWord cy = 0;
+        for (LvWordLen j = 0; j < c1; ++j)
+            q2[i + j] = lvw::mac(x[c - 1 + i], mu[j], q2[i + j], cy, cy);
+        q2[i + c1] = cy;
+    }
+    const LvWord* q3 = q2 + c1;
+    // v = q3·m mod W^(c+1), then v = x − v mod W^(c+1): below 3m, which fits.
+    for (LvWordLen i = 0; i < c1; ++i) {
+        LvWord cy = 0;
+        for (LvWordLen j = 0; j < c && i + j < c1; ++j)
+            v[i + j] = lvw::mac(q3[i], m[j], v[i + j], cy, cy);
+        if (i == 0) v[c] = cy;
+    }
+    LvWord br = 0;
+    for (LvWordLen i = 0; i < c1; ++i) v[i] = lvw::subb(x[i], v[i], br);
+    // Two masked subtractions of m bring it below m.
+    for (int round = 0; round < 2; ++round) {
+        br = 0;
+        for (LvWordLen i = 0; i < c; ++i) d[i] = lvw::subb(v[i], m[i], br);
+        d[c] = lvw::subb(v[c], 0, br);
+        const LvWord keep = 0 - (br ^ 1);
+        for (LvWordLen i = 0; i < c1; ++i) v[i] ^= (v[i] ^ d[i]) & keep;
+    }
+    longAssign(r, v, c);
+    lvw::wipe(mem.getWords(), mem.count());
+}
 
 LvZn& LvZn::secretCrtExp(const LvN& dP, const LvN& dQ) {
     if (!n || !n->hasRsaData())
@@ -216,8 +335,8 @@ LvZn& LvZn::secretCrtExp(const LvN& dP, const LvN& dQ) {
     LvWordMem ew(p.digits() + q.digits());
     LvWord* ep = ew.getWords();
     LvWord* eq = ep + p.digits();
-    exponentWords(ep, dP, p);
-    exponentWords(eq, dQ, q);
+    exponentWords(ep, dP, p, p.orderRecip.get());
+    exponentWords(eq, dQ, q, q.orderRecip.get());
     crtPower(ep, eq);
     lvw::wipe(ew.getWords(), ew.count());
     return *this;
@@ -295,15 +414,11 @@ LvZn& LvZn::secretExp(const LvN& e, unsigned int bits) {
         const LvModulus& p = *n->rsaP;
         const LvModulus& q = *n->rsaQ;
         const LvWordLen cp = p.digits(), cq = q.digits();
-        LvWordMem ew(2 * (cp + cq));
+        LvWordMem ew(cp + cq);
         LvWord* ep = ew.getWords();
         LvWord* eq = ep + cp;
-        LvWord* p1 = eq + cq;
-        LvWord* q1 = p1 + cp;
-        minusOne(p1, p);
-        minusOne(q1, q);
-        modBitsCt(ep, e.words(), e.digits(), p1, cp);
-        modBitsCt(eq, e.words(), e.digits(), q1, cq);
+        modOrderCt(ep, e.words(), e.digits(), p, p.orderRecip.get());
+        modOrderCt(eq, e.words(), e.digits(), q, q.orderRecip.get());
         crtPower(ep, eq);
         lvw::wipe(ew.getWords(), ew.count());
         return *this;

@@ -4,6 +4,9 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
+
+#include <openssl/objects.h>
 
 #include "LvException.h"
 #include "ec_testutil.h"
@@ -143,6 +146,97 @@ TEST(EpDoubling, MinusThreeAndGeneralFormsAgree) {
     BN_set_word(k.get(), 32);
     Bytes want = d.mul(k.get(), nullptr, nullptr, POINT_CONVERSION_UNCOMPRESSED);
     EXPECT_EQ(x1, LvN(want.data() + 1, 32, 0));
+}
+
+// Multiples by secret scalars run on the fixed-word kernel where the field's
+// modulus is of the Montgomery kind: general a, a = -3, the fixed-size products
+// (3, 4 and 8 words) and the generic constant-time product (2 words). Scalars
+// at the window boundaries, zero, the order and past it, longer than the order,
+// and the padded form the signature hands over; the shared-secret forms and x
+// of the result against the public path.
+TEST(EpSecretMultiple, MatchesLibcryptoAtTheEdges) {
+    for (int nid : {NID_brainpoolP256r1, NID_brainpoolP256t1, NID_brainpoolP160r1, NID_brainpoolP512t1,
+                    NID_secp112r1}) {
+        OurEp c(nid);
+        SCOPED_TRACE(OBJ_nid2sn(nid));
+        ASSERT_EQ(c.curve->getModulus()->getReductionKind(), 1);
+        const LvN n = toLvN(c.dom.order.get());
+        std::vector<LvN> ks = {LvN(0, 1), LvN(1, 1), LvN(2, 1), LvN(15, 1), LvN(16, 1), LvN(17, 1), LvN(32, 1),
+                               n - 1u, n, n + 1u, n + n + 5u, toLvN(randBelow(c.dom.order.get()).get())};
+        ks.push_back((toLvN(randBelow(c.dom.order.get()).get()) << 200) + 3u);
+        for (const LvN& k : ks) {
+            SCOPED_TRACE(k.bits());
+            Elem kG(c.curve->createMultiple(k, c.G.get()));
+            Bn bk = toBn(k);
+            const Bytes want = c.dom.mul(bk.get(), nullptr, nullptr, POINT_CONVERSION_UNCOMPRESSED);
+            ASSERT_EQ(hex(c.enc(kG.get())), hex(want));
+            if (want.size() == 1) {
+                EXPECT_THROW(c.curve->asDhSecretLong(kG.get()), LvArgumentRangeException);
+                EXPECT_THROW(c.curve->asPublicLvN(kG.get()), LvDivByZeroException);
+                continue;
+            }
+            const LvConvOS z = c.curve->asDhSecretLong(kG.get());
+            EXPECT_EQ(hex(Bytes(z.getBuf(), z.getBuf() + z.getLen())), hex(want));
+            const LvConvOS zx = c.curve->asDhSecret(kG.get());
+            EXPECT_EQ(hex(Bytes(zx.getBuf(), zx.getBuf() + zx.getLen())),
+                      hex(Bytes(want.begin() + 1, want.begin() + 1 + c.dom.fieldOctets)));
+            EXPECT_EQ(c.curve->asPublicLvN(kG.get()), c.curve->asLvN(kG.get()));
+            // The same multiple from a Jacobian base (Z != 1) and into the base itself.
+            Elem base(c.curve->createSum(c.G.get(), c.G.get()));
+            c.curve->assignMultiple(base.get(), k, base.get());
+            Bn k2(BN_new());
+            BN_lshift1(k2.get(), bk.get());
+            EXPECT_EQ(hex(c.enc(base.get())),
+                      hex(c.dom.mul(k2.get(), nullptr, nullptr, POINT_CONVERSION_UNCOMPRESSED)));
+        }
+        // The nonce form: k + n or k + 2n in words of n plus one, bits(n) + 1 long.
+        for (const LvN& k : {LvN(1, 1), n - 1u, toLvN(randBelow(c.dom.order.get()).get())}) {
+            const LvN e = (k + n).bits() > n.bits() ? k + n : k + n + n;
+            const unsigned words = n.digits() + 1;
+            std::vector<LvWord> w(words, 0);
+            for (unsigned i = 0; i < e.digits(); ++i) w[i] = e.words()[i];
+            Elem R(c.curve->createNew(static_cast<const LvGroupElem*>(nullptr)));
+            c.curve->assignMultipleSecret(R.get(), w.data(), words, n.bits() + 1, c.G.get());
+            Bn bk = toBn(k);
+            EXPECT_EQ(hex(c.enc(R.get())), hex(c.dom.mul(bk.get(), nullptr, nullptr, POINT_CONVERSION_UNCOMPRESSED)));
+        }
+    }
+}
+
+// Points of small order T (2: Y = 0, whose doubling is the infinity; 3: the
+// table holds the infinity while the accumulator is finite) and their sums
+// with a point P of large order come out right.
+TEST(EpSecretMultiple, PointsOfSmallOrder) {
+    const LvN p = (LvN(1, 1) << 127) - 1u;
+    const struct {
+        unsigned a, b, order;
+        unsigned tx, ty, px, py;
+    } cases[] = {
+        {1, 0, 2, 0, 0, 1, 0},  // y^2 = x^3 + x: (0, 0); P = (1, sqrt 2)
+        {0, 1, 3, 0, 1, 2, 3},  // y^2 = x^3 + 1: (0, 1); P = (2, 3)
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        LvEp curve(LvN(c.a, 1), LvN(c.b, 1), p);
+        ASSERT_EQ(curve.getModulus()->getReductionKind(), 1);
+        LvEpPoint T(LvN(c.tx, 1), LvN(c.ty, 1), &curve);
+        LvEpPoint P = c.py ? LvEpPoint(LvN(c.px, 1), LvN(c.py, 1), &curve) : LvEpPoint(LvN(c.px, 1), 0u, &curve);
+        ASSERT_TRUE(T.isCorrectPoint());
+        ASSERT_TRUE(P.isCorrectPoint());
+        Elem PT(curve.createSum(&P, &T));
+        for (unsigned k : {1u, 2u, 3u, 4u, 16u, 17u, 31u, 1000003u}) {
+            SCOPED_TRACE(k);
+            Elem kT(curve.createMultiple(LvN(k, 1), &T));
+            Elem wantT(curve.createMultiplePublic(LvN(k % c.order, 1), &T));
+            EXPECT_EQ(static_cast<LvEpPoint*>(kT.get())->isInfinity(), k % c.order == 0);
+            EXPECT_TRUE(curve.eq(kT.get(), wantT.get()));
+            // k·(P + T) = k·P + k·T, each by the public path.
+            Elem kPT(curve.createMultiple(LvN(k, 1), PT.get()));
+            Elem want(curve.createMultiplePublic(LvN(k, 1), &P));
+            curve.add(want.get(), wantT.get());
+            EXPECT_TRUE(curve.eq(kPT.get(), want.get()));
+        }
+    }
 }
 
 TEST(EpEncoding, DecodingEdgesAndBufferForms) {

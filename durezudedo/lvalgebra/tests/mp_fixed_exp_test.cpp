@@ -7,6 +7,7 @@
 
 #include "lvnumbers/lvaddmul_cpu.h"
 #include "lvnumbers/lvmontexp.h"
+#include "lvnumbers/lvwordops.h"
 #include "mp_testutil.h"
 #include "suite_need.h"
 
@@ -437,5 +438,76 @@ TEST(MpFixedExpTest, ReducedProductAndWideReductionAgainstBignum) {
             }
             lvcpu::hasMulxAdx = saved;
         }
+    }
+}
+
+// Barrett's reduction by an even or odd m of c words with its reciprocal (the
+// secret exponents reduced by p − 1): the reciprocal equals BIGNUM's quotient
+// W^(2c) / m, and the remainders of 2c words at their limits (0, m − 1, m, the
+// largest multiple of m and the values around it, W^(2c) − 1) and random equal
+// BIGNUM's, for moduli whose top word is 1 (the estimate at its weakest), all
+// ones, or random. W^(c−1) has a reciprocal of c + 2 words: it is refused.
+TEST(MpFixedExpTest, BarrettReductionAgainstBignum) {
+    Rng rng(1024);
+    Ctx ctx(BN_CTX_new());
+    for (const size_t c : {1, 2, 3, 16, 17}) {
+        struct Mod {
+            const char* what;
+            Words m;
+        };
+        Words low(c, 0), ones(c, ONES), even = rng.words(c), small = rng.words(c);
+        low[0] = 2;
+        low[c - 1] += 1;
+        ones[0] -= 1;
+        even[0] &= ~(LvWord)1;
+        even[c - 1] |= (LvWord)1 << 63;
+        small[c - 1] = 3;
+        const Mod mods[] = {{"top word 1", low},
+                            {"all ones but bit 0", ones},
+                            {"odd", Words(c, ONES)},
+                            {"random even", even},
+                            {"random, top word 3", small}};
+        for (const Mod& md : mods) {
+            const Words& m = md.m;
+            const std::string what = std::to_string(c) + " words, " + md.what;
+            Words mu(c + 1, ONES);
+            ASSERT_TRUE(longReciprocalCt(mu.data(), m.data(), (LvWordLen)c)) << what;
+            Bn M = toBn(m), Top(BN_new()), Q(BN_new()), Mult(BN_new());
+            BN_one(Top.get());
+            BN_lshift(Top.get(), Top.get(), (int)(128 * c));
+            BN_div(Q.get(), nullptr, Top.get(), M.get(), ctx.get());
+            EXPECT_EQ(hexOf(mu), hexOf(fromBn(Q.get(), c + 1))) << what;
+            // The largest multiple of m below W^(2c).
+            BN_sub_word(Top.get(), 1);
+            BN_div(Q.get(), nullptr, Top.get(), M.get(), ctx.get());
+            BN_mul(Mult.get(), Q.get(), M.get(), ctx.get());
+            const Words mult = fromBn(Mult.get(), 2 * c);
+            Words below = mult, above = mult, justM(2 * c, 0), lastM(2 * c, 0);
+            LvWord br = 1;
+            for (size_t i = 0; i < 2 * c; ++i) below[i] = lvw::subb(below[i], 0, br);
+            LvWord cy = 0;
+            for (size_t i = 0; i < 2 * c; ++i) {
+                above[i] = lvw::addc(above[i], i < c ? m[i] - (i == 0) : 0, cy);
+                if (i < c) justM[i] = lastM[i] = m[i];
+            }
+            lastM[0] -= 1;
+            const Words xs[] = {Words(2 * c, 0), lastM, justM, mult, below, Words(2 * c, ONES),
+                                rng.words(2 * c), rng.words(2 * c)};
+            for (const Words& x : xs) {
+                Words r(c, ONES);
+                longBarrettCt(r.data(), x.data(), m.data(), mu.data(), (LvWordLen)c);
+                EXPECT_EQ(hexOf(r), hexOf(modOf(x, m))) << what << ", x " << hexOf(x);
+            }
+            // The largest multiple plus m − 1, where it stays below W^(2c).
+            if (cy == 0) {
+                Words r(c, ONES);
+                longBarrettCt(r.data(), above.data(), m.data(), mu.data(), (LvWordLen)c);
+                EXPECT_EQ(hexOf(r), hexOf(modOf(above, m))) << what << ", multiple + m − 1";
+            }
+        }
+        Words power(c, 0);
+        power[c - 1] = 1;
+        Words mu(c + 1, 0);
+        EXPECT_FALSE(longReciprocalCt(mu.data(), power.data(), (LvWordLen)c)) << c << " words";
     }
 }

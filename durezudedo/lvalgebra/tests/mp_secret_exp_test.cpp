@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "LvException.h"
 #include "lvmultiplicativemodulusgroup.h"
@@ -185,7 +186,8 @@ TEST(MpSecretExpTest, GroupOfResiduesSecretAndPublicMultiples) {
 // 16-word halves the pair kernel takes where the processor has it) and of
 // different word counts (X then reduced block by block), bases at the edges (0,
 // 1, n − 1, multiples of p and of q) and random, exponents 0, the halves of a
-// random d, and halves longer than their primes (reduced on the way).
+// random d, and halves longer than their primes, by a word and by many blocks
+// of their words (reduced on the way).
 TEST(MpSecretExpTest, CrtPowerOfStoredHalvesEqualsBignum) {
     struct Shape {
         const char* what;
@@ -219,6 +221,8 @@ TEST(MpSecretExpTest, CrtPowerOfStoredHalvesEqualsBignum) {
             {"0", LvN(0, 1), LvN(0, 1), LvN(0, 1)},
             {"of a random d", d, d % p1, d % q1},
             {"longer than their primes", d, d % p1 + p1 * (p1 + 3u), d % q1 + q1 * (q1 + 5u)},
+            {"of many blocks", d, d % p1 + p1 * bnToN(randomBits(3 * sh.pBits + 70, false).get()),
+             d % q1 + q1 * bnToN(randomBits(4 * sh.qBits, false).get())},
         };
         const LvN bases[] = {LvN(0, 1), LvN(1, 1), nv - 1u, p, q * 3u, below(nv), below(nv)};
         for (const Halves& hv : halves) {
@@ -234,4 +238,39 @@ TEST(MpSecretExpTest, CrtPowerOfStoredHalvesEqualsBignum) {
     const LvModulus plain(bnToN(randomBits(256, true).get()), LV_MODULUS_MONTGOMERY);
     LvZn z(LvN(5, 1), plain);
     EXPECT_THROW(z.secretCrtExp(LvN(3, 1), LvN(3, 1)), LvNotInitException);
+}
+
+// The reciprocals of p − 1 and q − 1 are taken at the first power by a whole d
+// and shared by the copies of the modulus: threads that all take their first
+// power at once, on one modulus and on copies of it, get BIGNUM's powers.
+TEST(MpSecretExpTest, FirstWholeExponentPowersFromSeveralThreadsAtOnce) {
+    Bn P(BN_new()), Q(BN_new()), C(BN_new());
+    Ctx ctx(BN_CTX_new());
+    BN_generate_prime_ex(P.get(), 1024, 0, nullptr, nullptr, nullptr);
+    do BN_generate_prime_ex(Q.get(), 1024, 0, nullptr, nullptr, nullptr);
+    while (BN_cmp(P.get(), Q.get()) == 0);
+    ASSERT_NE(BN_mod_inverse(C.get(), Q.get(), P.get(), ctx.get()), nullptr);
+    const LvN p = bnToN(P.get()), q = bnToN(Q.get()), nv = p * q;
+    LvModulus n(nv, LV_MODULUS_MONTGOMERY);
+    n.setRsaData(LvModulus(p, LV_MODULUS_PRIME | LV_MODULUS_MONTGOMERY),
+                 LvModulus(q, LV_MODULUS_PRIME | LV_MODULUS_MONTGOMERY), bnToN(C.get()));
+    ASSERT_TRUE(n.hasRsaData());
+    const LvModulus copy(n);
+    constexpr int kThreads = 8;
+    std::vector<LvN> xs, ds, want;
+    for (int i = 0; i < kThreads; ++i) {
+        xs.push_back(below(nv));
+        ds.push_back(below(nv));
+        want.push_back(powerOf(xs.back(), ds.back(), nv));
+    }
+    std::vector<LvN> got(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            LvZn z(xs[i], i % 2 ? copy : n);
+            z.secretExp(ds[i], nv.bits());
+            got[i] = z.asLvN();
+        });
+    for (std::thread& t : threads) t.join();
+    for (int i = 0; i < kThreads; ++i) EXPECT_TRUE(got[i] == want[i]) << "thread " << i;
 }

@@ -132,6 +132,38 @@ TEST(LvGeneralDhSecretOpenssl, AgreesWithLibcrypto) {
     }
 }
 
+// A private value at or above the order agrees as its residue does: one word
+// above the order, twice the order's words (reduced on fixed words) and longer
+// (by division). A multiple of the order gives the point at infinity, refused.
+TEST(LvGeneralDhSecretPrivateValue, TakenModuloTheOrder) {
+    for (const char* name : {"P-192", "P-256", "P-384", "P-521", "brainpoolP256r1"}) {
+        SCOPED_TRACE(name);
+        const LvGeneralDsaKeyDomain* d = ectest::findCurve(name)->domain;
+        dltest::ScriptedRbg rbg;
+        KeyPair a, b;
+        generateKeyPair(a.pub, a.priv, d, &rbg);
+        generateKeyPair(b.pub, b.priv, d, &rbg);
+        const Bytes z = agree(a.priv, b.pub);
+        const LvN n(d->getGenOrder()), x(a.priv.getLogH());
+        const unsigned w = 64 * n.digits();
+        const struct {
+            const char* what;
+            LvN v;
+        } same[] = {{"x + n", x + n}, {"x + 3n", x + n * 3u}, {"x + n·2^w", x + (n << w)},
+                    {"x + n·2^(2w)", x + (n << (2 * w))}};
+        for (const auto& c : same) {
+            LvGeneralDsaPrivateKey k(a.priv);
+            k.setLogH(c.v);
+            EXPECT_EQ(dltest::hex(z), dltest::hex(agree(k, b.pub))) << c.what;
+        }
+        for (const LvN& v : {n, n << w, n << (2 * w)}) {
+            LvGeneralDsaPrivateKey k(a.priv);
+            k.setLogH(v);
+            EXPECT_THROW(agree(k, b.pub), LvException);
+        }
+    }
+}
+
 // The agreement key's check: its own pair passes; a public point of another
 // key, or of another curve, does not.
 TEST(LvGeneralDhSecretAgreementKey, ConsistencyCheckFindsAForeignPublicPoint) {

@@ -3,6 +3,8 @@
 // cross-checked with libcrypto's encoders and decoders in both directions.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <openssl/asn1.h>
 #include <openssl/bn.h>
 #include <openssl/x509.h>
@@ -126,6 +128,42 @@ TEST(X509cExtension, LookupReturnsFirstOccurrence)
     EXPECT_EQ(list.findExtension(static_cast<const char*>(nullptr)), nullptr);
     Extensions empty;
     EXPECT_EQ(empty.findExtension(OID_BASIC_CONSTRAINTS), nullptr);
+}
+
+// The lookup by dotted text is answered by the text's content: the same
+// buffer holding another identifier, and more identifiers than a thread keeps
+// converted, still find the right extension.
+TEST(X509cExtension, LookupByTextFollowsTheText)
+{
+    const std::vector<char> in = hexBytes(
+        "3018"
+        "3009 0603551D13 04023000"
+        "300B 0603551D0F 0404 03020186");
+    Extensions list;
+    ASSERT_EQ(readInto(list, in), static_cast<long>(in.size()));
+    Extension* bc = list.findExtension(OID_BASIC_CONSTRAINTS);
+    Extension* ku = list.findExtension(OID_KEY_USAGE);
+    ASSERT_NE(bc, nullptr);
+    ASSERT_NE(ku, nullptr);
+    ASSERT_NE(bc, ku);
+    char text[96];
+    for (int round = 0; round < 3; ++round) {
+        std::snprintf(text, sizeof text, "2.5.29.19");
+        EXPECT_EQ(list.findExtension(text), bc);
+        std::snprintf(text, sizeof text, "2.5.29.15");
+        EXPECT_EQ(list.findExtension(text), ku);
+        std::snprintf(text, sizeof text, "2.5.29.1");
+        EXPECT_EQ(list.findExtension(text), nullptr);
+        std::snprintf(text, sizeof text, "2.5.29.");
+        EXPECT_EQ(list.findExtension(text), nullptr);
+        // Identifiers of no extension here, a long one among them.
+        for (int i = 0; i < 40; ++i) {
+            std::snprintf(text, sizeof text, "1.3.6.1.4.1.32473.%d", round * 100 + i);
+            EXPECT_EQ(list.findExtension(text), nullptr);
+        }
+        std::snprintf(text, sizeof text, "1.3.6.1.4.1.32473.1.2.3.4.5.6.7.8.9.10.11.12.13.14.15.16.17.18.19");
+        EXPECT_EQ(list.findExtension(text), nullptr);
+    }
 }
 
 TEST(X509cBasicConstraints, ReadForms)

@@ -122,4 +122,47 @@ TEST(DistinguishedNameMatch, SubtreesByLeadingRdns)
   X509_NAME_free(beside);
 }
 
+// Names of one common name each, written out by hand: string types that
+// libcrypto's names would not hold as given.
+DistinguishedName commonName(unsigned char tag, const std::string& value)
+{
+  const std::string atv = std::string("\x06\x03\x55\x04\x03", 5) + static_cast<char>(tag) +
+                          static_cast<char>(value.size()) + value;
+  const std::string rdn = std::string("\x30", 1) + static_cast<char>(atv.size()) + atv;
+  const std::string set = std::string("\x31", 1) + static_cast<char>(rdn.size()) + rdn;
+  const std::string name = std::string("\x30", 1) + static_cast<char>(set.size()) + set;
+  const std::vector<char> v(name.begin(), name.end());
+  DistinguishedName dn;
+  EXPECT_EQ(dn.readFromVector(v, 0), static_cast<long>(v.size()));
+  return dn;
+}
+
+TEST(DistinguishedNameMatch, OtherStringTypesAndMalformedText)
+{
+  const unsigned char utf8 = 12, printable = 19, bmp = 30;
+  const std::string goodCaBmp("\0G\0o\0o\0d\0 \0C\0A", 14);
+  struct Case {
+    const char* what;
+    unsigned char tagA;
+    std::string a;
+    unsigned char tagB;
+    std::string b;
+    bool match;
+  } cases[] = {
+      {"BMPString against UTF8String in other capitals", bmp, goodCaBmp, utf8, "good  ca", true},
+      {"BMPString against PrintableString", printable, "Good CA", bmp, goodCaBmp, true},
+      {"BMPString against another value", bmp, goodCaBmp, utf8, "Good CB", false},
+      {"a soft hyphen is insignificant", utf8, "Good C\xc2\xad" "A", printable, "good ca", true},
+      // Octets that are no UTF-8 are compared as they are.
+      {"malformed text in other capitals", utf8, "\xff" "Good CA", utf8, "\xff" "good ca", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DistinguishedName x = commonName(c.tagA, c.a);
+    const DistinguishedName y = commonName(c.tagB, c.b);
+    EXPECT_EQ(x.matches(y), c.match);
+    EXPECT_EQ(y.matches(x), c.match);
+  }
+}
+
 }  // namespace

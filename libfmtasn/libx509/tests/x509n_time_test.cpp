@@ -425,6 +425,44 @@ TEST(X509timeCalendar, ValidityNormalisationAndArithmetic)
     EXPECT_TRUE(u.isTimeValid(false));
 }
 
+// Dates on either side of the last day of a month, and seconds on either
+// side of a day's end: the values left as they are and those carried over.
+TEST(X509timeCalendar, NormalisationAtTheEdges)
+{
+    struct Case {
+        int y, mo, d;
+        long long sod;
+        int wantY, wantMo, wantD;
+        long long wantSod;
+    } cases[] = {
+        {2024, 2, 29, 0, 2024, 2, 29, 0},
+        {2023, 2, 29, 0, 2023, 3, 1, 0},
+        {1900, 2, 29, 43200, 1900, 3, 1, 43200},
+        {2000, 2, 29, 86399, 2000, 2, 29, 86399},
+        {2024, 12, 31, 86399, 2024, 12, 31, 86399},
+        {2024, 12, 31, 86400, 2025, 1, 1, 0},
+        {2024, 4, 31, 0, 2024, 5, 1, 0},
+        {2024, 1, 1, -1, 2023, 12, 31, 86399},
+        {2024, 1, 0, 0, 2023, 12, 31, 0},
+        {2024, 13, 1, 0, 2025, 1, 1, 0},
+        {-1, 12, 31, 86400, 0, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.y) + "-" + std::to_string(c.mo) + "-" + std::to_string(c.d) + " " +
+                     std::to_string(c.sod));
+        int y = c.y, mo = c.mo, d = c.d;
+        long long sod = c.sod;
+        ASSERT_TRUE(X509time::normalizeValues(y, mo, d, sod));
+        EXPECT_EQ(y, c.wantY);
+        EXPECT_EQ(mo, c.wantMo);
+        EXPECT_EQ(d, c.wantD);
+        EXPECT_EQ(sod, c.wantSod);
+    }
+    int y = 5875201, mo = 1, d = 1;
+    long long sod = 0;
+    EXPECT_FALSE(X509time::normalizeValues(y, mo, d, sod));
+}
+
 TEST(X509timeCalendar, Boundary2049And2050)
 {
     X509time t;  // UTCTime

@@ -2,6 +2,7 @@
 // signature's responses, the cache of verified responses, the CA's configured
 // responders, the responders the certificate names), the check of one response
 // and the verification of its responder and the responder's path.
+#include <cstring>
 #include <functional>
 #include <list>
 #include <memory>
@@ -38,6 +39,25 @@ public:
 private:
   CertificateManager& m_cm;
   CertificateStore* m_store;
+};
+
+// Takes the octets an object's digest would hash, without hashing them.
+class EncodingCollector : public LvHash {
+public:
+  explicit EncodingCollector(std::string* out) : m_out(out) {}
+  LvHash* copyObject() const override { return new EncodingCollector(*this); }
+  void step(const unsigned char* data, unsigned int length) override
+  {
+    m_out->append(reinterpret_cast<const char*>(data), length);
+  }
+  void finish() override {}
+  void process(const unsigned char* data, unsigned int length) override { step(data, length); }
+  int getHashScheme() const override { return LV_HASH_SCHEME_DHF; }
+  LvHashAlgo getHashAlgo() const override { return LV_HASH_DHF_ALGO_SHA256; }
+  unsigned int getHashOctets() const override { return 0; }
+
+private:
+  std::string* m_out;
 };
 
 bool sameResponse(const BasicOCSPResponse& a, const BasicOCSPResponse& b)
@@ -286,19 +306,37 @@ bool RevocationManager::verifiedResponseKey(BasicOCSPResponse& response, SignedC
                                             SignedCertificate* certIssuerCert, const ASNgenTime& time,
                                             bool embeddedOnly, std::string& key)
 {
-  // SHA-256 of each encoding stands for the encoding itself: the key stays
-  // small and nothing is written out to build it.
+  // Each encoding stands in the key by its octets, after their count: taking
+  // them costs a copy where hashing them cost more than the rest of a check.
+  // An encoding of more than kInline octets stands by its SHA-256 instead,
+  // after another mark, so that the memo stays small; which form a part takes
+  // depends on its octets alone, so equal parts always give equal keys.
   constexpr std::size_t kDigest = 32;
-  key.assign(3 * kDigest, '\0');
-  const auto part = [&](const ASNobject& o, std::size_t at) {
+  constexpr std::size_t kInline = 4096;
+  key.clear();
+  key.reserve(4096);
+  const auto part = [&](const ASNobject& o) {
     try {
-      return o.computeDigest(LV_HASH_DHF_ALGO_SHA256, reinterpret_cast<unsigned char*>(&key[at]),
+      const std::size_t start = key.size();
+      key += 'o';
+      key.append(sizeof(std::uint64_t), '\0');
+      EncodingCollector collector(&key);
+      o.computeDigest(&collector);
+      const std::uint64_t n = key.size() - start - 1 - sizeof(std::uint64_t);
+      if (n <= kInline) {
+        std::memcpy(&key[start + 1], &n, sizeof n);
+        return true;
+      }
+      key.resize(start);
+      key += 'h';
+      key.append(kDigest, '\0');
+      return o.computeDigest(LV_HASH_DHF_ALGO_SHA256, reinterpret_cast<unsigned char*>(&key[start + 1]),
                              static_cast<long>(kDigest)) == 1;
     } catch (const std::exception&) {
       return false;
     }
   };
-  if (!part(response, 0) || !part(cert, kDigest) || (certIssuerCert != nullptr && !part(*certIssuerCert, 2 * kDigest)))
+  if (!part(response) || !part(cert) || (certIssuerCert != nullptr && !part(*certIssuerCert)))
     return false;
   const long long seconds = utcSecondsOf(utcTimeOf(time));
   key.append(reinterpret_cast<const char*>(&seconds), sizeof seconds);

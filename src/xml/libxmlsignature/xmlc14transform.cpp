@@ -33,6 +33,165 @@ xmlOutputBuffer* newBuffer()
 
 int mode(bool exclusive) { return exclusive ? XML_C14N_EXCLUSIVE_1_0 : XML_C14N_1_0; }
 
+// Narrows the tree that xmlC14NExecute walks, for as long as it lives, and
+// puts every link back at its end. libxml2 visits every node of the document
+// and asks the visibility callback about each one, its attributes and its
+// namespaces; in a large document that walk costs more than the digest.
+// - A single subtree (no processing instructions kept from outside it): only
+//   the path from the document down to it stays linked. The ancestors still
+//   give the namespaces and xml: attributes in scope; their other children
+//   are outside the node set and give no output.
+// - The document without some subtrees (that hold no processing instruction
+//   where those are kept): those subtrees are unlinked, and every node that
+//   remains is visible, so no callback is needed.
+// libxml2 restores its namespace stack after every element, so a subtree
+// that gives no output leaves nothing behind: the octets are the same.
+class NarrowedWalk {
+public:
+    NarrowedWalk(xmlDoc* doc, const std::vector<xmlNode*>& listed, bool inside, bool keepProcessingInstructions,
+                 xmlC14NIsVisibleCallback& callback)
+    {
+        if (doc == nullptr || callback == nullptr || listed.empty())
+            return;
+        if (inside) {
+            if (listed.size() == 1 && !keepProcessingInstructions && linkable(doc, listed.front()))
+                keepPathTo(doc, listed.front());
+        } else {
+            for (xmlNode* node : listed)
+                if (node != nullptr && node->doc == doc &&
+                    (!unlinkable(node) || (keepProcessingInstructions && holdsInstruction(node))))
+                    return;
+            for (xmlNode* node : listed)
+                if (node != nullptr && node->doc == doc && node->parent != nullptr)
+                    unlink(node);
+            callback = nullptr;
+        }
+    }
+    ~NarrowedWalk()
+    {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+            it->node->children = it->children;
+            it->node->last = it->last;
+            it->node->prev = it->prev;
+            it->node->next = it->next;
+        }
+        if (m_doc != nullptr) {
+            m_doc->children = m_docChildren;
+            m_doc->last = m_docLast;
+        }
+    }
+    NarrowedWalk(const NarrowedWalk&) = delete;
+    NarrowedWalk& operator=(const NarrowedWalk&) = delete;
+
+private:
+    struct Links {
+        xmlNode* node;
+        xmlNode* children;
+        xmlNode* last;
+        xmlNode* prev;
+        xmlNode* next;
+    };
+
+    static bool childKind(const xmlNode* node)
+    {
+        return node->type == XML_ELEMENT_NODE || node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE ||
+               node->type == XML_COMMENT_NODE || node->type == XML_PI_NODE || node->type == XML_ENTITY_REF_NODE;
+    }
+
+    // A node of a child list whose parents reach the document.
+    static bool linkable(xmlDoc* doc, const xmlNode* node)
+    {
+        if (node == nullptr || node->doc != doc)
+            return false;
+        for (const xmlNode* cur = node; cur != nullptr; cur = cur->parent) {
+            if (cur->parent == reinterpret_cast<const xmlNode*>(doc))
+                return childKind(cur);
+            if (!childKind(cur) || cur->parent == nullptr || cur->parent->type != XML_ELEMENT_NODE)
+                return false;
+        }
+        return false;
+    }
+
+    // A node that can leave its parent element's child list, or one in no
+    // list (no part of the walk). The document's own children stay: where
+    // the document element stands decides how top-level nodes are written.
+    static bool unlinkable(const xmlNode* node)
+    {
+        return childKind(node) && (node->parent == nullptr || node->parent->type == XML_ELEMENT_NODE);
+    }
+
+    // Whether the subtree has a processing instruction, which stays visible
+    // where they are kept.
+    static bool holdsInstruction(const xmlNode* node)
+    {
+        for (const xmlNode* cur = node; cur != nullptr;) {
+            if (cur->type == XML_PI_NODE)
+                return true;
+            if (cur->type == XML_ELEMENT_NODE && cur->children != nullptr) {
+                cur = cur->children;
+                continue;
+            }
+            while (cur != node && cur->next == nullptr)
+                cur = cur->parent;
+            if (cur == node)
+                break;
+            cur = cur->next;
+        }
+        return false;
+    }
+
+    void save(xmlNode* node)
+    {
+        if (node != nullptr)
+            m_saved.push_back(Links{node, node->children, node->last, node->prev, node->next});
+    }
+
+    void saveDoc(xmlDoc* doc)
+    {
+        if (m_doc == nullptr) {
+            m_doc = doc;
+            m_docChildren = doc->children;
+            m_docLast = doc->last;
+        }
+    }
+
+    void keepPathTo(xmlDoc* doc, xmlNode* node)
+    {
+        for (xmlNode* cur = node; cur != nullptr && cur != reinterpret_cast<xmlNode*>(doc); cur = cur->parent) {
+            save(cur);
+            if (cur->parent == reinterpret_cast<xmlNode*>(doc)) {
+                saveDoc(doc);
+                doc->children = doc->last = cur;
+            } else {
+                save(cur->parent);
+                cur->parent->children = cur->parent->last = cur;
+            }
+            cur->prev = cur->next = nullptr;
+        }
+    }
+
+    void unlink(xmlNode* node)
+    {
+        xmlNode* parent = node->parent;
+        save(node->prev);
+        save(node->next);
+        save(parent);
+        if (node->prev != nullptr)
+            node->prev->next = node->next;
+        else if (parent->children == node)
+            parent->children = node->next;
+        if (node->next != nullptr)
+            node->next->prev = node->prev;
+        else if (parent->last == node)
+            parent->last = node->prev;
+    }
+
+    std::vector<Links> m_saved;
+    xmlDoc* m_doc = nullptr;
+    xmlNode* m_docChildren = nullptr;
+    xmlNode* m_docLast = nullptr;
+};
+
 }  // namespace
 
 bool XmlC14Output::splice(const xmlDoc* doc)
@@ -154,8 +313,12 @@ void XmlC14DocTransform::execute(xmlNode* idNode)
             }));
         }
         m_splicer = splicer.get();
-        const int rc = xmlC14NExecute(idNode->doc, callback, callback != nullptr ? &visibility : nullptr,
-                                      mode(exclusive), inclusive.data(), withComments ? 1 : 0, out);
+        int rc;
+        {
+            NarrowedWalk narrowed(idNode->doc, visibility, inside, keepProcessingInstructions, callback);
+            rc = xmlC14NExecute(idNode->doc, callback, callback != nullptr ? &visibility : nullptr, mode(exclusive),
+                                inclusive.data(), withComments ? 1 : 0, out);
+        }
         const int closed = xmlOutputBufferClose(out);
         m_splicer = nullptr;
         bool finished = true;
@@ -175,8 +338,12 @@ void XmlC14DocTransform::execute(xmlNode* idNode)
     if (visibility.empty())
         visibility.push_back(idNode);
     xmlC14NIsVisibleCallback callback = visibilityCallback();
-    int rc = xmlC14NExecute(idNode->doc, callback, callback != nullptr ? &visibility : nullptr, mode(exclusive),
+    int rc;
+    {
+        NarrowedWalk narrowed(idNode->doc, visibility, inside, keepProcessingInstructions, callback);
+        rc = xmlC14NExecute(idNode->doc, callback, callback != nullptr ? &visibility : nullptr, mode(exclusive),
                             inclusive.data(), withComments ? 1 : 0, m_out.buffer);
+    }
     if (rc < 0 || xmlOutputBufferGetSize(m_out.buffer) == 0 || !m_out.splice(idNode->doc)) {
         m_out.reset();
         throw MrvApiException(xmlcode::kTransformFailed);

@@ -46,15 +46,32 @@ bool identifierOf(const std::string& fragment, std::string& name, bool& wholeDoc
     return true;
 }
 
+// An identifier attribute's name ("Id", "id", "ID", no namespace), tested by
+// its first letter before the whole name: every attribute of a large
+// document comes here.
+bool identifierName(const xmlAttr* attr)
+{
+    const xmlChar* n = attr->name;
+    if (attr->ns != nullptr || n == nullptr)
+        return false;
+    for (const char* const* id = XML_SIGNATURE_IDS; *id != nullptr; ++id)
+        if (n[0] == static_cast<xmlChar>((*id)[0]) && xmlStrEqual(n, reinterpret_cast<const xmlChar*>(*id)))
+            return true;
+    return false;
+}
+
 bool carriesIdentifier(xmlNode* element, const std::string& name)
 {
     for (xmlAttr* attr = element->properties; attr != nullptr; attr = attr->next) {
-        bool idName = false;
-        for (const char* const* n = XML_SIGNATURE_IDS; *n != nullptr; ++n)
-            if (attr->ns == nullptr && xmlStrEqual(attr->name, reinterpret_cast<const xmlChar*>(*n)))
-                idName = true;
-        if (!idName && attr->atype != XML_ATTRIBUTE_ID)
+        if (!identifierName(attr) && attr->atype != XML_ATTRIBUTE_ID)
             continue;
+        const xmlNode* only = attr->children;
+        if (only != nullptr && only->next == nullptr && only->type == XML_TEXT_NODE) {
+            // A value of one text node is its content: compared in place.
+            if (only->content != nullptr && name == reinterpret_cast<const char*>(only->content))
+                return true;
+            continue;
+        }
         xmlChar* value = xmlNodeListGetString(element->doc, attr->children, 1);
         bool equal = value != nullptr && name == reinterpret_cast<const char*>(value);
         if (value != nullptr)

@@ -11,11 +11,15 @@
 // selection of table entries runs where the processor has AVX2).
 //
 //   exp_ct dsa | dh | rsa   one operation, which must come out clean
-//   exp_ct ecdsa            ECDSA signing on P-256, P-384 and P-521 (the
-//                           brainpool curves' generic arithmetic is not
-//                           constant time yet), which must come out clean
+//   exp_ct ecdsa            ECDSA signing on P-256, P-384, P-521 and the
+//                           brainpool curves of 256, 384 and 512 bits, which
+//                           must come out clean
+//   exp_ct ecdh             ECDH on the brainpool curves with a secret private
+//                           value, which must come out clean
 //   exp_ct rsacrt           the RSA private operation by the CRT with the
-//                           key's CRT data secret, which must come out clean
+//                           key's CRT data secret, and the power by the whole
+//                           d (reduced by p − 1 and q − 1 on the way), which
+//                           must come out clean
 //   exp_ct leak             the variable-window power on a marked exponent,
 //                           which the checker must report (a check of the check)
 //   exp_ct crtleak          a division by the marked prime p, which the checker
@@ -34,6 +38,7 @@
 #include "lvasym.h"
 #include "lvdhgfp.h"
 #include "lvdsa.h"
+#include "lvgeneraldh.h"
 #include "lvgeneraldsa.h"
 #include "lvstandarizedecckeydomains.h"
 
@@ -300,14 +305,24 @@ int checkRsaCrt() {
     cipher.resize(enc.encrypt(message.data(), (unsigned)message.size(), cipher.data(), (unsigned)cipher.size()));
     Bytes plain(cipher.size());
     plain.resize(dec.decrypt(cipher.data(), (unsigned)cipher.size(), plain.data(), (unsigned)plain.size()));
+    // The power by the whole d, which the CRT reduces by p − 1 and q − 1 first,
+    // and the one by the key's halves.
+    const LvN base = LvN(kCrtN) - 12345u;
+    LvZn whole(base, priv.getN()), halves(base, priv.getN());
+    whole.secretExp(priv.getD(), priv.getN().bits());
+    halves.secretCrtExp(priv.getDMP(), priv.getDMQ());
     mark(false);
+    VALGRIND_MAKE_MEM_DEFINED(whole.getV().getWords(), sizeof(LvWord) * whole.getWordCount());
+    VALGRIND_MAKE_MEM_DEFINED(halves.getV().getWords(), sizeof(LvWord) * halves.getWordCount());
+    if (!(whole == halves)) return 7;
     if (plain != message) return 3;
     LvRsaSigPkcsV15 verifier;
     verifier.setHashAlgo(LV_HASH_DHF_ALGO_SHA256);
     verifier.setPublicKey(&pub);
     if (sigs[0] != sigs[1] || !verifier.verify(digest.data(), 32, sigs[0].data(), (unsigned)sigs[0].size()))
         return 4;
-    std::printf("RSA CRT: signatures with and without masking and a decryption with secret CRT data checked\n");
+    std::printf("RSA CRT: signatures with and without masking, a decryption and a power by the whole d with "
+                "secret CRT data checked\n");
     return 0;
 }
 
@@ -347,9 +362,60 @@ int checkEcdsa() {
         const char* name;
     } curves[] = {{&LV_ECC_KEY_DOMAIN_FIPS186_P256, "P-256"},
                   {&LV_ECC_KEY_DOMAIN_FIPS186_P384, "P-384"},
-                  {&LV_ECC_KEY_DOMAIN_FIPS186_P521, "P-521"}};
+                  {&LV_ECC_KEY_DOMAIN_FIPS186_P521, "P-521"},
+                  {&LV_ECC_KEY_DOMAIN_BRAINPOOL_P256R1, "brainpoolP256r1"},
+                  {&LV_ECC_KEY_DOMAIN_BRAINPOOL_P384R1, "brainpoolP384r1"},
+                  {&LV_ECC_KEY_DOMAIN_BRAINPOOL_P512R1, "brainpoolP512r1"}};
     for (const auto& c : curves)
         if (int rc = checkEcdsaOn(c.dom, c.name)) return rc;
+    return 0;
+}
+
+// ECDH on one curve, marked as the Diffie-Hellman check: one side's private
+// value is secret while it computes the shared point, its x (Z) and the
+// derived key; the other side, unmarked, must get the same.
+int checkEcdhOn(const LvGeneralDsaKeyDomain* dom, const char* name) {
+    FixedRbg keys(6);
+    LvGeneralDsaPublicKey pa, pb;
+    LvGeneralDsaPrivateKey xa, xb;
+    generateKeyPair(pa, xa, dom, &keys);
+    generateKeyPair(pb, xb, dom, &keys);
+    LvGeneralDhSecret a, b;
+    a.setPrivateKey(&xa);
+    a.setPublicKey(&pb);
+    b.setPrivateKey(&xb);
+    b.setPublicKey(&pa);
+    markSecret(xa.getLogH());
+    a.generateSecret();
+    Bytes ka(32), kb(32);
+    Bytes za(a.getSecretOctets());
+    a.getSecret(za.data(), (unsigned)za.size());
+    a.deriveKey(ka.data(), 32, nullptr, 0, za.data(), (unsigned)za.size());
+    markPublic(xa.getLogH());
+    // Z and the derived key are secret: marked defined only to be compared here.
+    VALGRIND_MAKE_MEM_DEFINED(za.data(), za.size());
+    VALGRIND_MAKE_MEM_DEFINED(ka.data(), ka.size());
+    b.generateSecret();
+    Bytes zb(b.getSecretOctets());
+    b.getSecret(zb.data(), (unsigned)zb.size());
+    b.deriveKey(kb.data(), 32, nullptr, 0, zb.data(), (unsigned)zb.size());
+    if (za.empty() || za != zb || ka != kb) return 2;
+    std::printf("ECDH %s: shared secret and its derived key with a secret private value checked\n", name);
+    return 0;
+}
+
+int checkEcdh() {
+    const struct {
+        const LvGeneralDsaKeyDomain* dom;
+        const char* name;
+    } curves[] = {{&LV_ECC_KEY_DOMAIN_FIPS186_P256, "P-256"},
+                  {&LV_ECC_KEY_DOMAIN_FIPS186_P384, "P-384"},
+                  {&LV_ECC_KEY_DOMAIN_FIPS186_P521, "P-521"},
+                  {&LV_ECC_KEY_DOMAIN_BRAINPOOL_P256R1, "brainpoolP256r1"},
+                  {&LV_ECC_KEY_DOMAIN_BRAINPOOL_P384T1, "brainpoolP384t1"},
+                  {&LV_ECC_KEY_DOMAIN_BRAINPOOL_P512R1, "brainpoolP512r1"}};
+    for (const auto& c : curves)
+        if (int rc = checkEcdhOn(c.dom, c.name)) return rc;
     return 0;
 }
 
@@ -399,6 +465,7 @@ int main(int argc, char** argv) {
         if (what == "dsa") return checkDsa();
         if (what == "dh") return checkDh();
         if (what == "ecdsa") return checkEcdsa();
+        if (what == "ecdh") return checkEcdh();
         if (what == "rsa") return checkRsa();
         if (what == "rsacrt") return checkRsaCrt();
         if (what == "leak") return checkLeakIsSeen();
@@ -407,6 +474,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "exp_ct %s: %s\n", what.c_str(), e.what());
         return 5;
     }
-    std::fprintf(stderr, "usage: exp_ct dsa | dh | ecdsa | rsa | rsacrt | leak | crtleak\n");
+    std::fprintf(stderr, "usage: exp_ct dsa | dh | ecdsa | ecdh | rsa | rsacrt | leak | crtleak\n");
     return 2;
 }

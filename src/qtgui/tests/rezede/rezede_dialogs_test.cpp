@@ -65,7 +65,7 @@ TEST_F(RezedeInformationDialog, IconTable)
       {InformationDialog::IconOk, true, QSize(130, 105), form, 1, 500},
       {InformationDialog::IconCertificate, true, QSize(150, 116), form, 3, 500},
       {InformationDialog::IconWarning, true, QSize(150, 150), form, 3, 500},
-      {InformationDialog::IconTolvoLogo, true, QSize(150, 45), form, 3, 800},
+      {InformationDialog::IconTolvoLogo, true, QSize(150, 230), form, 3, 800},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(static_cast<int>(r.icon));

@@ -165,4 +165,52 @@ TEST_F(RevOcspShare, MemoKnowsEqualResponsesOnly)
   EXPECT_GT(occurrences(revtest::reportOf(ctx), carriedText), verifications);
 }
 
+// The same for responses that carry enough certificates to be known by a
+// digest of their octets rather than by the octets themselves.
+TEST_F(RevOcspShare, MemoKnowsEqualLargeResponsesOnly)
+{
+  // The delegated response with 24 more copies of the CA's certificate,
+  // written out again (the signature covers the response data only).
+  Blob large;
+  {
+    std::shared_ptr<BasicOCSPResponse> r = unwrapDer(rev(), pki().bytes("delegated.ocsp"));
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(r->certsPresent);
+    for (int i = 0; i < 24; ++i)
+      *r->certs.inner.AddNewTail() = *ca;
+    for (ASNobject* o : {static_cast<ASNobject*>(r.get()), static_cast<ASNobject*>(&r->certs),
+                         static_cast<ASNobject*>(&r->certs.inner)})
+      o->setFlags(o->getFlags() & ~static_cast<unsigned>(ASN_FLAG_CONST));
+    r->writeToVector(large);
+  }
+  ASSERT_GT(large.size(), 8000u);
+  const auto read = [](const Blob& der) {
+    auto r = std::make_shared<BasicOCSPResponse>();
+    return r->readFromVector(der, 0) == static_cast<long>(der.size()) ? r : nullptr;
+  };
+  std::shared_ptr<BasicOCSPResponse> first = read(large);
+  ASSERT_TRUE(first);
+  Blob forged = large;
+  // One octet inside the signature value.
+  const std::size_t sig = 4 + static_cast<std::size_t>(first->tbsResponseData.getLength()) +
+                          static_cast<std::size_t>(first->signatureAlgorithm.getLength()) + 10;
+  forged[sig] = static_cast<char>(forged[sig] ^ 0x01);
+
+  const ASNgenTime when = after(first->tbsResponseData.producedAt, 60);
+  const std::string carriedText = "<WeryfikacjaOdpowiedziOCSP>";
+  ASSERT_TRUE(check(*first, when)) << revtest::reportOf(ctx);
+  const std::size_t verifications = occurrences(revtest::reportOf(ctx), carriedText);
+  ASSERT_GT(verifications, 0u);
+
+  std::shared_ptr<BasicOCSPResponse> equal = read(large);
+  ASSERT_TRUE(equal);
+  EXPECT_TRUE(check(*equal, when));
+  EXPECT_EQ(occurrences(revtest::reportOf(ctx), carriedText), verifications);
+
+  std::shared_ptr<BasicOCSPResponse> bad = read(forged);
+  ASSERT_TRUE(bad);
+  EXPECT_FALSE(check(*bad, when));
+  EXPECT_GT(occurrences(revtest::reportOf(ctx), carriedText), verifications);
+}
+
 }  // namespace

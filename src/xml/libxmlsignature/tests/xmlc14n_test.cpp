@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <libxml/xpath.h>
+
 #include "File.h"
 #include "xmlb64transform.h"
 #include "xmlc14transform.h"
@@ -137,6 +139,149 @@ TEST(XmlC14N, OutsideListedSubtreeWithProcessingInstructions)
     inner.execute(d.root());
     EXPECT_EQ(xmltest::octets(inner.getOutputData(), inner.getOutputDataLen()),
               "<r><?in b?><keep></keep><sig><x></x><?deep c?></sig></r>");
+}
+
+namespace {
+
+// libxml2's canonical form of the node set an XPath expression selects.
+std::string canonicalNodeSet(xmlDoc* doc, const std::string& expression, bool exclusive, bool comments)
+{
+    xmlXPathContext* context = xmlXPathNewContext(doc);
+    xmlXPathObject* result =
+        context != nullptr ? xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expression.c_str()), context)
+                           : nullptr;
+    std::string out;
+    xmlChar* text = nullptr;
+    if (result != nullptr && result->type == XPATH_NODESET &&
+        xmlC14NDocDumpMemory(doc, result->nodesetval, exclusive ? XML_C14N_EXCLUSIVE_1_0 : XML_C14N_1_0, nullptr,
+                             comments ? 1 : 0, &text) >= 0 &&
+        text != nullptr)
+        out = reinterpret_cast<const char*>(text);
+    EXPECT_NE(text, nullptr) << expression;
+    xmlFree(text);
+    xmlXPathFreeObject(result);
+    xmlXPathFreeContext(context);
+    return out;
+}
+
+// Every child list of the tree, links both ways and its last child.
+bool linksHold(xmlNode* parent, xmlNode* first, xmlNode* last)
+{
+    xmlNode* prev = nullptr;
+    for (xmlNode* cur = first; cur != nullptr; prev = cur, cur = cur->next) {
+        if (cur->prev != prev || cur->parent != parent)
+            return false;
+        if (cur->type == XML_ELEMENT_NODE && !linksHold(cur, cur->children, cur->last))
+            return false;
+    }
+    return prev == last;
+}
+
+std::string saved(xmlDoc* doc)
+{
+    xmlChar* text = nullptr;
+    int length = 0;
+    xmlDocDumpMemory(doc, &text, &length);
+    std::string out = text != nullptr ? std::string(reinterpret_cast<const char*>(text), length) : std::string();
+    xmlFree(text);
+    return out;
+}
+
+const char kContextDocument[] =
+    "<?pi top?><!--top--><r xmlns=\"urn:d\" xmlns:a=\"urn:a\" xml:lang=\"pl\"><s1 a:x=\"1\"><t>x</t></s1>"
+    "<!--c-->\n<mid xmlns:b=\"urn:b\" xml:space=\"preserve\"><?p in?><target b:y=\"2\" Id=\"T\"><a:u>text &amp; "
+    "more</a:u><!--in--><?q?><b:v xmlns=\"urn:e\"/></target><after xmlns:a=\"urn:a2\"><a:w/></after></mid>"
+    "<tail xmlns=\"urn:other\"><a:z/></tail></r><!--end--><?pi end?>";
+
+}  // namespace
+
+TEST(XmlC14N, ListedSubtreesGiveTheirNodeSetsOctets)
+{
+    // The transform's forms of "this subtree" and "all but these subtrees"
+    // against libxml2's own canonicalisation of the same node sets, chosen
+    // by XPath: the ancestors' namespaces and xml: attributes, siblings
+    // before and after, nested and neighbouring subtrees. Each run leaves
+    // the tree as it found it.
+    struct Case {
+        bool inside;
+        std::vector<const char*> listed;
+        bool keepProcessingInstructions;
+    } cases[] = {
+        {true, {"target"}, false}, {true, {"mid"}, false}, {true, {"r"}, false},
+        {true, {"t"}, false},      {true, {"z"}, false},   {true, {"target"}, true},
+        {false, {"target"}, true}, {false, {"target"}, false}, {false, {"s1"}, true},
+        {false, {"tail"}, true},   {false, {"t"}, false},  {false, {"s1", "tail"}, true},
+        {false, {"mid", "target"}, true}, {false, {"target", "mid"}, false}, {false, {"after", "target"}, true},
+        {false, {"r"}, true},
+    };
+    LoadedDoc d(kContextDocument);
+    const std::string before = saved(d.doc());
+    for (const Case& c : cases) {
+        std::string names, nodeTest;
+        for (const char* n : c.listed) {
+            names += std::string(names.empty() ? "" : " ") + n;
+            nodeTest += std::string(nodeTest.empty() ? "" : " or ") + "local-name()='" + n + "'";
+        }
+        for (const bool exclusive : {false, true}) {
+            for (const bool comments : {false, true}) {
+                std::string set;
+                const std::string all = "(//. | //@* | //namespace::*)";
+                const std::string within = "ancestor-or-self::*[" + nodeTest + "]";
+                set = all + "[" + (c.inside ? within : "not(" + within + ")");
+                if (c.keepProcessingInstructions)
+                    set += " or self::processing-instruction()";
+                set += "]";
+                if (!comments)
+                    set = "(" + set + ")[not(self::comment())]";
+                XmlC14DocTransform t;
+                t.inside = c.inside;
+                t.exclusive = exclusive;
+                t.withComments = comments;
+                t.keepProcessingInstructions = c.keepProcessingInstructions;
+                for (const char* n : c.listed)
+                    t.visibility.push_back(xmltest::findElement(d.root(), n));
+                const std::string what = std::string(c.inside ? "inside " : "outside ") + names +
+                                         (exclusive ? " exclusive" : " inclusive") + (comments ? " comments" : "") +
+                                         (c.keepProcessingInstructions ? " PIs" : "");
+                t.execute(d.root());
+                const std::string expected = canonicalNodeSet(d.doc(), set, exclusive, comments);
+                EXPECT_EQ(xmltest::octets(t.getOutputData(), t.getOutputDataLen()), expected) << what;
+                // The same octets reach a sink.
+                std::string sunk;
+                XmlC14DocTransform s;
+                s.inside = t.inside;
+                s.exclusive = exclusive;
+                s.withComments = comments;
+                s.keepProcessingInstructions = t.keepProcessingInstructions;
+                s.visibility = t.visibility;
+                s.sink = [&sunk](const unsigned char* p, unsigned long n) { sunk.append(reinterpret_cast<const char*>(p), n); };
+                s.execute(d.root());
+                EXPECT_EQ(sunk, expected) << what;
+                EXPECT_TRUE(linksHold(reinterpret_cast<xmlNode*>(d.doc()), d.doc()->children, d.doc()->last)) << what;
+                EXPECT_EQ(saved(d.doc()), before) << what;
+            }
+        }
+    }
+}
+
+TEST(XmlC14N, FailingSinkLeavesTheTreeWhole)
+{
+    LoadedDoc d(kContextDocument);
+    const std::string before = saved(d.doc());
+    for (const bool inside : {true, false}) {
+        XmlC14DocTransform t;
+        t.inside = inside;
+        t.visibility.push_back(xmltest::findElement(d.root(), "target"));
+        t.sink = [](const unsigned char*, unsigned long) { throw std::runtime_error("refused"); };
+        try {
+            t.execute(d.root());
+            ADD_FAILURE() << inside;
+        } catch (const MrvApiException& e) {
+            EXPECT_EQ(e.getCode(), 140) << inside;
+        }
+        EXPECT_TRUE(linksHold(reinterpret_cast<xmlNode*>(d.doc()), d.doc()->children, d.doc()->last)) << inside;
+        EXPECT_EQ(saved(d.doc()), before) << inside;
+    }
 }
 
 TEST(XmlC14N, Failures)

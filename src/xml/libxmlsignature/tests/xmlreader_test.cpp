@@ -347,7 +347,9 @@ TEST(XmlSignatureFindIdNode, FormsAndIdentifierAttributes)
 {
     LoadedDoc d(
         "<r><a Id=\"one\"/><b id=\"two\"/><c ID=\"three\"/><d Id=\"dup\"/><e id=\"dup\"/>"
-        "<f Id=\"x1\" id=\"x2\"/><g Id=\"same\" id=\"same\"/><h xml:id=\"xid\"/></r>");
+        "<f Id=\"x1\" id=\"x2\"/><g Id=\"same\" id=\"same\"/><h xml:id=\"xid\"/>"
+        // k's value is "one&": it starts like a's and is not a's.
+        "<i iD=\"mixed\"/><j xmlns:p=\"urn:p\" p:Id=\"prefixed\"/><k Id=\"o&#110;e&amp;\"/></r>");
     struct Case {
         const char* id;
         const char* element;  // null: fails with `code`
@@ -364,6 +366,9 @@ TEST(XmlSignatureFindIdNode, FormsAndIdentifierAttributes)
         {"xpointer(id(\"two\"))", "b", 0},
         {"xpointer(/)", "r", 0},
         {"dup", nullptr, 89},
+        // Only the three spellings without a namespace name an element.
+        {"mixed", nullptr, 139},
+        {"prefixed", nullptr, 139},
         {"nope", nullptr, 139},
         {"xpointer(id('nope'))", nullptr, 139},
         {"one' or '1'='1", nullptr, 137},
