@@ -858,14 +858,14 @@ LV_P256K_OUTLINE bool equalX(const Fe& H) {
     return z != 0;
 }
 
-// r := 2p for a = −3: δ = Z², γ = Y², β = X·γ, α = 3·(X − δ)·(X + δ),
-// X' = α² − 8β, Z' = 2·Y·Z, Y' = α·(4β − X') − 8γ². Infinity stays infinity
-// (Z' = 0). r may be p.
+// r := 2p for a = −3: δ = Z², γ = Y², α = 3·(X − δ)·(X + δ), 4β = X·4γ,
+// X' = α² − 8β, Z' = 2·Y·Z, Y' = α·(4β − X') − 8γ² with 8γ² = 2·(2γ)².
+// Infinity stays infinity (Z' = 0). r may be p.
 LV_P256K_OUTLINE void jacDouble(Jac& r, const Jac& p) {
     // Independent products stand next to each other, so that the processor
     // overlaps them. The steps on the way from one doubling's Z to the next
     // one's Y are kept few: Z' by one product (not (Y + Z)² − γ − δ), and 8β
-    // formed beside α².
+    // formed beside α²; the small multiples of γ go before its products.
     Fe delta, gamma, beta, alpha, t, u, w, g2, b8;
     feSqr(delta, p.Z);
     feSqr(gamma, p.Y);
@@ -873,21 +873,19 @@ LV_P256K_OUTLINE void jacDouble(Jac& r, const Jac& p) {
     feSub(t, p.X, delta);
     feAdd(u, p.X, delta);
     feMul(t, t, u);
-    feMul(beta, p.X, gamma);
-    feSqr(g2, gamma);
+    feAdd(gamma, gamma, gamma);  // 2γ
+    feSqr(g2, gamma);            // 4γ²
+    feAdd(gamma, gamma, gamma);  // 4γ
+    feMul(beta, p.X, gamma);     // 4β
     feAdd(alpha, t, t);
     feAdd(alpha, alpha, t);
     feAdd(r.Z, w, w);
-    feAdd(beta, beta, beta);
-    feAdd(beta, beta, beta);  // 4β
     feAdd(b8, beta, beta);
     feSqr(t, alpha);
     feSub(r.X, t, b8);
     feSub(t, beta, r.X);
     feMul(t, alpha, t);
-    feAdd(g2, g2, g2);
-    feAdd(g2, g2, g2);
-    feAdd(g2, g2, g2);
+    feAdd(g2, g2, g2);  // 8γ²
     feSub(r.Y, t, g2);
 }
 
