@@ -274,8 +274,11 @@ class Insn:
 
 
 class Func:
-    def __init__(self, name, full, start, obj):
+    def __init__(self, name, full, start, obj, section=""):
         self.name, self.full, self.start, self.obj = name, full, start, obj
+        # Addresses are offsets in their section: functions of .text and
+        # .text.unlikely (the cold clones) may share one.
+        self.section = section
         self.insns = []
 
 
@@ -349,11 +352,15 @@ def jump_tables(path):
 def disassemble(path):
     out = subprocess.run(["objdump", "-d", "-r", "-C", "--no-show-raw-insn", "-M", "att", path],
                          check=True, capture_output=True, text=True).stdout
-    funcs, cur = [], None
+    funcs, cur, section = [], None, ""
     for line in out.splitlines():
+        m = re.match(r"^Disassembly of section (\S+):$", line)
+        if m:
+            section = m.group(1)
+            continue
         m = re.match(r"^([0-9a-f]+) <(.*)>:$", line)
         if m:
-            cur = Func(base_name(m.group(2)), m.group(2), int(m.group(1), 16), path)
+            cur = Func(base_name(m.group(2)), m.group(2), int(m.group(1), 16), path, section)
             funcs.append(cur)
             continue
         if cur is None:
@@ -503,7 +510,7 @@ class Checker:
         self.by_addr = {}
         for f in funcs:
             self.by_name[f.name].append(f)
-            self.by_addr[(f.obj, f.start)] = f
+            self.by_addr[(f.obj, f.section, f.start)] = f
         self.kernel_list = kernel_list
         self.tables = {}
         self.entry = {}  # Func -> entry State
@@ -638,7 +645,7 @@ class Checker:
                 name = ins.reloc
                 target = None
                 if ins.target is not None and name is None:
-                    target = self.by_addr.get((func.obj, ins.target))
+                    target = self.by_addr.get((func.obj, func.section, ins.target))
                 elif name is not None:
                     target = self.callee(func, name)
                 if target is not None:
@@ -810,7 +817,7 @@ class Checker:
                     if ins.target in index:
                         targets.append(index[ins.target])
                     elif ins.mnem.startswith("jmp"):
-                        tail = self.by_addr.get((func.obj, ins.target))
+                        tail = self.by_addr.get((func.obj, func.section, ins.target))
                         if tail is None:
                             self.finding(kernel, func, ins, "jump outside the function")
                         else:
@@ -1203,7 +1210,13 @@ class Checker:
         target = None
         name = ins.reloc
         if ins.target is not None and name is None:
-            target = self.by_addr.get((func.obj, ins.target))
+            target = self.by_addr.get((func.obj, func.section, ins.target))
+        elif name is not None and name.startswith(".") and ins.reloc_raw:
+            # Against a section (a jump into a cold clone): the PC-relative
+            # field ends four bytes before the next instruction's address.
+            m = re.match(r"^\S+?([-+]0x[0-9a-f]+)?$", ins.reloc_raw)
+            addend = int(m.group(1), 16) if m and m.group(1) else 0
+            target = self.by_addr.get((func.obj, name, addend + 4))
         elif name is not None:
             if name not in ("memcpy", "memset", "memmove"):
                 target = self.callee(func, name)

@@ -248,63 +248,94 @@ LV_P256K_INLINE void feRedc(Fe& r, LvWord* t) {
 }
 
 #if defined(LV_P256K_MULX)
+// How the asm reads the words of its operands. gcc takes each word as a memory
+// operand of its own (no pointer registers, no memory clobber: the compiler
+// keeps what it holds in registers across a product); clang gives such
+// operands registers of their own, more than there are, so there the words
+// are read through the operands' addresses, with a memory clobber.
+#if defined(__clang__)
+#define LV_P256K_A0 "0(%[a])"
+#define LV_P256K_A1 "8(%[a])"
+#define LV_P256K_A2 "16(%[a])"
+#define LV_P256K_A3 "24(%[a])"
+#define LV_P256K_B0 "0(%[b])"
+#define LV_P256K_B1 "8(%[b])"
+#define LV_P256K_B2 "16(%[b])"
+#define LV_P256K_B3 "24(%[b])"
+#define LV_P256K_IN_A(v) [a] "r"(v.w)
+#define LV_P256K_IN_B(v) [b] "r"(v.w)
+#define LV_P256K_CLOBBERS "cc", "memory"
+#else
+#define LV_P256K_A0 "%[a0]"
+#define LV_P256K_A1 "%[a1]"
+#define LV_P256K_A2 "%[a2]"
+#define LV_P256K_A3 "%[a3]"
+#define LV_P256K_B0 "%[b0]"
+#define LV_P256K_B1 "%[b1]"
+#define LV_P256K_B2 "%[b2]"
+#define LV_P256K_B3 "%[b3]"
+#define LV_P256K_IN_A(v) [a0] "m"(v.w[0]), [a1] "m"(v.w[1]), [a2] "m"(v.w[2]), [a3] "m"(v.w[3])
+#define LV_P256K_IN_B(v) [b0] "m"(v.w[0]), [b1] "m"(v.w[1]), [b2] "m"(v.w[2]), [b3] "m"(v.w[3])
+#define LV_P256K_CLOBBERS "cc"
+#endif
+
 // The eight words of a·b in t0 … t7: one MULX row per word of b, the low
 // halves on the ADCX chain and the high halves on the ADOX chain (shared by the
 // products mod p and mod n).
 #define LV_P256K_MUL_ROWS \
-        "movq 0(%[b]), %%rdx\n\t" \
-        "mulxq 0(%[a]), %[t0], %[t1]\n\t" \
-        "mulxq 8(%[a]), %[x], %[t2]\n\t" \
+        "movq " LV_P256K_B0 ", %%rdx\n\t" \
+        "mulxq " LV_P256K_A0 ", %[t0], %[t1]\n\t" \
+        "mulxq " LV_P256K_A1 ", %[x], %[t2]\n\t" \
         "addq %[x], %[t1]\n\t" \
-        "mulxq 16(%[a]), %[x], %[t3]\n\t" \
+        "mulxq " LV_P256K_A2 ", %[x], %[t3]\n\t" \
         "adcq %[x], %[t2]\n\t" \
-        "mulxq 24(%[a]), %[x], %[t4]\n\t" \
+        "mulxq " LV_P256K_A3 ", %[x], %[t4]\n\t" \
         "adcq %[x], %[t3]\n\t" \
         "adcq $0, %[t4]\n\t" \
-        "movq 8(%[b]), %%rdx\n\t" \
+        "movq " LV_P256K_B1 ", %%rdx\n\t" \
         "xorl %k[y], %k[y]\n\t" \
-        "mulxq 0(%[a]), %[x], %[y]\n\t" \
+        "mulxq " LV_P256K_A0 ", %[x], %[y]\n\t" \
         "adcxq %[x], %[t1]\n\t" \
         "adoxq %[y], %[t2]\n\t" \
-        "mulxq 8(%[a]), %[x], %[y]\n\t" \
+        "mulxq " LV_P256K_A1 ", %[x], %[y]\n\t" \
         "adcxq %[x], %[t2]\n\t" \
         "adoxq %[y], %[t3]\n\t" \
-        "mulxq 16(%[a]), %[x], %[y]\n\t" \
+        "mulxq " LV_P256K_A2 ", %[x], %[y]\n\t" \
         "adcxq %[x], %[t3]\n\t" \
         "adoxq %[y], %[t4]\n\t" \
-        "mulxq 24(%[a]), %[x], %[t5]\n\t" \
+        "mulxq " LV_P256K_A3 ", %[x], %[t5]\n\t" \
         "adcxq %[x], %[t4]\n\t" \
         "movl $0, %k[y]\n\t" \
         "adoxq %[y], %[t5]\n\t" \
         "adcxq %[y], %[t5]\n\t" \
-        "movq 16(%[b]), %%rdx\n\t" \
+        "movq " LV_P256K_B2 ", %%rdx\n\t" \
         "xorl %k[y], %k[y]\n\t" \
-        "mulxq 0(%[a]), %[x], %[y]\n\t" \
+        "mulxq " LV_P256K_A0 ", %[x], %[y]\n\t" \
         "adcxq %[x], %[t2]\n\t" \
         "adoxq %[y], %[t3]\n\t" \
-        "mulxq 8(%[a]), %[x], %[y]\n\t" \
+        "mulxq " LV_P256K_A1 ", %[x], %[y]\n\t" \
         "adcxq %[x], %[t3]\n\t" \
         "adoxq %[y], %[t4]\n\t" \
-        "mulxq 16(%[a]), %[x], %[y]\n\t" \
+        "mulxq " LV_P256K_A2 ", %[x], %[y]\n\t" \
         "adcxq %[x], %[t4]\n\t" \
         "adoxq %[y], %[t5]\n\t" \
-        "mulxq 24(%[a]), %[x], %[t6]\n\t" \
+        "mulxq " LV_P256K_A3 ", %[x], %[t6]\n\t" \
         "adcxq %[x], %[t5]\n\t" \
         "movl $0, %k[y]\n\t" \
         "adoxq %[y], %[t6]\n\t" \
         "adcxq %[y], %[t6]\n\t" \
-        "movq 24(%[b]), %%rdx\n\t" \
+        "movq " LV_P256K_B3 ", %%rdx\n\t" \
         "xorl %k[y], %k[y]\n\t" \
-        "mulxq 0(%[a]), %[x], %[y]\n\t" \
+        "mulxq " LV_P256K_A0 ", %[x], %[y]\n\t" \
         "adcxq %[x], %[t3]\n\t" \
         "adoxq %[y], %[t4]\n\t" \
-        "mulxq 8(%[a]), %[x], %[y]\n\t" \
+        "mulxq " LV_P256K_A1 ", %[x], %[y]\n\t" \
         "adcxq %[x], %[t4]\n\t" \
         "adoxq %[y], %[t5]\n\t" \
-        "mulxq 16(%[a]), %[x], %[y]\n\t" \
+        "mulxq " LV_P256K_A2 ", %[x], %[y]\n\t" \
         "adcxq %[x], %[t5]\n\t" \
         "adoxq %[y], %[t6]\n\t" \
-        "mulxq 24(%[a]), %[x], %[t7]\n\t" \
+        "mulxq " LV_P256K_A3 ", %[x], %[t7]\n\t" \
         "adcxq %[x], %[t6]\n\t" \
         "movl $0, %k[y]\n\t" \
         "adoxq %[y], %[t7]\n\t" \
@@ -314,68 +345,60 @@ LV_P256K_INLINE void feRedc(Fe& r, LvWord* t) {
 // halves) and ADOX (high halves), one row per word of b; then the four steps of
 // feRedc on the low half alone (a window of four words, each step's new top
 // word taking the register of the word it clears: (t_lo + M·p)/2^256 needs no
-// more), added to the high half once. The operand pointers serve as scratch
-// and the carry word once the rows are done; the code reads the operands
-// through them, hence the memory clobber (an operand per word would take more
-// registers than there are).
+// more), added to the high half once. Each step's shifted copy of its word
+// takes RDX once its MULX has read it; the carry word takes x.
 LV_P256K_INLINE void feMul(Fe& r, const Fe& a, const Fe& b) {
     LvWord t0, t1, t2, t3, t4, t5, t6, t7, x, y, d;
-    // The addresses of the operands, then scratch and the ninth word.
-    LvWord za = LvWord(reinterpret_cast<uintptr_t>(a.w)), zb = LvWord(reinterpret_cast<uintptr_t>(b.w));
     __asm__(
         LV_P256K_MUL_ROWS
         "movq %[t0], %%rdx\n\t"
         "mulxq %[p3], %[x], %[y]\n\t"
-        "movq %[t0], %[b]\n\t"
-        "shlq $32, %[b]\n\t"
+        "shlq $32, %%rdx\n\t"
         "shrq $32, %[t0]\n\t"
-        "addq %[b], %[t1]\n\t"
+        "addq %%rdx, %[t1]\n\t"
         "adcq %[t0], %[t2]\n\t"
         "adcq %[x], %[t3]\n\t"
         "adcq $0, %[y]\n\t"
         "movq %[y], %[t0]\n\t"
         "movq %[t1], %%rdx\n\t"
         "mulxq %[p3], %[x], %[y]\n\t"
-        "movq %[t1], %[b]\n\t"
-        "shlq $32, %[b]\n\t"
+        "shlq $32, %%rdx\n\t"
         "shrq $32, %[t1]\n\t"
-        "addq %[b], %[t2]\n\t"
+        "addq %%rdx, %[t2]\n\t"
         "adcq %[t1], %[t3]\n\t"
         "adcq %[x], %[t0]\n\t"
         "adcq $0, %[y]\n\t"
         "movq %[y], %[t1]\n\t"
         "movq %[t2], %%rdx\n\t"
         "mulxq %[p3], %[x], %[y]\n\t"
-        "movq %[t2], %[b]\n\t"
-        "shlq $32, %[b]\n\t"
+        "shlq $32, %%rdx\n\t"
         "shrq $32, %[t2]\n\t"
-        "addq %[b], %[t3]\n\t"
+        "addq %%rdx, %[t3]\n\t"
         "adcq %[t2], %[t0]\n\t"
         "adcq %[x], %[t1]\n\t"
         "adcq $0, %[y]\n\t"
         "movq %[y], %[t2]\n\t"
         "movq %[t3], %%rdx\n\t"
         "mulxq %[p3], %[x], %[y]\n\t"
-        "movq %[t3], %[b]\n\t"
-        "shlq $32, %[b]\n\t"
+        "shlq $32, %%rdx\n\t"
         "shrq $32, %[t3]\n\t"
-        "addq %[b], %[t0]\n\t"
+        "addq %%rdx, %[t0]\n\t"
         "adcq %[t3], %[t1]\n\t"
         "adcq %[x], %[t2]\n\t"
         "adcq $0, %[y]\n\t"
         "movq %[y], %[t3]\n\t"
-        "xorl %k[b], %k[b]\n\t"
+        "xorl %k[x], %k[x]\n\t"
         "addq %[t0], %[t4]\n\t"
         "adcq %[t1], %[t5]\n\t"
         "adcq %[t2], %[t6]\n\t"
         "adcq %[t3], %[t7]\n\t"
-        "adcq $0, %[b]\n\t"
+        "adcq $0, %[x]\n\t"
         : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
-          [t6] "=&r"(t6), [t7] "=&r"(t7), [x] "=&r"(x), [y] "=&r"(y), "=&d"(d), [a] "+&r"(za), [b] "+&r"(zb)
-        : [p3] "m"(kP[3])
-        : "cc", "memory");
+          [t6] "=&r"(t6), [t7] "=&r"(t7), [x] "=&r"(x), [y] "=&r"(y), "=&d"(d)
+        : LV_P256K_IN_A(a), LV_P256K_IN_B(b), [p3] "m"(kP[3])
+        : LV_P256K_CLOBBERS);
     const LvWord v[4] = {t4, t5, t6, t7};
-    feReduceOnce(r, v, zb);
+    feReduceOnce(r, v, x);
 }
 #else
 LV_P256K_OUTLINE void feMul(Fe& r, const Fe& a, const Fe& b) {
@@ -406,23 +429,23 @@ LV_P256K_OUTLINE void feMul(Fe& r, const Fe& a, const Fe& b) {
 // ADD/ADC), doubled, then the squares of the words added (shared by the
 // squares mod p and mod n).
 #define LV_P256K_SQR_ROWS \
-        "movq 0(%[a]), %%rdx\n\t" \
-        "mulxq 8(%[a]), %[t1], %[t2]\n\t" \
-        "mulxq 16(%[a]), %[x], %[t3]\n\t" \
-        "mulxq 24(%[a]), %[y], %[t4]\n\t" \
+        "movq " LV_P256K_A0 ", %%rdx\n\t" \
+        "mulxq " LV_P256K_A1 ", %[t1], %[t2]\n\t" \
+        "mulxq " LV_P256K_A2 ", %[x], %[t3]\n\t" \
+        "mulxq " LV_P256K_A3 ", %[y], %[t4]\n\t" \
         "addq %[x], %[t2]\n\t" \
         "adcq %[y], %[t3]\n\t" \
         "adcq $0, %[t4]\n\t" \
-        "movq 8(%[a]), %%rdx\n\t" \
-        "mulxq 16(%[a]), %[x], %[y]\n\t" \
-        "mulxq 24(%[a]), %[z], %[t5]\n\t" \
+        "movq " LV_P256K_A1 ", %%rdx\n\t" \
+        "mulxq " LV_P256K_A2 ", %[x], %[y]\n\t" \
+        "mulxq " LV_P256K_A3 ", %[z], %[t5]\n\t" \
         "addq %[x], %[t3]\n\t" \
         "adcq %[y], %[t4]\n\t" \
         "adcq $0, %[t5]\n\t" \
         "addq %[z], %[t4]\n\t" \
         "adcq $0, %[t5]\n\t" \
-        "movq 16(%[a]), %%rdx\n\t" \
-        "mulxq 24(%[a]), %[x], %[t6]\n\t" \
+        "movq " LV_P256K_A2 ", %%rdx\n\t" \
+        "mulxq " LV_P256K_A3 ", %[x], %[t6]\n\t" \
         "addq %[x], %[t5]\n\t" \
         "adcq $0, %[t6]\n\t" \
         "xorl %k[t7], %k[t7]\n\t" \
@@ -433,18 +456,18 @@ LV_P256K_OUTLINE void feMul(Fe& r, const Fe& a, const Fe& b) {
         "adcq %[t5], %[t5]\n\t" \
         "adcq %[t6], %[t6]\n\t" \
         "adcq %[t7], %[t7]\n\t" \
-        "movq 0(%[a]), %%rdx\n\t" \
+        "movq " LV_P256K_A0 ", %%rdx\n\t" \
         "mulxq %%rdx, %[t0], %[y]\n\t" \
         "addq %[y], %[t1]\n\t" \
-        "movq 8(%[a]), %%rdx\n\t" \
+        "movq " LV_P256K_A1 ", %%rdx\n\t" \
         "mulxq %%rdx, %[x], %[y]\n\t" \
         "adcq %[x], %[t2]\n\t" \
         "adcq %[y], %[t3]\n\t" \
-        "movq 16(%[a]), %%rdx\n\t" \
+        "movq " LV_P256K_A2 ", %%rdx\n\t" \
         "mulxq %%rdx, %[x], %[y]\n\t" \
         "adcq %[x], %[t4]\n\t" \
         "adcq %[y], %[t5]\n\t" \
-        "movq 24(%[a]), %%rdx\n\t" \
+        "movq " LV_P256K_A3 ", %%rdx\n\t" \
         "mulxq %%rdx, %[x], %[y]\n\t" \
         "adcq %[x], %[t6]\n\t" \
         "adcq %[y], %[t7]\n\t"
@@ -453,8 +476,6 @@ LV_P256K_OUTLINE void feMul(Fe& r, const Fe& a, const Fe& b) {
 // the words added, then the reduction as in feMul.
 LV_P256K_INLINE void feSqr(Fe& r, const Fe& a) {
     LvWord t0, t1, t2, t3, t4, t5, t6, t7, x, y, z, d;
-    // The address of the operand, then scratch.
-    LvWord za = LvWord(reinterpret_cast<uintptr_t>(a.w));
     __asm__(
         LV_P256K_SQR_ROWS
         "movq %[t0], %%rdx\n\t"
@@ -504,9 +525,9 @@ LV_P256K_INLINE void feSqr(Fe& r, const Fe& a) {
         "adcq %[t3], %[t7]\n\t"
         "adcq $0, %[z]\n\t"
         : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
-          [t6] "=&r"(t6), [t7] "=&r"(t7), [x] "=&r"(x), [y] "=&r"(y), [z] "=&r"(z), "=&d"(d), [a] "+&r"(za)
-        : [p3] "m"(kP[3])
-        : "cc", "memory");
+          [t6] "=&r"(t6), [t7] "=&r"(t7), [x] "=&r"(x), [y] "=&r"(y), [z] "=&r"(z), "=&d"(d)
+        : LV_P256K_IN_A(a), [p3] "m"(kP[3])
+        : LV_P256K_CLOBBERS);
     const LvWord v[4] = {t4, t5, t6, t7};
     feReduceOnce(r, v, z);
 }
@@ -555,7 +576,7 @@ LV_P256K_OUTLINE void feSqr(Fe& r, const Fe& a) {
 #define LV_P256K_NRED_STEPS \
         "movq %[t0], %%rdx\n\t" \
         "imulq %[n0], %%rdx\n\t" \
-        "xorl %k[a], %k[a]\n\t" \
+        "xorl %k[s], %k[s]\n\t" \
         "mulxq %[m0], %[x], %[y]\n\t" \
         "adcxq %[x], %[t0]\n\t" \
         "adoxq %[y], %[t1]\n\t" \
@@ -567,11 +588,11 @@ LV_P256K_OUTLINE void feSqr(Fe& r, const Fe& a) {
         "adoxq %[y], %[t3]\n\t" \
         "mulxq %[m3], %[x], %[t0]\n\t" \
         "adcxq %[x], %[t3]\n\t" \
-        "adoxq %[a], %[t0]\n\t" \
-        "adcxq %[a], %[t0]\n\t" \
+        "adoxq %[s], %[t0]\n\t" \
+        "adcxq %[s], %[t0]\n\t" \
         "movq %[t1], %%rdx\n\t" \
         "imulq %[n0], %%rdx\n\t" \
-        "xorl %k[a], %k[a]\n\t" \
+        "xorl %k[s], %k[s]\n\t" \
         "mulxq %[m0], %[x], %[y]\n\t" \
         "adcxq %[x], %[t1]\n\t" \
         "adoxq %[y], %[t2]\n\t" \
@@ -583,11 +604,11 @@ LV_P256K_OUTLINE void feSqr(Fe& r, const Fe& a) {
         "adoxq %[y], %[t0]\n\t" \
         "mulxq %[m3], %[x], %[t1]\n\t" \
         "adcxq %[x], %[t0]\n\t" \
-        "adoxq %[a], %[t1]\n\t" \
-        "adcxq %[a], %[t1]\n\t" \
+        "adoxq %[s], %[t1]\n\t" \
+        "adcxq %[s], %[t1]\n\t" \
         "movq %[t2], %%rdx\n\t" \
         "imulq %[n0], %%rdx\n\t" \
-        "xorl %k[a], %k[a]\n\t" \
+        "xorl %k[s], %k[s]\n\t" \
         "mulxq %[m0], %[x], %[y]\n\t" \
         "adcxq %[x], %[t2]\n\t" \
         "adoxq %[y], %[t3]\n\t" \
@@ -599,11 +620,11 @@ LV_P256K_OUTLINE void feSqr(Fe& r, const Fe& a) {
         "adoxq %[y], %[t1]\n\t" \
         "mulxq %[m3], %[x], %[t2]\n\t" \
         "adcxq %[x], %[t1]\n\t" \
-        "adoxq %[a], %[t2]\n\t" \
-        "adcxq %[a], %[t2]\n\t" \
+        "adoxq %[s], %[t2]\n\t" \
+        "adcxq %[s], %[t2]\n\t" \
         "movq %[t3], %%rdx\n\t" \
         "imulq %[n0], %%rdx\n\t" \
-        "xorl %k[a], %k[a]\n\t" \
+        "xorl %k[s], %k[s]\n\t" \
         "mulxq %[m0], %[x], %[y]\n\t" \
         "adcxq %[x], %[t3]\n\t" \
         "adoxq %[y], %[t0]\n\t" \
@@ -615,8 +636,8 @@ LV_P256K_OUTLINE void feSqr(Fe& r, const Fe& a) {
         "adoxq %[y], %[t2]\n\t" \
         "mulxq %[m3], %[x], %[t3]\n\t" \
         "adcxq %[x], %[t2]\n\t" \
-        "adoxq %[a], %[t3]\n\t" \
-        "adcxq %[a], %[t3]\n\t"
+        "adoxq %[s], %[t3]\n\t" \
+        "adcxq %[s], %[t3]\n\t"
 
 // The rows of feMul, then four steps u += (u_0·(−1/n))·n on a window of four
 // words holding the low half (the two carry chains of each step end in the
@@ -624,28 +645,29 @@ LV_P256K_OUTLINE void feSqr(Fe& r, const Fe& a) {
 // once.
 LV_P256K_INLINE void nMul(Fe& r, const Fe& a, const Fe& b) {
     LvWord t0, t1, t2, t3, t4, t5, t6, t7, x, y, d;
-    LvWord za = LvWord(reinterpret_cast<uintptr_t>(a.w)), zb = LvWord(reinterpret_cast<uintptr_t>(b.w));
+    LvWord sc;
     __asm__(
         LV_P256K_MUL_ROWS
         LV_P256K_NRED_STEPS
-        "xorl %k[b], %k[b]\n\t"
+        "xorl %k[x], %k[x]\n\t"
         "addq %[t0], %[t4]\n\t"
         "adcq %[t1], %[t5]\n\t"
         "adcq %[t2], %[t6]\n\t"
         "adcq %[t3], %[t7]\n\t"
-        "adcq $0, %[b]\n\t"
+        "adcq $0, %[x]\n\t"
         : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
-          [t6] "=&r"(t6), [t7] "=&r"(t7), [x] "=&r"(x), [y] "=&r"(y), "=&d"(d), [a] "+&r"(za), [b] "+&r"(zb)
-        : [n0] "m"(kN0), [m0] "m"(kN[0]), [m1] "m"(kN[1]), [m2] "m"(kN[2]), [m3] "m"(kN[3])
-        : "cc", "memory");
+          [t6] "=&r"(t6), [t7] "=&r"(t7), [x] "=&r"(x), [y] "=&r"(y), "=&d"(d), [s] "=&r"(sc)
+        : LV_P256K_IN_A(a), LV_P256K_IN_B(b), [n0] "m"(kN0), [m0] "m"(kN[0]), [m1] "m"(kN[1]),
+          [m2] "m"(kN[2]), [m3] "m"(kN[3])
+        : LV_P256K_CLOBBERS);
     const LvWord v[4] = {t4, t5, t6, t7};
-    reduceOnce(r, v, zb, kN);
+    reduceOnce(r, v, x, kN);
 }
 
 // The square of feSqr's rows with nMul's reduction.
 LV_P256K_INLINE void nSqr(Fe& r, const Fe& a) {
     LvWord t0, t1, t2, t3, t4, t5, t6, t7, x, y, z, d;
-    LvWord za = LvWord(reinterpret_cast<uintptr_t>(a.w));
+    LvWord sc;
     __asm__(
         LV_P256K_SQR_ROWS
         LV_P256K_NRED_STEPS
@@ -656,9 +678,10 @@ LV_P256K_INLINE void nSqr(Fe& r, const Fe& a) {
         "adcq %[t3], %[t7]\n\t"
         "adcq $0, %[z]\n\t"
         : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
-          [t6] "=&r"(t6), [t7] "=&r"(t7), [x] "=&r"(x), [y] "=&r"(y), [z] "=&r"(z), "=&d"(d), [a] "+&r"(za)
-        : [n0] "m"(kN0), [m0] "m"(kN[0]), [m1] "m"(kN[1]), [m2] "m"(kN[2]), [m3] "m"(kN[3])
-        : "cc", "memory");
+          [t6] "=&r"(t6), [t7] "=&r"(t7), [x] "=&r"(x), [y] "=&r"(y), [z] "=&r"(z), "=&d"(d), [s] "=&r"(sc)
+        : LV_P256K_IN_A(a), [n0] "m"(kN0), [m0] "m"(kN[0]), [m1] "m"(kN[1]), [m2] "m"(kN[2]),
+          [m3] "m"(kN[3])
+        : LV_P256K_CLOBBERS);
     const LvWord v[4] = {t4, t5, t6, t7};
     reduceOnce(r, v, z, kN);
 }
@@ -701,23 +724,57 @@ LV_P256K_OUTLINE void nMul(Fe& r, const Fe& a, const Fe& b) {
 LV_P256K_INLINE void nSqr(Fe& r, const Fe& a) { nMul(r, a, a); }
 #endif
 
-// 1/a mod n as a^(n − 2) (0 for a = 0): a fixed window of 4 bits over the
-// public exponent, so the same steps for every a.
+LV_P256K_INLINE void nSqrN(Fe& r, const Fe& a, unsigned n) {
+    nSqr(r, a);
+    for (unsigned i = 1; i < n; ++i) nSqr(r, r);
+}
+
+// 1/a mod n as a^(n − 2) (0 for a = 0) by a fixed chain over the public
+// exponent, so the same steps for every a: the top half of n − 2
+// (FFFFFFFF00000000FFFFFFFFFFFFFFFF) from a^(2^32 − 1) by 96 squarings and
+// two products, the low half by windows of up to five bits ending in a one,
+// each one product with an odd power a, a^3, …, a^31 (255 squarings and about
+// 40 products in all, against the 63 of a plain 4-bit window).
 LV_P256K_OUTLINE void nInv(Fe& r, const Fe& a) {
-    static const LvWord e[4] = {kN[0] - 2, kN[1], kN[2], kN[3]};
-    Fe rr, table[16], acc;
+    static const LvWord lo[2] = {kN[0] - 2, kN[1]};
+    auto bit = [](unsigned i) { return unsigned(lo[i >> 6] >> (i & 63)) & 1u; };
+    Fe rr, odd[16], a2, x8, x16, x32, acc;
     feCopy(rr, kNRR);
-    nMul(table[1], a, rr);
-    const Fe one = {{1, 0, 0, 0}};
-    nMul(table[0], one, rr);
-    for (unsigned j = 2; j < 16; ++j) nMul(table[j], table[j - 1], table[1]);
-    acc = table[e[3] >> 60];
-    for (unsigned i = 63; i-- > 0;) {
-        for (unsigned k = 0; k < 4; ++k) nSqr(acc, acc);
-        nMul(acc, acc, table[(e[i / 16] >> (4 * (i % 16))) & 15]);
+    nMul(odd[0], a, rr);
+    nSqr(a2, odd[0]);
+    for (unsigned j = 1; j < 16; ++j) nMul(odd[j], odd[j - 1], a2);
+    // odd[7] = a^15 = a^(2^4 − 1).
+    nSqrN(x8, odd[7], 4);
+    nMul(x8, x8, odd[7]);
+    nSqrN(x16, x8, 8);
+    nMul(x16, x16, x8);
+    nSqrN(x32, x16, 16);
+    nMul(x32, x32, x16);
+    nSqrN(acc, x32, 64);
+    nMul(acc, acc, x32);
+    nSqrN(acc, acc, 32);
+    nMul(acc, acc, x32);
+    for (int i = 127; i >= 0;) {
+        if (!bit(unsigned(i))) {
+            nSqr(acc, acc);
+            --i;
+            continue;
+        }
+        int j = i >= 4 ? i - 4 : 0;
+        while (!bit(unsigned(j))) ++j;
+        unsigned v = 0;
+        for (int k = i; k >= j; --k) v = (v << 1) | bit(unsigned(k));
+        nSqrN(acc, acc, unsigned(i - j + 1));
+        nMul(acc, acc, odd[v >> 1]);
+        i = j - 1;
     }
+    const Fe one = {{1, 0, 0, 0}};
     nMul(r, acc, one);
-    wipe(table, 16);
+    wipe(odd, 16);
+    wipe(&a2, 1);
+    wipe(&x8, 1);
+    wipe(&x16, 1);
+    wipe(&x32, 1);
     wipe(&acc, 1);
 }
 
@@ -801,36 +858,34 @@ LV_P256K_OUTLINE bool equalX(const Fe& H) {
     return z != 0;
 }
 
-// r := 2p for a = −3: δ = Z², γ = Y², β = X·γ, α = 3·(X − δ)·(X + δ),
-// X' = α² − 8β, Z' = (Y + Z)² − γ − δ, Y' = α·(4β − X') − 8γ². Infinity stays
-// infinity (Z' = 0). r may be p.
+// r := 2p for a = −3: δ = Z², γ = Y², α = 3·(X − δ)·(X + δ), 4β = X·4γ,
+// X' = α² − 8β, Z' = 2·Y·Z, Y' = α·(4β − X') − 8γ² with 8γ² = 2·(2γ)².
+// Infinity stays infinity (Z' = 0). r may be p.
 LV_P256K_OUTLINE void jacDouble(Jac& r, const Jac& p) {
     // Independent products stand next to each other, so that the processor
-    // overlaps them.
-    Fe delta, gamma, beta, alpha, t, u, w, g2;
+    // overlaps them. The steps on the way from one doubling's Z to the next
+    // one's Y are kept few: Z' by one product (not (Y + Z)² − γ − δ), and 8β
+    // formed beside α²; the small multiples of γ go before its products.
+    Fe delta, gamma, beta, alpha, t, u, w, g2, b8;
     feSqr(delta, p.Z);
     feSqr(gamma, p.Y);
+    feMul(w, p.Y, p.Z);
     feSub(t, p.X, delta);
     feAdd(u, p.X, delta);
-    feAdd(w, p.Y, p.Z);
     feMul(t, t, u);
-    feMul(beta, p.X, gamma);
-    feSqr(w, w);
-    feSqr(g2, gamma);
+    feAdd(gamma, gamma, gamma);  // 2γ
+    feSqr(g2, gamma);            // 4γ²
+    feAdd(gamma, gamma, gamma);  // 4γ
+    feMul(beta, p.X, gamma);     // 4β
     feAdd(alpha, t, t);
     feAdd(alpha, alpha, t);
-    feSub(w, w, gamma);
-    feSub(r.Z, w, delta);
-    feAdd(beta, beta, beta);
-    feAdd(beta, beta, beta);  // 4β
+    feAdd(r.Z, w, w);
+    feAdd(b8, beta, beta);
     feSqr(t, alpha);
-    feSub(t, t, beta);
-    feSub(r.X, t, beta);
+    feSub(r.X, t, b8);
     feSub(t, beta, r.X);
     feMul(t, alpha, t);
-    feAdd(g2, g2, g2);
-    feAdd(g2, g2, g2);
-    feAdd(g2, g2, g2);
+    feAdd(g2, g2, g2);  // 8γ²
     feSub(r.Y, t, g2);
 }
 
@@ -968,8 +1023,15 @@ void generator(Aff& g) {
 // apart from the secret comb that calls it.
 LV_P256K_OUTLINE void combBuild(LvWord* table) {
     constexpr unsigned N = lvp256k::kCombRows * kCombEntries;
-    std::unique_ptr<Jac[]> jac(new Jac[N]);
-    std::unique_ptr<Fe[]> pre(new Fe[N]);
+    // One block for both arrays: nothing to release on a failed second
+    // allocation, so the function has no cleanup path of its own.
+    struct Scratch {
+        Jac jac[N];
+        Fe pre[N];
+    };
+    std::unique_ptr<Scratch> scratch(new Scratch);
+    Jac* const jac = scratch->jac;
+    Fe* const pre = scratch->pre;
     Aff g;
     generator(g);
     Jac base;
@@ -1008,7 +1070,8 @@ LV_P256K_OUTLINE void combBuild(LvWord* table) {
 const LvWord* combTable() {
     // Built once, on first use; the initialisation of a function-local static
     // is thread-safe, and the table is only read afterwards.
-    static LvWord table[kCombWords];
+    // On a cache line, so that no masked 32-byte read of the scan straddles two.
+    alignas(64) static LvWord table[kCombWords];
     static const bool built = (combBuild(table), true);
     (void)built;
     return table;
@@ -1019,24 +1082,32 @@ const LvWord* combTable() {
 LV_P256K_INLINE void combSelect(Aff& q, const LvWord* row, unsigned d) {
     const LvWord want = LvWord(d) | (eqMask(d, 0) & 1);
 #if defined(LV_P256K_AVX2)
-    __m256i acc0 = _mm256_setzero_si256(), acc1 = acc0;
+    // The masks by a vector compare against a running entry number: no word
+    // moves from the general registers per entry.
+    const __m256i wantV = _mm256_set1_epi64x((long long)want), step = _mm256_set1_epi64x(1);
+    __m256i idx = step, acc0 = _mm256_setzero_si256(), acc1 = acc0;
     for (unsigned j = 0; j < kCombEntries; ++j) {
-        const __m256i m = _mm256_set1_epi64x((long long)eqMask(j + 1, want));
+        const __m256i m = _mm256_cmpeq_epi64(idx, wantV);
+        idx = _mm256_add_epi64(idx, step);
         const __m256i* en = reinterpret_cast<const __m256i*>(row + size_t(j) * 8);
-        acc0 = _mm256_or_si256(acc0, _mm256_and_si256(m, _mm256_loadu_si256(en)));
-        acc1 = _mm256_or_si256(acc1, _mm256_and_si256(m, _mm256_loadu_si256(en + 1)));
+        acc0 = _mm256_or_si256(acc0, _mm256_and_si256(m, _mm256_load_si256(en)));
+        acc1 = _mm256_or_si256(acc1, _mm256_and_si256(m, _mm256_load_si256(en + 1)));
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.x.w), acc0);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.y.w), acc1);
 #elif defined(__SSE2__)
-    __m128i acc0 = _mm_setzero_si128(), acc1 = acc0, acc2 = acc0, acc3 = acc0;
+    // 32-bit lanes all holding the entry number: equal lanes make a whole
+    // 64-bit mask (SSE2 has no 64-bit compare).
+    const __m128i wantV = _mm_set1_epi32(int(want)), step = _mm_set1_epi32(1);
+    __m128i idx = step, acc0 = _mm_setzero_si128(), acc1 = acc0, acc2 = acc0, acc3 = acc0;
     for (unsigned j = 0; j < kCombEntries; ++j) {
-        const __m128i m = _mm_set1_epi64x((long long)eqMask(j + 1, want));
+        const __m128i m = _mm_cmpeq_epi32(idx, wantV);
+        idx = _mm_add_epi32(idx, step);
         const __m128i* en = reinterpret_cast<const __m128i*>(row + size_t(j) * 8);
-        acc0 = _mm_or_si128(acc0, _mm_and_si128(m, _mm_loadu_si128(en)));
-        acc1 = _mm_or_si128(acc1, _mm_and_si128(m, _mm_loadu_si128(en + 1)));
-        acc2 = _mm_or_si128(acc2, _mm_and_si128(m, _mm_loadu_si128(en + 2)));
-        acc3 = _mm_or_si128(acc3, _mm_and_si128(m, _mm_loadu_si128(en + 3)));
+        acc0 = _mm_or_si128(acc0, _mm_and_si128(m, _mm_load_si128(en)));
+        acc1 = _mm_or_si128(acc1, _mm_and_si128(m, _mm_load_si128(en + 1)));
+        acc2 = _mm_or_si128(acc2, _mm_and_si128(m, _mm_load_si128(en + 2)));
+        acc3 = _mm_or_si128(acc3, _mm_and_si128(m, _mm_load_si128(en + 3)));
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(q.x.w), acc0);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(q.x.w + 2), acc1);
@@ -1301,9 +1372,11 @@ LV_P256K_INLINE unsigned boothDigit5(const LvWord* e, unsigned n, unsigned i, Lv
 LV_P256K_INLINE void secretSelect(Jac& q, const Jac* table, LvWord want) {
     static_assert(sizeof(Jac) == 12 * sizeof(LvWord), "Jac is twelve words");
 #if defined(LV_P256K_AVX2)
-    __m256i acc0 = _mm256_setzero_si256(), acc1 = acc0, acc2 = acc0;
+    const __m256i wantV = _mm256_set1_epi64x((long long)want), step = _mm256_set1_epi64x(1);
+    __m256i idx = step, acc0 = _mm256_setzero_si256(), acc1 = acc0, acc2 = acc0;
     for (unsigned j = 0; j < kSecretEntries; ++j) {
-        const __m256i m = _mm256_set1_epi64x((long long)eqMask(j + 1, want));
+        const __m256i m = _mm256_cmpeq_epi64(idx, wantV);
+        idx = _mm256_add_epi64(idx, step);
         const __m256i* en = reinterpret_cast<const __m256i*>(&table[j]);
         acc0 = _mm256_or_si256(acc0, _mm256_and_si256(m, _mm256_loadu_si256(en)));
         acc1 = _mm256_or_si256(acc1, _mm256_and_si256(m, _mm256_loadu_si256(en + 1)));
@@ -1315,8 +1388,11 @@ LV_P256K_INLINE void secretSelect(Jac& q, const Jac* table, LvWord want) {
 #elif defined(__SSE2__)
     __m128i acc[6];
     for (unsigned k = 0; k < 6; ++k) acc[k] = _mm_setzero_si128();
+    const __m128i wantV = _mm_set1_epi32(int(want)), step = _mm_set1_epi32(1);
+    __m128i idx = step;
     for (unsigned j = 0; j < kSecretEntries; ++j) {
-        const __m128i m = _mm_set1_epi64x((long long)eqMask(j + 1, want));
+        const __m128i m = _mm_cmpeq_epi32(idx, wantV);
+        idx = _mm_add_epi32(idx, step);
         const __m128i* en = reinterpret_cast<const __m128i*>(&table[j]);
         for (unsigned k = 0; k < 6; ++k) acc[k] = _mm_or_si128(acc[k], _mm_and_si128(m, _mm_loadu_si128(en + k)));
     }

@@ -503,3 +503,32 @@ guardWord:
 flagWord:
         .byte   1
         .zero   7
+
+# Functions of different sections share offsets (the compiler's cold clones
+# start .text.unlikely): a direct call within a section, which the assembler
+# resolves without a relocation, reaches the function of its own section, and
+# a jump into another section's code is followed through its relocation. Both
+# targets branch on the secret.
+        .section .text.snipA,"ax",@progbits
+snipLeakAtZero:
+        mov     (%rdi), %rax
+        test    %rax, %rax
+        jne     1f
+1:      ret
+        .globl callsLeakAtZero
+callsLeakAtZero:
+        call    snipLeakAtZero
+        ret
+        .globl jumpsToColdPart
+jumpsToColdPart:
+        jmp     snipColdLeak
+        .section .text.snipB,"ax",@progbits
+        .globl snipCleanAtZero
+snipCleanAtZero:
+        xor     %eax, %eax
+        ret
+snipColdLeak:
+        mov     (%rdi), %rax
+        test    %rax, %rax
+        jne     1f
+1:      ret
