@@ -5,7 +5,9 @@
 
 #include <cctype>
 #include <cstring>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "Base64.h"
 #include "src/api/core/ctxapi_int.h"
@@ -14,6 +16,25 @@
 #include "signcert.h"
 #include "src/pkcs11/pkcs11impl/cloud/tolvoconnector.h"
 #include "src/pkcs11/pkcs11impl/cloud/vardoconnector.h"
+
+namespace {
+
+// Takes `m` within `wait`, trying it in slices of 5 ms. (A timed mutex's
+// try_lock_for goes through pthread_mutex_clocklock, which the thread checker
+// does not follow: the unlock after it then reads as that of a lock never
+// taken.)
+bool lockWithin(std::mutex& m, std::chrono::milliseconds wait)
+{
+  const auto until = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (m.try_lock()) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+}  // namespace
+
 
 namespace novaricloud {
 
@@ -129,13 +150,12 @@ void CPkcs11ColudManager::finishReleasedServices()
   };
   if (client) {
     // Held, no call runs on the client: a call that found it has returned.
-    std::unique_lock<std::timed_mutex> calls(signServiceMutex, std::defer_lock);
     bool aborted = false;
-    if (!calls.try_lock_for(serviceCallGrace)) {
+    if (!lockWithin(signServiceMutex, serviceCallGrace)) {
       logger.LogEntry(F, StateWarning, CKR_OK, "a call at the remote-signing service is still running: aborted");
       client->abort();
       aborted = true;
-      if (!calls.try_lock_for(serviceAbortWait)) {
+      if (!lockWithin(signServiceMutex, serviceAbortWait)) {
         // Freeing the client (or its context) would pull it from under the
         // call: both are left.
         logger.LogEntry(F, StateError, CKR_GENERAL_ERROR,
@@ -145,6 +165,7 @@ void CPkcs11ColudManager::finishReleasedServices()
         return;
       }
     }
+    std::unique_lock<std::mutex> calls(signServiceMutex, std::adopt_lock);
     // A cancelled login that has not yet closed the session it opened at
     // the service has it closed here.
     {

@@ -358,7 +358,7 @@ private:
   // login, a signature and a logout call it without the module's lock; every
   // other user holds the module's lock and takes this one after it (never
   // the other way round). Held, it keeps the client it found from being freed.
-  std::timed_mutex signServiceMutex;
+  std::mutex signServiceMutex;
   // signServer is replaced under the module's lock and this one; a call
   // without the module's lock reads it under this one.
   std::mutex signClientMutex;

@@ -264,7 +264,7 @@ CPkcs11ColudManager::CallEnd CPkcs11ColudManager::callSignService(
   if (handover) handover->release();
   bool called = false;
   {
-    std::lock_guard<std::timed_mutex> hold(signServiceMutex);
+    std::lock_guard<std::mutex> hold(signServiceMutex);
     if (connector::TolvoServiceManager* client = currentSignServer()) {
       // A cancel of the login ends the call's waits for the service at
       // once; the close of its service session below is not cancelled.
@@ -460,7 +460,7 @@ bool CPkcs11ColudManager::hasValidSession(CloudSlot& slot, const std::string& pi
   connector::TolvoSessionState state;
   int rc;
   {
-    std::lock_guard<std::timed_mutex> hold(signServiceMutex);
+    std::lock_guard<std::mutex> hold(signServiceMutex);
     rc = signServer->getSignSessionState(slot.sessionId, state);
   }
   if (rc != 0) {
@@ -699,7 +699,7 @@ CK_RV CPkcs11ColudManager::SetRemoteProxy(const char* url, CK_ULONG urlLength, C
     proxy.password.clear();
   }
   if (signServer) {
-    std::lock_guard<std::timed_mutex> hold(signServiceMutex);
+    std::lock_guard<std::mutex> hold(signServiceMutex);
     signServer->setProxy(proxy);
   }
   if (sealServer) sealServer->setProxy(proxy);
