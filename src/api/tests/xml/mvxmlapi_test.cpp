@@ -1409,8 +1409,8 @@ private:
   MemoryWatch& watch_;
 };
 
-// The saved signature: counted and sampled, the Object's Base64 characters
-// counted apart, nothing kept.
+// What is written: counted and sampled, its Base64 characters counted apart
+// and a running sum kept; nothing else kept.
 class CountingSink : public GenericFile {
 public:
   explicit CountingSink(MemoryWatch& watch) : watch_(watch) {}
@@ -1424,9 +1424,12 @@ public:
   {
     watch_.sample();
     const auto* p = static_cast<const char*>(buff);
-    for (std::uint64_t i = 0; i < count; ++i)
-      if (std::isalnum(static_cast<unsigned char>(p[i])) || p[i] == '+' || p[i] == '/')
+    for (std::uint64_t i = 0; i < count; ++i) {
+      const auto c = static_cast<unsigned char>(p[i]);
+      if (std::isalnum(c) || c == '+' || c == '/')
         ++base64Chars;
+      sum = sum * 31 + c;
+    }
     written += count;
     return 0;
   }
@@ -1435,6 +1438,7 @@ public:
   std::int64_t length() const override { return static_cast<std::int64_t>(written); }
   std::uint64_t written = 0;
   std::uint64_t base64Chars = 0;
+  std::uint64_t sum = 0;
 
 private:
   MemoryWatch& watch_;
@@ -1622,34 +1626,6 @@ private:
   MemoryWatch& watch_;
 };
 
-// Counts what is written and keeps a running sum of it.
-class SummingSink : public GenericFile {
-public:
-  explicit SummingSink(MemoryWatch& watch) : watch_(watch) {}
-  short read(std::uint64_t, void*, std::uint64_t* n = nullptr) override
-  {
-    if (n != nullptr)
-      *n = 0;
-    return -1;
-  }
-  short write(std::uint64_t count, const void* buff) override
-  {
-    watch_.sample();
-    const auto* p = static_cast<const unsigned char*>(buff);
-    for (std::uint64_t i = 0; i < count; ++i)
-      sum = sum * 31 + p[i];
-    written += count;
-    return 0;
-  }
-  short set_pos(std::int64_t) override { return -1; }
-  std::int64_t get_pos() const override { return static_cast<std::int64_t>(written); }
-  std::int64_t length() const override { return static_cast<std::int64_t>(written); }
-  std::uint64_t written = 0;
-  std::uint64_t sum = 0;
-
-private:
-  MemoryWatch& watch_;
-};
 
 }  // namespace
 
@@ -1672,7 +1648,7 @@ TEST_F(MvXmlSign, EnvelopingVerificationOfLargeContentInBoundedMemory)
     ASSERT_EQ(0, mvXmlSign(&ctx, x.p, nullptr, nullptr, 0)) << reportText(ctx);
     ASSERT_EQ(0, mvXmlSaveFile(x.p, signedPath.c_str()));
     PatternSource again(kSize, unused);
-    SummingSink sum(unused);
+    CountingSink sum(unused);
     std::vector<unsigned char> block(1 << 16);
     for (;;) {
       std::uint64_t n = 0;
@@ -1695,7 +1671,7 @@ TEST_F(MvXmlSign, EnvelopingVerificationOfLargeContentInBoundedMemory)
   ASSERT_EQ(1, info->GetCount());
   SigInfo* sig = MsgInfo::GetAt(info->FindIndex(0));
   EXPECT_EQ(4, sig->status) << reportText(ctx);
-  SummingSink out(watch);
+  CountingSink out(watch);
   ASSERT_EQ(0, mvXmlSaveObjGF(y.p, sig, 0, &out));
   watch.sample();
   const long grown = watch.grownKiB();
