@@ -64,17 +64,24 @@ class CloudLoginWait : public ::testing::Test {
 protected:
   void SetUp() override
   {
+    ASSERT_NO_FATAL_FAILURE(serve({"--polls", "1", "--count", "200"}, "hold", "Held"));
+    script() = SlotScript();
+  }
+  // Starts the service double with these options and names it in the
+  // configuration with two tokens: one whose log-in the double answers by
+  // `mode` under `label`, and one it approves.
+  void serve(std::vector<std::string> options, const char* mode, const char* label)
+  {
     tlspeer::SessionPki& pki = tlspeer::sessionPki();
     ASSERT_TRUE(pki.ok);
-    service.reset(new CloudServiceDouble({"--polls", "1", "--count", "200"}));
+    service.reset(new CloudServiceDouble(std::move(options)));
     ASSERT_NE(service->port, 0);
     std::string crt = suitetest::runCommand("openssl base64 -A -in '" + pki.file("srv-rsa.der") + "'");
     while (!crt.empty() && crt.back() == '\n') crt.pop_back();
     suitetest::writeFile(path, "[KarvenCloud]\nNO_NET = 1\n[tolvo]\nURL = \"" + service->url("sign") +
                                    "\"\nTLS_CERT = \"" + pki.file("root.pem") + "\"\n" +
-                                   cloudtest::signToken("hold", crt, "Held") +
+                                   cloudtest::signToken(mode, crt, label) +
                                    cloudtest::signToken("accept", crt, "Approving"));
-    script() = SlotScript();
   }
   void TearDown() override
   {
@@ -273,19 +280,11 @@ TEST_F(CloudLoginWait, StalledServiceCallHoldsNoLockAndCancelEndsIt)
       {"C_CloseSession", [](CPkcs11App& a, CK_SESSION_HANDLE h) { return a.CloseSession(h); }},
       {"C_CloseAllSessions", [](CPkcs11App& a, CK_SESSION_HANDLE) { return a.CloseAllSessions(kHeld); }},
   };
-  tlspeer::SessionPki& pki = tlspeer::sessionPki();
-  std::string crt = suitetest::runCommand("openssl base64 -A -in '" + pki.file("srv-rsa.der") + "'");
-  while (!crt.empty() && crt.back() == '\n') crt.pop_back();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string release = dir.file("release");
     std::remove(release.c_str());
-    service.reset(new CloudServiceDouble({"--polls", "1", "--count", "200", "--release", release}));
-    ASSERT_NE(service->port, 0);
-    suitetest::writeFile(path, "[KarvenCloud]\nNO_NET = 1\n[tolvo]\nURL = \"" + service->url("sign") +
-                                   "\"\nTLS_CERT = \"" + pki.file("root.pem") + "\"\n" +
-                                   cloudtest::signToken("stall", crt, "Stalled") +
-                                   cloudtest::signToken("accept", crt, "Approving"));
+    ASSERT_NO_FATAL_FAILURE(serve({"--polls", "1", "--count", "200", "--release", release}, "stall", "Stalled"));
     ASSERT_NO_FATAL_FAILURE(start(true));
     const CK_SESSION_HANDLE stalled = open(kHeld);
     const CK_SESSION_HANDLE other = open(kApproving);
@@ -358,19 +357,11 @@ TEST_F(CloudLoginWait, StalledSignatureHoldsNoLockAndFinalizeEndsIt)
       {"C_CloseSession of the signing session", End::CloseSession, CKR_SESSION_HANDLE_INVALID},
       {"C_Finalize", End::Finalize, CKR_SESSION_HANDLE_INVALID},
   };
-  tlspeer::SessionPki& pki = tlspeer::sessionPki();
-  std::string crt = suitetest::runCommand("openssl base64 -A -in '" + pki.file("srv-rsa.der") + "'");
-  while (!crt.empty() && crt.back() == '\n') crt.pop_back();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string release = dir.file("release");
     std::remove(release.c_str());
-    service.reset(new CloudServiceDouble({"--polls", "1", "--count", "200", "--release", release}));
-    ASSERT_NE(service->port, 0);
-    suitetest::writeFile(path, "[KarvenCloud]\nNO_NET = 1\n[tolvo]\nURL = \"" + service->url("sign") +
-                                   "\"\nTLS_CERT = \"" + pki.file("root.pem") + "\"\n" +
-                                   cloudtest::signToken("signstall", crt, "Stalled") +
-                                   cloudtest::signToken("accept", crt, "Approving"));
+    ASSERT_NO_FATAL_FAILURE(serve({"--polls", "1", "--count", "200", "--release", release}, "signstall", "Stalled"));
     ASSERT_NO_FATAL_FAILURE(start(true));
     app->GetCloudManager().serviceCallGrace = std::chrono::milliseconds(200);
     const CK_SESSION_HANDLE signing = open(kHeld);
@@ -438,7 +429,7 @@ TEST_F(CloudLoginWait, StalledSignatureHoldsNoLockAndFinalizeEndsIt)
       ASSERT_LE(sigLen, sig.size());
       const std::string sigFile = dir.file("sig.bin"), recovered = dir.file("recovered.bin");
       suitetest::writeFile(sigFile, std::string(sig.begin(), sig.begin() + static_cast<long>(sigLen)));
-      suitetest::runCommand("openssl pkeyutl -verifyrecover -inkey '" + pki.file("srv-rsa.key") + "' -in '" +
+      suitetest::runCommand("openssl pkeyutl -verifyrecover -inkey '" + tlspeer::sessionPki().file("srv-rsa.key") + "' -in '" +
                             sigFile + "' -out '" + recovered + "'");
       EXPECT_EQ(suitetest::readFile<std::string>(recovered), std::string("\x01\x02\x03"));
     }
