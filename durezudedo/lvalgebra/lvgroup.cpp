@@ -133,6 +133,8 @@ void LvGroup::assignMultipleSecret(LvGroupElem* r, const LvWord* e, unsigned int
 
 LvN LvGroup::asPublicLvN(const LvGroupElem* g) const { return asLvN(g); }
 
+void LvGroup::publishSecret(LvGroupElem*) const {}
+
 namespace {
 
 // The low w bits of k >> pos.

@@ -73,6 +73,12 @@ public:
     // without a branch on the element's coordinates, then marked public. By
     // default asLvN.
     virtual LvN asPublicLvN(const LvGroupElem* g) const;
+    // An element from a secret multiple that the caller publishes whole (the
+    // public element of a key pair), brought to the form its encodings read
+    // (affine coordinates) without a branch on its coordinates and marked
+    // public, so that no later encoding or comparison reads a secret. By
+    // default the element stays as it is.
+    virtual void publishSecret(LvGroupElem* g) const;
 
 protected:
     // The scalar with the padding above; the multiple of g is unchanged.

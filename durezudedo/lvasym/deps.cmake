@@ -29,8 +29,10 @@ if(SUITE_TESTS)
   # The secret powers (DSA nonce, Diffie-Hellman private value, RSA private
   # exponent without CRT data, RSA CRT data), ECDSA signing on the NIST and
   # brainpool prime curves (its key and nonce) and ECDH on the brainpool curves
-  # (the private value): the crypto libraries up to this one, once more.
-  set(ct_ops dsa dh ecdsa ecdh rsa rsacrt)
+  # (the private value), key generation on the prime curves, DSA and
+  # Diffie-Hellman (the drawn private value): the crypto libraries up to this
+  # one, once more.
+  set(ct_ops dsa dh ecdsa ecdh rsa rsacrt keygen)
   if(ct_valgrind)
     set(exp_ct_srcs)
     foreach(lib lvbasic lvhash lvsym lvrbg lvalgebra lvasym)

@@ -74,25 +74,29 @@ void generateKeyPair(LvDhGFpPublicKey& publicKey, LvDhGFpPrivateKey& privateKey,
     if (!rbg)
         LV_THROW(LvNotInitException, "There is no random generator.",
                  "void generateKeyPair(LvDhGFpPublicKey&, LvDhGFpPrivateKey&, const LvDhGFpKeyDomain*, LvRbg*)");
-    const unsigned n = q.octets();
-    LvOctMem buf(n);
-    LvN x(0, 1);
     const LvN upper = LvN(q) - 2u;
     // Every value below 2^bits is then at most q - 2.
     const bool shortExponent = exponentBits != 0 && exponentBits < upper.bits();
     const unsigned bits = shortExponent ? exponentBits : q.bits();
-    unsigned draws = 0;
-    do {
-        lvdl::countDraw(draws);
-        if (shortExponent) {
-            x.random(bits, rbg);
-        } else {
-            rbg->fillOctets(buf, n);
-            x = LvN(buf, n, 0) % q;
-        }
-    } while (x < 2u || x > upper);
+    // x in [2, q − 2] from draws of octets(q) octets reduced modulo q on the
+    // words of q (or in [2, 2^bits) from words of the generator), without a
+    // division or a branch on x; y = g^x over the fixed windows of `bits`
+    // bits, published once formed.
+    if (!shortExponent && q.getReductionKind() != 1)
+        LV_THROW(LvInvalidKeyException, "Key domain is INVALID.",
+                 "void generateKeyPair(LvDhGFpPublicKey&, LvDhGFpPrivateKey&, const LvDhGFpKeyDomain*, LvRbg*)");
+    const unsigned c = shortExponent ? (bits + 63) / 64 : q.digits();
+    LvWordMem xw(c);
+    if (shortExponent)
+        lvdl::drawShortPrivate(xw.getWords(), rbg, bits);
+    else
+        lvdl::drawPrivate(xw.getWords(), rbg, q.octets(), q);
     LvZn gx(domain->getG(), &domain->getP());
-    const LvN y = gx.secretExp(x, bits).asLvN();
+    gx.secretExp(xw.getWords(), c, bits);
+    LV_CT_PUBLIC(gx.getV().getWords(), sizeof(LvWord) * gx.getWordCount());
+    const LvN y = gx.asLvN();
+    LvN x = lvdl::fixedNumber(xw.getWords(), c);
+    longClear(xw.getWords(), c);
     publicKey.setDomain(domain);
     publicKey.setY(y);
     privateKey.setDomain(domain);
@@ -222,16 +226,16 @@ void LvDhGFpSecret_CTLSV1::generateKeyPair(LvDhGFpPublicKey_CTLSV1& publicKey, L
     if (p < 3u || p.isEven() || g < 2u || g >= p)
         LV_THROW(LvArgumentRangeException, "Diffie-Hellman group is unusable.",
                  "void LvDhGFpSecret_CTLSV1::generateKeyPair(LvDhGFpPublicKey_CTLSV1&, LvRbg*)");
-    LvN e(0, 1);
-    unsigned draws = 0;
-    do {
-        lvdl::countDraw(draws);
-        e.random(c, rbg);
-    } while (e <= 1u);
-    x = e;
-    e = 0u;
+    // x in [2, 2^c) on fixed words; Yc = g^x published once formed.
+    const unsigned cw = (c + 63) / 64;
+    LvWordMem e(cw);
+    lvdl::drawShortPrivate(e.getWords(), rbg, c);
+    x = lvdl::fixedNumber(e.getWords(), cw);
     LvZn gx(g, &p);
-    yc = gx.secretExp(x, c).asLvN();
+    gx.secretExp(e.getWords(), cw, c);
+    longClear(e.getWords(), cw);
+    LV_CT_PUBLIC(gx.getV().getWords(), sizeof(LvWord) * gx.getWordCount());
+    yc = gx.asLvN();
     LvOctMem enc(yc.octets());
     yc.asOctetString(enc, enc.count(), false);
     publicKey.setY(enc, enc.count());

@@ -5,6 +5,7 @@
 
 #include "LvDer.h"
 #include "LvException.h"
+#include "LvRbg.h"
 #include "lvnumbers/lvctcheck.h"
 #include "lvnumbers/lvmontexp.h"
 
@@ -154,6 +155,59 @@ void countDraw(unsigned& draws) {
     if (++draws >= kMaxDraws)
         LV_THROW(LvInternalErrorException, "Random generator gives no usable value.",
                  "void lvdl::countDraw(unsigned&)");
+}
+
+namespace {
+
+// Whether lo <= x <= hi (all of n words), by the borrows of two subtractions;
+// the answer alone is published.
+bool inRangePublic(const LvWord* x, const LvWord* lo, const LvWord* hi, unsigned int n) {
+    LvWordMem t(n);
+    longAssign(t.getWords(), x, n);
+    const LvWord below = longSub(t.getWords(), lo, n, 0);
+    longAssign(t.getWords(), hi, n);
+    const LvWord above = longSub(t.getWords(), x, n, 0);
+    longClear(t.getWords(), n);
+    LvWord keep = (below | above) ^ 1;
+    LV_CT_PUBLIC(&keep, sizeof keep);
+    return keep != 0;
+}
+
+}  // namespace
+
+void drawPrivate(LvWord* x, LvRbg* rbg, unsigned int len, const LvModulus& q) {
+    const unsigned int c = q.digits();
+    LvWordMem lo(c), hi(c);
+    lo.getWords()[0] = 2;
+    longAssign(hi.getWords(), q.words(), c);
+    longSub(hi.getWords(), lo.getWords(), c, 0);
+    LvOctMem buf(len);
+    unsigned draws = 0;
+    do {
+        countDraw(draws);
+        rbg->fillOctets(buf, len);
+        reduceDraw(x, buf, len, q);
+    } while (!inRangePublic(x, lo.getWords(), hi.getWords(), c));
+}
+
+void drawShortPrivate(LvWord* x, LvRbg* rbg, unsigned int bits) {
+    const unsigned int c = (bits + 63) / 64;
+    LvWordMem lo(c), hi(c);
+    lo.getWords()[0] = 2;
+    for (unsigned int i = 0; i < c; ++i) hi.getWords()[i] = ~LvWord(0);
+    if (bits % 64) hi.getWords()[c - 1] = (LvWord(1) << (bits % 64)) - 1;
+    unsigned draws = 0;
+    do {
+        countDraw(draws);
+        rbg->fillWords(x, c);
+        x[c - 1] &= hi.getWords()[c - 1];
+    } while (!inRangePublic(x, lo.getWords(), hi.getWords(), c));
+}
+
+LvN fixedNumber(const LvWord* w, unsigned int n) {
+    LvN v(0u, n);
+    for (unsigned int i = 0; i < n; ++i) v[i] = w[i];
+    return v;
 }
 
 LvN digestToNumber(const unsigned char* digest, unsigned int digestLen, unsigned int orderBits) {

@@ -122,18 +122,21 @@ void generateKeyPair(LvDsaPublicKey& publicKey, LvDsaPrivateKey& privateKey, con
     if (!rbg)
         LV_THROW(LvNotInitException, "There is no random generator.",
                  "void generateKeyPair(LvDsaPublicKey&, LvDsaPrivateKey&, const LvDsaKeyDomain*, LvRbg*)");
-    const unsigned n = 2 * q.octets();
-    LvOctMem buf(n);
-    LvN x(0, 1);
-    const LvN upper = LvN(q) - 2u;
-    unsigned draws = 0;
-    do {
-        lvdl::countDraw(draws);
-        rbg->fillOctets(buf, n);
-        x = LvN(buf, n, 0) % q;
-    } while (x < 2u || x > upper);
+    // x in [2, q − 2] from draws of 2·octets(q) octets reduced modulo q, on
+    // the words of q without a division; y = g^x by the fixed windows over
+    // bits(q), published once formed.
+    if (q.getReductionKind() != 1)
+        LV_THROW(LvInvalidKeyException, "Key domain is INVALID.",
+                 "void generateKeyPair(LvDsaPublicKey&, LvDsaPrivateKey&, const LvDsaKeyDomain*, LvRbg*)");
+    const unsigned c = q.digits();
+    LvWordMem xw(c);
+    lvdl::drawPrivate(xw.getWords(), rbg, 2 * q.octets(), q);
     LvZn gx(domain->getG(), &domain->getP());
-    const LvN y = gx.secretExp(x, q.bits()).asLvN();
+    gx.secretExp(xw.getWords(), c, q.bits());
+    LV_CT_PUBLIC(gx.getV().getWords(), sizeof(LvWord) * gx.getWordCount());
+    const LvN y = gx.asLvN();
+    LvN x = lvdl::fixedNumber(xw.getWords(), c);
+    longClear(xw.getWords(), c);
     publicKey.setDomain(domain);
     publicKey.setY(y);
     privateKey.setDomain(domain);

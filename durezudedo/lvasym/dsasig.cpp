@@ -1,6 +1,7 @@
 // DSA over GF(p): the nonce is drawn, raised to and inverted as a secret (fixed
 // windows over the bit length of q, masked table reads, no branch on k); the
 // verification is one joint exponentiation.
+#include <initializer_list>
 #include <memory>
 
 #include "LvException.h"
@@ -66,8 +67,12 @@ unsigned int LvDsaSig::sign(const LvOctet* digest, unsigned int digestLen, LvOct
     const unsigned c = q.digits();
     const LvZn g(dom->getG(), &dom->getP());
     // The leftmost min(N, outlen) bits of the digest (FIPS 186-4 4.6).
-    const LvZn H(lvdl::digestToNumber(digest, digestLen, q.bits()) % q, &q);
-    const LvZn x(privateKey->getX() % q, &q);
+    const LvN hn = lvdl::digestToNumber(digest, digestLen, q.bits()) % q;
+    LvWordMem h(c);
+    longvAssign(h.getWords(), c, hn.words(), hn.digits());
+    // The key reduced modulo q on fixed words, without a division.
+    LvWordMem x(c), u(c);
+    lvdl::reduceSecret(x.getWords(), privateKey->getX(), q);
     const unsigned n = 2 * privateKey->getKeyOctets();
     LvOctMem buf(n);
     LvWordMem k(c), kinv(c), sw(c);
@@ -87,13 +92,17 @@ unsigned int LvDsaSig::sign(const LvOctet* digest, unsigned int digestLen, LvOct
         r = R.asLvN() % q;
         if (r == 0u) continue;
         lvdl::invertSecret(kinv.getWords(), k.getWords(), q);
-        // The Montgomery form of H + x·r times the plain k^-1 is the plain s.
-        const LvZn u = H + x * LvZn(r, &q);
-        longMontMulCt(sw.getWords(), u.getV().getWords(), kinv.getWords(), q.words(), q.getMontFactor(), c);
+        // u = H + x·r (plain), its Montgomery form times the plain k^-1 is s.
+        const LvZn rz(r, &q);
+        longMontMulCt(u.getWords(), x.getWords(), rz.getV().getWords(), q.words(), q.getMontFactor(), c);
+        lvdl::addModCt(u.getWords(), h.getWords(), q);
+        longMontMulCt(u.getWords(), u.getWords(), q.getMontR2().getWords(), q.words(), q.getMontFactor(), c);
+        longMontMulCt(sw.getWords(), u.getWords(), kinv.getWords(), q.words(), q.getMontFactor(), c);
         LV_CT_PUBLIC(sw.getWords(), sizeof(LvWord) * c);  // s is published
         s = LvN(sw.getWords(), c);
         if (s != 0u) break;
     }
+    for (LvWordMem* w : {&x, &u, &k, &kinv}) longClear(w->getWords(), w->count());
     const unsigned total = lvdl::integerElementLen(r) + lvdl::integerElementLen(s);
     if (signatureLen < total)
         LV_THROW(LvArgumentRangeException, "Buffer for signature (LvOctet *signature) is too short.",

@@ -205,7 +205,25 @@ void LvGeneralDsaPublicKey::setH(const LvGroupElem* elem) {
 
 namespace {
 
+// d·G for d (n.digits() words) below n, Montgomery data on n: d padded by
+// n to bits(n) + 1 bits on fixed words and multiplied on the secret path, the
+// result made affine by the group's fixed inversion and only then published.
+LvGroupElem* publicMultiple(const LvGeneralDsaKeyDomain* domain, const LvWord* d) {
+    const LvModulus& n = domain->getGenOrder();
+    const LvGroup* g = domain->getGroup();
+    const unsigned c = n.digits();
+    LvWordMem pad(c + 1);
+    lvdl::padNonce(pad.getWords(), d, n);
+    std::unique_ptr<LvGroupElem> Q(g->createNew(static_cast<const LvGroupElem*>(nullptr)));
+    g->assignMultipleSecret(Q.get(), pad.getWords(), c + 1, n.bits() + 1, domain->getGen());
+    longClear(pad.getWords(), c + 1);
+    g->publishSecret(Q.get());
+    return Q.release();
+}
+
 // d uniform in [2, n − 2] and its public element d·G, set into both keys.
+// Each draw of 2·octets(n) octets is reduced modulo n and drawn again while
+// out of range; an order without Montgomery data keeps the division.
 void drawKeyPair(LvGeneralDsaPublicKey& pub, LvGeneralDsaPrivateKey& priv, const LvGeneralDsaKeyDomain* domain,
                  LvRbg* rbg, bool agreement) {
     if (!domain || !domain->isCompleat()) LV_KEYGEN_THROW(agreement, LvNotInitException, "Domain is not compleat.");
@@ -214,16 +232,26 @@ void drawKeyPair(LvGeneralDsaPublicKey& pub, LvGeneralDsaPrivateKey& priv, const
         LV_KEYGEN_THROW(agreement, LvArgumentRangeException, "Domain is too small to generate proper keys.");
     if (!rbg) LV_KEYGEN_THROW(agreement, LvNotInitException, "There is no random generator.");
     const unsigned int len = 2 * n.octets();
-    LvOctMem buf(len);
     LvN d(0, 1);
-    const LvN upper = LvN(n) - 2u;
-    unsigned draws = 0;
-    do {
-        lvdl::countDraw(draws);
-        rbg->fillOctets(buf, len);
-        d = LvN(buf, len, 0) % n;
-    } while (d < 2u || d > upper);
-    std::unique_ptr<LvGroupElem> Q(domain->getGroup()->createMultiple(d, domain->getGen()));
+    std::unique_ptr<LvGroupElem> Q;
+    if (n.getReductionKind() == 1) {
+        const unsigned c = n.digits();
+        LvWordMem dw(c);
+        lvdl::drawPrivate(dw.getWords(), rbg, len, n);
+        Q.reset(publicMultiple(domain, dw.getWords()));
+        d = lvdl::fixedNumber(dw.getWords(), c);
+        longClear(dw.getWords(), c);
+    } else {
+        LvOctMem buf(len);
+        const LvN upper = LvN(n) - 2u;
+        unsigned draws = 0;
+        do {
+            lvdl::countDraw(draws);
+            rbg->fillOctets(buf, len);
+            d = LvN(buf, len, 0) % n;
+        } while (d < 2u || d > upper);
+        Q.reset(domain->getGroup()->createMultiple(d, domain->getGen()));
+    }
     pub.setDomain(domain);
     pub.setH(Q.get());
     priv.setDomain(domain);
@@ -257,7 +285,18 @@ bool isConsistentAgreementKeyPair(const LvGeneralDsaPublicKey& pub, const LvGene
     const LvGroup* g = domain->getGroup();
     std::unique_ptr<LvGroupElem> o(g->createNew((const LvGroupElem*)nullptr));
     if (!g->isMember(pub.getH()) || g->eq(pub.getH(), o.get())) return false;
-    std::unique_ptr<LvGroupElem> q(g->createMultiple(priv.getLogH(), domain->getGen()));
+    std::unique_ptr<LvGroupElem> q;
+    const LvModulus& n = domain->getGenOrder();
+    if (n.getReductionKind() == 1) {
+        // The private value reduced on fixed words, as the signature reduces it.
+        const unsigned c = n.digits();
+        LvWordMem d(c);
+        lvdl::reduceSecret(d.getWords(), priv.getLogH(), n);
+        q.reset(publicMultiple(domain, d.getWords()));
+        longClear(d.getWords(), c);
+    } else {
+        q.reset(g->createMultiple(priv.getLogH(), domain->getGen()));
+    }
     return g->eq(q.get(), pub.getH());
 }
 

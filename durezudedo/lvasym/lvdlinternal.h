@@ -8,6 +8,8 @@
 #include "lvnumbers/lvn.h"
 #include "lvnumbers/lvzn.h"
 
+class LvRbg;
+
 namespace lvdl {
 
 // Big-endian seed + 1 modulo 2^(8·len).
@@ -56,6 +58,19 @@ void addModCt(LvWord* a, const LvWord* b, const LvModulus& q);
 // q.digits() + 1 words): the padded nonce of a secret multiple, whose length
 // bits(q) + 1 does not depend on k, chosen by mask.
 void padNonce(LvWord* e, const LvWord* k, const LvModulus& q);
+
+// A private value x in [2, q − 2] (q.digits() words): draws of len octets
+// (at most twice the words of q), each reduced modulo q as reduceDraw does,
+// drawn again while out of that range; the range is checked by masks and only
+// whether a draw is kept is published. The draws are counted (countDraw).
+void drawPrivate(LvWord* x, LvRbg* rbg, unsigned int len, const LvModulus& q);
+// x in [2, 2^bits) (ceil(bits / 64) words): draws of whole words (as
+// LvN::random takes them) with the bits above `bits` cleared, drawn again
+// while below 2, checked the same way.
+void drawShortPrivate(LvWord* x, LvRbg* rbg, unsigned int bits);
+// The number of the words w[0 .. n) kept on all n words: no leading zero word
+// is dropped, so its length does not follow a secret value.
+LvN fixedNumber(const LvWord* w, unsigned int n);
 
 // The leftmost bits of a digest as a number (FIPS 186-4 4.6, X9.62).
 LvN digestToNumber(const unsigned char* digest, unsigned int digestLen, unsigned int orderBits);

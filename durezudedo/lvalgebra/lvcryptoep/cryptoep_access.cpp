@@ -145,6 +145,20 @@ bool LvCryptoEp::secretAffineOctets(const LvGroupElem* g, unsigned char* oct, bo
     return true;
 }
 
+// The affine form by the fixed chain, then published: the point becomes (x, y,
+// 1) as a decoded point is, and its later encodings invert only that 1.
+void LvCryptoEp::publishSecret(LvGroupElem* g) const {
+    const unsigned int n = p.octets();
+    LvOctMem buf(2 * n);
+    bool finite = false;
+    if (!g || !secretAffineOctets(g, buf, finite) || !finite) return;
+    LV_CT_PUBLIC(static_cast<unsigned char*>(buf), 2 * n);
+    const unsigned char* o = buf;
+    LvCryptoEpPoint* P = static_cast<LvCryptoEpPoint*>(g);
+    *P = LvCryptoEpPoint(LvN(o, n, 0), LvN(o + n, n, 0), this);
+    P->publicValue = true;
+}
+
 // The shared point is secret: its affine form on fixed words where the prime
 // has the fixed chain.
 LvConvOS LvCryptoEp::asDhSecret(const LvGroupElem* g) const {

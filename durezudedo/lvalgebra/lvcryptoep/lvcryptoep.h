@@ -86,6 +86,7 @@ public:
     void assignMultipleSecret(LvGroupElem* r, const LvWord* e, unsigned int eWords, unsigned int eBits,
                               const LvGroupElem* g) const override;
     LvN asPublicLvN(const LvGroupElem* g) const override;
+    void publishSecret(LvGroupElem* g) const override;
 
     void point_addition(unsigned long* P, const unsigned long* Q, int sign) const;
     void point_doubling(unsigned long* P) const;

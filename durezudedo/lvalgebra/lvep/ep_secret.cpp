@@ -381,6 +381,19 @@ LvN LvEp::asPublicLvN(const LvGroupElem* g) const {
     return LvN(reinterpret_cast<const unsigned long*>(x.getWords()), n);
 }
 
+// The affine form by the fixed chain, then published: the point becomes (x, y,
+// 1) as a decoded point is.
+void LvEp::publishSecret(LvGroupElem* g) const {
+    if (!kernelServes(g)) return;
+    const unsigned n = p.digits();
+    LvWordMem x(n), y(n);
+    if (!affineWords(g, x.getWords(), y.getWords())) return;
+    LV_CT_PUBLIC(x.getWords(), sizeof(LvWord) * n);
+    LV_CT_PUBLIC(y.getWords(), sizeof(LvWord) * n);
+    *static_cast<LvEpPoint*>(g) = LvEpPoint(LvN(reinterpret_cast<const unsigned long*>(x.getWords()), n),
+                                            LvN(reinterpret_cast<const unsigned long*>(y.getWords()), n), this);
+}
+
 // 04, x and y of a secret point (a shared secret) from the words of its affine
 // coordinates, by shifts.
 bool LvEp::secretOctets(const LvGroupElem* g, unsigned char* oct) const {

@@ -69,6 +69,7 @@ public:
     void assignMultipleSecret(LvGroupElem* r, const LvWord* e, unsigned int eWords, unsigned int eBits,
                               const LvGroupElem* g) const override;
     LvN asPublicLvN(const LvGroupElem* g) const override;
+    void publishSecret(LvGroupElem* g) const override;
 
     // Doubling for any a, and for a = -3.
     void pointDoublingType0(LvGroupElem* g) const;

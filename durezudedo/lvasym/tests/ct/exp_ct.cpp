@@ -20,6 +20,14 @@
 //                           key's CRT data secret, and the power by the whole
 //                           d (reduced by p − 1 and q − 1 on the way), which
 //                           must come out clean
+//   exp_ct keygen           key generation on every prime curve the library
+//                           serves (signature and agreement key pairs), DSA
+//                           and Diffie-Hellman key generation (full and short
+//                           exponents, the TLS client's), all from a generator
+//                           whose octets are secret: the private value, its
+//                           multiple or power and the self-test signature must
+//                           come out clean, the public element defined and
+//                           right
 //   exp_ct leak             the variable-window power on a marked exponent,
 //                           which the checker must report (a check of the check)
 //   exp_ct crtleak          a division by the marked prime p, which the checker
@@ -28,6 +36,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -419,6 +428,113 @@ int checkEcdh() {
     return 0;
 }
 
+// Key generation on one curve from secret draws: the private value is
+// secret from its draw on; the public point (published by the code) must come
+// out defined and equal d·G, computed here once d is marked defined.
+int checkKeygenOn(const LvGeneralDsaKeyDomain* dom, const char* name) {
+    const LvGroup* g = dom->getGroup();
+    for (const bool agreement : {false, true}) {
+        SecretRbg draws;
+        LvGeneralDsaPublicKey pub;
+        LvGeneralDsaPrivateKey priv;
+        if (agreement)
+            generateAgreementKeyPair(pub, priv, dom, &draws);
+        else
+            generateKeyPair(pub, priv, dom, &draws);
+        Bytes q(g->getOctetStringEncodingLen(pub.getH()));
+        q.resize(pub.getH(q.data(), (unsigned)q.size()));
+        if (q.empty() || !isDefined(q.data(), q.size())) return 2;
+        markPublic(priv.getLogH());
+        const LvN& d = priv.getLogH();
+        if (d < 2u || d > LvN(dom->getGenOrder()) - 2u) return 3;
+        std::unique_ptr<LvGroupElem> m(g->createMultiplePublic(d, dom->getGen()));
+        if (!g->eq(m.get(), pub.getH())) return 4;
+    }
+    std::printf("key generation %s: signature and agreement key pairs from secret draws checked\n", name);
+    return 0;
+}
+
+int checkKeygen() {
+    const struct {
+        const LvGeneralDsaKeyDomain* dom;
+        const char* name;
+    } curves[] = {{&LV_ECC_KEY_DOMAIN_FIPS186_P192, "P-192"},
+                  {&LV_ECC_KEY_DOMAIN_FIPS186_P224, "P-224"},
+                  {&LV_ECC_KEY_DOMAIN_FIPS186_P256, "P-256"},
+                  {&LV_ECC_KEY_DOMAIN_FIPS186_P384, "P-384"},
+                  {&LV_ECC_KEY_DOMAIN_FIPS186_P521, "P-521"},
+                  {&LV_ECC_KEY_DOMAIN_SECP112_R1, "secp112r1"},
+                  {&LV_ECC_KEY_DOMAIN_SECP112_R2, "secp112r2"},
+                  {&LV_ECC_KEY_DOMAIN_SECP128_R1, "secp128r1"},
+                  {&LV_ECC_KEY_DOMAIN_SECP128_R2, "secp128r2"},
+                  {&LV_ECC_KEY_DOMAIN_SECP160_K1, "secp160k1"},
+                  {&LV_ECC_KEY_DOMAIN_SECP160_R1, "secp160r1"},
+                  {&LV_ECC_KEY_DOMAIN_SECP160_R2, "secp160r2"},
+                  {&LV_ECC_KEY_DOMAIN_SECP192_K1, "secp192k1"},
+                  {&LV_ECC_KEY_DOMAIN_SECP224_K1, "secp224k1"},
+                  {&LV_ECC_KEY_DOMAIN_SECP256_K1, "secp256k1"},
+                  {&LV_ECC_KEY_DOMAIN_BRAINPOOL_P160R1, "brainpoolP160r1"},
+                  {&LV_ECC_KEY_DOMAIN_BRAINPOOL_P192T1, "brainpoolP192t1"},
+                  {&LV_ECC_KEY_DOMAIN_BRAINPOOL_P224R1, "brainpoolP224r1"},
+                  {&LV_ECC_KEY_DOMAIN_BRAINPOOL_P256R1, "brainpoolP256r1"},
+                  {&LV_ECC_KEY_DOMAIN_BRAINPOOL_P320T1, "brainpoolP320t1"},
+                  {&LV_ECC_KEY_DOMAIN_BRAINPOOL_P384R1, "brainpoolP384r1"},
+                  {&LV_ECC_KEY_DOMAIN_BRAINPOOL_P512T1, "brainpoolP512t1"}};
+    for (const auto& c : curves)
+        if (int rc = checkKeygenOn(c.dom, c.name)) return rc;
+
+    // DSA: x drawn secret, y = g^x and the self-test signature (its nonce
+    // secret too) inside.
+    {
+        LvDsaKeyDomain dom;
+        setGroup(dom);
+        SecretRbg draws;
+        LvDsaPublicKey pub;
+        LvDsaPrivateKey priv;
+        generateKeyPair(pub, priv, &dom, &draws);
+        if (!isDefined(pub.getY().words(), sizeof(LvWord) * pub.getY().digits())) return 6;
+        markPublic(priv.getX());
+        LvZn y(LvN(kG), &dom.getP());
+        y.windowExp(priv.getX());
+        if (!(y.asLvN() == pub.getY())) return 7;
+        std::printf("DSA key generation from secret draws checked\n");
+    }
+    // Diffie-Hellman: the exponent reduced modulo q, and a short one.
+    for (const unsigned bits : {0u, 224u}) {
+        LvDhGFpKeyDomain dom;
+        setGroup(dom);
+        SecretRbg draws;
+        LvDhGFpPublicKey pub;
+        LvDhGFpPrivateKey priv;
+        generateKeyPair(pub, priv, &dom, &draws, bits);
+        if (!isDefined(pub.getY().words(), sizeof(LvWord) * pub.getY().digits())) return 8;
+        markPublic(priv.getX());
+        if (bits && priv.getX().bits() > bits) return 9;
+        LvZn y(LvN(kG), &dom.getP());
+        y.windowExp(priv.getX());
+        if (!(y.asLvN() == pub.getY())) return 9;
+        std::printf("DH key generation (%u-bit exponent) from secret draws checked\n", bits ? bits : 256u);
+    }
+    // The TLS client's key pair.
+    {
+        const LvN p(kP), gen(kG);
+        Bytes po(p.octets()), go(gen.octets());
+        p.asOctetString(po.data(), (unsigned)po.size(), true);
+        gen.asOctetString(go.data(), (unsigned)go.size(), true);
+        LvDhGFpSecret_CTLSV1 client;
+        client.setP(po.data(), (unsigned)po.size());
+        client.setG(go.data(), (unsigned)go.size());
+        SecretRbg draws;
+        LvDhGFpPublicKey_CTLSV1 yc;
+        client.generateKeyPair(yc, &draws);
+        Bytes enc(po.size());
+        enc.resize(client.getClientPublicKey(enc.data(), (unsigned)enc.size()));
+        if (enc.empty() || !isDefined(enc.data(), enc.size())) return 10;
+        std::printf("TLS client Diffie-Hellman key generation from secret draws checked\n");
+    }
+    return 0;
+}
+
 // The variable-window power follows its exponent: the checker must say so.
 int checkLeakIsSeen() {
     const LvModulus p(kP, LV_MODULUS_PRIME | LV_MODULUS_MONTGOMERY);
@@ -468,12 +584,13 @@ int main(int argc, char** argv) {
         if (what == "ecdh") return checkEcdh();
         if (what == "rsa") return checkRsa();
         if (what == "rsacrt") return checkRsaCrt();
+        if (what == "keygen") return checkKeygen();
         if (what == "leak") return checkLeakIsSeen();
         if (what == "crtleak") return checkCrtLeakIsSeen();
     } catch (const LvException& e) {
         std::fprintf(stderr, "exp_ct %s: %s\n", what.c_str(), e.what());
         return 5;
     }
-    std::fprintf(stderr, "usage: exp_ct dsa | dh | ecdsa | ecdh | rsa | rsacrt | leak | crtleak\n");
+    std::fprintf(stderr, "usage: exp_ct dsa | dh | ecdsa | ecdh | rsa | rsacrt | keygen | leak | crtleak\n");
     return 2;
 }
