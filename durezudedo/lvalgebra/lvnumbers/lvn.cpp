@@ -102,15 +102,21 @@ LvWord LvN::operator()(unsigned int bit) const {
     return words()[bit / 64] & ((LvWord)1 << (bit % 64));
 }
 
+// A number made from fixed-length octets or words may carry zero words on
+// top (a private value kept on all of its order's words); its length is the
+// value's, so those words are skipped.
 unsigned int LvN::bits() const {
-    const LvWord top = words()[nDigits - 1];
-    if (nDigits == 1 && top == 0) return 1;
-    return 64 * (nDigits - 1) + bitLen(top);
+    LvWordLen n = nDigits;
+    if (words()[n - 1] == 0) n = sigLen(words(), n);
+    if (n == 0) return 1;
+    return 64 * (n - 1) + bitLen(words()[n - 1]);
 }
 
 unsigned int LvN::octets() const {
-    const LvWord top = words()[nDigits - 1];
-    return 8 * (nDigits - 1) + (bitLen(top) + 7) / 8;
+    LvWordLen n = nDigits;
+    if (words()[n - 1] == 0) n = sigLen(words(), n);
+    if (n == 0) return 0;
+    return 8 * (n - 1) + (bitLen(words()[n - 1]) + 7) / 8;
 }
 
 unsigned int LvN::asOctetString(unsigned char* out, unsigned int len, bool pad) const {

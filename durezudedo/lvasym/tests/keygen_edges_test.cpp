@@ -23,6 +23,17 @@ BnPtr bn(const LvN& v) {
     return BnPtr(BN_bin2bn(o.data(), (int)o.size(), nullptr), BN_free);
 }
 
+// The private value is kept on all of its order's words; its length and its
+// octets, as exported, are the value's own (no zero octets in front).
+void expectValueForm(const LvN& v, const BIGNUM* want) {
+    EXPECT_EQ(BN_num_bits(want), (int)v.bits());
+    EXPECT_EQ(BN_num_bytes(want), (int)v.octets());
+    Bytes o(v.digits() * 8), w(BN_num_bytes(want));
+    o.resize(v.asOctetString(o.data(), (unsigned)o.size(), false));
+    BN_bn2bin(want, w.data());
+    EXPECT_EQ(dltest::hex(w), dltest::hex(o));
+}
+
 BnPtr bnCopy(const BIGNUM* a) { return BnPtr(BN_dup(a), BN_free); }
 
 // a + k·n + add (k, add small; add may be negative).
@@ -156,6 +167,10 @@ TEST(LvKeyGenerationEdges, CurveKeyPairsFromEdgeDrawsMatchLibcrypto) {
                 else
                     generateKeyPair(pub, priv, c.domain, &rbg);
                 EXPECT_EQ(0, BN_cmp(want.get(), bn(priv.getLogH()).get()));
+                expectValueForm(priv.getLogH(), want.get());
+                Bytes d(2 * len);
+                d.resize(priv.getLogH(d.data(), (unsigned)d.size()));
+                EXPECT_EQ((unsigned)BN_num_bytes(want.get()), d.size());
                 Bytes q(pub.getKeyOctets() + 1);
                 q.resize(pub.getH(q.data(), (unsigned)q.size()));
                 EXPECT_EQ(dltest::hex(opensslPublicPoint(c.openssl, want.get())), dltest::hex(q));
@@ -217,6 +232,7 @@ TEST(LvKeyGenerationEdges, DsaAndDhKeyPairsFromEdgeDrawsMatchLibcrypto) {
             LvDsaPrivateKey priv;
             generateKeyPair(pub, priv, &dsa, &rbg);
             EXPECT_EQ(0, BN_cmp(want.get(), bn(priv.getX()).get()));
+            expectValueForm(priv.getX(), want.get());
             EXPECT_EQ(0, BN_cmp(opensslPower(dsa.getG(), want.get(), dsa.getP()).get(), bn(pub.getY()).get()));
             EXPECT_TRUE(pub.getY() == priv.getY());
         }
