@@ -69,6 +69,8 @@ void wipeString(std::string& s)
   s.clear();
 }
 
+CloudSlot::~CloudSlot() { wipeString(sessionPin); }
+
 Session::~Session()
 {
   // The PIN or seal password of the login.
@@ -320,6 +322,7 @@ void CPkcs11ColudManager::setSlotNumbers(const CK_SLOT_ID& firstId)
     std::string sessionId, sessionPin;
     int maxInactivity;
     time_t inactivityExpiry, validTo;
+    ~Kept() { wipeString(sessionPin); }
   };
   std::map<std::string, Kept> kept;
   for (const CloudSlot& s : slots)
