@@ -197,9 +197,20 @@ long SCReader::SendCommand(unsigned char cla, unsigned char ins, unsigned char p
   }
 
   unsigned int received = m_recvBufSize;
+  // The command may have carried a PIN or a key: wiped once it is sent, also
+  // when the exchange ends in an exception (a reader not connected).
+  struct WipeCommand {
+    unsigned char* bytes;
+    std::size_t n;
+    void now()
+    {
+      ZeroizeMemory(bytes, n);
+      n = 0;
+    }
+    ~WipeCommand() { now(); }
+  } wipeCommand{m_sendBuf, static_cast<std::size_t>(p - m_sendBuf)};
   long r = TransmitAPDU(m_sendBuf, static_cast<unsigned int>(p - m_sendBuf), m_recvBuf, &received);
-  // The command may have carried a PIN or a key.
-  ZeroizeMemory(m_sendBuf, static_cast<std::size_t>(p - m_sendBuf));
+  wipeCommand.now();
   if (r < 0 || le == 0)
     return r;
 

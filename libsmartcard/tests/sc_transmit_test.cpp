@@ -199,6 +199,49 @@ TEST_F(Transmit, NotConnectedThrowsThePreconditionText)
   }
 }
 
+// A VERIFY's PIN is overwritten in the reader's own command buffer once the
+// exchange ends: answered, refused by the back end, or thrown out of because
+// no card is connected.
+struct PinWipeCase {
+  const char* name;
+  bool connected;
+  std::vector<Step> steps;
+};
+
+const PinWipeCase kPinWipeCases[] = {
+  {"answered", true, {{"00 20 00 01 08 39 33 31 37 35 38 32 34", "90 00"}}},
+  {"refused_by_the_back_end", true, {{"00 20 00 01 08 39 33 31 37 35 38 32 34", "", SC_E_COMM_FAILED}}},
+  {"no_card_connected", false, {}},
+};
+
+class PinWipe : public scripted::ReaderFixture, public ::testing::WithParamInterface<PinWipeCase> {};
+
+TEST_P(PinWipe, PinIsOverwrittenInTheCommandBufferWhereTheExchangeEnds)
+{
+  const PinWipeCase& c = GetParam();
+  const unsigned char pin[8] = {'9', '3', '1', '7', '5', '8', '2', '4'};
+  if (c.connected)
+    connect(SC_RF_PROTO_T0, false);
+  else
+    ASSERT_EQ(SCReader::CreateReaderContext("Scripted Reader 0", &m_reader, 1), SC_OK);
+  expect(c.steps);
+  bool threw = false;
+  try {
+    m_reader->SendCommand(0x00, 0x20, 0x00, 0x01, pin, sizeof pin, nullptr, nullptr);
+  } catch (const ZirizException&) {
+    threw = true;
+  }
+  EXPECT_EQ(!c.connected, threw);
+  allUsed();
+  const auto* reader = static_cast<const scripted::ScriptedReader*>(m_reader);
+  ASSERT_NE(nullptr, reader->sendBuffer());
+  const std::string held(reinterpret_cast<const char*>(reader->sendBuffer()), reader->sendBufferSize());
+  EXPECT_EQ(std::string::npos, held.find("93175824"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PinWipe, ::testing::ValuesIn(kPinWipeCases),
+                         [](const ::testing::TestParamInfo<PinWipeCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 
 namespace {

@@ -97,6 +97,9 @@ inline Script& script()
 class ScriptedReader : public SCReader {
 public:
   explicit ScriptedReader(const char* name) : SCReader(name) {}
+  // The reader's own buffer of the command APDUs, for the tests of its wipe.
+  const unsigned char* sendBuffer() const { return m_sendBuf; }
+  std::size_t sendBufferSize() const { return m_sendBufSize; }
 
 protected:
   long _Init(unsigned long*) override { return SC_OK; }

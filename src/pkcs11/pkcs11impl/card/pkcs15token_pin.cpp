@@ -95,6 +95,13 @@ private:
   std::vector<unsigned char> m_buf;
 };
 
+// Wipes a buffer of PIN texts also on the way out through an exception of
+// the card layer (the normal paths wipe it right after the card call).
+struct WipeOnUnwind {
+  std::vector<char>& v;
+  ~WipeOnUnwind() { ZeroizeMemory(v.data(), v.size()); }
+};
+
 }  // namespace
 
 bool CPkcs15Token::IsQualifiedMode(int cardType) const
@@ -569,6 +576,7 @@ CK_RV CPkcs15Token::ChangeOrUnblock(bool unblock, CK_OBJECT_HANDLE pinHandle, CK
   if ((!first && firstLen) || (!newPin && newLen)) return CKR_ARGUMENTS_BAD;
   // Both texts, each terminated, in one wiped buffer.
   std::vector<char> both(firstLen + newLen + 2, '\0');
+  WipeOnUnwind wipeBoth{both};
   if (firstLen) std::memcpy(both.data(), first, firstLen);
   if (newLen) std::memcpy(both.data() + firstLen + 1, newPin, newLen);
   long r;
@@ -644,6 +652,7 @@ CK_RV CPkcs15Token::InitPin(CK_OBJECT_HANDLE pinHandle, CK_UTF8CHAR* protectingP
   const CK_ULONG protLen = protectingPin ? protectingLen : 0;
   const CK_ULONG pukSize = withPuk ? pukLen : 0;
   std::vector<char> texts(protLen + newLen + pukSize + 3, '\0');
+  WipeOnUnwind wipeTexts{texts};
   char* prot = texts.data();
   char* fresh = prot + protLen + 1;
   char* pukText = fresh + newLen + 1;

@@ -118,7 +118,10 @@ CK_RV SCardManager::GenerateRandomPin(SCReaderInfo* info, unsigned char* buffer,
     if (ci.cardType == kCardTypeIasEcc) card = nullptr;
   }
 
+  // Room for the whole PIN at once: a vector that grew would leave the
+  // characters picked so far in its freed storage.
   std::vector<std::uint32_t> picked;
+  picked.reserve(count);
   std::vector<unsigned char> pool;
   CK_RV rv = CKR_OK;
   while (picked.size() < count) {

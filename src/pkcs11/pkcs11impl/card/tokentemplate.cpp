@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -319,6 +320,20 @@ CfgSection* sectionFor(CfgSectionList* list, const char* sectionName)
   return list ? list->AddOrGetSection(sectionName ? sectionName : "", true) : nullptr;
 }
 
+// Appends to a text that may hold PINs: a buffer too small is replaced by a
+// larger one and wiped, so that growing leaves no partial copy in freed memory.
+void appendSecret(std::string& out, const char* text, std::size_t n)
+{
+  if (n > out.capacity() - out.size()) {
+    std::string larger;
+    larger.reserve(std::max(out.size() + n, 2 * out.capacity()));
+    larger.append(out);
+    tokentemplate::Wipe(out);
+    out.swap(larger);
+  }
+  out.append(text, n);
+}
+
 }  // namespace
 
 bool SCardManager::SetOptionStringValue(CfgSection* section, const char* name, const char* value)
@@ -452,13 +467,12 @@ const char* SCardManager::ExpandConfigVariables(const char* text, const CfgSecti
   std::string name, value;
   for (const char* p = text; *p;) {
     if (*p != '$') {
-      out.push_back(*p++);
+      appendSecret(out, p++, 1);
       continue;
     }
     ++p;
     if (*p == '$') {
-      out.push_back('$');
-      ++p;
+      appendSecret(out, p++, 1);
       continue;
     }
     name.clear();
@@ -483,7 +497,7 @@ const char* SCardManager::ExpandConfigVariables(const char* text, const CfgSecti
       continue;  // a lone dollar sign is dropped
     }
     resolve(name, value);
-    out += value;
+    appendSecret(out, value.data(), value.size());
     tokentemplate::Wipe(value);
   }
   return out.c_str();

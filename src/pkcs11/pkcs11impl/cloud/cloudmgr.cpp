@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "Base64.h"
+#include "StrUtils.h"
 #include "src/api/core/ctxapi_int.h"
 #include "src/pkcs11/pkcs11impl/front/hashhelpers.h"
 #include "rsapukey.h"
@@ -61,10 +62,14 @@ void addAttribute(CK_ATTRIBUTE* list, CK_ULONG at, CK_ATTRIBUTE_TYPE type, const
 
 void wipeString(std::string& s)
 {
+  // The whole buffer, past the text too: a shorter value assigned before
+  // leaves the tail of a longer one there.
   s.resize(s.capacity());
-  std::fill(s.begin(), s.end(), '\0');
+  ZeroizeMemory(&s[0], s.size());
   s.clear();
 }
+
+CloudSlot::~CloudSlot() { wipeString(sessionPin); }
 
 Session::~Session()
 {
@@ -88,6 +93,7 @@ CPkcs11ColudManager::~CPkcs11ColudManager()
   sessions.clear();
   wipeString(lastSignPin);
   for (CloudSlot& s : slots) wipeString(s.sessionPin);
+  wipeString(proxy.password);
   proxy = CtxProxyParam();
   sealServer.reset();
   signServer.reset();
@@ -316,6 +322,7 @@ void CPkcs11ColudManager::setSlotNumbers(const CK_SLOT_ID& firstId)
     std::string sessionId, sessionPin;
     int maxInactivity;
     time_t inactivityExpiry, validTo;
+    ~Kept() { wipeString(sessionPin); }
   };
   std::map<std::string, Kept> kept;
   for (const CloudSlot& s : slots)

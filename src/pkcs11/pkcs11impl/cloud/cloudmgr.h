@@ -74,6 +74,8 @@ struct CloudSlot {
   static constexpr CK_ULONG KeyAttributeCount = 24;
 
   CloudSlot() = default;
+  // The password of a login (sessionPin) goes wiped with the slot.
+  ~CloudSlot();
   CloudSlot(const CloudSlot&) = delete;
   CloudSlot& operator=(const CloudSlot&) = delete;
 

@@ -46,7 +46,9 @@ void CPkcs11ColudManager::markSessions(CK_SLOT_ID slotId, CK_SESSION_HANDLE call
       s.pin = pin;
       s.state = rw ? CKS_RW_USER_FUNCTIONS : CKS_RO_USER_FUNCTIONS;
     } else {
+      // Logged out: the PIN of an earlier login has no use any more.
       s.pinState = 2;
+      wipeString(s.pin);
       s.state = rw ? CKS_RW_PUBLIC_SESSION : CKS_RO_PUBLIC_SESSION;
     }
     if (r.first == caller) s.userType = ok ? CKU_USER : ~0UL;

@@ -161,6 +161,7 @@ CK_RV CPkcs11ColudManager::sealLogin(CK_SESSION_HANDLE handle, CK_USER_TYPE user
   }
   if (!ok) {
     markSessions(slot->slotId, handle, false, std::string());
+    wipeString(slot->sessionPin);
     wipe(password);
     return CKR_GENERAL_ERROR;
   }

@@ -20,9 +20,11 @@ void CPkcs11ColudManager::addSession(const CK_SESSION_HANDLE& handle, CK_SLOT_ID
                   slotId, flags, deviceError);
   CK_USER_TYPE userType = ~0UL;
   std::string pin;
+  WipeOnExit wipePin{pin};
   for (const auto& r : sessions) {
     if (r.second.slotId != slotId) continue;
     userType = r.second.userType;
+    wipeString(pin);
     pin = r.second.pin;
   }
   if (!(flags & CKF_RW_SESSION)) {
@@ -207,6 +209,8 @@ bool CPkcs11ColudManager::closeSlotServerSession(CK_SLOT_ID slotId, bool force, 
       result = false;
     }
     slot->sessionId.clear();
+    // The password that opened the session goes with it.
+    wipeString(slot->sessionPin);
     return result;
   }
   // The slot lets the session go before the call, which may run without the
@@ -214,6 +218,7 @@ bool CPkcs11ColudManager::closeSlotServerSession(CK_SLOT_ID slotId, bool force, 
   std::string id = slot->sessionId;
   WipeOnExit wipeId{id};
   slot->sessionId.clear();
+  wipeString(slot->sessionPin);
   int rc = 0;
   const CallEnd end = callSignService(nullptr, handover, [&](connector::TolvoServiceManager& c) {
     rc = c.closeSignSession(id, text);
@@ -257,6 +262,7 @@ CK_RV CPkcs11ColudManager::logoutSession(CK_SESSION_HANDLE handle, bool force, c
   if (kind == SEAL || force) {
     for (auto& r : sessions) {
       r.second.userType = ~0UL;
+      wipeString(r.second.pin);
       r.second.state = (r.second.flags & CKF_RW_SESSION) ? CKS_RW_PUBLIC_SESSION : CKS_RO_PUBLIC_SESSION;
     }
   }

@@ -12,6 +12,7 @@
 
 #include <stdsoap2.h>
 
+#include "StrUtils.h"
 #include "src/src/net/soapcryptctx.h"
 #include "soap/replycapture.h"
 
@@ -114,6 +115,13 @@ bool namesPort(const std::string& url)
 
 }  // namespace
 
+void wipeSecret(std::string& s)
+{
+  s.resize(s.capacity());
+  ZeroizeMemory(&s[0], s.size());
+  s.clear();
+}
+
 std::string ServiceManager::normalizeUrl(const std::string& url)
 {
   // The requests carry the PIN, the seal password and the token: only a
@@ -163,7 +171,7 @@ ServiceManager::ServiceManager(MRVctx* ctx, const char* url, const CtxProxyParam
     m_proxyHost.clear();
     m_proxyPort = 0;
     m_proxyUser.clear();
-    m_proxyPassword.clear();
+    wipeSecret(m_proxyPassword);
   }
   applyProxy(s, m_proxyHost, m_proxyPort, m_proxyUser, m_proxyPassword);
   std::unique_ptr<SocketGuard> guard(new SocketGuard());
@@ -196,7 +204,7 @@ ServiceManager::~ServiceManager()
     soap_free(m_soap);
   }
   delete m_guard;
-  std::fill(m_proxyPassword.begin(), m_proxyPassword.end(), '\0');
+  wipeSecret(m_proxyPassword);
   delete m_transport;
 }
 
@@ -206,13 +214,14 @@ void ServiceManager::setProxy(const CtxProxyParam& proxy)
     m_proxyHost = proxy.host;
     m_proxyPort = proxy.port;
     m_proxyUser = proxy.user;
+    // The old password goes wiped, whether the new one fits its buffer or not.
+    wipeSecret(m_proxyPassword);
     m_proxyPassword = proxy.password;
   } else {
     m_proxyPort = 0;
     m_proxyHost.clear();
     m_proxyUser.clear();
-    std::fill(m_proxyPassword.begin(), m_proxyPassword.end(), '\0');
-    m_proxyPassword.clear();
+    wipeSecret(m_proxyPassword);
   }
   applyProxy(m_soap, m_proxyHost, m_proxyPort, m_proxyUser, m_proxyPassword);
 }

@@ -35,6 +35,10 @@ constexpr int SERVICE_IO_TIMEOUT = 60;
 // The connection of a client that abort() may shut down (signconnector.cpp).
 struct SocketGuard;
 
+// Overwrites the whole buffer of a string that held a PIN or a password
+// (past its text too), then empties it.
+void wipeSecret(std::string& s);
+
 class ServiceManager {
 public:
   // Builds the client for `url`, which must begin with "https://"; an address

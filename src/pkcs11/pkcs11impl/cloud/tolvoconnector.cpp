@@ -12,12 +12,6 @@
 
 namespace connector {
 
-namespace {
-
-void wipe(std::string& s) { std::fill(s.begin(), s.end(), '\0'); }
-
-}  // namespace
-
 const std::map<std::string, int>& TolvoServiceManager::errorNameTable()
 {
   static const std::map<std::string, int> table = {
@@ -149,7 +143,7 @@ int TolvoServiceManager::openSession(const std::string& devId, const std::string
   call.request = &request;
   _ns2__openSignSessionResponse response;
   const int err = m_proxy->openSignSession(m_url.c_str(), nullptr, &call, &response);
-  wipe(request.signPin);
+  wipeSecret(request.signPin);
   const ns2__openSessionResponse* r = response.signSessionResponse;
   if (r != nullptr && r->signSessionInternalId != nullptr)
     info.internalId = *r->signSessionInternalId;

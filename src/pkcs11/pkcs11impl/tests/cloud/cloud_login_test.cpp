@@ -473,6 +473,60 @@ TEST(CloudSeal, Failures)
   }
 }
 
+// Storage of a string that held a secret, kept to read it after the use ends.
+struct HeldStorage {
+  const std::string* owner;
+  const char* bytes;
+  size_t capacity;
+  explicit HeldStorage(const std::string& s) : owner(&s), bytes(s.data()), capacity(s.capacity()) {}
+  // Whether the string still owns the buffer and every byte of it is zero.
+  bool wiped() const
+  {
+    if (owner->data() != bytes) return false;
+    for (size_t i = 0; i < capacity; ++i)
+      if (bytes[i] != 0) return false;
+    return true;
+  }
+};
+
+// Where a login's use of the seal password ends, the copies of it in the
+// open sessions and in the slot are overwritten in their own buffers: when
+// the user logs out, and when a later login fails (the sessions turn public).
+TEST(CloudSeal, PasswordCopiesAreOverwrittenWhereTheLoginEnds)
+{
+  const struct {
+    const char* name;
+    bool logout;  // else a later login with a wrong PIN
+  } cases[] = {
+    {"LoggedOut", true},
+    {"LaterLoginFailed", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SealSetup s;
+    Double d({"--password", s.lower, "--token", s.tokenHex});
+    Manager m(s.config(d, "key1"));
+    const CK_SESSION_HANDLE h = m.open(2);
+    const CK_SESSION_HANDLE other = m.open(2);
+    ASSERT_EQ(m.login(h, s.pin), CKR_OK);
+    ASSERT_EQ(m.mgr.sessions[other].pin, s.lower);
+    ASSERT_EQ(m.mgr.getSlot(2)->sessionPin, s.lower);
+    const HeldStorage own(m.mgr.sessions[h].pin), second(m.mgr.sessions[other].pin),
+      slot(m.mgr.getSlot(2)->sessionPin);
+    if (c.logout) {
+      ASSERT_EQ(m.mgr.logout(h), CKR_OK);
+    } else {
+      // The service session is gone, so that the next login asks again.
+      m.mgr.getSlot(2)->sessionId.clear();
+      ASSERT_EQ(m.login(other, "1111"), CKR_GENERAL_ERROR);
+    }
+    ASSERT_EQ(m.state(h), CKS_RO_PUBLIC_SESSION);
+    EXPECT_TRUE(own.wiped());
+    EXPECT_TRUE(second.wiped());
+    EXPECT_TRUE(slot.wiped());
+  }
+}
+
 TEST(CloudSeal, SignFailuresKeepOrDropTheSession)
 {
   struct Case {

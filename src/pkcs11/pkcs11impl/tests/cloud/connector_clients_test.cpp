@@ -490,6 +490,53 @@ TEST_F(ConnectorClients, AbortEndsTheCallInFlightAndRefusesTheNext)
   EXPECT_EQ(connections, stalling.lines("CONN ").size()) << "the aborted client connected again";
 }
 
+// ---- secrets in the clients' own storage
+
+// A client whose proxy password the tests read.
+template <class Client>
+class Opened : public Client {
+public:
+  using Client::Client;
+  const std::string& proxyPassword() const { return this->m_proxyPassword; }
+};
+
+// The client's copy of the proxy password is overwritten in its own buffer
+// where it stops being used: cleared for a proxy without a host, or replaced
+// by a shorter password (which would leave the old one's tail behind it).
+TEST(ConnectorProxyPassword, OldPasswordIsOverwrittenInItsOwnBuffer)
+{
+  tlspeer::SessionCore core;
+  const std::string old = "an-old-proxy-password-of-some-length";
+  auto proxyOf = [](const std::string& host, const std::string& password) {
+    CtxProxyParam p;
+    p.host = host;
+    p.port = host.empty() ? 0 : 3128;
+    p.user = "jan";
+    p.password = password;
+    return p;
+  };
+  const struct {
+    const char* what;
+    CtxProxyParam first;
+    CtxProxyParam then;
+    bool replace;
+    const char* kept;
+  } cases[] = {
+      {"built without a proxy host", proxyOf("", old), CtxProxyParam(), false, ""},
+      {"replaced by a shorter one", proxyOf("127.0.0.1", old), proxyOf("127.0.0.1", "short"), true, "short"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Opened<TolvoServiceManager> client(&core.ctx, "https://127.0.0.1/signEndpoint", c.first);
+    if (c.replace) client.setProxy(c.then);
+    const std::string& kept = client.proxyPassword();
+    ASSERT_EQ(c.kept, kept);
+    // The storage behind the text, up to its capacity, holds zeros.
+    const std::string storage(kept.data() + kept.size(), kept.capacity() - kept.size());
+    EXPECT_EQ(std::string(storage.size(), '\0'), storage);
+  }
+}
+
 TEST_F(ConnectorClients, UntrustedServiceIsRefused)
 {
   // A context that trusts no root: the handshake fails, nothing is sent.
