@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "Logger.h"
+#include "StrUtils.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/core/mrventry_int.h"
 #include "src/src/tls/tls_socket.h"
@@ -318,8 +319,13 @@ int SoapCryptCtx::cryptSend(soap* s, const char* data, std::size_t len)
     if (self == nullptr)
         return SOAP_CRYPT_FAILURE;
     try {
-        if (Logger::get().enabled && Logger::get().level >= ILogger::Info)
-            logInfo("SoapCryptCtx::cryptSend s: " + maskCredentials(std::string(data, len)));
+        if (Logger::get().enabled && Logger::get().level >= ILogger::Info) {
+            // The request carries the PIN or password: its copy is wiped once masked.
+            std::string raw(data, len);
+            const std::string masked = maskCredentials(raw);
+            ZeroizeMemory(&raw[0], raw.size());
+            logInfo("SoapCryptCtx::cryptSend s: " + masked);
+        }
         if (s->proxy_host != nullptr && *s->proxy_host != '\0')
             return self->sendThroughProxy(s, data, len);
         return self->tlsSend(s, data, len);
@@ -896,7 +902,12 @@ std::string maskCredentials(const std::string& input)
     const std::size_t last = input.rfind('>');
     if (last == std::string::npos)
         return std::string();
-    std::string text = input.substr(0, last + 1);
+    // The working copy holds the credentials until they are masked: room for
+    // every "***" is kept so that no replacement leaves a freed copy behind,
+    // and the copy is wiped once the masked text is out.
+    std::string text;
+    text.reserve(2 * (last + 1) + 16);
+    text.assign(input, 0, last + 1);
 
     // Header lines that carry credentials.
     for (std::size_t p = 0; p < text.size();) {
@@ -950,7 +961,10 @@ std::string maskCredentials(const std::string& input)
         text.replace(tagEnd + 1, contentEnd - tagEnd - 1, "***");
         p = tagEnd;
     }
-    return text;
+    std::string masked(text);
+    text.resize(text.capacity());
+    ZeroizeMemory(&text[0], text.size());
+    return masked;
 }
 
 std::string getWarningsText(MRVctx* ctx)
