@@ -313,6 +313,10 @@ int mrvProcessMsgFinishGF(SMIMEctx* msgCtx, GenericFile* out)
     return rc;
   MRVctx* ctx = msgCtx->mrvCtx;
   const unsigned mode = msgCtx->msgFlags;
+  // A signature named while this message streamed came too late for it, and
+  // speaks for no later one.
+  msgCtx->signatureNamed = false;
+  msgCtx->namedSignatureReadsSha1 = false;
   const bool session = !(mode & (MSG_VER_SIGN | MSG_VER_SIG_ONLY)) && ctx->extSigCtx == nullptr;
   if (session && (rc = msgctx::openKeySession(ctx, static_cast<int>(mode))) != 0)
     return rc;

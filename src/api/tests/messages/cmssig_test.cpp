@@ -453,6 +453,57 @@ TEST_F(CmsSig, GenericVerificationDigestsWhatTheSignatureReads)
   }
 }
 
+// A signature named before a start speaks for that message alone: the next
+// start on the context, named nothing, lists SHA-1 again at the head (any
+// signature may follow its content); one named while a message streams
+// speaks for no later start either.
+TEST_F(CmsSig, NamedSignatureSpeaksForOneMessage)
+{
+  MRVctx* ctx = verifying();
+  ASSERT_NE(nullptr, ctx);
+  ctx->cfgManager.setHashAlgo(LV_HASH_DHF_ALGO_SHA256, true, false);
+  using Algos = std::vector<LvHashAlgo>;
+  const LvHashAlgo sha1 = LV_HASH_DHF_ALGO_SHA1, sha256 = LV_HASH_DHF_ALGO_SHA256;
+  const Bytes content = msgctxtest::content(300000, 67);
+  const Bytes over256 = opensslOneSigner(content, EVP_sha256());
+  ASSERT_FALSE(over256.empty());
+  auto listed = [](SMIMEctx* m) {
+    const MessageDigestCtxList& list = m->getSignEnvMsgCtx()->digests;
+    Algos out;
+    for (std::size_t i = 0; i < list.size(); ++i)
+      out.push_back(list.getHashAlgo(static_cast<int>(i)));
+    return out;
+  };
+  auto name = [&](SMIMEctx* m) {
+    return mrvSetDigestAlgoFromMsgSignature(m, over256.data(), static_cast<long>(over256.size()));
+  };
+  {
+    SCOPED_TRACE("named before the start");
+    MsgCtxHandle m(ctx);
+    ASSERT_EQ(0, name(m.get()));
+    ASSERT_EQ(0, msgctxtest::stream(m.get(), MSG_VER_SIGN, content, 41)) << report(ctx);
+    EXPECT_EQ(Algos{sha256}, listed(m.get()));
+    ASSERT_EQ(0, mrvProcessMsgInit(m.get(), MSG_VER_SIGN)) << report(ctx);
+    EXPECT_EQ((Algos{sha1, sha256}), listed(m.get()));
+  }
+  {
+    SCOPED_TRACE("named while the message streams");
+    MsgCtxHandle m(ctx);
+    ASSERT_EQ(0, mrvProcessMsgInit(m.get(), MSG_VER_SIGN));
+    ASSERT_EQ(0, name(m.get()));
+    void* ob = nullptr;
+    long ol = 0;
+    ASSERT_EQ(0, mrvProcessMsgStep(m.get(), const_cast<std::uint8_t*>(content.data()), static_cast<long>(content.size()),
+                                   &ob, &ol));
+    msgctxtest::take(ob, ol);
+    ASSERT_EQ(0, mrvProcessMsgFinish(m.get(), &ob, &ol));
+    msgctxtest::take(ob, ol);
+    EXPECT_EQ((Algos{sha1, sha256}), listed(m.get()));
+    ASSERT_EQ(0, mrvProcessMsgInit(m.get(), MSG_VER_SIGN)) << report(ctx);
+    EXPECT_EQ((Algos{sha1, sha256}), listed(m.get()));
+  }
+}
+
 // The results stay readable after the message context is gone.
 TEST_F(CmsSig, ResultsOutliveTheMessageContext)
 {
