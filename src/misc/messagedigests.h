@@ -81,31 +81,8 @@ public:
     bool anyFinished() const;
     void clear();
 
-    // What the worker thread of long messages did since the list was made or
-    // cleared: its passes over the ring, the times it went to sleep on its
-    // condition, the slots it digested.
-    struct WorkerCounts {
-        std::uint64_t passes = 0;
-        std::uint64_t sleeps = 0;
-        std::uint64_t slots = 0;
-    };
-    // Waits for the worker and ends it (the next long step starts another),
-    // then returns its counts.
-    WorkerCounts workerCounts();
-
 private:
-    // Worker thread that digests every hash but the first of a long message,
-    // so that two hashes cost about the time of one.
-    class Helper;
-    // Waits until the worker has caught up (and passes on its error).
-    void sync() const;
-    // Waits for the worker and ends it, so the hashes may change.
-    void stopHelper();
-
     std::list<std::unique_ptr<MessageDigestCtx>> m_ptrList;
-    std::uint64_t m_stepped = 0;
-    std::unique_ptr<Helper> m_helper;
-    WorkerCounts m_workerCounts;
 };
 
 #endif

@@ -316,6 +316,13 @@ public:
   bool sideSha1 = false;
   // That SHA-1 was taken out of the list for a message that cannot read it.
   bool sideSha1Dropped = false;
+  // The signature of the coming verification was named before its start
+  // (mrvSetDigestAlgoFromMsgSignature): its digest algorithms are listed, and
+  // the start takes that for its one message.
+  bool signatureNamed = false;
+  // That signature reads the content's SHA-1 without listing it: a signer
+  // without signed attributes whose signature algorithm hashes with SHA-1.
+  bool namedSignatureReadsSha1 = false;
   ContentInfo<SignedData> signedContentInfo;
   ContentInfo<EnvelopedData> envelopedContentInfo;
   ContentInfo<SignedData> reprocessedContentInfo;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "MemFile.h"
+#include "algmap.h"
 #include "asnany.h"
 #include "asnoids.h"
 #include "libut/ZirizException.h"
@@ -457,6 +458,7 @@ int mrvSetDigestAlgoFromMsgSignatureGF(void* handle, GenericFile* in)
     return rc;
   SignedData& sd = *reader.current;
   MessageDigestCtxList& list = msgCtx->getSignEnvMsgCtx()->digests;
+  bool sha1Read = false;
   // One running digest per distinct algorithm, however often it is named.
   auto add = [&](const ASNobjectId& oid) {
     LvHashAlgo hash = static_cast<LvHashAlgo>(0);
@@ -486,6 +488,18 @@ int mrvSetDigestAlgoFromMsgSignatureGF(void* handle, GenericFile* in)
     if (si == nullptr)
       continue;
     add(si->digestAlgorithm.algorithm);
+    // Without signed attributes the signature covers the content's digest
+    // under the hash of its own algorithm.
+    if (!si->signedAttrsPresent) {
+      LvHashAlgo signatureHash = static_cast<LvHashAlgo>(0);
+      try {
+        if (signatureAlgoIdToDigestParameters(si->signatureAlgorithm, &signatureHash, nullptr) &&
+            signatureHash == LV_HASH_DHF_ALGO_SHA1)
+          sha1Read = true;
+      } catch (const ZirizException&) {
+        // An unreadable algorithm fails the verification on its own.
+      }
+    }
     if (!si->unsignedAttrsPresent)
       continue;
     for (__ListPosition* q = si->unsignedAttrs.GetHeadPosition(); q != nullptr;) {
@@ -504,6 +518,10 @@ int mrvSetDigestAlgoFromMsgSignatureGF(void* handle, GenericFile* in)
       list.addIfNotPresent(algo);
     }
   }
+  // The coming verification needs the side SHA-1 only for what this
+  // signature reads without naming it; several signatures add up.
+  msgCtx->namedSignatureReadsSha1 = (msgCtx->signatureNamed && msgCtx->namedSignatureReadsSha1) || sha1Read;
+  msgCtx->signatureNamed = true;
   return kOk;
 }
 

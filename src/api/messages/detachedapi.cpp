@@ -293,11 +293,10 @@ int mrvVerifyDetachedSignatureGF(MRVctx* ctx, GenericFile* data, const char* uri
     return rc;
   if (data->set_pos(0) != 0 || signature->set_pos(0) != 0)
     return 59;
+  // The signature named above is the one verified below: the start leaves
+  // SHA-1 out unless that signature reads it.
   if ((rc = mrvProcessMsgInitInt(m.get(), MSG_VER_SIGN)) > 10)
     return rc;
-  // The digest algorithms of the one signature verified below are in the
-  // list now: SHA-1 is digested only when that signature names it.
-  msgctx::keepSideSha1(m.get(), false);
   if ((rc = digestThrough(m.get(), data)) != 0)
     return rc;
   rc = mrvVerifyMsgSignatureExtGF(m.get(), signature, msgInfo);

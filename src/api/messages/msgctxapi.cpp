@@ -143,13 +143,18 @@ void keepSideSha1(SMIMEctx* msgCtx, bool needed)
 namespace {
 
 // Whether a message of `mode` may read the SHA-1 digest of its content: a
-// verification (its signature comes after the content, and may be over
-// SHA-1), the forms built from existing signatures, a time-stamp request,
-// a bare or external signature, a device that digests by itself, and a
-// signature whose configured hash or signature algorithm is SHA-1. A plain
-// signature under another hash never reads it.
-bool mayReadSha1(const MRVctx* ctx, unsigned mode)
+// verification whose signature comes only after the content (any signature
+// may be given then, one over SHA-1 too), the forms built from existing
+// signatures, a time-stamp request, a bare or external signature, a device
+// that digests by itself, and a signature whose configured hash or signature
+// algorithm is SHA-1. A plain signature under another hash never reads it,
+// nor does the verification of a signature named before the start whose
+// signers neither name SHA-1 (it is listed then) nor sign with it over the
+// content.
+bool mayReadSha1(const SMIMEctx* msgCtx, const MRVctx* ctx, unsigned mode)
 {
+  if (mode == MSG_VER_SIGN && msgCtx->signatureNamed)
+    return msgCtx->namedSignatureReadsSha1;
   const unsigned others = MSG_VER_SIGN | MSG_VER_SIG_ONLY | MSG_ADD_LONG | MSG_ADD_ARCHIVE | MSG_TIME_STAMP_REQ |
                           MSG_SIGN_SIG_ONLY | MSG_SIGN_RAW | MSG_EXTERNAL_SIGN;
   if (!(mode & MSG_SIGN) || (mode & others) || ctx->extSigCtx != nullptr)
@@ -261,7 +266,10 @@ int mrvProcessMsgInitInt(SMIMEctx* msgCtx, int processMode)
   }
   // A new message: nothing signed for an earlier one is carried over.
   msgCtx->rawSignature.clear();
-  msgctx::keepSideSha1(msgCtx, mayReadSha1(ctx, mode));
+  msgctx::keepSideSha1(msgCtx, mayReadSha1(msgCtx, ctx, mode));
+  // A signature named before this start speaks for this message alone.
+  msgCtx->signatureNamed = false;
+  msgCtx->namedSignatureReadsSha1 = false;
   if (decryptsBareContent(msgCtx)) {
     // The engine opens enveloped structures only; bare cipher text is
     // deciphered by the key manager under the installed session key.
@@ -305,6 +313,10 @@ int mrvProcessMsgFinishGF(SMIMEctx* msgCtx, GenericFile* out)
     return rc;
   MRVctx* ctx = msgCtx->mrvCtx;
   const unsigned mode = msgCtx->msgFlags;
+  // A signature named while this message streamed came too late for it, and
+  // speaks for no later one.
+  msgCtx->signatureNamed = false;
+  msgCtx->namedSignatureReadsSha1 = false;
   const bool session = !(mode & (MSG_VER_SIGN | MSG_VER_SIG_ONLY)) && ctx->extSigCtx == nullptr;
   if (session && (rc = msgctx::openKeySession(ctx, static_cast<int>(mode))) != 0)
     return rc;

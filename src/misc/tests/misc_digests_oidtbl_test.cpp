@@ -5,6 +5,8 @@
 #include <openssl/evp.h>
 
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <string>
 
@@ -60,7 +62,7 @@ TEST(MiscMessageDigest, ListFeedsEveryEntry)
     EXPECT_EQ(list.getHashCtx(LV_HASH_DHF_ALGO_SHA256)->getByteCount(), 0u);
 }
 
-// An entry taken out while the worker digests it stops being fed and the
+// An entry taken out in the middle of a long message stops being fed and the
 // others keep their digests; one put at the head starts from nothing; taking
 // out or putting in what is absent or present changes nothing.
 TEST(MiscMessageDigest, RemoveAndAddFirstWhileStreaming)
@@ -93,15 +95,16 @@ TEST(MiscMessageDigest, RemoveAndAddFirstWhileStreaming)
     EXPECT_EQ(opensslDigest("MD5", data.substr(half)), out);
 }
 
-// Large steps are shared with a worker thread: every digest must equal the
-// one-pass digest whatever the mix of small, empty and large steps, and an
-// error raised on the worker reaches the caller.
+// Several hashes take each step in blocks of 16 KiB, one hash after the
+// other: every digest must equal libcrypto's whatever the mix of small,
+// empty and large steps, at the block's edges too, and a finished hash
+// refuses more data.
 TEST(MiscMessageDigest, LargeStepsGiveTheSameDigests)
 {
     std::string data(3 * 1024 * 1024 + 17, '\0');
     for (std::size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<char>((i * 2654435761u) >> 13);
-    const std::size_t steps[] = {0, 1, 32 * 1024 - 1, 32 * 1024, 0, 65536, 1000003, 7, 1 << 20};
+    const std::size_t steps[] = {0, 1, 16 * 1024 - 1, 16 * 1024, 16 * 1024 + 1, 0, 65536, 1000003, 7, 1 << 20};
     struct Algo {
         LvHashAlgo algo;
         const char* name;
@@ -127,7 +130,7 @@ TEST(MiscMessageDigest, LargeStepsGiveTheSameDigests)
             EXPECT_EQ(out, opensslDigest(algos[a].name, data)) << algos[a].name;
             EXPECT_EQ(list.getHashCtx(algos[a].algo)->getByteCount(), data.size());
         }
-        // Feeding finished hashes fails on both threads; the list stays usable.
+        // Feeding finished hashes fails; the list stays usable.
         EXPECT_THROW(list.step(bytes(data), 1 << 20, nullptr), ZirizException);
         list.init();
         list.step(bytes(data), 1 << 20, nullptr);
@@ -138,31 +141,36 @@ TEST(MiscMessageDigest, LargeStepsGiveTheSameDigests)
     }
 }
 
-// The worker of a long message sleeps on its condition while it waits for
-// the caller, and is woken only for work: each pass over the ring digests a
-// slot (one more pass sees the end), and each wake-up brings half a ring of
-// slots (4 of 8), except the last slots of a finish and the end. A worker
-// that polled for slots would make passes that digest nothing. The counts
-// hold however the two threads are scheduled.
-TEST(MiscMessageDigest, WorkerSleepsWhileTheCallerHashes)
+// The threads of this process, as the kernel lists them.
+std::size_t threadCount()
+{
+    std::size_t n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (const dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+// Two hashes over a long message in the engine's 4 KiB pieces run on the
+// caller's thread alone: no thread is started while the message streams or
+// when it ends, and both digests are libcrypto's.
+TEST(MiscMessageDigest, SeveralHashesNeedNoSecondThread)
 {
     const std::string block(4096, 'x');
-    const std::size_t blocks = 2048;  // 8 MiB in the engine's 4 KiB pieces
+    const std::size_t blocks = 2048;  // 8 MiB
     MessageDigestCtxList two;
     two.addIfNotPresent(LV_HASH_DHF_ALGO_MD5);
     two.addIfNotPresent(LV_HASH_DHF_ALGO_SHA1);
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
-        two.init();
-        for (std::size_t i = 0; i < blocks; ++i)
-            two.step(bytes(block), block.size(), "content");
-        two.finish();
-        const MessageDigestCtxList::WorkerCounts c = two.workerCounts();
-        EXPECT_GE(c.slots, 1u);
-        EXPECT_EQ(c.passes, c.slots + 1 + static_cast<std::uint64_t>(round))
-            << "passes " << c.passes << ", slots " << c.slots << ", sleeps " << c.sleeps;
-        EXPECT_LE(c.sleeps, c.slots / 4 + 2 * (round + 1)) << "slots " << c.slots;
-    }
+    const std::size_t before = threadCount();
+    ASSERT_GT(before, 0u);
+    for (std::size_t i = 0; i < blocks; ++i)
+        two.step(bytes(block), block.size(), "content");
+    EXPECT_EQ(before, threadCount());
+    two.finish();
+    EXPECT_EQ(before, threadCount());
     std::string md5, sha1;
     ASSERT_EQ(two.getHash(LV_HASH_DHF_ALGO_MD5, md5), 1);
     ASSERT_EQ(two.getHash(LV_HASH_DHF_ALGO_SHA1, sha1), 1);
@@ -171,9 +179,6 @@ TEST(MiscMessageDigest, WorkerSleepsWhileTheCallerHashes)
         all += block;
     EXPECT_EQ(md5, opensslDigest("MD5", all));
     EXPECT_EQ(sha1, opensslDigest("SHA1", all));
-    two.clear();
-    const MessageDigestCtxList::WorkerCounts none = two.workerCounts();
-    EXPECT_EQ(none.passes + none.sleeps + none.slots, 0u);
 }
 
 TEST(MiscMessageDigest, EmptyListAndUnsupportedAlgorithm)

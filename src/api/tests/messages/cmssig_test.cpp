@@ -182,7 +182,9 @@ protected:
     CMS_ContentInfo* cms = CMS_sign(nullptr, nullptr, nullptr, nullptr, flags);
     Bytes out;
     if (cms != nullptr && CMS_add1_signer(cms, bob.cert.get(), bob.key.get(), md, CMS_BINARY) != nullptr) {
-      BIO* data = BIO_new_mem_buf(content.data(), static_cast<int>(content.size()));
+      // An empty vector may have no storage; the buffer must exist.
+      BIO* data = BIO_new_mem_buf(content.empty() ? "" : static_cast<const void*>(content.data()),
+                                  static_cast<int>(content.size()));
       if (CMS_final(cms, data, nullptr, CMS_BINARY | CMS_DETACHED) == 1) {
         unsigned char* der = nullptr;
         const int n = i2d_CMS_ContentInfo(cms, &der);
@@ -330,6 +332,175 @@ TEST_F(CmsSig, Sha1SignatureGivenAfterTheContent)
       ASSERT_EQ(1, d->getHash(value));
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(expected), expectedLen), value);
     }
+  }
+}
+
+// The generic verification path digests what the coming signature can
+// read, in one pass: with no signature named before the start it digests
+// SHA-1 beside the configured SHA-256 (a SHA-1 signer given after the content
+// verifies); a signature named first gets its own algorithms and the
+// configured one, with SHA-1 only where it reads it (a signer over SHA-1, or
+// one without signed attributes that signs the content's SHA-1 under another
+// digest algorithm). Every digest the context gives back is libcrypto's over
+// the same content, at the edges of the engine's 4 KiB chunks and of the
+// 16 KiB blocks of the one pass.
+TEST_F(CmsSig, GenericVerificationDigestsWhatTheSignatureReads)
+{
+  MRVctx* ctx = verifying();
+  ASSERT_NE(nullptr, ctx);
+  ctx->cfgManager.setHashAlgo(LV_HASH_DHF_ALGO_SHA256, true, false);
+  using Algos = std::vector<LvHashAlgo>;
+  const LvHashAlgo sha1 = LV_HASH_DHF_ALGO_SHA1, sha256 = LV_HASH_DHF_ALGO_SHA256, sha512 = LV_HASH_DHF_ALGO_SHA512;
+  auto evpOf = [](LvHashAlgo a) -> const EVP_MD* {
+    switch (a) {
+    case LV_HASH_DHF_ALGO_SHA1: return EVP_sha1();
+    case LV_HASH_DHF_ALGO_SHA256: return EVP_sha256();
+    case LV_HASH_DHF_ALGO_SHA512: return EVP_sha512();
+    default: return nullptr;
+    }
+  };
+  // libcrypto's SHA-1 signer without signed attributes, its digest algorithm
+  // then renamed SHA-256 and its signature algorithm named
+  // sha1WithRSAEncryption: the signature covers the content's SHA-1 still.
+  auto sha1ValueUnderSha256Name = [&](const Bytes& content) {
+    Pem bob = loadSigner(materialFile("soft.pem"), materialFile("soft.key"));
+    Bytes der;
+    CMS_ContentInfo* cms = nullptr;
+    BIO* data = BIO_new_mem_buf(content.empty() ? "" : static_cast<const void*>(content.data()),
+                                static_cast<int>(content.size()));
+    if (bob.cert && bob.key && data != nullptr)
+      cms = CMS_sign(nullptr, nullptr, nullptr, nullptr, CMS_BINARY | CMS_DETACHED | CMS_PARTIAL);
+    if (cms != nullptr && CMS_add1_signer(cms, bob.cert.get(), bob.key.get(), EVP_sha1(), CMS_BINARY | CMS_NOATTR) &&
+        CMS_final(cms, data, nullptr, CMS_BINARY | CMS_DETACHED) == 1) {
+      unsigned char* p = nullptr;
+      const int n = i2d_CMS_ContentInfo(cms, &p);
+      if (n > 0)
+        der.assign(p, p + n);
+      OPENSSL_free(p);
+    }
+    CMS_ContentInfo_free(cms);
+    BIO_free(data);
+    MemFile in(der.data(), static_cast<long>(der.size()), 0, 0);
+    SignedDataReader r;
+    if (der.empty() || r.read(in) != 0)
+      return Bytes();
+    r.current->digestAlgorithms.clean();
+    asnAddNewElement<AlgorithmIdentifier>(r.current->digestAlgorithms)->algorithm = "2.16.840.1.101.3.4.2.1";
+    SignerInfo* si = ASNsetList<SignerInfo>::GetAt(r.current->signerInfos.GetHeadPosition());
+    si->digestAlgorithm.algorithm = "2.16.840.1.101.3.4.2.1";
+    si->signatureAlgorithm.algorithm = "1.2.840.113549.1.1.5";  // sha1WithRSAEncryption
+    MemFile out;
+    if (r.write(out) != 0)
+      return Bytes();
+    return Bytes(out.pBuf, out.pBuf + out.len);
+  };
+  struct Case {
+    const char* name;
+    bool namedFirst;  // the signature goes to mrvSetDigestAlgoFromMsgSignature before the start
+    int kind;         // 0: libcrypto's signer over `md`; 1: SHA-1 value under the SHA-256 name
+    const EVP_MD* md;
+    Algos listed;     // the digests after the message, in the list's order
+  };
+  const Case cases[] = {
+      {"SHA-1 signer given after the content", false, 0, EVP_sha1(), {sha1, sha256}},
+      {"SHA-256 signer given after the content", false, 0, EVP_sha256(), {sha1, sha256}},
+      {"SHA-256 signer named first", true, 0, EVP_sha256(), {sha256}},
+      {"SHA-512 signer named first", true, 0, EVP_sha512(), {sha256, sha512}},
+      {"SHA-1 signer named first", true, 0, EVP_sha1(), {sha1, sha256}},
+      {"SHA-1 value under a SHA-256 name, named first", true, 1, nullptr, {sha1, sha256}},
+  };
+  const std::size_t lengths[] = {0, 1, 4095, 4096, 4097, 16383, 16384, 16385, 3 * 1048576 + 4097};
+  for (const std::size_t length : lengths) {
+    SCOPED_TRACE("length " + std::to_string(length));
+    const Bytes content = msgctxtest::content(length, 61);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      Bytes sig = c.kind == 0 ? opensslOneSigner(content, c.md) : sha1ValueUnderSha256Name(content);
+      ASSERT_FALSE(sig.empty());
+      MsgCtxHandle m(ctx);
+      ASSERT_EQ(0, m.rc);
+      if (c.namedFirst) {
+        ASSERT_EQ(0, mrvSetDigestAlgoFromMsgSignature(m.get(), sig.data(), static_cast<long>(sig.size())))
+            << report(ctx);
+      }
+      ASSERT_EQ(0, msgctxtest::stream(m.get(), MSG_VER_SIGN, content, 37)) << report(ctx);
+      MessageDigestCtxList& list = m.get()->getSignEnvMsgCtx()->digests;
+      Algos listed;
+      for (std::size_t i = 0; i < list.size(); ++i)
+        listed.push_back(list.getHashAlgo(static_cast<int>(i)));
+      EXPECT_EQ(c.listed, listed);
+      for (const LvHashAlgo a : listed) {
+        const MessageDigestCtx* d = list.getHashCtx(a);
+        ASSERT_NE(nullptr, d);
+        ASSERT_NE(nullptr, evpOf(a)) << "algorithm " << a;
+        unsigned char expected[EVP_MAX_MD_SIZE];
+        unsigned int expectedLen = 0;
+        ASSERT_EQ(1, EVP_Digest(content.data(), content.size(), expected, &expectedLen, evpOf(a), nullptr));
+        std::string value;
+        ASSERT_EQ(1, d->getHash(value)) << "algorithm " << a;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(expected), expectedLen), value) << "algorithm " << a;
+        EXPECT_EQ(content.size(), d->getByteCount()) << "algorithm " << a;
+      }
+      MsgInfoOwner result;
+      ASSERT_EQ(0, mrvVerifyMsgSignatureExt(m.get(), sig.data(), static_cast<long>(sig.size()), &result.info))
+          << report(ctx);
+      ASSERT_NE(nullptr, result.info);
+      const std::vector<SigInfo*> sigs = signaturesOf(result.info);
+      ASSERT_EQ(1u, sigs.size());
+      EXPECT_EQ(3, sigs[0]->status) << "reason " << sigs[0]->reason << "\n" << report(ctx);
+      EXPECT_EQ(11, sigs[0]->reason);
+    }
+  }
+}
+
+// A signature named before a start speaks for that message alone: the next
+// start on the context, named nothing, lists SHA-1 again at the head (any
+// signature may follow its content); one named while a message streams
+// speaks for no later start either.
+TEST_F(CmsSig, NamedSignatureSpeaksForOneMessage)
+{
+  MRVctx* ctx = verifying();
+  ASSERT_NE(nullptr, ctx);
+  ctx->cfgManager.setHashAlgo(LV_HASH_DHF_ALGO_SHA256, true, false);
+  using Algos = std::vector<LvHashAlgo>;
+  const LvHashAlgo sha1 = LV_HASH_DHF_ALGO_SHA1, sha256 = LV_HASH_DHF_ALGO_SHA256;
+  const Bytes content = msgctxtest::content(300000, 67);
+  const Bytes over256 = opensslOneSigner(content, EVP_sha256());
+  ASSERT_FALSE(over256.empty());
+  auto listed = [](SMIMEctx* m) {
+    const MessageDigestCtxList& list = m->getSignEnvMsgCtx()->digests;
+    Algos out;
+    for (std::size_t i = 0; i < list.size(); ++i)
+      out.push_back(list.getHashAlgo(static_cast<int>(i)));
+    return out;
+  };
+  auto name = [&](SMIMEctx* m) {
+    return mrvSetDigestAlgoFromMsgSignature(m, over256.data(), static_cast<long>(over256.size()));
+  };
+  {
+    SCOPED_TRACE("named before the start");
+    MsgCtxHandle m(ctx);
+    ASSERT_EQ(0, name(m.get()));
+    ASSERT_EQ(0, msgctxtest::stream(m.get(), MSG_VER_SIGN, content, 41)) << report(ctx);
+    EXPECT_EQ(Algos{sha256}, listed(m.get()));
+    ASSERT_EQ(0, mrvProcessMsgInit(m.get(), MSG_VER_SIGN)) << report(ctx);
+    EXPECT_EQ((Algos{sha1, sha256}), listed(m.get()));
+  }
+  {
+    SCOPED_TRACE("named while the message streams");
+    MsgCtxHandle m(ctx);
+    ASSERT_EQ(0, mrvProcessMsgInit(m.get(), MSG_VER_SIGN));
+    ASSERT_EQ(0, name(m.get()));
+    void* ob = nullptr;
+    long ol = 0;
+    ASSERT_EQ(0, mrvProcessMsgStep(m.get(), const_cast<std::uint8_t*>(content.data()), static_cast<long>(content.size()),
+                                   &ob, &ol));
+    msgctxtest::take(ob, ol);
+    ASSERT_EQ(0, mrvProcessMsgFinish(m.get(), &ob, &ol));
+    msgctxtest::take(ob, ol);
+    EXPECT_EQ((Algos{sha1, sha256}), listed(m.get()));
+    ASSERT_EQ(0, mrvProcessMsgInit(m.get(), MSG_VER_SIGN)) << report(ctx);
+    EXPECT_EQ((Algos{sha1, sha256}), listed(m.get()));
   }
 }
 
