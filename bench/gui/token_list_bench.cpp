@@ -29,8 +29,8 @@ using namespace guibench;
 
 constexpr int kTokens = 8;
 
-// Eight tokens in a SoftHSM store of their own, its configuration set for the
-// process.
+// Eight tokens in a SoftHSM store of their own, selected by each benchmark for
+// its run.
 struct ListMaterial : SoftHsmMaterial {
   ListMaterial() : SoftHsmMaterial("token_list")
   {

@@ -34,8 +34,8 @@ using namespace guibench;
 constexpr int kCertificates = 50;
 constexpr const char* kPin = "318204";
 
-// Two tokens with 25 certificates each in a SoftHSM store of their own, its
-// configuration set for the process.
+// Two tokens with 25 certificates each in a SoftHSM store of their own, selected
+// by each benchmark for its run.
 struct ScanMaterial : SoftHsmMaterial {
   ScanMaterial() : SoftHsmMaterial("token_scan")
   {

@@ -33,8 +33,8 @@ using namespace guibench;
 constexpr int kTokens = 8;
 constexpr int kCertificates = 4;
 
-// Eight tokens of four certificates each in a SoftHSM store of their own, its
-// configuration set for the process.
+// Eight tokens of four certificates each in a SoftHSM store of their own, selected
+// by each benchmark for its run.
 struct TreeMaterial : SoftHsmMaterial {
   TreeMaterial() : SoftHsmMaterial("token_tree")
   {
