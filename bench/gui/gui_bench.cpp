@@ -32,6 +32,7 @@
 #include <string>
 
 #include "actions/MVResultEvent.h"
+#include "../bench_cpu.h"
 #include "gui_bench_support.h"
 
 namespace {
@@ -369,10 +370,13 @@ void BM_VerifyTask_OpenSSL(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_SignTaskDetached_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SignTaskDetached_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_VerifyTask_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_VerifyTask_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Whole jobs: each also with its processor time (cpu_s, every thread and the
+// waited-for child processes) and once pinned to one core.
+const auto kWholeJob = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime(); };
+BENCH_METERED(BM_SignTaskDetached_Ours, kWholeJob);
+BENCH_METERED(BM_SignTaskDetached_OpenSSL, kWholeJob);
+BENCH_METERED(BM_VerifyTask_Ours, kWholeJob);
+BENCH_METERED(BM_VerifyTask_OpenSSL, kWholeJob);
 
 int main(int argc, char** argv)
 {

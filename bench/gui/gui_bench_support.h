@@ -63,6 +63,7 @@
 #include "src/api/core/profileapi_int.h"
 #include "src/pkcs11/pkcs11dev.h"
 #include "src/src/tsl/tslmanager.h"
+#include "suite_env.h"
 
 namespace guibench {
 
@@ -163,9 +164,9 @@ inline bool exists(const std::string& path) { return ::access(path.c_str(), F_OK
 inline constexpr const char* kSoftHsm = "/usr/lib/softhsm/libsofthsm2.so";
 
 // A SoftHSM store of its own in a new temporary directory named after
-// `prefix` (its tokens under "tokens"), its configuration set for the
-// process; `dir` is the directory. The failure text, empty when all went well.
-inline std::string softHsmStore(const char* prefix, std::string& dir)
+// `prefix` (its tokens under "tokens"); `dir` is the directory, `conf` its
+// configuration file. The failure text, empty when all went well.
+inline std::string softHsmStore(const char* prefix, std::string& dir, std::string& conf)
 {
   std::string tmpl = std::string("/tmp/") + prefix + "_XXXXXX";
   if (mkdtemp(&tmpl[0]) == nullptr)
@@ -173,22 +174,42 @@ inline std::string softHsmStore(const char* prefix, std::string& dir)
   dir = tmpl;
   if (!exists(kSoftHsm))
     return "SoftHSM (softhsm2) is not installed";
-  std::FILE* conf = std::fopen((dir + "/softhsm2.conf").c_str(), "w");
-  if (conf == nullptr)
+  conf = dir + "/softhsm2.conf";
+  std::FILE* f = std::fopen(conf.c_str(), "w");
+  if (f == nullptr)
     return "the SoftHSM configuration could not be written";
-  std::fprintf(conf, "directories.tokendir = %s/tokens\nobjectstore.backend = file\nlog.level = ERROR\n",
-               dir.c_str());
-  std::fclose(conf);
-  setenv("SOFTHSM2_CONF", (dir + "/softhsm2.conf").c_str(), 1);
+  std::fprintf(f, "directories.tokendir = %s/tokens\nobjectstore.backend = file\nlog.level = ERROR\n", dir.c_str());
+  std::fclose(f);
   return std::string();
 }
 
+// One store's configuration as the process's (SOFTHSM2_CONF) while the
+// object lives. SoftHSM reads its configuration when it is initialised, and
+// the suite's devices keep one initialisation per module and process, shared
+// by every client: the modules are finalised on entry and on exit, so that
+// the benchmark's first load reads this store and the next benchmark, which
+// may use another store or call SoftHSM directly, finds it uninitialised.
+class SoftHsmScope {
+public:
+  explicit SoftHsmScope(const std::string& conf) : conf_("SOFTHSM2_CONF", conf.c_str())
+  {
+    PKCS11Device::unloadHandles();
+  }
+  ~SoftHsmScope() { PKCS11Device::unloadHandles(); }
+  SoftHsmScope(const SoftHsmScope&) = delete;
+  SoftHsmScope& operator=(const SoftHsmScope&) = delete;
+
+private:
+  suitetest::EnvScope conf_;
+};
+
 // A SoftHSM store of its own (see softHsmStore), filled by a benchmark's
 // script and removed with its directory at the end; `failed` tells why it is
-// not usable.
+// not usable. A benchmark selects it for its run with a SoftHsmScope over
+// `conf`.
 class SoftHsmMaterial {
 public:
-  explicit SoftHsmMaterial(const char* prefix) : name_(prefix) { failed = softHsmStore(prefix, dir); }
+  explicit SoftHsmMaterial(const char* prefix) : name_(prefix) { failed = softHsmStore(prefix, dir, conf); }
   ~SoftHsmMaterial()
   {
     if (!dir.empty() && std::system(("rm -rf '" + dir + "'").c_str()) != 0)
@@ -197,19 +218,20 @@ public:
   SoftHsmMaterial(const SoftHsmMaterial&) = delete;
   SoftHsmMaterial& operator=(const SoftHsmMaterial&) = delete;
 
-  // Runs `script` in the store's directory once its token folder exists,
-  // its output silenced; `tools` name what it runs, for the failure text.
-  // The module's handles are dropped afterwards: the benchmark loads it anew.
+  // Runs `script` in the store's directory, with the store selected, once
+  // its token folder exists, its output silenced; `tools` name what it
+  // runs, for the failure text.
   void fill(const std::string& script, const char* tools)
   {
     if (!failed.empty())
       return;
+    SoftHsmScope selected(conf);
     if (std::system(("( cd '" + dir + "' && mkdir -p tokens && " + script + " ) >/dev/null 2>&1").c_str()) != 0)
       failed = std::string("the tokens could not be made (") + tools + ")";
-    PKCS11Device::unloadHandles();
   }
 
   std::string dir;
+  std::string conf;
   std::string failed;
 
 private:

@@ -40,6 +40,7 @@
 
 #include "actions/GraphicalSignature.h"
 #include "actions/GraphicalSignatureOptionsFile.h"
+#include "../bench_cpu.h"
 #include "gui_bench_support.h"
 #include "suite_pdf.h"
 
@@ -315,5 +316,8 @@ void BM_PlacementOpen_Poppler(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_PlacementOpen_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlacementOpen_Poppler)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Whole jobs: each also with its processor time (cpu_s, every thread and the
+// waited-for child processes) and once pinned to one core.
+const auto kWholeJob = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime(); };
+BENCH_METERED(BM_PlacementOpen_Ours, kWholeJob);
+BENCH_METERED(BM_PlacementOpen_Poppler, kWholeJob);

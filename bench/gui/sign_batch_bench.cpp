@@ -39,6 +39,7 @@
 #include "actions/DialogSign.h"
 #include "documents/QtGuiSelectedFilesTreeWidget.h"
 #include "documents/QtGuiSignDialogButtonBox.h"
+#include "../bench_cpu.h"
 #include "gui_bench_support.h"
 #include "../bench_process.h"
 
@@ -375,7 +376,10 @@ void BM_SignBatchInProcess_OpenSSL(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_SignBatch_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SignBatch_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SignBatchInProcess_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SignBatchInProcess_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Whole jobs: each also with its processor time (cpu_s, every thread and the
+// waited-for child processes) and once pinned to one core.
+const auto kWholeJob = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime(); };
+BENCH_METERED(BM_SignBatch_Ours, kWholeJob);
+BENCH_METERED(BM_SignBatch_OpenSSL, kWholeJob);
+BENCH_METERED(BM_SignBatchInProcess_Ours, kWholeJob);
+BENCH_METERED(BM_SignBatchInProcess_OpenSSL, kWholeJob);

@@ -29,8 +29,8 @@ using namespace guibench;
 
 constexpr int kTokens = 8;
 
-// Eight tokens in a SoftHSM store of their own, its configuration set for the
-// process.
+// Eight tokens in a SoftHSM store of their own, selected by each benchmark for
+// its run.
 struct ListMaterial : SoftHsmMaterial {
   ListMaterial() : SoftHsmMaterial("token_list")
   {
@@ -50,8 +50,10 @@ ListMaterial& listMaterial()
 
 void BM_TokenList_Ours(benchmark::State& state)
 {
-  if (readyMaterial(state, &listMaterial) == nullptr)
+  ListMaterial* m = readyMaterial(state, &listMaterial);
+  if (m == nullptr)
     return;
+  const SoftHsmScope selected(m->conf);
   Pkcs11Utils& p11 = Pkcs11Utils::Instance();
   if (p11.initLibrary(QString::fromLatin1(kSoftHsm)) != Pkcs11Utils::P11R_OK) {
     state.SkipWithError("the service did not load SoftHSM");
@@ -114,8 +116,10 @@ int listSoftHsm(CK_FUNCTION_LIST* f, std::vector<std::string>& labels)
 
 void BM_TokenList_Softhsm(benchmark::State& state)
 {
-  if (readyMaterial(state, &listMaterial) == nullptr)
+  ListMaterial* m = readyMaterial(state, &listMaterial);
+  if (m == nullptr)
     return;
+  const SoftHsmScope selected(m->conf);
   void* lib = dlopen(kSoftHsm, RTLD_NOW | RTLD_LOCAL);
   auto get = lib != nullptr ? reinterpret_cast<CK_RV (*)(CK_FUNCTION_LIST_PTR_PTR)>(dlsym(lib, "C_GetFunctionList"))
                             : nullptr;

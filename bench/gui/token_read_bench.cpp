@@ -21,6 +21,7 @@
 
 #include "documents/pkcs11extdev.h"
 #include "tests/documents/vendorless_device.h"
+#include "gui_bench_support.h"
 #include "suite_env.h"
 
 namespace {
@@ -60,18 +61,32 @@ private:
   std::string path_;
 };
 
-struct Token {
-  Token()
+// The token's store, made once: one SoftHSM token "read" of a private
+// configuration with the certificates written.
+struct Store {
+  Store()
   {
     std::ofstream(dir.file("softhsm2.conf"))
         << "directories.tokendir = " << dir.file("tokens") << "\nobjectstore.backend = file\nlog.level = ERROR\n";
-    conf = std::make_unique<suitetest::EnvScope>("SOFTHSM2_CONF", dir.file("softhsm2.conf").c_str());
+    const guibench::SoftHsmScope selected(conf());
     const std::string tool = std::string("pkcs11-tool --module ") + kSoftHsm + " --token-label read";
     dir.run("mkdir -p tokens && softhsm2-util --init-token --free --label read --so-pin 12345678 --pin 1234");
     dir.run("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out key.pem");
     dir.run("for i in $(seq 1 " + std::to_string(kCertificates) +
             "); do openssl req -x509 -key key.pem -subj /CN=reader$i/O=Bench -days 30 -outform DER -out c$i.der && " +
             tool + " --login --pin 1234 --write-object c$i.der --type cert --id $i --label c$i || exit 1; done");
+  }
+  std::string conf() const { return dir.file("softhsm2.conf"); }
+
+  WorkDir dir;
+};
+
+// One benchmark run's device: the store selected, the module loaded and a
+// read-only session open on the token; all of it closed at the end of the
+// run, so that the benchmarks that follow find the module as they expect.
+struct Token {
+  explicit Token(const Store& store) : selected(store.conf())
+  {
     if (device.initLib(kSoftHsm) != 0 || device.initSlots(1) != 0)
       throw std::runtime_error("module");
     for (int i = 0; i < device.slotNum && device.isSession == -1; ++i) {
@@ -82,41 +97,36 @@ struct Token {
     if (device.isSession == -1)
       throw std::runtime_error("session");
   }
-  // The token lives until the process exits, when SoftHSM may have torn down
-  // its own state already: the session and the module are not called again,
-  // only the directory goes.
-  ~Token()
-  {
-    device.isSession = -1;
-    device.slotList.clear();
-    device.slotNum = 0;
-  }
+  ~Token() { device.initLib(static_cast<const char*>(nullptr)); }
 
-  WorkDir dir;
-  std::unique_ptr<suitetest::EnvScope> conf;
+  guibench::SoftHsmScope selected;
   VendorlessDevice device;
 };
 
-Token* token(benchmark::State& state)
+// The run's device over the store (made on the first call); null, with the
+// run marked skipped and the reason given, when either cannot be made.
+std::unique_ptr<Token> token(benchmark::State& state)
 {
-  static std::unique_ptr<Token> t;
+  static std::unique_ptr<Store> store;
   static std::string why;
-  if (!t && why.empty()) {
-    try {
-      t = std::make_unique<Token>();
-    } catch (const std::exception& e) {
-      why = e.what();
-    }
+  std::unique_ptr<Token> t;
+  try {
+    if (!store && why.empty())
+      store = std::make_unique<Store>();
+    if (store)
+      t = std::make_unique<Token>(*store);
+  } catch (const std::exception& e) {
+    why = e.what();
   }
   if (!t)
     state.SkipWithError(why.c_str());
-  return t.get();
+  return t;
 }
 
 void BM_TokenCertRead_Ours(benchmark::State& state)
 {
-  Token* t = token(state);
-  if (t == nullptr)
+  const std::unique_ptr<Token> t = token(state);
+  if (!t)
     return;
   std::size_t bytes = 0;
   for (auto _ : state) {
@@ -148,8 +158,8 @@ void BM_TokenCertRead_Ours(benchmark::State& state)
 
 void BM_TokenCertRead_Softhsm(benchmark::State& state)
 {
-  Token* t = token(state);
-  if (t == nullptr)
+  const std::unique_ptr<Token> t = token(state);
+  if (!t)
     return;
   const CK_FUNCTION_LIST& f = t->device.module->functions;
   const CK_SESSION_HANDLE session = t->device.hSession;

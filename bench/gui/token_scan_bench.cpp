@@ -34,16 +34,13 @@ using namespace guibench;
 constexpr int kCertificates = 50;
 constexpr const char* kPin = "318204";
 
-// Two tokens with 25 certificates each in a SoftHSM store of their own, its
-// configuration set for the process.
+// Two tokens with 25 certificates each in a SoftHSM store of their own, selected
+// by each benchmark for its run.
 struct ScanMaterial : SoftHsmMaterial {
   ScanMaterial() : SoftHsmMaterial("token_scan")
   {
     if (!failed.empty())
       return;
-    // The profile store and the settings follow HOME.
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     std::string script = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ca.key "
                          "-subj /CN=scan-ca -days 30 -out ca.crt && "
                          "openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout u.key "
@@ -152,6 +149,9 @@ void BM_TokenCertScan_Ours(benchmark::State& state)
   ScanMaterial* m = readyMaterial(state, &scanMaterial);
   if (m == nullptr)
     return;
+  const SoftHsmScope selected(m->conf);
+  // The profile store and the settings follow HOME.
+  HomeScope home(m->dir);
   ScanEngine engine(*m);
   if (!engine.failed.empty()) {
     state.SkipWithError(engine.failed.c_str());
@@ -169,8 +169,10 @@ void BM_TokenCertScan_Ours(benchmark::State& state)
 
 void BM_TokenCertScan_GnuTLS(benchmark::State& state)
 {
-  if (readyMaterial(state, &scanMaterial) == nullptr)
+  ScanMaterial* m = readyMaterial(state, &scanMaterial);
+  if (m == nullptr)
     return;
+  const SoftHsmScope selected(m->conf);
   std::string why;
   const int first = scanGnutls(why);
   if (first != kCertificates) {

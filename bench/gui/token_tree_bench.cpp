@@ -33,8 +33,8 @@ using namespace guibench;
 constexpr int kTokens = 8;
 constexpr int kCertificates = 4;
 
-// Eight tokens of four certificates each in a SoftHSM store of their own, its
-// configuration set for the process.
+// Eight tokens of four certificates each in a SoftHSM store of their own, selected
+// by each benchmark for its run.
 struct TreeMaterial : SoftHsmMaterial {
   TreeMaterial() : SoftHsmMaterial("token_tree")
   {
@@ -75,8 +75,10 @@ int certificatesIn(const QStandardItemModel& model)
 
 void BM_ReadTokens_Ours(benchmark::State& state)
 {
-  if (readyMaterial(state, &treeMaterial) == nullptr)
+  TreeMaterial* m = readyMaterial(state, &treeMaterial);
+  if (m == nullptr)
     return;
+  const SoftHsmScope selected(m->conf);
   Pkcs11Utils& p11 = Pkcs11Utils::Instance();
   if (p11.initLibrary(QString::fromLatin1(kSoftHsm)) != Pkcs11Utils::P11R_OK) {
     state.SkipWithError("the service did not load SoftHSM");
@@ -182,8 +184,10 @@ int readSoftHsm(CK_FUNCTION_LIST* f)
 
 void BM_ReadTokens_Softhsm(benchmark::State& state)
 {
-  if (readyMaterial(state, &treeMaterial) == nullptr)
+  TreeMaterial* m = readyMaterial(state, &treeMaterial);
+  if (m == nullptr)
     return;
+  const SoftHsmScope selected(m->conf);
   void* lib = dlopen(kSoftHsm, RTLD_NOW | RTLD_LOCAL);
   auto get = lib != nullptr ? reinterpret_cast<CK_RV (*)(CK_FUNCTION_LIST_PTR_PTR)>(dlsym(lib, "C_GetFunctionList"))
                             : nullptr;
