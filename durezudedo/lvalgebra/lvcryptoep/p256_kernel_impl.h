@@ -987,12 +987,21 @@ LV_P256K_INLINE unsigned bitAt(const LvWord* w, unsigned n, unsigned i) {
     return j < n ? unsigned(w[j] >> (i & 63)) & 1u : 0u;
 }
 
-// The signed digit of window i (bits 6i − 1 … 6i + 5 of e): its magnitude
-// (0 … 32) and all ones in neg when it is negative.
+// The signed digit of window i (bits 7i − 1 … 7i + 6 of e): its magnitude
+// (0 … 64) and all ones in neg when it is negative.
 LV_P256K_INLINE unsigned boothDigit(const LvWord* e, unsigned n, unsigned i, LvWord& neg) {
     constexpr unsigned W = lvp256k::kCombWidth;
-    unsigned v = i > 0 ? bitAt(e, n, W * i - 1) : 0u;
-    for (unsigned j = 0; j < W; ++j) v |= bitAt(e, n, W * i + j) << (j + 1);
+    static_assert(W + 1 < 64, "a window's bits span at most two words");
+    // The window's W + 1 bits from at most two words (public positions).
+    LvWord bits;
+    if (i == 0) {
+        bits = (n > 0 ? e[0] : 0) << 1;
+    } else {
+        const unsigned pos = W * i - 1, j = pos >> 6, sh = pos & 63;
+        bits = j < n ? e[j] >> sh : 0;
+        if (sh + W + 1 > 64 && j + 1 < n) bits |= e[j + 1] << (64 - sh);
+    }
+    const unsigned v = unsigned(bits) & ((1u << (W + 1)) - 1);
     const unsigned top = v >> W;
     const unsigned m = ((v >> 1) & ((1u << (W - 1)) - 1)) + (v & 1);
     const unsigned tm = 0u - top;
@@ -1001,7 +1010,7 @@ LV_P256K_INLINE unsigned boothDigit(const LvWord* e, unsigned n, unsigned i, LvW
 }
 
 constexpr unsigned kCombEntries = 1u << (lvp256k::kCombWidth - 1);
-// The table: row i, entry j − 1 holds j·64^i·G as affine x, y (Montgomery form).
+// The table: row i, entry j − 1 holds j·128^i·G as affine x, y (Montgomery form).
 constexpr size_t kCombWords = size_t(lvp256k::kCombRows) * kCombEntries * 8;
 
 // The standard generator in Montgomery form.
@@ -1018,9 +1027,9 @@ void generator(Aff& g) {
 }
 
 // The rows from G: the sums in Jacobian form, brought to Z = 1 together with one
-// inversion (every Z is nonzero: the multiples are below the order). Out of
-// line: it runs once, on public values only, and its variable-time sums stay
-// apart from the secret comb that calls it.
+// inversion (every Z is nonzero: the multiples j·2^(7i) are not multiples of
+// the prime order). Out of line: it runs once, on public values only, and its
+// variable-time sums stay apart from the secret comb that calls it.
 LV_P256K_OUTLINE void combBuild(LvWord* table) {
     constexpr unsigned N = lvp256k::kCombRows * kCombEntries;
     // One block for both arrays: nothing to release on a failed second
@@ -1077,22 +1086,38 @@ const LvWord* combTable() {
     return table;
 }
 
-// q := entry d of the row (1 … 32; entry 1 for d = 0), every entry read and
+// q := entry d of the row (1 … 64; entry 1 for d = 0), every entry read and
 // kept by its mask.
 LV_P256K_INLINE void combSelect(Aff& q, const LvWord* row, unsigned d) {
     const LvWord want = LvWord(d) | (eqMask(d, 0) & 1);
 #if defined(LV_P256K_AVX2)
-    // The masks by a vector compare against a running entry number: no word
-    // moves from the general registers per entry.
+    // The masks by a vector compare against a running entry number, each
+    // entry's two halves taken by a blend under its mask: no word moves from
+    // the general registers per entry. In asm, two entries a pass: the
+    // compiler's loop spends as many instructions again on the masks' bytes
+    // and on register copies.
+    static_assert(kCombEntries % 2 == 0, "two entries a pass");
     const __m256i wantV = _mm256_set1_epi64x((long long)want), step = _mm256_set1_epi64x(1);
-    __m256i idx = step, acc0 = _mm256_setzero_si256(), acc1 = acc0;
-    for (unsigned j = 0; j < kCombEntries; ++j) {
-        const __m256i m = _mm256_cmpeq_epi64(idx, wantV);
-        idx = _mm256_add_epi64(idx, step);
-        const __m256i* en = reinterpret_cast<const __m256i*>(row + size_t(j) * 8);
-        acc0 = _mm256_or_si256(acc0, _mm256_and_si256(m, _mm256_load_si256(en)));
-        acc1 = _mm256_or_si256(acc1, _mm256_and_si256(m, _mm256_load_si256(en + 1)));
-    }
+    __m256i idx = step, acc0 = _mm256_setzero_si256(), acc1 = acc0, m;
+    const LvWord* en = row;
+    const LvWord* const end = row + size_t(kCombEntries) * 8;
+    __asm__(
+        "1:\n\t"
+        "vpcmpeqq %[idx], %[want], %[m]\n\t"
+        "vpaddq %[step], %[idx], %[idx]\n\t"
+        "vpblendvb %[m], (%[en]), %[a0], %[a0]\n\t"
+        "vpblendvb %[m], 32(%[en]), %[a1], %[a1]\n\t"
+        "vpcmpeqq %[idx], %[want], %[m]\n\t"
+        "vpaddq %[step], %[idx], %[idx]\n\t"
+        "vpblendvb %[m], 64(%[en]), %[a0], %[a0]\n\t"
+        "vpblendvb %[m], 96(%[en]), %[a1], %[a1]\n\t"
+        "addq $128, %[en]\n\t"
+        "cmpq %[end], %[en]\n\t"
+        "jne 1b\n\t"
+        : [idx] "+&x"(idx), [a0] "+&x"(acc0), [a1] "+&x"(acc1), [m] "=&x"(m), [en] "+&r"(en)
+        : [want] "x"(wantV), [step] "x"(step), [end] "r"(end),
+          "m"(*reinterpret_cast<const LvWord(*)[size_t(kCombEntries) * 8]>(row))
+        : "cc");
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.x.w), acc0);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.y.w), acc1);
 #elif defined(__SSE2__)
@@ -1214,6 +1239,8 @@ void kComb(LvWord* R, unsigned stride, const LvWord* e, unsigned n, bool secret)
     Jac acc;
     jacSetInfinity(acc);
     Aff q;
+    Fe one;
+    feCopy(one, kOne);
     for (unsigned i = 0; i < lvp256k::kCombRows; ++i) {
         LvWord neg;
         const unsigned d = boothDigit(e, n, i, neg);
@@ -1224,17 +1251,31 @@ void kComb(LvWord* R, unsigned stride, const LvWord* e, unsigned n, bool secret)
             feCopy(q.x, en);
             feCopy(q.y, en + 4);
             if (neg) feNeg(q.y, q.y);
-            jacAddAffine(acc, acc, q);
+            if (feIsZero(acc.Z)) {
+                acc.X = q.x;
+                acc.Y = q.y;
+                acc.Z = one;
+            } else {
+                jacAddAffine(acc, acc, q);
+            }
             continue;
         }
         combSelect(q, row, d);
         Fe ny;
         feNeg(ny, q.y);
         feSelect(q.y, ny, q.y, reg(neg));
-        // For d = 0 the sum with entry 1 is formed and dropped.
-        Jac s;
-        jacAddAffine(s, acc, q);
         const LvWord keep = reg(~eqMask(d, 0));
+        // The first row's entry is the sum so far (Z = 1), or infinity for a
+        // zero digit; later rows add theirs (for d = 0 the sum with entry 1 is
+        // formed and dropped).
+        Jac s;
+        if (i == 0) {
+            s.X = q.x;
+            s.Y = q.y;
+            s.Z = one;
+        } else {
+            jacAddAffine(s, acc, q);
+        }
         feSelect(acc.X, s.X, acc.X, keep);
         feSelect(acc.Y, s.Y, acc.Y, keep);
         feSelect(acc.Z, s.Z, acc.Z, keep);
