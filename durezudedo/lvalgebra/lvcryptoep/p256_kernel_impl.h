@@ -981,18 +981,12 @@ LV_P256K_OUTLINE void jacAdd(Jac& r, const Jac& p, const Jac& q) {
     r = s;
 }
 
-// Bit i of the number held in n words at w (0 beyond them).
-LV_P256K_INLINE unsigned bitAt(const LvWord* w, unsigned n, unsigned i) {
-    const unsigned j = i >> 6;
-    return j < n ? unsigned(w[j] >> (i & 63)) & 1u : 0u;
-}
-
-// The signed digit of window i (bits 7i − 1 … 7i + 6 of e): its magnitude
-// (0 … 64) and all ones in neg when it is negative.
-LV_P256K_INLINE unsigned boothDigit(const LvWord* e, unsigned n, unsigned i, LvWord& neg) {
-    constexpr unsigned W = lvp256k::kCombWidth;
+// Bits W·i − 1 … W·i + W − 1 of the number held in n words at e (0 beyond
+// them, and below bit 0), bit W·i − 1 in bit 0: the W + 1 bits of signed
+// window i, from at most two words at public positions.
+template <unsigned W>
+LV_P256K_INLINE unsigned windowBits(const LvWord* e, unsigned n, unsigned i) {
     static_assert(W + 1 < 64, "a window's bits span at most two words");
-    // The window's W + 1 bits from at most two words (public positions).
     LvWord bits;
     if (i == 0) {
         bits = (n > 0 ? e[0] : 0) << 1;
@@ -1001,7 +995,14 @@ LV_P256K_INLINE unsigned boothDigit(const LvWord* e, unsigned n, unsigned i, LvW
         bits = j < n ? e[j] >> sh : 0;
         if (sh + W + 1 > 64 && j + 1 < n) bits |= e[j + 1] << (64 - sh);
     }
-    const unsigned v = unsigned(bits) & ((1u << (W + 1)) - 1);
+    return unsigned(bits) & ((1u << (W + 1)) - 1);
+}
+
+// The signed digit of window i (bits 7i − 1 … 7i + 6 of e): its magnitude
+// (0 … 64) and all ones in neg when it is negative.
+LV_P256K_INLINE unsigned boothDigit(const LvWord* e, unsigned n, unsigned i, LvWord& neg) {
+    constexpr unsigned W = lvp256k::kCombWidth;
+    const unsigned v = windowBits<W>(e, n, i);
     const unsigned top = v >> W;
     const unsigned m = ((v >> 1) & ((1u << (W - 1)) - 1)) + (v & 1);
     const unsigned tm = 0u - top;
@@ -1355,25 +1356,41 @@ bool kWnaf(LvWord* R, unsigned stride, const LvWord* e, unsigned n, const LvWord
     return true;
 }
 
+// A Jacobian point with Z² and Z³ at hand: the entries of the secret
+// multiple's table, whose every sum would form them again.
+struct JacZ {
+    Fe X, Y, Z, ZZ, ZZZ;
+};
+
+void jacZOf(JacZ& r, const Jac& p) {
+    r.X = p.X;
+    r.Y = p.Y;
+    r.Z = p.Z;
+    feSqr(r.ZZ, p.Z);
+    feMul(r.ZZZ, r.ZZ, p.Z);
+}
+
 // r := p + q for a finite q. Infinity for p is taken by mask, as in
 // jacAddAffine; equal x (met by a secret multiple only when its scalar is a
 // multiple of the order, or by a chance of about 2^-250) takes jacAddEqualX.
 // r may be p.
-LV_P256K_OUTLINE void jacAddMasked(Jac& r, const Jac& p, const Jac& q) {
+LV_P256K_OUTLINE void jacAddMasked(Jac& r, const Jac& p, const JacZ& q) {
     const LvWord pInf = feZeroMask(p.Z);
-    Fe z1z1, z2z2, u1, u2, s1, s2, zz, R;
+    Fe z1z1, u1, u2, s1, s2, zz, R;
     feSqr(z1z1, p.Z);
-    feSqr(z2z2, q.Z);
-    feMul(u1, p.X, z2z2);
+    feMul(u1, p.X, q.ZZ);
     feMul(u2, q.X, z1z1);
-    feMul(s1, q.Z, z2z2);
-    feMul(s1, p.Y, s1);
+    feMul(s1, p.Y, q.ZZZ);
     feMul(s2, p.Z, z1z1);
     feMul(s2, q.Y, s2);
     feMul(zz, p.Z, q.Z);
     Jac s;
     if (!jacAddCore(s, u1, s1, u2, s2, zz, R)) {
-        jacAddEqualX(r, p, q, R, pInf);
+        Jac qj;
+        qj.X = q.X;
+        qj.Y = q.Y;
+        qj.Z = q.Z;
+        jacAddEqualX(r, p, qj, R, pInf);
         return;
     }
     feSelect(r.X, q.X, s.X, pInf);
@@ -1399,8 +1416,7 @@ constexpr unsigned kSecretWidth = 5, kSecretWindows = 52, kSecretEntries = 1u <<
 // (0 … 16) and all ones in neg when it is negative.
 LV_P256K_INLINE unsigned boothDigit5(const LvWord* e, unsigned n, unsigned i, LvWord& neg) {
     constexpr unsigned W = kSecretWidth;
-    unsigned v = i > 0 ? bitAt(e, n, W * i - 1) : 0u;
-    for (unsigned j = 0; j < W; ++j) v |= bitAt(e, n, W * i + j) << (j + 1);
+    const unsigned v = windowBits<W>(e, n, i);
     const unsigned top = v >> W;
     const unsigned m = ((v >> 1) & ((1u << (W - 1)) - 1)) + (v & 1);
     const unsigned tm = 0u - top;
@@ -1410,35 +1426,34 @@ LV_P256K_INLINE unsigned boothDigit5(const LvWord* e, unsigned n, unsigned i, Lv
 
 // q := entry want − 1 of the table of the secret multiple (want 1 … 16), every
 // entry read and kept by its mask.
-LV_P256K_INLINE void secretSelect(Jac& q, const Jac* table, LvWord want) {
-    static_assert(sizeof(Jac) == 12 * sizeof(LvWord), "Jac is twelve words");
+LV_P256K_INLINE void secretSelect(JacZ& q, const JacZ* table, LvWord want) {
+    static_assert(sizeof(JacZ) == 20 * sizeof(LvWord), "JacZ is five values of four words");
 #if defined(LV_P256K_AVX2)
     const __m256i wantV = _mm256_set1_epi64x((long long)want), step = _mm256_set1_epi64x(1);
-    __m256i idx = step, acc0 = _mm256_setzero_si256(), acc1 = acc0, acc2 = acc0;
+    __m256i idx = step, acc[5];
+    for (unsigned k = 0; k < 5; ++k) acc[k] = _mm256_setzero_si256();
     for (unsigned j = 0; j < kSecretEntries; ++j) {
         const __m256i m = _mm256_cmpeq_epi64(idx, wantV);
         idx = _mm256_add_epi64(idx, step);
         const __m256i* en = reinterpret_cast<const __m256i*>(&table[j]);
-        acc0 = _mm256_or_si256(acc0, _mm256_and_si256(m, _mm256_loadu_si256(en)));
-        acc1 = _mm256_or_si256(acc1, _mm256_and_si256(m, _mm256_loadu_si256(en + 1)));
-        acc2 = _mm256_or_si256(acc2, _mm256_and_si256(m, _mm256_loadu_si256(en + 2)));
+        for (unsigned k = 0; k < 5; ++k)
+            acc[k] = _mm256_or_si256(acc[k], _mm256_and_si256(m, _mm256_loadu_si256(en + k)));
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.X.w), acc0);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.Y.w), acc1);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.Z.w), acc2);
+    __m256i* out = reinterpret_cast<__m256i*>(&q);
+    for (unsigned k = 0; k < 5; ++k) _mm256_storeu_si256(out + k, acc[k]);
 #elif defined(__SSE2__)
-    __m128i acc[6];
-    for (unsigned k = 0; k < 6; ++k) acc[k] = _mm_setzero_si128();
+    __m128i acc[10];
+    for (unsigned k = 0; k < 10; ++k) acc[k] = _mm_setzero_si128();
     const __m128i wantV = _mm_set1_epi32(int(want)), step = _mm_set1_epi32(1);
     __m128i idx = step;
     for (unsigned j = 0; j < kSecretEntries; ++j) {
         const __m128i m = _mm_cmpeq_epi32(idx, wantV);
         idx = _mm_add_epi32(idx, step);
         const __m128i* en = reinterpret_cast<const __m128i*>(&table[j]);
-        for (unsigned k = 0; k < 6; ++k) acc[k] = _mm_or_si128(acc[k], _mm_and_si128(m, _mm_loadu_si128(en + k)));
+        for (unsigned k = 0; k < 10; ++k) acc[k] = _mm_or_si128(acc[k], _mm_and_si128(m, _mm_loadu_si128(en + k)));
     }
-    LvWord* out[3] = {q.X.w, q.Y.w, q.Z.w};
-    for (unsigned k = 0; k < 6; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(out[k / 2] + 2 * (k % 2)), acc[k]);
+    __m128i* out = reinterpret_cast<__m128i*>(&q);
+    for (unsigned k = 0; k < 10; ++k) _mm_storeu_si128(out + k, acc[k]);
 #else
     q = table[0];
     for (unsigned j = 1; j < kSecretEntries; ++j) {
@@ -1446,6 +1461,8 @@ LV_P256K_INLINE void secretSelect(Jac& q, const Jac* table, LvWord want) {
         feSelect(q.X, table[j].X, q.X, m);
         feSelect(q.Y, table[j].Y, q.Y, m);
         feSelect(q.Z, table[j].Z, q.Z, m);
+        feSelect(q.ZZ, table[j].ZZ, q.ZZ, m);
+        feSelect(q.ZZZ, table[j].ZZZ, q.ZZZ, m);
     }
 #endif
 }
@@ -1463,16 +1480,24 @@ bool kMulSecret(LvWord* R, unsigned stride, const LvWord* e, unsigned n, const L
     // P at infinity gives infinity, chosen by mask at the end (the steps run
     // on its coordinates all the same).
     const LvWord pInf = feZeroMask(z);
-    Jac table[kSecretEntries];
+    // The entries with their Z² and Z³, which every sum with them takes.
+    JacZ table[kSecretEntries];
+    Jac pj;
     Fe t;
     feCopy(t, P);
-    feToMont(table[0].X, t);
+    feToMont(pj.X, t);
     feCopy(t, P + stride);
-    feToMont(table[0].Y, t);
-    feToMont(table[0].Z, z);
-    jacDouble(table[1], table[0]);
-    for (unsigned j = 2; j < kSecretEntries; ++j) jacAddMasked(table[j], table[j - 1], table[0]);
-    Jac q, sum;
+    feToMont(pj.Y, t);
+    feToMont(pj.Z, z);
+    jacZOf(table[0], pj);
+    jacDouble(pj, pj);
+    jacZOf(table[1], pj);
+    for (unsigned j = 2; j < kSecretEntries; ++j) {
+        jacAddMasked(pj, pj, table[0]);
+        jacZOf(table[j], pj);
+    }
+    JacZ q;
+    Jac sum;
     for (unsigned i = kSecretWindows; i-- > 0;) {
         if (i + 1 < kSecretWindows)
             for (unsigned j = 0; j < kSecretWidth; ++j) jacDouble(acc, acc);
@@ -1482,7 +1507,15 @@ bool kMulSecret(LvWord* R, unsigned stride, const LvWord* e, unsigned n, const L
         Fe ny;
         feNeg(ny, q.Y);
         feSelect(q.Y, ny, q.Y, reg(neg));
-        jacAddMasked(sum, acc, q);
+        // The top window's entry is the sum so far (the sum starts at
+        // infinity); the others add theirs.
+        if (i + 1 == kSecretWindows) {
+            sum.X = q.X;
+            sum.Y = q.Y;
+            sum.Z = q.Z;
+        } else {
+            jacAddMasked(sum, acc, q);
+        }
         const LvWord keep = reg(~eqMask(d, 0));
         feSelect(acc.X, sum.X, acc.X, keep);
         feSelect(acc.Y, sum.Y, acc.Y, keep);
@@ -1492,10 +1525,11 @@ bool kMulSecret(LvWord* R, unsigned stride, const LvWord* e, unsigned n, const L
     jacSetInfinity(inf);
     jacSelect(acc, inf, acc, pInf);
     storePoint(R, stride, acc);
-    wipe(&table[0].X, 3 * kSecretEntries);
+    wipe(&table[0].X, 5 * kSecretEntries);
+    wipe(&pj.X, 3);
     wipe(&acc.X, 3);
     wipe(&sum.X, 3);
-    wipe(&q.X, 3);
+    wipe(&q.X, 5);
     return true;
 }
 
