@@ -1087,40 +1087,71 @@ const LvWord* combTable() {
     return table;
 }
 
+#if defined(LV_P256K_AVX2)
+// The masked scan of one comb row in steps: the masks by a vector compare
+// against a running entry number, each entry's two halves taken by a blend
+// under its mask (no word moves from the general registers per entry). In
+// asm, two entries a pass: the compiler's loop spends as many instructions
+// again on the masks' bytes and on register copies. The steps may stand
+// between the field operations of a sum, whose products leave the vector
+// units and the loads from the second-level cache idle.
+struct RowScan {
+    __m256i want, one, idx, acc0, acc1;
+    const LvWord* en;
+    const LvWord* end;
+
+    LV_P256K_INLINE RowScan(const LvWord* row, unsigned d)
+        : want(_mm256_set1_epi64x((long long)(LvWord(d) | (eqMask(d, 0) & 1)))),
+          one(_mm256_set1_epi64x(1)),
+          idx(one),
+          acc0(_mm256_setzero_si256()),
+          acc1(acc0),
+          en(row),
+          end(row + size_t(kCombEntries) * 8) {}
+
+    // The next count entries (count even, not past the row's end).
+    LV_P256K_INLINE void step(unsigned count) {
+        __m256i m;
+        const LvWord* const stop = en + size_t(count) * 8;
+        __asm__(
+            "1:\n\t"
+            "vpcmpeqq %[idx], %[want], %[m]\n\t"
+            "vpaddq %[one], %[idx], %[idx]\n\t"
+            "vpblendvb %[m], (%[en]), %[a0], %[a0]\n\t"
+            "vpblendvb %[m], 32(%[en]), %[a1], %[a1]\n\t"
+            "vpcmpeqq %[idx], %[want], %[m]\n\t"
+            "vpaddq %[one], %[idx], %[idx]\n\t"
+            "vpblendvb %[m], 64(%[en]), %[a0], %[a0]\n\t"
+            "vpblendvb %[m], 96(%[en]), %[a1], %[a1]\n\t"
+            "addq $128, %[en]\n\t"
+            "cmpq %[stop], %[en]\n\t"
+            "jne 1b\n\t"
+            : [idx] "+&x"(idx), [a0] "+&x"(acc0), [a1] "+&x"(acc1), [m] "=&x"(m), [en] "+&r"(en)
+            : [want] "x"(want), [one] "x"(one), [stop] "r"(stop),
+              "m"(*reinterpret_cast<const LvWord(*)[size_t(kCombEntries) * 8]>(end - size_t(kCombEntries) * 8))
+            : "cc");
+    }
+
+    // The entries left, then the entry kept.
+    LV_P256K_INLINE void finish(Aff& q) {
+        if (en != end) step(unsigned((end - en) / 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.x.w), acc0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.y.w), acc1);
+    }
+};
+static_assert(kCombEntries % 2 == 0, "two entries a pass");
+#endif
+
 // q := entry d of the row (1 … 64; entry 1 for d = 0), every entry read and
 // kept by its mask.
 LV_P256K_INLINE void combSelect(Aff& q, const LvWord* row, unsigned d) {
-    const LvWord want = LvWord(d) | (eqMask(d, 0) & 1);
 #if defined(LV_P256K_AVX2)
-    // The masks by a vector compare against a running entry number, each
-    // entry's two halves taken by a blend under its mask: no word moves from
-    // the general registers per entry. In asm, two entries a pass: the
-    // compiler's loop spends as many instructions again on the masks' bytes
-    // and on register copies.
-    static_assert(kCombEntries % 2 == 0, "two entries a pass");
-    const __m256i wantV = _mm256_set1_epi64x((long long)want), step = _mm256_set1_epi64x(1);
-    __m256i idx = step, acc0 = _mm256_setzero_si256(), acc1 = acc0, m;
-    const LvWord* en = row;
-    const LvWord* const end = row + size_t(kCombEntries) * 8;
-    __asm__(
-        "1:\n\t"
-        "vpcmpeqq %[idx], %[want], %[m]\n\t"
-        "vpaddq %[step], %[idx], %[idx]\n\t"
-        "vpblendvb %[m], (%[en]), %[a0], %[a0]\n\t"
-        "vpblendvb %[m], 32(%[en]), %[a1], %[a1]\n\t"
-        "vpcmpeqq %[idx], %[want], %[m]\n\t"
-        "vpaddq %[step], %[idx], %[idx]\n\t"
-        "vpblendvb %[m], 64(%[en]), %[a0], %[a0]\n\t"
-        "vpblendvb %[m], 96(%[en]), %[a1], %[a1]\n\t"
-        "addq $128, %[en]\n\t"
-        "cmpq %[end], %[en]\n\t"
-        "jne 1b\n\t"
-        : [idx] "+&x"(idx), [a0] "+&x"(acc0), [a1] "+&x"(acc1), [m] "=&x"(m), [en] "+&r"(en)
-        : [want] "x"(wantV), [step] "x"(step), [end] "r"(end),
-          "m"(*reinterpret_cast<const LvWord(*)[size_t(kCombEntries) * 8]>(row))
-        : "cc");
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.x.w), acc0);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.y.w), acc1);
+    RowScan scan(row, d);
+    scan.finish(q);
+#else
+    const LvWord want = LvWord(d) | (eqMask(d, 0) & 1);
+#endif
+#if defined(LV_P256K_AVX2)
 #elif defined(__SSE2__)
     // 32-bit lanes all holding the entry number: equal lanes make a whole
     // 64-bit mask (SSE2 has no 64-bit compare).
@@ -1150,6 +1181,64 @@ LV_P256K_INLINE void combSelect(Aff& q, const LvWord* row, unsigned d) {
         q.x.w[k] = acc[k];
         q.y.w[k] = acc[4 + k];
     }
+#endif
+}
+
+// r := p + q as jacAddAffine, and qn := entry d of the next row as
+// combSelect. With AVX2 the row's scan runs in steps between the sum's field
+// operations (the same reads in the same order), so that the processor
+// overlaps the two.
+LV_P256K_OUTLINE void jacAddAffineScan(Jac& r, const Jac& p, const Aff& q, Aff& qn, const LvWord* row,
+                                       unsigned d) {
+#if defined(LV_P256K_AVX2)
+    // Six entries after each of the first ten products, four after the last.
+    static_assert(kCombEntries == 64, "the steps cover the row");
+    RowScan scan(row, d);
+    const LvWord pInf = feZeroMask(p.Z);
+    Fe z2, z3, u2, s2, H, R, HH, HHH, V, W, t;
+    feSqr(z2, p.Z);
+    scan.step(6);
+    feMul(u2, q.x, z2);
+    scan.step(6);
+    feMul(z3, z2, p.Z);
+    scan.step(6);
+    feMul(s2, q.y, z3);
+    scan.step(6);
+    feSub(H, u2, p.X);
+    feSub(R, s2, p.Y);
+    if (equalX(H)) {
+        scan.finish(qn);
+        jacAddAffine(r, p, q);
+        return;
+    }
+    Jac s;
+    feSqr(HH, H);
+    scan.step(6);
+    feMul(s.Z, p.Z, H);
+    scan.step(6);
+    feSqr(t, R);
+    scan.step(6);
+    feMul(HHH, H, HH);
+    scan.step(6);
+    feMul(V, p.X, HH);
+    scan.step(6);
+    feMul(W, p.Y, HHH);
+    scan.step(6);
+    feSub(t, t, HHH);
+    feSub(t, t, V);
+    feSub(s.X, t, V);
+    feSub(t, V, s.X);
+    feMul(t, R, t);
+    feSub(s.Y, t, W);
+    scan.finish(qn);
+    Fe one;
+    feCopy(one, kOne);
+    feSelect(r.X, q.x, s.X, pInf);
+    feSelect(r.Y, q.y, s.Y, pInf);
+    feSelect(r.Z, one, s.Z, pInf);
+#else
+    combSelect(qn, row, d);
+    jacAddAffine(r, p, q);
 #endif
 }
 
@@ -1261,11 +1350,18 @@ void kComb(LvWord* R, unsigned stride, const LvWord* e, unsigned n, bool secret)
             }
             continue;
         }
-        combSelect(q, row, d);
+        // q holds row i's entry (read with the previous row's sum); the next
+        // row's is read with this row's sum.
+        if (i == 0) combSelect(q, row, d);
         Fe ny;
         feNeg(ny, q.y);
         feSelect(q.y, ny, q.y, reg(neg));
         const LvWord keep = reg(~eqMask(d, 0));
+        const bool last = i + 1 == lvp256k::kCombRows;
+        LvWord negn;
+        const unsigned dn = last ? 0u : boothDigit(e, n, i + 1, negn);
+        const LvWord* const nextRow = row + kCombEntries * 8;
+        Aff qn;
         // The first row's entry is the sum so far (Z = 1), or infinity for a
         // zero digit; later rows add theirs (for d = 0 the sum with entry 1 is
         // formed and dropped).
@@ -1274,12 +1370,16 @@ void kComb(LvWord* R, unsigned stride, const LvWord* e, unsigned n, bool secret)
             s.X = q.x;
             s.Y = q.y;
             s.Z = one;
+            combSelect(qn, nextRow, dn);
+        } else if (!last) {
+            jacAddAffineScan(s, acc, q, qn, nextRow, dn);
         } else {
             jacAddAffine(s, acc, q);
         }
         feSelect(acc.X, s.X, acc.X, keep);
         feSelect(acc.Y, s.Y, acc.Y, keep);
         feSelect(acc.Z, s.Z, acc.Z, keep);
+        q = qn;
     }
     storePoint(R, stride, acc);
 }
