@@ -1529,18 +1529,34 @@ LV_P256K_INLINE unsigned boothDigit5(const LvWord* e, unsigned n, unsigned i, Lv
 LV_P256K_INLINE void secretSelect(JacZ& q, const JacZ* table, LvWord want) {
     static_assert(sizeof(JacZ) == 20 * sizeof(LvWord), "JacZ is five values of four words");
 #if defined(LV_P256K_AVX2)
-    const __m256i wantV = _mm256_set1_epi64x((long long)want), step = _mm256_set1_epi64x(1);
-    __m256i idx = step, acc[5];
-    for (unsigned k = 0; k < 5; ++k) acc[k] = _mm256_setzero_si256();
-    for (unsigned j = 0; j < kSecretEntries; ++j) {
-        const __m256i m = _mm256_cmpeq_epi64(idx, wantV);
-        idx = _mm256_add_epi64(idx, step);
-        const __m256i* en = reinterpret_cast<const __m256i*>(&table[j]);
-        for (unsigned k = 0; k < 5; ++k)
-            acc[k] = _mm256_or_si256(acc[k], _mm256_and_si256(m, _mm256_loadu_si256(en + k)));
-    }
+    // As RowScan: each entry's five parts taken by blends under its mask.
+    const __m256i wantV = _mm256_set1_epi64x((long long)want), one = _mm256_set1_epi64x(1);
+    __m256i idx = one, m, a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0, a4 = a0;
+    const JacZ* en = table;
+    const JacZ* const end = table + kSecretEntries;
+    __asm__(
+        "1:\n\t"
+        "vpcmpeqq %[idx], %[want], %[m]\n\t"
+        "vpaddq %[one], %[idx], %[idx]\n\t"
+        "vpblendvb %[m], (%[en]), %[a0], %[a0]\n\t"
+        "vpblendvb %[m], 32(%[en]), %[a1], %[a1]\n\t"
+        "vpblendvb %[m], 64(%[en]), %[a2], %[a2]\n\t"
+        "vpblendvb %[m], 96(%[en]), %[a3], %[a3]\n\t"
+        "vpblendvb %[m], 128(%[en]), %[a4], %[a4]\n\t"
+        "addq $160, %[en]\n\t"
+        "cmpq %[end], %[en]\n\t"
+        "jne 1b\n\t"
+        : [idx] "+&x"(idx), [a0] "+&x"(a0), [a1] "+&x"(a1), [a2] "+&x"(a2), [a3] "+&x"(a3), [a4] "+&x"(a4),
+          [m] "=&x"(m), [en] "+&r"(en)
+        : [want] "x"(wantV), [one] "x"(one), [end] "r"(end),
+          "m"(*reinterpret_cast<const JacZ(*)[kSecretEntries]>(table))
+        : "cc");
     __m256i* out = reinterpret_cast<__m256i*>(&q);
-    for (unsigned k = 0; k < 5; ++k) _mm256_storeu_si256(out + k, acc[k]);
+    _mm256_storeu_si256(out, a0);
+    _mm256_storeu_si256(out + 1, a1);
+    _mm256_storeu_si256(out + 2, a2);
+    _mm256_storeu_si256(out + 3, a3);
+    _mm256_storeu_si256(out + 4, a4);
 #elif defined(__SSE2__)
     __m128i acc[10];
     for (unsigned k = 0; k < 10; ++k) acc[k] = _mm_setzero_si128();
