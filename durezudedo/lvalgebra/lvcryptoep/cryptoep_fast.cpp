@@ -614,7 +614,7 @@ bool combBaseP256(const LvCryptoEp& c, const LvWord* G) {
 bool combP256(const LvCryptoEp& c, LvWord* R, const Scalar& e, const LvWord* G, const LvWord* b, bool secret) {
     typedef FP256 F;
     typedef Curve<F> C;
-    if (!c.isAMinus3() || e.bits > 263 || !F::equal(b, kP256B) || !F::equal(G, kP256Gx) ||
+    if (!c.isAMinus3() || e.bits > 258 || !F::equal(b, kP256B) || !F::equal(G, kP256Gx) ||
         !F::equal(G + C::S, kP256Gy) || !F::isOne(G + 2 * C::S))
         return false;
     lvp256k::kernel().comb(R, C::S, e.w, e.n, secret);

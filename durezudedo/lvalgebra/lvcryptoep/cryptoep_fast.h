@@ -44,9 +44,9 @@ struct LvCryptoEpFast {
     // is read by mask and every window adds.
     void (*window)(const LvCryptoEp& c, LvWord* R, const lvcryptoep::Scalar& e, unsigned a, unsigned w,
                    LvWord* table, const LvWord* G);
-    // R := e·G from the precomputed table of j·64^i·G (signed 6-bit digits,
+    // R := e·G from the precomputed table of j·128^i·G (signed 7-bit digits,
     // built on first use) when G (Z = 1) is the standard generator and b the
-    // coefficient of the standard curve (a = −3 is checked), e below 2^263; else
+    // coefficient of the standard curve (a = −3 is checked), e below 2^258; else
     // false and R untouched. With secret every window reads its whole row by
     // masks and adds; else zero digits skip and the entry is read directly.
     // Null for primes without the table.

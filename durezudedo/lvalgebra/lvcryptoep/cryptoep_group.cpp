@@ -62,7 +62,7 @@ bool LvCryptoEp::hasCombFor(const LvWord* G) const { return fast && fast->combBa
 
 // With the multiples of g at hand, k·g is one addition or subtraction per nonzero
 // digit of the non-adjacent form of k and no doubling; for the standard P-256
-// generator, one per signed 6-bit window of the precomputed table instead. The
+// generator, one per signed 7-bit window of the precomputed table instead. The
 // scalar is first padded by the number of points (when known) to a fixed length,
 // so that the loop runs the same number of steps for every scalar. Without them,
 // the fixed window of the group interface runs on the coordinate arrays (the

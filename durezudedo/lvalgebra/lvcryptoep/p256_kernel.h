@@ -17,8 +17,10 @@ namespace lvp256k {
 // The order of the generator, least significant word first.
 extern const LvWord kOrder[4];
 
-// 6-bit signed windows over 264 bits: 44 rows of the 32 multiples j·64^i·G.
-const unsigned kCombRows = 44, kCombWidth = 6;
+// 7-bit signed windows over 259 bits: 37 rows of the 64 multiples j·128^i·G
+// (fewer rows, so fewer additions, than 6-bit windows; each row is read in
+// full for a secret scalar, so the rows cost more to scan).
+const unsigned kCombRows = 37, kCombWidth = 7;
 
 struct Kernel {
     // Montgomery product and square (a·b/R mod p, in [0, p)); operands below
@@ -37,7 +39,7 @@ struct Kernel {
     // (0 for a = 0).
     void (*invOrder)(LvWord* r, const LvWord* a);
     // R := e·G for the standard generator from the comb table (built on first
-    // use), e given by n words and below 2^263. With secret, every row is read
+    // use), e given by n words and below 2^258. With secret, every row is read
     // in full by masks and every row adds; else zero digits skip. R receives
     // plain Jacobian X, Y, Z at R, R + stride, R + 2·stride (infinity as
     // (1, 1, 0)).

@@ -981,18 +981,28 @@ LV_P256K_OUTLINE void jacAdd(Jac& r, const Jac& p, const Jac& q) {
     r = s;
 }
 
-// Bit i of the number held in n words at w (0 beyond them).
-LV_P256K_INLINE unsigned bitAt(const LvWord* w, unsigned n, unsigned i) {
-    const unsigned j = i >> 6;
-    return j < n ? unsigned(w[j] >> (i & 63)) & 1u : 0u;
+// Bits W·i − 1 … W·i + W − 1 of the number held in n words at e (0 beyond
+// them, and below bit 0), bit W·i − 1 in bit 0: the W + 1 bits of signed
+// window i, from at most two words at public positions.
+template <unsigned W>
+LV_P256K_INLINE unsigned windowBits(const LvWord* e, unsigned n, unsigned i) {
+    static_assert(W + 1 < 64, "a window's bits span at most two words");
+    LvWord bits;
+    if (i == 0) {
+        bits = (n > 0 ? e[0] : 0) << 1;
+    } else {
+        const unsigned pos = W * i - 1, j = pos >> 6, sh = pos & 63;
+        bits = j < n ? e[j] >> sh : 0;
+        if (sh + W + 1 > 64 && j + 1 < n) bits |= e[j + 1] << (64 - sh);
+    }
+    return unsigned(bits) & ((1u << (W + 1)) - 1);
 }
 
-// The signed digit of window i (bits 6i − 1 … 6i + 5 of e): its magnitude
-// (0 … 32) and all ones in neg when it is negative.
+// The signed digit of window i (bits 7i − 1 … 7i + 6 of e): its magnitude
+// (0 … 64) and all ones in neg when it is negative.
 LV_P256K_INLINE unsigned boothDigit(const LvWord* e, unsigned n, unsigned i, LvWord& neg) {
     constexpr unsigned W = lvp256k::kCombWidth;
-    unsigned v = i > 0 ? bitAt(e, n, W * i - 1) : 0u;
-    for (unsigned j = 0; j < W; ++j) v |= bitAt(e, n, W * i + j) << (j + 1);
+    const unsigned v = windowBits<W>(e, n, i);
     const unsigned top = v >> W;
     const unsigned m = ((v >> 1) & ((1u << (W - 1)) - 1)) + (v & 1);
     const unsigned tm = 0u - top;
@@ -1001,7 +1011,7 @@ LV_P256K_INLINE unsigned boothDigit(const LvWord* e, unsigned n, unsigned i, LvW
 }
 
 constexpr unsigned kCombEntries = 1u << (lvp256k::kCombWidth - 1);
-// The table: row i, entry j − 1 holds j·64^i·G as affine x, y (Montgomery form).
+// The table: row i, entry j − 1 holds j·128^i·G as affine x, y (Montgomery form).
 constexpr size_t kCombWords = size_t(lvp256k::kCombRows) * kCombEntries * 8;
 
 // The standard generator in Montgomery form.
@@ -1018,9 +1028,9 @@ void generator(Aff& g) {
 }
 
 // The rows from G: the sums in Jacobian form, brought to Z = 1 together with one
-// inversion (every Z is nonzero: the multiples are below the order). Out of
-// line: it runs once, on public values only, and its variable-time sums stay
-// apart from the secret comb that calls it.
+// inversion (every Z is nonzero: the multiples j·2^(7i) are not multiples of
+// the prime order). Out of line: it runs once, on public values only, and its
+// variable-time sums stay apart from the secret comb that calls it.
 LV_P256K_OUTLINE void combBuild(LvWord* table) {
     constexpr unsigned N = lvp256k::kCombRows * kCombEntries;
     // One block for both arrays: nothing to release on a failed second
@@ -1077,24 +1087,71 @@ const LvWord* combTable() {
     return table;
 }
 
-// q := entry d of the row (1 … 32; entry 1 for d = 0), every entry read and
+#if defined(LV_P256K_AVX2)
+// The masked scan of one comb row in steps: the masks by a vector compare
+// against a running entry number, each entry's two halves taken by a blend
+// under its mask (no word moves from the general registers per entry). In
+// asm, two entries a pass: the compiler's loop spends as many instructions
+// again on the masks' bytes and on register copies. The steps may stand
+// between the field operations of a sum, whose products leave the vector
+// units and the loads from the second-level cache idle.
+struct RowScan {
+    __m256i want, one, idx, acc0, acc1;
+    const LvWord* en;
+    const LvWord* end;
+
+    LV_P256K_INLINE RowScan(const LvWord* row, unsigned d)
+        : want(_mm256_set1_epi64x((long long)(LvWord(d) | (eqMask(d, 0) & 1)))),
+          one(_mm256_set1_epi64x(1)),
+          idx(one),
+          acc0(_mm256_setzero_si256()),
+          acc1(acc0),
+          en(row),
+          end(row + size_t(kCombEntries) * 8) {}
+
+    // The next count entries (count even, not past the row's end).
+    LV_P256K_INLINE void step(unsigned count) {
+        __m256i m;
+        const LvWord* const stop = en + size_t(count) * 8;
+        __asm__(
+            "1:\n\t"
+            "vpcmpeqq %[idx], %[want], %[m]\n\t"
+            "vpaddq %[one], %[idx], %[idx]\n\t"
+            "vpblendvb %[m], (%[en]), %[a0], %[a0]\n\t"
+            "vpblendvb %[m], 32(%[en]), %[a1], %[a1]\n\t"
+            "vpcmpeqq %[idx], %[want], %[m]\n\t"
+            "vpaddq %[one], %[idx], %[idx]\n\t"
+            "vpblendvb %[m], 64(%[en]), %[a0], %[a0]\n\t"
+            "vpblendvb %[m], 96(%[en]), %[a1], %[a1]\n\t"
+            "addq $128, %[en]\n\t"
+            "cmpq %[stop], %[en]\n\t"
+            "jne 1b\n\t"
+            : [idx] "+&x"(idx), [a0] "+&x"(acc0), [a1] "+&x"(acc1), [m] "=&x"(m), [en] "+&r"(en)
+            : [want] "x"(want), [one] "x"(one), [stop] "r"(stop),
+              "m"(*reinterpret_cast<const LvWord(*)[size_t(kCombEntries) * 8]>(end - size_t(kCombEntries) * 8))
+            : "cc");
+    }
+
+    // The entries left, then the entry kept.
+    LV_P256K_INLINE void finish(Aff& q) {
+        if (en != end) step(unsigned((end - en) / 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.x.w), acc0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.y.w), acc1);
+    }
+};
+static_assert(kCombEntries % 2 == 0, "two entries a pass");
+#endif
+
+// q := entry d of the row (1 … 64; entry 1 for d = 0), every entry read and
 // kept by its mask.
 LV_P256K_INLINE void combSelect(Aff& q, const LvWord* row, unsigned d) {
-    const LvWord want = LvWord(d) | (eqMask(d, 0) & 1);
 #if defined(LV_P256K_AVX2)
-    // The masks by a vector compare against a running entry number: no word
-    // moves from the general registers per entry.
-    const __m256i wantV = _mm256_set1_epi64x((long long)want), step = _mm256_set1_epi64x(1);
-    __m256i idx = step, acc0 = _mm256_setzero_si256(), acc1 = acc0;
-    for (unsigned j = 0; j < kCombEntries; ++j) {
-        const __m256i m = _mm256_cmpeq_epi64(idx, wantV);
-        idx = _mm256_add_epi64(idx, step);
-        const __m256i* en = reinterpret_cast<const __m256i*>(row + size_t(j) * 8);
-        acc0 = _mm256_or_si256(acc0, _mm256_and_si256(m, _mm256_load_si256(en)));
-        acc1 = _mm256_or_si256(acc1, _mm256_and_si256(m, _mm256_load_si256(en + 1)));
-    }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.x.w), acc0);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.y.w), acc1);
+    RowScan scan(row, d);
+    scan.finish(q);
+#else
+    const LvWord want = LvWord(d) | (eqMask(d, 0) & 1);
+#endif
+#if defined(LV_P256K_AVX2)
 #elif defined(__SSE2__)
     // 32-bit lanes all holding the entry number: equal lanes make a whole
     // 64-bit mask (SSE2 has no 64-bit compare).
@@ -1124,6 +1181,64 @@ LV_P256K_INLINE void combSelect(Aff& q, const LvWord* row, unsigned d) {
         q.x.w[k] = acc[k];
         q.y.w[k] = acc[4 + k];
     }
+#endif
+}
+
+// r := p + q as jacAddAffine, and qn := entry d of the next row as
+// combSelect. With AVX2 the row's scan runs in steps between the sum's field
+// operations (the same reads in the same order), so that the processor
+// overlaps the two.
+LV_P256K_OUTLINE void jacAddAffineScan(Jac& r, const Jac& p, const Aff& q, Aff& qn, const LvWord* row,
+                                       unsigned d) {
+#if defined(LV_P256K_AVX2)
+    // Six entries after each of the first ten products, four after the last.
+    static_assert(kCombEntries == 64, "the steps cover the row");
+    RowScan scan(row, d);
+    const LvWord pInf = feZeroMask(p.Z);
+    Fe z2, z3, u2, s2, H, R, HH, HHH, V, W, t;
+    feSqr(z2, p.Z);
+    scan.step(6);
+    feMul(u2, q.x, z2);
+    scan.step(6);
+    feMul(z3, z2, p.Z);
+    scan.step(6);
+    feMul(s2, q.y, z3);
+    scan.step(6);
+    feSub(H, u2, p.X);
+    feSub(R, s2, p.Y);
+    if (equalX(H)) {
+        scan.finish(qn);
+        jacAddAffine(r, p, q);
+        return;
+    }
+    Jac s;
+    feSqr(HH, H);
+    scan.step(6);
+    feMul(s.Z, p.Z, H);
+    scan.step(6);
+    feSqr(t, R);
+    scan.step(6);
+    feMul(HHH, H, HH);
+    scan.step(6);
+    feMul(V, p.X, HH);
+    scan.step(6);
+    feMul(W, p.Y, HHH);
+    scan.step(6);
+    feSub(t, t, HHH);
+    feSub(t, t, V);
+    feSub(s.X, t, V);
+    feSub(t, V, s.X);
+    feMul(t, R, t);
+    feSub(s.Y, t, W);
+    scan.finish(qn);
+    Fe one;
+    feCopy(one, kOne);
+    feSelect(r.X, q.x, s.X, pInf);
+    feSelect(r.Y, q.y, s.Y, pInf);
+    feSelect(r.Z, one, s.Z, pInf);
+#else
+    combSelect(qn, row, d);
+    jacAddAffine(r, p, q);
 #endif
 }
 
@@ -1214,6 +1329,8 @@ void kComb(LvWord* R, unsigned stride, const LvWord* e, unsigned n, bool secret)
     Jac acc;
     jacSetInfinity(acc);
     Aff q;
+    Fe one;
+    feCopy(one, kOne);
     for (unsigned i = 0; i < lvp256k::kCombRows; ++i) {
         LvWord neg;
         const unsigned d = boothDigit(e, n, i, neg);
@@ -1224,20 +1341,45 @@ void kComb(LvWord* R, unsigned stride, const LvWord* e, unsigned n, bool secret)
             feCopy(q.x, en);
             feCopy(q.y, en + 4);
             if (neg) feNeg(q.y, q.y);
-            jacAddAffine(acc, acc, q);
+            if (feIsZero(acc.Z)) {
+                acc.X = q.x;
+                acc.Y = q.y;
+                acc.Z = one;
+            } else {
+                jacAddAffine(acc, acc, q);
+            }
             continue;
         }
-        combSelect(q, row, d);
+        // q holds row i's entry (read with the previous row's sum); the next
+        // row's is read with this row's sum.
+        if (i == 0) combSelect(q, row, d);
         Fe ny;
         feNeg(ny, q.y);
         feSelect(q.y, ny, q.y, reg(neg));
-        // For d = 0 the sum with entry 1 is formed and dropped.
-        Jac s;
-        jacAddAffine(s, acc, q);
         const LvWord keep = reg(~eqMask(d, 0));
+        const bool last = i + 1 == lvp256k::kCombRows;
+        LvWord negn;
+        const unsigned dn = last ? 0u : boothDigit(e, n, i + 1, negn);
+        const LvWord* const nextRow = row + kCombEntries * 8;
+        Aff qn;
+        // The first row's entry is the sum so far (Z = 1), or infinity for a
+        // zero digit; later rows add theirs (for d = 0 the sum with entry 1 is
+        // formed and dropped).
+        Jac s;
+        if (i == 0) {
+            s.X = q.x;
+            s.Y = q.y;
+            s.Z = one;
+            combSelect(qn, nextRow, dn);
+        } else if (!last) {
+            jacAddAffineScan(s, acc, q, qn, nextRow, dn);
+        } else {
+            jacAddAffine(s, acc, q);
+        }
         feSelect(acc.X, s.X, acc.X, keep);
         feSelect(acc.Y, s.Y, acc.Y, keep);
         feSelect(acc.Z, s.Z, acc.Z, keep);
+        q = qn;
     }
     storePoint(R, stride, acc);
 }
@@ -1314,25 +1456,41 @@ bool kWnaf(LvWord* R, unsigned stride, const LvWord* e, unsigned n, const LvWord
     return true;
 }
 
+// A Jacobian point with Z² and Z³ at hand: the entries of the secret
+// multiple's table, whose every sum would form them again.
+struct JacZ {
+    Fe X, Y, Z, ZZ, ZZZ;
+};
+
+void jacZOf(JacZ& r, const Jac& p) {
+    r.X = p.X;
+    r.Y = p.Y;
+    r.Z = p.Z;
+    feSqr(r.ZZ, p.Z);
+    feMul(r.ZZZ, r.ZZ, p.Z);
+}
+
 // r := p + q for a finite q. Infinity for p is taken by mask, as in
 // jacAddAffine; equal x (met by a secret multiple only when its scalar is a
 // multiple of the order, or by a chance of about 2^-250) takes jacAddEqualX.
 // r may be p.
-LV_P256K_OUTLINE void jacAddMasked(Jac& r, const Jac& p, const Jac& q) {
+LV_P256K_OUTLINE void jacAddMasked(Jac& r, const Jac& p, const JacZ& q) {
     const LvWord pInf = feZeroMask(p.Z);
-    Fe z1z1, z2z2, u1, u2, s1, s2, zz, R;
+    Fe z1z1, u1, u2, s1, s2, zz, R;
     feSqr(z1z1, p.Z);
-    feSqr(z2z2, q.Z);
-    feMul(u1, p.X, z2z2);
+    feMul(u1, p.X, q.ZZ);
     feMul(u2, q.X, z1z1);
-    feMul(s1, q.Z, z2z2);
-    feMul(s1, p.Y, s1);
+    feMul(s1, p.Y, q.ZZZ);
     feMul(s2, p.Z, z1z1);
     feMul(s2, q.Y, s2);
     feMul(zz, p.Z, q.Z);
     Jac s;
     if (!jacAddCore(s, u1, s1, u2, s2, zz, R)) {
-        jacAddEqualX(r, p, q, R, pInf);
+        Jac qj;
+        qj.X = q.X;
+        qj.Y = q.Y;
+        qj.Z = q.Z;
+        jacAddEqualX(r, p, qj, R, pInf);
         return;
     }
     feSelect(r.X, q.X, s.X, pInf);
@@ -1358,8 +1516,7 @@ constexpr unsigned kSecretWidth = 5, kSecretWindows = 52, kSecretEntries = 1u <<
 // (0 … 16) and all ones in neg when it is negative.
 LV_P256K_INLINE unsigned boothDigit5(const LvWord* e, unsigned n, unsigned i, LvWord& neg) {
     constexpr unsigned W = kSecretWidth;
-    unsigned v = i > 0 ? bitAt(e, n, W * i - 1) : 0u;
-    for (unsigned j = 0; j < W; ++j) v |= bitAt(e, n, W * i + j) << (j + 1);
+    const unsigned v = windowBits<W>(e, n, i);
     const unsigned top = v >> W;
     const unsigned m = ((v >> 1) & ((1u << (W - 1)) - 1)) + (v & 1);
     const unsigned tm = 0u - top;
@@ -1369,35 +1526,50 @@ LV_P256K_INLINE unsigned boothDigit5(const LvWord* e, unsigned n, unsigned i, Lv
 
 // q := entry want − 1 of the table of the secret multiple (want 1 … 16), every
 // entry read and kept by its mask.
-LV_P256K_INLINE void secretSelect(Jac& q, const Jac* table, LvWord want) {
-    static_assert(sizeof(Jac) == 12 * sizeof(LvWord), "Jac is twelve words");
+LV_P256K_INLINE void secretSelect(JacZ& q, const JacZ* table, LvWord want) {
+    static_assert(sizeof(JacZ) == 20 * sizeof(LvWord), "JacZ is five values of four words");
 #if defined(LV_P256K_AVX2)
-    const __m256i wantV = _mm256_set1_epi64x((long long)want), step = _mm256_set1_epi64x(1);
-    __m256i idx = step, acc0 = _mm256_setzero_si256(), acc1 = acc0, acc2 = acc0;
-    for (unsigned j = 0; j < kSecretEntries; ++j) {
-        const __m256i m = _mm256_cmpeq_epi64(idx, wantV);
-        idx = _mm256_add_epi64(idx, step);
-        const __m256i* en = reinterpret_cast<const __m256i*>(&table[j]);
-        acc0 = _mm256_or_si256(acc0, _mm256_and_si256(m, _mm256_loadu_si256(en)));
-        acc1 = _mm256_or_si256(acc1, _mm256_and_si256(m, _mm256_loadu_si256(en + 1)));
-        acc2 = _mm256_or_si256(acc2, _mm256_and_si256(m, _mm256_loadu_si256(en + 2)));
-    }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.X.w), acc0);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.Y.w), acc1);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.Z.w), acc2);
+    // As RowScan: each entry's five parts taken by blends under its mask.
+    const __m256i wantV = _mm256_set1_epi64x((long long)want), one = _mm256_set1_epi64x(1);
+    __m256i idx = one, m, a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0, a4 = a0;
+    const JacZ* en = table;
+    const JacZ* const end = table + kSecretEntries;
+    __asm__(
+        "1:\n\t"
+        "vpcmpeqq %[idx], %[want], %[m]\n\t"
+        "vpaddq %[one], %[idx], %[idx]\n\t"
+        "vpblendvb %[m], (%[en]), %[a0], %[a0]\n\t"
+        "vpblendvb %[m], 32(%[en]), %[a1], %[a1]\n\t"
+        "vpblendvb %[m], 64(%[en]), %[a2], %[a2]\n\t"
+        "vpblendvb %[m], 96(%[en]), %[a3], %[a3]\n\t"
+        "vpblendvb %[m], 128(%[en]), %[a4], %[a4]\n\t"
+        "addq $160, %[en]\n\t"
+        "cmpq %[end], %[en]\n\t"
+        "jne 1b\n\t"
+        : [idx] "+&x"(idx), [a0] "+&x"(a0), [a1] "+&x"(a1), [a2] "+&x"(a2), [a3] "+&x"(a3), [a4] "+&x"(a4),
+          [m] "=&x"(m), [en] "+&r"(en)
+        : [want] "x"(wantV), [one] "x"(one), [end] "r"(end),
+          "m"(*reinterpret_cast<const JacZ(*)[kSecretEntries]>(table))
+        : "cc");
+    __m256i* out = reinterpret_cast<__m256i*>(&q);
+    _mm256_storeu_si256(out, a0);
+    _mm256_storeu_si256(out + 1, a1);
+    _mm256_storeu_si256(out + 2, a2);
+    _mm256_storeu_si256(out + 3, a3);
+    _mm256_storeu_si256(out + 4, a4);
 #elif defined(__SSE2__)
-    __m128i acc[6];
-    for (unsigned k = 0; k < 6; ++k) acc[k] = _mm_setzero_si128();
+    __m128i acc[10];
+    for (unsigned k = 0; k < 10; ++k) acc[k] = _mm_setzero_si128();
     const __m128i wantV = _mm_set1_epi32(int(want)), step = _mm_set1_epi32(1);
     __m128i idx = step;
     for (unsigned j = 0; j < kSecretEntries; ++j) {
         const __m128i m = _mm_cmpeq_epi32(idx, wantV);
         idx = _mm_add_epi32(idx, step);
         const __m128i* en = reinterpret_cast<const __m128i*>(&table[j]);
-        for (unsigned k = 0; k < 6; ++k) acc[k] = _mm_or_si128(acc[k], _mm_and_si128(m, _mm_loadu_si128(en + k)));
+        for (unsigned k = 0; k < 10; ++k) acc[k] = _mm_or_si128(acc[k], _mm_and_si128(m, _mm_loadu_si128(en + k)));
     }
-    LvWord* out[3] = {q.X.w, q.Y.w, q.Z.w};
-    for (unsigned k = 0; k < 6; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(out[k / 2] + 2 * (k % 2)), acc[k]);
+    __m128i* out = reinterpret_cast<__m128i*>(&q);
+    for (unsigned k = 0; k < 10; ++k) _mm_storeu_si128(out + k, acc[k]);
 #else
     q = table[0];
     for (unsigned j = 1; j < kSecretEntries; ++j) {
@@ -1405,6 +1577,8 @@ LV_P256K_INLINE void secretSelect(Jac& q, const Jac* table, LvWord want) {
         feSelect(q.X, table[j].X, q.X, m);
         feSelect(q.Y, table[j].Y, q.Y, m);
         feSelect(q.Z, table[j].Z, q.Z, m);
+        feSelect(q.ZZ, table[j].ZZ, q.ZZ, m);
+        feSelect(q.ZZZ, table[j].ZZZ, q.ZZZ, m);
     }
 #endif
 }
@@ -1422,16 +1596,24 @@ bool kMulSecret(LvWord* R, unsigned stride, const LvWord* e, unsigned n, const L
     // P at infinity gives infinity, chosen by mask at the end (the steps run
     // on its coordinates all the same).
     const LvWord pInf = feZeroMask(z);
-    Jac table[kSecretEntries];
+    // The entries with their Z² and Z³, which every sum with them takes.
+    JacZ table[kSecretEntries];
+    Jac pj;
     Fe t;
     feCopy(t, P);
-    feToMont(table[0].X, t);
+    feToMont(pj.X, t);
     feCopy(t, P + stride);
-    feToMont(table[0].Y, t);
-    feToMont(table[0].Z, z);
-    jacDouble(table[1], table[0]);
-    for (unsigned j = 2; j < kSecretEntries; ++j) jacAddMasked(table[j], table[j - 1], table[0]);
-    Jac q, sum;
+    feToMont(pj.Y, t);
+    feToMont(pj.Z, z);
+    jacZOf(table[0], pj);
+    jacDouble(pj, pj);
+    jacZOf(table[1], pj);
+    for (unsigned j = 2; j < kSecretEntries; ++j) {
+        jacAddMasked(pj, pj, table[0]);
+        jacZOf(table[j], pj);
+    }
+    JacZ q;
+    Jac sum;
     for (unsigned i = kSecretWindows; i-- > 0;) {
         if (i + 1 < kSecretWindows)
             for (unsigned j = 0; j < kSecretWidth; ++j) jacDouble(acc, acc);
@@ -1441,7 +1623,15 @@ bool kMulSecret(LvWord* R, unsigned stride, const LvWord* e, unsigned n, const L
         Fe ny;
         feNeg(ny, q.Y);
         feSelect(q.Y, ny, q.Y, reg(neg));
-        jacAddMasked(sum, acc, q);
+        // The top window's entry is the sum so far (the sum starts at
+        // infinity); the others add theirs.
+        if (i + 1 == kSecretWindows) {
+            sum.X = q.X;
+            sum.Y = q.Y;
+            sum.Z = q.Z;
+        } else {
+            jacAddMasked(sum, acc, q);
+        }
         const LvWord keep = reg(~eqMask(d, 0));
         feSelect(acc.X, sum.X, acc.X, keep);
         feSelect(acc.Y, sum.Y, acc.Y, keep);
@@ -1451,10 +1641,11 @@ bool kMulSecret(LvWord* R, unsigned stride, const LvWord* e, unsigned n, const L
     jacSetInfinity(inf);
     jacSelect(acc, inf, acc, pInf);
     storePoint(R, stride, acc);
-    wipe(&table[0].X, 3 * kSecretEntries);
+    wipe(&table[0].X, 5 * kSecretEntries);
+    wipe(&pj.X, 3);
     wipe(&acc.X, 3);
     wipe(&sum.X, 3);
-    wipe(&q.X, 3);
+    wipe(&q.X, 5);
     return true;
 }
 

@@ -1,7 +1,7 @@
 // P-256: the field product and square (MULX/ADX and portable) and the reduction
 // against libcrypto at the edge residues and over every carry of the reduction,
 // the Fermat inverse against BN_mod_inverse, and the multiples (the generator's
-// 6-bit comb, the sum over 2^i·G and the fixed window, each on its
+// 7-bit comb, the sum over 2^i·G and the fixed window, each on its
 // constant-time and its public-scalar path, every table entry) and the joint
 // public sum k·G + l·Q against EC_POINT_mul.
 #include <gtest/gtest.h>
@@ -273,7 +273,7 @@ TEST(P256Multiples, EveryPathMatchesLibcrypto) {
     }
 }
 
-// Scalars reaching past the comb's 263 bits, and n itself (the point at
+// Scalars reaching past the comb's 258 bits, and n itself (the point at
 // infinity), on the public path; the constant-time one reduces them mod n.
 TEST(P256Multiples, LongScalarsAndTheOrder) {
     OurP256 c;
@@ -287,14 +287,14 @@ TEST(P256Multiples, LongScalarsAndTheOrder) {
     }
 }
 
-// One signed 6-bit digit j repeated, for every j: each entry of every comb row
-// is selected, with both signs (j ≥ 32 borrows from the next window).
+// One signed 7-bit digit j repeated, for every j: each entry of every comb row
+// is selected, with both signs (j ≥ 64 borrows from the next window).
 TEST(P256Multiples, EveryCombEntryIsSelected) {
     OurP256 c;
     const LvN n = toLvN(c.dom.order.get());
-    for (unsigned j = 0; j < 64; ++j) {
+    for (unsigned j = 0; j < 128; ++j) {
         LvN k(0, 1);
-        for (unsigned pos = 0; pos + 6 <= 252; pos += 6) k = (k << 6) + j;
+        for (unsigned pos = 0; pos + 7 <= 252; pos += 7) k = (k << 7) + j;
         k = k % n;
         if (k == 0u) continue;
         const std::string want = c.theirs(k);

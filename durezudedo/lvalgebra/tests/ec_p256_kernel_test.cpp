@@ -124,8 +124,11 @@ struct Fixture {
         BN_add_word(n1.get(), 1);
         v.push_back(std::move(n1));
         v.push_back(bnHex("7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"));  // 2^263 − 1
+        v.push_back(bnHex("3FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"));  // 2^258 − 1
         v.push_back(bnHex("20820820820820820820820820820820820820820820820820820820820820820"));  // digit 32 runs
         v.push_back(bnHex("FBEFBEFBEFBEFBEFBEFBEFBEFBEFBEFBEFBEFBEFBEFBEFBEFBEFBEFBEFBEFBEF"));  // negative digits
+        v.push_back(bnHex("810204081020408102040810204081020408102040810204081020408102040"));  // 7-bit digit 64 runs
+        v.push_back(bnHex("F7EFDFBF7EFDFBF7EFDFBF7EFDFBF7EFDFBF7EFDFBF7EFDFBF7EFDFBF7EFDFB"));  // 7-bit negative digits
         for (int i = 0; i < 12; ++i) v.push_back(randBelow(dom.order.get()));
         return v;
     }
@@ -241,7 +244,9 @@ TEST(P256Kernel, MultiplesMatchLibcrypto) {
         for (const Bn& e : f.scalars()) {
             const Words ew = wordsOf(e.get(), 5);
             const std::string name = std::string(b.name) + " e " + hexOf(e.get());
+            // The comb takes scalars below 2^258 (its 37 signed 7-bit digits).
             for (bool secret : {true, false}) {
+                if (BN_num_bits(e.get()) > 258) break;
                 Words R(12, 0xA5);
                 b.k->comb(R.data(), 4, ew.data(), 5, secret);
                 f.expectPoint(*b.k, R, e.get(), name + (secret ? " comb masked" : " comb public"));
