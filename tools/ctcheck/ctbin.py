@@ -1093,6 +1093,10 @@ class Checker:
                 taint = taint or src_val(dst).t
             if m.startswith(("adc", "sbb")) or m in ("adcx", "adcxq", "adcxl"):
                 taint = taint or st.flags["C"]
+            if re.match(r"^sbb[bwlq]?$", m) and len(ops) == 2 and ops[0] == ops[1] and op_kind(ops[0]) == "reg":
+                # sbb r, r: 0 or all ones from the carry alone (a mask of a
+                # compare), whatever r held.
+                taint = st.flags["C"]
             if m.startswith("adox"):
                 taint = taint or st.flags["O"]
             if m.startswith(("rcl", "rcr")):
@@ -1175,9 +1179,13 @@ class Checker:
 
     def table_targets(self, func, ins):
         """The targets of a jump through the compiler's table of relative
-        entries (lea TABLE(%rip); movslq (TABLE,i,4); add; jmp *reg)."""
+        entries (lea TABLE(%rip); movslq (TABLE,i,4); add; jmp *reg). gcc
+        may load the switch's arguments between the lea and the jump, so the
+        lea is looked for back to the start of the jump's block."""
         i = func.insns.index(ins)
-        for prev in reversed(func.insns[max(0, i - 8):i]):
+        for prev in reversed(func.insns[max(0, i - 32):i]):
+            if prev.mnem.startswith(("j", "ret")):
+                break
             if prev.mnem.startswith("lea") and prev.reloc_raw and prev.reloc_raw.startswith(".rodata"):
                 m = re.match(r"^\.rodata([-+]0x[0-9a-f]+)?$", prev.reloc_raw)
                 if not m:

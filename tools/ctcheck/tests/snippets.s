@@ -133,8 +133,82 @@ tableSecret:
 5:      mov     8(%rdi), %rax
         ret
 
+# sbb of a register from itself after a compare of the public length: a mask
+# of the carry alone, public though the register held a secret before; and
+# the same after a compare of a secret word.
+        .globl sbbMaskPublic
+sbbMaskPublic:
+        mov     (%rdi), %rdx
+        cmp     $5, %esi
+        sbb     %rdx, %rdx
+        test    %rdx, %rdx
+        je      10f
+        mov     $1, %eax
+10:     ret
+        .globl sbbMaskSecret
+sbbMaskSecret:
+        mov     (%rdi), %rdx
+        cmp     $5, %rdx
+        sbb     %rdx, %rdx
+        test    %rdx, %rdx
+        je      11f
+        mov     $1, %eax
+11:     ret
+
+# A jump table whose base is loaded well before the jump, with the switch's
+# arguments set up in between (as gcc emits a switch of tail calls); one
+# target branches on the secret, so that the targets must be followed.
+        .globl tableFarPublic
+tableFarPublic:
+        cmp     $1, %esi
+        ja      7f
+        lea     .Ltab3(%rip), %rdx
+        mov     %esi, %eax
+        mov     (%rdi), %r8
+        mov     8(%rdi), %r9
+        mov     %r8, %r10
+        mov     %r9, %r11
+        xor     %r10, %r11
+        mov     %r11, %rcx
+        add     %r8, %rcx
+        mov     %rcx, %r10
+        movslq  (%rdx,%rax,4), %rax
+        add     %rdx, %rax
+        jmp     *%rax
+6:      mov     %r10, %rax
+        ret
+7:      xor     %eax, %eax
+        ret
+        .globl tableFarLeak
+tableFarLeak:
+        cmp     $1, %esi
+        ja      9f
+        lea     .Ltab4(%rip), %rdx
+        mov     %esi, %eax
+        mov     (%rdi), %r8
+        mov     8(%rdi), %r9
+        mov     %r8, %r10
+        mov     %r9, %r11
+        xor     %r10, %r11
+        mov     %r11, %rcx
+        add     %r8, %rcx
+        mov     %rcx, %r10
+        movslq  (%rdx,%rax,4), %rax
+        add     %rdx, %rax
+        jmp     *%rax
+8:      test    %r10, %r10
+        je      9f
+        mov     $1, %eax
+        ret
+9:      xor     %eax, %eax
+        ret
+
         .section .rodata
         .p2align 2
+.Ltab3: .long 6b-.Ltab3
+        .long 7b-.Ltab3
+.Ltab4: .long 8b-.Ltab4
+        .long 9b-.Ltab4
 .Ltab1: .long 1b-.Ltab1
         .long 2b-.Ltab1
         .long 3b-.Ltab1
