@@ -1,7 +1,7 @@
 // LvEp's multiples by secret scalars on plain words: the curve's public words
 // as the point kernel reads them, and its entry for the word counts that have
-// fixed-size Montgomery routines (ep_secret_kernel.cpp, the object the binary
-// constant-time check follows).
+// fixed-size Montgomery routines (ep_secret_kernel.cpp, an object of its own
+// for the binary constant-time check).
 #ifndef LVALGEBRA_LVEP_EP_SECRET_KERNEL_H
 #define LVALGEBRA_LVEP_EP_SECRET_KERNEL_H
 
