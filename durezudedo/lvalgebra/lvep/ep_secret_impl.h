@@ -54,8 +54,10 @@ inline void pick(LvWord* r, const LvWord* a, LvWord mask, unsigned n) {
     for (unsigned i = 0; i < n; ++i) r[i] = (a[i] & mask) | (r[i] & ~mask);
 }
 
+// Forward: gcc turns a backward copy into a vector loop behind overlap
+// tests, slower than the copy itself at these lengths (a few words).
 inline void copyWords(LvWord* d, const LvWord* s, unsigned n) {
-    for (unsigned i = n; i > 0; --i) d[i - 1] = s[i - 1];
+    for (unsigned i = 0; i < n; ++i) d[i] = s[i];
 }
 
 inline void zeroWords(LvWord* d, unsigned n) {

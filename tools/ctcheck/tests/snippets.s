@@ -203,6 +203,47 @@ tableFarLeak:
 9:      xor     %eax, %eax
         ret
 
+# Two switches of one function whose tables lie side by side: the first
+# table's targets end where the second table begins. Read on into the
+# second table, the first switch's entries would be taken relative to the
+# wrong base: 8 octets before the second switch's target, where a branch
+# on r8 sits that no path reaches (r8 holds the secret word up to the
+# second switch, and a public number after it).
+        .globl tablesAdjacent
+tablesAdjacent:
+        mov     (%rdi), %r8
+        and     $1, %esi
+        lea     .Ltab5(%rip), %rdx
+        movslq  (%rdx,%rsi,4), %rax
+        add     %rdx, %rax
+        jmp     *%rax
+12:     mov     %esi, %r8d
+        lea     .Ltab6(%rip), %rdx
+        movslq  (%rdx,%rsi,4), %rax
+        add     %rdx, %rax
+        jmp     *%rax
+        test    %r8, %r8
+        jne     14f
+        nop
+        nop
+        nop
+13:     test    %r8, %r8
+        je      14f
+        mov     $1, %eax
+14:     ret
+
+# A sign-extending move of the public length over a register that held a
+# secret word: the register is public after it (as a jump table's entry
+# loaded into a register the switch's arguments used before).
+        .globl movsOverSecret
+movsOverSecret:
+        mov     (%rdi), %rdx
+        movslq  %esi, %rdx
+        test    %rdx, %rdx
+        je      15f
+        mov     $1, %eax
+15:     ret
+
         .section .rodata
         .p2align 2
 .Ltab3: .long 6b-.Ltab3
@@ -214,6 +255,10 @@ tableFarLeak:
         .long 3b-.Ltab1
 .Ltab2: .long 4b-.Ltab2
         .long 5b-.Ltab2
+.Ltab5: .long 12b-.Ltab5
+        .long 12b-.Ltab5
+.Ltab6: .long 13b-.Ltab6
+        .long 13b-.Ltab6
         .section .note.GNU-stack,"",@progbits
 
         .text
