@@ -1,8 +1,8 @@
 # The binary-level constant-time check of the kernels valgrind cannot run (the
 # MULX/ADCX/ADOX Montgomery and P-256 products, the fixed-size Montgomery
 # products of EC fields and group orders (brainpool, the orders of every
-# curve), the NIST prime reductions, the P-256 point kernel's
-# BMI2/ADX/AVX2 build, the AVX-512 IFMA
+# curve) and the secret point kernel over them, the NIST prime reductions,
+# the P-256 point kernel's BMI2/ADX/AVX2 build, the AVX-512 IFMA
 # exponentiation, the AES-NI, GHASH, GCM and stitched AES-CBC + HMAC-SHA1
 # code, with the AVX2 and the portable selections beside them, the
 # latter because the compiler may turn its masks into branches): their
@@ -17,6 +17,7 @@ if(SUITE_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
     ${dir}/lvnumbers/mont_select_avx2.cpp ${dir}/lvnumbers/mont_select.cpp ${dir}/lvnumbers/p256_adx.cpp
     ${dir}/lvcryptoep/p256_kernel_bmi2.cpp ${dir}/lvnumbers/p521_fixed.cpp
     ${dir}/lvnumbers/fixed_primes.cpp ${dir}/lvnumbers/mont_fixed.cpp ${dir}/lvnumbers/mul_fixed.cpp
+    ${dir}/lvep/ep_secret_kernel.cpp
     ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/aes_ni.cpp ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/gcm_clmul.cpp
     ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/cbc_sha1_ni.cpp ${CMAKE_SOURCE_DIR}/durezudedo/lvhash/ghash_clmul.cpp
     ${dir}/tests/ct/ct_controls.cpp)
@@ -83,7 +84,8 @@ if(SUITE_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
         DEPENDS ${src} ${dir}/lvnumbers/lvaddmul_cpu.h ${dir}/lvnumbers/lvmontexp.h ${dir}/lvnumbers/lvlong.h
                 ${dir}/lvnumbers/p256_reduce.h ${dir}/lvnumbers/p521_field.h
                 ${dir}/lvnumbers/lvmulfixed_impl.h ${dir}/lvnumbers/lvwordops.h ${dir}/lvnumbers/lvmulfixed.h ${dir}/lvcryptoep/p256_kernel.h
-                ${dir}/lvcryptoep/p256_kernel_impl.h ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/LvAesNiKeys.h
+                ${dir}/lvcryptoep/p256_kernel_impl.h ${dir}/lvep/ep_secret_impl.h ${dir}/lvep/ep_secret_kernel.h
+                ${dir}/lvnumbers/lvctcheck.h ${dir}/lvnumbers/lvspecial.h ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/LvAesNiKeys.h
                 ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/LvAesImpl.h ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/LvCbcHmacSha1Impl.h
                 ${CMAKE_SOURCE_DIR}/durezudedo/lvhash/LvSha1NiRounds.h ${CMAKE_SOURCE_DIR}/durezudedo/lvhash/LvGhashClmul.h
                 ${CMAKE_SOURCE_DIR}/durezudedo/lvhash/LvGhash128Impl.h

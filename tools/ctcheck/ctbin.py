@@ -513,6 +513,7 @@ class Checker:
             self.by_addr[(f.obj, f.section, f.start)] = f
         self.kernel_list = kernel_list
         self.tables = {}
+        self.starts = {}  # object -> the .rodata offsets where its tables begin
         self.entry = {}  # Func -> entry State
         self.kinds = {}  # Func -> {arg region name -> kind}
         self.ret = {}  # Func -> Val of rax at its returns
@@ -1083,7 +1084,7 @@ class Checker:
 
         # Everything else: the destination follows its sources.
         vals = [src_val(o) for o in srcs] if dst is not None else []
-        plain_mov = re.match(r"^(mov[bwlq]?|movabs[q]?|movz[bwl][wlq]?|vmovdq[au](64|32)?|vmovdq[au]|movdq[au]|"
+        plain_mov = re.match(r"^(mov[bwlq]?|movabs[q]?|movz[bwl][wlq]?|movs[bwl][wlq]|vmovdq[au](64|32)?|vmovdq[au]|movdq[au]|"
                              r"vmovup[sd]|vmovap[sd]|movq|vmovq|movd|vmovd)$", m)
         if dst is not None:
             reads_dest = not plain_mov and (len(ops) <= 2 or ACCUMULATE.match(m) is not None or
@@ -1093,6 +1094,10 @@ class Checker:
                 taint = taint or src_val(dst).t
             if m.startswith(("adc", "sbb")) or m in ("adcx", "adcxq", "adcxl"):
                 taint = taint or st.flags["C"]
+            if re.match(r"^sbb[bwlq]?$", m) and len(ops) == 2 and ops[0] == ops[1] and op_kind(ops[0]) == "reg":
+                # sbb r, r: 0 or all ones from the carry alone (a mask of a
+                # compare), whatever r held.
+                taint = st.flags["C"]
             if m.startswith("adox"):
                 taint = taint or st.flags["O"]
             if m.startswith(("rcl", "rcr")):
@@ -1175,9 +1180,16 @@ class Checker:
 
     def table_targets(self, func, ins):
         """The targets of a jump through the compiler's table of relative
-        entries (lea TABLE(%rip); movslq (TABLE,i,4); add; jmp *reg)."""
+        entries (lea TABLE(%rip); movslq (TABLE,i,4); add; jmp *reg). gcc
+        may load the switch's arguments between the lea and the jump, so the
+        lea is looked for back to the start of the jump's block. A table ends
+        where the next table any lea of the object names begins: the tables of
+        one function lie side by side, and the entries of the next are
+        relative to their own base."""
         i = func.insns.index(ins)
-        for prev in reversed(func.insns[max(0, i - 8):i]):
+        for prev in reversed(func.insns[max(0, i - 32):i]):
+            if prev.mnem.startswith(("j", "ret")):
+                break
             if prev.mnem.startswith("lea") and prev.reloc_raw and prev.reloc_raw.startswith(".rodata"):
                 m = re.match(r"^\.rodata([-+]0x[0-9a-f]+)?$", prev.reloc_raw)
                 if not m:
@@ -1187,7 +1199,8 @@ class Checker:
                 end = func.insns[-1].addr
                 targets = []
                 off = table
-                while off in entries:
+                starts = self.table_starts(func.obj)
+                while off in entries and (off == table or off not in starts):
                     addend, _ = entries[off]
                     t = addend - (off - table)
                     if not func.start <= t <= end:
@@ -1196,6 +1209,23 @@ class Checker:
                     off += 4
                 return targets or None
         return None
+
+    def table_starts(self, obj):
+        """The .rodata offsets the object's lea instructions name (plus the
+        four octets of the PC-relative field's end): where its tables begin."""
+        starts = self.starts.get(obj)
+        if starts is None:
+            starts = set()
+            for f in self.funcs:
+                if f.obj != obj:
+                    continue
+                for prev in f.insns:
+                    if prev.mnem.startswith("lea") and prev.reloc_raw:
+                        m = re.match(r"^\.rodata([-+]0x[0-9a-f]+)?$", prev.reloc_raw)
+                        if m:
+                            starts.add(int(m.group(1) or "0", 16) + 4)
+            self.starts[obj] = starts
+        return starts
 
     def callee(self, func, name):
         """The function a call by symbol name reaches: one of the caller's own

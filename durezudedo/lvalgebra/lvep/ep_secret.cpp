@@ -6,265 +6,71 @@
 // points' coordinates: the table is read whole by masks, every window adds
 // (a zero window's sum is formed and dropped), and the point at infinity is
 // taken by mask.
-#include <initializer_list>
-
 #include "LvException.h"
+#include "lvep/ep_secret_impl.h"
 #include "lvep/lveppoint.h"
-#include "lvnumbers/lvctcheck.h"
-#include "lvnumbers/lvmontexp.h"
-#include "lvnumbers/lvwordops.h"
 
 namespace {
 
-// The word counts that have fixed-size Montgomery routines (lvspecial.h).
-bool hasFixedRoutines(unsigned n) {
-    for (unsigned k : {3u, 4u, 5u, 6u, 7u, 8u, 12u, 16u})
-        if (k == n) return true;
-    return false;
-}
-
-// The empty asm hides a mask's value from the optimiser, which would
-// otherwise see that it is all ones or zero and turn the masked reads below
-// back into a choice of address or a branch.
-inline LvWord hide(LvWord mask) {
-    __asm__("" : "+r"(mask));
-    return mask;
-}
-
-// All ones when the n words of a are zero, else 0.
-LvWord zeroMask(const LvWord* a, unsigned n) {
-    LvWord d = 0;
-    for (unsigned i = 0; i < n; ++i) d |= a[i];
-    return hide(((d | (LvWord(0) - d)) >> 63) - 1);
-}
-
-// r := a where mask is all ones, else r unchanged.
-void pick(LvWord* r, const LvWord* a, LvWord mask, unsigned n) {
-    mask = hide(mask);
-    for (unsigned i = 0; i < n; ++i) r[i] = (a[i] & mask) | (r[i] & ~mask);
-}
-
-// The field GF(p) on n words in Montgomery form, values below p.
-class Field {
-public:
-    Field(const LvModulus& m, LvWord* scratch)
-        : n(m.digits()), p(m.words()), mp(m.getMontFactor()), t(scratch), mul_(nullptr), sqr_(nullptr) {
-        if (hasFixedRoutines(n)) {
-            mul_ = m.getMontMul();
-            sqr_ = m.getMontSqr();
-        }
+// The constant-time product of the word counts without fixed-size routines.
+struct CtMont {
+    static void mul(LvWord* t, const LvWord* a, const LvWord* b, const EpCurve* c) {
+        longMontMulCt(t, a, b, c->p, c->mp, c->n);
     }
-
-    // r := a·b; r may be a or b.
-    void mul(LvWord* r, const LvWord* a, const LvWord* b) const {
-        if (!mul_) {
-            longMontMulCt(r, a, b, p, mp, n);
-            return;
-        }
-        mul_(t, a, b, p, mp, n);
-        for (unsigned i = 0; i < n; ++i) r[i] = t[i];
+    static void sqr(LvWord* t, const LvWord* a, const EpCurve* c) {
+        longMontMulCt(t, a, a, c->p, c->mp, c->n);
     }
-    void sqr(LvWord* r, const LvWord* a) const {
-        if (!sqr_) {
-            longMontMulCt(r, a, a, p, mp, n);
-            return;
-        }
-        sqr_(t, a, p, mp, n);
-        for (unsigned i = 0; i < n; ++i) r[i] = t[i];
-    }
-    // r := a + b: the sum less p kept when the sum carried or did not borrow.
-    void add(LvWord* r, const LvWord* a, const LvWord* b) const {
-        LvWord c = 0, br = 0;
-        for (unsigned i = 0; i < n; ++i) r[i] = lvw::addc(a[i], b[i], c);
-        for (unsigned i = 0; i < n; ++i) t[i] = lvw::subb(r[i], p[i], br);
-        pick(r, t, LvWord(0) - (c | (br ^ 1)), n);
-    }
-    // r := a − b: p added back by mask when the difference borrowed.
-    void sub(LvWord* r, const LvWord* a, const LvWord* b) const {
-        LvWord br = 0, c = 0;
-        for (unsigned i = 0; i < n; ++i) r[i] = lvw::subb(a[i], b[i], br);
-        const LvWord m = hide(LvWord(0) - br);
-        for (unsigned i = 0; i < n; ++i) r[i] = lvw::addc(r[i], p[i] & m, c);
-    }
-
-    const unsigned n;
-    const LvWord* const p;
-    const LvWord mp;
-
-private:
-    LvWord* const t;  // 2n words
-    LvMontMul mul_;
-    LvMontSqr sqr_;
 };
 
-// Jacobian points (X, Y, Z) as 3n words; Z = 0 is the point at infinity.
-class Kernel {
-public:
-    explicit Kernel(const LvEp& c)
-        : mem(17 * c.getModulus()->digits()),
-          f(*c.getModulus(), mem.getWords()),
-          aMinus3(c.isAMinus3()),
-          A(c.getA().getV().getWords()),
-          R2(c.getModulus()->getMontR2().getWords()),
-          pBits(c.getModulus()->bits()),
-          T(mem.getWords() + 2 * f.n) {
-        // Montgomery 1 = W^n mod p, from W^(2n) by a product with the plain 1.
-        LvWord* plain = T;
-        longClear(plain, f.n);
-        plain[0] = 1;
-        f.mul(T + 14 * f.n, R2, plain);
+// The fixed-size routine of n words (FixedMont's number), -1 where there is
+// none; type1 as the modulus chooses it (words 1 ... n - 2 zero).
+int fixedRoute(unsigned n, bool type1) {
+#define LV_EPK_ROUTE(r, N) \
+    if (n == N) return r + (type1 ? 1 : 0);
+    LV_EPK_ROUTES(LV_EPK_ROUTE)
+#undef LV_EPK_ROUTE
+    return -1;
+}
+
+// The curve's public words for the kernel.
+EpCurve curveWords(const LvEp& c) {
+    const LvModulus& m = *c.getModulus();
+    const unsigned n = m.digits();
+    EpCurve k;
+    k.p = m.words();
+    k.A = c.getA().getV().getWords();
+    k.R2 = m.getMontR2().getWords();
+    k.mp = m.getMontFactor();
+    k.n = n;
+    k.pBits = m.bits();
+    k.aMinus3 = c.isAMinus3() ? 1 : 0;
+    k.route = n >= 3 ? fixedRoute(n, longEqualsZero(m.words() + 1, n - 2)) : -1;
+    return k;
+}
+
+// x := X/Z² and y := Y/Z³ (y may be null) as plain words; Z ≠ 0. w is the
+// kernel's scratch with the Montgomery 1 set (setOne).
+template <class F>
+void affine(const EpCurve* c, LvWord* w, const LvWord* P, LvWord* x, LvWord* y) {
+    const unsigned n = c->n;
+    LvWord* T = w + 2 * n;
+    const LvWord* one = T + 14 * n;
+    LvWord *zi = T, *e = T + n, *z2 = T + 2 * n, *plain = T + 3 * n;
+    // 1/Z = Z^(p − 2) (plain) by fixed windows, back to Montgomery form.
+    longAssign(e, c->p, n);
+    longSubDigit(e, n, 2);
+    longMontExpFixed(zi, P + 2 * n, e, n, c->pBits, c->p, c->mp, one, one, n);
+    fMul<F>(c, w, zi, zi, c->R2);
+    longClear(plain, n);
+    plain[0] = 1;
+    fSqr<F>(c, w, z2, zi);
+    fMul<F>(c, w, x, P, z2);
+    fMul<F>(c, w, x, x, plain);
+    if (y) {
+        fMul<F>(c, w, z2, z2, zi);
+        fMul<F>(c, w, y, P + n, z2);
+        fMul<F>(c, w, y, y, plain);
     }
-    ~Kernel() { longClear(mem.getWords(), mem.count()); }
-
-    const LvWord* one() const { return T + 14 * f.n; }
-
-    void setInfinity(LvWord* P) const {
-        const unsigned n = f.n;
-        longAssign(P, one(), n);
-        longAssign(P + n, one(), n);
-        longClear(P + 2 * n, n);
-    }
-
-    // P := 2P by the formulas alone: the infinity (X, Y, 0) stays at infinity
-    // (Z' = 2·Y·Z), and no point of odd order has Y = 0.
-    void dbl(LvWord* P) const {
-        const unsigned n = f.n;
-        LvWord *X = P, *Y = P + n, *Z = P + 2 * n;
-        LvWord *M = T, *S = T + n, *U = T + 2 * n, *V = T + 3 * n;
-        if (aMinus3) {
-            // M = 3·(X − Z²)·(X + Z²)
-            f.sqr(U, Z);
-            f.sub(V, X, U);
-            f.add(U, X, U);
-            f.mul(V, V, U);
-            f.add(M, V, V);
-            f.add(M, M, V);
-        } else {
-            // M = 3·X² + a·Z⁴
-            f.sqr(U, Z);
-            f.sqr(U, U);
-            f.mul(U, U, A);
-            f.sqr(V, X);
-            f.add(M, V, V);
-            f.add(M, M, V);
-            f.add(M, M, U);
-        }
-        f.mul(U, Y, Z);
-        f.add(Z, U, U);  // 2·Y·Z
-        f.sqr(V, Y);     // Y²
-        f.mul(S, X, V);
-        f.add(S, S, S);
-        f.add(S, S, S);  // 4·X·Y²
-        f.sqr(X, M);
-        f.sub(X, X, S);
-        f.sub(X, X, S);  // M² − 2S
-        f.sqr(V, V);
-        f.add(V, V, V);
-        f.add(V, V, V);
-        f.add(V, V, V);  // 8·Y⁴
-        f.sub(S, S, X);
-        f.mul(Y, M, S);
-        f.sub(Y, Y, V);  // M·(S − X') − 8·Y⁴
-        // A point of order 2 (Y = 0, on curves with even order) doubles to the
-        // infinity; it is kept as (1, 1, 0), by mask.
-        const LvWord inf = zeroMask(Z, n);
-        pick(X, one(), inf, n);
-        pick(Y, one(), inf, n);
-    }
-
-    // P := P + Q with no branch on either point: P at infinity is replaced by
-    // Q and Q at infinity keeps P, by masks. Equal x (P = ±Q, or both at
-    // infinity) is published and then doubles or gives the infinity: a secret
-    // multiple of a point of prime order meets it only for a scalar that is a
-    // multiple of the order, or by a chance of about 2^-(bits of p).
-    void add(LvWord* P, const LvWord* Q) const {
-        const unsigned n = f.n;
-        LvWord *X = P, *Y = P + n, *Z = P + 2 * n;
-        const LvWord *XQ = Q, *YQ = Q + n, *ZQ = Q + 2 * n;
-        LvWord *U1 = T, *U2 = T + n, *S1 = T + 2 * n, *S2 = T + 3 * n, *H = T + 4 * n, *R = T + 5 * n;
-        LvWord *ZZ = T + 6 * n, *QQ = T + 7 * n, *W = T + 8 * n, *V = T + 9 * n;
-        const LvWord pInf = zeroMask(Z, n), qInf = zeroMask(ZQ, n);
-        LvWord* saved = T + 10 * n;
-        longAssign(saved, P, 3 * n);
-        f.sqr(QQ, ZQ);
-        f.sqr(ZZ, Z);
-        f.mul(U1, X, QQ);
-        f.mul(U2, XQ, ZZ);
-        f.mul(S1, Y, QQ);
-        f.mul(S1, S1, ZQ);
-        f.mul(S2, YQ, ZZ);
-        f.mul(S2, S2, Z);
-        f.sub(H, U2, U1);
-        f.sub(R, S2, S1);
-        LvWord equalX = zeroMask(H, n);
-        LV_CT_PUBLIC(&equalX, sizeof equalX);
-        if (equalX) {
-            LvWord same = zeroMask(R, n);
-            LV_CT_PUBLIC(&same, sizeof same);
-            if (same) {
-                longAssign(P, Q, 3 * n);
-                dbl(P);
-            } else {
-                setInfinity(P);
-            }
-            return;
-        }
-        f.mul(Z, Z, ZQ);
-        f.mul(Z, Z, H);   // Z1·Z2·H
-        f.sqr(W, H);      // H²
-        f.mul(V, U1, W);  // U1·H²
-        f.mul(W, W, H);   // H³
-        f.sqr(X, R);
-        f.sub(X, X, W);
-        f.sub(X, X, V);
-        f.sub(X, X, V);  // R² − H³ − 2·U1·H²
-        f.sub(V, V, X);
-        f.mul(Y, R, V);
-        f.mul(S1, S1, W);
-        f.sub(Y, Y, S1);  // R·(U1·H² − X') − S1·H³
-        pick(P, Q, pInf, 3 * n);
-        pick(P, saved, qInf, 3 * n);
-    }
-
-    // x := X/Z² and y := Y/Z³ (y may be null) as plain words; Z ≠ 0.
-    void affine(const LvWord* P, LvWord* x, LvWord* y) const {
-        const unsigned n = f.n;
-        LvWord *zi = T, *e = T + n, *z2 = T + 2 * n, *plain = T + 3 * n;
-        // 1/Z = Z^(p − 2) (plain) by fixed windows, back to Montgomery form.
-        longAssign(e, f.p, n);
-        longSubDigit(e, n, 2);
-        longMontExpFixed(zi, P + 2 * n, e, n, pBits, f.p, f.mp, one(), one(), n);
-        f.mul(zi, zi, R2);
-        longClear(plain, n);
-        plain[0] = 1;
-        f.sqr(z2, zi);
-        f.mul(x, P, z2);
-        f.mul(x, x, plain);
-        if (y) {
-            f.mul(z2, z2, zi);
-            f.mul(y, P + n, z2);
-            f.mul(y, y, plain);
-        }
-    }
-
-private:
-    LvWordMem mem;
-
-public:
-    const Field f;
-
-private:
-    const bool aMinus3;
-    const LvWord* const A;
-    const LvWord* const R2;
-    const unsigned pBits;
-    LvWord* const T;  // 15n words of scratch; the last n hold the Montgomery 1
-};
-
-// Bit i of the n words of e (0 above them); i is public.
-inline LvWord bitAt(const LvWord* e, unsigned n, unsigned i) {
-    const unsigned j = i / 64;
-    return j < n ? (e[j] >> (i & 63)) & 1 : 0;
 }
 
 const LvEpPoint* pt(const LvGroupElem* g) { return static_cast<const LvEpPoint*>(g); }
@@ -275,9 +81,8 @@ bool LvEp::kernelServes(const LvGroupElem* g) const {
     return p.getReductionKind() == 1 && g && pt(g)->getCurve() == this && a.getRepresentation() == 1;
 }
 
-// Left to right with a fixed window: the table of j·G for j = 1 … 2^w − 1
-// (entry 0 repeats G, whose sum a zero window forms and drops), w doublings
-// and one masked addition per window, over `bits` bits of e.
+// The point kernel (ep_secret_impl.h) on the words of G, through the
+// fixed-size routines where p has them (ep_secret_kernel.cpp).
 void LvEp::multipleWords(LvGroupElem* r, const LvWord* e, unsigned int eWords, unsigned int bits,
                          const LvGroupElem* g) const {
     const LvEpPoint* G = pt(g);
@@ -287,36 +92,18 @@ void LvEp::multipleWords(LvGroupElem* r, const LvWord* e, unsigned int eWords, u
         R->set(this);
         return;
     }
-    Kernel k(*this);
-    const unsigned n = k.f.n, P3 = 3 * n;
-    const unsigned w = bits > 300 ? 5 : 4, size = 1u << w;
-    LvWordMem mem(size_t(size + 3) * P3);
-    LvWord* table = mem.getWords();
-    LvWord* acc = table + size_t(size) * P3;
-    LvWord* sum = acc + P3;
-    LvWord* sel = sum + P3;
-    LvWord* e1 = table + P3;
-    longAssign(e1, G->getX().getV().getWords(), n);
-    longAssign(e1 + n, G->getY().getV().getWords(), n);
-    longAssign(e1 + 2 * n, G->getZ().getV().getWords(), n);
-    longAssign(table, e1, P3);
-    longAssign(table + 2 * P3, e1, P3);
-    k.dbl(table + 2 * P3);
-    for (unsigned j = 3; j < size; ++j) {
-        LvWord* E = table + size_t(j) * P3;
-        longAssign(E, E - P3, P3);
-        k.add(E, e1);
-    }
-    k.setInfinity(acc);
-    for (unsigned i = (bits + w - 1) / w; i-- > 0;) {
-        LvWord u = 0;
-        for (unsigned j = w; j-- > 0;) u = (u << 1) | bitAt(e, eWords, w * i + j);
-        for (unsigned j = 0; j < w; ++j) k.dbl(acc);
-        longSelectEntry(sel, table, size, u, P3);
-        longAssign(sum, acc, P3);
-        k.add(sum, sel);
-        pick(acc, sum, LvWord(0) - ((u | (LvWord(0) - u)) >> 63), P3);
-    }
+    const EpCurve c = curveWords(*this);
+    const unsigned n = c.n;
+    LvWordMem mem(lvepk::multipleScratch(n, bits) + 6 * size_t(n));
+    LvWord* acc = mem.getWords();
+    LvWord* g1 = acc + 3 * n;
+    longAssign(g1, G->getX().getV().getWords(), n);
+    longAssign(g1 + n, G->getY().getV().getWords(), n);
+    longAssign(g1 + 2 * n, G->getZ().getV().getWords(), n);
+    if (c.route >= 0)
+        lvepk::multipleFixed(acc, &c, g1, e, eWords, bits, g1 + 3 * n);
+    else
+        multiple<CtMont>(acc, &c, g1, e, eWords, bits, g1 + 3 * n);
     // r may be g: the table holds what it needed of g.
     R->set(this);
     longAssign(R->X.representationWords(), acc, n);
@@ -356,16 +143,24 @@ void LvEp::assignMultipleSecret(LvGroupElem* r, const LvWord* e, unsigned int eW
 
 bool LvEp::affineWords(const LvGroupElem* g, LvWord* x, LvWord* y) const {
     const LvEpPoint* P = pt(g);
-    Kernel k(*this);
-    const unsigned n = k.f.n;
-    LvWordMem w(3 * n);
-    longAssign(w.getWords(), P->getX().getV().getWords(), n);
-    longAssign(w.getWords() + n, P->getY().getV().getWords(), n);
-    longAssign(w.getWords() + 2 * n, P->getZ().getV().getWords(), n);
-    LvWord inf = zeroMask(w.getWords() + 2 * n, n);
-    LV_CT_PUBLIC(&inf, sizeof inf);
-    if (!inf) k.affine(w.getWords(), x, y);
-    longClear(w.getWords(), 3 * n);
+    const EpCurve c = curveWords(*this);
+    const unsigned n = c.n;
+    LvWordMem w(20 * size_t(n));
+    LvWord* pw = w.getWords() + 17 * n;
+    longAssign(pw, P->getX().getV().getWords(), n);
+    longAssign(pw + n, P->getY().getV().getWords(), n);
+    longAssign(pw + 2 * n, P->getZ().getV().getWords(), n);
+    const bool inf = publicZero(pw + 2 * n, n);
+    if (!inf) {
+        if (c.route >= 0) {
+            setOne<FixedMont>(&c, w.getWords());
+            affine<FixedMont>(&c, w.getWords(), pw, x, y);
+        } else {
+            setOne<CtMont>(&c, w.getWords());
+            affine<CtMont>(&c, w.getWords(), pw, x, y);
+        }
+    }
+    longClear(w.getWords(), w.count());
     return !inf;
 }
 

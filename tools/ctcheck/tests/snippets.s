@@ -133,13 +133,132 @@ tableSecret:
 5:      mov     8(%rdi), %rax
         ret
 
+# sbb of a register from itself after a compare of the public length: a mask
+# of the carry alone, public though the register held a secret before; and
+# the same after a compare of a secret word.
+        .globl sbbMaskPublic
+sbbMaskPublic:
+        mov     (%rdi), %rdx
+        cmp     $5, %esi
+        sbb     %rdx, %rdx
+        test    %rdx, %rdx
+        je      10f
+        mov     $1, %eax
+10:     ret
+        .globl sbbMaskSecret
+sbbMaskSecret:
+        mov     (%rdi), %rdx
+        cmp     $5, %rdx
+        sbb     %rdx, %rdx
+        test    %rdx, %rdx
+        je      11f
+        mov     $1, %eax
+11:     ret
+
+# A jump table whose base is loaded well before the jump, with the switch's
+# arguments set up in between (as gcc emits a switch of tail calls); one
+# target branches on the secret, so that the targets must be followed.
+        .globl tableFarPublic
+tableFarPublic:
+        cmp     $1, %esi
+        ja      7f
+        lea     .Ltab3(%rip), %rdx
+        mov     %esi, %eax
+        mov     (%rdi), %r8
+        mov     8(%rdi), %r9
+        mov     %r8, %r10
+        mov     %r9, %r11
+        xor     %r10, %r11
+        mov     %r11, %rcx
+        add     %r8, %rcx
+        mov     %rcx, %r10
+        movslq  (%rdx,%rax,4), %rax
+        add     %rdx, %rax
+        jmp     *%rax
+6:      mov     %r10, %rax
+        ret
+7:      xor     %eax, %eax
+        ret
+        .globl tableFarLeak
+tableFarLeak:
+        cmp     $1, %esi
+        ja      9f
+        lea     .Ltab4(%rip), %rdx
+        mov     %esi, %eax
+        mov     (%rdi), %r8
+        mov     8(%rdi), %r9
+        mov     %r8, %r10
+        mov     %r9, %r11
+        xor     %r10, %r11
+        mov     %r11, %rcx
+        add     %r8, %rcx
+        mov     %rcx, %r10
+        movslq  (%rdx,%rax,4), %rax
+        add     %rdx, %rax
+        jmp     *%rax
+8:      test    %r10, %r10
+        je      9f
+        mov     $1, %eax
+        ret
+9:      xor     %eax, %eax
+        ret
+
+# Two switches of one function whose tables lie side by side: the first
+# table's targets end where the second table begins. Read on into the
+# second table, the first switch's entries would be taken relative to the
+# wrong base: 8 octets before the second switch's target, where a branch
+# on r8 sits that no path reaches (r8 holds the secret word up to the
+# second switch, and a public number after it).
+        .globl tablesAdjacent
+tablesAdjacent:
+        mov     (%rdi), %r8
+        and     $1, %esi
+        lea     .Ltab5(%rip), %rdx
+        movslq  (%rdx,%rsi,4), %rax
+        add     %rdx, %rax
+        jmp     *%rax
+12:     mov     %esi, %r8d
+        lea     .Ltab6(%rip), %rdx
+        movslq  (%rdx,%rsi,4), %rax
+        add     %rdx, %rax
+        jmp     *%rax
+        test    %r8, %r8
+        jne     14f
+        nop
+        nop
+        nop
+13:     test    %r8, %r8
+        je      14f
+        mov     $1, %eax
+14:     ret
+
+# A sign-extending move of the public length over a register that held a
+# secret word: the register is public after it (as a jump table's entry
+# loaded into a register the switch's arguments used before).
+        .globl movsOverSecret
+movsOverSecret:
+        mov     (%rdi), %rdx
+        movslq  %esi, %rdx
+        test    %rdx, %rdx
+        je      15f
+        mov     $1, %eax
+15:     ret
+
         .section .rodata
         .p2align 2
+.Ltab3: .long 6b-.Ltab3
+        .long 7b-.Ltab3
+.Ltab4: .long 8b-.Ltab4
+        .long 9b-.Ltab4
 .Ltab1: .long 1b-.Ltab1
         .long 2b-.Ltab1
         .long 3b-.Ltab1
 .Ltab2: .long 4b-.Ltab2
         .long 5b-.Ltab2
+.Ltab5: .long 12b-.Ltab5
+        .long 12b-.Ltab5
+.Ltab6: .long 13b-.Ltab6
+        .long 13b-.Ltab6
         .section .note.GNU-stack,"",@progbits
 
         .text

@@ -3,6 +3,8 @@
 // kernels it checks. Never linked into anything.
 #include <immintrin.h>
 
+#include <cstdint>
+
 #include "lvlong.h"
 
 namespace ctcontrol {
@@ -46,6 +48,55 @@ void p521CarryWhile(LvWord* v) {
         e = s < e;
         v[i] = s;
     }
+}
+
+// The carry-correction row of a P-384-style reduction read with the signed
+// carry count (-1 ... 3) out of the top word as the row's index, instead of
+// by masks over every row: a memory index from the secret.
+void carryRowIndex(LvWord* v, const LvWord* rows, const LvWord* t) {
+    const int64_t k = (int64_t)(t[6] & 3) - 1;
+    const LvWord* row = rows + 6 * (k + 1);
+    unsigned char cy = 0;
+    for (unsigned i = 0; i < 6; ++i) {
+        const unsigned __int128 s = (unsigned __int128)t[i] + row[i] + cy;
+        v[i] = (LvWord)s;
+        cy = (unsigned char)(s >> 64);
+    }
+}
+
+// The last step of a four-word Montgomery product done as a schoolbook
+// compare: the result against the modulus word by word from the top, left at
+// the first word that differs, and the modulus taken off under a branch.
+void montFinishCompare(LvWord* t, const LvWord* m, LvWord count) {
+    for (unsigned i = 0; i < 4; ++i) t[i] = t[i + 4];
+    bool sub = count != 0;
+    if (!sub) {
+        sub = true;  // equal counts as greater-or-equal
+        for (unsigned i = 4; i-- > 0;)
+            if (t[i] != m[i]) {
+                sub = t[i] > m[i];
+                break;
+            }
+    }
+    if (sub) {
+        LvWord br = 0;
+        for (unsigned i = 0; i < 4; ++i) {
+            const LvWord d = t[i] - m[i] - br;
+            br = (t[i] < m[i]) | ((t[i] == m[i]) & br);
+            t[i] = d;
+        }
+    }
+}
+
+// A row's carry added into the upper half of a four-word Montgomery product's
+// double-length value, word by word while a carry is left: a loop ended by
+// the carry's value.
+LvWord montCarryUp(LvWord* t, LvWord c) {
+    for (unsigned j = 4; c && j < 8; ++j) {
+        t[j] += c;
+        c = t[j] < c ? 1 : 0;
+    }
+    return c;
 }
 
 // The same selection done right (every entry read under a mask the compiler
