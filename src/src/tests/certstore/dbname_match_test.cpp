@@ -177,8 +177,9 @@ protected:
       config.setAttr("dbname", name.c_str());
     }
     ctx.dbManager.init(&config);
-    if (dir.empty())
+    if (dir.empty()) {
       EXPECT_EQ(ctx.dbManager.createDb(), 1);
+    }
     certs.init(&ctx);
   }
 

@@ -303,15 +303,18 @@ TEST_F(KeyMgrTokenSession, PinCopiesServeOnlyTheirOwnOperation)
     // The PIN served one use: the context holds it no more.
     ASSERT_FALSE(ctx->pins[0].stored);
     r.between(km, *ctx, fake);
-    if (r.secondOperation)
+    if (r.secondOperation) {
       EXPECT_EQ(r.result, km.openSession(0x2));
+    }
     const unsigned long before = fake.calls("C_Login");
     EXPECT_EQ(r.result, km.openSessionAndLogin(1));
     EXPECT_EQ(r.pinLen != 0 ? 1u : 0u, fake.calls("C_Login") - before);
-    if (r.pinLen != 0)
+    if (r.pinLen != 0) {
       EXPECT_EQ(r.pinLen, fake.get("login.pin_len"));
-    if (r.result != EKM_OK)
+    }
+    if (r.result != EKM_OK) {
       EXPECT_TRUE(km.sgnPin.empty());
+    }
     km.wipePinsOnClose = true;
     km.closeSession();
   }

@@ -660,8 +660,9 @@ TEST_F(ProfileStoreTest, FileNamesAndOverrides)
     ASSERT_TRUE(getDefaultDbInstDir(dir));
     EXPECT_EQ(dir, suiteSystemPath("/opt/morvelan/etc/db/"));
   }
-  if (!fileExists(signerOpt.c_str()) && !fileExists(suiteSystemPath("/etc/morvelan_signer/mrvprofiles.conf").c_str()))
+  if (!fileExists(signerOpt.c_str()) && !fileExists(suiteSystemPath("/etc/morvelan_signer/mrvprofiles.conf").c_str())) {
     EXPECT_EQ(getDefaultCfgFileNameForMorvelanSigner(PROFILE_MEDIA_SYSTEM), signerOpt);
+  }
 
   // The user's built-in file lies in HOME: a save there lands in the scratch HOME.
   std::unique_ptr<MrvProfile> p(createProfileOfType(MRVPROFILE_TYPE_MEMORY));

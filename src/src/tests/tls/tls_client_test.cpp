@@ -445,8 +445,9 @@ TEST(ClientHello, DefaultsOfferTls12And13WithExtendedMasterSecret)
         EXPECT_EQ(v, (std::vector<uint16_t>{0x0304, 0x0303}));
         const TlsExtension* ems = h->getExtensionFromClientHelloExtensionList(EXT_EXTENDED_MASTER_SECRET);
         EXPECT_EQ(ems != nullptr, c.emsSetting);
-        if (ems)
+        if (ems) {
             EXPECT_EQ(ems->data.size(), 0u);
+        }
         SupportedGroups groups;
         ASSERT_TRUE(h->getSupportedEllipticCurvesExtension(groups));
         std::vector<uint16_t> g;

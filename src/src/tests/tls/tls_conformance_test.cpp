@@ -266,8 +266,9 @@ Expect withRenegotiationInfo(bool present)
 {
     return serverHello([present](const std::map<unsigned, Bytes>& e) {
         EXPECT_EQ(e.count(0xFF01), present ? 1u : 0u);
-        if (present && e.count(0xFF01))
+        if (present && e.count(0xFF01)) {
             EXPECT_EQ(e.at(0xFF01), Bytes{0});
+        }
     });
 }
 
@@ -409,8 +410,9 @@ TEST_F(Conformance, ServerHellosAndFirstMessages)
         Sent s;
         for (std::size_t i = 0; i < r.records.size(); ++i) {
             s = give(*server, r.records[i]);
-            if (i + 1 < r.records.size())
+            if (i + 1 < r.records.size()) {
                 ASSERT_TRUE(s.status == 0 || s.status == 1) << "record " << i << " alert " << s.alert;
+            }
         }
         check(r.expect, s, *server);
     }

@@ -1821,10 +1821,11 @@ TEST_F(ServerLiveTest, ExtendedMasterSecretWithOpensslAndGnutlsClients)
                               : gnutlsClient(side, c.priority);
         expectGood(r, c.suite, c.version);
         EXPECT_EQ(r.extendedMasterSecret, c.ems);
-        if (openssl)
+        if (openssl) {
             EXPECT_NE(r.clientOut.find(c.ems ? "Extended master secret: yes" : "Extended master secret: no"),
                       std::string::npos)
                 << r.clientOut;
+        }
     }
 }
 
@@ -2183,8 +2184,9 @@ TEST_F(OurPeersTest, FullCacheAccountingStaysBoundedUnderHandshakes)
         auto sc = server.session();
         ASSERT_TRUE(cc && sc);
         const int kind = round % 3;  // 0 full, 1 resumed, 2 abandoned after the hello
-        if (kind == 1 && !resume.empty())
+        if (kind == 1 && !resume.empty()) {
             ASSERT_EQ(0, cc->setResumeParams(resume.data(), static_cast<long>(resume.size())));
+        }
         if (kind == 2) {
             const Answer a = feed(*sc, clientHelloOf(*cc));
             ASSERT_EQ(a.status, 0);

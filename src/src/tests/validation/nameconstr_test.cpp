@@ -253,8 +253,9 @@ TEST(NameConstraints, UncheckedFormsAndUnreadableValues)
     EXPECT_EQ(ctx.certManager.hasValidExtensions(*cert, PATH_TYPE_CERTIFICATE), c.accepted);
     const std::string report(reinterpret_cast<const char*>(ctx.reportMem.pBuf),
                              static_cast<std::size_t>(ctx.reportMem.length()));
-    if (c.text != nullptr)
+    if (c.text != nullptr) {
       EXPECT_NE(report.find(c.text), std::string::npos) << report;
+    }
   }
 }
 

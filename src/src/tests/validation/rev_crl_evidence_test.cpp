@@ -78,8 +78,9 @@ protected:
       bool toDb = false;
       for (const char* prefix : {"TrustAnchorRoot", "indirectCRL", "deltaCRL", "onlySomeReasons"})
         toDb = toDb || (stored && c.first.rfind(prefix, 0) == 0);
-      if (read && toDb)
+      if (read && toDb) {
         EXPECT_EQ(CRLdb(&ctx).insert(*crl), CE_OK) << c.first;
+      }
       if (!read || toDb || ctx.revManager.insertNonVer(crl) == 0)
         delete crl;
     }
