@@ -1502,6 +1502,13 @@ Verified verifyFile(MRVctx& ctx, const std::string& path, bool owned)
   // The report's clock readings differ from one call to the next.
   static const std::regex kTime("[0-9]{4}\\.[0-9]{2}\\.[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
   v.report = std::regex_replace(reportText(ctx), kTime, "TIME");
+  // The OCSP answer kept from the call before may have turned older than this
+  // call's verification time (a second later, on a loaded machine): it is then
+  // fetched again, which the report tells. The fetches are not the subject.
+  const std::size_t fetch = v.report.find("<I>Pr\xC3\xB3" "ba pobrania OCSP");
+  const std::size_t issuer = v.report.find("<WystawcaOCSP>", fetch);
+  if (fetch != std::string::npos && issuer != std::string::npos)
+    v.report.erase(fetch, issuer - fetch);
   if (info == nullptr || info->GetCount() != 1)
     return v;
   SigInfo* sig = MsgInfo::GetAt(info->FindIndex(0));
