@@ -14,6 +14,7 @@
 
 #include "File.h"
 #include "StrUtils.h"
+#include "wipestr.h"
 
 namespace {
 
@@ -215,7 +216,7 @@ bool CfgFile::ExpandDirectoryPath(std::string& out, const char* path)
 
 bool CfgFile::ReadLine(FILE* file, std::string& line, bool* tooLong)
 {
-  line.clear();
+  cfgWipe(line);
   if (tooLong) *tooLong = false;
   bool any = false;
   int c;
@@ -223,7 +224,7 @@ bool CfgFile::ReadLine(FILE* file, std::string& line, bool* tooLong)
     any = true;
     if (c == '\n') break;
     if (line.size() < kMaxLineLength)
-      line += static_cast<char>(c);
+      cfgAppendWiping(line, static_cast<char>(c));
     else if (tooLong)
       *tooLong = true;
   }
@@ -255,7 +256,11 @@ bool CfgFile::needquote(const char* text, std::size_t length)
 
 void CfgFile::quote(const char* text, std::size_t length, std::string& out)
 {
-  out = '"';
+  // At most four characters for each one and the two quotes: reserved once,
+  // the quoted value does not grow and leave copies behind.
+  cfgWipe(out);
+  out.reserve(4 * length + 2);
+  out += '"';
   for (std::size_t i = 0; i < length; ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     static const char kControl[] = "abtnvfr";  // 0x07 to 0x0D
@@ -278,10 +283,13 @@ void CfgFile::quote(const char* text, std::size_t length, std::string& out)
 
 bool CfgFile::dequote(const char* text, std::size_t length, std::string& out, bool valueMode)
 {
-  out.clear();
+  cfgWipe(out);
   if (!text) return length == 0;
   trimBlanks(text, length);
   if (!length) return true;
+  // The decoded text is never longer than the quoted one: reserved once, it
+  // does not grow and leave copies of a value behind.
+  out.reserve(length);
   if (!valueMode) {
     if (text[0] != '"') {
       if (std::memchr(text, '"', length)) return false;
@@ -333,9 +341,9 @@ std::size_t CfgFile::commentStart(const char* line, std::size_t length) const
 
 bool CfgFile::containsCommentMarker(const char* text, std::size_t length) const
 {
-  const std::string t(text, length);
+  // Searched in place: the text may be a value such as a PIN.
   for (const std::string& marker : m_commentMarkers)
-    if (!marker.empty() && t.find(marker) != std::string::npos) return true;
+    if (!marker.empty() && memmem(text, length, marker.data(), marker.size())) return true;
   return false;
 }
 
@@ -462,9 +470,10 @@ int CfgFile::ParseLine(std::string& name, std::string& value, std::string& secti
                        std::size_t length)
 {
   name.clear();
-  value.clear();
+  cfgWipe(value);
   section.clear();
   std::string text;
+  CfgWipeGuard wipeText(text);
   RemoveComments(text, line, length, false);
   const char* p = text.data();
   std::size_t n = text.size();
@@ -536,6 +545,7 @@ int CfgFile::ParseLine(std::string& name, std::string& value, std::string& secti
   if (!dequote(p + v, n - v, value, true)) {
     AppendErrorFmt(tr("%s(%u): Invalid quoted option value"), GetConfigString(), m_lineNumber);
     name.clear();
+    cfgWipe(value);
     section.clear();
     return 0;
   }
@@ -545,6 +555,7 @@ int CfgFile::ParseLine(std::string& name, std::string& value, std::string& secti
 int CfgFile::ContinueParseValue(std::string& value, const char* line, std::size_t length)
 {
   std::string text;
+  CfgWipeGuard wipeText(text);
   RemoveComments(text, line, length, true);
   const char* p = text.data();
   std::size_t n = text.size();
@@ -559,14 +570,15 @@ int CfgFile::ContinueParseValue(std::string& value, const char* line, std::size_
   if (!n) return result;
   if (p[0] == '"') {
     std::string piece;
+    CfgWipeGuard wipePiece(piece);
     if (!dequote(p, n, piece, true)) {
       AppendErrorFmt(tr("%s(%u): Invalid quoted (continued) option value"), GetConfigString(), m_lineNumber);
       return 0;
     }
-    value += piece;
+    cfgAppendWiping(value, piece.data(), piece.size());
   } else {
-    if (!value.empty() && value.back() != ' ') value += ' ';
-    value.append(p, n);
+    if (!value.empty() && value.back() != ' ') cfgAppendWiping(value, ' ');
+    cfgAppendWiping(value, p, n);
   }
   return result;
 }
@@ -575,7 +587,7 @@ int CfgIniFile::ParseLine(std::string& name, std::string& value, std::string& se
                           std::size_t length)
 {
   name.clear();
-  value.clear();
+  cfgWipe(value);
   section.clear();
   const char* p = line;
   std::size_t n = length;
@@ -625,7 +637,7 @@ int CfgIniFile::ParseLine(std::string& name, std::string& value, std::string& se
     // hold: written back, the option would read as another one.
     AppendErrorFmt(tr("%s(%u): Empty section level in option name"), GetConfigString(), m_lineNumber);
     name.clear();
-    value.clear();
+    cfgWipe(value);
     return 0;
   }
   if (levels.empty()) {
@@ -637,7 +649,7 @@ int CfgIniFile::ParseLine(std::string& name, std::string& value, std::string& se
                    m_lineNumber, levels.c_str(), m_separators.empty() ? "\\" : m_separators.front().c_str(),
                    name.c_str());
     name.clear();
-    value.clear();
+    cfgWipe(value);
     return 0;
   }
   return result;
@@ -676,6 +688,11 @@ bool CfgFile::ParseFile()
     AppendErrorFmt(tr("%s: Can't open config file for reading: %s"), GetConfigString(), systemText(code).c_str());
     return false;
   }
+  // The stream reads into a buffer of ours, wiped once the file is closed:
+  // the one it would allocate itself goes back to the heap with the file's
+  // bytes, PINs included.
+  char streamBuffer[BUFSIZ];
+  setvbuf(file, streamBuffer, _IOFBF, sizeof streamBuffer);
 
   const bool icSections = !(m_parseFlags & SectionCaseSensitive);
   const bool icOptions = !(m_parseFlags & OptionCaseSensitive);
@@ -686,6 +703,7 @@ bool CfgFile::ParseFile()
     std::unordered_map<std::string, CfgSection*> sections;
     std::unordered_set<std::string> options;
     std::string line, name, value, section;
+    CfgWipeGuard wipeLine(line), wipeValue(value);
     std::size_t total = 0;
     bool tooLong = false;
     // A line that cannot be taken: its message, and the parse goes on.
@@ -738,10 +756,11 @@ bool CfgFile::ParseFile()
       if (!options.insert(optionKey).second) {
         if (section.empty())
           AppendErrorFmt(tr("%s(%u): Warning: Duplicate option: %s %c %s ignored"), GetConfigString(), m_lineNumber,
-                         name.c_str(), m_separator, value.c_str());
+                         name.c_str(), m_separator, cfgShownValue(name.c_str(), value.c_str()));
         else
           AppendErrorFmt(tr("%s(%u): Warning: [Section %s] Duplicate option: %s %c %s ignored"), GetConfigString(),
-                         m_lineNumber, section.c_str(), name.c_str(), m_separator, value.c_str());
+                         m_lineNumber, section.c_str(), name.c_str(), m_separator,
+                         cfgShownValue(name.c_str(), value.c_str()));
         continue;
       }
       CfgParamAndValue* option = target->AddOption(name.c_str(), CfgString, false);
@@ -759,6 +778,7 @@ bool CfgFile::ParseFile()
     ok = false;
   }
   std::fclose(file);
+  ZeroizeMemory(streamBuffer, sizeof streamBuffer);
   if (!ok) {
     // A file read only in part is not used.
     m_sections.Clean();
@@ -945,9 +965,19 @@ std::string CfgFile::writeValue(const char* value) const
   return value;
 }
 
+void CfgFile::appendOptionLine(std::string& out, const std::string& name, const char* value) const
+{
+  std::string written = writeValue(value);
+  CfgWipeGuard wipeWritten(written);
+  cfgAppendWiping(out, name.data(), name.size());
+  cfgAppendWiping(out, " = ", 3);
+  cfgAppendWiping(out, written.data(), written.size());
+  cfgAppendWiping(out, '\n');
+}
+
 bool CfgFile::buildText(std::string& out)
 {
-  out.clear();
+  cfgWipe(out);
   if (!m_commentMarkers.empty()) {
     GetFileHeaderForWrite(out);
     out += '\n';
@@ -959,10 +989,7 @@ bool CfgFile::buildText(std::string& out)
       ReplaceSeparators(name, (prefix + option->GetName()).c_str(), false);
       const char* value = nullptr;
       if (!option->GetStringValue(value)) value = "";
-      out += writeName(name);
-      out += " = ";
-      out += writeValue(value);
-      out += '\n';
+      appendOptionLine(out, writeName(name), value);
     }
   };
   if (const CfgSection* top = m_sections.FindSection("", false)) writeOptions(*top, "");
@@ -1018,7 +1045,7 @@ std::string CfgIniFile::sectionHeaderName(const std::string& name) const
 
 bool CfgIniFile::buildText(std::string& out)
 {
-  out.clear();
+  cfgWipe(out);
   if (!m_commentMarkers.empty()) {
     GetFileHeaderForWrite(out);
     out += '\n';
@@ -1028,10 +1055,7 @@ bool CfgIniFile::buildText(std::string& out)
       const CfgParamAndValue* option = CfgParamAndValueList::GetNext(p);
       const char* value = nullptr;
       if (!option->GetStringValue(value)) value = "";
-      out += writeName(option->GetName());
-      out += " = ";
-      out += writeValue(value);
-      out += '\n';
+      appendOptionLine(out, writeName(option->GetName()), value);
     }
   };
   if (const CfgSection* top = m_sections.FindSection("", false)) writeOptions(*top);
@@ -1045,23 +1069,18 @@ bool CfgIniFile::buildText(std::string& out)
       // a parent header, with a level before it whose backslash is the
       // earliest separator, it reads back as the same option of the same
       // section.
-      out += "\n[";
-      out += sectionHeaderName(parent);
-      out += "]\n";
+      const std::string header = "\n[" + sectionHeaderName(parent) + "]\n";
+      cfgAppendWiping(out, header.data(), header.size());
       for (__ListPosition* q = s->GetHeadPosition(); q;) {
         const CfgParamAndValue* option = CfgParamAndValueList::GetNext(q);
         const char* value = nullptr;
         if (!option->GetStringValue(value)) value = "";
-        out += writeName(rest + "\\" + option->GetName());
-        out += " = ";
-        out += writeValue(value);
-        out += '\n';
+        appendOptionLine(out, writeName(rest + "\\" + option->GetName()), value);
       }
       continue;
     }
-    out += "\n[";
-    out += sectionHeaderName(name);
-    out += "]\n";
+    const std::string header = "\n[" + sectionHeaderName(name) + "]\n";
+    cfgAppendWiping(out, header.data(), header.size());
     writeOptions(*s);
   }
   return true;
@@ -1157,6 +1176,7 @@ bool CfgFile::UnparseFile()
 {
   ClearErrorList();
   std::string text;
+  CfgWipeGuard wipeText(text);
   try {
     buildText(text);
   } catch (const std::bad_alloc&) {
@@ -1198,6 +1218,7 @@ bool CfgIniFile::UnparseFile()
 {
   ClearErrorList();
   std::string text;
+  CfgWipeGuard wipeText(text);
   try {
     buildText(text);
   } catch (const std::bad_alloc&) {

@@ -99,6 +99,9 @@ protected:
   // The name or value as it is written: quoted when it must be.
   std::string writeName(const std::string& name) const;
   std::string writeValue(const char* value) const;
+  // Appends 'name = value' and a line feed without leaving copies of the
+  // value in freed memory.
+  void appendOptionLine(std::string& out, const std::string& name, const char* value) const;
   // The regenerated file text.
   virtual bool buildText(std::string& out);
   bool writeFile(const std::string& text, const char* renameFailure);

@@ -10,6 +10,7 @@
 #include "File.h"
 #include "StrUtils.h"
 #include "Base64.h"
+#include "wipestr.h"
 
 CfgTranslator* CfgBase::s_defaultTranslator = nullptr;
 
@@ -95,8 +96,11 @@ bool decodeHex(const char* text, std::string& out)
   if (count < 0) return false;
   std::string bytes(static_cast<std::size_t>(count), '\0');
   if (count > 0 &&
-      Hex2Bin(text, static_cast<int>(n), reinterpret_cast<unsigned char*>(&bytes[0]), count) != count)
+      Hex2Bin(text, static_cast<int>(n), reinterpret_cast<unsigned char*>(&bytes[0]), count) != count) {
+    cfgWipe(bytes);
     return false;
+  }
+  cfgWipe(out);
   out.swap(bytes);
   return true;
 }
@@ -312,7 +316,7 @@ void CfgBase::readError(const char* kind, const char* section, const char* name,
 {
   if (section)
     AppendErrorFmt(tr("%s: [Section %s]: Error reading %s option '%s': invalid value: '%s'"),
-                   m_configString.c_str(), section, kind, name ? name : "", text.c_str());
+                   m_configString.c_str(), section, kind, name ? name : "", cfgShownValue(name, text.c_str()));
   else
     AppendErrorFmt(tr("%s: Error reading %s option '%s': invalid value"), m_configString.c_str(), kind,
                    name ? name : "");
@@ -321,7 +325,8 @@ void CfgBase::readError(const char* kind, const char* section, const char* name,
 bool CfgBase::ReadOptionBool(const char* section, const char* name, bool defaultValue, bool* found)
 {
   bool present = false;
-  const std::string text = ReadOptionString(section, name, nullptr, &present);
+  std::string text = ReadOptionString(section, name, nullptr, &present);
+  CfgWipeGuard wipeText(text);
   bool value = defaultValue;
   if (present && !ParseBoolString(text.c_str(), value)) {
     readError("boolean", section, name, text);
@@ -335,7 +340,8 @@ bool CfgBase::ReadOptionBool(const char* section, const char* name, bool default
 long CfgBase::ReadOptionInt(const char* section, const char* name, long defaultValue, bool* found)
 {
   bool present = false;
-  const std::string text = ReadOptionString(section, name, nullptr, &present);
+  std::string text = ReadOptionString(section, name, nullptr, &present);
+  CfgWipeGuard wipeText(text);
   long value = defaultValue;
   if (present && !ParseLongString(text.c_str(), value)) {
     readError("integer", section, name, text);
@@ -348,12 +354,13 @@ long CfgBase::ReadOptionInt(const char* section, const char* name, long defaultV
 std::string CfgBase::ReadOptionBinary(const char* section, const char* name, bool* found)
 {
   bool present = false;
-  const std::string text = ReadOptionString(section, name, nullptr, &present);
+  std::string text = ReadOptionString(section, name, nullptr, &present);
+  CfgWipeGuard wipeText(text);
   std::string value;
   if (present && !ParseBinaryString(text.c_str(), value)) {
     readError("binary", section, name, text);
     present = false;
-    value.clear();
+    cfgWipe(value);
   }
   if (found) *found = present;
   return value;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "cfgfile.h"
+#include "wipestr.h"
 
 namespace {
 
@@ -318,7 +319,8 @@ bool CfgManager::readOption(CfgBase& source, const char* section, CfgParamAndVal
   bool found = false;
   switch (option.GetType()) {
   case CfgString: {
-    const std::string text = source.ReadOptionString(section, option.GetName(), nullptr, &found);
+    std::string text = source.ReadOptionString(section, option.GetName(), nullptr, &found);
+    CfgWipeGuard wipeText(text);
     if (found) option.SetStringValue(text.c_str());
     break;
   }
@@ -333,7 +335,8 @@ bool CfgManager::readOption(CfgBase& source, const char* section, CfgParamAndVal
     break;
   }
   case CfgBinary: {
-    const std::string value = source.ReadOptionBinary(section, option.GetName(), &found);
+    std::string value = source.ReadOptionBinary(section, option.GetName(), &found);
+    CfgWipeGuard wipeValue(value);
     if (found)
       option.SetBinaryValue(reinterpret_cast<const unsigned char*>(value.data()), static_cast<unsigned>(value.size()));
     break;
