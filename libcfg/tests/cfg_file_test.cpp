@@ -14,33 +14,11 @@
 
 #include "cfgfile.h"
 
+#include "cfg_temp_dir.h"
+
 namespace {
 
-class TempDir : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
-    char pattern[] = "/tmp/cfgtestXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-
-  std::string put(const std::string& name, const std::string& content)
-  {
-    const std::string path = dir + "/" + name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
-  static std::string slurp(const std::string& path)
-  {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::string dir;
-};
+using TempDir = CfgTempDir;
 
 // The model as text: one "[section] name=value" line per option, the top
 // level first (the file writes it first, wherever it was read).

@@ -10,31 +10,12 @@
 #include "cfgfile.h"
 #include "manager.h"
 
+#include "cfg_temp_dir.h"
+
 namespace {
 
-class ManagerTest : public ::testing::Test {
+class ManagerTest : public CfgTempDir {
 protected:
-  void SetUp() override
-  {
-    char pattern[] = "/tmp/cfgmgrXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-
-  std::string put(const std::string& name, const std::string& content)
-  {
-    const std::string path = dir + "/" + name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
-  static std::string slurp(const std::string& path)
-  {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   // An INI source for `content`, admin or not.
   CfgBase* ini(CfgManager& m, const std::string& name, const std::string& content, bool admin = false)
   {
@@ -43,7 +24,6 @@ protected:
     if (s) s->SetSourceFlag(admin, CfgBase::AdminSource);
     return s;
   }
-  std::string dir;
 };
 
 std::string str(const CfgManager& m, const char* name, const char* section = nullptr)

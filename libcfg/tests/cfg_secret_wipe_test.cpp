@@ -22,6 +22,8 @@
 // Where a sanitizer runtime is linked, a hit prints the stack that freed it.
 extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
 
+#include "cfg_temp_dir.h"
+
 namespace {
 
 // While armed, every freed block is searched for any run of kWindow
@@ -109,30 +111,10 @@ public:
   std::string first;  // the first block that held a needle
 };
 
-class SecretWipe : public ::testing::Test {
+class SecretWipe : public CfgTempDir {
 protected:
-  void SetUp() override
-  {
-    char pattern[] = "/tmp/cfgwipeXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-
-  std::string put(const std::string& content)
-  {
-    const std::string path = dir + "/template.ini";
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
-  static std::string slurp(const std::string& path)
-  {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::string dir;
+  using CfgTempDir::put;
+  std::string put(const std::string& content) { return put("template.ini", content); }
 };
 
 // Long enough that the line and value buffers grow several times.
