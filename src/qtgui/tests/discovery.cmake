@@ -8,6 +8,11 @@
 # of another test program copies it into its home folder.
 set(SUITE_SERIAL_TESTS "SettingsStoreSystem*:AppearanceOptionsDefaultLogo*:ModuleLoggingTest.PerUserFileFromTemplate")
 set(SUITE_SERIAL_PROPERTIES RESOURCE_LOCK morvelan_system_folder)
+# The card service's requests sign on a worker through the software token,
+# whose libcrypto makes each calling thread's random generators; a worker
+# still ending when the short test process exits shows them as lost, which the
+# leak check's suppression of that case matches on full stacks only.
+set(SUITE_FULL_STACK_TESTS "AdminPinRequest.*")
 set(SUITE_TEST_PROPERTIES FIXTURES_REQUIRED qtgui_system_profiles)
 # The placement tests run the page-render program from its installed path: its
 # fixture is part of the one every test here requires.
