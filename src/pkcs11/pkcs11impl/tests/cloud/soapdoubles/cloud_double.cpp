@@ -51,6 +51,10 @@
 // when --password is set and differs, with InvalidAuthToken when --token is
 // set and the token differs;
 // else session "sess-" + keyId. CSSignDigest signs like signNoVerify.
+// Stalled seal calls wait for --release as above: CSCreateSignSession of key
+// "sealstall", CSSignDigest in session "sess-signstall" and
+// CSCloseSignSession of session "sess-closestall" (each printing "STALLED"
+// and the operation's name).
 #include <arpa/inet.h>
 #include <poll.h>
 #include <openssl/ec.h>
@@ -423,6 +427,8 @@ int __ns1__CSCreateSignSession(soap* soap, _ns1__CSCreateSignSession* in, _ns1__
   request("CSCreateSignSession keyId=" + in->keyId + " password=" + opt(in->password) + " token=" + token);
   if (const int rc = scripted(soap, in->keyId, false))
     return rc;
+  if (in->keyId == "sealstall")
+    stall(soap, "CSCreateSignSession");
   if (!g_password.empty() && in->password != nullptr && *in->password != g_password)
     return scripted(soap, "fault:WrongPswd/wrong password", false);
   if (!g_token.empty() && in->password != nullptr && token != g_token)
@@ -438,6 +444,8 @@ int __ns1__CSCreateSignSession(soap* soap, _ns1__CSCreateSignSession* in, _ns1__
 int __ns1__CSCloseSignSession(soap* soap, _ns1__CSCloseSignSession* in, _ns1__CSCloseSignSessionResponse*)
 {
   request("CSCloseSignSession sessionId=" + in->sessionId);
+  if (in->sessionId == "sess-closestall")
+    stall(soap, "CSCloseSignSession");
   return scripted(soap, in->sessionId, false);
 }
 
@@ -488,6 +496,8 @@ int __ns1__CSSignDigest(soap* soap, _ns1__CSSignDigest* in, _ns1__CSSignDigestRe
     return rc;
   if (in->sessionId == "missing")
     return SOAP_OK;
+  if (in->sessionId == "sess-signstall")
+    stall(soap, "CSSignDigest");
   return signature(soap, in->hash, out->return_);
 }
 
