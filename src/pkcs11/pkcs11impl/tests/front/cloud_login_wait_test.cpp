@@ -451,7 +451,8 @@ TEST_F(CloudLoginWait, StalledSignatureHoldsNoLockAndFinalizeEndsIt)
 
 // The seal service stalls on one call (until the test lets it go): the
 // log-in, the signature, or the close of the slot's session when
-// C_CloseAllSessions ends the slot's sessions with forceSignLogout set.
+// C_CloseAllSessions ends the slot's sessions with forceSignLogout set; or
+// the remote-signing service stalls on that close.
 // Meanwhile the module answers the other slot's session, the seal slot's
 // other session and the slot list; then the call either ends when the
 // service answers, or C_Finalize returns while the service still holds it
@@ -464,13 +465,19 @@ TEST_F(CloudLoginWait, StalledSealCallsHoldNoLockAndFinalizeEndsThem)
   enum class Call { Login, Sign, CloseAll };
   struct Row {
     const char* name;
-    const char* keyId;
+    CK_SLOT_ID slot;      // of the stalled call
+    const char* signDev;  // the remote-signing token's device
+    const char* keyId;    // the seal token's key
     const char* stalled;  // the double's line when the call waits
     Call call;
+    const char* held;     // the service session the slot holds after the log-in
   } const rows[] = {
-      {"seal log-in", "sealstall", "STALLED CSCreateSignSession", Call::Login},
-      {"seal signature", "signstall", "STALLED CSSignDigest", Call::Sign},
-      {"C_CloseAllSessions with forceSignLogout", "closestall", "STALLED CSCloseSignSession", Call::CloseAll},
+      {"seal log-in", kSeal, "accept", "sealstall", "STALLED CSCreateSignSession", Call::Login, "sess-sealstall"},
+      {"seal signature", kSeal, "accept", "signstall", "STALLED CSSignDigest", Call::Sign, "sess-signstall"},
+      {"C_CloseAllSessions of the seal slot", kSeal, "accept", "closestall", "STALLED CSCloseSignSession",
+       Call::CloseAll, "sess-closestall"},
+      {"C_CloseAllSessions of the remote-signing slot", kSigning, "closestall", "key1", "STALLED closeSignSession",
+       Call::CloseAll, "hsm-int-closestall"},
   };
   struct End {
     const char* name;
@@ -497,20 +504,21 @@ TEST_F(CloudLoginWait, StalledSealCallsHoldNoLockAndFinalizeEndsThem)
       suitetest::writeFile(path, "[KarvenCloud]\nNO_NET = 1\n[tolvo]\nURL = \"" + service->url("sign") +
                                      "\"\nTLS_CERT = \"" + pki.file("root.pem") + "\"\n[vardo]\nURL = \"" +
                                      service->url("seal") + "\"\nTLS_CERT = \"" + pki.file("root.pem") + "\"\n" +
-                                     cloudtest::signToken("accept", crt, "Approving") +
+                                     cloudtest::signToken(row.signDev, crt, "Approving") +
                                      cloudtest::sealToken(row.keyId, crt, pwd, tokens.path()));
       ASSERT_NO_FATAL_FAILURE(start(true));
       app->GetCloudManager().serviceCallGrace = std::chrono::milliseconds(200);
       app->GetCloudManager().forceSignLogout = row.call == Call::CloseAll;
-      const CK_SESSION_HANDLE sealing = open(kSeal);
-      const CK_SESSION_HANDLE sibling = open(kSeal);
-      const CK_SESSION_HANDLE other = open(kSigning);
+      const CK_SLOT_ID otherSlot = row.slot == kSeal ? kSigning : kSeal;
+      const CK_SESSION_HANDLE sealing = open(row.slot);
+      const CK_SESSION_HANDLE sibling = open(row.slot);
+      const CK_SESSION_HANDLE other = open(otherSlot);
       unsigned char data[3] = {0x01, 0x02, 0x03};
       std::vector<unsigned char> sig(1024);
       CK_ULONG sigLen = sig.size();
       if (row.call != Call::Login) {
         ASSERT_EQ(login(sealing), CKR_OK) << suitetest::readFile<std::string>(service->log);
-        ASSERT_EQ(app->GetCloudManager().getSlot(kSeal)->sessionId, std::string("sess-") + row.keyId);
+        ASSERT_EQ(app->GetCloudManager().getSlot(row.slot)->sessionId, row.held);
       }
       if (row.call == Call::Sign) {
         CK_OBJECT_CLASS cls = CKO_PRIVATE_KEY;
@@ -535,7 +543,7 @@ TEST_F(CloudLoginWait, StalledSealCallsHoldNoLockAndFinalizeEndsThem)
             rv = app->Sign(sealing, data, sizeof data, sig.data(), &sigLen);
             break;
           case Call::CloseAll:
-            rv = app->CloseAllSessions(kSeal);
+            rv = app->CloseAllSessions(row.slot);
             break;
         }
       });
@@ -555,7 +563,7 @@ TEST_F(CloudLoginWait, StalledSealCallsHoldNoLockAndFinalizeEndsThem)
       // double gives up the call by itself (30 s), which then shows below.
       CK_SESSION_INFO info{};
       EXPECT_EQ(app->GetSessionInfo(other, &info), CKR_OK);
-      EXPECT_EQ(info.slotID, kSigning);
+      EXPECT_EQ(info.slotID, otherSlot);
       // C_CloseAllSessions has closed the sibling before the service call.
       EXPECT_EQ(app->GetSessionInfo(sibling, &info),
                 row.call == Call::CloseAll ? CKR_SESSION_HANDLE_INVALID : CKR_OK);
@@ -586,7 +594,7 @@ TEST_F(CloudLoginWait, StalledSealCallsHoldNoLockAndFinalizeEndsThem)
         switch (row.call) {
           case Call::Login:
             // Both sessions of the slot are logged in to the session opened.
-            EXPECT_EQ(app->GetCloudManager().getSlot(kSeal)->sessionId, "sess-sealstall");
+            EXPECT_EQ(app->GetCloudManager().getSlot(kSeal)->sessionId, row.held);
             EXPECT_EQ(app->GetSessionInfo(sibling, &info), CKR_OK);
             EXPECT_EQ(info.state, CKS_RO_USER_FUNCTIONS);
             break;
@@ -595,7 +603,7 @@ TEST_F(CloudLoginWait, StalledSealCallsHoldNoLockAndFinalizeEndsThem)
             break;
           case Call::CloseAll:
             EXPECT_EQ(app->GetSessionInfo(sealing, &info), CKR_SESSION_HANDLE_INVALID);
-            EXPECT_TRUE(app->GetCloudManager().getSlot(kSeal)->sessionId.empty());
+            EXPECT_TRUE(app->GetCloudManager().getSlot(row.slot)->sessionId.empty());
             break;
         }
       }

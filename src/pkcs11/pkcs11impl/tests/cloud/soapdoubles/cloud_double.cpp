@@ -42,7 +42,8 @@
 // "RELEASED file" or "RELEASED time" when it ends: a login stalled at the
 // service. Device "signstall" logs in at once (int-signstall is OPEN at the
 // first poll); its signNoVerify waits in the same way ("STALLED signNoVerify")
-// before it signs: a signature stalled at the service. signNoVerify signs
+// before it signs: a signature stalled at the service. Device "closestall"
+// logs in at once as well; its closeSignSession waits in the same way. signNoVerify signs
 // the data with --key: an RSA key signs it as a DER DigestInfo (PKCS#1
 // v1.5), an EC key as a hash with ECDSA, answered as r and s of the field's
 // length each, one after the other (the form PKCS#11 hands out for
@@ -379,7 +380,7 @@ int __ns2__getSignSession(soap* soap, _ns2__getSignSession* in, _ns2__getSignSes
     status = ns2__signSessionStatus__TRANSACTION_TIMED_OUT;
   else if (id == "int-wrongpin")
     status = ns2__signSessionStatus__WRONG_PIN;
-  else if (id == "int-nottl" || id == "int-signstall")
+  else if (id == "int-nottl" || id == "int-signstall" || id == "int-closestall")
     status = ns2__signSessionStatus__OPEN;
   dto->status = make(soap, status);
   if (status == ns2__signSessionStatus__OPEN) {
@@ -395,6 +396,8 @@ int __ns2__getSignSession(soap* soap, _ns2__getSignSession* in, _ns2__getSignSes
 int __ns2__closeSignSession(soap* soap, _ns2__closeSignSession* in, _ns2__closeSignSessionResponse*)
 {
   request("closeSignSession sessionHsmId=" + in->sessionHsmId);
+  if (in->sessionHsmId == "hsm-int-closestall")
+    stall(soap, "closeSignSession");
   return scripted(soap, in->sessionHsmId, true);
 }
 
