@@ -110,17 +110,30 @@ void CPkcs11ColudManager::releaseServices()
 
 void CPkcs11ColudManager::detachServices()
 {
-  // The seal client is called under the module's lock only: nothing of it
-  // is in flight. It uses its context: it goes first.
-  sealServer.reset();
-  if (sealTlsCtx) mrvDeinit(sealTlsCtx);
-  sealTlsCtx = nullptr;
   std::unique_ptr<connector::TolvoServiceManager> client;
   {
     std::lock_guard<std::mutex> hold(signClientMutex);
     client = std::move(signServer);
   }
+  std::unique_ptr<connector::VardoServiceManager> seal;
+  {
+    std::lock_guard<std::mutex> hold(sealClientMutex);
+    seal = std::move(sealServer);
+  }
   std::lock_guard<std::mutex> hold(retiredMutex);
+  if (retiredSealServer) {
+    static_cast<void>(retiredSealServer.release());
+    retiredSealTlsCtx = nullptr;
+  }
+  if (retiredSealTlsCtx) mrvDeinit(retiredSealTlsCtx);
+  retiredSealServer = std::move(seal);
+  retiredSealTlsCtx = sealTlsCtx;
+  sealTlsCtx = nullptr;
+  for (std::string& id : sealSessionsToClose) {
+    retiredSealSessions.push_back(id);
+    wipeString(id);
+  }
+  sealSessionsToClose.clear();
   // A client an earlier release had to leave is not freed here either.
   if (retiredSignServer) {
     static_cast<void>(retiredSignServer.release());
@@ -143,17 +156,58 @@ void CPkcs11ColudManager::finishReleasedServices()
   std::unique_ptr<connector::TolvoServiceManager> client;
   MRVctx* ctx = nullptr;
   std::vector<std::string> open;
+  std::unique_ptr<connector::VardoServiceManager> seal;
+  MRVctx* sealCtx = nullptr;
+  std::vector<std::string> sealOpen;
   {
     std::lock_guard<std::mutex> hold(retiredMutex);
     client = std::move(retiredSignServer);
     ctx = retiredSignTlsCtx;
     retiredSignTlsCtx = nullptr;
     open.swap(retiredSignSessions);
+    seal = std::move(retiredSealServer);
+    sealCtx = retiredSealTlsCtx;
+    retiredSealTlsCtx = nullptr;
+    sealOpen.swap(retiredSealSessions);
   }
-  auto wipeAll = [&open] {
-    for (std::string& id : open) wipeString(id);
-    open.clear();
+  auto wipeAll = [](std::vector<std::string>& ids) {
+    for (std::string& id : ids) wipeString(id);
+    ids.clear();
   };
+  // The seal client first, the same way: held, its mutex tells that no call
+  // runs on it any more.
+  if (seal) {
+    bool sealAborted = false;
+    bool left = false;
+    if (!lockWithin(sealServiceMutex, serviceCallGrace)) {
+      logger.LogEntry(F, StateWarning, CKR_OK, "a call at the remote-seal service is still running: aborted");
+      seal->abort();
+      sealAborted = true;
+      if (!lockWithin(sealServiceMutex, serviceAbortWait)) {
+        logger.LogEntry(F, StateError, CKR_GENERAL_ERROR,
+                        "the aborted call at the remote-seal service did not return: its client is left");
+        static_cast<void>(seal.release());
+        sealCtx = nullptr;
+        left = true;
+      }
+    }
+    if (!left) {
+      std::unique_lock<std::mutex> calls(sealServiceMutex, std::adopt_lock);
+      for (const std::string& id : sealOpen) {
+        if (sealAborted) {
+          logger.LogEntry(F, StateWarning, CKR_OK, "sealServer session %s left open: the client was aborted",
+                          getSessionIDRepresentation(id, 2).c_str());
+          continue;
+        }
+        std::string text;
+        if (seal->closeSession(id, &text) != 0)
+          logger.LogEntry(F, StateError, CKR_GENERAL_ERROR, "sealServer closeSession error = %s", text.c_str());
+      }
+      seal.reset();
+    }
+  }
+  wipeAll(sealOpen);
+  if (sealCtx) mrvDeinit(sealCtx);
   if (client) {
     // Held, no call runs on the client: a call that found it has returned.
     bool aborted = false;
@@ -167,7 +221,7 @@ void CPkcs11ColudManager::finishReleasedServices()
         logger.LogEntry(F, StateError, CKR_GENERAL_ERROR,
                         "the aborted call at the remote-signing service did not return: its client is left");
         static_cast<void>(client.release());
-        wipeAll();
+        wipeAll(open);
         return;
       }
     }
@@ -194,7 +248,7 @@ void CPkcs11ColudManager::finishReleasedServices()
     }
     client.reset();
   }
-  wipeAll();
+  wipeAll(open);
   if (ctx) mrvDeinit(ctx);
 }
 
@@ -202,6 +256,12 @@ connector::TolvoServiceManager* CPkcs11ColudManager::currentSignServer()
 {
   std::lock_guard<std::mutex> hold(signClientMutex);
   return signServer.get();
+}
+
+connector::VardoServiceManager* CPkcs11ColudManager::currentSealServer()
+{
+  std::lock_guard<std::mutex> hold(sealClientMutex);
+  return sealServer.get();
 }
 
 void CPkcs11ColudManager::setDefaults()
@@ -290,6 +350,7 @@ bool CPkcs11ColudManager::reload(const std::string& path)
     logger.LogEntry("reload seal", StateInfo, CKR_OK, "URL = %s", sealUrl.c_str());
     if (!sealServer) {
       try {
+        std::lock_guard<std::mutex> hold(sealClientMutex);
         sealServer.reset(new connector::VardoServiceManager(sealTlsCtx, sealUrl.c_str(), proxy));
       } catch (const std::exception& e) {
         logger.LogEntry("reload seal", StateError, CKR_SESSION_HANDLE_INVALID, "%s", e.what());

@@ -177,12 +177,12 @@ public:
   // Ends the service clients and their TLS contexts; the next reload makes
   // them again. Both steps below, one after the other.
   void releaseServices();
-  // C_Finalize, under the module's lock: the seal client and its TLS context
-  // end; the remote-signing client is taken out of use (no call begins on it
-  // any more), with its TLS context and the service sessions endAllSessions
-  // left to close. A call in flight on it goes on.
+  // C_Finalize, under the module's lock: both service clients are taken out
+  // of use (no call begins on them any more), with their TLS contexts and the
+  // service sessions endAllSessions left to close. A call in flight on one
+  // goes on.
   void detachServices();
-  // Without the module's lock: waits for the call in flight on the detached
+  // Without the module's lock: waits for the call in flight on each detached
   // client, aborting it once it has taken serviceCallGrace; then closes the
   // sessions left at the service and ends the client and its TLS context. A
   // call that an abort did not end within serviceAbortWait keeps its client
@@ -194,12 +194,17 @@ public:
                   const CK_ULONG& deviceError);
   CK_RV getSession(CK_SESSION_HANDLE handle, CK_SESSION_INFO* info);
   CK_RV closeSession(CK_SESSION_HANDLE handle);
-  CK_RV closeAllSession(CK_SLOT_ID slotId);
+  // The slot's records go first; the service session the slot holds is then
+  // closed with `handover`'s lock let go (none: kept). CKR_CANT_LOCK when the
+  // lock could not be taken back.
+  CK_RV closeAllSession(CK_SLOT_ID slotId, const LoginLockHandover* handover = nullptr);
   // C_Finalize: every session and every login ends, the services' sessions
   // included (those of the remote-signing service are closed by the release
   // of the services, without the module's lock); the slots keep their numbers.
   void endAllSessions();
-  void removeSession(CK_SESSION_HANDLE handle);
+  // The slot's last session closes the slot's service session as
+  // closeAllSession does; CKR_CANT_LOCK when the lock was lost.
+  CK_RV removeSession(CK_SESSION_HANDLE handle, const LoginLockHandover* handover = nullptr);
   CK_ULONG getOpenSessionCount(const CK_SLOT_ID& slotId) const;
   bool closeSlotServerSession(const CK_SLOT_ID& slotId);
   // A remote-signing service session is closed with `handover`'s lock let go
@@ -256,7 +261,10 @@ public:
   void forgetLoginWaits() { loginWaits.clear(); }
 
   // ---- remote seal ----
-  CK_RV sealLogin(CK_SESSION_HANDLE handle, CK_USER_TYPE userType, CK_UTF8CHAR* pin, CK_ULONG pinLength);
+  // The seal service opens its session with `handover`'s lock let go (none:
+  // kept); a session closed or a slot gone meanwhile gets no login.
+  CK_RV sealLogin(CK_SESSION_HANDLE handle, CK_USER_TYPE userType, CK_UTF8CHAR* pin, CK_ULONG pinLength,
+                  const LoginLockHandover* handover = nullptr);
   bool getSealPassword(const unsigned char* pin, CK_ULONG pinLength, const std::string& pwd, std::string& password);
   std::string getSealPasswordEncrypted(const unsigned char* pin, CK_ULONG pinLength, const std::string& password);
 
@@ -375,6 +383,23 @@ private:
   // The remote-signing client a call can use now, or none.
   connector::TolvoServiceManager* currentSignServer();
 
+  // The seal client, as the remote-signing one: one call at a time under
+  // sealServiceMutex, taken after the module's lock or without it; sealServer
+  // is replaced under the module's lock and sealClientMutex.
+  std::mutex sealServiceMutex;
+  std::mutex sealClientMutex;
+  std::vector<std::string> sealSessionsToClose;
+  std::unique_ptr<connector::VardoServiceManager> retiredSealServer;
+  MRVctx* retiredSealTlsCtx = nullptr;
+  std::vector<std::string> retiredSealSessions;
+  connector::VardoServiceManager* currentSealServer();
+  // One call of the seal client: the module's lock let go (`handover`; none:
+  // kept), sealServiceMutex held. NoClient: the client is gone.
+  CallEnd callSealService(const LoginLockHandover* handover,
+                          const std::function<void(connector::VardoServiceManager&)>& call);
+  // The remote-seal slot `slotId` if it still stands for device `devId`.
+  CloudSlot* sealSlot(CK_SLOT_ID slotId, const std::string& devId);
+
   // The object a session knows by this handle; false when it knows none.
   static bool objectOf(const Session& session, CK_OBJECT_HANDLE object, CardObject& kind);
   void setDefaults();
@@ -393,7 +418,8 @@ private:
   // go; `lockLost` tells that the lock could not be taken back.
   bool closeSlotServerSession(CK_SLOT_ID slotId, bool force, const LoginLockHandover* handover, bool& lockLost);
   CK_RV logoutSession(CK_SESSION_HANDLE handle, bool force, const LoginLockHandover* handover);
-  CK_RV sealSign(Session& session, CloudSlot& slot, const CK_BYTE* data, CK_ULONG dataLength);
+  CK_RV sealSign(CK_SESSION_HANDLE handle, CloudSlot& slot, const CK_BYTE* data, CK_ULONG dataLength,
+                 const LoginLockHandover* handover);
   const CK_ATTRIBUTE* objectAttributes(CardObject kind, const CloudSlot& slot, CK_ULONG& count) const;
 };
 

@@ -69,7 +69,7 @@ CK_RV CPkcs11ColudManager::login(CK_SESSION_HANDLE handle, CK_USER_TYPE userType
     return CKR_SESSION_HANDLE_INVALID;
   }
   if (slot->token->getCloudType() == SIGN) return signLogin(handle, userType, pin, pinLength, handover);
-  return sealLogin(handle, userType, pin, pinLength);
+  return sealLogin(handle, userType, pin, pinLength, handover);
 }
 
 CK_RV CPkcs11ColudManager::signLogin(CK_SESSION_HANDLE handle, CK_USER_TYPE userType, CK_UTF8CHAR* pin,
@@ -286,6 +286,29 @@ CPkcs11ColudManager::CallEnd CPkcs11ColudManager::callSignService(
   }
   if (handover && !handover->retake()) return CallEnd::LockLost;
   return called ? CallEnd::Done : CallEnd::NoClient;
+}
+
+CPkcs11ColudManager::CallEnd CPkcs11ColudManager::callSealService(
+    const LoginLockHandover* handover, const std::function<void(connector::VardoServiceManager&)>& call)
+{
+  if (handover) handover->release();
+  bool called = false;
+  {
+    std::lock_guard<std::mutex> hold(sealServiceMutex);
+    if (connector::VardoServiceManager* client = currentSealServer()) {
+      call(*client);
+      called = true;
+    }
+  }
+  if (handover && !handover->retake()) return CallEnd::LockLost;
+  return called ? CallEnd::Done : CallEnd::NoClient;
+}
+
+CloudSlot* CPkcs11ColudManager::sealSlot(CK_SLOT_ID slotId, const std::string& devId)
+{
+  auto slot = getSlot(slotId);
+  if (slot == slots.end() || slot->kind != SEAL || !slot->token || slot->devId != devId) return nullptr;
+  return &*slot;
 }
 
 CK_RV CPkcs11ColudManager::giveUpLogin(LoginWait& wait, const LoginLockHandover* handover, CK_RV rv)
@@ -595,7 +618,7 @@ CK_RV CPkcs11ColudManager::sign(CK_SESSION_HANDLE handle, CK_BYTE* data, CK_ULON
     if (!data && dataLength) return CKR_ARGUMENTS_BAD;
     static const CK_BYTE none = 0;
     const CK_BYTE* in = data ? data : &none;
-    const CK_RV rv = slot->kind == SEAL ? sealSign(it->second, *slot, in, dataLength)
+    const CK_RV rv = slot->kind == SEAL ? sealSign(handle, *slot, in, dataLength, handover)
                                         : signRemote(handle, *slot, in, dataLength, handover);
     if (rv != CKR_OK) return rv;
     // The record as it stands after a call without the lock.
@@ -704,7 +727,10 @@ CK_RV CPkcs11ColudManager::SetRemoteProxy(const char* url, CK_ULONG urlLength, C
     std::lock_guard<std::mutex> hold(signServiceMutex);
     signServer->setProxy(proxy);
   }
-  if (sealServer) sealServer->setProxy(proxy);
+  if (sealServer) {
+    std::lock_guard<std::mutex> hold(sealServiceMutex);
+    sealServer->setProxy(proxy);
+  }
   return CKR_OK;
 }
 

@@ -97,7 +97,7 @@ std::string CPkcs11ColudManager::getSealPasswordEncrypted(const unsigned char* p
 }
 
 CK_RV CPkcs11ColudManager::sealLogin(CK_SESSION_HANDLE handle, CK_USER_TYPE userType, CK_UTF8CHAR* pin,
-                                     CK_ULONG pinLength)
+                                     CK_ULONG pinLength, const LoginLockHandover* handover)
 {
   static const char F[] = "sealLogin";
   logger.LogEntry(F, StateInfo, CKR_OK, "hSession=%lu, userType=%lu, ulPinLen=%lu", handle, userType, pinLength);
@@ -115,7 +115,11 @@ CK_RV CPkcs11ColudManager::sealLogin(CK_SESSION_HANDLE handle, CK_USER_TYPE user
     logger.LogEntry(F, StateError, CKR_SESSION_HANDLE_INVALID, "Session slot not found");
     return CKR_SESSION_HANDLE_INVALID;
   }
-  const char* dev = slot->devId.c_str();
+  // Copies: the service opens the session without the lock, while the slot
+  // list may be rebuilt and the configuration's token records with it.
+  const CK_SLOT_ID slotId = slot->slotId;
+  const std::string devId = slot->devId;
+  const char* dev = devId.c_str();
   vardoToken* token = slot->token && slot->token->getCloudType() == SEAL ? static_cast<vardoToken*>(slot->token)
                                                                           : nullptr;
   if (!token) {
@@ -126,9 +130,11 @@ CK_RV CPkcs11ColudManager::sealLogin(CK_SESSION_HANDLE handle, CK_USER_TYPE user
   const CK_ULONG pinLen = pin ? pinLength : 0;
   std::string thePin(pin ? reinterpret_cast<const char*>(pin) : "", pinLen);
   std::string password;
-  WipeOnExit wipePin{thePin}, wipePassword{password};
+  std::string sealedPassword = token->password;
+  WipeOnExit wipePin{thePin}, wipePassword{password}, wipeSealed{sealedPassword};
   bool derived = false;
   bool ok = true;
+  CloudSlot* cur = &*slot;
   if (thePin.empty() || thePin == noRightsPin) {
     logger.LogEntry(F, StateInfo, CKR_OK, "(%s)Login without sign rights", dev);
   } else if (!slot->sessionId.empty()) {
@@ -136,42 +142,63 @@ CK_RV CPkcs11ColudManager::sealLogin(CK_SESSION_HANDLE handle, CK_USER_TYPE user
   } else {
     logger.LogEntry(F, StateInfo, CKR_OK, "Session ID was empty. Start trying to open the session.");
     if (sealServer && sealServer->validConnection()) {
-      if (!getSealPassword(pinBytes, pinLen, token->password, password)) return CKR_GENERAL_ERROR;
+      if (!getSealPassword(pinBytes, pinLen, sealedPassword, password)) return CKR_GENERAL_ERROR;
       derived = true;
       logger.LogEntry(F, StateInfo, CKR_OK, "(%s)Open session: devID=%s, passwordLen=%ld", dev, dev,
                       static_cast<long>(password.size()));
+      const std::string keyId = token->devId;
+      const std::string folder = token->authTokenFolder;
       std::string newId, text;
-      const int rc = sealServer->openSession(token->devId, &password, newId, token->authTokenFolder, &text);
+      WipeOnExit wipeNewId{newId};
+      int rc = connector::RC_FAILURE;
+      const CallEnd end = callSealService(handover, [&](connector::VardoServiceManager& c) {
+        rc = c.openSession(keyId, &password, newId, folder, &text);
+      });
+      if (end == CallEnd::LockLost) return CKR_CANT_LOCK;
+      // Without the lock the session may have been closed, the slots listed
+      // anew or the module finalised: a session opened for nobody is closed.
+      cur = sealSlot(slotId, devId);
+      if (!cur || sessions.find(handle) == sessions.end() || end == CallEnd::NoClient) {
+        logger.LogEntry(F, StateError, CKR_SESSION_HANDLE_INVALID, "(%s)Session or slot gone while logging in", dev);
+        if (end == CallEnd::Done && rc == 0 && !newId.empty() &&
+            callSealService(handover, [&](connector::VardoServiceManager& c) { c.closeSession(newId, &text); }) ==
+              CallEnd::LockLost)
+          return CKR_CANT_LOCK;
+        return CKR_SESSION_HANDLE_INVALID;
+      }
       if (rc != 0) {
         logger.LogEntry(F, StateError, CKR_GENERAL_ERROR, "sealServer login error = %s", text.c_str());
         lastError = rc;
         ok = false;
         logger.LogEntry(F, StateInfo, CKR_OK, "old session: %s, new session: %s",
-                        getSessionIDRepresentation(slot->sessionId, 2).c_str(),
+                        getSessionIDRepresentation(cur->sessionId, 2).c_str(),
                         getSessionIDRepresentation(newId, 2).c_str());
       } else {
         toLower(password);
-        slot->sessionId = newId;
-        wipeString(slot->sessionPin);
-        slot->sessionPin = password;
+        if (!cur->sessionId.empty() && cur->sessionId != newId)
+          logger.LogEntry(F, StateInfo, CKR_OK, "(%s)session %s opened meanwhile is replaced", dev,
+                          getSessionIDRepresentation(cur->sessionId, 2).c_str());
+        cur->sessionId = newId;
+        wipeString(cur->sessionPin);
+        cur->sessionPin = password;
         logger.LogEntry(F, StateInfo, CKR_OK, "(%s)New session ID: %s", dev,
                         getSessionIDRepresentation(newId, 2).c_str());
       }
     }
   }
   if (!ok) {
-    markSessions(slot->slotId, handle, false, std::string());
-    wipeString(slot->sessionPin);
+    markSessions(slotId, handle, false, std::string());
+    wipeString(cur->sessionPin);
     wipe(password);
     return CKR_GENERAL_ERROR;
   }
   if (!derived) {
     logger.LogEntry(F, StateInfo, CKR_OK, "(%s)Fill password in session", dev);
-    if (!getSealPassword(pinBytes, pinLen, token->password, password)) return CKR_GENERAL_ERROR;
+    if (!getSealPassword(pinBytes, pinLen, sealedPassword, password)) return CKR_GENERAL_ERROR;
     toLower(password);
     logger.LogEntry(F, StateInfo, CKR_OK, "(%s)Password length = %ld", dev, static_cast<long>(password.size()));
   }
-  markSessions(slot->slotId, handle, true, password);
+  markSessions(slotId, handle, true, password);
   logger.LogEntry(F, StateInfo, CKR_OK, "(%s)Session password set to length = %ld", dev,
                   static_cast<long>(password.size()));
   wipe(password);
@@ -179,33 +206,64 @@ CK_RV CPkcs11ColudManager::sealLogin(CK_SESSION_HANDLE handle, CK_USER_TYPE user
   return CKR_OK;
 }
 
-CK_RV CPkcs11ColudManager::sealSign(Session& session, CloudSlot& slot, const CK_BYTE* data, CK_ULONG dataLength)
+CK_RV CPkcs11ColudManager::sealSign(CK_SESSION_HANDLE handle, CloudSlot& slot, const CK_BYTE* data,
+                                    CK_ULONG dataLength, const LoginLockHandover* handover)
 {
   static const char F[] = "sign";
   if (!sealServer || !sealServer->validConnection()) {
     logger.LogEntry(F, StateError, CKR_GENERAL_ERROR, "sealServer invalid connection");
     return CKR_GENERAL_ERROR;
   }
-  const char* dev = slot.devId.c_str();
+  Session& session = sessions.find(handle)->second;
+  // Copies: the service signs without the lock, while the session and its
+  // slot may go, and the slot get another service session.
+  const CK_SLOT_ID slotId = slot.slotId;
+  const std::string devId = slot.devId;
+  const std::string used = slot.sessionId;
+  const char* dev = devId.c_str();
   logger.LogEntry(F, StateInfo, CKR_OK, "(%s)sealServer->sign passwordLen=%lu, description=%s", dev,
                   static_cast<unsigned long>(session.pin.size()), session.description.c_str());
   std::string password = session.pin;
+  WipeOnExit wipePassword{password};
   std::string description = session.description;
+  const std::vector<char> in(data, data + dataLength);
   std::vector<char> out;
   std::string text;
-  const int rc = sealServer->sign(slot.sessionId, &password, std::vector<char>(data, data + dataLength), &description,
-                                  out, &text);
+  int rc = connector::RC_FAILURE;
+  const CallEnd end = callSealService(handover, [&](connector::VardoServiceManager& c) {
+    rc = c.sign(used, &password, in, &description, out, &text);
+  });
   wipe(password);
+  if (end == CallEnd::LockLost) return CKR_CANT_LOCK;
+  auto it = sessions.find(handle);
+  if (it == sessions.end()) {
+    logger.LogEntry(F, StateError, CKR_SESSION_HANDLE_INVALID, "Session closed while signing");
+    return CKR_SESSION_HANDLE_INVALID;
+  }
+  CloudSlot* cur = sealSlot(slotId, devId);
+  if (!cur) {
+    logger.LogEntry(F, StateError, CKR_SESSION_HANDLE_INVALID, "Session slot gone while signing");
+    return CKR_SESSION_HANDLE_INVALID;
+  }
+  if (it->second.userType != CKU_USER) {
+    logger.LogEntry(F, StateError, CKR_USER_NOT_LOGGED_IN, "Logged out while signing");
+    return CKR_USER_NOT_LOGGED_IN;
+  }
+  if (end == CallEnd::NoClient) {
+    logger.LogEntry(F, StateError, CKR_GENERAL_ERROR, "sealServer invalid connection");
+    return CKR_GENERAL_ERROR;
+  }
   if (rc == 0 && !out.empty()) {
-    session.pendingSignature.assign(out.begin(), out.end());
-    session.description.clear();
+    it->second.pendingSignature.assign(out.begin(), out.end());
+    it->second.description.clear();
     return CKR_OK;
   }
   const int result = rc == 0 ? 2 : rc;
-  if (result != 2 && result != 9) {
+  // A session the slot got meanwhile is not the one that failed.
+  if (result != 2 && result != 9 && cur->sessionId == used) {
     logger.LogEntry(F, StateError, CKR_GENERAL_ERROR, "error during signing. Clear the session ID: %s",
-                    getSessionIDRepresentation(slot.sessionId, 2).c_str());
-    slot.sessionId.clear();
+                    getSessionIDRepresentation(used, 2).c_str());
+    cur->sessionId.clear();
   }
   logger.LogEntry(F, StateError, CKR_GENERAL_ERROR, "(%s)sealServer sign return %d ,error = %s ", dev, result,
                   text.c_str());

@@ -106,16 +106,10 @@ void CPkcs11ColudManager::endAllSessions()
   // A remote-signing session at its service ends as well: nobody is logged
   // in once the module is finalised.
   cancelLoginWaits([](const LoginWait&) { return true; });
-  for (CloudSlot& slot : slots) {
-    // The remote-signing service is called without the module's lock: its
-    // sessions are closed when the services are released.
-    if (slot.kind == SIGN) {
-      if (!slot.sessionId.empty()) signSessionsToClose.push_back(slot.sessionId);
-      continue;
-    }
-    if (!closeSlotServerSession(slot.slotId))
-      logger.LogEntry("endAllSessions", StateWarning, CKR_SESSION_HANDLE_INVALID, "Unable to close sign server sessions");
-  }
+  // The services are called without the module's lock: the slots' sessions
+  // there are closed when the services are released.
+  for (CloudSlot& slot : slots)
+    if (!slot.sessionId.empty()) (slot.kind == SIGN ? signSessionsToClose : sealSessionsToClose).push_back(slot.sessionId);
   sessions.clear();
   // The slots stay as listed, without what a login left in them.
   for (CloudSlot& slot : slots) {
@@ -131,12 +125,12 @@ void CPkcs11ColudManager::endAllSessions()
   logger.LogEntry("endAllSessions", StateDebug, CKR_OK, "END");
 }
 
-CK_RV CPkcs11ColudManager::closeAllSession(CK_SLOT_ID slotId)
+CK_RV CPkcs11ColudManager::closeAllSession(CK_SLOT_ID slotId, const LoginLockHandover* handover)
 {
   logger.LogEntry("closeAllSession", StateDebug, CKR_OK, "slotId=%lu", slotId);
   cancelLoginWaits([slotId](const LoginWait& w) { return w.slot == slotId; });
-  if (!closeSlotServerSession(slotId))
-    logger.LogEntry("closeAllSession", StateWarning, CKR_SESSION_HANDLE_INVALID, "Unable to close sign server sessions");
+  // The records go before the service call, which may run without the lock:
+  // a session opened on the slot meanwhile is not one of those closed here.
   for (auto it = sessions.begin(); it != sessions.end();) {
     if (it->second.slotId != slotId) {
       ++it;
@@ -146,32 +140,44 @@ CK_RV CPkcs11ColudManager::closeAllSession(CK_SLOT_ID slotId)
     if (counter) --counter;
     it = sessions.erase(it);
   }
+  bool lockLost = false;
+  if (!closeSlotServerSession(slotId, forceSignLogout, handover, lockLost)) {
+    if (lockLost) return CKR_CANT_LOCK;
+    logger.LogEntry("closeAllSession", StateWarning, CKR_SESSION_HANDLE_INVALID, "Unable to close sign server sessions");
+  }
   logger.LogEntry("closeAllSession", StateDebug, CKR_OK, "END");
   return CKR_OK;
 }
 
-void CPkcs11ColudManager::removeSession(CK_SESSION_HANDLE handle)
+CK_RV CPkcs11ColudManager::removeSession(CK_SESSION_HANDLE handle, const LoginLockHandover* handover)
 {
   logger.LogEntry("removeSession", StateDebug, CKR_OK, "handle=%lu", handle);
   cancelLoginWaits([handle](const LoginWait& w) { return w.session == handle; });
   auto it = sessions.find(handle);
   if (it == sessions.end()) {
     logger.LogEntry("removeSession", StateError, CKR_SESSION_HANDLE_INVALID, "Session not found");
-    return;
+    return CKR_SESSION_HANDLE_INVALID;
   }
   logger.LogEntry("removeSession", StateDebug, CKR_OK, "slotID=%lu", it->second.slotId);
   auto slot = slotOf(it->second);
   if (slot == slots.end()) {
     logger.LogEntry("removeSession", StateError, CKR_SESSION_HANDLE_INVALID, "Session slot not found");
-    return;
+    return CKR_SESSION_HANDLE_INVALID;
   }
-  if (getOpenSessionCount(slot->slotId) == 1 && !closeSlotServerSession(slot->slotId))
-    logger.LogEntry("removeSession", StateWarning, CKR_SESSION_HANDLE_INVALID, "Unable to close sign server sessions");
+  const CK_SLOT_ID slotId = slot->slotId;
+  const bool last = getOpenSessionCount(slotId) == 1;
+  // The record goes before the service call, which may run without the lock.
   CK_ULONG& counter = (it->second.flags & CKF_RW_SESSION) ? rwSessionCount : sessionCount;
   if (counter) --counter;
   sessions.erase(it);
+  bool lockLost = false;
+  if (last && !closeSlotServerSession(slotId, forceSignLogout, handover, lockLost)) {
+    if (lockLost) return CKR_CANT_LOCK;
+    logger.LogEntry("removeSession", StateWarning, CKR_SESSION_HANDLE_INVALID, "Unable to close sign server sessions");
+  }
   logger.LogEntry("removeSession", StateDebug, CKR_OK, "END sessionCount=%lu, rwSessionCount=%lu", sessionCount,
                   rwSessionCount);
+  return CKR_OK;
 }
 
 CK_ULONG CPkcs11ColudManager::getOpenSessionCount(const CK_SLOT_ID& slotId) const
@@ -202,23 +208,29 @@ bool CPkcs11ColudManager::closeSlotServerSession(CK_SLOT_ID slotId, bool force, 
   if (slot->sessionId.empty()) return true;
   bool result = true;
   std::string text;
-  if (slot->kind == SEAL) {
-    if (sealServer && sealServer->closeSession(slot->sessionId, &text) != 0) {
-      logger.LogEntry("closeSlotServerSession", StateError, CKR_GENERAL_ERROR,
-                      "sealServer closeSession error = %s. Clear the seal session ID", text.c_str());
-      result = false;
-    }
-    slot->sessionId.clear();
-    // The password that opened the session goes with it.
-    wipeString(slot->sessionPin);
-    return result;
-  }
   // The slot lets the session go before the call, which may run without the
-  // lock: nothing signs in it meanwhile.
+  // lock: nothing signs in it meanwhile. The password that opened it goes
+  // with it.
   std::string id = slot->sessionId;
   WipeOnExit wipeId{id};
   slot->sessionId.clear();
   wipeString(slot->sessionPin);
+  if (slot->kind == SEAL) {
+    int rc = 0;
+    const CallEnd end = callSealService(handover, [&](connector::VardoServiceManager& c) {
+      rc = c.closeSession(id, &text);
+    });
+    if (end == CallEnd::LockLost) {
+      lockLost = true;
+      return false;
+    }
+    if (end == CallEnd::Done && rc != 0) {
+      logger.LogEntry("closeSlotServerSession", StateError, CKR_GENERAL_ERROR,
+                      "sealServer closeSession error = %s. Clear the seal session ID", text.c_str());
+      result = false;
+    }
+    return result;
+  }
   int rc = 0;
   const CallEnd end = callSignService(nullptr, handover, [&](connector::TolvoServiceManager& c) {
     rc = c.closeSignSession(id, text);

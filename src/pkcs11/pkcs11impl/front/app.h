@@ -72,7 +72,9 @@ public:
   CK_RV OpenSession(CK_SLOT_ID slotId, CK_FLAGS flags, void* pApplication, CK_NOTIFY notify, CK_SESSION_HANDLE* ph);
   CK_RV CloseSession(CK_SESSION_HANDLE h);
   CK_RV CloseAllSessions(CK_SLOT_ID slotId);
-  CK_RV CloseAllSessions_unlocked(CK_SLOT_ID slotId);
+  // A cloud slot's service session is closed with `handover`'s lock let go
+  // (none: kept).
+  CK_RV CloseAllSessions_unlocked(CK_SLOT_ID slotId, const novaricloud::LoginLockHandover* handover = nullptr);
   CK_RV GetSessionInfo(CK_SESSION_HANDLE h, CK_SESSION_INFO* pInfo);
   CK_SESSION_HANDLE GetNextFreeSessionHandleAndUpdate();
   bool ExistSession(CK_SLOT_ID slot, CK_STATE state) const;

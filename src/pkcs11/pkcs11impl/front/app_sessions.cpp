@@ -135,7 +135,7 @@ CK_RV CPkcs11App::CloseSession(CK_SESSION_HANDLE h)
   return CleanupIfNeeded(result, slot);
 }
 
-CK_RV CPkcs11App::CloseAllSessions_unlocked(CK_SLOT_ID slotId)
+CK_RV CPkcs11App::CloseAllSessions_unlocked(CK_SLOT_ID slotId, const novaricloud::LoginLockHandover* handover)
 {
   for (__ListPosition* p = m_Sessions.GetHeadPosition(); p;) {
     __ListPosition* here = p;
@@ -145,7 +145,7 @@ CK_RV CPkcs11App::CloseAllSessions_unlocked(CK_SLOT_ID slotId)
       delete s;
     }
   }
-  if (IsCloudSlot(slotId)) return m_CloudManager.closeAllSession(slotId);
+  if (IsCloudSlot(slotId)) return m_CloudManager.closeAllSession(slotId, handover);
   CPkcs11Slot* slot = FindSlot(slotId);
   if (!slot) return CKR_SLOT_ID_INVALID;
   CPkcs11Token* token = slot->GetToken();
@@ -164,9 +164,14 @@ CK_RV CPkcs11App::CloseAllSessions_unlocked(CK_SLOT_ID slotId)
 CK_RV CPkcs11App::CloseAllSessions(CK_SLOT_ID slotId)
 {
   if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
+  // Made before the locks, so that it goes after them.
+  ServicePass pass(*this);
   CallLock guard(*this, Reach::Slot, slotId);
   if (guard.rv != CKR_OK) return guard.rv;
-  return CloseAllSessions_unlocked(slotId);
+  // A cloud slot's service session is closed without the module's lock.
+  const novaricloud::LoginLockHandover handover{[&guard] { guard.LetModuleGo(); },
+                                                [&guard] { return guard.TakeModuleAgain() == CKR_OK; }};
+  return CloseAllSessions_unlocked(slotId, &handover);
 }
 
 CK_RV CPkcs11App::GetSessionInfo(CK_SESSION_HANDLE h, CK_SESSION_INFO* pInfo)

@@ -4,12 +4,14 @@
 // (even a whole login of another token) go on meanwhile, and a close of the
 // session or the slot, or C_Finalize, ends the wait at once with
 // CKR_FUNCTION_CANCELED; the module works on after it. A signature the
-// service stalls on holds no lock either, and C_Finalize ends it.
+// service stalls on holds no lock either, and C_Finalize ends it; so do the
+// seal service's log-in, signature and session close.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <sys/stat.h>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -444,6 +446,176 @@ TEST_F(CloudLoginWait, StalledSignatureHoldsNoLockAndFinalizeEndsIt)
     EXPECT_EQ(login(again), CKR_OK) << suitetest::readFile<std::string>(service->log);
     EXPECT_EQ(app->Finalize(nullptr), CKR_OK);
     app.reset();
+  }
+}
+
+// The seal service stalls on one call (until the test lets it go): the
+// log-in, the signature, or the close of the slot's session when
+// C_CloseAllSessions ends the slot's sessions with forceSignLogout set; or
+// the remote-signing service stalls on that close.
+// Meanwhile the module answers the other slot's session, the seal slot's
+// other session and the slot list; then the call either ends when the
+// service answers, or C_Finalize returns while the service still holds it
+// (the module aborts it), and the module works on.
+TEST_F(CloudLoginWait, StalledSealCallsHoldNoLockAndFinalizeEndsThem)
+{
+  // The approving remote-signing token, then the seal token.
+  constexpr CK_SLOT_ID kSigning = 2;
+  constexpr CK_SLOT_ID kSeal = 3;
+  enum class Call { Login, Sign, CloseAll };
+  struct Row {
+    const char* name;
+    CK_SLOT_ID slot;      // of the stalled call
+    const char* signDev;  // the remote-signing token's device
+    const char* keyId;    // the seal token's key
+    const char* stalled;  // the double's line when the call waits
+    Call call;
+    const char* held;     // the service session the slot holds after the log-in
+  } const rows[] = {
+      {"seal log-in", kSeal, "accept", "sealstall", "STALLED CSCreateSignSession", Call::Login, "sess-sealstall"},
+      {"seal signature", kSeal, "accept", "signstall", "STALLED CSSignDigest", Call::Sign, "sess-signstall"},
+      {"C_CloseAllSessions of the seal slot", kSeal, "accept", "closestall", "STALLED CSCloseSignSession",
+       Call::CloseAll, "sess-closestall"},
+      {"C_CloseAllSessions of the remote-signing slot", kSigning, "closestall", "key1", "STALLED closeSignSession",
+       Call::CloseAll, "hsm-int-closestall"},
+  };
+  struct End {
+    const char* name;
+    bool finalize;
+  } const ends[] = {{"the service answers", false}, {"C_Finalize", true}};
+  for (const Row& row : rows) {
+    for (const End& e : ends) {
+      SCOPED_TRACE(std::string(row.name) + ", " + e.name);
+      const std::string release = dir.file("release");
+      std::remove(release.c_str());
+      service.reset(new CloudServiceDouble({"--polls", "1", "--count", "200", "--release", release}));
+      ASSERT_NE(service->port, 0);
+      tlspeer::SessionPki& pki = tlspeer::sessionPki();
+      std::string crt = suitetest::runCommand("openssl base64 -A -in '" + pki.file("srv-rsa.der") + "'");
+      while (!crt.empty() && crt.back() == '\n') crt.pop_back();
+      // The seal password, kept encrypted under the PIN, and the signed
+      // authentication token in its folder.
+      suitetest::ScratchDir tokens;
+      suitetest::writeFile(tokens.file("NovariCloudShered"), "c2VhbC10b2tlbg==");
+      chmod(tokens.file("NovariCloudShered").c_str(), 0600);
+      const std::string pin = "1234";
+      const std::string pwd = novaricloud::CPkcs11ColudManager().getSealPasswordEncrypted(
+          reinterpret_cast<const unsigned char*>(pin.data()), pin.size(), "00112233445566778899AABBCCDDEEFF");
+      suitetest::writeFile(path, "[KarvenCloud]\nNO_NET = 1\n[tolvo]\nURL = \"" + service->url("sign") +
+                                     "\"\nTLS_CERT = \"" + pki.file("root.pem") + "\"\n[vardo]\nURL = \"" +
+                                     service->url("seal") + "\"\nTLS_CERT = \"" + pki.file("root.pem") + "\"\n" +
+                                     cloudtest::signToken(row.signDev, crt, "Approving") +
+                                     cloudtest::sealToken(row.keyId, crt, pwd, tokens.path()));
+      ASSERT_NO_FATAL_FAILURE(start(true));
+      app->GetCloudManager().serviceCallGrace = std::chrono::milliseconds(200);
+      app->GetCloudManager().forceSignLogout = row.call == Call::CloseAll;
+      const CK_SLOT_ID otherSlot = row.slot == kSeal ? kSigning : kSeal;
+      const CK_SESSION_HANDLE sealing = open(row.slot);
+      const CK_SESSION_HANDLE sibling = open(row.slot);
+      const CK_SESSION_HANDLE other = open(otherSlot);
+      unsigned char data[3] = {0x01, 0x02, 0x03};
+      std::vector<unsigned char> sig(1024);
+      CK_ULONG sigLen = sig.size();
+      if (row.call != Call::Login) {
+        ASSERT_EQ(login(sealing), CKR_OK) << suitetest::readFile<std::string>(service->log);
+        ASSERT_EQ(app->GetCloudManager().getSlot(row.slot)->sessionId, row.held);
+      }
+      if (row.call == Call::Sign) {
+        CK_OBJECT_CLASS cls = CKO_PRIVATE_KEY;
+        CK_ATTRIBUTE t{CKA_CLASS, &cls, sizeof cls};
+        ASSERT_EQ(app->FindObjectsInit(sealing, &t, 1), CKR_OK);
+        CK_OBJECT_HANDLE key = 0;
+        CK_ULONG found = 0;
+        ASSERT_EQ(app->FindObjects(sealing, &key, 1, &found), CKR_OK);
+        ASSERT_EQ(app->FindObjectsFinal(sealing), CKR_OK);
+        ASSERT_EQ(found, 1u);
+        CK_MECHANISM m{CKM_RSA_PKCS, nullptr, 0};
+        ASSERT_EQ(app->SignInit(sealing, &m, key), CKR_OK);
+      }
+
+      std::atomic<CK_RV> rv{CKR_GENERAL_ERROR};
+      std::thread worker([&] {
+        switch (row.call) {
+          case Call::Login:
+            rv = login(sealing);
+            break;
+          case Call::Sign:
+            rv = app->Sign(sealing, data, sizeof data, sig.data(), &sigLen);
+            break;
+          case Call::CloseAll:
+            rv = app->CloseAllSessions(row.slot);
+            break;
+        }
+      });
+      struct Release {
+        const std::string& file;
+        std::thread& worker;
+        ~Release()
+        {
+          suitetest::writeFile(file, "go");
+          if (worker.joinable()) worker.join();
+        }
+      } releaseAtEnd{release, worker};
+      ASSERT_FALSE(tlspeer::waitForLine(service->log, row.stalled, 20000).empty())
+        << suitetest::readFile<std::string>(service->log);
+
+      // With the lock held across the call, each of these waits until the
+      // double gives up the call by itself (30 s), which then shows below.
+      CK_SESSION_INFO info{};
+      EXPECT_EQ(app->GetSessionInfo(other, &info), CKR_OK);
+      EXPECT_EQ(info.slotID, otherSlot);
+      // C_CloseAllSessions has closed the sibling before the service call.
+      EXPECT_EQ(app->GetSessionInfo(sibling, &info),
+                row.call == Call::CloseAll ? CKR_SESSION_HANDLE_INVALID : CKR_OK);
+      CK_ULONG n = 0;
+      EXPECT_EQ(app->GetSlotList(CK_FALSE, nullptr, &n), CKR_OK);
+      EXPECT_EQ(n, 4u);
+      EXPECT_TRUE(service->lines("RELEASED ").empty()) << "the calls waited for the stalled seal call";
+
+      CK_RV expected;
+      if (e.finalize) {
+        EXPECT_EQ(app->Finalize(nullptr), CKR_OK);
+        EXPECT_TRUE(service->lines("RELEASED ").empty()) << "C_Finalize waited for the service to answer";
+        // The log-in and the signature find their session gone; the close
+        // had nothing left to do after the call.
+        expected = row.call == Call::CloseAll ? CKR_OK : CKR_SESSION_HANDLE_INVALID;
+      } else {
+        suitetest::writeFile(release, "go");
+        expected = CKR_OK;
+      }
+      worker.join();
+      EXPECT_EQ(rv.load(), expected);
+      suitetest::writeFile(release, "go");
+
+      if (e.finalize) {
+        ASSERT_EQ(app->Initialize(&args), CKR_OK);
+        ASSERT_NO_FATAL_FAILURE(relist());
+      } else {
+        switch (row.call) {
+          case Call::Login:
+            // Both sessions of the slot are logged in to the session opened.
+            EXPECT_EQ(app->GetCloudManager().getSlot(kSeal)->sessionId, row.held);
+            EXPECT_EQ(app->GetSessionInfo(sibling, &info), CKR_OK);
+            EXPECT_EQ(info.state, CKS_RO_USER_FUNCTIONS);
+            break;
+          case Call::Sign:
+            EXPECT_GT(sigLen, 0u);
+            break;
+          case Call::CloseAll:
+            EXPECT_EQ(app->GetSessionInfo(sealing, &info), CKR_SESSION_HANDLE_INVALID);
+            EXPECT_TRUE(app->GetCloudManager().getSlot(row.slot)->sessionId.empty());
+            break;
+        }
+      }
+      // The module works on: the seal slot logs in at its service and the
+      // other token logs in.
+      const CK_SESSION_HANDLE seal = open(kSeal);
+      EXPECT_EQ(login(seal), CKR_OK) << suitetest::readFile<std::string>(service->log);
+      const CK_SESSION_HANDLE again = open(kSigning);
+      EXPECT_EQ(login(again), CKR_OK) << suitetest::readFile<std::string>(service->log);
+      EXPECT_EQ(app->Finalize(nullptr), CKR_OK);
+      app.reset();
+    }
   }
 }
 

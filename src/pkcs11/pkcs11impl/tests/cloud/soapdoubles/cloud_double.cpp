@@ -42,7 +42,8 @@
 // "RELEASED file" or "RELEASED time" when it ends: a login stalled at the
 // service. Device "signstall" logs in at once (int-signstall is OPEN at the
 // first poll); its signNoVerify waits in the same way ("STALLED signNoVerify")
-// before it signs: a signature stalled at the service. signNoVerify signs
+// before it signs: a signature stalled at the service. Device "closestall"
+// logs in at once as well; its closeSignSession waits in the same way. signNoVerify signs
 // the data with --key: an RSA key signs it as a DER DigestInfo (PKCS#1
 // v1.5), an EC key as a hash with ECDSA, answered as r and s of the field's
 // length each, one after the other (the form PKCS#11 hands out for
@@ -51,6 +52,10 @@
 // when --password is set and differs, with InvalidAuthToken when --token is
 // set and the token differs;
 // else session "sess-" + keyId. CSSignDigest signs like signNoVerify.
+// Stalled seal calls wait for --release as above: CSCreateSignSession of key
+// "sealstall", CSSignDigest in session "sess-signstall" and
+// CSCloseSignSession of session "sess-closestall" (each printing "STALLED"
+// and the operation's name).
 #include <arpa/inet.h>
 #include <poll.h>
 #include <openssl/ec.h>
@@ -375,7 +380,7 @@ int __ns2__getSignSession(soap* soap, _ns2__getSignSession* in, _ns2__getSignSes
     status = ns2__signSessionStatus__TRANSACTION_TIMED_OUT;
   else if (id == "int-wrongpin")
     status = ns2__signSessionStatus__WRONG_PIN;
-  else if (id == "int-nottl" || id == "int-signstall")
+  else if (id == "int-nottl" || id == "int-signstall" || id == "int-closestall")
     status = ns2__signSessionStatus__OPEN;
   dto->status = make(soap, status);
   if (status == ns2__signSessionStatus__OPEN) {
@@ -391,6 +396,8 @@ int __ns2__getSignSession(soap* soap, _ns2__getSignSession* in, _ns2__getSignSes
 int __ns2__closeSignSession(soap* soap, _ns2__closeSignSession* in, _ns2__closeSignSessionResponse*)
 {
   request("closeSignSession sessionHsmId=" + in->sessionHsmId);
+  if (in->sessionHsmId == "hsm-int-closestall")
+    stall(soap, "closeSignSession");
   return scripted(soap, in->sessionHsmId, true);
 }
 
@@ -423,6 +430,8 @@ int __ns1__CSCreateSignSession(soap* soap, _ns1__CSCreateSignSession* in, _ns1__
   request("CSCreateSignSession keyId=" + in->keyId + " password=" + opt(in->password) + " token=" + token);
   if (const int rc = scripted(soap, in->keyId, false))
     return rc;
+  if (in->keyId == "sealstall")
+    stall(soap, "CSCreateSignSession");
   if (!g_password.empty() && in->password != nullptr && *in->password != g_password)
     return scripted(soap, "fault:WrongPswd/wrong password", false);
   if (!g_token.empty() && in->password != nullptr && token != g_token)
@@ -438,6 +447,8 @@ int __ns1__CSCreateSignSession(soap* soap, _ns1__CSCreateSignSession* in, _ns1__
 int __ns1__CSCloseSignSession(soap* soap, _ns1__CSCloseSignSession* in, _ns1__CSCloseSignSessionResponse*)
 {
   request("CSCloseSignSession sessionId=" + in->sessionId);
+  if (in->sessionId == "sess-closestall")
+    stall(soap, "CSCloseSignSession");
   return scripted(soap, in->sessionId, false);
 }
 
@@ -488,6 +499,8 @@ int __ns1__CSSignDigest(soap* soap, _ns1__CSSignDigest* in, _ns1__CSSignDigestRe
     return rc;
   if (in->sessionId == "missing")
     return SOAP_OK;
+  if (in->sessionId == "sess-signstall")
+    stall(soap, "CSSignDigest");
   return signature(soap, in->hash, out->return_);
 }
 
