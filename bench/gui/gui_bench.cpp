@@ -26,7 +26,11 @@
 
 #include <QTreeWidgetItem>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <list>
 #include <memory>
 #include <string>
@@ -378,8 +382,40 @@ BENCH_METERED(BM_SignTaskDetached_OpenSSL, kWholeJob);
 BENCH_METERED(BM_VerifyTask_Ours, kWholeJob);
 BENCH_METERED(BM_VerifyTask_OpenSSL, kWholeJob);
 
+// The desktop libraries fix their log files' paths under HOME while the
+// program loads: the benchmarks run in a child whose HOME is a folder of this
+// run, removed afterwards, so that nothing is written in the user's home.
+constexpr const char* kScratchHome = "GUI_BENCH_SCRATCH_HOME";
+
+int runInScratchHome(char** argv)
+{
+  char dir[] = "/tmp/gui_bench_homeXXXXXX";
+  if (mkdtemp(dir) == nullptr) {
+    std::perror("gui_bench: mkdtemp");
+    return 1;
+  }
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    setenv("HOME", dir, 1);
+    setenv(kScratchHome, dir, 1);
+    execv("/proc/self/exe", argv);
+    std::perror("gui_bench: exec");
+    _exit(127);
+  }
+  int status = 1;
+  if (child < 0 || waitpid(child, &status, 0) != child)
+    status = 1 << 8;
+  const std::string remove = std::string("rm -rf '") + dir + "'";
+  if (std::system(remove.c_str()) != 0)
+    std::fprintf(stderr, "gui_bench: %s was not removed\n", dir);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
 int main(int argc, char** argv)
 {
+  if (std::getenv(kScratchHome) == nullptr)
+    return runInScratchHome(argv);
   if (needsXServer(argc, argv)) {
     reexecUnderXvfb(argc, argv);
     std::fprintf(stderr, "gui_bench: no X display and no xvfb-run\n");
