@@ -83,6 +83,12 @@ export SUITE_FUZZ_MIN_EXECS_NOW=$min_execs SUITE_FUZZ_MIN_EDGES_NOW=$min_edges
 export SUITE_FUZZ_BOUND_MARGIN_NOW=${SUITE_FUZZ_BOUND_MARGIN:-60}
 # Every run draws its own seed; SUITE_FUZZ_SEED sets one, to replay a run.
 export SUITE_FUZZ_SEED=${SUITE_FUZZ_SEED:-}
+# The targets run with a home of their own, removed at the end: the desktop
+# libraries write their logs under HOME, and nothing of a fuzz run belongs in
+# the user's home.
+fuzz_home=$(mktemp -d "${TMPDIR:-/tmp}/fuzz-home.XXXXXX")
+trap 'rm -rf "$fuzz_home"' EXIT
+export HOME=$fuzz_home
 
 # Runs one target; its log stays in TREE/fuzz-logs/TARGET.log.
 run_one() {
