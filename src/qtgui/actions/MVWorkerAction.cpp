@@ -7,14 +7,11 @@
 #include <QThread>
 #include <QThreadPool>
 
-#include <mutex>
-
 #include "cardservice/PleaseWaitDialog.h"
 
 namespace {
 
-// How often the GUI thread looks whether the work has ended, besides the
-// wake-up the worker posts at its end.
+// How often the GUI thread looks whether the work has ended.
 constexpr int kPollMs = 10;
 
 }  // namespace
@@ -22,17 +19,10 @@ constexpr int kPollMs = 10;
 struct MVWorkerAction::State {
   std::atomic<bool> cancelled{false};
   std::atomic<bool> done{false};
-  // The action while it lives. The worker posts its wake-up under the lock
-  // and the action's destructor clears the pointer under it, so that a post
-  // never reaches an action that is gone (a posted call still queued when
-  // the action goes is dropped with it).
-  std::mutex lock;
-  MVWorkerAction* action = nullptr;
 };
 
 MVWorkerAction::MVWorkerAction(Work work, QObject* parent) : QObject(parent), state_(std::make_shared<State>())
 {
-  state_->action = this;
   poll_.setInterval(kPollMs);
   connect(&poll_, &QTimer::timeout, this, &MVWorkerAction::poll);
   // Handed to the worker at the start: from then on only the worker holds it.
@@ -41,10 +31,6 @@ MVWorkerAction::MVWorkerAction(Work work, QObject* parent) : QObject(parent), st
 
 MVWorkerAction::~MVWorkerAction()
 {
-  {
-    std::lock_guard<std::mutex> guard(state_->lock);
-    state_->action = nullptr;
-  }
   if (started_ && !ended_)
     state_->cancelled.store(true);
 }
@@ -65,10 +51,6 @@ void MVWorkerAction::start()
       // A work's failure is its own to report; the action only ends.
     }
     state->done.store(true);
-    // The GUI thread learns of the end at once, not at its next poll.
-    std::lock_guard<std::mutex> guard(state->lock);
-    if (state->action != nullptr)
-      QMetaObject::invokeMethod(state->action, &MVWorkerAction::poll, Qt::QueuedConnection);
   });
   poll_.start();
 }
@@ -100,7 +82,6 @@ bool MVWorkerAction::waitFor(int ms)
       break;
     QEventLoop loop;
     QTimer::singleShot(kPollMs, &loop, &QEventLoop::quit);
-    connect(this, &MVWorkerAction::finished, &loop, &QEventLoop::quit);
     loop.exec();
   }
   return ended_;

@@ -5,10 +5,9 @@
 // fire, the user can cancel.
 //
 // The work never calls back into a window. It ends by setting a flag of its
-// shared state and posting a wake-up to the action while the action lives
-// (the action also polls the flag on the GUI thread); so an action that is
-// cancelled, or destroyed with its window, leaves a work that may still run
-// but reaches nothing that is gone. The work must own, or share, all it
+// shared state, which the action polls on the GUI thread; so an action that
+// is cancelled, or destroyed with its window, leaves a work that may still
+// run but reaches nothing that is gone. The work must own, or share, all it
 // touches. A worker that must ask the user does so through the engine's
 // question protocol (MrvGuiCtx::sendEvent).
 #include <QObject>
