@@ -219,6 +219,19 @@ const size_t kFuzzTargetCount = sizeof(kFuzzTargets) / sizeof(kFuzzTargets[0]);
   set_property(GLOBAL APPEND PROPERTY SUITE_TEST_TARGETS ${driver})
 endfunction()
 
+# suite_soname(<var> <library> [<hint dirs>...]): the soname of the shared
+# library found for <library>, for code that loads it on its first call
+# instead of linking it.
+function(suite_soname var library)
+  find_library(_path NAMES ${library} HINTS ${ARGN} NO_CACHE REQUIRED)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${_path} OUTPUT_VARIABLE _dump RESULT_VARIABLE _rc)
+  string(REGEX MATCH "SONAME +([^ \n]+)" _match "${_dump}")
+  if(NOT _rc EQUAL 0 OR NOT CMAKE_MATCH_1)
+    message(FATAL_ERROR "no soname read from ${_path}")
+  endif()
+  set(${var} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+
 function(suite_library target folder)
   cmake_parse_arguments(SL "" "" "DEPS;TEST_DEPS" ${ARGN})
   set(out_of_scope OFF)

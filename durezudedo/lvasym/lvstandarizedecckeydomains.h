@@ -1,72 +1,136 @@
 // The 62 standard elliptic-curve domains (FIPS 186, SEC 2, RFC 5639). Keys over a
-// standard curve point to one of these objects; they are built before main and
-// only read afterwards.
+// standard curve point to one of these objects. Each is built at its first use
+// (once, also when threads race) and only read afterwards, so that a program
+// that uses none pays nothing at start-up; LV_ECC_KEY_DOMAIN_<NAME> names the
+// object as before.
 #ifndef LVASYM_LVSTANDARIZEDECCKEYDOMAINS_H
 #define LVASYM_LVSTANDARIZEDECCKEYDOMAINS_H
 
 #include "lvgeneraldsakeydomain.h"
 
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_P192;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_P224;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_P256;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_P384;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_P521;
-extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_K163;
-extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_B163;
-extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_K233;
-extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_B233;
-extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_K283;
-extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_B283;
-extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_K409;
-extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_B409;
-extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_K571;
-extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_B571;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP112_R1;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP112_R2;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP128_R1;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP128_R2;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP160_K1;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP160_R1;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP160_R2;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP192_K1;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP192_R1;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP224_K1;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP224_R1;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP256_K1;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP256_R1;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP384_R1;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP521_R1;
-extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT113_R1;
-extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT113_R2;
-extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT131_R1;
-extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT131_R2;
-extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT163_K1;
-extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT163_R1;
-extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT163_R2;
-extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT193_R1;
-extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT193_R2;
-extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT233_K1;
-extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT233_R1;
-extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT239_K1;
-extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT283_K1;
-extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT283_R1;
-extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT409_K1;
-extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT409_R1;
-extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT571_K1;
-extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT571_R1;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P160R1;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P160T1;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P192R1;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P192T1;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P224R1;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P224T1;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P256R1;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P256T1;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P320R1;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P320T1;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P384R1;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P384T1;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P512R1;
-extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P512T1;
+const LvEpDsaKeyDomain& lvEccKeyDomain_FIPS186_P192();
+#define LV_ECC_KEY_DOMAIN_FIPS186_P192 (lvEccKeyDomain_FIPS186_P192())
+const LvEpDsaKeyDomain& lvEccKeyDomain_FIPS186_P224();
+#define LV_ECC_KEY_DOMAIN_FIPS186_P224 (lvEccKeyDomain_FIPS186_P224())
+const LvEpDsaKeyDomain& lvEccKeyDomain_FIPS186_P256();
+#define LV_ECC_KEY_DOMAIN_FIPS186_P256 (lvEccKeyDomain_FIPS186_P256())
+const LvEpDsaKeyDomain& lvEccKeyDomain_FIPS186_P384();
+#define LV_ECC_KEY_DOMAIN_FIPS186_P384 (lvEccKeyDomain_FIPS186_P384())
+const LvEpDsaKeyDomain& lvEccKeyDomain_FIPS186_P521();
+#define LV_ECC_KEY_DOMAIN_FIPS186_P521 (lvEccKeyDomain_FIPS186_P521())
+const LvE2nDsaKeyDomain& lvEccKeyDomain_FIPS186_K163();
+#define LV_ECC_KEY_DOMAIN_FIPS186_K163 (lvEccKeyDomain_FIPS186_K163())
+const LvE2nDsaKeyDomain& lvEccKeyDomain_FIPS186_B163();
+#define LV_ECC_KEY_DOMAIN_FIPS186_B163 (lvEccKeyDomain_FIPS186_B163())
+const LvE2nDsaKeyDomain& lvEccKeyDomain_FIPS186_K233();
+#define LV_ECC_KEY_DOMAIN_FIPS186_K233 (lvEccKeyDomain_FIPS186_K233())
+const LvE2nDsaKeyDomain& lvEccKeyDomain_FIPS186_B233();
+#define LV_ECC_KEY_DOMAIN_FIPS186_B233 (lvEccKeyDomain_FIPS186_B233())
+const LvE2nDsaKeyDomain& lvEccKeyDomain_FIPS186_K283();
+#define LV_ECC_KEY_DOMAIN_FIPS186_K283 (lvEccKeyDomain_FIPS186_K283())
+const LvE2nDsaKeyDomain& lvEccKeyDomain_FIPS186_B283();
+#define LV_ECC_KEY_DOMAIN_FIPS186_B283 (lvEccKeyDomain_FIPS186_B283())
+const LvE2nDsaKeyDomain& lvEccKeyDomain_FIPS186_K409();
+#define LV_ECC_KEY_DOMAIN_FIPS186_K409 (lvEccKeyDomain_FIPS186_K409())
+const LvE2nDsaKeyDomain& lvEccKeyDomain_FIPS186_B409();
+#define LV_ECC_KEY_DOMAIN_FIPS186_B409 (lvEccKeyDomain_FIPS186_B409())
+const LvE2nDsaKeyDomain& lvEccKeyDomain_FIPS186_K571();
+#define LV_ECC_KEY_DOMAIN_FIPS186_K571 (lvEccKeyDomain_FIPS186_K571())
+const LvE2nDsaKeyDomain& lvEccKeyDomain_FIPS186_B571();
+#define LV_ECC_KEY_DOMAIN_FIPS186_B571 (lvEccKeyDomain_FIPS186_B571())
+const LvEpDsaKeyDomain& lvEccKeyDomain_SECP112_R1();
+#define LV_ECC_KEY_DOMAIN_SECP112_R1 (lvEccKeyDomain_SECP112_R1())
+const LvEpDsaKeyDomain& lvEccKeyDomain_SECP112_R2();
+#define LV_ECC_KEY_DOMAIN_SECP112_R2 (lvEccKeyDomain_SECP112_R2())
+const LvEpDsaKeyDomain& lvEccKeyDomain_SECP128_R1();
+#define LV_ECC_KEY_DOMAIN_SECP128_R1 (lvEccKeyDomain_SECP128_R1())
+const LvEpDsaKeyDomain& lvEccKeyDomain_SECP128_R2();
+#define LV_ECC_KEY_DOMAIN_SECP128_R2 (lvEccKeyDomain_SECP128_R2())
+const LvEpDsaKeyDomain& lvEccKeyDomain_SECP160_K1();
+#define LV_ECC_KEY_DOMAIN_SECP160_K1 (lvEccKeyDomain_SECP160_K1())
+const LvEpDsaKeyDomain& lvEccKeyDomain_SECP160_R1();
+#define LV_ECC_KEY_DOMAIN_SECP160_R1 (lvEccKeyDomain_SECP160_R1())
+const LvEpDsaKeyDomain& lvEccKeyDomain_SECP160_R2();
+#define LV_ECC_KEY_DOMAIN_SECP160_R2 (lvEccKeyDomain_SECP160_R2())
+const LvEpDsaKeyDomain& lvEccKeyDomain_SECP192_K1();
+#define LV_ECC_KEY_DOMAIN_SECP192_K1 (lvEccKeyDomain_SECP192_K1())
+const LvEpDsaKeyDomain& lvEccKeyDomain_SECP192_R1();
+#define LV_ECC_KEY_DOMAIN_SECP192_R1 (lvEccKeyDomain_SECP192_R1())
+const LvEpDsaKeyDomain& lvEccKeyDomain_SECP224_K1();
+#define LV_ECC_KEY_DOMAIN_SECP224_K1 (lvEccKeyDomain_SECP224_K1())
+const LvEpDsaKeyDomain& lvEccKeyDomain_SECP224_R1();
+#define LV_ECC_KEY_DOMAIN_SECP224_R1 (lvEccKeyDomain_SECP224_R1())
+const LvEpDsaKeyDomain& lvEccKeyDomain_SECP256_K1();
+#define LV_ECC_KEY_DOMAIN_SECP256_K1 (lvEccKeyDomain_SECP256_K1())
+const LvEpDsaKeyDomain& lvEccKeyDomain_SECP256_R1();
+#define LV_ECC_KEY_DOMAIN_SECP256_R1 (lvEccKeyDomain_SECP256_R1())
+const LvEpDsaKeyDomain& lvEccKeyDomain_SECP384_R1();
+#define LV_ECC_KEY_DOMAIN_SECP384_R1 (lvEccKeyDomain_SECP384_R1())
+const LvEpDsaKeyDomain& lvEccKeyDomain_SECP521_R1();
+#define LV_ECC_KEY_DOMAIN_SECP521_R1 (lvEccKeyDomain_SECP521_R1())
+const LvE2nDsaKeyDomain& lvEccKeyDomain_SECT113_R1();
+#define LV_ECC_KEY_DOMAIN_SECT113_R1 (lvEccKeyDomain_SECT113_R1())
+const LvE2nDsaKeyDomain& lvEccKeyDomain_SECT113_R2();
+#define LV_ECC_KEY_DOMAIN_SECT113_R2 (lvEccKeyDomain_SECT113_R2())
+const LvE2nDsaKeyDomain& lvEccKeyDomain_SECT131_R1();
+#define LV_ECC_KEY_DOMAIN_SECT131_R1 (lvEccKeyDomain_SECT131_R1())
+const LvE2nDsaKeyDomain& lvEccKeyDomain_SECT131_R2();
+#define LV_ECC_KEY_DOMAIN_SECT131_R2 (lvEccKeyDomain_SECT131_R2())
+const LvE2nDsaKeyDomain& lvEccKeyDomain_SECT163_K1();
+#define LV_ECC_KEY_DOMAIN_SECT163_K1 (lvEccKeyDomain_SECT163_K1())
+const LvE2nDsaKeyDomain& lvEccKeyDomain_SECT163_R1();
+#define LV_ECC_KEY_DOMAIN_SECT163_R1 (lvEccKeyDomain_SECT163_R1())
+const LvE2nDsaKeyDomain& lvEccKeyDomain_SECT163_R2();
+#define LV_ECC_KEY_DOMAIN_SECT163_R2 (lvEccKeyDomain_SECT163_R2())
+const LvE2nDsaKeyDomain& lvEccKeyDomain_SECT193_R1();
+#define LV_ECC_KEY_DOMAIN_SECT193_R1 (lvEccKeyDomain_SECT193_R1())
+const LvE2nDsaKeyDomain& lvEccKeyDomain_SECT193_R2();
+#define LV_ECC_KEY_DOMAIN_SECT193_R2 (lvEccKeyDomain_SECT193_R2())
+const LvE2nDsaKeyDomain& lvEccKeyDomain_SECT233_K1();
+#define LV_ECC_KEY_DOMAIN_SECT233_K1 (lvEccKeyDomain_SECT233_K1())
+const LvE2nDsaKeyDomain& lvEccKeyDomain_SECT233_R1();
+#define LV_ECC_KEY_DOMAIN_SECT233_R1 (lvEccKeyDomain_SECT233_R1())
+const LvE2nDsaKeyDomain& lvEccKeyDomain_SECT239_K1();
+#define LV_ECC_KEY_DOMAIN_SECT239_K1 (lvEccKeyDomain_SECT239_K1())
+const LvE2nDsaKeyDomain& lvEccKeyDomain_SECT283_K1();
+#define LV_ECC_KEY_DOMAIN_SECT283_K1 (lvEccKeyDomain_SECT283_K1())
+const LvE2nDsaKeyDomain& lvEccKeyDomain_SECT283_R1();
+#define LV_ECC_KEY_DOMAIN_SECT283_R1 (lvEccKeyDomain_SECT283_R1())
+const LvE2nDsaKeyDomain& lvEccKeyDomain_SECT409_K1();
+#define LV_ECC_KEY_DOMAIN_SECT409_K1 (lvEccKeyDomain_SECT409_K1())
+const LvE2nDsaKeyDomain& lvEccKeyDomain_SECT409_R1();
+#define LV_ECC_KEY_DOMAIN_SECT409_R1 (lvEccKeyDomain_SECT409_R1())
+const LvE2nDsaKeyDomain& lvEccKeyDomain_SECT571_K1();
+#define LV_ECC_KEY_DOMAIN_SECT571_K1 (lvEccKeyDomain_SECT571_K1())
+const LvE2nDsaKeyDomain& lvEccKeyDomain_SECT571_R1();
+#define LV_ECC_KEY_DOMAIN_SECT571_R1 (lvEccKeyDomain_SECT571_R1())
+const LvEpDsaKeyDomain& lvEccKeyDomain_BRAINPOOL_P160R1();
+#define LV_ECC_KEY_DOMAIN_BRAINPOOL_P160R1 (lvEccKeyDomain_BRAINPOOL_P160R1())
+const LvEpDsaKeyDomain& lvEccKeyDomain_BRAINPOOL_P160T1();
+#define LV_ECC_KEY_DOMAIN_BRAINPOOL_P160T1 (lvEccKeyDomain_BRAINPOOL_P160T1())
+const LvEpDsaKeyDomain& lvEccKeyDomain_BRAINPOOL_P192R1();
+#define LV_ECC_KEY_DOMAIN_BRAINPOOL_P192R1 (lvEccKeyDomain_BRAINPOOL_P192R1())
+const LvEpDsaKeyDomain& lvEccKeyDomain_BRAINPOOL_P192T1();
+#define LV_ECC_KEY_DOMAIN_BRAINPOOL_P192T1 (lvEccKeyDomain_BRAINPOOL_P192T1())
+const LvEpDsaKeyDomain& lvEccKeyDomain_BRAINPOOL_P224R1();
+#define LV_ECC_KEY_DOMAIN_BRAINPOOL_P224R1 (lvEccKeyDomain_BRAINPOOL_P224R1())
+const LvEpDsaKeyDomain& lvEccKeyDomain_BRAINPOOL_P224T1();
+#define LV_ECC_KEY_DOMAIN_BRAINPOOL_P224T1 (lvEccKeyDomain_BRAINPOOL_P224T1())
+const LvEpDsaKeyDomain& lvEccKeyDomain_BRAINPOOL_P256R1();
+#define LV_ECC_KEY_DOMAIN_BRAINPOOL_P256R1 (lvEccKeyDomain_BRAINPOOL_P256R1())
+const LvEpDsaKeyDomain& lvEccKeyDomain_BRAINPOOL_P256T1();
+#define LV_ECC_KEY_DOMAIN_BRAINPOOL_P256T1 (lvEccKeyDomain_BRAINPOOL_P256T1())
+const LvEpDsaKeyDomain& lvEccKeyDomain_BRAINPOOL_P320R1();
+#define LV_ECC_KEY_DOMAIN_BRAINPOOL_P320R1 (lvEccKeyDomain_BRAINPOOL_P320R1())
+const LvEpDsaKeyDomain& lvEccKeyDomain_BRAINPOOL_P320T1();
+#define LV_ECC_KEY_DOMAIN_BRAINPOOL_P320T1 (lvEccKeyDomain_BRAINPOOL_P320T1())
+const LvEpDsaKeyDomain& lvEccKeyDomain_BRAINPOOL_P384R1();
+#define LV_ECC_KEY_DOMAIN_BRAINPOOL_P384R1 (lvEccKeyDomain_BRAINPOOL_P384R1())
+const LvEpDsaKeyDomain& lvEccKeyDomain_BRAINPOOL_P384T1();
+#define LV_ECC_KEY_DOMAIN_BRAINPOOL_P384T1 (lvEccKeyDomain_BRAINPOOL_P384T1())
+const LvEpDsaKeyDomain& lvEccKeyDomain_BRAINPOOL_P512R1();
+#define LV_ECC_KEY_DOMAIN_BRAINPOOL_P512R1 (lvEccKeyDomain_BRAINPOOL_P512R1())
+const LvEpDsaKeyDomain& lvEccKeyDomain_BRAINPOOL_P512T1();
+#define LV_ECC_KEY_DOMAIN_BRAINPOOL_P512T1 (lvEccKeyDomain_BRAINPOOL_P512T1())
 
 #endif

@@ -1,7 +1,6 @@
 // The published elliptic curves of FIPS 186, SEC 2 version 1.0 and RFC 5639 as
-// ready key domains, built once during static initialisation in the order of
-// the table and trusted as published (valid without validation, no seed, no
-// group order).
+// ready key domains, each built at its first use and trusted as published
+// (valid without validation, no seed, no group order).
 #include "lvstandarizedecckeydomains.h"
 
 namespace {
@@ -456,127 +455,87 @@ constexpr LvCurveText kCurves[] = {
 
 }  // namespace
 
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_P192(kCurves[0].a, kCurves[0].b, kCurves[0].pf, kCurves[0].g,
-                                           kCurves[0].n, kCurves[0].h, LV_VALID);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_P224(kCurves[1].a, kCurves[1].b, kCurves[1].pf, kCurves[1].g,
-                                           kCurves[1].n, kCurves[1].h, LV_VALID);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_P256(kCurves[2].a, kCurves[2].b, kCurves[2].pf, kCurves[2].g,
-                                           kCurves[2].n, kCurves[2].h, LV_VALID);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_P384(kCurves[3].a, kCurves[3].b, kCurves[3].pf, kCurves[3].g,
-                                           kCurves[3].n, kCurves[3].h, LV_VALID);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_P521(kCurves[4].a, kCurves[4].b, kCurves[4].pf, kCurves[4].g,
-                                           kCurves[4].n, kCurves[4].h, LV_VALID);
-const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_K163(kCurves[5].a, kCurves[5].b, kCurves[5].pf, kCurves[5].g,
-                                            kCurves[5].n, kCurves[5].h, LV_VALID, nullptr);
-const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_B163(kCurves[6].a, kCurves[6].b, kCurves[6].pf, kCurves[6].g,
-                                            kCurves[6].n, kCurves[6].h, LV_VALID, nullptr);
-const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_K233(kCurves[7].a, kCurves[7].b, kCurves[7].pf, kCurves[7].g,
-                                            kCurves[7].n, kCurves[7].h, LV_VALID, nullptr);
-const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_B233(kCurves[8].a, kCurves[8].b, kCurves[8].pf, kCurves[8].g,
-                                            kCurves[8].n, kCurves[8].h, LV_VALID, nullptr);
-const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_K283(kCurves[9].a, kCurves[9].b, kCurves[9].pf, kCurves[9].g,
-                                            kCurves[9].n, kCurves[9].h, LV_VALID, nullptr);
-const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_B283(kCurves[10].a, kCurves[10].b, kCurves[10].pf, kCurves[10].g,
-                                            kCurves[10].n, kCurves[10].h, LV_VALID, nullptr);
-const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_K409(kCurves[11].a, kCurves[11].b, kCurves[11].pf, kCurves[11].g,
-                                            kCurves[11].n, kCurves[11].h, LV_VALID, nullptr);
-const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_B409(kCurves[12].a, kCurves[12].b, kCurves[12].pf, kCurves[12].g,
-                                            kCurves[12].n, kCurves[12].h, LV_VALID, nullptr);
-const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_K571(kCurves[13].a, kCurves[13].b, kCurves[13].pf, kCurves[13].g,
-                                            kCurves[13].n, kCurves[13].h, LV_VALID, nullptr);
-const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_B571(kCurves[14].a, kCurves[14].b, kCurves[14].pf, kCurves[14].g,
-                                            kCurves[14].n, kCurves[14].h, LV_VALID, nullptr);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP112_R1(kCurves[15].a, kCurves[15].b, kCurves[15].pf, kCurves[15].g,
-                                           kCurves[15].n, kCurves[15].h, LV_VALID);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP112_R2(kCurves[16].a, kCurves[16].b, kCurves[16].pf, kCurves[16].g,
-                                           kCurves[16].n, kCurves[16].h, LV_VALID);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP128_R1(kCurves[17].a, kCurves[17].b, kCurves[17].pf, kCurves[17].g,
-                                           kCurves[17].n, kCurves[17].h, LV_VALID);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP128_R2(kCurves[18].a, kCurves[18].b, kCurves[18].pf, kCurves[18].g,
-                                           kCurves[18].n, kCurves[18].h, LV_VALID);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP160_K1(kCurves[19].a, kCurves[19].b, kCurves[19].pf, kCurves[19].g,
-                                           kCurves[19].n, kCurves[19].h, LV_VALID);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP160_R1(kCurves[20].a, kCurves[20].b, kCurves[20].pf, kCurves[20].g,
-                                           kCurves[20].n, kCurves[20].h, LV_VALID);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP160_R2(kCurves[21].a, kCurves[21].b, kCurves[21].pf, kCurves[21].g,
-                                           kCurves[21].n, kCurves[21].h, LV_VALID);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP192_K1(kCurves[22].a, kCurves[22].b, kCurves[22].pf, kCurves[22].g,
-                                           kCurves[22].n, kCurves[22].h, LV_VALID);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP192_R1(kCurves[23].a, kCurves[23].b, kCurves[23].pf, kCurves[23].g,
-                                           kCurves[23].n, kCurves[23].h, LV_VALID);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP224_K1(kCurves[24].a, kCurves[24].b, kCurves[24].pf, kCurves[24].g,
-                                           kCurves[24].n, kCurves[24].h, LV_VALID);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP224_R1(kCurves[25].a, kCurves[25].b, kCurves[25].pf, kCurves[25].g,
-                                           kCurves[25].n, kCurves[25].h, LV_VALID);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP256_K1(kCurves[26].a, kCurves[26].b, kCurves[26].pf, kCurves[26].g,
-                                           kCurves[26].n, kCurves[26].h, LV_VALID);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP256_R1(kCurves[27].a, kCurves[27].b, kCurves[27].pf, kCurves[27].g,
-                                           kCurves[27].n, kCurves[27].h, LV_VALID);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP384_R1(kCurves[28].a, kCurves[28].b, kCurves[28].pf, kCurves[28].g,
-                                           kCurves[28].n, kCurves[28].h, LV_VALID);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP521_R1(kCurves[29].a, kCurves[29].b, kCurves[29].pf, kCurves[29].g,
-                                           kCurves[29].n, kCurves[29].h, LV_VALID);
-const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT113_R1(kCurves[30].a, kCurves[30].b, kCurves[30].pf, kCurves[30].g,
-                                            kCurves[30].n, kCurves[30].h, LV_VALID, nullptr);
-const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT113_R2(kCurves[31].a, kCurves[31].b, kCurves[31].pf, kCurves[31].g,
-                                            kCurves[31].n, kCurves[31].h, LV_VALID, nullptr);
-const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT131_R1(kCurves[32].a, kCurves[32].b, kCurves[32].pf, kCurves[32].g,
-                                            kCurves[32].n, kCurves[32].h, LV_VALID, nullptr);
-const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT131_R2(kCurves[33].a, kCurves[33].b, kCurves[33].pf, kCurves[33].g,
-                                            kCurves[33].n, kCurves[33].h, LV_VALID, nullptr);
-const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT163_K1(kCurves[34].a, kCurves[34].b, kCurves[34].pf, kCurves[34].g,
-                                            kCurves[34].n, kCurves[34].h, LV_VALID, nullptr);
-const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT163_R1(kCurves[35].a, kCurves[35].b, kCurves[35].pf, kCurves[35].g,
-                                            kCurves[35].n, kCurves[35].h, LV_VALID, nullptr);
-const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT163_R2(kCurves[36].a, kCurves[36].b, kCurves[36].pf, kCurves[36].g,
-                                            kCurves[36].n, kCurves[36].h, LV_VALID, nullptr);
-const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT193_R1(kCurves[37].a, kCurves[37].b, kCurves[37].pf, kCurves[37].g,
-                                            kCurves[37].n, kCurves[37].h, LV_VALID, nullptr);
-const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT193_R2(kCurves[38].a, kCurves[38].b, kCurves[38].pf, kCurves[38].g,
-                                            kCurves[38].n, kCurves[38].h, LV_VALID, nullptr);
-const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT233_K1(kCurves[39].a, kCurves[39].b, kCurves[39].pf, kCurves[39].g,
-                                            kCurves[39].n, kCurves[39].h, LV_VALID, nullptr);
-const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT233_R1(kCurves[40].a, kCurves[40].b, kCurves[40].pf, kCurves[40].g,
-                                            kCurves[40].n, kCurves[40].h, LV_VALID, nullptr);
-const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT239_K1(kCurves[41].a, kCurves[41].b, kCurves[41].pf, kCurves[41].g,
-                                            kCurves[41].n, kCurves[41].h, LV_VALID, nullptr);
-const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT283_K1(kCurves[42].a, kCurves[42].b, kCurves[42].pf, kCurves[42].g,
-                                            kCurves[42].n, kCurves[42].h, LV_VALID, nullptr);
-const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT283_R1(kCurves[43].a, kCurves[43].b, kCurves[43].pf, kCurves[43].g,
-                                            kCurves[43].n, kCurves[43].h, LV_VALID, nullptr);
-const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT409_K1(kCurves[44].a, kCurves[44].b, kCurves[44].pf, kCurves[44].g,
-                                            kCurves[44].n, kCurves[44].h, LV_VALID, nullptr);
-const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT409_R1(kCurves[45].a, kCurves[45].b, kCurves[45].pf, kCurves[45].g,
-                                            kCurves[45].n, kCurves[45].h, LV_VALID, nullptr);
-const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT571_K1(kCurves[46].a, kCurves[46].b, kCurves[46].pf, kCurves[46].g,
-                                            kCurves[46].n, kCurves[46].h, LV_VALID, nullptr);
-const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT571_R1(kCurves[47].a, kCurves[47].b, kCurves[47].pf, kCurves[47].g,
-                                            kCurves[47].n, kCurves[47].h, LV_VALID, nullptr);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P160R1(kCurves[48].a, kCurves[48].b, kCurves[48].pf, kCurves[48].g,
-                                           kCurves[48].n, kCurves[48].h, LV_VALID);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P160T1(kCurves[49].a, kCurves[49].b, kCurves[49].pf, kCurves[49].g,
-                                           kCurves[49].n, kCurves[49].h, LV_VALID);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P192R1(kCurves[50].a, kCurves[50].b, kCurves[50].pf, kCurves[50].g,
-                                           kCurves[50].n, kCurves[50].h, LV_VALID);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P192T1(kCurves[51].a, kCurves[51].b, kCurves[51].pf, kCurves[51].g,
-                                           kCurves[51].n, kCurves[51].h, LV_VALID);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P224R1(kCurves[52].a, kCurves[52].b, kCurves[52].pf, kCurves[52].g,
-                                           kCurves[52].n, kCurves[52].h, LV_VALID);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P224T1(kCurves[53].a, kCurves[53].b, kCurves[53].pf, kCurves[53].g,
-                                           kCurves[53].n, kCurves[53].h, LV_VALID);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P256R1(kCurves[54].a, kCurves[54].b, kCurves[54].pf, kCurves[54].g,
-                                           kCurves[54].n, kCurves[54].h, LV_VALID);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P256T1(kCurves[55].a, kCurves[55].b, kCurves[55].pf, kCurves[55].g,
-                                           kCurves[55].n, kCurves[55].h, LV_VALID);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P320R1(kCurves[56].a, kCurves[56].b, kCurves[56].pf, kCurves[56].g,
-                                           kCurves[56].n, kCurves[56].h, LV_VALID);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P320T1(kCurves[57].a, kCurves[57].b, kCurves[57].pf, kCurves[57].g,
-                                           kCurves[57].n, kCurves[57].h, LV_VALID);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P384R1(kCurves[58].a, kCurves[58].b, kCurves[58].pf, kCurves[58].g,
-                                           kCurves[58].n, kCurves[58].h, LV_VALID);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P384T1(kCurves[59].a, kCurves[59].b, kCurves[59].pf, kCurves[59].g,
-                                           kCurves[59].n, kCurves[59].h, LV_VALID);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P512R1(kCurves[60].a, kCurves[60].b, kCurves[60].pf, kCurves[60].g,
-                                           kCurves[60].n, kCurves[60].h, LV_VALID);
-const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P512T1(kCurves[61].a, kCurves[61].b, kCurves[61].pf, kCurves[61].g,
-                                           kCurves[61].n, kCurves[61].h, LV_VALID);
+// Never destroyed: keys and tables that point to a domain may outlive any
+// order of destruction at exit.
+#define LV_STD_EP_DOMAIN(name, row)                                                                         \
+    const LvEpDsaKeyDomain& lvEccKeyDomain_##name()                                                         \
+    {                                                                                                       \
+        static const LvEpDsaKeyDomain* const d = new LvEpDsaKeyDomain(                                      \
+            kCurves[row].a, kCurves[row].b, kCurves[row].pf, kCurves[row].g, kCurves[row].n, kCurves[row].h, \
+            LV_VALID);                                                                                      \
+        return *d;                                                                                          \
+    }
+#define LV_STD_E2N_DOMAIN(name, row)                                                                        \
+    const LvE2nDsaKeyDomain& lvEccKeyDomain_##name()                                                        \
+    {                                                                                                       \
+        static const LvE2nDsaKeyDomain* const d = new LvE2nDsaKeyDomain(                                    \
+            kCurves[row].a, kCurves[row].b, kCurves[row].pf, kCurves[row].g, kCurves[row].n, kCurves[row].h, \
+            LV_VALID, nullptr);                                                                             \
+        return *d;                                                                                          \
+    }
+
+LV_STD_EP_DOMAIN(FIPS186_P192, 0)
+LV_STD_EP_DOMAIN(FIPS186_P224, 1)
+LV_STD_EP_DOMAIN(FIPS186_P256, 2)
+LV_STD_EP_DOMAIN(FIPS186_P384, 3)
+LV_STD_EP_DOMAIN(FIPS186_P521, 4)
+LV_STD_E2N_DOMAIN(FIPS186_K163, 5)
+LV_STD_E2N_DOMAIN(FIPS186_B163, 6)
+LV_STD_E2N_DOMAIN(FIPS186_K233, 7)
+LV_STD_E2N_DOMAIN(FIPS186_B233, 8)
+LV_STD_E2N_DOMAIN(FIPS186_K283, 9)
+LV_STD_E2N_DOMAIN(FIPS186_B283, 10)
+LV_STD_E2N_DOMAIN(FIPS186_K409, 11)
+LV_STD_E2N_DOMAIN(FIPS186_B409, 12)
+LV_STD_E2N_DOMAIN(FIPS186_K571, 13)
+LV_STD_E2N_DOMAIN(FIPS186_B571, 14)
+LV_STD_EP_DOMAIN(SECP112_R1, 15)
+LV_STD_EP_DOMAIN(SECP112_R2, 16)
+LV_STD_EP_DOMAIN(SECP128_R1, 17)
+LV_STD_EP_DOMAIN(SECP128_R2, 18)
+LV_STD_EP_DOMAIN(SECP160_K1, 19)
+LV_STD_EP_DOMAIN(SECP160_R1, 20)
+LV_STD_EP_DOMAIN(SECP160_R2, 21)
+LV_STD_EP_DOMAIN(SECP192_K1, 22)
+LV_STD_EP_DOMAIN(SECP192_R1, 23)
+LV_STD_EP_DOMAIN(SECP224_K1, 24)
+LV_STD_EP_DOMAIN(SECP224_R1, 25)
+LV_STD_EP_DOMAIN(SECP256_K1, 26)
+LV_STD_EP_DOMAIN(SECP256_R1, 27)
+LV_STD_EP_DOMAIN(SECP384_R1, 28)
+LV_STD_EP_DOMAIN(SECP521_R1, 29)
+LV_STD_E2N_DOMAIN(SECT113_R1, 30)
+LV_STD_E2N_DOMAIN(SECT113_R2, 31)
+LV_STD_E2N_DOMAIN(SECT131_R1, 32)
+LV_STD_E2N_DOMAIN(SECT131_R2, 33)
+LV_STD_E2N_DOMAIN(SECT163_K1, 34)
+LV_STD_E2N_DOMAIN(SECT163_R1, 35)
+LV_STD_E2N_DOMAIN(SECT163_R2, 36)
+LV_STD_E2N_DOMAIN(SECT193_R1, 37)
+LV_STD_E2N_DOMAIN(SECT193_R2, 38)
+LV_STD_E2N_DOMAIN(SECT233_K1, 39)
+LV_STD_E2N_DOMAIN(SECT233_R1, 40)
+LV_STD_E2N_DOMAIN(SECT239_K1, 41)
+LV_STD_E2N_DOMAIN(SECT283_K1, 42)
+LV_STD_E2N_DOMAIN(SECT283_R1, 43)
+LV_STD_E2N_DOMAIN(SECT409_K1, 44)
+LV_STD_E2N_DOMAIN(SECT409_R1, 45)
+LV_STD_E2N_DOMAIN(SECT571_K1, 46)
+LV_STD_E2N_DOMAIN(SECT571_R1, 47)
+LV_STD_EP_DOMAIN(BRAINPOOL_P160R1, 48)
+LV_STD_EP_DOMAIN(BRAINPOOL_P160T1, 49)
+LV_STD_EP_DOMAIN(BRAINPOOL_P192R1, 50)
+LV_STD_EP_DOMAIN(BRAINPOOL_P192T1, 51)
+LV_STD_EP_DOMAIN(BRAINPOOL_P224R1, 52)
+LV_STD_EP_DOMAIN(BRAINPOOL_P224T1, 53)
+LV_STD_EP_DOMAIN(BRAINPOOL_P256R1, 54)
+LV_STD_EP_DOMAIN(BRAINPOOL_P256T1, 55)
+LV_STD_EP_DOMAIN(BRAINPOOL_P320R1, 56)
+LV_STD_EP_DOMAIN(BRAINPOOL_P320T1, 57)
+LV_STD_EP_DOMAIN(BRAINPOOL_P384R1, 58)
+LV_STD_EP_DOMAIN(BRAINPOOL_P384T1, 59)
+LV_STD_EP_DOMAIN(BRAINPOOL_P512R1, 60)
+LV_STD_EP_DOMAIN(BRAINPOOL_P512T1, 61)
+
+#undef LV_STD_EP_DOMAIN
+#undef LV_STD_E2N_DOMAIN
