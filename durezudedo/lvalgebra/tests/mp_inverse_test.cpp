@@ -141,3 +141,61 @@ TEST(MpInverseTest, RandomAgainstBignum) {
         }
     }
 }
+
+// Odd moduli take the batched binary gcd: every size up to 4096 bits, moduli
+// whose top word is full, one bit or a few bits long, the values 1, 2, m - 1
+// and m - 2, random values, and values sharing a factor with m (no inverse).
+TEST(MpInverseTest, OddModuliAgainstBignum) {
+    Rng rng(22);
+    Ctx ctx(BN_CTX_new());
+    const LvWordLen sizes[] = {1, 2, 3, 4, 5, 8, 9, 16, 17, 31, 32, 33, 48, 64};
+    for (LvWordLen n : sizes) {
+        for (int shape = 0; shape < 3; ++shape) {
+            Words m = rng.words(n);
+            m[0] |= 1;
+            if (shape == 1) m[n - 1] = 1;
+            if (shape == 2) m[n - 1] &= 0xff;
+            if (m[n - 1] == 0) m[n - 1] = 1;
+            if (n == 1 && m[0] < 5) m[0] = 5;
+            Bn M = toBn(m);
+            std::vector<Words> values;
+            Words small(n, 0);
+            small[0] = 1;
+            values.push_back(small);
+            small[0] = 2;
+            values.push_back(small);
+            for (LvWord k : {LvWord(1), LvWord(2)}) {
+                Words v = m;
+                v[0] -= k;  // m is odd and above 4: no borrow
+                values.push_back(v);
+            }
+            for (int r = 0; r < 6; ++r) {
+                Bn X = toBn(rng.words(n)), Xr(BN_new());
+                BN_mod(Xr.get(), X.get(), M.get(), ctx.get());
+                values.push_back(fromBn(Xr.get(), n));
+            }
+            // A common odd factor: m·3 and 3·y below it, when it fits.
+            if (m[n - 1] < (LvWord(1) << 62)) {
+                Bn M3(BN_new()), Y(BN_new()), T(BN_new());
+                BN_mul_word(BN_copy(M3.get(), M.get()), 3);
+                Words m3 = fromBn(M3.get(), n);
+                BN_rand_range(Y.get(), M.get());
+                BN_mul_word(BN_copy(T.get(), Y.get()), 3);
+                Words y3 = fromBn(T.get(), n), inv(n, 7);
+                EXPECT_EQ(specialmodinv(inv.data(), y3.data(), m3.data(), n), 1) << n << " " << shape;
+            }
+            for (size_t i = 0; i < values.size(); ++i) {
+                const Words& x = values[i];
+                Bn X = toBn(x), I(BN_new());
+                const bool has = BN_mod_inverse(I.get(), X.get(), M.get(), ctx.get()) != nullptr;
+                ERR_clear_error();
+                Words inv(n, 7);
+                const int r = specialmodinv(inv.data(), x.data(), m.data(), n);
+                ASSERT_EQ(r == 0, has) << n << " " << shape << " " << i;
+                if (has) {
+                    EXPECT_EQ(hexOf(inv), hexOf(I.get())) << n << " " << shape << " " << i;
+                }
+            }
+        }
+    }
+}
