@@ -126,24 +126,51 @@ LV_AESNI void niDecryptBlocks(const uint32_t *rk, unsigned int rounds, const LvO
     for (; blocks > 0; --blocks, in += 16, out += 16) store(out, decryptOne(k, rounds, load(in)));
 }
 
+namespace {
+
+// The chained modes (CBC encryption, CBC-MAC) wait for each block before the
+// next: the chain carries one xor (the input's xor with the first round key
+// is made beside it) and the rounds of the key's size, unrolled (R = 0: any
+// number of rounds, counted). `out` null: no output (the MAC).
+template <unsigned int R>
+LV_AESNI inline __m128i chainBlocks(const __m128i *k, unsigned int rounds, __m128i c, const LvOctet *in,
+                                    LvOctet *out, size_t blocks) {
+    const unsigned int last = R != 0 ? R : rounds;
+    for (; blocks > 0; --blocks, in += 16) {
+        __m128i t = _mm_xor_si128(load(in), k[0]);
+        __asm__("" : "+x"(t));  // kept apart: the compiler would put both xors on the chain
+        c = _mm_xor_si128(c, t);
+        for (unsigned int r = 1; r < last; ++r) c = _mm_aesenc_si128(c, k[r]);
+        c = _mm_aesenclast_si128(c, k[last]);
+        if (out != nullptr) {
+            store(out, c);
+            out += 16;
+        }
+    }
+    return c;
+}
+
+LV_AESNI inline __m128i chainRun(const __m128i *k, unsigned int rounds, __m128i c, const LvOctet *in,
+                                 LvOctet *out, size_t blocks) {
+    switch (rounds) {
+        case 10: return chainBlocks<10>(k, rounds, c, in, out, blocks);
+        case 12: return chainBlocks<12>(k, rounds, c, in, out, blocks);
+        case 14: return chainBlocks<14>(k, rounds, c, in, out, blocks);
+        default: return chainBlocks<0>(k, rounds, c, in, out, blocks);
+    }
+}
+
+}  // namespace
+
 LV_AESNI void niCbcEncrypt(const uint32_t *rk, unsigned int rounds, LvOctet *iv, const LvOctet *in, LvOctet *out,
                            size_t blocks) {
     const NiRoundKeys keys(rk, rounds);
-    const __m128i *k = keys.k;
-    __m128i c = load(iv);
-    for (; blocks > 0; --blocks, in += 16, out += 16) {
-        c = encryptOne(k, rounds, _mm_xor_si128(c, load(in)));
-        store(out, c);
-    }
-    store(iv, c);
+    store(iv, chainRun(keys.k, rounds, load(iv), in, out, blocks));
 }
 
 LV_AESNI void niCbcMac(const uint32_t *rk, unsigned int rounds, LvOctet *chain, const LvOctet *in, size_t blocks) {
     const NiRoundKeys keys(rk, rounds);
-    const __m128i *k = keys.k;
-    __m128i c = load(chain);
-    for (; blocks > 0; --blocks, in += 16) c = encryptOne(k, rounds, _mm_xor_si128(c, load(in)));
-    store(chain, c);
+    store(chain, chainRun(keys.k, rounds, load(chain), in, nullptr, blocks));
 }
 
 LV_AESNI void niCbcDecrypt(const uint32_t *rk, unsigned int rounds, LvOctet *iv, const LvOctet *in, LvOctet *out,

@@ -6,11 +6,21 @@
 // Fed in pieces: CRs that may still come before a line end wait for the next
 // piece, and those still waiting when the text ends are dropped.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+// The whole 64-octet blocks of p[i, n) in which every LF directly follows a
+// CR and every CR is followed by an LF, `crBefore` telling whether the octet
+// before i is a CR: advances i past them and updates `crBefore`; false at the
+// first block that breaks the rule (i then at that block). With AVX2 where
+// the processor has it.
+bool canonicalTextBlocks(const char* p, std::size_t& i, std::size_t n, bool& crBefore);
+// The same in SSE2, which every x86-64 processor has.
+bool canonicalTextBlocksSse2(const char* p, std::size_t& i, std::size_t n, bool& crBefore);
 
 class CanonicalText {
 public:
@@ -55,8 +65,11 @@ public:
     // `crBefore`: the octet before position i is a CR, so an LF must be at i.
     bool crBefore = false;
     std::size_t i = 0;
+    // Sixty-four octets at a time, then sixteen: the LFs must be exactly the
+    // octets after the CRs.
+    if (!canonicalTextBlocks(p, i, n, crBefore))
+      return false;
 #if defined(__SSE2__)
-    // Sixteen octets at a time: the LFs must be exactly the octets after the CRs.
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
     for (; i + 16 <= n; i += 16) {

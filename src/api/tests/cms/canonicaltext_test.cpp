@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "src/api/cms/canonicaltext.h"
 
@@ -122,6 +124,78 @@ TEST(CanonicalText, EveryMixAndSplit)
     for (const std::size_t piece : {std::size_t(1), std::size_t(7), std::size_t(16), std::size_t(17), std::size_t(4096)}) {
       ASSERT_EQ(want, canonical(text, piece)) << "round " << round << " pieces of " << piece;
       ASSERT_EQ(want, canonical(text, piece, true)) << "round " << round << " pieces of " << piece << " as they stand";
+    }
+  }
+}
+
+// The check that lets canonical text pass as it stands, with the line end at
+// every offset of a text that spans several 64- and 16-octet scan blocks (a
+// CR at a block's last octet and its LF in the next among them): canonical
+// lines pass, and a bare LF, a bare CR or a CR before the text's end at any
+// offset does not.
+TEST(CanonicalText, PassesUnchangedAtEveryOffset)
+{
+  const std::size_t len = 200;
+  for (std::size_t k = 0; k + 1 < len; ++k) {
+    std::string text(len, 'a');
+    text[k] = '\r';
+    text[k + 1] = '\n';
+    CanonicalText c;
+    EXPECT_TRUE(c.passesUnchanged(text.data(), text.size())) << "CR LF at " << k;
+    std::string bareLf(len, 'a');
+    bareLf[k] = '\n';
+    EXPECT_FALSE(c.passesUnchanged(bareLf.data(), bareLf.size())) << "bare LF at " << k;
+    std::string bareCr(len, 'a');
+    bareCr[k] = '\r';
+    EXPECT_FALSE(c.passesUnchanged(bareCr.data(), bareCr.size())) << "bare CR at " << k;
+    std::string swapped = text;
+    std::swap(swapped[k], swapped[k + 1]);
+    EXPECT_FALSE(c.passesUnchanged(swapped.data(), swapped.size())) << "LF CR at " << k;
+  }
+  std::string endsInCr(len, 'a');
+  endsInCr[len - 1] = '\r';
+  CanonicalText c;
+  EXPECT_FALSE(c.passesUnchanged(endsInCr.data(), endsInCr.size()));
+}
+
+// The 64-octet scan in both its forms (AVX2 where the processor has it, and
+// SSE2) against the rule octet by octet: where each stops, and the CR state
+// it hands on, over texts with CR, LF and CR LF at every offset of three
+// blocks and a CR before the first block.
+TEST(CanonicalText, BlockScansAgreeWithTheRule)
+{
+  const auto rule = [](const std::string& t, std::size_t& i, bool& crBefore) {
+    for (; i + 64 <= t.size(); i += 64) {
+      bool cr = crBefore;
+      for (std::size_t k = i; k < i + 64; ++k) {
+        if ((t[k] == '\n') != cr)
+          return false;
+        cr = t[k] == '\r';
+      }
+      crBefore = cr;
+    }
+    return true;
+  };
+  const char* const inserts[] = {"\r", "\n", "\r\n", "\n\r"};
+  for (const char* insert : inserts) {
+    for (std::size_t k = 0; k < 192; ++k) {
+      for (const bool startsAfterCr : {false, true}) {
+        std::string text(200, 'a');
+        text.replace(k, std::strlen(insert), insert);
+        text.resize(200);
+        if (startsAfterCr)
+          text[0] = '\n';
+        std::size_t wantAt = 0;
+        bool wantCr = startsAfterCr;
+        const bool want = rule(text, wantAt, wantCr);
+        for (const auto scan : {&canonicalTextBlocks, &canonicalTextBlocksSse2}) {
+          std::size_t at = 0;
+          bool cr = startsAfterCr;
+          EXPECT_EQ(want, scan(text.data(), at, text.size(), cr)) << insert << " at " << k;
+          EXPECT_EQ(wantAt, at) << insert << " at " << k;
+          if (want) EXPECT_EQ(wantCr, cr) << insert << " at " << k;
+        }
+      }
     }
   }
 }
