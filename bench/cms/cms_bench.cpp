@@ -29,6 +29,7 @@
 #include "LvCpu.h"
 #include "MemFile.h"
 #include "asnoids.h"
+#include "bench/bench_cpu.h"
 #include "bench/bench_smoke.h"
 #include "bench/cms/cms_bench_support.h"
 #include "src/src/keys/keymgr.h"
@@ -569,20 +570,25 @@ void BM_CmsVerifyAttached_OpenSSL(benchmark::State& state) { openBenchOpenssl(st
 void BM_CmsDecrypt_Ours(benchmark::State& state) { openBenchOurs(state, MSG_DECRYPT, false); }
 void BM_CmsDecrypt_OpenSSL(benchmark::State& state) { openBenchOpenssl(state, true, false); }
 
-BENCHMARK(BM_MsgCtxEncryptAes256Cbc_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MsgCtxEncryptAes256Cbc_OpenSSL)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MsgCtxDigestSha256_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MsgCtxDigestSha256_OpenSSL)->Unit(benchmark::kMillisecond);
+// Every pair also reports its processor time and runs on one core (bench_cpu.h).
+const auto millis = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond); };
+BENCH_METERED(BM_MsgCtxEncryptAes256Cbc_Ours, millis);
+BENCH_METERED(BM_MsgCtxEncryptAes256Cbc_OpenSSL, millis);
+BENCH_METERED(BM_MsgCtxDigestSha256_Ours, millis);
+BENCH_METERED(BM_MsgCtxDigestSha256_OpenSSL, millis);
 // 64 MiB and 1 GiB; 1 MiB and 4 MiB in the smoke run.
 const int64_t kCadesSmall = benchsmoke::size(int64_t(64) << 20, int64_t(1) << 20);
 const int64_t kCadesLarge = benchsmoke::size(int64_t(1) << 30, int64_t(4) << 20);
-BENCHMARK(BM_CadesVerifyDetached_Ours)->Arg(kCadesSmall)->Arg(kCadesLarge)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CadesVerifyDetached_OpenSSL)->Arg(kCadesSmall)->Arg(kCadesLarge)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CmsVerifyDetached_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CmsVerifyDetached_OpenSSL)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CmsVerifyAttached_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CmsVerifyAttached_OpenSSL)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CmsDecrypt_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CmsDecrypt_OpenSSL)->Unit(benchmark::kMillisecond);
+const auto cadesSizes = [](benchmark::internal::Benchmark* b) {
+    b->Arg(kCadesSmall)->Arg(kCadesLarge)->Unit(benchmark::kMillisecond);
+};
+BENCH_METERED(BM_CadesVerifyDetached_Ours, cadesSizes);
+BENCH_METERED(BM_CadesVerifyDetached_OpenSSL, cadesSizes);
+BENCH_METERED(BM_CmsVerifyDetached_Ours, millis);
+BENCH_METERED(BM_CmsVerifyDetached_OpenSSL, millis);
+BENCH_METERED(BM_CmsVerifyAttached_Ours, millis);
+BENCH_METERED(BM_CmsVerifyAttached_OpenSSL, millis);
+BENCH_METERED(BM_CmsDecrypt_Ours, millis);
+BENCH_METERED(BM_CmsDecrypt_OpenSSL, millis);
 
 }  // namespace

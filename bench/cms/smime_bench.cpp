@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "GenericFile.h"
+#include "bench/bench_cpu.h"
 #include "bench/bench_smoke.h"
 #include "bench/cms/cms_bench_support.h"
 #include "asnoids.h"
@@ -505,13 +506,16 @@ void BM_SmimeVerify_OpenSSL(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_SmimeSign_Ours)->Arg(kSmimeBytes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SmimeSign_OpenSSL)->Arg(kSmimeBytes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SmimeVerify_Ours)->Arg(kSmimeBytes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SmimeVerify_OpenSSL)->Arg(kSmimeBytes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CmsSignDetached_Ours)->Arg(kGiB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CmsSignDetached_OpenSSL)->Arg(kGiB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CmsSignAttached_Ours)->Arg(kGiB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CmsSignAttached_OpenSSL)->Arg(kGiB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CmsEncrypt_Ours)->Arg(kGiB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CmsEncrypt_OpenSSL)->Arg(kGiB)->Unit(benchmark::kMillisecond);
+// Every pair also reports its processor time and runs on one core (bench_cpu.h).
+const auto smimeSize = [](benchmark::internal::Benchmark* b) { b->Arg(kSmimeBytes)->Unit(benchmark::kMillisecond); };
+const auto gib = [](benchmark::internal::Benchmark* b) { b->Arg(kGiB)->Unit(benchmark::kMillisecond); };
+BENCH_METERED(BM_SmimeSign_Ours, smimeSize);
+BENCH_METERED(BM_SmimeSign_OpenSSL, smimeSize);
+BENCH_METERED(BM_SmimeVerify_Ours, smimeSize);
+BENCH_METERED(BM_SmimeVerify_OpenSSL, smimeSize);
+BENCH_METERED(BM_CmsSignDetached_Ours, gib);
+BENCH_METERED(BM_CmsSignDetached_OpenSSL, gib);
+BENCH_METERED(BM_CmsSignAttached_Ours, gib);
+BENCH_METERED(BM_CmsSignAttached_OpenSSL, gib);
+BENCH_METERED(BM_CmsEncrypt_Ours, gib);
+BENCH_METERED(BM_CmsEncrypt_OpenSSL, gib);

@@ -2,6 +2,7 @@
 // forms) and resolving its catalog, page tree and AcroForm, against libqpdf;
 // and appending an incremental update to it, with the growth of the peak
 // resident set as a counter.
+#include "bench_cpu.h"
 #include "bench_rss.h"
 #include "bench_smoke.h"
 
@@ -175,7 +176,9 @@ void BM_PdfOpen_Ours(benchmark::State& state)
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.sizes[form]));
   state.SetLabel(form == 0 ? "xref table" : "xref stream");
 }
-BENCHMARK(BM_PdfOpen_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Both forms; also processor time and on one core (bench_cpu.h).
+const auto bothForms = [](benchmark::internal::Benchmark* b) { b->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond); };
+BENCH_METERED(BM_PdfOpen_Ours, bothForms);
 
 #ifdef PDF_BENCH_QPDF
 int resolveQpdf(QPDF& q)
@@ -208,7 +211,7 @@ void BM_PdfOpen_Qpdf(benchmark::State& state)
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.sizes[form]));
   state.SetLabel(form == 0 ? "xref table" : "xref stream");
 }
-BENCHMARK(BM_PdfOpen_Qpdf)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCH_METERED(BM_PdfOpen_Qpdf, bothForms);
 #endif
 
 // Opens the file, copies it to the output unchanged and appends an update

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "../api/api_bench_support.h"
+#include "../bench_cpu.h"
 #include "pdfappearance.h"
 #include "src/api/core/mrvobject_int.h"
 #include "src/api/messages/formatdetect.h"
@@ -34,6 +35,10 @@
 #include "src/api/protect/protectapi.h"
 
 namespace {
+
+// Each pair also reports its processor time (the child's, where a side is a
+// process) and runs on one core (bench_cpu.h).
+const auto realMillis = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime(); };
 
 constexpr int kSignPages = 200;
 // 200 x 500 KiB: about 100 MB; 200 x 5 KiB in the smoke run.
@@ -200,7 +205,7 @@ void signOnce(benchmark::State& state, PdfSigAppCtx* app)
 }
 
 void BM_PdfSign_Ours(benchmark::State& state) { signOnce(state, nullptr); }
-BENCHMARK(BM_PdfSign_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCH_METERED(BM_PdfSign_Ours, realMillis);
 
 // The floor in libcrypto: the input copied to the output with a slot's
 // worth appended, the output read back through SHA-256 (all but the slot),
@@ -258,7 +263,7 @@ void BM_PdfSign_OpenSSL(benchmark::State& state)
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.inputBytes));
   state.counters["peak_rss_growth_MiB"] = static_cast<double>(peakGrowth) / 1024.0;
 }
-BENCHMARK(BM_PdfSign_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCH_METERED(BM_PdfSign_OpenSSL, realMillis);
 
 // The same document signed visibly: Arg 0 the 1 MB JPEG, Arg 1 the 5 MB
 // vector PDF, in a 200 x 100 rectangle of the first page.
@@ -285,7 +290,7 @@ BENCHMARK(BM_PdfSignVisible_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
 // The file form of the interface, invisible, against the command-line signer
 // below (which signs adbe.pkcs7.detached: it cannot add a CAdES signature).
 void BM_ProtectPdfFile_Ours(benchmark::State& state) { signOnce(state, nullptr); }
-BENCHMARK(BM_ProtectPdfFile_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCH_METERED(BM_ProtectPdfFile_Ours, realMillis);
 
 // An NSS database holding the bench signer's key under one nickname; empty
 // when certutil, pk12util or pdfsig are missing or fail.
@@ -325,7 +330,7 @@ void BM_ProtectPdfFile_Poppler(benchmark::State& state)
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.inputBytes));
 }
-BENCHMARK(BM_ProtectPdfFile_Poppler)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCH_METERED(BM_ProtectPdfFile_Poppler, realMillis);
 
 // ---- verification through the interface's file form ------------------------
 // A 200 MiB document (400 pages of 512 KiB; 20 of 5 KiB in the smoke run),
@@ -425,7 +430,7 @@ void BM_VerifyPdfFile_Ours(benchmark::State& state)
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes));
   state.counters["peak_rss_growth_MiB"] = static_cast<double>(peak) / 1024.0;
 }
-BENCHMARK(BM_VerifyPdfFile_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCH_METERED(BM_VerifyPdfFile_Ours, realMillis);
 
 // pdfsig as a process; its peak resident set from wait4.
 void BM_VerifyPdfFile_Poppler(benchmark::State& state)
@@ -461,6 +466,6 @@ void BM_VerifyPdfFile_Poppler(benchmark::State& state)
   state.counters["child_peak_rss_MiB"] = static_cast<double>(peak) / 1024.0;
   state.SetLabel("pdfsig -nocert as a process");
 }
-BENCHMARK(BM_VerifyPdfFile_Poppler)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCH_METERED(BM_VerifyPdfFile_Poppler, realMillis);
 
 }  // namespace

@@ -25,8 +25,8 @@ namespace {
 
 const char* const kSoftHsm = "/usr/lib/softhsm/libsofthsm2.so";
 
-// A private token with one RSA-2048 key, and a client logged in to it. The
-// process works inside the token's directory, so the lock file lands there.
+// A private token with one RSA-2048 key, made once. The process works inside
+// the token's directory, so the lock file lands there.
 struct Token {
   Token()
   {
@@ -41,17 +41,6 @@ struct Token {
       throw std::runtime_error("token set-up failed");
     if (chdir(dir.path().c_str()) != 0)
       throw std::runtime_error("chdir");
-    if (dev.initLib(kSoftHsm) != 0 || dev.initSlots(1) != 0)
-      throw std::runtime_error("module");
-    for (int i = 0; i < dev.slotNum && dev.isSession == -1; ++i) {
-      CK_TOKEN_INFO ti;
-      if (dev.getTokenInfo(i, &ti) == 0 && std::memcmp(ti.label, "bench ", 6) == 0)
-        dev.openSession(i, false);
-    }
-    const unsigned char id[] = {1};
-    if (dev.isSession == -1 || dev.login(reinterpret_cast<const unsigned char*>("1234"), 4, false, false) != 0 ||
-        dev.getRSAPrivateKeyHandle(key, nullptr, id, 1, nullptr, 0, nullptr, 0) != 0)
-      throw std::runtime_error("session");
     digestInfo.assign({0x30, 0x31, 0x30, 0x0d, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04,
                        0x02, 0x01, 0x05, 0x00, 0x04, 0x20});
     digestInfo.resize(digestInfo.size() + 32, 0xA5);
@@ -59,8 +48,6 @@ struct Token {
 
   suitetest::ScratchDir dir;
   std::unique_ptr<suitetest::EnvScope> conf;
-  PKCS11Device dev;
-  CK_OBJECT_HANDLE key = 0;
   std::vector<unsigned char> digestInfo;
 };
 
@@ -70,13 +57,42 @@ Token& token()
   return t;
 }
 
+// A client logged in to the token for one benchmark run: a context of the
+// key manager benchmarks finalises the module when it ends, so a session
+// kept from an earlier run would be gone (the runs are interleaved).
+struct TokenSession {
+  TokenSession()
+  {
+    token();
+    if (dev.initLib(kSoftHsm) != 0 || dev.initSlots(1) != 0)
+      return;
+    for (int i = 0; i < dev.slotNum && dev.isSession == -1; ++i) {
+      CK_TOKEN_INFO ti;
+      if (dev.getTokenInfo(i, &ti) == 0 && std::memcmp(ti.label, "bench ", 6) == 0)
+        dev.openSession(i, false);
+    }
+    const unsigned char id[] = {1};
+    ready = dev.isSession != -1 && dev.login(reinterpret_cast<const unsigned char*>("1234"), 4, false, false) == 0 &&
+            dev.getRSAPrivateKeyHandle(key, nullptr, id, 1, nullptr, 0, nullptr, 0) == 0;
+  }
+
+  PKCS11Device dev;
+  CK_OBJECT_HANDLE key = 0;
+  bool ready = false;
+};
+
 void BM_Pkcs11SignRsa2048_Ours(benchmark::State& state)
 {
-  Token& t = token();
+  TokenSession t;
+  if (!t.ready) {
+    state.SkipWithError("no session on the token");
+    return;
+  }
+  const std::vector<unsigned char>& info = token().digestInfo;
   unsigned char sig[256];
   for (auto _ : state) {
     CK_ULONG len = sizeof sig;
-    if (t.dev.signRSA(t.key, t.digestInfo.data(), static_cast<int>(t.digestInfo.size()), sig, len, nullptr, 0) != 0) {
+    if (t.dev.signRSA(t.key, info.data(), static_cast<int>(info.size()), sig, len, nullptr, 0) != 0) {
       state.SkipWithError("signRSA failed");
       break;
     }
@@ -87,14 +103,19 @@ void BM_Pkcs11SignRsa2048_Ours(benchmark::State& state)
 
 void BM_Pkcs11SignRsa2048_Direct(benchmark::State& state)
 {
-  Token& t = token();
+  TokenSession t;
+  if (!t.ready) {
+    state.SkipWithError("no session on the token");
+    return;
+  }
   const CK_FUNCTION_LIST& f = t.dev.module->functions;
+  std::vector<unsigned char> info = token().digestInfo;
   unsigned char sig[256];
   for (auto _ : state) {
     CK_MECHANISM mech = {CKM_RSA_PKCS, nullptr, 0};
     CK_ULONG len = sizeof sig;
     if (f.C_SignInit(t.dev.hSession, &mech, t.key) != CKR_OK ||
-        f.C_Sign(t.dev.hSession, t.digestInfo.data(), t.digestInfo.size(), sig, &len) != CKR_OK) {
+        f.C_Sign(t.dev.hSession, info.data(), info.size(), sig, &len) != CKR_OK) {
       state.SkipWithError("C_Sign failed");
       break;
     }
