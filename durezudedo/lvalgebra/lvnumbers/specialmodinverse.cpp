@@ -4,10 +4,9 @@
 // batches of 31 steps: the steps are decided on 64-bit approximations of the two
 // values (their low 31 bits and their top 33 bits), which give the steps'
 // factors exactly as far as the low bits are concerned, and the batch's factors
-// are then applied to the full values and coefficients at once (T. Pornin,
-// "Optimized Binary GCD for Modular Inversion", 2020). A wrong guess on the top
-// bits at most makes a value negative, which is turned back; the coefficients
-// are exact throughout.
+// are then applied to the full values and coefficients at once. A wrong guess
+// on the top bits at most makes a value negative, which is turned back; the
+// coefficients are exact throughout.
 #include "lvlong.h"
 #include "lvwordops.h"
 
