@@ -1,7 +1,8 @@
 // Enveloping XML signatures of 256 MiB binary content (4 MiB in the smoke
 // run), RSA-2048 and SHA-256, each side a whole process on the same input so
 // that its peak resident set (ru_maxrss, taken by the waiting parent) is its
-// own:
+// own (started through bench_peak_launch, so that the benchmark program's
+// own peak stays out of it):
 //
 // - BM_XmlSignEnveloping_Ours / _Xmlsec: ours signs the binary file through
 //   the C interface (xml_envelop_once sign), reading, encoding and writing the
@@ -84,7 +85,7 @@ void runJob(benchmark::State& state, const std::string& program, const std::vect
   long peakKiB = 0;
   for (auto _ : state) {
     long kib = 0;
-    if (!benchprocess::run(program, args, kib)) {
+    if (!benchprocess::runMeasured(BENCH_PEAK_LAUNCH, program, args, kib)) {
       state.SkipWithError((program + " failed").c_str());
       return;
     }
