@@ -7,9 +7,11 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
 #include <QMessageBox>
@@ -137,6 +139,17 @@ protected:
 private:
   std::unique_ptr<suitetest::EnvScope> home_;
 };
+
+// Types `path` into a file dialog's name line, as the user does. selectFile
+// leaves that line alone while it has the focus, which it gets once the
+// dialog's window is active: an answer given after that would accept the
+// old text and leave the dialog open.
+inline void typeFileName(QFileDialog* dialog, const QString& path)
+{
+  auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(nullptr, name) << "the file dialog has no name line";
+  name->setText(path);
+}
 
 // What a modal message box showed.
 struct SeenBox {

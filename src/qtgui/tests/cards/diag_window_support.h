@@ -5,6 +5,7 @@
 // results.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -50,10 +51,17 @@ private:
   void tick()
   {
     QWidget* w = QApplication::activeModalWidget();
+    if (w != nullptr && w == last_.data() && w->isVisible() && since_.elapsed() > 10000) {
+      // A dialog its answer left open would block the test for good.
+      ADD_FAILURE() << "dialog left open: " << w->metaObject()->className();
+      w->close();
+      return;
+    }
     if (w == nullptr || w == last_.data() || !w->isVisible() || qobject_cast<CardDiagnosticMainWindow*>(w) != nullptr ||
         qobject_cast<PleaseWaitDialog*>(w) != nullptr)
       return;
     last_ = w;
+    since_.start();
     if (auto* box = qobject_cast<QMessageBox*>(w)) {
       boxes.push_back({box->windowTitle(), box->text()});
       if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
@@ -69,7 +77,7 @@ private:
         files->reject();
         return;
       }
-      files->selectFile(saveAs);
+      guitest::typeFileName(files, saveAs);
       static_cast<QDialog*>(files)->accept();  // the dialog's own accept, as its button
       return;
     }
@@ -78,6 +86,7 @@ private:
   }
   QTimer timer_;
   QPointer<QWidget> last_;
+  QElapsedTimer since_;
 };
 
 // The window's refresh results as they are applied (or dropped): its

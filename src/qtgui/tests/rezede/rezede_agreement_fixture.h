@@ -32,6 +32,7 @@
 #include "cardservice/cardsvc_fixture.h"
 #include "cards/Pkcs11Utils.h"
 #include "cards/softhsm_fixture.h"
+#include "gui_support.h"
 #include "mainwindow/ConfManager.h"
 #include "rezedeification/GuiCtx.h"
 #include "rezede/RezedeificationManager.h"
@@ -407,7 +408,7 @@ protected:
       if (auto* files = qobject_cast<QFileDialog*>(w)) {
         told.push_back("file dialog");
         // The whole path typed: the dialog need not have listed the folder.
-        files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(a.file);
+        guitest::typeFileName(files, a.file);
         // Queued: what the acceptance may show is answered by a later tick.
         QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
         return;

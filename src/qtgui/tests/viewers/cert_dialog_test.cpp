@@ -332,7 +332,7 @@ TEST_F(CertDialogE2E, ExportWritesTheDerUnderTheChosenName)
           files->reject();
           return;
         }
-        files->selectFile(c.chosen);
+        guitest::typeFileName(files, c.chosen);
         static_cast<QDialog*>(files)->accept();
       } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
         shots.shoot(w, QString::fromLatin1(c.name) + QStringLiteral("-message"));

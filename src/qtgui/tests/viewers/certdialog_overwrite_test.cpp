@@ -88,7 +88,7 @@ TEST_F(CertDialogOverwrite, ExistingFinalNameIsAskedAbout)
     std::vector<QString> questions, messages;
     guitest::ModalAnswerer answer([&](QWidget* w) {
       if (auto* files = qobject_cast<QFileDialog*>(w)) {
-        files->selectFile(folder + "/moj");
+        guitest::typeFileName(files, folder + "/moj");
         static_cast<QDialog*>(files)->accept();
       } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
         if (box->icon() == QMessageBox::Question) {

@@ -7,7 +7,6 @@
 // presents. Pictures per step.
 #include <QFileDialog>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -104,12 +103,7 @@ struct View {
         if (target.isEmpty()) {
           fd->reject();
         } else {
-          // Typed as a user types it: the name line has the focus, which
-          // selectFile leaves alone.
-          auto* name = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-          EXPECT_NE(nullptr, name);
-          if (name != nullptr)
-            name->setText(target);
+          guitest::typeFileName(fd, target);
           // Queued: the overwrite question it may ask is answered by a later
           // tick of this timer, which does not fire inside its own handler.
           QMetaObject::invokeMethod(fd, "accept", Qt::QueuedConnection);

@@ -28,6 +28,7 @@
 #include "cardservice/PleaseWaitDialog.h"
 #include "documents/QtGuiSelectedFilesTreeWidget.h"
 #include "documents/widgets_fixture.h"
+#include "gui_support.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "viewers/PdfRaportGenerator.h"
 #include "suite_faketime.h"
@@ -487,7 +488,7 @@ QString runPdfAction(PdfRaportGenerator::DocumentType type, const QString& chose
     EXPECT_EQ(QStringLiteral("Zapisz plik"), fd->windowTitle());
     EXPECT_EQ((QStringList{QStringLiteral("PDF (*.pdf)"), QStringLiteral("Wszystkie pliki (*.*)")}), fd->nameFilters());
     proposed = fd->selectedFiles().value(0);
-    fd->selectFile(chosen);
+    guitest::typeFileName(fd, chosen);
     if (shots != nullptr)
       shots->shoot(fd, QStringLiteral("save-dialog"));
     EXPECT_EQ(QStringList{chosen}, fd->selectedFiles());
