@@ -126,6 +126,10 @@ int registerMetered(const std::string& name, Fn fn, Shape shape)
   return 0;
 }
 
+// The usual shapes: milliseconds, of processor or of wall time.
+inline void millis(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond); }
+inline void realMillis(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime(); }
+
 }  // namespace benchcpu
 
 #define BENCH_METERED_CAT2(a, b) a##b

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench_cpu.h"
 #include "../bench_rss.h"
 #include "api_bench_support.h"
 #include "signcert.h"
@@ -371,9 +372,9 @@ void BM_MsgCtxVerifyDetached_OpenSSL(benchmark::State& state)
   X509_STORE_free(store);
 }
 
-BENCHMARK(BM_MsgCtxSignDetached_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MsgCtxSignDetached_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MsgCtxVerifyDetached_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MsgCtxVerifyDetached_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCH_METERED(BM_MsgCtxSignDetached_Ours, benchcpu::realMillis);
+BENCH_METERED(BM_MsgCtxSignDetached_OpenSSL, benchcpu::realMillis);
+BENCH_METERED(BM_MsgCtxVerifyDetached_Ours, benchcpu::realMillis);
+BENCH_METERED(BM_MsgCtxVerifyDetached_OpenSSL, benchcpu::realMillis);
 
 }  // namespace

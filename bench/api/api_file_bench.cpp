@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench_cpu.h"
 #include "api_bench_support.h"
 #include "src/api/messages/detachedapi_int.h"
 #include "src/api/messages/msginfo.h"
@@ -345,15 +346,15 @@ void BM_UnprotectEncryptedFile_OpenSSL(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_DetachedSignFile_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DetachedSignFile_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_VerifyDetachedFile_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_VerifyDetachedFile_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ProtectSignedFile_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ProtectSignedFile_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_UnprotectSignedFile_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_UnprotectSignedFile_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ProtectEncryptedFile_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ProtectEncryptedFile_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_UnprotectEncryptedFile_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_UnprotectEncryptedFile_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCH_METERED(BM_DetachedSignFile_Ours, benchcpu::realMillis);
+BENCH_METERED(BM_DetachedSignFile_OpenSSL, benchcpu::realMillis);
+BENCH_METERED(BM_VerifyDetachedFile_Ours, benchcpu::realMillis);
+BENCH_METERED(BM_VerifyDetachedFile_OpenSSL, benchcpu::realMillis);
+BENCH_METERED(BM_ProtectSignedFile_Ours, benchcpu::realMillis);
+BENCH_METERED(BM_ProtectSignedFile_OpenSSL, benchcpu::realMillis);
+BENCH_METERED(BM_UnprotectSignedFile_Ours, benchcpu::realMillis);
+BENCH_METERED(BM_UnprotectSignedFile_OpenSSL, benchcpu::realMillis);
+BENCH_METERED(BM_ProtectEncryptedFile_Ours, benchcpu::realMillis);
+BENCH_METERED(BM_ProtectEncryptedFile_OpenSSL, benchcpu::realMillis);
+BENCH_METERED(BM_UnprotectEncryptedFile_Ours, benchcpu::realMillis);
+BENCH_METERED(BM_UnprotectEncryptedFile_OpenSSL, benchcpu::realMillis);

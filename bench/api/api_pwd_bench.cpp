@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench_cpu.h"
 #include "api_bench_support.h"
 #include "src/api/core/base64api.h"
 #include "src/api/core/hashapi.h"
@@ -263,11 +264,18 @@ void BM_Base64EncodeFile_OpenSSL(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_HashFile_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_HashFile_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_Base64EncodeFile_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_Base64EncodeFile_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_PwdEncryptFile_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_PwdEncryptFile_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_PwdDecryptFile_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_PwdDecryptFile_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+// Each also for processor time and on one core (bench_cpu.h).
+const auto twice = [](benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+};
+const auto once = [](benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+};
+BENCH_METERED(BM_HashFile_Ours, twice);
+BENCH_METERED(BM_HashFile_OpenSSL, twice);
+BENCH_METERED(BM_Base64EncodeFile_Ours, twice);
+BENCH_METERED(BM_Base64EncodeFile_OpenSSL, twice);
+BENCH_METERED(BM_PwdEncryptFile_Ours, once);
+BENCH_METERED(BM_PwdEncryptFile_OpenSSL, once);
+BENCH_METERED(BM_PwdDecryptFile_Ours, once);
+BENCH_METERED(BM_PwdDecryptFile_OpenSSL, once);

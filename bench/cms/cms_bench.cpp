@@ -571,11 +571,10 @@ void BM_CmsDecrypt_Ours(benchmark::State& state) { openBenchOurs(state, MSG_DECR
 void BM_CmsDecrypt_OpenSSL(benchmark::State& state) { openBenchOpenssl(state, true, false); }
 
 // Every pair also reports its processor time and runs on one core (bench_cpu.h).
-const auto millis = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond); };
-BENCH_METERED(BM_MsgCtxEncryptAes256Cbc_Ours, millis);
-BENCH_METERED(BM_MsgCtxEncryptAes256Cbc_OpenSSL, millis);
-BENCH_METERED(BM_MsgCtxDigestSha256_Ours, millis);
-BENCH_METERED(BM_MsgCtxDigestSha256_OpenSSL, millis);
+BENCH_METERED(BM_MsgCtxEncryptAes256Cbc_Ours, benchcpu::millis);
+BENCH_METERED(BM_MsgCtxEncryptAes256Cbc_OpenSSL, benchcpu::millis);
+BENCH_METERED(BM_MsgCtxDigestSha256_Ours, benchcpu::millis);
+BENCH_METERED(BM_MsgCtxDigestSha256_OpenSSL, benchcpu::millis);
 // 64 MiB and 1 GiB; 1 MiB and 4 MiB in the smoke run.
 const int64_t kCadesSmall = benchsmoke::size(int64_t(64) << 20, int64_t(1) << 20);
 const int64_t kCadesLarge = benchsmoke::size(int64_t(1) << 30, int64_t(4) << 20);
@@ -584,11 +583,11 @@ const auto cadesSizes = [](benchmark::internal::Benchmark* b) {
 };
 BENCH_METERED(BM_CadesVerifyDetached_Ours, cadesSizes);
 BENCH_METERED(BM_CadesVerifyDetached_OpenSSL, cadesSizes);
-BENCH_METERED(BM_CmsVerifyDetached_Ours, millis);
-BENCH_METERED(BM_CmsVerifyDetached_OpenSSL, millis);
-BENCH_METERED(BM_CmsVerifyAttached_Ours, millis);
-BENCH_METERED(BM_CmsVerifyAttached_OpenSSL, millis);
-BENCH_METERED(BM_CmsDecrypt_Ours, millis);
-BENCH_METERED(BM_CmsDecrypt_OpenSSL, millis);
+BENCH_METERED(BM_CmsVerifyDetached_Ours, benchcpu::millis);
+BENCH_METERED(BM_CmsVerifyDetached_OpenSSL, benchcpu::millis);
+BENCH_METERED(BM_CmsVerifyAttached_Ours, benchcpu::millis);
+BENCH_METERED(BM_CmsVerifyAttached_OpenSSL, benchcpu::millis);
+BENCH_METERED(BM_CmsDecrypt_Ours, benchcpu::millis);
+BENCH_METERED(BM_CmsDecrypt_OpenSSL, benchcpu::millis);
 
 }  // namespace

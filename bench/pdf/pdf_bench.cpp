@@ -324,7 +324,7 @@ void BM_PdfVerify_Ours(benchmark::State& state)
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.size));
   state.counters["peak_rss_growth_MiB"] = static_cast<double>(peakGrowth) / 1024.0;
 }
-BENCHMARK(BM_PdfVerify_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCH_METERED(BM_PdfVerify_Ours, benchcpu::realMillis);
 
 void BM_PdfVerify_Pdfsig(benchmark::State& state)
 {
@@ -339,6 +339,6 @@ void BM_PdfVerify_Pdfsig(benchmark::State& state)
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.size));
   state.SetLabel("pdfsig as a process");
 }
-BENCHMARK(BM_PdfVerify_Pdfsig)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCH_METERED(BM_PdfVerify_Pdfsig, benchcpu::realMillis);
 
 }  // namespace

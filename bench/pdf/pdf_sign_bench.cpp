@@ -38,7 +38,6 @@ namespace {
 
 // Each pair also reports its processor time (the child's, where a side is a
 // process) and runs on one core (bench_cpu.h).
-const auto realMillis = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime(); };
 
 constexpr int kSignPages = 200;
 // 200 x 500 KiB: about 100 MB; 200 x 5 KiB in the smoke run.
@@ -205,7 +204,7 @@ void signOnce(benchmark::State& state, PdfSigAppCtx* app)
 }
 
 void BM_PdfSign_Ours(benchmark::State& state) { signOnce(state, nullptr); }
-BENCH_METERED(BM_PdfSign_Ours, realMillis);
+BENCH_METERED(BM_PdfSign_Ours, benchcpu::realMillis);
 
 // The floor in libcrypto: the input copied to the output with a slot's
 // worth appended, the output read back through SHA-256 (all but the slot),
@@ -263,7 +262,7 @@ void BM_PdfSign_OpenSSL(benchmark::State& state)
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.inputBytes));
   state.counters["peak_rss_growth_MiB"] = static_cast<double>(peakGrowth) / 1024.0;
 }
-BENCH_METERED(BM_PdfSign_OpenSSL, realMillis);
+BENCH_METERED(BM_PdfSign_OpenSSL, benchcpu::realMillis);
 
 // The same document signed visibly: Arg 0 the 1 MB JPEG, Arg 1 the 5 MB
 // vector PDF, in a 200 x 100 rectangle of the first page.
@@ -290,7 +289,7 @@ BENCHMARK(BM_PdfSignVisible_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
 // The file form of the interface, invisible, against the command-line signer
 // below (which signs adbe.pkcs7.detached: it cannot add a CAdES signature).
 void BM_ProtectPdfFile_Ours(benchmark::State& state) { signOnce(state, nullptr); }
-BENCH_METERED(BM_ProtectPdfFile_Ours, realMillis);
+BENCH_METERED(BM_ProtectPdfFile_Ours, benchcpu::realMillis);
 
 // An NSS database holding the bench signer's key under one nickname; empty
 // when certutil, pk12util or pdfsig are missing or fail.
@@ -330,7 +329,7 @@ void BM_ProtectPdfFile_Poppler(benchmark::State& state)
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.inputBytes));
 }
-BENCH_METERED(BM_ProtectPdfFile_Poppler, realMillis);
+BENCH_METERED(BM_ProtectPdfFile_Poppler, benchcpu::realMillis);
 
 // ---- verification through the interface's file form ------------------------
 // A 200 MiB document (400 pages of 512 KiB; 20 of 5 KiB in the smoke run),
@@ -430,7 +429,7 @@ void BM_VerifyPdfFile_Ours(benchmark::State& state)
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes));
   state.counters["peak_rss_growth_MiB"] = static_cast<double>(peak) / 1024.0;
 }
-BENCH_METERED(BM_VerifyPdfFile_Ours, realMillis);
+BENCH_METERED(BM_VerifyPdfFile_Ours, benchcpu::realMillis);
 
 // pdfsig as a process; its peak resident set from wait4.
 void BM_VerifyPdfFile_Poppler(benchmark::State& state)
@@ -466,6 +465,6 @@ void BM_VerifyPdfFile_Poppler(benchmark::State& state)
   state.counters["child_peak_rss_MiB"] = static_cast<double>(peak) / 1024.0;
   state.SetLabel("pdfsig -nocert as a process");
 }
-BENCH_METERED(BM_VerifyPdfFile_Poppler, realMillis);
+BENCH_METERED(BM_VerifyPdfFile_Poppler, benchcpu::realMillis);
 
 }  // namespace

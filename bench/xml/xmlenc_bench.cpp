@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench_cpu.h"
 #include "../bench_rss.h"
 #include "../bench_smoke.h"
 #include "xmlsec_peer.h"
@@ -321,7 +322,7 @@ void BM_XmlDecrypt_Xmlsec(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_XmlEncrypt_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_XmlEncrypt_Xmlsec)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_XmlDecrypt_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_XmlDecrypt_Xmlsec)->Unit(benchmark::kMillisecond);
+BENCH_METERED(BM_XmlEncrypt_Ours, benchcpu::millis);
+BENCH_METERED(BM_XmlEncrypt_Xmlsec, benchcpu::millis);
+BENCH_METERED(BM_XmlDecrypt_Ours, benchcpu::millis);
+BENCH_METERED(BM_XmlDecrypt_Xmlsec, benchcpu::millis);
