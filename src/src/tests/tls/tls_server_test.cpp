@@ -1349,14 +1349,16 @@ long ticketLifetimeHint(const std::string& sessionFile)
 // A ticket issued on a resumption ends when the original one would: the
 // server's clock (the cache's) is moved on, the client is told only what is
 // left, and past the lifetime of the full handshake the ticket is refused.
+// The moved clock runs on with the real one, which stamps the sessions: a
+// clock held at the test's start would put a handshake that began a second
+// later in the future, so that its ticket had no lifetime at all.
 TEST_F(ServerLiveTest, TicketFromAResumptionEndsWithTheOriginal)
 {
     ServerSide side("srv-p256");
     setOpt(side.tls, TLS_SESSION_LIFETIME, 60);
     setOpt(side.tls, TLS_SESSION_TICKET_COUNT, 1);
-    const std::time_t start = std::time(nullptr);
     std::time_t shift = 0;
-    side.cache().clock = [&] { return start + shift; };
+    side.cache().clock = [&] { return std::time(nullptr) + shift; };
     const std::string first = pki().file("life-first.sess"), second = pki().file("life-second.sess");
     auto args = [](std::vector<std::string> extra) {
         std::vector<std::string> a = {"-tls1_3", "-groups", "P-256"};
@@ -1365,7 +1367,7 @@ TEST_F(ServerLiveTest, TicketFromAResumptionEndsWithTheOriginal)
     };
     expectGood(sClient(side, args({"-sess_out", first})), 0x1302, 0x0304);
     const long full = ticketLifetimeHint(first);
-    EXPECT_GE(full, 59);
+    EXPECT_GE(full, 55);  // a slow handshake's seconds off the full 60
     EXPECT_LE(full, 60);
 
     shift = 40;
