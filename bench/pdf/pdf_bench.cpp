@@ -326,7 +326,7 @@ void BM_PdfVerify_Ours(benchmark::State& state)
 }
 BENCH_METERED(BM_PdfVerify_Ours, benchcpu::realMillis);
 
-void BM_PdfVerify_Pdfsig(benchmark::State& state)
+void BM_PdfVerify_Poppler(benchmark::State& state)
 {
   SignedCorpus& c = signedCorpus();
   const std::string command = "pdfsig -nocert '" + c.path + "' > /dev/null 2>&1";
@@ -339,6 +339,6 @@ void BM_PdfVerify_Pdfsig(benchmark::State& state)
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.size));
   state.SetLabel("pdfsig as a process");
 }
-BENCH_METERED(BM_PdfVerify_Pdfsig, benchcpu::realMillis);
+BENCH_METERED(BM_PdfVerify_Poppler, benchcpu::realMillis);
 
 }  // namespace
