@@ -12,18 +12,19 @@
 #include <cstdlib>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 extern "C" char** environ;
 
 namespace benchprocess {
 
-// Runs `program ARGS...` (looked up on PATH when it has no slash); true on
-// exit status 0. `peakKiB` gets the process's peak resident set.
-inline bool run(const std::string& program, const std::vector<std::string>& args, long& peakKiB)
+// Starts `argv[0] argv[1...]` with its output and errors sent to /dev/null
+// and, where `fd` >= 0, that descriptor as the child's descriptor 3; the
+// program is looked up on PATH when `searchPath` is set. The child's pid, or
+// -1 when it could not be started.
+inline pid_t spawnQuiet(std::vector<std::string> all, int fd, bool searchPath)
 {
-  std::vector<std::string> all = {program};
-  all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : all)
     argv.push_back(&a[0]);
@@ -32,10 +33,23 @@ inline bool run(const std::string& program, const std::vector<std::string>& args
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  if (fd >= 0)
+    posix_spawn_file_actions_adddup2(&fa, fd, 3);
   pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
+  const int rc = searchPath ? posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ)
+                            : posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0)
+  return rc == 0 ? pid : -1;
+}
+
+// Runs `program ARGS...` (looked up on PATH when it has no slash); true on
+// exit status 0. `peakKiB` gets the process's peak resident set.
+inline bool run(const std::string& program, const std::vector<std::string>& args, long& peakKiB)
+{
+  std::vector<std::string> all = {program};
+  all.insert(all.end(), args.begin(), args.end());
+  const pid_t pid = spawnQuiet(std::move(all), -1, true);
+  if (pid < 0)
     return false;
   int status = 0;
   rusage ru{};
@@ -56,20 +70,9 @@ inline bool runMeasured(const std::string& launcher, const std::string& program,
     return false;
   std::vector<std::string> all = {launcher, "3", program};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all)
-    argv.push_back(&a[0]);
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, launcher.c_str(), &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
+  const pid_t pid = spawnQuiet(std::move(all), fds[1], false);
   ::close(fds[1]);
-  if (rc != 0) {
+  if (pid < 0) {
     ::close(fds[0]);
     return false;
   }
