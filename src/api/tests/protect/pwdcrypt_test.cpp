@@ -347,8 +347,14 @@ TEST_F(PwdCrypt, FileForms)
   // an earlier file of that name stays as it was, and a new one is not made.
   EXPECT_EQ(46, mrvDecryptFile(enc.c_str(), out.c_str(), "PW"));
   EXPECT_EQ(plain, suitetest::readFile(out));
+  // The body is Triple DES in CBC mode over 8-octet blocks and the input fills
+  // its last block, so the last block is padding (eight 0x08): a change in the
+  // last octet of the block before it changes that padding octet to 0x52, a
+  // padding no decryption may take. (A change in the last block itself gives
+  // a random block, whose padding looks right about once in 256 runs.)
   Bytes broken = suitetest::readFile(enc);
-  broken.back() ^= 0x5A;
+  ASSERT_EQ(0u, plain.size() % 8);
+  broken[broken.size() - 9] ^= 0x5A;
   suitetest::writeFile(dir.file("broken.enc"), broken);
   EXPECT_EQ(46, mrvDecryptFile(dir.file("broken.enc").c_str(), out.c_str(), "pw"));
   EXPECT_EQ(plain, suitetest::readFile(out));
