@@ -12,6 +12,8 @@
 #include <openssl/kdf.h>
 #include <openssl/ec.h>
 #include <openssl/rand.h>
+#include <openssl/rsa.h>
+#include <openssl/x509.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -34,6 +36,7 @@
 #include "suite_cli.h"
 #include "src/src/tests/tls/tls_gnutls_peer.h"
 #include "src/src/tests/tls/tls_peer.h"
+#include "src/src/tests/tls/tls_record_oracle.h"
 #include "src/src/tls/tlsclientconnection.h"
 #include "src/src/tls/tlsctx.h"
 #include "src/src/tls/tlsdhe.h"
@@ -906,6 +909,167 @@ TEST_F(ServerHelloTest, ClientFlightOutOfPlace)
         }
         EXPECT_EQ(a.status, 3);
         EXPECT_EQ(a.alert(), c.alert);
+    }
+}
+
+// ---- the RSA key exchange: no answer tells a bad premaster from a good one
+
+// The TLS 1.2 PRF of libcrypto over SHA-256.
+Bytes prf12(const Bytes& secret, const std::string& label, const Bytes& seed, std::size_t n)
+{
+    std::unique_ptr<EVP_KDF, decltype(&EVP_KDF_free)> kdf(EVP_KDF_fetch(nullptr, "TLS1-PRF", nullptr), EVP_KDF_free);
+    std::unique_ptr<EVP_KDF_CTX, decltype(&EVP_KDF_CTX_free)> c(EVP_KDF_CTX_new(kdf.get()), EVP_KDF_CTX_free);
+    Bytes full(label.begin(), label.end());
+    full.insert(full.end(), seed.begin(), seed.end());
+    char digest[] = "SHA256";
+    const OSSL_PARAM params[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SECRET, const_cast<unsigned char*>(secret.data()),
+                                          secret.size()),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SEED, full.data(), full.size()),
+        OSSL_PARAM_construct_end()};
+    Bytes out(n);
+    EXPECT_EQ(1, EVP_KDF_derive(c.get(), out.data(), n, params));
+    return out;
+}
+
+// The k-octet block raised to the public exponent of the certificate's key
+// by libcrypto: what a client sends, whatever the block holds.
+Bytes rawRsaEncrypt(const Bytes& certDer, const Bytes& block)
+{
+    const unsigned char* p = certDer.data();
+    std::unique_ptr<X509, decltype(&X509_free)> x(d2i_X509(nullptr, &p, static_cast<long>(certDer.size())),
+                                                  X509_free);
+    EXPECT_NE(nullptr, x);
+    if (!x) return {};
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> c(
+        EVP_PKEY_CTX_new(X509_get0_pubkey(x.get()), nullptr), EVP_PKEY_CTX_free);
+    EXPECT_EQ(1, EVP_PKEY_encrypt_init(c.get()));
+    EXPECT_EQ(1, EVP_PKEY_CTX_set_rsa_padding(c.get(), RSA_NO_PADDING));
+    Bytes out(block.size());
+    std::size_t n = out.size();
+    EXPECT_EQ(1, EVP_PKEY_encrypt(c.get(), out.data(), &n, block.data(), block.size()));
+    out.resize(n);
+    return out;
+}
+
+// A PKCS#1 v1.5 encryption block of `k` octets around `message`: 00, `type`,
+// non-zero padding, the separator (when `separator`), the message.
+Bytes type2Block(std::size_t k, const Bytes& message, unsigned char type = 2, bool separator = true)
+{
+    Bytes b(k, 0);
+    b[1] = type;
+    const std::size_t padEnd = k - message.size() - (separator ? 1 : 0);
+    for (std::size_t i = 2; i < padEnd; ++i) b[i] = static_cast<unsigned char>(1 + (i * 37) % 255);
+    std::copy(message.begin(), message.end(), b.end() - static_cast<long>(message.size()));
+    return b;
+}
+
+// RFC 5246 7.4.7.1: whatever is wrong with the decrypted premaster (its
+// padding, its length, its version, the ciphertext's length), the server
+// sends nothing before the client's Finished and then the alert that a
+// Finished under other keys gets, bad_record_mac; it never answers at once.
+// The client here is written by hand and keys its Finished from the
+// premaster it believes in; libcrypto computes the PRF, the MAC and the
+// cipher. The correct premaster completes the handshake.
+TEST_F(ServerHelloTest, RsaPremasterFaultsAllEndAtTheFinishedWithBadRecordMac)
+{
+    const Bytes certDer = pki().der("srv-rsa");
+    const std::size_t k = 256;
+    Bytes secret = {3, 3};
+    {
+        Bytes r(46);
+        RAND_bytes(r.data(), 46);
+        secret.insert(secret.end(), r.begin(), r.end());
+    }
+    Bytes oldVersion = secret;
+    oldVersion[1] = 1;
+    const Bytes good = rawRsaEncrypt(certDer, type2Block(k, secret));
+    Bytes cut(good.begin(), good.end() - 1);
+    Bytes leadingZero = {0};
+    leadingZero.insert(leadingZero.end(), good.begin(), good.end());
+    const Bytes longer = [&] { Bytes b = secret; b.push_back(0x49); return b; }();
+    struct Row {
+        const char* what;
+        Bytes ciphertext;
+        Bytes clientSecret;  // the premaster the client keys its Finished with
+        bool completes;
+    } rows[] = {
+        {"correct premaster", good, secret, true},
+        {"block type 1", rawRsaEncrypt(certDer, type2Block(k, secret, 1)), secret, false},
+        {"a zero among the first eight octets of padding",
+         rawRsaEncrypt(certDer, [&] { Bytes b = type2Block(k, secret); b[9] = 0; return b; }()), secret, false},
+        {"no separator", rawRsaEncrypt(certDer, type2Block(k, Bytes(), 2, false)), secret, false},
+        {"empty message", rawRsaEncrypt(certDer, type2Block(k, Bytes())), secret, false},
+        {"one-octet message", rawRsaEncrypt(certDer, type2Block(k, Bytes{3})), secret, false},
+        {"47-octet message", rawRsaEncrypt(certDer, type2Block(k, Bytes(secret.begin(), secret.end() - 1))), secret,
+         false},
+        {"49-octet message", rawRsaEncrypt(certDer, type2Block(k, longer)), Bytes(longer.begin(), longer.end() - 1),
+         false},
+        {"version of TLS 1.0, the hello offered 1.2", rawRsaEncrypt(certDer, type2Block(k, oldVersion)), oldVersion,
+         false},
+        {"ciphertext one octet short", cut, secret, false},
+        {"ciphertext one octet long (a leading zero)", leadingZero, secret, false},
+    };
+    struct Suite {
+        unsigned id;
+        LvHashAlgo mac;
+        std::size_t macLength, keyLength;
+    } suites[] = {
+        {0x002F, LV_HASH_DHF_ALGO_SHA1, 20, 16},
+        {0x0035, LV_HASH_DHF_ALGO_SHA1, 20, 32},
+        {0x003C, LV_HASH_DHF_ALGO_SHA256, 32, 16},
+        {0x003D, LV_HASH_DHF_ALGO_SHA256, 32, 32},
+    };
+    for (const Suite& suite : suites) {
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(CipherSuiteToString(suite.id)) + ": " + r.what);
+            auto conn = rsa().session();
+            Hello hello;
+            hello.suites = {suite.id};
+            const Answer first = feed(*conn, hello.record());
+            ASSERT_EQ(first.status, 0);
+            auto sh = serverHelloOf(first);
+            ASSERT_NE(sh, nullptr);
+            ASSERT_EQ(sh->cipherSuite, suite.id);
+            Bytes transcript = hello.message();
+            for (const Bytes& m : first.plainHandshake()) transcript.insert(transcript.end(), m.begin(), m.end());
+            ASSERT_EQ(first.plainHandshake().back()[0], 14) << "the flight ends with ServerHelloDone";
+
+            const Bytes cke = framed(16, vec16(r.ciphertext));
+            transcript.insert(transcript.end(), cke.begin(), cke.end());
+            const Answer afterKeyExchange = feed(*conn, plainRecord(22, 0x0303, cke));
+            EXPECT_EQ(afterKeyExchange.status, 0);
+            EXPECT_TRUE(afterKeyExchange.records.empty()) << "alert " << afterKeyExchange.alert();
+            const Answer afterCcs = feed(*conn, plainRecord(20, 0x0303, {1}));
+            EXPECT_EQ(afterCcs.status, 0);
+            EXPECT_TRUE(afterCcs.records.empty()) << "alert " << afterCcs.alert();
+
+            const Bytes clientRandom = hello.random;
+            const Bytes serverRandom(sh->random.bytes, sh->random.bytes + 32);
+            const Bytes master = prf12(r.clientSecret, "master secret", cat({clientRandom, serverRandom}), 48);
+            const Bytes block = prf12(master, "key expansion", cat({serverRandom, clientRandom}),
+                                      2 * (suite.macLength + suite.keyLength));
+            tlstest::Oracle client{0x0303, suite.mac, suite.macLength, static_cast<unsigned>(suite.keyLength),
+                                   16, false, {}};
+            client.keys.mac.assign(block.begin(), block.begin() + static_cast<long>(suite.macLength));
+            const auto keyAt = block.begin() + static_cast<long>(2 * suite.macLength);
+            client.keys.key.assign(keyAt, keyAt + static_cast<long>(suite.keyLength));
+            const Bytes finished = framed(20, prf12(master, "client finished", sha256(transcript), 12));
+            const Answer last =
+                feed(*conn, plainRecord(22, 0x0303, client.seal(0, 22, finished, tlstest::pattern(16, 3))));
+            if (r.completes) {
+                EXPECT_EQ(last.status, 0);
+                ASSERT_EQ(last.records.size(), 2u);
+                EXPECT_EQ(last.records[0].type, 20);
+                EXPECT_EQ(last.records[1].type, 22);
+            } else {
+                EXPECT_EQ(last.status, 3);
+                ASSERT_EQ(last.records.size(), 1u);
+                EXPECT_EQ(last.records[0].type, 21);
+                EXPECT_EQ(last.records[0].body, (Bytes{2, ALERT_BAD_RECORD_MAC}));
+            }
+        }
     }
 }
 
