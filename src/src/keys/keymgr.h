@@ -651,8 +651,8 @@ public:
     // long), chosen without a branch or an index on the plaintext. A bad
     // padding, length or ciphertext, and a token that refuses the ciphertext,
     // all give EKM_OK; only a key that cannot be used at all (none, no
-    // session or log-in on its token, the token gone) gives its error, and
-    // `output` then holds the substitute.
+    // session or log-in on its token with the decryption PIN, the token
+    // gone) gives its error, and `output` then holds the substitute.
     int decryptRSAPremaster(const unsigned char* input, int length, const unsigned char* substitute,
                             unsigned char* output, int outputLength);
 

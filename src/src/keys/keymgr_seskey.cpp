@@ -838,8 +838,10 @@ int KeyManager::decryptRSAPremaster(const unsigned char* input, int length, cons
         std::memcpy(output, chosen.data(), want);
         return EKM_OK;
     }
-    if (!pkcs11Dev.loggedIn)
-        return EKM_NO_P11_LIB;
+    // The decryption token's session, logged in with the decryption PIN.
+    const int opened = createSessionAndLogin(nullptr);
+    if (opened != EKM_OK)
+        return opened;
     const std::vector<unsigned char>& id = !selectedEncKeyId.empty() ? selectedEncKeyId
                                            : !encKeyIds.empty()       ? encKeyIds.front()
                                                                       : selectedEncKeyId;

@@ -239,6 +239,7 @@ TEST_F(KeyMgrTokenSignSoftHsm, DecryptsWhatOpensslEncrypts)
 TEST_F(KeyMgrTokenSignSoftHsm, PremasterIsTheMessageOrTheSubstitute)
 {
   KeyManager& km = loggedIn("rsa");
+  km.keyFlags |= KMF_DEC_KEY;
   const Bytes substitute(48, 0xA5);
   struct Row {
     const char* what;
@@ -260,6 +261,7 @@ TEST_F(KeyMgrTokenSignSoftHsm, PremasterIsTheMessageOrTheSubstitute)
     const Bytes message = suitetest::readFile(dir_->file("pm.bin"));
     const Bytes enc = suitetest::readFile(dir_->file("pm.enc"));
     Bytes out(48, 0);
+    ASSERT_TRUE(ctx->setPIN(2, "1234", 4));
     EXPECT_EQ(EKM_OK, km.decryptRSAPremaster(enc.data(), static_cast<int>(enc.size()), substitute.data(), out.data(),
                                              48));
     EXPECT_EQ(r.message ? message : substitute, out);
@@ -300,6 +302,17 @@ protected:
     km.selectedSignKeyId = {0x01};
     EXPECT_TRUE(ctx->setPIN(1, "1234", 4));
     EXPECT_EQ(EKM_OK, km.openSessionAndLogin(1));
+    return km;
+  }
+  // The decryption key 01 of the fake token, with the decryption PIN in the
+  // context for one use.
+  KeyManager& decryptionKey()
+  {
+    KeyManager& km = loggedIn(false);
+    std::strcpy(km.decTokenDesc, km.sgnTokenDesc);
+    km.keyFlags |= KMF_DEC_KEY;
+    km.selectedEncKeyId = {0x01};
+    EXPECT_TRUE(ctx->setPIN(2, "1234", 4));
     return km;
   }
   int signDigest(KeyManager& km, bool ecdsa)
@@ -391,8 +404,7 @@ TEST_F(KeyMgrTokenSignFake, PremasterFailuresOfTheToken)
     SCOPED_TRACE(r.what);
     PKCS11Device::unloadHandles();
     fake.reset();
-    KeyManager& km = loggedIn(false);
-    km.selectedEncKeyId = {0x01};
+    KeyManager& km = decryptionKey();
     fake.set(r.knob, r.value);
     Bytes out(48, 0);
     EXPECT_EQ(r.result, km.decryptRSAPremaster(ciphertext.data(), static_cast<int>(ciphertext.size()),
@@ -400,13 +412,13 @@ TEST_F(KeyMgrTokenSignFake, PremasterFailuresOfTheToken)
     EXPECT_EQ(r.message ? fromToken : substitute, out);
     EXPECT_EQ(1u, fake.calls("C_DecryptInit"));
   }
-  // Without a log-in the token is not asked.
+  // Without the decryption PIN the token is not asked.
   PKCS11Device::unloadHandles();
   fake.reset();
-  KeyManager& km = loggedIn(false);
-  km.closeSession();
+  KeyManager& km = decryptionKey();
+  ASSERT_TRUE(ctx->setPIN(2, nullptr, 0));
   Bytes out(48, 0);
-  EXPECT_EQ(EKM_NO_P11_LIB, km.decryptRSAPremaster(ciphertext.data(), static_cast<int>(ciphertext.size()),
+  EXPECT_NE(EKM_OK, km.decryptRSAPremaster(ciphertext.data(), static_cast<int>(ciphertext.size()),
                                                    substitute.data(), out.data(), 48));
   EXPECT_EQ(substitute, out);
   EXPECT_EQ(0u, fake.calls("C_DecryptInit"));

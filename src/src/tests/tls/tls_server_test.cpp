@@ -37,6 +37,7 @@
 #include "src/src/tests/tls/tls_gnutls_peer.h"
 #include "src/src/tests/tls/tls_peer.h"
 #include "src/src/tests/tls/tls_record_oracle.h"
+#include "src/src/tests/keys/keymgr_token_support.h"
 #include "src/src/tls/tlsclientconnection.h"
 #include "src/src/tls/tlsctx.h"
 #include "src/src/tls/tlsdhe.h"
@@ -965,23 +966,96 @@ Bytes type2Block(std::size_t k, const Bytes& message, unsigned char type = 2, bo
     return b;
 }
 
+// The RSA suites with their record protection.
+struct RsaSuite {
+    unsigned id;
+    LvHashAlgo mac;
+    std::size_t macLength, keyLength;
+};
+const RsaSuite kRsaSuites[] = {
+    {0x002F, LV_HASH_DHF_ALGO_SHA1, 20, 16},
+    {0x0035, LV_HASH_DHF_ALGO_SHA1, 20, 32},
+    {0x003C, LV_HASH_DHF_ALGO_SHA256, 32, 16},
+    {0x003D, LV_HASH_DHF_ALGO_SHA256, 32, 32},
+};
+
+// What the server answered to each record of a client written by hand that
+// sends `ciphertext` as its ClientKeyExchange and keys its ChangeCipherSpec
+// and Finished from `clientSecret` (libcrypto computes the PRF, the MAC and
+// the cipher). `afterKeyExchange.status` is -1 when the hello went wrong.
+struct RsaRun {
+    Answer afterKeyExchange, afterCcs, afterFinished;
+};
+
+RsaRun rsaKeyExchange(TLSServerConnection& conn, const RsaSuite& suite, const Bytes& ciphertext,
+                      const Bytes& clientSecret)
+{
+    RsaRun run;
+    Hello hello;
+    hello.suites = {suite.id};
+    const Answer first = feed(conn, hello.record());
+    auto sh = serverHelloOf(first);
+    EXPECT_EQ(first.status, 0);
+    EXPECT_NE(sh, nullptr);
+    if (first.status != 0 || sh == nullptr) return run;
+    EXPECT_EQ(sh->cipherSuite, suite.id);
+    Bytes transcript = hello.message();
+    for (const Bytes& m : first.plainHandshake()) transcript.insert(transcript.end(), m.begin(), m.end());
+    EXPECT_EQ(first.plainHandshake().back()[0], 14) << "the flight ends with ServerHelloDone";
+
+    const Bytes cke = framed(16, vec16(ciphertext));
+    transcript.insert(transcript.end(), cke.begin(), cke.end());
+    run.afterKeyExchange = feed(conn, plainRecord(22, 0x0303, cke));
+    if (run.afterKeyExchange.status != 0) return run;
+    run.afterCcs = feed(conn, plainRecord(20, 0x0303, {1}));
+
+    const Bytes clientRandom = hello.random;
+    const Bytes serverRandom(sh->random.bytes, sh->random.bytes + 32);
+    const Bytes master = prf12(clientSecret, "master secret", cat({clientRandom, serverRandom}), 48);
+    const Bytes block =
+        prf12(master, "key expansion", cat({serverRandom, clientRandom}), 2 * (suite.macLength + suite.keyLength));
+    tlstest::Oracle client{0x0303, suite.mac, suite.macLength, static_cast<unsigned>(suite.keyLength), 16, false, {}};
+    client.keys.mac.assign(block.begin(), block.begin() + static_cast<long>(suite.macLength));
+    const auto keyAt = block.begin() + static_cast<long>(2 * suite.macLength);
+    client.keys.key.assign(keyAt, keyAt + static_cast<long>(suite.keyLength));
+    const Bytes finished = framed(20, prf12(master, "client finished", sha256(transcript), 12));
+    run.afterFinished = feed(conn, plainRecord(22, 0x0303, client.seal(0, 22, finished, tlstest::pattern(16, 3))));
+    return run;
+}
+
+// Nothing before the client's Finished, then the fatal bad_record_mac.
+void expectBadRecordMacAtTheFinished(const RsaRun& run)
+{
+    EXPECT_EQ(run.afterKeyExchange.status, 0);
+    EXPECT_TRUE(run.afterKeyExchange.records.empty()) << "alert " << run.afterKeyExchange.alert();
+    EXPECT_EQ(run.afterCcs.status, 0);
+    EXPECT_TRUE(run.afterCcs.records.empty()) << "alert " << run.afterCcs.alert();
+    EXPECT_EQ(run.afterFinished.status, 3);
+    ASSERT_EQ(run.afterFinished.records.size(), 1u);
+    EXPECT_EQ(run.afterFinished.records[0].type, 21);
+    EXPECT_EQ(run.afterFinished.records[0].body, (Bytes{2, ALERT_BAD_RECORD_MAC}));
+}
+
+// A premaster secret: the version 1.2 and 46 random bytes.
+Bytes freshPremaster()
+{
+    Bytes secret = {3, 3};
+    Bytes r(46);
+    RAND_bytes(r.data(), 46);
+    secret.insert(secret.end(), r.begin(), r.end());
+    return secret;
+}
+
 // RFC 5246 7.4.7.1: whatever is wrong with the decrypted premaster (its
 // padding, its length, its version, the ciphertext's length), the server
 // sends nothing before the client's Finished and then the alert that a
 // Finished under other keys gets, bad_record_mac; it never answers at once.
-// The client here is written by hand and keys its Finished from the
-// premaster it believes in; libcrypto computes the PRF, the MAC and the
-// cipher. The correct premaster completes the handshake.
+// The correct premaster completes the handshake.
 TEST_F(ServerHelloTest, RsaPremasterFaultsAllEndAtTheFinishedWithBadRecordMac)
 {
     const Bytes certDer = pki().der("srv-rsa");
     const std::size_t k = 256;
-    Bytes secret = {3, 3};
-    {
-        Bytes r(46);
-        RAND_bytes(r.data(), 46);
-        secret.insert(secret.end(), r.begin(), r.end());
-    }
+    const Bytes secret = freshPremaster();
     Bytes oldVersion = secret;
     oldVersion[1] = 1;
     const Bytes good = rawRsaEncrypt(certDer, type2Block(k, secret));
@@ -1011,63 +1085,124 @@ TEST_F(ServerHelloTest, RsaPremasterFaultsAllEndAtTheFinishedWithBadRecordMac)
         {"ciphertext one octet short", cut, secret, false},
         {"ciphertext one octet long (a leading zero)", leadingZero, secret, false},
     };
-    struct Suite {
-        unsigned id;
-        LvHashAlgo mac;
-        std::size_t macLength, keyLength;
-    } suites[] = {
-        {0x002F, LV_HASH_DHF_ALGO_SHA1, 20, 16},
-        {0x0035, LV_HASH_DHF_ALGO_SHA1, 20, 32},
-        {0x003C, LV_HASH_DHF_ALGO_SHA256, 32, 16},
-        {0x003D, LV_HASH_DHF_ALGO_SHA256, 32, 32},
-    };
-    for (const Suite& suite : suites) {
+    for (const RsaSuite& suite : kRsaSuites) {
         for (const Row& r : rows) {
             SCOPED_TRACE(std::string(CipherSuiteToString(suite.id)) + ": " + r.what);
             auto conn = rsa().session();
-            Hello hello;
-            hello.suites = {suite.id};
-            const Answer first = feed(*conn, hello.record());
-            ASSERT_EQ(first.status, 0);
-            auto sh = serverHelloOf(first);
-            ASSERT_NE(sh, nullptr);
-            ASSERT_EQ(sh->cipherSuite, suite.id);
-            Bytes transcript = hello.message();
-            for (const Bytes& m : first.plainHandshake()) transcript.insert(transcript.end(), m.begin(), m.end());
-            ASSERT_EQ(first.plainHandshake().back()[0], 14) << "the flight ends with ServerHelloDone";
+            const RsaRun run = rsaKeyExchange(*conn, suite, r.ciphertext, r.clientSecret);
+            if (!r.completes) {
+                expectBadRecordMacAtTheFinished(run);
+                continue;
+            }
+            EXPECT_TRUE(run.afterKeyExchange.records.empty());
+            EXPECT_TRUE(run.afterCcs.records.empty());
+            EXPECT_EQ(run.afterFinished.status, 0);
+            ASSERT_EQ(run.afterFinished.records.size(), 2u);
+            EXPECT_EQ(run.afterFinished.records[0].type, 20);
+            EXPECT_EQ(run.afterFinished.records[1].type, 22);
+        }
+    }
+}
 
-            const Bytes cke = framed(16, vec16(r.ciphertext));
-            transcript.insert(transcript.end(), cke.begin(), cke.end());
-            const Answer afterKeyExchange = feed(*conn, plainRecord(22, 0x0303, cke));
-            EXPECT_EQ(afterKeyExchange.status, 0);
-            EXPECT_TRUE(afterKeyExchange.records.empty()) << "alert " << afterKeyExchange.alert();
-            const Answer afterCcs = feed(*conn, plainRecord(20, 0x0303, {1}));
-            EXPECT_EQ(afterCcs.status, 0);
-            EXPECT_TRUE(afterCcs.records.empty()) << "alert " << afterCcs.alert();
+// The server's decryption key on a token (the scripted fake module, with
+// the server's certificate): an answer of the token to the ciphertext goes
+// the way of a bad padding, to the Finished and its bad_record_mac; a token
+// whose key cannot be used ends the handshake at the key exchange with
+// internal_error, for a correct ciphertext as for a wrong one.
+class ServerTokenKeyTest : public kmtest::TokenTest {
+protected:
+    void SetUp() override
+    {
+        kmtest::TokenTest::SetUp();
+        ASSERT_TRUE(pki().ok);
+    }
 
-            const Bytes clientRandom = hello.random;
-            const Bytes serverRandom(sh->random.bytes, sh->random.bytes + 32);
-            const Bytes master = prf12(r.clientSecret, "master secret", cat({clientRandom, serverRandom}), 48);
-            const Bytes block = prf12(master, "key expansion", cat({serverRandom, clientRandom}),
-                                      2 * (suite.macLength + suite.keyLength));
-            tlstest::Oracle client{0x0303, suite.mac, suite.macLength, static_cast<unsigned>(suite.keyLength),
-                                   16, false, {}};
-            client.keys.mac.assign(block.begin(), block.begin() + static_cast<long>(suite.macLength));
-            const auto keyAt = block.begin() + static_cast<long>(2 * suite.macLength);
-            client.keys.key.assign(keyAt, keyAt + static_cast<long>(suite.keyLength));
-            const Bytes finished = framed(20, prf12(master, "client finished", sha256(transcript), 12));
-            const Answer last =
-                feed(*conn, plainRecord(22, 0x0303, client.seal(0, 22, finished, tlstest::pattern(16, 3))));
-            if (r.completes) {
-                EXPECT_EQ(last.status, 0);
-                ASSERT_EQ(last.records.size(), 2u);
-                EXPECT_EQ(last.records[0].type, 20);
-                EXPECT_EQ(last.records[1].type, 22);
+    // A server of the context bound to the fake token, logged in; its key is
+    // the token's, the certificate srv-rsa's.
+    std::unique_ptr<TLSServerConnection> tokenServer()
+    {
+        MRVctx& c = makeCtx();
+        c.cfgManager.setIntOpt(18, 1, true);
+        c.cfgManager.setIntOpt(55, 0, true);
+        DbConfig& config = c.cfgManager.getProfile()->getDbConfig();
+        config.setAttr("dbtype", "w pamieci");
+        config.setAttr("dbname", ("tlstoken" + std::to_string(++count_)).c_str());
+        c.dbManager.init(&config);
+        EXPECT_EQ(1, c.dbManager.createDb());
+        KeyManager& km = c.keyManager;
+        EXPECT_EQ(EKM_OK, km.deviceInit());
+        EXPECT_EQ(E_P11D_OK, km.pkcs11Dev.initSlots(1));
+        std::string label = "fake token";
+        label.resize(32, ' ');
+        std::strcpy(km.decTokenDesc, label.c_str());
+        std::strcpy(km.sgnTokenDesc, label.c_str());
+        auto root = certOf(pki().der("root"));
+        km.certsWithDesc.push_back({root, KeyManager::KML_USER_LIST});
+        km.trustedCAs.AddTail(new SignedCertificate(*root));
+        km.signCert = km.encCert = certOf(pki().der("srv-rsa"));
+        km.decryptKeyLength = 256;
+        km.keyFlags |= KMF_DEC_KEY;
+        km.selectedEncKeyId = {0x01};
+        EXPECT_TRUE(c.setPIN(1, "1234", 4));
+        EXPECT_TRUE(c.setPIN(2, "1234", 4));
+        // The generators of a context's manager are seeded by its login.
+        EXPECT_EQ(EKM_OK, km.rbgInit("seed for the token server tests.", 32));
+        EXPECT_EQ(EKM_OK, km.openSessionAndLogin(1));
+        tls = std::make_unique<TLSContext>(false);
+        EXPECT_EQ(0, tls->setCipherSuites(kAllSuites, sizeof kAllSuites / sizeof kAllSuites[0]));
+        setOpt(*tls, TLS_IGNORE_CRL_CHECK, 1);
+        TLSSession* s = nullptr;
+        EXPECT_EQ(0, tls->createSession(&s, &c)) << tls->errorText;
+        return std::unique_ptr<TLSServerConnection>(static_cast<TLSServerConnection*>(s));
+    }
+    void TearDown() override
+    {
+        if (ctx) ctx->dbManager.deinit();
+        tls.reset();
+        kmtest::TokenTest::TearDown();
+    }
+
+    std::unique_ptr<TLSContext> tls;
+    int count_ = 0;
+};
+
+TEST_F(ServerTokenKeyTest, TokenAnswersGoOnKeyFailuresEndAtTheKeyExchange)
+{
+    const Bytes secret = freshPremaster();
+    const Bytes good = rawRsaEncrypt(pki().der("srv-rsa"), type2Block(256, secret));
+    const Bytes bad = rawRsaEncrypt(pki().der("srv-rsa"), type2Block(256, Bytes()));
+    struct Row {
+        const char* what;
+        const char* knob;
+        unsigned long value;
+        bool keyFails;
+    } rows[] = {
+        {"the token's 48 octets are not the client's", "decrypt.len", 48, false},
+        {"the token answers an empty message", "decrypt.len", 0, false},
+        {"the token refuses the ciphertext", "rv.C_Decrypt", CKR_ENCRYPTED_DATA_INVALID, false},
+        {"the token refuses the ciphertext's length", "rv.C_Decrypt", CKR_ENCRYPTED_DATA_LEN_RANGE, false},
+        {"the token answers a general error", "rv.C_Decrypt", CKR_GENERAL_ERROR, false},
+        {"the card is removed", "rv.C_Decrypt", CKR_DEVICE_REMOVED, true},
+        {"the key is gone", "rv.C_DecryptInit", CKR_KEY_HANDLE_INVALID, true},
+    };
+    const RsaSuite& suite = kRsaSuites[0];
+    for (const Row& r : rows) {
+        for (const Bytes* ciphertext : {&good, &bad}) {
+            SCOPED_TRACE(std::string(r.what) + (ciphertext == &good ? ", correct ciphertext" : ", empty message"));
+            PKCS11Device::unloadHandles();
+            fake.reset();
+            fake.set(r.knob, r.value);
+            auto conn = tokenServer();
+            ASSERT_NE(conn, nullptr);
+            const unsigned long before = fake.calls("C_Decrypt");
+            const RsaRun run = rsaKeyExchange(*conn, suite, *ciphertext, secret);
+            if (r.keyFails) {
+                EXPECT_EQ(run.afterKeyExchange.status, 3);
+                ASSERT_EQ(run.afterKeyExchange.records.size(), 1u);
+                EXPECT_EQ(run.afterKeyExchange.records[0].body, (Bytes{2, ALERT_INTERNAL_ERROR}));
             } else {
-                EXPECT_EQ(last.status, 3);
-                ASSERT_EQ(last.records.size(), 1u);
-                EXPECT_EQ(last.records[0].type, 21);
-                EXPECT_EQ(last.records[0].body, (Bytes{2, ALERT_BAD_RECORD_MAC}));
+                EXPECT_EQ(before + 1, fake.calls("C_Decrypt"));
+                expectBadRecordMacAtTheFinished(run);
             }
         }
     }
