@@ -138,8 +138,8 @@ IOStatus TLSRsa::decrypt(const unsigned char* input, std::size_t length, unsigne
         rc = -1;
     }
     tlsCloseKeySession(ctx);
-    // The output has room for the modulus, so that a message too long for it
-    // (EKM_BAD_ARGS) cannot be: both are refusals of the block.
+    // With room for the modulus no message is too long for the output
+    // (EKM_BAD_ARGS); were one, it would be a refusal of the block as well.
     if (rc == EKM_KEY_REFUSED || rc == EKM_BAD_ARGS)
         return IO_VERIFY_FAILED;
     if (rc != EKM_OK || produced < 0 || static_cast<std::size_t>(produced) > outputLength)
