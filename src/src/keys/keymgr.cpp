@@ -521,9 +521,11 @@ int KeyManager::decryptRSARaw(const unsigned char* input, int length, unsigned c
         return EKM_KEY_REFUSED;
     }
     const int n = unpadPkcs1Type2(em.data(), static_cast<unsigned>(k));
+    // An empty message is refused as a bad padding is, so that the answer
+    // says no more about the plaintext than that it was refused.
     int result = EKM_KEY_REFUSED;
-    if (n >= 0) {
-        result = n == 0 || n > outputLength ? EKM_BAD_ARGS : EKM_OK;
+    if (n > 0) {
+        result = n > outputLength ? EKM_BAD_ARGS : EKM_OK;
         if (result == EKM_OK) {
             std::memcpy(output, em.data(), static_cast<std::size_t>(n));
             outputLength = n;

@@ -642,8 +642,19 @@ public:
     void releaseTlsCtx();
 
     // RSA decryption with the PKCS#1 v1.5 padding removed; EKM_KEY_REFUSED for
-    // a refused block.
+    // a refused block or an empty message, EKM_BAD_ARGS for a message longer
+    // than `outputLength`.
     int decryptRSARaw(const unsigned char* input, int length, unsigned char* output, int& outputLength);
+    // The premaster secret of an RSA key exchange: `output` receives the
+    // `outputLength` octets of the message when the block decrypts to PKCS#1
+    // v1.5 padding around exactly that many octets, else `substitute` (as
+    // long), chosen without a branch or an index on the plaintext. A bad
+    // padding, length or ciphertext, and a token that refuses the ciphertext,
+    // all give EKM_OK; only a key that cannot be used at all (none, no
+    // session or log-in on its token with the decryption PIN, the token
+    // gone) gives its error, and `output` then holds the substitute.
+    int decryptRSAPremaster(const unsigned char* input, int length, const unsigned char* substitute,
+                            unsigned char* output, int outputLength);
 
     // The device kind of the profile (the context's, once bound), with the
     // session switches of a manager that has no context.

@@ -769,6 +769,110 @@ int KeyManager::decrSesKeyCryptoCardRSA(MsgCtx* ctx, SessionKeyData& keyData)
     return installTransported(ctx, cek.data(), want, keyData.contentAlgorithm);
 }
 
+namespace {
+
+// Answers of a token that say its key cannot be used at all, whatever the
+// ciphertext: the token or its session is gone, or the key may not decrypt.
+// Every other failure of a decryption may be the token's word on the padding
+// (some answer CKR_GENERAL_ERROR to it) and is taken as a refused ciphertext.
+bool tokenKeyUnusable(CK_RV rv)
+{
+    switch (rv) {
+    case CKR_TOKEN_NOT_PRESENT:
+    case CKR_DEVICE_REMOVED:
+    case CKR_SESSION_HANDLE_INVALID:
+    case CKR_SESSION_CLOSED:
+    case CKR_USER_NOT_LOGGED_IN:
+    case CKR_KEY_HANDLE_INVALID:
+    case CKR_KEY_TYPE_INCONSISTENT:
+    case CKR_KEY_FUNCTION_NOT_PERMITTED:
+    case CKR_MECHANISM_INVALID:
+    case CKR_CRYPTOKI_NOT_INITIALIZED:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+int KeyManager::decryptRSAPremaster(const unsigned char* input, int length, const unsigned char* substitute,
+                                    unsigned char* output, int outputLength)
+{
+    if (substitute == nullptr || output == nullptr || outputLength <= 0)
+        return EKM_BAD_ARGS;
+    const std::size_t want = static_cast<std::size_t>(outputLength);
+    std::memmove(output, substitute, want);
+    // The ciphertext's length is public: an empty one, or one longer than the
+    // modulus, is refused like a bad padding without asking the key.
+    const bool haveCiphertext = input != nullptr && length > 0;
+    RSAPrivateKey* soft = encRsaKey ? encRsaKey.get() : rsaKey.get();
+    const bool onToken = devType() == KDEV_PKCS11 && (decTokenDesc[0] != 0 || soft == nullptr);
+    if (!onToken) {
+        if (soft == nullptr)
+            return EKM_NO_KEY;
+        const int k = soft->keyBytes();
+        if (k < outputLength + 11)
+            return EKM_NO_KEY;
+        std::vector<unsigned char> block(static_cast<std::size_t>(k), 0);
+        std::vector<unsigned char> em(static_cast<std::size_t>(k), 0);
+        WipeVec emWipe(em);
+        int rc = 1;
+        if (haveCiphertext && length <= k) {
+            // A ciphertext shorter than the modulus is the same number with
+            // its leading zeros dropped.
+            std::memcpy(block.data() + (k - length), input, static_cast<std::size_t>(length));
+            try {
+                rc = soft->decryptRsaRaw(block.data(), static_cast<unsigned>(k), em.data());
+            } catch (const std::exception&) {
+                rc = 1;  // a result that failed its check is not released
+            }
+        }
+        if (rc == 2)
+            return EKM_NO_KEY;
+        if (rc != 0)
+            std::fill(em.begin(), em.end(), 0);  // fails the padding below
+        std::vector<unsigned char> chosen(want);
+        WipeVec chosenWipe(chosen);
+        unpadOrFallback(em.data(), static_cast<unsigned>(k), static_cast<unsigned>(want), substitute, chosen.data());
+        std::memcpy(output, chosen.data(), want);
+        return EKM_OK;
+    }
+    // The decryption token's session, logged in with the decryption PIN.
+    const int opened = createSessionAndLogin(nullptr);
+    if (opened != EKM_OK)
+        return opened;
+    const std::vector<unsigned char>& id = !selectedEncKeyId.empty() ? selectedEncKeyId
+                                           : !encKeyIds.empty()       ? encKeyIds.front()
+                                                                      : selectedEncKeyId;
+    CK_OBJECT_HANDLE handle = 0;
+    const int found = getPKCS11PrvKeyHandle(handle, encCert.get(), id.empty() ? nullptr : id.data(),
+                                            static_cast<unsigned>(id.size()));
+    if (found != EKM_OK)
+        return found;
+    if (!haveCiphertext)
+        return EKM_OK;
+    // Room for any message the modulus can carry.
+    const int modulus = std::max(decryptKeyLength, length);
+    std::vector<unsigned char> plain(static_cast<std::size_t>(std::max(modulus, outputLength)), 0);
+    WipeVec plainWipe(plain);
+    CK_ULONG n = plain.size();
+    const int answer = pkcs11Dev.decryptRSA(handle, input, length, plain.data(), n);
+    if (answer != E_P11D_OK) {
+        if (answer != E_P11D_PKCS || tokenKeyUnusable(pkcs11Dev.lastRv))
+            return EKM_CRD_COM;
+        n = 0;
+    }
+    if (n > plain.size())
+        n = 0;
+    // The token has removed the padding; a message of another length is
+    // replaced as a bad padding is.
+    const unsigned good = ctEqual(static_cast<unsigned>(n), static_cast<unsigned>(want));
+    for (std::size_t i = 0; i < want; ++i)
+        output[i] = static_cast<unsigned char>((good & plain[i]) | (~good & substitute[i]));
+    return EKM_OK;
+}
+
 int KeyManager::decrSesKeyCryptoCardECDSA(ECPublicKey& originatorKey, MsgCtx* ctx, SessionKeyData& keyData)
 {
     int rc = createSessionAndLogin(ctx);

@@ -148,22 +148,17 @@ IOStatus ClientKeyExchangeMsg::decryptPreMasterSecret(TLSCipherSuiteBase* suite,
     memcpy(out, substitute.data(), expectedLength);
     if (encryptedPreMasterSecret.empty()) return IO_VERIFY_FAILED;
 
-    const std::size_t cipherLength = encryptedPreMasterSecret.size();
-    std::size_t room = cipherLength;
-    const int keyLength = keys->keyManager.decryptKeyLength;
-    if (keyLength > 0 && static_cast<std::size_t>(keyLength) > room) room = static_cast<std::size_t>(keyLength);
-    if (room < expectedLength) room = expectedLength;
-    WipedBytes plain(room);
-    std::size_t plainLength = room;
-    const IOStatus rc = suite->decrypt(encryptedPreMasterSecret.bytes(), cipherLength, plain.data(), plainLength);
-    // A failure of the key itself (device, session) is not about the
-    // ciphertext and ends the handshake; every refusal of the ciphertext
-    // continues with the substitute.
-    if (rc != IO_OK && rc != IO_VERIFY_FAILED && rc != IO_OUT_OF_BOUNDS) return IO_INTERNAL_ERROR;
-
-    unsigned char good = ctEqMask(static_cast<unsigned>(rc), IO_OK);
-    good &= ctEqMask(static_cast<unsigned>(plainLength), static_cast<unsigned>(expectedLength));
-    good &= ctEqMask(plain.data()[0], static_cast<unsigned>(offeredVersion.value >> 8));
+    // Every outcome of the decryption (bad padding, a message of another
+    // length, a ciphertext the key or its token refuses) leaves the
+    // substitute in `plain`; only a key that cannot be used at all fails, and
+    // that whatever the ciphertext.
+    WipedBytes plain(expectedLength);
+    if (suite->decryptPreMaster(encryptedPreMasterSecret.bytes(), encryptedPreMasterSecret.size(),
+                                substitute.data(), plain.data(), expectedLength) != IO_OK)
+        return IO_INTERNAL_ERROR;
+    // The leading version must be the one the ClientHello offered; the
+    // substitute stands in for a wrong one as for a bad padding.
+    unsigned char good = ctEqMask(plain.data()[0], static_cast<unsigned>(offeredVersion.value >> 8));
     good &= ctEqMask(plain.data()[1], static_cast<unsigned>(offeredVersion.value & 0xFF));
     for (std::size_t i = 0; i < expectedLength; ++i)
         out[i] = static_cast<unsigned char>((plain.data()[i] & good) | (substitute.data()[i] & ~good));

@@ -41,6 +41,12 @@ IOStatus TLSAsymmetricAlgorithm::decrypt(const unsigned char*, std::size_t, unsi
     return IO_INTERNAL_ERROR;
 }
 
+IOStatus TLSAsymmetricAlgorithm::decryptPreMaster(const unsigned char*, std::size_t, const unsigned char*,
+                                                  unsigned char*, std::size_t)
+{
+    return IO_INTERNAL_ERROR;
+}
+
 IOStatus TLSAsymmetricAlgorithm::verify(ECPublicKey&, LvHashAlgo, const unsigned char*, std::size_t,
                                         const unsigned char*, std::size_t)
 {

@@ -50,6 +50,12 @@ public:
                                const unsigned char* signature, std::size_t signatureLength);
     virtual IOStatus decrypt(const unsigned char* input, std::size_t length, unsigned char* output,
                              std::size_t& outputLength);
+    // The RSA-encrypted premaster secret: `outputLength` bytes to `output`,
+    // the decrypted message when it has that length, else `substitute`
+    // (chosen without a branch on the plaintext). 0 for every ciphertext; 7
+    // only when the key cannot be used at all, `output` holding `substitute`.
+    virtual IOStatus decryptPreMaster(const unsigned char* input, std::size_t length, const unsigned char* substitute,
+                                      unsigned char* output, std::size_t outputLength);
     virtual IOStatus verify(ECPublicKey& key, LvHashAlgo hash, const unsigned char* digest, std::size_t length,
                             const unsigned char* signature, std::size_t signatureLength);
 

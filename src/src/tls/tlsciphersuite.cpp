@@ -324,6 +324,15 @@ IOStatus TLSCipherSuiteBase::decrypt(const unsigned char* input, std::size_t len
     return asymmetricAlgorithm->decrypt(input, length, output, outputLength);
 }
 
+IOStatus TLSCipherSuiteBase::decryptPreMaster(const unsigned char* input, std::size_t length,
+                                              const unsigned char* substitute, unsigned char* output,
+                                              std::size_t outputLength)
+{
+    if (!asymmetricAlgorithm)
+        fail("TLSCipherSuiteBase::decryptPreMaster: asymmetricAlgorithm == NULL");
+    return asymmetricAlgorithm->decryptPreMaster(input, length, substitute, output, outputLength);
+}
+
 uint8_t TLSCipherSuiteBase::getClientCrtType() const
 {
     if (!asymmetricAlgorithm)

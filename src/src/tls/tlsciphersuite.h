@@ -111,6 +111,8 @@ public:
                        const unsigned char* signature, std::size_t signatureLength);
     IOStatus decrypt(const unsigned char* input, std::size_t length, unsigned char* output,
                      std::size_t& outputLength);
+    IOStatus decryptPreMaster(const unsigned char* input, std::size_t length, const unsigned char* substitute,
+                              unsigned char* output, std::size_t outputLength);
     uint8_t getClientCrtType() const;
 
     // Bulk cipher.

@@ -1,6 +1,7 @@
 #include "src/src/tls/tlsrsa.h"
 
 #include <climits>
+#include <cstring>
 #include <memory>
 
 #include "libut/Dud.h"
@@ -137,12 +138,38 @@ IOStatus TLSRsa::decrypt(const unsigned char* input, std::size_t length, unsigne
         rc = -1;
     }
     tlsCloseKeySession(ctx);
-    if (rc == EKM_KEY_REFUSED)
+    // With room for the modulus no message is too long for the output
+    // (EKM_BAD_ARGS); were one, it would be a refusal of the block as well.
+    if (rc == EKM_KEY_REFUSED || rc == EKM_BAD_ARGS)
         return IO_VERIFY_FAILED;
     if (rc != EKM_OK || produced < 0 || static_cast<std::size_t>(produced) > outputLength)
         return IO_INTERNAL_ERROR;
     outputLength = static_cast<std::size_t>(produced);
     return IO_OK;
+}
+
+IOStatus TLSRsa::decryptPreMaster(const unsigned char* input, std::size_t length, const unsigned char* substitute,
+                                  unsigned char* output, std::size_t outputLength)
+{
+    if (ctx == nullptr || substitute == nullptr || output == nullptr || outputLength == 0 ||
+        outputLength > static_cast<std::size_t>(INT_MAX))
+        return IO_INTERNAL_ERROR;
+    std::memmove(output, substitute, outputLength);
+    if (!tlsOpenKeySession(ctx, KM_FLAG_DECRYPT_SESSION))
+        return IO_INTERNAL_ERROR;
+    // A length beyond an int is beyond any modulus: the key manager refuses
+    // it as it refuses every ciphertext longer than the modulus.
+    const int inputLength = length > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(length);
+    int rc;
+    try {
+        rc = ctx->keyManager.decryptRSAPremaster(input, inputLength, substitute, output,
+                                                 static_cast<int>(outputLength));
+    } catch (const std::exception&) {
+        std::memmove(output, substitute, outputLength);
+        rc = -1;
+    }
+    tlsCloseKeySession(ctx);
+    return rc == EKM_OK ? IO_OK : IO_INTERNAL_ERROR;
 }
 
 }  // namespace TLSAPI

@@ -25,8 +25,11 @@ public:
                          const unsigned char* signature, std::size_t signatureLength) override;
     IOStatus verifyPss(RSAPublicKey& key, LvHashAlgo hash, const unsigned char* digest, std::size_t length,
                        const unsigned char* signature, std::size_t signatureLength) override;
+    // 9 for a block the key refuses (a bad padding, an empty message).
     IOStatus decrypt(const unsigned char* input, std::size_t length, unsigned char* output,
                      std::size_t& outputLength) override;
+    IOStatus decryptPreMaster(const unsigned char* input, std::size_t length, const unsigned char* substitute,
+                              unsigned char* output, std::size_t outputLength) override;
     using TLSAsymmetricAlgorithm::verify;
 };
 

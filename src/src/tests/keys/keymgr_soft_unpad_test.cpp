@@ -87,7 +87,7 @@ TEST_F(KeyMgrSoftUnpad, MalformedPaddingIsRefusedAndGoodPaddingOpens)
       {"block type 1", block(0, 1, 77, true), EKM_KEY_REFUSED, 0},
       {"seven padding octets", block(0, 2, 7, true), EKM_KEY_REFUSED, 0},
       {"no separator", noSeparator, EKM_KEY_REFUSED, 0},
-      {"empty message", emptyMessage, EKM_BAD_ARGS, 0},
+      {"empty message", emptyMessage, EKM_KEY_REFUSED, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -100,6 +100,57 @@ TEST_F(KeyMgrSoftUnpad, MalformedPaddingIsRefusedAndGoodPaddingOpens)
       EXPECT_TRUE(std::equal(out.begin(), out.begin() + len, c.block.end() - static_cast<long>(c.messageLength)));
     }
   }
+}
+
+// The premaster secret of an RSA key exchange: every wrong block yields the
+// substitute with EKM_OK, the one with a 48-octet message yields the message.
+TEST_F(KeyMgrSoftUnpad, PremasterIsTheMessageOrTheSubstitute)
+{
+  const Bytes good = block(0, 2, 128 - 3 - 48, true);
+  const Bytes goodCt = rawEncrypt(good);
+  // A zero inside the first eight octets of padding: the message then is
+  // everything after it, not the last 48 octets.
+  Bytes earlyZero = good;
+  earlyZero[9] = 0;
+  Bytes cut(goodCt.begin(), goodCt.end() - 1);
+  Bytes leadingZero = {0};
+  leadingZero.insert(leadingZero.end(), goodCt.begin(), goodCt.end());
+  struct Case {
+    const char* name;
+    Bytes ciphertext;
+    bool message;
+  } cases[] = {
+      {"48-octet message", goodCt, true},
+      {"first octet not zero", rawEncrypt(block(1, 2, 128 - 3 - 48, true)), false},
+      {"block type 1", rawEncrypt(block(0, 1, 128 - 3 - 48, true)), false},
+      {"a zero among the first eight padding octets", rawEncrypt(earlyZero), false},
+      {"no separator", rawEncrypt(block(0, 2, 126, false)), false},
+      {"empty message", rawEncrypt(block(0, 2, 125, true)), false},
+      {"one-octet message", rawEncrypt(block(0, 2, 124, true)), false},
+      {"47-octet message", rawEncrypt(block(0, 2, 128 - 3 - 47, true)), false},
+      {"49-octet message", rawEncrypt(block(0, 2, 128 - 3 - 49, true)), false},
+      {"not below the modulus", Bytes(128, 0xFF), false},
+      {"ciphertext one octet short", cut, false},
+      {"ciphertext one octet long (a leading zero)", leadingZero, false},
+      {"no ciphertext", {}, false},
+  };
+  Bytes substitute(48);
+  for (std::size_t i = 0; i < substitute.size(); ++i)
+    substitute[i] = static_cast<unsigned char>(0xC0 ^ i);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes out(48, 0x5A);
+    EXPECT_EQ(EKM_OK, ctx.keyManager.decryptRSAPremaster(c.ciphertext.data(), static_cast<int>(c.ciphertext.size()),
+                                                         substitute.data(), out.data(), 48));
+    EXPECT_EQ(c.message ? Bytes(good.end() - 48, good.end()) : substitute, out);
+  }
+  // Without a key nothing decrypts; the output holds the substitute.
+  MRVctx empty;
+  Bytes out(48, 0x5A);
+  EXPECT_EQ(EKM_NO_KEY,
+            empty.keyManager.decryptRSAPremaster(goodCt.data(), static_cast<int>(goodCt.size()), substitute.data(),
+                                                 out.data(), 48));
+  EXPECT_EQ(substitute, out);
 }
 
 TEST_F(KeyMgrSoftUnpad, OutputTooSmallAndOversizedCiphertext)

@@ -233,6 +233,41 @@ TEST_F(KeyMgrTokenSignSoftHsm, DecryptsWhatOpensslEncrypts)
   EXPECT_EQ(EKM_BAD_ARGS, km.pkcs11RSADecryptRaw(enc.data(), static_cast<int>(enc.size()), out.data(), n));
 }
 
+// The premaster secret of an RSA key exchange on the token: SoftHSM removes
+// the padding and answers CKR_GENERAL_ERROR to a bad one; every wrong block
+// goes on with the substitute like a message of the wrong length.
+TEST_F(KeyMgrTokenSignSoftHsm, PremasterIsTheMessageOrTheSubstitute)
+{
+  KeyManager& km = loggedIn("rsa");
+  km.keyFlags |= KMF_DEC_KEY;
+  const Bytes substitute(48, 0xA5);
+  struct Row {
+    const char* what;
+    std::string make;  // writes pm.bin (the message) and pm.enc
+    bool message;
+  } rows[] = {
+      {"48-octet message", "openssl rand -out pm.bin 48 && openssl pkeyutl -encrypt -pubin -inkey pubrsa.pem -in pm.bin "
+                           "-out pm.enc", true},
+      {"47-octet message", "openssl rand -out pm.bin 47 && openssl pkeyutl -encrypt -pubin -inkey pubrsa.pem -in pm.bin "
+                           "-out pm.enc", false},
+      {"one-octet message", "openssl rand -out pm.bin 1 && openssl pkeyutl -encrypt -pubin -inkey pubrsa.pem -in pm.bin "
+                            "-out pm.enc", false},
+      {"no padding at all", "{ printf '\\000\\001'; openssl rand 254; } > pm.bin && openssl pkeyutl -encrypt -pubin "
+                            "-inkey pubrsa.pem -pkeyopt rsa_padding_mode:none -in pm.bin -out pm.enc", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(suitetest::run(*dir_, r.make));
+    const Bytes message = suitetest::readFile(dir_->file("pm.bin"));
+    const Bytes enc = suitetest::readFile(dir_->file("pm.enc"));
+    Bytes out(48, 0);
+    ASSERT_TRUE(ctx->setPIN(2, "1234", 4));
+    EXPECT_EQ(EKM_OK, km.decryptRSAPremaster(enc.data(), static_cast<int>(enc.size()), substitute.data(), out.data(),
+                                             48));
+    EXPECT_EQ(r.message ? message : substitute, out);
+  }
+}
+
 TEST_F(KeyMgrTokenSignSoftHsm, KeySharingAnIdentifierIsChosenByModulus)
 {
   KeyManager& km = loggedIn("dupb");
@@ -267,6 +302,17 @@ protected:
     km.selectedSignKeyId = {0x01};
     EXPECT_TRUE(ctx->setPIN(1, "1234", 4));
     EXPECT_EQ(EKM_OK, km.openSessionAndLogin(1));
+    return km;
+  }
+  // The decryption key 01 of the fake token, with the decryption PIN in the
+  // context for one use.
+  KeyManager& decryptionKey()
+  {
+    KeyManager& km = loggedIn(false);
+    std::strcpy(km.decTokenDesc, km.sgnTokenDesc);
+    km.keyFlags |= KMF_DEC_KEY;
+    km.selectedEncKeyId = {0x01};
+    EXPECT_TRUE(ctx->setPIN(2, "1234", 4));
     return km;
   }
   int signDigest(KeyManager& km, bool ecdsa)
@@ -320,6 +366,62 @@ TEST_F(KeyMgrTokenSignFake, SignatureFailures)
   EXPECT_EQ(0u, fake.calls("C_SignInit"));
   EXPECT_EQ(512, len);
   EXPECT_TRUE(km.isSessionOpen());
+}
+
+// The premaster secret on the scripted token: whatever the token answers to
+// the ciphertext (a message of another length, a refusal, an error that may
+// be its word on the padding) the substitute stands in with EKM_OK; only a
+// key the token cannot use at all fails, with the substitute in the output.
+TEST_F(KeyMgrTokenSignFake, PremasterFailuresOfTheToken)
+{
+  struct Row {
+    const char* what;
+    const char* knob;
+    unsigned long value;
+    int result;
+    bool message;
+  } rows[] = {
+      {"a 48-octet message", "decrypt.len", 48, EKM_OK, true},
+      {"an empty message", "decrypt.len", 0, EKM_OK, false},
+      {"a 47-octet message", "decrypt.len", 47, EKM_OK, false},
+      {"a 49-octet message", "decrypt.len", 49, EKM_OK, false},
+      {"ciphertext refused", "rv.C_Decrypt", CKR_ENCRYPTED_DATA_INVALID, EKM_OK, false},
+      {"ciphertext length refused", "rv.C_Decrypt", CKR_ENCRYPTED_DATA_LEN_RANGE, EKM_OK, false},
+      {"general error", "rv.C_Decrypt", CKR_GENERAL_ERROR, EKM_OK, false},
+      {"device error", "rv.C_Decrypt", CKR_DEVICE_ERROR, EKM_OK, false},
+      {"card removed", "rv.C_Decrypt", CKR_DEVICE_REMOVED, EKM_CRD_COM, false},
+      {"token gone", "rv.C_Decrypt", CKR_TOKEN_NOT_PRESENT, EKM_CRD_COM, false},
+      {"session gone", "rv.C_Decrypt", CKR_SESSION_HANDLE_INVALID, EKM_CRD_COM, false},
+      {"key handle gone", "rv.C_DecryptInit", CKR_KEY_HANDLE_INVALID, EKM_CRD_COM, false},
+      {"key may not decrypt", "rv.C_DecryptInit", CKR_KEY_FUNCTION_NOT_PERMITTED, EKM_CRD_COM, false},
+  };
+  const Bytes substitute(48, 0xA5);
+  const Bytes ciphertext(256, 0x33);
+  Bytes fromToken(48);
+  for (std::size_t i = 0; i < fromToken.size(); ++i)
+    fromToken[i] = static_cast<unsigned char>('d' + i);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    PKCS11Device::unloadHandles();
+    fake.reset();
+    KeyManager& km = decryptionKey();
+    fake.set(r.knob, r.value);
+    Bytes out(48, 0);
+    EXPECT_EQ(r.result, km.decryptRSAPremaster(ciphertext.data(), static_cast<int>(ciphertext.size()),
+                                               substitute.data(), out.data(), 48));
+    EXPECT_EQ(r.message ? fromToken : substitute, out);
+    EXPECT_EQ(1u, fake.calls("C_DecryptInit"));
+  }
+  // Without the decryption PIN the token is not asked.
+  PKCS11Device::unloadHandles();
+  fake.reset();
+  KeyManager& km = decryptionKey();
+  ASSERT_TRUE(ctx->setPIN(2, nullptr, 0));
+  Bytes out(48, 0);
+  EXPECT_NE(EKM_OK, km.decryptRSAPremaster(ciphertext.data(), static_cast<int>(ciphertext.size()),
+                                                   substitute.data(), out.data(), 48));
+  EXPECT_EQ(substitute, out);
+  EXPECT_EQ(0u, fake.calls("C_DecryptInit"));
 }
 
 TEST_F(KeyMgrTokenSignFake, EcdsaAnswerLengths)

@@ -306,6 +306,24 @@ TEST_F(KxTest, DecryptedPremasterSecretTellsNothing)
         std::size_t n = badPadding.size();
         ASSERT_EQ(1, EVP_PKEY_encrypt(c.get(), badPadding.data(), &n, block.data(), block.size()));
     }
+    // 00 02, non-zero padding, 00, `message`: raised to the public exponent as it is.
+    auto padded = [&](const Bytes& message) {
+        Bytes block(256, 0);
+        block[1] = 2;
+        for (std::size_t i = 2; i < 255 - message.size(); ++i)
+            block[i] = static_cast<unsigned char>(1 + i % 251);
+        std::copy(message.begin(), message.end(), block.end() - static_cast<long>(message.size()));
+        suitetest::Ctx c(EVP_PKEY_CTX_new(Keys::rsa, nullptr));
+        EVP_PKEY_encrypt_init(c.get());
+        EVP_PKEY_CTX_set_rsa_padding(c.get(), RSA_NO_PADDING);
+        Bytes out(256);
+        std::size_t n = out.size();
+        EXPECT_EQ(1, EVP_PKEY_encrypt(c.get(), out.data(), &n, block.data(), block.size()));
+        return out;
+    };
+    const Bytes good = encrypt(secret);
+    Bytes leadingZero = {0};
+    leadingZero.insert(leadingZero.end(), good.begin(), good.end());
     Bytes shortSecret(secret.begin(), secret.end() - 1);
     Bytes otherVersion = secret;
     otherVersion[1] = 1;
@@ -320,6 +338,11 @@ TEST_F(KxTest, DecryptedPremasterSecretTellsNothing)
         {"49 bytes", encrypt([&] { Bytes b = secret; b.push_back(1); return b; }()), false},
         {"version of the record, not the hello", encrypt(otherVersion), false},
         {"longer than the modulus", randomBytes(257), false},
+        {"padded by hand", padded(secret), true},
+        {"empty message", padded({}), false},
+        {"one-octet message", padded({3}), false},
+        {"ciphertext one octet short", Bytes(good.begin(), good.end() - 1), false},
+        {"ciphertext one octet long (a leading zero)", leadingZero, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);

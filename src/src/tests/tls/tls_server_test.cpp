@@ -12,6 +12,8 @@
 #include <openssl/kdf.h>
 #include <openssl/ec.h>
 #include <openssl/rand.h>
+#include <openssl/rsa.h>
+#include <openssl/x509.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -34,6 +36,8 @@
 #include "suite_cli.h"
 #include "src/src/tests/tls/tls_gnutls_peer.h"
 #include "src/src/tests/tls/tls_peer.h"
+#include "src/src/tests/tls/tls_record_oracle.h"
+#include "src/src/tests/keys/keymgr_token_support.h"
 #include "src/src/tls/tlsclientconnection.h"
 #include "src/src/tls/tlsctx.h"
 #include "src/src/tls/tlsdhe.h"
@@ -906,6 +910,301 @@ TEST_F(ServerHelloTest, ClientFlightOutOfPlace)
         }
         EXPECT_EQ(a.status, 3);
         EXPECT_EQ(a.alert(), c.alert);
+    }
+}
+
+// ---- the RSA key exchange: no answer tells a bad premaster from a good one
+
+// The TLS 1.2 PRF of libcrypto over SHA-256.
+Bytes prf12(const Bytes& secret, const std::string& label, const Bytes& seed, std::size_t n)
+{
+    std::unique_ptr<EVP_KDF, decltype(&EVP_KDF_free)> kdf(EVP_KDF_fetch(nullptr, "TLS1-PRF", nullptr), EVP_KDF_free);
+    std::unique_ptr<EVP_KDF_CTX, decltype(&EVP_KDF_CTX_free)> c(EVP_KDF_CTX_new(kdf.get()), EVP_KDF_CTX_free);
+    Bytes full(label.begin(), label.end());
+    full.insert(full.end(), seed.begin(), seed.end());
+    char digest[] = "SHA256";
+    const OSSL_PARAM params[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SECRET, const_cast<unsigned char*>(secret.data()),
+                                          secret.size()),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SEED, full.data(), full.size()),
+        OSSL_PARAM_construct_end()};
+    Bytes out(n);
+    EXPECT_EQ(1, EVP_KDF_derive(c.get(), out.data(), n, params));
+    return out;
+}
+
+// The k-octet block raised to the public exponent of the certificate's key
+// by libcrypto: what a client sends, whatever the block holds.
+Bytes rawRsaEncrypt(const Bytes& certDer, const Bytes& block)
+{
+    const unsigned char* p = certDer.data();
+    std::unique_ptr<X509, decltype(&X509_free)> x(d2i_X509(nullptr, &p, static_cast<long>(certDer.size())),
+                                                  X509_free);
+    EXPECT_NE(nullptr, x);
+    if (!x) return {};
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> c(
+        EVP_PKEY_CTX_new(X509_get0_pubkey(x.get()), nullptr), EVP_PKEY_CTX_free);
+    EXPECT_EQ(1, EVP_PKEY_encrypt_init(c.get()));
+    EXPECT_EQ(1, EVP_PKEY_CTX_set_rsa_padding(c.get(), RSA_NO_PADDING));
+    Bytes out(block.size());
+    std::size_t n = out.size();
+    EXPECT_EQ(1, EVP_PKEY_encrypt(c.get(), out.data(), &n, block.data(), block.size()));
+    out.resize(n);
+    return out;
+}
+
+// A PKCS#1 v1.5 encryption block of `k` octets around `message`: 00, `type`,
+// non-zero padding, the separator (when `separator`), the message.
+Bytes type2Block(std::size_t k, const Bytes& message, unsigned char type = 2, bool separator = true)
+{
+    Bytes b(k, 0);
+    b[1] = type;
+    const std::size_t padEnd = k - message.size() - (separator ? 1 : 0);
+    for (std::size_t i = 2; i < padEnd; ++i) b[i] = static_cast<unsigned char>(1 + (i * 37) % 255);
+    std::copy(message.begin(), message.end(), b.end() - static_cast<long>(message.size()));
+    return b;
+}
+
+// The RSA suites with their record protection.
+struct RsaSuite {
+    unsigned id;
+    LvHashAlgo mac;
+    std::size_t macLength, keyLength;
+};
+const RsaSuite kRsaSuites[] = {
+    {0x002F, LV_HASH_DHF_ALGO_SHA1, 20, 16},
+    {0x0035, LV_HASH_DHF_ALGO_SHA1, 20, 32},
+    {0x003C, LV_HASH_DHF_ALGO_SHA256, 32, 16},
+    {0x003D, LV_HASH_DHF_ALGO_SHA256, 32, 32},
+};
+
+// What the server answered to each record of a client written by hand that
+// sends `ciphertext` as its ClientKeyExchange and keys its ChangeCipherSpec
+// and Finished from `clientSecret` (libcrypto computes the PRF, the MAC and
+// the cipher). `afterKeyExchange.status` is -1 when the hello went wrong.
+struct RsaRun {
+    Answer afterKeyExchange, afterCcs, afterFinished;
+};
+
+RsaRun rsaKeyExchange(TLSServerConnection& conn, const RsaSuite& suite, const Bytes& ciphertext,
+                      const Bytes& clientSecret)
+{
+    RsaRun run;
+    Hello hello;
+    hello.suites = {suite.id};
+    const Answer first = feed(conn, hello.record());
+    auto sh = serverHelloOf(first);
+    EXPECT_EQ(first.status, 0);
+    EXPECT_NE(sh, nullptr);
+    if (first.status != 0 || sh == nullptr) return run;
+    EXPECT_EQ(sh->cipherSuite, suite.id);
+    Bytes transcript = hello.message();
+    for (const Bytes& m : first.plainHandshake()) transcript.insert(transcript.end(), m.begin(), m.end());
+    EXPECT_EQ(first.plainHandshake().back()[0], 14) << "the flight ends with ServerHelloDone";
+
+    const Bytes cke = framed(16, vec16(ciphertext));
+    transcript.insert(transcript.end(), cke.begin(), cke.end());
+    run.afterKeyExchange = feed(conn, plainRecord(22, 0x0303, cke));
+    if (run.afterKeyExchange.status != 0) return run;
+    run.afterCcs = feed(conn, plainRecord(20, 0x0303, {1}));
+
+    const Bytes clientRandom = hello.random;
+    const Bytes serverRandom(sh->random.bytes, sh->random.bytes + 32);
+    const Bytes master = prf12(clientSecret, "master secret", cat({clientRandom, serverRandom}), 48);
+    const Bytes block =
+        prf12(master, "key expansion", cat({serverRandom, clientRandom}), 2 * (suite.macLength + suite.keyLength));
+    tlstest::Oracle client{0x0303, suite.mac, suite.macLength, static_cast<unsigned>(suite.keyLength), 16, false, {}};
+    client.keys.mac.assign(block.begin(), block.begin() + static_cast<long>(suite.macLength));
+    const auto keyAt = block.begin() + static_cast<long>(2 * suite.macLength);
+    client.keys.key.assign(keyAt, keyAt + static_cast<long>(suite.keyLength));
+    const Bytes finished = framed(20, prf12(master, "client finished", sha256(transcript), 12));
+    run.afterFinished = feed(conn, plainRecord(22, 0x0303, client.seal(0, 22, finished, tlstest::pattern(16, 3))));
+    return run;
+}
+
+// Nothing before the client's Finished, then the fatal bad_record_mac.
+void expectBadRecordMacAtTheFinished(const RsaRun& run)
+{
+    EXPECT_EQ(run.afterKeyExchange.status, 0);
+    EXPECT_TRUE(run.afterKeyExchange.records.empty()) << "alert " << run.afterKeyExchange.alert();
+    EXPECT_EQ(run.afterCcs.status, 0);
+    EXPECT_TRUE(run.afterCcs.records.empty()) << "alert " << run.afterCcs.alert();
+    EXPECT_EQ(run.afterFinished.status, 3);
+    ASSERT_EQ(run.afterFinished.records.size(), 1u);
+    EXPECT_EQ(run.afterFinished.records[0].type, 21);
+    EXPECT_EQ(run.afterFinished.records[0].body, (Bytes{2, ALERT_BAD_RECORD_MAC}));
+}
+
+// A premaster secret: the version 1.2 and 46 random bytes.
+Bytes freshPremaster()
+{
+    Bytes secret = {3, 3};
+    Bytes r(46);
+    RAND_bytes(r.data(), 46);
+    secret.insert(secret.end(), r.begin(), r.end());
+    return secret;
+}
+
+// RFC 5246 7.4.7.1: whatever is wrong with the decrypted premaster (its
+// padding, its length, its version, the ciphertext's length), the server
+// sends nothing before the client's Finished and then the alert that a
+// Finished under other keys gets, bad_record_mac; it never answers at once.
+// The correct premaster completes the handshake.
+TEST_F(ServerHelloTest, RsaPremasterFaultsAllEndAtTheFinishedWithBadRecordMac)
+{
+    const Bytes certDer = pki().der("srv-rsa");
+    const std::size_t k = 256;
+    const Bytes secret = freshPremaster();
+    Bytes oldVersion = secret;
+    oldVersion[1] = 1;
+    const Bytes good = rawRsaEncrypt(certDer, type2Block(k, secret));
+    Bytes cut(good.begin(), good.end() - 1);
+    Bytes leadingZero = {0};
+    leadingZero.insert(leadingZero.end(), good.begin(), good.end());
+    const Bytes longer = [&] { Bytes b = secret; b.push_back(0x49); return b; }();
+    struct Row {
+        const char* what;
+        Bytes ciphertext;
+        Bytes clientSecret;  // the premaster the client keys its Finished with
+        bool completes;
+    } rows[] = {
+        {"correct premaster", good, secret, true},
+        {"block type 1", rawRsaEncrypt(certDer, type2Block(k, secret, 1)), secret, false},
+        {"a zero among the first eight octets of padding",
+         rawRsaEncrypt(certDer, [&] { Bytes b = type2Block(k, secret); b[9] = 0; return b; }()), secret, false},
+        {"no separator", rawRsaEncrypt(certDer, type2Block(k, Bytes(), 2, false)), secret, false},
+        {"empty message", rawRsaEncrypt(certDer, type2Block(k, Bytes())), secret, false},
+        {"one-octet message", rawRsaEncrypt(certDer, type2Block(k, Bytes{3})), secret, false},
+        {"47-octet message", rawRsaEncrypt(certDer, type2Block(k, Bytes(secret.begin(), secret.end() - 1))), secret,
+         false},
+        {"49-octet message", rawRsaEncrypt(certDer, type2Block(k, longer)), Bytes(longer.begin(), longer.end() - 1),
+         false},
+        {"version of TLS 1.0, the hello offered 1.2", rawRsaEncrypt(certDer, type2Block(k, oldVersion)), oldVersion,
+         false},
+        {"ciphertext one octet short", cut, secret, false},
+        {"ciphertext one octet long (a leading zero)", leadingZero, secret, false},
+    };
+    for (const RsaSuite& suite : kRsaSuites) {
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(CipherSuiteToString(suite.id)) + ": " + r.what);
+            auto conn = rsa().session();
+            const RsaRun run = rsaKeyExchange(*conn, suite, r.ciphertext, r.clientSecret);
+            if (!r.completes) {
+                expectBadRecordMacAtTheFinished(run);
+                continue;
+            }
+            EXPECT_TRUE(run.afterKeyExchange.records.empty());
+            EXPECT_TRUE(run.afterCcs.records.empty());
+            EXPECT_EQ(run.afterFinished.status, 0);
+            ASSERT_EQ(run.afterFinished.records.size(), 2u);
+            EXPECT_EQ(run.afterFinished.records[0].type, 20);
+            EXPECT_EQ(run.afterFinished.records[1].type, 22);
+        }
+    }
+}
+
+// The server's decryption key on a token (the scripted fake module, with
+// the server's certificate): an answer of the token to the ciphertext goes
+// the way of a bad padding, to the Finished and its bad_record_mac; a token
+// whose key cannot be used ends the handshake at the key exchange with
+// internal_error, for a correct ciphertext as for a wrong one.
+class ServerTokenKeyTest : public kmtest::TokenTest {
+protected:
+    void SetUp() override
+    {
+        kmtest::TokenTest::SetUp();
+        ASSERT_TRUE(pki().ok);
+    }
+
+    // A server of the context bound to the fake token, logged in; its key is
+    // the token's, the certificate srv-rsa's.
+    std::unique_ptr<TLSServerConnection> tokenServer()
+    {
+        MRVctx& c = makeCtx();
+        c.cfgManager.setIntOpt(18, 1, true);
+        c.cfgManager.setIntOpt(55, 0, true);
+        DbConfig& config = c.cfgManager.getProfile()->getDbConfig();
+        config.setAttr("dbtype", "w pamieci");
+        config.setAttr("dbname", ("tlstoken" + std::to_string(++count_)).c_str());
+        c.dbManager.init(&config);
+        EXPECT_EQ(1, c.dbManager.createDb());
+        KeyManager& km = c.keyManager;
+        EXPECT_EQ(EKM_OK, km.deviceInit());
+        EXPECT_EQ(E_P11D_OK, km.pkcs11Dev.initSlots(1));
+        std::string label = "fake token";
+        label.resize(32, ' ');
+        std::strcpy(km.decTokenDesc, label.c_str());
+        std::strcpy(km.sgnTokenDesc, label.c_str());
+        auto root = certOf(pki().der("root"));
+        km.certsWithDesc.push_back({root, KeyManager::KML_USER_LIST});
+        km.trustedCAs.AddTail(new SignedCertificate(*root));
+        km.signCert = km.encCert = certOf(pki().der("srv-rsa"));
+        km.decryptKeyLength = 256;
+        km.keyFlags |= KMF_DEC_KEY;
+        km.selectedEncKeyId = {0x01};
+        EXPECT_TRUE(c.setPIN(1, "1234", 4));
+        EXPECT_TRUE(c.setPIN(2, "1234", 4));
+        // The generators of a context's manager are seeded by its login.
+        EXPECT_EQ(EKM_OK, km.rbgInit("seed for the token server tests.", 32));
+        EXPECT_EQ(EKM_OK, km.openSessionAndLogin(1));
+        tls = std::make_unique<TLSContext>(false);
+        EXPECT_EQ(0, tls->setCipherSuites(kAllSuites, sizeof kAllSuites / sizeof kAllSuites[0]));
+        setOpt(*tls, TLS_IGNORE_CRL_CHECK, 1);
+        TLSSession* s = nullptr;
+        EXPECT_EQ(0, tls->createSession(&s, &c)) << tls->errorText;
+        return std::unique_ptr<TLSServerConnection>(static_cast<TLSServerConnection*>(s));
+    }
+    void TearDown() override
+    {
+        if (ctx) ctx->dbManager.deinit();
+        tls.reset();
+        kmtest::TokenTest::TearDown();
+    }
+
+    std::unique_ptr<TLSContext> tls;
+    int count_ = 0;
+};
+
+TEST_F(ServerTokenKeyTest, TokenAnswersGoOnKeyFailuresEndAtTheKeyExchange)
+{
+    const Bytes secret = freshPremaster();
+    const Bytes good = rawRsaEncrypt(pki().der("srv-rsa"), type2Block(256, secret));
+    const Bytes bad = rawRsaEncrypt(pki().der("srv-rsa"), type2Block(256, Bytes()));
+    struct Row {
+        const char* what;
+        const char* knob;
+        unsigned long value;
+        bool keyFails;
+    } rows[] = {
+        {"the token's 48 octets are not the client's", "decrypt.len", 48, false},
+        {"the token answers an empty message", "decrypt.len", 0, false},
+        {"the token refuses the ciphertext", "rv.C_Decrypt", CKR_ENCRYPTED_DATA_INVALID, false},
+        {"the token refuses the ciphertext's length", "rv.C_Decrypt", CKR_ENCRYPTED_DATA_LEN_RANGE, false},
+        {"the token answers a general error", "rv.C_Decrypt", CKR_GENERAL_ERROR, false},
+        {"the card is removed", "rv.C_Decrypt", CKR_DEVICE_REMOVED, true},
+        {"the key is gone", "rv.C_DecryptInit", CKR_KEY_HANDLE_INVALID, true},
+    };
+    const RsaSuite& suite = kRsaSuites[0];
+    for (const Row& r : rows) {
+        for (const Bytes* ciphertext : {&good, &bad}) {
+            SCOPED_TRACE(std::string(r.what) + (ciphertext == &good ? ", correct ciphertext" : ", empty message"));
+            PKCS11Device::unloadHandles();
+            fake.reset();
+            fake.set(r.knob, r.value);
+            auto conn = tokenServer();
+            ASSERT_NE(conn, nullptr);
+            const unsigned long before = fake.calls("C_Decrypt");
+            const RsaRun run = rsaKeyExchange(*conn, suite, *ciphertext, secret);
+            if (r.keyFails) {
+                EXPECT_EQ(run.afterKeyExchange.status, 3);
+                ASSERT_EQ(run.afterKeyExchange.records.size(), 1u);
+                EXPECT_EQ(run.afterKeyExchange.records[0].body, (Bytes{2, ALERT_INTERNAL_ERROR}));
+            } else {
+                EXPECT_EQ(before + 1, fake.calls("C_Decrypt"));
+                expectBadRecordMacAtTheFinished(run);
+            }
+        }
     }
 }
 

@@ -532,6 +532,12 @@ TEST_F(SigTest, PremasterSecretThroughRsa)
     block[0] = 0;
     block[1] = 1;
     const Bytes broken = opensslEncrypt(rsaKey, block, RSA_NO_PADDING);
+    // Good padding around an empty message: refused as a bad padding is.
+    Bytes emptyBlock(256, 0x22);
+    emptyBlock[0] = 0;
+    emptyBlock[1] = 2;
+    emptyBlock[255] = 0;
+    const Bytes empty = opensslEncrypt(rsaKey, emptyBlock, RSA_NO_PADDING);
     struct Row {
         const char* what;
         Bytes input;
@@ -539,6 +545,7 @@ TEST_F(SigTest, PremasterSecretThroughRsa)
         IOStatus rc;
     } rows[] = {
         {"broken padding", broken, 256, IO_VERIFY_FAILED},
+        {"empty message", empty, 256, IO_VERIFY_FAILED},
         {"input longer than the key", Bytes(257, 1), 300, IO_OUT_OF_BOUNDS},
         {"output smaller than the key", cipher, 255, IO_OUT_OF_BOUNDS},
         {"no input", {}, 256, IO_OUT_OF_BOUNDS},
