@@ -194,32 +194,34 @@ TEST(RsaMasking, ConcurrentUseOfOneKey) {
     for (int t = 0; t < 4; ++t) EXPECT_EQ(bad[t], 0u) << "thread " << t;
 }
 
-// The pair's inverse (the constant-time binary gcd) over every modulus length
+// The pair's inverse (the constant-time safe gcd) over every modulus length
 // the keys take, for scripted draws r: b = r^-1 and a = r^e (mod n) against
 // BIGNUM, r = 1, a toy modulus no longer than the draw (which is reduced below
-// it, r = n − 1 among them), and draws that share a factor with n, refused as
-// the division refused them.
+// it, r = n − 1 among them), an even one (which keeps the division), and draws
+// that share a factor with n, refused as the division refused them.
 TEST(RsaMasking, PairInverseOverEveryModulusLength) {
     struct Case {
         const char* name;
-        unsigned int bits;  // of a drawn odd modulus; 0: the toy modulus 61·53
+        unsigned int bits;  // of a drawn odd modulus; 0: a toy modulus
+        bool even;          // the toy modulus 2·3·7·7·11, else 61·53
         bool factor;        // n carries the prime 2^64 − 59
         const char* r;      // hex, or null for a drawn value of the draw's size
         bool inverse;
     } cases[] = {
-        {"toy, r = 2", 0, false, "02", true},
-        {"toy, r = n - 1", 0, false, "0CA0", true},
-        {"toy, r = 61 + 5n", 0, false, "3F62", false},
-        {"toy, r above n", 0, false, "F00000000000000000000000000000D1", true},
-        {"1024, r = 1", 1024, false, "01", true},
-        {"1024", 1024, false, nullptr, true},
-        {"2048", 2048, false, nullptr, true},
-        {"2048, r a factor of n", 2048, true, "FFFFFFFFFFFFFFC5", false},
-        {"2048, r twice a factor of n", 2048, true, "01FFFFFFFFFFFFFF8A", false},
-        {"3072", 3072, false, nullptr, true},
-        {"4096 (192-bit draws)", 4096, false, nullptr, true},
-        {"8192 (256-bit draws)", 8192, false, nullptr, true},
-        {"16384", 16384, false, nullptr, true},
+        {"toy, r = 2", 0, false, false, "02", true},
+        {"toy, r = n - 1", 0, false, false, "0CA0", true},
+        {"toy, r = 61 + 5n", 0, false, false, "3F62", false},
+        {"toy, r above n", 0, false, false, "F00000000000000000000000000000D1", true},
+        {"even toy, r = 5", 0, true, false, "05", true},
+        {"1024, r = 1", 1024, false, false, "01", true},
+        {"1024", 1024, false, false, nullptr, true},
+        {"2048", 2048, false, false, nullptr, true},
+        {"2048, r a factor of n", 2048, false, true, "FFFFFFFFFFFFFFC5", false},
+        {"2048, r twice a factor of n", 2048, false, true, "01FFFFFFFFFFFFFF8A", false},
+        {"3072", 3072, false, false, nullptr, true},
+        {"4096 (192-bit draws)", 4096, false, false, nullptr, true},
+        {"8192 (256-bit draws)", 8192, false, false, nullptr, true},
+        {"16384", 16384, false, false, nullptr, true},
     };
     uint64_t s = 0x243F6A8885A308D3ull;
     auto next = [&]() {
@@ -238,7 +240,7 @@ TEST(RsaMasking, PairInverseOverEveryModulusLength) {
         SCOPED_TRACE(c.name);
         BIGNUM* n = BN_new();
         if (c.bits == 0) {
-            BN_set_word(n, 61 * 53);
+            BN_set_word(n, c.even ? 2 * 3 * 7 * 7 * 11 : 61 * 53);
         } else {
             BIGNUM* t = drawn(c.bits - (c.factor ? 64 : 0));
             BN_set_bit(t, c.bits - (c.factor ? 64 : 0) - 1);
