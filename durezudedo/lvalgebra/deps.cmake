@@ -2,6 +2,7 @@
 # MULX/ADCX/ADOX Montgomery and P-256 products, the fixed-size Montgomery
 # products of EC fields and group orders (brainpool, the orders of every
 # curve) and the secret point kernel over them, the NIST prime reductions,
+# the constant-time inverse of the RSA masking value,
 # the P-256 point kernel's BMI2/ADX/AVX2 build, the AVX-512 IFMA
 # exponentiation, the AES-NI, GHASH, GCM and stitched AES-CBC + HMAC-SHA1
 # code, with the AVX2 and the portable selections beside them, the
@@ -17,7 +18,7 @@ if(SUITE_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
     ${dir}/lvnumbers/mont_select_avx2.cpp ${dir}/lvnumbers/mont_select.cpp ${dir}/lvnumbers/p256_adx.cpp
     ${dir}/lvcryptoep/p256_kernel_bmi2.cpp ${dir}/lvnumbers/p521_fixed.cpp
     ${dir}/lvnumbers/fixed_primes.cpp ${dir}/lvnumbers/mont_fixed.cpp ${dir}/lvnumbers/mul_fixed.cpp
-    ${dir}/lvep/ep_secret_kernel.cpp
+    ${dir}/lvep/ep_secret_kernel.cpp ${dir}/lvnumbers/inverse_ct.cpp
     ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/aes_ni.cpp ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/gcm_clmul.cpp
     ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/cbc_sha1_ni.cpp ${CMAKE_SOURCE_DIR}/durezudedo/lvhash/ghash_clmul.cpp
     ${dir}/tests/ct/ct_controls.cpp)

@@ -15,6 +15,35 @@ unsigned int maskingBits(unsigned int nBits) {
     return 256;
 }
 
+namespace {
+
+// r^-1 mod n for the masking draw r < 2^bits, by the constant-time safe gcd
+// (nothing of r or of its inverse decides a branch or an address); its steps
+// follow the bits of n. A modulus no longer than the draw (a toy key) takes
+// the draw reduced below it.
+LvZn maskInverse(const LvN& r, const LvZn& rz, const LvModulus& n, unsigned int bits) {
+    const unsigned int c = n.digits();
+    LvWordMem mem(2 * c + 5 * longInverseOddCtLimbs(n.bits()));
+    LvWord* x = mem.getWords();
+    LvWord* inv = x + c;
+    if (bits < n.bits()) {
+        longvAssign(x, c, r.words(), r.digits());
+    } else {
+        const LvN reduced = rz.asLvN();
+        longvAssign(x, c, reduced.words(), reduced.digits());
+    }
+    LvWord ok = longInverseOddCt(inv, x, n.words(), c, n.bits(), inv + c);
+    // A draw without an inverse shares a factor with n: refused, as the
+    // division refused it.
+    LV_CT_PUBLIC(&ok, sizeof ok);
+    if (!ok)
+        LV_THROW(LvInvException, "There is no inversion of number a.v modulo number n->v.",
+                 "void makeMask(const LvRsaPrivateKey&, LvRbg*, LvZn&, LvZn&)");
+    return LvZn(inv, c, n);
+}
+
+}  // namespace
+
 void makeMask(const LvRsaPrivateKey& key, LvRbg* rbg, LvZn& a, LvZn& b) {
     if (key.getE() == 0u)
         LV_THROW(LvNotInitException, "There is no public exponent to mask the private operation.",
@@ -36,7 +65,12 @@ void makeMask(const LvRsaPrivateKey& key, LvRbg* rbg, LvZn& a, LvZn& b) {
         }
     }
     const LvZn rz(r, n);
-    b = 1 / rz;
+    // The constant-time kernel takes odd moduli (every RSA modulus); an even
+    // one is no key to protect and keeps the division.
+    if (n.isOdd() && n.bits() > 1)
+        b = maskInverse(r, rz, n, bits);
+    else
+        b = 1 / rz;
     a = rz ^ key.getE();
 }
 

@@ -133,6 +133,15 @@ LvRet longvInverseSteinEgcd(const LvWord* x, LvWordLen nx, const LvWord* y, LvWo
                             LvWord* inv, LvWordLen);
 LvRet longInverseSteinEgcd(LvWord* x, LvWord* y, LvWord* inv, LvWordLen n);
 int specialmodinv(LvWord* inv, const LvWord* x, const LvWord* m, LvWordLen n);
+// inv = x^-1 mod m for an odd public m > 1 and a secret x, both of n words
+// and below 2^bits (bits public, at most 64 n), in constant time: the steps
+// of the safe gcd for that length. work: 5 longInverseOddCtLimbs(bits)
+// words, left secret. Returns all ones when gcd(x, m) = 1; else zero, with
+// inv zero (x = 0 among them).
+LvWord longInverseOddCt(LvWord* inv, const LvWord* x, const LvWord* m, LvWordLen n, unsigned bits,
+                        LvWord* work);
+// The 62-bit limbs of its signed values for a length of bits.
+inline LvWordLen longInverseOddCtLimbs(unsigned bits) { return (bits + 61) / 62 + 1; }
 LvWord signedAdd(LvWord* a, LvWordLen na, int* sa, const LvWord* b, LvWordLen nb, int sb);
 LvWord signedSub(LvWord* a, LvWordLen na, int* sa, const LvWord* b, LvWordLen nb, int sb);
 void signedReduce(LvWord* A, int* sA, const LvWord* y, LvWordLen ny, LvWord* B, int* sB,

@@ -199,3 +199,86 @@ TEST(MpInverseTest, OddModuliAgainstBignum) {
         }
     }
 }
+
+// The constant-time inverse (the RSA masking value's) over every modulus size
+// the keys take, up to 16384 bits: the values 1, 2, m - 1, random values below
+// m, short values (the masking draws' 128 to 256 bits), a value above m, and 0
+// and values sharing a factor with m (no inverse: zero mask, inv zero); with
+// the bit length of m and with the generous 64 n. Each against BIGNUM's
+// inverse and the variable-time one, and x·inv = 1 (mod m).
+TEST(MpInverseTest, ConstantTimeAgainstBignumAndVariableTime) {
+    struct Case {
+        const char* name;
+        unsigned bits;       // of the modulus (its top bit set)
+        unsigned shortBits;  // of the short values
+        int randoms;
+    } cases[] = {{"one word", 61, 16, 20}, {"full word", 64, 32, 20}, {"two words", 100, 64, 10},
+                 {"1024", 1024, 128, 6},   {"2048", 2048, 128, 6},   {"3072", 3072, 128, 3},
+                 {"4096", 4096, 192, 3},   {"8192", 8192, 256, 2},   {"16384", 16384, 256, 2}};
+    Ctx ctx(BN_CTX_new());
+    Rng rng(23);
+    // A number of `bits` bits at most (the top one set for a modulus).
+    auto draw = [&](unsigned bits, bool top) {
+        Words w = rng.words((bits + 63) / 64);
+        if (bits % 64) w.back() &= (LvWord(1) << (bits % 64)) - 1;
+        if (top) w.back() |= LvWord(1) << ((bits - 1) % 64);
+        return toBn(w);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LvWordLen n = (c.bits + 63) / 64;
+        // An odd modulus divisible by 3 (so that multiples of 3 have no
+        // inverse): a draw less its remainder by 3, less 3 more when even.
+        Bn M = draw(c.bits, true), T(BN_new());
+        BN_sub_word(M.get(), BN_mod_word(M.get(), 3));
+        if (!BN_is_odd(M.get())) BN_sub_word(M.get(), 3);
+        const Words m = fromBn(M.get(), n);
+        std::vector<Words> values;
+        auto add = [&](const BIGNUM* x) { values.push_back(fromBn(x, n)); };
+        BN_one(T.get());
+        add(T.get());
+        BN_set_word(T.get(), 2);
+        add(T.get());
+        BN_sub(T.get(), M.get(), BN_value_one());
+        add(T.get());
+        BN_zero(T.get());
+        add(T.get());
+        // 2^bits - 1, above m.
+        BN_zero(T.get());
+        BN_set_bit(T.get(), (int)c.bits);
+        BN_sub_word(T.get(), 1);
+        add(T.get());
+        for (int i = 0; i < c.randoms; ++i) {
+            BN_mod(T.get(), draw(c.bits, false).get(), M.get(), ctx.get());
+            add(T.get());
+            add(draw(c.shortBits, false).get());
+            // 3·y below m: gcd 3.
+            BN_div_word(T.get(), 3);
+            BN_mul_word(T.get(), 3);
+            add(T.get());
+        }
+        for (size_t i = 0; i < values.size(); ++i) {
+            const Words& x = values[i];
+            Bn X = toBn(x), Xr(BN_new()), I(BN_new()), P(BN_new());
+            BN_mod(Xr.get(), X.get(), M.get(), ctx.get());
+            const bool has = BN_mod_inverse(I.get(), Xr.get(), M.get(), ctx.get()) != nullptr;
+            ERR_clear_error();
+            for (const unsigned bits : {c.bits, 64 * n}) {
+                Words inv(n, 7), work(5 * longInverseOddCtLimbs(bits), 5);
+                const LvWord ok = longInverseOddCt(inv.data(), x.data(), m.data(), n, bits, work.data());
+                ASSERT_EQ(ok, has ? ~LvWord(0) : LvWord(0)) << "value " << i << " bits " << bits;
+                if (!has) {
+                    EXPECT_EQ(inv, Words(n, 0)) << "value " << i << " bits " << bits;
+                    continue;
+                }
+                EXPECT_EQ(hexOf(inv), hexOf(I.get())) << "value " << i << " bits " << bits;
+                BN_mod_mul(P.get(), Xr.get(), toBn(inv).get(), M.get(), ctx.get());
+                EXPECT_TRUE(BN_is_one(P.get())) << "value " << i << " bits " << bits;
+                Words old(n, 9);
+                const Words xr = fromBn(Xr.get(), n);
+                ASSERT_EQ(specialmodinv(old.data(), xr.data(), m.data(), n), 0) << "value " << i;
+                EXPECT_EQ(inv, old) << "value " << i << " bits " << bits;
+            }
+        }
+    }
+}

@@ -193,3 +193,105 @@ TEST(RsaMasking, ConcurrentUseOfOneKey) {
     for (std::thread& th : threads) th.join();
     for (int t = 0; t < 4; ++t) EXPECT_EQ(bad[t], 0u) << "thread " << t;
 }
+
+// The pair's inverse (the constant-time safe gcd) over every modulus length
+// the keys take, for scripted draws r: b = r^-1 and a = r^e (mod n) against
+// BIGNUM, r = 1, a toy modulus no longer than the draw (which is reduced below
+// it, r = n − 1 among them), an even one (which keeps the division), and draws
+// that share a factor with n, refused as the division refused them.
+TEST(RsaMasking, PairInverseOverEveryModulusLength) {
+    struct Case {
+        const char* name;
+        unsigned int bits;  // of a drawn odd modulus; 0: a toy modulus
+        bool even;          // the toy modulus 2·3·7·7·11, else 61·53
+        bool factor;        // n carries the prime 2^64 − 59
+        const char* r;      // hex, or null for a drawn value of the draw's size
+        bool inverse;
+    } cases[] = {
+        {"toy, r = 2", 0, false, false, "02", true},
+        {"toy, r = n - 1", 0, false, false, "0CA0", true},
+        {"toy, r = 61 + 5n", 0, false, false, "3F62", false},
+        {"toy, r above n", 0, false, false, "F00000000000000000000000000000D1", true},
+        {"even toy, r = 5", 0, true, false, "05", true},
+        {"1024, r = 1", 1024, false, false, "01", true},
+        {"1024", 1024, false, false, nullptr, true},
+        {"2048", 2048, false, false, nullptr, true},
+        {"2048, r a factor of n", 2048, false, true, "FFFFFFFFFFFFFFC5", false},
+        {"2048, r twice a factor of n", 2048, false, true, "01FFFFFFFFFFFFFF8A", false},
+        {"3072", 3072, false, false, nullptr, true},
+        {"4096 (192-bit draws)", 4096, false, false, nullptr, true},
+        {"8192 (256-bit draws)", 8192, false, false, nullptr, true},
+        {"16384", 16384, false, false, nullptr, true},
+    };
+    uint64_t s = 0x243F6A8885A308D3ull;
+    auto next = [&]() {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return s;
+    };
+    auto drawn = [&](unsigned int bits) {
+        Bytes o((bits + 7) / 8);
+        for (auto& x : o) x = (uint8_t)next();
+        return BN_bin2bn(o.data(), (int)o.size(), nullptr);
+    };
+    BN_CTX* ctx = BN_CTX_new();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BIGNUM* n = BN_new();
+        if (c.bits == 0) {
+            BN_set_word(n, c.even ? 2 * 3 * 7 * 7 * 11 : 61 * 53);
+        } else {
+            BIGNUM* t = drawn(c.bits - (c.factor ? 64 : 0));
+            BN_set_bit(t, c.bits - (c.factor ? 64 : 0) - 1);
+            BN_set_bit(t, 0);
+            if (c.factor) BN_mul_word(t, 0xFFFFFFFFFFFFFFC5ull);
+            BN_copy(n, t);
+            BN_free(t);
+        }
+        const unsigned int drawOctets = BN_num_bits(n) <= 3072 ? 16 : BN_num_bits(n) <= 7680 ? 24 : 32;
+        BIGNUM* r = nullptr;
+        if (c.r) {
+            BN_hex2bn(&r, c.r);
+        } else {
+            r = drawn(8 * drawOctets);
+        }
+        // The draw's words, the lowest first, each as eight octets from the top.
+        Bytes be(drawOctets), script;
+        ASSERT_EQ(BN_bn2binpad(r, be.data(), (int)drawOctets), (int)drawOctets);
+        for (size_t i = drawOctets; i >= 8; i -= 8) script.insert(script.end(), be.begin() + (i - 8), be.begin() + i);
+        ScriptedRbg rbg;
+        rbg.queue(script);
+
+        LvRsaPrivateKey key;
+        const Bytes nb = bnBytes(n), e{1, 0, 1};
+        key.setN(nb.data(), (unsigned)nb.size());
+        key.setE(e.data(), (unsigned)e.size());
+        LvZn a, b;
+        if (!c.inverse) {
+            EXPECT_THROW(key.takeMask(&rbg, a, b), LvInvException);
+        } else {
+            key.takeMask(&rbg, a, b);
+            EXPECT_EQ(rbg.pending(), 0u);
+            BIGNUM* inv = BN_mod_inverse(nullptr, r, n, ctx);
+            ASSERT_NE(inv, nullptr);
+            BIGNUM* pw = BN_new();
+            BIGNUM* be65537 = BN_new();
+            BN_set_word(be65537, 65537);
+            BN_mod_exp(pw, r, be65537, n, ctx);
+            Bytes gotB(nb.size()), gotA(nb.size()), wantB(nb.size()), wantA(nb.size());
+            b.asLvN().asOctetString(gotB.data(), (unsigned)gotB.size(), true);
+            a.asLvN().asOctetString(gotA.data(), (unsigned)gotA.size(), true);
+            BN_bn2binpad(inv, wantB.data(), (int)wantB.size());
+            BN_bn2binpad(pw, wantA.data(), (int)wantA.size());
+            EXPECT_EQ(gotB, wantB);
+            EXPECT_EQ(gotA, wantA);
+            BN_free(inv);
+            BN_free(pw);
+            BN_free(be65537);
+        }
+        BN_free(r);
+        BN_free(n);
+    }
+    BN_CTX_free(ctx);
+}

@@ -99,6 +99,37 @@ LvWord montCarryUp(LvWord* t, LvWord c) {
     return c;
 }
 
+// The division steps of the masking value's inverse (inverse_ct.cpp) ended
+// once g is zero, as a variable-time inverse ends them: a loop that ends on
+// the secret.
+int64_t divstepsUntilZero(int64_t delta, LvWord f, LvWord g, int64_t* t) {
+    LvWord u = 1, v = 0, q = 0, r = 1;
+    for (int i = 0; i < 62 && g != 0; ++i) {
+        LvWord sw = (LvWord)((0 - delta) >> 63) & (0 - (g & 1));
+        __asm__("" : "+r"(sw));
+        const LvWord xf = (f ^ g) & sw, xu = (u ^ q) & sw, xv = (v ^ r) & sw;
+        f ^= xf;
+        u ^= xu;
+        v ^= xv;
+        g = ((g ^ xf) ^ sw) - sw;
+        q = ((q ^ xu) ^ sw) - sw;
+        r = ((r ^ xv) ^ sw) - sw;
+        delta = (int64_t)(((LvWord)delta ^ sw) - sw) + 1;
+        LvWord odd = 0 - (g & 1);
+        __asm__("" : "+r"(odd));
+        g = (g + (f & odd)) >> 1;
+        q += u & odd;
+        r += v & odd;
+        u <<= 1;
+        v <<= 1;
+    }
+    t[0] = (int64_t)u;
+    t[1] = (int64_t)v;
+    t[2] = (int64_t)q;
+    t[3] = (int64_t)r;
+    return delta;
+}
+
 // The same selection done right (every entry read under a mask the compiler
 // cannot see through): the check must pass it, so that a report on the others
 // is about the leak. Without the barrier clang turns the masks back into a
