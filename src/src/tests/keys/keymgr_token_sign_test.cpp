@@ -509,6 +509,38 @@ TEST_F(KeyMgrTokenSignFake, SessionKeyFailuresOfTheToken)
   }
 }
 
+// The raw decryption on the scripted token answers as the software one does:
+// a refused block, an empty message or an error that may be the token's word
+// on the padding is EKM_KEY_REFUSED; only a key it cannot use is a card error.
+TEST_F(KeyMgrTokenSignFake, RawDecryptionFailuresOfTheToken)
+{
+  struct Row {
+    const char* what;
+    const char* knob;
+    unsigned long value;
+    int result;
+  } rows[] = {
+      {"a 16-octet message", "decrypt.len", 16, EKM_OK},
+      {"an empty message", "decrypt.len", 0, EKM_KEY_REFUSED},
+      {"ciphertext refused", "rv.C_Decrypt", CKR_ENCRYPTED_DATA_INVALID, EKM_KEY_REFUSED},
+      {"general error", "rv.C_Decrypt", CKR_GENERAL_ERROR, EKM_KEY_REFUSED},
+      {"card removed", "rv.C_Decrypt", CKR_DEVICE_REMOVED, EKM_CRD_COM},
+      {"key may not decrypt", "rv.C_DecryptInit", CKR_KEY_FUNCTION_NOT_PERMITTED, EKM_CRD_COM},
+  };
+  const Bytes ciphertext(256, 0x33);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    PKCS11Device::unloadHandles();
+    fake.reset();
+    KeyManager& km = decryptionKey();
+    fake.set(r.knob, r.value);
+    Bytes out(256);
+    unsigned n = 256;
+    EXPECT_EQ(r.result, km.pkcs11RSADecryptRaw(ciphertext.data(), static_cast<int>(ciphertext.size()), out.data(), n));
+    EXPECT_EQ(r.result == EKM_OK ? 16u : 256u, n);
+  }
+}
+
 TEST_F(KeyMgrTokenSignFake, EcdsaAnswerLengths)
 {
   suitetest::ScratchDir d;
