@@ -1667,6 +1667,25 @@ int PKCS11Device::verifyRSA(CK_OBJECT_HANDLE key, const unsigned char* data, int
   return 0;
 }
 
+bool PKCS11Device::decryptionKeyUnusable(CK_RV rv)
+{
+  switch (rv) {
+  case CKR_TOKEN_NOT_PRESENT:
+  case CKR_DEVICE_REMOVED:
+  case CKR_SESSION_HANDLE_INVALID:
+  case CKR_SESSION_CLOSED:
+  case CKR_USER_NOT_LOGGED_IN:
+  case CKR_KEY_HANDLE_INVALID:
+  case CKR_KEY_TYPE_INCONSISTENT:
+  case CKR_KEY_FUNCTION_NOT_PERMITTED:
+  case CKR_MECHANISM_INVALID:
+  case CKR_CRYPTOKI_NOT_INITIALIZED:
+    return true;
+  default:
+    return false;
+  }
+}
+
 int PKCS11Device::decryptRSA(CK_OBJECT_HANDLE key, const unsigned char* encrypted, int encryptedLen,
                              unsigned char* out, CK_ULONG& outLen)
 {
@@ -1688,7 +1707,10 @@ int PKCS11Device::decryptRSA(CK_OBJECT_HANDLE key, const unsigned char* encrypte
     outLen = 0;
   }
   if (lastRv != CKR_OK) {
-    reportError("decryptRSA", "C_Decrypt", E_P11D_PKCS, lastRv);
+    if (decryptionKeyUnusable(lastRv))
+      reportError("decryptRSA", "C_Decrypt", E_P11D_PKCS, lastRv);
+    else
+      P11D_DEBUG("PKCS11Device::decryptRSA. C_Decrypt refused the ciphertext: " + getPKCS11LibErrTxt(lastRv, ml::EN));
     // A refused ciphertext leaves the session as it was; any other failure
     // (CKR_GENERAL_ERROR of a key that does not fit, a lost session) may
     // not.

@@ -245,8 +245,17 @@ public:
                 CK_ULONG& signatureLen, const unsigned char* contextPin, int contextPinLen);
   int verifyRSA(CK_OBJECT_HANDLE key, const unsigned char* data, int dataLen, const unsigned char* signature,
                 CK_ULONG signatureLen);
+  // PKCS#1 v1.5 decryption. A failure of C_Decrypt other than one of
+  // decryptionKeyUnusable is the token's word on the ciphertext (a bad
+  // padding among them) and is not written to the report: the caller goes on
+  // as with any wrong key, and the report must not tell the two apart.
   int decryptRSA(CK_OBJECT_HANDLE key, const unsigned char* encrypted, int encryptedLen, unsigned char* out,
                  CK_ULONG& outLen);
+  // Answers of a token to a decryption that say its key cannot be used at
+  // all, whatever the ciphertext: the token or its session is gone, the user
+  // is not logged in, or the key may not decrypt. Every other failure may be
+  // the token's word on the padding (some answer CKR_GENERAL_ERROR to it).
+  static bool decryptionKeyUnusable(CK_RV rv);
   int generateRandom(unsigned char* out, CK_ULONG length);
 
   // Key generation, key agreement and wrapping.

@@ -425,15 +425,37 @@ const std::vector<MisCase>& misCases()
        },
        0,
        ""},
+      // An answer to the ciphertext is not reported: a bad padding must read
+      // as a wrong key does. Only a key the token cannot use is.
       {"decryption length above the buffer",
        {{"out.mode", 2}},
+       [](PKCS11Device& d) {
+         unsigned char in[256] = {}, out[256];
+         CK_ULONG len = sizeof out;
+         const int r = d.decryptRSA(7, in, sizeof in, out, len);
+         return len == 0 && d.lastRv == CKR_BUFFER_TOO_SMALL ? r : 99;
+       },
+       1,
+       ""},
+      {"decryption refused with a general error",
+       {{"rv.C_Decrypt", CKR_GENERAL_ERROR}},
        [](PKCS11Device& d) {
          unsigned char in[256] = {}, out[256];
          CK_ULONG len = sizeof out;
          return d.decryptRSA(7, in, sizeof in, out, len);
        },
        1,
-       "decryptRSA: C_Decrypt zwróciła błąd: Błąd biblioteki PKCS#11: Zbyt mały bufor (CKR_BUFFER_TOO_SMALL)"},
+       ""},
+      {"decryption on a removed card",
+       {{"rv.C_Decrypt", CKR_DEVICE_REMOVED}},
+       [](PKCS11Device& d) {
+         unsigned char in[256] = {}, out[256];
+         CK_ULONG len = sizeof out;
+         return d.decryptRSA(7, in, sizeof in, out, len);
+       },
+       1,
+       "decryptRSA: C_Decrypt zwróciła błąd: Błąd biblioteki PKCS#11: Urządzenie zostało usunięte "
+       "(CKR_DEVICE_REMOVED)"},
       {"wrapped key longer than the buffer",
        {{"out.mode", 2}},
        [](PKCS11Device& d) {

@@ -541,7 +541,9 @@ public:
     int pkcs11ECDSASignDigest(const unsigned char* digest, LvHashAlgo hashAlgo, unsigned char* sig, int& sigLen);
     int pkcs11ECDSAKeySign(CK_OBJECT_HANDLE key, const unsigned char* digest, LvHashAlgo hashAlgo, unsigned char* sig,
                            int& sigLen);
-    // Raw RSA decryption (PKCS#1 v1.5 padding removed by the token).
+    // Raw RSA decryption (PKCS#1 v1.5 padding removed by the token): as
+    // decryptRSARaw, EKM_KEY_REFUSED for a refused block or an empty message;
+    // EKM_CRD_COM only for a key the token cannot use at all.
     int pkcs11RSADecryptRaw(const unsigned char* in, int inLen, unsigned char* out, unsigned& outLen);
     // Key length in bits; 0 without such a key.
     int getKeyLen(int type) const;
@@ -878,6 +880,10 @@ public:
     int decryptSesKey(const DistinguishedName& issuer, const ASNinteger& serial, MsgCtx* ctx,
                       SessionKeyData& keyData);
     int decryptSesKeyWithUserKey(MsgCtx* ctx, SessionKeyData& keyData);
+    // The RSA-transported key decrypted by the decryption token: whatever the
+    // token answers to the ciphertext, a key of the wrong length among it, the
+    // stand-in key is installed as for a bad padding in software; EKM_CRD_COM
+    // only for a key the token cannot use at all.
     int decrSesKeyCryptoCardRSA(MsgCtx* ctx, SessionKeyData& keyData);
     int decrSesKeyCryptoCardECDSA(ECPublicKey& originatorKey, MsgCtx* ctx, SessionKeyData& keyData);
     // Opens the decryption token's session and logs in with the decryption

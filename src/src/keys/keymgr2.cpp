@@ -819,12 +819,14 @@ int KeyManager::pkcs11RSADecryptRaw(const unsigned char* in, int inLen, unsigned
         return rc;
     CK_ULONG n = outLen;
     const int answer = pkcs11Dev.decryptRSA(key, in, inLen, out, n);
-    if (answer == E_P11D_OK) {
+    // An empty message is refused as a bad padding is, and so is every failure
+    // of the token that may be its word on the padding; only a key it cannot
+    // use at all is a card error.
+    if (answer == E_P11D_OK && n > 0) {
         outLen = static_cast<unsigned>(n);
         return EKM_OK;
     }
-    if (answer == E_P11D_PKCS &&
-        (pkcs11Dev.lastRv == CKR_ENCRYPTED_DATA_INVALID || pkcs11Dev.lastRv == CKR_ENCRYPTED_DATA_LEN_RANGE))
+    if (answer == E_P11D_OK || (answer == E_P11D_PKCS && !PKCS11Device::decryptionKeyUnusable(pkcs11Dev.lastRv)))
         return EKM_KEY_REFUSED;
     return EKM_CRD_COM;
 }

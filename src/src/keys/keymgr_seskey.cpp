@@ -255,6 +255,15 @@ void unpadOrFallback(const unsigned char* em, unsigned k, unsigned want, const u
         out[i] = static_cast<unsigned char>((good & msg[i]) | (~good & fallback[i]));
 }
 
+// Whether a failed token decryption says the key cannot be used at all,
+// whatever the ciphertext. Every other failure may be the token's word on the
+// padding (some tokens answer CKR_GENERAL_ERROR to it) and is taken as a
+// refused ciphertext: the caller goes on as with a bad padding.
+bool tokenKeyUnusable(int answer, CK_RV rv)
+{
+    return answer != E_P11D_PKCS || PKCS11Device::decryptionKeyUnusable(rv);
+}
+
 }  // namespace
 
 SessionKeyData::~SessionKeyData()
@@ -737,11 +746,15 @@ int KeyManager::decrSesKeyCryptoCardRSA(MsgCtx* ctx, SessionKeyData& keyData)
     const int want = cipherKeyLength(keyData.contentAlgorithm);
     if (want <= 0 || want > static_cast<int>(sizeof ctx->sesKey))
         return EKM_BAD_ARGS;
-    int capacity = encCert ? encCert->tbsCertificate.subjectPublicKeyInfo.keyBytes() : 0;
-    capacity &= ~1;
-    if (capacity <= 0)
+    const int k = encCert ? encCert->tbsCertificate.subjectPublicKeyInfo.keyBytes() : 0;
+    if (k <= 0)
         return EKM_NO_ENC_CRT;
-    std::vector<unsigned char> plain(static_cast<std::size_t>(capacity), 0);
+    // Lengths are public: as for a key in software, a ciphertext longer than
+    // the modulus, or a modulus that cannot carry the key with its padding,
+    // is refused before the token sees it.
+    if (k < 11 || keyData.encryptedKey.size() > static_cast<std::size_t>(k) || want > k - 11)
+        return EKM_BAD_SES_KEY;
+    std::vector<unsigned char> plain(static_cast<std::size_t>(k), 0);
     WipeVec plainWipe(plain);
     std::vector<unsigned char> fallback(static_cast<std::size_t>(want));
     WipeVec fallbackWipe(fallback);
@@ -750,16 +763,17 @@ int KeyManager::decrSesKeyCryptoCardRSA(MsgCtx* ctx, SessionKeyData& keyData)
     const int answer = pkcs11Dev.decryptRSA(handle, keyData.encryptedKey.data(),
                                             static_cast<int>(keyData.encryptedKey.size()), plain.data(), n);
     if (answer != E_P11D_OK) {
-        const bool refused = answer == E_P11D_PKCS && (pkcs11Dev.lastRv == CKR_ENCRYPTED_DATA_INVALID ||
-                                                       pkcs11Dev.lastRv == CKR_ENCRYPTED_DATA_LEN_RANGE);
-        if (!refused)
+        // Only a key the token cannot use at all is a card error; any other
+        // answer (a refused padding, SoftHSM's CKR_GENERAL_ERROR to one) goes
+        // on with the stand-in key, so that it reads as a wrong key does.
+        if (tokenKeyUnusable(answer, pkcs11Dev.lastRv))
             return EKM_CRD_COM;
-        // A padding the token refuses goes on with the stand-in key.
         n = 0;
     }
     if (n > plain.size())
-        return EKM_BAD_SES_KEY;
-    // A plaintext of the wrong length is replaced as a bad padding is.
+        n = 0;
+    // The token has removed the padding; a key of another length is replaced
+    // as a bad padding is, without a branch on the length.
     const unsigned ok = ctEqual(static_cast<unsigned>(n), static_cast<unsigned>(want));
     std::vector<unsigned char> cek(static_cast<std::size_t>(want));
     WipeVec cekWipe(cek);
@@ -768,33 +782,6 @@ int KeyManager::decrSesKeyCryptoCardRSA(MsgCtx* ctx, SessionKeyData& keyData)
                                                                       (~ok & fallback[static_cast<std::size_t>(i)]));
     return installTransported(ctx, cek.data(), want, keyData.contentAlgorithm);
 }
-
-namespace {
-
-// Answers of a token that say its key cannot be used at all, whatever the
-// ciphertext: the token or its session is gone, or the key may not decrypt.
-// Every other failure of a decryption may be the token's word on the padding
-// (some answer CKR_GENERAL_ERROR to it) and is taken as a refused ciphertext.
-bool tokenKeyUnusable(CK_RV rv)
-{
-    switch (rv) {
-    case CKR_TOKEN_NOT_PRESENT:
-    case CKR_DEVICE_REMOVED:
-    case CKR_SESSION_HANDLE_INVALID:
-    case CKR_SESSION_CLOSED:
-    case CKR_USER_NOT_LOGGED_IN:
-    case CKR_KEY_HANDLE_INVALID:
-    case CKR_KEY_TYPE_INCONSISTENT:
-    case CKR_KEY_FUNCTION_NOT_PERMITTED:
-    case CKR_MECHANISM_INVALID:
-    case CKR_CRYPTOKI_NOT_INITIALIZED:
-        return true;
-    default:
-        return false;
-    }
-}
-
-}  // namespace
 
 int KeyManager::decryptRSAPremaster(const unsigned char* input, int length, const unsigned char* substitute,
                                     unsigned char* output, int outputLength)
@@ -859,7 +846,7 @@ int KeyManager::decryptRSAPremaster(const unsigned char* input, int length, cons
     CK_ULONG n = plain.size();
     const int answer = pkcs11Dev.decryptRSA(handle, input, length, plain.data(), n);
     if (answer != E_P11D_OK) {
-        if (answer != E_P11D_PKCS || tokenKeyUnusable(pkcs11Dev.lastRv))
+        if (tokenKeyUnusable(answer, pkcs11Dev.lastRv))
             return EKM_CRD_COM;
         n = 0;
     }

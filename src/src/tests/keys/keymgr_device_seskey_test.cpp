@@ -759,9 +759,10 @@ TEST_F(KeyMgrDeviceSeskeySoftHsm, RsaTransportOpensOnTheTokenWithTheDecryptionPi
 }
 
 // After a decryption fails on the token (SoftHSM answers CKR_GENERAL_ERROR to
-// a ciphertext for another key) or the token drops the session, the session
-// closes cleanly and the document for the second token certificate opens,
-// whether the profile keeps its session open or not.
+// a ciphertext for another key, which goes on with the stand-in key as a bad
+// padding does) or the token drops the session, the session closes cleanly
+// and the document for the second token certificate opens, whether the
+// profile keeps its session open or not.
 TEST_F(KeyMgrDeviceSeskeySoftHsm, SecondCertificateOpensAfterAFailedDecryption)
 {
     run("openssl rand -out k2.bin 32 && openssl pkeyutl -encrypt -pubin -inkey pubrsa2.pem -in k2.bin -out e2.bin");
@@ -791,8 +792,12 @@ TEST_F(KeyMgrDeviceSeskeySoftHsm, SecondCertificateOpensAfterAFailedDecryption)
         KeyManager& km = decryptionProfile("rsa", "11", {2}, r.keepSession);
         MsgCtx first;
         if (r.fault == kWrongKey) {
-            EXPECT_EQ(EKM_CRD_COM, open(km, forSecond, first));
+            // The token's refusal is no answer of its own: the content then
+            // fails to decrypt, as it does for a key in software.
+            EXPECT_EQ(EKM_OK, open(km, forSecond, first));
             EXPECT_EQ(CKR_GENERAL_ERROR, km.pkcs11Dev.lastRv);
+            EXPECT_EQ(32, first.sesKeyLen);
+            EXPECT_NE(hexOf(suitetest::readFile(dir_->file("k2.bin"))), hexOf(first.sesKey, 32));
             ASSERT_NE(-1, km.pkcs11Dev.isSession);
             EXPECT_EQ(E_P11D_OK, km.pkcs11Dev.closeSession());
         } else {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "asnoids.h"
 #include "src/src/tests/keys/keymgr_token_support.h"
 #include "suite_env.h"
 
@@ -422,6 +423,122 @@ TEST_F(KeyMgrTokenSignFake, PremasterFailuresOfTheToken)
                                                    substitute.data(), out.data(), 48));
   EXPECT_EQ(substitute, out);
   EXPECT_EQ(0u, fake.calls("C_DecryptInit"));
+}
+
+// The RSA-transported session key of a message on the scripted token: a key
+// of the content cipher's length is installed as the token gives it; any
+// other answer to the ciphertext (a message of another length, a refusal, an
+// error that may be the token's word on the padding) installs one stand-in
+// key with EKM_OK and leaves the report as a good answer does, so that the
+// message fails only at its content, as with a wrong key. A removed card or a
+// lost key answers the card error and installs nothing.
+TEST_F(KeyMgrTokenSignFake, SessionKeyFailuresOfTheToken)
+{
+  suitetest::ScratchDir d;
+  ASSERT_TRUE(suitetest::run(d, "openssl req -x509 -nodes -subj /CN=r -days 2 -newkey rsa:2048 -keyout k.pem "
+                                "-outform DER -out c.der 2>/dev/null"));
+  const std::shared_ptr<SignedCertificate> cert = loadCert(d.file("c.der"));
+  struct Row {
+    const char* what;
+    const char* knob;
+    unsigned long value;
+    int result;
+    bool message;
+  } rows[] = {
+      {"a 32-octet key", "decrypt.len", 32, EKM_OK, true},
+      {"an empty message", "decrypt.len", 0, EKM_OK, false},
+      {"a 16-octet key for AES-256", "decrypt.len", 16, EKM_OK, false},
+      {"a 31-octet message", "decrypt.len", 31, EKM_OK, false},
+      {"a 33-octet message", "decrypt.len", 33, EKM_OK, false},
+      {"a length above the buffer", "out.mode", 2, EKM_OK, false},
+      {"ciphertext refused", "rv.C_Decrypt", CKR_ENCRYPTED_DATA_INVALID, EKM_OK, false},
+      {"ciphertext length refused", "rv.C_Decrypt", CKR_ENCRYPTED_DATA_LEN_RANGE, EKM_OK, false},
+      {"general error", "rv.C_Decrypt", CKR_GENERAL_ERROR, EKM_OK, false},
+      {"function failed", "rv.C_Decrypt", CKR_FUNCTION_FAILED, EKM_OK, false},
+      {"device error", "rv.C_Decrypt", CKR_DEVICE_ERROR, EKM_OK, false},
+      {"card removed", "rv.C_Decrypt", CKR_DEVICE_REMOVED, EKM_CRD_COM, false},
+      {"token gone", "rv.C_Decrypt", CKR_TOKEN_NOT_PRESENT, EKM_CRD_COM, false},
+      {"session gone", "rv.C_Decrypt", CKR_SESSION_HANDLE_INVALID, EKM_CRD_COM, false},
+      {"logged out", "rv.C_Decrypt", CKR_USER_NOT_LOGGED_IN, EKM_CRD_COM, false},
+      {"key handle gone", "rv.C_DecryptInit", CKR_KEY_HANDLE_INVALID, EKM_CRD_COM, false},
+      {"key may not decrypt", "rv.C_DecryptInit", CKR_KEY_FUNCTION_NOT_PERMITTED, EKM_CRD_COM, false},
+      {"no PKCS#1 v1.5 on the token", "rv.C_DecryptInit", CKR_MECHANISM_INVALID, EKM_CRD_COM, false},
+  };
+  const Bytes encrypted(256, 0x33);
+  Bytes fromToken(32);
+  for (std::size_t i = 0; i < fromToken.size(); ++i)
+    fromToken[i] = static_cast<unsigned char>('d' + i);
+  Bytes standIn;
+  std::string goodReport;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    PKCS11Device::unloadHandles();
+    fake.reset();
+    KeyManager& km = decryptionKey();
+    km.encCert = cert;
+    fake.set(r.knob, r.value);
+    MsgCtx msg;
+    SessionKeyData kd;
+    kd.encryptedKey.assign(encrypted.begin(), encrypted.end());
+    kd.contentAlgorithm = OID_AES256_CBC;
+    const TBSCertificate& tbs = cert->tbsCertificate;
+    EXPECT_EQ(r.result, km.decryptSesKey(tbs.issuer, tbs.serialNumber, &msg, kd));
+    EXPECT_EQ(1u, fake.calls("C_DecryptInit"));
+    const std::string report = reportText();
+    if (r.result != EKM_OK) {
+      // The report names the call the token failed ("rv.C_Decrypt" names C_Decrypt).
+      EXPECT_EQ(0, msg.sesKeyReady);
+      EXPECT_NE(std::string::npos, report.find(std::string("decryptRSA: ") + (r.knob + 3) + " ")) << report;
+      continue;
+    }
+    ASSERT_NE(0, msg.sesKeyReady);
+    ASSERT_EQ(32, msg.sesKeyLen);
+    const Bytes key(msg.sesKey, msg.sesKey + 32);
+    if (r.message) {
+      EXPECT_EQ(fromToken, key);
+      goodReport = report;
+      continue;
+    }
+    EXPECT_NE(fromToken, key);
+    // The stand-in depends on the encrypted key alone: every refusal of the
+    // same ciphertext installs the same key.
+    if (standIn.empty())
+      standIn = key;
+    EXPECT_EQ(standIn, key);
+    EXPECT_EQ(goodReport, report);
+  }
+}
+
+// The raw decryption on the scripted token answers as the software one does:
+// a refused block, an empty message or an error that may be the token's word
+// on the padding is EKM_KEY_REFUSED; only a key it cannot use is a card error.
+TEST_F(KeyMgrTokenSignFake, RawDecryptionFailuresOfTheToken)
+{
+  struct Row {
+    const char* what;
+    const char* knob;
+    unsigned long value;
+    int result;
+  } rows[] = {
+      {"a 16-octet message", "decrypt.len", 16, EKM_OK},
+      {"an empty message", "decrypt.len", 0, EKM_KEY_REFUSED},
+      {"ciphertext refused", "rv.C_Decrypt", CKR_ENCRYPTED_DATA_INVALID, EKM_KEY_REFUSED},
+      {"general error", "rv.C_Decrypt", CKR_GENERAL_ERROR, EKM_KEY_REFUSED},
+      {"card removed", "rv.C_Decrypt", CKR_DEVICE_REMOVED, EKM_CRD_COM},
+      {"key may not decrypt", "rv.C_DecryptInit", CKR_KEY_FUNCTION_NOT_PERMITTED, EKM_CRD_COM},
+  };
+  const Bytes ciphertext(256, 0x33);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    PKCS11Device::unloadHandles();
+    fake.reset();
+    KeyManager& km = decryptionKey();
+    fake.set(r.knob, r.value);
+    Bytes out(256);
+    unsigned n = 256;
+    EXPECT_EQ(r.result, km.pkcs11RSADecryptRaw(ciphertext.data(), static_cast<int>(ciphertext.size()), out.data(), n));
+    EXPECT_EQ(r.result == EKM_OK ? 16u : 256u, n);
+  }
 }
 
 TEST_F(KeyMgrTokenSignFake, EcdsaAnswerLengths)
