@@ -264,6 +264,9 @@ public:
     // both the signing and the decryption key; 0, or EKM_NO_KEY when it cannot
     // be read. The key lengths follow from it.
     int loadSoftwareKey(const unsigned char* der, std::size_t length);
+    // Wipes the software private keys (their components cleared before their
+    // memory goes back), the key store's keys without a certificate and its CA
+    // certificates; the key lengths become 0.
     void clearKeys();
 
     // Random bytes from the manager's hash generator: 0, 46 while the
