@@ -3,10 +3,11 @@
    decrypts no more until the PIN is stored again and the authentication
    opens the file anew; the wipe of the other PIN types leaves the key open.
 
-     example_c_interface_pin KEYFILE ENVELOPED DATA
+     example_c_interface_pin KEYFILE ENVELOPED SMIME DATA
 
-   ENVELOPED is a CMS enveloped message of DATA for the key file's
-   certificate; the key file's password comes from MRV_KEY_PASSWORD. Each
+   ENVELOPED (bare CMS) and SMIME (an S/MIME message) are enveloped messages
+   of DATA for the key file's certificate; the key file's password comes
+   from MRV_KEY_PASSWORD. Each
    row prints "row NAME: ok" or "row NAME: FAILED"; the exit code is 0 when
    every row held, 1 otherwise, 2 on a usage error. Every signature made goes
    to "pin-NAME.p7s" in the working directory (the first one to
@@ -36,8 +37,8 @@ struct Material {
   const char* password;
   void* data;
   long dataLen;
-  void* env;
-  long envLen;
+  void* env[2]; /* the bare CMS and the S/MIME message */
+  long envLen[2];
 };
 
 /* A call's answer against the expected one; a mismatch is said. */
@@ -96,25 +97,29 @@ static int sign(MRVctx* ctx, const struct Material* m, int wanted, const char* p
   return ok;
 }
 
-/* The enveloped message opened: with `wanted` 0 to the data; otherwise the
-   call answers `wanted` and hands out no content. */
+/* Both enveloped messages opened: with `wanted` 0 to the data; otherwise
+   the call answers `wanted` and hands out no content. */
 static int decrypt(MRVctx* ctx, const struct Material* m, int wanted)
 {
-  void* out = NULL;
-  long outLen = 0;
-  MsgInfo* info = NULL;
-  const int rc = mrvUnprotectMessageMem(ctx, m->env, m->envLen, &out, &outLen, &info);
-  int ok = expect(ctx, "mrvUnprotectMessageMem", rc, wanted);
-  if (wanted == 0)
-    ok = ok && out != NULL && outLen == m->dataLen && memcmp(out, m->data, (size_t)outLen) == 0;
-  else if (out != NULL && outLen > 0) {
-    fprintf(stderr, "  a refused decryption handed out %ld bytes\n", outLen);
-    ok = 0;
+  int ok = 1;
+  for (int i = 0; i < 2; ++i) {
+    void* out = NULL;
+    long outLen = 0;
+    MsgInfo* info = NULL;
+    const int rc = mrvUnprotectMessageMem(ctx, m->env[i], m->envLen[i], &out, &outLen, &info);
+    int one = expect(ctx, i == 0 ? "mrvUnprotectMessageMem (CMS)" : "mrvUnprotectMessageMem (S/MIME)", rc, wanted);
+    if (wanted == 0)
+      one = one && out != NULL && outLen == m->dataLen && memcmp(out, m->data, (size_t)outLen) == 0;
+    else if (out != NULL && outLen > 0) {
+      fprintf(stderr, "  a refused decryption handed out %ld bytes\n", outLen);
+      one = 0;
+    }
+    if (out != NULL)
+      one = expect(ctx, "mrvDeleteBuffer", mrvDeleteBuffer(out, outLen), 0) && one;
+    if (info != NULL)
+      one = expect(ctx, "mrvDeleteObject", mrvDeleteObject(info), 0) && one;
+    ok = ok && one;
   }
-  if (out != NULL)
-    ok = expect(ctx, "mrvDeleteBuffer", mrvDeleteBuffer(out, outLen), 0) && ok;
-  if (info != NULL)
-    ok = expect(ctx, "mrvDeleteObject", mrvDeleteObject(info), 0) && ok;
   return ok;
 }
 
@@ -142,37 +147,32 @@ static int storeAndAuthenticate(MRVctx* ctx, const char* pin, int wanted)
 }
 
 /* The ways of ending the key's use. */
-static int wipeAll(MRVctx* ctx, const char* password)
+static int wipeAll(MRVctx* ctx)
 {
-  (void)password;
   return expect(ctx, "mrvCleanPIN", mrvCleanPIN(ctx, MRV_PIN_ALL), 0);
 }
-static int wipeSigningToken(MRVctx* ctx, const char* password)
+static int wipeSigningToken(MRVctx* ctx)
 {
-  (void)password;
   return expect(ctx, "mrvCleanPIN", mrvCleanPIN(ctx, MRV_PIN_SIGN_TOKEN), 0);
 }
-static int logout(MRVctx* ctx, const char* password)
+static int logout(MRVctx* ctx)
 {
-  (void)password;
   return expect(ctx, "mrvLogoutDevice", mrvLogoutDevice(ctx), 0);
 }
 /* The wrong PIN is refused and wiped: the right one's key goes with it. */
-static int wrongPin(MRVctx* ctx, const char* password)
+static int wrongPin(MRVctx* ctx)
 {
-  (void)password;
   return storeAndAuthenticate(ctx, "not the password", kWrongPin);
 }
-static int wipeOthers(MRVctx* ctx, const char* password)
+static int wipeOthers(MRVctx* ctx)
 {
-  (void)password;
   return expect(ctx, "mrvCleanPIN",
                 mrvCleanPIN(ctx, MRV_PIN_DECRYPT_TOKEN | MRV_PIN_TRUST_STORE | MRV_PIN_SIGN_KEY | MRV_PIN_SEAL), 0);
 }
 
 struct Row {
   const char* name;
-  int (*end)(MRVctx*, const char*);
+  int (*end)(MRVctx*);
   int closes; /* 1: the key goes with it */
 };
 
@@ -191,7 +191,7 @@ static int runRow(MRVctx* ctx, const struct Material* m, const struct Row* r)
 {
   char path[64];
   snprintf(path, sizeof path, "pin-%s.p7s", r->name);
-  int ok = sign(ctx, m, 0, path) && decrypt(ctx, m, 0) && r->end(ctx, m->password);
+  int ok = sign(ctx, m, 0, path) && decrypt(ctx, m, 0) && r->end(ctx);
   if (!r->closes)
     return ok && sign(ctx, m, 0, path) && decrypt(ctx, m, 0);
   ok = ok && pinNeeded(ctx, 1) && sign(ctx, m, kNotAuthenticated, NULL) && decrypt(ctx, m, kNotAuthenticated);
@@ -237,13 +237,14 @@ int main(int argc, char** argv)
   struct Material m;
   memset(&m, 0, sizeof m);
   m.password = getenv("MRV_KEY_PASSWORD");
-  if (argc != 4 || m.password == NULL) {
-    fprintf(stderr, "usage: example_c_interface_pin KEYFILE ENVELOPED DATA (MRV_KEY_PASSWORD set)\n");
+  if (argc != 5 || m.password == NULL) {
+    fprintf(stderr, "usage: example_c_interface_pin KEYFILE ENVELOPED SMIME DATA (MRV_KEY_PASSWORD set)\n");
     return 2;
   }
-  m.env = readFile(argv[2], &m.envLen);
-  m.data = readFile(argv[3], &m.dataLen);
-  MRVctx* ctx = m.env != NULL && m.data != NULL ? openContext(argv[1], m.password) : NULL;
+  m.env[0] = readFile(argv[2], &m.envLen[0]);
+  m.env[1] = readFile(argv[3], &m.envLen[1]);
+  m.data = readFile(argv[4], &m.dataLen);
+  MRVctx* ctx = m.env[0] != NULL && m.env[1] != NULL && m.data != NULL ? openContext(argv[1], m.password) : NULL;
   int failures = 0;
   if (ctx == NULL) {
     fprintf(stderr, "the context does not open\n");
@@ -260,7 +261,8 @@ int main(int argc, char** argv)
     failures += !expect(ctx, "mrvCleanPIN", mrvCleanPIN(ctx, MRV_PIN_ALL), 0);
     failures += !expect(ctx, "mrvDeinit", mrvDeinit(ctx), 0);
   }
-  free(m.env);
+  free(m.env[0]);
+  free(m.env[1]);
   free(m.data);
   return failures == 0 ? 0 : 1;
 }

@@ -69,15 +69,18 @@ TEST_F(CInterface, OperationsTableFromC)
 // authentication with a wrong PIN: the C program finds signing and
 // decryption refused with 22 and the PIN listed as needed, then stores the
 // PIN, authenticates and signs and decrypts again; the wipe of the other
-// types leaves the key open. openssl made the enveloped message the program
-// decrypts and verifies every signature it made.
+// types leaves the key open. openssl made the enveloped messages (bare CMS
+// and S/MIME) the program decrypts and verifies every signature it made.
 TEST_F(CInterface, KeyEndsWithItsPinFromC)
 {
   std::string out;
-  ASSERT_TRUE(sh("openssl cms -encrypt -binary -aes256 -outform DER -in input.bin -out pin.p7m user.pem", out)) << out;
+  ASSERT_TRUE(sh("openssl cms -encrypt -binary -aes256 -outform DER -in input.bin -out pin.p7m user.pem"
+                 " && openssl cms -encrypt -binary -aes256 -in input.bin -out pin.eml user.pem",
+                 out))
+      << out;
   std::string program;
   const bool ran = sh(std::string("MRV_KEY_PASSWORD=") + kPassword + " '" EXAMPLE_C_INTERFACE_PIN
-                      "' user.p12 pin.p7m input.bin",
+                      "' user.p12 pin.p7m pin.eml input.bin",
                       program);
   EXPECT_TRUE(ran) << program;
   const char* rows[] = {"first-signature", "wipe-all", "wipe-signing-token", "logout", "wrong-pin", "wipe-other-types"};

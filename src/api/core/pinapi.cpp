@@ -46,11 +46,11 @@ void erasePin(MRVctx* ctx, int slot)
 }
 
 // Ends what the wiped token PINs of `types` (bits 1 and 2) unlocked. A key
-// file is opened with the signing PIN: its keys are wiped and the context is
-// no longer authenticated, so that signing and decryption answer 22 until the
-// PIN is stored again and mrvAuthenticateEx opens the file anew. A token
-// session that is logged in is logged out, so that the token's next use logs
-// in with the PIN again.
+// file is opened with the signing PIN: its private keys are wiped (the
+// certificates stay) and the context is no longer authenticated, so that
+// signing and decryption answer 22 until the PIN is stored again and
+// mrvAuthenticateEx opens the file anew. A token session that is logged in is
+// logged out, so that the token's next use logs in with the PIN again.
 void closeUnlockedKeys(MRVctx* ctx, long types)
 {
   KeyManager& km = ctx->keyManager;
@@ -58,7 +58,7 @@ void closeUnlockedKeys(MRVctx* ctx, long types)
   if (devType == KDEV_SFT) {
     if ((types & 1) == 0)
       return;
-    km.forgetLoadedStore();
+    km.forgetStoreKeys();
     ctx->authDone = 0;
     ctx->funAvailable = 0;
   } else if (devType == KDEV_PKCS11 && (types & (1 | 2)) != 0 && km.pkcs11Dev.isSession != -1 &&

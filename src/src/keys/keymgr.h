@@ -312,6 +312,10 @@ public:
     // Forgets what a load of the key store brought: its keys and certificates,
     // the key flags they set and the configuration record read with them.
     void forgetLoadedStore();
+    // Wipes the private keys a load of the key store brought and clears their
+    // key flags; the certificates stay, being no secret. Nothing signs or
+    // decrypts with the store's keys until a load brings them back.
+    void forgetStoreKeys();
 
     // --- key analysis and certificate installation (keymgr_install.cpp)
     // Pairs the key store's keys with its certificates: which key signs, which
