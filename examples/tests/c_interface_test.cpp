@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,35 @@ TEST_F(CInterface, OperationsTableFromC)
                  "-out ops.out && cmp ops.out input.bin",
                  out))
       << out;
+}
+
+// A key file's keys end with the wipe of the signing PIN, the logout and an
+// authentication with a wrong PIN: the C program finds signing and
+// decryption refused with 22 and the PIN listed as needed, then stores the
+// PIN, authenticates and signs and decrypts again; the wipe of the other
+// types leaves the key open. openssl made the enveloped messages (bare CMS
+// and S/MIME) the program decrypts and verifies every signature it made.
+TEST_F(CInterface, KeyEndsWithItsPinFromC)
+{
+  std::string out;
+  ASSERT_TRUE(sh("openssl cms -encrypt -binary -aes256 -outform DER -in input.bin -out pin.p7m user.pem"
+                 " && openssl cms -encrypt -binary -aes256 -in input.bin -out pin.eml user.pem",
+                 out))
+      << out;
+  std::string program;
+  const bool ran = sh(std::string("MRV_KEY_PASSWORD=") + kPassword + " '" EXAMPLE_C_INTERFACE_PIN
+                      "' user.p12 pin.p7m pin.eml input.bin",
+                      program);
+  EXPECT_TRUE(ran) << program;
+  const char* rows[] = {"first-signature", "wipe-all", "wipe-signing-token", "logout", "wrong-pin", "wipe-other-types"};
+  for (const char* row : rows) {
+    EXPECT_NE(std::string::npos, program.find(std::string("row ") + row + ": ok\n")) << row << "\n" << program;
+    const std::string file = std::string("pin-") + (std::strcmp(row, "first-signature") == 0 ? "first" : row) + ".p7s";
+    EXPECT_TRUE(sh("openssl cms -verify -binary -inform DER -in " + file +
+                       " -content input.bin -CAfile ca.pem -out /dev/null",
+                   out))
+        << file << "\n" << out;
+  }
 }
 
 // The http double of the network tests on 127.0.0.1 (its port the kernel's,
@@ -235,7 +265,8 @@ TEST(CInterfaceHeaders, CompileAloneAsC11AndCxx17)
                            << out;
     }
   for (const char* program :
-       {"examples/sign_verify.c", "examples/tests/c_interface_ops.c", "examples/tests/c_interface_peers.c"}) {
+       {"examples/sign_verify.c", "examples/tests/c_interface_ops.c", "examples/tests/c_interface_peers.c",
+        "examples/tests/c_interface_pin.c"}) {
     int status = -1;
     const std::string out = suitetest::runCommand(gcc + "'" + SUITE_SOURCE_DIR + "/" + program + "' 2>&1", &status);
     EXPECT_EQ(0, status) << program << "\n" << out;

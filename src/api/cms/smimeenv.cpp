@@ -255,7 +255,9 @@ int SMIMEctx::decryptSessionKey(EnvelopedData* env)
   // used: the message is damaged or not for this key.
   case 68: return 80;
   case 69: return 80;
-  case 71: return 131;
+  // No decryption key: on a context that is not authenticated (a key file
+  // whose PIN was wiped) the answer of every operation that needs the key.
+  case 71: return mrvCtx->authDone == 0 ? 22 : 131;
   default: internalError("decryptSesKey result");
   }
 }

@@ -45,6 +45,29 @@ void erasePin(MRVctx* ctx, int slot)
   ctx->keyManager.forgetPinCopy(slot == MRVctx::pinSlot(1) ? 1 : slot == MRVctx::pinSlot(2) ? 2 : 0);
 }
 
+// Ends what the wiped token PINs of `types` (bits 1 and 2) unlocked. A key
+// file is opened with the signing PIN: its private keys are wiped (the
+// certificates stay) and the context is no longer authenticated, so that
+// signing and decryption answer 22 until the PIN is stored again and
+// mrvAuthenticateEx opens the file anew. A token session that is logged in is
+// logged out, so that the token's next use logs in with the PIN again.
+void closeUnlockedKeys(MRVctx* ctx, long types)
+{
+  KeyManager& km = ctx->keyManager;
+  const int devType = ctx->cfgManager.getDevType();
+  if (devType == KDEV_SFT) {
+    if ((types & 1) == 0)
+      return;
+    km.forgetStoreKeys();
+    ctx->authDone = 0;
+    ctx->funAvailable = 0;
+  } else if (devType == KDEV_PKCS11 && (types & (1 | 2)) != 0 && km.pkcs11Dev.isSession != -1 &&
+             km.pkcs11Dev.loggedIn != 0) {
+    // The logout closes the session whatever the token answers.
+    (void)km.logoutPKCS11Token();
+  }
+}
+
 void erasePinsOnly(MRVctx* ctx)
 {
   for (int i = 0; i < 5; ++i)
@@ -340,6 +363,7 @@ int mrvCleanPINAPI(MRVctx* ctx, long mask)
       if (type == 1)
         ctx->sessionStart = 0;
     }
+    closeUnlockedKeys(ctx, mask);
     return mrvrc::kOk;
   });
 }
@@ -426,6 +450,10 @@ int authenticate(MRVctx* ctx, int reserved)
     // A PIN the token rejected or blocked is not offered again.
     if (answer == 13 || answer == 52 || answer == 75)
       eraseAllPins(ctx);
+    // A key file that did not open leaves no key of an earlier opening
+    // behind.
+    if (devType == KDEV_SFT)
+      closeUnlockedKeys(ctx, 1);
     return release() ? rc : 99;
   }
 
@@ -650,12 +678,17 @@ int mrvLogoutDeviceAPI(MRVctx* ctx)
     return checked;
   // The key manager's own codes are passed on as they are. The token PINs
   // the context holds (and the key manager's copies) end with the login they
-  // served, whatever the logout answers.
+  // served, whatever the logout answers. A key file has no token to log out:
+  // its keys go as with the wipe of the signing PIN, and the call answers 0.
   return mrvGuardBasic([&]() -> int {
     for (int type : {1, 2, 16})
       erasePin(ctx, MRVctx::pinSlot(type));
     ctx->sessionStart = 0;
     ctx->keyManager.forgetPinCopies();
+    if (ctx->cfgManager.getDevType() == KDEV_SFT) {
+      closeUnlockedKeys(ctx, 1);
+      return 0;
+    }
     return ctx->keyManager.logoutPKCS11Token();
   });
 }

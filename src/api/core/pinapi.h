@@ -25,6 +25,16 @@
 #define MRV_PIN_SEAL 64L
 #define MRV_PIN_ALL 0xffL
 
+/* What a wipe and a logout end. A key file is opened with the signing PIN
+   (type 1): its wipe, mrvLogoutDevice and an authentication that fails to
+   open the file wipe the private keys the file gave (its certificates stay),
+   and the context is no longer authenticated: signing and decryption answer
+   22 until the PIN is stored again and mrvAuthenticateEx succeeds
+   (mrvLogoutDevice answers 0 there). On a token the wipe of type 1 or 2 and
+   mrvLogoutDevice log the token's session out: its next use logs in with the
+   PIN stored then, and without one it answers as for a PIN never stored (35
+   the signing PIN is missing, 36 the decryption PIN). */
+
 MRV_EXTERN_C_BEGIN
 
 int mrvStorePINUtf8(MRVctx* ctx, long type, const char* pin) MRV_NOEXCEPT;

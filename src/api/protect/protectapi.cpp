@@ -178,6 +178,9 @@ int unprotectCms(MRVctx* ctx, SignatureFileFormat fmt, GenericFile* in, GenericF
   } else if (fmt == SIG_PKCS7_ENVELOPED_DATA) {
     if (ctx->initDone == 0)
       return 32;
+    // Decryption needs the user's key: an authenticated context.
+    if (ctx->authDone == 0)
+      return mrvrc::kNotInited;
     if (!ctx->keyManager.isEncryptCrt())
       return 29;
     if (decryptOnly) {

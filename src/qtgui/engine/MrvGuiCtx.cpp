@@ -1638,11 +1638,12 @@ int MrvGuiCtx::askAndStorePins(bool onGuiThread)
     if (rc > 10)
       return rc;
   }
-  // A key file stays open once its key was read, so a password a worker's
-  // question got anew is checked by opening the file with it again:
-  // otherwise a wrong one would sign all the same. (The start's question is
+  // A key file's keys go with its password in the core (a wipe, a logout, a
+  // refused password), and a password stored anew opens nothing by itself:
+  // the worker opens the file with it, the engine's kept one too, which also
+  // checks a password its question got anew. (The start's question is
   // checked by the authentication that follows it.)
-  if (typed && !onGuiThread && !seal && profileType == MRVPROFILE_TYPE_PKCS12 && (needed & 1) != 0) {
+  if (!onGuiThread && !seal && profileType == MRVPROFILE_TYPE_PKCS12 && (needed & 1) != 0) {
     const int rc = mrvAuthenticateEx(ctx, 0);
     if (rc == 35 || rc == 36 || rc == 46) {
       mrvCleanPIN(ctx, 1);

@@ -373,13 +373,26 @@ int KeyManager::loadSoftwareKey(const unsigned char* der, std::size_t length)
     return EKM_NO_KEY;
 }
 
+namespace {
+
+// A private key's components are cleared before its memory goes back.
+template <class Key>
+void wipeKey(std::unique_ptr<Key>& key)
+{
+    if (key)
+        key->clean();
+    key.reset();
+}
+
+}  // namespace
+
 void KeyManager::clearKeys()
 {
-    rsaKey.reset();
-    ecKey.reset();
-    dsaKey.reset();
-    encRsaKey.reset();
-    encEcKey.reset();
+    wipeKey(rsaKey);
+    wipeKey(ecKey);
+    wipeKey(dsaKey);
+    wipeKey(encRsaKey);
+    wipeKey(encEcKey);
     keysWithoutCerts.Clean();
     storeCaCerts.Clean();
     signKeyLength = decryptKeyLength = 0;

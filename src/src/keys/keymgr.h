@@ -264,6 +264,9 @@ public:
     // both the signing and the decryption key; 0, or EKM_NO_KEY when it cannot
     // be read. The key lengths follow from it.
     int loadSoftwareKey(const unsigned char* der, std::size_t length);
+    // Wipes the software private keys (their components cleared before their
+    // memory goes back), the key store's keys without a certificate and its CA
+    // certificates; the key lengths become 0.
     void clearKeys();
 
     // Random bytes from the manager's hash generator: 0, 46 while the
@@ -309,6 +312,10 @@ public:
     // Forgets what a load of the key store brought: its keys and certificates,
     // the key flags they set and the configuration record read with them.
     void forgetLoadedStore();
+    // Wipes the private keys a load of the key store brought and clears their
+    // key flags; the certificates stay, being no secret. Nothing signs or
+    // decrypts with the store's keys until a load brings them back.
+    void forgetStoreKeys();
 
     // --- key analysis and certificate installation (keymgr_install.cpp)
     // Pairs the key store's keys with its certificates: which key signs, which

@@ -675,8 +675,9 @@ int KeyManager::decryptSesKeyWithUserKey(MsgCtx* ctx, SessionKeyData& keyData)
                 key = encRsaKey ? encRsaKey.get() : rsaKey.get();
             else if (isSignEncryptCrt())
                 key = rsaKey.get();
+            // The key store's keys go with the PIN that opened them.
             if (key == nullptr)
-                internalError("RSA decryption key");
+                return EKM_NO_DEC_CTX_KEY;
             return decrSesKey(*key, ctx, keyData);
         }
         if (ctx->typeOfKey == 1) {

@@ -582,6 +582,12 @@ void KeyManager::forgetLoadedStore()
     cfgRecord.clean();
 }
 
+void KeyManager::forgetStoreKeys()
+{
+    keyFlags &= ~static_cast<std::uint64_t>(KMF_SIGN_KEY | KMF_DEC_KEY);
+    clearKeys();
+}
+
 int KeyManager::saveNewSeed()
 {
     const int kind = devType();

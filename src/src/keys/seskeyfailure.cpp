@@ -21,8 +21,10 @@ int sessionKeyFailureCode(MRVctx* ctx, int keyManagerAnswer)
   case EKM_PIN_LOCKED: return 45;
   case EKM_NO_P11_LIB: return 44;
   case EKM_KEY_NOT_FOUND:
-  case EKM_NO_ENC_CRT:
-  case EKM_NO_DEC_CTX_KEY: return 131;
+  case EKM_NO_ENC_CRT: return 131;
+  // No decryption key: on a context that is not authenticated (a key file
+  // whose PIN was wiped) the answer of every operation that needs the key.
+  case EKM_NO_DEC_CTX_KEY: return ctx != nullptr && ctx->authDone == 0 ? 22 : 131;
   case EKM_NO_DEC_PIN: return 36;
   case EKM_CANCELLED: return 165;
   // A key that cannot take the entry: the message is not for this key.

@@ -436,6 +436,114 @@ TEST_F(PinSession, LogoutEndsTheTokenPins)
   end(ctx);
 }
 
+// The token's login state as PKCS#11 reports it to a session of its own of
+// the same process: the login is the application's, not one session's.
+class TokenLoginState {
+public:
+  TokenLoginState()
+  {
+    handle_ = dlopen(kModule, RTLD_NOW);
+    CK_C_GetFunctionList get =
+        handle_ != nullptr ? reinterpret_cast<CK_C_GetFunctionList>(dlsym(handle_, "C_GetFunctionList")) : nullptr;
+    if (get != nullptr && get(&f_) != CKR_OK)
+      f_ = nullptr;
+  }
+  ~TokenLoginState()
+  {
+    if (handle_ != nullptr)
+      dlclose(handle_);
+  }
+  TokenLoginState(const TokenLoginState&) = delete;
+  TokenLoginState& operator=(const TokenLoginState&) = delete;
+
+  // CKS_RO_USER_FUNCTIONS while the user is logged in to the token "main",
+  // CKS_RO_PUBLIC_SESSION when not; ~0 when it cannot be asked.
+  CK_STATE state() const
+  {
+    CK_ULONG count = 0;
+    if (f_ == nullptr || f_->C_GetSlotList(CK_TRUE, nullptr, &count) != CKR_OK || count == 0)
+      return ~CK_STATE(0);
+    std::vector<CK_SLOT_ID> slots(count);
+    if (f_->C_GetSlotList(CK_TRUE, slots.data(), &count) != CKR_OK)
+      return ~CK_STATE(0);
+    for (CK_ULONG i = 0; i < count; ++i) {
+      CK_TOKEN_INFO info{};
+      if (f_->C_GetTokenInfo(slots[i], &info) != CKR_OK ||
+          std::string(reinterpret_cast<const char*>(info.label), 5) != "main ")
+        continue;
+      CK_SESSION_HANDLE session = 0;
+      if (f_->C_OpenSession(slots[i], CKF_SERIAL_SESSION, nullptr, nullptr, &session) != CKR_OK)
+        return ~CK_STATE(0);
+      CK_SESSION_INFO si{};
+      const CK_RV rv = f_->C_GetSessionInfo(session, &si);
+      (void)f_->C_CloseSession(session);
+      return rv == CKR_OK ? si.state : ~CK_STATE(0);
+    }
+    return ~CK_STATE(0);
+  }
+
+private:
+  void* handle_ = nullptr;
+  CK_FUNCTION_LIST* f_ = nullptr;
+};
+
+// A token profile that keeps its session logged in between operations: the
+// wipe of a token PIN and the logout log the token out (C_Logout), so that
+// its next use logs in with the PIN stored then; without one a signature
+// answers 35. The wipe of the decryption PIN logs out as well, and the next
+// signature logs in again with the signing PIN still stored; the wipe of a
+// PIN that logged nothing in leaves the token logged in.
+TEST_F(PinSession, WipeAndLogoutLogTheTokenOut)
+{
+  struct Row {
+    const char* name;
+    long mask;  // 0: mrvLogoutDevice
+    bool loggedOut;
+    int signRc;  // of the next signature
+  } rows[] = {
+      {"wipe of the signing PIN", MRV_PIN_SIGN_TOKEN, true, 35},
+      {"wipe of every PIN", MRV_PIN_ALL, true, 35},
+      {"wipe of the decryption PIN", MRV_PIN_DECRYPT_TOKEN, true, 0},
+      {"logout", 0, true, 35},
+      {"wipe of the trust-point password", MRV_PIN_TRUST_STORE, false, 0},
+  };
+  const std::vector<unsigned char> digest(32, 0x3c);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    MrvProfile* p = tokenProfile(kModule, "main");
+    ASSERT_EQ(0, p->setAttr(MRVPROFILE_ATTR_KEEP_SESSION_OPEN, le8(1)));
+    MRVctx* ctx = init(p, 2);
+    ASSERT_NE(nullptr, ctx);
+    ASSERT_EQ(0, mrvSetOption(ctx, 5, 10));
+    ASSERT_EQ(0, mrvSetOption(ctx, 46, 1));
+    auto sign = [&]() {
+      void* sig = nullptr;
+      long length = 0;
+      const int rc = mrvSignRawMem(ctx, RAW_SIG_DIGEST, HASH_ALGO_SHA256, digest.data(), 32, &sig, &length);
+      if (sig != nullptr)
+        EXPECT_EQ(0, mrvDeleteBuffer(sig, length));
+      return rc;
+    };
+    ASSERT_EQ(0, mrvStorePIN(ctx, 1, kPin));
+    ASSERT_EQ(0, mrvStorePIN(ctx, 2, kPin));
+    ASSERT_EQ(0, mrvStorePIN(ctx, 8, "trust"));
+    ASSERT_EQ(0, mrvAuthenticateEx(ctx, 0)) << reportOf(ctx);
+    ASSERT_EQ(0, sign()) << reportOf(ctx);
+    TokenLoginState token;
+    ASSERT_EQ(CKS_RO_USER_FUNCTIONS, token.state()) << "the session kept is logged in";
+    EXPECT_EQ(0, r.mask != 0 ? mrvCleanPIN(ctx, r.mask) : mrvLogoutDevice(ctx));
+    EXPECT_EQ(r.loggedOut ? CKS_RO_PUBLIC_SESSION : CKS_RO_USER_FUNCTIONS, token.state());
+    EXPECT_EQ(r.signRc, sign()) << reportOf(ctx);
+    // The PIN stored again logs in for the next signature.
+    ASSERT_EQ(0, mrvStorePIN(ctx, 1, kPin));
+    EXPECT_EQ(0, sign()) << reportOf(ctx);
+    EXPECT_EQ(CKS_RO_USER_FUNCTIONS, token.state());
+    EXPECT_EQ(0, mrvLogoutDevice(ctx));
+    end(ctx);
+    PKCS11Device::unloadHandles();
+  }
+}
+
 // A signing PIN stored while the profile named one token is not offered once
 // the profile names another: the query reports it missing and it is gone.
 TEST_F(PinSession, SigningPinOfAnotherTokenIsNotOffered)

@@ -11,6 +11,7 @@
 #include "src/api/core/optapi_int.h"
 #include "src/api/core/pinapi_int.h"
 #include "src/api/core/mrvctx.h"
+#include "src/api/messages/detachedapi.h"
 
 namespace authtest {
 namespace {
@@ -150,6 +151,48 @@ TEST_F(EngineAuth, WithoutAskPinNoDialogAndTheWorkerAsks)
   EXPECT_EQ(1, receiver.questions);
   // The worker's answer is stored in the core, not cached by the engine.
   EXPECT_TRUE(engine->cachedPin.isEmpty());
+}
+
+// A key file whose keys the core dropped with its password (the logout at a
+// task's end): the worker stores the password the engine kept and opens the
+// file with it, so that the task signs without a question; before the worker
+// the context does not sign (22).
+TEST_F(EngineAuth, WorkerOpensTheKeyFileAgainWithTheKeptPassword)
+{
+  openFile("full", 0, 0);
+  ASSERT_FALSE(HasFatalFailure());
+  PinTyper typer{{kFilePass}};
+  guitest::ModalAnswerer answerer(std::ref(typer));
+  ASSERT_TRUE(authSign());
+  ASSERT_EQ(QLatin1String(kFilePass), engine->cachedPin);
+  static const char data[] = "signed by the task";
+  auto sign = [&]() {
+    void* sig = nullptr;
+    long length = 0;
+    const int rc = mrvDetachedSignMessageMem(engine->ctx, data, sizeof data - 1, &sig, &length, 0);
+    if (sig != nullptr)
+      EXPECT_EQ(0, mrvDeleteBuffer(sig, length));
+    return rc;
+  };
+  ASSERT_LE(sign(), 10);
+  ASSERT_EQ(0, mrvLogoutDevice(engine->ctx));
+  EXPECT_EQ(22, sign());
+
+  PinReceiver receiver;
+  engine->eventReceiver = &receiver;
+  std::atomic<bool> done{false};
+  int pinsRc = -100;
+  MrvGuiCtx* e = engine.get();
+  std::thread worker([&] {
+    pinsRc = e->askAndStorePins(false);
+    done = true;
+  });
+  EXPECT_TRUE(guitest::spinUntil([&] { return done.load(); }));
+  worker.join();
+  EXPECT_EQ(0, pinsRc);
+  EXPECT_EQ(0, receiver.questions);
+  EXPECT_LE(sign(), 10);
+  EXPECT_EQ(1, typer.pinDialogs);
 }
 
 // A token without the PIN question: the working context is authenticated all

@@ -101,7 +101,6 @@ struct PolicyCase {
   const char* name;
   long policy;
   bool loggedInAfter;
-  int secondCode;  // a second signature without the core's PIN
 };
 void PrintTo(const PolicyCase& c, std::ostream* os) { *os << c.name; }
 
@@ -110,11 +109,11 @@ class PolicyLogout : public EngineSign, public ::testing::WithParamInterface<Pol
 // A signature through the signing worker's task on the SoftHSM token, over a
 // profile that keeps the token session open (else the core closes its last
 // session after each signature and the token logs out by itself): under
-// "ask every time" the token is logged out afterwards, so that a second
-// signature without the core's PIN finds the PIN missing (35); under "keep
-// for the documents" the token stays logged in and the second signature needs
-// no PIN (the kept login serves without one). The token is no remote one, so
-// the worker keeps the engine's PIN; the core's goes with the logout.
+// "ask every time" the token is logged out afterwards, under "keep for the
+// documents" it stays logged in. The token is no remote one, so the worker
+// keeps the engine's PIN; the core's goes with the logout. The wipe of the
+// core's signing PIN logs the token out under either policy: a second
+// signature without the core's PIN finds the PIN missing (35).
 TEST_P(PolicyLogout, SignatureOnSoftHsm)
 {
   const PolicyCase& c = GetParam();
@@ -141,20 +140,19 @@ TEST_P(PolicyLogout, SignatureOnSoftHsm)
   EXPECT_EQ(c.loggedInAfter, coreHasSigningPin(engine->ctx));
 
   ASSERT_EQ(0, mrvCleanPIN(engine->ctx, 1));
+  EXPECT_FALSE(softHsmLoggedIn(signtest::kPkiToken, error));
+  EXPECT_EQ("", error);
   auto second = built("doc.txt", SGN_FORMAT_CADES_CMS, SGN_TYPE_ENVELOPING, 4);
   ASSERT_FALSE(second.isNull());
   second->temporary = qfile("second.rpr");
-  EXPECT_EQ(c.secondCode, engine->sign(second, &event)) << report();
-  if (c.secondCode == 0)
-    EXPECT_EQ("", peerCheck(SGN_FORMAT_CADES_CMS, SGN_TYPE_ENVELOPING, "second.rpr", "doc.txt"));
-  else
-    EXPECT_FALSE(exists("second.rpr"));
+  EXPECT_EQ(35, engine->sign(second, &event)) << report();
+  EXPECT_FALSE(exists("second.rpr"));
   mvWipeInPlace(engine->cachedPin);
 }
 
 INSTANTIATE_TEST_SUITE_P(EngineSignPin, PolicyLogout,
-                         ::testing::Values(PolicyCase{"AskEveryTime", ConfManager::PinAskEveryTime, false, 35},
-                                           PolicyCase{"KeepForDocuments", ConfManager::PinKeepForDocuments, true, 0}),
+                         ::testing::Values(PolicyCase{"AskEveryTime", ConfManager::PinAskEveryTime, false},
+                                           PolicyCase{"KeepForDocuments", ConfManager::PinKeepForDocuments, true}),
                          [](const ::testing::TestParamInfo<PolicyCase>& i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------- code 238

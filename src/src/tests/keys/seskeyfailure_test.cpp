@@ -23,10 +23,20 @@ TEST(SessionKeyFailure, EveryKeyManagerAnswerHasItsCode)
       {EKM_EC_KEY_UNUSABLE, 80},
   };
   MRVctx ctx;
+  ctx.authDone = 1;
   for (const Row& r : rows)
     EXPECT_EQ(r.code, sessionKeyFailureCode(&ctx, r.answer)) << "answer " << r.answer;
   // No failure: the caller decides.
   EXPECT_EQ(0, sessionKeyFailureCode(&ctx, EKM_OK));
+}
+
+// Without its key a context that is not authenticated (a key file whose PIN
+// was wiped) answers as every operation that needs the key does there.
+TEST(SessionKeyFailure, MissingKeyOfAnUnauthenticatedContextIsNotAuthenticated)
+{
+  MRVctx ctx;
+  EXPECT_EQ(22, sessionKeyFailureCode(&ctx, EKM_NO_DEC_CTX_KEY));
+  EXPECT_EQ(131, sessionKeyFailureCode(&ctx, EKM_KEY_NOT_FOUND));
 }
 
 TEST(SessionKeyFailure, RefusedPinIsForgotten)
