@@ -172,6 +172,9 @@ CK_RV CPkcs11ColudManager::signLogin(CK_SESSION_HANDLE handle, CK_USER_TYPE user
         logger.LogEntry(F, StateError, rc, "Connection error");
         return rc;
       }
+      // Only the service's answer that the PIN is wrong counts as a wrong
+      // PIN; every other failure is returned as it is.
+      if (rc != CKR_OK && rc != CKR_PIN_INCORRECT) return rc;
       ok = rc == CKR_OK;
     }
   }
@@ -364,7 +367,10 @@ CK_RV CPkcs11ColudManager::openValidSession(CK_SESSION_HANDLE handle, CK_SLOT_ID
   if (rc != 0) {
     logger.LogEntry(F, StateError, CKR_GENERAL_ERROR, "(%s)signServer login error = %s, number: %d", dev,
                     info.errorText.c_str(), rc);
-    if (rc == 2) return CKR_DEVICE_ERROR;
+    // No answer of the service (a refused connection, a TLS handshake that
+    // failed or never completed, a time-out): the device's error, never a
+    // PIN's answer.
+    if (rc == connector::RC_FAILURE || rc == connector::RC_SECURE_CHANNEL) return CKR_DEVICE_ERROR;
     if (rc == 53) return CKR_PIN_INCORRECT;
     lastError = rc;
     return CKR_GENERAL_ERROR;
