@@ -538,6 +538,34 @@ TEST(CloudSeal, Failures)
   }
 }
 
+// The seal service not there: a refused connection and a service that takes
+// the connection and never answers the ClientHello are device errors; the
+// session stays as it was and the client's buffers hold no password.
+TEST(CloudSeal, ServiceNotAnsweringIsADeviceError)
+{
+  for (const bool listening : {false, true}) {
+    SCOPED_TRACE(listening ? "HandshakeNeverCompletes" : "RefusedConnection");
+    SealSetup s;
+    Double d({});
+    uint16_t port = 0;
+    std::unique_ptr<tlspeer::Socket> listener(new tlspeer::Socket(tlspeer::Socket::listenLoopback(port)));
+    if (!listening) listener.reset();
+    std::string text = s.config(d, "key1");
+    const std::string url = d.url("/seal");
+    text.replace(text.find(url), url.size(), "https://localhost:" + std::to_string(port) + "/seal");
+    Manager m(text);
+    ASSERT_TRUE(m.mgr.sealServer) << "no client";
+    m.mgr.sealServer->setTimeouts(2, 2);
+    const CK_SESSION_HANDLE h = m.open(2, true);
+    EXPECT_EQ(m.login(h, s.pin), CKR_DEVICE_ERROR);
+    EXPECT_EQ(m.mgr.sessions[h].pinState, 0u);
+    EXPECT_EQ(m.state(h), CKS_RW_PUBLIC_SESSION);
+    EXPECT_TRUE(m.mgr.getSlot(2)->sessionId.empty());
+    const soap* runtime = m.mgr.sealServer->getRuntime();
+    EXPECT_EQ(std::string(runtime->buf, sizeof runtime->buf).find(s.lower), std::string::npos);
+  }
+}
+
 // Storage of a string that held a secret, kept to read it after the use ends.
 struct HeldStorage {
   const std::string* owner;
