@@ -271,15 +271,19 @@ CK_FLAGS CPkcs15Token::PinCountFlags(SCCard* card, SCPkcs15App* app, void* pin, 
   }
   // Verified in the card's present state: the last authentication succeeded.
   if (left == SC_OK) return 0;
-  // A PIN the card blocked or leaves with one try had a wrong PIN since its
-  // last success (the module's PINs start with more than one try).
-  if (left == SC_E_PIN_BLOCKED) return CKF_USER_PIN_COUNT_LOW | CKF_USER_PIN_LOCKED;
-  if (left == 1) return CKF_USER_PIN_COUNT_LOW | CKF_USER_PIN_FINAL_TRY;
   // No counter shown: what this process saw stands.
-  if (left < 0) return seen;
-  if (limit > 0) return left < limit ? CKF_USER_PIN_COUNT_LOW : 0;
-  // Tries left, the card's limit unknown: a wrong PIN this process saw.
-  return seen & CKF_USER_PIN_COUNT_LOW;
+  if (left < 0 && left != SC_E_PIN_BLOCKED) return seen;
+  CK_FLAGS flags = 0;
+  if (left == SC_E_PIN_BLOCKED)
+    flags = CKF_USER_PIN_LOCKED;
+  else if (left == 1)
+    flags = CKF_USER_PIN_FINAL_TRY;
+  // A wrong PIN since the last success: fewer tries left than the card's
+  // limit. Without the limit, a PIN blocked or left with one try had one
+  // (the module's PINs start with more than one try), and so had one this
+  // process saw fail.
+  const bool low = limit > 0 ? left < limit : flags != 0 || (seen & CKF_USER_PIN_COUNT_LOW) != 0;
+  return low ? flags | CKF_USER_PIN_COUNT_LOW : flags;
 }
 
 CK_RV CPkcs15Token::LoginContextSpecific(CK_OBJECT_HANDLE keyHandle, const CK_UTF8CHAR* pin, int pinLength)
