@@ -1651,6 +1651,20 @@ Bytes IasCard::ReadSdo(const Bytes& list)
       components = &fixed;
     }
   }
+  // A PIN's control parameters tell its try limit (9A) and the tries left
+  // (9B), the counter as it stands; also for the PINs the card comes with.
+  if (part == 0xA0 && (sdo & 0xFFFF80u) == 0xBF8100u) {
+    auto pin = m_pins.find(static_cast<unsigned char>(sdo & 0x7F));
+    if (pin == m_pins.end())
+      pin = m_pins.find(static_cast<unsigned char>((sdo & 0x7F) | 0x80));
+    if (pin != m_pins.end()) {
+      if (components != nullptr)
+        fixed = *components;
+      fixed[0x9A] = Bytes{static_cast<unsigned char>(pin->second.maxTries)};
+      fixed[0x9B] = Bytes{static_cast<unsigned char>(pin->second.tries)};
+      components = &fixed;
+    }
+  }
   if (components == nullptr)
     return sw(0x6A88);
   unsigned int only = 0;

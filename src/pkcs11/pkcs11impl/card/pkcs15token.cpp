@@ -17,6 +17,11 @@ const char* const CPkcs15Token::kMakerCompanyName = "NOVARI TRELK Sp. z o.o.";
 
 namespace {
 
+// The SO PIN's count flags of the token information.
+constexpr CK_FLAGS kSoPinCountLow = 0x00100000UL;
+constexpr CK_FLAGS kSoPinFinalTry = 0x00200000UL;
+constexpr CK_FLAGS kSoPinLocked = 0x00400000UL;
+
 std::uint32_t capsWord(const SCCardInfo_t& ci, int at)
 {
   return static_cast<std::uint32_t>(ci.capabilities[at]) | (static_cast<std::uint32_t>(ci.capabilities[at + 1]) << 8) |
@@ -87,6 +92,7 @@ void CPkcs15Token::unbind()
   m_readerName = nullptr;
   m_appIndex = -1;
   m_userPinFlags = 0;
+  m_soPinFlags = 0;
 }
 
 bool CPkcs15Token::IsInitialized() const { return m_readerName && *m_readerName && m_appIndex >= 0; }
@@ -183,10 +189,15 @@ void CPkcs15Token::ClearReplacedMark()
   if (!IsInitialized()) return;
   SCReaderInfo* info = GetReaderInfo();
   if (!info) return;
+  // The PIN flags are the card's: only another card starts them anew (the
+  // mark is also cleared as the last session closes).
+  if (WasTokenReplaced()) {
+    m_userPinFlags = 0;
+    m_soPinFlags = 0;
+  }
   info->SetFlag(false, READER_FLAG_CARD_REINSERTED);
   if (SCPkcs15App* app = info->GetPkcs15App(m_appIndex)) app->SetOptionFlags(0, 0x100u);
   CloseAllHandles(false);
-  m_userPinFlags = 0;
 }
 
 const char* CPkcs15Token::GetLastErrorDescription()
@@ -357,7 +368,17 @@ CK_RV CPkcs15Token::GetTokenInfo(CK_TOKEN_INFO* info)
     } else if (static_cast<int>(ci.cardType) == kCardTypeIasEcc && iasUserPinSetUp(card)) {
       flags |= CKF_USER_PIN_INITIALIZED;
     }
+    // The PIN flags from the card's counters: the token's state, seen by
+    // every session and process alike.
+    if (pin) m_userPinFlags = PinCountFlags(card, app, pin, m_userPinFlags);
     flags |= m_userPinFlags;
+    SCPkcs15AuthObject* so = nullptr;
+    if (app->FindAuthObject(1, &so) == 0 && so) {
+      m_soPinFlags = PinCountFlags(card, app, so, m_soPinFlags);
+      if (m_soPinFlags & CKF_USER_PIN_COUNT_LOW) flags |= kSoPinCountLow;
+      if (m_soPinFlags & CKF_USER_PIN_FINAL_TRY) flags |= kSoPinFinalTry;
+      if (m_soPinFlags & CKF_USER_PIN_LOCKED) flags |= kSoPinLocked;
+    }
     answer = CKR_OK;
   } else {
     fallback = true;

@@ -236,9 +236,18 @@ private:
 
   // The user PIN's state as the card last told it at a login: COUNT_LOW
   // after a wrong PIN, FINAL_TRY with one try left, LOCKED when blocked;
-  // cleared by a successful login, an unblock or a new card.
-  void NoteUserPinAnswer(SCPkcs15App* app, void* pin, CK_RV rv);
+  // cleared by a successful login, an unblock or a new card. The token's
+  // state, kept while the token is bound (not only while a session lasts);
+  // the token information asks the card's own counter and keeps these only
+  // where the card shows none. m_soPinFlags the same for the SO PIN, in the
+  // user PIN's bits.
+  void NotePinAnswer(SCPkcs15App* app, void* pin, CK_RV rv, CK_FLAGS& flags);
+  // The COUNT_LOW, FINAL_TRY and LOCKED bits of a PIN (user PIN bits) from
+  // the card's retry counter and, where the card tells it, its try limit;
+  // `seen` where the card shows no counter.
+  CK_FLAGS PinCountFlags(SCCard* card, SCPkcs15App* app, void* pin, CK_FLAGS seen);
   CK_FLAGS m_userPinFlags = 0;
+  CK_FLAGS m_soPinFlags = 0;
 
   char* m_readerName = nullptr;
   int m_appIndex = -1;

@@ -19,7 +19,9 @@
 #include "libpkcs15/scpkcs15err.h"
 #include "libpkcs15/scpkcs15pathobjectinfo.h"
 #include "libsmartcard/sc_card.h"
+#include "libsmartcard/sc_buffer.h"
 #include "libsmartcard/sc_card_ias.h"
+#include "libsmartcard/sc_fileheader_ias.h"
 #include "libsmartcard/sc_errors.h"
 #include "libsmartcard/sc_reader.h"
 #include "src/pkcs11/pkcs11impl/card/pkcs15token.h"
@@ -214,27 +216,74 @@ CK_RV CPkcs15Token::Login(CK_OBJECT_HANDLE pinHandle, CK_UTF8CHAR* pin, int pinL
     r = app->VerifyPin(object, copy.get(), true, nullptr);
   }
   const CK_RV rv = r == SC_E_INVALID_DATA_LENGTH ? CKR_PIN_INCORRECT : SCardManager::MapToPkcs11Error(r, true);
-  if (type == CKU_USER) NoteUserPinAnswer(app, object, rv);
+  if (type == CKU_USER) NotePinAnswer(app, object, rv, m_userPinFlags);
+  if (type == CKU_SO) NotePinAnswer(app, object, rv, m_soPinFlags);
   if (rv != CKR_OK) return rv;
   m_loggedInUser = type;
   return CKR_OK;
 }
 
-void CPkcs15Token::NoteUserPinAnswer(SCPkcs15App* app, void* pin, CK_RV rv)
+void CPkcs15Token::NotePinAnswer(SCPkcs15App* app, void* pin, CK_RV rv, CK_FLAGS& flags)
 {
   if (rv == CKR_OK) {
-    m_userPinFlags = 0;
+    flags = 0;
     return;
   }
   if (rv != CKR_PIN_INCORRECT && rv != CKR_PIN_LOCKED) return;
-  if (rv == CKR_PIN_INCORRECT) m_userPinFlags |= CKF_USER_PIN_COUNT_LOW;
+  if (rv == CKR_PIN_INCORRECT) flags |= CKF_USER_PIN_COUNT_LOW;
   // The tries left, from a VERIFY without a PIN: it counts no try.
   const long left = rv == CKR_PIN_LOCKED ? SC_E_PIN_BLOCKED : app->GetPinStatus(pin);
-  m_userPinFlags &= ~(CKF_USER_PIN_FINAL_TRY | CKF_USER_PIN_LOCKED);
+  flags &= ~(CKF_USER_PIN_FINAL_TRY | CKF_USER_PIN_LOCKED);
   if (left == SC_E_PIN_BLOCKED)
-    m_userPinFlags |= CKF_USER_PIN_LOCKED;
+    flags |= CKF_USER_PIN_LOCKED;
   else if (left == 1)
-    m_userPinFlags |= CKF_USER_PIN_FINAL_TRY;
+    flags |= CKF_USER_PIN_FINAL_TRY;
+}
+
+namespace {
+
+// The try limit an IAS-ECC card keeps in its PIN object's control
+// parameters (tag 9A), read in the PIN's directory that the caller's VERIFY
+// selected; -1 where it tells none.
+long iasPinTryLimit(SCCard* card, const SCPkcs15AuthObject* pin)
+{
+  SCCard_IAS* ias = dynamic_cast<SCCard_IAS*>(card);
+  if (!ias || !pin->typeAttributes.wasPinReference) return -1;
+  const unsigned long ref = static_cast<unsigned long>(pin->typeAttributes.pinReference) & 0x7F;
+  SCFileHeader_IAS sdo(0xBF8100u | static_cast<unsigned>(ref));
+  if (ias->GetDataSdo(sdo, 0xA0, false) < 0) return -1;
+  unsigned int n = 0;
+  const unsigned char* limit = sdo.GetSdoDocpDataObject(0x9A, &n);
+  return limit && n == 1 && limit[0] > 0 ? static_cast<long>(limit[0]) : -1;
+}
+
+}  // namespace
+
+CK_FLAGS CPkcs15Token::PinCountFlags(SCCard* card, SCPkcs15App* app, void* pin, CK_FLAGS seen)
+{
+  if (!card || !app || !pin || !app->IsValidPinHandle(pin)) return seen;
+  long left = 0, limit = -1;
+  {
+    SCTransactionGuard guard(*card, true);
+    // A VERIFY without a PIN: the tries left, and no try counted.
+    left = app->GetPinStatus(pin);
+    if (left > 0) limit = iasPinTryLimit(card, static_cast<SCPkcs15AuthObject*>(pin));
+  }
+  // Verified in the card's present state: the last authentication succeeded.
+  if (left == SC_OK) return 0;
+  // No counter shown: what this process saw stands.
+  if (left < 0 && left != SC_E_PIN_BLOCKED) return seen;
+  CK_FLAGS flags = 0;
+  if (left == SC_E_PIN_BLOCKED)
+    flags = CKF_USER_PIN_LOCKED;
+  else if (left == 1)
+    flags = CKF_USER_PIN_FINAL_TRY;
+  // A wrong PIN since the last success: fewer tries left than the card's
+  // limit. Without the limit, a PIN blocked or left with one try had one
+  // (the module's PINs start with more than one try), and so had one this
+  // process saw fail.
+  const bool low = limit > 0 ? left < limit : flags != 0 || (seen & CKF_USER_PIN_COUNT_LOW) != 0;
+  return low ? flags | CKF_USER_PIN_COUNT_LOW : flags;
 }
 
 CK_RV CPkcs15Token::LoginContextSpecific(CK_OBJECT_HANDLE keyHandle, const CK_UTF8CHAR* pin, int pinLength)
@@ -595,8 +644,10 @@ CK_RV CPkcs15Token::ChangeOrUnblock(bool unblock, CK_OBJECT_HANDLE pinHandle, CK
   }
   ZeroizeMemory(both.data(), both.size());
   if (r >= 0) {
-    // An unblocked user PIN starts with all its tries.
-    if (unblock && pin == GetPinObjectByType(CKU_USER)) m_userPinFlags = 0;
+    // An unblocked PIN starts with all its tries, and so does a changed one
+    // (its old value verified).
+    if (pin == GetPinObjectByType(CKU_USER)) m_userPinFlags = 0;
+    if (pin == GetPinObjectByType(CKU_SO)) m_soPinFlags = 0;
     return CKR_OK;
   }
   if (!unblock) {

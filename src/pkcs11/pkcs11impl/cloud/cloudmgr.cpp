@@ -89,6 +89,7 @@ CPkcs11ColudManager::CPkcs11ColudManager(const std::string& path)
 
 CPkcs11ColudManager::~CPkcs11ColudManager()
 {
+  joinAbandonedCalls(true);
   dynamicToken.reset();
   sessions.clear();
   wipeString(lastSignPin);
@@ -222,6 +223,12 @@ void CPkcs11ColudManager::finishReleasedServices()
                         "the aborted call at the remote-signing service did not return: its client is left");
         static_cast<void>(client.release());
         wipeAll(open);
+        // The call that did not return may be a cancelled login's: its
+        // thread is left as well.
+        std::lock_guard<std::mutex> hold(abandonedMutex);
+        for (AbandonedCall& c : abandonedCalls)
+          if (c.thread.joinable()) c.thread.detach();
+        abandonedCalls.clear();
         return;
       }
     }
@@ -250,6 +257,9 @@ void CPkcs11ColudManager::finishReleasedServices()
   }
   wipeAll(open);
   if (ctx) mrvDeinit(ctx);
+  // The cancelled logins' calls have returned (the client's mutex was free):
+  // their threads end.
+  joinAbandonedCalls(true);
 }
 
 connector::TolvoServiceManager* CPkcs11ColudManager::currentSignServer()

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "src/pkcs11/pkcs11impl/cloud/cloudconfig.h"
@@ -29,6 +30,7 @@ struct MRVctx;
 class SignedCertificate;
 namespace connector {
 class TolvoServiceManager;
+struct TolvoOpenSessionInfo;
 class VardoServiceManager;
 struct TolvoSessionState;
 }  // namespace connector
@@ -339,6 +341,23 @@ private:
   // after the call. NoClient: the client is gone (nothing called).
   CallEnd callSignService(LoginWait* wait, const LoginLockHandover* handover,
                           const std::function<void(connector::TolvoServiceManager&)>& call);
+  // A login's openSignSession, on a thread of its own, the module's lock let
+  // go meanwhile: a cancel of the login ends its wait at once while the call
+  // goes on to the service's answer, which alone names the session the
+  // service opened for the login; that session is then closed. The answer
+  // in `rc` and `info` when the call ended before a cancel.
+  CallEnd openLoginSession(LoginWait& wait, const LoginLockHandover* handover, const std::string& devId,
+                           const std::string& pin, int& rc, connector::TolvoOpenSessionInfo& info);
+  // The threads of the openSignSession calls that cancelled logins left;
+  // `ended` is set as the thread's last step.
+  struct AbandonedCall {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> ended;
+  };
+  std::mutex abandonedMutex;
+  std::list<AbandonedCall> abandonedCalls;
+  // Joins the threads that have ended (all of them: waits for each).
+  void joinAbandonedCalls(bool all);
   // Under signServiceMutex: closes the wait's service session when the
   // login is cancelled or gives up.
   void closeLoginServiceSession(connector::TolvoServiceManager& client, LoginWait& wait);

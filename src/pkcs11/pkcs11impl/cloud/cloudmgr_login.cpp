@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <system_error>
 
 #include "Base64.h"
 #include "src/pkcs11/pkcs11impl/cloud/cloudmgr.h"
@@ -172,6 +173,9 @@ CK_RV CPkcs11ColudManager::signLogin(CK_SESSION_HANDLE handle, CK_USER_TYPE user
         logger.LogEntry(F, StateError, rc, "Connection error");
         return rc;
       }
+      // Only the service's answer that the PIN is wrong counts as a wrong
+      // PIN; every other failure is returned as it is.
+      if (rc != CKR_OK && rc != CKR_PIN_INCORRECT) return rc;
       ok = rc == CKR_OK;
     }
   }
@@ -288,6 +292,121 @@ CPkcs11ColudManager::CallEnd CPkcs11ColudManager::callSignService(
   return called ? CallEnd::Done : CallEnd::NoClient;
 }
 
+namespace {
+
+// One openSignSession call shared by the login and the thread that makes it.
+struct OpenCall {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  bool abandoned = false;
+  bool called = false;
+  int rc = connector::RC_FAILURE;
+  connector::TolvoOpenSessionInfo info;
+  // The thread's copy of the PIN, wiped once the request is sent.
+  std::string pin;
+  ~OpenCall() { wipeString(pin); }
+};
+
+}  // namespace
+
+CPkcs11ColudManager::CallEnd CPkcs11ColudManager::openLoginSession(LoginWait& wait,
+                                                                   const LoginLockHandover* handover,
+                                                                   const std::string& devId, const std::string& pin,
+                                                                   int& rc, connector::TolvoOpenSessionInfo& info)
+{
+  auto call = std::make_shared<OpenCall>();
+  call->pin = pin;
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  joinAbandonedCalls(false);
+  if (handover) handover->release();
+  std::thread worker;
+  try {
+    worker = std::thread([this, call, ended, devId] {
+      {
+        std::lock_guard<std::mutex> hold(signServiceMutex);
+        connector::TolvoServiceManager* client = currentSignServer();
+        int r = connector::RC_FAILURE;
+        connector::TolvoOpenSessionInfo got;
+        if (client) {
+          std::string description;
+          r = client->openSession(devId, call->pin, &description, got);
+        }
+        wipeString(call->pin);
+        bool abandoned;
+        {
+          std::lock_guard<std::mutex> hold(call->mutex);
+          call->done = true;
+          call->called = client != nullptr;
+          call->rc = r;
+          call->info = got;
+          abandoned = call->abandoned;
+        }
+        call->finished.notify_all();
+        // The login is gone: the session opened for it is closed at once.
+        if (abandoned && client && r == 0 && !got.internalId.empty()) {
+          std::string text;
+          const int closed = client->closeSignSession(got.internalId, text);
+          logger.LogEntry("openLoginSession", closed == 0 ? StateInfo : StateError,
+                          closed == 0 ? CKR_OK : CKR_GENERAL_ERROR,
+                          "the cancelled login's service session %s closed: %d %s",
+                          getSessionIDRepresentation(got.internalId, 2).c_str(), closed, text.c_str());
+        }
+      }
+      *ended = true;
+    });
+  } catch (const std::system_error&) {
+    if (handover && !handover->retake()) return CallEnd::LockLost;
+    return CallEnd::NoClient;
+  }
+  bool cancelled = false;
+  {
+    std::unique_lock<std::mutex> hold(call->mutex);
+    while (!call->done) {
+      if (loginCancelled(wait)) {
+        call->abandoned = true;
+        cancelled = true;
+        break;
+      }
+      // A cancel wakes no one here: it is seen within a slice.
+      call->finished.wait_for(hold, std::chrono::milliseconds(50));
+    }
+  }
+  bool called = true;
+  if (cancelled) {
+    std::lock_guard<std::mutex> hold(abandonedMutex);
+    abandonedCalls.push_back(AbandonedCall{std::move(worker), ended});
+  } else {
+    worker.join();
+    rc = call->rc;
+    info = call->info;
+    called = call->called;
+    if (rc == 0 && !info.internalId.empty()) {
+      std::lock_guard<std::mutex> hold(loginWaitMutex);
+      wait.serviceSession = info.internalId;
+    }
+  }
+  if (handover && !handover->retake()) return CallEnd::LockLost;
+  return called ? CallEnd::Done : CallEnd::NoClient;
+}
+
+void CPkcs11ColudManager::joinAbandonedCalls(bool all)
+{
+  std::list<AbandonedCall> done;
+  {
+    std::lock_guard<std::mutex> hold(abandonedMutex);
+    for (auto it = abandonedCalls.begin(); it != abandonedCalls.end();) {
+      if (all || *it->ended) {
+        done.splice(done.end(), abandonedCalls, it++);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (AbandonedCall& c : done)
+    if (c.thread.joinable()) c.thread.join();
+}
+
 CPkcs11ColudManager::CallEnd CPkcs11ColudManager::callSealService(
     const LoginLockHandover* handover, const std::function<void(connector::VardoServiceManager&)>& call)
 {
@@ -339,16 +458,9 @@ CK_RV CPkcs11ColudManager::openValidSession(CK_SESSION_HANDLE handle, CK_SLOT_ID
   const char* dev = devId.c_str();
   logger.LogEntry(F, StateInfo, CKR_OK, "Clearing session (%s)", dev);
   slot->sessionId.clear();
-  std::string description;
   connector::TolvoOpenSessionInfo info;
   int rc = connector::RC_FAILURE;
-  const CallEnd opened = callSignService(&wait, handover, [&](connector::TolvoServiceManager& c) {
-    rc = c.openSession(devId, pin, &description, info);
-    if (rc == 0 && !info.internalId.empty()) {
-      std::lock_guard<std::mutex> hold(loginWaitMutex);
-      wait.serviceSession = info.internalId;
-    }
-  });
+  const CallEnd opened = openLoginSession(wait, handover, devId, pin, rc, info);
   if (opened == CallEnd::LockLost) return CKR_CANT_LOCK;
   // Without the lock the slots may have been listed anew, the session
   // closed or the module finalised: the login goes on only where all stand.
@@ -364,7 +476,10 @@ CK_RV CPkcs11ColudManager::openValidSession(CK_SESSION_HANDLE handle, CK_SLOT_ID
   if (rc != 0) {
     logger.LogEntry(F, StateError, CKR_GENERAL_ERROR, "(%s)signServer login error = %s, number: %d", dev,
                     info.errorText.c_str(), rc);
-    if (rc == 2) return CKR_DEVICE_ERROR;
+    // No answer of the service (a refused connection, a TLS handshake that
+    // failed or never completed, a time-out): the device's error, never a
+    // PIN's answer.
+    if (rc == connector::RC_FAILURE || rc == connector::RC_SECURE_CHANNEL) return CKR_DEVICE_ERROR;
     if (rc == 53) return CKR_PIN_INCORRECT;
     lastError = rc;
     return CKR_GENERAL_ERROR;

@@ -166,6 +166,13 @@ CK_RV CPkcs11ColudManager::sealLogin(CK_SESSION_HANDLE handle, CK_USER_TYPE user
           return CKR_CANT_LOCK;
         return CKR_SESSION_HANDLE_INVALID;
       }
+      // No answer of the service (a refused connection, a TLS handshake
+      // that failed or never completed, a time-out): the device's error;
+      // the sessions stay as they were.
+      if (rc == connector::RC_FAILURE || rc == connector::RC_SECURE_CHANNEL) {
+        logger.LogEntry(F, StateError, CKR_DEVICE_ERROR, "sealServer login error = %s", text.c_str());
+        return CKR_DEVICE_ERROR;
+      }
       if (rc != 0) {
         logger.LogEntry(F, StateError, CKR_GENERAL_ERROR, "sealServer login error = %s", text.c_str());
         lastError = rc;

@@ -263,6 +263,12 @@ void ServiceManager::endCall()
   soap_destroy(m_soap);
   soap_end(m_soap);
   m_soap->fault = nullptr;
+  // The runtime's buffers keep the last request as sent (its PIN or
+  // password with it) where no answer came to overwrite it: a failed,
+  // cancelled or timed-out call leaves nothing behind.
+  ZeroizeMemory(m_soap->buf, sizeof m_soap->buf);
+  ZeroizeMemory(m_soap->msgbuf, sizeof m_soap->msgbuf);
+  ZeroizeMemory(m_soap->tmpbuf, sizeof m_soap->tmpbuf);
   // A call that gets no reply must not read the last one's.
   replycapture::forget(m_soap);
 }

@@ -78,6 +78,7 @@ public:
   const std::string& getProxyHost() const { return m_proxyHost; }
   int getProxyPort() const { return m_proxyPort; }
   SoapCryptCtx* getTransport() const { return m_transport; }
+  const struct soap* getRuntime() const { return m_soap; }
 
 protected:
   // "invalid address" unless `url` is an https address; the result begins

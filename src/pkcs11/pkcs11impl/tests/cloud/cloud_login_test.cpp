@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <memory>
+
+#include <stdsoap2.h>
 
 #include "src/pkcs11/pkcs11impl/tests/cloud/cloud_fixture.h"
 #include "src/pkcs11/pkcs11impl/cloud/tolvoconnector.h"
@@ -97,12 +100,14 @@ TEST(CloudSignLogin, OutcomesOfTheAcceptanceWait)
     {"Rejected", "reject", {}, 120, 0, CKR_FUNCTION_CANCELED, 1, 0, 0},
     {"TimedOut", "timeout", {}, 120, 0, CKR_FUNCTION_CANCELED, 1, 0, 0},
     {"WrongPin", "accept", {"--pin", "9999"}, 120, 0, CKR_PIN_INCORRECT, 1, 2, 0},
-    {"ErrorState", "other", {}, 120, 0, CKR_PIN_INCORRECT, 1, 2, 0},
+    // A session state the module does not know is no answer about the PIN.
+    {"ErrorState", "other", {}, 120, 0, CKR_FUNCTION_FAILED, 1, 0, 0},
     {"WaitLimit", "accept", {"--polls", "1000"}, 24, 0, CKR_FUNCTION_CANCELED, 24, 0, 0},
     // Each pause counts against the limit: 3 seconds at 1-second pauses.
     {"WaitLimitCountsThePauses", "accept", {"--polls", "1000"}, 3, 1, CKR_FUNCTION_CANCELED, 3, 0, 0},
     {"WrongKeyPassword", "fault:e=WRONG_KEY_PSWD/bad", {}, 120, 0, CKR_PIN_INCORRECT, 0, 2, 0},
-    {"AccountFault", "fault:e=ACCOUNT_NOT_FOUND/none", {}, 120, 0, CKR_PIN_INCORRECT, 0, 2, 30},
+    // The service's refusal for another reason than the PIN.
+    {"AccountFault", "fault:e=ACCOUNT_NOT_FOUND/none", {}, 120, 0, CKR_GENERAL_ERROR, 0, 0, 30},
     {"FaultWithoutDetail", "nodetail", {}, 120, 0, CKR_DEVICE_ERROR, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -131,6 +136,66 @@ TEST(CloudSignLogin, OutcomesOfTheAcceptanceWait)
       EXPECT_EQ(m.state(other), CKS_RW_PUBLIC_SESSION);
     }
     EXPECT_EQ(m.mgr.lastSignPin, c.rv == CKR_OK ? "1234" : "");
+  }
+}
+
+// Whether the PIN's text is anywhere in the signing client's runtime buffers
+// (the request as sent stays there where no answer overwrote it).
+bool runtimeHolds(const novaricloud::CPkcs11ColudManager& mgr, const std::string& pin)
+{
+  const soap* s = mgr.signServer ? mgr.signServer->getRuntime() : nullptr;
+  if (!s) return false;
+  for (const auto& area : {std::string(s->buf, sizeof s->buf), std::string(s->msgbuf, sizeof s->msgbuf),
+                           std::string(s->tmpbuf, sizeof s->tmpbuf)})
+    if (area.find(pin) != std::string::npos) return true;
+  return false;
+}
+
+// A service that is not there is no answer about the PIN: a connection
+// refused, a service that takes the connection and never answers the
+// ClientHello, a request never answered are device errors, never
+// CKR_PIN_INCORRECT, and the sessions stay as they were. Only the service's
+// own answer that the PIN is wrong is CKR_PIN_INCORRECT. No copy of the PIN
+// stays in the client's buffers after any of them.
+TEST(CloudSignLogin, ServiceFaultsAreDeviceErrorsAndLeaveNoPinBehind)
+{
+  enum Where { Refused, StalledHandshake, Silent, WrongPin };
+  struct Case {
+    const char* name;
+    Where where;
+    CK_RV rv;
+    unsigned pinState;
+  } cases[] = {
+    {"RefusedConnection", Refused, CKR_DEVICE_ERROR, 0},
+    {"HandshakeNeverCompletes", StalledHandshake, CKR_DEVICE_ERROR, 0},
+    {"RequestNeverAnswered", Silent, CKR_DEVICE_ERROR, 0},
+    {"WrongPin", WrongPin, CKR_PIN_INCORRECT, 2},
+  };
+  const std::string pin = "731946";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The double serves the silent and the wrong-PIN cases; the others go to
+    // a loopback port that is closed, or open and never read.
+    Double d(c.where == WrongPin ? std::vector<std::string>{"--pin", "9999"} : std::vector<std::string>{});
+    uint16_t port = 0;
+    std::unique_ptr<tlspeer::Socket> listener(new tlspeer::Socket(tlspeer::Socket::listenLoopback(port)));
+    if (c.where == Refused) listener.reset();
+    std::string text = signConfig(d, c.where == Silent ? "silent" : "accept");
+    if (c.where == Refused || c.where == StalledHandshake) {
+      const std::string url = d.url("/sign");
+      text.replace(text.find(url), url.size(), "https://localhost:" + std::to_string(port) + "/sign");
+    }
+    Manager m(text);
+    ASSERT_TRUE(m.mgr.signServer) << "no client";
+    m.mgr.signServer->setTimeouts(2, 2);
+    m.mgr.sessionPollInterval = 0;
+    const CK_SESSION_HANDLE h = m.open(2);
+    EXPECT_EQ(loginWith(m, h, pin), c.rv);
+    EXPECT_EQ(m.mgr.sessions[h].pinState, c.pinState);
+    EXPECT_EQ(m.state(h), CKS_RO_PUBLIC_SESSION);
+    EXPECT_TRUE(m.mgr.getSlot(2)->sessionId.empty());
+    EXPECT_EQ(m.mgr.lastSignPin, "");
+    EXPECT_FALSE(runtimeHolds(m.mgr, pin));
   }
 }
 
@@ -470,6 +535,34 @@ TEST(CloudSeal, Failures)
     EXPECT_EQ(m.mgr.sessions[h].pinState, 2u);
     EXPECT_EQ(m.state(h), CKS_RW_PUBLIC_SESSION);
     EXPECT_TRUE(m.mgr.getSlot(2)->sessionId.empty());
+  }
+}
+
+// The seal service not there: a refused connection and a service that takes
+// the connection and never answers the ClientHello are device errors; the
+// session stays as it was and the client's buffers hold no password.
+TEST(CloudSeal, ServiceNotAnsweringIsADeviceError)
+{
+  for (const bool listening : {false, true}) {
+    SCOPED_TRACE(listening ? "HandshakeNeverCompletes" : "RefusedConnection");
+    SealSetup s;
+    Double d({});
+    uint16_t port = 0;
+    std::unique_ptr<tlspeer::Socket> listener(new tlspeer::Socket(tlspeer::Socket::listenLoopback(port)));
+    if (!listening) listener.reset();
+    std::string text = s.config(d, "key1");
+    const std::string url = d.url("/seal");
+    text.replace(text.find(url), url.size(), "https://localhost:" + std::to_string(port) + "/seal");
+    Manager m(text);
+    ASSERT_TRUE(m.mgr.sealServer) << "no client";
+    m.mgr.sealServer->setTimeouts(2, 2);
+    const CK_SESSION_HANDLE h = m.open(2, true);
+    EXPECT_EQ(m.login(h, s.pin), CKR_DEVICE_ERROR);
+    EXPECT_EQ(m.mgr.sessions[h].pinState, 0u);
+    EXPECT_EQ(m.state(h), CKS_RW_PUBLIC_SESSION);
+    EXPECT_TRUE(m.mgr.getSlot(2)->sessionId.empty());
+    const soap* runtime = m.mgr.sealServer->getRuntime();
+    EXPECT_EQ(std::string(runtime->buf, sizeof runtime->buf).find(s.lower), std::string::npos);
   }
 }
 

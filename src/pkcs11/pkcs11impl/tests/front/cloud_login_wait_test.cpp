@@ -18,6 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include <stdsoap2.h>
+
+#include "src/pkcs11/pkcs11impl/cloud/tolvoconnector.h"
 #include "src/pkcs11/pkcs11impl/front/app.h"
 #include "src/pkcs11/pkcs11impl/tests/cloud/cloud_fixture.h"
 #include "src/pkcs11/pkcs11impl/tests/cloud/soapdoubles/cloud_double_launcher.h"
@@ -270,9 +273,9 @@ TEST_F(CloudLoginWait, ApprovalAfterTheSlotsWereListedAnew)
 
 // The service stalls on the login's openSignSession (until the test lets it
 // go). Meanwhile the module answers other calls, and a close of the login's
-// session or slot cancels the login at once: its call gives up the
-// connection while the service still holds the request, and nothing of the
-// login is polled.
+// session or slot cancels the login at once, while the service still holds
+// the request; the session the service opened for the login (its answer
+// names it) is closed there, and nothing of the login is polled.
 TEST_F(CloudLoginWait, StalledServiceCallHoldsNoLockAndCancelEndsIt)
 {
   struct Case {
@@ -329,13 +332,21 @@ TEST_F(CloudLoginWait, StalledServiceCallHoldsNoLockAndCancelEndsIt)
     worker.join();
     EXPECT_EQ(rv.load(), CKR_FUNCTION_CANCELED);
     EXPECT_TRUE(service->lines("RELEASED ").empty()) << "the cancelled login waited for the service's answer";
-    EXPECT_FALSE(tlspeer::waitForLine(service->log, "CLIENT CLOSED openSignSession", 20000).empty())
-      << suitetest::readFile<std::string>(service->log);
     suitetest::writeFile(release, "go");
+    EXPECT_FALSE(tlspeer::waitForLine(service->log, "REQUEST closeSignSession", 20000).empty())
+      << suitetest::readFile<std::string>(service->log);
+    EXPECT_EQ(service->lines("REQUEST closeSignSession "), std::vector<std::string>{"sessionHsmId=int-stall"})
+      << suitetest::readFile<std::string>(service->log);
     EXPECT_EQ(polls("int-stall"), 0) << "the cancelled login polled the service";
 
-    // The module works on: the other token logs in.
+    // The module works on: the other token logs in. No copy of the PIN is
+    // left in the client's buffers by the cancelled login or this one.
     EXPECT_EQ(login(other), CKR_OK);
+    const soap* runtime = app->GetCloudManager().signServer->getRuntime();
+    for (const std::string& area : {std::string(runtime->buf, sizeof runtime->buf),
+                                   std::string(runtime->msgbuf, sizeof runtime->msgbuf),
+                                   std::string(runtime->tmpbuf, sizeof runtime->tmpbuf)})
+      EXPECT_EQ(area.find("1234"), std::string::npos);
     EXPECT_EQ(app->Finalize(nullptr), CKR_OK);
     app.reset();
   }

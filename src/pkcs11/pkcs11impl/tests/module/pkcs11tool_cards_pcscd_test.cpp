@@ -182,6 +182,7 @@ protected:
   static std::string path(const std::string& name) { return h.dir + "/" + name; }
 
   void RunRows(const CardKind& c);
+  void PinFlagRows(const CardKind& c, const char* wrongSo, const char* rightSo, CK_FLAGS outside);
 
   personalised::Card card;
   // The IAS-ECC card's PIN directory names its PUK as well.
@@ -1435,6 +1436,112 @@ TEST_F(ToolCardsPcscd, IasPinFlagsFollowTheTriesLeft)
   EXPECT_EQ(flags(), 0u);
   EXPECT_EQ(client.Login(CKU_USER, "5678"), CKR_OK);
   EXPECT_EQ(flags(), 0u);
+}
+
+// The PIN flags are the token's, not a session's: each PIN is tried in a
+// session of its own (open, login, close), and the flags are read in a new
+// session, by a fresh C_Initialize and by another process (pkcs11-tool -T),
+// from the card's counter. COUNT_LOW: a wrong PIN since the last successful
+// login; FINAL_TRY: one try left; LOCKED: blocked. The SO PIN's flags the
+// same. `outside` is what a fresh C_Initialize and another process can know:
+// all of it on a card that tells its try limit as well as its counter; on
+// one that tells only its counter, FINAL_TRY and LOCKED (COUNT_LOW with one
+// wrong PIN of three needs the limit).
+void ToolCardsPcscd::PinFlagRows(const CardKind& c, const char* wrongSo, const char* rightSo, CK_FLAGS outside)
+{
+  const CK_FLAGS soCountLow = 0x00100000UL, soFinalTry = 0x00200000UL, soLocked = 0x00400000UL;
+  const CK_FLAGS pinFlags =
+      CKF_USER_PIN_COUNT_LOW | CKF_USER_PIN_FINAL_TRY | CKF_USER_PIN_LOCKED | soCountLow | soFinalTry | soLocked;
+  // One login in a session of its own (none without a PIN), then the flags
+  // in a new session of the same module.
+  auto tryPin = [&](CK_USER_TYPE who, const char* pin, CK_RV* rv) {
+    Client client;
+    client.Open();
+    CK_SESSION_INFO si;
+    EXPECT_EQ(client.f->C_GetSessionInfo(client.session, &si), CKR_OK);
+    if (pin) {
+      *rv = client.Login(who, pin);
+      if (*rv == CKR_OK) EXPECT_EQ(client.f->C_Logout(client.session), CKR_OK);
+    }
+    EXPECT_EQ(client.f->C_CloseSession(client.session), CKR_OK);
+    CK_SESSION_HANDLE s = 0;
+    EXPECT_EQ(client.f->C_OpenSession(si.slotID, CKF_SERIAL_SESSION, nullptr, nullptr, &s), CKR_OK);
+    CK_TOKEN_INFO ti;
+    EXPECT_EQ(client.f->C_GetTokenInfo(si.slotID, &ti), CKR_OK);
+    EXPECT_EQ(client.f->C_CloseSession(s), CKR_OK);
+    return ti.flags & pinFlags;
+  };
+  // The flags after a fresh C_Initialize, with no session.
+  auto afterInitialize = [&] {
+    Client fresh;
+    fresh.Open();
+    CK_SESSION_INFO si;
+    EXPECT_EQ(fresh.f->C_GetSessionInfo(fresh.session, &si), CKR_OK);
+    EXPECT_EQ(fresh.f->C_CloseSession(fresh.session), CKR_OK);
+    CK_TOKEN_INFO ti;
+    EXPECT_EQ(fresh.f->C_GetTokenInfo(si.slotID, &ti), CKR_OK);
+    return ti.flags & pinFlags;
+  };
+  // pkcs11-tool's names of the flags on its "token flags" line.
+  auto inOtherProcess = [&] {
+    const std::string out = tool("-T");
+    const std::size_t at = out.find("token flags");
+    EXPECT_NE(at, std::string::npos) << out;
+    const std::string line = at == std::string::npos ? "" : out.substr(at, out.find('\n', at) - at);
+    CK_FLAGS f = 0;
+    if (line.find("user PIN count low") != std::string::npos) f |= CKF_USER_PIN_COUNT_LOW;
+    if (line.find("final user PIN try") != std::string::npos) f |= CKF_USER_PIN_FINAL_TRY;
+    if (line.find("user PIN locked") != std::string::npos) f |= CKF_USER_PIN_LOCKED;
+    if (line.find("SO PIN count low") != std::string::npos) f |= soCountLow;
+    if (line.find("final SO PIN try") != std::string::npos) f |= soFinalTry;
+    if (line.find("SO PIN locked") != std::string::npos) f |= soLocked;
+    return f;
+  };
+  struct Step {
+    const char* what;
+    CK_USER_TYPE who;
+    const char* pin;
+    CK_RV rv;
+    CK_FLAGS flags;  // the PIN flags after the step
+  };
+  const CK_FLAGS blocked = CKF_USER_PIN_COUNT_LOW | CKF_USER_PIN_LOCKED;
+  std::vector<Step> steps = {
+      {"fresh card", CKU_USER, nullptr, CKR_OK, 0},
+      {"one wrong PIN", CKU_USER, "0000", CKR_PIN_INCORRECT, CKF_USER_PIN_COUNT_LOW},
+      {"right PIN", CKU_USER, c.userPin, CKR_OK, 0},
+      {"wrong PIN after the right one", CKU_USER, "0000", CKR_PIN_INCORRECT, CKF_USER_PIN_COUNT_LOW},
+      {"two wrong PINs", CKU_USER, "0000", CKR_PIN_INCORRECT, CKF_USER_PIN_COUNT_LOW | CKF_USER_PIN_FINAL_TRY},
+      {"three wrong PINs", CKU_USER, "0000", CKR_PIN_INCORRECT, blocked},
+      {"right PIN when blocked", CKU_USER, c.userPin, CKR_PIN_LOCKED, blocked},
+  };
+  if (wrongSo) {
+    steps.push_back({"wrong SO PIN", CKU_SO, wrongSo, CKR_PIN_INCORRECT, blocked | soCountLow});
+    steps.push_back({"right SO PIN", CKU_SO, rightSo, CKR_OK, blocked});
+  }
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    CK_RV rv = CKR_OK;
+    EXPECT_EQ(tryPin(s.who, s.pin, &rv), s.flags) << std::hex << "in a new session";
+    EXPECT_EQ(rv, s.rv);
+    EXPECT_EQ(afterInitialize() & outside, s.flags & outside) << std::hex << "after C_Initialize";
+    EXPECT_EQ(inOtherProcess() & outside, s.flags & outside) << std::hex << "in pkcs11-tool";
+  }
+}
+
+TEST_F(ToolCardsPcscd, IasPinFlagsStayWithTheTokenAcrossSessionsAndProcesses)
+{
+  iasPuk = true;
+  ASSERT_NO_FATAL_FAILURE(Personalise(kIasWithPuk));
+  PinFlagRows(kIasWithPuk, "87654321", "12345678", ~0UL);
+}
+
+// The SetCOS 4.4.1 card tells the tries left, not its limit.
+TEST_F(ToolCardsPcscd, SetcosPinFlagsStayWithTheTokenAcrossSessionsAndProcesses)
+{
+  const CardKind c = {"SetCOS 4.4.1", Kind::Setcos441, {"setcos441-blank"}, "0x10000018", "4711", 1024, "45",
+                      "card1024.pub", "", "", "", ""};
+  ASSERT_NO_FATAL_FAILURE(Personalise(c));
+  PinFlagRows(c, nullptr, nullptr, CKF_USER_PIN_FINAL_TRY | CKF_USER_PIN_LOCKED);
 }
 
 }  // namespace
