@@ -12,14 +12,13 @@
 
 #include <atomic>
 #include <memory>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "actions/MVWorkerAction.h"
 #include "cards/PinDialog.h"
 #include "cards/Pkcs11Utils.h"
 #include "engine/MVSecret.h"
+#include "engine/MVWorkerThreads.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "mainwindow/OverrideCursor.h"
 #include "rezede/RezedeificationManager.h"
@@ -177,14 +176,12 @@ int loginOnPhoneApproval(const QString& pin)
   confirm.setFixedSize(confirm.layout()->sizeHint());
 
   MVWorkerAction action([login](const std::atomic<bool>& cancelled) { login->run(cancelled); });
-  // The close goes to the module from a thread of its own: the window never
-  // waits for the module's lock (only when no thread can start, it does).
+  // The close goes to the module from a thread of its own, joined by the
+  // program's end: the window never waits for the module's lock (only when
+  // no thread can start, it does).
   action.setCanceller([login] {
-    try {
-      std::thread([login] { login->endSession(); }).detach();
-    } catch (const std::system_error&) {
+    if (!mvworkers::start([login] { login->endSession(); }))
       login->endSession();
-    }
   });
   QEventLoop loop;
   QObject::connect(&action, &MVWorkerAction::finished, &loop, &QEventLoop::quit);
