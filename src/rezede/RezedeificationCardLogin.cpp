@@ -32,6 +32,10 @@ constexpr int kCardPin1 = 32;
 // How long a cancelled remote-signing login may take to end before it is
 // abandoned: the module ends its wait at once when its session closes.
 constexpr int kLoginGraceMs = 500;
+// The same for a login with a PIN held already, which works on the
+// program's shared door to the module: the GUI thread waits longer before it
+// goes on without it.
+constexpr int kHeldLoginGraceMs = 5000;
 
 bool answeredYes(const QString& text)
 {
@@ -206,6 +210,38 @@ int loginOnPhoneApproval(const QString& pin)
 
 }  // namespace
 
+int RezedeificationManager::loginWithHeldPin(const QString& pin)
+{
+  // The worker's own copy of the PIN, wiped when the last holder lets it go
+  // (the caller wipes its own after a failure, even while an abandoned login
+  // still runs).
+  struct Held {
+    QString pin;
+    std::atomic<int> rc{Pkcs11Utils::P11R_GENERAL_ERROR};
+    ~Held() { mvWipe(pin); }
+  };
+  const auto held = std::make_shared<Held>();
+  mvAppendCopy(held->pin, pin);
+  // A remote-signing token's module asks its service, which may wait for
+  // the phone: the login runs on a worker behind the wait box, whose cancel
+  // closes the login's session (from a thread of its own, so that the window
+  // never waits for the module's lock).
+  const MVWaitResult ran = mvRunWithWait(
+      nullptr,
+      [held](const std::atomic<bool>&) {
+        held->rc.store(Pkcs11Utils::Instance().login(held->pin, CKU_USER));
+        mvWipe(held->pin);
+      },
+      [] {
+        if (!mvworkers::start([] { Pkcs11Utils::Instance().endPendingLogin(); }))
+          Pkcs11Utils::Instance().endPendingLogin();
+      },
+      nullptr, kHeldLoginGraceMs);
+  if (ran == MVWaitResult::Cancelled)
+    cancelled();
+  return held->rc.load();
+}
+
 void RezedeificationManager::loginToCard(int cardType)
 {
   if (cardType != RezedeificationParameters::OLD_CARD && cardType != RezedeificationParameters::NEW_CARD)
@@ -223,7 +259,7 @@ void RezedeificationManager::loginToCard(int cardType)
   // A known PIN that logs in becomes the carrier's PIN for the run's later
   // logins too (the writes log in with it after the known copy is erased).
   if (const QString& pin = !typed.isEmpty() ? typed : known; !pin.isEmpty()) {
-    if (p11.login(pin, CKU_USER) == Pkcs11Utils::P11R_OK) {
+    if (loginWithHeldPin(pin) == Pkcs11Utils::P11R_OK) {
       if (typed.isEmpty())
         mvAppendCopy(typed, known);
       loggedIn = true;
