@@ -4,7 +4,7 @@
 // per-thread random generators have been made on) is stopped and joined by
 // the engine's end, and by the application's end in a process where the
 // engine outlives the application object (as in the signer's main). After
-// the application's end no thread but the main one is left, and the leak
+// the application's end no thread the process made is left, and the leak
 // check at the process's exit, with no suppressions, reports nothing.
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QStringList>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "actions/MVWorkerAction.h"
 #include "engine/MVWorkerThreads.h"
@@ -38,10 +41,7 @@ constexpr int kCancelledCall = 165;
 
 bool threadExists(long tid) { return QDir(QStringLiteral("/proc/self/task/%1").arg(tid)).exists(); }
 
-int threadCount()
-{
-  return static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
-}
+QStringList threads() { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot); }
 
 // A core context with the seal service at `url` and its password, whose
 // calls wait far longer than any end does.
@@ -118,9 +118,15 @@ TEST(WorkerEnd, TheEnginesEndStopsAndWaitsForAnAbandonedStepInAStalledCall)
 
 // The child's half of the application's end: the engine first, the
 // application object inside its life, as main() builds them. Reports
-// "step RC", "step thread left 0|1" and "threads N".
+// "step RC", "step thread left 0|1" and "threads N", the threads besides
+// those the process had before (the main one, a sanitizer's own), each also
+// with its name.
 TEST(WorkerEnd, DISABLED_ChildApplicationEnd)
 {
+  // A sanitizer that starts a thread of its own with the process's first one
+  // (ThreadSanitizer's background thread) has done so before the count.
+  std::thread([] {}).join();
+  const QStringList before = threads();
   guitest::StalledServer stalled;
   ASSERT_GT(stalled.port(), 0);
   StalledSealCtx core(stalled.url("/seal"));
@@ -137,8 +143,16 @@ TEST(WorkerEnd, DISABLED_ChildApplicationEnd)
     }
     engine.ctx = nullptr;
   }
+  int added = 0;
+  for (const QString& t : threads())
+    if (!before.contains(t)) {
+      ++added;
+      QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(t));
+      if (comm.open(QIODevice::ReadOnly))
+        std::printf("thread %s left: %s", qPrintable(t), comm.readAll().constData());
+    }
   std::printf("step %d\nstep thread left %d\nthreads %d\n", seen->rc.load(),
-              threadExists(seen->tid.load()) ? 1 : 0, threadCount());
+              threadExists(seen->tid.load()) ? 1 : 0, added);
   std::fflush(stdout);
 }
 
@@ -168,7 +182,7 @@ TEST(WorkerEnd, TheApplicationsEndStopsAndJoinsAnAbandonedStepInAStalledCall)
   EXPECT_NE(std::string::npos, output.find("[  PASSED  ] 1 test")) << output;
   EXPECT_NE(std::string::npos, output.find("step " + std::to_string(kCancelledCall) + "\n")) << output;
   EXPECT_NE(std::string::npos, output.find("step thread left 0\n")) << output;
-  EXPECT_NE(std::string::npos, output.find("threads 1\n")) << output;
+  EXPECT_NE(std::string::npos, output.find("threads 0\n")) << output;
   EXPECT_EQ(std::string::npos, output.find("LeakSanitizer")) << output;
 }
 
