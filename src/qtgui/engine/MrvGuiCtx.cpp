@@ -219,7 +219,7 @@ MrvGuiCtx::~MrvGuiCtx()
   if (!waitForWorkers(workerEndWaitMs))
     logInfo("MrvGuiCtx::~MrvGuiCtx a task worker is still running");
   // So does a window's step on a worker (MVWorkerAction), also one its
-  // window abandoned: it is told to stop and joined.
+  // window abandoned: it is told to stop and waited for.
   if (!mvworkers::endJobs(workerEndWaitMs))
     logInfo("MrvGuiCtx::~MrvGuiCtx a worker's step is still running");
   if (mrvGuiCtx == this)
