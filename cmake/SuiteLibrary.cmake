@@ -310,34 +310,18 @@ function(suite_library target folder)
     # (SUITE_TEST_PROPERTIES) and name tests that run alone (SUITE_SERIAL_TESTS,
     # a GoogleTest filter, with SUITE_SERIAL_PROPERTIES), e.g. those that write
     # fixed system paths.
-    # SUITE_FULL_STACK_TESTS (a filter) names tests whose allocations are
-    # recorded with full stacks, so that the leak check's suppressions of
-    # third-party libraries built without frame pointers can match them.
     set(SUITE_TEST_PROPERTIES)
     set(SUITE_SERIAL_TESTS)
     set(SUITE_SERIAL_PROPERTIES)
-    set(SUITE_FULL_STACK_TESTS)
     if(EXISTS ${dir}/tests/discovery.cmake)
       include(${dir}/tests/discovery.cmake)
     endif()
-    if(SUITE_FULL_STACK_TESTS)
-      gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-        TEST_FILTER "${SUITE_FULL_STACK_TESTS}-*DISABLED_*" PROPERTIES TIMEOUT 600 ${SUITE_TEST_PROPERTIES}
-        ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0")
-    endif()
     if(SUITE_SERIAL_TESTS)
-      set(_others "${SUITE_SERIAL_TESTS}")
-      if(SUITE_FULL_STACK_TESTS)
-        string(APPEND _others ":${SUITE_FULL_STACK_TESTS}")
-      endif()
       gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-        TEST_FILTER "-*DISABLED_*:${_others}" PROPERTIES TIMEOUT 600 ${SUITE_TEST_PROPERTIES})
+        TEST_FILTER "-*DISABLED_*:${SUITE_SERIAL_TESTS}" PROPERTIES TIMEOUT 600 ${SUITE_TEST_PROPERTIES})
       gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
         TEST_FILTER "${SUITE_SERIAL_TESTS}-*DISABLED_*" PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE ${SUITE_TEST_PROPERTIES}
         ${SUITE_SERIAL_PROPERTIES})
-    elseif(SUITE_FULL_STACK_TESTS)
-      gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-        TEST_FILTER "-*DISABLED_*:${SUITE_FULL_STACK_TESTS}" PROPERTIES TIMEOUT 600 ${SUITE_TEST_PROPERTIES})
     else()
       suite_discover_tests(${target}_tests PROPERTIES TIMEOUT 600 ${SUITE_TEST_PROPERTIES})
     endif()

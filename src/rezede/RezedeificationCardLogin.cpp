@@ -12,14 +12,13 @@
 
 #include <atomic>
 #include <memory>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "actions/MVWorkerAction.h"
 #include "cards/PinDialog.h"
 #include "cards/Pkcs11Utils.h"
 #include "engine/MVSecret.h"
+#include "engine/MVWorkerThreads.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "mainwindow/OverrideCursor.h"
 #include "rezede/RezedeificationManager.h"
@@ -33,6 +32,10 @@ constexpr int kCardPin1 = 32;
 // How long a cancelled remote-signing login may take to end before it is
 // abandoned: the module ends its wait at once when its session closes.
 constexpr int kLoginGraceMs = 500;
+// The same for a login with a PIN held already, which works on the
+// program's shared door to the module: the GUI thread waits longer before it
+// goes on without it.
+constexpr int kHeldLoginGraceMs = 5000;
 
 bool answeredYes(const QString& text)
 {
@@ -177,14 +180,12 @@ int loginOnPhoneApproval(const QString& pin)
   confirm.setFixedSize(confirm.layout()->sizeHint());
 
   MVWorkerAction action([login](const std::atomic<bool>& cancelled) { login->run(cancelled); });
-  // The close goes to the module from a thread of its own: the window never
-  // waits for the module's lock (only when no thread can start, it does).
+  // The close goes to the module from a thread of its own, joined by the
+  // program's end: the window never waits for the module's lock (only when
+  // no thread can start, it does).
   action.setCanceller([login] {
-    try {
-      std::thread([login] { login->endSession(); }).detach();
-    } catch (const std::system_error&) {
+    if (!mvworkers::start([login] { login->endSession(); }))
       login->endSession();
-    }
   });
   QEventLoop loop;
   QObject::connect(&action, &MVWorkerAction::finished, &loop, &QEventLoop::quit);
@@ -209,6 +210,38 @@ int loginOnPhoneApproval(const QString& pin)
 
 }  // namespace
 
+int RezedeificationManager::loginWithHeldPin(const QString& pin)
+{
+  // The worker's own copy of the PIN, wiped when the last holder lets it go
+  // (the caller wipes its own after a failure, even while an abandoned login
+  // still runs).
+  struct Held {
+    QString pin;
+    std::atomic<int> rc{Pkcs11Utils::P11R_GENERAL_ERROR};
+    ~Held() { mvWipe(pin); }
+  };
+  const auto held = std::make_shared<Held>();
+  mvAppendCopy(held->pin, pin);
+  // A remote-signing token's module asks its service, which may wait for
+  // the phone: the login runs on a worker behind the wait box, whose cancel
+  // closes the login's session (from a thread of its own, so that the window
+  // never waits for the module's lock).
+  const MVWaitResult ran = mvRunWithWait(
+      nullptr,
+      [held](const std::atomic<bool>&) {
+        held->rc.store(Pkcs11Utils::Instance().login(held->pin, CKU_USER));
+        mvWipe(held->pin);
+      },
+      [] {
+        if (!mvworkers::start([] { Pkcs11Utils::Instance().endPendingLogin(); }))
+          Pkcs11Utils::Instance().endPendingLogin();
+      },
+      nullptr, kHeldLoginGraceMs);
+  if (ran == MVWaitResult::Cancelled)
+    cancelled();
+  return held->rc.load();
+}
+
 void RezedeificationManager::loginToCard(int cardType)
 {
   if (cardType != RezedeificationParameters::OLD_CARD && cardType != RezedeificationParameters::NEW_CARD)
@@ -226,7 +259,7 @@ void RezedeificationManager::loginToCard(int cardType)
   // A known PIN that logs in becomes the carrier's PIN for the run's later
   // logins too (the writes log in with it after the known copy is erased).
   if (const QString& pin = !typed.isEmpty() ? typed : known; !pin.isEmpty()) {
-    if (p11.login(pin, CKU_USER) == Pkcs11Utils::P11R_OK) {
+    if (loginWithHeldPin(pin) == Pkcs11Utils::P11R_OK) {
       if (typed.isEmpty())
         mvAppendCopy(typed, known);
       loggedIn = true;

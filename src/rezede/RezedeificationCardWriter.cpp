@@ -131,7 +131,7 @@ void RezedeificationManager::saveCertToCard(const SignedCertificate& certificate
     mainSession.hold(loginToBaseToken(m_oldToken.label));
   }
   Pkcs11Utils& p11 = Pkcs11Utils::Instance();
-  const int loginRc = p11.login(newCard ? m_newCardPin : m_oldCardPin, CKU_USER);
+  const int loginRc = loginWithHeldPin(newCard ? m_newCardPin : m_oldCardPin);
   if (loginRc != Pkcs11Utils::P11R_OK) {
     logger()->error("RezedeificationManager::saveCertToCard(). login Error: " + std::to_string(loginRc));
     throw RezedeificationException(tr("Nie udało się zalogować."));
@@ -199,7 +199,7 @@ void RezedeificationManager::replaceCertificate(const SignedCertificate& oldCert
   else
     mainSession.hold(loginToBaseToken(signatureToken));
   Pkcs11Utils& p11 = Pkcs11Utils::Instance();
-  if (p11.login(m_oldCardPin, CKU_USER) != Pkcs11Utils::P11R_OK)
+  if (loginWithHeldPin(m_oldCardPin) != Pkcs11Utils::P11R_OK)
     throw RezedeificationException(tr("Wystąpił błąd podczas logowania do karty."));
   // These cards take the renewed certificate only once the old one is gone.
   // A refused write puts the old certificate back, so the card is never left

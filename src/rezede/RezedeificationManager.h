@@ -109,6 +109,10 @@ public:
   // Logs in to the carrier of `cardType` once per renewal, with a PIN known
   // already or asked for; throws when the user cancels or the PIN is blocked.
   void loginToCard(int cardType);
+  // Logs in to the selected token again with a PIN held already (the
+  // renewal's later logins), on a worker behind a wait box with cancel; the
+  // login's code, or throws the cancel's text.
+  int loginWithHeldPin(const QString& pin);
   // A session on the main token of an IDPrime card (the label before
   // " (Digital"), logged in with PIN#1; the caller closes it. Throws when the
   // user cancels.

@@ -21,7 +21,7 @@ foreach(_s cardservice/InformationDialog cardservice/PleaseWaitDialog cardservic
            actions/CustomTreeWidget cardservice/CardServiceManager
            # The new card's activation and the logins of a renewal.
            cardservice/IdPrimeChangePinDialog mainwindow/PinValidationUtils cards/PinDialog
-           tolvo/TolvoPinDialog tolvo/TolvoAcceptOnDeviceDialog actions/MVWorkerAction
+           tolvo/TolvoPinDialog tolvo/TolvoAcceptOnDeviceDialog actions/MVWorkerAction engine/MVWorkerThreads
            # The card activation window's code dialog, languages and certificate view.
            cardservice/ActivationCodeDialog settings/Languages viewers/CertificateTreeWidget
            viewers/CertExtensionsQTreeWidgetItem viewers/DnQTreeItem viewers/DnQTreeWidgetItem

@@ -8,6 +8,7 @@
 #include <QThreadPool>
 
 #include "cardservice/PleaseWaitDialog.h"
+#include "engine/MVWorkerThreads.h"
 
 namespace {
 
@@ -31,8 +32,12 @@ MVWorkerAction::MVWorkerAction(Work work, QObject* parent) : QObject(parent), st
 
 MVWorkerAction::~MVWorkerAction()
 {
-  if (started_ && !ended_)
-    state_->cancelled.store(true);
+  // A work left behind is told to stop, and its blocking call stopped while
+  // what the canceller reaches still lives; no signal: the action is going.
+  if (!started_ || ended_ || state_->done.load() || state_->cancelled.exchange(true))
+    return;
+  if (canceller_)
+    canceller_();
 }
 
 void MVWorkerAction::start()
@@ -43,7 +48,11 @@ void MVWorkerAction::start()
   std::shared_ptr<State> state = state_;
   Work work = std::move(pending_);
   pending_ = nullptr;
-  QThreadPool::globalInstance()->start([state, work] {
+  // Counted until it ends, so that the application's end (or the engine's)
+  // tells an abandoned work to stop and waits for it.
+  const long job = mvworkers::enter([state] { state->cancelled.store(true); });
+  QThreadPool::globalInstance()->start([state, work, job] {
+    mvworkers::markThread();
     try {
       if (work && !state->cancelled.load())
         work(state->cancelled);
@@ -51,6 +60,7 @@ void MVWorkerAction::start()
       // A work's failure is its own to report; the action only ends.
     }
     state->done.store(true);
+    mvworkers::leave(job);
   });
   poll_.start();
 }

@@ -8,7 +8,8 @@
 // shared state, which the action polls on the GUI thread; so an action that
 // is cancelled, or destroyed with its window, leaves a work that may still
 // run but reaches nothing that is gone. The work must own, or share, all it
-// touches. A worker that must ask the user does so through the engine's
+// touches. Such a work still counts: the engine's end and the application's
+// end tell it to stop and wait for it (engine/MVWorkerThreads.h). A worker that must ask the user does so through the engine's
 // question protocol (MrvGuiCtx::sendEvent).
 #include <QObject>
 #include <QTimer>
@@ -28,7 +29,8 @@ public:
   using Work = std::function<void(const std::atomic<bool>& cancelled)>;
 
   explicit MVWorkerAction(Work work, QObject* parent = nullptr);
-  // A work still running is cancelled and abandoned.
+  // A work still running is cancelled (the canceller runs, unless a cancel
+  // ran it already) and left to end on its own.
   ~MVWorkerAction() override;
   MVWorkerAction(const MVWorkerAction&) = delete;
   MVWorkerAction& operator=(const MVWorkerAction&) = delete;

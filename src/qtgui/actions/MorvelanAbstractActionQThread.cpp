@@ -15,6 +15,7 @@
 #include "actions/MVResultEvent.h"
 #include "documents/QuestionEvents.h"
 #include "engine/MrvGuiCtx.h"
+#include "engine/MVWorkerThreads.h"
 #include "engine/ThreadHandoff.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "mainwindow/ConfManager.h"
@@ -209,6 +210,7 @@ int MorvelanAbstractActionQThread::runSteps(MVResultEvent* event, bool& prepared
 
 void MorvelanAbstractActionQThread::run()
 {
+  mvworkers::markThread();
   MrvGuiCtx* engine = mrvGuiCtx;
   // Counted until the end of run(): the engine's session is not ended
   // while this worker may still use it.

@@ -9,11 +9,13 @@
 #include "cards/RefreshPkcs11DataWorker.h"
 #include "cardservice/CardServiceManager.h"
 #include "engine/MVSecret.h"
+#include "engine/MVWorkerThreads.h"
 
 GetAdminPinWorker::GetAdminPinWorker(QMutex* mutex, QObject* parent) : QObject(parent), refreshMutex(mutex) {}
 
 void GetAdminPinWorker::adminPinOperationStep1(QString tokenName, QString serialNumber, QString moduleList)
 {
+  mvworkers::markThread();
   std::unique_ptr<CardServiceManager> manager;
   try {
     manager.reset(new CardServiceManager);
@@ -56,6 +58,7 @@ void GetAdminPinWorker::adminPinOperationStep1(QString tokenName, QString serial
 
 void GetAdminPinWorker::adminPinOperationStep2(QString serialNumber)
 {
+  mvworkers::markThread();
   try {
     CardServiceManager manager;
     QString pin = manager.getAdminPinFromServer(serialNumber);

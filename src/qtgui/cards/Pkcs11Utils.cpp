@@ -498,8 +498,32 @@ Pkcs11Ret Pkcs11Utils::login(const QString& pin, unsigned long userType)
     (void)device->closeSession();
   if (const int rc = device->openSession(selectedSlot, 0))
     return translateError(rc);
+  {
+    std::lock_guard<std::mutex> lock(pendingMutex);
+    pendingModule = device->module;
+    pendingSession = device->hSession;
+  }
   const SecretBytes bytes(pin.toLocal8Bit());
-  return translateError(device->login(bytes.data(), bytes.size(), userType));
+  const int rc = device->login(bytes.data(), bytes.size(), userType);
+  {
+    std::lock_guard<std::mutex> lock(pendingMutex);
+    pendingModule.reset();
+    pendingSession = 0;
+  }
+  return translateError(rc);
+}
+
+void Pkcs11Utils::endPendingLogin()
+{
+  std::shared_ptr<PKCS11LibInfo> module;
+  CK_SESSION_HANDLE session = 0;
+  {
+    std::lock_guard<std::mutex> lock(pendingMutex);
+    module.swap(pendingModule);
+    std::swap(session, pendingSession);
+  }
+  if (module && session != 0)
+    (void)module->functions.C_CloseSession(session);
 }
 
 Pkcs11Ret Pkcs11Utils::login(int slotIndex, const QString& pin, unsigned long userType, unsigned long* session)

@@ -15,6 +15,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -111,6 +112,11 @@ public:
   // Opens a read-write session on the selected slot (the device's previous
   // one closed) and logs in; the session stays open.
   Pkcs11Ret login(const QString& pin, unsigned long userType);
+  // Ends a login(pin, userType) that another thread is in: its session is
+  // closed, which on the suite's module also ends a login that waits for the
+  // phone's approval (the login then fails). Callable from any thread, also
+  // while the login runs; nothing when none runs.
+  void endPendingLogin();
   // A further read-write session on the slot for the caller, logged in; the
   // caller ends it with closeSession.
   Pkcs11Ret login(int slotIndex, const QString& pin, unsigned long userType, unsigned long* session);
@@ -273,6 +279,10 @@ private:
   int sessionOn(int slotIndex, int readOnly);
 
   std::unique_ptr<PKCS11ExtDevice> device;
+  // The session and module of the login(pin, userType) running now.
+  std::mutex pendingMutex;
+  std::shared_ptr<PKCS11LibInfo> pendingModule;
+  CK_SESSION_HANDLE pendingSession = 0;
   QString libraryPath;
   int selectedSlot;
   bool karvenModule;

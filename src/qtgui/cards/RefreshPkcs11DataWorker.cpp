@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "engine/MrvGuiCtx.h"
+#include "engine/MVWorkerThreads.h"
 #include "engine/ThreadHandoff.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
@@ -82,6 +83,7 @@ void RefreshWorkerSet::endAll(QObject* receiver)
 
 void RefreshPkcs11DataWorker::run()
 {
+  mvworkers::markThread();
   QSharedPointer<QStandardItemModel> model(new QStandardItemModel);
   const QStringList paths = moduleList.split(QLatin1Char(';'), Qt::KeepEmptyParts);
   Pkcs11Ret result = Pkcs11Utils::P11R_OK;

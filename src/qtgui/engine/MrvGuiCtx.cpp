@@ -34,6 +34,7 @@
 #include "documents/SelectUserCertificateDialog.h"
 #include "engine/CoreHandles.h"
 #include "engine/MVSecret.h"
+#include "engine/MVWorkerThreads.h"
 #include "engine/PinTimer.h"
 #include "engine/ThreadHandoff.h"
 #include "libut/Logger.h"
@@ -199,15 +200,28 @@ MrvGuiCtx::MrvGuiCtx() : settings(new ConfManager)
   sealPin.reserve(64);
   resetGuiContext();
   utf8Codec = QTextCodec::codecForName("UTF-8");
+  // The application may end before the engine (the signer's engine outlives
+  // it): its end cancels the calls of the session and of the workers' cores
+  // for good (a window's step on the session stops too) and waits for the
+  // task workers as deinit does.
+  endStopper_ = mvworkers::addStopper([this](int ms) {
+    cancelWorkerCalls(true);
+    (void)waitForWorkers(ms);
+  });
 }
 
 MrvGuiCtx::~MrvGuiCtx()
 {
   // A task worker uses the engine until its run ends: its calls are
   // cancelled and the engine waits for it, bounded as deinit's wait is.
+  mvworkers::removeStopper(endStopper_);
   cancelWorkerCalls(true);
   if (!waitForWorkers(workerEndWaitMs))
     logInfo("MrvGuiCtx::~MrvGuiCtx a task worker is still running");
+  // So does a window's step on a worker (MVWorkerAction), also one its
+  // window abandoned: it is told to stop and waited for.
+  if (!mvworkers::endJobs(workerEndWaitMs))
+    logInfo("MrvGuiCtx::~MrvGuiCtx a worker's step is still running");
   if (mrvGuiCtx == this)
     mrvGuiCtx = nullptr;
   mvWipeInPlace(cachedPin);

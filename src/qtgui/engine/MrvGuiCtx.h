@@ -565,6 +565,9 @@ private:
   std::vector<MRVctx*> orphanedSessions_;
   // While waitForWorkers runs: questions are answered as cancelled.
   std::atomic<bool> closing_{false};
+  // The application's end stops this engine's workers first
+  // (engine/MVWorkerThreads.h).
+  long endStopper_ = 0;
 };
 
 // The program's engine: the first engine made, until it is destroyed. The

@@ -3,12 +3,14 @@
 #include <QByteArray>
 
 #include "actions/MVResultEvent.h"
+#include "engine/MVWorkerThreads.h"
 #include "src/src/tsl/tslapi.h"
 
 DownloadTSLTask::DownloadTSLTask() { setAutoDelete(true); }
 
 void DownloadTSLTask::run()
 {
+  mvworkers::markThread();
   if (progressEmiter != nullptr && progressEmiter->isCanceled())
     return;
   const QByteArray code = countryCode.toUtf8();
@@ -19,6 +21,7 @@ void DownloadTSLTask::run()
 
 void EndDownloadTSLTask::run()
 {
+  mvworkers::markThread();
   if (progressEmiter != nullptr)
     progressEmiter->emitDone();
 }

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 
 #include "engine/MVSecret.h"
+#include "engine/MVWorkerThreads.h"
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/MVGuiUtils.h"
@@ -120,6 +121,7 @@ public:
 
   void run() override
   {
+    mvworkers::markThread();
     Outcome o;
     exchange(o);
     deliver(o);

@@ -23,6 +23,7 @@
 #include "cards/Pkcs11Utils.h"
 #include "cardservice/PleaseWaitDialog.h"
 #include "engine/MVSecret.h"
+#include "engine/MVWorkerThreads.h"
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/InstallPaths.h"
@@ -281,7 +282,10 @@ void MorvelanMainGBox::startCardCheck(void (MorvelanMainGBox::*open)())
   cardCheckBinding = connect(this, &MorvelanMainGBox::finishedCheckIfCardIsAvaliable, this, open);
   auto task = std::make_shared<std::packaged_task<bool()>>([this] { return checkIfCardIsAvailable(); });
   cardCheck = task->get_future();
-  cardCheckPool.start(QRunnable::create([task] { (*task)(); }));
+  cardCheckPool.start(QRunnable::create([task] {
+    mvworkers::markThread();
+    (*task)();
+  }));
 }
 
 void MorvelanMainGBox::endCardCheck()

@@ -205,11 +205,12 @@ int SettingsMrvSealWidget::testConnection()
   // cancel or never started.
   const std::shared_ptr<MRVctx> context(own, [](MRVctx* c) { (void)mrvDeinit(c); });
   const auto code = std::make_shared<std::atomic<int>>(kTestCancelled);
-  // The client cannot be stopped inside its call: a cancel abandons it after
-  // a short grace.
+  // A cancel (the user's, or the end of a window that goes meanwhile)
+  // cancels the context's call, which then ends at once; a call that does
+  // not is abandoned after a short grace.
   const MVWaitResult ran = mvRunWithWait(
       this, [context, code](const std::atomic<bool>&) { code->store(mrvTestVardoConnection(context.get(), false)); },
-      {}, nullptr, kCancelGraceMs);
+      [context] { (void)mrvCancelPendingCalls(context.get(), 1); }, nullptr, kCancelGraceMs);
   return ran == MVWaitResult::Cancelled ? kTestCancelled : code->load();
 }
 

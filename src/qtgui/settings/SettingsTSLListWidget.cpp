@@ -13,13 +13,13 @@
 #include <QSpacerItem>
 #include <QStackedWidget>
 #include <QStandardItemModel>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 #include "actions/MVResultEvent.h"
 #include "actions/MVWorkerAction.h"
+#include "engine/MVWorkerThreads.h"
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MorvelanMessageBox.h"
@@ -65,7 +65,7 @@ SettingsTSLListWidget::~SettingsTSLListWidget()
     DownloadHold hold{emitter, utils};
     utils.reset();
     emitter.reset();
-    QThreadPool::globalInstance()->start([hold]() mutable { hold.utils.reset(); });
+    (void)mvworkers::start([hold]() mutable { hold.utils.reset(); });
   }
 }
 

@@ -8,11 +8,6 @@
 # of another test program copies it into its home folder.
 set(SUITE_SERIAL_TESTS "SettingsStoreSystem*:AppearanceOptionsDefaultLogo*:ModuleLoggingTest.PerUserFileFromTemplate")
 set(SUITE_SERIAL_PROPERTIES RESOURCE_LOCK morvelan_system_folder)
-# The card service's requests sign on a worker through the software token,
-# whose libcrypto makes each calling thread's random generators; a worker
-# still ending when the short test process exits shows them as lost, which the
-# leak check's suppression of that case matches on full stacks only.
-set(SUITE_FULL_STACK_TESTS "AdminPinRequest.*")
 set(SUITE_TEST_PROPERTIES FIXTURES_REQUIRED qtgui_system_profiles)
 # The placement tests run the page-render program from its installed path: its
 # fixture is part of the one every test here requires.
@@ -30,13 +25,10 @@ endif()
 include(${CMAKE_CURRENT_LIST_DIR}/threads.cmake)
 # The card checks' end-to-end tests twenty times in one process: no card
 # check, refresh thread or loaded module of one run may outlive it, and the
-# leak check at the process's end sees every run. Its allocations are
-# recorded with full stacks (the modules and their libraries are built
-# without frame pointers); the other tests keep the fast unwinder.
+# leak check at the process's end sees every run.
 if(NOT TEST qtgui_card_checks_repeated)
   add_test(NAME qtgui_card_checks_repeated COMMAND qtgui_tests
     "--gtest_filter=MainWindowE2ECards.CheckOpensThePinWindowOnlyWhenAModuleShowsACard:MainWindowE2ECards.DiagnosticsAfterAFailedPinCheckOpensNoPinWindow"
     --gtest_repeat=20 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-  set_tests_properties(qtgui_card_checks_repeated PROPERTIES TIMEOUT 900 ${SUITE_TEST_PROPERTIES}
-    ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0")
+  set_tests_properties(qtgui_card_checks_repeated PROPERTIES TIMEOUT 900 ${SUITE_TEST_PROPERTIES})
 endif()

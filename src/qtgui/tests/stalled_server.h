@@ -3,6 +3,7 @@
 // its queue and never answers them: an HTTP or SOAP service that stalls.
 // Closing it resets the queued connections, so an abandoned client ends.
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -34,6 +35,12 @@ public:
     fd_ = -1;
   }
   int port() const { return port_; }
+  // Whether a client's connection waits in the queue within `ms`.
+  bool waitForClient(int ms) const
+  {
+    pollfd p{fd_, POLLIN, 0};
+    return fd_ >= 0 && ::poll(&p, 1, ms) == 1 && (p.revents & POLLIN) != 0;
+  }
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
 private:

@@ -1,5 +1,5 @@
 # The ThreadSanitizer tree's program of this library's threaded tests: the
-# engine's workers and their questions to the GUI thread, the card
+# engine's workers and their questions to the GUI thread, the workers' end, the card
 # diagnostics' refresh workers and window, the token PIN window's refresh,
 # the action dialogs' queue (a key-file batch signs on clones at once).
 # One program of a few sources, so
@@ -12,7 +12,7 @@ function(suite_thread_tests_fakep11)
   endif()
 endfunction()
 if(SUITE_TSAN AND TARGET qtgui_tests)
-  set(_tsan_srcs gui_main.cpp engine/question_protocol_test.cpp actions/worker_test.cpp
+  set(_tsan_srcs gui_main.cpp engine/question_protocol_test.cpp engine/worker_end_test.cpp actions/worker_test.cpp
       cards/diag_workers_test.cpp cards/diag_tokens_test.cpp cards/diag_window_test.cpp
       cards/tokenpin_window_test.cpp actions/dialog_sign_test.cpp actions/action_dialog_test.cpp)
   list(TRANSFORM _tsan_srcs PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

@@ -140,13 +140,6 @@ inline ChildRun runChildHalf(const std::string& test, const QStringList& args, c
   env.insert(QStringLiteral("SIGNER_CHILD_OUT"), outPath);
   env.insert(QStringLiteral("SIGNER_CHILD_HOME"), env.value(QStringLiteral("HOME")));
   env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-  // The child ends right after its flow, when a worker that used SoftHSM may
-  // still be running libcrypto's thread-exit handler: its generators show as
-  // lost. Full stacks let the leak check's suppressions name them (the fast
-  // unwinder stops in libcrypto, which has no frame pointers).
-  if (env.contains(QStringLiteral("ASAN_OPTIONS")))
-    env.insert(QStringLiteral("ASAN_OPTIONS"),
-               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":fast_unwind_on_malloc=0"));
   for (const auto& e : extra)
     env.insert(e.first, e.second);
   const QStringList gtest = {QStringLiteral("--gtest_filter=") + QString::fromStdString(test),

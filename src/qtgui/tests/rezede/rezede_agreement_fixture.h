@@ -303,8 +303,11 @@ protected:
     RezedeificationManager signer(gui.get());
     QByteArray out;
     const TokenDescription t = token(label);
-    // Signing asks nothing: a dialog here is a fault, closed so the test goes on.
+    // Signing asks nothing: a dialog here is a fault, closed so the test goes
+    // on. The wait box of the login with the PIN held asks nothing either.
     guitest::ModalAnswerer unexpected([](QWidget* w) {
+      if (w->inherits("PleaseWaitDialog"))
+        return;
       ADD_FAILURE() << "a dialog while signing: " << w->metaObject()->className() << " "
                     << rezedetest::labelTexts(w);
       if (auto* d = qobject_cast<QDialog*>(w))

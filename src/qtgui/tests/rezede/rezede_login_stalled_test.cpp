@@ -3,7 +3,8 @@
 // device "hold" awaiting acceptance at every poll): the login runs off the
 // GUI thread, so timers fire and the phone confirmation is painted; its
 // cancel ends the login within a second with the cancel's text; then a login
-// to a token the double approves works.
+// to a token the double approves works. The same for the later logins with
+// the PIN the renewal holds, behind their wait box.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,9 +20,12 @@
 #include <memory>
 #include <string>
 
+#include "cardservice/PleaseWaitDialog.h"
 #include "cards/Pkcs11Utils.h"
+#include "engine/MVWorkerThreads.h"
 #include "engine/remote_fixture.h"
 #include "rezede/RezedeificationManager.h"
+#include "signcert.h"
 #include "tolvo/TolvoAcceptOnDeviceDialog.h"
 #include "tolvo/TolvoPinDialog.h"
 
@@ -30,6 +34,20 @@ namespace {
 constexpr const char* kHeldToken = "KARVEN wstrzymany";
 constexpr const char* kApprovedToken = "KARVEN tolvo";
 const char kCancelled[] = "Anulowano operację.";
+
+QString heldPin() { return QString::fromLatin1(remotetest::kRemotePin); }
+
+// The shown wait box's cancel button, while it can be clicked.
+QPushButton* waitBoxCancel()
+{
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<PleaseWaitDialog*>(w);
+    QPushButton* button = box != nullptr ? box->findChild<QPushButton*>(QStringLiteral("cancelButton")) : nullptr;
+    if (button != nullptr && box->isVisible() && button->isVisible() && button->isEnabled())
+      return button;
+  }
+  return nullptr;
+}
 
 class RezedeRemoteLogin : public guitest::GuiTest {
 protected:
@@ -226,6 +244,86 @@ TEST_F(RezedeRemoteLogin, HeldApprovalLeavesTheGuiRunningAndCancelEndsTheLoginTh
   EXPECT_TRUE(manager->m_oldCardLoggedIn);
   EXPECT_EQ(QString::fromLatin1(remotetest::kRemotePin), manager->m_oldCardPin);
   EXPECT_EQ(1, requests("openSignSession devId=accept"));
+  EXPECT_EQ(1, requests("getSignSession sessionId=int-accept"));
+}
+
+// The renewal's later logins with the PIN it holds already (a known PIN's
+// login, the re-login before a certificate is written) while the approval
+// is held: they run off the GUI thread behind the wait box, its cancel ends
+// them with the cancel's text, and then the held PIN logs in to a token the
+// double approves.
+TEST_F(RezedeRemoteLogin, HeldPinLoginLeavesTheGuiRunningAndItsWaitBoxCancelEndsIt)
+{
+  struct Case {
+    const char* name;
+    std::function<void()> hold;  // gives the manager the PIN
+    std::function<std::string()> run;
+  } const cases[] = {
+      {"known PIN of the login", [this] { manager->m_oldCardKnownPin = heldPin(); }, [this] { return login(); }},
+      {"re-login before the write",
+       [this] {
+         manager->m_oldCardPin = heldPin();
+         manager->m_oldCardLoggedIn = true;
+       },
+       [this] {
+         try {
+           manager->saveCertToCard(SignedCertificate(), RezedeificationParameters::OLD_CARD);
+         } catch (const RezedeificationException& e) {
+           return QString::fromLocal8Bit(e.what()).toStdString();
+         }
+         return std::string();
+       }},
+  };
+  guitest::StepShots shots;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(select(kHeldToken));
+    const int pollsBefore = requests("getSignSession sessionId=int-hold");
+    c.hold();
+
+    int ticks = 0;
+    int ticksAtBox = -1;
+    QElapsedTimer sinceCancel;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      ++ticks;
+      if (sinceCancel.isValid())
+        return;
+      QPushButton* cancel = waitBoxCancel();
+      if (cancel == nullptr)
+        return;
+      if (ticksAtBox < 0)
+        ticksAtBox = ticks;
+      // Cancelled once the service has been asked for the approval.
+      if (ticks - ticksAtBox >= 50 && requests("getSignSession sessionId=int-hold") > pollsBefore) {
+        shots.shoot(nullptr, QStringLiteral("waiting-%1").arg(QString::fromUtf8(c.name).replace(' ', '-')));
+        sinceCancel.start();
+        cancel->click();
+      }
+    });
+    timer.start();
+    const std::string result = c.run();
+    const qint64 afterCancel = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
+    timer.stop();
+    ASSERT_GE(ticksAtBox, 0) << "no cancellable wait box while the approval was held: " << result;
+    ASSERT_GE(afterCancel, 0) << "the login ended before the cancel: " << result;
+    EXPECT_LT(afterCancel, 1000) << "the login ended " << afterCancel << " ms after the cancel";
+    EXPECT_GE(ticks - ticksAtBox, 50) << "the GUI thread's timer stood still";
+    EXPECT_EQ(kCancelled, result);
+    // The closed session ended the module's wait: the login's worker is gone.
+    EXPECT_TRUE(mvworkers::endJobs(2000)) << "the login's worker still runs";
+    manager->m_oldCardLoggedIn = false;
+    manager->m_oldCardPin.clear();
+    manager->m_oldCardKnownPin.clear();
+  }
+
+  // The held PIN logs in to the approved token, through the same worker.
+  ASSERT_NO_FATAL_FAILURE(select(kApprovedToken));
+  manager->m_oldCardKnownPin = heldPin();
+  EXPECT_EQ("", login());
+  EXPECT_TRUE(manager->m_oldCardLoggedIn);
+  EXPECT_EQ(heldPin(), manager->m_oldCardPin);
   EXPECT_EQ(1, requests("getSignSession sessionId=int-accept"));
 }
 

@@ -43,6 +43,9 @@ private:
   void answer(QWidget* w)
   {
     const std::string name = w->metaObject()->className();
+    // The wait box of a login with a PIN held already asks nothing.
+    if (name == "PleaseWaitDialog")
+      return;
     seen.push_back(name);
     // The phone confirmation only shows while the login runs.
     if (name == "TolvoAcceptOnDeviceDialog")

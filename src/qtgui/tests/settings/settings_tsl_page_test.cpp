@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/MVWorkerThreads.h"
 #include "gui_support.h"
 #include "stalled_server.h"
 #include "settings/SettingsTSLListWidget.h"
@@ -100,7 +101,9 @@ protected:
     page.reset();
     http_.reset();
     // Downloads the page abandoned end once their servers are gone; none may
-    // outlive the manager's scope.
+    // outlive the manager's scope (nor the last hold of the page's
+    // utilities, let go on a thread of its own).
+    EXPECT_TRUE(mvworkers::endJobs(60000));
     EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
     for (const char* c : {"GB", "LV"})
       TSLManager::getInstance()->removeTSL(c);
