@@ -211,6 +211,80 @@ TEST_F(IasKeys, EcPairOnANamedCurveAndItsPublicKeyFile)
     EXPECT_NE(c[1], 0xD6);
 }
 
+// An EC key given to the card: refused before any command on a curve the
+// card does not take or with parts that do not fit the curve; a write that
+// fails removes both objects; a complete import holds openssl's scalar and
+// point, signs as that key, and the log shows no part of the scalar.
+TEST_F(IasKeys, EcImportOnATakenCurve)
+{
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  ASSERT_NE(key, nullptr);
+  BIGNUM* priv = nullptr;
+  ASSERT_EQ(EVP_PKEY_get_bn_param(key, "priv", &priv), 1);
+  Bytes d(32, 0);
+  BN_bn2binpad(priv, d.data(), 32);
+  BN_clear_free(priv);
+  Bytes point(65, 0);
+  size_t pointLength = 0;
+  ASSERT_EQ(EVP_PKEY_get_octet_string_param(key, "encoded-pub-key", point.data(), point.size(), &pointLength), 1);
+  ASSERT_EQ(pointLength, 65u);
+  const unsigned char k256[5] = {0x2B, 0x81, 0x04, 0x00, 0x0A};  // secp256k1
+  const Bytes shortPoint(point.begin(), point.begin() + 33);
+  struct Refusal {
+    const char* what;
+    const unsigned char* curve;
+    unsigned short curveLength;
+    const Bytes* scalar;
+    const Bytes* pt;
+    unsigned char ref;
+    long rv;
+  } refusals[] = {
+      {"a curve the card does not take", k256, sizeof k256, &d, &point, 0x04, SC_E_INVALID_DATA_VALUE},
+      {"a point shorter than the curve's", kP256, sizeof kP256, &d, &shortPoint, 0x04, SC_E_INVALID_DATA_VALUE},
+      {"a scalar longer than the order", kP256, sizeof kP256, &point, &point, 0x04, SC_E_INVALID_DATA_VALUE},
+      {"a reference beyond the card's", kP256, sizeof kP256, &d, &point, 0x40, SC_E_BAD_PARAMS},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(card->ECImportPrivateKey(r.ref, r.curve, r.curveLength, r.scalar->data(),
+                                       static_cast<unsigned int>(r.scalar->size()), r.pt->data(),
+                                       static_cast<unsigned int>(r.pt->size()), objectId, profile),
+              r.rv);
+    EXPECT_TRUE(script().sent.empty());
+  }
+  EXPECT_TRUE(SCCard_IAS::EcCurveTaken(kP256, sizeof kP256));
+  EXPECT_FALSE(SCCard_IAS::EcCurveTaken(k256, sizeof k256));
+
+  // The card runs out of space on the public point: nothing stays.
+  sim->FailComponent(0x86, 0x6A84);
+  EXPECT_EQ(card->ECImportPrivateKey(0x04, kP256, sizeof kP256, d.data(), 32, point.data(), 65, objectId, profile),
+            SC_E_NO_SPACE_ON_CARD);
+  EXPECT_FALSE(sim->HasSdo(0xBF9204));
+  EXPECT_FALSE(sim->HasSdo(0xBFA204));
+
+  startLog();
+  card->SetLogFlags(1);
+  ASSERT_EQ(card->ECImportPrivateKey(0x04, kP256, sizeof kP256, d.data(), 32, point.data(), 65, objectId, profile),
+            SC_OK);
+  EXPECT_EQ(toHex(sim->Components(0xBF9204, 0x7F48).at(0x88)), toHex(d));
+  EXPECT_EQ(toHex(sim->Components(0xBFA204, 0x7F49).at(0x86)), toHex(point));
+  EXPECT_EQ(toHex(sim->Components(0xBF9204, 0xA0).at(0x80)), "01 00");
+  // The card signs as openssl's key.
+  EVP_PKEY* held = sim->Generated(0xBF9204);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(EVP_PKEY_eq(held, key), 1);
+  std::string all;
+  for (const std::string& l : logLines())
+    all += l + "\n";
+  for (char& ch : all)
+    ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(all.find(toHex(Bytes(d.begin(), d.begin() + 6))), std::string::npos) << "the scalar in the log";
+  // The objects exist now: a second import is refused.
+  EXPECT_EQ(card->ECImportPrivateKey(0x04, kP256, sizeof kP256, d.data(), 32, point.data(), 65, objectId, profile),
+            SC_E_ALREADY_EXISTS);
+  EVP_PKEY_free(key);
+}
+
 TEST_F(IasKeys, EmptyKeyObjects)
 {
   EXPECT_EQ(card->CreateKeyFile(113, 1024, 0, 0, SCFileLifeStatus(3), 0, objectId, profile, 0x06, nullptr),
