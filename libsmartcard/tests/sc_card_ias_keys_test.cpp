@@ -6,6 +6,7 @@
 
 #include <openssl/bn.h>
 #include <openssl/evp.h>
+#include <openssl/objects.h>
 #include <openssl/x509.h>
 
 #include <cctype>
@@ -283,6 +284,56 @@ TEST_F(IasKeys, EcImportOnATakenCurve)
   EXPECT_EQ(card->ECImportPrivateKey(0x04, kP256, sizeof kP256, d.data(), 32, point.data(), 65, objectId, profile),
             SC_E_ALREADY_EXISTS);
   EVP_PKEY_free(key);
+}
+
+// Every named curve the card takes is written and held as openssl's key;
+// curves it does not take are refused before any command.
+TEST_F(IasKeys, EcImportCurveTable)
+{
+  struct Curve {
+    const char* name;
+    bool taken;
+  } curves[] = {
+      {"prime192v1", true},       {"secp224r1", true},        {"prime256v1", true},      {"secp384r1", true},
+      {"secp521r1", true},        {"brainpoolP256r1", true},  {"brainpoolP384r1", true}, {"brainpoolP512r1", true},
+      {"secp256k1", false},       {"brainpoolP256t1", false}, {"brainpoolP320r1", false},
+  };
+  unsigned char ref = 0x05;
+  for (const Curve& c : curves) {
+    SCOPED_TRACE(c.name);
+    EVP_PKEY* key = EVP_EC_gen(c.name);
+    ASSERT_NE(key, nullptr);
+    BIGNUM* priv = nullptr;
+    ASSERT_EQ(EVP_PKEY_get_bn_param(key, "priv", &priv), 1);
+    Bytes d(static_cast<size_t>(BN_num_bytes(priv)), 0);
+    BN_bn2bin(priv, d.data());
+    BN_clear_free(priv);
+    Bytes point(200, 0);
+    size_t pointLength = 0;
+    ASSERT_EQ(EVP_PKEY_get_octet_string_param(key, "encoded-pub-key", point.data(), point.size(), &pointLength), 1);
+    point.resize(pointLength);
+    // The curve's OID contents, as a template's parameters name it.
+    ASN1_OBJECT* oid = OBJ_txt2obj(c.name, 0);
+    ASSERT_NE(oid, nullptr);
+    const Bytes curve(OBJ_get0_data(oid), OBJ_get0_data(oid) + OBJ_length(oid));
+    ASN1_OBJECT_free(oid);
+    EXPECT_EQ(SCCard_IAS::EcCurveTaken(curve.data(), static_cast<unsigned short>(curve.size())), c.taken);
+    script().sent.clear();
+    const long r = card->ECImportPrivateKey(ref, curve.data(), static_cast<unsigned short>(curve.size()), d.data(),
+                                            static_cast<unsigned int>(d.size()), point.data(),
+                                            static_cast<unsigned int>(point.size()), objectId, profile);
+    if (!c.taken) {
+      EXPECT_EQ(r, SC_E_INVALID_DATA_VALUE);
+      EXPECT_TRUE(script().sent.empty());
+    } else {
+      EXPECT_EQ(r, SC_OK);
+      EVP_PKEY* held = sim->Generated(0xBF9200u | ref);
+      ASSERT_NE(held, nullptr);
+      EXPECT_EQ(EVP_PKEY_eq(held, key), 1);
+    }
+    EVP_PKEY_free(key);
+    ++ref;
+  }
 }
 
 TEST_F(IasKeys, EmptyKeyObjects)
