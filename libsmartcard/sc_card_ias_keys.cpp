@@ -440,12 +440,13 @@ long SCCard_IAS::ECImportPrivateKey(unsigned char ref, const unsigned char* curv
        top = static_cast<unsigned char>(top << 1))
     --bits;
   unsigned char sz[2];
-  // The scalar no longer than the order, the point uncompressed on the field.
+  // 0 < d < order, the point uncompressed on the field.
   while (dLength > 1 && *d == 0) {
     ++d;
     --dLength;
   }
-  if (!EcKeyLength(bits, sz) || orderLength == 0 || dLength > orderLength || pointLength != 1 + 2 * fieldBytes ||
+  if (!EcKeyLength(bits, sz) || orderLength == 0 || dLength > orderLength || (dLength == 1 && *d == 0) ||
+      (dLength == orderLength && std::memcmp(d, order, dLength) >= 0) || pointLength != 1 + 2 * fieldBytes ||
       point[0] != 0x04)
     return SC_E_INVALID_DATA_VALUE;
   SCTransactionGuard guard(*this, true);

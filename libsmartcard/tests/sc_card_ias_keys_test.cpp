@@ -231,6 +231,8 @@ TEST_F(IasKeys, EcImportOnATakenCurve)
   ASSERT_EQ(pointLength, 65u);
   const unsigned char k256[5] = {0x2B, 0x81, 0x04, 0x00, 0x0A};  // secp256k1
   const Bytes shortPoint(point.begin(), point.begin() + 33);
+  const Bytes order = hex("FF FF FF FF 00 00 00 00 FF FF FF FF FF FF FF FF BC E6 FA AD A7 17 9E 84 F3 B9 CA C2 FC 63 25 51");
+  const Bytes zero(32, 0);
   struct Refusal {
     const char* what;
     const unsigned char* curve;
@@ -243,6 +245,8 @@ TEST_F(IasKeys, EcImportOnATakenCurve)
       {"a curve the card does not take", k256, sizeof k256, &d, &point, 0x04, SC_E_INVALID_DATA_VALUE},
       {"a point shorter than the curve's", kP256, sizeof kP256, &d, &shortPoint, 0x04, SC_E_INVALID_DATA_VALUE},
       {"a scalar longer than the order", kP256, sizeof kP256, &point, &point, 0x04, SC_E_INVALID_DATA_VALUE},
+      {"the order as the scalar", kP256, sizeof kP256, &order, &point, 0x04, SC_E_INVALID_DATA_VALUE},
+      {"a zero scalar", kP256, sizeof kP256, &zero, &point, 0x04, SC_E_INVALID_DATA_VALUE},
       {"a reference beyond the card's", kP256, sizeof kP256, &d, &point, 0x40, SC_E_BAD_PARAMS},
   };
   for (const Refusal& r : refusals) {
