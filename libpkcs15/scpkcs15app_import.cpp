@@ -589,8 +589,7 @@ long SCPkcs15App::CreatePrivateEcKey(SCPkcs15ObjectAttributeList* attrs, void** 
         return SC_E_PKCS15_UNSUPPORTED_TYPE;
     const bool cardFormat = cardImports && (cardKey || (flags & SC_CREATE_SOFTWARE_KEY) == 0);
     // Only the IAS-ECC card's driver writes EC keys.
-    SCCard_IAS* ias = cardFormat ? dynamic_cast<SCCard_IAS*>(m_pCard) : nullptr;
-    if (cardFormat && ias == nullptr)
+    if (cardFormat && dynamic_cast<SCCard_IAS*>(m_pCard) == nullptr)
         return SC_E_PKCS15_UNSUPPORTED_TYPE;
 
     // The public point: the card takes it beside the scalar, and the type-4

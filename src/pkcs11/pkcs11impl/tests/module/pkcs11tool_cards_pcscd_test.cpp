@@ -1660,13 +1660,22 @@ TEST_F(ToolCardsPcscd, IasEcImportTemplateAttributes)
     EXPECT_EQ(EVP_PKEY_verify_init(ctx), 1);
     EXPECT_EQ(EVP_PKEY_verify(ctx, der.data(), der.size(), hash.data(), hash.size()), 1);
     EVP_PKEY_CTX_free(ctx);
+    // Destroyed, the key leaves nothing on the card that keeps it from being
+    // written again.
+    if (c.sensitive != Absent) continue;
+    ASSERT_EQ(client.f->C_DestroyObject(client.session, object), CKR_OK);
+    EXPECT_EQ(client.Count(CKO_PRIVATE_KEY, keyId), keysBefore);
+    EXPECT_EQ(client.f->C_CreateObject(client.session, t.data(), t.size(), &object), CKR_OK);
+    EXPECT_EQ(client.Count(CKO_PRIVATE_KEY, keyId), keysBefore + 1);
+    ASSERT_EQ(client.f->C_SignInit(client.session, &m, object), CKR_OK);
+    n = rs.size();
+    EXPECT_EQ(client.f->C_Sign(client.session, hash.data(), hash.size(), rs.data(), &n), CKR_OK);
   }
   EVP_PKEY_free(pkey);
 }
 
-// The cards without EC keys of their own refuse an EC key, and the card
-// without RSA import an RSA key, with nothing left behind: the SetCOS 4.4.1
-// and CosmopolIC cards hold RSA keys only.
+// The cards without EC keys of their own refuse an EC key with nothing left
+// behind: the SetCOS 4.4.1 and CosmopolIC cards hold RSA keys only.
 TEST_F(ToolCardsPcscd, CardsWithoutEcKeysRefuseThem)
 {
   const CardKind kinds[] = {
