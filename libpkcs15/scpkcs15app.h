@@ -217,6 +217,9 @@ public:
         SC_CREATE_IN_MEMORY = 0x40,
         SC_CREATE_ALLOW_SOFTWARE_KEY = 0x100,
         SC_CREATE_SOFTWARE_KEY = 0x200,
+        // A private key only as the card's own key: a kind, size or curve
+        // the card does not take is refused, never kept in PKCS#15 form.
+        SC_CREATE_CARD_KEY = 0x400,
         SC_CREATE_NO_TOKEN_PUBLIC_KEY = 0x8000,
     };
     // A new object from an attribute list; `*handle` receives its record.

@@ -4,14 +4,18 @@
 // record (and a key file written for it) back.
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "libfmtasn/libx509/dhparam.h"
 #include "libfmtasn/libx509/ecdomain.h"
 #include "libfmtasn/libx509/ecprvkey.h"
+#include "libfmtasn/libx509/ecstdtab.h"
 #include "libfmtasn/libx509/rsapukey.h"
+#include "libsmartcard/sc_card_ias.h"
 #include "libsmartcard/sc_crypto.h"
 #include "scpkcs15app.h"
 #include "scpkcs15app_detail.h"
+#include "scpkcs15eckeyobject.h"
 #include "scpkcs15keyobject.h"
 #include "scpkcs15rsaprvkeyobject.h"
 #include "scpkcs15rsapubkeyobject.h"
@@ -39,7 +43,7 @@ constexpr std::uint32_t kRsaNoIdentifiers = 0x8000;
 constexpr std::uint32_t kUsageDecrypt = 1u << 1;
 constexpr std::uint32_t kUsageSign = 1u << 2;
 
-constexpr std::uint32_t kAccessSensitiveNeverExtractable = 0xD;
+constexpr std::uint32_t kAccessSensitive = 0x1;
 constexpr std::uint32_t kAccessExtractable = 0x2;
 constexpr std::uint32_t kAccessRegisteredFile = 0x1D;
 constexpr std::uint32_t kAccessLocal = 0x10;
@@ -49,6 +53,15 @@ constexpr std::uint32_t kAccessLocal = 0x10;
 constexpr unsigned int kMaxRsaBytes = 16384 / 8;
 constexpr int kMaxEcFieldBits = 1024;
 constexpr std::uint32_t kEcImports = 0x4;
+constexpr std::uint32_t kEcSigns = 0x10;
+
+// A word of the card's capability image.
+std::uint32_t capabilityWord(const SCCardInfo_t& info, unsigned int index)
+{
+    const unsigned char* p = info.capabilities + 4 * index;
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
 
 // A big-endian number of an attribute without its leading zero bytes.
 struct Number {
@@ -82,6 +95,25 @@ bool mergedFlags(const SCPkcs15ObjectAttribute* a, std::uint32_t defaults, std::
         return false;
     out = (value & mask) | (defaults & ~mask);
     return true;
+}
+
+// The access flags of an imported key: the card's own keys are sensitive
+// (the card never gives their value out), keys in PKCS#15 form extractable;
+// the attributes decide sensitive and extractable within that. A key that
+// was given is neither always sensitive nor never extractable, nor local.
+// A key of the card's own asked for as not sensitive is refused.
+long importAccess(const SCPkcs15ObjectAttributeList* attrs, bool cardFormat, std::uint32_t& out)
+{
+    out = cardFormat ? kAccessSensitive : kAccessExtractable;
+    const SCPkcs15ObjectAttribute* a = attrs->FindAttribute(SC_ATTR_KEY_ACCESS_FLAGS);
+    if (a == nullptr)
+        return 0;
+    std::uint32_t value = 0, mask = 0;
+    if (!a->GetFlags(&value, &mask))
+        return SC_E_PKCS15_INVALID_ATTR_VALUE;
+    mask &= kAccessSensitive | kAccessExtractable;
+    out = (value & mask) | (out & ~mask);
+    return cardFormat && (out & kAccessSensitive) == 0 ? SC_E_PKCS15_INVALID_ATTR_VALUE : 0;
 }
 
 long setFlagsAttribute(SCPkcs15PathObjectInfo* list, void* record, SCPkcs15AttributeType type, std::uint32_t value)
@@ -145,6 +177,8 @@ long SCPkcs15App::AddNewPrivateKeyObject(SCPkcs15ObjectAttributeList* attrs, SCP
     std::uint32_t usage = 0;
     if (keyType == SC_OBJ_PRIVATE_RSA_KEY)
         usage = ((rsaCaps & kRsaSigns) ? kUsageSign : 0) | ((rsaCaps & kRsaDecrypts) ? kUsageDecrypt : 0);
+    else if (keyType == SC_OBJ_PRIVATE_EC_KEY && native)
+        usage = (SCPkcs15KeyObject::GetEcCaps(info) & kEcSigns) ? kUsageSign : 0;
     if (!mergedFlags(attrs->FindAttribute(SC_ATTR_KEY_USAGE), usage, usage))
         return SC_E_PKCS15_INVALID_ATTR_VALUE;
     std::uint32_t consent = 0;
@@ -275,11 +309,11 @@ long SCPkcs15App::CreatePrivateRsaKey(SCPkcs15ObjectAttributeList* attrs, void**
         return r;
     const std::uint32_t rsaCaps = SCPkcs15KeyObject::GetRsaCaps(info);
     bool cardFormat;
-    if (flags & SC_CREATE_SOFTWARE_KEY)
+    if ((flags & SC_CREATE_SOFTWARE_KEY) && (flags & SC_CREATE_CARD_KEY) == 0)
         cardFormat = false;
     else if (rsaCaps & kRsaImports)
         cardFormat = true;
-    else if (flags & SC_CREATE_ALLOW_SOFTWARE_KEY)
+    else if ((flags & SC_CREATE_ALLOW_SOFTWARE_KEY) && (flags & SC_CREATE_CARD_KEY) == 0)
         cardFormat = false;
     else
         return SC_E_PKCS15_UNSUPPORTED_TYPE;
@@ -309,11 +343,20 @@ long SCPkcs15App::CreatePrivateRsaKey(SCPkcs15ObjectAttributeList* attrs, void**
         if (!given->GetInteger(&bits) || bits != modulusBits)
             return SC_E_PKCS15_TEMPLATE_INCONSISTENT;
     }
+    // A size the card does not hold is refused before the card is asked
+    // (words 4 and 5 of the capabilities: the smallest and largest modulus).
+    if (cardFormat && capabilityWord(info, 5) != 0 &&
+        (modulusBits < capabilityWord(info, 4) || modulusBits > capabilityWord(info, 5)))
+        return SC_E_INVALID_DATA_VALUE;
+
+    std::uint32_t access = 0;
+    r = importAccess(attrs, cardFormat, access);
+    if (r < 0)
+        return r;
 
     SCPkcs15PrivateKeyList* list = nullptr;
     void* record = nullptr;
-    r = AddNewPrivateKeyObject(attrs, &list, &record,
-                               cardFormat ? kAccessSensitiveNeverExtractable : kAccessExtractable, cardFormat, flags);
+    r = AddNewPrivateKeyObject(attrs, &list, &record, access, cardFormat, flags);
     if (r < 0)
         return r;
     SCPkcs15PathObjectInfo* value = nullptr;
@@ -541,12 +584,52 @@ long SCPkcs15App::CreatePrivateEcKey(SCPkcs15ObjectAttributeList* attrs, void** 
     if (r < 0)
         return r;
     const bool cardImports = (SCPkcs15KeyObject::GetEcCaps(info) & kEcImports) != 0;
+    const bool cardKey = (flags & SC_CREATE_CARD_KEY) != 0;
+    if (cardKey && !cardImports)
+        return SC_E_PKCS15_UNSUPPORTED_TYPE;
+    const bool cardFormat = cardImports && (cardKey || (flags & SC_CREATE_SOFTWARE_KEY) == 0);
+    // Only the IAS-ECC card's driver writes EC keys.
+    if (cardFormat && dynamic_cast<SCCard_IAS*>(m_pCard) == nullptr)
+        return SC_E_PKCS15_UNSUPPORTED_TYPE;
+
+    // The public point: the card takes it beside the scalar, and the type-4
+    // identifier hashes its x-coordinate (04 || x || y).
+    ECPrivateKey key;
+    ASNoctstr point;
+    const bool havePoint = key.build(value, &params) && key.pubExport(point, &params);
+    const unsigned char* pt = havePoint ? reinterpret_cast<const unsigned char*>(point.getMemory()) : nullptr;
+    const long pointLength = havePoint ? point.getContentsLength() : 0;
+    const bool uncompressed = pt != nullptr && pointLength >= 3 && (pointLength & 1) == 1 && pt[0] == 0x04;
+
+    // The card's own key: a named curve the card takes, with its point.
+    std::vector<char> oidDer;
+    if (cardFormat) {
+        const ASNobjectId* oid = nullptr;
+        if (params.getType() == 2) {
+            oid = &params.namedCurve;
+        } else if (params.getType() == 1 && params.getLvDomain() != nullptr) {
+            const StdECDesc* row = getStdECDesc(findStdECIdBySpecifiedDomain(*params.getLvDomain(), 0));
+            oid = row != nullptr ? row->oid : nullptr;
+        }
+        try {
+            if (oid == nullptr || oid->writeToVector(oidDer) <= 2 || oidDer.size() < 3 ||
+                !SCCard_IAS::EcCurveTaken(reinterpret_cast<const unsigned char*>(oidDer.data()) + 2,
+                                          static_cast<unsigned short>(oidDer.size() - 2)))
+                return SC_E_PKCS15_UNSUPPORTED_CURVE;
+        } catch (const std::bad_alloc&) {
+            return SC_E_NO_MEMORY;
+        }
+        if (!uncompressed)
+            return SC_E_PKCS15_INVALID_ATTR_VALUE;
+    }
+    std::uint32_t access = 0;
+    r = importAccess(attrs, cardFormat, access);
+    if (r < 0)
+        return r;
 
     SCPkcs15PrivateKeyList* list = nullptr;
     void* record = nullptr;
-    r = AddNewPrivateKeyObject(attrs, &list, &record,
-                               cardImports ? kAccessSensitiveNeverExtractable : kAccessExtractable, cardImports,
-                               flags);
+    r = AddNewPrivateKeyObject(attrs, &list, &record, access, cardFormat, flags);
     if (r < 0)
         return r;
     try {
@@ -559,29 +642,37 @@ long SCPkcs15App::CreatePrivateEcKey(SCPkcs15ObjectAttributeList* attrs, void** 
             ec->wasKeyInfo = true;
         }
         markChanged(list);
-        // The type-4 identifier hashes the x-coordinate of the public point
-        // (04 || x || y); a point that cannot be computed gives none.
-        ECPrivateKey key;
-        ASNoctstr point;
-        if (r >= 0 && key.build(value, &params) && key.pubExport(point, &params)) {
-            const unsigned char* pt = reinterpret_cast<const unsigned char*>(point.getMemory());
-            const long length = point.getContentsLength();
-            if (pt != nullptr && length >= 3 && (length & 1) == 1 && pt[0] == 0x04) {
-                unsigned char hash[20];
-                SCPkcs15ObjectAttribute id(SC_ATTR_PRKEY_PUBLIC_KEY_HASH);
-                const unsigned int half = static_cast<unsigned int>((length - 1) / 2);
-                if (scHashDataSha1(pt + 1, half, hash, sizeof hash) != sizeof hash || !id.SetBinary(hash, sizeof hash))
-                    r = SC_E_NO_MEMORY;
-                else
-                    r = list->SetObjectAttribute(&id, record);
-            }
+        if (r >= 0 && uncompressed) {
+            unsigned char hash[20];
+            SCPkcs15ObjectAttribute id(SC_ATTR_PRKEY_PUBLIC_KEY_HASH);
+            const unsigned int half = static_cast<unsigned int>((pointLength - 1) / 2);
+            if (scHashDataSha1(pt + 1, half, hash, sizeof hash) != sizeof hash || !id.SetBinary(hash, sizeof hash))
+                r = SC_E_NO_MEMORY;
+            else
+                r = list->SetObjectAttribute(&id, record);
         }
         SCPkcs15PathObjectInfo* file = nullptr;
         if (r >= 0 && (flags & SC_CREATE_IN_MEMORY) == 0)
             r = list->GetObjectValue(record, &file, true);
         if (r >= 0 && file != nullptr) {
-            if (cardImports) {
-                r = SC_E_PKCS15_UNSUPPORTED_TYPE;  // no native EC import
+            if (cardFormat) {
+                SCPkcs15PrivateEcKeyObject* onCard = dynamic_cast<SCPkcs15PrivateEcKeyObject*>(file);
+                if (onCard == nullptr)
+                    r = SC_E_PKCS15_UNSUPPORTED_OBJECT;
+                if (r >= 0) {
+                    SCPkcs15PathObjectInfo* lists[1] = {list};
+                    void* records[1] = {record};
+                    r = journalNewRecords(lists, records, 1, false);
+                }
+                const unsigned int scalarLength = SCPkcs15RsaKeyObject::SignificantLength(value);
+                const unsigned char* scalar = reinterpret_cast<const unsigned char*>(value.getMemory()) +
+                                              (value.getContentsLength() - scalarLength);
+                if (r >= 0)
+                    r = onCard->ImportEcKey_IAS(reinterpret_cast<const unsigned char*>(oidDer.data()) + 2,
+                                                static_cast<unsigned short>(oidDer.size() - 2), scalar, scalarLength,
+                                                pt, static_cast<unsigned int>(pointLength));
+                if (r >= 0)
+                    r = commitKeyImport(list, record, onCard);
             } else {
                 MemFile der;
                 if (value.write(&der) < 1)
@@ -597,7 +688,10 @@ long SCPkcs15App::CreatePrivateEcKey(SCPkcs15ObjectAttributeList* attrs, void** 
         r = SC_E_NO_MEMORY;
     }
     if (r < 0)
-        return rollbackKeyImport(list, record, r);
+        return finishJournal(rollbackKeyImport(list, record, r));
+    r = finishJournal(0);
+    if (r < 0)
+        return r;
     *handle = record;
     return 0;
 }
@@ -627,6 +721,9 @@ long SCPkcs15App::CreatePrivateDsaKey(SCPkcs15ObjectAttributeList* attrs, void**
     *handle = nullptr;
     if (m_pCard == nullptr)
         return SC_E_BAD_USAGE;
+    // No card holds DSA keys of its own.
+    if (flags & SC_CREATE_CARD_KEY)
+        return SC_E_PKCS15_UNSUPPORTED_TYPE;
     const SCPkcs15ObjectAttribute* valueAttr = attrs->FindAttribute(SC_ATTR_PRKEY_VALUE);
     if (valueAttr == nullptr)
         return SC_E_PKCS15_TEMPLATE_INCOMPLETE;
@@ -668,7 +765,11 @@ long SCPkcs15App::CreatePrivateDsaKey(SCPkcs15ObjectAttributeList* attrs, void**
 
     SCPkcs15PrivateKeyList* list = nullptr;
     void* record = nullptr;
-    long r = AddNewPrivateKeyObject(attrs, &list, &record, kAccessExtractable, false, flags);
+    std::uint32_t access = 0;
+    long r = importAccess(attrs, false, access);
+    if (r < 0)
+        return r;
+    r = AddNewPrivateKeyObject(attrs, &list, &record, access, false, flags);
     if (r < 0)
         return r;
     try {

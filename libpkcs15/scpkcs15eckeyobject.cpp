@@ -161,6 +161,57 @@ long SCPkcs15PrivateEcKeyObject::EcDecrypt(const unsigned char* data, unsigned i
     }
 }
 
+long SCPkcs15PrivateEcKeyObject::ImportEcKey_IAS(const unsigned char* curveOid, unsigned short oidLength,
+                                                 const unsigned char* d, unsigned int dLength,
+                                                 const unsigned char* point, unsigned int pointLength)
+{
+    SCCard_IAS* ias = dynamic_cast<SCCard_IAS*>(m_pCard);
+    if (ias == nullptr || m_creationAccessTemplate == kNoCreationTemplate || !m_creationSecurityInfo.isValid())
+        return SC_E_BAD_USAGE;
+    if (m_keyReference == 0 || m_keyReference == NO_KEY_REFERENCE)
+        return SC_E_BAD_USAGE;
+    SCPath abs;
+    try {
+        if (!GetAbsolutePath(abs))
+            return SC_E_NO_MEMORY;
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
+    if (!abs.IsAidValid() && abs.GetLength() < 2)
+        return SC_E_BAD_USAGE;
+    const unsigned char ref = static_cast<unsigned char>(m_keyReference & 0x7F);
+    SCTransactionGuard guard(*m_pCard, true);
+    SCPath tracker;
+    auto once = [&]() -> long {
+        long r = ChangeDirByPath(abs, &tracker, nullptr);
+        if (r < 0)
+            return r;
+        r = ias->ECImportPrivateKey(ref, curveOid, oidLength, d, dLength, point, pointLength,
+                                    m_creationAccessTemplate, m_creationSecurityInfo);
+        // Objects left over from a key of this reference that is gone (the
+        // reference was free): they are replaced.
+        if (r == SC_E_ALREADY_EXISTS) {
+            r = ias->DeleteKeyById(ref, 130);
+            if (r >= 0)
+                r = ias->ECImportPrivateKey(ref, curveOid, oidLength, d, dLength, point, pointLength,
+                                            m_creationAccessTemplate, m_creationSecurityInfo);
+        }
+        return r;
+    };
+    long r = once();
+    if (r == SC_E_ACCESS_DENIED) {
+        const long v = VerifyAfterDenial(&tracker);
+        r = v < 0 ? SC_E_ACCESS_DENIED : once();
+    }
+    if (r < 0)
+        return r;
+    SetLocal(false);
+    SetNative();
+    m_stateFlags = (m_stateFlags | STATE_IN_STEP | STATE_READ_ATTEMPTED) & ~STATE_CHANGED;
+    m_lastReadResult = 0;
+    return 0;
+}
+
 // ---- public -----------------------------------------------------------------------------------
 
 SCPkcs15PublicEcKeyObject::SCPkcs15PublicEcKeyObject(SCCard* card) : SCPkcs15EcKeyObject(card), m_pEntry(nullptr) {}

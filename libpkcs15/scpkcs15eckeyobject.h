@@ -61,6 +61,10 @@ public:
                 unsigned int* outLen);
     // The ECDH shared secret of this key and the peer's public value.
     long EcDecrypt(const unsigned char* data, unsigned int dataLen, unsigned char* out, unsigned int* outLen);
+    // Writes the given key onto the IAS-ECC card under this key's reference:
+    // the named curve (the OID's contents), the scalar and its public point.
+    long ImportEcKey_IAS(const unsigned char* curveOid, unsigned short oidLength, const unsigned char* d,
+                         unsigned int dLength, const unsigned char* point, unsigned int pointLength);
 
 private:
     long prepare(SCPath& abs);

@@ -42,6 +42,7 @@ constexpr ErrorRow kRows[] = {
     {SC_E_PKCS15_UNSUPPORTED_TYPE, "SC_E_PKCS15_UNSUPPORTED_TYPE", "Dany typ obiektu nie jest wspierany"},
     {SC_E_PKCS15_FILE, "SC_E_PKCS15_FILE", "Błąd podczas odczytu z pliku (na dysku, bazy danych, itp)"},
     {SC_E_PKCS15_OBJECT_READ_ONLY, "SC_E_PKCS15_OBJECT_READ_ONLY", "Obiekt tylko do odczytu - nie może być zmodyfikowany"},
+    {SC_E_PKCS15_UNSUPPORTED_CURVE, "SC_E_PKCS15_UNSUPPORTED_CURVE", "Dana krzywa eliptyczna nie jest wspierana przez kartę"},
     {SC_W_PKCS15_OPERATION_NOT_RELIABLE, "SC_W_PKCS15_OPERATION_NOT_RELIABLE",
      "Operacja się powiodła, ale uzyskane dane mogą być niepoprawne i wymagają dokładniejszego sprawdzenia"},
 };

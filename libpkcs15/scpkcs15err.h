@@ -27,6 +27,7 @@ constexpr long SC_E_PKCS15_TEMPLATE_INCONSISTENT = sc_detail::code(0xE0000000000
 constexpr long SC_E_PKCS15_UNSUPPORTED_TYPE = sc_detail::code(0xE000000000020014ULL);
 constexpr long SC_E_PKCS15_FILE = sc_detail::code(0xE000000000020015ULL);
 constexpr long SC_E_PKCS15_OBJECT_READ_ONLY = sc_detail::code(0xE000000000020016ULL);
+constexpr long SC_E_PKCS15_UNSUPPORTED_CURVE = sc_detail::code(0xE000000000020017ULL);
 constexpr long SC_W_PKCS15_OPERATION_NOT_RELIABLE = sc_detail::code(0xA000000000020001ULL);
 
 extern "C" {

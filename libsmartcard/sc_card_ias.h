@@ -230,6 +230,16 @@ public:
                           const SCSecurityObjectInfo* profile) override;
   long ECCreatePublicKeyPair(unsigned char ref, int bits, unsigned long long& objectId, SCSecurityObjectInfo& profile,
                              bool generationFlag, const unsigned char* curveOid, unsigned short oidLength);
+  // Whether the card takes keys on the named curve (the OID's contents).
+  static bool EcCurveTaken(const unsigned char* curveOid, unsigned short oidLength);
+  // Writes an EC key pair under the reference: the private object with the
+  // curve's domain and the scalar `d` (under secure messaging encrypted as
+  // the RSA parts are), the public object with the domain and the point
+  // (04 || x || y). A curve the card does not take is refused before any
+  // command; a failure removes what this call made.
+  long ECImportPrivateKey(unsigned char ref, const unsigned char* curveOid, unsigned short oidLength,
+                          const unsigned char* d, unsigned int dLength, const unsigned char* point,
+                          unsigned int pointLength, unsigned long long objectId, const SCSecurityObjectInfo& profile);
   long ECCreatePublicKeyEF(unsigned char ref, const unsigned short* path, unsigned short pathLength,
                            SCSecurityObjectInfo& profile, unsigned long long& objectId, const unsigned char* curveOid,
                            unsigned short oidLength);

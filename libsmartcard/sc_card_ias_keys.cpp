@@ -286,6 +286,84 @@ long SCCard_IAS::RsaImportPublicKey(const unsigned char* n, int nBits, const uns
 
 // ---- EC ------------------------------------------------------------------------------------
 
+namespace {
+
+// The domain of a named curve (the OID's contents) as the key objects hold
+// it, in the two blocks written one command each: 80 00, 81 p, 82 a, 83 b;
+// then 84 G, 85 order, 87 cofactor. False for a curve without a prime-field
+// domain in the table or with parts the objects have no room for.
+bool ecDomainBlocks(const unsigned char* curveOid, unsigned short oidLength, std::vector<unsigned char>& first,
+                    std::vector<unsigned char>& second)
+{
+  if (curveOid == nullptr || oidLength == 0)
+    return false;
+  ASNobjectId oid;
+  if (oid.build(curveOid, oidLength) < 0)
+    return false;
+  const StdECDesc* desc = getStdECDescByOID(oid);
+  if (desc == nullptr || desc->epDomain == nullptr)
+    return false;
+  const LvEpDsaKeyDomain& dom = *desc->epDomain;
+  unsigned char pp[128], a[128], b[128], g[354], order[128], h[32];
+  const unsigned int pl = dom.getPrime(pp, sizeof pp), al = dom.getA(a, sizeof a), bl = dom.getB(b, sizeof b);
+  const unsigned int gl = dom.getGen(g, sizeof g), nl = dom.getGenOrder(order, sizeof order);
+  unsigned int hl = dom.getCofactor(h, sizeof h);
+  if (pl == 0 || pl > 128 || al == 0 || al > 128 || bl == 0 || bl > 128 || gl == 0 || gl > 354 || nl == 0 ||
+      nl > 128)
+    return false;
+  if (hl == 1) {
+    h[1] = h[0];
+    h[0] = 0;
+    hl = 2;
+  } else if (hl != 2) {
+    return false;
+  }
+  const unsigned char zero = 0;
+  first.clear();
+  second.clear();
+  put(first, 0x80, &zero, 1);
+  put(first, 0x81, pp, pl);
+  put(first, 0x82, a, al);
+  put(first, 0x83, b, bl);
+  put(second, 0x84, g, gl);
+  put(second, 0x85, order, nl);
+  put(second, 0x87, h, hl);
+  return true;
+}
+
+// The named curves the card takes for keys it is given (the OIDs' contents).
+struct CurveOid {
+  unsigned char length;
+  unsigned char bytes[9];
+};
+constexpr CurveOid kTakenCurves[] = {
+    {8, {0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x01}},        // prime192v1
+    {5, {0x2B, 0x81, 0x04, 0x00, 0x21}},                          // secp224r1
+    {8, {0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07}},        // prime256v1
+    {5, {0x2B, 0x81, 0x04, 0x00, 0x22}},                          // secp384r1
+    {5, {0x2B, 0x81, 0x04, 0x00, 0x23}},                          // secp521r1
+    {9, {0x2B, 0x24, 0x03, 0x03, 0x02, 0x08, 0x01, 0x01, 0x07}},  // brainpoolP256r1
+    {9, {0x2B, 0x24, 0x03, 0x03, 0x02, 0x08, 0x01, 0x01, 0x0B}},  // brainpoolP384r1
+    {9, {0x2B, 0x24, 0x03, 0x03, 0x02, 0x08, 0x01, 0x01, 0x0D}},  // brainpoolP512r1
+};
+
+// The private scalar's component in the private key object.
+constexpr unsigned int kEcScalarTag = 0x88;
+// The public point's component in the public key object.
+constexpr unsigned int kEcPointTag = 0x86;
+
+}  // namespace
+
+bool SCCard_IAS::EcCurveTaken(const unsigned char* curveOid, unsigned short oidLength)
+{
+  if (curveOid == nullptr)
+    return false;
+  for (const CurveOid& c : kTakenCurves)
+    if (c.length == oidLength && std::memcmp(c.bytes, curveOid, oidLength) == 0)
+      return true;
+  return false;
+}
+
 long SCCard_IAS::ECCreatePublicKeyPair(unsigned char ref, int bits, unsigned long long& objectId,
                                        SCSecurityObjectInfo& profile, bool generationFlag, const unsigned char* curveOid,
                                        unsigned short oidLength)
@@ -295,44 +373,15 @@ long SCCard_IAS::ECCreatePublicKeyPair(unsigned char ref, int bits, unsigned lon
   unsigned char sz[2];
   if (!EcKeyLength(bits, sz))
     return SC_E_UNSUPPORTED_KEY_LENGTH;
-  if (curveOid == nullptr || oidLength == 0)
+  std::vector<unsigned char> first, second;
+  if (!ecDomainBlocks(curveOid, oidLength, first, second))
     return SC_E_INVALID_DATA_VALUE;
-  ASNobjectId oid;
-  if (oid.build(curveOid, oidLength) < 0)
-    return SC_E_INVALID_DATA_VALUE;
-  const StdECDesc* desc = getStdECDescByOID(oid);
-  if (desc == nullptr || desc->epDomain == nullptr)
-    return SC_E_INVALID_DATA_VALUE;
-  const LvEpDsaKeyDomain& dom = *desc->epDomain;
-  unsigned char pp[128], a[128], b[128], g[354], order[128], h[32];
-  const unsigned int pl = dom.getPrime(pp, sizeof pp), al = dom.getA(a, sizeof a), bl = dom.getB(b, sizeof b);
-  const unsigned int gl = dom.getGen(g, sizeof g), nl = dom.getGenOrder(order, sizeof order);
-  unsigned int hl = dom.getCofactor(h, sizeof h);
-  if (pl == 0 || pl > 128 || al == 0 || al > 128 || bl == 0 || bl > 128 || gl == 0 || gl > 354 || nl == 0 ||
-      nl > 128)
-    return SC_E_INVALID_DATA_VALUE;
-  if (hl == 1) {
-    h[1] = h[0];
-    h[0] = 0;
-    hl = 2;
-  } else if (hl != 2) {
-    return SC_E_INVALID_DATA_VALUE;
-  }
   const unsigned int priv = sdoTag(kEcPrivate, ref), pub = sdoTag(kEcPublic, ref);
   auto writeObject = [&](unsigned int tag, unsigned int doup, int flag) -> long {
     SCFileHeader_IAS hd(tag);
     long r = keyDocp(tag, sz, flag, objectId, profile, hd);
     if (r < 0)
       return r;
-    std::vector<unsigned char> first, second;
-    const unsigned char zero = 0;
-    put(first, 0x80, &zero, 1);
-    put(first, 0x81, pp, pl);
-    put(first, 0x82, a, al);
-    put(first, 0x83, b, bl);
-    put(second, 0x84, g, gl);
-    put(second, 0x85, order, nl);
-    put(second, 0x87, h, hl);
     r = PutDataSdo(hd, 0xA0);
     if (r >= 0)
       r = PutSdoComponent(tag, doup, 0, first.data(), static_cast<unsigned int>(first.size()), false);
@@ -358,6 +407,83 @@ long SCCard_IAS::ECCreatePublicKeyPair(unsigned char ref, int bits, unsigned lon
     return r;
   ResetFreeSpace();
   return lastSW == 0x9000 ? SC_OK : StatusCode();
+}
+
+long SCCard_IAS::ECImportPrivateKey(unsigned char ref, const unsigned char* curveOid, unsigned short oidLength,
+                                    const unsigned char* d, unsigned int dLength, const unsigned char* point,
+                                    unsigned int pointLength, unsigned long long objectId,
+                                    const SCSecurityObjectInfo& profile)
+{
+  SCCardInfo_t info;
+  GetCardInfo(&info);
+  if (info.model == -1 || (info.capabilities[44] & 0x04) == 0)
+    return SC_E_UNSUPPORTED_FEATURE;
+  if (ref == 0xFF || (ref & 0x7F) < 1 || (ref & 0x7F) > 31 || objectId == static_cast<unsigned long long>(-1))
+    return SC_E_BAD_PARAMS;
+  if (d == nullptr || dLength == 0 || point == nullptr || pointLength == 0)
+    return SC_E_INSUFFICIENT_DATA;
+  if (!EcCurveTaken(curveOid, oidLength))
+    return SC_E_INVALID_DATA_VALUE;
+  std::vector<unsigned char> first, second;
+  if (!ecDomainBlocks(curveOid, oidLength, first, second))
+    return SC_E_INVALID_DATA_VALUE;
+  ASNobjectId oid;
+  const StdECDesc* desc = oid.build(curveOid, oidLength) < 0 ? nullptr : getStdECDescByOID(oid);
+  if (desc == nullptr || desc->epDomain == nullptr)
+    return SC_E_INVALID_DATA_VALUE;
+  unsigned char order[128], prime[128];
+  const unsigned int orderLength = desc->epDomain->getGenOrder(order, sizeof order);
+  const unsigned int fieldBytes = desc->epDomain->getPrime(prime, sizeof prime);
+  // The field's size in bits names the size of the key objects.
+  int bits = static_cast<int>(8 * fieldBytes);
+  for (unsigned char top = fieldBytes != 0 ? prime[0] : 0x80; (top & 0x80) == 0 && bits > 0;
+       top = static_cast<unsigned char>(top << 1))
+    --bits;
+  unsigned char sz[2];
+  // 0 < d < order, the point uncompressed on the field.
+  while (dLength > 1 && *d == 0) {
+    ++d;
+    --dLength;
+  }
+  if (!EcKeyLength(bits, sz) || orderLength == 0 || dLength > orderLength || (dLength == 1 && *d == 0) ||
+      (dLength == orderLength && std::memcmp(d, order, dLength) >= 0) || pointLength != 1 + 2 * fieldBytes ||
+      point[0] != 0x04)
+    return SC_E_INVALID_DATA_VALUE;
+  SCTransactionGuard guard(*this, true);
+  const unsigned int priv = sdoTag(kEcPrivate, ref), pub = sdoTag(kEcPublic, ref);
+  const bool encrypt = smContext != nullptr && GetCardLifeCycleState() == STATE_SELECTABLE;
+  auto makeObject = [&](unsigned int tag, unsigned int doup, int flag) -> long {
+    SCFileHeader_IAS hd(tag);
+    long r = keyDocp(tag, sz, flag, objectId, profile, hd);
+    if (r >= 0)
+      r = mapCreate(PutDataSdo(hd, 0xA0));
+    if (r >= 0)
+      r = PutSdoComponent(tag, doup, 0, first.data(), static_cast<unsigned int>(first.size()), false);
+    if (r >= 0)
+      r = PutSdoComponent(tag, doup, 0, second.data(), static_cast<unsigned int>(second.size()), false);
+    return r;
+  };
+  long r = makeObject(priv, 0x7F48, 0);
+  if (r == SC_E_ALREADY_EXISTS)
+    return r;
+  bool publicMade = false;
+  if (r >= 0)
+    r = PutSdoComponent(priv, 0x7F48, kEcScalarTag, d, dLength, encrypt);
+  if (r >= 0) {
+    r = makeObject(pub, 0x7F49, -1);
+    publicMade = r != SC_E_ALREADY_EXISTS;
+  }
+  if (r >= 0)
+    r = PutSdoComponent(pub, 0x7F49, kEcPointTag, point, pointLength, false);
+  if (r < 0) {
+    // From the private object on, a failure removes what was created.
+    DeleteKeyById(ref, 131);
+    if (publicMade)
+      DeleteKeyById(ref, 132);
+    return mapCreate(r);
+  }
+  ResetFreeSpace();
+  return SC_OK;
 }
 
 long SCCard_IAS::ECCreatePublicKeyEF(unsigned char ref, const unsigned short* path, unsigned short pathLength,

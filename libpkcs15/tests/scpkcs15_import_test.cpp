@@ -320,7 +320,9 @@ TEST(Pkcs15ImportKey, RsaKeyInBothFormsAsOpensslMadeIt)
         const Bytes label = bytesOf(*rb.app, rb.key, SC_ATTR_LABEL);
         EXPECT_EQ(std::string(label.begin(), label.end()), "Imported");
         EXPECT_EQ(bytesOf(*rb.app, rb.key, SC_ATTR_KEY_ID), Bytes({0x45, 0x67}));
-        EXPECT_EQ(flagsOf(*rb.app, rb.key, SC_ATTR_KEY_ACCESS_FLAGS), c.cardFormat ? 0xDu : 0x2u);
+        // A key the card holds is sensitive; a key that was given is neither
+        // always sensitive nor never extractable.
+        EXPECT_EQ(flagsOf(*rb.app, rb.key, SC_ATTR_KEY_ACCESS_FLAGS), c.cardFormat ? 0x1u : 0x2u);
         SCPkcs15ObjectAttribute native(SC_ATTR_KEY_NATIVE);
         bool isNative = !c.cardFormat;
         ASSERT_EQ(readAttribute(*rb.app, rb.key, native), 0);
@@ -680,6 +682,57 @@ TEST(Pkcs15ImportKey, UserConsentBindsTheKeyFileToItsPin)
     }
 }
 
+// The access flags of an imported key follow the attributes within what its
+// form allows: a key the card holds is sensitive, one in PKCS#15 form
+// extractable unless asked otherwise, and neither is always sensitive, never
+// extractable or local. A key asked for only as the card's own is refused
+// where the card cannot hold it, and a key of the card's own asked for as
+// not sensitive is refused; a refusal leaves no record.
+TEST(Pkcs15ImportKey, AccessFlagsAskedAndCardKeysOnly)
+{
+    const RsaKey& k = rsaKey();
+    ASSERT_TRUE(k.ok);
+    constexpr std::uint32_t card = SCPkcs15App::SC_CREATE_CARD_KEY;
+    struct Case {
+        const char* name;
+        std::uint32_t rsaCaps, flags;
+        std::uint32_t value, mask;  // the access flags asked (mask 0: none)
+        long expected;
+        std::uint32_t access;  // read back
+    } cases[] = {
+        {"card key, nothing asked", 0x54, card, 0, 0, 0, 0x1},
+        {"card key, extractable asked", 0x54, card, 0x2, 0x2, 0, 0x3},
+        {"card key, derived flags asked are not taken", 0x54, card, 0x1C, 0x1C, 0, 0x1},
+        {"card key asked for as not sensitive", 0x54, card, 0x0, 0x1, SC_E_PKCS15_INVALID_ATTR_VALUE, 0},
+        {"card key wins over the PKCS#15 form", 0x54, card | SCPkcs15App::SC_CREATE_SOFTWARE_KEY, 0, 0, 0, 0x1},
+        {"card key on a card without import", 0x50, card | SCPkcs15App::SC_CREATE_ALLOW_SOFTWARE_KEY, 0, 0,
+         SC_E_PKCS15_UNSUPPORTED_TYPE, 0},
+        {"PKCS#15 form asked for as sensitive", 0x54, SCPkcs15App::SC_CREATE_SOFTWARE_KEY, 0x1, 0x1, 0, 0x3},
+        {"PKCS#15 form, sensitive and not extractable", 0x54, SCPkcs15App::SC_CREATE_SOFTWARE_KEY, 0x1, 0x3, 0, 0x1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Profile pr(c.rsaCaps);
+        const Bytes before = pr.fileData(pr.prkdf());
+        SCPkcs15ObjectAttributeList attrs;
+        addKey(attrs, k);
+        if (c.mask != 0)
+            attrs.AddFlagsAttribute(SC_ATTR_KEY_ACCESS_FLAGS, c.value, c.mask);
+        void* handle = reinterpret_cast<void*>(1);
+        ASSERT_EQ(pr.app->CreateObject(&attrs, &handle, c.flags), c.expected) << pr.card.log();
+        if (c.expected != 0) {
+            EXPECT_EQ(handle, nullptr);
+            EXPECT_EQ(pr.keys(), 0);
+            EXPECT_TRUE(pr.card.imported.empty()) << pr.card.log();
+            EXPECT_EQ(pr.fileData(pr.prkdf()), before);
+            continue;
+        }
+        ReadBack rb(&pr.card);
+        ASSERT_NE(rb.key, nullptr) << pr.card.log();
+        EXPECT_EQ(flagsOf(*rb.app, rb.key, SC_ATTR_KEY_ACCESS_FLAGS), c.access);
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -811,6 +864,34 @@ TEST(Pkcs15ImportKey, EcRefusals)
         EXPECT_EQ(pr.keys(), 0);
         EXPECT_EQ(pr.fileData(pr.prkdf()), before);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Keys that no card here holds as its own: asked for only as the card's
+// own, an EC key on a card without EC import and any DSA key are refused
+// before anything is written.
+TEST(Pkcs15ImportKey, CardKeysOnlyRefuseWhatTheCardCannotHold)
+{
+    const EcKey& k = ecKey();
+    ASSERT_TRUE(k.ok);
+    Profile pr;
+    const Bytes before = pr.fileData(pr.prkdf());
+    SCPkcs15ObjectAttributeList ec;
+    ec.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PRIVATE_EC_KEY);
+    addRaw(ec, SC_ATTR_PRKEY_VALUE, derInteger(k.d));
+    addRaw(ec, SC_ATTR_PRKEY_EC_PARAMS, k.curve);
+    void* handle = reinterpret_cast<void*>(1);
+    EXPECT_EQ(pr.app->CreateObject(&ec, &handle, SCPkcs15App::SC_CREATE_CARD_KEY), SC_E_PKCS15_UNSUPPORTED_TYPE);
+    EXPECT_EQ(handle, nullptr);
+    SCPkcs15ObjectAttributeList dsa;
+    dsa.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PRIVATE_DSA_KEY);
+    addRaw(dsa, SC_ATTR_PRKEY_VALUE, derInteger(k.d));
+    EXPECT_EQ(pr.app->CreateObject(&dsa, &handle, SCPkcs15App::SC_CREATE_CARD_KEY), SC_E_PKCS15_UNSUPPORTED_TYPE);
+    EXPECT_EQ(pr.keys(), 0);
+    EXPECT_EQ(pr.fileData(pr.prkdf()), before);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <openssl/bn.h>
 #include <openssl/evp.h>
+#include <openssl/objects.h>
 #include <openssl/x509.h>
 
 #include <cctype>
@@ -209,6 +210,134 @@ TEST_F(IasKeys, EcPairOnANamedCurveAndItsPublicKeyFile)
   EXPECT_EQ(card->ECCreatePublicKeyEF(0x04, path, 2, profile, objectId, kP256, sizeof kP256), SC_E_ALREADY_EXISTS);
   for (const Bytes& c : script().sent)
     EXPECT_NE(c[1], 0xD6);
+}
+
+// An EC key given to the card: refused before any command on a curve the
+// card does not take or with parts that do not fit the curve; a write that
+// fails removes both objects; a complete import holds openssl's scalar and
+// point, signs as that key, and the log shows no part of the scalar.
+TEST_F(IasKeys, EcImportOnATakenCurve)
+{
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  ASSERT_NE(key, nullptr);
+  BIGNUM* priv = nullptr;
+  ASSERT_EQ(EVP_PKEY_get_bn_param(key, "priv", &priv), 1);
+  Bytes d(32, 0);
+  BN_bn2binpad(priv, d.data(), 32);
+  BN_clear_free(priv);
+  Bytes point(65, 0);
+  size_t pointLength = 0;
+  ASSERT_EQ(EVP_PKEY_get_octet_string_param(key, "encoded-pub-key", point.data(), point.size(), &pointLength), 1);
+  ASSERT_EQ(pointLength, 65u);
+  const unsigned char k256[5] = {0x2B, 0x81, 0x04, 0x00, 0x0A};  // secp256k1
+  const Bytes shortPoint(point.begin(), point.begin() + 33);
+  const Bytes order = hex("FF FF FF FF 00 00 00 00 FF FF FF FF FF FF FF FF BC E6 FA AD A7 17 9E 84 F3 B9 CA C2 FC 63 25 51");
+  const Bytes zero(32, 0);
+  struct Refusal {
+    const char* what;
+    const unsigned char* curve;
+    unsigned short curveLength;
+    const Bytes* scalar;
+    const Bytes* pt;
+    unsigned char ref;
+    long rv;
+  } refusals[] = {
+      {"a curve the card does not take", k256, sizeof k256, &d, &point, 0x04, SC_E_INVALID_DATA_VALUE},
+      {"a point shorter than the curve's", kP256, sizeof kP256, &d, &shortPoint, 0x04, SC_E_INVALID_DATA_VALUE},
+      {"a scalar longer than the order", kP256, sizeof kP256, &point, &point, 0x04, SC_E_INVALID_DATA_VALUE},
+      {"the order as the scalar", kP256, sizeof kP256, &order, &point, 0x04, SC_E_INVALID_DATA_VALUE},
+      {"a zero scalar", kP256, sizeof kP256, &zero, &point, 0x04, SC_E_INVALID_DATA_VALUE},
+      {"a reference beyond the card's", kP256, sizeof kP256, &d, &point, 0x40, SC_E_BAD_PARAMS},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(card->ECImportPrivateKey(r.ref, r.curve, r.curveLength, r.scalar->data(),
+                                       static_cast<unsigned int>(r.scalar->size()), r.pt->data(),
+                                       static_cast<unsigned int>(r.pt->size()), objectId, profile),
+              r.rv);
+    EXPECT_TRUE(script().sent.empty());
+  }
+  EXPECT_TRUE(SCCard_IAS::EcCurveTaken(kP256, sizeof kP256));
+  EXPECT_FALSE(SCCard_IAS::EcCurveTaken(k256, sizeof k256));
+
+  // The card runs out of space on the public point: nothing stays.
+  sim->FailComponent(0x86, 0x6A84);
+  EXPECT_EQ(card->ECImportPrivateKey(0x04, kP256, sizeof kP256, d.data(), 32, point.data(), 65, objectId, profile),
+            SC_E_NO_SPACE_ON_CARD);
+  EXPECT_FALSE(sim->HasSdo(0xBF9204));
+  EXPECT_FALSE(sim->HasSdo(0xBFA204));
+
+  startLog();
+  card->SetLogFlags(1);
+  ASSERT_EQ(card->ECImportPrivateKey(0x04, kP256, sizeof kP256, d.data(), 32, point.data(), 65, objectId, profile),
+            SC_OK);
+  EXPECT_EQ(toHex(sim->Components(0xBF9204, 0x7F48).at(0x88)), toHex(d));
+  EXPECT_EQ(toHex(sim->Components(0xBFA204, 0x7F49).at(0x86)), toHex(point));
+  EXPECT_EQ(toHex(sim->Components(0xBF9204, 0xA0).at(0x80)), "01 00");
+  // The card signs as openssl's key.
+  EVP_PKEY* held = sim->Generated(0xBF9204);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(EVP_PKEY_eq(held, key), 1);
+  std::string all;
+  for (const std::string& l : logLines())
+    all += l + "\n";
+  for (char& ch : all)
+    ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(all.find(toHex(Bytes(d.begin(), d.begin() + 6))), std::string::npos) << "the scalar in the log";
+  // The objects exist now: a second import is refused.
+  EXPECT_EQ(card->ECImportPrivateKey(0x04, kP256, sizeof kP256, d.data(), 32, point.data(), 65, objectId, profile),
+            SC_E_ALREADY_EXISTS);
+  EVP_PKEY_free(key);
+}
+
+// Every named curve the card takes is written and held as openssl's key;
+// curves it does not take are refused before any command.
+TEST_F(IasKeys, EcImportCurveTable)
+{
+  struct Curve {
+    const char* name;
+    bool taken;
+  } curves[] = {
+      {"prime192v1", true},       {"secp224r1", true},        {"prime256v1", true},      {"secp384r1", true},
+      {"secp521r1", true},        {"brainpoolP256r1", true},  {"brainpoolP384r1", true}, {"brainpoolP512r1", true},
+      {"secp256k1", false},       {"brainpoolP256t1", false}, {"brainpoolP320r1", false},
+  };
+  unsigned char ref = 0x05;
+  for (const Curve& c : curves) {
+    SCOPED_TRACE(c.name);
+    EVP_PKEY* key = EVP_EC_gen(c.name);
+    ASSERT_NE(key, nullptr);
+    BIGNUM* priv = nullptr;
+    ASSERT_EQ(EVP_PKEY_get_bn_param(key, "priv", &priv), 1);
+    Bytes d(static_cast<size_t>(BN_num_bytes(priv)), 0);
+    BN_bn2bin(priv, d.data());
+    BN_clear_free(priv);
+    Bytes point(200, 0);
+    size_t pointLength = 0;
+    ASSERT_EQ(EVP_PKEY_get_octet_string_param(key, "encoded-pub-key", point.data(), point.size(), &pointLength), 1);
+    point.resize(pointLength);
+    // The curve's OID contents, as a template's parameters name it.
+    ASN1_OBJECT* oid = OBJ_txt2obj(c.name, 0);
+    ASSERT_NE(oid, nullptr);
+    const Bytes curve(OBJ_get0_data(oid), OBJ_get0_data(oid) + OBJ_length(oid));
+    ASN1_OBJECT_free(oid);
+    EXPECT_EQ(SCCard_IAS::EcCurveTaken(curve.data(), static_cast<unsigned short>(curve.size())), c.taken);
+    script().sent.clear();
+    const long r = card->ECImportPrivateKey(ref, curve.data(), static_cast<unsigned short>(curve.size()), d.data(),
+                                            static_cast<unsigned int>(d.size()), point.data(),
+                                            static_cast<unsigned int>(point.size()), objectId, profile);
+    if (!c.taken) {
+      EXPECT_EQ(r, SC_E_INVALID_DATA_VALUE);
+      EXPECT_TRUE(script().sent.empty());
+    } else {
+      EXPECT_EQ(r, SC_OK);
+      EVP_PKEY* held = sim->Generated(0xBF9200u | ref);
+      ASSERT_NE(held, nullptr);
+      EXPECT_EQ(EVP_PKEY_eq(held, key), 1);
+    }
+    EVP_PKEY_free(key);
+    ++ref;
+  }
 }
 
 TEST_F(IasKeys, EmptyKeyObjects)

@@ -5,6 +5,7 @@
 #include <openssl/ec.h>
 #include <openssl/ecdsa.h>
 #include <openssl/evp.h>
+#include <openssl/objects.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
@@ -1525,7 +1526,65 @@ Bytes IasCard::StoreSdo(const Bytes& body)
   }
   if ((sdo & 0xFFFF00u) == 0xBF9000u || (sdo & 0xFFFF00u) == 0xBFA000u)
     AdoptImportedRsa(0xBF9000u | (sdo & 0xFFu));
+  if ((sdo & 0xFFFF00u) == 0xBF9200u || (sdo & 0xFFFF00u) == 0xBFA200u)
+    AdoptImportedEc(0xBF9200u | (sdo & 0xFFu));
   return sw(0x9000);
+}
+
+void IasCard::AdoptImportedEc(unsigned int privateTag)
+{
+  auto priv = m_sdos.find({privateTag, 0x7F48});
+  if (priv == m_sdos.end())
+    return;
+  auto scalar = priv->second.find(0x88);
+  if (scalar == priv->second.end() || scalar->second.empty())
+    return;
+  int nid = 0;
+  for (int c : kCurves)
+    if (nid == 0 && sameDomain(c, priv->second))
+      nid = c;
+  if (nid == 0)
+    return;
+  EC_GROUP* group = EC_GROUP_new_by_curve_name(nid);
+  BIGNUM* d = toBn(scalar->second);
+  EC_POINT* q = group != nullptr ? EC_POINT_new(group) : nullptr;
+  unsigned char* encoded = nullptr;
+  size_t encodedLength = 0;
+  // 0 < d < order, and its point.
+  bool ok = group != nullptr && d != nullptr && q != nullptr && !BN_is_zero(d) &&
+            BN_cmp(d, EC_GROUP_get0_order(group)) < 0 && EC_POINT_mul(group, q, d, nullptr, nullptr, nullptr) == 1 &&
+            (encodedLength = EC_POINT_point2buf(group, q, POINT_CONVERSION_UNCOMPRESSED, &encoded, nullptr)) != 0;
+  auto pub = m_sdos.find({privateTag + 0x1000, 0x7F49});
+  if (ok && pub != m_sdos.end()) {
+    auto point = pub->second.find(0x86);
+    ok = point == pub->second.end() || point->second == Bytes(encoded, encoded + encodedLength);
+  }
+  EVP_PKEY* key = nullptr;
+  OSSL_PARAM_BLD* bld = ok ? OSSL_PARAM_BLD_new() : nullptr;
+  OSSL_PARAM* params = nullptr;
+  if (bld != nullptr && OSSL_PARAM_BLD_push_utf8_string(bld, OSSL_PKEY_PARAM_GROUP_NAME, OBJ_nid2sn(nid), 0) &&
+      OSSL_PARAM_BLD_push_BN(bld, OSSL_PKEY_PARAM_PRIV_KEY, d) &&
+      OSSL_PARAM_BLD_push_octet_string(bld, OSSL_PKEY_PARAM_PUB_KEY, encoded, encodedLength) &&
+      (params = OSSL_PARAM_BLD_to_param(bld)) != nullptr) {
+    EVP_PKEY_CTX* pctx = EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr);
+    if (pctx == nullptr || EVP_PKEY_fromdata_init(pctx) <= 0 ||
+        EVP_PKEY_fromdata(pctx, &key, EVP_PKEY_KEYPAIR, params) <= 0)
+      key = nullptr;
+    EVP_PKEY_CTX_free(pctx);
+  }
+  OSSL_PARAM_free(params);
+  OSSL_PARAM_BLD_free(bld);
+  OPENSSL_free(encoded);
+  EC_POINT_free(q);
+  BN_clear_free(d);
+  EC_GROUP_free(group);
+  // A pair adopted before a point that does not match it no longer signs.
+  if (m_generated.count(privateTag) != 0) {
+    EVP_PKEY_free(m_generated[privateTag]);
+    m_generated.erase(privateTag);
+  }
+  if (key != nullptr)
+    m_generated[privateTag] = key;
 }
 
 void IasCard::AdoptImportedRsa(unsigned int privateTag)

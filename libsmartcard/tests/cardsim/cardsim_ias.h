@@ -263,6 +263,10 @@ private:
   // public object's modulus and exponent under one reference): usable as a
   // generated pair once all its parts are written.
   void AdoptImportedRsa(unsigned int privateTag);
+  // The EC pair of a private object that holds a scalar (88) and the
+  // domain of a curve the card knows signs and derives once written; a
+  // public object's point (86) that is not the scalar's keeps it unusable.
+  void AdoptImportedEc(unsigned int privateTag);
   // The key an environment's reference names, of this type (EVP_PKEY_RSA or
   // EVP_PKEY_EC): a pair GENERATE made under the reference, else a built-in
   // key; null when there is none.

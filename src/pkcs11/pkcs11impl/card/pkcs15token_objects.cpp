@@ -300,7 +300,12 @@ CK_RV CPkcs15Token::CreateObject(CK_ATTRIBUTE* tmpl, CK_ULONG count, CK_OBJECT_H
   }
   if (!created) {
     object = nullptr;
-    const long r = app->CreateObject(&attrs, &object, 0);
+    // A private key is the card's own or none: a key kept in a file would
+    // be reported made and then serve no operation of the token.
+    const bool privateKey =
+        keyClassOf(static_cast<long>(type)) == kClassPrivate && familyOf(static_cast<long>(type)) == kFamilyKey;
+    const std::uint32_t flags = privateKey ? static_cast<std::uint32_t>(SCPkcs15App::SC_CREATE_CARD_KEY) : 0u;
+    const long r = app->CreateObject(&attrs, &object, flags);
     if (r < 0) return mapped(r);
   }
   if (h != 0) AddHandleForObject(object, h);

@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 
 #include <openssl/bn.h>
+#include <openssl/ecdsa.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
@@ -1324,13 +1325,57 @@ TEST_F(ToolCardsPcscd, IasPublicKeyObjectsAndKeyFlags)
   }
 }
 
-// RSA private keys imported onto the IAS-ECC card by pkcs11-tool (the
-// card takes the key parts under secure messaging, in chained commands): a
-// key of a size the card holds is written and signs what openssl verifies
-// with the key's own public half; a key larger than the card holds is
-// refused with a code of the template, never the code of a broken token,
-// and leaves nothing behind.
-TEST_F(ToolCardsPcscd, IasRsaPrivateKeyImport)
+// The PUT DATA commands to the card's data objects (3FFF) in the IAS-ECC
+// card's command log, whether protected or not: the commands that write key
+// objects.
+int putDataCount(const std::string& log)
+{
+  std::ifstream in(log);
+  std::string cla, ins, p1, p2, rest;
+  int n = 0;
+  while (in >> cla >> ins >> p1 >> p2 && std::getline(in, rest))
+    if (ins == "DB" && p1 == "3F" && p2 == "FF") ++n;
+  return n;
+}
+
+std::string hexByte(int v)
+{
+  char t[3];
+  std::snprintf(t, sizeof t, "%02x", v & 0xFF);
+  return t;
+}
+
+// The ECDSA signature r || s as openssl's DER form; empty for an odd length.
+Bytes ecdsaDer(const Bytes& rs)
+{
+  if (rs.empty() || rs.size() % 2 != 0) return {};
+  const int half = static_cast<int>(rs.size() / 2);
+  ECDSA_SIG* sig = ECDSA_SIG_new();
+  BIGNUM* r = BN_bin2bn(rs.data(), half, nullptr);
+  BIGNUM* s = BN_bin2bn(rs.data() + half, half, nullptr);
+  Bytes der;
+  if (sig != nullptr && r != nullptr && s != nullptr && ECDSA_SIG_set0(sig, r, s) == 1) {
+    r = s = nullptr;
+    unsigned char* out = nullptr;
+    const int n = i2d_ECDSA_SIG(sig, &out);
+    if (n > 0) der.assign(out, out + n);
+    OPENSSL_free(out);
+  }
+  BN_free(r);
+  BN_free(s);
+  ECDSA_SIG_free(sig);
+  return der;
+}
+
+// Private keys imported onto the IAS-ECC card by pkcs11-tool, a table of key
+// kinds and sizes or curves: a key the card holds is written to the card (its
+// PUT DATA commands in the card's log), reads back sensitive, extractable as
+// asked, and neither always sensitive, never extractable nor local, as a key
+// that was given is; it signs, in a later process, what openssl verifies
+// with the key's own public half. A key the card does not hold is refused
+// with the code PKCS#11 names, before any command to the card, and leaves
+// no object.
+TEST_F(ToolCardsPcscd, IasPrivateKeyImport)
 {
   ASSERT_NO_FATAL_FAILURE(Personalise(kIasWithPuk));
   const std::string login = std::string("--login --pin ") + kIasWithPuk.userPin + " ";
@@ -1341,50 +1386,317 @@ TEST_F(ToolCardsPcscd, IasRsaPrivateKeyImport)
   ASSERT_TRUE(writeBytes(path("di.bin"), digestInfo));
   struct Case {
     const char* what;
-    int bits;
-    const char* form;  // openssl's output form of the key
-    std::string refusal;  // the code pkcs11-tool shows (empty: the key is written)
+    std::string genpkey;  // openssl genpkey's key options
+    const char* form;     // openssl's output form of the key
+    const char* asked;    // pkcs11-tool's attribute options
+    CK_RV refusal;        // the code pkcs11-tool shows (CKR_OK: the key is written)
   };
+  const std::string ec = "-algorithm EC -pkeyopt ec_paramgen_curve:";
   const Case cases[] = {
-      {"RSA-2048, PKCS#8", 2048, "-outform DER", ""},
-      {"RSA-1024, PKCS#1", 1024, "-traditional -outform DER", ""},
-      {"RSA-3072, larger than the card holds", 3072, "-outform DER", "CKR_ATTRIBUTE_VALUE_INVALID"},
+      {"RSA-2048, PKCS#8", "-algorithm RSA -pkeyopt rsa_keygen_bits:2048", "pkey -outform DER", "", CKR_OK},
+      {"RSA-1024, PKCS#1", "-algorithm RSA -pkeyopt rsa_keygen_bits:1024", "rsa -traditional -outform DER", "",
+       CKR_OK},
+      {"RSA-2048, extractable", "-algorithm RSA -pkeyopt rsa_keygen_bits:2048", "pkey -outform DER",
+       "--extractable", CKR_OK},
+      {"RSA-3072, larger than the card holds", "-algorithm RSA -pkeyopt rsa_keygen_bits:3072", "pkey -outform DER", "",
+       CKR_ATTRIBUTE_VALUE_INVALID},
+      {"RSA-512, smaller than the card holds", "-algorithm RSA -pkeyopt rsa_keygen_bits:512", "pkey -outform DER", "",
+       CKR_ATTRIBUTE_VALUE_INVALID},
+      {"EC P-256, PKCS#8", ec + "P-256", "pkey -outform DER", "", CKR_OK},
+      {"EC P-256, extractable", ec + "P-256", "pkey -outform DER", "--extractable", CKR_OK},
+      {"EC P-384", ec + "P-384", "pkey -outform DER", "", CKR_OK},
+      {"EC P-521", ec + "P-521", "pkey -outform DER", "", CKR_OK},
+      {"EC brainpoolP256r1", ec + "brainpoolP256r1", "pkey -outform DER", "", CKR_OK},
+      {"EC secp256k1, a curve the card does not take", ec + "secp256k1", "pkey -outform DER", "",
+       CKR_CURVE_NOT_SUPPORTED},
   };
   int id = 0x5A;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    const std::string hexId = [&] {
-      char t[3];
-      std::snprintf(t, sizeof t, "%02x", id++);
-      return std::string(t);
-    }();
+    const std::string hexId = hexByte(id++);
+    const bool isEc = k.genpkey.find("EC") != std::string::npos;
     const std::string key = path("import" + hexId + ".pem");
-    ASSERT_EQ(sh("(openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:" + std::to_string(k.bits) + " -out '" +
-                 key + "' && openssl pkey -in '" + key + "' -pubout -out '" + key + ".pub' && openssl rsa -in '" +
-                 key + "' " + k.form + " -out '" + key + ".der')"),
+    ASSERT_EQ(sh("(openssl genpkey " + k.genpkey + " -out '" + key + "' && openssl pkey -in '" + key +
+                 "' -pubout -out '" + key + ".pub' && openssl " + k.form + " -in '" + key + "' -out '" + key +
+                 ".der')"),
               0);
     const std::string before = tool(login + "-O");
     ASSERT_NE(before.find("Private Key Object"), std::string::npos) << before;
+    const int putsBefore = putDataCount(path("ias_cmds.log"));
     const std::string label = "Imported" + hexId;
-    const std::string out =
-        tool(login + "--write-object '" + key + ".der' --type privkey --id " + hexId + " --label " + label);
+    const std::string out = tool(login + "--write-object '" + key + ".der' --type privkey --id " + hexId +
+                                 " --label " + label + " " + k.asked);
     EXPECT_EQ(out.find("CKR_GENERAL_ERROR"), std::string::npos) << out;
+    const int puts = putDataCount(path("ias_cmds.log")) - putsBefore;
     const std::string after = tool(login + "-O");
-    if (!k.refusal.empty()) {
-      EXPECT_NE(out.find(k.refusal), std::string::npos) << out;
+    if (k.refusal != CKR_OK) {
+      // pkcs11-tool names the code in hexadecimal, also where it has no name for it.
+      char code[24];
+      std::snprintf(code, sizeof code, "(0x%lx)", static_cast<unsigned long>(k.refusal));
+      EXPECT_NE(out.find("C_CreateObject failed"), std::string::npos) << out;
+      EXPECT_NE(out.find(code), std::string::npos) << out;
+      EXPECT_EQ(puts, 0) << "the card was written to";
       EXPECT_EQ(after, before);
       continue;
     }
     EXPECT_NE(out.find("Created private key"), std::string::npos) << out;
+    EXPECT_GE(puts, 2) << "the key never reached the card";
     EXPECT_NE(after.find("label:      " + label + "\n  ID:         " + hexId), std::string::npos) << after;
+    {
+      setenv("HOME", h.dir.c_str(), 1);
+      Client client;
+      ASSERT_NO_FATAL_FAILURE(client.Open());
+      ASSERT_EQ(client.Login(CKU_USER, kIasWithPuk.userPin), CKR_OK);
+      const CK_OBJECT_HANDLE object = client.Find(CKO_PRIVATE_KEY, idBytes(hexId));
+      ASSERT_NE(object, 0u);
+      CK_KEY_TYPE type = ~0UL;
+      CK_ATTRIBUTE t = {CKA_KEY_TYPE, &type, sizeof type};
+      EXPECT_EQ(client.f->C_GetAttributeValue(client.session, object, &t, 1), CKR_OK);
+      EXPECT_EQ(type, isEc ? CKK_EC : CKK_RSA);
+      EXPECT_EQ(client.Flag(object, CKA_SENSITIVE), CK_TRUE);
+      EXPECT_EQ(client.Flag(object, CKA_EXTRACTABLE), *k.asked != 0 ? CK_TRUE : CK_FALSE);
+      EXPECT_EQ(client.Flag(object, CKA_ALWAYS_SENSITIVE), CK_FALSE);
+      EXPECT_EQ(client.Flag(object, CKA_NEVER_EXTRACTABLE), CK_FALSE);
+      EXPECT_EQ(client.Flag(object, CKA_LOCAL), CK_FALSE);
+      EXPECT_EQ(client.Flag(object, CKA_SIGN), CK_TRUE);
+    }
     const std::string sig = "sig" + hexId + ".bin";
     const std::string signing =
-        tool(login + "-s -m RSA-PKCS --id " + hexId + " -i '" + path("di.bin") + "' -o '" + path(sig) + "'");
+        isEc ? tool(login + "-s -m ECDSA -f openssl --id " + hexId + " -i '" + path("hash.bin") + "' -o '" +
+                    path(sig) + "'")
+             : tool(login + "-s -m RSA-PKCS --id " + hexId + " -i '" + path("di.bin") + "' -o '" + path(sig) + "'");
     EXPECT_EQ(signing.find("error"), std::string::npos) << signing;
-    EXPECT_EQ(sh("openssl pkeyutl -verify -pubin -inkey '" + key + ".pub' -pkeyopt digest:sha256 -in '" +
-                 path("hash.bin") + "' -sigfile '" + path(sig) + "'"),
+    EXPECT_EQ(sh("openssl pkeyutl -verify -pubin -inkey '" + key + ".pub' " +
+                 (isEc ? std::string() : std::string("-pkeyopt digest:sha256 ")) + "-in '" + path("hash.bin") +
+                 "' -sigfile '" + path(sig) + "'"),
               0)
         << signing;
+  }
+}
+
+// The token's label as pkcs11-tool lists the first slot.
+std::string tokenLabel(const std::string& slots)
+{
+  const std::string key = "token label        : ";
+  const std::size_t at = slots.find(key);
+  if (at == std::string::npos) return {};
+  std::string label = slots.substr(at + key.size(), slots.find('\n', at) - at - key.size());
+  while (!label.empty() && label.back() == ' ') label.pop_back();
+  return label;
+}
+
+std::size_t countOf(const std::string& text, const std::string& needle)
+{
+  std::size_t n = 0;
+  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// PKCS#12 files of openssl imported onto the IAS-ECC card by NSS's pk12util:
+// a key the card holds is written to the card and, with its certificate,
+// signs a CMS message through cmsutil that openssl verifies; a key on a
+// curve the card does not take makes pk12util fail and leaves no key.
+TEST_F(ToolCardsPcscd, IasPkcs12ImportThroughNss)
+{
+  for (const char* tool : {"/usr/bin/pk12util", "/usr/bin/certutil", "/usr/bin/modutil", "/usr/bin/cmsutil"})
+    SUITE_NEED_PATH(tool, "libnss3-tools");
+  ASSERT_NO_FATAL_FAILURE(Personalise(kIasWithPuk));
+  const std::string login = std::string("--login --pin ") + kIasWithPuk.userPin + " ";
+  const std::string token = tokenLabel(tool("-L"));
+  ASSERT_FALSE(token.empty());
+  ASSERT_EQ(sh("cd '" + h.dir + "' && rm -rf nssdb && mkdir nssdb && certutil -N -d sql:nssdb --empty-password"), 0);
+  const std::string added = run("modutil -dbdir sql:nssdb -force -add Karven -libfile " + std::string(KARVENP11_PATH));
+  ASSERT_NE(added.find("Module \"Karven\" added to database."), std::string::npos) << added;
+  std::ofstream(path("cms.txt")) << "signed through NSS\n";
+  std::ofstream(path("pin.txt")) << kIasWithPuk.userPin << "\n";
+  struct Case {
+    const char* what;
+    const char* genpkey;
+    bool imported;
+  };
+  const Case cases[] = {
+      {"RSA-2048", "-algorithm RSA -pkeyopt rsa_keygen_bits:2048", true},
+      {"EC P-256", "-algorithm EC -pkeyopt ec_paramgen_curve:P-256", true},
+      {"EC P-384", "-algorithm EC -pkeyopt ec_paramgen_curve:P-384", true},
+      {"EC secp256k1, a curve the card does not take", "-algorithm EC -pkeyopt ec_paramgen_curve:secp256k1", false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "nss" + std::to_string(++n);
+    ASSERT_EQ(sh("cd '" + h.dir + "' && openssl genpkey " + c.genpkey + " -out " + name + ".pem && openssl req -x509 -key " +
+                 name + ".pem -subj /CN=" + name + " -days 2 -out " + name + ".crt && openssl pkcs12 -export -inkey " +
+                 name + ".pem -in " + name + ".crt -name " + name + " -passout pass:p12pass -out " + name + ".p12"),
+              0);
+    const std::string before = tool(login + "-O");
+    const int putsBefore = putDataCount(path("ias_cmds.log"));
+    const std::string out = run("pk12util -i " + name + ".p12 -d sql:nssdb -h '" + token + "' -K " +
+                                    kIasWithPuk.userPin + " -W p12pass",
+                                120);
+    const int puts = putDataCount(path("ias_cmds.log")) - putsBefore;
+    const std::string after = tool(login + "-O");
+    if (!c.imported) {
+      EXPECT_EQ(out.find("PKCS12 IMPORT SUCCESSFUL"), std::string::npos) << out;
+      EXPECT_EQ(countOf(after, "Private Key Object"), countOf(before, "Private Key Object")) << after;
+      continue;
+    }
+    ASSERT_NE(out.find("PKCS12 IMPORT SUCCESSFUL"), std::string::npos) << out;
+    EXPECT_GE(puts, 2) << "the key never reached the card";
+    EXPECT_EQ(countOf(after, "Private Key Object"), countOf(before, "Private Key Object") + 1) << after;
+    // The self-signed certificate is trusted for the signature.
+    const std::string trusted =
+        run("certutil -M -d sql:nssdb -f pin.txt -n '" + token + ":" + name + "' -t CP,CP,CP", 60);
+    const std::string signing = trusted + run("cmsutil -S -H SHA256 -N '" + token + ":" + name + "' -d sql:nssdb -p " +
+                                        kIasWithPuk.userPin + " -i cms.txt -o " + name + ".p7s",
+                                    120);
+    EXPECT_EQ(sh("cd '" + h.dir + "' && openssl cms -verify -inform DER -in " + name + ".p7s -noverify -out " + name +
+                 ".out && cmp cms.txt " + name + ".out"),
+              0)
+        << signing;
+  }
+}
+
+// The attributes a C_CreateObject template asks of an EC key for the
+// IAS-ECC card: the key is written with them, or refused with the code
+// PKCS#11 names and nothing left behind. The card holds only sensitive keys;
+// extractable is as asked.
+TEST_F(ToolCardsPcscd, IasEcImportTemplateAttributes)
+{
+  ASSERT_NO_FATAL_FAILURE(Personalise(kIasWithPuk));
+  ASSERT_EQ(sh("cd '" + h.dir + "' && openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out tmpl.pem && "
+               "openssl pkey -in tmpl.pem -pubout -out tmpl.pub && openssl ecparam -name prime256v1 -outform DER "
+               "-out tmpl_curve.der"),
+            0);
+  const Bytes curve = readBytes(path("tmpl_curve.der"));
+  ASSERT_FALSE(curve.empty());
+  Bytes scalar;
+  EVP_PKEY* pkey = nullptr;
+  {
+    FILE* f = std::fopen(path("tmpl.pem").c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    pkey = PEM_read_PrivateKey(f, nullptr, nullptr, nullptr);
+    std::fclose(f);
+    ASSERT_NE(pkey, nullptr);
+    BIGNUM* d = nullptr;
+    ASSERT_EQ(EVP_PKEY_get_bn_param(pkey, "priv", &d), 1);
+    scalar.resize(32);
+    BN_bn2binpad(d, scalar.data(), 32);
+    BN_clear_free(d);
+  }
+  const CK_BBOOL yes = CK_TRUE, no = CK_FALSE;
+  enum Given { Absent, True, False };
+  struct Case {
+    const char* what;
+    Given sensitive, extractable;
+    bool withValue, withCurve;
+    CK_RV rv;
+    CK_BBOOL readSensitive, readExtractable;  // read back when written
+  };
+  const Case cases[] = {
+      {"neither asked: sensitive, not extractable", Absent, Absent, true, true, CKR_OK, CK_TRUE, CK_FALSE},
+      {"sensitive and extractable", True, True, true, true, CKR_OK, CK_TRUE, CK_TRUE},
+      {"sensitive, not extractable", True, False, true, true, CKR_OK, CK_TRUE, CK_FALSE},
+      {"not sensitive: the card gives no value out", False, Absent, true, true, CKR_ATTRIBUTE_VALUE_INVALID, 0, 0},
+      {"not sensitive, extractable", False, True, true, true, CKR_ATTRIBUTE_VALUE_INVALID, 0, 0},
+      {"no private value", True, Absent, false, true, CKR_TEMPLATE_INCOMPLETE, 0, 0},
+      {"no curve", True, Absent, true, false, CKR_TEMPLATE_INCOMPLETE, 0, 0},
+  };
+  setenv("HOME", h.dir.c_str(), 1);
+  int id = 0x70;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes keyId = {static_cast<unsigned char>(id++)};
+    const int putsBefore = putDataCount(path("ias_cmds.log"));
+    Client client;
+    ASSERT_NO_FATAL_FAILURE(client.Open());
+    ASSERT_EQ(client.Login(CKU_USER, kIasWithPuk.userPin), CKR_OK);
+    const CK_ULONG keysBefore = client.Count(CKO_PRIVATE_KEY, keyId);
+    CK_OBJECT_CLASS cls = CKO_PRIVATE_KEY;
+    CK_KEY_TYPE type = CKK_EC;
+    std::vector<CK_ATTRIBUTE> t = {{CKA_CLASS, &cls, sizeof cls},
+                                   {CKA_KEY_TYPE, &type, sizeof type},
+                                   {CKA_TOKEN, const_cast<CK_BBOOL*>(&yes), 1},
+                                   {CKA_PRIVATE, const_cast<CK_BBOOL*>(&yes), 1},
+                                   {CKA_SIGN, const_cast<CK_BBOOL*>(&yes), 1},
+                                   {CKA_ID, const_cast<unsigned char*>(keyId.data()), keyId.size()}};
+    if (c.withCurve) t.push_back({CKA_EC_PARAMS, const_cast<unsigned char*>(curve.data()), curve.size()});
+    if (c.withValue) t.push_back({CKA_VALUE, scalar.data(), scalar.size()});
+    auto given = [&](CK_ATTRIBUTE_TYPE a, Given g) {
+      if (g == Absent) return;
+      CK_ATTRIBUTE attr = {a, const_cast<CK_BBOOL*>(g == True ? &yes : &no), 1};
+      t.push_back(attr);
+    };
+    given(CKA_SENSITIVE, c.sensitive);
+    given(CKA_EXTRACTABLE, c.extractable);
+    CK_OBJECT_HANDLE object = 0;
+    EXPECT_EQ(client.f->C_CreateObject(client.session, t.data(), t.size(), &object), c.rv);
+    const int puts = putDataCount(path("ias_cmds.log")) - putsBefore;
+    if (c.rv != CKR_OK) {
+      EXPECT_EQ(client.Count(CKO_PRIVATE_KEY, keyId), keysBefore);
+      EXPECT_EQ(puts, 0) << "the card was written to";
+      continue;
+    }
+    EXPECT_GE(puts, 2) << "the key never reached the card";
+    ASSERT_NE(object, 0u);
+    EXPECT_EQ(client.Flag(object, CKA_SENSITIVE), c.readSensitive);
+    EXPECT_EQ(client.Flag(object, CKA_EXTRACTABLE), c.readExtractable);
+    EXPECT_EQ(client.Flag(object, CKA_ALWAYS_SENSITIVE), CK_FALSE);
+    EXPECT_EQ(client.Flag(object, CKA_NEVER_EXTRACTABLE), CK_FALSE);
+    EXPECT_EQ(client.Flag(object, CKA_LOCAL), CK_FALSE);
+    // The value stays on the card.
+    Bytes value(64, 0);
+    CK_ATTRIBUTE v = {CKA_VALUE, value.data(), value.size()};
+    EXPECT_EQ(client.f->C_GetAttributeValue(client.session, object, &v, 1), CKR_ATTRIBUTE_SENSITIVE);
+    // ECDSA on the card over a SHA-256 hash, checked by openssl.
+    CK_MECHANISM m = {CKM_ECDSA, nullptr, 0};
+    Bytes hash = sha256({'t', 'm', 'p', 'l'});
+    ASSERT_EQ(client.f->C_SignInit(client.session, &m, object), CKR_OK);
+    Bytes rs(64, 0);
+    CK_ULONG n = rs.size();
+    ASSERT_EQ(client.f->C_Sign(client.session, hash.data(), hash.size(), rs.data(), &n), CKR_OK);
+    rs.resize(n);
+    const Bytes der = ecdsaDer(rs);
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(pkey, nullptr);
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(EVP_PKEY_verify_init(ctx), 1);
+    EXPECT_EQ(EVP_PKEY_verify(ctx, der.data(), der.size(), hash.data(), hash.size()), 1);
+    EVP_PKEY_CTX_free(ctx);
+    // Destroyed, the key leaves nothing on the card that keeps it from being
+    // written again.
+    if (c.sensitive != Absent) continue;
+    ASSERT_EQ(client.f->C_DestroyObject(client.session, object), CKR_OK);
+    EXPECT_EQ(client.Count(CKO_PRIVATE_KEY, keyId), keysBefore);
+    EXPECT_EQ(client.f->C_CreateObject(client.session, t.data(), t.size(), &object), CKR_OK);
+    EXPECT_EQ(client.Count(CKO_PRIVATE_KEY, keyId), keysBefore + 1);
+    ASSERT_EQ(client.f->C_SignInit(client.session, &m, object), CKR_OK);
+    n = rs.size();
+    EXPECT_EQ(client.f->C_Sign(client.session, hash.data(), hash.size(), rs.data(), &n), CKR_OK);
+  }
+  EVP_PKEY_free(pkey);
+}
+
+// The cards without EC keys of their own refuse an EC key with nothing left
+// behind: the SetCOS 4.4.1 and CosmopolIC cards hold RSA keys only.
+TEST_F(ToolCardsPcscd, CardsWithoutEcKeysRefuseThem)
+{
+  const CardKind kinds[] = {
+      {"SetCOS 4.4.1", Kind::Setcos441, {"setcos441-blank"}, "0x10000018", "4711", 1024, "45", "card1024.pub", "", "",
+       "", ""},
+      {"CosmopolIC", Kind::Cosmopolic, {"cosmopolic-blank"}, "0x10000018", "4711", 1024, "45", "card1024.pub", "", "",
+       "", ""},
+  };
+  ASSERT_EQ(sh("cd '" + h.dir + "' && openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out noec.pem && "
+               "openssl pkey -in noec.pem -outform DER -out noec.der"),
+            0);
+  for (const CardKind& c : kinds) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(Personalise(c));
+    const std::string login = std::string("--login --pin ") + c.userPin + " ";
+    const std::string before = tool(login + "-O");
+    const std::string out =
+        tool(login + "--write-object '" + path("noec.der") + "' --type privkey --id 66 --label NoEc");
+    EXPECT_NE(out.find("CKR_TEMPLATE_INCONSISTENT"), std::string::npos) << out;
+    EXPECT_EQ(tool(login + "-O"), before);
   }
 }
 

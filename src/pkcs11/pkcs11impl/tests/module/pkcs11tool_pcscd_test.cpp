@@ -138,10 +138,12 @@ TEST_F(ToolPcscd, ClassicCardRows)
       {"mechanisms", "-M", {"RSA-PKCS,", "sign", "decrypt"}, {}, ""},
       {"random data", "--generate-random 48 -o random.bin", {}, {"error"}, "test $(stat -c %s random.bin) -eq 48"},
       {"more random data", "--generate-random 48 -o random2.bin", {}, {"error"}, "test $(stat -c %s random2.bin) -eq 48"},
+      // The card key was given to the card (imported), not made on it: it
+      // is sensitive, but neither always sensitive nor never extractable.
       {"objects after login", login + "-O",
        {"Private Key Object; RSA", "label:      Card key", "ID:         45", "Public Key Object; RSA 2048 bits",
-        "Access:     sensitive, always sensitive, never extractable"},
-       {},
+        "Access:     sensitive\n"},
+       {"always sensitive", "never extractable"},
        ""},
       {"RSA-PKCS-PSS is not offered",
        login + "-s -m RSA-PKCS-PSS --hash-algorithm SHA256 --mgf MGF1-SHA256 --id 45 -i hash.bin -o pss_sig.bin",
