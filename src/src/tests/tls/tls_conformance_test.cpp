@@ -364,6 +364,14 @@ std::vector<ServerRow> serverRows()
          {plainRecord(CT_HANDSHAKE, 0x0301, {HT_CLIENT_HELLO, 0xFF, 0xFF, 0xFF})}, alert(ALERT_DECODE_ERROR)},
         {"RFC 5246 7.4.7.2: empty DH Yc", {dheHello, cke(vec16({}))}, alert(ALERT_DECODE_ERROR)},
 
+        // TLS 1.2 changes keys at the ChangeCipherSpec: a handshake message
+        // it would split is refused.
+        {"RFC 5246 7.1, RFC 8446 5.1: a ChangeCipherSpec inside the ClientKeyExchange is unexpected_message",
+         {ecdheHello, [&] { const Bytes m = framed(HT_CLIENT_KEY_EXCHANGE, vec8(kPoint));
+                            return plainRecord(CT_HANDSHAKE, 0x0303, Bytes(m.begin(), m.begin() + 20)); }(),
+          plainRecord(CT_CHANGE_CIPHER_SPEC, 0x0303, {1})},
+         alert(ALERT_UNEXPECTED_MESSAGE)},
+
         // Invalid public values.
         {"RFC 7919 / RFC 5246 8.1.2: DH Yc of 1", {dheHello, cke(vec16({1}))}, alert(ALERT_ILLEGAL_PARAMETER)},
         {"RFC 8422 5.11: ECDH point off the curve", {ecdheHello, cke(vec8(offCurve()))},
