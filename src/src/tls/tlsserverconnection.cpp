@@ -1121,13 +1121,18 @@ int TLSServerConnection::resumeWithTicket(ClientHelloMsg& hello, ServerHelloMsg&
     if (hello.extensions.empty() || hello.extensions.back().type != EXT_PRE_SHARED_KEY)
         return fatal(ALERT_ILLEGAL_PARAMETER);
     PSKExchangeModes modes;
-    bool dheMode = false;
-    if (hello.getPSKExchangeModesExtension(modes))
-        for (const VarLenInt<1>& m : modes.items)
-            dheMode = dheMode || m.value == 1;
-    if (!dheMode || identities.empty() || identities.size() != binders.size()) {
+    if (!hello.getPSKExchangeModesExtension(modes) || identities.empty() || identities.size() != binders.size()) {
         slog(std::string(kSrv) + "niepoprawny format rozszerzeń wymaganych do wznowienia sesji");
         return fatal(ALERT_MISSING_EXTENSION);
+    }
+    // Only psk_dhe_ke is done here: a client that offers no mode of ours
+    // gets a full handshake, its PSK is ignored.
+    bool dheMode = false;
+    for (const VarLenInt<1>& m : modes.items)
+        dheMode = dheMode || m.value == 1;
+    if (!dheMode) {
+        slog(std::string(kSrv) + "nie wznawiam sesji");
+        return 0;
     }
     if (hashAlgo != LV_HASH_DHF_ALGO_SHA256 && hashAlgo != LV_HASH_DHF_ALGO_SHA384) {
         fatal(ALERT_INTERNAL_ERROR);

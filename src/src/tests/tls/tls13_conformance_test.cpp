@@ -742,6 +742,47 @@ TEST_F(Tls13Conformance, OurClientChecksKeyUpdatesAndRecordsEndingAtAKeyChange)
     }();
 }
 
+// ---- PSK key-exchange modes
+
+TEST_F(Tls13Conformance, PskWithoutAModeOfTheServersIsIgnored)
+{
+    struct Case {
+        const char* rule;
+        Bytes modes;  // the psk_key_exchange_modes data; empty: no such extension
+        int alert;    // -1: a full handshake
+    };
+    const Case cases[] = {
+        {"RFC 8446 4.2.9: psk_ke only, the server does psk_dhe_ke: the PSK is ignored", vec8({0}), -1},
+        {"RFC 8446 4.2.9: unknown modes only: the PSK is ignored", vec8({2, 0xFF}), -1},
+        {"RFC 8446 4.2.9: psk_ke and psk_dhe_ke: a ticket the server never issued, a full handshake", vec8({0, 1}),
+         -1},
+        {"RFC 8446 4.2.9: a PSK without psk_key_exchange_modes is missing_extension", {}, ALERT_MISSING_EXTENSION},
+    };
+    for (const Case& k : cases) [&] {
+        SCOPED_TRACE(k.rule);
+        Server server;
+        auto conn = server.session();
+        ASSERT_TRUE(conn);
+        RawClient client;
+        const Answer a = feed(*conn, client.helloWith(true, RawClient::pskOffer(k.modes)));
+        if (k.alert >= 0) {
+            EXPECT_EQ(3, a.status);
+            EXPECT_EQ(k.alert, conn->alertDescription);
+            ASSERT_EQ(1u, a.records.size());
+            EXPECT_EQ(Bytes({2, static_cast<unsigned char>(k.alert)}), a.records[0].body);
+            return;
+        }
+        ASSERT_EQ(0, a.status) << conn->errorText;
+        std::size_t next = 0;
+        ASSERT_TRUE(client.readFlight(a.records, next)) << "no full handshake";
+        // No pre_shared_key in the ServerHello: the client keys without a PSK,
+        // and the server takes its Finished.
+        const Answer done = feed(*conn, client.sealHandshake(client.finished()));
+        EXPECT_EQ(0, done.status) << conn->errorText;
+        EXPECT_EQ(HAND_FULL_OK, conn->getHandshakeStatus());
+    }();
+}
+
 // ---- openssl s_client against the server over loopback
 
 // Serves the next connection of `listener` with `conn` until the client

@@ -492,7 +492,8 @@ TEST_F(ServerHelloTest, RefusedHellos)
          ALERT_ILLEGAL_PARAMETER},
         {"1.3 share off the curve", [&] { Hello h = Hello::tls13(p256); Bytes bad = p256.point; bad.back() ^= 1; h.extensions.back() = {51, vec16([&] { Bytes b; put16(b, 23); Bytes k = vec16(bad); b.insert(b.end(), k.begin(), k.end()); return b; }())}; return h; }(),
          ALERT_ILLEGAL_PARAMETER},
-        {"1.3 psk_ke only", [&] { Hello h = Hello::tls13(p256); h.ext(45, {1, 0}); Bytes id = vec16(Bytes(98, 1)); id.insert(id.end(), {0, 0, 0, 0}); Bytes psk = vec16(id); Bytes bind = vec16(vec8(Bytes(32, 2))); psk.insert(psk.end(), bind.begin(), bind.end()); h.ext(41, psk); return h; }(),
+        // A PSK with psk_ke only is ignored (RFC 8446 4.2.9, Tls13Conformance); without the modes it is refused.
+        {"1.3 PSK without psk_key_exchange_modes", [&] { Hello h = Hello::tls13(p256); Bytes id = vec16(Bytes(98, 1)); id.insert(id.end(), {0, 0, 0, 0}); Bytes psk = vec16(id); Bytes bind = vec16(vec8(Bytes(32, 2))); psk.insert(psk.end(), bind.begin(), bind.end()); h.ext(41, psk); return h; }(),
          109},
     };
     for (Case& c : cases) {
