@@ -255,7 +255,8 @@ struct Hello {
     Bytes sessionId;
     std::vector<unsigned> suites = {0xC02F};
     Bytes compression = {0};
-    std::vector<std::pair<unsigned, Bytes>> extensions;
+    // TLS 1.2's signed key exchanges need a scheme the client lists (RFC 9155).
+    std::vector<std::pair<unsigned, Bytes>> extensions = {{13, vec16(list16({0x0401, 0x0403}))}};
 
     Hello& ext(unsigned type, const Bytes& data)
     {
@@ -284,6 +285,7 @@ struct Hello {
     static Hello tls13(const EcShare& share, unsigned group = 23)
     {
         Hello h;
+        h.extensions.clear();
         h.suites = {0x1301, 0x1302};
         h.versions({0x0304, 0x0303}).groups({group}).sigalgs({0x0804, 0x0403, 0x0503, 0x0603, 0x0401});
         h.shares({{group, share.point}});
