@@ -626,7 +626,8 @@ TEST_F(Tls13Conformance, ServerChecksKeyUpdatesAndRecordsEndingAtAKeyChange)
         int alert = -1;
         uint8_t type = 0;
         Bytes content;
-        for (std::size_t i = 0; i + 1 < a.records.size(); ++i) ASSERT_TRUE(client.serverAp.open(a.records[i], type, content));
+        for (std::size_t i = 0; i + 1 < a.records.size(); ++i)
+            ASSERT_TRUE(client.serverAp.open(a.records[i], type, content));
         if (k.alert < 0) {
             EXPECT_EQ(0, a.status) << conn->errorText;
             ASSERT_TRUE(client.serverAp.open(a.records.back(), type, content));
