@@ -10,8 +10,9 @@
 // block (handshakes/s) and their ratio, the most and the mean connections open
 // at once on the server, and the growth of the resident set per 10,000
 // handshakes from the 30,000th to the last (the cache full since the
-// 20,000th). One iteration; with SUITE_BENCH_SMOKE=1, 2,000 handshakes from 20
-// clients.
+// 20,000th); in a measuring run our server's benchmark fails when that
+// growth passes 1 MiB. One iteration; with SUITE_BENCH_SMOKE=1, 2,000
+// handshakes from 20 clients.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -215,7 +216,15 @@ ClientRun runClients(const Plan& p, int port)
     return run;
 }
 
-void report(benchmark::State& state, const Plan& p, const ClientRun& run, const Server& server, long serverFailures)
+// Our server's resident set may grow by at most this much per 10,000
+// handshakes once its cache is full (KiB); more fails the benchmark.
+constexpr double kRssGrowthBoundKiB = 1024.0;
+
+// `boundRss`: the growth above kRssGrowthBoundKiB is an error. Only a
+// measuring run is judged: the smoke run's 2,000 handshakes never fill the
+// cache, and the sanitizers' quarantine grows the set as it goes.
+void report(benchmark::State& state, const Plan& p, const ClientRun& run, const Server& server, long serverFailures,
+            bool boundRss)
 {
     const double block = static_cast<double>(p.handshakes / 10);
     const double first = block / run.blockEnds[0];
@@ -227,11 +236,16 @@ void report(benchmark::State& state, const Plan& p, const ClientRun& run, const 
     state.counters["open_mean"] = server.meanOpen();
     // From the end of the sixth block (30,000 of 50,000) to the end.
     const double growth = static_cast<double>(run.blockRss[9] - run.blockRss[5]);
-    state.counters["rss_growth_KiB_per_10k"] = growth * 10000.0 / (4.0 * block);
+    const double growthPer10k = growth * 10000.0 / (4.0 * block);
+    state.counters["rss_growth_KiB_per_10k"] = growthPer10k;
     state.counters["rss_end_MiB"] = static_cast<double>(run.blockRss[9]) / 1024.0;
     state.counters["failures"] = static_cast<double>(run.failures + serverFailures);
     if (run.failures + serverFailures > 0)
         state.SkipWithError("handshakes failed");
+    else if (boundRss && !benchsmoke::on() && growthPer10k > kRssGrowthBoundKiB)
+        state.SkipWithError(("resident set grew by " + std::to_string(static_cast<long>(growthPer10k)) +
+                             " KiB per 10,000 handshakes with the cache full, more than 1 MiB")
+                                .c_str());
 }
 
 // The server's core contexts, one per open connection, made before the run:
@@ -301,7 +315,7 @@ void loadOurs(benchmark::State& state)
             });
             const ClientRun run = runClients(p, server->port());
             server->drain();
-            report(state, p, run, *server, failures);
+            report(state, p, run, *server, failures, true);
             long sessions = 0, ids = 0;
             tlsGetSessionCount(factory.tlsCtx, &sessions, &ids);
             state.counters["cached_sessions"] = static_cast<double>(sessions);
@@ -348,7 +362,7 @@ void loadOpenssl(benchmark::State& state)
         });
         const ClientRun run = runClients(p, server->port());
         server->drain();
-            report(state, p, run, *server, failures);
+        report(state, p, run, *server, failures, false);
         state.counters["cached_sessions"] = static_cast<double>(SSL_CTX_sess_number(ctx));
         server.reset();
     }

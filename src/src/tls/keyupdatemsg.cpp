@@ -6,7 +6,8 @@ IOStatus KeyUpdateMsg::read(InputBuffer& in) {
     unsigned char b;
     if (in.read_opaque(&b) != 0) return IO_MORE_INPUT;
     requestUpdate = b;
-    if (b > UPDATE_REQUESTED) return IO_OUT_OF_BOUNDS;
+    // The byte is there, its value is not one of the two: not a decode error.
+    if (b > UPDATE_REQUESTED) return IO_ILLEGAL_PARAMETER;
     updateLength();
     return IO_OK;
 }

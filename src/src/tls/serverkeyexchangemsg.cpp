@@ -144,11 +144,14 @@ bool ServerKeyExchangeMsg::createSignature(TLSCipherSuiteBase* suite, const TLSS
         } else if (sp->session.version == TLS_VERSION_33) {
             const bool ec = isEcdsaSuite(suiteNumber);
             const uint8_t first = codeOfHash(suite->getHash());
+            // RFC 9155: SHA-1 signs no ServerKeyExchange, and a client that
+            // listed no schemes would take only the SHA-1 default, so it
+            // gets none.
+            if (clientSchemes == nullptr) return fail(level, description, ALERT_HANDSHAKE_FAILURE);
             std::vector<uint8_t> preference;
-            if (first != 0 && first != 2) preference.push_back(first);
-            for (uint8_t h : {4, 5, 6, 2})
+            if (first == 4 || first == 5 || first == 6) preference.push_back(first);
+            for (uint8_t h : {4, 5, 6})
                 if (h != first) preference.push_back(h);
-            if (first == 2) preference.push_back(2);
             if (!tlsChooseScheme12(ec ? SIG_ECDSA : SIG_RSA, preference, clientSchemes, chosen))
                 return fail(level, description, ALERT_HANDSHAKE_FAILURE);
             const LvHashAlgo h = hashOfCode(chosen.hash);

@@ -54,12 +54,12 @@ struct AlertName {
 };
 
 const AlertName tlsErrorTable[] = {
-    {0, "CLOSE_NOTIFY"},
+    {0, "Informacja o zamknięciu połączenia TLS"},
     {10, "Nieoczekiwany komunikat TLS"},
     {20, "Błędny kod MAC wiadomości TLS"},
     {21, "Błąd deszyfrowania wiadomości TLS"},
-    {22, "AD_RECORD_OVERFLOW"},
-    {30, "AD_DECOMPRESION_FAILURE"},
+    {22, "Błędna długość ramki protokołu TLS"},
+    {30, "Błąd dekompresji danych TLS"},
     {40, "Błąd nawiązania sesji TLS"},
     {42, "Uszkodzony certyfikat"},
     {43, "Nieakceptowany certyfikat"},
@@ -68,15 +68,15 @@ const AlertName tlsErrorTable[] = {
     {46, "Nieznany status certyfikatu"},
     {47, "Błędny parametr"},
     {48, "Niezaufany CCK"},
-    {49, "AD_ACCESS_DENIDED"},
+    {49, "Brak dostępu"},
     {50, "Błąd analizy wiadomości TLS"},
     {51, "Błąd odbezpieczenia wiadomości TLS"},
-    {60, "EXPORT_RESTRICTION"},
+    {60, "Ograniczenia eksportowe nie pozwalają na nawiązanie sesji TLS"},
     {70, "Błędna wersja protokołu TLS"},
-    {71, "INSUFFICIENT_SECURITY"},
+    {71, "Niewystarczający poziom bezpieczeństwa parametrów sesji TLS"},
     {80, "Błąd wewnętrzny"},
-    {90, "USER_CANCELED"},
-    {100, "NO_RENEGOTIATION"},
+    {90, "Uzgadnianie połączenia TLS przerwane przez użytkownika"},
+    {100, "Renegocjacja parametrów protokołu TLS jest niemożliwa"},
     {86, "Niedozwolony powrót do starszej wersji protokołu TLS"},
     {109, "Brak wymaganego rozszerzenia TLS"},
     {110, "Nieobsługiwane rozszerzenie TLS"},
@@ -1089,11 +1089,11 @@ std::string getAlertText(TLSAlertLevelC level, TLSAlertDescriptionC description)
     case 48: return text + "Opis: Niezaufany certyfikat urzędu lub błąd budowy ścieżki certyfikatów";
     case 49: return text + "Opis: Brak dostępu";
     case 50: return text + "Opis: Błąd dekodowania danych TLS";
-    case 60: return text + "Opis: EXPORT RESTRICTION";
+    case 60: return text + "Opis: Ograniczenia eksportowe nie pozwalają na nawiązanie sesji TLS";
     case 70: return text + "Opis: Błędna wersja protokołu";
-    case 71: return text + "Opis: INSUFFICIENT SECURITY";
+    case 71: return text + "Opis: Niewystarczający poziom bezpieczeństwa parametrów sesji TLS";
     case 80: return text + "Opis: Błąd wewnętrzny";
-    case 90: return text + "Opis: USER CANCELED";
+    case 90: return text + "Opis: Uzgadnianie połączenia TLS przerwane przez użytkownika";
     case 100: return text + "Opis: Renegocjacja parametrów protokołu TLS jest niemożliwa";
     default: break;
     }

@@ -415,6 +415,8 @@ int TLSConnection::processRecord(TLSRecord* record, OutputBuffer& toSend, Output
             return fatal(ALERT_DECODE_ERROR);
         case IO_UNEXPECTED_MESSAGE:
             return fatal(ALERT_UNEXPECTED_MESSAGE);
+        case IO_ILLEGAL_PARAMETER:
+            return fatal(ALERT_ILLEGAL_PARAMETER);
         default:
             errorText = "TLSConnection::processRecord. Read handshake message error: " + ioStatusText(st);
             return fatal(ALERT_INTERNAL_ERROR);
@@ -445,7 +447,21 @@ int TLSConnection::processRecord(TLSRecord* record, OutputBuffer& toSend, Output
             HandshakeMsg* hs = static_cast<HandshakeMsg*>(message.get());
             logDebug(std::string("Received HANDSHAKE message: ") + HandshakeMsg::HandshakeTypeToString(hs->handshakeType) +
                      ".");
+            // Under TLS 1.3 the keys change after a Finished or a KeyUpdate:
+            // what follows it in the same record would be read under the
+            // old keys, so the record must end with it.
+            const bool keyChange = hs->handshakeType == HT_FINISHED || hs->handshakeType == HT_KEY_UPDATE;
+            if (keyChange && isTLS13() && handshakeInput.remaining() > 0) {
+                errorText = "TLSConnection::processRecord. Dane za komunikatem zmieniającym klucze w tej samej ramce";
+                return fatal(ALERT_UNEXPECTED_MESSAGE);
+            }
             status = processMessage(hs, toSend);
+            // The ServerHello settles the version first: one of TLS 1.3 is
+            // followed by the handshake keys, so it ends its record too.
+            if (status == 0 && hs->handshakeType == HT_SERVER_HELLO && isTLS13() && handshakeInput.remaining() > 0) {
+                errorText = "TLSConnection::processRecord. Dane za komunikatem zmieniającym klucze w tej samej ramce";
+                return fatal(ALERT_UNEXPECTED_MESSAGE);
+            }
         } else {
             logDebug("Received ChangeCipherSpec message.");
             status = processChangeCipherSpec(static_cast<const ChangeCipherSpecMsg*>(message.get())->value);

@@ -565,6 +565,27 @@ bool TLSServerConnection::suiteUsable(TLSCipherSuite suite, const ClientHelloMsg
     return true;
 }
 
+bool TLSServerConnection::keyExchangeSignable(TLSCipherSuite suite, const ClientHelloMsg& hello) const
+{
+    // Only TLS 1.2's DHE and ECDHE suites sign a ServerKeyExchange with a
+    // scheme of the client's list (the suite of our own signature aside).
+    if (version() != TLS_VERSION_33 || suite == 0xFF33)
+        return true;
+    const TLSCipherSuiteBase::AlgoCombination* row = suiteRow(suite, false);
+    if (row == nullptr || (row->keyExchange != KEX_DHE && row->keyExchange != KEX_ECDHE))
+        return true;
+    // RFC 9155: without signature_algorithms, or with SHA-1 pairs only,
+    // there is no scheme left to sign with.
+    SignatureAlgorithms schemes;
+    if (!hello.getSupportedSignatureAlgorithms(schemes))
+        return false;
+    const uint8_t signature = row->signature == TLS_SIG_ECDSA ? SIG_ECDSA : SIG_RSA;
+    for (const SignatureAndHashAlgorithm& s : schemes.items)
+        if (s.signature == signature && (s.hash == 4 || s.hash == 5 || s.hash == 6))
+            return true;
+    return false;
+}
+
 int TLSServerConnection::dheGroupFor(const ClientHelloMsg& hello) const
 {
     SupportedGroups groups;
@@ -659,7 +680,7 @@ int TLSServerConnection::processClientHello(ClientHelloMsg* hello, OutputBuffer&
         const auto& table = tls13 ? TLSCipherSuiteBase::tls13CipherSuites : TLSCipherSuiteBase::availableCipherSuites;
         TLSCipherSuite chosen = 0;
         for (const auto& row : table)
-            if (suiteUsable(row.first, *hello)) {
+            if (suiteUsable(row.first, *hello) && keyExchangeSignable(row.first, *hello)) {
                 chosen = row.first;
                 break;
             }
@@ -1121,13 +1142,18 @@ int TLSServerConnection::resumeWithTicket(ClientHelloMsg& hello, ServerHelloMsg&
     if (hello.extensions.empty() || hello.extensions.back().type != EXT_PRE_SHARED_KEY)
         return fatal(ALERT_ILLEGAL_PARAMETER);
     PSKExchangeModes modes;
-    bool dheMode = false;
-    if (hello.getPSKExchangeModesExtension(modes))
-        for (const VarLenInt<1>& m : modes.items)
-            dheMode = dheMode || m.value == 1;
-    if (!dheMode || identities.empty() || identities.size() != binders.size()) {
+    if (!hello.getPSKExchangeModesExtension(modes) || identities.empty() || identities.size() != binders.size()) {
         slog(std::string(kSrv) + "niepoprawny format rozszerzeń wymaganych do wznowienia sesji");
         return fatal(ALERT_MISSING_EXTENSION);
+    }
+    // Only psk_dhe_ke is done here: a client that offers no mode of ours
+    // gets a full handshake, its PSK is ignored.
+    bool dheMode = false;
+    for (const VarLenInt<1>& m : modes.items)
+        dheMode = dheMode || m.value == 1;
+    if (!dheMode) {
+        slog(std::string(kSrv) + "nie wznawiam sesji");
+        return 0;
     }
     if (hashAlgo != LV_HASH_DHF_ALGO_SHA256 && hashAlgo != LV_HASH_DHF_ALGO_SHA384) {
         fatal(ALERT_INTERNAL_ERROR);

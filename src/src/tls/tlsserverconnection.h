@@ -68,6 +68,8 @@ private:
     int processClientCertificateVerify(CertificateVerifyMsg* message);
     int negotiateVersion(const ClientHelloMsg& hello);
     bool suiteUsable(TLSCipherSuite suite, const ClientHelloMsg& hello) const;
+    // A TLS 1.2 suite whose ServerKeyExchange is signed has a scheme to sign it with.
+    bool keyExchangeSignable(TLSCipherSuite suite, const ClientHelloMsg& hello) const;
     // The finite-field group for a DHE suite: an RFC 7919 group the client
     // named (its first one we have), 0 for the RFC 5114 group where the
     // setting enables it for a client that names none, or -1 for no DHE.

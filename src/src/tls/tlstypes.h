@@ -21,6 +21,8 @@ enum : IOStatus {
     IO_VERIFY_FAILED = 9,
     IO_BAD_RECORD_MAC = 10,
     IO_RECORD_OVERFLOW = 11,
+    // A field of the right length whose value is outside its range.
+    IO_ILLEGAL_PARAMETER = 12,
 };
 
 enum TLSContentType : uint8_t {

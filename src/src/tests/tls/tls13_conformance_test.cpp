@@ -193,15 +193,23 @@ struct RawClient {
     // server never issued.
     Bytes hello(bool share, bool earlyData)
     {
-        Bytes exts = cat({ext(43, vec8({3, 4})), ext(10, vec16({0, 23})),
-                          ext(13, vec16({4, 3, 8, 4, 8, 5, 8, 6, 5, 3, 6, 3})),
-                          ext(51, vec16(share ? cat({{0, 23}, vec16(point)}) : Bytes()))});
-        if (earlyData) {
-            Bytes identity = vec16(Bytes(16, 0x77));
-            identity.insert(identity.end(), {0, 0, 0x10, 0});
-            exts = cat({exts, ext(42, {}), ext(45, vec8({1})),
-                        ext(41, cat({vec16(identity), vec16(vec8(Bytes(32, 0x55)))}))});
-        }
+        return helloWith(share, earlyData ? cat({ext(42, {}), pskOffer(vec8({1}))}) : Bytes());
+    }
+    // psk_key_exchange_modes of `modes` (none when empty) and a
+    // pre_shared_key under a ticket the server never issued.
+    static Bytes pskOffer(const Bytes& modes)
+    {
+        Bytes identity = vec16(Bytes(16, 0x77));
+        identity.insert(identity.end(), {0, 0, 0x10, 0});
+        return cat({modes.empty() ? Bytes() : ext(45, modes),
+                    ext(41, cat({vec16(identity), vec16(vec8(Bytes(32, 0x55)))}))});
+    }
+    // A ClientHello record with `more` after the usual extensions.
+    Bytes helloWith(bool share, const Bytes& more)
+    {
+        const Bytes exts = cat({ext(43, vec8({3, 4})), ext(10, vec16({0, 23})),
+                                ext(13, vec16({4, 3, 8, 4, 8, 5, 8, 6, 5, 3, 6, 3})),
+                                ext(51, vec16(share ? cat({{0, 23}, vec16(point)}) : Bytes())), more});
         Bytes body = {3, 3};
         body = cat({body, Bytes(32, 0x5A), vec8(Bytes(32, 0x33)), vec16({0x13, 0x01}), vec8({0}), vec16(exts)});
         const Bytes message = framed(1, body);
@@ -573,6 +581,207 @@ TEST_F(Tls13Conformance, OurClientReadsTheServersAlertAfterItsFinished)
     EXPECT_EQ(ALERT_CERTIFICATE_REQUIRED, conn->alertDescription);
     EXPECT_EQ(4, clientStatus) << "alert " << client->alertDescription;
     EXPECT_EQ(ALERT_CERTIFICATE_REQUIRED, client->alertDescription);
+}
+
+// ---- KeyUpdate's values, and records that go on past a key change
+
+TEST_F(Tls13Conformance, ServerChecksKeyUpdatesAndRecordsEndingAtAKeyChange)
+{
+    struct Case {
+        const char* rule;
+        bool withFinished;  // in the Finished's record after it; else alone under the application keys
+        Bytes messages;
+        int alert;  // -1: taken, the server answers update_requested with its own KeyUpdate
+    };
+    const Case cases[] = {
+        {"RFC 8446 4.6.3: request_update 2 is illegal_parameter", false, framed(24, {2}), ALERT_ILLEGAL_PARAMETER},
+        {"RFC 8446 4.6.3: request_update 255 is illegal_parameter", false, framed(24, {255}), ALERT_ILLEGAL_PARAMETER},
+        {"RFC 8446 4.6.3, 6.2: a KeyUpdate of two bytes is decode_error", false, framed(24, {0, 0}),
+         ALERT_DECODE_ERROR},
+        {"RFC 8446 4.6.3, 6.2: a KeyUpdate without its byte is decode_error", false, framed(24, {}),
+         ALERT_DECODE_ERROR},
+        {"RFC 8446 5.1: two KeyUpdates in one record are unexpected_message", false,
+         cat({framed(24, {0}), framed(24, {1})}), ALERT_UNEXPECTED_MESSAGE},
+        {"RFC 8446 5.1: a KeyUpdate in the record of the client's Finished is unexpected_message", true,
+         framed(24, {0}), ALERT_UNEXPECTED_MESSAGE},
+        {"RFC 8446 4.6.3: update_requested alone is answered", false, framed(24, {1}), -1},
+    };
+    for (const Case& k : cases) [&] {
+        SCOPED_TRACE(k.rule);
+        Server server;
+        auto conn = server.session();
+        ASSERT_TRUE(conn);
+        RawClient client;
+        const Answer first = feed(*conn, client.hello(true, false));
+        ASSERT_EQ(0, first.status) << conn->errorText;
+        std::size_t next = 0;
+        ASSERT_TRUE(client.readFlight(first.records, next));
+
+        const Bytes finished = client.finished();
+        const Bytes sent = k.withFinished ? client.clientHs.seal(22, cat({finished, k.messages}))
+                                          : cat({client.sealHandshake(finished), client.clientAp.seal(22, k.messages)});
+        const Answer a = feed(*conn, sent);
+        // Tickets may come first; the last record is the answer.
+        ASSERT_FALSE(a.records.empty());
+        int alert = -1;
+        uint8_t type = 0;
+        Bytes content;
+        for (std::size_t i = 0; i + 1 < a.records.size(); ++i)
+            ASSERT_TRUE(client.serverAp.open(a.records[i], type, content));
+        if (k.alert < 0) {
+            EXPECT_EQ(0, a.status) << conn->errorText;
+            ASSERT_TRUE(client.serverAp.open(a.records.back(), type, content));
+            EXPECT_EQ(22, type);
+            EXPECT_EQ(framed(24, {0}), content);
+            return;
+        }
+        EXPECT_EQ(3, a.status);
+        EXPECT_STREQ(kApplicationKeys, client.keysOf(a.records.back(), alert));
+        EXPECT_EQ(k.alert, alert);
+    }();
+}
+
+// Our client against our server, the server's records opened (and sealed
+// again, changed) by libcrypto under the keys the client reads with.
+TEST_F(Tls13Conformance, OurClientChecksKeyUpdatesAndRecordsEndingAtAKeyChange)
+{
+    enum Where { IN_SERVER_HELLO, AFTER_SERVER_FINISHED, AFTER_HANDSHAKE };
+    struct Case {
+        const char* rule;
+        Where where;
+        Bytes messages;  // after the ServerHello or the Finished in their record, or alone after the handshake
+        int alert;       // -1: taken
+    };
+    const Case cases[] = {
+        {"RFC 8446 5.1: a message in the ServerHello's record is unexpected_message", IN_SERVER_HELLO,
+         framed(8, {0, 0}), ALERT_UNEXPECTED_MESSAGE},
+        {"RFC 8446 5.1: a KeyUpdate in the record of the server's Finished is unexpected_message",
+         AFTER_SERVER_FINISHED, framed(24, {0}), ALERT_UNEXPECTED_MESSAGE},
+        {"RFC 8446 5.1: the server's flight in one record ending with its Finished is taken", AFTER_SERVER_FINISHED,
+         {}, -1},
+        {"RFC 8446 4.6.3: request_update 2 is illegal_parameter", AFTER_HANDSHAKE, framed(24, {2}),
+         ALERT_ILLEGAL_PARAMETER},
+        {"RFC 8446 4.6.3, 6.2: a KeyUpdate of two bytes is decode_error", AFTER_HANDSHAKE, framed(24, {1, 0}),
+         ALERT_DECODE_ERROR},
+        {"RFC 8446 5.1: two KeyUpdates in one record are unexpected_message", AFTER_HANDSHAKE,
+         cat({framed(24, {0}), framed(24, {0})}), ALERT_UNEXPECTED_MESSAGE},
+        {"RFC 8446 4.6.3: update_not_requested alone is taken", AFTER_HANDSHAKE, framed(24, {0}), -1},
+    };
+    Server server;
+    for (const Case& k : cases) [&] {
+        SCOPED_TRACE(k.rule);
+        tlspeer::SessionCore clientCore;
+        TLSContext clientTls{true};
+        const TLSCipherSuite suites[] = {0x1301};
+        ASSERT_EQ(0, clientTls.setCipherSuites(suites, 1));
+        setOpt(clientTls, TLS_USE_VERSION_13, 1);
+        setOpt(clientTls, TLS_IGNORE_CRL_CHECK, 1);
+        TLSSession* s = nullptr;
+        ASSERT_EQ(0, clientTls.createSession(&s, &clientCore.ctx)) << clientTls.errorText;
+        std::unique_ptr<TLSClientConnection> client(dynamic_cast<TLSClientConnection*>(s));
+        ASSERT_TRUE(client);
+        client->serverName = "localhost";
+        auto conn = server.session();
+        ASSERT_TRUE(conn);
+        // Traffic under the keys the client reads with now.
+        auto readKeys = [&] {
+            Traffic t;
+            t.key.assign(client->readSuite->keySet.key.begin(), client->readSuite->keySet.key.end());
+            t.iv.assign(client->readSuite->keySet.iv.begin(), client->readSuite->keySet.iv.end());
+            t.seq = client->readSequenceNumber;
+            return t;
+        };
+
+        OutputBuffer hello, none;
+        long zero = 0;
+        static const unsigned char nothing = 0;
+        ASSERT_EQ(0, client->unprotect(&nothing, &zero, hello, none));
+        const Answer flight = feed(*conn, tlspeer::bytesOf(hello));
+        ASSERT_EQ(0, flight.status) << conn->errorText;
+        ASSERT_GE(flight.records.size(), 3u);
+        ASSERT_EQ(22, flight.records[0].type);
+
+        Answer last;
+        if (k.where == IN_SERVER_HELLO) {
+            last = feed(*client, plainRecord(22, 0x0303, cat({flight.records[0].body, k.messages})));
+        } else {
+            Bytes wire = flight.records[0].wire();
+            if (flight.records[1].type == 20) wire = cat({wire, flight.records[1].wire()});
+            const Answer sh = feed(*client, wire);
+            ASSERT_EQ(0, sh.status) << client->errorText;
+            // The protected flight as one stream of messages, sealed again in one record.
+            Traffic hs = readKeys();
+            Bytes stream;
+            for (const Record& r : flight.records) {
+                uint8_t type = 0;
+                Bytes content;
+                if (r.type == 23 && hs.open(r, type, content)) stream = cat({stream, content});
+            }
+            ASSERT_FALSE(stream.empty());
+            Traffic again = readKeys();
+            const Bytes extra = k.where == AFTER_SERVER_FINISHED ? k.messages : Bytes();
+            last = feed(*client, again.seal(22, cat({stream, extra})));
+            if (k.where == AFTER_HANDSHAKE) {
+                ASSERT_EQ(0, last.status) << client->errorText;
+                Bytes finished;
+                for (const Record& r : last.records) finished = cat({finished, r.wire()});
+                const Answer done = feed(*conn, finished);
+                ASSERT_EQ(0, done.status) << conn->errorText;
+                ASSERT_NE(HAND_NOT_FINISH, client->getHandshakeStatus());
+                Traffic ap = readKeys();
+                last = feed(*client, ap.seal(22, k.messages));
+            }
+        }
+        if (k.alert < 0) {
+            EXPECT_EQ(0, last.status) << client->errorText;
+            EXPECT_NE(HAND_NOT_FINISH, client->getHandshakeStatus());
+            return;
+        }
+        EXPECT_EQ(3, last.status);
+        EXPECT_EQ(k.alert, client->alertDescription) << client->errorText;
+        ASSERT_FALSE(last.records.empty()) << "the alert did not go out";
+    }();
+}
+
+// ---- PSK key-exchange modes
+
+TEST_F(Tls13Conformance, PskWithoutAModeOfTheServersIsIgnored)
+{
+    struct Case {
+        const char* rule;
+        Bytes modes;  // the psk_key_exchange_modes data; empty: no such extension
+        int alert;    // -1: a full handshake
+    };
+    const Case cases[] = {
+        {"RFC 8446 4.2.9: psk_ke only, the server does psk_dhe_ke: the PSK is ignored", vec8({0}), -1},
+        {"RFC 8446 4.2.9: unknown modes only: the PSK is ignored", vec8({2, 0xFF}), -1},
+        {"RFC 8446 4.2.9: psk_ke and psk_dhe_ke: a ticket the server never issued, a full handshake", vec8({0, 1}),
+         -1},
+        {"RFC 8446 4.2.9: a PSK without psk_key_exchange_modes is missing_extension", {}, ALERT_MISSING_EXTENSION},
+    };
+    for (const Case& k : cases) [&] {
+        SCOPED_TRACE(k.rule);
+        Server server;
+        auto conn = server.session();
+        ASSERT_TRUE(conn);
+        RawClient client;
+        const Answer a = feed(*conn, client.helloWith(true, RawClient::pskOffer(k.modes)));
+        if (k.alert >= 0) {
+            EXPECT_EQ(3, a.status);
+            EXPECT_EQ(k.alert, conn->alertDescription);
+            ASSERT_EQ(1u, a.records.size());
+            EXPECT_EQ(Bytes({2, static_cast<unsigned char>(k.alert)}), a.records[0].body);
+            return;
+        }
+        ASSERT_EQ(0, a.status) << conn->errorText;
+        std::size_t next = 0;
+        ASSERT_TRUE(client.readFlight(a.records, next)) << "no full handshake";
+        // No pre_shared_key in the ServerHello: the client keys without a PSK,
+        // and the server takes its Finished.
+        const Answer done = feed(*conn, client.sealHandshake(client.finished()));
+        EXPECT_EQ(0, done.status) << conn->errorText;
+        EXPECT_EQ(HAND_FULL_OK, conn->getHandshakeStatus());
+    }();
 }
 
 // ---- openssl s_client against the server over loopback

@@ -65,16 +65,16 @@ TEST(TlsAlertText, LevelThenDescription)
     }
 }
 
-// The socket layer's texts of the registrations after TLS 1.2: each has a
-// text of its own in both forms, none the fallback for unknown codes.
-TEST(TlsAlertText, SocketTextsOfTheNewerAlerts)
+// The socket layer's texts of every registered alert: each has a text of its
+// own in both forms, none the fallback for unknown codes.
+TEST(TlsAlertText, SocketTextsOfEveryAlert)
 {
     struct Case {
         int description;
         const char* text;
     } cases[] = {
         {86, "Niedozwolony powrót do starszej wersji protokołu TLS"},
-        {90, "USER_CANCELED"},
+        {90, "Uzgadnianie połączenia TLS przerwane przez użytkownika"},
         {109, "Brak wymaganego rozszerzenia TLS"},
         {110, "Nieobsługiwane rozszerzenie TLS"},
         {112, "Nieznana nazwa serwera"},
@@ -92,6 +92,23 @@ TEST(TlsAlertText, SocketTextsOfTheNewerAlerts)
     }
     EXPECT_EQ(getAlertText(2, 116), "Poziom: Błąd krytyczny, Opis: Wymagany certyfikat klienta");
     EXPECT_EQ(getAlertText(1, 112), "Poziom: Ostrzeżenie, Opis: Nieznana nazwa serwera");
+    // Every registered code, whichever way it goes, reads as a sentence in
+    // both forms, not as its identifier.
+    for (int code : {0, 10, 20, 21, 22, 30, 40, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 60, 70, 71, 80, 86, 90, 100,
+                     109, 110, 112, 113, 115, 116, 120}) {
+        SCOPED_TRACE(code);
+        const std::string socketText = ZUDAVARUVO::getTlsErrTxt(code);
+        const std::string alert = getAlertText(2, code);
+        for (const std::string& t : {socketText, alert.substr(alert.find("Opis: ") + 6)}) {
+            EXPECT_NE(t.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos) << t;
+            EXPECT_EQ(t.find('_'), std::string::npos) << t;
+        }
+        EXPECT_NE(socketText, "Unknown error");
+        EXPECT_NE(alert, "Poziom: Błąd krytyczny, Opis: Nieznany błąd");
+        EXPECT_NE(AlertMsg::GetAlertText(2, code), "Level: FATAL, Description: UNKNOWN");
+    }
+    EXPECT_EQ(ZUDAVARUVO::getTlsErrTxt(22), "Błędna długość ramki protokołu TLS");
+    EXPECT_EQ(ZUDAVARUVO::getTlsErrTxt(71), "Niewystarczający poziom bezpieczeństwa parametrów sesji TLS");
     // Unassigned codes keep the fallback.
     for (int code : {41, 111, 114, 117, 121}) {
         EXPECT_EQ(ZUDAVARUVO::getTlsErrTxt(code), "Unknown error") << code;

@@ -9,6 +9,7 @@
 #include <openssl/ec.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -59,7 +60,8 @@ struct Hello {
     Bytes sessionId;
     std::vector<unsigned> suites = {0xC02F};
     Bytes compression = {0};
-    std::vector<std::pair<unsigned, Bytes>> extensions = {{10, vec16(list16({23}))}, {11, {1, 0}}};
+    std::vector<std::pair<unsigned, Bytes>> extensions = {
+        {10, vec16(list16({23}))}, {11, {1, 0}}, {13, vec16(list16({0x0401, 0x0403}))}};
 
     Hello& ext(unsigned type, const Bytes& data)
     {
@@ -89,6 +91,15 @@ struct Hello {
             }
         if (!found)
             h.extensions.emplace_back(type, data);
+        return h;
+    }
+    // Without the extensions of `type`.
+    Hello without(unsigned type) const
+    {
+        Hello h = *this;
+        h.extensions.erase(std::remove_if(h.extensions.begin(), h.extensions.end(),
+                                          [type](const std::pair<unsigned, Bytes>& e) { return e.first == type; }),
+                           h.extensions.end());
         return h;
     }
     Bytes body() const
@@ -192,9 +203,9 @@ void setOpt(TLSContext& c, TLSOption id, unsigned long v)
 // Our server and our client with the factory defaults, the server on the
 // session PKI's RSA leaf.
 struct Sides {
-    Sides() : serverCore("srv-rsa")
+    explicit Sides(const char* leaf = "srv-rsa") : serverCore(leaf)
     {
-        static const TLSCipherSuite suites[] = {0xC02F, 0xC013, 0x0067, 0x1301, 0x1302};
+        static const TLSCipherSuite suites[] = {0xC02F, 0xC02B, 0xC013, 0x0067, 0x003C, 0x1301, 0x1302};
         serverTls.setCipherSuites(suites, sizeof suites / sizeof suites[0]);
         setOpt(clientTls, TLS_IGNORE_CRL_CHECK, 1);
     }
@@ -278,7 +289,41 @@ struct ServerRow {
     const char* rule;
     std::vector<Bytes> records;  // given one by one; the last one's answer counts
     Expect expect;
+    const char* leaf = "srv-rsa";  // the server's certificate
 };
+
+// The ECDHE ServerKeyExchange of the answer is signed with `scheme`.
+Expect signedWith(const Bytes& scheme)
+{
+    return Expect{-1, [scheme](const Sent& s, TLSConnection&) {
+                      const Bytes* ske = nullptr;
+                      const std::vector<Bytes> msgs = s.handshake();
+                      for (const Bytes& m : msgs)
+                          if (m[0] == HT_SERVER_KEY_EXCHANGE)
+                              ske = &m;
+                      ASSERT_NE(ske, nullptr);
+                      // curve_type, named_curve, point, then the scheme.
+                      const std::size_t at = 4 + 3 + 1 + ske->at(4 + 3);
+                      EXPECT_EQ(Bytes(ske->begin() + static_cast<long>(at), ske->begin() + static_cast<long>(at + 2)),
+                                scheme);
+                  }};
+}
+
+// The ServerHello names `suite` and no ServerKeyExchange follows.
+Expect suiteWithoutKeyExchange(unsigned suite)
+{
+    return Expect{-1, [suite](const Sent& s, TLSConnection&) {
+                      const std::vector<Bytes> msgs = s.handshake();
+                      ASSERT_FALSE(msgs.empty());
+                      ASSERT_EQ(msgs[0][0], HT_SERVER_HELLO);
+                      const Bytes& sh = msgs[0];
+                      const std::size_t at = 4 + 2 + 32 + 1 + sh.at(4 + 2 + 32);
+                      EXPECT_EQ(Bytes(sh.begin() + static_cast<long>(at), sh.begin() + static_cast<long>(at + 2)),
+                                be(suite, 2));
+                      for (const Bytes& m : msgs)
+                          EXPECT_NE(m[0], HT_SERVER_KEY_EXCHANGE);
+                  }};
+}
 
 const Bytes kPoint = p256Point();
 
@@ -306,7 +351,7 @@ std::vector<ServerRow> serverRows()
         h.extensions = {{10, vec16(list16({256}))}};  // ffdhe2048
         return h;
     }();
-    const Bytes dheHello = dhe.record();
+    const Bytes dheHello = dhe.with(13, vec16(list16({0x0401}))).record();
     const Bytes ecdheHello = h12.record();
     auto cke = [](const Bytes& body) { return plainRecord(CT_HANDSHAKE, 0x0303, framed(HT_CLIENT_KEY_EXCHANGE, body)); };
     return {
@@ -364,6 +409,14 @@ std::vector<ServerRow> serverRows()
          {plainRecord(CT_HANDSHAKE, 0x0301, {HT_CLIENT_HELLO, 0xFF, 0xFF, 0xFF})}, alert(ALERT_DECODE_ERROR)},
         {"RFC 5246 7.4.7.2: empty DH Yc", {dheHello, cke(vec16({}))}, alert(ALERT_DECODE_ERROR)},
 
+        // TLS 1.2 changes keys at the ChangeCipherSpec: a handshake message
+        // it would split is refused.
+        {"RFC 5246 7.1, RFC 8446 5.1: a ChangeCipherSpec inside the ClientKeyExchange is unexpected_message",
+         {ecdheHello, [&] { const Bytes m = framed(HT_CLIENT_KEY_EXCHANGE, vec8(kPoint));
+                            return plainRecord(CT_HANDSHAKE, 0x0303, Bytes(m.begin(), m.begin() + 20)); }(),
+          plainRecord(CT_CHANGE_CIPHER_SPEC, 0x0303, {1})},
+         alert(ALERT_UNEXPECTED_MESSAGE)},
+
         // Invalid public values.
         {"RFC 7919 / RFC 5246 8.1.2: DH Yc of 1", {dheHello, cke(vec16({1}))}, alert(ALERT_ILLEGAL_PARAMETER)},
         {"RFC 8422 5.11: ECDH point off the curve", {ecdheHello, cke(vec8(offCurve()))},
@@ -378,20 +431,34 @@ std::vector<ServerRow> serverRows()
         {"RFC 8446 4: Certificate first", {plainRecord(CT_HANDSHAKE, 0x0301, framed(HT_CERTIFICATE, {0, 0, 0}))},
          alert(ALERT_UNEXPECTED_MESSAGE)},
 
-        // Without signature_algorithms no SHA-1 signature.
-        {"RFC 9155 / RFC 5246 7.4.1.4.1: no signature_algorithms: rsa_pkcs1_sha256", {ecdheHello},
-         Expect{-1, [](const Sent& s, TLSConnection&) {
-                    const std::vector<Bytes> msgs = s.handshake();
-                    const Bytes* ske = nullptr;
-                    for (const Bytes& m : msgs)
-                        if (m[0] == HT_SERVER_KEY_EXCHANGE)
-                            ske = &m;
-                    ASSERT_NE(ske, nullptr);
-                    // curve_type, named_curve, point, then the scheme.
-                    const std::size_t at = 4 + 3 + 1 + ske->at(4 + 3);
-                    EXPECT_EQ(Bytes(ske->begin() + static_cast<long>(at), ske->begin() + static_cast<long>(at + 2)),
-                              (Bytes{4, 1}));
-                }}},
+        // TLS 1.2 without signature_algorithms, or with SHA-1 pairs only:
+        // no scheme left to sign a ServerKeyExchange with (RFC 9155 in
+        // place of RFC 5246 7.4.1.4.1's SHA-1 default, 7.4.3: only a pair
+        // the client listed), so handshake_failure, or a suite that signs
+        // nothing when one is offered.
+        {"RFC 9155: no signature_algorithms, ECDHE-RSA only: handshake_failure", {h12.without(13).record()},
+         alert(ALERT_HANDSHAKE_FAILURE)},
+        {"RFC 9155: no signature_algorithms, DHE-RSA only: handshake_failure", {dhe.record()},
+         alert(ALERT_HANDSHAKE_FAILURE)},
+        {"RFC 9155: rsa_pkcs1_sha1 only, ECDHE-RSA only: handshake_failure",
+         {h12.with(13, vec16(list16({0x0201}))).record()}, alert(ALERT_HANDSHAKE_FAILURE)},
+        {"RFC 9155: no signature_algorithms, ECDHE-RSA or RSA: RSA key exchange, no ServerKeyExchange",
+         {[] { Hello h; h.suites = {0xC02F, 0x003C}; return h.without(13).record(); }()},
+         suiteWithoutKeyExchange(0x003C)},
+        {"RFC 9155: rsa_pkcs1_sha1 only, DHE-RSA or RSA: RSA key exchange, no ServerKeyExchange",
+         {[&] { Hello h = dhe.with(13, vec16(list16({0x0201}))); h.suites = {0x0067, 0x003C}; return h.record(); }()},
+         suiteWithoutKeyExchange(0x003C)},
+        {"RFC 5246 7.4.3, RFC 9155: rsa_pkcs1_sha1 then sha384: signed with sha384",
+         {h12.with(13, vec16(list16({0x0201, 0x0501}))).record()}, signedWith({5, 1})},
+        {"RFC 5246 7.4.3, RFC 9155: ECDHE-ECDSA, ecdsa_sha1 only: handshake_failure",
+         {[] { Hello h; h.suites = {0xC02B}; return h.with(13, vec16(list16({0x0203}))).record(); }()},
+         alert(ALERT_HANDSHAKE_FAILURE), "srv-ec"},
+        {"RFC 9155: ECDHE-ECDSA without signature_algorithms: handshake_failure",
+         {[] { Hello h; h.suites = {0xC02B}; return h.without(13).record(); }()}, alert(ALERT_HANDSHAKE_FAILURE),
+         "srv-ec"},
+        {"RFC 5246 7.4.3: ECDHE-ECDSA, ecdsa_sha1 then ecdsa_secp256r1_sha256: signed with sha256",
+         {[] { Hello h; h.suites = {0xC02B}; return h.with(13, vec16(list16({0x0203, 0x0403}))).record(); }()},
+         signedWith({4, 3}), "srv-ec"},
     };
 }
 
@@ -404,7 +471,7 @@ TEST_F(Conformance, ServerHellosAndFirstMessages)
 {
     for (const ServerRow& r : serverRows()) {
         SCOPED_TRACE(r.rule);
-        Sides sides;
+        Sides sides(r.leaf);
         auto server = sides.server();
         ASSERT_NE(server, nullptr);
         Sent s;

@@ -261,7 +261,9 @@ TEST_F(Engine, RefusalsSendTheirAlert)
         {"handshake length 256 KiB waits", none, rec(22, 0x0301, {HT_SERVER_HELLO_DONE, 0x04, 0x00, 0x00}), 1, -1},
         {"message with a body it cannot have", none, rec(22, 0x0301, hs(HT_SERVER_HELLO_DONE, {0})), 3, 50},
         {"message not allowed under the version", none, rec(22, 0x0301, hs(HT_KEY_UPDATE, {0})), 3, 10},
-        {"message field out of bounds", tls13, rec(22, 0x0303, hs(HT_KEY_UPDATE, {2})), 3, 50},
+        // RFC 8446 4.6.3: a value outside the field's range is illegal_parameter, a wrong length decode_error.
+        {"message field out of its range", tls13, rec(22, 0x0303, hs(HT_KEY_UPDATE, {2})), 3, 47},
+        {"message field of the wrong length", tls13, rec(22, 0x0303, hs(HT_KEY_UPDATE, {1, 1})), 3, 50},
         {"change_cipher_spec out of step", [](FakeConn& c) {
              c.securityParameters.session.version = TLS_VERSION_33;
              c.setCurrentStep(HS_WAIT_FLIGHT);

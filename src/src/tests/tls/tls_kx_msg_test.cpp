@@ -425,8 +425,11 @@ TEST_F(KxTest, ServerKeyExchangeSchemesBothSides)
         {"RSA SHA-256 suite", &Keys::rsa, 0xC02F, {0x0601, 0x0401, 0x0201}, false, 0x0401},
         {"RSA SHA-384 suite", &Keys::rsa, 0xC030, {0x0401, 0x0501}, false, 0x0501},
         {"RSA SHA-1 suite prefers SHA-256", &Keys::rsa, 0xC013, {0x0201, 0x0401}, false, 0x0401},
-        {"RSA SHA-1 only when listed", &Keys::rsa, 0xC013, {0x0201}, false, 0x0201},
-        {"RSA no list means SHA-256", &Keys::rsa, 0xC02F, {}, true, 0x0401},
+        // RFC 9155: no SHA-1 for the ServerKeyExchange, and no default to fall back on.
+        {"RSA SHA-1 only listed", &Keys::rsa, 0xC013, {0x0201}, false, 0},
+        {"RSA no list", &Keys::rsa, 0xC02F, {}, true, 0},
+        {"ECDSA SHA-1 only listed", &Keys::ec, 0xC02B, {0x0203}, false, 0},
+        {"ECDSA no list", &Keys::ec, 0xC02B, {}, true, 0},
         {"RSA only PSS and ECDSA listed", &Keys::rsa, 0xC02F, {0x0804, 0x0403}, false, 0},
         {"ECDSA suite", &Keys::ec, 0xC02B, {0x0401, 0x0403}, false, 0x0403},
         {"ECDSA SHA-384 suite", &Keys::ec, 0xC02C, {0x0403, 0x0503}, false, 0x0503},

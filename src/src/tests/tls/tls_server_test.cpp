@@ -255,7 +255,8 @@ struct Hello {
     Bytes sessionId;
     std::vector<unsigned> suites = {0xC02F};
     Bytes compression = {0};
-    std::vector<std::pair<unsigned, Bytes>> extensions;
+    // TLS 1.2's signed key exchanges need a scheme the client lists (RFC 9155).
+    std::vector<std::pair<unsigned, Bytes>> extensions = {{13, vec16(list16({0x0401, 0x0403}))}};
 
     Hello& ext(unsigned type, const Bytes& data)
     {
@@ -284,6 +285,7 @@ struct Hello {
     static Hello tls13(const EcShare& share, unsigned group = 23)
     {
         Hello h;
+        h.extensions.clear();
         h.suites = {0x1301, 0x1302};
         h.versions({0x0304, 0x0303}).groups({group}).sigalgs({0x0804, 0x0403, 0x0503, 0x0603, 0x0401});
         h.shares({{group, share.point}});
@@ -492,7 +494,8 @@ TEST_F(ServerHelloTest, RefusedHellos)
          ALERT_ILLEGAL_PARAMETER},
         {"1.3 share off the curve", [&] { Hello h = Hello::tls13(p256); Bytes bad = p256.point; bad.back() ^= 1; h.extensions.back() = {51, vec16([&] { Bytes b; put16(b, 23); Bytes k = vec16(bad); b.insert(b.end(), k.begin(), k.end()); return b; }())}; return h; }(),
          ALERT_ILLEGAL_PARAMETER},
-        {"1.3 psk_ke only", [&] { Hello h = Hello::tls13(p256); h.ext(45, {1, 0}); Bytes id = vec16(Bytes(98, 1)); id.insert(id.end(), {0, 0, 0, 0}); Bytes psk = vec16(id); Bytes bind = vec16(vec8(Bytes(32, 2))); psk.insert(psk.end(), bind.begin(), bind.end()); h.ext(41, psk); return h; }(),
+        // A PSK with psk_ke only is ignored (RFC 8446 4.2.9, Tls13Conformance); without the modes it is refused.
+        {"1.3 PSK without psk_key_exchange_modes", [&] { Hello h = Hello::tls13(p256); Bytes id = vec16(Bytes(98, 1)); id.insert(id.end(), {0, 0, 0, 0}); Bytes psk = vec16(id); Bytes bind = vec16(vec8(Bytes(32, 2))); psk.insert(psk.end(), bind.begin(), bind.end()); h.ext(41, psk); return h; }(),
          109},
     };
     for (Case& c : cases) {
@@ -1548,6 +1551,84 @@ TEST_F(ServerLiveTest, EveryVersionSuiteAndKeyWithOpensslClient)
 // Every finite-field DH suite and version with gnutls-cli as the client (the
 // machine's openssl may be built or configured without them): the client's
 // secrets are ours and data goes both ways.
+// RFC 5246 7.4.1.4.1, 7.4.3 and RFC 9155: the ServerKeyExchange is signed
+// with a pair the client listed in signature_algorithms and never with
+// SHA-1; a client that lists only SHA-1 pairs gets a suite that signs
+// nothing (RSA key exchange) when it offers one, else handshake_failure.
+// s_client shows the digest our signature verified with. (s_client always
+// sends the extension; the rows without it are Conformance's.)
+TEST_F(ServerLiveTest, Tls12SignatureAlgorithmsWithOpensslClient)
+{
+    struct Case {
+        const char* leaf;
+        const char* cipher;
+        const char* sigalgs;
+        TLSCipherSuite suite;  // 0: handshake_failure
+        const char* digest;    // s_client's "Peer signing digest", null: no signature
+    } cases[] = {
+        {"srv-rsa", "ECDHE-RSA-AES128-GCM-SHA256", "RSA+SHA256", 0xC02F, "SHA256"},
+        {"srv-rsa", "ECDHE-RSA-AES128-GCM-SHA256", "RSA+SHA1:RSA+SHA512", 0xC02F, "SHA512"},
+        {"srv-rsa", "ECDHE-RSA-AES128-SHA", "RSA+SHA1:RSA+SHA384", 0xC013, "SHA384"},
+        {"srv-rsa", "ECDHE-RSA-AES128-GCM-SHA256", "RSA+SHA1", 0, nullptr},
+        {"srv-rsa", "ECDHE-RSA-AES128-SHA", "RSA+SHA1", 0, nullptr},
+        {"srv-rsa", "ECDHE-RSA-AES128-GCM-SHA256", "ECDSA+SHA256:RSA-PSS+SHA256", 0, nullptr},
+        {"srv-rsa", "ECDHE-RSA-AES128-GCM-SHA256:AES128-SHA256", "RSA+SHA1", 0x003C, nullptr},
+        {"srv-rsa", "AES128-SHA", "RSA+SHA1", 0x002F, nullptr},
+        {"srv-p256", "ECDHE-ECDSA-AES128-GCM-SHA256", "ECDSA+SHA256", 0xC02B, "SHA256"},
+        {"srv-p256", "ECDHE-ECDSA-AES128-GCM-SHA256", "ECDSA+SHA1:ECDSA+SHA384", 0xC02B, "SHA384"},
+        {"srv-p256", "ECDHE-ECDSA-AES128-GCM-SHA256", "ECDSA+SHA1", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.leaf) + " / " + c.cipher + " / " + c.sigalgs);
+        // Security level 0, or s_client would not offer SHA-1 at all.
+        const Run r = sClient(serverWith(c.leaf), {"-tls1_2", "-cipher", std::string(c.cipher) + ":@SECLEVEL=0",
+                                                   "-sigalgs", c.sigalgs});
+        if (c.suite == 0) {
+            EXPECT_EQ(r.handshakeStatus, HAND_NOT_FINISH);
+            EXPECT_EQ(r.served.status, 3);
+            // Our alert ends it; s_client may be stopped before it reports it.
+            EXPECT_EQ(r.served.alertDescription, ALERT_HANDSHAKE_FAILURE) << r.clientOut;
+            continue;
+        }
+        expectGood(r, c.suite, 0x0303);
+        if (c.digest) {
+            EXPECT_NE(r.clientOut.find(std::string("Peer signing digest: ") + c.digest), std::string::npos)
+                << r.clientOut;
+        } else {
+            EXPECT_EQ(r.clientOut.find("Peer signing digest"), std::string::npos) << r.clientOut;
+        }
+    }
+
+    // The finite-field DH suites with gnutls-cli (Debian's s_client has
+    // none), which names the signature it verified in its description.
+    SUITE_NEED_PROGRAM("gnutls-cli", "gnutls-bin");
+    const std::string dhe = "NORMAL:-VERS-ALL:+VERS-TLS1.2:-GROUP-ALL:+GROUP-FFDHE2048:-KX-ALL:+DHE-RSA:-SIGN-ALL:";
+    struct DheCase {
+        const char* name;
+        std::string priority;
+        bool signedExchange;     // DHE taken; else RSA key exchange, or handshake_failure below
+        bool handshakeFailure;
+        const char* description;  // in gnutls-cli's report
+    } dheCases[] = {
+        {"DHE, RSA-SHA256 listed", dhe + "+SIGN-RSA-SHA256", true, false, "-(RSA-SHA256)-"},
+        {"DHE, RSA-SHA1 and RSA-SHA384 listed", dhe + "+SIGN-RSA-SHA1:+SIGN-RSA-SHA384", true, false, "-(RSA-SHA384)-"},
+        {"DHE, RSA-SHA1 only", dhe + "+SIGN-RSA-SHA1", false, true, nullptr},
+        {"DHE or RSA, RSA-SHA1 only: RSA key exchange", dhe + "+SIGN-RSA-SHA1:+RSA", false, false, "-(RSA)-"},
+    };
+    for (const DheCase& c : dheCases) {
+        SCOPED_TRACE(c.name);
+        const Run r = gnutlsClient(serverWith("srv-rsa"), c.priority);
+        if (c.handshakeFailure) {
+            EXPECT_EQ(r.handshakeStatus, HAND_NOT_FINISH);
+            EXPECT_EQ(r.served.alertDescription, ALERT_HANDSHAKE_FAILURE) << r.clientOut;
+            continue;
+        }
+        expectGood(r, r.suite, 0x0303);
+        EXPECT_EQ(r.dhGroup >= 0, c.signedExchange);
+        EXPECT_NE(r.clientOut.find(c.description), std::string::npos) << r.clientOut;
+    }
+}
+
 TEST_F(ServerLiveTest, DheWithGnutlsClient)
 {
     SUITE_NEED_PROGRAM("gnutls-cli", "gnutls-bin");

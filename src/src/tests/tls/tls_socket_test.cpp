@@ -165,7 +165,7 @@ TEST(TlsSocketTexts, AlertAndStatusTexts)
     EXPECT_EQ("Poziom: Nieznany, Opis: Nieznany błąd", getAlertText(3, 999));
     EXPECT_EQ("Poziom: Ostrzeżenie, Opis: Informacja o zamknięciu połączenia TLS", getAlertText(1, 0));
     EXPECT_EQ("Uszkodzony certyfikat", getTlsErrTxt(42));
-    EXPECT_EQ("NO_RENEGOTIATION", getTlsErrTxt(100));
+    EXPECT_EQ("Renegocjacja parametrów protokołu TLS jest niemożliwa", getTlsErrTxt(100));
     EXPECT_EQ("Unknown error", getTlsErrTxt(114));
     EXPECT_EQ("Nieznany status ", getTlsStatusText(10));
     try {
