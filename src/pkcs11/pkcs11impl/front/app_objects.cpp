@@ -68,6 +68,11 @@ CK_RV CPkcs11App::CreateObject(CK_SESSION_HANDLE h, CK_ATTRIBUTE* pTemplate, CK_
   if (rv != CKR_OK) return rv;
   const CK_SLOT_ID slot = s->m_slotId;
   if (IsCloudSlot(slot)) return m_CloudManager.CreateObject(h, pTemplate, ulCount, phObject);
+  // Only the card signs and decrypts: a private key kept as a session object
+  // would serve no operation, so such a template is not honoured.
+  CK_ULONG cls = ~0UL;
+  if (!onToken && P11GetTemplateAttributeClass(pTemplate, ulCount, &cls) == CKR_OK && cls == CKO_PRIVATE_KEY)
+    return CKR_TEMPLATE_INCONSISTENT;
   // A private key without CKA_PRIVATE is made private, as it was checked.
   std::vector<CK_ATTRIBUTE> completed;
   static const CK_BBOOL kTrue = CK_TRUE;

@@ -303,7 +303,9 @@ TEST_F(SigningTest, KeyChecksOfSignInit)
                             {CKA_PRIVATE, &f, 1}, {CKA_SIGN, &t, 1}, {CKA_MODULUS, mod.data(), mod.size()},
                             {CKA_PRIVATE_EXPONENT, exp.data(), exp.size()}};
   CK_OBJECT_HANDLE sessionKey = 0;
-  const CK_RV created = app->CreateObject(h, sessKey, 7, &sessionKey);
+  // The module keeps no such key: it could serve no operation.
+  EXPECT_EQ(app->CreateObject(h, sessKey, 7, &sessionKey), CKR_TEMPLATE_INCONSISTENT);
+  EXPECT_EQ(sessionKey, 0u);
   struct Case {
     const char* what;
     CK_OBJECT_HANDLE key;
@@ -316,8 +318,6 @@ TEST_F(SigningTest, KeyChecksOfSignInit)
       {"handle 0", 0, CKR_KEY_HANDLE_INVALID},
   };
   for (const Case& c : cases) EXPECT_EQ(signInit(c.key, CKM_RSA_PKCS), c.want) << c.what;
-  ASSERT_EQ(created, CKR_OK);
-  EXPECT_EQ(signInit(sessionKey, CKM_RSA_PKCS), CKR_KEY_HANDLE_INVALID) << "a session key never signs";
   CK_MECHANISM md5{0x210UL /* MD5 */, nullptr, 0};
   EXPECT_EQ(app->SignInit(h, &md5, rsa), CKR_MECHANISM_INVALID);
   EXPECT_EQ(app->SignInit(h, nullptr, rsa), CKR_ARGUMENTS_BAD);
@@ -554,7 +554,8 @@ TEST_F(CardOpsTest, PrivateObjectsNeedALoggedInUser)
       {"private key without CKA_PRIVATE", Create, ReadWrite, privateKey, {}, CKR_USER_NOT_LOGGED_IN},
       {"private data object for the SO", Create, SecurityOfficer,
        {{CKA_CLASS, &data, sizeof data}, {CKA_PRIVATE, &yes, 1}}, {}, CKR_USER_NOT_LOGGED_IN},
-      {"private key said public", Create, ReadWrite, publicPrivateKey, {}, CKR_OK},
+      // No login is asked; the module keeps no session private key.
+      {"private key said public", Create, ReadWrite, publicPrivateKey, {}, CKR_TEMPLATE_INCONSISTENT},
       {"data object without CKA_PRIVATE", Create, ReadWrite, {{CKA_CLASS, &data, sizeof data}}, {}, CKR_OK},
       {"key pair, private key by default", GenerateKeyPair, ReadWrite, {{CKA_TOKEN, &yes, 1}}, pub,
        CKR_USER_NOT_LOGGED_IN},
@@ -597,19 +598,22 @@ TEST_F(CardOpsTest, PrivateObjectsNeedALoggedInUser)
   }
   EXPECT_TRUE(card(0).objects.empty()) << "nothing reached the card";
 
-  // Logged in, a private key without CKA_PRIVATE is made private: it goes
-  // with the logout.
+  // Logged in, a private key without CKA_PRIVATE goes to the card made
+  // private; as a session object it is refused.
   const CK_SESSION_HANDLE user = open(kSlotA, true);
   ASSERT_EQ(login(user, CKU_USER, "1234"), CKR_OK);
   std::vector<CK_ATTRIBUTE> t = privateKey;
   CK_OBJECT_HANDLE key = 0;
+  EXPECT_EQ(app->CreateObject(user, t.data(), t.size(), &key), CKR_TEMPLATE_INCONSISTENT);
+  EXPECT_EQ(key, 0u);
+  EXPECT_TRUE(card(0).objects.empty());
+  t[2] = {CKA_TOKEN, &yes, 1};
   ASSERT_EQ(app->CreateObject(user, t.data(), t.size(), &key), CKR_OK);
+  ASSERT_EQ(card(0).objects.size(), 1u);
   CK_BBOOL isPrivate = CK_FALSE;
   CK_ATTRIBUTE read{CKA_PRIVATE, &isPrivate, 1};
   ASSERT_EQ(app->GetAttributeValue(user, key, &read, 1), CKR_OK);
   EXPECT_EQ(isPrivate, CK_TRUE);
-  ASSERT_EQ(app->Logout(user), CKR_OK);
-  EXPECT_EQ(app->GetAttributeValue(user, key, &read, 1), CKR_OBJECT_HANDLE_INVALID);
 }
 
 TEST_F(CardOpsTest, TokenObjectWritesNeedReadWriteCardAndLogin)

@@ -14,6 +14,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <chrono>
@@ -250,6 +251,19 @@ struct Client {
     f->C_FindObjects(session, found, 16, &n);
     f->C_FindObjectsFinal(session);
     return n;
+  }
+  // Every object the session finds, sorted; {0} when the search fails.
+  std::vector<CK_OBJECT_HANDLE> All()
+  {
+    if (f->C_FindObjectsInit(session, nullptr, 0) != CKR_OK) return {0};
+    std::vector<CK_OBJECT_HANDLE> all;
+    CK_OBJECT_HANDLE found[32];
+    CK_ULONG n = 0;
+    for (int i = 0; i < 32 && f->C_FindObjects(session, found, 32, &n) == CKR_OK && n > 0; ++i)
+      all.insert(all.end(), found, found + n);
+    f->C_FindObjectsFinal(session);
+    std::sort(all.begin(), all.end());
+    return all;
   }
   CK_RV Sign(CK_OBJECT_HANDLE key, const Bytes& in)
   {
@@ -1673,6 +1687,167 @@ TEST_F(ToolCardsPcscd, IasEcImportTemplateAttributes)
     EXPECT_EQ(client.f->C_Sign(client.session, hash.data(), hash.size(), rs.data(), &n), CKR_OK);
   }
   EVP_PKEY_free(pkey);
+}
+
+// The big-endian value of `key`'s number parameter `name`; empty when it
+// does not read.
+Bytes keyNumber(EVP_PKEY* key, const char* name)
+{
+  BIGNUM* b = nullptr;
+  Bytes out;
+  if (EVP_PKEY_get_bn_param(key, name, &b) == 1) {
+    out.resize(BN_num_bytes(b));
+    BN_bn2bin(b, out.data());
+  }
+  BN_clear_free(b);
+  return out;
+}
+
+EVP_PKEY* readPrivateKey(const std::string& file)
+{
+  FILE* f = std::fopen(file.c_str(), "r");
+  if (f == nullptr) return nullptr;
+  EVP_PKEY* key = PEM_read_PrivateKey(f, nullptr, nullptr, nullptr);
+  std::fclose(f);
+  return key;
+}
+
+// Session objects that C_CreateObject is asked for on the IAS-ECC card's
+// token. Only the card signs and decrypts, so a private key as a session
+// object (CKA_TOKEN false, or absent) is a template the token cannot honour:
+// refused with CKR_TEMPLATE_INCONSISTENT and nothing left behind. Public
+// keys, data objects and certificates are kept in the session; none of them
+// reaches the card.
+TEST_F(ToolCardsPcscd, IasSessionObjectsOfCreateObject)
+{
+  ASSERT_NO_FATAL_FAILURE(Personalise(kIasWithPuk));
+  ASSERT_EQ(sh("cd '" + h.dir + "' && openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out sess_rsa.pem && "
+               "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out sess_ec.pem && "
+               "openssl ecparam -name prime256v1 -outform DER -out sess_curve.der"),
+            0);
+  EVP_PKEY* rsaKey = readPrivateKey(path("sess_rsa.pem"));
+  EVP_PKEY* ecKey = readPrivateKey(path("sess_ec.pem"));
+  ASSERT_NE(rsaKey, nullptr);
+  ASSERT_NE(ecKey, nullptr);
+  const Bytes n = keyNumber(rsaKey, "n"), e = keyNumber(rsaKey, "e"), d = keyNumber(rsaKey, "d");
+  Bytes scalar(32, 0);
+  {
+    BIGNUM* priv = nullptr;
+    ASSERT_EQ(EVP_PKEY_get_bn_param(ecKey, "priv", &priv), 1);
+    BN_bn2binpad(priv, scalar.data(), 32);
+    BN_clear_free(priv);
+  }
+  Bytes point(65, 0);
+  std::size_t pointLen = 0;
+  ASSERT_EQ(EVP_PKEY_get_octet_string_param(ecKey, "pub", point.data(), point.size(), &pointLen), 1);
+  point.resize(pointLen);
+  const Bytes ecPoint = personalised::tlv(0x04, point);
+  EVP_PKEY_free(rsaKey);
+  EVP_PKEY_free(ecKey);
+  const Bytes curve = readBytes(path("sess_curve.der"));
+  ASSERT_FALSE(curve.empty());
+  // The suite's self-signed certificate and its subject.
+  const Bytes certificate = readBytes(path("card.der"));
+  Bytes subject;
+  {
+    const unsigned char* p = certificate.data();
+    X509* x = d2i_X509(nullptr, &p, static_cast<long>(certificate.size()));
+    ASSERT_NE(x, nullptr);
+    unsigned char* der = nullptr;
+    const int len = i2d_X509_NAME(X509_get_subject_name(x), &der);
+    if (len > 0) subject.assign(der, der + len);
+    OPENSSL_free(der);
+    X509_free(x);
+  }
+  ASSERT_FALSE(subject.empty());
+
+  const CK_BBOOL yes = CK_TRUE, no = CK_FALSE;
+  const CK_OBJECT_CLASS privateKey = CKO_PRIVATE_KEY, publicKey = CKO_PUBLIC_KEY, data = CKO_DATA,
+                        cert = CKO_CERTIFICATE;
+  const CK_KEY_TYPE rsa = CKK_RSA, ec = CKK_EC;
+  const CK_CERTIFICATE_TYPE x509 = CKC_X_509;
+  const std::string label = "session", application = "tests", value = "kept in the session";
+  auto attr = [](CK_ATTRIBUTE_TYPE type, const void* v, std::size_t len) {
+    return CK_ATTRIBUTE{type, const_cast<void*>(v), len};
+  };
+  auto bytes = [&](CK_ATTRIBUTE_TYPE type, const Bytes& b) { return attr(type, b.data(), b.size()); };
+  const std::vector<CK_ATTRIBUTE> rsaPrivate = {
+      attr(CKA_CLASS, &privateKey, sizeof privateKey), attr(CKA_KEY_TYPE, &rsa, sizeof rsa),
+      attr(CKA_SIGN, &yes, 1), attr(CKA_DECRYPT, &yes, 1), bytes(CKA_MODULUS, n), bytes(CKA_PUBLIC_EXPONENT, e),
+      bytes(CKA_PRIVATE_EXPONENT, d)};
+  const std::vector<CK_ATTRIBUTE> ecPrivate = {attr(CKA_CLASS, &privateKey, sizeof privateKey),
+                                               attr(CKA_KEY_TYPE, &ec, sizeof ec), attr(CKA_SIGN, &yes, 1),
+                                               bytes(CKA_EC_PARAMS, curve), bytes(CKA_VALUE, scalar)};
+  enum Token { Absent, False };
+  struct Case {
+    const char* what;
+    std::vector<CK_ATTRIBUTE> tmpl;
+    Token token;
+    CK_OBJECT_CLASS cls;
+    CK_RV rv;
+  };
+  const Case cases[] = {
+      {"RSA private key, CKA_TOKEN false", rsaPrivate, False, CKO_PRIVATE_KEY, CKR_TEMPLATE_INCONSISTENT},
+      {"RSA private key, CKA_TOKEN absent", rsaPrivate, Absent, CKO_PRIVATE_KEY, CKR_TEMPLATE_INCONSISTENT},
+      {"EC private key, CKA_TOKEN false", ecPrivate, False, CKO_PRIVATE_KEY, CKR_TEMPLATE_INCONSISTENT},
+      {"EC private key, CKA_TOKEN absent", ecPrivate, Absent, CKO_PRIVATE_KEY, CKR_TEMPLATE_INCONSISTENT},
+      {"RSA public key",
+       {attr(CKA_CLASS, &publicKey, sizeof publicKey), attr(CKA_KEY_TYPE, &rsa, sizeof rsa),
+        attr(CKA_VERIFY, &yes, 1), bytes(CKA_MODULUS, n), bytes(CKA_PUBLIC_EXPONENT, e)},
+       False, CKO_PUBLIC_KEY, CKR_OK},
+      {"EC public key, CKA_TOKEN absent",
+       {attr(CKA_CLASS, &publicKey, sizeof publicKey), attr(CKA_KEY_TYPE, &ec, sizeof ec),
+        attr(CKA_VERIFY, &yes, 1), bytes(CKA_EC_PARAMS, curve), bytes(CKA_EC_POINT, ecPoint)},
+       Absent, CKO_PUBLIC_KEY, CKR_OK},
+      {"data object",
+       {attr(CKA_CLASS, &data, sizeof data), attr(CKA_LABEL, label.data(), label.size()),
+        attr(CKA_APPLICATION, application.data(), application.size()), attr(CKA_VALUE, value.data(), value.size())},
+       False, CKO_DATA, CKR_OK},
+      {"certificate",
+       {attr(CKA_CLASS, &cert, sizeof cert), attr(CKA_CERTIFICATE_TYPE, &x509, sizeof x509),
+        bytes(CKA_VALUE, certificate), bytes(CKA_SUBJECT, subject)},
+       False, CKO_CERTIFICATE, CKR_OK},
+  };
+  const std::string login = std::string("--login --pin ") + kIasWithPuk.userPin + " ";
+  const std::string cardBefore = tool(login + "-O");
+  ASSERT_NE(cardBefore.find("Private Key Object"), std::string::npos) << cardBefore;
+  const int putsBefore = putDataCount(path("ias_cmds.log"));
+  setenv("HOME", h.dir.c_str(), 1);
+  {
+    Client client;
+    ASSERT_NO_FATAL_FAILURE(client.Open());
+    ASSERT_EQ(client.Login(CKU_USER, kIasWithPuk.userPin), CKR_OK);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      std::vector<CK_ATTRIBUTE> t = c.tmpl;
+      if (c.token == False) t.push_back(attr(CKA_TOKEN, &no, 1));
+      const std::vector<CK_OBJECT_HANDLE> before = client.All();
+      ASSERT_FALSE(before.empty());
+      CK_OBJECT_HANDLE object = 0;
+      EXPECT_EQ(client.f->C_CreateObject(client.session, t.data(), t.size(), &object), c.rv);
+      const std::vector<CK_OBJECT_HANDLE> after = client.All();
+      if (c.rv != CKR_OK) {
+        EXPECT_EQ(object, 0u);
+        EXPECT_EQ(after, before) << "an object was left behind";
+        continue;
+      }
+      ASSERT_NE(object, 0u);
+      std::vector<CK_OBJECT_HANDLE> expected = before;
+      expected.push_back(object);
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(after, expected);
+      CK_OBJECT_CLASS cls = ~0UL;
+      CK_BBOOL onToken = 0xFF;
+      CK_ATTRIBUTE read[] = {{CKA_CLASS, &cls, sizeof cls}, {CKA_TOKEN, &onToken, 1}};
+      EXPECT_EQ(client.f->C_GetAttributeValue(client.session, object, read, 2), CKR_OK);
+      EXPECT_EQ(cls, c.cls);
+      EXPECT_EQ(onToken, CK_FALSE);
+      EXPECT_EQ(client.f->C_DestroyObject(client.session, object), CKR_OK);
+      EXPECT_EQ(client.All(), before);
+    }
+  }
+  EXPECT_EQ(putDataCount(path("ias_cmds.log")), putsBefore) << "the card was written to";
+  EXPECT_EQ(tool(login + "-O"), cardBefore);
 }
 
 // The cards without EC keys of their own refuse an EC key with nothing left
