@@ -184,6 +184,32 @@ TEST(CloudSessions, CreatedDataObjectShowsAfterTheNextListing)
   EXPECT_EQ(m.find(other, {{CKA_CLASS, &cls, sizeof cls}}), (std::vector<CK_OBJECT_HANDLE>{1}));
 }
 
+// The service keeps its own keys: a private or secret key given to the
+// remote-signing token is refused, with nothing written and no object made.
+TEST(CloudSessions, KeysGivenToTheTokenAreRefusedAndNothingIsWritten)
+{
+  const Certs& c = Certs::get();
+  Manager m(cloudtest::commonSection() + cloudtest::signToken("dev-a", c.rsaB64));
+  const CK_SESSION_HANDLE h = m.open(2, true);
+  const std::vector<CK_OBJECT_HANDLE> objects = m.find(h);
+  const std::string before = suitetest::readFile<std::string>(m.path);
+  const unsigned char value[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
+  CK_BBOOL yes = CK_TRUE;
+  for (CK_OBJECT_CLASS cls : {CKO_PRIVATE_KEY, CKO_SECRET_KEY}) {
+    SCOPED_TRACE(cls);
+    CK_ATTRIBUTE t[] = {{CKA_CLASS, &cls, sizeof cls},
+                        {CKA_TOKEN, &yes, 1},
+                        {CKA_VALUE, const_cast<unsigned char*>(value), sizeof value}};
+    CK_OBJECT_HANDLE o = 0;
+    EXPECT_EQ(m.mgr.CreateObject(h, t, 3, &o), CKR_TEMPLATE_INCONSISTENT);
+    EXPECT_EQ(o, 0u);
+    EXPECT_EQ(suitetest::readFile<std::string>(m.path), before);
+    EXPECT_EQ(m.find(h), objects);
+  }
+  ASSERT_TRUE(m.relist());
+  EXPECT_EQ(m.find(h), objects);
+}
+
 TEST(CloudSessions, CreatedCertificateIsDecodedBeforeTheFileIsWritten)
 {
   const Certs& c = Certs::get();
