@@ -157,6 +157,30 @@ std::shared_ptr<SMIMEctx> newOpener(MRVctx* ctx, bool bare, bool doNotCheckHash)
   return s;
 }
 
+// One call is one use of the decryption PIN: a token session that the
+// profile does not keep is held over both openings of an enveloped message
+// (a content that is no signed message is opened a second time, and each
+// decryption would otherwise log in anew), and closed at the end of the call
+// as the profile says.
+class CallSession {
+public:
+  explicit CallSession(KeyManager& km) : km_(km), mine_(!km.sessionHeldForCall) { km_.sessionHeldForCall = true; }
+  ~CallSession()
+  {
+    if (!mine_)
+      return;
+    km_.sessionHeldForCall = false;
+    if (!km_.keepsSessionOpen() && !km_.isPinExternal())
+      (void)km_.closeSession();
+  }
+  CallSession(const CallSession&) = delete;
+  CallSession& operator=(const CallSession&) = delete;
+
+private:
+  KeyManager& km_;
+  bool mine_;
+};
+
 // CMS and S/MIME: decrypt and/or verify through the message engine.
 int unprotectCms(MRVctx* ctx, SignatureFileFormat fmt, GenericFile* in, GenericFile* out, MsgInfo** msgInfo,
                  bool doNotCheckHash)
@@ -206,6 +230,9 @@ int unprotectCms(MRVctx* ctx, SignatureFileFormat fmt, GenericFile* in, GenericF
   std::shared_ptr<SMIMEctx> s = newOpener(ctx, bare, doNotCheckHash);
   if (in->set_pos(0) != 0)
     return 59;
+  std::unique_ptr<CallSession> held;
+  if (mayHoldSigned && ctx->cfgManager.getDevType() == KDEV_PKCS11)
+    held.reset(new CallSession(ctx->keyManager));
   int rc = runOpening(*s, mode, in, out);
   // A wrong PIN has cleared the context's PINs: opening again could only
   // hide that answer behind another.
