@@ -31,6 +31,7 @@
 #include "src/api/core/mrvobject_int.h"
 #include "src/api/xml/mvxmlapi_int.h"
 #include "src/api/core/optapi_int.h"
+#include "src/api/core/pinapi_int.h"
 #include "src/api/cms/smimectx.h"
 #include "src/mime/smimemessagereader.h"
 #include "src/pdf/pdfsigner.h"
@@ -185,6 +186,7 @@ private:
 int unprotectCms(MRVctx* ctx, SignatureFileFormat fmt, GenericFile* in, GenericFile* out, MsgInfo** msgInfo,
                  bool doNotCheckHash)
 {
+  mrvExpireUnlockedKeys(ctx);
   const bool decryptOnly = ctx->cfgManager.getIntOpt(19) != 0;
   std::unique_ptr<SessionGuard> decryptSession;
   std::uint32_t mode = 0;
@@ -316,6 +318,7 @@ int mrvProtectMessageFullGF(MRVctx* mrvCtx, const char* adr, GenericFile* in, Ge
   if (rc != 0)
     return rc;
   MRVctx* ctx = mrvCtx;
+  mrvExpireUnlockedKeys(ctx);
   if (ctx->authDone == 0)
     return mrvrc::kNotInited;
   if (ctx->funAvailable == 0)
@@ -773,6 +776,7 @@ int runMsgForm(MRVctx* ctx, bool warningRule, Core&& core, HandOver&& handOver) 
   const int checked = checkMRVctx(ctx);
   if (checked != 0)
     return checked;
+  mrvExpireUnlockedKeys(ctx);
   if (ctx->authDone == 0)
     return mrvrc::kNotInited;
   try {
