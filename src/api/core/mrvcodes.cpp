@@ -78,7 +78,9 @@ const char* mrvErrorTextAPI(MRVctx* ctx, int code) noexcept
       return out;
     }
     if (code == mrvrc::kCrdCom) {
-      if (!valid || ctx->cfgManager.getDevType() != KDEV_PKCS11)
+      // A module that answered CKR_OK reported no error: its text would
+      // name none.
+      if (!valid || ctx->cfgManager.getDevType() != KDEV_PKCS11 || ctx->keyManager.pkcs11Dev.lastRv == CKR_OK)
         return row->text;
       const std::string device = getPKCS11LibErrTxt(ctx->keyManager.pkcs11Dev.lastRv, ml::PL);
       std::snprintf(out, kTextCap, "Błąd komunikacji z kartą, biblioteka PKCS#11 zwróciła błąd: %s !!!", device.c_str());

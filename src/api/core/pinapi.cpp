@@ -233,28 +233,47 @@ int readSessionTime(MRVctx* ctx, const char* slotDesc, const char* label, std::s
 }
 
 // The PINs that have outlived their time are erased: all of them when the
-// remote-signing session is over, and each one stored longer ago than the
-// remembering time allows. Otherwise a PIN that serves one use (remembering
-// time 0) is left alone: it goes when it is used (MRVctx::getPIN), when the
-// device logs out, when a login refuses it and when the context ends.
-void expirePins(MRVctx* ctx)
+// remote-signing session (of a signing token that is a remote-signing one,
+// `tolvo`) is over, and each one stored longer ago than the remembering time
+// allows. Otherwise a PIN that serves one use (remembering time 0) is left
+// alone: it goes when it is used (MRVctx::getPIN), when the device logs out,
+// when a login refuses it and when the context ends. What an expired signing
+// or decryption PIN unlocked goes with it, as with its wipe
+// (closeUnlockedKeys).
+void expirePins(MRVctx* ctx, bool tolvo)
 {
-  // Whether the signing token is a remote-signing one, as found by the
-  // profile's initialisation; asked through the logged entry.
-  bool tolvo = false;
-  if (mrvSignTokenIsTolvo(ctx, &tolvo) != 0)
-    tolvo = false;
   const ConfigurationManager& cfg = ctx->cfgManager;
   const long long margin = cfg.getIntOpt(50);
   const long long now = static_cast<long long>(std::time(nullptr));
   if (tolvo && ctx->sessionStart != 0 &&
       now - ctx->sessionStart > static_cast<long long>(cfg.getIntOpt(51)) - margin) {
+    long held = 0;
+    for (int type : {1, 2})
+      if (ctx->pins[MRVctx::pinSlot(type)].stored)
+        held |= type;
     eraseAllPins(ctx);
+    closeUnlockedKeys(ctx, held);
     return;
   }
-  for (int i = 0; i < 5; ++i)
-    if (ctx->pinOutlived(i, now))
-      erasePin(ctx, i);
+  long expired = 0;
+  for (int type : {1, 2, 8, 16, 64}) {
+    const int slot = MRVctx::pinSlot(type);
+    if (!ctx->pinOutlived(slot, now))
+      continue;
+    erasePin(ctx, slot);
+    expired |= type;
+  }
+  closeUnlockedKeys(ctx, expired);
+}
+
+// The query's expiry: whether the signing token is a remote-signing one is
+// asked through the logged entry.
+void expirePins(MRVctx* ctx)
+{
+  bool tolvo = false;
+  if (mrvSignTokenIsTolvo(ctx, &tolvo) != 0)
+    tolvo = false;
+  expirePins(ctx, tolvo);
 }
 
 int mapChangePin(int answer)
@@ -291,6 +310,20 @@ char* newBuffer(const std::string& text)
 }
 
 }  // namespace
+
+void mrvExpireUnlockedKeys(MRVctx* ctx) noexcept
+{
+  // The marks that keep PINs over the profile's initialisation hold until the
+  // next query.
+  if (ctx->keepPins)
+    return;
+  try {
+    expirePins(ctx, ctx->keyManager.signTokenIsTolvoToken());
+  } catch (...) {
+    // The expiry is also the context's own PIN answer (MRVctx::getPIN): an
+    // outlived PIN is never handed out, whatever failed here.
+  }
+}
 
 int mrvStorePINInt(MRVctx* ctx, long type, const char* pin, long len)
 {

@@ -33,7 +33,10 @@
    (mrvLogoutDevice answers 0 there). On a token the wipe of type 1 or 2 and
    mrvLogoutDevice log the token's session out: its next use logs in with the
    PIN stored then, and without one it answers as for a PIN never stored (35
-   the signing PIN is missing, 36 the decryption PIN). */
+   the signing PIN is missing, 36 the decryption PIN). A PIN that expires
+   (option 5, or the end of a remote-signing session) ends what it opened in
+   the same way, found by the next call that signs, decrypts or asks
+   mrvGetPINInfo. */
 
 MRV_EXTERN_C_BEGIN
 

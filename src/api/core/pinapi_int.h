@@ -34,6 +34,15 @@ int mrvSetNewPINAPI(MRVctx* ctx, const char* newPin);
 // signing, 4 decryption, 8 trust-point medium, 16 sealing) still lacks;
 // `fileKey` is 1 when the profile's key is a software key file.
 int mrvGetPINInfoAPI(MRVctx* ctx, int operation, long* needed, long* fileKey);
+// The PINs that have outlived their time (the remembering time, option 5, or
+// the remote-signing session) go, as mrvGetPINInfo lets them go, and what an
+// expired signing or decryption PIN unlocked goes with it as with its wipe: a
+// key file's keys (the context is no longer authenticated) or a token's
+// login. The operations that use the user's key call it before they look at
+// the authentication, so that an expired PIN answers as a wiped one. Nothing
+// happens while the marks that keep PINs over the profile's initialisation
+// hold.
+void mrvExpireUnlockedKeys(MRVctx* ctx) noexcept;
 // Logs out of the PKCS#11 token; the key manager's answer as it is.
 int mrvLogoutDeviceAPI(MRVctx* ctx);
 // The end of the remote-signing session: the service's end while it lies

@@ -9,6 +9,7 @@
 #include "libut/Logger.h"
 #include "libut/ZirizException.h"
 #include "src/api/core/callframe.h"
+#include "src/api/core/pinapi_int.h"
 #include "src/api/messages/fileforms.h"
 #include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
@@ -159,6 +160,7 @@ int mapEciesResult(int km)
 // R2 and R3, steps 1 to 4: the decryption key and its session.
 int openDecryptSession(MRVctx* ctx, std::unique_ptr<SessionGuard>& guard)
 {
+  mrvExpireUnlockedKeys(ctx);
   if ((ctx->funAvailable & kFunDecrypt) == 0)
     return kKeysNotPresent;
   if ((ctx->keyManager.keyFlags & KMF_DEC_KEY) == 0)
@@ -236,6 +238,7 @@ int mrvSignRawMemAPI(MRVctx* mrvCtx, RawSigMode processMode, HashAlgo hashAlgo, 
     const LvHashAlgo hash = hashAlgo2lvHashAlgo(hashAlgo);
 
     KeyManager& km = mrvCtx->keyManager;
+    mrvExpireUnlockedKeys(mrvCtx);
     if ((mrvCtx->funAvailable & kFunSign) == 0) {
       rawLog(ILogger::Error,
              "mrvSignRawMemAPI Signature key cannot be found !(mrvCtx->funAvailable & FUNA_SGN)");

@@ -10,6 +10,7 @@
 #include "libut/MemFile.h"
 #include "src/api/core/calllog.h"
 #include "src/api/core/handlekind.h"
+#include "src/api/core/pinapi_int.h"
 #include "src/api/messages/fileforms.h"
 #include "src/api/messages/formatdetect.h"
 #include "src/api/messages/msgctxapi_int.h"
@@ -71,6 +72,7 @@ int addMessageSignature(MRVctx* ctx, GenericFile* in, GenericFile* out, int time
   int rc = checkMRVctx(ctx);
   if (rc != 0)
     return rc;
+  mrvExpireUnlockedKeys(ctx);
   if (ctx->authDone == 0)
     return mrvrc::kNotInited;
   if (ctx->funAvailable == 0)

@@ -15,6 +15,7 @@
 #include "src/api/cms/cmsreaders.h"
 #include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
+#include "src/api/core/pinapi_int.h"
 #include "src/api/messages/msgctxframe.h"
 #include "src/api/messages/msgctxapi_int.h"
 #include "src/api/messages/msginfo.h"
@@ -299,6 +300,7 @@ int mrvTimeStampMsgSignaturesGF(SMIMEctx* msgCtx, MRVctx* mrvTstCtx, GenericFile
   if (rc != 0)
     return rc;
   MRVctx* ctx = msgCtx->mrvCtx;
+  mrvExpireUnlockedKeys(ctx);
   if (ctx->authDone == 0)
     return kNotInited;
   if (mrvTstCtx != nullptr)
@@ -404,6 +406,7 @@ int mrvAddMsgSignatureGF(SMIMEctx* msgCtx, GenericFile* in, GenericFile* out)
   if (rc != 0)
     return rc;
   MRVctx* ctx = msgCtx->mrvCtx;
+  mrvExpireUnlockedKeys(ctx);
   if (ctx->authDone == 0)
     return kNotInited;
   if (!(ctx->funAvailable & FUNA_SGN))
@@ -602,6 +605,7 @@ int mrvAddArchiveFormMsgSignatureAPI(void* msgCtx, void* inSgn, long inSgnLen, v
   const int rc = checkMRVctx(s->mrvCtx);
   if (rc != 0)
     return rc;
+  mrvExpireUnlockedKeys(s->mrvCtx);
   if (s->mrvCtx->authDone == 0)
     return kNotInited;
   return runOnMsgCtx(msgCtx, [&] {

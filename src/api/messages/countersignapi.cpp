@@ -11,6 +11,7 @@
 #include "src/api/core/calllog.h"
 #include "src/api/cms/cmsreaders.h"
 #include "src/api/core/handlekind.h"
+#include "src/api/core/pinapi_int.h"
 #include "src/api/messages/fileforms.h"
 #include "src/api/messages/formatdetect.h"
 #include "src/api/messages/msgctxapi_int.h"
@@ -87,6 +88,7 @@ int counterSignXml(MRVctx* ctx, const SigInfo* signature, GenericFile* out, int 
 
 int checkSigner(MRVctx* ctx)
 {
+  mrvExpireUnlockedKeys(ctx);
   if (ctx->authDone == 0)
     return mrvrc::kNotInited;
   if (ctx->funAvailable == 0)

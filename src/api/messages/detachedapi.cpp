@@ -17,6 +17,7 @@
 #include "src/api/cms/cmsreaders.h"
 #include "src/api/core/calllog.h"
 #include "src/api/core/handlekind.h"
+#include "src/api/core/pinapi_int.h"
 #include "src/api/messages/cmssigapi_int.h"
 #include "src/api/messages/fileforms.h"
 #include "src/api/messages/formatdetect.h"
@@ -106,6 +107,7 @@ int checkSigning(MRVctx* ctx)
   const int rc = checkMRVctx(ctx);
   if (rc != 0)
     return rc;
+  mrvExpireUnlockedKeys(ctx);
   if (ctx->authDone == 0)
     return mrvrc::kNotInited;
   if (ctx->funAvailable == 0)

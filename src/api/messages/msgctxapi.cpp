@@ -15,6 +15,7 @@
 #include "src/api/core/crtapi_int.h"
 #include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
+#include "src/api/core/pinapi_int.h"
 #include "src/api/messages/msgctxframe.h"
 #include "src/api/core/netprefetch.h"
 #include "src/api/core/profileapi_int.h"
@@ -344,6 +345,7 @@ int mrvCreateMsgSignatureGF(SMIMEctx* msgCtx, GenericFile* out)
     return rc;
   MRVctx* ctx = msgCtx->mrvCtx;
   if (ctx->extSigCtx == nullptr) {
+    mrvExpireUnlockedKeys(ctx);
     if (ctx->authDone == 0)
       return kNotInited;
     if (!(ctx->funAvailable & FUNA_SGN))
@@ -459,6 +461,7 @@ int mrvDecryptSessionKeyInt(SMIMEctx* msgCtx, void* sesKey, long sesKeyLen)
   if (rc != 0)
     return rc;
   MRVctx* ctx = msgCtx->mrvCtx;
+  mrvExpireUnlockedKeys(ctx);
   if (ctx->authDone == 0)
     return kNotInited;
   if (!(ctx->funAvailable & FUNA_DEC))

@@ -10,6 +10,7 @@
 #include "libut/MemFile.h"
 #include "src/api/core/calllog.h"
 #include "src/api/core/handlekind.h"
+#include "src/api/core/pinapi_int.h"
 #include "src/api/messages/cmssigapi_int.h"
 #include "src/api/messages/fileforms.h"
 #include "src/api/messages/formatdetect.h"
@@ -85,6 +86,7 @@ int timeStampMessage(MRVctx* mrvCtx, MRVctx* mrvTstCtx, GenericFile* in, Generic
   int rc = checkMRVctx(mrvCtx);
   if (rc != 0)
     return rc;
+  mrvExpireUnlockedKeys(mrvCtx);
   if (mrvCtx->authDone == 0)
     return mrvrc::kNotInited;
   if (in == nullptr || out == nullptr)

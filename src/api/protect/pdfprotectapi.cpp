@@ -8,6 +8,7 @@
 #include "libut/MemFile.h"
 #include "src/api/core/calllog.h"
 #include "src/api/core/handlekind.h"
+#include "src/api/core/pinapi_int.h"
 #include "src/api/pdf/extsigctx.h"
 #include "src/api/messages/fileforms.h"
 #include "src/api/messages/formatdetect.h"
@@ -103,6 +104,7 @@ int mrvProtectPdfFileGF(MRVctx* ctx, const char* adr, GenericFile* in, GenericFi
   if (in == nullptr || out == nullptr)
     return mrvrc::kInvPar;
   const bool prepared = documentFlowPrepared(ctx);
+  mrvExpireUnlockedKeys(ctx);
   if (!prepared && ctx->authDone == 0)
     return mrvrc::kNotInited;
   if (ctx->funAvailable == 0)

@@ -8,6 +8,7 @@
 #include "libut/File.h"
 #include "src/api/core/callframe.h"
 #include "src/api/core/handlekind.h"
+#include "src/api/core/pinapi_int.h"
 #include "src/api/messages/fileforms.h"
 #include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
@@ -32,6 +33,7 @@ int runProtect(MRVctx* ctx, const char* addressList, int type, Write&& write) no
   const int checked = checkMRVctx(ctx);
   if (checked != 0)
     return checked;
+  mrvExpireUnlockedKeys(ctx);
   if (ctx->authDone == 0)
     return mrvrc::kNotInited;
   try {

@@ -31,6 +31,7 @@
 #include "src/api/core/mrvobject_int.h"
 #include "src/api/xml/mvxmlapi_int.h"
 #include "src/api/core/optapi_int.h"
+#include "src/api/core/pinapi_int.h"
 #include "src/api/cms/smimectx.h"
 #include "src/mime/smimemessagereader.h"
 #include "src/pdf/pdfsigner.h"
@@ -157,10 +158,35 @@ std::shared_ptr<SMIMEctx> newOpener(MRVctx* ctx, bool bare, bool doNotCheckHash)
   return s;
 }
 
+// One call is one use of the decryption PIN: a token session that the
+// profile does not keep is held over both openings of an enveloped message
+// (a content that is no signed message is opened a second time, and each
+// decryption would otherwise log in anew), and closed at the end of the call
+// as the profile says.
+class CallSession {
+public:
+  explicit CallSession(KeyManager& km) : km_(km), mine_(!km.sessionHeldForCall) { km_.sessionHeldForCall = true; }
+  ~CallSession()
+  {
+    if (!mine_)
+      return;
+    km_.sessionHeldForCall = false;
+    if (!km_.keepsSessionOpen() && !km_.isPinExternal())
+      (void)km_.closeSession();
+  }
+  CallSession(const CallSession&) = delete;
+  CallSession& operator=(const CallSession&) = delete;
+
+private:
+  KeyManager& km_;
+  bool mine_;
+};
+
 // CMS and S/MIME: decrypt and/or verify through the message engine.
 int unprotectCms(MRVctx* ctx, SignatureFileFormat fmt, GenericFile* in, GenericFile* out, MsgInfo** msgInfo,
                  bool doNotCheckHash)
 {
+  mrvExpireUnlockedKeys(ctx);
   const bool decryptOnly = ctx->cfgManager.getIntOpt(19) != 0;
   std::unique_ptr<SessionGuard> decryptSession;
   std::uint32_t mode = 0;
@@ -206,6 +232,9 @@ int unprotectCms(MRVctx* ctx, SignatureFileFormat fmt, GenericFile* in, GenericF
   std::shared_ptr<SMIMEctx> s = newOpener(ctx, bare, doNotCheckHash);
   if (in->set_pos(0) != 0)
     return 59;
+  std::unique_ptr<CallSession> held;
+  if (mayHoldSigned && ctx->cfgManager.getDevType() == KDEV_PKCS11)
+    held.reset(new CallSession(ctx->keyManager));
   int rc = runOpening(*s, mode, in, out);
   // A wrong PIN has cleared the context's PINs: opening again could only
   // hide that answer behind another.
@@ -289,6 +318,7 @@ int mrvProtectMessageFullGF(MRVctx* mrvCtx, const char* adr, GenericFile* in, Ge
   if (rc != 0)
     return rc;
   MRVctx* ctx = mrvCtx;
+  mrvExpireUnlockedKeys(ctx);
   if (ctx->authDone == 0)
     return mrvrc::kNotInited;
   if (ctx->funAvailable == 0)
@@ -746,6 +776,7 @@ int runMsgForm(MRVctx* ctx, bool warningRule, Core&& core, HandOver&& handOver) 
   const int checked = checkMRVctx(ctx);
   if (checked != 0)
     return checked;
+  mrvExpireUnlockedKeys(ctx);
   if (ctx->authDone == 0)
     return mrvrc::kNotInited;
   try {

@@ -18,6 +18,7 @@
 #include "MemFile.h"
 #include "src/api/asic/asicwrite.h"
 #include "src/api/core/callframe.h"
+#include "src/api/core/pinapi_int.h"
 #include "src/api/messages/fileforms.h"
 #include "src/api/messages/msginfo.h"
 #include "src/api/core/mrvctx.h"
@@ -613,6 +614,7 @@ int mvXmlSign(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, int
     return rc;
   if (mctx->initDone == 0)
     return 22;
+  mrvExpireUnlockedKeys(mctx);
   if ((mctx->funAvailable & 0x2) == 0)
     return 25;
   rc = mrvGuardPrepared([&]() {
@@ -712,6 +714,7 @@ int mvXmlTimeStampInt(MRVctx* mctx, MRVctx* tsaCtx, MVxmlCtx* ctx, MVxmlDoc* doc
     return mrvrc::kInvPar;
   return mrvGuardPrepared([&]() {
     if (tsaCtx == nullptr) {
+      mrvExpireUnlockedKeys(mctx);
       if ((mctx->funAvailable & 0x2) == 0)
         return 25;
       const KeyManager& km = mctx->keyManager;
@@ -783,6 +786,7 @@ int mvXmlAddArchiveForm(MRVctx* mctx, MVxmlCtx* ctx, MRVctx* tsaCtx, MVxmlDoc* d
     return rc;
   if (mctx->initDone == 0)
     return 22;
+  mrvExpireUnlockedKeys(mctx);
   if ((mctx->funAvailable & 0x2) == 0)
     return 25;
   rc = mrvGuardPrepared([&]() {
@@ -823,6 +827,7 @@ int mvXmlAddSign(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, int timeStamp) noex
     return rc;
   if (mctx->initDone == 0)
     return 22;
+  mrvExpireUnlockedKeys(mctx);
   if ((mctx->funAvailable & 0x2) == 0)
     return 25;
   rc = mrvGuardPrepared([&]() {
@@ -918,6 +923,7 @@ int mvXmlAddCounterSignatureInt(MRVctx* mctx, MVxmlCtx* ctx, const SigInfo* sig,
   if (mctx == nullptr || ctx == nullptr || sig == nullptr)
     return mrvrc::kInvPar;
   return mrvGuardPrepared([&]() {
+    mrvExpireUnlockedKeys(mctx);
     if ((mctx->funAvailable & 0x2) == 0)
       return 25;
     const KeyManager& km = mctx->keyManager;
@@ -952,6 +958,7 @@ int mvXmlAddCounterSignature(MRVctx* mctx, MVxmlCtx* ctx, const SigInfo* sig, in
     return rc;
   if (mctx->initDone == 0)
     return 22;
+  mrvExpireUnlockedKeys(mctx);
   if ((mctx->funAvailable & 0x2) == 0)
     return 25;
   rc = mrvGuardPrepared([&]() {
@@ -1088,6 +1095,7 @@ int mvXmlDecrypt(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath) 
     return check;
   if (mctx->initDone == 0)
     return 22;
+  mrvExpireUnlockedKeys(mctx);
   if ((mctx->funAvailable & 0x8) == 0)
     return 25;
   return mrvGuardPrepared([&]() {

@@ -119,7 +119,7 @@ bool KeyManager::keepsSessionOpen() const
 
 bool KeyManager::keepsTokenSession() const
 {
-    return keepsSessionOpen() && pkcs11Dev.libPath.find("IDPrimePKCS11") == std::string::npos;
+    return (keepsSessionOpen() || sessionHeldForCall) && pkcs11Dev.libPath.find("IDPrimePKCS11") == std::string::npos;
 }
 
 bool KeyManager::acceptsCertificatesOutsidePeriod() const

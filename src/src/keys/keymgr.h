@@ -577,6 +577,11 @@ public:
 
     bool isSessionOpen() const { return sessionOpen || pkcs11Dev.isSession != -1; }
     bool keepsSessionOpen() const;
+    // Set for the length of one call of the interface that uses the
+    // decryption key more than once: the token session and its login are kept
+    // as if the profile kept them, so that a PIN given for one use serves the
+    // whole call; the call closes the session afterwards as the profile says.
+    bool sessionHeldForCall = false;
 
     // KM_SIGN_RAW: the bytes as a PKCS#1 v1.5 block of type 1 without
     // DigestInfo; KM_SIGN_DIGEST_INFO: a digest wrapped in the DigestInfo of

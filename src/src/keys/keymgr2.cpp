@@ -590,7 +590,9 @@ int KeyManager::getPKCS11PrvKeyHandle(CK_OBJECT_HANDLE& handle, const SignedCert
 
 int KeyManager::signingKeyHandle(CK_OBJECT_HANDLE& handle, bool& cached)
 {
-    cached = keepsTokenSession();
+    // A session held for one call only is closed after it: its handles are
+    // not kept.
+    cached = keepsTokenSession() && !sessionHeldForCall;
     if (cached && sgnKeyHandle != 0) {
         handle = sgnKeyHandle;
         return EKM_OK;

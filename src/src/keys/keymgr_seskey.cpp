@@ -724,9 +724,10 @@ int KeyManager::createSessionAndLogin(MsgCtx*)
     if (pkcs11Dev.loggedIn)
         return EKM_OK;
     // The PIN that opening the key session took from the context serves
-    // here; the context hands it out only once.
+    // here; the context hands it out only once. Without one the PIN is
+    // missing: the token was never asked, so no card error stands.
     if (decPin.empty() && contextPin(2, decPin, &externalEncPin, false) != 0)
-        return EKM_CRD_COM;
+        return EKM_NO_DEC_PIN;
     return loginPKCS11Token(reinterpret_cast<const unsigned char*>(decPin.data()), static_cast<int>(decPin.size()),
                             externalEncPin);
 }

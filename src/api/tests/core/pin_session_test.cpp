@@ -29,6 +29,7 @@
 #include "src/api/core/pinapi_int.h"
 #include "src/api/core/profileapi_int.h"
 #include "src/api/core/rawkeyapi.h"
+#include "src/api/messages/detachedapi.h"
 #include "suite_faketime.h"
 
 namespace {
@@ -630,6 +631,109 @@ TEST_F(PinSession, PinsExpireWithTheClock)
     EXPECT_EQ(r.kept ? 0 : 1, needed);
     EXPECT_EQ(r.kept || !r.remoteToken ? 1893456000 : 0, ctx->sessionStart);
     end(ctx);
+  }
+}
+
+// Under a moved clock, a signing PIN that expires takes what it opened with
+// it, as its wipe does: a key file's keys go and the context is no longer
+// authenticated (a signature answers 22), a token's kept login is logged out
+// (a signature answers 35 without a PIN); the query lists the PIN as needed,
+// and the PIN stored again (and, for the key file, the authentication) signs
+// again. One second short of the time the key still signs. The remembering
+// time is the option's smallest unit (a minute, no margin); a remote-signing
+// token's session ends its PINs the same way.
+TEST_F(PinSession, ExpiredPinTakesItsKey)
+{
+  if (clockFile() == nullptr)
+    return rerunUnderFaketime(at(0));
+  struct Row {
+    const char* name;
+    bool token;
+    int rememberMinutes;
+    int margin;
+    int sessionSeconds;
+    bool remoteToken;
+    long age;
+    int signRc;  // of the signature at `age`
+  } rows[] = {
+      {"key file, 61 s against 1 min", false, 1, 0, 86400, false, 61, 22},
+      {"key file, 59 s against 1 min", false, 1, 0, 86400, false, 59, 0},
+      {"key file, remote session of 1 h less 60 s, 3541 s on", false, 600, 60, 3600, true, 3541, 22},
+      {"token kept logged in, 61 s against 1 min", true, 1, 0, 86400, false, 61, 35},
+      {"token kept logged in, 59 s against 1 min", true, 1, 0, 86400, false, 59, 0},
+  };
+  const std::vector<unsigned char> digest(32, 0x5a);
+  const std::string data = "the data of an expired PIN";
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    setClock(at(0));
+    MrvProfile* p = r.token ? tokenProfile(kModule, "main") : fileProfile();
+    if (r.token) {
+      ASSERT_EQ(0, p->setAttr(MRVPROFILE_ATTR_KEEP_SESSION_OPEN, le8(1)));
+    }
+    MRVctx* ctx = init(p, r.token ? 2 : 0);
+    ASSERT_NE(nullptr, ctx);
+    ASSERT_EQ(0, mrvSetOption(ctx, 18, 1));
+    ASSERT_EQ(0, mrvSetOption(ctx, 7, 1));
+    ASSERT_EQ(0, mrvSetOption(ctx, 5, r.rememberMinutes));
+    ASSERT_EQ(0, mrvSetOption(ctx, 50, r.margin));
+    ASSERT_EQ(0, mrvSetOption(ctx, 51, r.sessionSeconds));
+    if (r.token) {
+      ASSERT_EQ(0, mrvSetOption(ctx, 46, 1));
+    }
+    auto sign = [&]() {
+      void* sig = nullptr;
+      long length = 0;
+      const int rc = r.token ? mrvSignRawMem(ctx, RAW_SIG_DIGEST, HASH_ALGO_SHA256, digest.data(), 32, &sig, &length)
+                             : mrvDetachedSignMessageMem(ctx, data.data(), static_cast<long>(data.size()), &sig,
+                                                         &length, 0);
+      if (sig != nullptr) {
+        EXPECT_TRUE(rc == 0 || rc == 10) << "a refused signature handed out bytes";
+        EXPECT_EQ(0, mrvDeleteBuffer(sig, length));
+      }
+      return rc == 10 ? 0 : rc;
+    };
+    auto needed = [&]() {
+      long n = -1, fileKey = -1;
+      EXPECT_EQ(0, mrvGetPINInfo(ctx, 2, &n, &fileKey));
+      return n & MRV_PIN_SIGN_TOKEN;
+    };
+    ASSERT_EQ(0, mrvStorePIN(ctx, 1, kPin));
+    ASSERT_EQ(0, mrvAuthenticateEx(ctx, 0)) << reportOf(ctx);
+    ctx->keyManager.tolvoToken = r.remoteToken;
+    ASSERT_EQ(0, sign()) << reportOf(ctx);
+    TokenLoginState token;
+    if (r.token) {
+      ASSERT_EQ(CKS_RO_USER_FUNCTIONS, token.state()) << "the session kept is logged in";
+    }
+    setClock(at(r.age));
+    EXPECT_EQ(r.signRc, sign()) << reportOf(ctx);
+    if (r.signRc == 0) {
+      EXPECT_EQ(0, needed());
+      end(ctx);
+      continue;
+    }
+    EXPECT_FALSE(ctx->pins[0].stored);
+    EXPECT_TRUE(ctx->keyManager.sgnPin.empty());
+    if (r.token) {
+      EXPECT_EQ(CKS_RO_PUBLIC_SESSION, token.state()) << "the expiry logs the token out";
+    } else {
+      EXPECT_EQ(0, ctx->authDone);
+    }
+    EXPECT_EQ(MRV_PIN_SIGN_TOKEN, needed());
+    EXPECT_EQ(r.signRc, sign()) << "nothing signs until the PIN is stored again";
+    ASSERT_EQ(0, mrvStorePIN(ctx, 1, kPin));
+    if (!r.token) {
+      ASSERT_EQ(0, mrvAuthenticateEx(ctx, 0)) << reportOf(ctx);
+    }
+    EXPECT_EQ(0, needed());
+    EXPECT_EQ(0, sign()) << reportOf(ctx);
+    if (r.token) {
+      EXPECT_EQ(CKS_RO_USER_FUNCTIONS, token.state());
+      EXPECT_EQ(0, mrvLogoutDevice(ctx));
+    }
+    end(ctx);
+    PKCS11Device::unloadHandles();
   }
 }
 

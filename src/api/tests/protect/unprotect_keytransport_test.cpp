@@ -63,12 +63,15 @@ protected:
       trust(c);
     return c;
   }
-  // The profile keeps its session: an enveloped content that is no signed
-  // message is opened a second time, and a PIN given once serves one login.
-  MRVctx* tokenOfFrank()
+  // An enveloped content that is no signed message is opened a second time
+  // within the same call, and a PIN given once serves one call: whether or
+  // not the profile keeps its session between calls.
+  MRVctx* tokenOfFrank(bool keepSession)
   {
     MrvProfile* p = tokenProfile(ctxtest::kModule, "kt");
-    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_KEEP_SESSION_OPEN, ctxtest::le8(1)));
+    if (keepSession) {
+      EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_KEEP_SESSION_OPEN, ctxtest::le8(1)));
+    }
     EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_DKEY_TOKEN, std::string("kt")));
     EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_DKEY_ID, std::string(1, '\x01')));
     MRVctx* c = authenticated(p);
@@ -85,7 +88,9 @@ protected:
   };
   Opened open(MRVctx* ctx, const Bytes& message)
   {
-    // The decryption PIN serves one operation.
+    // The decryption PIN serves one operation (option 5 at 0: a PIN is
+    // forgotten once handed out).
+    EXPECT_EQ(0, mrvSetOption(ctx, 5, 0));
     EXPECT_EQ(0, mrvStorePIN(ctx, 2, ctxtest::kPin));
     suitetest::writeFile(scratch.file("in.der"), message);
     (void)std::remove(scratch.file("out.bin").c_str());
@@ -97,6 +102,8 @@ protected:
     o.report = ctxtest::reportOf(ctx);
     const char* text = mrvErrorText(ctx, o.rc);
     o.text = text != nullptr ? text : "";
+    // A failure never names the module's CKR_OK as its cause.
+    EXPECT_EQ(std::string::npos, o.text.find("zwróciła błąd: OK")) << o.text;
     o.content = suitetest::readFile(scratch.file("out.bin"));
     return o;
   }
@@ -107,9 +114,11 @@ protected:
 TEST_F(UnprotectKeyTransport, TamperedKeyOpensAlikeInAKeyFileAndOnAToken)
 {
   MRVctx* file = keyFileOfFrank();
-  MRVctx* token = tokenOfFrank();
+  MRVctx* token = tokenOfFrank(true);
+  MRVctx* closing = tokenOfFrank(false);
   ASSERT_NE(nullptr, file);
   ASSERT_NE(nullptr, token);
+  ASSERT_NE(nullptr, closing);
   suitetest::writeFile(scratch.file("data.bin"), msgctxtest::content(3000, 5));
   std::string log;
   ASSERT_TRUE(suitetest::run(scratch,
@@ -130,13 +139,16 @@ TEST_F(UnprotectKeyTransport, TamperedKeyOpensAlikeInAKeyFileAndOnAToken)
   ASSERT_NE(message.end(), where);
   const std::size_t at = static_cast<std::size_t>(where - message.begin());
 
-  // The untouched message opens in both.
+  // The untouched message opens in all three, the token's session that the
+  // profile does not keep closed after the call.
   const Bytes data = suitetest::readFile(scratch.file("data.bin"));
-  for (MRVctx* ctx : {file, token}) {
+  for (MRVctx* ctx : {file, token, closing}) {
     const Opened o = open(ctx, message);
-    EXPECT_TRUE(o.rc == 0 || o.rc == 10) << o.rc << "\n" << o.report;
+    EXPECT_TRUE(o.rc == 0 || o.rc == 10) << o.rc << " " << o.text << "\n" << o.report;
     EXPECT_EQ(data, o.content);
   }
+  EXPECT_EQ(-1, closing->keyManager.pkcs11Dev.isSession);
+  EXPECT_FALSE(closing->keyManager.sessionHeldForCall);
   struct Case {
     const char* what;
     std::size_t octet;
@@ -146,16 +158,19 @@ TEST_F(UnprotectKeyTransport, TamperedKeyOpensAlikeInAKeyFileAndOnAToken)
     Bytes tampered = message;
     tampered[at + c.octet] ^= 0x01;
     const Opened soft = open(file, tampered);
-    const Opened onToken = open(token, tampered);
+    for (MRVctx* ctx : {token, closing}) {
+      SCOPED_TRACE(ctx == token ? "session kept" : "session closed after the call");
+      const Opened onToken = open(ctx, tampered);
     // Neither opens; the code is not the card's and the session key step
     // reads as done in both.
-    EXPECT_GT(soft.rc, 10) << soft.report;
-    EXPECT_NE(44, onToken.rc) << onToken.report;
-    EXPECT_NE(data, soft.content);
-    EXPECT_EQ(soft.rc, onToken.rc) << soft.report << "\n----\n" << onToken.report;
-    EXPECT_EQ(soft.text, onToken.text);
-    EXPECT_EQ(soft.report, onToken.report);
-    EXPECT_EQ(soft.content, onToken.content);
-    EXPECT_EQ(std::string::npos, onToken.report.find("C_Decrypt")) << onToken.report;
+      EXPECT_GT(soft.rc, 10) << soft.report;
+      EXPECT_NE(44, onToken.rc) << onToken.text << "\n" << onToken.report;
+      EXPECT_NE(data, soft.content);
+      EXPECT_EQ(soft.rc, onToken.rc) << soft.report << "\n----\n" << onToken.report;
+      EXPECT_EQ(soft.text, onToken.text);
+      EXPECT_EQ(soft.report, onToken.report);
+      EXPECT_EQ(soft.content, onToken.content);
+      EXPECT_EQ(std::string::npos, onToken.report.find("C_Decrypt")) << onToken.report;
+    }
   }
 }

@@ -725,14 +725,16 @@ TEST_F(KeyMgrDeviceSeskeySoftHsm, RsaTransportOpensOnTheTokenWithTheDecryptionPi
     run("openssl rand -out k.bin 32 && openssl pkeyutl -encrypt -pubin -inkey pubrsa.pem -in k.bin -out e.bin");
     const Bytes e = suitetest::readFile(dir_->file("e.bin"));
     {
-        // Only the signing PIN: the decryption token is not logged in with it.
+        // Only the signing PIN: the decryption token is not logged in with it,
+        // and the decryption PIN is missing (no card error: the token was
+        // never asked).
         KeyManager& km = decryptionProfile("rsa", "11", {1});
         const TBSCertificate& tbs = km.encCert->tbsCertificate;
         MsgCtx ctx;
         SessionKeyData kd;
         kd.encryptedKey.assign(e.begin(), e.end());
         kd.contentAlgorithm = OID_AES256_CBC;
-        EXPECT_EQ(EKM_CRD_COM, km.decryptSesKey(tbs.issuer, tbs.serialNumber, &ctx, kd));
+        EXPECT_EQ(EKM_NO_DEC_PIN, km.decryptSesKey(tbs.issuer, tbs.serialNumber, &ctx, kd));
         EXPECT_EQ(0, ctx.sesKeyReady);
     }
     KeyManager& km = decryptionProfile("rsa", "11", {2});
