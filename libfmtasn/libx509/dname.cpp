@@ -516,12 +516,14 @@ int DistinguishedName::toString(std::string& out, unsigned long flags) const
 
 // ---------------------------------------------------------------- comparison
 
+// Every relative name is normalised, also after one that cannot be: a
+// malformed value stays as read and the others still compare by their rules.
 bool DistinguishedName::normalize()
 {
+    bool all = true;
     for (__ListPosition* p = GetHeadPosition(); p != nullptr;)
-        if (!GetNext(p)->normalize())
-            return false;
-    return true;
+        all = GetNext(p)->normalize() && all;
+    return all;
 }
 
 void DistinguishedName::makeReverse()

@@ -351,12 +351,12 @@ int RDname::toString(std::string& out, unsigned long flags) const
 
 bool RDname::normalize()
 {
+    bool all = true;
     for (__ListPosition* p = GetHeadPosition(); p != nullptr;)
-        if (!GetNext(p)->normalize())
-            return false;
-    if (GetCount() >= 2)
-        return sort() == 1;
-    return true;
+        all = GetNext(p)->normalize() && all;
+    if (GetCount() >= 2 && sort() != 1)
+        return false;
+    return all;
 }
 
 bool RDname::operator==(const RDname& other) const

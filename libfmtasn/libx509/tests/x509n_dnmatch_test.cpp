@@ -165,4 +165,25 @@ TEST(DistinguishedNameMatch, OtherStringTypesAndMalformedText)
   }
 }
 
+TEST(DistinguishedNameMatch, AValueThatCannotBeNormalisedLeavesTheOthersCompared)
+{
+  // Two RDNs: an unknown attribute whose SEQUENCE holds a stray octet after
+  // an empty UTF8String (it reads, but cannot be normalised), then a common
+  // name. The common name still compares by its string rules.
+  auto name = [](unsigned char tag, char value) {
+    const unsigned char der[] = {0x30, 0x1A, 0x31, 0x0C, 0x30, 0x0A, 0x06, 0x03, 0x2A, 0x03, 0x04, 0x30, 0x03, 0x0C,
+                                 0x00, 0x89, 0x31, 0x0A, 0x30, 0x08, 0x06, 0x03, 0x55, 0x04, 0x03, tag, 0x01,
+                                 static_cast<unsigned char>(value)};
+    std::vector<char> v(der, der + sizeof der);
+    DistinguishedName dn;
+    EXPECT_EQ(dn.readFromVector(v, 0), static_cast<long>(v.size()));
+    return dn;
+  };
+  const unsigned char printable = 19, ia5 = 22, utf8 = 12;
+  EXPECT_TRUE(name(printable, 'A') == name(utf8, 'A'));
+  EXPECT_TRUE(name(ia5, 'A') == name(utf8, 'A'));
+  EXPECT_FALSE(name(printable, 'A') == name(utf8, 'B'));
+  EXPECT_TRUE(name(printable, 'A').matches(name(utf8, 'a')));
+}
+
 }  // namespace

@@ -129,6 +129,9 @@ TEST(MvXmlDnTextErrors, MalformedTextsAreRefusedAndLeaveTheNameEmpty)
       {"CN=A\\4", "half an escaped byte"},
       {"CN=\"open", "an unclosed quote"},
       {"CN=#zz", "a hexadecimal value that is no hexadecimal"},
+      {"CN=#0C0141F", "a hexadecimal value with a lone digit"},
+      {"CN=#0C 01 41", "a hexadecimal value with spaces"},
+      {"CN=#", "an empty hexadecimal value"},
   };
   for (const Case& c : cases) {
     ZirizTextBuffer::getInstance()->setZirizTxt("stale text");

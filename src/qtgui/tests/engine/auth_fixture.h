@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
@@ -267,7 +268,14 @@ protected:
       QFile f(path);
       if (!f.open(QIODevice::ReadOnly))
         continue;
-      const QByteArray data = f.readAll();
+      QByteArray data = f.readAll();
+      // SoftHSM writes the token's serial number, 16 hex digits taken from
+      // the token directory's UUID, into "token.object"; a PIN of digits can
+      // appear in it by chance (one token in some hundred thousand).
+      const QFileInfo info(path);
+      const QString uuid = info.dir().dirName();
+      if (info.fileName() == QLatin1String("token.object") && uuid.size() == 36)
+        data.replace((uuid.mid(19, 4) + uuid.mid(24)).toLatin1(), QByteArray());
       for (const char* secret : {kPinMain, kPinSecond, kPinSpare, kFilePass, kWrongPin}) {
         const QString s = QString::fromLatin1(secret);
         const QByteArray utf16(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
