@@ -14,7 +14,8 @@
 #   fuzz: N passed, F failed, 0 skipped (0 allowed)
 # A finding is an input kept, or a crash, timeout or out-of-memory that
 # libFuzzer counted without one (a worker killed on an input), an error report
-# in the log, or a run that did not end within its bound (twice its time and
+# in the log, a seeds' run that ends without libFuzzer's closing "Done N runs"
+# line (a program that exits by itself on a seed), or a run that did not end within its bound (twice its time and
 # SUITE_FUZZ_BOUND_MARGIN seconds, default 60: a hang before the first input).
 # A target passes when it found nothing, executed at least SUITE_FUZZ_MIN_EXECS
 # inputs (default 1000 for each second it ran, at most 2000; a slow target
@@ -124,6 +125,13 @@ run_one() {
       faults+=", its seeds' run ended with exit status $rc"
       counted=1
     fi
+    # A program that ends itself with status 0 on a seed (exit in the code
+    # under test) stops the run before libFuzzer's "Done N runs" line, and
+    # fork mode would drop that seed.
+    if [ "$counted" -eq 0 ] && ! grep -aqE '^Done [0-9]+ runs in ' "$log.seeds"; then
+      faults+=", its seeds' run ended before libFuzzer's closing line"
+      counted=1
+    fi
   fi
   # Fork mode with one worker keeps going after a finding; each finding is
   # kept under the artifact prefix.
@@ -176,6 +184,9 @@ run_one() {
       -timeout=20 -rss_limit_mb=4096 -artifact_prefix="$art" -print_final_stats=1 >"$log.run" 2>&1
     if [ "$rc" -ne 0 ] && [ "$counted" -eq 0 ]; then
       faults+=", the further run ended with exit status $rc"
+      counted=1
+    elif [ "$counted" -eq 0 ] && ! grep -aqE '^Done [0-9]+ runs in ' "$log.run"; then
+      faults+=", the further run ended before libFuzzer's closing line"
       counted=1
     fi
     last_status "$log.run"

@@ -2,8 +2,9 @@
 // name it runs under: "*_clean" has none; "*_kill" is killed outright (no
 // input kept) on the inputs that start with "KI", which mutation soon finds;
 // "*_seedkill" likewise on the one input "KILLME" only, which no mutation
-// finds (its hash is compared) and a seed can hold; "*_hang" never gets past
-// its initialisation.
+// finds (its hash is compared) and a seed can hold; "*_seedexit" ends the
+// program with status 0 on that input; "*_hang" never gets past its
+// initialisation.
 #include <unistd.h>
 
 #include <csignal>
@@ -13,7 +14,7 @@
 
 namespace {
 
-enum class Fault { None, Kill, SeedKill };
+enum class Fault { None, Kill, SeedKill, SeedExit };
 Fault fault = Fault::None;
 
 bool endsWith(const char* s, const char* end)
@@ -39,7 +40,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     for (;;)
       pause();
   }
-  if (endsWith(name, "_seedkill"))
+  if (endsWith(name, "_seedexit"))
+    fault = Fault::SeedExit;
+  else if (endsWith(name, "_seedkill"))
     fault = Fault::SeedKill;
   else if (endsWith(name, "_kill"))
     fault = Fault::Kill;
@@ -53,5 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     raise(SIGKILL);
   if (fault == Fault::SeedKill && fnv1a(data, size) == killme)
     raise(SIGKILL);
+  if (fault == Fault::SeedExit && fnv1a(data, size) == killme)
+    _exit(0);
   return 0;
 }

@@ -37,6 +37,9 @@ class GateRules(unittest.TestCase):
         ("probe_kill", [b"AB"], True, r"libFuzzer counted [1-9][0-9]* crashes, 0 timeouts, 0 out-of-memory"),
         # Killed on one seed only, which fork mode drops without counting.
         ("probe_seedkill", [b"AB", b"KILLME"], True, r"its seeds' run ended with exit status 137"),
+        # Ends with status 0 on one seed: the seeds' run stops before
+        # libFuzzer's closing line.
+        ("probe_seedexit", [b"AB", b"KILLME"], True, r"its seeds' run ended before libFuzzer's closing line"),
         # Hangs before its first input: stopped at its bound, the others run.
         ("probe_hang", [b"AB"], True, r"no end within its bound of 4 s"),
     ]
@@ -89,7 +92,7 @@ class GateRules(unittest.TestCase):
                 self.assertEqual(os.listdir(os.path.join(self.tmp, "fuzz-artifacts", name)), [])
 
     def test_closing_line_and_status(self):
-        self.assertIn("fuzz: 1 passed, 3 failed, 0 skipped (0 allowed)", self.out)
+        self.assertIn("fuzz: 1 passed, 4 failed, 0 skipped (0 allowed)", self.out)
         self.assertNotEqual(self.rc, 0)
 
 
