@@ -44,6 +44,7 @@ void measurePeak(State& state, Body body, Finish finish)
   resetPeakRss();
   const long base = rssKiB("VmHWM");
   for (auto _ : state) {
+    (void)_;
     std::string why;
     if (!body(why)) {
       state.SkipWithError(why.c_str());

@@ -8,9 +8,9 @@
 // at the same resolutions. Items are the pages rendered (10 per opening).
 //
 // The dialog runs pdftopng from the install prefix of its build (the test
-// tree's is its own system root); the benchmark installs it there from the
-// build tree (data/pdftopng/pdftopng beside bench/) when it is missing, or
-// fails saying so. Once per run, outside the measurement, each
+// tree's is its own system root); when none is installed there the benchmark
+// points the dialog at the build tree's (data/pdftopng/pdftopng beside
+// bench/), writing nothing into the prefix, or fails saying so. Once per run, outside the measurement, each
 // side's output is checked: the dialog's counter names 300 pages and its
 // image folder holds the ten page images; pdfinfo reports 300 pages and
 // pdftoppm wrote ten pictures.
@@ -143,21 +143,20 @@ QString buildTreeRenderer()
       QStringLiteral("../../data/pdftopng/pdftopng"));
 }
 
-// pdftopng where the dialog runs it, installed from the build tree when
-// missing; empty when it is there, else why not.
+// pdftopng where the dialog runs it: the installed one, else the build
+// tree's, which the dialog is then pointed at (the install prefix may be a
+// system folder: nothing is copied there). Empty when there is one, else why
+// not.
 std::string ensureRenderer()
 {
   const QString target = GraphicalSignature::renderProgram();
   if (::access(QFile::encodeName(target).constData(), X_OK) == 0)
     return std::string();
   const QString source = QDir::cleanPath(buildTreeRenderer());
-  if (source.isEmpty() || !QFileInfo(source).isFile())
+  if (source.isEmpty() || ::access(QFile::encodeName(source).constData(), X_OK) != 0)
     return "no page renderer at " + target.toStdString() + " and none in the build tree at " +
            source.toStdString();
-  if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(source, target) ||
-      !QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                         QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther))
-    return "the page renderer could not be installed at " + target.toStdString() + " from " + source.toStdString();
+  GraphicalSignature::setRenderProgram(source);
   return std::string();
 }
 

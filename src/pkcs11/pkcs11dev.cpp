@@ -1,12 +1,15 @@
 #include "pkcs11dev.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <shared_mutex>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "asnocstr.h"
@@ -73,9 +76,46 @@ private:
   ZUDAVARUVO::Abs_Mutex& m_;
 };
 
-// The module lock: an exclusive fcntl lock on the file `name` of the working
-// directory, held for the scope. Inert with OS locking. The file is never opened
-// through a symbolic link; when it cannot be opened or locked the call goes on
+// Creates the missing directories of `path` with mode 0700; false on failure.
+bool makeLockDirs(const std::string& path)
+{
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0)
+    return S_ISDIR(st.st_mode);
+  const std::size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && !makeLockDirs(path.substr(0, slash)))
+    return false;
+  return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+// The user's folder of lock files, as the configuration's locks have it:
+// $XDG_RUNTIME_DIR, else ~/.cache; empty when it cannot be made.
+std::string lockDirectory()
+{
+  std::string dir;
+  {
+    std::shared_lock<std::shared_mutex> environment(environmentMutex());
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && *runtime != 0) {
+      dir = runtime;
+    } else {
+      const char* home = std::getenv("HOME");
+      dir = home != nullptr && *home != 0 ? home : "/";
+      if (dir.back() != '/')
+        dir += '/';
+      dir += ".cache";
+    }
+  }
+  while (dir.size() > 1 && dir.back() == '/')
+    dir.pop_back();
+  return makeLockDirs(dir) ? dir : std::string();
+}
+
+// The module lock: an exclusive fcntl lock on the file `name` of the user's
+// lock folder (never the working directory: the lock is the same for every
+// process of the user, and nothing is written where the user did not ask),
+// held for the scope. Inert with OS locking. The file is never opened through
+// a symbolic link; when it cannot be opened or locked the call goes on
 // without the lock and the log says so.
 class ModuleLock {
 public:
@@ -85,9 +125,15 @@ public:
       return;
     if (name.empty())
       throw std::runtime_error("Could not create FileSemaphore on empty file");
-    fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
+    const std::string dir = lockDirectory();
+    if (dir.empty()) {
       warn(name, errno);
+      return;
+    }
+    const std::string path = dir + "/" + name;
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+      warn(path, errno);
       return;
     }
     struct flock fl = {};
@@ -96,7 +142,7 @@ public:
     while (::fcntl(fd_, F_OFD_SETLKW, &fl) != 0) {
       if (errno == EINTR)
         continue;
-      warn(name, errno);
+      warn(path, errno);
       ::close(fd_);
       fd_ = -1;
       return;

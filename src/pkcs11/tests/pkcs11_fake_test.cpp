@@ -131,7 +131,7 @@ TEST_F(Pkcs11Loading, NullPathClosesTheSessionButKeepsTheModule)
 
 TEST_F(Pkcs11Loading, InitialiseArgumentsAndLockFile)
 {
-  const std::string lockFile = p11test::WorkDirEnvironment::path() + "/LIBFAKEP11.SO";
+  const std::string lockFile = p11test::WorkDirEnvironment::lockDir() + "/LIBFAKEP11.SO";
   ::unlink(lockFile.c_str());
   {
     PKCS11Device a;
@@ -154,7 +154,7 @@ TEST_F(Pkcs11Loading, InitialiseArgumentsAndLockFile)
 // its target, and the call goes on without the lock.
 TEST_F(Pkcs11Loading, LockFileIsNeverFollowedThroughALink)
 {
-  const std::string dir = p11test::WorkDirEnvironment::path();
+  const std::string dir = p11test::WorkDirEnvironment::lockDir();
   const std::string target = dir + "/planted-target";
   ::unlink((dir + "/LIBFAKEP11.SO").c_str());
   ASSERT_EQ(::symlink(target.c_str(), (dir + "/LIBFAKEP11.SO").c_str()), 0);
@@ -953,7 +953,7 @@ std::vector<std::pair<long long, long long>> readIntervals(const std::string& pa
 }
 
 // Forks the signing processes, each loading the module itself, and returns
-// their C_Sign intervals.
+// their C_Sign intervals. Each runs in a working directory of its own.
 std::vector<std::pair<long long, long long>> runSigners(const std::string& dir, bool osLocking)
 {
   const std::string log = dir + "/sign.log";
@@ -961,10 +961,12 @@ std::vector<std::pair<long long, long long>> runSigners(const std::string& dir, 
   suitetest::EnvScope sleepEnv("FAKEP11_SIGN_SLEEP_US", "15000");
   std::vector<pid_t> kids;
   for (int k = 0; k < 3; ++k) {
+    const std::string cwd = dir + "/cwd" + std::to_string(k);
+    EXPECT_EQ(mkdir(cwd.c_str(), 0700), 0);
     const pid_t pid = fork();
     if (pid == 0) {
       int rc = 1;
-      if (chdir(dir.c_str()) == 0) {
+      if (chdir(cwd.c_str()) == 0) {
         PKCS11Device d;
         if (d.initLib(FAKEP11_PATH, osLocking) == 0 && d.initSlots(1) == 0 && d.openSession(0, false) == 0) {
           rc = 0;
@@ -985,24 +987,48 @@ std::vector<std::pair<long long, long long>> runSigners(const std::string& dir, 
   return readIntervals(log);
 }
 
+// The lock file lies in the user's lock folder ($XDG_RUNTIME_DIR, else
+// ~/.cache, made when missing), the same for processes in other working
+// directories, and never in a working directory.
 TEST_F(Pkcs11FakeTest, ModuleLockSerialisesProcesses)
 {
-  const std::string dir = p11test::WorkDirEnvironment::path() + "/locked";
-  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
-  const auto v = runSigners(dir, false);
-  ASSERT_EQ(v.size(), 12u);
-  for (std::size_t i = 1; i < v.size(); ++i)
-    EXPECT_GE(v[i].first, v[i - 1].second) << "calls " << i - 1 << " and " << i << " overlap";
-  EXPECT_TRUE(fileExists(dir + "/LIBFAKEP11.SO"));
+  struct Case {
+    const char* what;
+    bool runtimeDir;
+    const char* lockFolder;  // under the case's folder
+  } cases[] = {
+      {"XDG_RUNTIME_DIR set", true, "/run"},
+      {"no XDG_RUNTIME_DIR", false, "/home/.cache"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = p11test::WorkDirEnvironment::path() + "/locked" + std::to_string(n++);
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    const std::string run = dir + "/run", home = dir + "/home";
+    ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+    suitetest::EnvScope homeEnv("HOME", home.c_str());
+    suitetest::EnvScope runtimeEnv("XDG_RUNTIME_DIR", c.runtimeDir ? run.c_str() : nullptr);
+    const auto v = runSigners(dir, false);
+    ASSERT_EQ(v.size(), 12u);
+    for (std::size_t i = 1; i < v.size(); ++i)
+      EXPECT_GE(v[i].first, v[i - 1].second) << "calls " << i - 1 << " and " << i << " overlap";
+    EXPECT_TRUE(fileExists(dir + c.lockFolder + "/LIBFAKEP11.SO"));
+    for (int k = 0; k < 3; ++k)
+      EXPECT_FALSE(fileExists(dir + "/cwd" + std::to_string(k) + "/LIBFAKEP11.SO"));
+  }
 }
 
 TEST_F(Pkcs11FakeTest, OsLockingUsesNoLockFile)
 {
   const std::string dir = p11test::WorkDirEnvironment::path() + "/oslocking";
   ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  suitetest::EnvScope runtimeEnv("XDG_RUNTIME_DIR", dir.c_str());
   const auto v = runSigners(dir, true);
   EXPECT_EQ(v.size(), 12u);
   EXPECT_FALSE(fileExists(dir + "/LIBFAKEP11.SO"));
+  for (int k = 0; k < 3; ++k)
+    EXPECT_FALSE(fileExists(dir + "/cwd" + std::to_string(k) + "/LIBFAKEP11.SO"));
 }
 
 }  // namespace

@@ -5,12 +5,15 @@
 #define SRC_PKCS11_TESTS_PKCS11_TEST_SUPPORT_H
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <stdexcept>
 #include <string>
@@ -34,19 +37,32 @@ public:
       old_ = buf;
     if (chdir(dir_->path().c_str()) != 0)
       throw std::runtime_error("chdir failed");
+    // The module locks of the run lie in a lock folder of its own.
+    if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
+      oldRuntime_ = old;
+    const std::string run = lockDir();
+    if (mkdir(run.c_str(), 0700) != 0 || setenv("XDG_RUNTIME_DIR", run.c_str(), 1) != 0)
+      throw std::runtime_error("no lock folder");
   }
   void TearDown() override
   {
+    if (oldRuntime_)
+      setenv("XDG_RUNTIME_DIR", oldRuntime_->c_str(), 1);
+    else
+      unsetenv("XDG_RUNTIME_DIR");
     if (!old_.empty() && chdir(old_.c_str()) != 0)
       return;
     delete dir_;
     dir_ = nullptr;
   }
   static std::string path() { return dir_ ? dir_->path() : std::string(); }
+  // The run's lock folder (XDG_RUNTIME_DIR), inside path().
+  static std::string lockDir() { return path() + "/run"; }
 
 private:
   static inline suitetest::ScratchDir* dir_ = nullptr;
   std::string old_;
+  std::optional<std::string> oldRuntime_;
 };
 
 // The fake module's script, reached through its own exported functions.
