@@ -21,6 +21,11 @@ if(NOT TEST qtgui_system_profiles_setup)
   set_tests_properties(qtgui_system_profiles_setup PROPERTIES FIXTURES_SETUP qtgui_system_profiles)
   set_tests_properties(qtgui_system_profiles_cleanup PROPERTIES FIXTURES_CLEANUP qtgui_system_profiles)
 endif()
+# Two test runs at once in one tree share these fixtures: the scripts' own test.
+if(NOT TEST qtgui_fixture_runs)
+  add_test(NAME qtgui_fixture_runs COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/fixture_runs_test.py)
+  set_tests_properties(qtgui_fixture_runs PROPERTIES TIMEOUT 60)
+endif()
 # The ThreadSanitizer tree's program of the threaded tests.
 include(${CMAKE_CURRENT_LIST_DIR}/threads.cmake)
 # The card checks' end-to-end tests twenty times in one process: no card

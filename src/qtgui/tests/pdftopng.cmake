@@ -2,7 +2,8 @@
 # The placement dialog runs the page-render program from its installed path
 # (under ROOT, the tree's system folder SUITE_SYSTEM_ROOT).
 # Setup copies PROGRAM there when none is installed (and notes what it made in
-# MARKER); cleanup removes exactly that. Included without MODE it declares the
+# MARKER); cleanup removes exactly that, once no other test run of the tree
+# holds the fixture (fixture_runs.cmake). Included without MODE it declares the
 # fixture qtgui_pdftopng, whose setup and cleanup also belong to the fixture
 # qtgui_system_profiles that every test of the library requires.
 if(NOT DEFINED MODE)
@@ -21,7 +22,10 @@ if(NOT DEFINED MODE)
 endif()
 set(dir ${ROOT}/opt/morvelan_signer/data/pdftopng)
 set(file ${dir}/pdftopng)
+include(${CMAKE_CURRENT_LIST_DIR}/fixture_runs.cmake)
+file(LOCK ${MARKER}.lock TIMEOUT 120)
 if(MODE STREQUAL "setup")
+  fixture_hold(${MARKER})
   # One installed before (by an earlier build) is replaced by the program
   # under test, and left in place afterwards.
   if(EXISTS ${file})
@@ -44,7 +48,9 @@ if(MODE STREQUAL "setup")
     file(WRITE ${MARKER} "${file};${made}")
   endif()
 elseif(MODE STREQUAL "cleanup")
-  if(EXISTS ${MARKER})
+  # Another run of the tree that still holds the fixture keeps it.
+  fixture_release(${MARKER} last)
+  if(last AND EXISTS ${MARKER})
     file(READ ${MARKER} made)
     list(GET made 0 f)
     file(REMOVE ${f})

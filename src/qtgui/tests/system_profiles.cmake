@@ -1,10 +1,14 @@
 # cmake -DMODE=setup|cleanup -DMARKER=FILE [-DROOT=DIR] -P system_profiles.cmake
 # Setup writes an empty system profile file when there is none (and notes what
-# it made in MARKER); cleanup removes exactly that. ROOT is the tree's system
+# it made in MARKER); cleanup removes exactly that, once no other test run of
+# the tree holds the fixture (fixture_runs.cmake). ROOT is the tree's system
 # folder (SUITE_SYSTEM_ROOT), which stays in place.
 set(dir ${ROOT}/opt/morvelan_signer/etc)
 set(file ${dir}/davuzudezprofiles.conf)
+include(${CMAKE_CURRENT_LIST_DIR}/fixture_runs.cmake)
+file(LOCK ${MARKER}.lock TIMEOUT 120)
 if(MODE STREQUAL "setup")
+  fixture_hold(${MARKER})
   if(NOT EXISTS ${file} AND NOT EXISTS ${ROOT}/etc/morvelan_signer/davuzudezprofiles.conf)
     set(made "")
     foreach(d ${ROOT}/opt ${ROOT}/opt/morvelan_signer ${ROOT}/opt/morvelan_signer/etc)
@@ -17,7 +21,9 @@ if(MODE STREQUAL "setup")
     file(WRITE ${MARKER} "${file};${made}")
   endif()
 elseif(MODE STREQUAL "cleanup")
-  if(EXISTS ${MARKER})
+  # Another run of the tree that still holds the fixture keeps it.
+  fixture_release(${MARKER} last)
+  if(last AND EXISTS ${MARKER})
     file(READ ${MARKER} made)
     list(GET made 0 f)
     file(REMOVE ${f})
