@@ -135,7 +135,7 @@ void attachTransport(struct soap* s, SoapCryptCtx& transport, MRVctx* tls)
   s->fsend = &SoapCryptCtx::cryptSend;
   s->frecv = &SoapCryptCtx::cryptRecv;
   s->fclose = &SoapCryptCtx::cryptClose;
-  soap_set_imode(s, SOAP_IO_BUFFER | SOAP_C_UTFSTRING);
+  soap_set_imode(s, SoapCryptCtx::answerInputMode());
   soap_set_omode(s, SOAP_IO_BUFFER | SOAP_C_UTFSTRING);
 }
 

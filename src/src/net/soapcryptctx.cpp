@@ -240,6 +240,11 @@ int guardedParseHeader(soap* s, const char* key, const char* val)
 
 }  // namespace
 
+int SoapCryptCtx::answerInputMode()
+{
+    return SOAP_IO_BUFFER | SOAP_C_UTFSTRING | SOAP_XML_TREE;
+}
+
 void SoapCryptCtx::guardReplyLength(soap* s)
 {
     if (s == nullptr || s->fparsehdr == &guardedParseHeader || s->fparsehdr == nullptr)

@@ -45,6 +45,11 @@ public:
     // 1 GiB): the runtime allocates the length it reads before the body
     // arrives. init installs it; a runtime without our hooks may call it.
     static void guardReplyLength(soap* s);
+    // The input mode every client reads a service's answer in: buffered,
+    // UTF-8 strings, and as an XML tree, without SOAP multi-reference
+    // id/href resolution (the services send none, and the runtime's id
+    // table copies an id onto itself).
+    static int answerInputMode();
 
     int tlsSend(soap* s, const char* data, std::size_t len);
     std::size_t tlsReceive(soap* s, char* buf, std::size_t len);

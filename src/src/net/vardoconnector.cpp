@@ -184,7 +184,7 @@ void VardoServiceConnector::init(MRVctx* ctx, const char* url, const CtxProxyPar
   m_tls = tls;
 
   m_crypt->init(m_soap, ctx, m_tls);
-  soap_set_imode(m_soap, SOAP_IO_BUFFER | SOAP_C_UTFSTRING);
+  soap_set_imode(m_soap, SoapCryptCtx::answerInputMode());
   soap_set_omode(m_soap, SOAP_IO_BUFFER | SOAP_C_UTFSTRING | SOAP_XML_STRICT);
   m_soap->fsend = SoapCryptCtx::cryptSend;
   m_soap->frecv = SoapCryptCtx::cryptRecv;
@@ -278,7 +278,7 @@ VardoServerError VardoServiceConnector::parseError(const char* detail)
 {
   if (detail == nullptr)
     return VSE_INTERNAL_ERROR;
-  soap* s = soap_new1(SOAP_C_UTFSTRING | SOAP_XML_IGNORENS);
+  soap* s = soap_new1(SOAP_C_UTFSTRING | SOAP_XML_IGNORENS | SOAP_XML_TREE);
   if (s == nullptr)
     return VSE_INTERNAL_ERROR;
   s->maxlevel = kMaxXmlDepth;

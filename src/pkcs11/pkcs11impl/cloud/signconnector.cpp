@@ -157,7 +157,7 @@ ServiceManager::ServiceManager(MRVctx* ctx, const char* url, const CtxProxyParam
     soap_free(s);
     throw;
   }
-  soap_imode(s, SOAP_IO_BUFFER | SOAP_C_UTFSTRING);
+  soap_imode(s, SoapCryptCtx::answerInputMode());
   soap_omode(s, SOAP_IO_BUFFER | SOAP_C_UTFSTRING | SOAP_XML_STRICT);
   s->user = transport.get();
   s->fclose = &SoapCryptCtx::cryptClose;

@@ -34,7 +34,7 @@ inline std::size_t memoryRecv(soap* s, char* buf, std::size_t len)
 // transport's reply-length guard.
 inline void attach(soap* s, Input& in)
 {
-  soap_set_imode(s, SOAP_IO_BUFFER | SOAP_C_UTFSTRING);
+  soap_set_imode(s, SoapCryptCtx::answerInputMode());
   s->user = &in;
   s->frecv = &memoryRecv;
   s->socket = SOAP_INVALID_SOCKET;

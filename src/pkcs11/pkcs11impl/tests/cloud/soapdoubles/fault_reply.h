@@ -9,6 +9,7 @@
 #include <string>
 
 #include "soap/replycapture.h"
+#include "src/src/net/soapcryptctx.h"
 
 namespace faultreply {
 
@@ -32,7 +33,7 @@ inline int read(struct soap* s, const std::string& reply)
 {
   connector::replycapture::attach(s);
   soap_set_namespaces(s, cloudNamespaces());
-  soap_imode(s, SOAP_IO_BUFFER | SOAP_C_UTFSTRING | SOAP_ENC_PLAIN);
+  soap_imode(s, SoapCryptCtx::answerInputMode() | SOAP_ENC_PLAIN);
   std::istringstream in(reply);
   s->is = &in;
   if (soap_begin_recv(s) == SOAP_OK && soap_envelope_begin_in(s) == SOAP_OK && soap_recv_header(s) == SOAP_OK &&
