@@ -1,10 +1,12 @@
 // Signatures by a DSA key whose certificate leaves the domain parameters to
 // its issuer: a DSA root with parameters certifies the signer, whose key's
 // algorithm identifier has none. The signatures of a CMS message, an XML
-// document, a time-stamp token and an OCSP response verify with the root's
-// parameters, as they do for the same signer with its parameters written out.
+// document, a PDF document, a time-stamp token, an OCSP response and a CRL
+// verify with the root's parameters, as they do for the same signer with its
+// parameters written out.
 #include <gtest/gtest.h>
 
+#include <openssl/cms.h>
 #include <openssl/dsa.h>
 #include <openssl/evp.h>
 #include <openssl/objects.h>
@@ -28,12 +30,17 @@
 #include "src/api/cades/signatureverifier.h"
 #include "dbconfig.h"
 #include "src/api/core/mrvctx.h"
+#include "src/api/messages/msgctxapi_int.h"
 #include "src/api/messages/msginfo.h"
 #include "src/api/messages/siginfo.h"
 #include "src/api/xml/mvxmlapi.h"
 #include "src/api/tests/cades/tsa_usage_support.h"
 #include "src/src/net/timestamptoken.h"
 #include "ocspresp.h"
+#include "libut/MemFile.h"
+#include "src/pdf/pdfsigner.h"
+#include "src/pdf/tests/pdf_docutil.h"
+#include "src/pdf/tests/pdf_sign_util.h"
 #include "src/src/validation/revmgr.h"
 #include "src/src/tests/validation/certpath_support.h"
 #include "suite_need.h"
@@ -260,9 +267,9 @@ struct Outcome {
   long long reason = 0;
 };
 
-// Verifies the first signer of `der` with `cert` the only certificate at hand
-// besides the trusted root.
-Outcome verifyCms(DsaWorld& w, const std::string& der, const Cert& cert)
+// Verifies the first signer of `der` in `ctx` with `certs` the only
+// certificates at hand besides the trusted root.
+Outcome verifyCmsIn(MRVctx& ctx, const std::string& der, const std::vector<Cert>& certs)
 {
   Outcome o;
   ContentInfo<SignedData> ci;
@@ -273,10 +280,11 @@ Outcome verifyCms(DsaWorld& w, const std::string& der, const Cert& cert)
   if (pos == nullptr)
     return o;
   SignerInfo* si = sd.signerInfos.GetNext(pos);
-  auto props = std::make_unique<SignaturePropertiesPkcs7>(&w.ctx, nullptr, &sd, si, false, false);
-  SignatureVerifier v(&w.ctx);
+  auto props = std::make_unique<SignaturePropertiesPkcs7>(&ctx, nullptr, &sd, si, false, false);
+  SignatureVerifier v(&ctx);
   v.localPathOnly = true;
-  v.tmpStore.addIfNotPresent(ours(cert));
+  for (const Cert& cert : certs)
+    v.tmpStore.addIfNotPresent(ours(cert));
   SigInfo r;
   ASNgenTime mark;
   X509time t;
@@ -286,6 +294,13 @@ Outcome verifyCms(DsaWorld& w, const std::string& der, const Cert& cert)
   o.status = r.status;
   o.reason = r.reason;
   return o;
+}
+
+// Verifies the first signer of `der` with `cert` the only certificate at hand
+// besides the trusted root.
+Outcome verifyCms(DsaWorld& w, const std::string& der, const Cert& cert)
+{
+  return verifyCmsIn(w.ctx, der, {cert});
 }
 
 class SigVerifyDsaInheritance : public ::testing::Test {
@@ -428,6 +443,135 @@ TEST_F(SigVerifyDsaInheritance, OcspResponderTakesTheRootsParameters)
                                                                nullptr, false, retry, 7, nullptr))
         << reportOf(c.ctx);
   }
+}
+
+// A CRL whose issuer's certificate has a bare key: a DSA CA under the root
+// certifies a signer and issues its CRL. The signature's verdict is the same
+// with the CA's certificate bare as with its parameters written out, and
+// without the CA's CRL it is another one, so the CRL's signature decided.
+TEST_F(SigVerifyDsaInheritance, CrlIssuerTakesTheRootsParameters)
+{
+  DsaWorld& w = *world;
+  const Key caKey = dsaKey(w.rootKey);
+  const Key eeKey = dsaKey(w.rootKey);
+  CertSpec c = plan("Dsa Sub CA", 5);
+  c.extra = {{NID_key_usage, "critical,keyCertSign,cRLSign"}};
+  const Cert ca = makeCert(c, caKey, w.root, w.rootKey);
+  const Cert bareCa = bare(ca, w.rootKey);
+  CertSpec e = plan("Dsa Sub Signer", 6, false);
+  e.extra = {{NID_key_usage, "critical,digitalSignature,nonRepudiation"}};
+  const Cert ee = makeCert(e, eeKey, ca, caKey);
+  ASSERT_TRUE(ca && bareCa && ee);
+  const std::string d = w.dir.path + "/";
+  appendPem(d + "sub-signer.pem", ee);
+  writeKey(d + "sub-signer.key", eeKey);
+  const std::string cmd = "openssl cms -sign -binary -nodetach -nocerts -md sha256 -in '" + d + "doc.txt' -signer '" +
+                          d + "sub-signer.pem' -inkey '" + d + "sub-signer.key' -outform DER -out '" + d +
+                          "sub-sig.der' > /dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::string der = readAll(d + "sub-sig.der");
+
+  Outcome outcomes[2];
+  for (const bool bareCert : {false, true}) {
+    SCOPED_TRACE(bareCert ? "bare" : "full");
+    DsaWorld::Context cx(w);
+    SignedCertRevList* crl = oursCrl(makeCrl(CrlSpec{}, ca, caKey));
+    ASSERT_NE(crl, nullptr);
+    if (cx.ctx.revManager.insertNonVer(crl) == 0)
+      delete crl;
+    outcomes[bareCert] = verifyCmsIn(cx.ctx, der, {ee, bareCert ? bareCa : ca});
+  }
+  EXPECT_EQ(outcomes[0].status, 4) << "reason " << outcomes[0].reason;
+  EXPECT_EQ(outcomes[1].status, outcomes[0].status) << "reason " << outcomes[1].reason;
+  EXPECT_EQ(outcomes[1].reason, outcomes[0].reason);
+
+  DsaWorld::Context without(w);
+  const Outcome noCrl = verifyCmsIn(without.ctx, der, {ee, bareCa});
+  EXPECT_NE(noCrl.status, 4) << "the CA's CRL did not decide";
+}
+
+// A PDF signature (a CMS over the byte ranges) whose only certificate is
+// the signer's: with its key bare the verdict is the one of the full
+// certificate, and under a root of another domain the value fails.
+TEST_F(SigVerifyDsaInheritance, PdfSignerTakesTheRootsParameters)
+{
+  DsaWorld& w = *world;
+  const std::string d = w.dir.path + "/";
+  const std::string zeros(kPdfContentsWidth - 2, '0');
+  std::string doc = pdfsigntest::appendRevision(
+      pdftest::baseDocument(),
+      {{1, "<</AcroForm <</Fields [10 0 R]/SigFlags 3>>/Pages 2 0 R/Type /Catalog>>"},
+       {3, "<</Annots [10 0 R]/Contents 4 0 R/MediaBox [0 0 595.276 841.89]/Parent 2 0 R"
+           "/Resources <</Font <</F1 <</BaseFont /Helvetica/Subtype /Type1/Type /Font>>>>>>/Type /Page>>"},
+       {10, "<</FT /Sig/F 132/P 3 0 R/Rect [0 0 0 0]/Subtype /Widget/T (sig)/Type /Annot/V 11 0 R>>"},
+       {11, "<</ByteRange [0 0000000000 0000000000 0000000000]/Contents <" + zeros +
+                ">/Filter /Adobe.PPKLite/SubFilter /adbe.pkcs7.detached/Type /Sig>>"}});
+  const std::size_t a = doc.find("<" + zeros);
+  ASSERT_NE(a, std::string::npos);
+  const std::size_t b = a + kPdfContentsWidth;
+  char numbers[64];
+  std::snprintf(numbers, sizeof numbers, "[0 %010zu %010zu %010zu]", a, b, doc.size() - b);
+  doc.replace(doc.find("[0 0000000000"), std::strlen(numbers), numbers);
+  std::ofstream(d + "ranges.bin", std::ios::binary) << doc.substr(0, a) + doc.substr(b);
+  const std::string cmd = "openssl cms -sign -binary -nocerts -md sha256 -in '" + d + "ranges.bin' -signer '" + d +
+                          "signer.pem' -inkey '" + d + "signer.key' -outform DER -out '" + d +
+                          "ranges.sig' > /dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::string sig = readAll(d + "ranges.sig");
+
+  // The document with `cert` the signature's one certificate.
+  auto signedWith = [&](const Cert& cert) {
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(sig.data());
+    std::unique_ptr<CMS_ContentInfo, decltype(&CMS_ContentInfo_free)> cms(
+        d2i_CMS_ContentInfo(nullptr, &in, static_cast<long>(sig.size())), CMS_ContentInfo_free);
+    std::string out;
+    unsigned char* der = nullptr;
+    int n = 0;
+    if (!cms || CMS_add1_cert(cms.get(), cert.get()) != 1 || (n = i2d_CMS_ContentInfo(cms.get(), &der)) <= 0)
+      return out;
+    std::string hex;
+    static const char digits[] = "0123456789abcdef";
+    for (int i = 0; i < n; ++i) {
+      hex += digits[der[i] >> 4];
+      hex += digits[der[i] & 15];
+    }
+    OPENSSL_free(der);
+    if (hex.size() > zeros.size())
+      return out;
+    out = doc;
+    out.replace(a + 1, hex.size(), hex);
+    return out;
+  };
+  auto verifyPdf = [](DsaWorld& world, const std::string& pdf) {
+    Outcome o;
+    DsaWorld::Context cx(world);
+    cx.ctx.initDone = 1;
+    cx.ctx.funAvailable |= FUNA_VER;
+    std::string in = pdf;
+    MemFile file(&in[0], static_cast<long>(in.size()), 0);
+    PdfSigner signer(&cx.ctx);
+    std::vector<std::unique_ptr<SigInfo>> results;
+    const int rc = signer.verify(&file, results);
+    EXPECT_TRUE(rc == 0 || rc == 10) << rc << " " << reportOf(cx.ctx);
+    if (results.size() == 1) {
+      o.status = results[0]->status;
+      o.reason = results[0]->reason;
+    }
+    return o;
+  };
+
+  const std::string full = signedWith(w.signer), bareOne = signedWith(w.bareSigner);
+  ASSERT_FALSE(full.empty());
+  ASSERT_FALSE(bareOne.empty());
+  const Outcome withParameters = verifyPdf(w, full);
+  EXPECT_GE(withParameters.status, 3) << "reason " << withParameters.reason;
+  const Outcome inherited = verifyPdf(w, bareOne);
+  EXPECT_EQ(inherited.status, withParameters.status) << "reason " << inherited.reason;
+  EXPECT_EQ(inherited.reason, withParameters.reason);
+
+  DsaWorld other;
+  const Outcome foreign = verifyPdf(other, signedWith(bare(w.signer, other.rootKey)));
+  EXPECT_LT(foreign.status, 3) << "reason " << foreign.reason;
 }
 
 }  // namespace
