@@ -233,7 +233,17 @@ int MrvGuiCtx::fileOperationsBegin(QSharedPointer<MVTaskParam> task)
           }
           break;
         }
-        default:  // 3 and anything unknown: the existing file stays
+        case 3:
+          // The existing file stays. A verification still verifies, it
+          // only writes no content; other operations skip the document.
+          if (task->opType == MRV_OP_VERIFY) {
+            task->output.clear();
+            task->outputExists = 0;
+          } else {
+            task->skip = true;
+          }
+          break;
+        default:  // anything unknown: the existing file stays
           task->skip = true;
           break;
       }

@@ -127,6 +127,30 @@ TEST_F(EngineVerifyE2E, WorkerTreesMatchThePeersVerdicts)
   shots.shoot(&view, QStringLiteral("trees"));
 }
 
+// "Nie zastępuj" when the content's file exists: the signature is verified
+// all the same and the existing file keeps its bytes; only the writing of
+// the content is left out.
+TEST_F(EngineVerifyE2E, KeepingTheExistingContentStillVerifies)
+{
+  peerSign("good.p7m", false);
+  suitetest::writeFile(file("good"), std::string("earlier content\n"));
+  useFreshCrl();
+  ASSERT_FALSE(HasFatalFailure());
+  MorvelanVerifyThreadFactory factory;
+  KeepingRun run(&factory);
+  run.overwriteAnswers = {3};
+  ASSERT_TRUE(runAll(run, {"good.p7m"}));
+  ASSERT_EQ(1u, run.results.size());
+  ASSERT_EQ(1u, run.trees.size());
+  EXPECT_FALSE(run.results[0]->skip);
+  EXPECT_LE(run.results[0]->taskResults.front().code, 10);
+  ASSERT_NE(nullptr, run.trees[0]);
+  auto sigs = signatureItems(run.trees[0]);
+  ASSERT_EQ(1u, sigs.size());
+  EXPECT_EQ(4, statusOf(sigs[0]).status);
+  EXPECT_EQ("earlier content\n", bytes("good"));
+}
+
 // The engine's own time-stamped signature, counter-signed by the engine,
 // through the worker: one signature item, correct as openssl finds it, whose
 // validity date follows its time stamps as the time-stamp walk reports them;
