@@ -121,8 +121,10 @@ static int xmlVerifies(MRVctx* ctx, const void* text, unsigned long len)
   MVxmlCtx* y = NULL;
   MVxmlDoc* d = NULL;
   MsgInfoXml* info = NULL;
+  MsgInfo* view = NULL;
   int ok = CHECK(ctx, mvXmlCreateCtx(&y)) && CHECK(ctx, mvXmlLoadDocMem(y, text, (long)len, NULL, XML_DOC_XML, &d)) &&
-           CHECK(ctx, mvXmlVerify(ctx, y, d, NULL, &info)) && positive((MsgInfo*)info);
+           CHECK(ctx, mvXmlVerify(ctx, y, d, NULL, &info)) && CHECK(ctx, mvXmlGetMsgInfo(info, &view)) &&
+           positive(view);
   if (info != NULL)
     ok = CHECK(ctx, mrvDeleteObject(info)) && ok;
   if (y != NULL)

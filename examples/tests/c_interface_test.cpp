@@ -94,6 +94,135 @@ TEST_F(CInterface, KeyEndsWithItsPinFromC)
   }
 }
 
+// One signature's line of the XML results program.
+struct XmlResult {
+  long message = -1, status = -1, reason = -1, index = 0;
+  std::string signer, serial, time;
+};
+
+// The lines of `out` by file name; a file without a line is missing.
+std::map<std::string, XmlResult> xmlResults(const std::string& out)
+{
+  static const std::regex line("^(\\S+) sig 0: message (-?[0-9]+) status (-?[0-9]+) reason (-?[0-9]+) signer (.*) "
+                               "serial ([0-9A-F-]+) time ([0-9-]+ [0-9:]+) index (-?[0-9]+)$");
+  std::map<std::string, XmlResult> results;
+  std::istringstream in(out);
+  for (std::string text; std::getline(in, text);) {
+    std::smatch m;
+    if (!std::regex_match(text, m, line))
+      continue;
+    XmlResult& r = results[m[1].str()];
+    r.message = std::stol(m[2].str());
+    r.status = std::stol(m[3].str());
+    r.reason = std::stol(m[4].str());
+    r.signer = m[5].str();
+    r.serial = m[6].str();
+    r.time = m[7].str();
+    r.index = std::stol(m[8].str());
+  }
+  return results;
+}
+
+// A C program reads XML verification results through the typed calls only
+// (no cast): for our enveloped signature and one xmlsec1 made, each also
+// with its signed text changed, the verdicts agree with xmlsec1 --verify
+// (accepted: positive, or incomplete only for reason 11; refused: negative,
+// reason 5, the digest), and the signer's name, serial number and
+// certificate are the ones openssl reads from user.pem. Without a time a
+// CRL issued later leaves reason 11 as it is; with the signing time given
+// (mrvSetVerifyTime, before that CRL) the valid ones are positive, judged at
+// that time.
+TEST_F(CInterface, XmlResultsFromCAgreeWithXmlsec1)
+{
+  SUITE_NEED_PROGRAM("xmlsec1", "xmlsec1");
+  std::string out;
+  const std::string program =
+      std::string("MRV_KEY_PASSWORD=") + kPassword + " '" EXAMPLE_C_INTERFACE_XML "' user.p12 ca.pem ";
+  ASSERT_TRUE(sh(program + "ca.crl sign ours.xml ours-changed.xml", out)) << out;
+  ASSERT_TRUE(sh("printf '%s' '<Doc><Data>signed by xmlsec1</Data>"
+                 "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
+                 "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+                 "<SignatureMethod Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#rsa-sha256\"/>"
+                 "<Reference URI=\"\"><Transforms>"
+                 "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/></Transforms>"
+                 "<DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/><DigestValue/></Reference>"
+                 "</SignedInfo><SignatureValue/><KeyInfo><X509Data/></KeyInfo></Signature></Doc>' > peer-template.xml"
+                 " && xmlsec1 --sign --privkey-pem user.key,user.pem --output peer.xml peer-template.xml"
+                 " && sed 's/signed by xmlsec1/change by xmlsec1/' peer.xml > peer-changed.xml"
+                 " && ! cmp -s peer.xml peer-changed.xml"
+                 " && openssl x509 -in user.pem -outform DER -out user.der",
+                 out))
+      << out;
+  std::string subject, serial;
+  ASSERT_TRUE(sh("openssl x509 -in user.pem -noout -subject -nameopt RFC2253 | sed 's/^subject=//'", subject))
+      << subject;
+  ASSERT_TRUE(sh("openssl x509 -in user.pem -noout -serial | sed 's/^serial=//'", serial)) << serial;
+  subject = subject.substr(0, subject.find('\n'));
+  serial = serial.substr(0, serial.find('\n'));
+  const std::string files[] = {"ours.xml", "ours-changed.xml", "peer.xml", "peer-changed.xml"};
+  std::map<std::string, bool> accepted;
+  for (const std::string& f : files) {
+    accepted[f] = sh("xmlsec1 --verify --trusted-pem ca.pem " + f, out);
+    // The material's own rows: xmlsec1 takes the signed files and refuses the changed ones.
+    EXPECT_EQ(f.find("changed") == std::string::npos, accepted[f]) << f << "\n" << out;
+  }
+  std::string later, at;
+  // A CRL issued after the user's certificate (and so after the time given below).
+  ASSERT_TRUE(
+      sh("sleep 1 && openssl ca -config ca.cnf -gencrl -keyfile ca.key -cert ca.pem -out later.crl 2>&1", later))
+      << later;
+  ASSERT_TRUE(sh("date -u -d \"$(openssl x509 -noout -startdate -in user.pem | cut -d= -f2)\" +%Y%m%d%H%M%S", at))
+      << at;
+  at = at.substr(0, at.find('\n'));
+  ASSERT_EQ(14u, at.size()) << at;
+  const std::string atText = at.substr(0, 4) + "-" + at.substr(4, 2) + "-" + at.substr(6, 2) + " " + at.substr(8, 2) +
+                             ":" + at.substr(10, 2) + ":" + at.substr(12, 2);
+  const std::string list = " ours.xml ours-changed.xml peer.xml peer-changed.xml";
+  struct Run {
+    const char* name;
+    std::string args;
+    bool final;  // a valid signature is positive, not incomplete
+  } runs[] = {
+      {"CRL of the material", "ca.crl verify" + list, false},
+      {"later CRL, no time", "later.crl verify" + list, false},
+      {"later CRL, signing time given", "later.crl verify --at " + at + list, true},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.name);
+    std::string got;
+    EXPECT_TRUE(sh(program + run.args, got)) << got;
+    EXPECT_NE(std::string::npos, got.find("refusals: ok\n")) << got;
+    const std::map<std::string, XmlResult> results = xmlResults(got);
+    for (const std::string& f : files) {
+      SCOPED_TRACE(f);
+      const auto it = results.find(f);
+      ASSERT_TRUE(it != results.end()) << got;
+      const XmlResult& r = it->second;
+      EXPECT_EQ(r.status, r.message);
+      if (accepted[f] && run.final) {
+        EXPECT_EQ(4, r.status) << "reason " << r.reason;
+        EXPECT_EQ(0, r.reason);
+      } else if (accepted[f]) {
+        EXPECT_EQ(3, r.status) << "reason " << r.reason;
+        EXPECT_EQ(11, r.reason);
+      } else {
+        EXPECT_EQ(2, r.status);
+        EXPECT_EQ(5, r.reason);
+      }
+      EXPECT_EQ(subject, r.signer);
+      // The result gives the INTEGER's content octets: a leading zero octet
+      // keeps a high first bit positive, which openssl does not print.
+      EXPECT_EQ(serial, r.serial.compare(0, 2, "00") == 0 && r.serial.size() > 2 ? r.serial.substr(2) : r.serial);
+      EXPECT_TRUE(sh("cmp user.der " + f + ".signer.der", out)) << out;
+      // No time-stamp: the signing time is the reference time (index -1),
+      // the time given when there is one.
+      EXPECT_EQ(-1, r.index);
+      if (run.final)
+        EXPECT_EQ(atText, r.time);
+    }
+  }
+}
+
 // The http double of the network tests on 127.0.0.1 (its port the kernel's,
 // printed first), serving `openssl ts -reply` with the tsa.cnf of `dir`. It
 // runs while its standard input is open; stopped when the object goes, also
@@ -266,7 +395,7 @@ TEST(CInterfaceHeaders, CompileAloneAsC11AndCxx17)
     }
   for (const char* program :
        {"examples/sign_verify.c", "examples/tests/c_interface_ops.c", "examples/tests/c_interface_peers.c",
-        "examples/tests/c_interface_pin.c"}) {
+        "examples/tests/c_interface_pin.c", "examples/tests/c_interface_xml.c"}) {
     int status = -1;
     const std::string out = suitetest::runCommand(gcc + "'" + SUITE_SOURCE_DIR + "/" + program + "' 2>&1", &status);
     EXPECT_EQ(0, status) << program << "\n" << out;
