@@ -296,7 +296,8 @@ bool tokenAndSignatureValue(const std::string& b, std::size_t at, std::size_t en
 }
 
 // A C11 program goes through each public header's main calls (XML signatures
-// and encryption, a visible PDF signature, a time-stamp from a loopback
+// and encryption, a visible PDF signature on page 1 and on the last page (-1)
+// of a three- and a five-page document, a time-stamp from a loopback
 // authority, password encryption, detection, the PIN wipe), checking every
 // answer; the peers then accept what it wrote: xmlsec1 the three XML
 // signatures and the decryption, pdfsig and qpdf the PDF, openssl ts the
@@ -305,6 +306,7 @@ TEST_F(CInterface, PeersAcceptWhatTheCProgramWrote)
 {
   SUITE_NEED_PROGRAM("xmlsec1", "xmlsec1");
   SUITE_NEED_PROGRAM("pdfsig", "poppler-utils");
+  SUITE_NEED_PROGRAM("pdfinfo", "poppler-utils");
   SUITE_NEED_PROGRAM("qpdf", "qpdf");
   SUITE_NEED_PROGRAM("python3", "python3");
   std::string out;
@@ -326,18 +328,27 @@ TEST_F(CInterface, PeersAcceptWhatTheCProgramWrote)
                  "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\\n"
                  "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 595 842]>> endobj\\n"
                  "trailer <</Size 4/Root 1 0 R>>\\n%%%%EOF\\n' > raw.pdf"
-                 " && { qpdf raw.pdf in.pdf; test $? -ne 2; } && qpdf --check in.pdf",
+                 " && { qpdf raw.pdf in.pdf; test $? -ne 2; } && qpdf --check in.pdf"
+                 " && qpdf --empty --pages in.pdf in.pdf in.pdf -- three.pdf"
+                 " && qpdf --empty --pages in.pdf in.pdf in.pdf in.pdf in.pdf -- five.pdf"
+                 // The artwork: a one-page PDF that draws a line.
+                 " && printf '%%PDF-1.4\\n1 0 obj <</Type/Catalog/Pages 2 0 R>> endobj\\n"
+                 "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\\n"
+                 "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 100 30]/Contents 4 0 R>> endobj\\n"
+                 "4 0 obj <</Length 14>> stream\\n0 0 m 9 9 l S\\nendstream endobj\\n"
+                 "trailer <</Size 5/Root 1 0 R>>\\n%%%%EOF\\n' > raw-art.pdf"
+                 " && { qpdf raw-art.pdf art.pdf; test $? -ne 2; } && qpdf --check art.pdf",
                  out))
       << out;
   TsaDouble tsa(dir_->path());
   ASSERT_GT(tsa.port(), 0);
   const std::string url = "http://127.0.0.1:" + std::to_string(tsa.port()) + "/tsa-signed";
   const bool ran = sh(std::string("MRV_KEY_PASSWORD=") + kPassword + " '" EXAMPLE_C_INTERFACE_PEERS
-                      "' user.p12 ca.pem ca.crl user.pem '" + url + "' in.pdf",
+                      "' user.p12 ca.pem ca.crl user.pem '" + url + "' in.pdf art.pdf three.pdf five.pdf",
                       out);
   EXPECT_TRUE(ran) << out;
   for (const char* st : {"xml-enveloped", "xml-enveloping", "xml-detached", "xml-encryption", "pdf-visible",
-                         "time-stamp", "password", "detection", "pin-wipe", "release"})
+                         "pdf-last-page", "time-stamp", "password", "detection", "pin-wipe", "release"})
     EXPECT_NE(std::string::npos, out.find(std::string("step ") + st + ": ok\n")) << st << "\n" << out;
 
   for (const char* file : {"enveloped.xml", "enveloping.xml", "detached.xml"})
@@ -349,15 +360,30 @@ TEST_F(CInterface, PeersAcceptWhatTheCProgramWrote)
                  " && grep -q '<Secret Id=\"s\">hidden words</Secret>' xmlsec-plain.xml",
                  out))
       << out;
-  EXPECT_TRUE(sh("qpdf --check visible.pdf", out)) << out;
-  EXPECT_TRUE(sh("pdfsig visible.pdf > pdfsig.txt 2>&1; grep -q 'Signature is Valid' pdfsig.txt", out))
-      << suitetest::readFile<std::string>(dir_->file("pdfsig.txt"));
-  // Visible: the signature's widget has an appearance and a rectangle with an area.
-  EXPECT_TRUE(sh("qpdf --qdf --object-streams=disable visible.pdf visible-qdf.pdf"
-                 " && grep -a -q '/FT /Sig' visible-qdf.pdf && grep -a -q '/AP' visible-qdf.pdf"
-                 " && grep -a '/Rect' visible-qdf.pdf | grep -v -q -E '\\[ *(0(\\.0*)? +){3}0(\\.0*)? *\\]'",
-                 out))
-      << out;
+  // Visible, each on its page: qpdf finds the signature field's widget on
+  // page 1 of the input and, for page -1, on the last page of each document
+  // the one appearance context signed, with an appearance and a rectangle
+  // with an area; pdfsig finds the signature valid.
+  const std::pair<std::string, std::string> placed[] = {
+      {"visible.pdf", "1"}, {"last-of-3.pdf", "3"}, {"last-of-5.pdf", "5"}};
+  for (const auto& [file, pages] : placed) {
+    EXPECT_TRUE(sh("qpdf --check " + file, out)) << file << "\n" << out;
+    std::string widget;
+    EXPECT_TRUE(sh("qpdf --json --json-key=acroform --json-key=qpdf " + file +
+                       " | python3 -c 'import json, sys\n"
+                       "d = json.load(sys.stdin)\n"
+                       "for f in d[\"acroform\"][\"fields\"]:\n"
+                       "  if f[\"fieldtype\"] == \"/Sig\":\n"
+                       "    w = d[\"qpdf\"][1][\"obj:\" + f[\"annotation\"][\"object\"]][\"value\"]\n"
+                       "    r = w[\"/Rect\"]\n"
+                       "    print(f[\"pageposfrom1\"], \"/AP\" in w, r[2] > r[0] and r[3] > r[1])'",
+                   widget))
+        << widget;
+    EXPECT_EQ(pages + " True True\n", widget) << file;
+    EXPECT_TRUE(sh("pdfinfo " + file + " | grep -q -x 'Pages: *" + pages + "'", out)) << file << "\n" << out;
+    EXPECT_TRUE(sh("pdfsig " + file + " > pdfsig.txt 2>&1; grep -q 'Signature is Valid' pdfsig.txt", out))
+        << file << "\n" << suitetest::readFile<std::string>(dir_->file("pdfsig.txt"));
+  }
 
   std::string token, value;
   ASSERT_TRUE(tokenAndSignatureValue(suitetest::readFile<std::string>(dir_->file("stamped.p7s")), 0,
