@@ -127,9 +127,9 @@ int mvXmlAddSign(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, int timeStamp) MRV_
 int mvXmlVerify(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, MsgInfoXml** out) MRV_NOEXCEPT;
 
 // Reading a result of mvXmlVerify. The message's status (the lowest of its
-// signatures'), the number of its signatures and
-// signature `idx` (0 first, in document order), as a view that goes with
-// the result; that SigInfo answers every signature call of
+// signatures'), the number of its signatures and signature `idx` (0 first,
+// in document order), as a view that goes with the result; that SigInfo
+// answers every signature call of
 // src/api/messages/resultapi.h: mrvSignatureStatus (status and reason),
 // mrvGetSenderCertificate and mrvGetSenderDN, mrvGetSignatureTime,
 // mrvGetSignaturePath, mrvGetSignatureTimeStampCount, ... GetMsgInfo hands
