@@ -217,8 +217,9 @@ TEST_F(CInterface, XmlResultsFromCAgreeWithXmlsec1)
       // No time-stamp: the signing time is the reference time (index -1),
       // the time given when there is one.
       EXPECT_EQ(-1, r.index);
-      if (run.final)
+      if (run.final) {
         EXPECT_EQ(atText, r.time);
+      }
     }
   }
 }
