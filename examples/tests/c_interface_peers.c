@@ -1,16 +1,18 @@
 /* The C interface from C, header by header, as a caller goes through it:
    XML signatures (enveloped, enveloping, detached) and XML encryption, a
-   visible PDF signature, a time-stamp from a time-stamping authority,
+   visible PDF signature (on page 1, and on the last page of two documents
+   of different lengths), a time-stamp from a time-stamping authority,
    password encryption, format detection and the PIN wipe. Every answer is
    checked here; what the calls wrote is left for the peers' command lines.
 
-     example_c_interface_peers KEYFILE ROOTS CRL USERCERT TSAURL INPUTPDF
+     example_c_interface_peers KEYFILE ROOTS CRL USERCERT TSAURL INPUTPDF ARTPDF THREEPAGES FIVEPAGES
 
    The key file's password comes from MRV_KEY_PASSWORD. Each step prints
    "step NAME: ok" or "step NAME: FAILED ..."; the exit code is 0 when every
    step held, 1 otherwise, 2 on a usage error. Files written in the working
    directory: enveloped.xml, enveloping.xml, detached.xml, encrypted.xml,
-   decrypted.xml, visible.pdf, stamped.p7s, password.bin. */
+   decrypted.xml, visible.pdf, last-of-3.pdf, last-of-5.pdf, stamped.p7s,
+   password.bin. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -121,8 +123,10 @@ static int xmlVerifies(MRVctx* ctx, const void* text, unsigned long len)
   MVxmlCtx* y = NULL;
   MVxmlDoc* d = NULL;
   MsgInfoXml* info = NULL;
+  MsgInfo* view = NULL;
   int ok = CHECK(ctx, mvXmlCreateCtx(&y)) && CHECK(ctx, mvXmlLoadDocMem(y, text, (long)len, NULL, XML_DOC_XML, &d)) &&
-           CHECK(ctx, mvXmlVerify(ctx, y, d, NULL, &info)) && positive((MsgInfo*)info);
+           CHECK(ctx, mvXmlVerify(ctx, y, d, NULL, &info)) && CHECK(ctx, mvXmlGetMsgInfo(info, &view)) &&
+           positive(view);
   if (info != NULL)
     ok = CHECK(ctx, mrvDeleteObject(info)) && ok;
   if (y != NULL)
@@ -196,13 +200,56 @@ static int xmlEncryptDecrypt(MRVctx* ctx, const char* userCert)
   return ok;
 }
 
-/* A visible signature on page 1 of the input PDF. */
-static int pdfVisible(MRVctx* ctx, const char* inPdf)
+/* The bytes of a file (at most 1 MiB) in `buf`; their number, or -1. */
+static long readFile(const char* path, char* buf, long size)
 {
+  FILE* f = fopen(path, "rb");
+  if (f == NULL)
+    return -1;
+  const size_t n = fread(buf, 1, (size_t)size, f);
+  const int whole = feof(f) != 0;
+  fclose(f);
+  return whole ? (long)n : -1;
+}
+
+/* An appearance context drawing a one-page PDF as its artwork in a
+   rectangle of 200 x 60; null when it cannot be made. */
+static PdfSigAppCtx* appearance(MRVctx* ctx, const char* artPdf)
+{
+  static char art[1 << 20];
+  const long artLen = readFile(artPdf, art, (long)sizeof art);
   PdfSigAppCtx* app = NULL;
-  int ok = CHECK(ctx, mrvCreatePdfSigAppCtx(&app)) && CHECK(ctx, mrvSetPdfSigAppRect(app, 40, 40, 200, 60)) &&
+  if (artLen <= 0 || !CHECK(ctx, mrvCreatePdfSigAppCtx(&app)))
+    return NULL;
+  if (!CHECK(ctx, mrvSetPdfSigAppVectorDoc(app, art, artLen)) ||
+      !CHECK(ctx, mrvSetPdfSigAppRect(app, 40, 40, 200, 60))) {
+    CHECK(ctx, mrvDeleteObject(app));
+    return NULL;
+  }
+  return app;
+}
+
+/* A visible signature on page 1 of the input PDF. */
+static int pdfVisible(MRVctx* ctx, const char* inPdf, const char* artPdf)
+{
+  PdfSigAppCtx* app = appearance(ctx, artPdf);
+  int ok = app != NULL &&
            CHECK(ctx, mrvSetPdfSigAppOption(app, PDF_SIG_APP_PAGE, 1)) &&
            CHECK(ctx, mrvProtectPdfFile(ctx, NULL, inPdf, "visible.pdf", MSG_SIGN, app));
+  if (app != NULL)
+    ok = CHECK(ctx, mrvDeleteObject(app)) && ok;
+  return ok;
+}
+
+/* Page -1: one appearance context signs the last page of a three-page and
+   then of a five-page document. */
+static int pdfLastPage(MRVctx* ctx, const char* artPdf, const char* threePages, const char* fivePages)
+{
+  PdfSigAppCtx* app = appearance(ctx, artPdf);
+  int ok = app != NULL &&
+           CHECK(ctx, mrvSetPdfSigAppOption(app, PDF_SIG_APP_PAGE, -1)) &&
+           CHECK(ctx, mrvProtectPdfFile(ctx, NULL, threePages, "last-of-3.pdf", MSG_SIGN, app)) &&
+           CHECK(ctx, mrvProtectPdfFile(ctx, NULL, fivePages, "last-of-5.pdf", MSG_SIGN, app));
   if (app != NULL)
     ok = CHECK(ctx, mrvDeleteObject(app)) && ok;
   return ok;
@@ -378,9 +425,9 @@ static MRVctx* openContext(const char* keyFile, const char* roots, const char* c
 int main(int argc, char** argv)
 {
   const char* password = getenv("MRV_KEY_PASSWORD");
-  if (argc != 7 || password == NULL) {
-    fprintf(stderr, "usage: example_c_interface_peers KEYFILE ROOTS CRL USERCERT TSAURL INPUTPDF "
-                    "(MRV_KEY_PASSWORD set)\n");
+  if (argc != 10 || password == NULL) {
+    fprintf(stderr, "usage: example_c_interface_peers KEYFILE ROOTS CRL USERCERT TSAURL INPUTPDF ARTPDF "
+                    "THREEPAGES FIVEPAGES (MRV_KEY_PASSWORD set)\n");
     return 2;
   }
   static const char data[] = "The data a C caller signs, time-stamps and encrypts.\n";
@@ -395,7 +442,8 @@ int main(int argc, char** argv)
   step("xml-enveloping", xmlSign(ctx, 1, "enveloping.xml"));
   step("xml-detached", xmlSign(ctx, 2, "detached.xml"));
   step("xml-encryption", xmlEncryptDecrypt(ctx, argv[4]));
-  step("pdf-visible", pdfVisible(ctx, argv[6]));
+  step("pdf-visible", pdfVisible(ctx, argv[6], argv[7]));
+  step("pdf-last-page", pdfLastPage(ctx, argv[7], argv[8], argv[9]));
   step("time-stamp", timeStamp(ctx, data, dataLen));
   step("password", passwordCrypt(data, dataLen));
   step("detection", detection(ctx));

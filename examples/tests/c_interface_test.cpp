@@ -94,6 +94,136 @@ TEST_F(CInterface, KeyEndsWithItsPinFromC)
   }
 }
 
+// One signature's line of the XML results program.
+struct XmlResult {
+  long message = -1, status = -1, reason = -1, index = 0;
+  std::string signer, serial, time;
+};
+
+// The lines of `out` by file name; a file without a line is missing.
+std::map<std::string, XmlResult> xmlResults(const std::string& out)
+{
+  static const std::regex line("^(\\S+) sig 0: message (-?[0-9]+) status (-?[0-9]+) reason (-?[0-9]+) signer (.*) "
+                               "serial ([0-9A-F-]+) time ([0-9-]+ [0-9:]+) index (-?[0-9]+)$");
+  std::map<std::string, XmlResult> results;
+  std::istringstream in(out);
+  for (std::string text; std::getline(in, text);) {
+    std::smatch m;
+    if (!std::regex_match(text, m, line))
+      continue;
+    XmlResult& r = results[m[1].str()];
+    r.message = std::stol(m[2].str());
+    r.status = std::stol(m[3].str());
+    r.reason = std::stol(m[4].str());
+    r.signer = m[5].str();
+    r.serial = m[6].str();
+    r.time = m[7].str();
+    r.index = std::stol(m[8].str());
+  }
+  return results;
+}
+
+// A C program reads XML verification results through the typed calls only
+// (no cast): for our enveloped signature and one xmlsec1 made, each also
+// with its signed text changed, the verdicts agree with xmlsec1 --verify
+// (accepted: positive, or incomplete only for reason 11; refused: negative,
+// reason 5, the digest), and the signer's name, serial number and
+// certificate are the ones openssl reads from user.pem. Without a time a
+// CRL issued later leaves reason 11 as it is; with the signing time given
+// (mrvSetVerifyTime, before that CRL) the valid ones are positive, judged at
+// that time.
+TEST_F(CInterface, XmlResultsFromCAgreeWithXmlsec1)
+{
+  SUITE_NEED_PROGRAM("xmlsec1", "xmlsec1");
+  std::string out;
+  const std::string program =
+      std::string("MRV_KEY_PASSWORD=") + kPassword + " '" EXAMPLE_C_INTERFACE_XML "' user.p12 ca.pem ";
+  ASSERT_TRUE(sh(program + "ca.crl sign ours.xml ours-changed.xml", out)) << out;
+  ASSERT_TRUE(sh("printf '%s' '<Doc><Data>signed by xmlsec1</Data>"
+                 "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
+                 "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+                 "<SignatureMethod Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#rsa-sha256\"/>"
+                 "<Reference URI=\"\"><Transforms>"
+                 "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/></Transforms>"
+                 "<DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/><DigestValue/></Reference>"
+                 "</SignedInfo><SignatureValue/><KeyInfo><X509Data/></KeyInfo></Signature></Doc>' > peer-template.xml"
+                 " && xmlsec1 --sign --privkey-pem user.key,user.pem --output peer.xml peer-template.xml"
+                 " && sed 's/signed by xmlsec1/change by xmlsec1/' peer.xml > peer-changed.xml"
+                 " && ! cmp -s peer.xml peer-changed.xml"
+                 " && openssl x509 -in user.pem -outform DER -out user.der",
+                 out))
+      << out;
+  std::string subject, serial;
+  ASSERT_TRUE(sh("openssl x509 -in user.pem -noout -subject -nameopt RFC2253 | sed 's/^subject=//'", subject))
+      << subject;
+  ASSERT_TRUE(sh("openssl x509 -in user.pem -noout -serial | sed 's/^serial=//'", serial)) << serial;
+  subject = subject.substr(0, subject.find('\n'));
+  serial = serial.substr(0, serial.find('\n'));
+  const std::string files[] = {"ours.xml", "ours-changed.xml", "peer.xml", "peer-changed.xml"};
+  std::map<std::string, bool> accepted;
+  for (const std::string& f : files) {
+    accepted[f] = sh("xmlsec1 --verify --trusted-pem ca.pem " + f, out);
+    // The material's own rows: xmlsec1 takes the signed files and refuses the changed ones.
+    EXPECT_EQ(f.find("changed") == std::string::npos, accepted[f]) << f << "\n" << out;
+  }
+  std::string later, at;
+  // A CRL issued after the user's certificate (and so after the time given below).
+  ASSERT_TRUE(
+      sh("sleep 1 && openssl ca -config ca.cnf -gencrl -keyfile ca.key -cert ca.pem -out later.crl 2>&1", later))
+      << later;
+  ASSERT_TRUE(sh("date -u -d \"$(openssl x509 -noout -startdate -in user.pem | cut -d= -f2)\" +%Y%m%d%H%M%S", at))
+      << at;
+  at = at.substr(0, at.find('\n'));
+  ASSERT_EQ(14u, at.size()) << at;
+  const std::string atText = at.substr(0, 4) + "-" + at.substr(4, 2) + "-" + at.substr(6, 2) + " " + at.substr(8, 2) +
+                             ":" + at.substr(10, 2) + ":" + at.substr(12, 2);
+  const std::string list = " ours.xml ours-changed.xml peer.xml peer-changed.xml";
+  struct Run {
+    const char* name;
+    std::string args;
+    bool final;  // a valid signature is positive, not incomplete
+  } runs[] = {
+      {"CRL of the material", "ca.crl verify" + list, false},
+      {"later CRL, no time", "later.crl verify" + list, false},
+      {"later CRL, signing time given", "later.crl verify --at " + at + list, true},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.name);
+    std::string got;
+    EXPECT_TRUE(sh(program + run.args, got)) << got;
+    EXPECT_NE(std::string::npos, got.find("refusals: ok\n")) << got;
+    const std::map<std::string, XmlResult> results = xmlResults(got);
+    for (const std::string& f : files) {
+      SCOPED_TRACE(f);
+      const auto it = results.find(f);
+      ASSERT_TRUE(it != results.end()) << got;
+      const XmlResult& r = it->second;
+      EXPECT_EQ(r.status, r.message);
+      if (accepted[f] && run.final) {
+        EXPECT_EQ(4, r.status) << "reason " << r.reason;
+        EXPECT_EQ(0, r.reason);
+      } else if (accepted[f]) {
+        EXPECT_EQ(3, r.status) << "reason " << r.reason;
+        EXPECT_EQ(11, r.reason);
+      } else {
+        EXPECT_EQ(2, r.status);
+        EXPECT_EQ(5, r.reason);
+      }
+      EXPECT_EQ(subject, r.signer);
+      // The result gives the INTEGER's content octets: a leading zero octet
+      // keeps a high first bit positive, which openssl does not print.
+      EXPECT_EQ(serial, r.serial.compare(0, 2, "00") == 0 && r.serial.size() > 2 ? r.serial.substr(2) : r.serial);
+      EXPECT_TRUE(sh("cmp user.der " + f + ".signer.der", out)) << out;
+      // No time-stamp: the signing time is the reference time (index -1),
+      // the time given when there is one.
+      EXPECT_EQ(-1, r.index);
+      if (run.final) {
+        EXPECT_EQ(atText, r.time);
+      }
+    }
+  }
+}
+
 // The http double of the network tests on 127.0.0.1 (its port the kernel's,
 // printed first), serving `openssl ts -reply` with the tsa.cnf of `dir`. It
 // runs while its standard input is open; stopped when the object goes, also
@@ -167,7 +297,8 @@ bool tokenAndSignatureValue(const std::string& b, std::size_t at, std::size_t en
 }
 
 // A C11 program goes through each public header's main calls (XML signatures
-// and encryption, a visible PDF signature, a time-stamp from a loopback
+// and encryption, a visible PDF signature on page 1 and on the last page (-1)
+// of a three- and a five-page document, a time-stamp from a loopback
 // authority, password encryption, detection, the PIN wipe), checking every
 // answer; the peers then accept what it wrote: xmlsec1 the three XML
 // signatures and the decryption, pdfsig and qpdf the PDF, openssl ts the
@@ -176,6 +307,7 @@ TEST_F(CInterface, PeersAcceptWhatTheCProgramWrote)
 {
   SUITE_NEED_PROGRAM("xmlsec1", "xmlsec1");
   SUITE_NEED_PROGRAM("pdfsig", "poppler-utils");
+  SUITE_NEED_PROGRAM("pdfinfo", "poppler-utils");
   SUITE_NEED_PROGRAM("qpdf", "qpdf");
   SUITE_NEED_PROGRAM("python3", "python3");
   std::string out;
@@ -197,18 +329,27 @@ TEST_F(CInterface, PeersAcceptWhatTheCProgramWrote)
                  "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\\n"
                  "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 595 842]>> endobj\\n"
                  "trailer <</Size 4/Root 1 0 R>>\\n%%%%EOF\\n' > raw.pdf"
-                 " && { qpdf raw.pdf in.pdf; test $? -ne 2; } && qpdf --check in.pdf",
+                 " && { qpdf raw.pdf in.pdf; test $? -ne 2; } && qpdf --check in.pdf"
+                 " && qpdf --empty --pages in.pdf in.pdf in.pdf -- three.pdf"
+                 " && qpdf --empty --pages in.pdf in.pdf in.pdf in.pdf in.pdf -- five.pdf"
+                 // The artwork: a one-page PDF that draws a line.
+                 " && printf '%%PDF-1.4\\n1 0 obj <</Type/Catalog/Pages 2 0 R>> endobj\\n"
+                 "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\\n"
+                 "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 100 30]/Contents 4 0 R>> endobj\\n"
+                 "4 0 obj <</Length 14>> stream\\n0 0 m 9 9 l S\\nendstream endobj\\n"
+                 "trailer <</Size 5/Root 1 0 R>>\\n%%%%EOF\\n' > raw-art.pdf"
+                 " && { qpdf raw-art.pdf art.pdf; test $? -ne 2; } && qpdf --check art.pdf",
                  out))
       << out;
   TsaDouble tsa(dir_->path());
   ASSERT_GT(tsa.port(), 0);
   const std::string url = "http://127.0.0.1:" + std::to_string(tsa.port()) + "/tsa-signed";
   const bool ran = sh(std::string("MRV_KEY_PASSWORD=") + kPassword + " '" EXAMPLE_C_INTERFACE_PEERS
-                      "' user.p12 ca.pem ca.crl user.pem '" + url + "' in.pdf",
+                      "' user.p12 ca.pem ca.crl user.pem '" + url + "' in.pdf art.pdf three.pdf five.pdf",
                       out);
   EXPECT_TRUE(ran) << out;
   for (const char* st : {"xml-enveloped", "xml-enveloping", "xml-detached", "xml-encryption", "pdf-visible",
-                         "time-stamp", "password", "detection", "pin-wipe", "release"})
+                         "pdf-last-page", "time-stamp", "password", "detection", "pin-wipe", "release"})
     EXPECT_NE(std::string::npos, out.find(std::string("step ") + st + ": ok\n")) << st << "\n" << out;
 
   for (const char* file : {"enveloped.xml", "enveloping.xml", "detached.xml"})
@@ -220,15 +361,30 @@ TEST_F(CInterface, PeersAcceptWhatTheCProgramWrote)
                  " && grep -q '<Secret Id=\"s\">hidden words</Secret>' xmlsec-plain.xml",
                  out))
       << out;
-  EXPECT_TRUE(sh("qpdf --check visible.pdf", out)) << out;
-  EXPECT_TRUE(sh("pdfsig visible.pdf > pdfsig.txt 2>&1; grep -q 'Signature is Valid' pdfsig.txt", out))
-      << suitetest::readFile<std::string>(dir_->file("pdfsig.txt"));
-  // Visible: the signature's widget has an appearance and a rectangle with an area.
-  EXPECT_TRUE(sh("qpdf --qdf --object-streams=disable visible.pdf visible-qdf.pdf"
-                 " && grep -a -q '/FT /Sig' visible-qdf.pdf && grep -a -q '/AP' visible-qdf.pdf"
-                 " && grep -a '/Rect' visible-qdf.pdf | grep -v -q -E '\\[ *(0(\\.0*)? +){3}0(\\.0*)? *\\]'",
-                 out))
-      << out;
+  // Visible, each on its page: qpdf finds the signature field's widget on
+  // page 1 of the input and, for page -1, on the last page of each document
+  // the one appearance context signed, with an appearance and a rectangle
+  // with an area; pdfsig finds the signature valid.
+  const std::pair<std::string, std::string> placed[] = {
+      {"visible.pdf", "1"}, {"last-of-3.pdf", "3"}, {"last-of-5.pdf", "5"}};
+  for (const auto& [file, pages] : placed) {
+    EXPECT_TRUE(sh("qpdf --check " + file, out)) << file << "\n" << out;
+    std::string widget;
+    EXPECT_TRUE(sh("qpdf --json --json-key=acroform --json-key=qpdf " + file +
+                       " | python3 -c 'import json, sys\n"
+                       "d = json.load(sys.stdin)\n"
+                       "for f in d[\"acroform\"][\"fields\"]:\n"
+                       "  if f[\"fieldtype\"] == \"/Sig\":\n"
+                       "    w = d[\"qpdf\"][1][\"obj:\" + f[\"annotation\"][\"object\"]][\"value\"]\n"
+                       "    r = w[\"/Rect\"]\n"
+                       "    print(f[\"pageposfrom1\"], \"/AP\" in w, r[2] > r[0] and r[3] > r[1])'",
+                   widget))
+        << widget;
+    EXPECT_EQ(pages + " True True\n", widget) << file;
+    EXPECT_TRUE(sh("pdfinfo " + file + " | grep -q -x 'Pages: *" + pages + "'", out)) << file << "\n" << out;
+    EXPECT_TRUE(sh("pdfsig " + file + " > pdfsig.txt 2>&1; grep -q 'Signature is Valid' pdfsig.txt", out))
+        << file << "\n" << suitetest::readFile<std::string>(dir_->file("pdfsig.txt"));
+  }
 
   std::string token, value;
   ASSERT_TRUE(tokenAndSignatureValue(suitetest::readFile<std::string>(dir_->file("stamped.p7s")), 0,
@@ -266,7 +422,7 @@ TEST(CInterfaceHeaders, CompileAloneAsC11AndCxx17)
     }
   for (const char* program :
        {"examples/sign_verify.c", "examples/tests/c_interface_ops.c", "examples/tests/c_interface_peers.c",
-        "examples/tests/c_interface_pin.c"}) {
+        "examples/tests/c_interface_pin.c", "examples/tests/c_interface_xml.c"}) {
     int status = -1;
     const std::string out = suitetest::runCommand(gcc + "'" + SUITE_SOURCE_DIR + "/" + program + "' 2>&1", &status);
     EXPECT_EQ(0, status) << program << "\n" << out;

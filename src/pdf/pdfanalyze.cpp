@@ -308,11 +308,12 @@ void PdfSigner::analyze(PdfDocument& doc, PdfDictionary& trailer, PdfSignatureOb
   if (isVisible(appCtx)) {
     if (appCtx->page < 0)
       throw PdfFmtException("", 178);
-    if (appCtx->page == 0)
-      appCtx->page = static_cast<int>(pages.size());
-    if (static_cast<std::size_t>(appCtx->page) > pages.size())
+    // Page 0 (the caller's -1) is this document's last page; the context keeps
+    // 0, so that it names the last page of the next document it signs too.
+    const std::size_t page = appCtx->page == 0 ? pages.size() : static_cast<std::size_t>(appCtx->page);
+    if (page > pages.size())
       throw PdfFmtException("", 178);
-    objects->pageRef = pages[static_cast<std::size_t>(appCtx->page - 1)];
+    objects->pageRef = pages[page - 1];
     objects->page = getPdfDictionary(doc, objects->pageRef->objectNumber);
     if (!objects->page)
       throw PdfFmtException(a + "Błąd pobrania obiektu strony");

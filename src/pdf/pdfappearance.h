@@ -22,6 +22,7 @@ public:
   PdfSigAppCtx& operator=(const PdfSigAppCtx& other);
   ~PdfSigAppCtx() override;
 
+  // From 1; 0 is the caller's -1, the last page of each document signed.
   std::int32_t page = 1;
   std::int32_t rotation = 0;
   MemFile imageData;

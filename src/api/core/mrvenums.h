@@ -77,7 +77,11 @@ MRV_ENUM(RawSigMode, int){
     RAW_SIG_MESSAGE = 3
 };
 
-/* The options of a PDF signature's appearance (mrvSetPdfSigAppOption). */
+/* The options of a PDF signature's appearance (mrvSetPdfSigAppOption).
+   PDF_SIG_APP_PAGE: the page the visible signature goes on, 1 the first
+   (the default), or -1 the last page of whichever document the context then
+   signs; 0 and values below -1 answer 20 and leave the page as it was. A
+   page beyond the document's last ends the signing with 178. */
 MRV_ENUM(PdfSigAppOption, int){
     PDF_SIG_APP_PAGE = 1
 };

@@ -206,7 +206,8 @@
     (HashAlgo, hashAlgo), (const char*, hashB64), (const char*, sigPolicyURI))                                         \
   E(int, mrvCheckRecipient, mrvCheckRecipientAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const char*, address),            \
      (void**, outMem), (long*, outMemLen))                                                                             \
-  /* The visible PDF signature. */                                                                                     \
+  /* The visible PDF signature; the page of mrvSetPdfSigAppOption is 1 or more, */                                     \
+  /* or -1 for the last page of each document signed (PDF_SIG_APP_PAGE in mrvenums.h). */                              \
   E(int, mrvCreatePdfSigAppCtx, mrvCreatePdfSigAppCtxAPI, MRVLOG_NOTEXT, (PdfSigAppCtx**, pdfSigAppCtx))               \
   E(int, mrvSetPdfSigAppImage, mrvSetPdfSigAppImageAPI, MRVLOG_NOTEXT, (PdfSigAppCtx*, pdfSigAppCtx),                  \
     (const char*, image, (mrvlog::opaque(image))), (int, imageLen), (int, imageWidth), (int, imageHeight))             \

@@ -13,7 +13,8 @@
 // the client's codes pass through.
 // With rememberPin the password stays in the context after this use. With an
 // appearance context whose rectangle has a width, the seal is visible there
-// (page, rectangle, picture and its size go to the service); without one, or
+// (page, rectangle, picture and its size go to the service; page -1, the last
+// page, goes as 0); without one, or
 // with a rectangle never set, it is invisible. A pointer that is no live
 // appearance context gives 20.
 #include "src/api/core/mrvcapi.h"

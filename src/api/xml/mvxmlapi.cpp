@@ -21,6 +21,7 @@
 #include "src/api/core/pinapi_int.h"
 #include "src/api/messages/fileforms.h"
 #include "src/api/messages/msginfo.h"
+#include "src/api/messages/resultapi_int.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/core/optapi_int.h"
 #include "src/api/messages/siginfo.h"
@@ -1179,6 +1180,54 @@ int mvXmlVerify(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, M
     *out = info;
     return 0;
   });
+}
+
+namespace {
+
+// The live result of an XML verification behind a handle, as the MsgInfo the
+// result calls take; null for a released handle or another kind of object.
+MsgInfo* liveXmlResult(const MsgInfoXml* handle)
+{
+  if (handle == nullptr)
+    return nullptr;
+  MRVObject* o = MRVObject::liveObject(handle);
+  MsgInfoXml* info = o != nullptr ? dynamic_cast<MsgInfoXml*>(o) : nullptr;
+  return info != nullptr && static_cast<const void*>(info) == static_cast<const void*>(handle) ? info : nullptr;
+}
+
+}  // namespace
+
+int mvXmlMsgStatus(const MsgInfoXml* info, long* status) noexcept
+{
+  MsgInfo* mi = liveXmlResult(info);
+  if (mi == nullptr || status == nullptr)
+    return mrvrc::kInvPar;
+  return mrvMsgStatusAPI(mi, status);
+}
+
+int mvXmlGetMessageSignatureCount(const MsgInfoXml* info, long* count) noexcept
+{
+  MsgInfo* mi = liveXmlResult(info);
+  if (mi == nullptr || count == nullptr)
+    return mrvrc::kInvPar;
+  return mrvGetMessageSignatureCountAPI(mi, count);
+}
+
+int mvXmlGetMessageSignature(MsgInfoXml* info, long idx, SigInfo** sig) noexcept
+{
+  MsgInfo* mi = liveXmlResult(info);
+  if (mi == nullptr || sig == nullptr)
+    return mrvrc::kInvPar;
+  return mrvGetMessageSignatureAPI(mi, idx, sig);
+}
+
+int mvXmlGetMsgInfo(MsgInfoXml* info, MsgInfo** msgInfo) noexcept
+{
+  MsgInfo* mi = liveXmlResult(info);
+  if (mi == nullptr || msgInfo == nullptr)
+    return mrvrc::kInvPar;
+  *msgInfo = mi;
+  return 0;
 }
 
 namespace {

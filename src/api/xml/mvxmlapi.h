@@ -126,6 +126,23 @@ int mvXmlAddSign(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, int timeStamp) MRV_
 // code. `skipDetached` leaves detached data undigested (never matching).
 int mvXmlVerify(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, MsgInfoXml** out) MRV_NOEXCEPT;
 
+// Reading a result of mvXmlVerify. The message's status (the lowest of its
+// signatures'), the number of its signatures and signature `idx` (0 first,
+// in document order), as a view that goes with the result; that SigInfo
+// answers every signature call of
+// src/api/messages/resultapi.h: mrvSignatureStatus (status and reason),
+// mrvGetSenderCertificate and mrvGetSenderDN, mrvGetSignatureTime,
+// mrvGetSignaturePath, mrvGetSignatureTimeStampCount, ... GetMsgInfo hands
+// out the same result as the MsgInfo that the message calls there take
+// (mrvMsgType, mrvGetSignatureFileFormat), a view as well: the result is
+// released once, with mrvDeleteObject on either. 20 for a null argument, a
+// handle that is no live result of an XML verification, or an index out of
+// range; nothing is written then.
+int mvXmlMsgStatus(const MsgInfoXml* info, long* status) MRV_NOEXCEPT;
+int mvXmlGetMessageSignatureCount(const MsgInfoXml* info, long* count) MRV_NOEXCEPT;
+int mvXmlGetMessageSignature(MsgInfoXml* info, long idx, SigInfo** sig) MRV_NOEXCEPT;
+int mvXmlGetMsgInfo(MsgInfoXml* info, MsgInfo** msgInfo) MRV_NOEXCEPT;
+
 // Counter-signs the signature a verification of this context gave `sig`
 // (its XML properties; 20 for any other result, or one from another
 // document): an etsi:CounterSignature over its ds:SignatureValue goes into

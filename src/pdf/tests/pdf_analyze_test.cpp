@@ -189,11 +189,16 @@ TEST(PdfAnalyze, SignaturePageAndRectangle)
     try {
       Analysed a(threePages(c.pageExtra));
       a.run(&app);
+      // The page the signature goes on, by its place in the page tree.
+      std::size_t found = 0;
+      for (std::size_t i = 0; i < a.pages.size(); ++i)
+        if (a.pages[i]->objectNumber == a.objects.pageRef->objectNumber)
+          found = i + 1;
       std::ostringstream s;
-      s << "ok " << app.page << " " << app.x << " " << app.y;
+      s << "ok " << found << " " << app.x << " " << app.y;
       got = s.str();
-      const std::size_t index = static_cast<std::size_t>(app.page - 1);
-      EXPECT_EQ(a.pages[index]->objectNumber, a.objects.pageRef->objectNumber) << c.name;
+      // The context keeps the page asked for: 0 stays the last page of any document.
+      EXPECT_EQ(c.page, app.page) << c.name;
     } catch (const PdfFmtException& e) {
       got = std::to_string(e.code) + ":" + e.what();
     }

@@ -971,6 +971,37 @@ TEST(SigVerify, QualifiedSignerTakesOnlyQualifiedTimeStamps)
   }
 }
 
+// With a signature time stamp the path is judged at the token's time: a
+// signer certificate valid from 30 to 2 days ago, stamped inside its
+// validity, is not expired (reason 7) as it is without the stamp or with one
+// made after the expiry; today's CRL, issued after the expiry, does not show
+// it unrevoked while valid (3, reason 22).
+TEST(SigVerify, TimeStampTimeJudgesTheExpiry)
+{
+  struct Case {
+    const char* name;
+    long hoursAgo;  // the token's time; 0 for no token
+    Outcome expected;
+  } cases[] = {
+      {"stamped inside the validity", 10 * 24, {3, 22}},
+      {"stamped after the expiry", 24, {2, 7}},
+      {"no stamp", 0, {2, 7}},
+  };
+  Pki::Options o;
+  o.leafNotBefore = -30;
+  o.leafNotAfter = -2;
+  for (const Case& c : cases) {
+    Pki pki(o);
+    auto p = pki.signature();
+    p->formAfterAnalysis = 5;
+    if (c.hoursAgo != 0)
+      p->signatureTimeStamps.push_back(judgedToken(4, 0, c.hoursAgo));
+    const Outcome r = verify(pki, *p, nullptr);
+    EXPECT_EQ(c.expected.status, r.status) << c.name << "\n" << reportOf(pki.ctx);
+    EXPECT_EQ(c.expected.reason, r.reason) << c.name;
+  }
+}
+
 TEST(SigVerify, EarlierTimemarkOverridesTheTimeStamp)
 {
   Pki pki({});

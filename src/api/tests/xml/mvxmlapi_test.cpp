@@ -641,6 +641,47 @@ TEST_F(MvXmlSign, FormEntriesRefuseInTheirOrder)
   EXPECT_EQ(20, mvXmlArchiveInt(&ctx, x.p, 4, nullptr, d, nullptr));
 }
 
+// The typed result calls take only a live result of an XML verification:
+// the result of a CMS verification, a bare message result and a signature
+// handed in as one answer 20 and write nothing; a live one answers as the
+// message calls do on the same object, which its MsgInfo view is.
+TEST(MvXmlResults, OnlyAnXmlResultIsRead)
+{
+  MsgInfoXml xml;
+  auto* sig = new SigInfo();
+  sig->status = 3;
+  sig->reason = 11;
+  ASSERT_TRUE(xml.addSignature(sig));
+  MsgInfoPkcs7 cms;
+  MsgInfo plain;
+  SigInfo lone;
+  const void* foreign[] = {&cms, &plain, &lone};
+  for (const void* handle : foreign) {
+    auto* h = static_cast<MsgInfoXml*>(const_cast<void*>(handle));
+    long value = -7;
+    SigInfo* s = nullptr;
+    MsgInfo* view = nullptr;
+    EXPECT_EQ(20, mvXmlMsgStatus(h, &value));
+    EXPECT_EQ(20, mvXmlGetMessageSignatureCount(h, &value));
+    EXPECT_EQ(20, mvXmlGetMessageSignature(h, 0, &s));
+    EXPECT_EQ(20, mvXmlGetMsgInfo(h, &view));
+    EXPECT_EQ(-7, value);
+    EXPECT_EQ(nullptr, s);
+    EXPECT_EQ(nullptr, view);
+  }
+  long status = 0, count = 0;
+  SigInfo* s = nullptr;
+  MsgInfo* view = nullptr;
+  ASSERT_EQ(0, mvXmlMsgStatus(&xml, &status));
+  ASSERT_EQ(0, mvXmlGetMessageSignatureCount(&xml, &count));
+  ASSERT_EQ(0, mvXmlGetMessageSignature(&xml, 0, &s));
+  ASSERT_EQ(0, mvXmlGetMsgInfo(&xml, &view));
+  EXPECT_EQ(3, status);
+  EXPECT_EQ(1, count);
+  EXPECT_EQ(sig, s);
+  EXPECT_EQ(static_cast<MsgInfo*>(&xml), view);
+}
+
 // A save that fails (nothing signed yet) leaves the caller's file as it was,
 // with or without the container, and no scratch file beside it.
 TEST(MvXmlSave, FailedSaveLeavesTheCallersFile)
