@@ -119,8 +119,16 @@ int mrvProtectPdfFileGF(MRVctx* ctx, const char* adr, GenericFile* in, GenericFi
                           ((type & MSG_ADD_TIME_STAMP) && ctx->cfgManager.getIntOpt(3) != 0)))
     return 30;
 
+  // The signing works on a copy of the caller's appearance: it turns the
+  // rectangle into the page's coordinates (rotation, crop box), which must not
+  // build up when the caller signs the next document with the same settings.
+  // Only the digest of the signature made goes back.
   PdfSigner signer(ctx);
-  signer.appCtx = pdfSigAppCtx;
+  std::unique_ptr<PdfSigAppCtx> appearance;
+  if (pdfSigAppCtx != nullptr) {
+    appearance = std::make_unique<PdfSigAppCtx>(*pdfSigAppCtx);
+    signer.appCtx = appearance.get();
+  }
   if (in->set_pos(0) != 0 || out->set_pos(0) != 0)
     return kReadInFile;
   bool isPdf = false;
@@ -130,7 +138,12 @@ int mrvProtectPdfFileGF(MRVctx* ctx, const char* adr, GenericFile* in, GenericFi
     return kNotPdf;
   if (in->set_pos(0) != 0)
     return kReadInFile;
-  return signer.sign(in, out, (type & MSG_ADD_TIME_STAMP) ? 1 : 0);
+  rc = signer.sign(in, out, (type & MSG_ADD_TIME_STAMP) ? 1 : 0);
+  if (appearance) {
+    pdfSigAppCtx->digest = appearance->digest;
+    pdfSigAppCtx->hashAlgo = appearance->hashAlgo;
+  }
+  return rc;
 }
 
 int mrvProtectPdfFileAPI(MRVctx* ctx, const char* adr, const char* inFile, const char* outFile, int type,

@@ -678,4 +678,43 @@ TEST_F(PdfProtectApi, TokenAndKeyFileThroughTheEntryPoint)
   }
 }
 
+// One appearance context for two signings of a page with a crop box away
+// from the origin and a rotation: both widgets get the same rectangle, and
+// the context keeps the settings the caller gave (the signing turned them
+// into page coordinates in place, so the second signature moved).
+TEST_F(PdfProtectApi, AppearanceSettingsStayAsGivenAcrossSignings)
+{
+  MRVctx* ctx = signingContext();
+  ASSERT_NE(nullptr, ctx);
+  const std::string input = pdfsigntest::appendRevision(
+      pdftest::baseDocument(),
+      {{3, "<</Contents 4 0 R/CropBox [30 40 565 800]/MediaBox [0 0 595.276 841.89]/Parent 2 0 R/Rotate 90"
+           "/Resources <</Font <</F1 <</BaseFont /Helvetica/Subtype /Type1/Type /Font>>>>>>/Type /Page>>"}});
+  const std::string art = vectorArt();
+  PdfSigAppCtx app;
+  ASSERT_EQ(0, mrvSetPdfSigAppRectAPI(&app, 60, 70, 120, 50));
+  ASSERT_EQ(0, mrvSetPdfSigAppVectorDocAPI(&app, art.data(), static_cast<long>(art.size())));
+  const PdfSigAppCtx given(app);
+  std::string rects[2];
+  for (std::string& rect : rects) {
+    void* out = nullptr;
+    long outLen = 0;
+    ASSERT_EQ(0, mrvProtectPdfMem(ctx, nullptr, input.data(), static_cast<long>(input.size()), &out, &outLen, 2, &app))
+        << ctxtest::reportOf(ctx);
+    const std::string signedPdf(static_cast<const char*>(out), static_cast<std::size_t>(outLen));
+    mrvDeleteBufferAPI(out, outLen);
+    checkSigned(input, signedPdf, "rotated and cropped");
+    const std::size_t at = signedPdf.find("/Rect [", input.size());
+    ASSERT_NE(std::string::npos, at);
+    rect = signedPdf.substr(at, signedPdf.find(']', at) - at);
+    EXPECT_EQ(app.x, given.x);
+    EXPECT_EQ(app.y, given.y);
+    EXPECT_EQ(app.width, given.width);
+    EXPECT_EQ(app.height, given.height);
+    EXPECT_EQ(app.page, given.page);
+    EXPECT_EQ(32u, app.digest.size()) << "the signature's digest goes back to the caller";
+  }
+  EXPECT_EQ(rects[0], rects[1]);
+}
+
 }  // namespace
