@@ -109,14 +109,15 @@ int mvCheckXMLFile(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc) MRV_NOEXCEPT;
 int mvXmlSign(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, int timeStamp) MRV_NOEXCEPT;
 
 // Signature time stamps on the selected signatures of `doc` (those `xpath`
-// names as in mvXmlSelectSignatures; XAdES below the archive form), asked from the servers of `tsaCtx` (else of `mctx`): 25 / 30
-// without the keys of `mctx` when no `tsaCtx` is given, 125 no time-stamp
+// names as in mvXmlSelectSignatures; XAdES below the archive form), asked
+// from the servers of `tsaCtx` (else of `mctx`): 25 / 30 without the keys
+// of `mctx` when no `tsaCtx` is given, 125 no time-stamp
 // server, 89 no signature (or one that cannot take a time stamp), the
 // session's and the time-stamp client's codes. AddTimeStamp adds the
 // context check, 22 not initialised, and the report reset.
 int mvXmlAddTimeStamp(MRVctx* mctx, MVxmlCtx* ctx, MRVctx* tsaCtx, MVxmlDoc* doc, const char* xpath) MRV_NOEXCEPT;
-// The long form (8192) or the archive form (16384) of the selected signatures:
-// each is verified with its certification path and extended with what the
+// The long form (8192) or the archive form (16384) of the selected signatures
+// (those `xpath` names as in mvXmlSelectSignatures): each is verified with its certification path and extended with what the
 // verification used. 32 without a loaded configuration, 89 no signature or
 // a second long form, 156 a signature that does not verify; the archive form
 // writes the long form where missing, then an archive time-stamp (the

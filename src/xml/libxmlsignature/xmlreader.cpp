@@ -5,7 +5,6 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
-#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -892,14 +891,24 @@ int XmlReader::selectElements(xmlNode* context, const char* expression, std::vec
     if (nodes == nullptr)
         return xmlcode::kInvXPath;
     // A namespace node in the set is an xmlNs; its type sits where a node's
-    // does, so it is told by the type before anything else is read.
+    // does, so it is told by the type before anything else is read. The set
+    // holds each node once: only the root can come twice, as itself and for
+    // the document node.
+    xmlNode* root = xmlDocGetRootElement(context->doc);
+    bool rootTaken = false;
     std::vector<xmlNode*> found;
     for (int i = 0; i < nodes->nodeNr; ++i) {
         xmlNode* n = nodes->nodeTab[i];
         if (n != nullptr && (n->type == XML_DOCUMENT_NODE || n->type == XML_HTML_DOCUMENT_NODE))
-            n = xmlDocGetRootElement(reinterpret_cast<xmlDoc*>(n));
-        if (n != nullptr && n->type == XML_ELEMENT_NODE && std::find(found.begin(), found.end(), n) == found.end())
-            found.push_back(n);
+            n = root;
+        if (n == nullptr || n->type != XML_ELEMENT_NODE)
+            continue;
+        if (n == root) {
+            if (rootTaken)
+                continue;
+            rootTaken = true;
+        }
+        found.push_back(n);
     }
     xmlXPathFreeNodeSet(nodes);
     if (found.empty())
