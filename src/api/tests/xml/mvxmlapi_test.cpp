@@ -917,6 +917,18 @@ TEST_F(MvXmlSign, UnprotectDecryptsThenVerifies)
     EXPECT_NE(std::string::npos, savedText(y.p).find("hidden words")) << r.what;
   }
 
+  // Decryption of the element an XPath names; 243 for an expression that
+  // names no element or does not parse.
+  {
+    CtxGuard y;
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(y.p, encrypted.data(), static_cast<long>(encrypted.size()), nullptr, XML_DOC_XML, &d));
+    for (const char* wrong : {"//Missing", "//*[", "/Doc/Open/text()"})
+      EXPECT_EQ(243, mvXmlDecrypt(&ctx, y.p, d, wrong)) << wrong;
+    ASSERT_EQ(0, mvXmlDecrypt(&ctx, y.p, d, "/Doc/*[local-name()='EncryptedData']")) << reportText(ctx);
+    EXPECT_NE(std::string::npos, savedText(y.p).find("<Secret>hidden words</Secret>"));
+  }
+
   // Decrypt alone: the plaintext back, 89 without EncryptedData, 25 without keys.
   {
     CtxGuard y;
