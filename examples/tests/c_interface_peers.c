@@ -10,9 +10,9 @@
    The key file's password comes from MRV_KEY_PASSWORD. Each step prints
    "step NAME: ok" or "step NAME: FAILED ..."; the exit code is 0 when every
    step held, 1 otherwise, 2 on a usage error. Files written in the working
-   directory: enveloped.xml, enveloping.xml, detached.xml, encrypted.xml,
-   decrypted.xml, visible.pdf, last-of-3.pdf, last-of-5.pdf, stamped.p7s,
-   password.bin. */
+   directory: enveloped.xml, enveloping.xml, detached.xml, xpath-*.xml,
+   encrypted.xml, decrypted.xml, visible.pdf, last-of-3.pdf, last-of-5.pdf,
+   stamped.p7s, password.bin. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -159,6 +159,58 @@ static int xmlSign(MRVctx* ctx, int kind, const char* path)
     ok = CHECK(ctx, mrvDeleteBuffer(text, (long)len)) && ok;
   if (x != NULL)
     ok = CHECK(ctx, mvXmlFreeCtx(x)) && ok;
+  return ok;
+}
+
+/* Enveloped signatures under the element a node expression of each form
+   names, written to the row's file; an expression that names no element or
+   does not parse answers 243, one naming two elements 138, and neither
+   leaves an output. */
+static int xmlSignByExpression(MRVctx* ctx)
+{
+  static const char doc[] = "<Doc Id=\"d\"><Part Id=\"p1\">first</Part><Part Id=\"p2\">second</Part></Doc>";
+  static const struct {
+    const char* xpath;
+    const char* file; /* NULL: refused with rc */
+    int rc;
+  } rows[] = {
+      {"xpointer(/*)", "xpath-xpointer.xml", 0},
+      {"/", "xpath-document.xml", 0},
+      {"/*", "xpath-root.xml", 0},
+      {"/Doc/Part[2]", "xpath-path.xml", 0},
+      {"//*[local-name()='Doc']", "xpath-local-name.xml", 0},
+      {"//Part[@Id='p1']", "xpath-predicate.xml", 0},
+      {"//Missing", NULL, 243},
+      {"/Doc[", NULL, 243},
+      {"/Doc/Part", NULL, 138},
+  };
+  const int plain = 0;
+  int ok = 1;
+  for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+    MVxmlCtx* x = NULL;
+    MVxmlDoc* d = NULL;
+    MVxmlRef* ref = NULL;
+    int row = CHECK(ctx, mvXmlCreateCtx(&x)) &&
+              CHECK(ctx, mvXmlSetOption(x, MVXML_OPT_SIGNATURE_KIND, &plain, (long)sizeof plain)) &&
+              CHECK(ctx, mvXmlLoadDocMem(x, doc, (long)(sizeof doc - 1), "doc.xml", XML_DOC_XML, &d)) &&
+              CHECK(ctx, mvXmlAddEnvelopedRef(d, NULL, &ref)) &&
+              expect(ctx, rows[i].xpath, mvXmlSign(ctx, x, d, rows[i].xpath, 0), rows[i].rc);
+    void* text = NULL;
+    unsigned long len = 0;
+    if (row && rows[i].file != NULL) {
+      text = savedXml(ctx, x, rows[i].file, &len);
+      row = text != NULL && contains(text, (long)len, "SignatureValue") && xmlVerifies(ctx, text, len);
+    } else if (row) {
+      row = CHECK_RC(ctx, mvXmlSaveMem(x, &text, &len), 20) && text == NULL;
+    }
+    if (text != NULL)
+      row = CHECK(ctx, mrvDeleteBuffer(text, (long)len)) && row;
+    if (x != NULL)
+      row = CHECK(ctx, mvXmlFreeCtx(x)) && row;
+    if (!row)
+      fprintf(stderr, "  expression %s\n", rows[i].xpath);
+    ok = ok && row;
+  }
   return ok;
 }
 
@@ -441,6 +493,7 @@ int main(int argc, char** argv)
   step("xml-enveloped", xmlSign(ctx, 0, "enveloped.xml"));
   step("xml-enveloping", xmlSign(ctx, 1, "enveloping.xml"));
   step("xml-detached", xmlSign(ctx, 2, "detached.xml"));
+  step("xml-xpath", xmlSignByExpression(ctx));
   step("xml-encryption", xmlEncryptDecrypt(ctx, argv[4]));
   step("pdf-visible", pdfVisible(ctx, argv[6], argv[7]));
   step("pdf-last-page", pdfLastPage(ctx, argv[7], argv[8], argv[9]));

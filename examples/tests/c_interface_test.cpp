@@ -301,11 +301,13 @@ bool tokenAndSignatureValue(const std::string& b, std::size_t at, std::size_t en
 // of a three- and a five-page document, a time-stamp from a loopback
 // authority, password encryption, detection, the PIN wipe), checking every
 // answer; the peers then accept what it wrote: xmlsec1 the three XML
-// signatures and the decryption, pdfsig and qpdf the PDF, openssl ts the
-// token over the signature value.
+// signatures, those placed by each form of node expression (xmllint finds
+// each under the element its expression named) and the decryption, pdfsig
+// and qpdf the PDF, openssl ts the token over the signature value.
 TEST_F(CInterface, PeersAcceptWhatTheCProgramWrote)
 {
   SUITE_NEED_PROGRAM("xmlsec1", "xmlsec1");
+  SUITE_NEED_PROGRAM("xmllint", "libxml2-utils");
   SUITE_NEED_PROGRAM("pdfsig", "poppler-utils");
   SUITE_NEED_PROGRAM("pdfinfo", "poppler-utils");
   SUITE_NEED_PROGRAM("qpdf", "qpdf");
@@ -348,8 +350,8 @@ TEST_F(CInterface, PeersAcceptWhatTheCProgramWrote)
                       "' user.p12 ca.pem ca.crl user.pem '" + url + "' in.pdf art.pdf three.pdf five.pdf",
                       out);
   EXPECT_TRUE(ran) << out;
-  for (const char* st : {"xml-enveloped", "xml-enveloping", "xml-detached", "xml-encryption", "pdf-visible",
-                         "pdf-last-page", "time-stamp", "password", "detection", "pin-wipe", "release"})
+  for (const char* st : {"xml-enveloped", "xml-enveloping", "xml-detached", "xml-xpath", "xml-encryption",
+                         "pdf-visible", "pdf-last-page", "time-stamp", "password", "detection", "pin-wipe", "release"})
     EXPECT_NE(std::string::npos, out.find(std::string("step ") + st + ": ok\n")) << st << "\n" << out;
 
   for (const char* file : {"enveloped.xml", "enveloping.xml", "detached.xml"})
@@ -357,6 +359,23 @@ TEST_F(CInterface, PeersAcceptWhatTheCProgramWrote)
                                "--id-attr:Id http://www.w3.org/2000/09/xmldsig#:Object ") + file,
                    out))
         << file << "\n" << out;
+  // The signatures placed by node expressions: each verifies, and its one
+  // Signature is a child of the element the expression named.
+  const struct {
+    const char* file;
+    const char* parent;
+  } placed[] = {
+      {"xpath-xpointer.xml", "d"},   {"xpath-document.xml", "d"},   {"xpath-root.xml", "d"},
+      {"xpath-path.xml", "p2"},      {"xpath-local-name.xml", "d"}, {"xpath-predicate.xml", "p1"},
+  };
+  for (const auto& p : placed) {
+    EXPECT_TRUE(sh(std::string("xmlsec1 --verify --trusted-pem ca.pem ") + p.file, out)) << p.file << "\n" << out;
+    EXPECT_TRUE(sh(std::string("xmllint --xpath \"concat(count(//*[local-name()='Signature']),'|',"
+                               "//*[local-name()='Signature']/../@Id)\" ") + p.file + " > placed.txt", out))
+        << p.file << "\n" << out;
+    EXPECT_EQ(suitetest::readFile<std::string>(dir_->file("placed.txt")), std::string("1|") + p.parent + "\n")
+        << p.file;
+  }
   EXPECT_TRUE(sh("xmlsec1 --decrypt --privkey-pem user.key,user.pem --output xmlsec-plain.xml encrypted.xml"
                  " && grep -q '<Secret Id=\"s\">hidden words</Secret>' xmlsec-plain.xml",
                  out))

@@ -231,6 +231,7 @@ inline constexpr ErrRow err[] = {
     {240, "Nie znaleziono sesji usługi Tolvo", "EMRV_TOLVO_SESSION_NOT_FOUND"},
     {241, "Błąd certyfikatu SSL usługi Tolvo", "EMRV_TOLVO_SSL_CERT_ERROR"},
     {242, "Błąd połączenia SSL z usługą Tolvo", "EMRV_TOLVO_SSL_ERROR"},
+    {243, "Błędne wyrażenie XPath lub wyrażenie nie wskazuje żadnego elementu dokumentu XML !!!", "EMRV_XML_INV_XPATH"},
     {0, nullptr, nullptr},
 };
 

@@ -72,8 +72,10 @@ int stampXml(MRVctx* ctx, MRVctx* tst, GenericFile* in, GenericFile* out)
   MVxmlDoc* doc = nullptr;
   if ((rc = mvXmlLoadDocGF(xml.get(), in, false, false, nullptr, XML_DOC_XML, &doc)) != 0)
     return rc;
+  // The expression is ours and valid: when it names nothing, the document
+  // holds no signature.
   if ((rc = mvXmlTimeStampInt(ctx, tst, xml.get(), doc, kAllSignatures)) > 10)
-    return rc;
+    return rc == 243 ? 89 : rc;
   return mvXmlSaveGF(xml.get(), out);
 }
 

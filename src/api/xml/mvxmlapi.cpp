@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "File.h"
 #include "libut/OutputFile.h"
@@ -442,7 +443,7 @@ int mvXmlSetDocId(MVxmlDoc* doc, const char* id) noexcept
 
 int mvXmlSelectSignatures(MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, MRVctx* mctx) noexcept
 {
-  if (ctx == nullptr || doc == nullptr || doc->type != XML_DOC_XML)
+  if (ctx == nullptr || doc == nullptr || doc->type != XML_DOC_XML || (xpath != nullptr && *xpath == '\0'))
     return mrvrc::kInvPar;
   return mrvGuardPrepared([&]() {
     const int parsed = doc->ensureParsed(mctx);
@@ -452,7 +453,8 @@ int mvXmlSelectSignatures(MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, MRVct
     // A search without matches leaves its output as it was: the selection
     // of an earlier document must not survive into this one.
     ctx->selectedSignatures.clear();
-    const int rc = XmlReader::findNodes(root, xpath != nullptr ? xpath : kDefaultSignatures, ctx->selectedSignatures);
+    const int rc = xpath != nullptr ? XmlReader::selectElements(root, xpath, ctx->selectedSignatures)
+                                    : XmlReader::findNodes(root, kDefaultSignatures, ctx->selectedSignatures);
     if (rc > 10)
       return rc;
     if (!ctx->selectedSignatures.empty()) {
@@ -633,10 +635,13 @@ int mvXmlSign(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, int
       const int parsed = doc->ensureParsed(mctx);
       if (parsed != 0)
         return parsed == xmlcode::kInvMsg ? 183 : parsed;
-      xmlNode* parent = nullptr;
-      if (!XmlReader::getNode(doc->tree->getRoot(), xpath, &parent) || parent == nullptr)
-        return 139;
-      ctx->signatureParent = parent;
+      std::vector<xmlNode*> parents;
+      const int named = XmlReader::selectElements(doc->tree->getRoot(), xpath, parents);
+      if (named != 0)
+        return named;
+      if (parents.size() != 1)
+        return xmlcode::kInvPointer;
+      ctx->signatureParent = parents.front();
       ctx->resultNode = doc->tree->getRoot();
     }
     const KeyManager& km = mctx->keyManager;
@@ -1057,10 +1062,13 @@ int mvXmlSelectEncryptedDatas(MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, M
       if (rc > 10)
         return rc;
     } else {
-      xmlNode* node = nullptr;
-      if (!XmlReader::getNode(root, xpath, &node) || node == nullptr)
-        return 139;
-      ctx->selectedEncryptedData.push_back(node);
+      std::vector<xmlNode*> nodes;
+      const int named = XmlReader::selectElements(root, xpath, nodes);
+      if (named != 0)
+        return named;
+      if (nodes.size() != 1)
+        return xmlcode::kInvPointer;
+      ctx->selectedEncryptedData.push_back(nodes.front());
     }
     if (!ctx->selectedEncryptedData.empty()) {
       ctx->currentDocument = doc;

@@ -10,6 +10,20 @@
 // kept for the error-text query); 161 any other exception; the further codes
 // are named at each function. Buffers handed out are released with
 // mrvDeleteBuffer, results and reference lists with mrvDeleteObject.
+//
+// Node expressions (the `xpath` arguments), in the document's tree:
+// - an XPointer opening with the scheme xpointer(, xpath1(, xmlns( or
+//   element(, e.g. "xpointer(/*)" or
+//   "xmlns(ds=http://www.w3.org/2000/09/xmldsig#) xpointer(//ds:Signature)";
+// - anything else is an XPath 1.0 expression evaluated from the document
+//   node: absolute and relative location paths, //, predicates and functions,
+//   e.g. "/", "/*", "/Doc/Part", "Doc/Part", "//*[local-name()='Doc']",
+//   "//Part[@Id='p1']"; its prefixes are those declared on the root element.
+//   A bare name ("Part") is a child step, not an XPointer identifier.
+// The expression names the elements it selects; "/" (the document node)
+// names the root element, attributes, text and other nodes name nothing.
+// 243 for an expression that does not parse, yields no node set or names no
+// element; 20 for an empty one.
 #include "src/api/core/mrvcapi.h"
 #include "src/api/xml/mvxmlconst.h"
 
@@ -61,8 +75,8 @@ int mvXmlCreateDoc(MVxmlCtx* ctx, const char* name, XmlDocType type, MVxmlDoc** 
 int mvXmlSetDocId(MVxmlDoc* doc, const char* id) MRV_NOEXCEPT;
 
 // Selects the signatures of `doc` (default: every ds:Signature that is not a
-// counter-signature) and makes the document the output; the parse's code
-// when it does not load.
+// counter-signature; else the elements `xpath` names, 243 when it names none)
+// and makes the document the output; the parse's code when it does not load.
 int mvXmlSelectSignatures(MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, MRVctx* mctx) MRV_NOEXCEPT;
 
 // Saving the output document: 20 without output, 62 write failure, 57 when
@@ -87,21 +101,23 @@ int mvXmlSaveObjFile(MVxmlCtx* ctx, SigInfo* sig, long index, const char* path) 
 // Well-formedness of an XML document: 0, or 183 when it is not XML.
 int mvCheckXMLFile(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc) MRV_NOEXCEPT;
 
-// Signs the context's references: enveloping, or enveloped under the one
-// node `xpath` names in `doc`. 22 not initialised, 25 no signing keys, 30 no
-// signing key and certificate, 139 the XPath does not name one node, 183 the
-// document is not XML, 137 a time-stamp asked for, the session's codes.
+// Signs the context's references: enveloping, or enveloped as the last child
+// of the one element `xpath` (XPath or XPointer, above) names in `doc`. 22 not
+// initialised, 25 no signing keys, 30 no signing key and certificate, 243 the
+// expression does not parse or names no element, 138 it names more than one,
+// 183 the document is not XML, 137 a time-stamp asked for, the session's codes.
 int mvXmlSign(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, int timeStamp) MRV_NOEXCEPT;
 
-// Signature time stamps on the selected signatures of `doc` (XAdES below the
-// archive form), asked from the servers of `tsaCtx` (else of `mctx`): 25 / 30
-// without the keys of `mctx` when no `tsaCtx` is given, 125 no time-stamp
+// Signature time stamps on the selected signatures of `doc` (those `xpath`
+// names as in mvXmlSelectSignatures; XAdES below the archive form), asked
+// from the servers of `tsaCtx` (else of `mctx`): 25 / 30 without the keys
+// of `mctx` when no `tsaCtx` is given, 125 no time-stamp
 // server, 89 no signature (or one that cannot take a time stamp), the
 // session's and the time-stamp client's codes. AddTimeStamp adds the
 // context check, 22 not initialised, and the report reset.
 int mvXmlAddTimeStamp(MRVctx* mctx, MVxmlCtx* ctx, MRVctx* tsaCtx, MVxmlDoc* doc, const char* xpath) MRV_NOEXCEPT;
-// The long form (8192) or the archive form (16384) of the selected signatures:
-// each is verified with its certification path and extended with what the
+// The long form (8192) or the archive form (16384) of the selected signatures
+// (those `xpath` names as in mvXmlSelectSignatures): each is verified with its certification path and extended with what the
 // verification used. 32 without a loaded configuration, 89 no signature or
 // a second long form, 156 a signature that does not verify; the archive form
 // writes the long form where missing, then an archive time-stamp (the
@@ -117,7 +133,8 @@ int mvXmlAddLongForm(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpa
 // the session's and the engine's codes (89 for a document of another form).
 int mvXmlAddSign(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, int timeStamp) MRV_NOEXCEPT;
 
-// Verifies the selected signatures of `doc` into a new MsgInfoXml (released
+// Verifies the selected signatures of `doc` (those `xpath` names as in
+// mvXmlSelectSignatures, 243 when it names none) into a new MsgInfoXml (released
 // with mrvDeleteObject), one result per signature in document order, each
 // judged by the signature verifier (path to a trusted root, revocation, time
 // stamps by form) and owning its XML properties; a signature whose structure
@@ -152,7 +169,8 @@ int mvXmlGetMsgInfo(MsgInfoXml* info, MsgInfo** msgInfo) MRV_NOEXCEPT;
 // initialised, the report reset and the warning rule.
 int mvXmlAddCounterSignature(MRVctx* mctx, MVxmlCtx* ctx, const SigInfo* sig, int timeStamp) MRV_NOEXCEPT;
 
-// The references of the first selected signature of `doc`, in order, into a
+// The references of the first selected signature of `doc` (`xpath` as in
+// mvXmlSelectSignatures), in order, into a
 // new ReferenceList (released with mrvDeleteObject): nothing is digested.
 // 89 when the document holds no signature, the analysis' code above 10.
 int mvXmlGetSigType(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, ReferenceList** out) MRV_NOEXCEPT;
@@ -164,7 +182,8 @@ int mvXmlListReferences(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, ReferenceLis
 // XML Encryption. AddEncRef: a reference of the encryption creator, of Type
 // xenc#Content (content non-zero) or xenc#Element, none without a URI.
 // SelectEncryptedDatas: the document's EncryptedData elements (default), or
-// the one node `xpath` names (139 otherwise; 20 for an empty one).
+// the one element `xpath` names (243 none or an expression that does not
+// parse, 138 more than one, 20 an empty one); Decrypt and Unprotect select so.
 // Encrypt: the references for the recipients of the address list (22 not
 // initialised). Decrypt: 25 without decryption keys, 89 no EncryptedData,
 // else the engine's code. UnprotectInt decrypts when EncryptedData is

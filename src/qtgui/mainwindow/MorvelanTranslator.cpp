@@ -387,6 +387,7 @@ MorvelanTranslator::MorvelanTranslator(QObject* parent) : QObject(parent)
   QObject::tr("Nie znaleziono sesji usługi Tolvo");
   QObject::tr("Błąd certyfikatu SSL usługi Tolvo");
   QObject::tr("Błąd połączenia SSL z usługą Tolvo");
+  QObject::tr("Błędne wyrażenie XPath lub wyrażenie nie wskazuje żadnego elementu dokumentu XML !!!");
   QObject::tr("Dokument zmieniono po podpisaniu");
   QObject::tr("Sukces");
   QObject::tr("Błąd operacji RSA");

@@ -7015,6 +7015,11 @@ No write permission</translation>
     </message>
     <message>
         <location line="+1"/>
+        <source>Błędne wyrażenie XPath lub wyrażenie nie wskazuje żadnego elementu dokumentu XML !!!</source>
+        <translation>Invalid XPath expression or the expression names no element of the XML document !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Dokument zmieniono po podpisaniu</source>
         <translation>The document was changed after it was signed</translation>
     </message>

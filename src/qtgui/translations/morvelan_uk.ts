@@ -6960,6 +6960,11 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+1"/>
+        <source>Błędne wyrażenie XPath lub wyrażenie nie wskazuje żadnego elementu dokumentu XML !!!</source>
+        <translation>Неправильний вираз XPath або вираз не вказує на жоден елемент документа XML !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Dokument zmieniono po podpisaniu</source>
         <translation>Документ змінено після підписання</translation>
     </message>

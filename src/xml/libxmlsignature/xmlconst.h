@@ -24,6 +24,7 @@ constexpr int kEmptyTransform = 139;   // EMRV_XML_EMPTY_TRANSFORM
 constexpr int kTransformFailed = 140;  // EMRV_XML_TRANSFORM_FAILED
 constexpr int kInternal = 141;         // EMRV_INTERNAL_ERROR
 constexpr int kDetachedMissing = 190;  // EMRV_DETACHED_FILE_MISSING
+constexpr int kInvXPath = 243;         // EMRV_XML_INV_XPATH
 }  // namespace xmlcode
 
 // ---- Namespaces and the prefixes of the elements the engine creates.

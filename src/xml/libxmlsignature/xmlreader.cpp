@@ -1,5 +1,5 @@
 // XmlReader: bytes to a libxml2 tree through the push parser, under the
-// engine's parse guard, and the node searches by XPointer.
+// engine's parse guard, and the node searches by XPointer and XPath.
 #include <libxml/SAX2.h>
 #include <libxml/entities.h>
 #include <libxml/parserInternals.h>
@@ -18,6 +18,7 @@
 #include "ZirizException.h"
 #include "src/api/core/MrvApiException.h"
 #include "src/api/core/mrvctx.h"
+#include "xmlmisc.h"
 #include "xmlsignature.h"
 #include "xmlxpathtransform.h"
 
@@ -817,6 +818,103 @@ int XmlReader::findNodes(const char* expression, std::vector<xmlNode*>& out)
 {
     ZIRIZ_ASSERT(m_root != NULL);
     return findNodes(m_root, expression, out);
+}
+
+namespace {
+
+// The schemes libxml2's XPointer evaluator knows. No XPath 1.0 expression
+// opens with one of them (none is a core function), so they tell the two
+// forms apart; a bare name stays an XPath child step.
+bool isXPointer(const char* expression)
+{
+    const char* p = expression;
+    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
+        ++p;
+    for (const char* scheme : {"xpointer(", "xpath1(", "xmlns(", "element("})
+        if (std::strncmp(p, scheme, std::strlen(scheme)) == 0)
+            return true;
+    return false;
+}
+
+// The node set of an XPath 1.0 expression from the document node, under the
+// operation limit of every outside expression; null when it does not parse,
+// fails or yields another type.
+xmlNodeSet* xpathNodes(xmlNode* context, const char* expression)
+{
+    xmlXPathContext* ctx = xmlXPathNewContext(context->doc);
+    if (ctx == nullptr)
+        throw MrvApiException(xmlcode::kMem);
+    ctx->opLimit = kXmlXPathOpLimit;
+    ctx->opCount = 0;
+    if (XmlRegisterNamespaces(ctx, context) != 0) {
+        xmlXPathFreeContext(ctx);
+        ZIRIZ_ASSERT(0);
+    }
+    ctx->node = reinterpret_cast<xmlNode*>(context->doc);
+    xmlXPathObject* result = nullptr;
+    {
+        QuietMessages quiet;
+        result = xmlXPathEval(reinterpret_cast<const xmlChar*>(expression), ctx);
+    }
+    xmlXPathFreeContext(ctx);
+    if (result == nullptr)
+        return nullptr;
+    xmlNodeSet* nodes = nullptr;
+    if (result->type == XPATH_NODESET) {
+        nodes = result->nodesetval;
+        result->nodesetval = nullptr;
+    }
+    xmlXPathFreeObject(result);
+    return nodes;
+}
+
+}  // namespace
+
+int XmlReader::selectElements(xmlNode* context, const char* expression, std::vector<xmlNode*>& out)
+{
+    if (context == nullptr || context->doc == nullptr || expression == nullptr || *expression == '\0')
+        ZIRIZ_ASSERT(0);
+    xmlNodeSet* nodes = nullptr;
+    if (isXPointer(expression)) {
+        XmlXPointerTransform transform(context, expression);
+        try {
+            transform.execute();
+        } catch (const MrvApiException& e) {
+            if (e.getCode() == xmlcode::kEmptyTransform || e.getCode() == xmlcode::kTransformFailed)
+                return xmlcode::kInvXPath;
+            throw;
+        }
+        nodes = transform.getOutputNodes();
+    } else {
+        nodes = xpathNodes(context, expression);
+    }
+    if (nodes == nullptr)
+        return xmlcode::kInvXPath;
+    // A namespace node in the set is an xmlNs; its type sits where a node's
+    // does, so it is told by the type before anything else is read. The set
+    // holds each node once: only the root can come twice, as itself and for
+    // the document node.
+    xmlNode* root = xmlDocGetRootElement(context->doc);
+    bool rootTaken = false;
+    std::vector<xmlNode*> found;
+    for (int i = 0; i < nodes->nodeNr; ++i) {
+        xmlNode* n = nodes->nodeTab[i];
+        if (n != nullptr && (n->type == XML_DOCUMENT_NODE || n->type == XML_HTML_DOCUMENT_NODE))
+            n = root;
+        if (n == nullptr || n->type != XML_ELEMENT_NODE)
+            continue;
+        if (n == root) {
+            if (rootTaken)
+                continue;
+            rootTaken = true;
+        }
+        found.push_back(n);
+    }
+    xmlXPathFreeNodeSet(nodes);
+    if (found.empty())
+        return xmlcode::kInvXPath;
+    out.swap(found);
+    return 0;
 }
 
 bool XmlReader::getNode(xmlNode* context, const char* expression, xmlNode** out)

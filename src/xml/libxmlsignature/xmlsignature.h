@@ -67,6 +67,16 @@ public:
     int findNodes(const char* expression, std::vector<xmlNode*>& out);
     // True with *out set when the expression selects exactly one node.
     static bool getNode(xmlNode* context, const char* expression, xmlNode** out);
+    // A caller's node expression in the context node's document: an XPointer
+    // when it opens with one of the schemes xpointer(, xpath1(, xmlns( or
+    // element( (evaluated as findNodes does), else an XPath 1.0 expression
+    // from the document node (absolute and relative location paths, //,
+    // predicates, functions) with the prefixes declared in scope at the
+    // context node. The elements it names, in document order; the document
+    // node stands for its root element, other kinds of node are not named.
+    // 0 with `out` replaced, or 243 (out as it was) when the expression does
+    // not parse, yields no node set or names no element.
+    static int selectElements(xmlNode* context, const char* expression, std::vector<xmlNode*>& out);
 
     xmlDoc* getDoc() const { return m_doc; }
     xmlNode* getRoot() const { return m_root; }

@@ -72,7 +72,7 @@ TEST_F(CodesTest, ErrorTextsOfTableRows)
             0u);
 }
 
-// The table's shape: 211 rows, duplicates resolved by the first row.
+// The table's shape: 212 rows, duplicates resolved by the first row.
 TEST_F(CodesTest, DuplicateCodesAndNamesTakeTheFirstRow)
 {
   std::size_t rows = 0;
@@ -82,22 +82,23 @@ TEST_F(CodesTest, DuplicateCodesAndNamesTakeTheFirstRow)
     if (r->code == 227 && count227++ == 0)
       first227 = r;
   }
-  EXPECT_EQ(rows, 211u);
+  EXPECT_EQ(rows, 212u);
   EXPECT_EQ(count227, 2);
   ASSERT_NE(first227, nullptr);
   const std::string t227 = first227->text;
   EXPECT_EQ(t227.back(), '.');
   EXPECT_EQ(mrvErrorTextAPI(nullptr, 227), t227);
   EXPECT_EQ(getApiErrorMap().at(227), t227);
-  EXPECT_EQ(getApiErrorMap().size(), 210u);
+  EXPECT_EQ(getApiErrorMap().size(), 211u);
 
   struct Case {
     const char* name;
     int code;
   } names[] = {
       {"EMRV_ATTR_HAS_NO_VALUE", 133}, {"EMRV_SIGN_SERVICE_ERROR", 227}, {"MRV_OK", 0},
-      {"EMRV_MEM", 100},               {"EMRV_TOLVO_SSL_ERROR", 242},    {"emrv_mem", -1},
-      {"EMRV_MEM ", -1},               {"", -1},                         {nullptr, -1},
+      {"EMRV_MEM", 100},               {"EMRV_TOLVO_SSL_ERROR", 242},    {"EMRV_XML_INV_XPATH", 243},
+      {"emrv_mem", -1},                {"EMRV_MEM ", -1},                {"", -1},
+      {nullptr, -1},
   };
   for (const Case& c : names)
     EXPECT_EQ(mrvErrorValueAPI(c.name), c.code) << (c.name ? c.name : "null");

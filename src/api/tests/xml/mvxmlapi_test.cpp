@@ -494,8 +494,8 @@ TEST_F(MvXmlSign, RefusalsInTheirOrder)
       {"not initialised", data, nullptr, false, 0, 7, true, 22},
       {"no signing function", data, nullptr, false, 1, 1, true, 25},
       {"no key and certificate", data, nullptr, false, 1, 7, false, 30},
-      {"XPath naming two nodes", data, "xpointer(/Doc/Data)", true, 1, 7, true, 139},
-      {"XPath naming nothing", data, "xpointer(/Other)", true, 1, 7, true, 139},
+      {"XPath naming two nodes", data, "xpointer(/Doc/Data)", true, 1, 7, true, 138},
+      {"XPath naming nothing", data, "xpointer(/Other)", true, 1, 7, true, 243},
       {"empty XPath", data, "", true, 1, 7, true, 20},
       {"not XML", "<Doc><unclosed></Doc>", "xpointer(/Doc)", true, 1, 7, true, 183},
   };
@@ -518,6 +518,150 @@ TEST_F(MvXmlSign, RefusalsInTheirOrder)
   std::memset(bogus.magic, 0, sizeof bogus.magic);
   EXPECT_EQ(21, mvXmlSign(&bogus, x.p, nullptr, nullptr, 0));
   std::memcpy(bogus.magic, API_MAGIC, sizeof bogus.magic);
+}
+
+// Each form of node expression signs enveloped under the element it names:
+// xmlsec1 verifies the output, and xmllint finds the one Signature there with
+// its whole-document reference and the enveloped-signature transform.
+TEST_F(MvXmlSign, NodeExpressionFormsPlaceTheSignature)
+{
+  SUITE_NEED_PROGRAM("xmlsec1", "xmlsec1");
+  SUITE_NEED_PROGRAM("xmllint", "libxml2-utils");
+  const char data[] = "<Doc xmlns:p=\"urn:p\" Id=\"d\"><Part Id=\"p1\">one</Part><Part Id=\"p2\">two</Part>"
+                      "<p:Other Id=\"o\">three</p:Other></Doc>";
+  struct Row {
+    const char* xpath;
+    const char* parent;  // local name and Id of the Signature's parent
+  };
+  const Row rows[] = {
+      {"xpointer(/*)", "Doc|d"},
+      {"xpointer(//Part[@Id='p2'])", "Part|p2"},
+      {"/*", "Doc|d"},
+      {"/", "Doc|d"},
+      {"/Doc", "Doc|d"},
+      {"/Doc/Part[2]", "Part|p2"},
+      {"Doc/Part[1]", "Part|p1"},
+      {"//*[local-name()='Doc']", "Doc|d"},
+      {"//Part[@Id='p1']", "Part|p1"},
+      {"//p:Other", "Other|o"},
+      {" //Part[last()] ", "Part|p2"},
+      {"/Doc/@Id/..", "Doc|d"},
+  };
+  for (const Row& r : rows) {
+    CtxGuard x;
+    int plain = 0;
+    ASSERT_EQ(0, mvXmlSetOption(x.p, 0, &plain, 4));
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(x.p, data, sizeof data - 1, "doc.xml", XML_DOC_XML, &d));
+    MVxmlRef* ref = nullptr;
+    ASSERT_EQ(0, mvXmlAddEnvelopedRef(d, nullptr, &ref));
+    ASSERT_EQ(0, mvXmlSign(&ctx, x.p, d, r.xpath, 0)) << r.xpath << "\n" << reportText(ctx);
+    const std::string text = savedText(x.p);
+    EXPECT_TRUE(xmlsecVerifies(text)) << r.xpath << "\n" << last << "\n" << text;
+    std::string placed;
+    ASSERT_TRUE(suitetest::run(*s_dir,
+                               "xmllint --xpath \"concat(local-name(//*[local-name()='Signature']/..),'|',"
+                               "//*[local-name()='Signature']/../@Id,'|',count(//*[local-name()='Signature']),'|',"
+                               "count(//*[local-name()='Reference']),'|',//*[local-name()='Reference']/@URI,'|',"
+                               "//*[local-name()='Reference']//*[local-name()='Transform'][1]/@Algorithm)\" v.xml",
+                               placed))
+        << placed;
+    EXPECT_EQ(std::string(r.parent) + "|1|1||http://www.w3.org/2000/09/xmldsig#enveloped-signature\n", placed)
+        << r.xpath << "\n" << text;
+  }
+}
+
+// An expression that does not parse, yields no node set or names no element
+// answers 243, one naming two elements 138, never 139 (an empty transform);
+// the document gets no signature and no output, and the same context signs
+// it afterwards with one signature only.
+TEST_F(MvXmlSign, NodeExpressionsThatNameNoElementAreRefused)
+{
+  const char data[] = "<Doc Id=\"d\"><Data>hello</Data><Data>again</Data></Doc>";
+  struct Row {
+    const char* what;
+    const char* xpath;
+    int expected;
+  };
+  const Row rows[] = {
+      {"unclosed predicate", "/Doc[", 243},
+      {"unclosed XPointer", "xpointer(/Doc", 243},
+      {"unknown function", "//*[nosuch()]", 243},
+      {"unbound prefix", "//q:Data", 243},
+      {"a number", "count(/Doc)", 243},
+      {"a string", "'Doc'", 243},
+      {"no such element", "//Missing", 243},
+      {"no such element, XPointer", "xpointer(//Missing)", 243},
+      {"an attribute", "/Doc/@Id", 243},
+      {"a text node", "//Data[1]/text()", 243},
+      {"a bare name that is an Id only", "d", 243},
+      {"two elements", "//Data", 138},
+      {"two elements, XPointer", "xpointer(//Data)", 138},
+  };
+  for (const Row& r : rows) {
+    CtxGuard x;
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(x.p, data, sizeof data - 1, nullptr, XML_DOC_XML, &d));
+    MVxmlRef* ref = nullptr;
+    ASSERT_EQ(0, mvXmlAddEnvelopedRef(d, nullptr, &ref));
+    EXPECT_EQ(r.expected, mvXmlSign(&ctx, x.p, d, r.xpath, 0)) << r.what;
+    void* out = nullptr;
+    unsigned long outLen = 0;
+    EXPECT_EQ(20, mvXmlSaveMem(x.p, &out, &outLen)) << r.what;
+    EXPECT_EQ(nullptr, out) << r.what;
+    ASSERT_EQ(0, mvXmlSign(&ctx, x.p, d, "/Doc", 0)) << r.what << "\n" << reportText(ctx);
+    const std::string text = savedText(x.p);
+    std::size_t count = 0;
+    for (std::size_t at = text.find(":Signature "); at != std::string::npos; at = text.find(":Signature ", at + 1))
+      ++count;
+    EXPECT_EQ(1u, count) << r.what << "\n" << text;
+  }
+}
+
+// The selection of signatures to verify takes the same forms: an XPath naming
+// the signature, the default, and 243 for an expression naming nothing.
+TEST_F(MvXmlSign, VerificationSelectsByNodeExpression)
+{
+  std::string text;
+  {
+    CtxGuard x;
+    const char data[] = "<Doc><Data>selected</Data></Doc>";
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(x.p, data, sizeof data - 1, nullptr, XML_DOC_XML, &d));
+    MVxmlRef* ref = nullptr;
+    ASSERT_EQ(0, mvXmlAddEnvelopedRef(d, nullptr, &ref));
+    ASSERT_EQ(0, mvXmlSign(&ctx, x.p, d, "/Doc", 0)) << reportText(ctx);
+    text = savedText(x.p);
+  }
+  struct Row {
+    const char* xpath;
+    int expected;
+  };
+  const Row rows[] = {
+      {nullptr, 0},
+      {"//*[local-name()='Signature']", 0},
+      {"/Doc/*[last()]", 0},
+      {"xmlns(ds=http://www.w3.org/2000/09/xmldsig#) xpointer(//ds:Signature)", 0},
+      {"//*[local-name()='Nothing']", 243},
+      {"//*[", 243},
+      {"", 20},
+  };
+  for (const Row& r : rows) {
+    CtxGuard y;
+    MVxmlDoc* s = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(y.p, text.data(), static_cast<long>(text.size()), nullptr, XML_DOC_XML, &s));
+    MsgInfoXml* info = nullptr;
+    const char* shown = r.xpath != nullptr ? r.xpath : "(default)";
+    ASSERT_EQ(r.expected, mvXmlVerify(&ctx, y.p, s, r.xpath, &info)) << shown << "\n" << reportText(ctx);
+    std::unique_ptr<MsgInfoXml> owner(info);
+    if (r.expected == 0) {
+      ASSERT_NE(nullptr, info) << shown;
+      EXPECT_EQ(1, info->GetCount()) << shown;
+      EXPECT_EQ(4, info->status) << shown;
+    } else {
+      EXPECT_EQ(nullptr, info) << shown;
+    }
+  }
 }
 
 TEST_F(MvXmlSign, VerificationGivesOneResultPerSignature)
@@ -812,6 +956,18 @@ TEST_F(MvXmlSign, UnprotectDecryptsThenVerifies)
     EXPECT_EQ(4, info->status) << r.what << reportText(ctx);
     delete info;
     EXPECT_NE(std::string::npos, savedText(y.p).find("hidden words")) << r.what;
+  }
+
+  // Decryption of the element an XPath names; 243 for an expression that
+  // names no element or does not parse.
+  {
+    CtxGuard y;
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(y.p, encrypted.data(), static_cast<long>(encrypted.size()), nullptr, XML_DOC_XML, &d));
+    for (const char* wrong : {"//Missing", "//*[", "/Doc/Open/text()"})
+      EXPECT_EQ(243, mvXmlDecrypt(&ctx, y.p, d, wrong)) << wrong;
+    ASSERT_EQ(0, mvXmlDecrypt(&ctx, y.p, d, "/Doc/*[local-name()='EncryptedData']")) << reportText(ctx);
+    EXPECT_NE(std::string::npos, savedText(y.p).find("<Secret>hidden words</Secret>"));
   }
 
   // Decrypt alone: the plaintext back, 89 without EncryptedData, 25 without keys.

@@ -343,6 +343,63 @@ TEST(XmlReader, FindNodesAndGetNode)
     EXPECT_THROW(XmlReader::getNode(d.root(), "", &node), ZirizException);
 }
 
+// A caller's expression: XPointer by its scheme, else XPath from the document
+// node; only elements are named (the document node as its root), in document
+// order and once each. Namespace, attribute and text nodes name nothing.
+TEST(XmlReader, SelectElementsByXPathOrXPointer)
+{
+    LoadedDoc d("<r xmlns:ds=\"urn:ds\" n=\"r\"><ds:Signature n=\"s1\"/><a n=\"a\"><b n=\"b\"/></a>"
+                "<ds:Signature n=\"s2\"/>text<!--c--></r>");
+    struct Case {
+        const char* expression;
+        const char* named;  // the n attributes, in order; null: 243
+    } cases[] = {
+        {"/", "r"},
+        {"/ | /*", "r"},
+        {"/*/ds:Signature", "s1 s2"},
+        {"(//ds:Signature)[2] | /r/a", "a s2"},
+        {"r/a/b", "b"},
+        {"a", nullptr},  // relative to the document node, not to the root
+        {"//*[local-name()='b']", "b"},
+        {"//a/namespace::* | //a", "a"},
+        {"//namespace::*", nullptr},
+        {"//@n", nullptr},
+        {"//text() | //comment()", nullptr},
+        {"xpointer(/r/a)", "a"},
+        {"  xpointer(/r/a)", "a"},
+        {"xmlns(x=urn:ds) xpointer(//x:Signature)", "s1 s2"},
+        {"element(/1/2)", "a"},
+        {"xpointer(/)", "r"},
+        {"xpointer(", nullptr},
+        {"xpointer(//nothing)", nullptr},
+        {"/r[", nullptr},
+        {"sum(//b)", nullptr},
+        {"//x:b", nullptr},
+    };
+    for (const Case& c : cases) {
+        xmlNode* before = d.root();
+        std::vector<xmlNode*> out{before};
+        const int rc = XmlReader::selectElements(d.root(), c.expression, out);
+        if (c.named == nullptr) {
+            EXPECT_EQ(rc, 243) << c.expression;
+            ASSERT_EQ(out.size(), 1u) << c.expression;
+            EXPECT_EQ(out[0], before) << c.expression;
+            continue;
+        }
+        ASSERT_EQ(rc, 0) << c.expression;
+        std::string named;
+        for (xmlNode* n : out) {
+            ASSERT_EQ(n->type, XML_ELEMENT_NODE) << c.expression;
+            xmlChar* v = xmlGetProp(n, reinterpret_cast<const xmlChar*>("n"));
+            named += std::string(named.empty() ? "" : " ") + (v != nullptr ? reinterpret_cast<char*>(v) : "?");
+            xmlFree(v);
+        }
+        EXPECT_EQ(named, c.named) << c.expression;
+    }
+    std::vector<xmlNode*> out;
+    EXPECT_THROW(XmlReader::selectElements(d.root(), "", out), ZirizException);
+}
+
 TEST(XmlSignatureFindIdNode, FormsAndIdentifierAttributes)
 {
     LoadedDoc d(
