@@ -364,11 +364,11 @@ TEST_F(CInterface, PeersAcceptWhatTheCProgramWrote)
   const struct {
     const char* file;
     const char* parent;
-  } placed[] = {
+  } signedNodes[] = {
       {"xpath-xpointer.xml", "d"},   {"xpath-document.xml", "d"},   {"xpath-root.xml", "d"},
       {"xpath-path.xml", "p2"},      {"xpath-local-name.xml", "d"}, {"xpath-predicate.xml", "p1"},
   };
-  for (const auto& p : placed) {
+  for (const auto& p : signedNodes) {
     EXPECT_TRUE(sh(std::string("xmlsec1 --verify --trusted-pem ca.pem ") + p.file, out)) << p.file << "\n" << out;
     EXPECT_TRUE(sh(std::string("xmllint --xpath \"concat(count(//*[local-name()='Signature']),'|',"
                                "//*[local-name()='Signature']/../@Id)\" ") + p.file + " > placed.txt", out))

@@ -1065,6 +1065,19 @@ void SignatureVerifier::verifySignatureETSI(SigInfo* result, SignatureProperties
     ctx->report << tagOf("E", 2) << "Powód: ";
     ctx->report << text;
   }
+  // Reason 10 (13) stands for expired evidence whatever its age; where the
+  // evidence is also older than the signature, the report says both.
+  if (result->status == 3 && (result->reason == 10 || result->reason == 13)) {
+    const bool signer = result->reason == 10;
+    for (int i = 0; i < result->path.GetCount(); ++i) {
+      if ((i == 0) != signer || result->path.at(i)->revocationCheck != REV_EVIDENCE_TOO_OLD_AND_EXPIRED)
+        continue;
+      reportWarning(ctx, signer
+                             ? "Lista CRL lub odpowiedź OCSP wcześniejsza niż data utworzenia podpisu i przeterminowana"
+                             : "Lista ARL lub odpowiedź OCSP wcześniejsza niż data utworzenia podpisu i przeterminowana");
+      break;
+    }
+  }
   if (result->status != 3 && result->status != 4)
     return;
   if (const ASNsetList<SignedCertificate>* carried = props->getCertificates()) {

@@ -66,7 +66,8 @@ protected:
 // A signer whose only CRL predates the signature: current, the verdict is
 // incomplete for that alone (reason 11, which callers may accept once a later
 // CRL comes); expired at the verification time, it is reason 10 with or
-// without a time mark, whatever its age; the report names the finding.
+// without a time mark, whatever its age; the report names the finding, and
+// says when the expired CRL is also older than the signature.
 TEST_F(VerifyTimes, ExpiredCrlIsNeverExcusedAsOlderThanTheSignature)
 {
   std::string log;
@@ -77,15 +78,17 @@ TEST_F(VerifyTimes, ExpiredCrlIsNeverExcusedAsOlderThanTheSignature)
     bool verifyTime;
     long long reason;
     const char* text;
+    bool both;  // expired and older than the signature
   };
   const Case cases[] = {
       {"current CRL", "fresh.crl", false, 11,
-       "Lista CRL lub odpowiedź OCSP jest wcześniejsza niż data utworzenia podpisu"},
+       "Lista CRL lub odpowiedź OCSP jest wcześniejsza niż data utworzenia podpisu", false},
       {"current CRL, time mark now", "fresh.crl", true, 11,
-       "Lista CRL lub odpowiedź OCSP jest wcześniejsza niż data utworzenia podpisu"},
-      {"expired CRL", "stale.crl", false, 10, "Przeterminowana lista CRL lub odpowiedź OCSP"},
-      {"expired CRL, time mark now", "stale.crl", true, 10, "Przeterminowana lista CRL lub odpowiedź OCSP"},
+       "Lista CRL lub odpowiedź OCSP jest wcześniejsza niż data utworzenia podpisu", false},
+      {"expired CRL", "stale.crl", false, 10, "Przeterminowana lista CRL lub odpowiedź OCSP", true},
+      {"expired CRL, time mark now", "stale.crl", true, 10, "Przeterminowana lista CRL lub odpowiedź OCSP", true},
   };
+  const std::string both = "Lista CRL lub odpowiedź OCSP wcześniejsza niż data utworzenia podpisu i przeterminowana";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MRVctx* ctx = authenticated(fileProfile());
@@ -119,6 +122,7 @@ TEST_F(VerifyTimes, ExpiredCrlIsNeverExcusedAsOlderThanTheSignature)
     EXPECT_EQ(3, status) << report;
     EXPECT_EQ(c.reason, reason) << report;
     EXPECT_NE(std::string::npos, report.find(c.text)) << report;
+    EXPECT_EQ(c.both, report.find(both) != std::string::npos) << report;
     EXPECT_EQ(0, mrvDeleteObject(info));
   }
 }
