@@ -3,37 +3,49 @@
 # include nothing else, built as the object library api_header_check in the
 # test tree. The C++ declarations that go with a header are in its "_int"
 # header, which is no part of this set.
-set(SUITE_API_PUBLIC_HEADERS
-  src/api/core/mrvcapi.h
-  src/api/core/mrvenums.h
-  src/api/core/mrvhashalgo.h
-  src/api/core/ctxapi.h
-  src/api/core/profileapi.h
-  src/api/core/pinapi.h
-  src/api/core/optapi.h
-  src/api/core/installapi.h
-  src/api/core/crtapi.h
-  src/api/core/crlapi.h
-  src/api/core/calist.h
-  src/api/core/mrvlog.h
-  src/api/core/mrvobject.h
-  src/api/core/mrventry.h
-  src/api/core/errtextapi.h
-  src/api/core/mrvnet.h
-  src/api/core/reporttext.h
-  src/api/messages/addrlist.h
-  src/api/messages/detachedapi.h
-  src/api/messages/msgctxapi.h
-  src/api/messages/cmssigapi.h
-  src/api/messages/resultapi.h
-  src/api/protect/protectapi.h
-  src/api/protect/protdetect.h
-  src/api/protect/pwdcrypt.h
-  src/api/seals/sealapi.h
-  src/api/xml/mvxmlapi.h
-  src/api/xml/mvxmlconst.h
-  src/src/keys/msgflags.h
-  src/src/profiles/mrvprofile.h)
+# The set is derived, so that a new public header cannot be left out: every
+# header of the core's folders that declares entry points with C linkage
+# (a MRV_EXTERN_C_BEGIN block; "_int" headers excluded), every header the
+# caller's guide names, and the project headers these include, followed to
+# the end. (The C interface test checks the other way round: every entry
+# point the interface's libraries define with C linkage is declared by one
+# of them.)
+function(suite_api_public_headers out)
+  file(GLOB_RECURSE candidates RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/src/api/*.h ${CMAKE_SOURCE_DIR}/src/src/*.h)
+  set(queue "")
+  foreach(h ${candidates})
+    if(h MATCHES "_int\\.h$" OR h MATCHES "/tests/" OR h MATCHES "/fuzz/")
+      continue()
+    endif()
+    file(STRINGS ${CMAKE_SOURCE_DIR}/${h} marks REGEX "^MRV_EXTERN_C_BEGIN")
+    if(marks)
+      list(APPEND queue ${h})
+    endif()
+  endforeach()
+  file(STRINGS ${CMAKE_SOURCE_DIR}/docs/c-interface.md guide_lines REGEX "src/[A-Za-z0-9_/]+\\.h")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/c-interface.md)
+  foreach(line ${guide_lines})
+    string(REGEX MATCHALL "src/[A-Za-z0-9_/]+\\.h" named "${line}")
+    list(APPEND queue ${named})
+  endforeach()
+  set(found "")
+  while(queue)
+    list(POP_FRONT queue h)
+    if(h IN_LIST found OR NOT EXISTS ${CMAKE_SOURCE_DIR}/${h})
+      continue()
+    endif()
+    list(APPEND found ${h})
+    file(STRINGS ${CMAKE_SOURCE_DIR}/${h} includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"src/")
+    foreach(line ${includes})
+      string(REGEX REPLACE ".*\"(src/[^\"]+)\".*" "\\1" inc "${line}")
+      list(APPEND queue ${inc})
+    endforeach()
+  endwhile()
+  list(SORT found)
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+suite_api_public_headers(SUITE_API_PUBLIC_HEADERS)
 
 if(SUITE_TESTS AND SUITE_API_IN_SCOPE)
   set(_hc_srcs)

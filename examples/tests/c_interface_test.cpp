@@ -481,8 +481,9 @@ TEST(CInterfaceHeaders, EveryEnumerationHasItsValues)
 // functions with the suffix API) and every function each public header
 // declares, as the C preprocessor sees it (the entry table's rows expanded),
 // are defined in the interface's libraries with C linkage (an unmangled text
-// symbol), and none of them has a C++-mangled twin there. A failure names
-// the symbol and the header that declares it.
+// symbol), and none of them has a C++-mangled twin there; every such symbol
+// the libraries define is declared by a public header. A failure names the
+// symbol and the header that declares it.
 TEST(CInterfaceLinkage, EntryPointsAreUnmangled)
 {
   SUITE_NEED_PROGRAM("nm", "binutils");
@@ -505,6 +506,7 @@ TEST(CInterfaceLinkage, EntryPointsAreUnmangled)
   ASSERT_EQ(1u, names.count("mrvDetachedSignMessageFile"));
   const std::size_t guideNames = names.size();
   const std::regex declaration("\\b((mrv|mv)[A-Za-z0-9_]+)\\s*\\(");
+  std::set<std::string> inHeaders;
   for (const std::string& h : splitList(SUITE_API_PUBLIC_HEADERS, ':')) {
     int ppStatus = -1;
     const std::string declared = suitetest::runCommand(
@@ -512,8 +514,10 @@ TEST(CInterfaceLinkage, EntryPointsAreUnmangled)
         &ppStatus);
     ASSERT_EQ(0, ppStatus) << h << "\n" << declared;
     for (auto it = std::sregex_iterator(declared.begin(), declared.end(), declaration); it != std::sregex_iterator();
-         ++it)
+         ++it) {
       names.emplace((*it)[1].str(), h);
+      inHeaders.insert((*it)[1].str());
+    }
   }
   ASSERT_GT(names.size(), guideNames) << "no declaration found in the headers";
   // The XML signature calls, as a guard that their header is in the set.
@@ -539,6 +543,12 @@ TEST(CInterfaceLinkage, EntryPointsAreUnmangled)
         mangled.emplace(m[2].str().substr(0, std::stoul(m[1])), symbol);
     }
   }
+  // The other way round: an entry point defined with C linkage that no
+  // public header declares (its header left out of the derived set).
+  static const std::regex entryName("^(mrv|mv)[A-Za-z0-9_]+$");
+  for (const std::string& symbol : defined)
+    if (std::regex_match(symbol, entryName))
+      EXPECT_EQ(1u, inHeaders.count(symbol)) << symbol << " is defined with C linkage but no public header declares it";
   for (const auto& [n, where] : names) {
     EXPECT_EQ(1u, defined.count(n)) << n << " (" << where << ") is not defined with C linkage";
     const auto twin = mangled.find(n);
