@@ -1060,11 +1060,10 @@ void SignatureVerifier::verifySignatureETSI(SigInfo* result, SignatureProperties
   default:
     internalError("status known");
   }
-  if (result->status != 4) {
-    const char* text = reasonText(result->reason);
-    ctx->report << tagOf("E", 2) << "Powód: ";
-    ctx->report << text;
-  }
+  // The reason stands in the same element as its label: a reader of the
+  // report finds it with the status it explains.
+  if (result->status != 4)
+    reportError(ctx, std::string("Powód: ") + reasonText(result->reason));
   if (result->status != 3 && result->status != 4)
     return;
   if (const ASNsetList<SignedCertificate>* carried = props->getCertificates()) {
