@@ -1,10 +1,11 @@
 // The reports of a verification run, end to end: a good signature, one whose
 // content was changed after signing and a file that is no signature, verified
-// by the wizard. For each, the report dialog's text and the file Save writes
-// are one well-formed XML document (xmllint) and the same bytes; every
-// signature status in it has its reason; the bad file's report names the
-// cause its result line names; the PDF report of the bad file (pdftotext)
-// names the file and that cause.
+// by the wizard, and a good one verified with a CRL older than it. For each,
+// the report dialog's text and the file Save writes are one well-formed XML
+// document (xmllint) and the same bytes; every signature status in it has
+// its reason, and only a truly incomplete verification claims to be one; the
+// bad file's report names the cause its result line names; the PDF report of
+// the bad file (pdftotext) names the file and that cause.
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QFile>
@@ -184,49 +185,16 @@ protected:
     return shown;
   }
 
-  // xmllint's verdict on `path`: empty when well-formed.
-  std::string xmllint(const std::string& path)
-  {
-    std::string log;
-    if (sh("xmllint --noout '" + path + "' 2>&1", &log))
-      return "";
-    return log.empty() ? "xmllint failed" : log;
-  }
-};
-
-}  // namespace
-
-// A good signature, one changed after signing and a file that is no
-// signature: each report is one
-// XML document, shown and saved alike; each status has its reason; the bad
-// file's report and its PDF report name the cause its result line names.
-TEST_F(VerifyReportE2E, EachFilesReportIsOneDocumentWithItsStatusReasonAndCause)
-{
-  guitest::StepShots shots;
-  ASSERT_NO_FATAL_FAILURE(timestamped("valid.sig"));
-  ASSERT_NO_FATAL_FAILURE(tampered("changed.sig"));
-  suitetest::writeFile(file("junk.sig"), "nothing signed\n");
-  ASSERT_NO_FATAL_FAILURE(openVerify({"valid.sig", "changed.sig", "junk.sig"}));
-  int pins = 0;
-  ASSERT_NO_FATAL_FAILURE(verifyAll(shots, pins));
-  Tree* tree = vwiz()->verifyPage()->filesTree();
-  ASSERT_EQ(3, tree->topLevelItemCount());
-  MVGuiUtils::setUserLastPath(QString::fromStdString(work.path()));
-
-  const QString valid = QString::fromUtf8("Podpis poprawnie zweryfikowany | ");
   struct Case {
     const char* name;
     QStringList signatures;  // the file's own status lines, "status | reason"
     const char* verdict;     // the summary's status entry, "K text"; null: the file's cause
   };
-  const Case cases[] = {
-      {"valid.sig", {valid}, "I Wszystkie podpisy zostały zweryfikowane poprawnie."},
-      {"changed.sig",
-       {QString::fromUtf8("Podpis negatywnie zweryfikowany | Niezgodność podpisu ze skrótem wiadomości")},
-       "E Co najmniej jeden z podpisów został zweryfikowany negatywnie."},
-      {"junk.sig", {}, nullptr},
-  };
-  for (const Case& c : cases) {
+
+  // The report window of the row of `c.name`, saved; its PDF report when the
+  // file was not verified.
+  void checkReport(Tree* tree, const Case& c, guitest::StepShots& shots)
+  {
     SCOPED_TRACE(c.name);
     QTreeWidgetItem* row = nullptr;
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
@@ -256,7 +224,7 @@ TEST_F(VerifyReportE2E, EachFilesReportIsOneDocumentWithItsStatusReasonAndCause)
         EXPECT_FALSE(reason.isEmpty()) << status.toStdString() << "\n" << text;
     }
     EXPECT_EQ(c.signatures, own) << text;
-    if (c.verdict != nullptr && c.signatures == QStringList{valid})
+    if (c.signatures == QStringList{QString::fromUtf8("Podpis poprawnie zweryfikowany | ")})
       EXPECT_FALSE(shown.text.contains(QStringLiteral("niekompletnie"))) << text;
 
     // The summary: the file, then its verdict or the cause its line names.
@@ -267,7 +235,7 @@ TEST_F(VerifyReportE2E, EachFilesReportIsOneDocumentWithItsStatusReasonAndCause)
     if (c.verdict != nullptr) {
       EXPECT_EQ(QString::fromUtf8(c.verdict), summary.at(1));
       EXPECT_TRUE(cause.isEmpty()) << cause.toStdString();
-      continue;
+      return;
     }
     EXPECT_FALSE(cause.isEmpty());
     EXPECT_EQ(QStringLiteral("E ") + cause, summary.at(1)) << text;
@@ -293,4 +261,73 @@ TEST_F(VerifyReportE2E, EachFilesReportIsOneDocumentWithItsStatusReasonAndCause)
     EXPECT_TRUE(flat.contains(cause.simplified())) << pdfText;
     EXPECT_TRUE(flat.contains(QString::fromUtf8("KONIEC RAPORTU"))) << pdfText;
   }
+
+  // xmllint's verdict on `path`: empty when well-formed.
+  std::string xmllint(const std::string& path)
+  {
+    std::string log;
+    if (sh("xmllint --noout '" + path + "' 2>&1", &log))
+      return "";
+    return log.empty() ? "xmllint failed" : log;
+  }
+};
+
+}  // namespace
+
+// A good signature, one changed after signing and a file that is no
+// signature: each report is one XML document, shown and saved alike; each
+// status has its reason; the bad file's report and its PDF report name the
+// cause its result line names.
+TEST_F(VerifyReportE2E, EachFilesReportIsOneDocumentWithItsStatusReasonAndCause)
+{
+  guitest::StepShots shots;
+  ASSERT_NO_FATAL_FAILURE(timestamped("valid.sig"));
+  ASSERT_NO_FATAL_FAILURE(tampered("changed.sig"));
+  suitetest::writeFile(file("junk.sig"), "nothing signed\n");
+  ASSERT_NO_FATAL_FAILURE(openVerify({"valid.sig", "changed.sig", "junk.sig"}));
+  int pins = 0;
+  ASSERT_NO_FATAL_FAILURE(verifyAll(shots, pins));
+  Tree* tree = vwiz()->verifyPage()->filesTree();
+  ASSERT_EQ(3, tree->topLevelItemCount());
+  MVGuiUtils::setUserLastPath(QString::fromStdString(work.path()));
+  const Case cases[] = {
+      {"valid.sig", {QString::fromUtf8("Podpis poprawnie zweryfikowany | ")},
+       "I Wszystkie podpisy zostały zweryfikowane poprawnie."},
+      {"changed.sig",
+       {QString::fromUtf8("Podpis negatywnie zweryfikowany | Niezgodność podpisu ze skrótem wiadomości")},
+       "E Co najmniej jeden z podpisów został zweryfikowany negatywnie."},
+      {"junk.sig", {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    checkReport(tree, c, shots);
+  }
+}
+
+// A good signature whose only CRL was issued before it was made: its
+// revocation is truly not settled, so it is incomplete, and the reason says
+// what was not verified.
+TEST_F(VerifyReportE2E, AnIncompleteVerificationSaysWhatWasNotVerified)
+{
+  guitest::StepShots shots;
+  ASSERT_NO_FATAL_FAILURE(timestamped("older-crl.sig"));
+  ASSERT_NO_FATAL_FAILURE(openVerify({"older-crl.sig"}));
+  // The PKI's first CRL only, older than the signature.
+  RevocationManager& revocation = engine->ctx->revManager;
+  revocation.clean();
+  auto* crl = new SignedCertRevList();
+  *crl = *pki.crl();
+  if (revocation.insertNonVer(crl) == 0)
+    delete crl;
+  int pins = 0;
+  ASSERT_NO_FATAL_FAILURE(verifyAll(shots, pins));
+  Tree* tree = vwiz()->verifyPage()->filesTree();
+  ASSERT_EQ(1, tree->topLevelItemCount());
+  MVGuiUtils::setUserLastPath(QString::fromStdString(work.path()));
+  checkReport(tree,
+              {"older-crl.sig",
+               {QString::fromUtf8("Podpis niekompletnie zweryfikowany | Lista CRL lub odpowiedź OCSP jest wcześniejsza "
+                                  "niż data utworzenia podpisu")},
+               "W Co najmniej jeden z podpisów został zweryfikowany niekompletnie."},
+              shots);
 }
