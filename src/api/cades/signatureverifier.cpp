@@ -1060,11 +1060,10 @@ void SignatureVerifier::verifySignatureETSI(SigInfo* result, SignatureProperties
   default:
     internalError("status known");
   }
-  if (result->status != 4) {
-    const char* text = reasonText(result->reason);
-    ctx->report << tagOf("E", 2) << "Powód: ";
-    ctx->report << text;
-  }
+  // The reason stands in the same element as its label: a reader of the
+  // report finds it with the status it explains.
+  if (result->status != 4)
+    reportError(ctx, std::string("Powód: ") + reasonText(result->reason));
   // Reason 10 (13) stands for expired evidence whatever its age; where the
   // evidence is also older than the signature, the report says both.
   if (result->status == 3 && (result->reason == 10 || result->reason == 13)) {

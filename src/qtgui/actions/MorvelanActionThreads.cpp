@@ -11,6 +11,7 @@
 #include "cards/Pkcs11Utils.h"
 #include "actions/MVResultEvent.h"
 #include "engine/MrvGuiCtx.h"
+#include "engine/ResultTree.h"
 #include "src/api/core/mrvlog_int.h"
 #include "src/api/core/mrvobject_int.h"
 #include "src/api/core/pinapi_int.h"
@@ -100,6 +101,10 @@ int ActionThreadVerify::task(QSharedPointer<MVTaskParam> t, MVResultEvent* event
     const QString cause = MrvGuiCtx::unreadableFileCause(t->input, t->protectionType == SIG_PDF);
     error->setText(0, QObject::tr("Błąd weryfikacji podpisu: ") +
                           e.verifyFailureText(t->input, static_cast<MrvError>(code), cause));
+    // The reports of the file name the same cause, read while it is the
+    // file's own.
+    event->treeItem->setData(0, resulttree::FailureCauseRole,
+                             e.verifyFailureCause(static_cast<MrvError>(code), cause));
     event->treeItem->setIcon(0, QIcon(QStringLiteral(":/images/images/doc_red.png")));
     event->treeItem->addChild(error);
   }

@@ -32,6 +32,7 @@
 #include "documents/SignatureAttributesDialog.h"
 #include "engine/MVTaskParam.h"
 #include "engine/MrvGuiCtx.h"
+#include "engine/ResultTree.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MVGuiUtils.h"
@@ -1074,15 +1075,26 @@ void QtGuiSelectedFilesTreeWidget::onSigAttrAction()
     dialog.exec();
 }
 
-QString QtGuiSelectedFilesTreeWidget::verificationSummary(const QTreeWidgetItem* row, int& icon) const
+QString QtGuiSelectedFilesTreeWidget::failureCause(const QTreeWidgetItem* row)
 {
-  QString summary = QStringLiteral("\n") + tr("Plik z podpisem") + QStringLiteral(" : ") + row->text(0);
+  if (row == nullptr)
+    return QString();
+  const QString kept = row->data(0, resulttree::FailureCauseRole).toString();
+  if (!kept.isEmpty())
+    return kept;
+  const QVariant code = row->data(0, ResultCodeRole);
+  if (!code.isValid() || code.toInt() <= 10 || mrvGuiCtx == nullptr)
+    return QString();
+  return mrvGuiCtx->verifyFailureCause(static_cast<MrvError>(code.toInt()), QString(), false);
+}
+
+QVector<ReportEntry> QtGuiSelectedFilesTreeWidget::verificationSummary(const QTreeWidgetItem* row, int& icon) const
+{
+  QVector<ReportEntry> summary{{'I', tr("Plik z podpisem") + QStringLiteral(" : ") + row->text(0)}};
   const QVariant code = row->data(0, ResultCodeRole);
   if (code.isValid() && code.toInt() > 10) {
-    // Shown long after the failure: a failure text the core keeps now is
-    // another's.
-    if (mrvGuiCtx != nullptr)
-      summary += QStringLiteral(" : ") + mrvGuiCtx->getErrorText(code.toInt(), false);
+    // The cause the file's result line names.
+    summary.append({'E', failureCause(row)});
     icon = RaportDialog::RaportError;
     return summary;
   }
@@ -1093,26 +1105,25 @@ QString QtGuiSelectedFilesTreeWidget::verificationSummary(const QTreeWidgetItem*
   }
   switch (task->lowestStatus) {
     case 1:
-      summary += QStringLiteral("\n - ") + tr("Brak możliwości przystąpienia do weryfikacji co najmniej jednego z "
-                                              "podpisów.");
+      summary.append({'E', tr("Brak możliwości przystąpienia do weryfikacji co najmniej jednego z podpisów.")});
       icon = RaportDialog::RaportError;
       break;
     case 2:
-      summary += QStringLiteral("\n - ") + tr("Co najmniej jeden z podpisów został zweryfikowany negatywnie.");
+      summary.append({'E', tr("Co najmniej jeden z podpisów został zweryfikowany negatywnie.")});
       icon = RaportDialog::RaportError;
       break;
     case 3:
-      summary += QStringLiteral("\n - ") + tr("Co najmniej jeden z podpisów został zweryfikowany niekompletnie.");
+      summary.append({'W', tr("Co najmniej jeden z podpisów został zweryfikowany niekompletnie.")});
       icon = RaportDialog::RaportWarning;
       break;
     case 4:
-      summary += QStringLiteral("\n - ") + tr("Wszystkie podpisy zostały zweryfikowane poprawnie.");
+      summary.append({'I', tr("Wszystkie podpisy zostały zweryfikowane poprawnie.")});
       icon = RaportDialog::RaportOk;
       break;
     default: icon = RaportDialog::RaportWarning; break;
   }
-  summary += QStringLiteral("\n") + tr("Podpisane dokumenty") + QStringLiteral(" :\n");
-  auto listed = [&summary](const QString& path) { summary += QStringLiteral(" - ") + path + QStringLiteral("\n"); };
+  summary.append({'I', tr("Podpisane dokumenty") + QStringLiteral(" :")});
+  auto listed = [&summary](const QString& path) { summary.append({'I', path}); };
   if (task->protectionType == SIG_PDF) {
     listed(task->input);
   } else if (task->protectionType == SIG_XML) {
@@ -1135,9 +1146,9 @@ void QtGuiSelectedFilesTreeWidget::onShowRaportAction()
     return;
   QString report;
   const auto shared = row->data(0, ReportRole).value<QSharedPointer<QString>>();
-  if (!shared.isNull() && !shared->trimmed().isEmpty())
-    report = reindentReport(*shared);
-  QString summary;
+  if (!shared.isNull())
+    report = *shared;
+  QVector<ReportEntry> summary;
   int icon = RaportDialog::RaportWarning;
   switch (currentOp()) {
     case MRV_OP_SIGN:
@@ -1148,24 +1159,26 @@ void QtGuiSelectedFilesTreeWidget::onShowRaportAction()
     case MRV_OP_ADD_LONG:
     case MRV_OP_ADD_ARCHIVE:
     case MRV_OP_SEAL: {
-      summary = QStringLiteral("\n") + row->text(0);
+      QString line = row->text(0);
       icon = RaportDialog::RaportOk;
       const QVariant code = row->data(0, ResultCodeRole);
       if (code.isValid()) {
         if (mrvGuiCtx != nullptr)
-          summary += QStringLiteral(" : ") + mrvGuiCtx->getErrorText(code.toInt(), false);
+          line += QStringLiteral(" : ") + mrvGuiCtx->getErrorText(code.toInt(), false);
         icon = code.toInt() <= 10 ? RaportDialog::RaportOk : RaportDialog::RaportError;
       }
+      summary.append({icon == RaportDialog::RaportError ? 'E' : 'I', line});
       break;
     }
     case MRV_OP_VERIFY:
     case MRV_OP_DECRYPT_VERIFY: summary = verificationSummary(row, icon); break;
     default: break;
   }
+  // One XML document: the summary goes inside the report's root, so that
+  // what is shown is what Save writes and an XML reader takes it whole.
   RaportDialog dialog(nullptr);
   dialog.setRaportIcon(static_cast<RaportDialog::RaportStatusIcon>(icon));
-  dialog.appendRaport(report.trimmed());
-  dialog.appendRaport(summary.trimmed());
+  dialog.appendRaport(reportWithEntries(report, summary, QStringLiteral("Podsumowanie")).trimmed());
   dialog.exec();
 }
 

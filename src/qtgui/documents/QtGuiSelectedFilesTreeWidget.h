@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTreeWidget>
 
+#include "documents/ReportIndent.h"
 #include "viewers/PdfRaportGenerator.h"
 
 class MVResultEvent;
@@ -66,6 +67,12 @@ public:
   bool isXPointerEditable() const { return xpointerEditable; }
   void setContextMenuItems(const QList<ContextMenuItem>& items) { contextMenuItems = items; }
   QList<ContextMenuItem> getContextMenuItems() const { return contextMenuItems; }
+  // The cause a file row's result line names for a file not verified: the
+  // one the row keeps from the failure, else the text of the row's code
+  // (without a text the core keeps now, which belongs to a later call).
+  // Empty for a row without a failure. The report dialog and the PDF report
+  // name the file's cause through this.
+  static QString failureCause(const QTreeWidgetItem* row);
   // The top-level row of the result's file (by the task's input path), or null.
   QTreeWidgetItem* getRootFromResult(MVResultEvent* actionResult);
   // Reads the task records of the file rows; they are released with the rows.
@@ -159,7 +166,7 @@ private:
   // The signed-document view of `signatureFile`, run modally.
   void showDocumentView(const QString& signatureFile);
   // The verification summary of a file row for the report dialog.
-  QString verificationSummary(const QTreeWidgetItem* row, int& icon) const;
+  QVector<ReportEntry> verificationSummary(const QTreeWidgetItem* row, int& icon) const;
 
   // Watches the file of a new top-level row and its folder (a file put back
   // under the same name is seen through the folder).

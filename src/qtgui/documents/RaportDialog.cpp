@@ -64,8 +64,8 @@ void RaportDialog::setRaportIcon(RaportStatusIcon icon)
 void RaportDialog::appendRaport(const QString& text)
 {
   ui->textEdit->textCursor().insertText(text);
-  if (raport.isEmpty())
-    raport = text;
+  // Save writes what the dialog shows, all of it.
+  raport += text;
 }
 
 void RaportDialog::on_buttonBox_accepted()

@@ -1,7 +1,7 @@
 #pragma once
 // The processing report of one file: a status picture, the report text
-// (read-only) and Save, which writes the first non-empty text given to
-// appendRaport into a file the user chooses, as UTF-8 with ".xml" appended
+// (read-only) and Save, which writes the text shown, every piece given to
+// appendRaport, into a file the user chooses, as UTF-8 with ".xml" appended
 // when the name lacks it.
 #include <QDialog>
 #include <QString>
@@ -19,8 +19,8 @@ public:
   ~RaportDialog() override;
 
   void setRaportIcon(RaportStatusIcon icon);
-  // Inserts `text` as plain text at the cursor; the first non-empty text is
-  // the one Save writes.
+  // Inserts `text` as plain text at the cursor; Save writes it with the
+  // rest.
   void appendRaport(const QString& text);
   // The text Save writes.
   QString savedRaport() const { return raport; }

@@ -10,6 +10,7 @@
 #include "documents/QtGuiOutputFolderWidget.h"
 #include "documents/QtGuiSelectedFilesTreeWidget.h"
 #include "engine/MrvGuiCtx.h"
+#include "engine/ResultTree.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "src/api/core/zirizbuffer.h"
@@ -164,6 +165,8 @@ void SelectFilesWizardPage::startVerify()
       auto* reason = new QTreeWidgetItem(row, 0);
       reason->setText(0, bad.code == 208 ? mrvGuiCtx->getErrorText(bad.code)
                                          : mrvGuiCtx->verifyFailureText(bad.path, bad.code, bad.cause));
+      if (bad.code != 208)
+        row->setData(0, resulttree::FailureCauseRole, mrvGuiCtx->verifyFailureCause(bad.code, bad.cause));
       refused.treeItem = row;
     }
     Q_EMIT resultSet(refused);

@@ -254,7 +254,7 @@ namespace {
 // The report texts of the calling thread's CoreScope.
 struct ThreadCore {
   QString coreReport;
-  QString guiReport;
+  QVector<ReportEntry> guiReport;
 };
 thread_local ThreadCore* threadCore = nullptr;
 
@@ -320,10 +320,10 @@ int MrvGuiCtx::concurrentTaskSlots(const std::list<QSharedPointer<MVTaskParam>>&
 
 void MrvGuiCtx::setReportText(QString text)
 {
-  QString& guiReport = threadCore != nullptr ? threadCore->guiReport : guiReportText;
+  QVector<ReportEntry>& guiReport = threadCore != nullptr ? threadCore->guiReport : guiReportText;
   QString& coreReport = threadCore != nullptr ? threadCore->coreReport : coreReportText;
   if (!text.isEmpty()) {
-    guiReport.append(text);
+    guiReport.append({'I', text});
     return;
   }
   const char* report = ctx ? mrvReportText(ctx) : nullptr;
@@ -346,7 +346,7 @@ void MrvGuiCtx::setReportText(QString text)
 
 void MrvGuiCtx::resetReportText()
 {
-  QString& guiReport = threadCore != nullptr ? threadCore->guiReport : guiReportText;
+  QVector<ReportEntry>& guiReport = threadCore != nullptr ? threadCore->guiReport : guiReportText;
   QString& coreReport = threadCore != nullptr ? threadCore->coreReport : coreReportText;
   guiReport.clear();
   coreReport.clear();
@@ -354,9 +354,14 @@ void MrvGuiCtx::resetReportText()
 
 QString MrvGuiCtx::getMrvReportText() const
 {
-  if (const ThreadCore* own = threadCore)
-    return own->coreReport + "\n" + own->guiReport;
-  return coreReportText + "\n" + guiReportText;
+  const ThreadCore* own = threadCore;
+  const QString& coreReport = own != nullptr ? own->coreReport : coreReportText;
+  const QVector<ReportEntry>& guiReport = own != nullptr ? own->guiReport : guiReportText;
+  if (coreReport.trimmed().isEmpty() && guiReport.isEmpty())
+    return QString();
+  // The engine's lines go inside the core's root, so that the report stays
+  // one XML document.
+  return reportWithEntries(coreReport, guiReport);
 }
 
 // ---------------------------------------------------------------- events
@@ -2230,13 +2235,19 @@ QString MrvGuiCtx::getErrorText(MrvError code, bool keptText) const
   return coreErrorText(code, mrvErrorText(source, code));
 }
 
-QString MrvGuiCtx::verifyFailureText(const QString& path, MrvError code, const QString& cause) const
+QString MrvGuiCtx::verifyFailureCause(MrvError code, const QString& cause, bool keptText) const
 {
-  QString reason = cause.isEmpty() ? getErrorText(code).trimmed() : cause;
+  QString reason = cause.isEmpty() ? getErrorText(code, keptText).trimmed() : cause;
   // The catalogue's texts end with their own marks; a cause gets a full stop.
   if (!reason.isEmpty() && !reason.endsWith(QLatin1Char('!')) && !reason.endsWith(QLatin1Char('.')))
     reason += QLatin1Char('.');
-  return QObject::tr("Nie można zweryfikować pliku %1: %2").arg(QDir::toNativeSeparators(path), reason);
+  return reason;
+}
+
+QString MrvGuiCtx::verifyFailureText(const QString& path, MrvError code, const QString& cause) const
+{
+  return QObject::tr("Nie można zweryfikować pliku %1: %2")
+      .arg(QDir::toNativeSeparators(path), verifyFailureCause(code, cause));
 }
 
 QString MrvGuiCtx::getServerErrorText(tolvoConnector::ServerReturnCodes code) const

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "documents/ReportIndent.h"
 #include "engine/MVTaskParam.h"
 #include "libut/StrUtils.h"
 #include "src/src/profiles/mrvprofile_int.h"
@@ -147,9 +148,12 @@ public:
   // can ask the user anything (no existing output, no copy into an output
   // folder). A card or a token signs one file at a time.
   int concurrentTaskSlots(const std::list<QSharedPointer<MVTaskParam>>& tasks);
-  // A non-empty text is appended to the engine's report; an empty one takes
-  // the core's report of the last call on ctx, pretty-printed.
+  // A non-empty text is appended to the engine's report as an information
+  // line; an empty one takes the core's report of the last call on ctx,
+  // pretty-printed.
   void setReportText(QString text);
+  // The report as one XML document: the core's report with the engine's
+  // lines inside its root element; empty when there is neither.
   QString getMrvReportText() const;
   // Empties the calling thread's report texts: each task's report holds its
   // own calls only.
@@ -469,8 +473,12 @@ public:
   // kept of the failure when `keptText`. A success never takes a kept text:
   // that belongs to a failure.
   QString getErrorText(MrvError code, bool keptText = true) const;
-  // Why the file at `path` was not verified, naming it: `cause` (what is
-  // wrong with the file itself) when given, else the text of `code`.
+  // Why a file was not verified, as its result line and its reports say it:
+  // `cause` (what is wrong with the file itself) when given, else the text
+  // of `code` (with the core's kept text when `keptText`), ending in a mark.
+  QString verifyFailureCause(MrvError code, const QString& cause, bool keptText = true) const;
+  // Why the file at `path` was not verified, naming it: its
+  // verifyFailureCause.
   QString verifyFailureText(const QString& path, MrvError code, const QString& cause) const;
   // The user's text of a remote-signing service code (any thread).
   QString getServerErrorText(tolvoConnector::ServerReturnCodes code) const;
@@ -481,7 +489,7 @@ public:
   static const char kMakerTsaUrl[];
 
   QString coreReportText;
-  QString guiReportText;
+  QVector<ReportEntry> guiReportText;
   bool profileChecked = false;
   bool xmlSignatureMode = false;
   MRVctx* mainCtx = nullptr;

@@ -240,7 +240,7 @@ void MrvGuiCtx::addFullSignTypeReport(QSharedPointer<MVTaskParam> task)
   const QString text = getFileSignFormats(task);
   if (text.isEmpty())
     return;
-  setReportText(QStringLiteral("<I>") + text + QStringLiteral("</I>"));
+  setReportText(text);
   const QByteArray bytes = text.toUtf8();
   mrvAddTextToReport(ctx, bytes.constData(), bytes.size());
 }
@@ -252,7 +252,7 @@ void MrvGuiCtx::addFileHashToReport(QSharedPointer<MVTaskParam> task)
   const QByteArray path = utf8Codec->fromUnicode(task->input);
   const QString text = QStringLiteral("Skrot SHA256 z dokumentu: ") +
                        QString::fromUtf8(getHashFromFile(path.toStdString()).c_str());
-  setReportText(QStringLiteral("<I>") + text + QStringLiteral("</I>\n"));
+  setReportText(text);
   const QByteArray bytes = text.toUtf8();
   mrvAddTextToReport(ctx, bytes.constData(), bytes.size());
 }

@@ -26,7 +26,8 @@ enum Role : int {
   TimeStampStatusRole = 267,  // time stamp: its TimeStampStatus
   StatusRole = 268,           // signature, counter-signature: its GuiSignatureStatus
   FormRole = 269,             // signature, counter-signature: its SignatureForm as a long
-  AuthorityCertRole = 270     // time stamp: MorvelanObject of the authority's certificate
+  AuthorityCertRole = 270,    // time stamp: MorvelanObject of the authority's certificate
+  FailureCauseRole = 271      // root of a file not verified: its verifyFailureCause (QString)
 };
 
 }  // namespace resulttree

@@ -3,6 +3,7 @@
 // validity date, archive time-stamps and counter-signatures.
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QObject>
 #include <QSharedPointer>
 #include <QTextCodec>
@@ -14,6 +15,7 @@
 #include <cstring>
 
 #include "actions/MVResultEvent.h"
+#include "documents/QtGuiSelectedFilesTreeWidget.h"
 #include "engine/MVTaskParam.h"
 #include "engine/MrvGuiCtx.h"
 #include "engine/ResultTree.h"
@@ -71,6 +73,20 @@ QString PdfRaportGenerator::createPdfBodyForVerification(const QTreeWidgetItem* 
     return body;
   const QVariant stored = item->data(0, resulttree::TaskRole);
   const QSharedPointer<MVTaskParam> task = stored.value<QSharedPointer<MVTaskParam>>();
+  const QString cause = QtGuiSelectedFilesTreeWidget::failureCause(item);
+  if ((!stored.isValid() || task.isNull() || task->msgInfo == nullptr) && !cause.isEmpty()) {
+    // A file that was not verified: the report names it and its cause, as
+    // its result line does.
+    body = QStringLiteral("\n") +
+           bLine(tr("Data wygenerowania raportu: "), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))) +
+           body + QStringLiteral("\n");
+    body += bLine(QObject::tr("Plik: "), item->text(0).toHtmlEscaped());
+    const QString line =
+        QObject::tr("Nie można zweryfikować pliku %1: %2").arg(QDir::toNativeSeparators(item->text(0)), cause);
+    body += packIntoHtmlTag(QStringLiteral("p"), line.toHtmlEscaped(), reportFailLevel(1));
+    body = packIntoHtmlTag(QStringLiteral("body"), body);
+    return body;
+  }
   if (!stored.isValid() || task.isNull())
     return body;
   MsgInfo* info = task->msgInfo;

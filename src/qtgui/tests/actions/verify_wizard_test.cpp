@@ -366,7 +366,8 @@ TEST_F(WizardE2E, BadFilesAreNamedWithTheirOwnCause)
 
 // The report window of a verified file holds its own XML document, once,
 // also after another file of the run, and no text of a failure; that of a
-// damaged file its own error, without the text an earlier failure left.
+// damaged file the cause its result line names, without the text an earlier
+// failure left.
 TEST_F(WizardE2E, ReportWindowOfAGoodAndABadFile)
 {
   guitest::StepShots shots;
@@ -394,7 +395,11 @@ TEST_F(WizardE2E, ReportWindowOfAGoodAndABadFile)
   const QString bad = reportShown(tree, qfile("damaged.pdf"));
   EXPECT_LE(bad.count(QStringLiteral("<?xml")), 1) << bad.toStdString();
   EXPECT_FALSE(bad.contains(QString::fromUtf8("połączenia"))) << bad.toStdString();
-  EXPECT_TRUE(bad.contains(QString::fromUtf8("Błędny format pliku PDF"))) << bad.toStdString();
+  // The cause the file's result line names, not the code's own text.
+  EXPECT_TRUE(bad.contains(QString::fromUtf8("<E>plik PDF jest uszkodzony"))) << bad.toStdString();
+  EXPECT_FALSE(bad.contains(QString::fromUtf8("Błędny format pliku PDF"))) << bad.toStdString();
+  const QString line = linesUnder(rowOf(tree, qfile("damaged.pdf"))).join(QLatin1Char('\n'));
+  EXPECT_TRUE(line.contains(QString::fromUtf8(": plik PDF jest uszkodzony"))) << line.toStdString();
 }
 
 // Decrypt and verify: the PIN is asked before verification, and page 1

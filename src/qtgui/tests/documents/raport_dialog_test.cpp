@@ -12,6 +12,7 @@
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QXmlStreamReader>
 
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "documents/RaportDialog.h"
 #include "documents/ReportIndent.h"
 #include "documents/files_tree_fixture.h"
+#include "engine/ResultTree.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "test_pictures.h"
 
@@ -70,6 +72,32 @@ QByteArray fileBytes(const QString& path)
 const char kSaved[] = "Raport został poprawnie zapisany do pliku:\n";
 const char kOpenError[] = "Wystapił błąd podczas otwierania pliku:\n";
 
+// Text as XML character data.
+QString escaped(QString text)
+{
+  return text.replace('&', QStringLiteral("&amp;"))
+      .replace('<', QStringLiteral("&lt;"))
+      .replace('>', QStringLiteral("&gt;"))
+      .replace('"', QStringLiteral("&quot;"));
+}
+
+// The document the report action shows: `root` holding the lines `inner`
+// (indented one level, as they stand in the report) and then the summary,
+// each entry "K text" an element of its class K.
+QString shownDocument(const QString& root, const QStringList& inner, const QStringList& summary)
+{
+  QString out = QStringLiteral("<?xml version=\"1.0\"?>\n<") + root + QStringLiteral(">\n");
+  for (const QString& line : inner)
+    out += QStringLiteral("    ") + line + QStringLiteral("\n");
+  out += QStringLiteral("    <Podsumowanie>\n");
+  for (const QString& entry : summary) {
+    const QString kind = entry.left(1);
+    out += QStringLiteral("        <") + kind + QStringLiteral(">") + escaped(entry.mid(2)) + QStringLiteral("</") + kind +
+           QStringLiteral(">\n");
+  }
+  return out + QStringLiteral("    </Podsumowanie>\n</") + root + QStringLiteral(">");
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ re-indenting
@@ -118,6 +146,60 @@ TEST(ReportIndent, HostileNestingAndSizeEndWithTheInput)
   const QString big = QStringLiteral("<r x=\"") + QString(200000, QLatin1Char('x')) + QStringLiteral("\">") +
                       QString(200000, QLatin1Char('y')) + QStringLiteral("</r>");
   EXPECT_EQ(QStringLiteral("<?xml version=\"1.0\"?>\n") + big + QStringLiteral("\n"), reindentReport(big));
+}
+
+TEST(ReportIndent, EntriesGoInsideTheRootOfOneDocument)
+{
+  const QString head = QStringLiteral("<?xml version=\"1.0\"?>\n");
+  const QVector<ReportEntry> entries = {{'I', QStringLiteral("Plik z podpisem : /a&b/<c>.sig")},
+                                        {'E', QStringLiteral("plik jest pusty.")},
+                                        {'W', QStringLiteral("uwaga")},
+                                        {'x', QStringLiteral("nieznana klasa")}};
+  const QString summary = QStringLiteral("    <Podsumowanie>\n"
+                                         "        <I>Plik z podpisem : /a&amp;b/&lt;c&gt;.sig</I>\n"
+                                         "        <E>plik jest pusty.</E>\n"
+                                         "        <W>uwaga</W>\n"
+                                         "        <I>nieznana klasa</I>\n"
+                                         "    </Podsumowanie>\n");
+  const QString coreRoot = QString::fromLatin1(kReportRootName);
+  struct Case {
+    const char* what;
+    const char* report;
+    QString out;
+  } cases[] = {
+      {"after what the root holds", "<?xml version=\"1.0\"?><r><a>1</a></r>",
+       head + QStringLiteral("<r>\n    <a>1</a>\n") + summary + QStringLiteral("</r>\n")},
+      {"an empty root", "<r/>", head + QStringLiteral("<r>\n") + summary + QStringLiteral("</r>\n")},
+      {"lines after the root: a root of the core's name around the text",
+       "<r><a>1</a></r>\n<I>Skrot</I>",
+       head + QStringLiteral("<%1>\n    <I>&lt;r&gt;&lt;a&gt;1&lt;/a&gt;&lt;/r&gt;\n&lt;I&gt;Skrot&lt;/I&gt;</I>\n").arg(coreRoot) +
+           summary + QStringLiteral("</%1>\n").arg(coreRoot)},
+      {"an unclosed element", "<raport><plik>a</plik>",
+       head + QStringLiteral("<%1>\n    <I>&lt;raport&gt;&lt;plik&gt;a&lt;/plik&gt;</I>\n").arg(coreRoot) + summary +
+           QStringLiteral("</%1>\n").arg(coreRoot)},
+      {"plain text", "  Podpis został zapisany  ",
+       head + QStringLiteral("<%1>\n    <I>Podpis został zapisany</I>\n").arg(coreRoot) + summary +
+           QStringLiteral("</%1>\n").arg(coreRoot)},
+      {"nothing", " \n ", head + QStringLiteral("<%1>\n").arg(coreRoot) + summary + QStringLiteral("</%1>\n").arg(coreRoot)},
+      {"an entity declared", "<!DOCTYPE r [<!ENTITY a \"aaaa\">]><r>&a;</r>",
+       head + QStringLiteral("<%1>\n    <I>&lt;!DOCTYPE r [&lt;!ENTITY a &quot;aaaa&quot;&gt;]&gt;&lt;r&gt;&amp;a;&lt;/r&gt;</I>\n")
+                  .arg(coreRoot) +
+           summary + QStringLiteral("</%1>\n").arg(coreRoot)},
+  };
+  for (const Case& c : cases) {
+    const QString out = reportWithEntries(QString::fromUtf8(c.report), entries, QStringLiteral("Podsumowanie"));
+    EXPECT_EQ(c.out, out) << c.what;
+    QXmlStreamReader reader(out);
+    while (!reader.atEnd())
+      reader.readNext();
+    EXPECT_FALSE(reader.hasError()) << c.what << ": " << reader.errorString().toStdString();
+  }
+  // Without a section the entries stand in the root itself; without entries
+  // the report is only indented.
+  EXPECT_EQ(head + QStringLiteral("<r>\n    <a/>\n    <I>x</I>\n</r>\n"),
+            reportWithEntries(QStringLiteral("<r><a/></r>"), {{'I', QStringLiteral("x")}}));
+  EXPECT_EQ(head + QStringLiteral("<r>\n    <a/>\n</r>\n"),
+            reportWithEntries(QStringLiteral("<r><a/></r>"), {}, QStringLiteral("Podsumowanie")));
 }
 
 // ------------------------------------------------------------ the dialog
@@ -210,7 +292,7 @@ TEST_F(RaportDialogE2E, FormButtonsAndThePicturePerStatus)
   EXPECT_EQ(QDialog::Rejected, dialog.result());
 }
 
-TEST_F(RaportDialogE2E, SaveWritesTheFirstNonEmptyTextAsUtf8WithXmlAppended)
+TEST_F(RaportDialogE2E, SaveWritesAllTheTextShownAsUtf8WithXmlAppended)
 {
   guitest::StepShots shots;
   const QString report = QStringLiteral("<raport>Zażółć gęślą jaźń ŁÓŃ</raport>");
@@ -229,7 +311,8 @@ TEST_F(RaportDialogE2E, SaveWritesTheFirstNonEmptyTextAsUtf8WithXmlAppended)
     const QStringList boxes = save(dialog, path(c.chosen), QMessageBox::Yes, &shots);
     const QString written = path(c.written);
     EXPECT_EQ(QStringList{QString::fromUtf8(kSaved) + written}, boxes) << c.chosen;
-    EXPECT_EQ(report.toUtf8(), fileBytes(written)) << c.chosen;
+    EXPECT_EQ((report + QStringLiteral("\nPodsumowanie")).toUtf8(), fileBytes(written)) << c.chosen;
+    EXPECT_EQ(shownText(&dialog).toUtf8(), fileBytes(written)) << c.chosen << ": what is shown is saved";
     EXPECT_FALSE(dialog.isVisible()) << c.chosen;
     EXPECT_EQ(QDialog::Accepted, dialog.result()) << c.chosen;
     EXPECT_EQ(QString::fromStdString(files.path()), MVGuiUtils::getUserLastPath());
@@ -425,10 +508,11 @@ TEST_F(FileTreeReportE2E, ContextMenuFirstEntryShowsTheReindentedReportThenTheSu
   EXPECT_EQ((QStringList{QStringLiteral("Wyświetl raport przetwarzania"), QStringLiteral("-"),
                          QStringLiteral("Prezentuj dokument")}),
             entries);
-  const QString report = QStringLiteral("<?xml version=\"1.0\"?>\n<raport>\n    <wynik>podpisano</wynik>\n</raport>");
   const QString row = tree->topLevelItem(0)->text(0);
-  EXPECT_EQ(report + row + QStringLiteral(" : ") + engine->getErrorText(0), text);
-  EXPECT_EQ(report, saved);
+  EXPECT_EQ(shownDocument(QStringLiteral("raport"), {QStringLiteral("<wynik>podpisano</wynik>")},
+                          {QStringLiteral("I ") + row + QStringLiteral(" : ") + engine->getErrorText(0)}),
+            text);
+  EXPECT_EQ(text, saved);
   EXPECT_EQ("raport-ok.png", picture);
   EXPECT_TRUE(tree->topLevelItem(0)->isSelected()) << "the action selects the file's row";
 }
@@ -437,7 +521,7 @@ TEST_F(FileTreeReportE2E, VerificationSummaryAndPictureFollowTheResult)
 {
   guitest::StepShots shots;
   const QString lead = QStringLiteral("Plik z podpisem : /dane/umowa.sig");
-  const QString docs = QStringLiteral("\nPodpisane dokumenty :\n");
+  const QString docs = QStringLiteral("Podpisane dokumenty :");
   struct Case {
     const char* what;
     bool record;
@@ -445,23 +529,23 @@ TEST_F(FileTreeReportE2E, VerificationSummaryAndPictureFollowTheResult)
     SignatureFileFormat format;
     SgnTypeGui type;
     QVariant code;
-    const char* line;      // the status line, or ""
+    const char* line;      // the status line with its class ("E text"), or ""
     const char* listed;    // the documents, " - " each
     const char* picture;
   } cases[] = {
       {"status 1, PDF: the input", true, 1, SIG_PDF, SGN_TYPE_NONE, QVariant(),
-       "Brak możliwości przystąpienia do weryfikacji co najmniej jednego z podpisów.", " - /dane/in.pdf",
+       "E Brak możliwości przystąpienia do weryfikacji co najmniej jednego z podpisów.", " - /dane/in.pdf",
        "raport-error.png"},
       {"status 2, enveloping XML: the output and the detached", true, 2, SIG_XML, SGN_TYPE_ENVELOPING, QVariant(0),
-       "Co najmniej jeden z podpisów został zweryfikowany negatywnie.", " - /dane/out.xml\n - /dane/d1\n - /dane/d2",
+       "E Co najmniej jeden z podpisów został zweryfikowany negatywnie.", " - /dane/out.xml\n - /dane/d1\n - /dane/d2",
        "raport-error.png"},
       {"status 3, enveloped XML: the input and the detached", true, 3, SIG_XML, SGN_TYPE_ENVELOPED, QVariant(),
-       "Co najmniej jeden z podpisów został zweryfikowany niekompletnie.", " - /dane/in.pdf\n - /dane/d1\n - /dane/d2",
+       "W Co najmniej jeden z podpisów został zweryfikowany niekompletnie.", " - /dane/in.pdf\n - /dane/d1\n - /dane/d2",
        "raport-warning.png"},
       {"status 4, XML of another type: the detached only", true, 4, SIG_XML, SGN_TYPE_NONE, QVariant(),
-       "Wszystkie podpisy zostały zweryfikowane poprawnie.", " - /dane/d1\n - /dane/d2", "raport-ok.png"},
+       "I Wszystkie podpisy zostały zweryfikowane poprawnie.", " - /dane/d1\n - /dane/d2", "raport-ok.png"},
       {"status 4, another format: the output", true, 4, SIG_SMIME, SGN_TYPE_NONE, QVariant(10),
-       "Wszystkie podpisy zostały zweryfikowane poprawnie.", " - /dane/out.xml", "raport-ok.png"},
+       "I Wszystkie podpisy zostały zweryfikowane poprawnie.", " - /dane/out.xml", "raport-ok.png"},
       {"an unknown status: no line", true, 9, SIG_PDF, SGN_TYPE_NONE, QVariant(), "", " - /dane/in.pdf",
        "raport-warning.png"},
   };
@@ -482,11 +566,18 @@ TEST_F(FileTreeReportE2E, VerificationSummaryAndPictureFollowTheResult)
         row->setData(0, Tree::ResultCodeRole, c.code);
       const Shown shown = showReport(*tree, row, shots);
       EXPECT_EQ(1, shown.dialogs) << c.what;
-      const QString status = *c.line ? QStringLiteral("\n - ") + QString::fromUtf8(c.line) : QString();
-      EXPECT_EQ(QStringLiteral("To nie jest XML < raport") + lead + status + docs + QString::fromUtf8(c.listed),
+      QStringList summary{QStringLiteral("I ") + lead};
+      if (*c.line)
+        summary << QString::fromUtf8(c.line);
+      summary << QStringLiteral("I ") + docs;
+      for (const QString& listed : QString::fromUtf8(c.listed).split('\n'))
+        summary << QStringLiteral("I ") + listed.mid(3);
+      // The text that is no XML stands in a root of the core's name.
+      EXPECT_EQ(shownDocument(QString::fromLatin1(kReportRootName), {QStringLiteral("<I>To nie jest XML &lt; raport</I>")},
+                              summary),
                 shown.text)
           << c.what << " op " << op;
-      EXPECT_EQ(QStringLiteral("To nie jest XML < raport"), shown.saved) << c.what;
+      EXPECT_EQ(shown.text, shown.saved) << c.what;
       EXPECT_EQ(c.picture, shown.picture) << c.what;
     }
   }
@@ -502,15 +593,27 @@ TEST_F(FileTreeReportE2E, VerificationWithAnErrorCodeOrWithoutARecord)
   task->lowestStatus = 4;
   failed->setData(0, Tree::TaskParamRole, QVariant::fromValue(task));
   failed->setData(0, Tree::ResultCodeRole, 15);
+  const QString root = QString::fromLatin1(kReportRootName);
   Shown shown = showReport(*tree, failed, shots);
-  EXPECT_EQ(QStringLiteral("Plik z podpisem : /dane/zly.sig : ") + engine->getErrorText(15), shown.text);
-  EXPECT_EQ(QStringLiteral("Plik z podpisem : /dane/zly.sig : ") + engine->getErrorText(15), shown.saved)
-      << "an empty report: the summary is what Save writes";
+  // Without a cause of its own the code's text, which the tree's line gives
+  // as well.
+  const QString codeText = engine->verifyFailureCause(15, QString(), false);
+  EXPECT_FALSE(codeText.isEmpty());
+  EXPECT_EQ(shownDocument(root, {}, {QStringLiteral("I Plik z podpisem : /dane/zly.sig"), QStringLiteral("E ") + codeText}),
+            shown.text);
+  EXPECT_EQ(shown.text, shown.saved) << "an empty report: the summary is what Save writes";
   EXPECT_EQ("raport-error.png", shown.picture);
+
+  // The cause the row keeps from its failure is the one named.
+  failed->setData(0, resulttree::FailureCauseRole, QStringLiteral("plik jest pusty."));
+  shown = showReport(*tree, failed, shots);
+  EXPECT_EQ(shownDocument(root, {}, {QStringLiteral("I Plik z podpisem : /dane/zly.sig"),
+                                     QStringLiteral("E plik jest pusty.")}),
+            shown.text);
 
   QTreeWidgetItem* bare = addRow(*tree, Tree::InputFileItem, QStringLiteral("/dane/bez.sig"), QStringLiteral("  \n "));
   shown = showReport(*tree, bare, shots);
-  EXPECT_EQ(QStringLiteral("Plik z podpisem : /dane/bez.sig"), shown.text);
+  EXPECT_EQ(shownDocument(root, {}, {QStringLiteral("I Plik z podpisem : /dane/bez.sig")}), shown.text);
   EXPECT_EQ("raport-warning.png", shown.picture);
 }
 
@@ -533,8 +636,11 @@ TEST_F(FileTreeReportE2E, SigningTypeOperationsShowTheRowAndItsCode)
       row->setData(0, Tree::ResultCodeRole, c.code);
     const Shown shown = showReport(*tree, row, shots);
     const QString tail = c.code.isValid() ? QStringLiteral(" : ") + engine->getErrorText(c.code.toInt()) : QString();
-    EXPECT_EQ(indented + QStringLiteral("/dane/plik.txt") + tail, shown.text) << c.op;
-    EXPECT_EQ(indented, shown.saved) << c.op;
+    const QString kind = c.code.isValid() && c.code.toInt() > 10 ? QStringLiteral("E ") : QStringLiteral("I ");
+    EXPECT_EQ(shownDocument(QStringLiteral("r"), {QStringLiteral("<a>1</a>")}, {kind + QStringLiteral("/dane/plik.txt") + tail}),
+              shown.text)
+        << c.op;
+    EXPECT_EQ(shown.text, shown.saved) << c.op;
     EXPECT_EQ(c.picture, shown.picture) << c.op;
   }
   // Another operation: the report alone, with the warning picture.
@@ -542,5 +648,6 @@ TEST_F(FileTreeReportE2E, SigningTypeOperationsShowTheRowAndItsCode)
   QTreeWidgetItem* row = addRow(*tree, Tree::InputFileItem, QStringLiteral("/dane/plik.txt"), xml);
   const Shown shown = showReport(*tree, row, shots);
   EXPECT_EQ(indented, shown.text);
+  EXPECT_EQ(shown.text, shown.saved);
   EXPECT_EQ("raport-warning.png", shown.picture);
 }

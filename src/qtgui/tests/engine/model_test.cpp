@@ -631,14 +631,14 @@ TEST_F(EngineModel, CounterSignatureDepthBound)
             "    Podpisane atrybuty\n"
             "      <text>\n",
             outline(item));
-  EXPECT_TRUE(engine->guiReportText.contains(QStringLiteral("32"))) << engine->guiReportText.toStdString();
+  EXPECT_TRUE(engine->getMrvReportText().contains(QStringLiteral("32"))) << engine->getMrvReportText().toStdString();
 
   engine->guiReportText.clear();
   auto* deep = new QStandardItem(QStringLiteral("Podpis"));
   model.invisibleRootItem()->appendRow(deep);
   ASSERT_EQ(0, engine->buildModelContrSignature(sig, deep, 32));
   EXPECT_EQ(0, deep->rowCount());
-  EXPECT_TRUE(engine->guiReportText.contains(QStringLiteral("32"))) << engine->guiReportText.toStdString();
+  EXPECT_TRUE(engine->getMrvReportText().contains(QStringLiteral("32"))) << engine->getMrvReportText().toStdString();
 
   // A counter-signature without counter-signatures of its own at the bound
   // leaves the report alone.
@@ -654,7 +654,7 @@ TEST_F(EngineModel, CounterSignatureDepthBound)
   ASSERT_NE(nullptr, leafCounter);
   engine->guiReportText.clear();
   ASSERT_EQ(0, engine->buildModelContrSignature(leafCounter, deep, 32));
-  EXPECT_TRUE(engine->guiReportText.isEmpty()) << engine->guiReportText.toStdString();
+  EXPECT_TRUE(engine->guiReportText.isEmpty()) << engine->getMrvReportText().toStdString();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QFileInfo>
+#include <QXmlStreamReader>
 
 #include <cctype>
 
@@ -18,6 +19,15 @@
 #include "ops_fixture.h"
 
 namespace {
+
+// The engine's report holding only its own line, as getMrvReportText gives
+// it: one document in a root of the core's name.
+QString engineReport(const std::string& line)
+{
+  const QString root = QString::fromLatin1(kReportRootName);
+  return QStringLiteral("<?xml version=\"1.0\"?>\n<") + root + QStringLiteral(">\n    <I>") +
+         QString::fromStdString(line).toHtmlEscaped() + QStringLiteral("</I>\n</") + root + QStringLiteral(">\n");
+}
 
 using opstest::EngineOps;
 
@@ -391,28 +401,53 @@ TEST_F(EngineOps, HashOfAFileAgreesWithOpenssl)
     EXPECT_EQ("Nie udało się policzyć skrótu SHA256 z dokumentu: " + bad, getHashFromFile(bad));
 }
 
-// The digest line goes to the engine's report as <I>...</I> and to the
-// core's report whole, Polish letters of the failure text included.
+// The digest line goes to the engine's report as an <I> element inside the
+// report's root and to the core's report whole, Polish letters of the
+// failure text included.
 TEST_F(EngineOps, DigestLineReachesBothReports)
 {
   auto t = task(MRV_OP_VERIFY, "doc.txt", "x");
-  engine->guiReportText.clear();
+  engine->resetReportText();
   engine->addFileHashToReport(t);
   const std::string digest = getHashFromFile(file("doc.txt"));
-  EXPECT_EQ(QString::fromStdString("<I>Skrot SHA256 z dokumentu: " + digest + "</I>\n"), engine->guiReportText);
+  EXPECT_EQ(engineReport("Skrot SHA256 z dokumentu: " + digest), engine->getMrvReportText());
   EXPECT_NE(std::string::npos, coreReport().find("Skrot SHA256 z dokumentu: " + digest)) << report();
 
   auto missing = task(MRV_OP_VERIFY, "brak-żółwia.txt", "x");
-  engine->guiReportText.clear();
+  engine->resetReportText();
   engine->addFileHashToReport(missing);
   const std::string line = "Skrot SHA256 z dokumentu: Nie udało się policzyć skrótu SHA256 z dokumentu: " +
                            file("brak-żółwia.txt");
-  EXPECT_EQ(QString::fromUtf8(("<I>" + line + "</I>\n").c_str()), engine->guiReportText);
+  EXPECT_EQ(engineReport(line), engine->getMrvReportText());
   EXPECT_NE(std::string::npos, coreReport().find(line)) << coreReport();
+
+  // After the core's report the line stands inside its root: one document.
+  engine->resetReportText();
+  engine->setReportText(QString());
+  engine->addFileHashToReport(t);
+  const QString whole = engine->getMrvReportText();
+  QXmlStreamReader reader(whole);
+  int roots = 0, depth = 0;
+  bool inside = false;
+  while (!reader.atEnd()) {
+    const QXmlStreamReader::TokenType token = reader.readNext();
+    if (token == QXmlStreamReader::StartElement) {
+      roots += depth++ == 0;
+      inside = inside || (depth == 2 && reader.name() == QLatin1String("I") &&
+                          reader.readElementText() == QString::fromStdString("Skrot SHA256 z dokumentu: " + digest));
+      if (reader.isEndElement())
+        --depth;
+    } else if (token == QXmlStreamReader::EndElement) {
+      --depth;
+    }
+  }
+  EXPECT_FALSE(reader.hasError()) << whole.toStdString();
+  EXPECT_EQ(1, roots) << whole.toStdString();
+  EXPECT_TRUE(inside) << whole.toStdString();
 }
 
-// The kinds and types of a verified file's signatures: one <I> block in the
-// engine's report, the same text whole in the core's; nothing without a
+// The kinds and types of a verified file's signatures: one <I> element in
+// the engine's report, the same text whole in the core's; nothing without a
 // verification result.
 TEST_F(EngineOps, SignatureKindsReachBothReports)
 {
@@ -428,8 +463,9 @@ TEST_F(EngineOps, SignatureKindsReachBothReports)
   ASSERT_NE(nullptr, t->msgInfo);
   const QString text = getFileSignFormats(t);
   ASSERT_TRUE(text.contains(QString::fromUtf8("Liczba podpisów: 1"))) << text.toStdString();
+  engine->resetReportText();
   engine->addFullSignTypeReport(t);
-  EXPECT_EQ(QStringLiteral("<I>") + text + QStringLiteral("</I>"), engine->guiReportText);
+  EXPECT_EQ(engineReport(text.toStdString()), engine->getMrvReportText());
   EXPECT_NE(std::string::npos, coreReport().find(text.toUtf8().toStdString())) << coreReport();
 }
 

@@ -317,7 +317,7 @@ TEST_F(EngineSession, InitDeinitAndInitAgain)
   EXPECT_EQ(nullptr, engine->ctx);
   EXPECT_EQ(nullptr, engine->profile);
   EXPECT_FALSE(engine->authenticated);
-  EXPECT_EQ(QStringLiteral("\n"), engine->getMrvReportText());
+  EXPECT_EQ(QString(), engine->getMrvReportText()) << "the engine's lines go with the session";
   EXPECT_EQ(main, engine->mainCtx);
 
   // The closed session needs the profile read again.
@@ -362,8 +362,11 @@ TEST_F(EngineSession, ReportTextIsFormattedWhenWellFormed)
   ASSERT_TRUE(core.contains(QStringLiteral("<RaportPrzetwarzaniaWiadomosci>"))) << core.toStdString();
   engine->setReportText(QString());
   EXPECT_EQ(QStringLiteral("<?xml version=\"1.0\"?>\n<RaportPrzetwarzaniaWiadomosci/>"), engine->coreReportText);
-  engine->setReportText(QStringLiteral("linia"));
-  EXPECT_EQ(engine->coreReportText + "\nlinia", engine->getMrvReportText());
+  // The engine's line joins the root: one document.
+  engine->setReportText(QStringLiteral("linia <&>"));
+  EXPECT_EQ(QStringLiteral("<?xml version=\"1.0\"?>\n<RaportPrzetwarzaniaWiadomosci>\n    <I>linia &lt;&amp;&gt;</I>\n"
+                           "</RaportPrzetwarzaniaWiadomosci>\n"),
+            engine->getMrvReportText());
   EXPECT_TRUE(engine->deinit(false));
   EXPECT_TRUE(engine->coreReportText.isEmpty());
   EXPECT_TRUE(engine->guiReportText.isEmpty());

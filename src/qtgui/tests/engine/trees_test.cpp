@@ -648,7 +648,7 @@ TEST_P(EngineTreesCounterSignatures, TwoLevelsMirrorTheCoreRecords)
   EXPECT_EQ(expectedProven, proven);
   ASSERT_EQ(1, root->childCount());
   EXPECT_EQ("Kontrasygnaty: 2", textOf(root->child(0)));
-  EXPECT_EQ(std::string::npos, engine->guiReportText.toStdString().find("Kontrasygnaty zagnieżdżone"));
+  EXPECT_EQ(std::string::npos, engine->getMrvReportText().toStdString().find("Kontrasygnaty zagnieżdżone"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EngineTreesCounterSignatures,
@@ -796,8 +796,8 @@ TEST_F(EngineTrees, CounterSignatureWalkStopsAtThirtyTwoLevels)
     const int shown = levelsBelow(top.get());
     EXPECT_EQ(c.levelsShown, shown);
     const bool cut = c.levelsShown < 2;
-    EXPECT_EQ(cut, engine->guiReportText.contains("Kontrasygnaty zagnieżdżone głębiej niż 32 poziomy"))
-        << engine->guiReportText.toStdString();
+    EXPECT_EQ(cut, engine->getMrvReportText().contains("Kontrasygnaty zagnieżdżone głębiej niż 32 poziomy"))
+        << engine->getMrvReportText().toStdString();
     EXPECT_EQ(c.levelsShown == 0 ? 5 : lowest, lowest);
   }
 }
@@ -843,8 +843,8 @@ TEST_F(EngineTrees, DeepXadesChainIsCutAtThirtyTwoLevels)
   long form = 112;
   ASSERT_EQ(0, engine->analyseContrSignatures(sig, root.get(), lowest, proven, form)) << report();
   EXPECT_EQ(32, levelsBelow(root.get()));
-  EXPECT_TRUE(engine->guiReportText.contains(QStringLiteral("Kontrasygnaty zagnieżdżone głębiej niż 32 poziomy")))
-      << engine->guiReportText.toStdString();
+  EXPECT_TRUE(engine->getMrvReportText().contains(QStringLiteral("Kontrasygnaty zagnieżdżone głębiej niż 32 poziomy")))
+      << engine->getMrvReportText().toStdString();
   EXPECT_EQ(4, lowest);
 }
 
