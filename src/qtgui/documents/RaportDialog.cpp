@@ -1,5 +1,8 @@
 #include "documents/RaportDialog.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -74,8 +77,14 @@ void RaportDialog::on_buttonBox_accepted()
   QFileDialog::Options options = QFileDialog::DontResolveSymlinks;
   if (mrvGuiCtx == nullptr || mrvGuiCtx->settings == nullptr || mrvGuiCtx->settings->DontUseNativeFileDialogs)
     options |= QFileDialog::DontUseNativeDialog;
-  const QString name = QFileDialog::getSaveFileName(this, tr("Zapisz plik"), MVGuiUtils::getUserLastPath(), filters,
-                                                    nullptr, options);
+  // A file name of its own in the last folder: given the folder alone, the
+  // file dialog proposed the folder's name as the report's.
+  const QString proposed = MVGuiUtils::getUserLastPath() + QDir::separator() +
+                           QCoreApplication::translate("QtGuiSelectedFilesTreeWidget", "raport-") +
+                           QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy-HH-mm")) +
+                           QStringLiteral(".xml");
+  const QString name =
+      QFileDialog::getSaveFileName(this, tr("Zapisz plik"), proposed, filters, nullptr, options);
   if (name.isEmpty())
     return;
   const QFileInfo chosen(name);

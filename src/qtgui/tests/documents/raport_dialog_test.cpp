@@ -98,6 +98,7 @@ QString shownDocument(const QString& root, const QStringList& inner, const QStri
   return out + QStringLiteral("    </Podsumowanie>\n</") + root + QStringLiteral(">");
 }
 
+
 }  // namespace
 
 // ------------------------------------------------------------ re-indenting
@@ -219,11 +220,13 @@ protected:
   // Presses Save; the file dialog gets `name`, a question box `answer`, the
   // other boxes are accepted. The texts of all boxes are returned.
   QStringList save(RaportDialog& dialog, const QString& name, QMessageBox::StandardButton answer = QMessageBox::Yes,
-                   guitest::StepShots* shots = nullptr)
+                   guitest::StepShots* shots = nullptr, QStringList* proposed = nullptr)
   {
     QStringList texts;
     guitest::ModalAnswerer answerer([&](QWidget* w) {
       if (auto* fd = qobject_cast<QFileDialog*>(w)) {
+        if (proposed != nullptr)
+          *proposed = fd->selectedFiles();
         EXPECT_EQ(QStringLiteral("Zapisz plik"), fd->windowTitle());
         EXPECT_EQ((QStringList{QStringLiteral("Pliki tekstowe (*.xml)"), QStringLiteral("Wszystkie pliki (*.*)")}),
                   fd->nameFilters());
@@ -650,4 +653,22 @@ TEST_F(FileTreeReportE2E, SigningTypeOperationsShowTheRowAndItsCode)
   EXPECT_EQ(indented, shown.text);
   EXPECT_EQ(shown.text, shown.saved);
   EXPECT_EQ("raport-warning.png", shown.picture);
+}
+
+// The file dialog proposes a report file of its own in the last folder, not
+// the folder's name.
+TEST_F(RaportDialogE2E, SaveProposesAReportFileInTheLastFolder)
+{
+  RaportDialog dialog;
+  dialog.appendRaport(QStringLiteral("<r/>"));
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  QStringList proposed;
+  save(dialog, path("chosen.xml"), QMessageBox::Yes, nullptr, &proposed);
+  ASSERT_EQ(1, proposed.size());
+  const QFileInfo file(proposed.front());
+  EXPECT_EQ(QFileInfo(QString::fromStdString(files.path())).absoluteFilePath(), file.absolutePath());
+  EXPECT_TRUE(file.fileName().startsWith(QStringLiteral("raport-"))) << file.fileName().toStdString();
+  EXPECT_TRUE(file.fileName().endsWith(QStringLiteral(".xml"))) << file.fileName().toStdString();
+  EXPECT_TRUE(QFileInfo::exists(path("chosen.xml")));
 }
