@@ -1,7 +1,7 @@
 // XML text forms of names, integers and times.
 #include "src/src/names/conv_xml.h"
 
-#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -223,11 +223,21 @@ Field parseAttribute(const std::string& text, std::size_t quoteBegin, std::size_
             invalidFormat();
         bytes = text.substr(quoteBegin + 1, quoteEnd - quoteBegin - 1);
     } else if (eq + 1 < text.size() && text[eq + 1] == '#') {
-        // A hex form is pairs of digits and nothing else; a lone digit or a
-        // space inside would read as some other value.
+        // A hex form is pairs of digits, white space allowed between pairs
+        // only: a lone digit would read as some other byte.
         const std::string hex = text.substr(eq + 2);
-        if (hex.empty() || hex.size() % 2 != 0 ||
-            !std::all_of(hex.begin(), hex.end(), [](char c) { return hexValue(c) >= 0; }))
+        std::size_t run = 0, digits = 0;
+        for (char c : hex) {
+            if (hexValue(c) >= 0) {
+                ++run;
+                ++digits;
+            } else if (std::isspace(static_cast<unsigned char>(c)) != 0 && run % 2 == 0) {
+                run = 0;
+            } else {
+                invalidFormat();
+            }
+        }
+        if (digits == 0 || run % 2 != 0)
             invalidFormat();
         const int n = Hex2Bin(hex.data(), static_cast<int>(hex.size()), nullptr, 0);
         if (n < 0)

@@ -130,7 +130,7 @@ TEST(MvXmlDnTextErrors, MalformedTextsAreRefusedAndLeaveTheNameEmpty)
       {"CN=\"open", "an unclosed quote"},
       {"CN=#zz", "a hexadecimal value that is no hexadecimal"},
       {"CN=#0C0141F", "a hexadecimal value with a lone digit"},
-      {"CN=#0C 01 41", "a hexadecimal value with spaces"},
+      {"CN=#0C 01 4 1", "a hexadecimal value with a digit cut from its pair"},
       {"CN=#", "an empty hexadecimal value"},
   };
   for (const Case& c : cases) {
