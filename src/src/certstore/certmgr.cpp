@@ -641,8 +641,17 @@ int CertificateManager::buildPath(CertificatePath& path, CertificateItem* item,
     log(0, std::string("Run CertificateManager::buildPath (includeSystemCertificates=") +
                (includeSystemCertificates ? "true" : "false") + ")\ncert.subject: " + subjectText(c) +
                "\nPathType: " + std::to_string(static_cast<int>(type)));
-  if (optionSet(37))
+  // Mathematics only: the path is the certificate alone. A DSA key without
+  // domain parameters still needs those of its issuers to verify with.
+  if (optionSet(37)) {
+    if (lacksDsaParameters(c) && dsainherit::parametersOf(c.tbsCertificate.subjectPublicKeyInfo) == nullptr) {
+      auto copy = withInheritedDsaParameters(c, tmpOnly, 0);
+      // `c` is the item's certificate: not used after its item is replaced.
+      if (copy)
+        path.items.back() = std::make_unique<CertificateItem>(copy);
+    }
     return CM_OK;
+  }
   if (!hasValidExtensions(c, type)) {
     log(3, "CertificateManager::buildPath. Certificate has not valid extension");
     return CM_NO_PATH;
@@ -856,6 +865,32 @@ int CertificateManager::buildPath(CertificatePath& path, std::vector<std::shared
       rejected.AddTail(new SignedCertificate(*cand));
   }
   return result;
+}
+
+std::shared_ptr<SignedCertificate> CertificateManager::withInheritedDsaParameters(const SignedCertificate& crt,
+                                                                                bool tmpOnly, int depth)
+{
+  if (depth + 1 >= kMaxPathItems)
+    return nullptr;
+  std::vector<std::shared_ptr<SignedCertificate>> candidates;
+  if (findShared(candidates, crt.tbsCertificate.issuer, tmpOnly) != CM_OK)
+    return nullptr;
+  AuthorityKeyIdentifier akiValue;
+  const bool useAki = findExtension(crt.tbsCertificate.extensions.inner, OID_AUTHORITY_KEY_IDENTIFIER, akiValue) == 1;
+  for (const std::shared_ptr<SignedCertificate>& cand : candidates) {
+    if (!cand || sameIssuerAndSerial(*cand, crt) || (useAki && !isPointedBy(cand.get(), &akiValue)))
+      continue;
+    std::shared_ptr<SignedCertificate> issuer = cand;
+    if (lacksDsaParameters(*cand) && dsainherit::parametersOf(cand->tbsCertificate.subjectPublicKeyInfo) == nullptr)
+      issuer = withInheritedDsaParameters(*cand, tmpOnly, depth + 1);
+    if (!issuer)
+      continue;
+    auto copy = dsainherit::withIssuerParameters(std::make_shared<SignedCertificate>(crt), *issuer);
+    // The issuer whose key verifies the certificate gave the right ones.
+    if (copy && checkSignatureOnce(*issuer, crt) == 1)
+      return copy;
+  }
+  return nullptr;
 }
 
 void CertificateManager::addCertificatesToPath(CertificatePath& to, CertificatePath& from)

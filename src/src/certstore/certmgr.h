@@ -150,6 +150,13 @@ public:
                 ASNsequenceList<SignedCertificate>& rejected, PATH_TYPE type, bool tmpOnly,
                 const SignatureCrtRefs* refs, bool includeSystemCertificates);
   static void addCertificatesToPath(CertificatePath& to, CertificatePath& from);
+  // A copy of `crt` whose DSA key took the domain parameters of its issuer
+  // (found by name and key identifier, itself inheriting them in turn, and
+  // checked by its signature on `crt`), for the verification of the
+  // signature's mathematics only; null when no issuer gives them. `depth`
+  // counts the certificates below `crt`.
+  std::shared_ptr<SignedCertificate> withInheritedDsaParameters(const SignedCertificate& crt, bool tmpOnly,
+                                                                int depth);
   // Checks a built path on the Vorta device within its sequence `seqId`,
   // from the anchor (as a self-certified CA) down to the first certificate
   // (each against the CA key the device holds from the step before): 0, 1
