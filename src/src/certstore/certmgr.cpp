@@ -645,7 +645,8 @@ int CertificateManager::buildPath(CertificatePath& path, CertificateItem* item,
   // domain parameters still needs those of its issuers to verify with.
   if (optionSet(37)) {
     if (lacksDsaParameters(c) && dsainherit::parametersOf(c.tbsCertificate.subjectPublicKeyInfo) == nullptr) {
-      auto copy = withInheritedDsaParameters(c, tmpOnly, 0);
+      std::vector<std::shared_ptr<SignedCertificate>> tried;
+      auto copy = withInheritedDsaParameters(c, tmpOnly, tried);
       // `c` is the item's certificate: not used after its item is replaced.
       if (copy)
         path.items.back() = std::make_unique<CertificateItem>(copy);
@@ -867,11 +868,9 @@ int CertificateManager::buildPath(CertificatePath& path, std::vector<std::shared
   return result;
 }
 
-std::shared_ptr<SignedCertificate> CertificateManager::withInheritedDsaParameters(const SignedCertificate& crt,
-                                                                                bool tmpOnly, int depth)
+std::shared_ptr<SignedCertificate> CertificateManager::withInheritedDsaParameters(
+    const SignedCertificate& crt, bool tmpOnly, std::vector<std::shared_ptr<SignedCertificate>>& tried)
 {
-  if (depth + 1 >= kMaxPathItems)
-    return nullptr;
   std::vector<std::shared_ptr<SignedCertificate>> candidates;
   if (findShared(candidates, crt.tbsCertificate.issuer, tmpOnly) != CM_OK)
     return nullptr;
@@ -881,8 +880,17 @@ std::shared_ptr<SignedCertificate> CertificateManager::withInheritedDsaParameter
     if (!cand || sameIssuerAndSerial(*cand, crt) || (useAki && !isPointedBy(cand.get(), &akiValue)))
       continue;
     std::shared_ptr<SignedCertificate> issuer = cand;
-    if (lacksDsaParameters(*cand) && dsainherit::parametersOf(cand->tbsCertificate.subjectPublicKeyInfo) == nullptr)
-      issuer = withInheritedDsaParameters(*cand, tmpOnly, depth + 1);
+    if (lacksDsaParameters(*cand) && dsainherit::parametersOf(cand->tbsCertificate.subjectPublicKeyInfo) == nullptr) {
+      // Every certificate is searched above once, and no more of them than
+      // a path holds: names that issue each other end here.
+      bool seen = false;
+      for (const auto& t : tried)
+        seen = seen || *t == *cand;
+      if (seen || static_cast<int>(tried.size()) >= kMaxPathItems)
+        continue;
+      tried.push_back(cand);
+      issuer = withInheritedDsaParameters(*cand, tmpOnly, tried);
+    }
     if (!issuer)
       continue;
     auto copy = dsainherit::withIssuerParameters(std::make_shared<SignedCertificate>(crt), *issuer);
