@@ -276,6 +276,7 @@ constexpr char kCadesEntry[] = "META-INF/signature.p7s";
 constexpr int kInvPar = 20;
 constexpr int kOpenInFile = 56;
 constexpr int kWriteOutFile = 62;
+constexpr int kNotImplFormat = 203;
 constexpr long kOptCheckX509Data = 29;
 
 enum class EntryRole { Skip, Marker, Xades, Cades, Data };
@@ -331,35 +332,38 @@ const char* containerType(zip_t* z, zip_int64_t count)
   return kAsicSType;
 }
 
-int refuse(MRVctx* ctx, const std::string& text)
+// Only ASiC-S is supported: an ASiC-E container, told by its type or, where
+// it names none, by its layout (a manifest, or more than one data object).
+constexpr char kAsicENotSupported[] =
+    "Nieobsługiwany rodzaj kontenera ASiC: kontener ASiC-E (obsługiwane są wyłącznie kontenery ASiC-S)";
+
+bool asicELayout(zip_t* z, zip_int64_t count)
+{
+  if (containerType(z, count) == kAsicEType)
+    return true;
+  int data = 0;
+  for (zip_int64_t i = 0; i < count && data < 2; ++i)
+    data += classify(zip_get_name(z, static_cast<zip_uint64_t>(i), 0)) == EntryRole::Data;
+  return data > 1;
+}
+
+int refuse(MRVctx* ctx, const std::string& text, int rc = kBadFormat)
 {
   if (ctx != nullptr) {
     InfoFile::Tag tag("E");
     tag.msgClass = 2;
     ctx->report << tag << text;
   }
-  return kBadFormat;
+  return rc;
 }
 
-// The container's "mimetype": its first entry, stored as it is, naming the
-// container's own type. 0, 59 when it cannot be read, else 89 with the
-// report saying what is wrong.
-int checkMimetype(MRVctx* ctx, zip_t* z, zip_int64_t count)
+// The first octets of the entry at `index` (a little more than the longest
+// type is enough to judge it): 0, or 59 when it cannot be read.
+int readType(zip_t* z, zip_uint64_t index, std::string& type)
 {
-  const char* expected = containerType(z, count);
-  const char* first = zip_get_name(z, 0, 0);
-  if (first == nullptr || std::strcmp(first, "mimetype") != 0)
-    return refuse(ctx, "Niepoprawny kontener ASiC: pierwszym wpisem archiwum nie jest mimetype");
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(z, 0, 0, &st) != 0)
-    return kReadInFile;
-  if ((st.valid & ZIP_STAT_COMP_METHOD) == 0 || st.comp_method != ZIP_CM_STORE)
-    return refuse(ctx, "Niepoprawny kontener ASiC: wpis mimetype jest skompresowany");
-  // A little more than the longest type is enough to judge it.
   char text[64];
   zip_int64_t got = 0;
-  zip_file_t* f = zip_fopen_index(z, 0, 0);
+  zip_file_t* f = zip_fopen_index(z, index, 0);
   if (f == nullptr)
     return kReadInFile;
   while (got < static_cast<zip_int64_t>(sizeof text)) {
@@ -373,7 +377,39 @@ int checkMimetype(MRVctx* ctx, zip_t* z, zip_int64_t count)
     got += n;
   }
   zip_fclose(f);
-  if (std::string(text, static_cast<std::size_t>(got)) != expected)
+  type.assign(text, static_cast<std::size_t>(got));
+  return 0;
+}
+
+// The container's "mimetype": its first entry, stored as it is, naming the
+// container's own type. 0, 59 when it cannot be read, 203 for an ASiC-E
+// container, else 89 with the report saying what is wrong.
+int checkMimetype(MRVctx* ctx, zip_t* z, zip_int64_t count)
+{
+  zip_int64_t at = -1;
+  for (zip_int64_t i = 0; i < count && at < 0; ++i) {
+    const char* name = zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
+    if (name != nullptr && std::strcmp(name, "mimetype") == 0)
+      at = i;
+  }
+  std::string type;
+  if (at >= 0) {
+    const int rc = readType(z, static_cast<zip_uint64_t>(at), type);
+    if (rc != 0)
+      return rc;
+  }
+  if (at >= 0 ? type == kAsicEType : asicELayout(z, count))
+    return refuse(ctx, kAsicENotSupported, kNotImplFormat);
+  const char* expected = containerType(z, count);
+  if (at != 0)
+    return refuse(ctx, "Niepoprawny kontener ASiC: pierwszym wpisem archiwum nie jest mimetype");
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(z, 0, 0, &st) != 0)
+    return kReadInFile;
+  if ((st.valid & ZIP_STAT_COMP_METHOD) == 0 || st.comp_method != ZIP_CM_STORE)
+    return refuse(ctx, "Niepoprawny kontener ASiC: wpis mimetype jest skompresowany");
+  if (type != expected)
     return refuse(ctx, std::string("Niepoprawny kontener ASiC: wpis mimetype nie podaje typu ") + expected);
   return 0;
 }

@@ -186,6 +186,10 @@ public:
 
   // Writes the certification-path section of the report (smimecrtpath.cpp).
   static void reportCrtPath(MRVctx* ctx, const CertificatePath& path);
+  // Sets WARN_DIGEST_ALGO_NOT_LISTED, with a report line, when the digest
+  // algorithm of a signer of `sd` is missing from its digestAlgorithms: that
+  // set is not signed, the signer's own algorithm decides (smimeverify.cpp).
+  static void warnOfUnlistedDigests(MRVctx* ctx, const SignedData& sd);
 
   // --- the enveloped layer (smimeenv.cpp)
   // Finds the recipient entry of the user, decrypts the session key and

@@ -51,6 +51,27 @@ std::vector<unsigned char> octets(const ASNoctstr& o)
   return m != nullptr && n > 0 ? std::vector<unsigned char>(m, m + n) : std::vector<unsigned char>();
 }
 
+// The originator key of a key-agreement entry fits the recipient's key: an
+// EC key (id-ecPublicKey) whose parameters are absent, NULL or the curve of
+// the recipient's own key (RFC 5753). Its point is checked on that curve
+// when the secret is derived.
+bool originatorFits(const AlgorithmIdentifier& originator, const SignedCertificate& recipient)
+{
+  if (!(originator.algorithm == OID_EC_PUBLIC_KEY))
+    return false;
+  if (!originator.parametersPresent)
+    return true;
+  ECDomainParameters stated(0x30);
+  if (stated.readAny(&originator.parameters) != 1)
+    return false;
+  // 3: NULL, the implicit curve, which is the recipient's.
+  if (stated.getType() == 3)
+    return true;
+  const AlgorithmIdentifier& own = recipient.tbsCertificate.subjectPublicKeyInfo.algorithm;
+  ECDomainParameters curve(0x30);
+  return own.parametersPresent && curve.readAny(&own.parameters) == 1 && curve.compare(stated);
+}
+
 // The MIME framing of an S/MIME enveloped message: the decoded body goes
 // through the enveloped layer, which writes the clear content.
 class EnvelopeBodyReader : public MimeMessageReader {
@@ -141,6 +162,7 @@ int SMIMEctx::decryptSessionKey(EnvelopedData* env)
   // archive.
   RecipientInfo* chosen = nullptr;
   RecipientEncryptedKey* chosenKey = nullptr;
+  bool chosenFromArchive = false;
   for (int pass = 0; pass < 2 && chosen == nullptr; ++pass) {
     const bool useArchive = pass == 1;
     long number = 0;
@@ -164,6 +186,7 @@ int SMIMEctx::decryptSessionKey(EnvelopedData* env)
           }
           chosen = ri;
           chosenKey = rek;
+          chosenFromArchive = useArchive;
           break;
         }
       } else if (ri->getChosen() == &ri->ktri) {
@@ -187,6 +210,7 @@ int SMIMEctx::decryptSessionKey(EnvelopedData* env)
   SharedInfo sharedInfo(0);
   const DistinguishedName* issuer = nullptr;
   const ASNinteger* serial = nullptr;
+  bool originatorUsable = true;
   if (chosenKey == nullptr) {
     layer.typeOfKey = 0;
     // Only RSA transports keys; the result of any other entry looks like a
@@ -219,9 +243,11 @@ int SMIMEctx::decryptSessionKey(EnvelopedData* env)
     km.originatorEcKey = originator;
     issuer = &chosenKey->rid.issuerAndSerialNumber.issuer;
     serial = &chosenKey->rid.issuerAndSerialNumber.serialNumber;
+    const SignedCertificate* own = km.findDecryptKey(*serial, *issuer, chosenFromArchive);
+    originatorUsable = own != nullptr && originatorFits(oik.originatorKey.algorithm, *own);
   }
   int km_rc = 0;
-  if (keyData.encryptedKey.empty()) {
+  if (keyData.encryptedKey.empty() || !originatorUsable) {
     km_rc = layer.typeOfKey == 0 ? EKM_BAD_SES_KEY : EKM_EC_KEY_UNUSABLE;
   } else {
     try {

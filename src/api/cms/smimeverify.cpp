@@ -11,6 +11,7 @@
 #include "libut/ZirizException.h"
 #include "src/api/core/MrvApiException.h"
 #include "src/api/cms/mimemessagereader.h"
+#include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/cades/signaturepropertiespkcs7.h"
 #include "src/api/cades/signatureverifier.h"
@@ -411,5 +412,29 @@ int SMIMEctx::judgeSigners(SignedData& sd, MsgCtx& layer)
     noSignerFound = true;
     return 89;
   }
+  warnOfUnlistedDigests(mrvCtx, sd);
   return 0;
+}
+
+void SMIMEctx::warnOfUnlistedDigests(MRVctx* ctx, const SignedData& sd)
+{
+  // The set lists the signers' algorithms (RFC 5652 5.1); one it lists that
+  // no signer uses does no harm.
+  for (__ListPosition* p = sd.signerInfos.GetHeadPosition(); p != nullptr;) {
+    const SignerInfo* si = sd.signerInfos.GetNext(p);
+    if (si == nullptr)
+      continue;
+    bool listed = false;
+    for (__ListPosition* q = sd.digestAlgorithms.GetHeadPosition(); q != nullptr && !listed;) {
+      const AlgorithmIdentifier* a = sd.digestAlgorithms.GetNext(q);
+      listed = a != nullptr && a->algorithm == si->digestAlgorithm.algorithm;
+    }
+    if (!listed) {
+      InfoFile::Tag t("W");
+      t.msgClass = 3;
+      ctx->report << t << "Lista algorytmów skrótu wiadomości nie zawiera algorytmu skrótu podpisu";
+      ctx->warnings |= WARN_DIGEST_ALGO_NOT_LISTED;
+      return;
+    }
+  }
 }

@@ -323,6 +323,7 @@ enum : unsigned long {
   WARN_PDF_LATER_REVISIONS = 0x40000,
   WARN_PDF_SIG_NOT_VERIFIED = 0x80000,
   WARN_SFT_KEY_SKIPPED = 0x100000,
+  WARN_DIGEST_ALGO_NOT_LISTED = 0x200000,
 };
 
 namespace mrvcodes {
@@ -362,6 +363,8 @@ inline constexpr WarnRow warn[] = {
      "Co najmniej jednego podpisu lub znacznika czasu dokumentu PDF nie można było zweryfikować !!!"},
     {WARN_SFT_KEY_SKIPPED, "WARN_SFT_KEY_SKIPPED",
      "Pominięto co najmniej jeden klucz pliku z kluczami, którego nie można odczytać !!!"},
+    {WARN_DIGEST_ALGO_NOT_LISTED, "WARN_DIGEST_ALGO_NOT_LISTED",
+     "Lista algorytmów skrótu podpisanej wiadomości nie zawiera algorytmu skrótu co najmniej jednego podpisu !!!"},
     {0, nullptr, nullptr},
 };
 

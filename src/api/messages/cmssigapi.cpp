@@ -216,6 +216,7 @@ int mrvVerifyMsgSignatureGF(SMIMEctx* msgCtx, GenericFile* in, SigInfo** sigInfo
     } catch (const MrvApiException& e) {
       return e.getCode();
     }
+    SMIMEctx::warnOfUnlistedDigests(ctx, sd);
   }
   *sigInfo = result.release();
   return moveNetStore(ctx, kOk);
@@ -282,6 +283,8 @@ int mrvVerifyMsgSignatureExtGF(SMIMEctx* msgCtx, GenericFile* in, MsgInfo** msgI
       // verified one.
       message->status = 2;
       reportEntry(ctx, "E", 2, std::string(kVerifyPrefix) + "Wskazany dokument nie zawiera podpisów.");
+    } else {
+      SMIMEctx::warnOfUnlistedDigests(ctx, sd);
     }
   }
   if ((rc = moveNetStore(ctx, kOk)) > 10)

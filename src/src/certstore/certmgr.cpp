@@ -641,8 +641,18 @@ int CertificateManager::buildPath(CertificatePath& path, CertificateItem* item,
     log(0, std::string("Run CertificateManager::buildPath (includeSystemCertificates=") +
                (includeSystemCertificates ? "true" : "false") + ")\ncert.subject: " + subjectText(c) +
                "\nPathType: " + std::to_string(static_cast<int>(type)));
-  if (optionSet(37))
+  // Mathematics only: the path is the certificate alone. A DSA key without
+  // domain parameters still needs those of its issuers to verify with.
+  if (optionSet(37)) {
+    if (lacksDsaParameters(c) && dsainherit::parametersOf(c.tbsCertificate.subjectPublicKeyInfo) == nullptr) {
+      std::vector<std::shared_ptr<SignedCertificate>> tried;
+      auto copy = withInheritedDsaParameters(c, tmpOnly, tried);
+      // `c` is the item's certificate: not used after its item is replaced.
+      if (copy)
+        path.items.back() = std::make_unique<CertificateItem>(copy);
+    }
     return CM_OK;
+  }
   if (!hasValidExtensions(c, type)) {
     log(3, "CertificateManager::buildPath. Certificate has not valid extension");
     return CM_NO_PATH;
@@ -856,6 +866,39 @@ int CertificateManager::buildPath(CertificatePath& path, std::vector<std::shared
       rejected.AddTail(new SignedCertificate(*cand));
   }
   return result;
+}
+
+std::shared_ptr<SignedCertificate> CertificateManager::withInheritedDsaParameters(
+    const SignedCertificate& crt, bool tmpOnly, std::vector<std::shared_ptr<SignedCertificate>>& tried)
+{
+  std::vector<std::shared_ptr<SignedCertificate>> candidates;
+  if (findShared(candidates, crt.tbsCertificate.issuer, tmpOnly) != CM_OK)
+    return nullptr;
+  AuthorityKeyIdentifier akiValue;
+  const bool useAki = findExtension(crt.tbsCertificate.extensions.inner, OID_AUTHORITY_KEY_IDENTIFIER, akiValue) == 1;
+  for (const std::shared_ptr<SignedCertificate>& cand : candidates) {
+    if (!cand || sameIssuerAndSerial(*cand, crt) || (useAki && !isPointedBy(cand.get(), &akiValue)))
+      continue;
+    std::shared_ptr<SignedCertificate> issuer = cand;
+    if (lacksDsaParameters(*cand) && dsainherit::parametersOf(cand->tbsCertificate.subjectPublicKeyInfo) == nullptr) {
+      // Every certificate is searched above once, and no more of them than
+      // a path holds: names that issue each other end here.
+      bool seen = false;
+      for (const auto& t : tried)
+        seen = seen || *t == *cand;
+      if (seen || static_cast<int>(tried.size()) >= kMaxPathItems)
+        continue;
+      tried.push_back(cand);
+      issuer = withInheritedDsaParameters(*cand, tmpOnly, tried);
+    }
+    if (!issuer)
+      continue;
+    auto copy = dsainherit::withIssuerParameters(std::make_shared<SignedCertificate>(crt), *issuer);
+    // The issuer whose key verifies the certificate gave the right ones.
+    if (copy && checkSignatureOnce(*issuer, crt) == 1)
+      return copy;
+  }
+  return nullptr;
 }
 
 void CertificateManager::addCertificatesToPath(CertificatePath& to, CertificatePath& from)

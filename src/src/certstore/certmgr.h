@@ -150,6 +150,13 @@ public:
                 ASNsequenceList<SignedCertificate>& rejected, PATH_TYPE type, bool tmpOnly,
                 const SignatureCrtRefs* refs, bool includeSystemCertificates);
   static void addCertificatesToPath(CertificatePath& to, CertificatePath& from);
+  // A copy of `crt` whose DSA key took the domain parameters of its issuer
+  // (found by name and key identifier, itself inheriting them in turn, and
+  // checked by its signature on `crt`), for the verification of the
+  // signature's mathematics only; null when no issuer gives them. `tried`
+  // holds the issuers searched above already (at most kMaxPathItems).
+  std::shared_ptr<SignedCertificate> withInheritedDsaParameters(const SignedCertificate& crt, bool tmpOnly,
+                                                                std::vector<std::shared_ptr<SignedCertificate>>& tried);
   // Checks a built path on the Vorta device within its sequence `seqId`,
   // from the anchor (as a self-certified CA) down to the first certificate
   // (each against the CA key the device holds from the step before): 0, 1

@@ -181,10 +181,13 @@ TEST_F(AsicUnprotect, CadesContainersVerifyAndUnpack)
   }
 }
 
-// The "mimetype" entry of both container kinds (ASiC-E told by its
-// manifest): first, stored and naming the container's own type, the
-// container verifies; missing, later, compressed or naming another type, it
-// is refused (89) with the report saying why, and nothing is written.
+// The "mimetype" entry of an ASiC-S container: first, stored and naming the
+// container's type, the container verifies; missing, later, compressed or
+// naming another type, it is refused (89) with the report saying why, and
+// nothing is written. A container that names the ASiC-E type wherever its
+// mimetype lies and whatever its layout, or lays out ASiC-E without one, is
+// refused as a kind that is not supported (203); the ASiC-E layout with
+// another type is a broken container.
 TEST_F(AsicUnprotect, MimetypeMustBeFirstStoredAndOfTheContainersType)
 {
   MRVctx* ctx = keyFile();
@@ -204,20 +207,30 @@ TEST_F(AsicUnprotect, MimetypeMustBeFirstStoredAndOfTheContainersType)
       {"ASiC-S", s, e, " data.bin=data.bin META-INF/signature.p7s=sig.p7s"},
       {"ASiC-E", e, s, " data.bin=data.bin META-INF/manifest.xml= META-INF/signature.p7s=sig.p7s"},
   };
-  const char* notFirst = "pierwszym wpisem archiwum nie jest mimetype";
+  const char* notFirst = "Niepoprawny kontener ASiC: pierwszym wpisem archiwum nie jest mimetype";
+  const char* eKind = "Nieobsługiwany rodzaj kontenera ASiC: kontener ASiC-E (obsługiwane są wyłącznie kontenery "
+                      "ASiC-S)";
   for (const Kind& k : kinds) {
+    const bool asicE = k.own == e;
     struct Case {
       const char* what;
       std::string entries;
       const char* refusal;  // null: the container verifies
+      int rc;
     } cases[] = {
-        {"right", "mimetype=@stored:" + k.own + k.entries, nullptr},
-        {"missing", k.entries.substr(1), notFirst},
-        {"not first", k.entries.substr(1) + " mimetype=@stored:" + k.own, notFirst},
-        {"compressed", "mimetype=@deflated:" + k.own + k.entries, "wpis mimetype jest skompresowany"},
-        {"wrong type", "mimetype=@stored:text/plain" + k.entries, "wpis mimetype nie podaje typu "},
-        {"the other type", "mimetype=@stored:" + k.other + k.entries, "wpis mimetype nie podaje typu "},
-        {"the type and more", "mimetype=@stored:" + k.own + "x" + k.entries, "wpis mimetype nie podaje typu "},
+        {"right", "mimetype=@stored:" + k.own + k.entries, asicE ? eKind : nullptr, asicE ? 203 : 0},
+        {"missing", k.entries.substr(1), asicE ? eKind : notFirst, asicE ? 203 : 89},
+        {"not first", k.entries.substr(1) + " mimetype=@stored:" + k.own, asicE ? eKind : notFirst,
+         asicE ? 203 : 89},
+        {"compressed", "mimetype=@deflated:" + k.own + k.entries,
+         asicE ? eKind : "Niepoprawny kontener ASiC: wpis mimetype jest skompresowany", asicE ? 203 : 89},
+        {"wrong type", "mimetype=@stored:text/plain" + k.entries,
+         "Niepoprawny kontener ASiC: wpis mimetype nie podaje typu ", 89},
+        // The ASiC-E type is that kind whatever the layout.
+        {"the other type", "mimetype=@stored:" + k.other + k.entries,
+         asicE ? "Niepoprawny kontener ASiC: wpis mimetype nie podaje typu " : eKind, asicE ? 89 : 203},
+        {"the type and more", "mimetype=@stored:" + k.own + "x" + k.entries,
+         "Niepoprawny kontener ASiC: wpis mimetype nie podaje typu ", 89},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(k.name) + ": " + c.what);
@@ -229,15 +242,79 @@ TEST_F(AsicUnprotect, MimetypeMustBeFirstStoredAndOfTheContainersType)
         ASSERT_TRUE(o.rc == 0 || o.rc == 10) << o.rc << report;
         EXPECT_GE(o.status, 3);
         EXPECT_TRUE(o.output == data);
+        EXPECT_EQ(std::string::npos, report.find(eKind)) << report;
       } else {
-        EXPECT_EQ(89, o.rc);
+        EXPECT_EQ(c.rc, o.rc);
         EXPECT_EQ(-1, o.count);
         EXPECT_TRUE(o.output.empty());
-        EXPECT_NE(std::string::npos, report.find(std::string("Niepoprawny kontener ASiC: ") + c.refusal)) << report;
+        EXPECT_NE(std::string::npos, report.find(c.refusal)) << report;
         if (std::string(c.refusal).find("typu") != std::string::npos) {
           EXPECT_NE(std::string::npos, report.find(k.own)) << report;
         }
+        // A broken ASiC-S container is told as broken, not as another kind.
+        if (c.refusal != eKind) {
+          EXPECT_EQ(std::string::npos, report.find(eKind)) << report;
+        }
       }
+    }
+  }
+}
+
+// ASiC-E containers as ETSI lays them out (several data objects, the XAdES
+// signatures or an ASiCManifest of CAdES signatures), with their type or
+// without a mimetype, are refused as a kind that is not supported (203),
+// never as broken ASiC-S containers; one data object without a mimetype is
+// a broken ASiC-S container.
+TEST_F(AsicUnprotect, AsicEContainersAreNotSupported)
+{
+  MRVctx* ctx = keyFile();
+  ASSERT_NE(nullptr, ctx);
+  const Bytes data = msgctxtest::content(3000, 11);
+  suitetest::writeFile(path("data.bin"), data);
+  suitetest::writeFile(path("manifest.xml"),
+                       std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                   "<ASiCManifest xmlns=\"http://uri.etsi.org/02918/v1.2.1#\">"
+                                   "<SigReference URI=\"META-INF/signature001.p7s\"/>"
+                                   "<DataObjectReference URI=\"data.bin\"/></ASiCManifest>\n"));
+  std::string log;
+  ASSERT_TRUE(sh("openssl cms -sign -binary -outform DER -in data.bin -signer " + materialFile("soft.pem") +
+                     " -inkey " + materialFile("soft.key") + " -out sig.p7s",
+                 log))
+      << log;
+  const std::string e = "mimetype=@stored:application/vnd.etsi.asic-e+zip ";
+  const char* eKind = "Nieobsługiwany rodzaj kontenera ASiC: kontener ASiC-E (obsługiwane są wyłącznie kontenery "
+                      "ASiC-S)";
+  struct Case {
+    const char* what;
+    std::string entries;
+    int rc;
+    const char* text;
+  } cases[] = {
+      {"XAdES, two data objects", e + "data.bin=data.bin other.bin=data.bin META-INF/signatures001.xml=manifest.xml",
+       203, eKind},
+      {"XAdES, one data object", e + "data.bin=data.bin META-INF/signatures.xml=manifest.xml", 203, eKind},
+      {"CAdES with its ASiCManifest",
+       e + "data.bin=data.bin META-INF/ASiCManifest.xml=manifest.xml META-INF/signature001.p7s=sig.p7s", 203, eKind},
+      {"no mimetype, an ASiCManifest",
+       "data.bin=data.bin META-INF/ASiCManifest001.xml=manifest.xml META-INF/signature001.p7s=sig.p7s", 203, eKind},
+      {"no mimetype, two data objects", "data.bin=data.bin other.bin=data.bin META-INF/signature.p7s=sig.p7s", 203,
+       eKind},
+      {"no mimetype, one data object", "data.bin=data.bin META-INF/signature.p7s=sig.p7s", 89,
+       "Niepoprawny kontener ASiC: pierwszym wpisem archiwum nie jest mimetype"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(path("c.asice").c_str());
+    zip("c.asice", c.entries);
+    const Opened o = unprotect(ctx, "c.asice");
+    const std::string report = ctxtest::reportOf(ctx);
+    EXPECT_EQ(c.rc, o.rc) << report;
+    EXPECT_EQ(-1, o.count);
+    EXPECT_TRUE(o.output.empty());
+    EXPECT_NE(std::string::npos, report.find(c.text)) << report;
+    EXPECT_EQ(std::string::npos, report.find("nie podaje typu")) << report;
+    if (c.rc == 89) {
+      EXPECT_EQ(std::string::npos, report.find(eKind)) << report;
     }
   }
 }

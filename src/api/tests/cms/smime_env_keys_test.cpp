@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "asnbool.h"
 #include "src/api/tests/cms/smime_testutil.h"
 
 using namespace smimetest;
@@ -295,9 +297,29 @@ TEST_F(SmimeEnvelopeKeys, OursOpenWithOpensslAndCarryFreshEphemeralKeys)
   }
 }
 
+// The message `msg` with the originator key's algorithm identifier of its
+// first entry made `oid` with `params` (none when null), encoded again.
+Bytes withOriginatorAlgorithm(const Bytes& msg, const char* oid, const ASNobject* params)
+{
+  ContentInfo<EnvelopedData> ci;
+  EXPECT_GT(ci.readFromBuff(reinterpret_cast<const char*>(msg.data()), static_cast<long>(msg.size()), 0), 0);
+  __ListPosition* p = ci.content.inner.recipientInfos.GetHeadPosition();
+  if (p == nullptr)
+    return Bytes();
+  RecipientInfo* ri = ci.content.inner.recipientInfos.GetNext(p);
+  if (ri->getChosen() != &ri->kari || !ri->kari.originator.inner.originatorKey.algorithm.build(oid, params))
+    return Bytes();
+  std::vector<char> der;
+  EXPECT_GT(ci.writeToVector(der), 0);
+  return Bytes(der.begin(), der.end());
+}
+
 // A key-agreement entry that cannot be used ends with a code of its own and
-// no content: an originator point off the curve, a wrapped key that fails its
-// integrity check.
+// no content, as openssl cms -decrypt refuses it: an originator point off the
+// curve, a wrapped key that fails its integrity check, an originator key
+// that is no EC key or lies on another curve than the recipient's (RFC 5753:
+// id-ecPublicKey, on the recipient's curve). The unchanged message, and the
+// originator key that names the recipient's curve or NULL, open in both.
 TEST_F(SmimeEnvelopeKeys, DamagedAgreementEntriesAreRefused)
 {
   const Bytes msg = opensslEncrypt("-aes256 -aes256-wrap -keyopt ecdh_kdf_md:sha256", "ec");
@@ -312,24 +334,69 @@ TEST_F(SmimeEnvelopeKeys, DamagedAgreementEntriesAreRefused)
   ASSERT_NE(nullptr, q);
   const Bytes wrapped = octetsOf(ri->kari.recipientEncryptedKeys.GetNext(q)->encryptedKey);
   ASSERT_EQ(40u, wrapped.size());
+  // openssl writes the originator's id-ecPublicKey without parameters: the
+  // identifier, then the point's BIT STRING.
+  const Bytes ecPublicKey = {0x06, 0x07, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x02, 0x01, 0x03};
+  ASSERT_NE(msg.end(), std::search(msg.begin(), msg.end(), ecPublicKey.begin(), ecPublicKey.end()));
 
+  // One octet flipped in a part, or octets of the originator's identifier
+  // put in place of its own.
+  auto flipped = [&](const Bytes& part, std::size_t offset) {
+    const auto at = std::search(msg.begin(), msg.end(), part.begin(), part.end());
+    EXPECT_NE(msg.end(), at);
+    Bytes m = msg;
+    if (at != msg.end())
+      m[static_cast<std::size_t>(at - msg.begin()) + offset] ^= 0x01;
+    return m;
+  };
+  auto renamed = [&](const Bytes& oid) {
+    const auto at = std::search(msg.begin(), msg.end(), ecPublicKey.begin(), ecPublicKey.end());
+    Bytes m = msg;
+    std::copy(oid.begin(), oid.end(), m.begin() + (at - msg.begin()) + 2);
+    return m;
+  };
+  const ASNobjectId p256("1.2.840.10045.3.1.7"), p384("1.3.132.0.34"), p521("1.3.132.0.35");
+  ASNnull null;
   struct Case {
     const char* what;
-    const Bytes& part;
-    std::size_t offset;
-    int rc;
+    Bytes message;
+    int rc;  // 0: opens in both
   } cases[] = {
-      {"originator point off the curve", point, 64, 80},
-      {"wrapped key damaged", wrapped, 3, 77},
+      {"unchanged", msg, 0},
+      {"originator names the recipient's curve", withOriginatorAlgorithm(msg, "1.2.840.10045.2.1", &p256), 0},
+      {"originator with NULL parameters", withOriginatorAlgorithm(msg, "1.2.840.10045.2.1", &null), 0},
+      {"originator point off the curve", flipped(point, 64), 80},
+      {"wrapped key damaged", flipped(wrapped, 3), 77},
+      // id-dsa, of the same length.
+      {"originator key named DSA", renamed({0x2A, 0x86, 0x48, 0xCE, 0x38, 0x04, 0x01}), 80},
+      // 1.2.840.10045.2.99, which names no key.
+      {"originator key of an unknown algorithm", renamed({0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x02, 0x63}), 80},
+      {"originator key's last identifier octet flipped", flipped(ecPublicKey, 8), 80},
+      {"originator key named rsaEncryption", withOriginatorAlgorithm(msg, "1.2.840.113549.1.1.1", &null), 80},
+      {"originator key on P-384", withOriginatorAlgorithm(msg, "1.2.840.10045.2.1", &p384), 80},
+      {"originator key on P-521", withOriginatorAlgorithm(msg, "1.2.840.10045.2.1", &p521), 80},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto at = std::search(msg.begin(), msg.end(), c.part.begin(), c.part.end());
-    ASSERT_NE(msg.end(), at);
-    Bytes damaged = msg;
-    damaged[static_cast<std::size_t>(at - msg.begin()) + c.offset] ^= 0x01;
+    ASSERT_FALSE(c.message.empty());
+    suitetest::writeFile(scratch.file("changed.der"), c.message);
+    std::remove(scratch.file("dec.txt").c_str());
+    std::string log;
+    const bool theirs = suitetest::run(scratch,
+                                       "openssl cms -decrypt -binary -inform DER -in changed.der -recip " +
+                                           file("ec.crt") + " -inkey " + file("ec.key") + " -out dec.txt",
+                                       log);
     std::string got, report;
-    EXPECT_EQ(c.rc, open("ec", damaged, got, report)) << report;
+    const int rc = open("ec", c.message, got, report);
+    if (c.rc == 0) {
+      EXPECT_TRUE(theirs) << log;
+      EXPECT_EQ(plain(), suitetest::readFile<std::string>(scratch.file("dec.txt")));
+      EXPECT_EQ(0, rc) << report;
+      EXPECT_EQ(plain(), got);
+      continue;
+    }
+    EXPECT_FALSE(theirs) << "openssl opened it";
+    EXPECT_EQ(c.rc, rc) << report;
     EXPECT_TRUE(got.empty());
     EXPECT_NE(std::string::npos, report.find("Odszyfrowanie klucza sesyjnego nie powiodło się")) << report;
   }

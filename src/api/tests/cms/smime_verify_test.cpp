@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "MemFile.h"
+#include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/messages/siginfo.h"
 #include "src/api/cms/smimectx.h"
@@ -454,6 +455,68 @@ TEST_F(SmimeVerify, DetachedContentDecides)
   ASSERT_EQ(1u, o.status.size());
   EXPECT_NE(4, o.status[0]);
   EXPECT_NE(0, o.status[0]);
+}
+
+// The SignedData's digestAlgorithms is not signed: the signer's own
+// algorithm decides, so a changed identifier there leaves the signer valid,
+// and one that no longer lists the signer's algorithm (RFC 5652 5.1: the set
+// of the signers' algorithms) sets WARN_DIGEST_ALGO_NOT_LISTED with a report
+// line. An algorithm listed besides the signer's is no warning.
+TEST_F(SmimeVerify, UnlistedDigestAlgorithmIsAWarning)
+{
+  const std::string msg = openssl("openssl cms -sign -cades -nodetach -binary -md sha256 -in %d %rsa -outform DER");
+  ASSERT_FALSE(msg.empty());
+  // SHA-256's identifier: its first occurrence is the unsigned set, before
+  // the content, the certificates and the signer.
+  const std::string sha256("\x06\x09\x60\x86\x48\x01\x65\x03\x04\x02\x01", 11);
+  const std::size_t at = msg.find(sha256);
+  ASSERT_NE(std::string::npos, at);
+  ASSERT_LT(at, msg.find("signed line 0"));
+  auto changed = [&](std::size_t octet, unsigned char mask) {
+    std::string m = msg;
+    m[at + 2 + octet] = static_cast<char>(m[at + 2 + octet] ^ mask);
+    return m;
+  };
+  std::string extra;
+  {
+    ContentInfo<SignedData> ci;
+    ASSERT_GT(ci.readFromBuff(msg.data(), static_cast<long>(msg.size()), 0), 0);
+    ASSERT_EQ(0, SMIMEctx::addDigestAlgorithmToSignedDataStatic(ci.content.inner, LV_HASH_DHF_ALGO_SHA512));
+    std::vector<char> der;
+    ASSERT_GT(ci.writeToVector(der), 0);
+    extra.assign(der.begin(), der.end());
+    ASSERT_NE(extra.size(), msg.size());
+  }
+  struct Case {
+    const char* name;
+    std::string msg;
+    bool warned;
+  } cases[] = {
+      {"unchanged", msg, false},
+      {"SHA-512 listed besides SHA-256", extra, false},
+      // Identifiers that name no hash: every digest is taken, as for a
+      // set that lists none.
+      {"hash 0 of the arc", changed(8, 0x01), true},
+      {"hash 33 of the arc", changed(8, 0x20), true},
+      {"hash 65 of the arc", changed(8, 0x40), true},
+      {"hash 127 of the arc", changed(8, 0x7E), true},
+      {"arc 100 of the government", changed(5, 0x01), true},
+      {"arc 0 of the country", changed(3, 0x01), true},
+      {"first octet, joint arc 17", changed(0, 0x01), true},
+      {"a continued arc ended early", changed(1, 0x80), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ctx ctx(*pki_);
+    const Opened o = open(ctx, c.msg, true, 0);
+    ASSERT_EQ(0, o.rc) << ctx.report();
+    EXPECT_EQ(std::vector<long long>{4}, o.status) << ctx.report();
+    EXPECT_TRUE(content() == o.content) << o.content.size();
+    EXPECT_EQ(c.warned, (ctx.ctx.warnings & WARN_DIGEST_ALGO_NOT_LISTED) != 0) << ctx.ctx.warnings;
+    EXPECT_EQ(c.warned, ctx.report().find("Lista algorytmów skrótu wiadomości nie zawiera algorytmu skrótu podpisu") !=
+                            std::string::npos)
+        << ctx.report();
+  }
 }
 
 // Input that is not a complete signed message is refused, never judged.

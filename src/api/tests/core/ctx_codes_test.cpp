@@ -206,6 +206,8 @@ TEST_F(CodesTest, WarningBitsAndTexts)
       {WARN_TS_REQ_SIGN, "Nie powiodło się podpisanie żądania znacznika czasu, znakowanie czasu zostało przerwane !!!"},
       {WARN_CRT_UN, "Certyfikat jest unieważniony !!!"},
       {WARN_ENCR_RECIP_FAIL, "Do co najmniej jednego adresata nie udało sie zaszyfrować wiadomości"},
+      {WARN_DIGEST_ALGO_NOT_LISTED,
+       "Lista algorytmów skrótu podpisanej wiadomości nie zawiera algorytmu skrótu co najmniej jednego podpisu !!!"},
       {0x3, "Nieznany kod ostrzeżenia 3 !!!"},
       {0x4000, "Nieznany kod ostrzeżenia 16384 !!!"},
       {0, "Nieznany kod ostrzeżenia 0 !!!"},

@@ -11,6 +11,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,8 @@
 #include "src/api/tests/messages/msgctx_testutil.h"
 #include "signcert.h"
 #include "src/api/cms/cmsreaders.h"
+#include "src/api/core/mrvcodes.h"
+#include "src/api/core/mrventry.h"
 #include "src/api/messages/cmssigapi_int.h"
 #include "src/api/messages/msginfo.h"
 #include "src/api/messages/siginfo.h"
@@ -291,6 +294,50 @@ TEST_F(CmsSig, OpensslSignaturesVerifyInEveryForm)
       EXPECT_EQ(intact ? 3 : 2, first->status);
       EXPECT_EQ(0, mrvDeleteObject(first));
     }
+  }
+}
+
+// The detached verification reports a SignedData whose unsigned
+// digestAlgorithms no longer lists its signer's algorithm: both calls answer
+// 10 with WARN_DIGEST_ALGO_NOT_LISTED and the signer's verdict as it was; the
+// unchanged signature answers 0.
+TEST_F(CmsSig, UnlistedDigestAlgorithmIsAWarning)
+{
+  MRVctx* ctx = verifying();
+  ASSERT_NE(nullptr, ctx);
+  const Bytes content = msgctxtest::content(20000, 53);
+  const Bytes sig = opensslOneSigner(content, EVP_sha256());
+  ASSERT_FALSE(sig.empty());
+  // SHA-256's identifier first stands in the set, before the signer.
+  const Bytes sha256 = {0x06, 0x09, 0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, 0x01};
+  const auto at = std::search(sig.begin(), sig.end(), sha256.begin(), sha256.end());
+  ASSERT_NE(sig.end(), at);
+  Bytes unlisted = sig;
+  // 2.16.840.1.101.3.4.2.127, no hash.
+  unlisted[static_cast<std::size_t>(at - sig.begin()) + 10] = 0x7F;
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "unlisted" : "unchanged");
+    Bytes s = changed ? unlisted : sig;
+    MsgCtxHandle m(ctx);
+    // The digests are chosen from the signature as it came.
+    ASSERT_GE(10, prepareVerification(m.get(), s, content)) << report(ctx);
+    MsgInfoOwner result;
+    EXPECT_EQ(changed ? 10 : 0, mrvVerifyMsgSignatureExt(m.get(), s.data(), static_cast<long>(s.size()), &result.info))
+        << report(ctx);
+    EXPECT_EQ(changed ? WARN_DIGEST_ALGO_NOT_LISTED : 0ul, mrvGetWarnings(ctx));
+    ASSERT_NE(nullptr, result.info);
+    const std::vector<SigInfo*> sigs = signaturesOf(result.info);
+    ASSERT_EQ(1u, sigs.size());
+    EXPECT_EQ(3, sigs[0]->status) << report(ctx);
+    EXPECT_EQ(11, sigs[0]->reason);
+
+    SigInfo* first = nullptr;
+    EXPECT_EQ(changed ? 10 : 0, mrvVerifyMsgSignature(m.get(), s.data(), static_cast<long>(s.size()), &first))
+        << report(ctx);
+    EXPECT_EQ(changed ? WARN_DIGEST_ALGO_NOT_LISTED : 0ul, mrvGetWarnings(ctx));
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(3, first->status);
+    EXPECT_EQ(0, mrvDeleteObject(first));
   }
 }
 

@@ -223,4 +223,33 @@ TEST_F(UnprotectPkits, EveryMessageGetsItsVerdict)
     ADD_FAILURE() << "not told apart: " << s;
 }
 
+// Mathematics only (option 37): the signature's value is judged with the
+// signer's key and nothing of its path, so every message verifies (4, no
+// reason), whatever its path would say. A DSA key without domain parameters
+// takes them from the certificates that issued it, as a full path does: the
+// signer of the inheritance test is found and verifies, where the full path
+// gives 3 with reason 11.
+TEST_F(UnprotectPkits, MathematicsOnlyVerifiesTheSignatureWithItsInheritedKey)
+{
+  ASSERT_EQ(0, mrvSetOptionInt(ctx, 37, 1));
+  const char* messages[] = {
+      // Its key and its CA's carry no parameters; the CA above them has.
+      "SignedValidDSAParameterInheritanceTest5.eml",
+      "SignedValidDSASignaturesTest4.eml",
+      // A wrong signature on the signer's certificate is a path matter.
+      "SignedInvalidDSASignatureTest6.eml",
+      "SignedInvalidEESignatureTest3.eml",
+      // So is a CRL whose signature is wrong.
+      "SignedInvalidBadCRLSignatureTest4.eml",
+  };
+  for (const char* m : messages) {
+    SCOPED_TRACE(m);
+    const Verdict v = open(m);
+    EXPECT_EQ(0, v.rc);
+    EXPECT_EQ(1, v.signatures);
+    EXPECT_EQ(4, v.status);
+    EXPECT_EQ(0, v.reason);
+  }
+}
+
 }  // namespace

@@ -79,12 +79,17 @@ std::string encoded(const ASNinteger& v)
 struct Built {
   int result = -1;
   std::string firstP;   // p of the DSA parameters of the item at `index`
+  int items = 0;
 };
 
-Built build(const Cert& anchor, const std::vector<Cert>& cas, const Cert& ee, int index)
+// `mathOnly`: the search of the verification of the signature's mathematics
+// only (option 37).
+Built build(const Cert& anchor, const std::vector<Cert>& cas, const Cert& ee, int index, bool mathOnly = false)
 {
   MRVctx ctx;
   ctx.cfgManager.setIntOpt(18, 1, true);
+  if (mathOnly)
+    ctx.cfgManager.setIntOpt(37, 1, true);
   ctx.keyManager.certsWithDesc.push_back({ours(anchor), KeyManager::KML_USER_LIST});
   LCertificateStore store;
   for (const Cert& c : cas)
@@ -94,6 +99,7 @@ Built build(const Cert& anchor, const std::vector<Cert>& cas, const Cert& ee, in
   SignedCertificate leaf(*ours(ee));
   Built b;
   b.result = ctx.certManager.findPath(path, leaf, PATH_TYPE_CERTIFICATE, true, nullptr, false);
+  b.items = path.GetCount();
   if (b.result == 0 && index < path.GetCount()) {
     b.firstP = encoded(path.at(index)->certificate.tbsCertificate.subjectPublicKeyInfo.dsaParams.p);
   }
@@ -130,6 +136,56 @@ TEST(DsaParameterInheritance, BareKeyTakesTheParametersOfItsIssuer)
   const Built first = build(root, {}, sub, 0);
   ASSERT_EQ(first.result, 0);
   EXPECT_EQ(first.firstP, pOf(root));
+}
+
+// Mathematics only: the path is the signer's certificate alone, and its bare
+// key still takes the parameters from the certificates above it (none of
+// them trusted, one bare in turn), checked by their signatures. Issuers
+// whose names issue each other, or a certificate their key did not sign,
+// give none, and the search ends.
+TEST(DsaParameterInheritance, MathematicsOnlyInheritsWithoutAPath)
+{
+  const Key rootKey = dsaKey(nullptr);
+  const Key subKey = dsaKey(rootKey), eeKey = dsaKey(rootKey);
+  const Cert root = caCert("DSA Root", rootKey, nullptr, nullptr, 1, false);
+  const Cert sub = caCert("Bare DSA CA", subKey, root, rootKey, 2, true);
+  const Cert ee = caCert("Bare DSA Signer", eeKey, sub, subKey, 3, true);
+  const Cert anchor = caCert("EC Root", ecKey(), nullptr, nullptr, 9, false);
+
+  const Built ok = build(anchor, {root, sub}, ee, 0, true);
+  ASSERT_EQ(ok.result, 0);
+  EXPECT_EQ(ok.items, 1);
+  EXPECT_EQ(ok.firstP, pOf(root));
+  EXPECT_FALSE(ok.firstP.empty());
+
+  // Without the certificate at the top nothing gives the parameters.
+  const Built none = build(anchor, {sub}, ee, 0, true);
+  ASSERT_EQ(none.result, 0);
+  EXPECT_EQ(none.items, 1);
+  EXPECT_TRUE(none.firstP.empty());
+
+  // Signed by another key of the domain under the issuer's name.
+  const Cert forged = caCert("Bare DSA Signer", eeKey, sub, dsaKey(rootKey), 4, true);
+  const Built wrong = build(anchor, {root, sub}, forged, 0, true);
+  ASSERT_EQ(wrong.result, 0);
+  EXPECT_TRUE(wrong.firstP.empty());
+
+  // Two bare CAs that issue each other, several times over, above the
+  // signer: the search ends with nothing to inherit.
+  const Key aKey = dsaKey(rootKey), bKey = dsaKey(rootKey);
+  // "Loop A" issued by "Loop B" (its name and key), and the other way round.
+  const Cert bName = caCert("Loop B", bKey, nullptr, nullptr, 10, true);
+  const Cert aName = caCert("Loop A", aKey, bName, bKey, 11, true);
+  std::vector<Cert> loop;
+  for (long serial = 20; serial < 50; serial += 2) {
+    loop.push_back(caCert("Loop A", aKey, bName, bKey, serial, true));
+    loop.push_back(caCert("Loop B", bKey, aName, aKey, serial + 1, true));
+  }
+  const Cert looped = caCert("Bare DSA Signer", eeKey, aName, aKey, 5, true);
+  const Built cycle = build(anchor, loop, looped, 0, true);
+  ASSERT_EQ(cycle.result, 0);
+  EXPECT_EQ(cycle.items, 1);
+  EXPECT_TRUE(cycle.firstP.empty());
 }
 
 TEST(DsaParameterInheritance, NothingToInheritFromAnotherKeyType)
