@@ -168,7 +168,9 @@ bool tokenAndSignatureValue(const std::string& b, std::size_t at, std::size_t en
 
 // A C11 program goes through each public header's main calls (XML signatures
 // and encryption, a visible PDF signature, a time-stamp from a loopback
-// authority, password encryption, detection, the PIN wipe), checking every
+// authority through a time-stamp context while the signing context names no
+// server, password encryption, detection, the PIN wipe, the error texts of two
+// contexts failing on two threads), checking every
 // answer; the peers then accept what it wrote: xmlsec1 the three XML
 // signatures and the decryption, pdfsig and qpdf the PDF, openssl ts the
 // token over the signature value.
@@ -208,7 +210,7 @@ TEST_F(CInterface, PeersAcceptWhatTheCProgramWrote)
                       out);
   EXPECT_TRUE(ran) << out;
   for (const char* st : {"xml-enveloped", "xml-enveloping", "xml-detached", "xml-encryption", "pdf-visible",
-                         "time-stamp", "password", "detection", "pin-wipe", "release"})
+                         "time-stamp", "password", "detection", "pin-wipe", "error-texts", "release"})
     EXPECT_NE(std::string::npos, out.find(std::string("step ") + st + ": ok\n")) << st << "\n" << out;
 
   for (const char* file : {"enveloped.xml", "enveloping.xml", "detached.xml"})
