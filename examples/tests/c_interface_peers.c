@@ -1,9 +1,11 @@
 /* The C interface from C, header by header, as a caller goes through it:
    XML signatures (enveloped, enveloping, detached) and XML encryption, a
    visible PDF signature (on page 1, and on the last page of two documents
-   of different lengths), a time-stamp from a time-stamping authority,
-   password encryption, format detection and the PIN wipe. Every answer is
-   checked here; what the calls wrote is left for the peers' command lines.
+   of different lengths), a time-stamp from a time-stamping authority through
+   a time-stamp context of its own, password encryption, format detection,
+   the PIN wipe and the error texts of two contexts failing on two threads.
+   Every answer is checked here; what the calls wrote is left for the peers'
+   command lines.
 
      example_c_interface_peers KEYFILE ROOTS CRL USERCERT TSAURL INPUTPDF ARTPDF THREEPAGES FIVEPAGES
 
@@ -16,6 +18,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <threads.h>
 
 #include "src/api/core/crlapi.h"
 #include "src/api/core/crtapi.h"
@@ -307,10 +310,12 @@ static int pdfLastPage(MRVctx* ctx, const char* artPdf, const char* threePages, 
   return ok;
 }
 
-/* A signature time-stamp from the authority the context's profile names;
-   the token is verified by our client and written inside the signature for
-   the peer. */
-static int timeStamp(MRVctx* ctx, const void* data, long len)
+/* A signature time-stamp from the authority the time-stamp context names:
+   the signing context names no time-stamp server, so it answers 125 alone;
+   given the time-stamp context, the token comes from that context's
+   authority, is verified by our client in the signing context and is written
+   inside the signature for the peer. */
+static int timeStamp(MRVctx* ctx, MRVctx* tsaCtx, const void* data, long len)
 {
   void* sig = NULL;
   long sigLen = 0;
@@ -318,7 +323,9 @@ static int timeStamp(MRVctx* ctx, const void* data, long len)
   long stampedLen = 0;
   MsgInfo* info = NULL;
   int ok = CHECK(ctx, mrvDetachedSignMessageMem(ctx, data, len, &sig, &sigLen, 0)) &&
-           CHECK(ctx, mrvTimeStampDetachedSignatureMem(ctx, NULL, sig, sigLen, &stamped, &stampedLen)) &&
+           CHECK_RC(ctx, mrvTimeStampDetachedSignatureMem(ctx, NULL, sig, sigLen, &stamped, &stampedLen), 125) &&
+           stamped == NULL &&
+           CHECK(ctx, mrvTimeStampDetachedSignatureMem(ctx, tsaCtx, sig, sigLen, &stamped, &stampedLen)) &&
            writeFile("stamped.p7s", stamped, stampedLen) &&
            CHECK(ctx, mrvVerifyDetachedSignatureMem(ctx, data, len, stamped, stampedLen, &info));
   SigInfo* si = NULL;
@@ -427,14 +434,105 @@ static int pinWipe(MRVctx* ctx, const char* password, const void* data, long len
   return CHECK_RC(ctx, mrvCleanPIN(ctx, 0), 20) && ok;
 }
 
+/* One thread's failure on its own context and the texts it reads for it,
+   after the other thread has failed too. */
+struct ThreadFailure {
+  MRVctx* ctx;
+  int which; /* 0: the profile check, 1: the token iterator */
+  int rc;
+  char text[512];
+  char success[512];
+};
+
+static mtx_t gMeeting;
+static cnd_t gMet;
+static int gFailed;
+
+/* Both threads have failed before either reads its text, so that a text
+   shared between them would show. */
+static void meet(void)
+{
+  mtx_lock(&gMeeting);
+  ++gFailed;
+  cnd_broadcast(&gMet);
+  while (gFailed < 2)
+    cnd_wait(&gMet, &gMeeting);
+  mtx_unlock(&gMeeting);
+}
+
+static int failOnThread(void* arg)
+{
+  struct ThreadFailure* f = arg;
+  f->rc = f->which == 0 ? mrvCheckIfCardMatchesProfile(f->ctx) : mrvPkcs11GetTokenIterator(f->ctx, NULL);
+  meet();
+  const char* text = mrvErrorText(f->ctx, f->rc);
+  snprintf(f->text, sizeof f->text, "%s", text != NULL ? text : "");
+  text = mrvErrorText(f->ctx, 0);
+  snprintf(f->success, sizeof f->success, "%s", text != NULL ? text : "");
+  return 0;
+}
+
+/* Error texts of two contexts failing differently on two threads at once:
+   the profile check of a key-file context answers 21 with its reason, the
+   token iterator without a place for it 141 with its own. Each text names
+   its own failure only, and code 0 gives "OK" alone. */
+static int errorTexts(MRVctx* first, MRVctx* second)
+{
+  static const char kProfileReason[] = "Profil nie jest profilem PKCS#11";
+  static const char kIteratorReason[] = "it == NULL";
+  struct ThreadFailure f[2];
+  memset(f, 0, sizeof f);
+  f[0].ctx = first;
+  f[0].which = 0;
+  f[1].ctx = second;
+  f[1].which = 1;
+  gFailed = 0;
+  if (mtx_init(&gMeeting, mtx_plain) != thrd_success || cnd_init(&gMet) != thrd_success)
+    return 0;
+  thrd_t t[2];
+  int started = 0;
+  for (; started < 2; ++started)
+    if (thrd_create(&t[started], failOnThread, &f[started]) != thrd_success)
+      break;
+  if (started < 2) {
+    /* The one that started must not wait for a partner that never comes. */
+    mtx_lock(&gMeeting);
+    gFailed = 2;
+    cnd_broadcast(&gMet);
+    mtx_unlock(&gMeeting);
+  }
+  for (int i = 0; i < started; ++i)
+    thrd_join(t[i], NULL);
+  cnd_destroy(&gMet);
+  mtx_destroy(&gMeeting);
+  if (started < 2)
+    return 0;
+  int ok = expect(first, "mrvCheckIfCardMatchesProfile", f[0].rc, 21) &&
+           expect(second, "mrvPkcs11GetTokenIterator", f[1].rc, 141);
+  ok = ok && strstr(f[0].text, "Błędny kontekst podany funkcji API") == f[0].text &&
+       strstr(f[0].text, kProfileReason) != NULL && strstr(f[0].text, kIteratorReason) == NULL;
+  ok = ok && strstr(f[1].text, "Wewnętrzny błąd Morvelan") == f[1].text &&
+       strstr(f[1].text, kIteratorReason) != NULL && strstr(f[1].text, kProfileReason) == NULL;
+  ok = ok && strcmp(f[0].success, "OK") == 0 && strcmp(f[1].success, "OK") == 0;
+  /* Each context asked for the other's code: that code's own text. */
+  const char* cross = mrvErrorText(first, 141);
+  ok = ok && cross != NULL && strcmp(cross, "Wewnętrzny błąd Morvelan !!!") == 0;
+  cross = mrvErrorText(second, 21);
+  ok = ok && cross != NULL && strcmp(cross, "Błędny kontekst podany funkcji API !!!") == 0;
+  if (!ok)
+    fprintf(stderr, "  texts: [%s] [%s], success: [%s] [%s]\n", f[0].text, f[1].text, f[0].success,
+            f[1].success);
+  return ok;
+}
+
 static int setText(MrvProfile* p, long attr, const char* text)
 {
   return mrvSetProfileAttr(p, attr, text, (long)strlen(text));
 }
 
 /* A context of the key file, authenticated, with the roots and the CRL;
-   its profile names the time-stamp server, the one peer it reaches over the
-   network (there is nothing else to download). */
+   when `tsaUrl` is given its profile names that time-stamp server, the one
+   peer it reaches over the network (there is nothing else to download). */
 static MRVctx* openContext(const char* keyFile, const char* roots, const char* crl, const char* password,
                            const char* tsaUrl)
 {
@@ -444,7 +542,7 @@ static MRVctx* openContext(const char* keyFile, const char* roots, const char* c
   if (!CHECK(NULL, setText(p, MRVPROFILE_ATTR_NAME, "C_INTERFACE_PEERS")) ||
       !CHECK(NULL, setText(p, MRVPROFILE_ATTR_PKCS12_FILE, keyFile)) ||
       !CHECK(NULL, setText(p, MRVPROFILE_ATTR_DB_TYPE, "w pamieci")) ||
-      !CHECK(NULL, mrvAddServer(p, kUsageTimeStamp, NULL, "tsa", tsaUrl, NULL, NULL))) {
+      (tsaUrl != NULL && !CHECK(NULL, mrvAddServer(p, kUsageTimeStamp, NULL, "tsa", tsaUrl, NULL, NULL)))) {
     CHECK(NULL, mrvDeleteObject(p));
     return NULL;
   }
@@ -485,9 +583,15 @@ int main(int argc, char** argv)
   static const char data[] = "The data a C caller signs, time-stamps and encrypts.\n";
   const long dataLen = (long)(sizeof data - 1);
   mvXmlInit();
-  MRVctx* ctx = openContext(argv[1], argv[2], argv[3], password, argv[5]);
-  if (ctx == NULL) {
+  /* The signing context names no time-stamp server; the time-stamp
+     context, of the same key file, names the authority and signs its
+     requests with its own key. */
+  MRVctx* ctx = openContext(argv[1], argv[2], argv[3], password, NULL);
+  MRVctx* tsaCtx = ctx != NULL ? openContext(argv[1], argv[2], argv[3], password, argv[5]) : NULL;
+  if (ctx == NULL || tsaCtx == NULL) {
     fprintf(stderr, "the context does not open\n");
+    if (ctx != NULL)
+      CHECK(ctx, mrvDeinit(ctx));
     return 1;
   }
   step("xml-enveloped", xmlSign(ctx, 0, "enveloped.xml"));
@@ -497,11 +601,12 @@ int main(int argc, char** argv)
   step("xml-encryption", xmlEncryptDecrypt(ctx, argv[4]));
   step("pdf-visible", pdfVisible(ctx, argv[6], argv[7]));
   step("pdf-last-page", pdfLastPage(ctx, argv[7], argv[8], argv[9]));
-  step("time-stamp", timeStamp(ctx, data, dataLen));
+  step("time-stamp", timeStamp(ctx, tsaCtx, data, dataLen));
   step("password", passwordCrypt(data, dataLen));
   step("detection", detection(ctx));
   step("pin-wipe", pinWipe(ctx, password, data, dataLen));
-  step("release", CHECK(ctx, mrvDeinit(ctx)));
+  step("error-texts", errorTexts(ctx, tsaCtx));
+  step("release", CHECK(tsaCtx, mrvDeinit(tsaCtx)) && CHECK(ctx, mrvDeinit(ctx)));
   mvXmlDeinit();
   return gFailures == 0 ? 0 : 1;
 }

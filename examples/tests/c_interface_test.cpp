@@ -299,7 +299,9 @@ bool tokenAndSignatureValue(const std::string& b, std::size_t at, std::size_t en
 // A C11 program goes through each public header's main calls (XML signatures
 // and encryption, a visible PDF signature on page 1 and on the last page (-1)
 // of a three- and a five-page document, a time-stamp from a loopback
-// authority, password encryption, detection, the PIN wipe), checking every
+// authority through a time-stamp context while the signing context names no
+// server, password encryption, detection, the PIN wipe, the error texts of two
+// contexts failing on two threads), checking every
 // answer; the peers then accept what it wrote: xmlsec1 the three XML
 // signatures, those placed by each form of node expression (xmllint finds
 // each under the element its expression named) and the decryption, pdfsig
@@ -351,7 +353,8 @@ TEST_F(CInterface, PeersAcceptWhatTheCProgramWrote)
                       out);
   EXPECT_TRUE(ran) << out;
   for (const char* st : {"xml-enveloped", "xml-enveloping", "xml-detached", "xml-xpath", "xml-encryption",
-                         "pdf-visible", "pdf-last-page", "time-stamp", "password", "detection", "pin-wipe", "release"})
+                         "pdf-visible", "pdf-last-page", "time-stamp", "password", "detection", "pin-wipe",
+                         "error-texts", "release"})
     EXPECT_NE(std::string::npos, out.find(std::string("step ") + st + ": ok\n")) << st << "\n" << out;
 
   for (const char* file : {"enveloped.xml", "enveloping.xml", "detached.xml"})

@@ -206,7 +206,7 @@ int PdfSigner::addDocTst(PdfSignatureObjects* objects, PdfDocument* doc, Generic
   hash->getHash(static_cast<unsigned>(digest.size()), digest.data());
 
   TimeStampResponses responses;
-  const int rc = getTimeStampToken(ctx, nullptr, digest.data(), static_cast<unsigned>(digest.size()), algo, &responses);
+  const int rc = getTimeStampToken(ctx, tsaCtx, digest.data(), static_cast<unsigned>(digest.size()), algo, &responses);
   if (rc > 10)
     return rc;
   TimeStampResponse* response = responses.GetHead();

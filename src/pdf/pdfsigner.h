@@ -233,6 +233,9 @@ public:
                                                   PdfDocument* doc = nullptr);
 
   MRVctx* ctx;
+  // The context whose time-stamp servers give the document time-stamps
+  // (their network settings and credentials with them); null: `ctx`.
+  MRVctx* tsaCtx = nullptr;
   PdfSigAppCtx* appCtx = nullptr;
   std::shared_ptr<PdfDictionary> fontResources;
   std::vector<std::shared_ptr<PdfIndirectReference>> pageRefs;

@@ -107,10 +107,8 @@ int SMIMEctx::counterSign(MRVctx* ctx, const std::uint8_t* signatureValue, unsig
   }
 
   if (msgFlags & MSG_ADD_TIME_STAMP) {
-    if (ctx->profile == nullptr || !ctx->netManager.isAvailable(SU_DAT, nullptr)) {
-      reportError("Błąd pobierania znacznika czasu: brak zdefiniowanych serwerów znakowania czasem.");
+    if (!timeStampServersReady())
       return 125;
-    }
     if ((rc = addTimeStamp(*counter)) > 10)
       return rc;
   }

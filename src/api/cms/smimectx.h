@@ -122,10 +122,17 @@ public:
   // One signature time-stamp per response of the time-stamp servers on
   // `signer`'s signature value (smimetimestamp.cpp).
   int addTimeStamp(SignerInfo& signer);
+  // The context whose servers, network settings and credentials give the
+  // tokens: `tsaCtx` when set, else `mrvCtx`.
+  MRVctx* timeStampCtx() const { return tsaCtx != nullptr ? tsaCtx : mrvCtx; }
+  // Whether that context may ask a time-stamp server; false (125) is
+  // written to the message's report.
+  bool timeStampServersReady();
 
   // Time-stamps every signer of `sd` and, before it, every counter-signature
-  // of its tree (smimecounter.cpp walks the tree); 125 without a time-stamp
-  // server, 89 for counter-signatures nested deeper than 32 levels.
+  // of its tree (smimecounter.cpp walks the tree); 125 when the time-stamp
+  // context has no server or works offline, 89 for counter-signatures nested
+  // deeper than 32 levels.
   int addTimeStamps(SignedData* sd);
   // Time-stamps the counter-signatures below `signer`, each subtree
   // bottom-up, and writes them back into their attributes.

@@ -372,8 +372,7 @@ int SMIMEctx::addSignature(SignedData& sd)
   // The long and archive forms build on the signature time-stamp.
   const bool forms = newSignerForms_;
   if (rc == 0 && ((msgFlags & MSG_ADD_TIME_STAMP) || forms) && !(msgFlags & MSG_TIME_STAMP_REQ)) {
-    if (mrvCtx->profile == nullptr || !mrvCtx->netManager.isAvailable(SU_DAT, nullptr)) {
-      reportError("Błąd pobierania znacznika czasu: brak zdefiniowanych serwerów znakowania czasem.");
+    if (!timeStampServersReady()) {
       rc = 125;
     } else {
       rc = addTimeStamp(*si);

@@ -63,7 +63,7 @@ int SMIMEctx::addTimeStamp(SignerInfo& signer)
   const LvHashAlgo hash = mrvCtx->cfgManager.getHashAlgo(false, true, false);
   const std::vector<unsigned char> digest = digestOf(hash, signer.signature);
   TimeStampResponses responses;
-  const int rc = getTimeStampToken(mrvCtx, tsaCtx != nullptr ? tsaCtx : mrvCtx, digest.data(),
+  const int rc = getTimeStampToken(mrvCtx, timeStampCtx(), digest.data(),
                                    static_cast<unsigned>(digest.size()), hash, &responses);
   if (rc > 10)
     return rc;
@@ -80,14 +80,26 @@ int SMIMEctx::addTimeStamp(SignerInfo& signer)
   return 0;
 }
 
+bool SMIMEctx::timeStampServersReady()
+{
+  // The servers are those of the context the tokens are asked from, so a
+  // signing context that works offline still gets tokens through a
+  // separate time-stamp context.
+  MRVctx* servers = timeStampCtx();
+  if (servers == nullptr)
+    internalError("mrvCtx != NULL");
+  if (servers->profile != nullptr && servers->netManager.isAvailable(SU_DAT, nullptr))
+    return true;
+  reportError("Błąd pobierania znacznika czasu: brak zdefiniowanych serwerów znakowania czasem.");
+  return false;
+}
+
 int SMIMEctx::addTimeStamps(SignedData* sd)
 {
   if (sd == nullptr)
     internalError("signedData != NULL");
-  if (mrvCtx->profile == nullptr || !mrvCtx->netManager.isAvailable(SU_DAT, nullptr)) {
-    reportError("Błąd pobierania znacznika czasu: brak zdefiniowanych serwerów znakowania czasem.");
+  if (!timeStampServersReady())
     return 125;
-  }
   // Counter-signatures first, each subtree bottom-up, then the signer.
   for (__ListPosition* p = sd->signerInfos.GetHeadPosition(); p != nullptr;) {
     SignerInfo& si = *ASNsetList<SignerInfo>::GetNext(p);
@@ -175,7 +187,7 @@ int SMIMEctx::addArchiveForm(int form)
         kept.push_back(std::move(v));
     }
     for (VerifiedSigner& v : kept)
-      v.verifier->addArchiveForm(v.props.get(), tsaCtx != nullptr ? tsaCtx : mrvCtx);
+      v.verifier->addArchiveForm(v.props.get(), timeStampCtx());
   } catch (const MrvApiException& e) {
     return e.getCode();
   }
@@ -194,7 +206,7 @@ int SMIMEctx::addFormsToNewSigner(SignedData& sd, SignerInfo& si)
     if (v.props->form <= 8)
       v.verifier->addLongForm(v.props.get());
     if (msgFlags & MSG_ADD_ARCHIVE)
-      v.verifier->addArchiveForm(v.props.get(), tsaCtx != nullptr ? tsaCtx : mrvCtx);
+      v.verifier->addArchiveForm(v.props.get(), timeStampCtx());
   } catch (const MrvApiException& e) {
     return e.getCode();
   }

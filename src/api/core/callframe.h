@@ -25,8 +25,8 @@ inline void prepareApiCtx(MRVctx* ctx)
 
 namespace mrvframe {
 
-// Keeps a failure text for the next error-text query; a failure to keep it
-// (out of memory) leaves the previous text.
+// Keeps a failure text of this thread for the error text of the call's
+// contexts; a failure to keep it (out of memory) leaves the previous text.
 inline void keepText(const char* text) noexcept
 {
   try {
@@ -94,9 +94,13 @@ int mrvGuardPrepared(Work&& work) noexcept
 template <class Work>
 int mrvRunBasic(MRVctx* ctx, Work&& work, bool warningRule = true) noexcept
 {
+  mrvframe::CallDetailScope detail;
+  detail.add(ctx);
   resetApiCtx(ctx);
-  const int rc = applyCancelRule(ctx, mrvGuardBasic(std::forward<Work>(work)));
-  return warningRule ? applyWarningRule(ctx, rc) : rc;
+  int rc = applyCancelRule(ctx, mrvGuardBasic(std::forward<Work>(work)));
+  rc = warningRule ? applyWarningRule(ctx, rc) : rc;
+  detail.finish(rc);
+  return rc;
 }
 
 // The whole basic form for a function whose only precondition is its context:
@@ -115,6 +119,8 @@ int mrvApiCallBasic(MRVctx* ctx, Work&& work, bool warningRule = true) noexcept
 template <class Work>
 int mrvApiCallPrepared(MRVctx* ctx, Work&& work, bool warningRule = true) noexcept
 {
+  mrvframe::CallDetailScope detail;
+  detail.add(ctx);
   const int rc = mrvGuardPrepared([&]() {
     prepareApiCtx(ctx);
     return std::forward<Work>(work)();
@@ -122,5 +128,7 @@ int mrvApiCallPrepared(MRVctx* ctx, Work&& work, bool warningRule = true) noexce
   if (checkMRVctx(ctx) != 0)
     return rc;
   const int ruled = applyCancelRule(ctx, rc);
-  return warningRule ? applyWarningRule(ctx, ruled) : ruled;
+  const int answer = warningRule ? applyWarningRule(ctx, ruled) : ruled;
+  detail.finish(answer);
+  return answer;
 }

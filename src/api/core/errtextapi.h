@@ -1,8 +1,14 @@
 #ifndef SRC_API_CORE_ERRTEXTAPI_H
 #define SRC_API_CORE_ERRTEXTAPI_H
 // The Polish text of an API result code, kept in the context until the next
-// call that writes a text there (copy it to keep it); it also shows the kept
-// failure text and the device's own error.
+// call that writes a text there (copy it to keep it); it also shows the
+// device's own error. A failure's detail (the text an internal failure kept)
+// follows the code's text, as "text: detail", only when the last call on
+// `mrvCtx` failed with that code and its thread kept the detail during the
+// call: code 0 and the other success codes give their plain text, and the
+// failure of another context's call, or of a call on another thread, never
+// shows. Without a context the code's own text stands (37 and 145: the
+// calling thread's kept text of the device library's failure).
 #include "src/api/core/mrvcapi.h"
 
 MRV_EXTERN_C_BEGIN

@@ -4,8 +4,8 @@
 // The Polish text of an API result code. mrvcodes::errorText is header-only,
 // so that the libraries below the API can put the texts into their own error
 // messages; it reads the table alone. The interface's logged entry point
-// mrvErrorText (over mrvErrorTextAPI, mrvcodes.cpp) also shows the kept
-// failure text and the device's own error.
+// mrvErrorText (over mrvErrorTextAPI, mrvcodes.cpp) also shows the detail
+// of the context's last failed call and the device's own error.
 #include <cstddef>
 #include <cstdio>
 

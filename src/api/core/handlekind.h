@@ -23,6 +23,7 @@
 #include "src/api/core/mrvctx.h"
 #include "src/api/core/mrvobject_int.h"
 #include "src/api/core/searchapi.h"
+#include "src/api/core/zirizbuffer.h"
 #include "src/api/messages/certinfo.h"
 #include "src/api/messages/msginfo.h"
 #include "src/api/messages/referencelist.h"
@@ -71,8 +72,18 @@ int refusal(const A& a)
   return 0;
 }
 
+// A context among a call's arguments joins the call's failure-text binding.
+template <class A>
+void bindContext(mrvframe::CallDetailScope& scope, const A& a) noexcept
+{
+  if constexpr (std::is_pointer<A>::value)
+    if constexpr (std::is_same<std::remove_cv_t<std::remove_pointer_t<A>>, MRVctx>::value)
+      scope.add(const_cast<MRVctx*>(a));
+}
+
 // Runs `impl` once every handle among `args` is of its parameter's kind; else
-// the first refusal is the answer.
+// the first refusal is the answer. A call with a result code leaves it, and
+// the failure text it kept, on each of its contexts for their error texts.
 template <class R, class F, class... A>
 R checked(F&& impl, const A&... args)
 {
@@ -86,7 +97,15 @@ R checked(F&& impl, const A&... args)
     else
       return static_cast<R>(code);
   }
-  return impl();
+  if constexpr (std::is_same<R, int>::value) {
+    mrvframe::CallDetailScope scope;
+    (bindContext(scope, args), ...);
+    const int rc = impl();
+    scope.finish(rc);
+    return rc;
+  } else {
+    return impl();
+  }
 }
 
 }  // namespace handlekind

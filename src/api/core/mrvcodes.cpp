@@ -86,20 +86,24 @@ const char* mrvErrorTextAPI(MRVctx* ctx, int code) noexcept
       std::snprintf(out, kTextCap, "Błąd komunikacji z kartą, biblioteka PKCS#11 zwróciła błąd: %s !!!", device.c_str());
       return out;
     }
-    if (code == mrvrc::kVrtLib || code == mrvrc::kVrtDllFncLoad) {
-      std::string kept;
+    // The detail a failure kept belongs to the code it explains and to the
+    // context whose last call failed with it; without a context only the
+    // device library's load failures show this thread's kept text.
+    std::string kept;
+    const bool failure = code < mrvrc::kOk || code > mrvrc::kWarning;
+    if (valid) {
+      if (failure && code == ctx->lastCallCode)
+        kept = ctx->lastCallDetail;
+    } else if (ctx == nullptr && (code == mrvrc::kVrtLib || code == mrvrc::kVrtDllFncLoad)) {
       ZirizTextBuffer::getInstance()->takeZirizTxt(kept);
+    }
+    if (code == mrvrc::kVrtLib || code == mrvrc::kVrtDllFncLoad) {
       copyCut(out, kept);
       return out;
     }
-    if (ctx == nullptr)
+    if (kept.empty())
       return row->text;
-    std::string text = row->text;
-    std::string kept;
-    ZirizTextBuffer::getInstance()->takeZirizTxt(kept);
-    if (!kept.empty())
-      text += ": " + kept;
-    copyCut(out, text);
+    copyCut(out, row->text + std::string(": ") + kept);
     return out;
   } catch (const ZirizException& e) {
     keepText(e.what());
@@ -268,6 +272,10 @@ void logErr(MRVctx* ctx, int code) noexcept
   try {
     InfoFile::Tag error("E");
     error.msgClass = 2;
+    // The entry explains the failure of the call under way: the text kept
+    // during it goes with the code.
+    const mrvframe::CallDetailScope* call = mrvframe::CallDetailScope::innermost();
+    mrvframe::keepCallDetail(ctx, code, call != nullptr ? call->keptText() : std::string());
     // Through the logged entry point, so that the call log records it.
     const char* text = mrvErrorText(ctx, code);
     ctx->report << error << (text != nullptr ? text : "");

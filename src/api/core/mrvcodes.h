@@ -420,7 +420,8 @@ constexpr int kCrlVerifErr = 201;        // EMRV_CRL_VERIF_ERR
 
 // The text of a result code: built in the context's errText (a per-thread
 // buffer without a valid context) or the table's own text; null on an
-// internal failure. Shows the kept failure text and takes it.
+// internal failure. Shows the detail the context's last call kept, for the
+// code that call failed with alone (errtextapi.h).
 const char* mrvErrorTextAPI(MRVctx* ctx, int code) noexcept;
 // The code of the first row named `name`; -1 for null or no row.
 int mrvErrorValueAPI(const char* name) noexcept;

@@ -29,6 +29,7 @@
 #include "src/api/core/trustdesc.h"
 #include "src/api/pdf/extsigctx.h"
 #include "src/api/core/mrvobject_int.h"
+#include "src/api/core/zirizbuffer.h"
 
 class MrvProfile;
 class TimeStampToken;
@@ -98,6 +99,11 @@ struct MRVctx {
   MrvRbg rbg;
   unsigned long lastDevError = 0;
   char errText[512] = {};
+  // What the last interface call on the context left for its error text:
+  // the call's result code and, when it failed, the failure text its thread
+  // kept during the call (mrvErrorText shows it for that code alone).
+  int lastCallCode = 0;
+  std::string lastCallDetail;
   // The network manager: every network query of the context.
   NetworkManager netManager;
   // The key manager: the user's private-key operations and key-generation seed.
@@ -217,6 +223,10 @@ struct MRVctx {
 
   ~MRVctx()
   {
+    for (mrvframe::CallContexts* call = mrvframe::innermostCall; call != nullptr; call = call->outer)
+      for (int i = 0; i < call->count; ++i)
+        if (call->ctx[i] == this)
+          call->ctx[i] = nullptr;
     MRVObject::leaveTagged(this);
     delete extSigCtx;
     extSigCtx = nullptr;

@@ -88,6 +88,8 @@ int mrvGuardFamily(Work&& work) noexcept
 template <class Work>
 int mrvApiCallFamily(MRVctx* ctx, Work&& work, bool warningRule = true) noexcept
 {
+  mrvframe::CallDetailScope detail;
+  detail.add(ctx);
   const int rc = mrvGuardFamily([&]() {
     prepareApiCtx(ctx);
     return std::forward<Work>(work)();
@@ -95,5 +97,7 @@ int mrvApiCallFamily(MRVctx* ctx, Work&& work, bool warningRule = true) noexcept
   if (checkMRVctx(ctx) != 0)
     return rc;
   const int ruled = applyCancelRule(ctx, rc);
-  return warningRule ? applyWarningRule(ctx, ruled) : ruled;
+  const int answer = warningRule ? applyWarningRule(ctx, ruled) : ruled;
+  detail.finish(answer);
+  return answer;
 }

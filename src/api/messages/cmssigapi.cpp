@@ -306,10 +306,17 @@ int mrvTimeStampMsgSignaturesGF(SMIMEctx* msgCtx, MRVctx* mrvTstCtx, GenericFile
   mrvExpireUnlockedKeys(ctx);
   if (ctx->authDone == 0)
     return kNotInited;
+  if (mrvTstCtx == nullptr && !(ctx->funAvailable & FUNA_SGN) && ctx->cfgManager.getIntOpt(kOptSignTsRequests) != 0)
+    return kKeysNotPresent;
+  // The tokens come from the time-stamp context for this call only: the
+  // message context does not keep a context its caller may release.
+  struct TsaFor {
+    SMIMEctx* m;
+    MRVctx* kept;
+    ~TsaFor() { m->tsaCtx = kept; }
+  } tsaFor{msgCtx, msgCtx->tsaCtx};
   if (mrvTstCtx != nullptr)
     msgCtx->tsaCtx = mrvTstCtx;
-  else if (!(ctx->funAvailable & FUNA_SGN) && ctx->cfgManager.getIntOpt(kOptSignTsRequests) != 0)
-    return kKeysNotPresent;
   SignedDataReader reader;
   ReadForm form;
   if ((rc = readSignature(reader, *in, &form)) > 10)

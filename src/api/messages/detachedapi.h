@@ -21,6 +21,13 @@ int mrvAddDetachedSignatureMem(MRVctx* ctx, const void* inMem, long inMemLen, co
                                long* outDetachedSignatureMemLen, int timeStampSignature) MRV_NOEXCEPT;
 int mrvAddDetachedSignatureFile(MRVctx* ctx, const char* inFile, const char* inDetachedSignatureFile,
                                 const char* outFile, int timeStampSignature) MRV_NOEXCEPT;
+// A signature time-stamp on every signer (an XML signature: on every
+// ds:Signature). The tokens are asked from the time-stamp servers of
+// `mrvTstCtx`, through its network settings and with its server credentials
+// or signed requests, whatever the network settings of `ctx`, which reads
+// the signature and verifies the tokens; when `mrvTstCtx` is null, `ctx`
+// asks its own servers. 125 when the context asked has no time-stamp server
+// or works offline.
 int mrvTimeStampDetachedSignatureMem(MRVctx* ctx, MRVctx* mrvTstCtx, const void* inDetachedSignatureMem,
                                      long inDetachedSignatureMemLen, void** outDetachedSignatureMem,
                                      long* outDetachedSignatureMemLen) MRV_NOEXCEPT;

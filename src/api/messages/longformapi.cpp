@@ -223,8 +223,9 @@ int addArchiveForm(MRVctx* ctx, int type, GenericFile* in, GenericFile* out, MRV
   }
   case SIG_PDF: {
     // The document security store, and for the archive form a document
-    // time-stamp behind it; the second context is not used for PDF.
+    // time-stamp behind it from the time-stamp context's servers.
     PdfSigner signer(ctx);
+    signer.tsaCtx = mrvTstCtx;
     if (in->set_pos(0) != 0)
       return 59;
     return type == kAddLong ? signer.addLong(in, out) : signer.addArchive(in, out);

@@ -131,8 +131,9 @@ int timeStampMessage(MRVctx* mrvCtx, MRVctx* mrvTstCtx, GenericFile* in, Generic
                        [&](GenericFile* i, GenericFile* o) { return stampXml(mrvCtx, mrvTstCtx, i, o); });
     return rc > 10 ? rc : 0;
   case SIG_PDF: {
-    // A document time-stamp through the working context alone.
+    // A document time-stamp from the time-stamp context's servers.
     PdfSigner signer(mrvCtx);
+    signer.tsaCtx = mrvTstCtx;
     if (in->set_pos(0) != 0)
       return 59;
     rc = xmlroute::throughBase64(base64, in, out,

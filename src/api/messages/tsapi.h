@@ -1,7 +1,8 @@
 #pragma once
 // Time-stamping a signed document: a signature time-stamp on every signer
 // of a CMS or S/MIME message, obtained through the time-stamp context (or
-// the working context when that is null).
+// the working context when that is null): its servers, network settings and
+// credentials, whatever the working context's network settings.
 // The logged entry points below are declared first, with C linkage, by the table.
 #include "src/api/core/mrvlog.h"
 #include "libut/GenericFile.h"
@@ -11,10 +12,11 @@ class DistinguishedName;
 class SignedCertificate;
 class TimeStampToken;
 
-// 0, 22 not authenticated, 89 encrypted CMS, 32/30 key readiness, 203 a
+// 0, 22 not authenticated, 89 encrypted CMS, 32/30 key readiness, 125 no
+// time-stamp server (or offline) in the context asked, 203 a
 // format that cannot be time-stamped (RFC 1421, ASiC), or the engine's
 // code. XML documents get signature time-stamps on every ds:Signature, PDF
-// documents a document time-stamp through `mrvCtx` alone.
+// documents a document time-stamp, both from the same servers.
 int mrvTimeStampMessageGF(MRVctx* mrvCtx, MRVctx* mrvTstCtx, GenericFile* in, GenericFile* out);
 
 int mrvTimeStampMessageMemAPI(MRVctx* mrvCtx, MRVctx* mrvTstCtx, const void* inMem, long inMemLen, void** outMem,

@@ -4,9 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
+#include "src/api/core/callframe.h"
+#include "src/api/core/errtextapi.h"
+#include "src/api/core/mrvlog.h"
 #include "src/api/core/reporttext.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/core/zirizbuffer.h"
@@ -104,28 +111,43 @@ TEST_F(CodesTest, DuplicateCodesAndNamesTakeTheFirstRow)
     EXPECT_EQ(mrvErrorValueAPI(c.name), c.code) << (c.name ? c.name : "null");
 }
 
-// The kept failure text: shown once after a context's error text, left alone
-// without a context, shown alone for 37 and 145, cut to 511 characters.
-TEST_F(CodesTest, KeptFailureTextIsShownOnceAndCut)
+// The kept failure text behind a context's error text: only for the code the
+// context's last call failed with; without a context never (37 and 145: the
+// thread's kept text alone); cut to 511 characters.
+TEST_F(CodesTest, KeptFailureTextFollowsTheFailedCode)
 {
-  keep("Assertion x failed:7");
+  const auto failWith = [&](int code, const std::string& text) {
+    return mrvApiCallPrepared(&ctx, [&]() -> int {
+      keep(text.c_str());
+      return code;
+    });
+  };
+  ASSERT_EQ(141, failWith(141, "Assertion x failed:7"));
   EXPECT_STREQ(mrvErrorTextAPI(nullptr, 141), "Wewnętrzny błąd Morvelan !!!");
-  EXPECT_EQ(kept(), "Assertion x failed:7");
   EXPECT_STREQ(mrvErrorTextAPI(&ctx, 141), "Wewnętrzny błąd Morvelan !!!: Assertion x failed:7");
-  EXPECT_EQ(kept(), "");
+  // Asked again, the same call's failure has the same text.
+  EXPECT_STREQ(mrvErrorTextAPI(&ctx, 141), "Wewnętrzny błąd Morvelan !!!: Assertion x failed:7");
+  EXPECT_STREQ(mrvErrorTextAPI(&ctx, 100), "Brak pamięci !!!");
+  EXPECT_STREQ(mrvErrorTextAPI(&ctx, 0), "OK");
+  EXPECT_STREQ(mrvErrorTextAPI(&ctx, 10), "Wystąpiły ostrzeżenia: użyj mrvGetWarnings aby je pobrać !!!");
+  // A failure that keeps nothing leaves no detail, though the thread's text
+  // of the earlier call is still there.
+  ASSERT_EQ(141, mrvApiCallPrepared(&ctx, [] { return 141; }));
   EXPECT_STREQ(mrvErrorTextAPI(&ctx, 141), "Wewnętrzny błąd Morvelan !!!");
 
   EXPECT_STREQ(mrvErrorTextAPI(&ctx, 37), "");
   keep("libvorta.so: cannot open");
   EXPECT_STREQ(mrvErrorTextAPI(nullptr, 145), "libvorta.so: cannot open");
   EXPECT_EQ(kept(), "");
+  ASSERT_EQ(145, failWith(145, "libvorta.so: cannot open"));
+  EXPECT_STREQ(mrvErrorTextAPI(&ctx, 145), "libvorta.so: cannot open");
 
   const std::string longText(600, 'k');
-  keep(longText.c_str());
+  ASSERT_EQ(37, failWith(37, longText));
   const char* cut = mrvErrorTextAPI(&ctx, 37);
   ASSERT_NE(cut, nullptr);
   EXPECT_EQ(std::strlen(cut), 511u);
-  keep(longText.c_str());
+  ASSERT_EQ(100, failWith(100, longText));
   const char* joined = mrvErrorTextAPI(&ctx, 100);
   ASSERT_NE(joined, nullptr);
   EXPECT_EQ(std::strlen(joined), 511u);
@@ -134,6 +156,89 @@ TEST_F(CodesTest, KeptFailureTextIsShownOnceAndCut)
   // Texts built for a context live in its errText; without one, per thread.
   EXPECT_EQ(mrvErrorTextAPI(&ctx, 9999), ctx.errText);
   EXPECT_NE(mrvErrorTextAPI(nullptr, 9999), ctx.errText);
+}
+
+// Through the C entry points: a failure's detail belongs to the call and the
+// context that failed. The profile check of a context without a PKCS#11
+// profile answers 21 with its reason, the token iterator without a place for
+// it 141 with its own; each context's text names its own failure alone, 0
+// names none, and a later success on a context leaves no detail for it.
+TEST_F(CodesTest, FailureDetailBelongsToItsCallAndContext)
+{
+  const std::string profileText = "Profil nie jest profilem PKCS#11";
+  const std::string iteratorText = "it == NULL";
+  MRVctx other;
+  ASSERT_EQ(21, mrvCheckIfCardMatchesProfile(&ctx));
+  ASSERT_EQ(141, mrvPkcs11GetTokenIterator(&other, nullptr));
+  const std::string a = mrvErrorText(&ctx, 21);
+  const std::string b = mrvErrorText(&other, 141);
+  EXPECT_EQ(a, "Błędny kontekst podany funkcji API !!!: " + profileText);
+  EXPECT_EQ(b.rfind("Wewnętrzny błąd Morvelan !!!: ", 0), 0u) << b;
+  EXPECT_NE(b.find(iteratorText), std::string::npos) << b;
+  EXPECT_EQ(b.find(profileText), std::string::npos) << b;
+  // Each context asked for the other's code: the plain text.
+  EXPECT_STREQ(mrvErrorText(&ctx, 141), "Wewnętrzny błąd Morvelan !!!");
+  EXPECT_STREQ(mrvErrorText(&other, 21), "Błędny kontekst podany funkcji API !!!");
+  EXPECT_STREQ(mrvErrorText(&ctx, 0), "OK");
+  EXPECT_STREQ(mrvErrorText(&other, 0), "OK");
+  // The last call on the context succeeds: its earlier failure is gone.
+  ASSERT_EQ(0, mrvApiCallPrepared(&ctx, [] { return 0; }));
+  EXPECT_STREQ(mrvErrorText(&ctx, 21), "Błędny kontekst podany funkcji API !!!");
+  EXPECT_EQ(mrvErrorText(&other, 141), b);
+}
+
+// A failure on another thread never shows in this thread's texts: each
+// thread fails on its own context while the other has failed too, and each
+// reads its own detail alone; a context without a call of its own shows none.
+TEST_F(CodesTest, FailureDetailStaysOnItsThread)
+{
+  MRVctx other, idle;
+  std::mutex m;
+  std::condition_variable cv;
+  int failed = 0;
+  std::string textA, textB;
+  const auto rendezvous = [&] {
+    std::unique_lock<std::mutex> lock(m);
+    ++failed;
+    cv.notify_all();
+    cv.wait_for(lock, std::chrono::seconds(10), [&] { return failed == 2; });
+  };
+  std::thread a([&] {
+    EXPECT_EQ(21, mrvCheckIfCardMatchesProfile(&ctx));
+    rendezvous();
+    textA = mrvErrorText(&ctx, 21);
+  });
+  std::thread b([&] {
+    EXPECT_EQ(141, mrvPkcs11GetTokenIterator(&other, nullptr));
+    rendezvous();
+    textB = mrvErrorText(&other, 141);
+  });
+  a.join();
+  b.join();
+  EXPECT_EQ(textA, "Błędny kontekst podany funkcji API !!!: Profil nie jest profilem PKCS#11");
+  EXPECT_NE(textB.find("it == NULL"), std::string::npos) << textB;
+  EXPECT_EQ(textB.find("PKCS#11"), std::string::npos) << textB;
+  EXPECT_STREQ(mrvErrorText(&idle, 21), "Błędny kontekst podany funkcji API !!!");
+  EXPECT_STREQ(mrvErrorText(&idle, 141), "Wewnętrzny błąd Morvelan !!!");
+  // Neither thread's text is this thread's to show.
+  EXPECT_EQ(kept(), "");
+}
+
+// A context released during a call (as mrvDeinit releases its own) is not
+// touched at the call's end; the call's other context gets the detail.
+TEST_F(CodesTest, ContextReleasedDuringTheCall)
+{
+  {
+    auto* doomed = new MRVctx;
+    mrvframe::CallDetailScope call;
+    call.add(doomed);
+    call.add(&ctx);
+    keep("Assertion gone failed");
+    delete doomed;
+    call.finish(141);
+  }
+  EXPECT_STREQ(mrvErrorTextAPI(&ctx, 141), "Wewnętrzny błąd Morvelan !!!: Assertion gone failed");
+  EXPECT_EQ(nullptr, mrvframe::innermostCall);
 }
 
 TEST(CodeTables, ReasonStateFormAndFormatTexts)
@@ -261,14 +366,20 @@ TEST_F(CodesTest, ReportTextsOfAContext)
             "<?xml version=\"1.0\"?><RaportOdbezpieczaniaWiadomosci><UzytyProfil>p</UzytyProfil>tail"
             "</RaportOdbezpieczaniaWiadomosci>");
 
-  // An error entry carries the code's text with the kept failure text, which
-  // it takes.
+  // An error entry carries the code's text with the failure text kept during
+  // the call under way, not one kept before it.
   resetApiCtx(&ctx);
-  keep("Assertion y failed:9");
-  logErr(&ctx, 141);
+  keep("Assertion stale failed:1");
+  {
+    mrvframe::CallDetailScope call;
+    call.add(&ctx);
+    logErr(&ctx, 141);
+    keep("Assertion y failed:9");
+    logErr(&ctx, 141);
+  }
   EXPECT_EQ(std::string(mrvReportTextAPI(&ctx)),
-            "<?xml version=\"1.0\"?><E>Wewnętrzny błąd Morvelan !!!: Assertion y failed:9</E>");
-  EXPECT_EQ(kept(), "");
+            "<?xml version=\"1.0\"?><E>Wewnętrzny błąd Morvelan !!!</E><E>Wewnętrzny błąd Morvelan !!!: "
+            "Assertion y failed:9</E>");
 }
 
 // Whatever text a caller adds, the report stays one well-formed XML document

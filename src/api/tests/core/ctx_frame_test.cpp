@@ -165,17 +165,24 @@ TEST(CallFrame, ExceptionsBecomeCodes)
   keep("");
 }
 
-// An assertion failure seen through the error text: once with its text, then
-// the table text alone.
-TEST(CallFrame, AssertionTextShownByTheNextErrorText)
+// An assertion failure seen through the error text of the code its call
+// answered, in both forms; a success after it leaves the table text alone.
+TEST(CallFrame, AssertionTextShownByTheErrorTextOfItsCall)
 {
   MRVctx ctx;
   keep("");
-  const int rc = mrvApiCallBasic(&ctx, []() -> int { throw ZirizException("Assertion p failed in y", 3); });
-  ASSERT_EQ(rc, 141);
   const std::string text = ZirizException("Assertion p failed in y", 3).what();
-  EXPECT_EQ(std::string(mrvErrorTextAPI(&ctx, rc)), "Wewnętrzny błąd Morvelan !!!: " + text);
-  EXPECT_STREQ(mrvErrorTextAPI(&ctx, rc), "Wewnętrzny błąd Morvelan !!!");
+  for (const bool prepared : {false, true}) {
+    SCOPED_TRACE(prepared ? "prepared" : "basic");
+    const auto fail = []() -> int { throw ZirizException("Assertion p failed in y", 3); };
+    const int rc = prepared ? mrvApiCallPrepared(&ctx, fail) : mrvApiCallBasic(&ctx, fail);
+    ASSERT_EQ(rc, 141);
+    EXPECT_EQ(std::string(mrvErrorTextAPI(&ctx, rc)), "Wewnętrzny błąd Morvelan !!!: " + text);
+    EXPECT_STREQ(mrvErrorTextAPI(&ctx, 0), "OK");
+    ASSERT_EQ(0, mrvApiCallBasic(&ctx, [] { return 0; }));
+    EXPECT_STREQ(mrvErrorTextAPI(&ctx, rc), "Wewnętrzny błąd Morvelan !!!");
+  }
+  keep("");
 }
 
 TEST(CallFrame, WarningRuleAndReset)

@@ -1,5 +1,6 @@
-// The process-wide failure text and report text: null ignored, empty clears,
-// concurrent replacements never tear.
+// The failure text (each thread's own) and the process-wide report text:
+// null ignored, empty clears, concurrent replacements never tear, and a
+// thread never reads another's failure text.
 #include "src/api/core/reporttext_int.h"
 #include "src/api/core/mrvobject.h"
 #include "src/api/core/zirizbuffer.h"
@@ -78,9 +79,44 @@ TEST(ProcessTexts, ReportTextClears)
   EXPECT_EQ(nullptr, text);
 }
 
+// Threads that keep failure texts at the same time each read back their own,
+// and the text of the thread that started them stays as it was.
+TEST(ProcessTexts, EachThreadKeepsItsOwnFailureText)
+{
+  ZirizTextBuffer* buffer = ZirizTextBuffer::getInstance();
+  buffer->setZirizTxt("the starting thread's");
+  std::atomic<int> foreign{0};
+  std::vector<std::thread> pool;
+  for (int t = 0; t < 6; ++t)
+    pool.emplace_back([&, t] {
+      const std::string own(1 + 300 * t, static_cast<char>('a' + t));
+      std::string read = "stale";
+      buffer->getZirizTxt(read);
+      if (!read.empty())
+        ++foreign;
+      for (int i = 0; i < 2000; ++i) {
+        buffer->setZirizTxt(own.c_str());
+        buffer->getZirizTxt(read);
+        if (read != own)
+          ++foreign;
+      }
+    });
+  for (std::thread& th : pool)
+    th.join();
+  EXPECT_EQ(0, foreign);
+  std::string mine;
+  buffer->getZirizTxt(mine);
+  EXPECT_EQ("the starting thread's", mine);
+  buffer->setZirizTxt("");
+}
+
 TEST(ProcessTexts, ConcurrentReplacementsNeverTear)
 {
+  // The report text is the process's: the failure text is each thread's own
+  // (above).
   for (const TextStore& st : kStores) {
+    if (std::string(st.name) == "failure text")
+      continue;
     // Texts of different lengths, so that a torn copy would not be one of them.
     std::vector<std::string> texts;
     for (int t = 0; t < 6; ++t)

@@ -582,6 +582,61 @@ TEST_F(DetachedStamp, NoServerLeavesNoOutput)
   EXPECT_FALSE(sh("test -e st.p7", log));
 }
 
+// A separate time-stamp context gives the tokens whatever the signing
+// context's network settings: without servers of its own, or offline with
+// the authority among its servers, the signing context gets a token from the
+// authority of the time-stamp context, and openssl ts accepts it. Without the
+// time-stamp context the same signing context answers 125.
+TEST_F(DetachedStamp, SeparateTimeStampContextGivesTheToken)
+{
+  const tstest::TsaWorld& w = tstest::TsaWorld::get();
+  const struct Case {
+    const char* name;
+    bool signerHasServer;
+    bool signerOffline;
+  } cases[] = {
+      {"signer without time-stamp servers", false, false},
+      {"signer offline", true, true},
+  };
+  std::unique_ptr<nettest::NetContext> tsa = w.context();
+  tsa->addServer("tsa", SU_DAT, w.url("/tsa"));
+  const Bytes sig = suitetest::readFile(scratch.file("one.p7"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<nettest::NetContext> signer = w.context();
+    signer->ctx.authDone = 1;
+    signer->ctx.funAvailable = 0x7;
+    if (c.signerHasServer)
+      signer->addServer("tsa", SU_DAT, w.url("/tsa"));
+    if (c.signerOffline)
+      signer->ctx.cfgManager.setIntOpt(18, 1, true);
+    const int before = w.http->count("/tsa");
+
+    void* out = nullptr;
+    long outLen = 0;
+    EXPECT_EQ(125, mrvTimeStampDetachedSignatureMem(&signer->ctx, nullptr, sig.data(), static_cast<long>(sig.size()),
+                                                    &out, &outLen));
+    EXPECT_EQ(before, w.http->count("/tsa")) << "the signing context asked a server";
+
+    const int rc = mrvTimeStampDetachedSignatureMem(&signer->ctx, &tsa->ctx, sig.data(),
+                                                    static_cast<long>(sig.size()), &out, &outLen);
+    ASSERT_TRUE(rc == 0 || rc == 10) << rc << ctxtest::reportOf(&signer->ctx);
+    ASSERT_NE(nullptr, out);
+    suitetest::writeFile(scratch.file("st.p7"), msgctxtest::take(out, outLen));
+    EXPECT_EQ(before + 1, w.http->count("/tsa"));
+    std::string log;
+    ASSERT_TRUE(sh("rm -rf cut && mkdir cut && " + kStampTool + " stamps st.p7 cut", log)) << log;
+    EXPECT_NE(std::string::npos, log.find("stamps=1")) << log;
+    std::string verify;
+    EXPECT_TRUE(sh("for t in cut/*.tst*; do openssl ts -verify -token_in -in $t -data ${t%.tst*}.sig -CAfile " +
+                       w.file("root.pem") + " -untrusted " + w.file("tsa.pem") + " || exit 1; done",
+                   verify))
+        << verify;
+    EXPECT_TRUE(sh("openssl cms -verify -binary -inform DER -in st.p7 -content c.bin -noverify -out /dev/null", log))
+        << log;
+  }
+}
+
 // The token of a stamped message read back from its verification result: the
 // generation time is the one openssl prints, a fresh verification marks the
 // token verified with a verdict; the getters of a token no verifier has seen

@@ -15,8 +15,9 @@ using pdfsigntest::SignFixture;
 
 class PdfTimeStampRoute : public SignFixture {
 protected:
-  // The signing context asking the local authority, whose root it trusts.
-  MRVctx* stampingContext()
+  // The signing context asking the local authority, whose root it trusts;
+  // `withServer` false: it trusts the root but names no time-stamp server.
+  MRVctx* stampingContext(bool withServer = true)
   {
     const tstest::TsaWorld& w = tstest::TsaWorld::get();
     if (!w.ready)
@@ -28,7 +29,8 @@ protected:
     s.name = "tsa";
     s.usage = SU_DAT;
     s.url = w.url("/tsa");
-    ctx->profile->addSrv(s);
+    if (withServer)
+      ctx->profile->addSrv(s);
     ctx->keyManager.certsWithDesc.push_back({certpath_test::ours(w.root), KeyManager::KML_USER_LIST});
     SignedCertRevList* crl = certpath_test::oursCrl(w.rootCrl);
     if (crl != nullptr && ctx->revManager.insertNonVer(crl) == 0)
@@ -76,6 +78,57 @@ TEST_F(PdfTimeStampRoute, MessageTimeStampAppendsADocumentTimeStamp)
                              "p = pikepdf.open('stamped.pdf')\n"
                              "v = p.Root.AcroForm.Fields[-1].V\n"
                              "assert str(v.Type) == '/DocTimeStamp' and str(v.SubFilter) == '/ETSI.RFC3161'\n"
+                             "c = cms.ContentInfo.load(bytes(v.Contents), strict=False)\n"
+                             "open('token.der','wb').write(c.dump())\n\"",
+                             out))
+      << out;
+  EXPECT_TRUE(suitetest::run(scratch,
+                             "openssl ts -verify -token_in -in token.der -data ranges.bin -CAfile " +
+                                 w.file("root.pem") + " -untrusted " + w.file("tsa.pem"),
+                             out))
+      << out;
+}
+
+// The document time-stamp comes from the time-stamp context's authority
+// while the signing context names no time-stamp server and works offline:
+// without the time-stamp context no server gives a token; with it the
+// stamped document's token passes openssl ts over the byte ranges.
+TEST_F(PdfTimeStampRoute, SeparateTimeStampContextGivesTheDocumentTimeStamp)
+{
+  MRVctx* ctx = stampingContext(false);
+  ASSERT_NE(nullptr, ctx);
+  const tstest::TsaWorld& w = tstest::TsaWorld::get();
+  std::string signedPdf;
+  ASSERT_EQ(0, signBytes(ctx, pdftest::baseDocument(), nullptr, signedPdf)) << ctxtest::reportOf(ctx);
+  ctx->cfgManager.setIntOpt(18, 1, true);
+  std::unique_ptr<nettest::NetContext> tsa = w.context();
+  tsa->addServer("tsa", SU_DAT, w.url("/tsa"));
+
+  void* buf = nullptr;
+  long len = 0;
+  EXPECT_GT(mrvTimeStampMessageMemAPI(ctx, nullptr, signedPdf.data(), static_cast<long>(signedPdf.size()), &buf,
+                                      &len),
+            10);
+  EXPECT_EQ(nullptr, buf);
+  ASSERT_EQ(0, mrvTimeStampMessageMemAPI(ctx, &tsa->ctx, signedPdf.data(), static_cast<long>(signedPdf.size()),
+                                         &buf, &len))
+      << ctxtest::reportOf(ctx);
+  const std::string stamped(static_cast<const char*>(buf), static_cast<std::size_t>(len));
+  mrvDeleteBuffer(buf, len);
+  ASSERT_GT(stamped.size(), signedPdf.size());
+  const std::vector<long> r = pdfsigntest::lastByteRange(stamped);
+  ASSERT_EQ(4u, r.size());
+  suitetest::writeFile(scratch.file("stamped.pdf"), stamped);
+  suitetest::writeFile(scratch.file("ranges.bin"), stamped.substr(0, static_cast<std::size_t>(r[1])) +
+                                                       stamped.substr(static_cast<std::size_t>(r[2])));
+  std::string out;
+  ASSERT_TRUE(suitetest::run(scratch,
+                             "/usr/bin/python3 -c \"\n"
+                             "import pikepdf\n"
+                             "from asn1crypto import cms\n"
+                             "p = pikepdf.open('stamped.pdf')\n"
+                             "v = p.Root.AcroForm.Fields[-1].V\n"
+                             "assert str(v.Type) == '/DocTimeStamp'\n"
                              "c = cms.ContentInfo.load(bytes(v.Contents), strict=False)\n"
                              "open('token.der','wb').write(c.dump())\n\"",
                              out))

@@ -15,6 +15,7 @@
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
+#include "src/api/core/callframe.h"
 #include "src/api/core/errtextapi_int.h"
 #include "src/api/core/zirizbuffer.h"
 #include "src/db/commonerror.h"
@@ -105,7 +106,12 @@ TEST_P(GuiCoreTextLanguage, CodeTextAndKeptCauseAreTranslatedEach)
   ASSERT_TRUE(QCoreApplication::installTranslator(&english));
   auto ctx = std::make_unique<MRVctx>();
   ASSERT_EQ(0, checkMRVctx(ctx.get()));
-  ZirizTextBuffer::getInstance()->setZirizTxt(c.keptCause < 0 ? "" : getErrDesc(static_cast<CommonError>(c.keptCause)));
+  // The context's call fails with the code, keeping the cause on the way.
+  ASSERT_EQ(c.code, mrvApiCallPrepared(ctx.get(), [&]() -> int {
+              ZirizTextBuffer::getInstance()->setZirizTxt(
+                  c.keptCause < 0 ? "" : getErrDesc(static_cast<CommonError>(c.keptCause)));
+              return c.code;
+            }));
   const char* core = mrvErrorTextAPI(ctx.get(), c.code);
   ASSERT_NE(nullptr, core);
   if (c.keptCause >= 0)
