@@ -1628,6 +1628,7 @@ int PKCS11Device::sign(const char* operation, CK_MECHANISM_TYPE mechanism, CK_OB
   lastRv = fl()->C_SignInit(hSession, &mech, key);
   if (lastRv != CKR_OK) {
     reportError(operation, "C_SignInit", E_P11D_PKCS, lastRv);
+    recoverSession();
     return E_P11D_PKCS;
   }
   const CK_ULONG capacity = signatureLen;
@@ -1651,6 +1652,11 @@ int PKCS11Device::sign(const char* operation, CK_MECHANISM_TYPE mechanism, CK_OB
   }
   if (lastRv != CKR_OK) {
     reportError(operation, "C_Sign", E_P11D_PKCS, lastRv);
+    // As in decryptRSA: refused input leaves the session as it was; any
+    // other failure (a lost session, a service that dropped its login) may
+    // not.
+    if (lastRv != CKR_DATA_INVALID && lastRv != CKR_DATA_LEN_RANGE && lastRv != CKR_BUFFER_TOO_SMALL)
+      recoverSession();
     return E_P11D_PKCS;
   }
   return 0;
@@ -1859,6 +1865,9 @@ int PKCS11Device::deriveAndRead(const char* operation, CK_OBJECT_HANDLE baseKey,
   lastRv = fl()->C_DeriveKey(hSession, &mech, baseKey, tmpl, count, &derived);
   if (lastRv != CKR_OK) {
     reportError(operation, "C_DeriveKey", E_P11D_PKCS, lastRv);
+    // A refused peer point leaves the session as it was; see sign.
+    if (lastRv != CKR_MECHANISM_PARAM_INVALID && lastRv != CKR_DOMAIN_PARAMS_INVALID)
+      recoverSession();
     return E_P11D_PKCS;
   }
   unsigned char value[128] = {};
@@ -1871,6 +1880,8 @@ int PKCS11Device::deriveAndRead(const char* operation, CK_OBJECT_HANDLE baseKey,
   int r = 0;
   if (lastRv != CKR_OK) {
     reportError(operation, "C_GetAttributeValue", E_P11D_PKCS, lastRv);
+    if (lastRv != CKR_BUFFER_TOO_SMALL)
+      recoverSession();
     r = E_P11D_PKCS;
   } else if (a.ulValueLen != wantLen) {
     r = E_P11D_PKCS;
