@@ -246,6 +246,7 @@ public:
                   const LoginLockHandover* handover = nullptr);
   // Whether the slot's service session may serve a login with `pin`: the
   // local checks, then its state at the service (asked under the lock held).
+  // False without waiting while another call is in flight on the client.
   bool hasValidSession(CloudSlot& slot, const std::string& pin);
   CK_RV signInit(CK_SESSION_HANDLE handle, CK_MECHANISM* mechanism, CK_OBJECT_HANDLE key);
   // The remote-signing service signs with `handover`'s lock let go (none:

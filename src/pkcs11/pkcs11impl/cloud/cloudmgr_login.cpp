@@ -600,7 +600,13 @@ bool CPkcs11ColudManager::hasValidSession(CloudSlot& slot, const std::string& pi
   connector::TolvoSessionState state;
   int rc;
   {
-    std::lock_guard<std::mutex> hold(signServiceMutex);
+    // Under the module's lock: a call in flight on the client (a signature,
+    // a login's poll) is not waited for, the session is then not confirmed.
+    std::unique_lock<std::mutex> hold(signServiceMutex, std::try_to_lock);
+    if (!hold.owns_lock()) {
+      logger.LogEntry(F, StateInfo, CKR_OK, "signServer busy. Return false");
+      return false;
+    }
     rc = signServer->getSignSessionState(slot.sessionId, state);
   }
   if (rc != 0) {
@@ -838,13 +844,21 @@ CK_RV CPkcs11ColudManager::SetRemoteProxy(const char* url, CK_ULONG urlLength, C
     proxy.user.clear();
     proxy.password.clear();
   }
+  // A call in flight on a client (without the module's lock) takes the
+  // settings where it ends; this call does not wait for it.
   if (signServer) {
-    std::lock_guard<std::mutex> hold(signServiceMutex);
-    signServer->setProxy(proxy);
+    std::unique_lock<std::mutex> hold(signServiceMutex, std::try_to_lock);
+    if (hold.owns_lock())
+      signServer->setProxy(proxy);
+    else
+      signServer->requestProxy(proxy);
   }
   if (sealServer) {
-    std::lock_guard<std::mutex> hold(sealServiceMutex);
-    sealServer->setProxy(proxy);
+    std::unique_lock<std::mutex> hold(sealServiceMutex, std::try_to_lock);
+    if (hold.owns_lock())
+      sealServer->setProxy(proxy);
+    else
+      sealServer->requestProxy(proxy);
   }
   return CKR_OK;
 }

@@ -26,6 +26,9 @@ struct SocketGuard {
   std::mutex mutex;
   SOAP_SOCKET socket = SOAP_INVALID_SOCKET;
   bool aborted = false;
+  // Proxy settings requestProxy left for the calling thread to apply.
+  bool proxyPending = false;
+  CtxProxyParam proxy;
   SOAP_SOCKET (*open)(struct soap*, const char*, const char*, int) = nullptr;
   int (*closeSocket)(struct soap*, SOAP_SOCKET) = nullptr;
 };
@@ -203,6 +206,7 @@ ServiceManager::~ServiceManager()
     soap_end(m_soap);
     soap_free(m_soap);
   }
+  wipeSecret(m_guard->proxy.password);
   delete m_guard;
   wipeSecret(m_proxyPassword);
   delete m_transport;
@@ -210,6 +214,13 @@ ServiceManager::~ServiceManager()
 
 void ServiceManager::setProxy(const CtxProxyParam& proxy)
 {
+  {
+    std::lock_guard<std::mutex> hold(m_guard->mutex);
+    if (m_guard->proxyPending) {
+      m_guard->proxyPending = false;
+      wipeSecret(m_guard->proxy.password);
+    }
+  }
   if (!proxy.host.empty() && proxy.port > 0) {
     m_proxyHost = proxy.host;
     m_proxyPort = proxy.port;
@@ -224,6 +235,14 @@ void ServiceManager::setProxy(const CtxProxyParam& proxy)
     wipeSecret(m_proxyPassword);
   }
   applyProxy(m_soap, m_proxyHost, m_proxyPort, m_proxyUser, m_proxyPassword);
+}
+
+void ServiceManager::requestProxy(const CtxProxyParam& proxy)
+{
+  std::lock_guard<std::mutex> hold(m_guard->mutex);
+  wipeSecret(m_guard->proxy.password);
+  m_guard->proxy = proxy;
+  m_guard->proxyPending = true;
 }
 
 void ServiceManager::setTimeouts(int connectSeconds, int ioSeconds)
@@ -260,6 +279,23 @@ int ServiceManager::processSimpleFault(int soapError, const char* faultString, s
 
 void ServiceManager::endCall()
 {
+  // Every call begins and ends here, on the calling thread: proxy settings
+  // asked for meanwhile are taken now.
+  CtxProxyParam pending;
+  bool changed = false;
+  {
+    std::lock_guard<std::mutex> hold(m_guard->mutex);
+    if (m_guard->proxyPending) {
+      pending = m_guard->proxy;
+      wipeSecret(m_guard->proxy.password);
+      m_guard->proxyPending = false;
+      changed = true;
+    }
+  }
+  if (changed) {
+    setProxy(pending);
+    wipeSecret(pending.password);
+  }
   soap_destroy(m_soap);
   soap_end(m_soap);
   m_soap->fault = nullptr;

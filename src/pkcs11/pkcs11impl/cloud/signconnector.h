@@ -57,8 +57,13 @@ public:
   virtual void setUrl(const std::string& url) = 0;
 
   // Replaces the proxy settings; a host that is empty or a port <= 0 clears
-  // the proxy, so that the next request goes direct.
+  // the proxy, so that the next request goes direct. Only where no call is
+  // in flight on the client.
   void setProxy(const CtxProxyParam& proxy);
+  // setProxy from any thread while another one may be in a call: the
+  // settings take effect where the call in flight ends (or at the next one),
+  // without waiting for it. A later setProxy replaces them.
+  void requestProxy(const CtxProxyParam& proxy);
 
   // Time-outs of the exchanges in seconds (> 0); the defaults are above.
   void setTimeouts(int connectSeconds, int ioSeconds);

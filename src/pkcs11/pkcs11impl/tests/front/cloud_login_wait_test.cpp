@@ -460,6 +460,67 @@ TEST_F(CloudLoginWait, StalledSignatureHoldsNoLockAndFinalizeEndsIt)
   }
 }
 
+// While the service stalls on a signature, the proxy settings change and the
+// slot's held session is checked: neither waits for the call in flight. The
+// signature, sent before, completes; the new proxy is the client's once it
+// has ended.
+TEST_F(CloudLoginWait, StalledSignatureHoldsUpNeitherProxyNorSessionCheck)
+{
+  const std::string release = dir.file("release");
+  std::remove(release.c_str());
+  ASSERT_NO_FATAL_FAILURE(serve({"--polls", "1", "--count", "200", "--release", release}, "signstall", "Stalled"));
+  ASSERT_NO_FATAL_FAILURE(start(true));
+  const CK_SESSION_HANDLE signing = open(kHeld);
+  ASSERT_EQ(login(signing), CKR_OK) << suitetest::readFile<std::string>(service->log);
+  CK_OBJECT_CLASS cls = CKO_PRIVATE_KEY;
+  CK_ATTRIBUTE t{CKA_CLASS, &cls, sizeof cls};
+  ASSERT_EQ(app->FindObjectsInit(signing, &t, 1), CKR_OK);
+  CK_OBJECT_HANDLE key = 0;
+  CK_ULONG found = 0;
+  ASSERT_EQ(app->FindObjects(signing, &key, 1, &found), CKR_OK);
+  ASSERT_EQ(app->FindObjectsFinal(signing), CKR_OK);
+  ASSERT_EQ(found, 1u);
+  CK_MECHANISM m{CKM_RSA_PKCS, nullptr, 0};
+  ASSERT_EQ(app->SignInit(signing, &m, key), CKR_OK);
+  novaricloud::CPkcs11ColudManager& mgr = app->GetCloudManager();
+  auto slot = mgr.getSlot(kHeld);
+  ASSERT_NE(slot, mgr.slots.end());
+  // With the client free the service confirms the held session.
+  EXPECT_TRUE(mgr.hasValidSession(*slot, "1234"));
+  const size_t asked = service->lines("REQUEST getSignSession sessionId=hsm-").size();
+  EXPECT_EQ(asked, 1u);
+  unsigned char data[3] = {0x01, 0x02, 0x03};
+  std::vector<unsigned char> sig(1024);
+  CK_ULONG sigLen = sig.size();
+  std::atomic<CK_RV> rv{CKR_GENERAL_ERROR};
+  std::thread worker([&] { rv = app->Sign(signing, data, sizeof data, sig.data(), &sigLen); });
+  struct Release {
+    const std::string& file;
+    std::thread& worker;
+    ~Release()
+    {
+      suitetest::writeFile(file, "go");
+      if (worker.joinable()) worker.join();
+    }
+  } releaseAtEnd{release, worker};
+  ASSERT_FALSE(tlspeer::waitForLine(service->log, "STALLED signNoVerify", 20000).empty())
+    << suitetest::readFile<std::string>(service->log);
+
+  EXPECT_EQ(app->KARVEN_PKCS_CLOUD_SetRemoteProxy("proxy.local", 11, 3128, "u", 1, "p", 1), CKR_OK);
+  // The service is not asked while the client is busy.
+  EXPECT_FALSE(mgr.hasValidSession(*slot, "1234"));
+  EXPECT_TRUE(service->lines("RELEASED ").empty()) << "the calls waited for the stalled signature";
+  EXPECT_EQ(service->lines("REQUEST getSignSession sessionId=hsm-").size(), asked);
+
+  suitetest::writeFile(release, "go");
+  worker.join();
+  EXPECT_EQ(rv.load(), CKR_OK) << suitetest::readFile<std::string>(service->log);
+  EXPECT_EQ(mgr.signServer->getProxyHost(), "proxy.local");
+  EXPECT_EQ(mgr.signServer->getProxyPort(), 3128);
+  EXPECT_EQ(app->Finalize(nullptr), CKR_OK);
+  app.reset();
+}
+
 // The seal service stalls on one call (until the test lets it go): the
 // log-in, the signature, or the close of the slot's session when
 // C_CloseAllSessions ends the slot's sessions with forceSignLogout set; or
