@@ -254,8 +254,12 @@ public:
   // signature. CKR_CANT_LOCK when the lock could not be taken back.
   CK_RV sign(CK_SESSION_HANDLE handle, CK_BYTE* data, CK_ULONG dataLength, CK_BYTE* signature,
              CK_ULONG* signatureLength, const LoginLockHandover* handover = nullptr);
+  // The sessions of every slot are closed first, one slot after the other,
+  // each slot's service session with `handover`'s lock let go (none: kept),
+  // so that a call in flight on one slot holds up neither this call nor the
+  // others; CKR_CANT_LOCK when the lock could not be taken back.
   CK_RV SetTolvoParams(const char* devId, CK_ULONG devIdLength, const unsigned char* certificate,
-                       CK_ULONG certificateLength);
+                       CK_ULONG certificateLength, const LoginLockHandover* handover = nullptr);
   CK_RV SetRemoteProxy(const char* url, CK_ULONG urlLength, CK_ULONG port, const char* user, CK_ULONG userLength,
                        const char* password, CK_ULONG passwordLength);
 

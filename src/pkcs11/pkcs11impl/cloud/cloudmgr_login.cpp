@@ -765,7 +765,7 @@ CK_RV CPkcs11ColudManager::sign(CK_SESSION_HANDLE handle, CK_BYTE* data, CK_ULON
 }
 
 CK_RV CPkcs11ColudManager::SetTolvoParams(const char* devId, CK_ULONG devIdLength, const unsigned char* certificate,
-                                          CK_ULONG certificateLength)
+                                          CK_ULONG certificateLength, const LoginLockHandover* handover)
 {
   static const char F[] = "SetTolvoParams";
   if (!config.onlyDynamicDevId) {
@@ -803,7 +803,8 @@ CK_RV CPkcs11ColudManager::SetTolvoParams(const char* devId, CK_ULONG devIdLengt
   b64.resize(static_cast<size_t>(written));
   std::vector<CK_SLOT_ID> ids;
   for (const CloudSlot& s : slots) ids.push_back(s.slotId);
-  for (CK_SLOT_ID id : ids) closeAllSession(id);
+  for (CK_SLOT_ID id : ids)
+    if (closeAllSession(id, handover) == CKR_CANT_LOCK) return CKR_CANT_LOCK;
   std::unique_ptr<tolvoToken> token(new tolvoToken());
   token->devId.assign(devId, devIdLength);
   token->crt = b64;
