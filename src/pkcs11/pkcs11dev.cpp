@@ -7,14 +7,12 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
-#include <shared_mutex>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "asnocstr.h"
 #include "libut/Charset.h"
-#include "libut/EnvLock.h"
 #include "libut/Logger.h"
 #include "libut/StrUtils.h"
 #include "libut/ZirizException.h"
@@ -93,18 +91,15 @@ bool makeLockDirs(const std::string& path)
 std::string lockDirectory()
 {
   std::string dir;
-  {
-    std::shared_lock<std::shared_mutex> environment(environmentMutex());
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && *runtime != 0) {
-      dir = runtime;
-    } else {
-      const char* home = std::getenv("HOME");
-      dir = home != nullptr && *home != 0 ? home : "/";
-      if (dir.back() != '/')
-        dir += '/';
-      dir += ".cache";
-    }
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && *runtime != 0) {
+    dir = runtime;
+  } else {
+    const char* home = std::getenv("HOME");
+    dir = home != nullptr && *home != 0 ? home : "/";
+    if (dir.back() != '/')
+      dir += '/';
+    dir += ".cache";
   }
   while (dir.size() > 1 && dir.back() == '/')
     dir.pop_back();
@@ -318,7 +313,6 @@ namespace {
 
 CK_RV initializeModule(const CK_FUNCTION_LIST* f, bool osLocking)
 {
-  std::shared_lock<std::shared_mutex> environment(environmentMutex());
   if (!osLocking)
     return f->C_Initialize(nullptr);
   CK_C_INITIALIZE_ARGS args = {};
