@@ -186,7 +186,9 @@ public:
   void detachServices();
   // Without the module's lock: waits for the call in flight on each detached
   // client, aborting it once it has taken serviceCallGrace; then closes the
-  // sessions left at the service and ends the client and its TLS context. A
+  // sessions left at the service (after an abort on a new connection, with
+  // short time-outs, until a close gets no answer) and ends the client and
+  // its TLS context. A
   // call that an abort did not end within serviceAbortWait keeps its client
   // (and context), which are then left unfreed.
   void finishReleasedServices();

@@ -263,6 +263,12 @@ void ServiceManager::abort()
     ::shutdown(m_guard->socket, SHUT_RDWR);
 }
 
+void ServiceManager::resume()
+{
+  std::lock_guard<std::mutex> hold(m_guard->mutex);
+  m_guard->aborted = false;
+}
+
 int ServiceManager::processSimpleFault(int soapError, const char* faultString, std::string* text)
 {
   if (text != nullptr) {

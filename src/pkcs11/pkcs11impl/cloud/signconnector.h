@@ -31,6 +31,10 @@ constexpr int SOAP_SECURE_CHANNEL_ERROR = 30;
 // Time-outs of every exchange, in seconds (connect; send and receive).
 constexpr int SERVICE_CONNECT_TIMEOUT = 30;
 constexpr int SERVICE_IO_TIMEOUT = 60;
+// The same for the closes of the sessions left after an aborted call: best
+// effort, while C_Finalize waits for them.
+constexpr int SERVICE_CLOSE_CONNECT_TIMEOUT = 5;
+constexpr int SERVICE_CLOSE_IO_TIMEOUT = 5;
 
 // The connection of a client that abort() may shut down (signconnector.cpp).
 struct SocketGuard;
@@ -72,6 +76,8 @@ public:
   // exchange in flight ends at its next read or write (its connection is
   // shut down), and every later call fails without connecting.
   void abort();
+  // After an aborted call has returned: later calls connect again.
+  void resume();
 
   // A failed call without fault detail: 1 for error 30, else 2. `text`, when
   // given, becomes the fault string, " error_code=" and the error number,

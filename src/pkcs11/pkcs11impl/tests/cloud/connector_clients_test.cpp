@@ -480,8 +480,8 @@ TEST_F(ConnectorClients, AbortEndsTheCallInFlightAndRefusesTheNext)
   call.join();
   EXPECT_TRUE(rc == 1 || rc == 2) << rc << " " << text;
   EXPECT_TRUE(stalling.lines("RELEASED ").empty()) << "the call waited for the service's answer";
-  suitetest::writeFile(release, "go");
-  ASSERT_FALSE(tlspeer::waitForLine(stalling.log, "RELEASED ", 20000).empty());
+  // The double ends the answer nobody waits for.
+  ASSERT_FALSE(tlspeer::waitForLine(stalling.log, "CLIENT CLOSED signNoVerify", 20000).empty());
 
   const std::size_t connections = stalling.lines("CONN ").size();
   TolvoSessionState state;

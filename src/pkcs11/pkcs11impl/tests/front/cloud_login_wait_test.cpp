@@ -8,6 +8,7 @@
 // seal service's log-in, signature and session close.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -433,6 +434,11 @@ TEST_F(CloudLoginWait, StalledSignatureHoldsNoLockAndFinalizeEndsIt)
       case End::Finalize:
         EXPECT_EQ(app->Finalize(nullptr), CKR_OK);
         EXPECT_TRUE(service->lines("RELEASED ").empty()) << "C_Finalize waited for the service to answer";
+        // The slot's service session, which the aborted call left open, is
+        // closed at the service before C_Finalize returns.
+        EXPECT_EQ(service->lines("REQUEST closeSignSession "),
+                  std::vector<std::string>{"sessionHsmId=hsm-int-signstall"})
+          << suitetest::readFile<std::string>(service->log);
         break;
     }
     worker.join();
@@ -734,6 +740,13 @@ TEST_F(CloudLoginWait, StalledSealCallsHoldNoLockAndFinalizeEndsThem)
       if (e.finalize) {
         EXPECT_EQ(app->Finalize(nullptr), CKR_OK);
         EXPECT_TRUE(service->lines("RELEASED ").empty()) << "C_Finalize waited for the service to answer";
+        // The seal slot's session, which the aborted signature left open, is
+        // closed at the service before C_Finalize returns.
+        if (row.call == Call::Sign && row.slot == kSeal) {
+          const std::vector<std::string> closes = service->lines("REQUEST CSCloseSignSession ");
+          EXPECT_NE(std::find(closes.begin(), closes.end(), "sessionId=sess-signstall"), closes.end())
+            << suitetest::readFile<std::string>(service->log);
+        }
         // The log-in and the signature find their session gone; the close
         // had nothing left to do after the call.
         expected = row.call == Call::CloseAll ? CKR_OK : CKR_SESSION_HANDLE_INVALID;
