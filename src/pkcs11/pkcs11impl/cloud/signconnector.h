@@ -73,8 +73,9 @@ public:
   void setTimeouts(int connectSeconds, int ioSeconds);
 
   // May be called from any thread while another one is in a call: the
-  // exchange in flight ends at its next read or write (its connection is
-  // shut down), and every later call fails without connecting.
+  // exchange in flight ends at once, also in its connect or a wait to send
+  // (its connection is shut down and its waits watch the abort), and every
+  // later call fails without connecting.
   void abort();
   // After an aborted call has returned: later calls connect again.
   void resume();
