@@ -7,14 +7,12 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
-#include <shared_mutex>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "asnocstr.h"
 #include "libut/Charset.h"
-#include "libut/EnvLock.h"
 #include "libut/Logger.h"
 #include "libut/StrUtils.h"
 #include "libut/ZirizException.h"
@@ -93,18 +91,15 @@ bool makeLockDirs(const std::string& path)
 std::string lockDirectory()
 {
   std::string dir;
-  {
-    std::shared_lock<std::shared_mutex> environment(environmentMutex());
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && *runtime != 0) {
-      dir = runtime;
-    } else {
-      const char* home = std::getenv("HOME");
-      dir = home != nullptr && *home != 0 ? home : "/";
-      if (dir.back() != '/')
-        dir += '/';
-      dir += ".cache";
-    }
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && *runtime != 0) {
+    dir = runtime;
+  } else {
+    const char* home = std::getenv("HOME");
+    dir = home != nullptr && *home != 0 ? home : "/";
+    if (dir.back() != '/')
+      dir += '/';
+    dir += ".cache";
   }
   while (dir.size() > 1 && dir.back() == '/')
     dir.pop_back();
@@ -318,7 +313,6 @@ namespace {
 
 CK_RV initializeModule(const CK_FUNCTION_LIST* f, bool osLocking)
 {
-  std::shared_lock<std::shared_mutex> environment(environmentMutex());
   if (!osLocking)
     return f->C_Initialize(nullptr);
   CK_C_INITIALIZE_ARGS args = {};
@@ -1628,6 +1622,7 @@ int PKCS11Device::sign(const char* operation, CK_MECHANISM_TYPE mechanism, CK_OB
   lastRv = fl()->C_SignInit(hSession, &mech, key);
   if (lastRv != CKR_OK) {
     reportError(operation, "C_SignInit", E_P11D_PKCS, lastRv);
+    recoverSession();
     return E_P11D_PKCS;
   }
   const CK_ULONG capacity = signatureLen;
@@ -1651,6 +1646,11 @@ int PKCS11Device::sign(const char* operation, CK_MECHANISM_TYPE mechanism, CK_OB
   }
   if (lastRv != CKR_OK) {
     reportError(operation, "C_Sign", E_P11D_PKCS, lastRv);
+    // As in decryptRSA: refused input leaves the session as it was; any
+    // other failure (a lost session, a service that dropped its login) may
+    // not.
+    if (lastRv != CKR_DATA_INVALID && lastRv != CKR_DATA_LEN_RANGE && lastRv != CKR_BUFFER_TOO_SMALL)
+      recoverSession();
     return E_P11D_PKCS;
   }
   return 0;
@@ -1859,6 +1859,9 @@ int PKCS11Device::deriveAndRead(const char* operation, CK_OBJECT_HANDLE baseKey,
   lastRv = fl()->C_DeriveKey(hSession, &mech, baseKey, tmpl, count, &derived);
   if (lastRv != CKR_OK) {
     reportError(operation, "C_DeriveKey", E_P11D_PKCS, lastRv);
+    // A refused peer point leaves the session as it was; see sign.
+    if (lastRv != CKR_MECHANISM_PARAM_INVALID && lastRv != CKR_DOMAIN_PARAMS_INVALID)
+      recoverSession();
     return E_P11D_PKCS;
   }
   unsigned char value[128] = {};
@@ -1871,6 +1874,8 @@ int PKCS11Device::deriveAndRead(const char* operation, CK_OBJECT_HANDLE baseKey,
   int r = 0;
   if (lastRv != CKR_OK) {
     reportError(operation, "C_GetAttributeValue", E_P11D_PKCS, lastRv);
+    if (lastRv != CKR_BUFFER_TOO_SMALL)
+      recoverSession();
     r = E_P11D_PKCS;
   } else if (a.ulValueLen != wantLen) {
     r = E_P11D_PKCS;

@@ -701,6 +701,98 @@ TEST_F(Pkcs11Misbehaviour, EachGivesItsCodeAndReportText)
   }
 }
 
+// A private-key operation that fails for another reason than its input
+// looks at the session: one the module dropped is opened anew, one that lost
+// its login is no longer taken as logged in, so that the caller's next try
+// logs in again instead of failing on the same session.
+struct RecoveryCase {
+  const char* name;
+  const char* failing;  // the scripted function
+  CK_RV rv;
+  bool sessionGone;  // C_GetSessionInfo answers CKR_SESSION_HANDLE_INVALID
+  std::function<int(PKCS11Device&)> call;
+  bool looked;  // the session was looked at
+};
+
+int deriveWith(PKCS11Device& d)
+{
+  unsigned char point[65] = {4}, secret[32];
+  CK_ULONG len = sizeof secret;
+  return d.generateDHSecret(point, sizeof point, 7, secret, len);
+}
+
+int ecdsaWith(PKCS11Device& d)
+{
+  unsigned char sig[64];
+  CK_ULONG len = sizeof sig;
+  const unsigned char digest[32] = {1};
+  return d.signECDSA(7, digest, sizeof digest, sig, len, nullptr, 0);
+}
+
+int decryptWith(PKCS11Device& d)
+{
+  unsigned char in[256] = {}, out[256];
+  CK_ULONG len = sizeof out;
+  return d.decryptRSA(7, in, sizeof in, out, len);
+}
+
+TEST_F(Pkcs11Misbehaviour, FailedPrivateKeyOperationsRecoverTheSession)
+{
+  auto rsa = [](PKCS11Device& d) { return signWith(d, 256); };
+  const RecoveryCase cases[] = {
+      {"RSA signature, general error, session gone", "rv.C_Sign", CKR_GENERAL_ERROR, true, rsa, true},
+      {"RSA signature, general error, login lost", "rv.C_Sign", CKR_GENERAL_ERROR, false, rsa, true},
+      {"RSA signature, session handle invalid", "rv.C_Sign", CKR_SESSION_HANDLE_INVALID, true, rsa, true},
+      {"ECDSA signature, token gone", "rv.C_Sign", CKR_TOKEN_NOT_PRESENT, false, ecdsaWith, true},
+      {"signature start, general error", "rv.C_SignInit", CKR_GENERAL_ERROR, true, rsa, true},
+      {"signature of refused data", "rv.C_Sign", CKR_DATA_LEN_RANGE, true, rsa, false},
+      {"key agreement, general error, session gone", "rv.C_DeriveKey", CKR_GENERAL_ERROR, true, deriveWith, true},
+      {"key agreement, general error, login lost", "rv.C_DeriveKey", CKR_GENERAL_ERROR, false, deriveWith, true},
+      {"key agreement, secret unreadable", "rv.C_GetAttributeValue", CKR_DEVICE_ERROR, true, deriveWith, true},
+      {"key agreement with a refused peer point", "rv.C_DeriveKey", CKR_MECHANISM_PARAM_INVALID, true, deriveWith,
+       false},
+      {"decryption, general error, session gone", "rv.C_Decrypt", CKR_GENERAL_ERROR, true, decryptWith, true},
+  };
+  for (const RecoveryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PKCS11Device::unloadHandles();
+    fake.reset();
+    PKCS11Device d;
+    Report r;
+    d.report = r.get();
+    ASSERT_EQ(d.initLib(FAKEP11_PATH), 0);
+    ASSERT_EQ(d.initSlots(1), 0);
+    ASSERT_EQ(d.openSession(0, false), 0);
+    ASSERT_EQ(d.login(reinterpret_cast<const unsigned char*>("1234"), 4, false, false), 0);
+    ASSERT_EQ(d.loggedIn, 1);
+    const CK_SESSION_HANDLE before = d.hSession;
+    fake.set("derive.len", 32);
+    fake.set(c.failing, c.rv);
+    if (c.sessionGone)
+      fake.set("rv.C_GetSessionInfo", CKR_SESSION_HANDLE_INVALID);
+    EXPECT_NE(c.call(d), 0);
+    // The caller reads the operation's own answer.
+    EXPECT_EQ(d.lastRv, c.rv);
+    if (!c.looked) {
+      EXPECT_EQ(fake.calls("C_GetSessionInfo"), 0u);
+      EXPECT_EQ(d.hSession, before);
+      EXPECT_EQ(d.loggedIn, 1);
+      continue;
+    }
+    EXPECT_GE(fake.calls("C_GetSessionInfo"), 1u);
+    // The public session the fake reports, or a new one: no login either way.
+    EXPECT_EQ(d.loggedIn, 0);
+    EXPECT_EQ(d.isSession, 0);
+    if (c.sessionGone) {
+      EXPECT_EQ(fake.calls("C_OpenSession"), 2u);
+      EXPECT_NE(d.hSession, before);
+    } else {
+      EXPECT_EQ(fake.calls("C_OpenSession"), 1u);
+      EXPECT_EQ(d.hSession, before);
+    }
+  }
+}
+
 TEST_F(Pkcs11Misbehaviour, WithoutSessionEveryOperationRefuses)
 {
   dev.report = report.get();

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 
-#include "libut/EnvLock.h"
 #include "libut/Logger.h"
 #include "src/pkcs11/pkcs11attrsize.h"
 #include "libut/StrUtils.h"
@@ -164,10 +163,7 @@ int PKCS11ExtDevice::initLib(const char* path)
   CK_C_INITIALIZE_ARGS args;
   std::memset(&args, 0, sizeof args);
   args.flags = CKF_OS_LOCKING_OK;
-  {
-    std::shared_lock<std::shared_mutex> environment(environmentMutex());
-    lastRv = list->C_Initialize(&args);
-  }
+  lastRv = list->C_Initialize(&args);
   if (lastRv != CKR_OK && lastRv != CKR_CRYPTOKI_ALREADY_INITIALIZED)
     return E_P11D_PKCS;
   loaded->functions = *list;

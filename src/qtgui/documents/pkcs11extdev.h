@@ -11,11 +11,9 @@
 // thread at a time.
 #include <cstddef>
 #include <list>
-#include <shared_mutex>
 #include <string>
 #include <vector>
 
-#include "libut/EnvLock.h"
 #include "src/pkcs11/pkcs11dev.h"
 
 class PKCS11ExtDevice : public PKCS11Device {
@@ -97,20 +95,8 @@ public:
                         const unsigned char* serialNumber, unsigned long serialNumberLength);
 
 private:
-  // The module's functions for one call, with the process environment held
-  // for reading until the end of the full expression (see libut/EnvLock.h).
-  class LockedFunctions {
-  public:
-    explicit LockedFunctions(const CK_FUNCTION_LIST* f) : lock(environmentMutex()), list(f) {}
-    const CK_FUNCTION_LIST* operator->() const { return list; }
-    bool operator==(std::nullptr_t) const { return list == nullptr; }
-    bool operator!=(std::nullptr_t) const { return list != nullptr; }
-
-  private:
-    std::shared_lock<std::shared_mutex> lock;
-    const CK_FUNCTION_LIST* list;
-  };
-  LockedFunctions functions() const { return LockedFunctions(module ? &module->functions : nullptr); }
+  // The module's functions, or none.
+  const CK_FUNCTION_LIST* functions() const { return module ? &module->functions : nullptr; }
   // 1, with lastRv telling a failure even where the module answered CKR_OK.
   int moduleFailed();
   // The search of getAllKeyCertHandles on the own session, appending.

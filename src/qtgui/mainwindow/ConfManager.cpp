@@ -14,11 +14,11 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <vector>
 #include <stdexcept>
 #include <utility>
 
-#include "libut/EnvLock.h"
 #include "mainwindow/AtomicFileWriter.h"
 #include "mainwindow/InstallPaths.h"
 #include "mainwindow/MVGuiUtils.h"
@@ -587,8 +587,11 @@ bool ConfManager::setEnv(const char* name, const char* value)
   // setenv and unsetenv change the environment's array in place or move it
   // (freeing the old one) while other threads read it: Qt at every thread's
   // start, the modules in their calls. The new environment is built beside
-  // the old one and takes its place in one store; the old array stays valid.
-  std::unique_lock<std::shared_mutex> lock(environmentMutex());
+  // the old one and takes its place in one store; the old array and its
+  // entries stay valid, so a reader needs no lock and a module call in
+  // flight holds up no change. Only changes exclude each other.
+  static std::mutex changes;
+  std::lock_guard<std::mutex> lock(changes);
   const std::size_t nameLength = std::strlen(name);
   std::size_t count = 0;
   while (environ != nullptr && environ[count] != nullptr)
@@ -611,7 +614,8 @@ bool ConfManager::setEnv(const char* name, const char* value)
     keptEntries().push_back(std::move(entry));
   }
   array[n] = nullptr;
-  environ = array.get();
+  // The entries are complete before a reader can reach them.
+  __atomic_store_n(&environ, array.get(), __ATOMIC_RELEASE);
   keptArrays().push_back(std::move(array));
   return false;
 }

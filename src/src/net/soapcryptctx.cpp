@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstring>
 #include <stdexcept>
 
@@ -406,10 +409,60 @@ void SoapCryptCtx::connectionEnded()
 
 // ---------------------------------------------------------------- sending
 
+long SoapCryptCtx::timeoutMillis(int t)
+{
+    return t > 0 ? t * 1000L : t < 0 ? std::max(1L, -static_cast<long>(t) / 1000L) : -1L;
+}
+
+int SoapCryptCtx::pollWatched(pollfd& p, long timeoutMs, bool& cancelled) const
+{
+    cancelled = false;
+    using Clock = std::chrono::steady_clock;
+    const bool bounded = timeoutMs >= 0;
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(bounded ? timeoutMs : 0);
+    for (;;) {
+        if ((cancelFlag != nullptr && cancelFlag->load(std::memory_order_acquire)) ||
+            (stopFlag != nullptr && stopFlag->load(std::memory_order_acquire))) {
+            cancelled = true;
+            return 0;
+        }
+        long slice = (cancelFlag != nullptr || stopFlag != nullptr) ? ZUDAVARUVO::kCancelSliceMs : timeoutMs;
+        if (bounded) {
+            const long left = static_cast<long>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
+            if (left <= 0)
+                return 0;
+            slice = slice < 0 ? left : std::min(slice, left);
+        }
+        const int rc = ::poll(&p, 1, static_cast<int>(std::min<long>(slice, INT_MAX)));
+        if (rc < 0 && errno == EINTR)
+            continue;
+        if (rc != 0 || (!bounded && cancelFlag == nullptr && stopFlag == nullptr))
+            return rc;
+    }
+}
+
 int SoapCryptCtx::sendRaw(soap* s, const unsigned char* data, std::size_t len)
 {
     if (origSend == nullptr)
         return SOAP_CRYPT_FAILURE;
+    if ((cancelFlag != nullptr || stopFlag != nullptr) && soap_valid_socket(s->socket)) {
+        // The runtime's own send waits only for its time-out: room on the
+        // socket is awaited here, where a cancel ends the wait.
+        pollfd p{s->socket, POLLOUT, 0};
+        bool cancelled = false;
+        const int rc = pollWatched(p, timeoutMillis(s->send_timeout), cancelled);
+        if (cancelled) {
+            lastError = "SoapCryptCtx. Operacja anulowana.";
+            s->error = SOAP_TLS_FAILURE;
+            return SOAP_TLS_FAILURE;
+        }
+        if (rc == 0) {
+            // Timed out, as the runtime reports it: an end without errno.
+            s->errnum = 0;
+            return SOAP_EOF;
+        }
+    }
     return origSend(s, reinterpret_cast<const char*>(data), len);
 }
 
@@ -417,14 +470,10 @@ std::size_t SoapCryptCtx::receiveRaw(soap* s, char* buf, std::size_t len)
 {
     if (origRecv == nullptr)
         return 0;
-    if (cancelFlag != nullptr && soap_valid_socket(s->socket)) {
-        // The runtime's own time-out (seconds, or microseconds when negative).
-        const long timeoutMs = s->recv_timeout > 0   ? s->recv_timeout * 1000L
-                               : s->recv_timeout < 0 ? std::max(1L, -static_cast<long>(s->recv_timeout) / 1000L)
-                                                     : -1L;
+    if ((cancelFlag != nullptr || stopFlag != nullptr) && soap_valid_socket(s->socket)) {
         pollfd p{s->socket, POLLIN, 0};
         bool cancelled = false;
-        const int rc = ZUDAVARUVO::pollCancellable(&p, 1, timeoutMs, cancelFlag, cancelled);
+        const int rc = pollWatched(p, timeoutMillis(s->recv_timeout), cancelled);
         if (cancelled) {
             lastError = "SoapCryptCtx. Operacja anulowana.";
             s->error = SOAP_TLS_FAILURE;

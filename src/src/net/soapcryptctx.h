@@ -6,6 +6,8 @@
 // next connection and leave a readable error text. Nothing is thrown into the
 // runtime: the hooks return its error codes (30 for a TLS failure, 99 for our
 // own) with the text in errorText().
+#include <poll.h>
+
 #include <atomic>
 #include <cstddef>
 #include <map>
@@ -87,9 +89,21 @@ public:
     int (*origSend)(soap*, const char*, std::size_t) = nullptr;
     std::size_t (*origRecv)(soap*, char*, std::size_t) = nullptr;
     int (*origClose)(soap*) = nullptr;
-    // Watched by every wait for the server's bytes (null: none): once it
-    // reads true the wait ends within a slice and the call fails.
+    // Watched by every wait of a call on its connection: the connect, each
+    // send and each wait for the server's bytes (null: none). Once either
+    // reads true the wait ends within a slice and the call fails. The caller
+    // of one call sets cancelFlag; stopFlag belongs to the client's owner,
+    // which may end any call from another thread.
     const std::atomic<bool>* cancelFlag = nullptr;
+    const std::atomic<bool>* stopFlag = nullptr;
+
+    // poll(2) on `p` for up to `timeoutMs` (negative: no limit), in slices
+    // while a flag above is set: `cancelled` and the result 0 once one reads
+    // true. Otherwise as poll (EINTR retried).
+    int pollWatched(pollfd& p, long timeoutMs, bool& cancelled) const;
+    // The runtime's time-out `t` (seconds, or microseconds when negative;
+    // 0: none) in milliseconds for pollWatched.
+    static long timeoutMillis(int t);
 
     // The proxy tunnel of the current connection is open.
     bool tunnelOpen = false;

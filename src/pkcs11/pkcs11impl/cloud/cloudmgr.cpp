@@ -194,15 +194,25 @@ void CPkcs11ColudManager::finishReleasedServices()
     }
     if (!left) {
       std::unique_lock<std::mutex> calls(sealServiceMutex, std::adopt_lock);
+      // The aborted call has returned: the sessions are closed anew, each
+      // close bounded by short time-outs, until one gets no answer.
+      bool unreachable = false;
+      if (sealAborted && !sealOpen.empty()) {
+        seal->resume();
+        seal->setTimeouts(connector::SERVICE_CLOSE_CONNECT_TIMEOUT, connector::SERVICE_CLOSE_IO_TIMEOUT);
+      }
       for (const std::string& id : sealOpen) {
-        if (sealAborted) {
+        if (unreachable) {
           logger.LogEntry(F, StateWarning, CKR_OK, "sealServer session %s left open: the client was aborted",
                           getSessionIDRepresentation(id, 2).c_str());
           continue;
         }
         std::string text;
-        if (seal->closeSession(id, &text) != 0)
+        const int rc = seal->closeSession(id, &text);
+        if (rc != 0) {
           logger.LogEntry(F, StateError, CKR_GENERAL_ERROR, "sealServer closeSession error = %s", text.c_str());
+          unreachable = sealAborted && (rc == connector::RC_FAILURE || rc == connector::RC_SECURE_CHANNEL);
+        }
       }
       seal.reset();
     }
@@ -243,15 +253,25 @@ void CPkcs11ColudManager::finishReleasedServices()
           wipeString(w->serviceSession);
         }
     }
+    // As for the seal client: after an abort the sessions are closed anew,
+    // bounded, until one close gets no answer.
+    bool unreachable = false;
+    if (aborted && !open.empty()) {
+      client->resume();
+      client->setTimeouts(connector::SERVICE_CLOSE_CONNECT_TIMEOUT, connector::SERVICE_CLOSE_IO_TIMEOUT);
+    }
     for (const std::string& id : open) {
-      if (aborted) {
+      if (unreachable) {
         logger.LogEntry(F, StateWarning, CKR_OK, "signServer session %s left open: the client was aborted",
                         getSessionIDRepresentation(id, 2).c_str());
         continue;
       }
       std::string text;
-      if (client->closeSignSession(id, text) != 0)
+      const int rc = client->closeSignSession(id, text);
+      if (rc != 0) {
         logger.LogEntry(F, StateError, CKR_GENERAL_ERROR, "signServer closeSession error = %s", text.c_str());
+        unreachable = aborted && (rc == connector::RC_FAILURE || rc == connector::RC_SECURE_CHANNEL);
+      }
     }
     client.reset();
   }

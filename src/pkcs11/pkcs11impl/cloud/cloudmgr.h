@@ -186,7 +186,9 @@ public:
   void detachServices();
   // Without the module's lock: waits for the call in flight on each detached
   // client, aborting it once it has taken serviceCallGrace; then closes the
-  // sessions left at the service and ends the client and its TLS context. A
+  // sessions left at the service (after an abort on a new connection, with
+  // short time-outs, until a close gets no answer) and ends the client and
+  // its TLS context. A
   // call that an abort did not end within serviceAbortWait keeps its client
   // (and context), which are then left unfreed.
   void finishReleasedServices();
@@ -246,6 +248,7 @@ public:
                   const LoginLockHandover* handover = nullptr);
   // Whether the slot's service session may serve a login with `pin`: the
   // local checks, then its state at the service (asked under the lock held).
+  // False without waiting while another call is in flight on the client.
   bool hasValidSession(CloudSlot& slot, const std::string& pin);
   CK_RV signInit(CK_SESSION_HANDLE handle, CK_MECHANISM* mechanism, CK_OBJECT_HANDLE key);
   // The remote-signing service signs with `handover`'s lock let go (none:
@@ -253,8 +256,12 @@ public:
   // signature. CKR_CANT_LOCK when the lock could not be taken back.
   CK_RV sign(CK_SESSION_HANDLE handle, CK_BYTE* data, CK_ULONG dataLength, CK_BYTE* signature,
              CK_ULONG* signatureLength, const LoginLockHandover* handover = nullptr);
+  // The sessions of every slot are closed first, one slot after the other,
+  // each slot's service session with `handover`'s lock let go (none: kept),
+  // so that a call in flight on one slot holds up neither this call nor the
+  // others; CKR_CANT_LOCK when the lock could not be taken back.
   CK_RV SetTolvoParams(const char* devId, CK_ULONG devIdLength, const unsigned char* certificate,
-                       CK_ULONG certificateLength);
+                       CK_ULONG certificateLength, const LoginLockHandover* handover = nullptr);
   CK_RV SetRemoteProxy(const char* url, CK_ULONG urlLength, CK_ULONG port, const char* user, CK_ULONG userLength,
                        const char* password, CK_ULONG passwordLength);
 

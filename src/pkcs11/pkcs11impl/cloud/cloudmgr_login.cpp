@@ -600,7 +600,13 @@ bool CPkcs11ColudManager::hasValidSession(CloudSlot& slot, const std::string& pi
   connector::TolvoSessionState state;
   int rc;
   {
-    std::lock_guard<std::mutex> hold(signServiceMutex);
+    // Under the module's lock: a call in flight on the client (a signature,
+    // a login's poll) is not waited for, the session is then not confirmed.
+    std::unique_lock<std::mutex> hold(signServiceMutex, std::try_to_lock);
+    if (!hold.owns_lock()) {
+      logger.LogEntry(F, StateInfo, CKR_OK, "signServer busy. Return false");
+      return false;
+    }
     rc = signServer->getSignSessionState(slot.sessionId, state);
   }
   if (rc != 0) {
@@ -759,7 +765,7 @@ CK_RV CPkcs11ColudManager::sign(CK_SESSION_HANDLE handle, CK_BYTE* data, CK_ULON
 }
 
 CK_RV CPkcs11ColudManager::SetTolvoParams(const char* devId, CK_ULONG devIdLength, const unsigned char* certificate,
-                                          CK_ULONG certificateLength)
+                                          CK_ULONG certificateLength, const LoginLockHandover* handover)
 {
   static const char F[] = "SetTolvoParams";
   if (!config.onlyDynamicDevId) {
@@ -797,7 +803,8 @@ CK_RV CPkcs11ColudManager::SetTolvoParams(const char* devId, CK_ULONG devIdLengt
   b64.resize(static_cast<size_t>(written));
   std::vector<CK_SLOT_ID> ids;
   for (const CloudSlot& s : slots) ids.push_back(s.slotId);
-  for (CK_SLOT_ID id : ids) closeAllSession(id);
+  for (CK_SLOT_ID id : ids)
+    if (closeAllSession(id, handover) == CKR_CANT_LOCK) return CKR_CANT_LOCK;
   std::unique_ptr<tolvoToken> token(new tolvoToken());
   token->devId.assign(devId, devIdLength);
   token->crt = b64;
@@ -838,13 +845,21 @@ CK_RV CPkcs11ColudManager::SetRemoteProxy(const char* url, CK_ULONG urlLength, C
     proxy.user.clear();
     proxy.password.clear();
   }
+  // A call in flight on a client (without the module's lock) takes the
+  // settings where it ends; this call does not wait for it.
   if (signServer) {
-    std::lock_guard<std::mutex> hold(signServiceMutex);
-    signServer->setProxy(proxy);
+    std::unique_lock<std::mutex> hold(signServiceMutex, std::try_to_lock);
+    if (hold.owns_lock())
+      signServer->setProxy(proxy);
+    else
+      signServer->requestProxy(proxy);
   }
   if (sealServer) {
-    std::lock_guard<std::mutex> hold(sealServiceMutex);
-    sealServer->setProxy(proxy);
+    std::unique_lock<std::mutex> hold(sealServiceMutex, std::try_to_lock);
+    if (hold.owns_lock())
+      sealServer->setProxy(proxy);
+    else
+      sealServer->requestProxy(proxy);
   }
   return CKR_OK;
 }

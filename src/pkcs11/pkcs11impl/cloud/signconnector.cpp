@@ -1,8 +1,13 @@
 // The common base of the cloud-service clients (signconnector.h).
 #include "src/pkcs11/pkcs11impl/cloud/signconnector.h"
 
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -26,6 +31,12 @@ struct SocketGuard {
   std::mutex mutex;
   SOAP_SOCKET socket = SOAP_INVALID_SOCKET;
   bool aborted = false;
+  // Set with `aborted`, read without the mutex by every wait of the call in
+  // flight (the transport's stopFlag), the connect's included.
+  std::atomic<bool> stop{false};
+  // Proxy settings requestProxy left for the calling thread to apply.
+  bool proxyPending = false;
+  CtxProxyParam proxy;
   SOAP_SOCKET (*open)(struct soap*, const char*, const char*, int) = nullptr;
   int (*closeSocket)(struct soap*, SOAP_SOCKET) = nullptr;
 };
@@ -46,7 +57,70 @@ SocketGuard* guardOf(const struct soap* s)
   return it != g_guards.end() ? it->second : nullptr;
 }
 
-SOAP_SOCKET guardedOpen(struct soap* s, const char* endpoint, const char* host, int port)
+// The runtime's connect waits for its own time-out alone: this one, to the
+// context's proxy when it names one (as the runtime's does), else to `host`
+// and `port`, waits in the transport's watched poll, so that a cancel of the
+// call or an abort ends it. The socket is handed back blocking, as the
+// runtime's own is.
+SOAP_SOCKET watchedConnect(struct soap* s, const char* host, int port)
+{
+  auto* transport = static_cast<SoapCryptCtx*>(s->user);
+  if (s->proxy_host != nullptr && *s->proxy_host != '\0') {
+    host = s->proxy_host;
+    port = s->proxy_port;
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (host == nullptr || transport == nullptr || getaddrinfo(host, service.c_str(), &hints, &found) != 0 ||
+      found == nullptr) {
+    soap_set_sender_error(s, "Host not found", "connect failed in tcp_connect()", SOAP_TCP_ERROR);
+    return SOAP_INVALID_SOCKET;
+  }
+  std::unique_ptr<addrinfo, void (*)(addrinfo*)> list(found, freeaddrinfo);
+  int failure = ECONNREFUSED;
+  bool cancelled = false;
+  for (const addrinfo* a = found; a != nullptr && !cancelled; a = a->ai_next) {
+    const int sk = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    if (sk < 0) {
+      failure = errno;
+      continue;
+    }
+    int rc = ::connect(sk, a->ai_addr, a->ai_addrlen);
+    if (rc != 0 && errno == EINPROGRESS) {
+      pollfd p{sk, POLLOUT, 0};
+      const int ready = transport->pollWatched(p, SoapCryptCtx::timeoutMillis(s->connect_timeout), cancelled);
+      int error = 0;
+      socklen_t length = sizeof error;
+      if (ready > 0 && ::getsockopt(sk, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
+        rc = 0;
+      else
+        errno = ready > 0 ? error : ready == 0 ? ETIMEDOUT : errno;
+    }
+    if (rc == 0) {
+      const int flags = ::fcntl(sk, F_GETFL);
+      if (flags >= 0 && ::fcntl(sk, F_SETFL, flags & ~O_NONBLOCK) == 0)
+        return sk;
+    }
+    failure = errno;
+    ::close(sk);
+  }
+  if (cancelled) {
+    transport->lastError = "SoapCryptCtx. Operacja anulowana.";
+    errno = 0;
+    soap_set_sender_error(s, "SoapCryptCtx. Operacja anulowana.", "connect failed in tcp_connect()",
+                          SOAP_TCP_ERROR);
+  } else {
+    errno = failure;
+    soap_set_sender_error(s, std::strerror(failure), "connect failed in tcp_connect()", SOAP_TCP_ERROR);
+    errno = failure;
+  }
+  return SOAP_INVALID_SOCKET;
+}
+
+SOAP_SOCKET guardedOpen(struct soap* s, const char*, const char* host, int port)
 {
   SocketGuard* g = guardOf(s);
   if (g == nullptr || g->open == nullptr) {
@@ -60,7 +134,7 @@ SOAP_SOCKET guardedOpen(struct soap* s, const char* endpoint, const char* host, 
       return SOAP_INVALID_SOCKET;
     }
   }
-  const SOAP_SOCKET sk = g->open(s, endpoint, host, port);
+  const SOAP_SOCKET sk = watchedConnect(s, host, port);
   if (soap_valid_socket(sk)) {
     std::lock_guard<std::mutex> hold(g->mutex);
     g->socket = sk;
@@ -183,6 +257,7 @@ ServiceManager::ServiceManager(MRVctx* ctx, const char* url, const CtxProxyParam
     std::lock_guard<std::mutex> hold(g_guardsMutex);
     g_guards[s] = guard.get();
   }
+  transport->stopFlag = &guard->stop;
   m_guard = guard.release();
   m_soap = s;
   m_transport = transport.release();
@@ -203,6 +278,7 @@ ServiceManager::~ServiceManager()
     soap_end(m_soap);
     soap_free(m_soap);
   }
+  wipeSecret(m_guard->proxy.password);
   delete m_guard;
   wipeSecret(m_proxyPassword);
   delete m_transport;
@@ -210,6 +286,13 @@ ServiceManager::~ServiceManager()
 
 void ServiceManager::setProxy(const CtxProxyParam& proxy)
 {
+  {
+    std::lock_guard<std::mutex> hold(m_guard->mutex);
+    if (m_guard->proxyPending) {
+      m_guard->proxyPending = false;
+      wipeSecret(m_guard->proxy.password);
+    }
+  }
   if (!proxy.host.empty() && proxy.port > 0) {
     m_proxyHost = proxy.host;
     m_proxyPort = proxy.port;
@@ -226,6 +309,14 @@ void ServiceManager::setProxy(const CtxProxyParam& proxy)
   applyProxy(m_soap, m_proxyHost, m_proxyPort, m_proxyUser, m_proxyPassword);
 }
 
+void ServiceManager::requestProxy(const CtxProxyParam& proxy)
+{
+  std::lock_guard<std::mutex> hold(m_guard->mutex);
+  wipeSecret(m_guard->proxy.password);
+  m_guard->proxy = proxy;
+  m_guard->proxyPending = true;
+}
+
 void ServiceManager::setTimeouts(int connectSeconds, int ioSeconds)
 {
   if (connectSeconds > 0)
@@ -240,8 +331,16 @@ void ServiceManager::abort()
 {
   std::lock_guard<std::mutex> hold(m_guard->mutex);
   m_guard->aborted = true;
+  m_guard->stop = true;
   if (soap_valid_socket(m_guard->socket))
     ::shutdown(m_guard->socket, SHUT_RDWR);
+}
+
+void ServiceManager::resume()
+{
+  std::lock_guard<std::mutex> hold(m_guard->mutex);
+  m_guard->aborted = false;
+  m_guard->stop = false;
 }
 
 int ServiceManager::processSimpleFault(int soapError, const char* faultString, std::string* text)
@@ -260,6 +359,23 @@ int ServiceManager::processSimpleFault(int soapError, const char* faultString, s
 
 void ServiceManager::endCall()
 {
+  // Every call begins and ends here, on the calling thread: proxy settings
+  // asked for meanwhile are taken now.
+  CtxProxyParam pending;
+  bool changed = false;
+  {
+    std::lock_guard<std::mutex> hold(m_guard->mutex);
+    if (m_guard->proxyPending) {
+      pending = m_guard->proxy;
+      wipeSecret(m_guard->proxy.password);
+      m_guard->proxyPending = false;
+      changed = true;
+    }
+  }
+  if (changed) {
+    setProxy(pending);
+    wipeSecret(pending.password);
+  }
   soap_destroy(m_soap);
   soap_end(m_soap);
   m_soap->fault = nullptr;

@@ -31,6 +31,10 @@ constexpr int SOAP_SECURE_CHANNEL_ERROR = 30;
 // Time-outs of every exchange, in seconds (connect; send and receive).
 constexpr int SERVICE_CONNECT_TIMEOUT = 30;
 constexpr int SERVICE_IO_TIMEOUT = 60;
+// The same for the closes of the sessions left after an aborted call: best
+// effort, while C_Finalize waits for them.
+constexpr int SERVICE_CLOSE_CONNECT_TIMEOUT = 5;
+constexpr int SERVICE_CLOSE_IO_TIMEOUT = 5;
 
 // The connection of a client that abort() may shut down (signconnector.cpp).
 struct SocketGuard;
@@ -57,16 +61,24 @@ public:
   virtual void setUrl(const std::string& url) = 0;
 
   // Replaces the proxy settings; a host that is empty or a port <= 0 clears
-  // the proxy, so that the next request goes direct.
+  // the proxy, so that the next request goes direct. Only where no call is
+  // in flight on the client.
   void setProxy(const CtxProxyParam& proxy);
+  // setProxy from any thread while another one may be in a call: the
+  // settings take effect where the call in flight ends (or at the next one),
+  // without waiting for it. A later setProxy replaces them.
+  void requestProxy(const CtxProxyParam& proxy);
 
   // Time-outs of the exchanges in seconds (> 0); the defaults are above.
   void setTimeouts(int connectSeconds, int ioSeconds);
 
   // May be called from any thread while another one is in a call: the
-  // exchange in flight ends at its next read or write (its connection is
-  // shut down), and every later call fails without connecting.
+  // exchange in flight ends at once, also in its connect or a wait to send
+  // (its connection is shut down and its waits watch the abort), and every
+  // later call fails without connecting.
   void abort();
+  // After an aborted call has returned: later calls connect again.
+  void resume();
 
   // A failed call without fault detail: 1 for error 30, else 2. `text`, when
   // given, becomes the fault string, " error_code=" and the error number,

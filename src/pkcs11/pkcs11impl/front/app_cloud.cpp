@@ -13,9 +13,14 @@ CK_RV CPkcs11App::KARVEN_PKCS_CLOUD_SetTolvoParams(const char* devId, CK_ULONG d
                       devId ? static_cast<int>(devIdLength > 256 ? 256 : devIdLength) : 0, devId ? devId : "",
                       devIdLength, certificateLength);
     if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    // Made before the locks, so that it goes after them.
+    ServicePass pass(*this);
     CallLock guard(*this, Reach::None);
     if (guard.rv != CKR_OK) return guard.rv;
-    return m_CloudManager.SetTolvoParams(devId, devIdLength, certificate, certificateLength);
+    // The slots' service sessions are closed without the module's lock.
+    const novaricloud::LoginLockHandover handover{[&guard] { guard.LetModuleGo(); },
+                                                  [&guard] { return guard.TakeModuleAgain() == CKR_OK; }};
+    return m_CloudManager.SetTolvoParams(devId, devIdLength, certificate, certificateLength, &handover);
   } catch (const std::exception&) {
     return CKR_GENERAL_ERROR;
   }

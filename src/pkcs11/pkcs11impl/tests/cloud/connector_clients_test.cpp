@@ -2,13 +2,20 @@
 // operation's success, the scripted refusals, what is sent and what is not,
 // and failures of the connection.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,6 +25,7 @@
 #include "src/pkcs11/pkcs11impl/tests/cloud/soapdoubles/cloud_double_launcher.h"
 #include "src/pkcs11/pkcs11impl/cloud/tolvoconnector.h"
 #include "src/pkcs11/pkcs11impl/cloud/vardoconnector.h"
+#include "src/src/net/soapcryptctx.h"
 
 // The clients serve the module alone: these run in the module's build,
 // whose transport offers TLS 1.3.
@@ -480,8 +488,8 @@ TEST_F(ConnectorClients, AbortEndsTheCallInFlightAndRefusesTheNext)
   call.join();
   EXPECT_TRUE(rc == 1 || rc == 2) << rc << " " << text;
   EXPECT_TRUE(stalling.lines("RELEASED ").empty()) << "the call waited for the service's answer";
-  suitetest::writeFile(release, "go");
-  ASSERT_FALSE(tlspeer::waitForLine(stalling.log, "RELEASED ", 20000).empty());
+  // The double ends the answer nobody waits for.
+  ASSERT_FALSE(tlspeer::waitForLine(stalling.log, "CLIENT CLOSED signNoVerify", 20000).empty());
 
   const std::size_t connections = stalling.lines("CONN ").size();
   TolvoSessionState state;
@@ -503,6 +511,95 @@ public:
 // The client's copy of the proxy password is overwritten in its own buffer
 // where it stops being used: cleared for a proxy without a host, or replaced
 // by a shorter password (which would leave the old one's tail behind it).
+// Sockets in SYN_SENT towards 127.0.0.1:port: a connect still waiting.
+int connectsWaitingFor(uint16_t port)
+{
+  std::ifstream f("/proc/net/tcp");
+  std::string line;
+  std::getline(f, line);
+  int n = 0;
+  char wanted[16];
+  std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
+  while (std::getline(f, line)) {
+    unsigned state = 0;
+    char local[64], rem[64];
+    if (std::sscanf(line.c_str(), "%*d: %63s %63s %x", local, rem, &state) == 3 && state == 2)
+      n += std::string(rem) == wanted;
+  }
+  return n;
+}
+
+// A service whose accept queue is full never completes a connect: the call
+// waits in its connect, which the call's cancel flag and an abort of the
+// client (C_Finalize) end at once, not the connect's own time-out. The
+// client's text names the cancel.
+TEST(ConnectorConnect, CancelAndAbortEndAConnectInFlight)
+{
+  enum class End { Cancel, Abort };
+  const struct {
+    const char* name;
+    End end;
+  } cases[] = {{"the call's cancel flag", End::Cancel}, {"an abort of the client", End::Abort}};
+  tlspeer::SessionCore core;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    const uint16_t port = ntohs(a.sin_port);
+    // One connection fills the queue; it is never accepted.
+    const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    struct Close {
+      int a, b;
+      ~Close()
+      {
+        ::close(a);
+        ::close(b);
+      }
+    } closeAtEnd{listener, filler};
+
+    TolvoServiceManager client(&core.ctx, ("https://127.0.0.1:" + std::to_string(port) + "/x").c_str(),
+                               CtxProxyParam());
+    std::atomic<bool> cancel{false};
+    if (c.end == End::Cancel)
+      client.getTransport()->cancelFlag = &cancel;
+    int rc = -1;
+    TolvoSessionState state;
+    std::thread call([&] { rc = client.getSignSessionState("int-accept", state); });
+    struct Join {
+      std::thread& t;
+      std::atomic<bool>& cancel;
+      TolvoServiceManager& client;
+      ~Join()
+      {
+        cancel = true;
+        client.abort();
+        if (t.joinable()) t.join();
+      }
+    } joinAtEnd{call, cancel, client};
+    // The call's connect is under way.
+    for (int i = 0; i < 2000 && connectsWaitingFor(port) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(connectsWaitingFor(port), 0) << "no connect waiting for the full queue";
+    if (c.end == End::Cancel)
+      cancel = true;
+    else
+      client.abort();
+    call.join();
+    EXPECT_EQ(rc, 2);
+    EXPECT_NE(state.errorText.find("Operacja anulowana"), std::string::npos) << state.errorText;
+    EXPECT_EQ(connectsWaitingFor(port), 0) << "the connect was left waiting";
+    client.getTransport()->cancelFlag = nullptr;
+  }
+}
+
 TEST(ConnectorProxyPassword, OldPasswordIsOverwrittenInItsOwnBuffer)
 {
   tlspeer::SessionCore core;

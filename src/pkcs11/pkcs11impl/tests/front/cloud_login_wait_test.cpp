@@ -8,6 +8,7 @@
 // seal service's log-in, signature and session close.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -433,6 +434,11 @@ TEST_F(CloudLoginWait, StalledSignatureHoldsNoLockAndFinalizeEndsIt)
       case End::Finalize:
         EXPECT_EQ(app->Finalize(nullptr), CKR_OK);
         EXPECT_TRUE(service->lines("RELEASED ").empty()) << "C_Finalize waited for the service to answer";
+        // The slot's service session, which the aborted call left open, is
+        // closed at the service before C_Finalize returns.
+        EXPECT_EQ(service->lines("REQUEST closeSignSession "),
+                  std::vector<std::string>{"sessionHsmId=hsm-int-signstall"})
+          << suitetest::readFile<std::string>(service->log);
         break;
     }
     worker.join();
@@ -458,6 +464,153 @@ TEST_F(CloudLoginWait, StalledSignatureHoldsNoLockAndFinalizeEndsIt)
     EXPECT_EQ(app->Finalize(nullptr), CKR_OK);
     app.reset();
   }
+}
+
+// While the service stalls on a signature, the proxy settings change and the
+// slot's held session is checked: neither waits for the call in flight. The
+// signature, sent before, completes; the new proxy is the client's once it
+// has ended.
+TEST_F(CloudLoginWait, StalledSignatureHoldsUpNeitherProxyNorSessionCheck)
+{
+  const std::string release = dir.file("release");
+  std::remove(release.c_str());
+  ASSERT_NO_FATAL_FAILURE(serve({"--polls", "1", "--count", "200", "--release", release}, "signstall", "Stalled"));
+  ASSERT_NO_FATAL_FAILURE(start(true));
+  const CK_SESSION_HANDLE signing = open(kHeld);
+  ASSERT_EQ(login(signing), CKR_OK) << suitetest::readFile<std::string>(service->log);
+  CK_OBJECT_CLASS cls = CKO_PRIVATE_KEY;
+  CK_ATTRIBUTE t{CKA_CLASS, &cls, sizeof cls};
+  ASSERT_EQ(app->FindObjectsInit(signing, &t, 1), CKR_OK);
+  CK_OBJECT_HANDLE key = 0;
+  CK_ULONG found = 0;
+  ASSERT_EQ(app->FindObjects(signing, &key, 1, &found), CKR_OK);
+  ASSERT_EQ(app->FindObjectsFinal(signing), CKR_OK);
+  ASSERT_EQ(found, 1u);
+  CK_MECHANISM m{CKM_RSA_PKCS, nullptr, 0};
+  ASSERT_EQ(app->SignInit(signing, &m, key), CKR_OK);
+  novaricloud::CPkcs11ColudManager& mgr = app->GetCloudManager();
+  auto slot = mgr.getSlot(kHeld);
+  ASSERT_NE(slot, mgr.slots.end());
+  // With the client free the service confirms the held session.
+  EXPECT_TRUE(mgr.hasValidSession(*slot, "1234"));
+  const size_t asked = service->lines("REQUEST getSignSession sessionId=hsm-").size();
+  EXPECT_EQ(asked, 1u);
+  unsigned char data[3] = {0x01, 0x02, 0x03};
+  std::vector<unsigned char> sig(1024);
+  CK_ULONG sigLen = sig.size();
+  std::atomic<CK_RV> rv{CKR_GENERAL_ERROR};
+  std::thread worker([&] { rv = app->Sign(signing, data, sizeof data, sig.data(), &sigLen); });
+  struct Release {
+    const std::string& file;
+    std::thread& worker;
+    ~Release()
+    {
+      suitetest::writeFile(file, "go");
+      if (worker.joinable()) worker.join();
+    }
+  } releaseAtEnd{release, worker};
+  ASSERT_FALSE(tlspeer::waitForLine(service->log, "STALLED signNoVerify", 20000).empty())
+    << suitetest::readFile<std::string>(service->log);
+
+  EXPECT_EQ(app->KARVEN_PKCS_CLOUD_SetRemoteProxy("proxy.local", 11, 3128, "u", 1, "p", 1), CKR_OK);
+  // The service is not asked while the client is busy.
+  EXPECT_FALSE(mgr.hasValidSession(*slot, "1234"));
+  EXPECT_TRUE(service->lines("RELEASED ").empty()) << "the calls waited for the stalled signature";
+  EXPECT_EQ(service->lines("REQUEST getSignSession sessionId=hsm-").size(), asked);
+
+  suitetest::writeFile(release, "go");
+  worker.join();
+  EXPECT_EQ(rv.load(), CKR_OK) << suitetest::readFile<std::string>(service->log);
+  EXPECT_EQ(mgr.signServer->getProxyHost(), "proxy.local");
+  EXPECT_EQ(mgr.signServer->getProxyPort(), 3128);
+  EXPECT_EQ(app->Finalize(nullptr), CKR_OK);
+  app.reset();
+}
+
+// A dynamic token's signature stalls at the service; a new dynamic token is
+// set meanwhile, which closes the slot's sessions and, with forceSignLogout,
+// its service session. That close waits for the signature without the
+// module's lock: the module answers meanwhile, and the close reaches the
+// service once the signature has ended.
+TEST_F(CloudLoginWait, NewDynamicTokenWaitsForAStalledSignatureWithoutTheLock)
+{
+  const std::string release = dir.file("release");
+  std::remove(release.c_str());
+  ASSERT_NO_FATAL_FAILURE(serve({"--polls", "1", "--count", "200", "--release", release}, "signstall", "Stalled"));
+  tlspeer::SessionPki& pki = tlspeer::sessionPki();
+  // A listed token makes the file usable; dynamic mode shows only the token
+  // set through the call.
+  std::string b64 = suitetest::runCommand("openssl base64 -A -in '" + pki.file("srv-rsa.der") + "'");
+  while (!b64.empty() && b64.back() == '\n') b64.pop_back();
+  suitetest::writeFile(path, "[KarvenCloud]\nNO_NET = 1\nONLY_DYNAMIC_DEV_ID = 1\n[tolvo]\nURL = \"" +
+                                 service->url("sign") + "\"\nTLS_CERT = \"" + pki.file("root.pem") + "\"\n" +
+                                 cloudtest::signToken("listed", b64));
+  const std::string der = suitetest::readFile<std::string>(pki.file("srv-rsa.der"));
+  const unsigned char* crt = reinterpret_cast<const unsigned char*>(der.data());
+  args = CK_C_INITIALIZE_ARGS{};
+  args.flags = CKF_OS_LOCKING_OK;
+  app.reset(new CPkcs11App(&makeScriptedManager));
+  ASSERT_EQ(app->Initialize(&args), CKR_OK);
+  app->SetCloudConfigurationPath(path.c_str());
+  CK_ULONG n = 0;
+  ASSERT_EQ(app->GetSlotList(CK_FALSE, nullptr, &n), CKR_OK);
+  ASSERT_EQ(app->KARVEN_PKCS_CLOUD_SetTolvoParams("signstall", 9, crt, der.size()), CKR_OK);
+  ASSERT_EQ(app->GetSlotList(CK_FALSE, nullptr, &n), CKR_OK);
+  ASSERT_EQ(n, 3u);
+  app->GetCloudManager().forceSignLogout = true;
+  const CK_SESSION_HANDLE signing = open(kHeld);
+  ASSERT_EQ(login(signing), CKR_OK) << suitetest::readFile<std::string>(service->log);
+  CK_OBJECT_CLASS cls = CKO_PRIVATE_KEY;
+  CK_ATTRIBUTE t{CKA_CLASS, &cls, sizeof cls};
+  ASSERT_EQ(app->FindObjectsInit(signing, &t, 1), CKR_OK);
+  CK_OBJECT_HANDLE key = 0;
+  CK_ULONG found = 0;
+  ASSERT_EQ(app->FindObjects(signing, &key, 1, &found), CKR_OK);
+  ASSERT_EQ(app->FindObjectsFinal(signing), CKR_OK);
+  ASSERT_EQ(found, 1u);
+  CK_MECHANISM m{CKM_RSA_PKCS, nullptr, 0};
+  ASSERT_EQ(app->SignInit(signing, &m, key), CKR_OK);
+  unsigned char data[3] = {0x01, 0x02, 0x03};
+  std::vector<unsigned char> sig(1024);
+  CK_ULONG sigLen = sig.size();
+  std::atomic<CK_RV> signRv{CKR_GENERAL_ERROR}, setRv{CKR_GENERAL_ERROR};
+  std::thread signer([&] { signRv = app->Sign(signing, data, sizeof data, sig.data(), &sigLen); });
+  std::thread setter;
+  struct Release {
+    const std::string& file;
+    std::thread& a;
+    std::thread& b;
+    ~Release()
+    {
+      suitetest::writeFile(file, "go");
+      if (a.joinable()) a.join();
+      if (b.joinable()) b.join();
+    }
+  } releaseAtEnd{release, signer, setter};
+  ASSERT_FALSE(tlspeer::waitForLine(service->log, "STALLED signNoVerify", 20000).empty())
+    << suitetest::readFile<std::string>(service->log);
+
+  setter = std::thread([&] { setRv = app->KARVEN_PKCS_CLOUD_SetTolvoParams("signstall", 9, crt, der.size()); });
+  // The new token's call has closed the slot's sessions (under the lock)
+  // and waits for the client; this call and the slot list answer meanwhile.
+  CK_SESSION_INFO info{};
+  const Clock::time_point from = Clock::now();
+  while (app->GetSessionInfo(signing, &info) == CKR_OK && msSince(from) < 20000)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(app->GetSessionInfo(signing, &info), CKR_SESSION_HANDLE_INVALID);
+  EXPECT_EQ(app->GetSlotList(CK_FALSE, nullptr, &n), CKR_OK);
+  EXPECT_TRUE(service->lines("RELEASED ").empty()) << "the module waited for the stalled signature";
+  EXPECT_TRUE(service->lines("REQUEST closeSignSession ").empty());
+
+  suitetest::writeFile(release, "go");
+  signer.join();
+  setter.join();
+  EXPECT_EQ(signRv.load(), CKR_SESSION_HANDLE_INVALID);
+  EXPECT_EQ(setRv.load(), CKR_OK);
+  EXPECT_EQ(service->lines("REQUEST closeSignSession "), std::vector<std::string>{"sessionHsmId=hsm-int-signstall"})
+    << suitetest::readFile<std::string>(service->log);
+  EXPECT_EQ(app->Finalize(nullptr), CKR_OK);
+  app.reset();
 }
 
 // The seal service stalls on one call (until the test lets it go): the
@@ -587,6 +740,13 @@ TEST_F(CloudLoginWait, StalledSealCallsHoldNoLockAndFinalizeEndsThem)
       if (e.finalize) {
         EXPECT_EQ(app->Finalize(nullptr), CKR_OK);
         EXPECT_TRUE(service->lines("RELEASED ").empty()) << "C_Finalize waited for the service to answer";
+        // The seal slot's session, which the aborted signature left open, is
+        // closed at the service before C_Finalize returns.
+        if (row.call == Call::Sign && row.slot == kSeal) {
+          const std::vector<std::string> closes = service->lines("REQUEST CSCloseSignSession ");
+          EXPECT_NE(std::find(closes.begin(), closes.end(), "sessionId=sess-signstall"), closes.end())
+            << suitetest::readFile<std::string>(service->log);
+        }
         // The log-in and the signature find their session gone; the close
         // had nothing left to do after the call.
         expected = row.call == Call::CloseAll ? CKR_OK : CKR_SESSION_HANDLE_INVALID;

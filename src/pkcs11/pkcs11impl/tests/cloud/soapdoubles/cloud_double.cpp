@@ -38,8 +38,9 @@
 // openSignSession of device "stall" answers "int-stall" (AWAITING_ACCEPTANCE
 // at every poll) only once the file --release names exists (at most 30 s),
 // printing "STALLED openSignSession" when it starts to wait, "CLIENT CLOSED
-// openSignSession" when the client closes the connection meanwhile, and
-// "RELEASED file" or "RELEASED time" when it ends: a login stalled at the
+// openSignSession" when the client closes the connection meanwhile (which
+// ends the wait, unanswered), and "RELEASED file" or "RELEASED time" when it
+// ends otherwise: a login stalled at the
 // service. Device "signstall" logs in at once (int-signstall is OPEN at the
 // first poll); its signNoVerify waits in the same way ("STALLED signNoVerify")
 // before it signs: a signature stalled at the service. Device "closestall"
@@ -296,23 +297,22 @@ int signature(soap* soap, const xsd__base64Binary& data, xsd__base64Binary*& out
   return SOAP_OK;
 }
 
-// Waits until the file --release names exists (at most 30 s).
+// Waits until the file --release names exists (at most 30 s), or until the
+// client closes its end: nobody waits for the answer then, and the next
+// connection is served.
 void stall(soap* soap, const char* operation)
 {
   std::printf("STALLED %s\n", operation);
   std::fflush(stdout);
   bool released = false;
-  bool closed = false;
   for (int i = 0; i < 3000 && !released; ++i) {
     released = !g_release.empty() && access(g_release.c_str(), F_OK) == 0;
-    if (!closed) {
-      // The client's end of the connection, once it gives up waiting.
-      pollfd p{soap->socket, POLLRDHUP, 0};
-      closed = poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
-      if (closed) {
-        std::printf("CLIENT CLOSED %s\n", operation);
-        std::fflush(stdout);
-      }
+    // The client's end of the connection, once it gives up waiting.
+    pollfd p{soap->socket, POLLRDHUP, 0};
+    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
+      std::printf("CLIENT CLOSED %s\n", operation);
+      std::fflush(stdout);
+      return;
     }
     if (!released)
       usleep(10000);
