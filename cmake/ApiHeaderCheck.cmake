@@ -55,7 +55,9 @@ if(SUITE_TESTS AND SUITE_API_IN_SCOPE)
     set(_hc_src ${CMAKE_BINARY_DIR}/header_check/${_hc_name}.cpp)
     file(CONFIGURE OUTPUT ${_hc_src} CONTENT "#include \"${h}\"\n")
     set(_hc_c_src ${CMAKE_BINARY_DIR}/header_check/${_hc_name}.c)
-    file(CONFIGURE OUTPUT ${_hc_c_src} CONTENT "#include \"${h}\"\n")
+    # One declaration of its own: a header of macros alone (the entry
+    # table) leaves an empty translation unit, which ISO C refuses.
+    file(CONFIGURE OUTPUT ${_hc_c_src} CONTENT "#include \"${h}\"\ntypedef int suite_api_header_check_unit;\n")
     list(APPEND _hc_srcs ${_hc_src})
     list(APPEND _hc_c_srcs ${_hc_c_src})
   endforeach()

@@ -3,7 +3,8 @@
    visible PDF signature (on page 1, and on the last page of two documents
    of different lengths), a time-stamp from a time-stamping authority through
    a time-stamp context of its own, password encryption, format detection,
-   the PIN wipe and the error texts of two contexts failing on two threads.
+   the PIN wipe, the error texts of two contexts failing on two threads, the
+   process-wide report text, the seal calls and the bulk CRL download.
    Every answer is checked here; what the calls wrote is left for the peers'
    command lines.
 
@@ -27,16 +28,19 @@
 #include "src/api/core/mrvcapi.h"
 #include "src/api/core/mrvenums.h"
 #include "src/api/core/mrvlog.h"
+#include "src/api/core/mrvnet.h"
 #include "src/api/core/mrvobject.h"
 #include "src/api/core/optapi.h"
 #include "src/api/core/pinapi.h"
 #include "src/api/core/profileapi.h"
+#include "src/api/core/reporttext.h"
 #include "src/api/messages/addrlist.h"
 #include "src/api/messages/detachedapi.h"
 #include "src/api/messages/resultapi.h"
 #include "src/api/protect/protdetect.h"
 #include "src/api/protect/protectapi.h"
 #include "src/api/protect/pwdcrypt.h"
+#include "src/api/seals/sealapi.h"
 #include "src/api/xml/mvxmlapi.h"
 #include "src/src/keys/msgflags.h"
 #include "src/src/profiles/mrvprofile.h"
@@ -377,6 +381,50 @@ static int passwordCrypt(const void* data, long len)
 }
 
 /* Detection of what each kind of file holds, with its kind and Base64 flag. */
+/* The process-wide report text: set, read back, cleared. */
+static int reportTextNoCtx(void)
+{
+  static const char kText[] = "a text of the caller's";
+  char* text = NULL;
+  long len = -1;
+  mrvSetReportTextNoCtx(kText);
+  int ok = CHECK(NULL, mrvGetReportTextNoCtx(&text, &len)) && text != NULL && len == (long)strlen(kText) &&
+           strcmp(text, kText) == 0;
+  if (text != NULL)
+    ok = CHECK(NULL, mrvDeleteBuffer(text, len)) && ok;
+  text = NULL;
+  mrvClearReportTextNoCtx();
+  ok = CHECK(NULL, mrvGetReportTextNoCtx(&text, &len)) && ok && text != NULL && len == 0 && text[0] == '\0';
+  if (text != NULL)
+    ok = CHECK(NULL, mrvDeleteBuffer(text, len)) && ok;
+  return CHECK_RC(NULL, mrvGetReportTextNoCtx(NULL, &len), 20) && ok;
+}
+
+/* The seal calls on a context whose profile configures no seal service:
+   an output naming the input is refused before anything is opened (57), a
+   missing certificate object is a bad argument (20), and without a service
+   address the connection test answers 214. */
+static int sealCalls(MRVctx* ctx, const char* inPdf)
+{
+  return CHECK_RC(ctx, mrvSignSeal(ctx, inPdf, inPdf, "PADES", "ENVELOPED", "BES", NULL), 57) &&
+         CHECK_RC(ctx, mrvGetSealCertificate(ctx, 0, NULL), 20) &&
+         CHECK_RC(ctx, mrvTestVardoConnection(ctx, 0), 214);
+}
+
+/* A bulk CRL download over a hierarchy whose authority names no
+   distribution point: nothing to download, and the report is the network
+   operation's own. */
+static int networkCrls(MRVctx* ctx)
+{
+  long count = -1;
+  const int rc = mrvNetGetAllCRLs(ctx, &count, 2000);
+  const char* report = mrvReportText(ctx);
+  const int ok = rc <= 10 && count == 0 && report != NULL && strstr(report, "RaportOperacjiSieciowej") != NULL;
+  if (!ok)
+    fprintf(stderr, "  mrvNetGetAllCRLs: %d, count %ld, report %s\n", rc, count, report != NULL ? report : "(none)");
+  return ok;
+}
+
 static int detection(MRVctx* ctx)
 {
   static const struct {
@@ -606,6 +654,9 @@ int main(int argc, char** argv)
   step("detection", detection(ctx));
   step("pin-wipe", pinWipe(ctx, password, data, dataLen));
   step("error-texts", errorTexts(ctx, tsaCtx));
+  step("report-text", reportTextNoCtx());
+  step("seal", sealCalls(ctx, argv[6]));
+  step("network-crls", networkCrls(ctx));
   step("release", CHECK(tsaCtx, mrvDeinit(tsaCtx)) && CHECK(ctx, mrvDeinit(ctx)));
   mvXmlDeinit();
   return gFailures == 0 ? 0 : 1;

@@ -354,7 +354,7 @@ TEST_F(CInterface, PeersAcceptWhatTheCProgramWrote)
   EXPECT_TRUE(ran) << out;
   for (const char* st : {"xml-enveloped", "xml-enveloping", "xml-detached", "xml-xpath", "xml-encryption",
                          "pdf-visible", "pdf-last-page", "time-stamp", "password", "detection", "pin-wipe",
-                         "error-texts", "release"})
+                         "error-texts", "report-text", "seal", "network-crls", "release"})
     EXPECT_NE(std::string::npos, out.find(std::string("step ") + st + ": ok\n")) << st << "\n" << out;
 
   for (const char* file : {"enveloped.xml", "enveloping.xml", "detached.xml"})
