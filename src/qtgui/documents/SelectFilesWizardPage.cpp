@@ -145,12 +145,19 @@ void SelectFilesWizardPage::startVerify()
   // engine knows the run by this flag.
   mrvGuiCtx->fromVerifyWizard = true;
   setActionThreadFactory(new MorvelanVerifyThreadFactory);
+  // Each result keeps its file's place in the list, so that the results
+  // are shown in the order of the files (refused ones come first, and tasks
+  // that waited for their documents last).
+  const auto placeOf = [&paths](const QString& path) { return static_cast<std::int32_t>(paths.indexOf(path)); };
+  for (const QSharedPointer<MVTaskParam>& task : tasks)
+    task->fileOrder = placeOf(task->input);
   // The next page shows this run only; refused files reach it as failed
   // results.
   Q_EMIT resultClear();
   for (const MVBadFileParam& bad : badFiles) {
     QSharedPointer<MVTaskParam> task(new MVTaskParam(op));
     task->input = bad.path;
+    task->fileOrder = placeOf(bad.path);
     MVResultEvent refused;
     refused.task = task;
     if (wizardKind == 2) {

@@ -6,7 +6,9 @@
 #include <QTabWidget>
 #include <QTreeWidgetItem>
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 
 #include "actions/MorvelanActionThreads.h"
 #include "cards/Pkcs11Utils.h"
@@ -66,6 +68,12 @@ void VerifyResultWizardPage::onCreatePdfRaportAction()
 void VerifyResultWizardPage::displayResults()
 {
   QtGuiSelectedFilesTreeWidget* tree = filesTree();
+  // In the order of the files the user chose; results without a place keep
+  // theirs after them.
+  const auto placeOf = [](const MVResultEvent& r) {
+    return r.task.isNull() || r.task->fileOrder < 0 ? std::numeric_limits<std::int32_t>::max() : r.task->fileOrder;
+  };
+  results.sort([&placeOf](const MVResultEvent& a, const MVResultEvent& b) { return placeOf(a) < placeOf(b); });
   for (MVResultEvent& result : results) {
     if (result.task.isNull())
       continue;

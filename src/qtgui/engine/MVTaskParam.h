@@ -50,6 +50,7 @@ public:
   std::int32_t replaceTarget = 0; // the result may take the place of an existing file
   std::int32_t viaTemporary = 0;  // the operation writes `temporary`, moved onto `output` afterwards
   std::int32_t outputExists = 0;  // `output` existed when the task was built
+  std::int32_t fileOrder = -1;    // the file's place in the user's list of files, -1 none
   QString chosenInput;            // the user's path when the task works on a copy of it
   QString rejection;              // why the file was refused before any work, for its result line
   QString input;

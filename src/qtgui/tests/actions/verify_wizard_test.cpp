@@ -402,6 +402,25 @@ TEST_F(WizardE2E, ReportWindowOfAGoodAndABadFile)
   EXPECT_TRUE(line.contains(QString::fromUtf8(": plik PDF jest uszkodzony"))) << line.toStdString();
 }
 
+// The results stand in the order of the files the user chose, refused
+// files among them where they were chosen.
+TEST_F(WizardE2E, ResultsInTheOrderOfTheFiles)
+{
+  guitest::StepShots shots;
+  ASSERT_NO_FATAL_FAILURE(timestamped("good.sig"));
+  ASSERT_NO_FATAL_FAILURE(timestamped("second.sig"));
+  suitetest::writeFile(file("notes.sig"), "nothing signed here\n");
+  suitetest::writeFile(file("damaged.pdf"), "%PDF-1.7\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R\nstream\n\x01\x02");
+  const std::vector<std::string> names = {"second.sig", "damaged.pdf", "good.sig", "notes.sig"};
+  ASSERT_NO_FATAL_FAILURE(openVerify(names));
+  int pins = 0;
+  ASSERT_NO_FATAL_FAILURE(verifyAll(shots, pins));
+  QStringList expected;
+  for (const std::string& n : names)
+    expected << qfile(n.c_str());
+  EXPECT_EQ(expected, topTexts(vwiz()->verifyPage()->filesTree()));
+}
+
 // Decrypt and verify: the PIN is asked before verification, and page 1
 // offers only close.
 TEST_F(WizardE2E, DecryptAndVerifyShowsOnlyClose)
