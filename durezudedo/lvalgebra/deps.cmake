@@ -4,8 +4,8 @@
 # curve) and the secret point kernel over them, the NIST prime reductions,
 # the constant-time inverse of the RSA masking value,
 # the P-256 point kernel's BMI2/ADX/AVX2 build, the AVX-512 IFMA
-# exponentiation, the AES-NI, GHASH, GCM and stitched AES-CBC + HMAC-SHA1
-# code, with the AVX2 and the portable selections beside them, the
+# exponentiation, the AES-NI, GHASH (carry-less and portable), GCM and
+# stitched AES-CBC + HMAC-SHA1 code, with the AVX2 and the portable selections beside them, the
 # latter because the compiler may turn its masks into branches): their
 # objects are compiled once more as the product is -- by gcc with the optimised tree's
 # options, and by clang -- without sanitizers, disassembled, and followed by
@@ -21,6 +21,7 @@ if(SUITE_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
     ${dir}/lvep/ep_secret_kernel.cpp ${dir}/lvnumbers/inverse_ct.cpp
     ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/aes_ni.cpp ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/gcm_clmul.cpp
     ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/cbc_sha1_ni.cpp ${CMAKE_SOURCE_DIR}/durezudedo/lvhash/ghash_clmul.cpp
+    ${CMAKE_SOURCE_DIR}/durezudedo/lvhash/ghash_portable.cpp
     ${dir}/tests/ct/ct_controls.cpp)
   set(ct_kernel_includes ${dir} ${dir}/lvnumbers ${CMAKE_SOURCE_DIR}/durezudedo/lvbasic
     ${CMAKE_SOURCE_DIR}/durezudedo/lvsym ${CMAKE_SOURCE_DIR}/durezudedo/lvhash)
