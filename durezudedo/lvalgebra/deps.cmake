@@ -101,6 +101,16 @@ if(SUITE_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
     add_test(NAME lvalgebra_ct_kernels_gcc_topword COMMAND /usr/bin/python3 ${ct_tool}
       ${CMAKE_BINARY_DIR}/ct/kernels-topword.list ${ct_gcc_objs})
     set_tests_properties(lvalgebra_ct_kernels_gcc_topword PROPERTIES TIMEOUT 600)
+    # The P-256 kernel as gcc compiles it in a sanitizer tree (the frame
+    # pointer kept, AddressSanitizer and UndefinedBehaviorSanitizer): every
+    # asm block must fit the registers left. An asm that does not fit is
+    # reported at once, and gcc then spends tens of minutes on the rest, so
+    # it stops at its first error here.
+    add_test(NAME lvalgebra_p256_kernel_gcc_sanitized COMMAND ${SUITE_GXX} -std=c++17 -O1 -g1 -fPIC
+      -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined
+      -fstack-protector-strong -fmax-errors=1 -Wall -Wextra -Werror ${ct_gcc_inc}
+      -c ${dir}/lvcryptoep/p256_kernel_bmi2.cpp -o /dev/null)
+    set_tests_properties(lvalgebra_p256_kernel_gcc_sanitized PROPERTIES TIMEOUT 300)
   else()
     add_test(NAME lvalgebra_ct_kernels_gcc COMMAND sh -c
       "echo 'SKIP: g++ (Debian package g++)'; if [ \"$CI\" = true ] || [ \"$SUITE_STRICT\" = 1 ]; then exit 1; fi; exit 77")
