@@ -4,8 +4,8 @@
 # curve) and the secret point kernel over them, the NIST prime reductions,
 # the constant-time inverse of the RSA masking value,
 # the P-256 point kernel's BMI2/ADX/AVX2 build, the AVX-512 IFMA
-# exponentiation, the AES-NI, GHASH, GCM and stitched AES-CBC + HMAC-SHA1
-# code, with the AVX2 and the portable selections beside them, the
+# exponentiation, the AES-NI, GHASH (carry-less and portable), GCM and
+# stitched AES-CBC + HMAC-SHA1 code, with the AVX2 and the portable selections beside them, the
 # latter because the compiler may turn its masks into branches): their
 # objects are compiled once more as the product is -- by gcc with the optimised tree's
 # options, and by clang -- without sanitizers, disassembled, and followed by
@@ -21,6 +21,7 @@ if(SUITE_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
     ${dir}/lvep/ep_secret_kernel.cpp ${dir}/lvnumbers/inverse_ct.cpp
     ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/aes_ni.cpp ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/gcm_clmul.cpp
     ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/cbc_sha1_ni.cpp ${CMAKE_SOURCE_DIR}/durezudedo/lvhash/ghash_clmul.cpp
+    ${CMAKE_SOURCE_DIR}/durezudedo/lvhash/ghash_portable.cpp
     ${dir}/tests/ct/ct_controls.cpp)
   set(ct_kernel_includes ${dir} ${dir}/lvnumbers ${CMAKE_SOURCE_DIR}/durezudedo/lvbasic
     ${CMAKE_SOURCE_DIR}/durezudedo/lvsym ${CMAKE_SOURCE_DIR}/durezudedo/lvhash)
@@ -100,6 +101,16 @@ if(SUITE_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
     add_test(NAME lvalgebra_ct_kernels_gcc_topword COMMAND /usr/bin/python3 ${ct_tool}
       ${CMAKE_BINARY_DIR}/ct/kernels-topword.list ${ct_gcc_objs})
     set_tests_properties(lvalgebra_ct_kernels_gcc_topword PROPERTIES TIMEOUT 600)
+    # The P-256 kernel as gcc compiles it in a sanitizer tree (the frame
+    # pointer kept, AddressSanitizer and UndefinedBehaviorSanitizer): every
+    # asm block must fit the registers left. An asm that does not fit is
+    # reported at once, and gcc then spends tens of minutes on the rest, so
+    # it stops at its first error here.
+    add_test(NAME lvalgebra_p256_kernel_gcc_sanitized COMMAND ${SUITE_GXX} -std=c++17 -O1 -g1 -fPIC
+      -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined
+      -fstack-protector-strong -fmax-errors=1 -Wall -Wextra -Werror ${ct_gcc_inc}
+      -c ${dir}/lvcryptoep/p256_kernel_bmi2.cpp -o /dev/null)
+    set_tests_properties(lvalgebra_p256_kernel_gcc_sanitized PROPERTIES TIMEOUT 300)
   else()
     add_test(NAME lvalgebra_ct_kernels_gcc COMMAND sh -c
       "echo 'SKIP: g++ (Debian package g++)'; if [ \"$CI\" = true ] || [ \"$SUITE_STRICT\" = 1 ]; then exit 1; fi; exit 77")

@@ -33,9 +33,10 @@ void setClmulForTest(bool on) { clmulFlag().store(on && cpuHasClmul(), std::memo
 namespace {
 
 // The words of the table that the running path keys: the carry-less layout
-// (see LvGhash128Impl.h) or the 8-bit table.
+// or H alone for the portable product (see LvGhash128Impl.h).
 std::size_t keyWordsOfPath() {
-    return lvghash::clmulActive() ? lvghash::kGhashWideOffset + 8 * lvghash::kGhashWidePairs : 16 * 256 * 2;
+    return lvghash::clmulActive() ? lvghash::kGhashWideOffset + 8 * lvghash::kGhashWidePairs
+                                  : lvghash::kGhashPortableWords;
 }
 
 }  // namespace
@@ -107,34 +108,12 @@ void LvGhash128::gf128CreateConst(const unsigned char *h) {
     // What an earlier key left goes, and what this one writes starts from
     // zeros in a table of the running path's size.
     resizeTable(keyWordsOfPath());
-    if (lvghash::clmulActive()) {
-        // No table indexed by data: the powers of H for the carry-less kernels.
+    // No table indexed by data on either path: the powers of H for the
+    // carry-less kernels, else H for the masked integer products.
+    if (lvghash::clmulActive())
         lvghash::clmulSetKey(h, table);
-        return;
-    }
-    uint64_t vHi = lvLoad64be(h), vLo = lvLoad64be(h + 8);
-    for (int k = 0; k < 16; ++k) {
-        uint64_t pHi[8], pLo[8];  // V * x^j
-        for (int j = 0; j < 8; ++j) {
-            pHi[j] = vHi;
-            pLo[j] = vLo;
-            // V = V * x: shift right by one bit, reduce by E1 || 0^120.
-            uint64_t carry = vLo & 1;
-            vLo = (vLo >> 1) | (vHi << 63);
-            vHi = (vHi >> 1) ^ (carry ? 0xE100000000000000ULL : 0);
-        }
-        for (int v = 0; v < 256; ++v) {
-            uint64_t hi = 0, lo = 0;
-            for (int j = 0; j < 8; ++j) {
-                if (v & (0x80 >> j)) {
-                    hi ^= pHi[j];
-                    lo ^= pLo[j];
-                }
-            }
-            table[2 * (256 * k + v)] = hi;
-            table[2 * (256 * k + v) + 1] = lo;
-        }
-    }
+    else
+        lvghash::portableSetKey(h, table);
 }
 
 void LvGhash128::gf128MulByConst(unsigned char *x) const {
@@ -142,14 +121,7 @@ void LvGhash128::gf128MulByConst(unsigned char *x) const {
         lvghash::clmulMul(table, x);
         return;
     }
-    uint64_t hi = 0, lo = 0;
-    for (int k = 0; k < 16; ++k) {
-        const uint64_t *e = table + 2 * (256 * k + x[k]);
-        hi ^= e[0];
-        lo ^= e[1];
-    }
-    lvStore64be(x, hi);
-    lvStore64be(x + 8, lo);
+    lvghash::portableMul(table, x);
 }
 
 void LvGhash128::absorbBlock(const unsigned char *block) {
@@ -182,18 +154,14 @@ void LvGhash128::stepAAD(const unsigned char *aad, unsigned int aadOctets) {
         aadOctets -= fill;
     }
     if (bufferedOctets == 0 && aadOctets >= 16) {
-        if (lvghash::clmulActive()) {
-            const unsigned int whole = aadOctets & ~15u;
+        const unsigned int whole = aadOctets & ~15u;
+        if (lvghash::clmulActive())
             lvghash::clmulBlocks(table, digest, aad, whole / 16);
-            aadBits += uint64_t(whole) * 8;
-            aad += whole;
-            aadOctets -= whole;
-        }
-        while (aadOctets >= 16) {
-            transformAAD(aad);
-            aad += 16;
-            aadOctets -= 16;
-        }
+        else
+            lvghash::portableBlocks(table, digest, aad, whole / 16);
+        aadBits += uint64_t(whole) * 8;
+        aad += whole;
+        aadOctets -= whole;
     }
     if (aadOctets) {
         std::memcpy(buf + bufferedOctets, aad, aadOctets);

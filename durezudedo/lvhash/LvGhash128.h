@@ -1,6 +1,7 @@
 // GHASH of the Galois/Counter Mode (NIST SP 800-38D): carry-less multiplication
-// where the processor has it, else an 8-bit table method for the
-// multiplication by the hash subkey H.
+// where the processor has it, else a constant-time product from masked integer
+// multiplications (no table indexed by data), for the multiplication by the
+// hash subkey H.
 #ifndef LV_GHASH128_H
 #define LV_GHASH128_H
 
@@ -46,10 +47,7 @@ private:
 
     // The key material, held apart and sized to the running path: the powers
     // of H for the carry-less kernels (see LvGhash128Impl.h), a few hundred
-    // octets, else the 8-bit table, 64 KiB, whose entry [k][v] (words
-    // 2 * (256k + v) and the next) is H times the block whose octet k is v,
-    // as two big-endian halves. A GCM object holds one per key, so a
-    // connection costs no 64 KiB per direction where the kernels run.
+    // octets, else H alone (16 octets) for the portable product.
     uint64_t *table;
     std::size_t tableWords;
     uint64_t aadBits;

@@ -1,8 +1,10 @@
-// GHASH with PCLMULQDQ and the run-time choice between it and the table code
-// (internal to the crypto libraries; GCM reaches the state through it).
+// GHASH with PCLMULQDQ, the portable product and the run-time choice between
+// them (internal to the crypto libraries; GCM reaches the state through it).
 //
-// With the carry-less path on, LvGhash128 keeps no 8-bit table: its table
-// memory holds the clmul layout instead, written by setHashConst:
+// Without carry-less multiply the table memory of LvGhash128 holds H alone
+// (kGhashPortableWords words, in the polynomial order of ghash_portable.cpp).
+// With the carry-less path on it holds the clmul layout, written by
+// setHashConst:
 //   words [2i, 2i+1]   H^(i+1), i < kGhashPowers, as a bit-reflected 128-bit
 //                      value in the form the carry-less multiplier takes
 //   word  2*kGhashPowers + i   the two halves of H^(i+1) xored (Karatsuba)
@@ -26,6 +28,7 @@ namespace lvghash {
 constexpr unsigned int kGhashPowers = 8;
 constexpr unsigned int kGhashWidePairs = 8;  // H^1 .. H^16
 constexpr unsigned int kGhashWideOffset = 3 * kGhashPowers;
+constexpr unsigned int kGhashPortableWords = 2;
 
 // True when the PCLMULQDQ kernels run; decided once from lvcpu::features().
 bool clmulActive();
@@ -39,6 +42,11 @@ void clmulSetKey(const unsigned char *h, uint64_t *powers);
 void clmulBlocks(const uint64_t *powers, unsigned char *y, const unsigned char *data, size_t blocks);
 // x = x * H.
 void clmulMul(const uint64_t *powers, unsigned char *x);
+
+// The same without carry-less multiply (ghash_portable.cpp), in constant time.
+void portableSetKey(const unsigned char *h, uint64_t *key);
+void portableBlocks(const uint64_t *key, unsigned char *y, const unsigned char *data, size_t blocks);
+void portableMul(const uint64_t *key, unsigned char *x);
 
 }  // namespace lvghash
 

@@ -572,11 +572,15 @@ LV_P256K_OUTLINE void feSqr(Fe& r, const Fe& a) {
 #if defined(LV_P256K_MULX)
 // The four reduction steps modulo n on the window t0 … t3 (each step's
 // multiplier u_0·(−1/n) by IMUL, its two carry chains ending in the word it
-// clears), shared by the product and the square modulo n.
+// clears), shared by the product and the square modulo n. The zero the chains
+// end with is y, free once its last high half is added: with the frame
+// pointer kept (the sanitizer trees) gcc has 14 general registers for an asm,
+// and a zero of its own left the addresses of the operands none (gcc reported
+// impossible constraints and then spent tens of minutes in the allocator).
 #define LV_P256K_NRED_STEPS \
         "movq %[t0], %%rdx\n\t" \
         "imulq %[n0], %%rdx\n\t" \
-        "xorl %k[s], %k[s]\n\t" \
+        "xorl %k[y], %k[y]\n\t" \
         "mulxq %[m0], %[x], %[y]\n\t" \
         "adcxq %[x], %[t0]\n\t" \
         "adoxq %[y], %[t1]\n\t" \
@@ -588,11 +592,12 @@ LV_P256K_OUTLINE void feSqr(Fe& r, const Fe& a) {
         "adoxq %[y], %[t3]\n\t" \
         "mulxq %[m3], %[x], %[t0]\n\t" \
         "adcxq %[x], %[t3]\n\t" \
-        "adoxq %[s], %[t0]\n\t" \
-        "adcxq %[s], %[t0]\n\t" \
+        "movl $0, %k[y]\n\t" \
+        "adoxq %[y], %[t0]\n\t" \
+        "adcxq %[y], %[t0]\n\t" \
         "movq %[t1], %%rdx\n\t" \
         "imulq %[n0], %%rdx\n\t" \
-        "xorl %k[s], %k[s]\n\t" \
+        "xorl %k[y], %k[y]\n\t" \
         "mulxq %[m0], %[x], %[y]\n\t" \
         "adcxq %[x], %[t1]\n\t" \
         "adoxq %[y], %[t2]\n\t" \
@@ -604,11 +609,12 @@ LV_P256K_OUTLINE void feSqr(Fe& r, const Fe& a) {
         "adoxq %[y], %[t0]\n\t" \
         "mulxq %[m3], %[x], %[t1]\n\t" \
         "adcxq %[x], %[t0]\n\t" \
-        "adoxq %[s], %[t1]\n\t" \
-        "adcxq %[s], %[t1]\n\t" \
+        "movl $0, %k[y]\n\t" \
+        "adoxq %[y], %[t1]\n\t" \
+        "adcxq %[y], %[t1]\n\t" \
         "movq %[t2], %%rdx\n\t" \
         "imulq %[n0], %%rdx\n\t" \
-        "xorl %k[s], %k[s]\n\t" \
+        "xorl %k[y], %k[y]\n\t" \
         "mulxq %[m0], %[x], %[y]\n\t" \
         "adcxq %[x], %[t2]\n\t" \
         "adoxq %[y], %[t3]\n\t" \
@@ -620,11 +626,12 @@ LV_P256K_OUTLINE void feSqr(Fe& r, const Fe& a) {
         "adoxq %[y], %[t1]\n\t" \
         "mulxq %[m3], %[x], %[t2]\n\t" \
         "adcxq %[x], %[t1]\n\t" \
-        "adoxq %[s], %[t2]\n\t" \
-        "adcxq %[s], %[t2]\n\t" \
+        "movl $0, %k[y]\n\t" \
+        "adoxq %[y], %[t2]\n\t" \
+        "adcxq %[y], %[t2]\n\t" \
         "movq %[t3], %%rdx\n\t" \
         "imulq %[n0], %%rdx\n\t" \
-        "xorl %k[s], %k[s]\n\t" \
+        "xorl %k[y], %k[y]\n\t" \
         "mulxq %[m0], %[x], %[y]\n\t" \
         "adcxq %[x], %[t3]\n\t" \
         "adoxq %[y], %[t0]\n\t" \
@@ -636,8 +643,9 @@ LV_P256K_OUTLINE void feSqr(Fe& r, const Fe& a) {
         "adoxq %[y], %[t2]\n\t" \
         "mulxq %[m3], %[x], %[t3]\n\t" \
         "adcxq %[x], %[t2]\n\t" \
-        "adoxq %[s], %[t3]\n\t" \
-        "adcxq %[s], %[t3]\n\t"
+        "movl $0, %k[y]\n\t" \
+        "adoxq %[y], %[t3]\n\t" \
+        "adcxq %[y], %[t3]\n\t"
 
 // The rows of feMul, then four steps u += (u_0·(−1/n))·n on a window of four
 // words holding the low half (the two carry chains of each step end in the
@@ -645,7 +653,6 @@ LV_P256K_OUTLINE void feSqr(Fe& r, const Fe& a) {
 // once.
 LV_P256K_INLINE void nMul(Fe& r, const Fe& a, const Fe& b) {
     LvWord t0, t1, t2, t3, t4, t5, t6, t7, x, y, d;
-    LvWord sc;
     __asm__(
         LV_P256K_MUL_ROWS
         LV_P256K_NRED_STEPS
@@ -656,7 +663,7 @@ LV_P256K_INLINE void nMul(Fe& r, const Fe& a, const Fe& b) {
         "adcq %[t3], %[t7]\n\t"
         "adcq $0, %[x]\n\t"
         : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
-          [t6] "=&r"(t6), [t7] "=&r"(t7), [x] "=&r"(x), [y] "=&r"(y), "=&d"(d), [s] "=&r"(sc)
+          [t6] "=&r"(t6), [t7] "=&r"(t7), [x] "=&r"(x), [y] "=&r"(y), "=&d"(d)
         : LV_P256K_IN_A(a), LV_P256K_IN_B(b), [n0] "m"(kN0), [m0] "m"(kN[0]), [m1] "m"(kN[1]),
           [m2] "m"(kN[2]), [m3] "m"(kN[3])
         : LV_P256K_CLOBBERS);
@@ -667,7 +674,6 @@ LV_P256K_INLINE void nMul(Fe& r, const Fe& a, const Fe& b) {
 // The square of feSqr's rows with nMul's reduction.
 LV_P256K_INLINE void nSqr(Fe& r, const Fe& a) {
     LvWord t0, t1, t2, t3, t4, t5, t6, t7, x, y, z, d;
-    LvWord sc;
     __asm__(
         LV_P256K_SQR_ROWS
         LV_P256K_NRED_STEPS
@@ -678,7 +684,7 @@ LV_P256K_INLINE void nSqr(Fe& r, const Fe& a) {
         "adcq %[t3], %[t7]\n\t"
         "adcq $0, %[z]\n\t"
         : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
-          [t6] "=&r"(t6), [t7] "=&r"(t7), [x] "=&r"(x), [y] "=&r"(y), [z] "=&r"(z), "=&d"(d), [s] "=&r"(sc)
+          [t6] "=&r"(t6), [t7] "=&r"(t7), [x] "=&r"(x), [y] "=&r"(y), [z] "=&r"(z), "=&d"(d)
         : LV_P256K_IN_A(a), [n0] "m"(kN0), [m0] "m"(kN[0]), [m1] "m"(kN[1]), [m2] "m"(kN[2]),
           [m3] "m"(kN[3])
         : LV_P256K_CLOBBERS);

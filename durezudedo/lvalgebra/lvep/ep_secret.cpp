@@ -145,16 +145,16 @@ bool LvEp::affineWords(const LvGroupElem* g, LvWord* x, LvWord* y) const {
     const LvEpPoint* P = pt(g);
     const EpCurve c = curveWords(*this);
     const unsigned n = c.n;
-    LvWordMem w(20 * size_t(n));
-    LvWord* pw = w.getWords() + 17 * n;
+    const size_t scratch = lvepk::affineScratch(n);
+    LvWordMem w(scratch + 3 * size_t(n));
+    LvWord* pw = w.getWords() + scratch;
     longAssign(pw, P->getX().getV().getWords(), n);
     longAssign(pw + n, P->getY().getV().getWords(), n);
     longAssign(pw + 2 * n, P->getZ().getV().getWords(), n);
     const bool inf = publicZero(pw + 2 * n, n);
     if (!inf) {
         if (c.route >= 0) {
-            setOne<FixedMont>(&c, w.getWords());
-            affine<FixedMont>(&c, w.getWords(), pw, x, y);
+            lvepk::affineFixed(&c, w.getWords(), pw, x, y);
         } else {
             setOne<CtMont>(&c, w.getWords());
             affine<CtMont>(&c, w.getWords(), pw, x, y);

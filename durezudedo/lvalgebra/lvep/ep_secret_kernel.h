@@ -1,6 +1,6 @@
 // LvEp's multiples by secret scalars on plain words: the curve's public words
-// as the point kernel reads them, and its entry for the word counts that have
-// fixed-size Montgomery routines (ep_secret_kernel.cpp, an object of its own
+// as the point kernel reads them, and its entries (the multiple and the affine
+// conversion) for the word counts that have fixed-size Montgomery routines (ep_secret_kernel.cpp, an object of its own
 // for the binary constant-time check).
 #ifndef LVALGEBRA_LVEP_EP_SECRET_KERNEL_H
 #define LVALGEBRA_LVEP_EP_SECRET_KERNEL_H
@@ -39,6 +39,16 @@ inline size_t multipleScratch(unsigned n, unsigned bits) {
 // multipleScratch(n, bits) words; the caller clears it.
 void multipleFixed(LvWord* acc, const EpCurve* c, const LvWord* G, const LvWord* e, unsigned eWords,
                    unsigned bits, LvWord* scratch);
+
+// Words of scratch the affine conversion takes: the field's 2n, the point
+// formulas' 15n (the last n the Montgomery 1), the 16 powers of Z, the
+// selected one and the exponent.
+inline size_t affineScratch(unsigned n) { return 35 * size_t(n); }
+
+// x := X/Z² and y := Y/Z³ (y may be null) as plain words for the point P (3n
+// words, Jacobian in Montgomery form, Z not 0), through c's fixed-size routine
+// (c.route >= 0). w holds affineScratch(n) words; the caller clears it.
+void affineFixed(const EpCurve* c, LvWord* w, const LvWord* P, LvWord* x, LvWord* y);
 
 }  // namespace lvepk
 

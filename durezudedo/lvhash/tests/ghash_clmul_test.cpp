@@ -1,4 +1,4 @@
-// GHASH with PCLMULQDQ against the table code: random keys, additional data
+// GHASH with PCLMULQDQ against the portable code: random keys, additional data
 // and data of every length up to 520 octets in random pieces, and the single
 // multiplication by H.
 #include <gtest/gtest.h>
@@ -46,7 +46,7 @@ Bytes ghashOf(const Bytes &h, const Bytes &aad, const Bytes &data, unsigned seed
     return Bytes(d, d + 16);
 }
 
-TEST(GhashClmul, MatchesTableCode) {
+TEST(GhashClmul, MatchesPortableCode) {
     SUITE_SKIP_UNLESS(lvghash::clmulSupported(), "no PCLMULQDQ or portable mode");
     std::mt19937 g(23);
     // Keys with the top and bottom bits set exercise the carry of H times x.
@@ -69,7 +69,7 @@ TEST(GhashClmul, MatchesTableCode) {
     }
 }
 
-TEST(GhashClmul, MultiplicationMatchesTableCode) {
+TEST(GhashClmul, MultiplicationMatchesPortableCode) {
     SUITE_SKIP_UNLESS(lvghash::clmulSupported(), "no PCLMULQDQ or portable mode");
     std::mt19937 g(29);
     for (int i = 0; i < 500; ++i) {

@@ -99,6 +99,19 @@ LvWord montCarryUp(LvWord* t, LvWord c) {
     return c;
 }
 
+// An affine conversion that skips the inverse where Z is already the
+// Montgomery 1 (a point kept affine), as a variable-time one does: a branch on
+// the secret Z.
+void affineUnitZ(LvWord* x, const LvWord* P, const LvWord* one, unsigned n) {
+    unsigned i = 0;
+    while (i < n && P[2 * n + i] == one[i]) ++i;
+    if (i == n) {
+        for (unsigned j = 0; j < n; ++j) x[j] = P[j];
+        return;
+    }
+    for (unsigned j = 0; j < n; ++j) x[j] = P[j] ^ P[2 * n + j];
+}
+
 // The division steps of the masking value's inverse (inverse_ct.cpp) ended
 // once g is zero, as a variable-time inverse ends them: a loop that ends on
 // the secret.
