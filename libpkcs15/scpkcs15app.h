@@ -295,6 +295,12 @@ public:
     void GetKeyReferenceRange(int* lowest, int* highest) const;
     long FindFirstUnusedKeyReference(const unsigned short* path, unsigned short pathLength, int reserved, bool onCard,
                                      int first, void* exclude);
+    // Whether the card holds something under `reference` in the directory
+    // `path` that a new key there would take: on IAS-ECC a key object of
+    // any class or the EC public key file beside it, listed or not (a key
+    // no list names may be the issuer's, and is never replaced). 1 when
+    // held, 0 when free (always on the other cards), or an error code.
+    long IsKeyReferenceHeldOnCard(unsigned char reference, const unsigned short* path, unsigned short pathLength);
     static long GetObjectReference(const ASNinteger& integer, unsigned long long maximum);
     static bool SetObjectReference(ASNinteger& integer, unsigned char value);
     void SetDefaultUserPinReference(unsigned char reference) { m_securityInfo.userPinRef = reference; }
@@ -445,8 +451,8 @@ private:
     // not name yet, the private key, public key and data object files of the
     // application DF's ranges from 6000, 7000 and A000 (on ClassIC the
     // scratch file in a key directory and the key under the directory's
-    // first reference no list names), on IAS-ECC the key objects under the
-    // first reference no list names and an EC key's public key file. Deleted
+    // first reference no list names). IAS-ECC key objects no list names stay
+    // (they may be the issuer's): only the journal names ours. Deleted
     // once every list reads; a deletion the card refuses now is tried again
     // after the next PIN.
     long sweepWithoutJournal();

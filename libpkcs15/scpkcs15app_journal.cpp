@@ -1264,11 +1264,45 @@ long SCPkcs15App::recoverOdf(bool load, bool& fromTwin)
     return static_cast<long>(size);
 }
 
+long SCPkcs15App::IsKeyReferenceHeldOnCard(unsigned char reference, const unsigned short* path,
+                                           unsigned short pathLength)
+{
+    SCCard_IAS* ias = dynamic_cast<SCCard_IAS*>(m_pCard);
+    if (ias == nullptr)
+        return 0;
+    if (path == nullptr || pathLength == 0 || reference == 0 || reference == 0xFF)
+        return SC_E_BAD_PARAMS;
+    SCTransactionGuard guard(*m_pCard, true);
+    long r = m_pCard->ChangeDirByPath(path, pathLength, nullptr);
+    if (r < 0)
+        return r;
+    try {
+        for (unsigned int cls : kIasKeyClasses) {
+            SCFileHeader_IAS sdo(0xBF0000u | (cls << 8) | (reference & 0x7Fu));
+            r = ias->GetDataSdo(sdo, 0xA0, false);
+            if (r >= 0)
+                return 1;
+            if (r != SC_E_NO_REFERENCED_DATA && r != SC_E_FILE_NOT_FOUND && r != SC_CardStatus(0x6A88) &&
+                r != SC_CardStatus(0x6A82))
+                return r;
+        }
+        SCPath at;
+        const unsigned short id = static_cast<unsigned short>(kEcPublicKeyFileBase + reference);
+        if (!at.Set(path, pathLength) || !at.Append(&id, 1))
+            return SC_E_NO_MEMORY;
+        r = m_pCard->SelectFileByPath(at.GetIds(), at.GetLength(), nullptr);
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
+    if (r == SC_E_FILE_NOT_FOUND)
+        return 0;
+    return r < 0 ? r : 1;
+}
+
 long SCPkcs15App::sweepWithoutJournal()
 {
     if ((m_flags & FLAG_WRITABLE) == 0)
         return 0;
-    SCCard_IAS* ias = dynamic_cast<SCCard_IAS*>(m_pCard);
     SCCard_ClassIC* classic = dynamic_cast<SCCard_ClassIC*>(m_pCard);
     SCPath appPath, appAbs;
     if (GetApplicationPath(appPath) < 0 || GetAbsPath(appAbs) < 0)
@@ -1366,11 +1400,11 @@ long SCPkcs15App::sweepWithoutJournal()
         listsRead = true;
         return true;
     };
-    // Where the keys of the lists live: a cut generation or import made its
-    // key there under the first reference no list names.
+    // ClassIC: the key directories of the lists; a cut generation or
+    // import made its key there under the first reference no list names.
+    // IAS-ECC key objects are not looked for: one no list names may be the
+    // issuer's, and only the journal tells which are ours.
     std::vector<SCPath> keyDirs;
-    bool keyObjects = false;
-    unsigned char keyRef = 0;
     try {
         for (const SCPath& c : candidates) {
             const long r = there(c);
@@ -1421,41 +1455,10 @@ long SCPkcs15App::sweepWithoutJournal()
             r = walk(keyDirs[i], kScratchFid, nullptr);
         if (r < 0)
             return r;
-        if (ias != nullptr) {
-            if (!readLists())
-                return 0;
-            // An EC key's public key file, beside the key under its
-            // reference, and the key's objects: a cut generation took the
-            // first reference no list names.
-            const long ref = FindFirstUnusedKeyReference(appAbs.GetIds(), appAbs.GetLength(), 0, false, 0, nullptr);
-            if (ref > 0 && ref < 0xFF) {
-                SCPath at(appAbs);
-                const unsigned short id = static_cast<unsigned short>(kEcPublicKeyFileBase + ref);
-                if (!at.Append(&id, 1))
-                    return SC_E_NO_MEMORY;
-                r = there(at);
-                if (r < 0)
-                    return r;
-                if (r > 0)
-                    present.push_back(at);
-                keyRef = static_cast<unsigned char>(ref);
-                for (unsigned int cls : kIasKeyClasses) {
-                    SCFileHeader_IAS sdo(0xBF0000u | (cls << 8) | (keyRef & 0x7Fu));
-                    r = ias->GetDataSdo(sdo, 0xA0, false);
-                    if (r >= 0) {
-                        keyObjects = true;
-                        break;
-                    }
-                    if (r != SC_E_NO_REFERENCED_DATA && r != SC_E_FILE_NOT_FOUND && r != SC_CardStatus(0x6A88) &&
-                        r != SC_CardStatus(0x6A82))
-                        return r;
-                }
-            }
-        }
     } catch (const std::bad_alloc&) {
         return SC_E_NO_MEMORY;
     }
-    if (present.empty() && !keyObjects && keyDirs.empty() && newLists.empty())
+    if (present.empty() && keyDirs.empty() && newLists.empty())
         return 0;
     if (!readLists())
         return 0;
@@ -1484,13 +1487,6 @@ long SCPkcs15App::sweepWithoutJournal()
     };
     // The keys first: a key directory goes only once empty.
     long r = 0;
-    if (keyObjects && !IsKeyReferenceUsedOnCard(keyRef, appAbs.GetIds(), appAbs.GetLength(), 0xF, nullptr)) {
-        r = m_pCard->ChangeDirByPath(appAbs.GetIds(), appAbs.GetLength(), nullptr);
-        if (r >= 0)
-            r = m_pCard->DeleteKeyById(keyRef, 100);
-        if (deleted(r, "a key") < 0)
-            return r;
-    }
     for (const SCPath& dir : keyDirs) {
         // A ClassIC key directory a list names: its first reference no list
         // names holds no key of any list.

@@ -186,17 +186,10 @@ long SCPkcs15PrivateEcKeyObject::ImportEcKey_IAS(const unsigned char* curveOid, 
         long r = ChangeDirByPath(abs, &tracker, nullptr);
         if (r < 0)
             return r;
-        r = ias->ECImportPrivateKey(ref, curveOid, oidLength, d, dLength, point, pointLength,
-                                    m_creationAccessTemplate, m_creationSecurityInfo);
-        // Objects left over from a key of this reference that is gone (the
-        // reference was free): they are replaced.
-        if (r == SC_E_ALREADY_EXISTS) {
-            r = ias->DeleteKeyById(ref, 130);
-            if (r >= 0)
-                r = ias->ECImportPrivateKey(ref, curveOid, oidLength, d, dLength, point, pointLength,
-                                            m_creationAccessTemplate, m_creationSecurityInfo);
-        }
-        return r;
+        // Objects already under the reference stay (they may be the
+        // issuer's): the reference was chosen free of them.
+        return ias->ECImportPrivateKey(ref, curveOid, oidLength, d, dLength, point, pointLength,
+                                       m_creationAccessTemplate, m_creationSecurityInfo);
     };
     long r = once();
     if (r == SC_E_ACCESS_DENIED) {
@@ -315,17 +308,9 @@ long SCPkcs15EcKeyObject::GenerateEcKeyPair_IAS(SCPkcs15PrivateEcKeyObject* pPri
             return SC_E_NO_MEMORY;
         pPublicPart->SetPath(path, 0, 0);
         pPublicPart->m_stateFlags |= STATE_IN_STEP | STATE_CHANGED;
-        // The public key's file beside the key. One already there is left
-        // over from a key of this reference that is gone (the reference was
-        // free): it is replaced.
+        // The public key's file beside the key; one already there is not
+        // ours to replace (the reference was chosen free of it).
         r = ias->ECCreatePublicKeyEF(r7, path.GetIds(), path.GetLength(), security, access, oid, oidLength);
-        if (r == SC_E_ALREADY_EXISTS) {
-            r = card->SelectFileByPath(path.GetIds(), path.GetLength(), nullptr);
-            if (r >= 0)
-                r = card->DeleteFileById(0xFFFF);
-            if (r >= 0)
-                r = ias->ECCreatePublicKeyEF(r7, path.GetIds(), path.GetLength(), security, access, oid, oidLength);
-        }
         if (r < 0)
             return r;
         SCFileHeader_IAS sdo(0xBFA200u | r7);

@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "libsmartcard/sc_card_ias.h"
 #include "scpkcs15app.h"
 #include "scpkcs15dsakeyobject.h"
 #include "scpkcs15eckeyobject.h"
@@ -373,14 +374,31 @@ long SCPkcs15PrivateKeyList::firstUnusedKeyReference(const SCPath& directory, un
                                                      void* exclude)
 {
     if (m_pPkcs15App != nullptr) {
-        const long found = m_pPkcs15App->FindFirstUnusedKeyReference(
-            directory.GetIds(), static_cast<unsigned short>(directory.GetLength()), 0, false, 0, exclude);
-        if (found < 0)
-            return found;
-        if (found > 0xFE)
-            return SC_E_NO_REFERENCED_DATA;
-        reference = static_cast<unsigned char>(found);
-        return 0;
+        const unsigned short* ids = directory.GetIds();
+        const unsigned short count = static_cast<unsigned short>(directory.GetLength());
+        // A reference no list names whose key objects are on the card is
+        // taken: the key may be the issuer's, so it is skipped, not emptied.
+        const bool ias = dynamic_cast<SCCard_IAS*>(m_pCard) != nullptr;
+        for (int first = 0;;) {
+            const long found = m_pPkcs15App->FindFirstUnusedKeyReference(ids, count, 0, false, first, exclude);
+            // Every reference of the card's range taken: no room for a key.
+            if (ias && (found == SC_E_NO_REFERENCED_DATA || (first != 0 && found == SC_E_BAD_PARAMS)))
+                return SC_E_NO_SPACE_ON_CARD;
+            if (found < 0)
+                return found;
+            if (found > 0xFE)
+                return ias ? SC_E_NO_SPACE_ON_CARD : SC_E_NO_REFERENCED_DATA;
+            const long held = ias ? m_pPkcs15App->IsKeyReferenceHeldOnCard(static_cast<unsigned char>(found), ids,
+                                                                           count)
+                                  : 0;
+            if (held < 0)
+                return held;
+            if (held == 0) {
+                reference = static_cast<unsigned char>(found);
+                return 0;
+            }
+            first = static_cast<int>(found) + 1;
+        }
     }
     // Without an application: the references already given to the other
     // keys of this list.

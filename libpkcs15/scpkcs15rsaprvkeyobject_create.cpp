@@ -83,11 +83,10 @@ long SCPkcs15PrivateRsaKeyObject::CreateRsaKeyFile(unsigned int usage, const uns
                 }
             }
             rr = importAll(fid, m_keyReference, &m_creationSecurityInfo);
-            if (info.cardType == kIasEccType && (rr == SC_E_ALREADY_EXISTS || rr == kAlreadyExistsSw)) {
-                rr = m_pCard->DeleteKeyById(m_keyReference, 110);
-                if (rr >= 0)
-                    rr = importAll(fid, m_keyReference, &m_creationSecurityInfo);
-            }
+            // Key objects already under the reference stay (they may be the
+            // issuer's; the reference was chosen free of them): nothing made.
+            if (info.cardType == kIasEccType && (rr == SC_E_ALREADY_EXISTS || rr == kAlreadyExistsSw))
+                return SC_E_ALREADY_EXISTS;
             if (rr >= 0) {
                 created = true;
                 return rr;

@@ -390,17 +390,17 @@ long SCCard_IAS::ECCreatePublicKeyPair(unsigned char ref, int bits, unsigned lon
     return r;
   };
   SCTransactionGuard guard(*this, true);
+  // Objects already under the reference are not ours to replace (they may
+  // be the issuer's): the generation fails with SC_E_ALREADY_EXISTS.
   long r = writeObject(priv, 0x7F48, generationFlag ? 1 : 0);
-  if (r == SC_CardStatus(0x6A89)) {
-    r = DeleteKeyById(ref, 130);
-    if (r < 0)
-      return r;
-    r = writeObject(priv, 0x7F48, generationFlag ? 1 : 0);
-  }
-  if (r >= 0)
-    r = writeObject(pub, 0x7F49, -1);
   if (r < 0)
     return mapCreate(r);
+  r = writeObject(pub, 0x7F49, -1);
+  if (r < 0) {
+    // Only the private object this call made goes.
+    DeleteKeyById(ref, 131);
+    return mapCreate(r);
+  }
   const unsigned char gen[5] = {0x70, 0x03, 0xBF, 0x92, ref};
   r = SendCommand(0x00, 0x47, 0x00, 0x00, gen, sizeof gen, nullptr, nullptr);
   if (r < 0)

@@ -79,6 +79,43 @@ const OpensslKey& importedCardKey()
     return k;
 }
 
+// The key the issuer placed on the IAS-ECC card beside the application's,
+// under a reference no list names.
+const OpensslKey& issuerKey()
+{
+    static OpensslKey k = [] {
+        OpensslKey c;
+        c.pkey.reset(EVP_RSA_gen(1024));
+        if (!c.pkey)
+            return c;
+        for (const char* name : {"n", "e", "d", "rsa-factor1", "rsa-factor2", "rsa-exponent1", "rsa-exponent2",
+                                 "rsa-coefficient1"}) {
+            BIGNUM* bn = nullptr;
+            if (EVP_PKEY_get_bn_param(c.pkey.get(), name, &bn) != 1)
+                break;
+            Bytes v(static_cast<size_t>(BN_num_bytes(bn)));
+            BN_bn2bin(bn, v.data());
+            BN_clear_free(bn);
+            c.parts.push_back(v);
+        }
+        return c;
+    }();
+    return k;
+}
+
+int bitsOf(const Bytes& v)
+{
+    size_t i = 0;
+    while (i < v.size() && v[i] == 0)
+        ++i;
+    if (i == v.size())
+        return 0;
+    int bits = static_cast<int>(8 * (v.size() - i));
+    for (unsigned char top = v[i]; (top & 0x80) == 0; top = static_cast<unsigned char>(top << 1))
+        --bits;
+    return bits;
+}
+
 long importKey(SCPkcs15App* app, const char* label, unsigned char id, const std::vector<Bytes>& parts)
 {
     if (parts.size() != 8)
@@ -126,8 +163,28 @@ public:
     virtual EVP_PKEY* CardKey() const = 0;
     // The files, keys and PINs on the card, one a line.
     virtual std::vector<std::string> Held() const = 0;
-    // The public half of the key pair the card generated (null when none).
-    virtual EVP_PKEY* NewKey() const { return nullptr; }
+    // Keys on the card that no list names (the issuer's) sign what openssl
+    // verifies, through the driver `card`: empty, or what failed.
+    virtual std::string UnlistedKeysSign(SCCard* card) const
+    {
+        (void)card;
+        return "";
+    }
+    // The public half of the key pair the card generated (null when none),
+    // other than those of the lines `leftovers` names.
+    virtual EVP_PKEY* NewKey(const std::vector<std::string>& leftovers = {}) const
+    {
+        (void)leftovers;
+        return nullptr;
+    }
+    // Whether `line` of Held() is a key object, or the public key file an
+    // EC key has beside it, that a change may leave under a reference no
+    // list names (a card whose keys are kept by reference only).
+    virtual bool KeyObjectLine(const std::string& line) const
+    {
+        (void)line;
+        return false;
+    }
 };
 
 // The default profile with the user PIN through the PKCS#15 layer, and the
@@ -274,7 +331,57 @@ class IasSim : public SimCard {
 public:
     // With `rules` the card holds the access rules of its files and of
     // those it creates, and refuses what they do not allow.
-    explicit IasSim(bool withRules = false) : rules(withRules) { sim.SetEnforceRules(rules); }
+    // With `withIssuerKey` the issuer's RSA key is on the card under
+    // kIssuerKeyRef, the first reference after the card key's, which no
+    // list names.
+    explicit IasSim(bool withRules = false, bool withIssuerKey = false) : rules(withRules), issuer(withIssuerKey)
+    {
+        sim.SetEnforceRules(rules);
+    }
+    static constexpr unsigned char kIssuerKeyRef = 0x82;
+    // The issuer's key imported through the driver, as its personalisation
+    // leaves it: objects of both halves under the reference in DF 5015.
+    static long PlaceIssuerKey(SCCard* card, unsigned char ref)
+    {
+        const std::vector<Bytes>& k = issuerKey().parts;
+        if (k.size() != 8)
+            return SC_E_NO_MEMORY;
+        const unsigned short df[] = {0x3F00, 0x5015};
+        long r = card->ChangeDirByPath(df, 2, nullptr);
+        if (r < 0)
+            return r;
+        const SCSecurityObjectInfo profile(0x01, 0x02, SC_REF_NONE);
+        return card->RsaImportPrivateKey(k[0].data(), bitsOf(k[0]), k[2].data(), bitsOf(k[2]), k[1].data(),
+                                         bitsOf(k[1]), k[3].data(), bitsOf(k[3]), k[4].data(), bitsOf(k[4]),
+                                         k[5].data(), bitsOf(k[5]), k[6].data(), bitsOf(k[6]), k[7].data(),
+                                         bitsOf(k[7]), 0, ref, 0, 0, &profile);
+    }
+    std::string UnlistedKeysSign(SCCard* card) const override
+    {
+        if (!issuer)
+            return "";
+        if (!sim.HasSdo(0xBF9000u | (kIssuerKeyRef & 0x7Fu)) || !sim.HasSdo(0xBFA000u | (kIssuerKeyRef & 0x7Fu)))
+            return "the issuer's key objects are gone";
+        std::vector<unsigned char> hash(32);
+        for (size_t i = 0; i < hash.size(); ++i)
+            hash[i] = static_cast<unsigned char>(3 * i + 1);
+        unsigned char sig[256];
+        unsigned short length = sizeof sig;
+        const unsigned short df[] = {0x3F00, 0x5015};
+        long r = card->ChangeDirByPath(df, 2, nullptr);
+        if (r == 0)
+            r = card->RsaSign(nullptr, 0, kIssuerKeyRef, SC_RSA_SIGN_PKCS1_HASH, SC_HASH_ALGO_SHA256, 128,
+                              hash.data(), 32, sig, &length);
+        if (r != 0)
+            return "the issuer's key does not sign: " + std::to_string(r);
+        EVP_PKEY_CTX* v = EVP_PKEY_CTX_new(issuerKey().pkey.get(), nullptr);
+        const bool ok = v != nullptr && EVP_PKEY_verify_init(v) == 1 &&
+                        EVP_PKEY_CTX_set_rsa_padding(v, RSA_PKCS1_PADDING) == 1 &&
+                        EVP_PKEY_CTX_set_signature_md(v, EVP_sha256()) == 1 &&
+                        EVP_PKEY_verify(v, sig, length, hash.data(), hash.size()) == 1;
+        EVP_PKEY_CTX_free(v);
+        return ok ? "" : "openssl refuses the issuer key's signature";
+    }
     // On the card with rules, the rules of the user's files: anybody reads
     // them, the user (authenticated in SE 10) reads, updates and deletes.
     static Bytes UserFileRules() { return {0x01, 0x00, 0x43, 0x1A, 0x1A, 0x1A}; }
@@ -294,7 +401,7 @@ public:
         }
         return made;
     }
-    std::string Personalise(SCCard*) override
+    std::string Personalise(SCCard* card) override
     {
         auto tlv = [](unsigned int tag, const Bytes& v) {
             Bytes out;
@@ -356,6 +463,11 @@ public:
             sim.AddFileUnder(0x5015, 0x5031, odf, false);
             sim.AddFileUnder(0x5015, 0x4401, aodf, false);
             sim.AddFileUnder(0x5015, 0x4402, prkdf, false);
+            if (issuer) {
+                const long r = PlaceIssuerKey(card, kIssuerKeyRef);
+                if (r != 0)
+                    return "the issuer's key not placed: " + std::to_string(r);
+            }
             return "";
         }
         // The maker's rules: the user PIN authenticates in SE 10, which the
@@ -375,17 +487,29 @@ public:
     }
     EVP_PKEY* CardKey() const override { return cardsim::IasCard::Key(cardsim::IasCard::kRsa2048); }
     std::vector<std::string> Held() const override { return sim.Contents(); }
-    EVP_PKEY* NewKey() const override
+    EVP_PKEY* NewKey(const std::vector<std::string>& leftovers = {}) const override
     {
         for (const std::string& l : sim.Contents())
-            if (l.size() == 8 && l[0] == 'G')
+            if (l.size() == 8 && l[0] == 'G' && std::find(leftovers.begin(), leftovers.end(), l) == leftovers.end() &&
+                !(issuer && l == "G BF90" + hex4(kIssuerKeyRef & 0x7Fu).substr(2)))
                 return sim.Generated(static_cast<unsigned int>(std::stoul(l.substr(2), nullptr, 16)));
         return nullptr;
+    }
+    // The objects of the four key classes ("O BF90rr", "G BF90rr", ...) and
+    // the EC public key file ("F 5015/81rr").
+    bool KeyObjectLine(const std::string& line) const override
+    {
+        if (line.size() == 8 && (line[0] == 'O' || line[0] == 'G') && line.compare(2, 2, "BF") == 0) {
+            const std::string cls = line.substr(4, 2);
+            return cls == "90" || cls == "A0" || cls == "92" || cls == "A2";
+        }
+        return line.size() == 11 && line.compare(0, 9, "F 5015/81") == 0;
     }
     const cardsim::IasCard& Card() const { return sim; }
 
 private:
     bool rules;
+    bool issuer;
     cardsim::IasCard sim{0};
 };
 
@@ -405,6 +529,10 @@ const Kind kKinds[] = {
     // the rules of its user environment, which its security record does
     // not name.
     {"IasEccRules", [] { return std::unique_ptr<SimCard>(new IasSim(true)); }, "1234"},
+    // The issuer's key under the first reference no list names: every
+    // change, cut or not, with a journal or without, leaves it, and it
+    // still signs.
+    {"IasEccIssuerKey", [] { return std::unique_ptr<SimCard>(new IasSim(false, true)); }, "1234"},
     {"Setcos441", [] { return std::unique_ptr<SimCard>(new SetcosSim); }, kUser},
     {"CosmopolIC", [] { return std::unique_ptr<SimCard>(new CosmopolicSim); }, kUser},
 };
@@ -577,8 +705,13 @@ protected:
     // The labels of the objects of each class, sorted.
     std::vector<std::string> Listing() { return pulledtest::Listing(app, true); }
 
-    // The card's own key signs, and openssl verifies the signature.
-    void CardKeySigns() { pulledtest::ExpectKeySigns(app, kCardKey, sim->CardKey(), 512); }
+    // The card's own key signs, and openssl verifies the signature; so do
+    // the keys no list names.
+    void CardKeySigns()
+    {
+        pulledtest::ExpectKeySigns(app, kCardKey, sim->CardKey(), 512);
+        EXPECT_EQ(sim->UnlistedKeysSign(card.get()), "");
+    }
 
     static std::string Show(const std::vector<std::string>& lines) { return pulledtest::Show(lines); }
 
@@ -673,16 +806,36 @@ TEST_P(CardsPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
             const std::vector<std::string> held = sim->Held();
             const std::vector<std::string>& state = before ? heldBefore : heldAfter;
             // With a journal the cut change is taken back; without one the
-            // next connection's sweep deletes what it made and no list names
-            // (a directory file's copy or the old file, a key and its files):
-            // either way the card holds what its lists name and nothing else.
-            EXPECT_EQ(Show(held), Show(state)) << "the card holds what the lists do not name";
+            // next connection's sweep deletes the files it made and no list
+            // names (a directory file's copy or the old file, a key file):
+            // the card holds what its lists name. On a card that keeps keys
+            // by reference only, key objects no list names stay without a
+            // journal (the issuer's look the same): the cut change's key, under
+            // one reference, is all it may hold besides.
+            std::vector<std::string> extra, lost;
+            std::set_difference(held.begin(), held.end(), state.begin(), state.end(), std::back_inserter(extra));
+            std::set_difference(state.begin(), state.end(), held.begin(), held.end(), std::back_inserter(lost));
+            EXPECT_TRUE(lost.empty()) << "the card lost what the lists name:\n" << Show(lost);
+            // The reference a key line names, without the bit of a local
+            // reference (the objects' tags carry it, the file's name not).
+            const auto refOf = [](const std::string& line) {
+                return std::stoul(line.substr(line.size() - 2), nullptr, 16) & 0x7F;
+            };
+            if (op.withoutJournal && !extra.empty() && sim->KeyObjectLine(extra.front())) {
+                const unsigned long ref = refOf(extra.front());
+                for (const std::string& line : extra)
+                    EXPECT_TRUE(sim->KeyObjectLine(line) && refOf(line) == ref)
+                        << "the card holds what the lists do not name: " << line;
+            } else {
+                EXPECT_EQ(Show(held), Show(state)) << "the card holds what the lists do not name";
+            }
             const bool newKeySigns = op.rsaGeneration && std::strncmp(GetParam().name, "IasEcc", 6) == 0;
             if (op.withoutJournal) {
                 if (!before && newKeySigns)
-                    ASSERT_NO_FATAL_FAILURE(pulledtest::ExpectKeySigns(app, kNew, sim->NewKey(), 512));
+                    ASSERT_NO_FATAL_FAILURE(pulledtest::ExpectKeySigns(app, kNew, sim->NewKey(extra), 512));
                 // What the cut change left in the way does not stop the next
-                // one: the call made again completes.
+                // one: the call made again completes, under another
+                // reference, and the objects left stay.
                 if (before) {
                     size_t none = 0;
                     Answer(true, 0, &none);
@@ -690,8 +843,11 @@ TEST_P(CardsPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
                     ASSERT_NO_FATAL_FAILURE(Reconnect());
                     ASSERT_NO_FATAL_FAILURE(ReadApplication());
                     EXPECT_EQ(Show(Listing()), Show(listedAfter));
+                    const std::vector<std::string> again = sim->Held();
+                    EXPECT_TRUE(std::includes(again.begin(), again.end(), extra.begin(), extra.end()))
+                        << "the objects the cut change left were deleted:\n" << Show(extra);
                     if (newKeySigns)
-                        ASSERT_NO_FATAL_FAILURE(pulledtest::ExpectKeySigns(app, kNew, sim->NewKey(), 512));
+                        ASSERT_NO_FATAL_FAILURE(pulledtest::ExpectKeySigns(app, kNew, sim->NewKey(extra), 512));
                 }
             }
             ASSERT_NO_FATAL_FAILURE(CardKeySigns());
@@ -911,6 +1067,51 @@ TEST_P(CardRules, NewFilesAndKeysTakeTheCardsRules)
                 << "the private keys' list was not written beside:\n" << Show(made);
     }
 }
+
+// Every reference of the IAS-ECC card's range taken, by keys the lists name
+// or by objects no list names (the issuer's): a generation or an import
+// fails with no room on the card and writes nothing; the objects stay.
+class KeyReferences : public CardsPulled {};
+
+TEST_P(KeyReferences, NoFreeReferenceFailsWithNoRoomAndWritesNothing)
+{
+    const Operation* const ops[] = {&kOperations[0], &kOperations[1], &kOperations[6], &kOperations[3]};
+    for (const Operation* op : ops) {
+        SCOPED_TRACE(op->name);
+        ASSERT_NO_FATAL_FAILURE(Fresh());
+        ASSERT_NO_FATAL_FAILURE(Reconnect());
+        // Empty public key objects under the references after the card
+        // key's, up to the range's last (0x9F).
+        const SCSecurityObjectInfo profile(0x01, 0x02, SC_REF_NONE);
+        const unsigned short df[] = {0x3F00, 0x5015};
+        for (unsigned int ref = 0x82; ref <= 0x9F; ++ref) {
+            ASSERT_EQ(card->ChangeDirByPath(df, 2, nullptr), 0);
+            ASSERT_EQ(card->CreateKeyFile(112, 1024, 0, 0, SC_FLS_ACTIVATED, 0, 0, profile,
+                                          static_cast<unsigned char>(ref), nullptr),
+                      0)
+                << std::hex << ref;
+        }
+        ASSERT_NO_FATAL_FAILURE(Reconnect());
+        ASSERT_NO_FATAL_FAILURE(ReadApplication());
+        const std::vector<std::string> listedBefore = Listing(), heldBefore = sim->Held();
+        ASSERT_EQ(std::count_if(heldBefore.begin(), heldBefore.end(),
+                                [](const std::string& l) { return l.compare(0, 6, "O BFA0") == 0; }),
+                  0x9F - 0x82 + 1)
+            << "the objects did not survive the connection:\n" << Show(heldBefore);
+        size_t none = 0;
+        Answer(op->withoutJournal, 0, &none);
+        EXPECT_EQ(op->run(app), SC_E_NO_SPACE_ON_CARD);
+        EXPECT_EQ(Show(sim->Held()), Show(heldBefore)) << "the failed call wrote to the card";
+        ASSERT_NO_FATAL_FAILURE(Reconnect());
+        ASSERT_NO_FATAL_FAILURE(ReadApplication());
+        EXPECT_EQ(Show(Listing()), Show(listedBefore));
+        EXPECT_EQ(Show(sim->Held()), Show(heldBefore));
+        ASSERT_NO_FATAL_FAILURE(CardKeySigns());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, KeyReferences, ::testing::Values(kKinds[0]),
+                         [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Cards, CardRules, ::testing::Values(kKinds[1]),
                          [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });

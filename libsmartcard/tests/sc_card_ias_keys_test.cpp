@@ -185,8 +185,25 @@ TEST_F(IasKeys, EcPairOnANamedCurveAndItsPublicKeyFile)
                                   "FF FF FF FF FF");
   EXPECT_EQ(toHex(priv.at(0x87)), "00 01");
   EXPECT_EQ(toHex(sim->Components(0xBF9204, 0xA0).at(0x80)), "01 00");
-  // Generating over an existing pair deletes it first.
-  ASSERT_EQ(card->ECCreatePublicKeyPair(0x04, 256, objectId, profile, false, kP256, sizeof kP256), SC_OK);
+  // An existing pair under the reference is not replaced (it may be a key
+  // the suite did not make): the generation fails, deletes and generates
+  // nothing, and the pair still holds the key it had.
+  EVP_PKEY* first = sim->Generated(0xBF9204);
+  ASSERT_NE(first, nullptr);
+  const Bytes firstPoint = sim->Components(0xBFA204, 0x7F49).count(0x86) != 0
+                               ? sim->Components(0xBFA204, 0x7F49).at(0x86)
+                               : Bytes();
+  script().sent.clear();
+  EXPECT_EQ(card->ECCreatePublicKeyPair(0x04, 256, objectId, profile, false, kP256, sizeof kP256),
+            SC_E_ALREADY_EXISTS);
+  for (const Bytes& c : script().sent)
+    EXPECT_NE(c[1], 0x47) << "generated over the existing pair";
+  EXPECT_TRUE(sim->HasSdo(0xBF9204));
+  EXPECT_TRUE(sim->HasSdo(0xBFA204));
+  // A deleted pair's key is forgotten by the card, even when made again.
+  EXPECT_EQ(sim->Generated(0xBF9204), first) << "the existing pair was deleted";
+  if (!firstPoint.empty())
+    EXPECT_EQ(toHex(sim->Components(0xBFA204, 0x7F49).at(0x86)), toHex(firstPoint));
 
   const unsigned short path[2] = {0x3F00, 0x5030};
   ASSERT_EQ(card->ECCreatePublicKeyEF(0x04, path, 2, profile, objectId, kP256, sizeof kP256), SC_OK);
