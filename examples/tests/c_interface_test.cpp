@@ -423,7 +423,8 @@ TEST_F(CInterface, PeersAcceptWhatTheCProgramWrote)
 }
 
 // Every public header compiles on its own as strict C11 (gcc) and as C++17
-// (g++), and so do both C programs; an internal C++ header, which the check
+// (g++) (with one declaration of the unit's own, since the entry table's
+// header holds macros alone), and so do both C programs; an internal C++ header, which the check
 // must refuse, shows that it would catch one. A failure names the header.
 TEST(CInterfaceHeaders, CompileAloneAsC11AndCxx17)
 {
@@ -438,7 +439,8 @@ TEST(CInterfaceHeaders, CompileAloneAsC11AndCxx17)
     for (const std::string* compiler : {&gcc, &gxx}) {
       int status = -1;
       const std::string out =
-          suitetest::runCommand("printf '#include \"%s\"\\n' '" + h + "' | " + *compiler + "- 2>&1", &status);
+          suitetest::runCommand("printf '#include \"%s\"\\ntypedef int unit;\\n' '" + h + "' | " + *compiler + "- 2>&1",
+                                &status);
       EXPECT_EQ(0, status) << h << " does not compile alone (" << compiler->substr(0, compiler->find(' ')) << ")\n"
                            << out;
     }
