@@ -264,6 +264,31 @@ bool tokenKeyUnusable(int answer, CK_RV rv)
     return answer != E_P11D_PKCS || PKCS11Device::decryptionKeyUnusable(rv);
 }
 
+// The token's decryption of `input` (the token removes the padding) into
+// `out`: the message when it has exactly `want` octets, else `substitute`,
+// chosen by masks, so that a refused padding or a message of another length
+// reads as a wrong key does. False only for a key the token cannot use at
+// all. `room` (at least `want`) is the size of the token's output buffer.
+bool tokenMessageOrSubstitute(PKCS11Device& dev, CK_OBJECT_HANDLE handle, const unsigned char* input, int length,
+                              std::size_t room, const unsigned char* substitute, unsigned char* out, std::size_t want)
+{
+    std::vector<unsigned char> plain(room, 0);
+    WipeVec plainWipe(plain);
+    CK_ULONG n = plain.size();
+    const int answer = dev.decryptRSA(handle, input, length, plain.data(), n);
+    if (answer != E_P11D_OK) {
+        if (tokenKeyUnusable(answer, dev.lastRv))
+            return false;
+        n = 0;
+    }
+    if (n > plain.size())
+        n = 0;
+    const unsigned good = ctEqual(static_cast<unsigned>(n), static_cast<unsigned>(want));
+    for (std::size_t i = 0; i < want; ++i)
+        out[i] = static_cast<unsigned char>((good & plain[i]) | (~good & substitute[i]));
+    return true;
+}
+
 }  // namespace
 
 SessionKeyData::~SessionKeyData()
@@ -756,32 +781,15 @@ int KeyManager::decrSesKeyCryptoCardRSA(MsgCtx* ctx, SessionKeyData& keyData)
     // is refused before the token sees it.
     if (k < 11 || keyData.encryptedKey.size() > static_cast<std::size_t>(k) || want > k - 11)
         return EKM_BAD_SES_KEY;
-    std::vector<unsigned char> plain(static_cast<std::size_t>(k), 0);
-    WipeVec plainWipe(plain);
     std::vector<unsigned char> fallback(static_cast<std::size_t>(want));
     WipeVec fallbackWipe(fallback);
     standInKey(keyData.encryptedKey, fallback.data(), fallback.size());
-    CK_ULONG n = plain.size();
-    const int answer = pkcs11Dev.decryptRSA(handle, keyData.encryptedKey.data(),
-                                            static_cast<int>(keyData.encryptedKey.size()), plain.data(), n);
-    if (answer != E_P11D_OK) {
-        // Only a key the token cannot use at all is a card error; any other
-        // answer (a refused padding, SoftHSM's CKR_GENERAL_ERROR to one) goes
-        // on with the stand-in key, so that it reads as a wrong key does.
-        if (tokenKeyUnusable(answer, pkcs11Dev.lastRv))
-            return EKM_CRD_COM;
-        n = 0;
-    }
-    if (n > plain.size())
-        n = 0;
-    // The token has removed the padding; a key of another length is replaced
-    // as a bad padding is, without a branch on the length.
-    const unsigned ok = ctEqual(static_cast<unsigned>(n), static_cast<unsigned>(want));
     std::vector<unsigned char> cek(static_cast<std::size_t>(want));
     WipeVec cekWipe(cek);
-    for (int i = 0; i < want; ++i)
-        cek[static_cast<std::size_t>(i)] = static_cast<unsigned char>((ok & plain[static_cast<std::size_t>(i)]) |
-                                                                      (~ok & fallback[static_cast<std::size_t>(i)]));
+    if (!tokenMessageOrSubstitute(pkcs11Dev, handle, keyData.encryptedKey.data(),
+                                  static_cast<int>(keyData.encryptedKey.size()), static_cast<std::size_t>(k),
+                                  fallback.data(), cek.data(), cek.size()))
+        return EKM_CRD_COM;
     return installTransported(ctx, cek.data(), want, keyData.contentAlgorithm);
 }
 
@@ -843,23 +851,9 @@ int KeyManager::decryptRSAPremaster(const unsigned char* input, int length, cons
         return EKM_OK;
     // Room for any message the modulus can carry.
     const int modulus = std::max(decryptKeyLength, length);
-    std::vector<unsigned char> plain(static_cast<std::size_t>(std::max(modulus, outputLength)), 0);
-    WipeVec plainWipe(plain);
-    CK_ULONG n = plain.size();
-    const int answer = pkcs11Dev.decryptRSA(handle, input, length, plain.data(), n);
-    if (answer != E_P11D_OK) {
-        if (tokenKeyUnusable(answer, pkcs11Dev.lastRv))
-            return EKM_CRD_COM;
-        n = 0;
-    }
-    if (n > plain.size())
-        n = 0;
-    // The token has removed the padding; a message of another length is
-    // replaced as a bad padding is.
-    const unsigned good = ctEqual(static_cast<unsigned>(n), static_cast<unsigned>(want));
-    for (std::size_t i = 0; i < want; ++i)
-        output[i] = static_cast<unsigned char>((good & plain[i]) | (~good & substitute[i]));
-    return EKM_OK;
+    const std::size_t room = static_cast<std::size_t>(std::max(modulus, outputLength));
+    return tokenMessageOrSubstitute(pkcs11Dev, handle, input, length, room, substitute, output, want) ? EKM_OK
+                                                                                                     : EKM_CRD_COM;
 }
 
 int KeyManager::decrSesKeyCryptoCardECDSA(ECPublicKey& originatorKey, MsgCtx* ctx, SessionKeyData& keyData)
