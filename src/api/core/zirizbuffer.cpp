@@ -17,8 +17,6 @@ ThreadText& threadText()
 
 bool failed(int rc) { return rc < 0 || rc > 10; }
 
-thread_local const mrvframe::CallDetailScope* innermostScope = nullptr;
-
 }  // namespace
 
 ZirizTextBuffer* ZirizTextBuffer::getInstance()
@@ -49,21 +47,19 @@ unsigned long ZirizTextBuffer::keptCount() const { return threadText().count; }
 
 namespace mrvframe {
 
-CallDetailScope::CallDetailScope() noexcept
-    : m_kept(ZirizTextBuffer::getInstance()->keptCount()), m_outer(innermostScope)
+CallDetailScope::CallDetailScope() noexcept : m_kept(ZirizTextBuffer::getInstance()->keptCount())
 {
   m_contexts.outer = innermostCall;
+  m_contexts.scope = this;
   innermostCall = &m_contexts;
-  innermostScope = this;
 }
 
-CallDetailScope::~CallDetailScope()
+CallDetailScope::~CallDetailScope() { innermostCall = m_contexts.outer; }
+
+const CallDetailScope* CallDetailScope::innermost() noexcept
 {
-  innermostCall = m_contexts.outer;
-  innermostScope = m_outer;
+  return innermostCall != nullptr ? innermostCall->scope : nullptr;
 }
-
-const CallDetailScope* CallDetailScope::innermost() noexcept { return innermostScope; }
 
 std::string CallDetailScope::keptText() const
 {

@@ -38,11 +38,13 @@ namespace mrvframe {
 // call it runs in. A context destroyed during a call (mrvDeinit) is nulled
 // in every call of its thread (~MRVctx), so that the end of the call does
 // not touch it.
+class CallDetailScope;
 struct CallContexts {
   static constexpr int kMax = 4;
   MRVctx* ctx[kMax] = {};
   int count = 0;
   CallContexts* outer = nullptr;
+  const CallDetailScope* scope = nullptr;  // the call these belong to
 };
 // The innermost call of this thread; null outside every call.
 inline thread_local CallContexts* innermostCall = nullptr;
@@ -69,7 +71,6 @@ public:
 private:
   CallContexts m_contexts;
   unsigned long m_kept;
-  const CallDetailScope* m_outer;
 };
 
 // Records on a valid context what a call on it left: `rc`, and `text` as its
