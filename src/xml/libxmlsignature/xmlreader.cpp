@@ -841,15 +841,7 @@ bool isXPointer(const char* expression)
 // fails or yields another type.
 xmlNodeSet* xpathNodes(xmlNode* context, const char* expression)
 {
-    xmlXPathContext* ctx = xmlXPathNewContext(context->doc);
-    if (ctx == nullptr)
-        throw MrvApiException(xmlcode::kMem);
-    ctx->opLimit = kXmlXPathOpLimit;
-    ctx->opCount = 0;
-    if (XmlRegisterNamespaces(ctx, context) != 0) {
-        xmlXPathFreeContext(ctx);
-        ZIRIZ_ASSERT(0);
-    }
+    xmlXPathContext* ctx = xmlMakeLimitedXPathContext(context->doc, context);
     ctx->node = reinterpret_cast<xmlNode*>(context->doc);
     xmlXPathObject* result = nullptr;
     {

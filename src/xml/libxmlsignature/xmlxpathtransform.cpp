@@ -25,8 +25,7 @@ void hereFunction(xmlXPathParserContext* ctxt, int nargs)
     valuePush(ctxt, xmlXPathNewNodeSet(ctxt->context->here));
 }
 
-xmlXPathContext* xmlMakeXPathContext(xmlDoc* doc, xmlNode* scope, xmlNode* here,
-                                     const std::map<std::string, std::string>& namespaces)
+xmlXPathContext* xmlMakeLimitedXPathContext(xmlDoc* doc, xmlNode* scope)
 {
     xmlXPathContext* ctx = xmlXPathNewContext(doc);
     if (ctx == nullptr)
@@ -37,6 +36,13 @@ xmlXPathContext* xmlMakeXPathContext(xmlDoc* doc, xmlNode* scope, xmlNode* here,
         xmlXPathFreeContext(ctx);
         ZIRIZ_ASSERT(0);
     }
+    return ctx;
+}
+
+xmlXPathContext* xmlMakeXPathContext(xmlDoc* doc, xmlNode* scope, xmlNode* here,
+                                     const std::map<std::string, std::string>& namespaces)
+{
+    xmlXPathContext* ctx = xmlMakeLimitedXPathContext(doc, scope);
     // Declarations in scope win over the map.
     for (const auto& entry : namespaces) {
         const xmlChar* prefix = reinterpret_cast<const xmlChar*>(entry.first.c_str());

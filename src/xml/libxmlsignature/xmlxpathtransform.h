@@ -18,6 +18,10 @@ constexpr unsigned long kXmlXPathOpLimit = 100000000UL;
 // here(): the node set holding the evaluation context's here node.
 void hereFunction(xmlXPathParserContext* ctxt, int nargs);
 
+// An XPath context over `doc` under the operation limit of every outside
+// expression, with the namespaces declared in scope at `scope`.
+xmlXPathContext* xmlMakeLimitedXPathContext(xmlDoc* doc, xmlNode* scope);
+
 // Makes an XPath context on doc with the operation limit, the prefixed
 // declarations in scope at `scope`, then the map's prefixes not bound yet,
 // and here() bound to `here`. 100 when libxml2 cannot make it, 140 when a map
