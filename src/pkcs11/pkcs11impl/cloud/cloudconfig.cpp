@@ -33,15 +33,29 @@ const char* kindName(CloudType kind)
 }
 
 // Refuses text whose brackets or dotted keys nest deeper than the parser,
-// the writer and the destructors of the tree may safely recurse.
+// the writer and the destructors of the tree may safely recurse. Only the
+// brackets the parser nests on count: a table header's, which ends with its
+// line, and a value's arrays and inline tables; a bracket in a bare key is
+// one of the key's characters.
 void checkNesting(const std::string& text)
 {
   enum { Normal, Comment, Basic, Literal, MlBasic, MlLiteral } state = Normal;
   int depth = 0;
   int dots = 0;
+  bool value = false;       // after the line's '=', or inside an open array
+  bool lineStart = true;    // nothing but blanks so far on the line
+  bool headerLine = false;  // the line opened a table header
+  auto endLine = [&] {
+    dots = 0;
+    if (headerLine) depth = 0;
+    value = depth > 0;
+    lineStart = true;
+    headerLine = false;
+  };
   const size_t n = text.size();
   for (size_t i = 0; i < n; ++i) {
     const char c = text[i];
+    const bool blank = c == ' ' || c == '\t' || c == '\r';
     switch (state) {
     case Normal:
       if (c == '#') {
@@ -61,21 +75,30 @@ void checkNesting(const std::string& text)
           state = Literal;
         }
       } else if (c == '[' || c == '{') {
-        if (++depth > MaxDepth) throw cpptoml::parse_exception("configuration nested too deeply");
+        if (value || depth > 0 || (c == '[' && lineStart)) {
+          if (++depth > MaxDepth) throw cpptoml::parse_exception("configuration nested too deeply");
+          headerLine = headerLine || !value;
+        }
         dots = 0;
       } else if (c == ']' || c == '}') {
         if (depth > 0) --depth;
       } else if (c == '.') {
         // Dots of one key or header (a number or time holds one at most).
         if (++dots > MaxDepth) throw cpptoml::parse_exception("configuration key nested too deeply");
-      } else if (c == '\n' || c == '=' || c == ',') {
+      } else if (c == '\n') {
+        endLine();
+      } else if (c == '=') {
+        dots = 0;
+        value = true;
+      } else if (c == ',') {
         dots = 0;
       }
+      lineStart = lineStart && (blank || c == '\n');
       break;
     case Comment:
       if (c == '\n') {
         state = Normal;
-        dots = 0;
+        endLine();
       }
       break;
     case Basic:

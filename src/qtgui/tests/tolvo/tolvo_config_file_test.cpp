@@ -190,6 +190,42 @@ TEST_F(TolvoCfgFile, FilesThatDoNotLoadStayAsTheyWere)
   }
 }
 
+// Brackets inside a bare key are the key's characters, not nesting: a file
+// that reads keeps reading when the proxy table is added after such a key,
+// while an array nested past the limit is still refused.
+TEST_F(TolvoCfgFile, BracketsOfABareKeyAreNotNesting)
+{
+  struct Case {
+    const char* what;
+    std::string before;
+    bool proxied;
+  } cases[] = {
+      {"braces at the limit in a key", "K" + std::string(32, '{') + " = \"a\"\n", true},
+      {"braces past the limit in a key", "K" + std::string(40, '{') + " = \"a\"\n", true},
+      {"a header after an array at the limit", "A = " + std::string(32, '[') + std::string(32, ']') + "\n", true},
+      {"an array past the limit", "A = " + std::string(33, '[') + std::string(33, ']') + "\n", false},
+      {"a multi-line array past the limit", "A = [\n" + std::string(32, '[') + std::string(33, ']') + "\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write(c.before);
+    TolvoConfig config(path(), kTls, kSub, kSub2, false);
+    EXPECT_EQ(c.proxied, config.updateProxyInConfiguration(false, "h", 8080, "u", "p"));
+    const std::string now = text();
+    if (c.proxied) {
+      EXPECT_EQ(0, now.compare(0, c.before.size(), c.before)) << now;
+      // The module's own reader (these keys are beyond strict TOML).
+      const auto root = novaricloud::parseCloudConfigText(now);
+      EXPECT_EQ("h", root->get_qualified_as<std::string>("CloudProxy.HOST").value_or(""));
+      EXPECT_EQ(8080, root->get_qualified_as<int64_t>("CloudProxy.PORT").value_or(0));
+      EXPECT_EQ("u", root->get_qualified_as<std::string>("CloudProxy.USER").value_or(""));
+      EXPECT_EQ("p", root->get_qualified_as<std::string>("CloudProxy.PASSWORD").value_or(""));
+    } else {
+      EXPECT_TRUE(c.before == now);
+    }
+  }
+}
+
 // ---------------------------------------------------------------- templates
 
 // The templates live in the system folders (the tree's own): what a test finds there is set
