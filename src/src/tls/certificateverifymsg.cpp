@@ -76,7 +76,8 @@ bool tls13CurveFits(const SignatureAndHashAlgorithm& s, TlsPublicKey& key) {
 bool tlsSchemeAccepted(const SignatureAndHashAlgorithm& s, bool tls13) {
     switch (s.signature) {
     case SIG_RSA:
-        return s.hash == 2 ? !tls13 : !tls13 && (s.hash == 4 || s.hash == 5 || s.hash == 6);
+        // PKCS#1 v1.5 is for TLS 1.2 only, and never with SHA-1 (RFC 9155).
+        return !tls13 && (s.hash == 4 || s.hash == 5 || s.hash == 6);
     case SIG_ECDSA:
     case SIG_RSA_PSS_RSAE:
         return s.hash == 4 || s.hash == 5 || s.hash == 6;
@@ -177,8 +178,9 @@ bool CertificateVerifyMsg::createSignature(TLSCipherSuiteBase* suite, TLSSecurit
         rc = suite->sign(raw->data.data(), raw->size(), LvHashAlgo(0), out.v.data(), produced, error);
         if (rc == IO_OK) raw->data.clear();
     } else if (*version == TLS_VERSION_33) {
-        // The scheme follows the local key and the server's list.
-        static const std::vector<uint8_t> preference = {4, 5, 6, 2};
+        // The scheme follows the local key and the server's list; SHA-1
+        // signs no CertificateVerify (RFC 9155).
+        static const std::vector<uint8_t> preference = {4, 5, 6};
         if (!tlsChooseScheme12(ec ? SIG_ECDSA : SIG_RSA, preference, peerSchemes, chosen))
             return fail(level, description, ALERT_HANDSHAKE_FAILURE);
         const LvHashAlgo h = hashOfCode(chosen.hash);

@@ -95,7 +95,9 @@ const SignatureSchemeList& TLSClientConnection::offeredSignatureSchemes()
 {
     static const SignatureSchemeList list = [] {
         SignatureSchemeList l;
-        for (uint16_t v : {0x0603, 0x0503, 0x0403, 0x0806, 0x0805, 0x0804, 0x0601, 0x0501, 0x0401, 0x0201})
+        // No SHA-1 pair: RFC 9155 forbids it in the list, and every
+        // signature the server makes is checked against the list.
+        for (uint16_t v : {0x0603, 0x0503, 0x0403, 0x0806, 0x0805, 0x0804, 0x0601, 0x0501, 0x0401})
             l.push_back(SignatureAndHashAlgorithm::fromWire(uint8_t(v >> 8), uint8_t(v)));
         return l;
     }();

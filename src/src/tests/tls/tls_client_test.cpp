@@ -340,8 +340,8 @@ TEST(ClientHello, OffersWhatTheOptionsAllowInTableOrder)
         x.writeTLS(w);
         s.push_back(uint16_t(w.data[0] << 8 | w.data[1]));
     }
-    EXPECT_EQ(s, (std::vector<uint16_t>{0x0603, 0x0503, 0x0403, 0x0806, 0x0805, 0x0804, 0x0601, 0x0501, 0x0401,
-                                        0x0201}));
+    // RFC 9155 section 2: clients MUST NOT include MD5 and SHA-1 in the list.
+    EXPECT_EQ(s, (std::vector<uint16_t>{0x0603, 0x0503, 0x0403, 0x0806, 0x0805, 0x0804, 0x0601, 0x0501, 0x0401}));
     KeyShareList shares;
     ASSERT_TRUE(h->getKeyShareExtension(shares));
     ASSERT_EQ(shares.items.size(), 1u);
@@ -1578,6 +1578,43 @@ TEST_F(LiveTest, OpensslServerTable)
         typeInto(server, "pong from the server\n");
         EXPECT_EQ(live.read("pong from the server"), 0);
         saveSeed(std::string("server ") + r.name, 0, r.suite, live.serverBytes);
+    }
+}
+
+// RFC 9155: a TLS 1.2 server that would sign its key exchange only with
+// SHA-1 finds no pair in our list (clients MUST NOT offer MD5 or SHA-1), so
+// no handshake completes; with SHA-256 allowed too the same server signs
+// with it.
+TEST_F(LiveTest, OpensslServerSigningWithSha1Only)
+{
+    struct Row {
+        const char* name;
+        const char* key;
+        const char* cipher;
+        const char* sigalgs;
+        bool completes;
+    } rows[] = {
+        {"RSA, SHA-1 only", "rsa", "ECDHE-RSA-AES128-GCM-SHA256", "RSA+SHA1", false},
+        {"ECDSA, SHA-1 only", "ec", "ECDHE-ECDSA-AES128-GCM-SHA256", "ECDSA+SHA1", false},
+        {"RSA, SHA-1 or SHA-256", "rsa", "ECDHE-RSA-AES128-GCM-SHA256", "RSA+SHA1:RSA+SHA256", true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::vector<std::string> o = certOptions(r.key);
+        o.insert(o.end(), {"-tls1_2", "-cipher", std::string(r.cipher) + ":@SECLEVEL=0", "-sigalgs", r.sigalgs});
+        OpensslServer server(dir, "s", o);
+        ASSERT_NE(server.port, 0) << "s_server did not start";
+        CoreContext core("", 0);
+        auto context = clientContext({0xC02F, 0xC02B});
+        auto conn = connectionOf(*context, core.ctx);
+        Live live(*conn, server.port);
+        if (r.completes) {
+            ASSERT_EQ(live.handshake(), 0) << "alert " << conn->alertDescription << " " << conn->errorText;
+            EXPECT_EQ(conn->securityParameters.session.cipherSuite, 0xC02Fu);
+        } else {
+            EXPECT_NE(live.handshake(), 0);
+            EXPECT_NE(conn->getHandshakeStatus(), HAND_FULL_OK);
+        }
     }
 }
 

@@ -508,6 +508,8 @@ TEST_F(KxTest, ServerKeyExchangeRefusals)
         const char* text;
     } rows[] = {
         {"empty signature", 0x0401, 0, "ServerKeyExchangeMsg::verifySignature. Serwer wysłał pusty podpis."},
+        // RFC 9155: SHA-1 signs no TLS 1.2 ServerKeyExchange, even where listed.
+        {"sha1/rsa", 0x0201, 64, "ServerKeyExchangeMsg::verifySignature. Serwer wysłał nieobsługiwany rodzaj podpisu."},
         {"sha1/ecdsa", 0x0203, 64, "ServerKeyExchangeMsg::verifySignature. Serwer wysłał nieobsługiwany rodzaj podpisu."},
         {"sha1/dsa", 0x0202, 64, "ServerKeyExchangeMsg::verifySignature. Serwer wysłał nieobsługiwany rodzaj podpisu."},
         {"sha224/rsa", 0x0301, 64, "ServerKeyExchangeMsg::verifySignature. Serwer wysłał nieobsługiwany rodzaj podpisu."},
@@ -557,7 +559,9 @@ TEST_F(CvTest, Tls12SchemeFollowsTheKeyAndTheServersList)
         uint16_t expected;  // 0: handshake_failure
     } rows[] = {
         {"RSA key, SHA-256 first", &Keys::rsa, 0xC013, {0x0201, 0x0501, 0x0401}, 0x0401},
-        {"RSA key, SHA-1 only when listed", &Keys::rsa, 0xC013, {0x0201}, 0x0201},
+        // RFC 9155 section 4: clients MUST NOT use SHA-1 in a CertificateVerify.
+        {"RSA key, a server listing SHA-1 only", &Keys::rsa, 0xC013, {0x0201}, 0},
+        {"EC key, a server listing SHA-1 only", &Keys::ec, 0xC02B, {0x0203}, 0},
         {"RSA key on an ECDSA suite", &Keys::rsa, 0xC02B, {0x0403, 0x0501}, 0x0501},
         {"EC key on an RSA suite", &Keys::ec, 0xC02F, {0x0401, 0x0403}, 0x0403},
         {"EC key, nothing fits", &Keys::ec, 0xC02F, {0x0401, 0x0804}, 0},
@@ -658,7 +662,7 @@ TEST_F(CvTest, VerifyRefusesSchemes)
     TLSSecurityParameters sp;
     transcript(sp, TLS_END_SERVER);
     TlsPublicKey rsa = publicKeyOf(Keys::rsa), ec = publicKeyOf(Keys::ec);
-    const SignatureSchemeList offered = schemes({0x0201, 0x0401, 0x0403, 0x0503, 0x0804});
+    const SignatureSchemeList offered = schemes({0x0201, 0x0203, 0x0401, 0x0403, 0x0503, 0x0804});
     struct Row {
         const char* what;
         VarLenInt<2> version;
@@ -670,6 +674,10 @@ TEST_F(CvTest, VerifyRefusesSchemes)
         {"longer than 32768", TLS_VERSION_33, 0x0401, &rsa, 32769},
         {"rsa_pkcs1 under TLS 1.3", TLS_VERSION_34, 0x0401, &rsa, 256},
         {"rsa_pkcs1_sha1 under TLS 1.3", TLS_VERSION_34, 0x0201, &rsa, 256},
+        // RFC 9155 section 4: a server receiving MD5 or SHA-1 in a
+        // CertificateVerify MUST abort with illegal_parameter, listed or not.
+        {"rsa_pkcs1_sha1 under TLS 1.2", TLS_VERSION_33, 0x0201, &rsa, 256},
+        {"ecdsa_sha1 under TLS 1.2", TLS_VERSION_33, 0x0203, &ec, 64},
         {"not offered", TLS_VERSION_33, 0x0501, &rsa, 256},
         {"PSS for an EC key", TLS_VERSION_34, 0x0804, &ec, 64},
         {"ECDSA for an RSA key", TLS_VERSION_33, 0x0403, &rsa, 64},
