@@ -820,8 +820,9 @@ TEST(SigVerify, SignatureTimeStampNeedsAnAuthorityOfTheRightUsage)
         EXPECT_EQ(token->reason, 2u);
         // A path refused for an unknown critical purpose is reported so; the
         // value check, where it runs, names what the usage lacks.
-        if (a.pathRefuses)
+        if (a.pathRefuses) {
           EXPECT_NE(report.find(tsausage::kPathRefusal), std::string::npos) << report;
+        }
         const bool valueChecked = !a.pathRefuses || option == 47;
         EXPECT_EQ(report.find(std::string("Błąd weryfikacji znacznika czasu: ") + a.refusal) != std::string::npos,
                   valueChecked)
