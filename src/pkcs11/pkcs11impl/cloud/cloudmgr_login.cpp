@@ -775,6 +775,11 @@ CK_RV CPkcs11ColudManager::SetTolvoParams(const char* devId, CK_ULONG devIdLengt
   if (!devId || !devIdLength || !certificate || !certificateLength) {
     logger.LogEntry(F, StateInfo, CKR_OK, "Clear dynamic configuration");
     cancelLoginWaits([](const LoginWait&) { return true; });
+    // The slots' sessions end with them, here and at the service.
+    std::vector<CK_SLOT_ID> ids;
+    for (const CloudSlot& s : slots) ids.push_back(s.slotId);
+    for (CK_SLOT_ID id : ids)
+      if (closeAllSession(id, handover) == CKR_CANT_LOCK) return CKR_CANT_LOCK;
     slots.clear();
     dynamicToken.reset();
     return CKR_OK;
@@ -826,24 +831,25 @@ CK_RV CPkcs11ColudManager::SetRemoteProxy(const char* url, CK_ULONG urlLength, C
                                           CK_ULONG userLength, const char* password, CK_ULONG passwordLength)
 {
   static const char F[] = "SetRemoteProxy";
-  if (!url || !urlLength || port == 0 || port > 65535) {
+  const bool valid = url && urlLength && port != 0 && port <= 65535;
+  std::fill(proxy.password.begin(), proxy.password.end(), '\0');
+  if (!valid) {
+    // A refused setting leaves no proxy, in the clients too.
     logger.LogEntry(F, StateError, CKR_ATTRIBUTE_VALUE_INVALID, "Invalid proxy configuration");
     proxy.host.clear();
     proxy.user.clear();
-    std::fill(proxy.password.begin(), proxy.password.end(), '\0');
     proxy.password.clear();
     proxy.port = 0;
-    return CKR_ATTRIBUTE_VALUE_INVALID;
-  }
-  proxy.host.assign(url, urlLength);
-  proxy.port = static_cast<std::int32_t>(port);
-  std::fill(proxy.password.begin(), proxy.password.end(), '\0');
-  if (user && userLength && password && passwordLength) {
-    proxy.user.assign(user, userLength);
-    proxy.password.assign(password, passwordLength);
   } else {
-    proxy.user.clear();
-    proxy.password.clear();
+    proxy.host.assign(url, urlLength);
+    proxy.port = static_cast<std::int32_t>(port);
+    if (user && userLength && password && passwordLength) {
+      proxy.user.assign(user, userLength);
+      proxy.password.assign(password, passwordLength);
+    } else {
+      proxy.user.clear();
+      proxy.password.clear();
+    }
   }
   // A call in flight on a client (without the module's lock) takes the
   // settings where it ends; this call does not wait for it.
@@ -861,7 +867,7 @@ CK_RV CPkcs11ColudManager::SetRemoteProxy(const char* url, CK_ULONG urlLength, C
     else
       sealServer->requestProxy(proxy);
   }
-  return CKR_OK;
+  return valid ? CKR_OK : CKR_ATTRIBUTE_VALUE_INVALID;
 }
 
 }  // namespace novaricloud

@@ -246,6 +246,12 @@ TEST(CloudSignLogin, ClientsAndTlsContextOutliveReloads)
   ASSERT_EQ(m.mgr.SetRemoteProxy("proxy.local", 11, 3128, nullptr, 0, nullptr, 0), CKR_OK);
   EXPECT_EQ(m.mgr.signServer->getProxyHost(), "proxy.local");
   EXPECT_EQ(m.mgr.signServer->getProxyPort(), 3128);
+  // A refused setting clears the proxy in the client as in the manager, so
+  // that no call goes on through the old one.
+  EXPECT_EQ(m.mgr.SetRemoteProxy("proxy.local", 11, 0, nullptr, 0, nullptr, 0), CKR_ATTRIBUTE_VALUE_INVALID);
+  EXPECT_EQ(m.mgr.proxy.host, "");
+  EXPECT_EQ(m.mgr.signServer->getProxyHost(), "");
+  EXPECT_EQ(m.mgr.signServer->getProxyPort(), 0);
 }
 
 TEST(CloudSignLogin, NoRightsPinsMakeNoServiceCall)

@@ -153,10 +153,18 @@ TEST(CloudSlots, DynamicMode)
   EXPECT_EQ(m.mgr.SetTolvoParams(dev2.data(), dev2.size(), junk, sizeof junk), CKR_ARGUMENTS_BAD);
   EXPECT_EQ(m.mgr.slots.size(), 1u);
 
-  // No certificate: every cloud slot and the token go.
+  // No certificate: every cloud slot and the token go, and the slot's
+  // sessions with them (PKCS#11: a token that leaves closes its sessions).
+  const CK_SESSION_HANDLE ro = m.open(2);
+  const CK_SESSION_HANDLE rw = m.open(2, true);
+  EXPECT_EQ(m.mgr.sessions.size(), 2u);
   EXPECT_EQ(m.mgr.SetTolvoParams(dev2.data(), dev2.size(), nullptr, 0), CKR_OK);
   EXPECT_TRUE(m.mgr.slots.empty());
   EXPECT_EQ(m.mgr.getSlotCount(), 0u);
+  EXPECT_EQ(m.mgr.sessions.count(ro), 0u);
+  EXPECT_EQ(m.mgr.sessions.count(rw), 0u);
+  EXPECT_EQ(m.mgr.sessionCount, 0u);
+  EXPECT_EQ(m.mgr.rwSessionCount, 0u);
 }
 
 TEST(CloudSlots, SetTolvoParamsIsOffOutsideDynamicMode)
