@@ -82,17 +82,25 @@ const AlertCase kAlertTexts[] = {
     {49, "Brak dostępu"},
     {50, "Błąd dekodowania danych TLS"},
     {51, "Błąd deszyfrowania danych TLS"},
-    {60, "EXPORT RESTRICTION"},
+    {60, "Ograniczenia eksportowe nie pozwalają na nawiązanie sesji TLS"},
     {70, "Błędna wersja protokołu"},
-    {71, "INSUFFICIENT SECURITY"},
+    {71, "Niewystarczający poziom bezpieczeństwa parametrów sesji TLS"},
     {80, "Błąd wewnętrzny"},
-    {90, "USER CANCELED"},
+    {90, "Uzgadnianie połączenia TLS przerwane przez użytkownika"},
     {100, "Renegocjacja parametrów protokołu TLS jest niemożliwa"},
+    {86, "Niedozwolony powrót do starszej wersji protokołu TLS"},
+    {109, "Brak wymaganego rozszerzenia TLS"},
+    {110, "Nieobsługiwane rozszerzenie TLS"},
+    {112, "Nieznana nazwa serwera"},
+    {113, "Błędna odpowiedź o statusie certyfikatu"},
+    {115, "Nieznany identyfikator klucza PSK"},
+    {116, "Wymagany certyfikat klienta"},
+    {120, "Brak wspólnego protokołu aplikacji"},
     // Values without a text of their own, among them neighbours of real ones.
     {1, "Nieznany błąd"},
     {41, "Nieznany błąd"},
-    {86, "Nieznany błąd"},
-    {109, "Nieznany błąd"},
+    {111, "Nieznany błąd"},
+    {114, "Nieznany błąd"},
     {255, "Nieznany błąd"},
     {-1, "Nieznany błąd"},
 };
@@ -177,7 +185,7 @@ TEST_F(TolvoTexts, AlertLevelsAndDescriptions)
     for (const AlertCase& d : kAlertTexts)
       EXPECT_EQ(std::string("Poziom: ") + l.text + ", Opis: " + d.text, GetAlertText(l.level, d.description))
           << l.level << "/" << d.description;
-  EXPECT_EQ("Poziom: Nieznany, Opis: Nieznany błąd", GetAlertText(3, 109));
+  EXPECT_EQ("Poziom: Nieznany, Opis: Brak wymaganego rozszerzenia TLS", GetAlertText(3, 109));
 }
 
 // Every text of the three tables in the shipped catalogues of the other
@@ -204,10 +212,7 @@ TEST_F(TolvoTexts, CataloguesTranslateEveryText)
       EXPECT_EQ(std::string::npos, alert.find("Błąd krytyczny")) << file << ": " << alert;
       EXPECT_EQ(std::string::npos, alert.find("Opis: ")) << file << ": " << alert;
       const std::string polishDescription = d.text;
-      // The English capitals of 60, 71 and 90 may stay as they are.
-      if (polishDescription.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos) {
-        EXPECT_EQ(std::string::npos, alert.find(polishDescription)) << file << ": " << alert;
-      }
+      EXPECT_EQ(std::string::npos, alert.find(polishDescription)) << file << ": " << alert;
     }
   }
 }
@@ -220,7 +225,8 @@ TEST_F(TolvoTexts, EnglishCatalogueAndBackToPolish)
   EXPECT_EQ("Please call the Dalvon help line at +48 22 555 01 02 or write to pomoc@example.test.",
             getStringFromErrorCode("NO_SUCH_NAME"));
   EXPECT_EQ("Level: Fatal error, Description: Invalid certificate format", GetAlertText(2, 42));
-  EXPECT_EQ("Level: Unknown, Description: Unknown error", GetAlertText(3, 109));
+  EXPECT_EQ("Level: Unknown, Description: Unknown error", GetAlertText(3, 111));
+  EXPECT_EQ("Level: Fatal error, Description: A client certificate is required", GetAlertText(2, 116));
 
   // A language without a catalogue: nothing is installed and the texts are
   // the Polish ones, also after another language was in use.
