@@ -41,6 +41,11 @@ int OverwriteExtQuestionDialog::answer(ShowOverwriteExtQuestionDialogEvent* even
     for (Buttons b : {ButtonReplace, ButtonReplaceAll, ButtonLeave, ButtonInterrupt, ButtonRename})
       if (event->hiddenButtons & hiddenBit(b))
         dialog.setButtonVisible(b, false);
+    if (!event->leaveDescription.isEmpty()) {
+      dialog.ui->buttonLeave->setDescription(event->leaveDescription);
+      dialog.ui->buttonLeave->setAccessibleDescription(event->leaveDescription);
+      dialog.adjustSize();
+    }
     code = dialog.exec();
   }
   if (event->answer != nullptr)

@@ -53,6 +53,9 @@ public:
   QFileInfo file;
   int* answer;
   int hiddenButtons;
+  // What "Nie zastępuj" does, where it does not skip the document (a
+  // verification that writes no content); empty: the dialog's own text.
+  QString leaveDescription;
 };
 
 // 1004: the new absolute path for an existing output; empty when cancelled.

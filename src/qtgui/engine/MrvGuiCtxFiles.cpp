@@ -209,7 +209,10 @@ int MrvGuiCtx::fileOperationsBegin(QSharedPointer<MVTaskParam> task)
       task->skip = true;
     } else {
       int answer = 0;
-      sendEvent(new ShowOverwriteExtQuestionDialogEvent(QFileInfo(task->output), &answer, 0));
+      auto* question = new ShowOverwriteExtQuestionDialogEvent(QFileInfo(task->output), &answer, 0);
+      if (task->opType == MRV_OP_VERIFY)
+        question->leaveDescription = QObject::tr("Zweryfikuj bez zapisywania treści");
+      sendEvent(question);
       switch (answer) {
         case 0:
           task->skip = true;

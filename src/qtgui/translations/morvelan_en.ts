@@ -9229,6 +9229,11 @@ No write permission</translation>
         <source>Nieznany kod błędu %1 !!!</source>
         <translation>Unknown error code %1 !!!</translation>
     </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxFiles.cpp" line="+214"/>
+        <source>Zweryfikuj bez zapisywania treści</source>
+        <translation>Verify without saving the content</translation>
+    </message>
 </context>
 <context>
     <name>QtGuiOutputFolderWidget</name>

@@ -9234,6 +9234,11 @@ Brak praw do zapisu</source>
         <source>Nieznany kod błędu %1 !!!</source>
         <translation>Неизвестный код ошибки %1 !!!</translation>
     </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxFiles.cpp" line="+214"/>
+        <source>Zweryfikuj bez zapisywania treści</source>
+        <translation>Проверить без сохранения содержимого</translation>
+    </message>
 </context>
 <context>
     <name>QtGuiOutputFolderWidget</name>

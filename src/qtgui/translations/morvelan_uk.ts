@@ -9234,6 +9234,11 @@ Brak praw do zapisu</source>
         <source>Nieznany kod błędu %1 !!!</source>
         <translation>Невідомий код помилки %1 !!!</translation>
     </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxFiles.cpp" line="+214"/>
+        <source>Zweryfikuj bez zapisywania treści</source>
+        <translation>Перевірити без збереження вмісту</translation>
+    </message>
 </context>
 <context>
     <name>QtGuiOutputFolderWidget</name>

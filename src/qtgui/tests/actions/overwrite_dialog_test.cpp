@@ -336,3 +336,60 @@ TEST_F(ShellDialogsE2E, OverwriteQuestionFromTheEngineAcrossARun)
   }
   engine.resetGuiContext();
 }
+
+// "Nie zastępuj" says what it does: a verification whose content file exists
+// still verifies without writing the content, another operation skips the
+// document.
+TEST_F(ShellDialogsE2E, OverwriteQuestionSaysWhatLeavingDoes)
+{
+  guitest::StepShots shots;
+  MrvGuiCtx engine;
+  DialogReceiver receiver;
+  engine.eventReceiver = &receiver;
+  suitetest::ScratchDir dir;
+  struct Case {
+    const char* what;
+    MrvOpType op;
+    const char* description;
+  } cases[] = {
+      {"verify", MRV_OP_VERIFY, "Zweryfikuj bez zapisywania treści"},
+      {"sign", MRV_OP_SIGN, "Pomiń ten dokument"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine.resetGuiContext();
+    const std::string in = dir.file(std::string(c.what) + ".txt.p7s");
+    put(in, "signed");
+    put(dir.file(std::string(c.what) + ".txt"), "old content");
+    QSharedPointer<MVTaskParam> t(new MVTaskParam(c.op));
+    t->input = QString::fromStdString(in);
+    t->output = QString::fromStdString(dir.file(std::string(c.what) + ".txt"));
+    t->outputExists = 1;
+    QString shown;
+    guitest::ModalAnswerer answerer([&](QWidget* w) {
+      QCommandLinkButton* b = buttonOf(w, "buttonLeave");
+      ASSERT_NE(nullptr, b);
+      shown = b->description();
+      EXPECT_EQ(shown, b->accessibleDescription());
+      shots.shoot(w, QString::fromLatin1(c.what));
+      endQuestion(w, Way::Click, "buttonLeave");
+    });
+    std::atomic<bool> done{false};
+    int rc = -100;
+    std::thread worker([&] {
+      rc = engine.fileOperationsBegin(t);
+      done = true;
+    });
+    const bool finished = guitest::spinUntil([&] { return done.load(); }, 30000);
+    if (!finished) {
+      worker.detach();
+      FAIL() << "the worker still waits for an answer";
+    }
+    worker.join();
+    EXPECT_EQ(0, rc);
+    EXPECT_EQ(QString::fromUtf8(c.description), shown);
+    // The verification goes on without an output; the signing is skipped.
+    EXPECT_EQ(c.op != MRV_OP_VERIFY, t->skip);
+  }
+  engine.resetGuiContext();
+}
