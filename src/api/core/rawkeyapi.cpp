@@ -161,6 +161,9 @@ int mapEciesResult(int km)
 int openDecryptSession(MRVctx* ctx, std::unique_ptr<SessionGuard>& guard)
 {
   mrvExpireUnlockedKeys(ctx);
+  // As every decryption: nothing before an authentication.
+  if (ctx->authDone == 0)
+    return mrvrc::kNotInited;
   if ((ctx->funAvailable & kFunDecrypt) == 0)
     return kKeysNotPresent;
   if ((ctx->keyManager.keyFlags & KMF_DEC_KEY) == 0)
@@ -239,6 +242,11 @@ int mrvSignRawMemAPI(MRVctx* mrvCtx, RawSigMode processMode, HashAlgo hashAlgo, 
 
     KeyManager& km = mrvCtx->keyManager;
     mrvExpireUnlockedKeys(mrvCtx);
+    // As every signature: nothing before an authentication.
+    if (mrvCtx->authDone == 0) {
+      rawLog(ILogger::Error, "mrvSignRawMemAPI the context is not authenticated");
+      return mrvrc::kNotInited;
+    }
     if ((mrvCtx->funAvailable & kFunSign) == 0) {
       rawLog(ILogger::Error,
              "mrvSignRawMemAPI Signature key cannot be found !(mrvCtx->funAvailable & FUNA_SGN)");

@@ -42,6 +42,7 @@ Material& material()
 struct RawCtx : KeyCtx {
   RawCtx(const Material& m, const std::string& name) : KeyCtx(m, name)
   {
+    ctx.authDone = 1;
     ctx.funAvailable = 0xF;
     ctx.keyManager.keyFlags |= KMF_SIGN_KEY | KMF_DEC_KEY;
     ctx.keyManager.encCert = ctx.keyManager.signCert;
@@ -222,6 +223,11 @@ TEST_F(RawSoft, SignatureRefusals)
   }
 
   Out sig;
+  // Before an authentication every signature answers 22, these too.
+  k.ctx.authDone = 0;
+  EXPECT_EQ(22, mrvSignRawMem(&k.ctx, RAW_SIG_DIGEST, HASH_ALGO_SHA256, d32.data(), 32, &sig.p, &sig.n));
+  EXPECT_EQ(nullptr, sig.p);
+  k.ctx.authDone = 1;
   k.ctx.funAvailable = 0x5;
   EXPECT_EQ(25, mrvSignRawMem(&k.ctx, RAW_SIG_DATA, HASH_ALGO_NONE, d32.data(), 32, &sig.p, &sig.n));
   k.ctx.funAvailable = 0xF;
@@ -269,6 +275,9 @@ TEST_F(RawSoft, DecryptsOpensslEncryption)
   }
   Out out;
   EXPECT_EQ(20, mrvDecryptRawMem(&k.ctx, enc.data(), -1, &out.p, &out.n));
+  k.ctx.authDone = 0;
+  EXPECT_EQ(22, mrvDecryptRawMem(&k.ctx, enc.data(), static_cast<long>(enc.size()), &out.p, &out.n));
+  k.ctx.authDone = 1;
   k.ctx.funAvailable = 0x7;
   EXPECT_EQ(25, mrvDecryptRawMem(&k.ctx, enc.data(), static_cast<long>(enc.size()), &out.p, &out.n));
   k.ctx.funAvailable = 0xF;
@@ -305,6 +314,9 @@ TEST_F(RawSoft, EciesSecretEqualsX963OfOpensslDerive)
       << "a peer key of another curve";
   EXPECT_EQ(20, mrvGenerateSecretECIESMem(&k.ctx, "\x30\x03\x02\x01\x01", 5, 256, &out.p, &out.n));
   EXPECT_EQ(20, mrvGenerateSecretECIESMem(&k.ctx, peer.data(), static_cast<long>(peer.size()), 0, &out.p, &out.n));
+  k.ctx.authDone = 0;
+  EXPECT_EQ(22, mrvGenerateSecretECIESMem(&k.ctx, peer.data(), static_cast<long>(peer.size()), 256, &out.p, &out.n))
+      << "before an authentication";
   EXPECT_EQ(nullptr, out.p);
 }
 
