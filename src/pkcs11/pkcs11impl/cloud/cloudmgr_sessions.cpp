@@ -568,7 +568,9 @@ CK_RV CPkcs11ColudManager::CreateObject(CK_SESSION_HANDLE handle, CK_ATTRIBUTE* 
   }
   // The service holds its own keys; a key given here would only be written
   // into the configuration file as a data object, its value in the clear.
-  if (hasClass && (cls == CKO_PRIVATE_KEY || cls == CKO_SECRET_KEY)) return CKR_TEMPLATE_INCONSISTENT;
+  // Only data objects and certificates are kept: an object of another class
+  // would come back as a data object, not as what was asked for.
+  if (hasClass && cls != CKO_DATA && cls != CKO_CERTIFICATE) return CKR_TEMPLATE_INCONSISTENT;
   std::string text;
   auto saveFailed = [&]() {
     logger.LogEntry("CreateObject", StateError, CKR_GENERAL_ERROR, "saveObject error = %s", text.c_str());

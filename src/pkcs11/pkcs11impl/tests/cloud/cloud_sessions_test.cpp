@@ -185,7 +185,8 @@ TEST(CloudSessions, CreatedDataObjectShowsAfterTheNextListing)
 }
 
 // The service keeps its own keys: a private or secret key given to the
-// remote-signing token is refused, with nothing written and no object made.
+// remote-signing token is refused, with nothing written and no object made;
+// so is every class the token cannot give back as itself.
 TEST(CloudSessions, KeysGivenToTheTokenAreRefusedAndNothingIsWritten)
 {
   const Certs& c = Certs::get();
@@ -195,7 +196,8 @@ TEST(CloudSessions, KeysGivenToTheTokenAreRefusedAndNothingIsWritten)
   const std::string before = suitetest::readFile<std::string>(m.path);
   const unsigned char value[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
   CK_BBOOL yes = CK_TRUE;
-  for (CK_OBJECT_CLASS cls : {CKO_PRIVATE_KEY, CKO_SECRET_KEY}) {
+  for (CK_OBJECT_CLASS cls : {CKO_PRIVATE_KEY, CKO_SECRET_KEY, CKO_PUBLIC_KEY, CKO_DOMAIN_PARAMETERS,
+                              CKO_VENDOR_DEFINED}) {
     SCOPED_TRACE(cls);
     CK_ATTRIBUTE t[] = {{CKA_CLASS, &cls, sizeof cls},
                         {CKA_TOKEN, &yes, 1},
