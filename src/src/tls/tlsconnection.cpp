@@ -456,9 +456,11 @@ int TLSConnection::processRecord(TLSRecord* record, OutputBuffer& toSend, Output
                 return fatal(ALERT_UNEXPECTED_MESSAGE);
             }
             status = processMessage(hs, toSend);
-            // The ServerHello settles the version first: one of TLS 1.3 is
-            // followed by the handshake keys, so it ends its record too.
-            if (status == 0 && hs->handshakeType == HT_SERVER_HELLO && isTLS13() && handshakeInput.remaining() > 0) {
+            // The hellos settle the version first: under TLS 1.3 the keys
+            // change after each (the handshake keys, or early data after the
+            // ClientHello), so each ends its record too (RFC 8446 5.1).
+            const bool hello = hs->handshakeType == HT_SERVER_HELLO || hs->handshakeType == HT_CLIENT_HELLO;
+            if (status == 0 && hello && isTLS13() && handshakeInput.remaining() > 0) {
                 errorText = "TLSConnection::processRecord. Dane za komunikatem zmieniającym klucze w tej samej ramce";
                 return fatal(ALERT_UNEXPECTED_MESSAGE);
             }

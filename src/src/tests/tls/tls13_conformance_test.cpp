@@ -519,6 +519,26 @@ TEST_F(Tls13Conformance, RecordsWithTheClientHelloFollowTheServersFlight)
     }();
 }
 
+// RFC 8446 5.1: a ClientHello precedes a key change, so its record ends
+// with it; more handshake bytes in that record are unexpected_message, with
+// and without the retry request.
+TEST_F(Tls13Conformance, ClientHelloEndsItsRecord)
+{
+    for (bool share : {true, false}) {
+        SCOPED_TRACE(share ? "key share" : "retry request");
+        Server server;
+        auto conn = server.session();
+        ASSERT_TRUE(conn);
+        RawClient client;
+        const Bytes record = client.hello(share, false);
+        const Bytes message(record.begin() + 5, record.end());
+        const Answer a = feed(*conn, plainRecord(22, 0x0301, cat({message, framed(20, Bytes(32, 0))})));
+        EXPECT_EQ(3, a.status);
+        EXPECT_EQ(ALERT_UNEXPECTED_MESSAGE, conn->alertDescription) << conn->errorText;
+        EXPECT_EQ(HAND_NOT_FINISH, conn->getHandshakeStatus());
+    }
+}
+
 // Once a record of the client's flight has opened, a record that does not
 // open is no early data any more.
 TEST_F(Tls13Conformance, SkippingEndsWithTheClientsFlight)
