@@ -2,7 +2,8 @@
 # MULX/ADCX/ADOX Montgomery and P-256 products, the fixed-size Montgomery
 # products of EC fields and group orders (brainpool, the orders of every
 # curve) and the secret point kernel over them, the NIST prime reductions,
-# the constant-time inverse of the RSA masking value,
+# the constant-time inverse of the RSA masking value, the DSA nonce's power
+# and inverse,
 # the P-256 point kernel's BMI2/ADX/AVX2 build, the AVX-512 IFMA
 # exponentiation, the AES-NI, GHASH (carry-less and portable), GCM and
 # stitched AES-CBC + HMAC-SHA1 code, with the AVX2 and the portable selections beside them, the
@@ -18,7 +19,7 @@ if(SUITE_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
     ${dir}/lvnumbers/mont_select_avx2.cpp ${dir}/lvnumbers/mont_select.cpp ${dir}/lvnumbers/p256_adx.cpp
     ${dir}/lvcryptoep/p256_kernel_bmi2.cpp ${dir}/lvnumbers/p521_fixed.cpp
     ${dir}/lvnumbers/fixed_primes.cpp ${dir}/lvnumbers/mont_fixed.cpp ${dir}/lvnumbers/mul_fixed.cpp
-    ${dir}/lvep/ep_secret_kernel.cpp ${dir}/lvnumbers/inverse_ct.cpp
+    ${dir}/lvep/ep_secret_kernel.cpp ${dir}/lvnumbers/inverse_ct.cpp ${dir}/lvnumbers/mont_secret_kernel.cpp
     ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/aes_ni.cpp ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/gcm_clmul.cpp
     ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/cbc_sha1_ni.cpp ${CMAKE_SOURCE_DIR}/durezudedo/lvhash/ghash_clmul.cpp
     ${CMAKE_SOURCE_DIR}/durezudedo/lvhash/ghash_portable.cpp
@@ -87,7 +88,7 @@ if(SUITE_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
                 ${dir}/lvnumbers/p256_reduce.h ${dir}/lvnumbers/p521_field.h
                 ${dir}/lvnumbers/lvmulfixed_impl.h ${dir}/lvnumbers/lvwordops.h ${dir}/lvnumbers/lvmulfixed.h ${dir}/lvcryptoep/p256_kernel.h
                 ${dir}/lvcryptoep/p256_kernel_impl.h ${dir}/lvep/ep_secret_impl.h ${dir}/lvep/ep_secret_kernel.h
-                ${dir}/lvnumbers/lvctcheck.h ${dir}/lvnumbers/lvspecial.h ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/LvAesNiKeys.h
+                ${dir}/lvnumbers/lvctcheck.h ${dir}/lvnumbers/lvspecial.h ${dir}/lvnumbers/mont_secret_kernel.h ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/LvAesNiKeys.h
                 ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/LvAesImpl.h ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/LvCbcHmacSha1Impl.h
                 ${CMAKE_SOURCE_DIR}/durezudedo/lvhash/LvSha1NiRounds.h ${CMAKE_SOURCE_DIR}/durezudedo/lvhash/LvGhashClmul.h
                 ${CMAKE_SOURCE_DIR}/durezudedo/lvhash/LvGhash128Impl.h

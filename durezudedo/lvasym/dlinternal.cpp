@@ -8,6 +8,7 @@
 #include "LvRbg.h"
 #include "lvnumbers/lvctcheck.h"
 #include "lvnumbers/lvmontexp.h"
+#include "lvnumbers/mont_secret_kernel.h"
 
 namespace lvdl {
 
@@ -105,12 +106,9 @@ void reduceDraw(LvWord* k, const unsigned char* draw, unsigned int len, const Lv
 
 void invertSecret(LvWord* r, const LvWord* a, const LvModulus& q) {
     const unsigned int c = q.digits();
-    const LvZn one(1, &q);  // W^c mod q, the Montgomery form of 1
-    const LvN e = LvN(q) - 2u;
-    LvWordMem am(c);
-    longMontMulCt(am.getWords(), a, q.getMontR2().getWords(), q.words(), q.getMontFactor(), c);
-    longMontExpFixed(r, am.getWords(), e.words(), e.digits(), q.bits(), q.words(), q.getMontFactor(),
-                     one.getV().getWords(), one.getV().getWords(), c);
+    LvWordMem w(lvmontk::inverseScratch(c, q.bits()));
+    lvmontk::inverseFixed(r, a, q.words(), q.getMontFactor(), q.getMontR2().getWords(), c, q.bits(), w.getWords());
+    longClear(w.getWords(), w.count());
 }
 
 void reduceSecret(LvWord* r, const LvN& v, const LvModulus& q) {

@@ -1,6 +1,7 @@
 // DSA over GF(p): the nonce is drawn, raised to and inverted as a secret (fixed
-// windows over the bit length of q, masked table reads, no branch on k); the
-// verification is one joint exponentiation.
+// windows over the bit length of q, masked table reads, no branch on k) by the
+// kernels of mont_secret_kernel.cpp, which the binary constant-time check
+// follows; the verification is one joint exponentiation.
 #include <initializer_list>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "lvdsa.h"
 #include "lvnumbers/lvctcheck.h"
 #include "lvnumbers/lvmontexp.h"
+#include "lvnumbers/mont_secret_kernel.h"
 
 LvDsaSig::LvDsaSig() : publicKey(nullptr), privateKey(nullptr), rbg(nullptr) {}
 
@@ -62,10 +64,15 @@ unsigned int LvDsaSig::sign(const LvOctet* digest, unsigned int digestLen, LvOct
                  LV_DSA_SIGN_FUNC);
     const LvGFpKeyDomain* dom = privateKey->getDomain();
     const LvModulus& q = dom->getQ();
-    // The nonce lives in the words of q under its Montgomery data.
-    if (q.getReductionKind() != 1) LV_THROW(LvInvalidKeyException, "Key domain is INVALID.", LV_DSA_SIGN_FUNC);
-    const unsigned c = q.digits();
-    const LvZn g(dom->getG(), &dom->getP());
+    const LvModulus& p = dom->getP();
+    // The nonce lives in the words of q, its power in those of p, under their
+    // Montgomery data.
+    if (q.getReductionKind() != 1 || p.getReductionKind() != 1)
+        LV_THROW(LvInvalidKeyException, "Key domain is INVALID.", LV_DSA_SIGN_FUNC);
+    const unsigned c = q.digits(), cp = p.digits();
+    const LvN gp = dom->getG() % p;
+    LvWordMem g(cp), gk(cp);
+    longvAssign(g.getWords(), cp, gp.words(), gp.digits());
     // The leftmost min(N, outlen) bits of the digest (FIPS 186-4 4.6).
     const LvN hn = lvdl::digestToNumber(digest, digestLen, q.bits()) % q;
     LvWordMem h(c);
@@ -75,7 +82,7 @@ unsigned int LvDsaSig::sign(const LvOctet* digest, unsigned int digestLen, LvOct
     lvdl::reduceSecret(x.getWords(), privateKey->getX(), q);
     const unsigned n = 2 * privateKey->getKeyOctets();
     LvOctMem buf(n);
-    LvWordMem k(c), kinv(c), sw(c);
+    LvWordMem k(c), kinv(c), sw(c), w(lvmontk::powScratch(cp, q.bits()));
     LvN r(0, 1), s(0, 1);
     unsigned draws = 0;
     for (;;) {
@@ -84,12 +91,12 @@ unsigned int LvDsaSig::sign(const LvOctet* digest, unsigned int digestLen, LvOct
             rbg->fillOctets(buf, n);
             lvdl::reduceDraw(k.getWords(), buf, n, q);
         } while (longIsZeroPublic(k.getWords(), c));
-        LvZn R(g);
-        R.secretExp(k.getWords(), c, q.bits());
+        lvmontk::powFixed(gk.getWords(), g.getWords(), k.getWords(), c, q.bits(), p.words(), p.getMontFactor(),
+                          p.getMontR2().getWords(), cp, w.getWords());
         // r is published, and the power it is reduced from gives k away no more
         // than r does.
-        LV_CT_PUBLIC(R.getV().getWords(), sizeof(LvWord) * R.getWordCount());
-        r = R.asLvN() % q;
+        LV_CT_PUBLIC(gk.getWords(), sizeof(LvWord) * cp);
+        r = LvN(gk.getWords(), cp) % q;
         if (r == 0u) continue;
         lvdl::invertSecret(kinv.getWords(), k.getWords(), q);
         // u = H + x·r (plain), its Montgomery form times the plain k^-1 is s.
@@ -102,7 +109,7 @@ unsigned int LvDsaSig::sign(const LvOctet* digest, unsigned int digestLen, LvOct
         s = LvN(sw.getWords(), c);
         if (s != 0u) break;
     }
-    for (LvWordMem* w : {&x, &u, &k, &kinv}) longClear(w->getWords(), w->count());
+    for (LvWordMem* v : {&x, &u, &k, &kinv, &w}) longClear(v->getWords(), v->count());
     const unsigned total = lvdl::integerElementLen(r) + lvdl::integerElementLen(s);
     if (signatureLen < total)
         LV_THROW(LvArgumentRangeException, "Buffer for signature (LvOctet *signature) is too short.",

@@ -46,7 +46,8 @@ LvZn invertModPrime(const LvZn& a);
 // index on its value: the DSA nonce and its inverse.
 // k = the big-endian draw modulo q, for a draw of at most twice the words of q.
 void reduceDraw(LvWord* k, const unsigned char* draw, unsigned int len, const LvModulus& q);
-// r = a^(-1) mod q for a in (0, q), q prime: a^(q-2) over the fixed windows.
+// r = a^(-1) mod q for a in (0, q), q prime: a^(q-2) over the fixed windows
+// of lvmontk::inverseFixed, the kernel the binary constant-time check follows.
 void invertSecret(LvWord* r, const LvWord* a, const LvModulus& q);
 // r = v mod q for a secret v (a private key) of at most twice the words of
 // q, by a Montgomery reduction and one product; a longer v (whose length is

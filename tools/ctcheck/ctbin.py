@@ -43,6 +43,9 @@ callers pass in the argument registers the callee reads:
     was given is public, else secret from that pointer up;
   - a function given only public values (the variable-time code of public
     inputs) reads only public words;
+  - a pointer that callers (and the callee's own line in the list) give
+    under one name with different kinds points at words as secret as the
+    more secret kind says (P, then Stop, then S);
   - a public value the check lost track of as a pointer (a spill slot joined
     over two paths) points at secret words, in callees too.
 Words of the objects' own data (constants, and globals reached through the
@@ -175,6 +178,16 @@ def join_val(a, b):
         la, lb = a.low(), b.low()
         return Val(False, a.region, None, 0, None if la is None or lb is None else min(la, lb))
     return PUBLIC
+
+
+def join_kind(a, b):
+    """The kind of words behind a pointer that callers give as a and as b:
+    each word as secret as it is in either (public words, those whose top
+    word alone is public, secret words); anything else is secret."""
+    order = {"P": 0, "Stop": 1, "S": 2}
+    if a not in order or b not in order:
+        return a if a == b else "S"
+    return a if order[a] >= order[b] else b
 
 
 class State:
@@ -1442,8 +1455,9 @@ class Checker:
                     elif self.entry[callee].join(entry):
                         changed = True
                     for k, v in kinds.items():
-                        if self.kinds[callee].get(k) not in (None, v) and self.kinds[callee][k] != "S":
-                            self.kinds[callee][k] = "S"
+                        old = self.kinds[callee].get(k)
+                        if old not in (None, v) and join_kind(old, v) != old:
+                            self.kinds[callee][k] = join_kind(old, v)
                             changed = True
                         elif k not in self.kinds[callee]:
                             self.kinds[callee][k] = v

@@ -8,6 +8,7 @@
 #include "lvnumbers/lvaddmul_cpu.h"
 #include "lvnumbers/lvmontexp.h"
 #include "lvnumbers/lvwordops.h"
+#include "lvnumbers/mont_secret_kernel.h"
 #include "mp_testutil.h"
 #include "suite_need.h"
 
@@ -123,6 +124,48 @@ std::pair<Words, Words> pairExp(const PowerCase& a, const Words& mA, const Power
                                   b.bits, mA.data(), longMontFactor(mA[0]), oneA.data(), rrA.data(),
                                   mB.data(), longMontFactor(mB[0]), oneB.data(), rrB.data(), n);
     return {rA, rB};
+}
+
+// The processor paths of the DSA nonce's kernels; each flag only where the
+// processor has it (so on another machine, or in portable mode, a row takes
+// the next path down).
+struct KernelPath {
+    const char* what;
+    bool ifma, adx;
+};
+const KernelPath KERNEL_PATHS[] = {{"IFMA", true, true}, {"MULX/ADX", false, true}, {"portable", false, false}};
+
+// The processor flags of one path, restored when the scope ends.
+struct PathFlags {
+    const bool ifma = lvcpu::hasIfma, adx = lvcpu::hasMulxAdx;
+    explicit PathFlags(const KernelPath& p) {
+        lvcpu::hasIfma = ifma && p.ifma;
+        lvcpu::hasMulxAdx = adx && p.adx;
+    }
+    ~PathFlags() {
+        lvcpu::hasIfma = ifma;
+        lvcpu::hasMulxAdx = adx;
+    }
+};
+
+// x^e mod m and a^(m − 2) mod m (m of `bits` bits) by the nonce's kernels, on
+// scratch that starts with every bit set: the kernels must not rely on a
+// cleared one.
+Words kernelPow(const Words& x, const Words& e, unsigned int bits, const Words& m) {
+    const unsigned n = (unsigned)m.size();
+    const Words rr = powerOfW(2 * n, m);
+    Words w(lvmontk::powScratch(n, bits), ONES), r(n, ONES);
+    lvmontk::powFixed(r.data(), x.data(), e.data(), (unsigned)e.size(), bits, m.data(), longMontFactor(m[0]),
+                      rr.data(), n, w.data());
+    return r;
+}
+
+Words kernelInverse(const Words& a, const Words& m, unsigned int bits) {
+    const unsigned n = (unsigned)m.size();
+    const Words rr = powerOfW(2 * n, m);
+    Words w(lvmontk::inverseScratch(n, bits), ONES), r(n, ONES);
+    lvmontk::inverseFixed(r.data(), a.data(), m.data(), longMontFactor(m[0]), rr.data(), n, bits, w.data());
+    return r;
 }
 
 }  // namespace
@@ -509,5 +552,75 @@ TEST(MpFixedExpTest, BarrettReductionAgainstBignum) {
         power[c - 1] = 1;
         Words mu(c + 1, 0);
         EXPECT_FALSE(longReciprocalCt(mu.data(), power.data(), (LvWordLen)c)) << c << " words";
+    }
+}
+
+// The DSA nonce's power (lvmontk::powFixed) against BIGNUM on every processor
+// path: the edge bases and exponents at every size (the IFMA sizes among them)
+// and modulus shape, the result fully reduced.
+TEST(MpFixedExpTest, NonceKernelPowersOnEveryPath) {
+    Rng rng(186);
+    for (unsigned int size : SIZES) {
+        const size_t n = size / 64;
+        for (Shape shape : SHAPES) {
+            const Words m = modulus(rng, n, shape);
+            for (const PowerCase& c : powerCases(rng, m)) {
+                const std::string want = hexOf(expOf(c.x, c.e, m));
+                for (const KernelPath& path : KERNEL_PATHS) {
+                    const PathFlags flags(path);
+                    EXPECT_EQ(hexOf(kernelPow(c.x, c.e, c.bits, m)), want)
+                        << size << " " << SHAPE_NAMES[shape] << " " << c.what << ", " << path.what;
+                }
+            }
+        }
+    }
+}
+
+// The nonce's inverse (lvmontk::inverseFixed) on every path: a^(m − 2) mod m for
+// the modulus shapes, and for primes of the DSA and curve order sizes (one
+// with IFMA's 16 words) the inverse itself, a·r ≡ 1, with 0 giving 0.
+TEST(MpFixedExpTest, NonceKernelInversesOnEveryPath) {
+    Rng rng(2);
+    Ctx ctx(BN_CTX_new());
+    const auto edges = [&rng](const Words& m) {
+        Words one(m.size(), 0), two(m.size(), 0), last = m;
+        one[0] = 1;
+        two[0] = 2;
+        last[0] -= 1;
+        return std::vector<Words>{one, two, last, modOf(rng.words(m.size()), m)};
+    };
+    for (unsigned int size : SIZES) {
+        for (Shape shape : SHAPES) {
+            const Words m = modulus(rng, size / 64, shape);
+            Bn E = toBn(m);
+            BN_sub_word(E.get(), 2);
+            const Words e = fromBn(E.get(), m.size());
+            for (const Words& a : edges(m)) {
+                const std::string want = hexOf(expOf(a, e, m));
+                for (const KernelPath& path : KERNEL_PATHS) {
+                    const PathFlags flags(path);
+                    EXPECT_EQ(hexOf(kernelInverse(a, m, size)), want)
+                        << size << " " << SHAPE_NAMES[shape] << ", " << path.what;
+                }
+            }
+        }
+    }
+    for (const int bits : {61, 160, 224, 256, 384, 521, 1024}) {
+        Bn P(BN_new());
+        ASSERT_EQ(BN_generate_prime_ex(P.get(), bits, 0, nullptr, nullptr, nullptr), 1);
+        const Words m = fromBn(P.get(), (bits + 63) / 64);
+        std::vector<Words> as = edges(m);
+        as.push_back(Words(m.size(), 0));
+        for (const Words& a : as) {
+            for (const KernelPath& path : KERNEL_PATHS) {
+                const PathFlags flags(path);
+                const Words r = kernelInverse(a, m, (unsigned)bits);
+                Bn Prod(BN_new());
+                BN_mod_mul(Prod.get(), toBn(a).get(), toBn(r).get(), P.get(), ctx.get());
+                EXPECT_EQ(hexOf(Prod.get()), hexOf(a == Words(m.size(), 0) ? Words(1, 0) : Words(1, 1)))
+                    << bits << " bits, a " << hexOf(a) << ", " << path.what;
+                EXPECT_LT(BN_cmp(toBn(r).get(), P.get()), 0) << bits << " bits, " << path.what;
+            }
+        }
     }
 }

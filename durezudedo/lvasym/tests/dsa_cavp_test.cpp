@@ -10,6 +10,7 @@
 #include "LvHashFactory.h"
 #include "dl_testutil.h"
 #include "lvdsa.h"
+#include "lvnumbers/lvaddmul_cpu.h"
 
 using dltest::Bytes;
 using dltest::unhex;
@@ -83,37 +84,60 @@ unsigned forMessages(const std::string& file, unsigned perSection, F f) {
     return run;
 }
 
+// The processor paths of the nonce's power and inverse (AVX-512 IFMA for p
+// of 1024 and 2048 bits, MULX/ADX, the portable products); each flag only
+// where the processor has it.
+const struct {
+    const char* what;
+    bool ifma, adx;
+} kPaths[] = {{"IFMA", true, true}, {"MULX/ADX", false, true}, {"portable", false, false}};
+
+// Every path signs as the files do, byte for byte.
 TEST(LvDsaSigCavp, SigGenWithPublishedNonce) {
-    for (const char* file : {"FIPS_186-2/SigGen.txt", "FIPS_186-3/SigGen.txt"}) {
-        const unsigned n = forMessages(kDir + file, 1, [](const dltest::Record& r, LvDsaKeyDomain& dom, LvHashAlgo h) {
-            LvDsaPrivateKey key;
-            key.setDomain(&dom);
-            key.setX(unhex(r["X"]).data(), (unsigned)unhex(r["X"]).size());
-            const Bytes k = unhex(r["K"]);
-            Bytes nonce(2 * dom.getQ().octets() - k.size(), 0);
-            nonce.insert(nonce.end(), k.begin(), k.end());
-            dltest::ScriptedRbg rbg;
-            rbg.queue(nonce);
-            LvDsaSig sig;
-            sig.setHashAlgo(h);
-            sig.setPrivateKey(&key);
-            sig.setRbg(&rbg);
-            const Bytes dig = digestOf(h, unhex(r["Msg"]));
-            Bytes out(sig.getMaxSignatureOctets());
-            out.resize(sig.sign(dig.data(), (unsigned)dig.size(), out.data(), (unsigned)out.size()));
-            Bytes expect = element(unhex(r["R"]));
-            const Bytes es = element(unhex(r["S"]));
-            expect.insert(expect.end(), es.begin(), es.end());
-            EXPECT_EQ(dltest::hex(expect), dltest::hex(out)) << r.section;
-            // And the signature verifies with the public key of the file.
-            LvDsaPublicKey pub;
-            pub.setDomain(&dom);
-            pub.setY(unhex(r["Y"]).data(), (unsigned)unhex(r["Y"]).size());
-            LvDsaSig ver;
-            ver.setPublicKey(&pub);
-            EXPECT_TRUE(ver.verify(dig.data(), (unsigned)dig.size(), out.data(), (unsigned)out.size()));
-        });
-        EXPECT_EQ(std::string(file).find("186-2") != std::string::npos ? 1u : 20u, n) << file;
+    const bool ifma = lvcpu::hasIfma, adx = lvcpu::hasMulxAdx;
+    struct Restore {
+        bool ifma, adx;
+        ~Restore() {
+            lvcpu::hasIfma = ifma;
+            lvcpu::hasMulxAdx = adx;
+        }
+    } restore{ifma, adx};
+    for (const auto& path : kPaths) {
+        SCOPED_TRACE(path.what);
+        lvcpu::hasIfma = ifma && path.ifma;
+        lvcpu::hasMulxAdx = adx && path.adx;
+        for (const char* file : {"FIPS_186-2/SigGen.txt", "FIPS_186-3/SigGen.txt"}) {
+            const unsigned n = forMessages(kDir + file, 1, [](const dltest::Record& r, LvDsaKeyDomain& dom,
+                                                              LvHashAlgo h) {
+                LvDsaPrivateKey key;
+                key.setDomain(&dom);
+                key.setX(unhex(r["X"]).data(), (unsigned)unhex(r["X"]).size());
+                const Bytes k = unhex(r["K"]);
+                Bytes nonce(2 * dom.getQ().octets() - k.size(), 0);
+                nonce.insert(nonce.end(), k.begin(), k.end());
+                dltest::ScriptedRbg rbg;
+                rbg.queue(nonce);
+                LvDsaSig sig;
+                sig.setHashAlgo(h);
+                sig.setPrivateKey(&key);
+                sig.setRbg(&rbg);
+                const Bytes dig = digestOf(h, unhex(r["Msg"]));
+                Bytes out(sig.getMaxSignatureOctets());
+                out.resize(sig.sign(dig.data(), (unsigned)dig.size(), out.data(), (unsigned)out.size()));
+                Bytes expect = element(unhex(r["R"]));
+                const Bytes es = element(unhex(r["S"]));
+                expect.insert(expect.end(), es.begin(), es.end());
+                EXPECT_EQ(dltest::hex(expect), dltest::hex(out)) << r.section;
+                // And the signature verifies with the public key of the file.
+                LvDsaPublicKey pub;
+                pub.setDomain(&dom);
+                pub.setY(unhex(r["Y"]).data(), (unsigned)unhex(r["Y"]).size());
+                LvDsaSig ver;
+                ver.setPublicKey(&pub);
+                EXPECT_TRUE(ver.verify(dig.data(), (unsigned)dig.size(), out.data(), (unsigned)out.size()));
+            });
+            EXPECT_EQ(std::string(file).find("186-2") != std::string::npos ? 1u : 20u, n) << file;
+        }
     }
 }
 

@@ -178,6 +178,22 @@ TEST(LvDsaSigEdges, LengthsAndRefusals) {
     EXPECT_THROW(generateKeyPair(pub, priv, &tiny, &rbg), LvArgumentRangeException);
     LvDsaPublicKey noDomain;
     EXPECT_THROW(noDomain.getQ(), LvNotInitException);
+    // An even p has no Montgomery form for the nonce's power: signing refuses
+    // the domain.
+    LvDsaKeyDomain even;
+    const Bytes pe = num(LvN(fd.d.getP()) + 1u), qe = num(fd.d.getQ()), ge = num(fd.d.getG());
+    even.setP(pe.data(), (unsigned)pe.size());
+    even.setQ(qe.data(), (unsigned)qe.size());
+    even.setG(ge.data(), (unsigned)ge.size());
+    even.setValidWithoutValidation();
+    LvDsaPrivateKey evenKey;
+    evenKey.setDomain(&even);
+    evenKey.setX(priv.getX());
+    LvDsaSig evenSig;
+    evenSig.setRbg(&rbg);
+    evenSig.setHashAlgo(LV_HASH_DHF_ALGO_SHA1);
+    evenSig.setPrivateKey(&evenKey);
+    EXPECT_THROW(evenSig.sign(d20.data(), 20, sig.data(), 54), LvInvalidKeyException);
 }
 
 TEST(LvGFpKeyDomainGeneration, SizesSeedsAndValidity) {

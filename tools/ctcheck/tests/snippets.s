@@ -607,6 +607,39 @@ flagByteMoved:
         xor     %eax, %eax
 1:      ret
 
+# One callee given a modulus whose top word alone is public (Stop) by one
+# kernel and a public one (P) by another, under the same name: its words are
+# as secret as the more secret of the two, so its branch on the top word is
+# public. Given a wholly secret modulus, the same branch is reported.
+        .globl topWordStop
+topWordStop:
+        call    topWordCallee
+        ret
+        .globl topWordPublic
+topWordPublic:
+        call    topWordCallee
+        ret
+        .globl topWordSecret
+topWordSecret:
+        call    topWordCallee2
+        ret
+topWordCallee:
+        lea     -1(%rsi), %eax
+        xor     %edx, %edx
+        cmpq    $0, (%rdi,%rax,8)
+        jz      1f
+        inc     %edx
+1:      mov     %edx, %eax
+        ret
+topWordCallee2:
+        lea     -1(%rsi), %eax
+        xor     %edx, %edx
+        cmpq    $0, (%rdi,%rax,8)
+        jz      1f
+        inc     %edx
+1:      mov     %edx, %eax
+        ret
+
 # A call to a function of another object of the check is followed: given a
 # secret it branches on, the caller is reported; a call to a name no object
 # defines stays outside.

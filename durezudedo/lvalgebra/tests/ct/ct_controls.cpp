@@ -112,6 +112,27 @@ void affineUnitZ(LvWord* x, const LvWord* P, const LvWord* one, unsigned n) {
     for (unsigned j = 0; j < n; ++j) x[j] = P[j] ^ P[2 * n + j];
 }
 
+// a = a·w mod W^n, one row of a product.
+inline void mulRow(LvWord* a, LvWord w, unsigned n) {
+    unsigned __int128 c = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        c += (unsigned __int128)a[i] * w;
+        a[i] = (LvWord)c;
+        c >>= 64;
+    }
+}
+
+// A power by square and multiply on the bits of a secret exponent, the
+// product by the base taken only where the bit is set, as a variable-time
+// power does (the DSA nonce's power by fixed windows replaces it): a branch
+// on the secret. One-word rows stand for the products.
+void squareMultiplyBits(LvWord* acc, const LvWord* x, const LvWord* e, unsigned bits, unsigned n) {
+    for (unsigned i = bits; i-- > 0;) {
+        mulRow(acc, acc[0], n);
+        if ((e[i / 64] >> (i % 64)) & 1) mulRow(acc, x[0], n);
+    }
+}
+
 // The division steps of the masking value's inverse (inverse_ct.cpp) ended
 // once g is zero, as a variable-time inverse ends them: a loop that ends on
 // the secret.
