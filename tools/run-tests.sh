@@ -186,6 +186,16 @@ release_tree tsan
 stage build-tsan-gui bash "$root/tools/build.sh" tsan-gui || status=1
 TSAN_OPTIONS=${TSAN_OPTIONS:-$tsan_options:ignore_noninstrumented_modules=1} \
   stage ctest-tsan-gui ctest_tree tsan-gui -j "$(nproc)" --no-tests=error --timeout 300 -R '^tsan\.'
+# The placement cancelled while its page renderer runs, twenty times over: a
+# child started by a bare fork of this threaded program hung about one run in
+# two. Each run within 120 s, the twenty within 15 minutes.
+placement_repeat='^tsan\.DialogSignTest\.CancelledPlacementKeepsTheFilesAndOptions$'
+if ! TSAN_OPTIONS=${TSAN_OPTIONS:-$tsan_options:ignore_noninstrumented_modules=1} \
+  stage ctest-tsan-gui-repeat timeout 900 bash -c 'cd "$1" && ctest --output-on-failure --no-tests=error \
+    --timeout 120 --repeat until-fail:20 -R "$2"' _ "$root/build/tsan-gui" "$placement_repeat"; then
+  status=1
+  echo "tsan-gui: FAILED $placement_repeat (20 runs in a row)" >> "$recap"
+fi
 release_tree tsan-gui
 
 # Every benchmark of the optimised tree once, on small inputs

@@ -7,9 +7,11 @@
 # titles, the area dragged on the page, the dialogs' default buttons taken
 # with Return, the key file's password typed),
 # then checks the signed file with independent tools (pdfsig: a valid
-# signature; qpdf: its widget's rectangle is not empty; pdftotext: the page
-# shows the signer's name) and with the program's own verification (its
-# PDF report says the signature verified as valid).
+# signature; qpdf: its widget's rectangle is not empty and the file has no
+# fault; pdfimages: the stamp's picture is stored at no more than 200 dpi of
+# that rectangle, and the signed one-page file stays below 50 KB; pdftotext:
+# the page shows the signer's name) and with the program's own verification
+# (its PDF report says the signature verified as valid).
 # Every wait has a timeout; a failure says which step, and a picture of the
 # screen is kept in WORK_DIR (default build/release/run-main-e2e).
 set -euo pipefail
@@ -22,7 +24,7 @@ signer_name="Jan Demonstracyjny"  # the demonstration certificate's name (tools/
 step_timeout=${E2E_STEP_TIMEOUT:-60}
 overall_timeout=${E2E_TIMEOUT:-600}
 
-for tool in Xvfb xdotool import pdfsig qpdf pdftotext gs openssl python3; do
+for tool in Xvfb xdotool import pdfsig pdfimages qpdf pdftotext gs openssl python3; do
   command -v "$tool" >/dev/null || { echo "run-main-e2e.sh: $tool is missing (tools/install-deps.sh)" >&2; exit 2; }
 done
 [ -x "$program" ] || { echo "run-main-e2e.sh: no $program; build the release tree first" >&2; exit 2; }
@@ -256,7 +258,7 @@ grep -q "Common Name: $signer_name" "$work/pdfsig.txt" || fail "pdfsig names ano
 
 say "the signature widget's rectangle"
 qpdf --json "$document" >"$work/qpdf.json" 2>/dev/null || [ $? -eq 3 ] || fail "qpdf cannot read $document"
-python3 - "$work/qpdf.json" <<'EOF' || fail "the signature's widget has no rectangle with an area"
+python3 - "$work/qpdf.json" "$work/widget.txt" <<'EOF' || fail "the signature's widget has no rectangle with an area"
 import json, sys
 doc = json.load(open(sys.argv[1]))
 objects = doc.get("objects") or doc["qpdf"][1]
@@ -275,8 +277,40 @@ for key in objects:
         continue
     x1, y1, x2, y2 = (float(v) for v in obj["/Rect"])
     print("signature widget", key, "rectangle", obj["/Rect"])
-    found = found or (abs(x2 - x1) > 1 and abs(y2 - y1) > 1)
+    if abs(x2 - x1) > 1 and abs(y2 - y1) > 1 and not found:
+        found = True
+        open(sys.argv[2], "w").write("%f %f\n" % (abs(x2 - x1), abs(y2 - y1)))
 sys.exit(0 if found else 1)
+EOF
+
+say "qpdf --check"
+qpdf --check "$document" >"$work/qpdf-check.txt" 2>&1 ||
+  fail "qpdf --check finds faults in $document (see $work/qpdf-check.txt)"
+
+say "the stamp's picture and the file's size"
+size=$(stat -c %s "$document")
+echo "signed file: $size bytes" >>"$log"
+[ "$size" -lt 50000 ] || fail "the signed one-page file has $size bytes, not below 50000"
+pdfimages -list "$document" >"$work/images.txt" 2>&1 || fail "pdfimages cannot list the pictures of $document"
+cat "$work/images.txt" >>"$log"
+# pdfimages: "page num type width height color comp bpc enc interp object ID
+# x-ppi y-ppi size ratio", two header lines; every picture of the page is
+# the stamp's.
+python3 - "$work/widget.txt" "$work/images.txt" <<'EOF' || fail "the stamp's picture is above 200 dpi of its rectangle"
+import math, sys
+width_pt, height_pt = (float(v) for v in open(sys.argv[1]).read().split())
+rows = [line.split() for line in open(sys.argv[2]).read().splitlines()[2:] if line.strip()]
+if not rows:
+    sys.exit("no picture in the signed file")
+# Either side of the picture may lie along either side of the rectangle (a
+# turned stamp).
+longer = math.ceil(max(width_pt, height_pt) * 200 / 72) + 1
+shorter = math.ceil(min(width_pt, height_pt) * 200 / 72) + 1
+for row in rows:
+    w, h, xppi, yppi = int(row[3]), int(row[4]), float(row[12]), float(row[13])
+    print("picture %d x %d at %g x %g ppi in %g x %g pt" % (w, h, xppi, yppi, width_pt, height_pt))
+    if max(w, h) > longer or min(w, h) > shorter or max(xppi, yppi) > 201:
+        sys.exit(1)
 EOF
 
 say "the page shows the signer's name"

@@ -1,13 +1,16 @@
 #include "actions/GraphicalSignature.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -16,11 +19,11 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QRubberBand>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -29,6 +32,7 @@
 #include <cmath>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "actions/GraphicalSignatureOptions.h"
 #include "actions/GraphicalSignatureOptionsFile.h"
@@ -52,8 +56,8 @@ const float kZoomBase = 1.25f;
 const int kFrameHeight = 160;
 const int kFirstPages = 5;
 const int kMinZoom = -6;
-// How often the render worker looks for a cancel.
-const int kRenderPollMs = 50;
+// How long a killed renderer may take to go.
+const int kRenderKillGraceMs = 5000;
 // The resolution of the zoom-0 page image: its pixels measure the page.
 const int kBaseDpi = 50;
 const double kMmPerInch = 25.4;
@@ -87,6 +91,95 @@ bool isRegularFile(const QString& path)
 {
   struct stat st {};
   return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Runs the page renderer and waits for it in an event loop of the GUI thread,
+// woken by the end of its standard output (a pipe that it and its pdftoppm
+// hold until they end), by the time limit or by the box's cancel; a run
+// that has not ended by itself is killed. The child is started by
+// posix_spawn, whose child does nothing but exec: a bare fork of this
+// multi-threaded process would give a child that may hang on a lock some
+// other thread held at the fork. Cancelled only after the user's cancel.
+MVWaitResult runRenderer(const QString& program, const QStringList& arguments, int limit, PleaseWaitDialog* box,
+                         QWidget* parent)
+{
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC | O_NONBLOCK) != 0)
+    return MVWaitResult::Finished;
+  std::vector<QByteArray> words{QFile::encodeName(program)};
+  for (const QString& a : arguments)
+    words.push_back(QFile::encodeName(a));
+  std::vector<char*> argv;
+  for (QByteArray& w : words)
+    argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  ::posix_spawnattr_init(&attributes);
+  // Not the signal mask of whichever thread this is.
+  sigset_t none;
+  sigemptyset(&none);
+  ::posix_spawnattr_setsigmask(&attributes, &none);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  ::posix_spawnattr_destroy(&attributes);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  if (spawned != 0) {
+    ::close(out[0]);
+    return MVWaitResult::Finished;
+  }
+
+  std::unique_ptr<PleaseWaitDialog> own;
+  QPointer<PleaseWaitDialog> shown = box;
+  if (shown.isNull()) {
+    own.reset(new PleaseWaitDialog(parent));
+    shown = own.get();
+  }
+  shown->setCancellable(true);
+  bool ended = false;
+  bool cancelled = false;
+  QEventLoop loop;
+  QSocketNotifier notifier(out[0], QSocketNotifier::Read);
+  QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
+    // What the renderer writes there is nobody's; the end is the wake-up.
+    char sink[512];
+    const ssize_t n = ::read(out[0], sink, sizeof sink);
+    if (n > 0 || (n < 0 && (errno == EINTR || errno == EAGAIN)))
+      return;
+    ended = true;
+    notifier.setEnabled(false);
+    loop.quit();
+  });
+  QObject::connect(shown.data(), &PleaseWaitDialog::cancelRequested, &loop, [&] {
+    cancelled = true;
+    loop.quit();
+  });
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+  deadline.start(limit);
+  loop.exec();
+  if (!shown.isNull()) {
+    QObject::disconnect(shown.data(), &PleaseWaitDialog::cancelRequested, &loop, nullptr);
+    shown->setCancellable(false);
+  }
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    deadline.start(kRenderKillGraceMs);
+    loop.exec();
+  }
+  ::close(out[0]);
+  // Its output closed, the renderer is ending: reaped here. One that the
+  // kill has not ended within the grace is left unreaped.
+  int status = 0;
+  while (::waitpid(pid, &status, ended ? 0 : WNOHANG) < 0 && errno == EINTR) {
+  }
+  return cancelled ? MVWaitResult::Cancelled : MVWaitResult::Finished;
 }
 
 }  // namespace
@@ -332,32 +425,10 @@ bool GraphicalSignature::generatePicturesForZoom(const QString& pdf, int power, 
   const QStringList arguments{QStringLiteral("-r"), QString::number(resolution), QStringLiteral("-f"),
                               QString::number(first),  QStringLiteral("-l"),       QString::number(last),
                               QFileInfo(pdf).absoluteFilePath(), outputFolder};
-  // The renderer runs on a worker behind the wait box, which repaints and
-  // offers cancel; a cancel or the time limit kills it. The work holds copies
-  // only: an abandoned run reaches nothing of the dialog.
-  const QString program = programPath();
-  const int limit = timeLimit();
+  // The renderer runs behind the wait box, which repaints and offers cancel;
+  // a cancel or the time limit kills it.
   QPointer<GraphicalSignature> self(this);
-  const MVWaitResult ran = mvRunWithWait(
-      this,
-      [program, arguments, limit](const std::atomic<bool>& cancelled) {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.start(program, arguments);
-        if (!process.waitForStarted(limit))
-          return;
-        QElapsedTimer clock;
-        clock.start();
-        while (!process.waitForFinished(kRenderPollMs) && process.state() != QProcess::NotRunning) {
-          if (cancelled.load() || clock.elapsed() >= limit) {
-            process.kill();
-            process.waitForFinished(5000);
-            return;
-          }
-        }
-      },
-      {}, waitBox);
+  const MVWaitResult ran = runRenderer(programPath(), arguments, timeLimit(), waitBox, this);
   if (self.isNull())
     return false;
   // A cancelled render is not started again by itself (a resize, the show):

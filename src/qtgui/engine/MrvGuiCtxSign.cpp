@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QTextCodec>
 #include <QTransform>
 
@@ -63,8 +64,11 @@ constexpr int kTransformEnvelopedXPath = 11;
 
 // The resolution the stamp's picture is stored at, over the rectangle it is
 // printed in: enough for print, and the picture drawn larger is scaled down
-// to it, so that it does not outweigh the document it stamps.
-constexpr double kStampDpi = 300;
+// to it, so that it does not outweigh the document it stamps. Its JPEG
+// quality keeps the edges of the text sharp (no ringing that blurs small
+// letters) at less than half the size of the highest quality.
+constexpr double kStampDpi = 200;
+constexpr int kStampJpegQuality = 85;
 constexpr double kPointsPerInch = 72;
 constexpr int kDataObjectMimeType = 2;
 
@@ -514,7 +518,10 @@ bool MrvGuiCtx::prepareSignArea(PdfSigAppCtx* appearance, bool seal)
   if (!image.isNull()) {
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "JPG", 100))
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(kStampJpegQuality);
+    writer.setOptimizedWrite(true);
+    if (!writer.write(image))
       jpeg.clear();
   }
   if (jpeg.isEmpty()) {

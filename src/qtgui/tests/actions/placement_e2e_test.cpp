@@ -402,9 +402,11 @@ TEST_F(PlacementE2ESigner, FractionsLandOnTheDisplayedPage)
 }
 
 // The default stamp (the default logo beside the text) on a one-page
-// document: the picture in the signed file is stored at the resolution it
-// prints at, not many times larger, so the signed document stays within
-// twice the size of that picture; the page's text names no language.
+// document: the picture in the signed file is stored at no more than 200 dpi
+// of the rectangle it prints in, not many times larger, so the signed
+// document stays below 50 KB and within twice the size of that picture; the
+// signature is valid, qpdf finds no fault, and the page's text names no
+// language.
 TEST_F(PlacementE2ESigner, DefaultStampIsStoredAtItsPrintedResolution)
 {
   SUITE_NEED_PROGRAM("pdfimages", "poppler-utils");
@@ -429,6 +431,9 @@ TEST_F(PlacementE2ESigner, DefaultStampIsStoredAtItsPrintedResolution)
   ASSERT_LE(engine->sign(tasks.front(), &event), 10) << report();
   const QString signedPdf = tasks.front()->temporary;
   EXPECT_EQ("", pdfsigVerdict(signedPdf));
+  EXPECT_EQ("", qpdfCheck(signedPdf));
+  const qint64 signedSize = QFileInfo(signedPdf).size();
+  EXPECT_LT(signedSize, 50000) << "the unsigned document has " << QFileInfo(pdf).size() << " bytes";
   const std::vector<SigWidget> widgets = sigWidgets(signedPdf);
   ASSERT_EQ(1u, widgets.size());
   const double widthPt = widgets[0].x2 - widgets[0].x1, heightPt = widgets[0].y2 - widgets[0].y1;
@@ -446,12 +451,12 @@ TEST_F(PlacementE2ESigner, DefaultStampIsStoredAtItsPrintedResolution)
   ASSERT_TRUE(rows >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc >> interp >> object >> id >>
               xppi >> yppi)
       << listing;
-  const int printedWidth = static_cast<int>(std::ceil(widthPt * 300 / 72));
-  const int printedHeight = static_cast<int>(std::ceil(heightPt * 300 / 72));
+  const int printedWidth = static_cast<int>(std::ceil(widthPt * 200 / 72));
+  const int printedHeight = static_cast<int>(std::ceil(heightPt * 200 / 72));
   EXPECT_LE(width, printedWidth + 1) << listing;
   EXPECT_LE(height, printedHeight + 1) << listing;
-  EXPECT_LE(xppi, 301) << listing;
-  EXPECT_LE(yppi, 301) << listing;
+  EXPECT_LE(xppi, 201) << listing;
+  EXPECT_LE(yppi, 201) << listing;
   // Not so small that it prints coarse.
   EXPECT_GE(std::max(xppi, yppi), 150) << listing;
 
@@ -467,7 +472,6 @@ TEST_F(PlacementE2ESigner, DefaultStampIsStoredAtItsPrintedResolution)
     ASSERT_TRUE(stored.scaled(printedWidth, printedHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                     .save(&buffer, "JPG", 100));
   }
-  const qint64 signedSize = QFileInfo(signedPdf).size();
   EXPECT_LE(signedSize, 2 * reference.size())
       << "signed " << signedSize << " bytes, the stamp's picture at " << printedWidth << " x " << printedHeight
       << " px " << reference.size() << " bytes; stored " << width << " x " << height;

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QThreadPool>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -223,8 +224,8 @@ TEST_F(EngineSeal, PackagingZeroIsSentAsEnveloping)
 }
 
 // A visible PAdES seal: the service receives the rectangle, the page and the
-// picture of the seal (a JPEG three times the rectangle's size in points,
-// as the engine drew it), and the working file is its answer.
+// picture of the seal (a JPEG of the rectangle's size at the resolution it
+// prints at), and the working file is its answer.
 TEST_F(EngineSeal, VisiblePadesSendsThePicture)
 {
   // The seal's certificate names the seal in the picture.
@@ -264,7 +265,8 @@ TEST_F(EngineSeal, VisiblePadesSendsThePicture)
     EXPECT_EQ(n.value, number(sent("visible", std::string("graphicSignature.") + n.field)));
   }
   // The picture decodes as a JPEG of the sent pixel size, of the
-  // rectangle's proportions, with ink on it.
+  // rectangle's proportions, at 150 to 200 dpi of its 200 pt width (sharp in
+  // print, not larger than print needs), with ink on it.
   const std::string image = sent("visible", "graphicSignature.image");
   ASSERT_GT(image.size(), 2u);
   const QByteArray jpeg = QByteArray::fromBase64(QByteArray::fromStdString(image.substr(1, image.size() - 2)));
@@ -273,7 +275,8 @@ TEST_F(EngineSeal, VisiblePadesSendsThePicture)
   ASSERT_FALSE(picture.isNull());
   EXPECT_EQ(picture.width(), number(sent("visible", "graphicSignature.onPdfWidth")));
   EXPECT_EQ(picture.height(), number(sent("visible", "graphicSignature.onPdfHeight")));
-  EXPECT_GE(picture.width(), 600);
+  EXPECT_GE(picture.width(), 200 * 150 / 72);
+  EXPECT_LE(picture.width(), static_cast<int>(std::ceil(200 * 200 / 72.0)) + 1);
   EXPECT_NEAR(200.0 / 60.0, static_cast<double>(picture.width()) / picture.height(), 0.02);
   int dark = 0;
   for (int y = 0; y < picture.height(); ++y)
