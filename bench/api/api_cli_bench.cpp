@@ -3,8 +3,11 @@
 // log-in, SHA-256, bare DER, end), the peer the `openssl cms` command line. A
 // detached signature made and verified at 256 MiB and 1 GiB, an attached
 // signature made (`-stream -nodetach`) and an AES-256-CBC enveloped message
-// made (`-stream`) at 1 GiB, and our own attached signature verified into a
-// file by both sides. rss_mib is the peak resident set of the measured
+// made (`-stream`) at 1 GiB, our own attached signature verified into a
+// file by both sides, openssl's enveloped message (1 GiB) decrypted into a
+// file and its S/MIME multipart/signed message (256 MiB) verified into a
+// file by both sides: the like-for-like forms of the in-process rows
+// BM_CmsDecrypt and BM_SmimeVerify of cms_bench. rss_mib is the peak resident set of the measured
 // process and cpu_s its processor time, both from the wait4 of its own
 // parent (bench_process.h, runChild). BM_CmsCliCrossCheck has each side's
 // outputs (and api_sign_once's, of BM_ProcessSign1MiB) read by the other
@@ -208,6 +211,57 @@ const std::string* ourAttached(std::int64_t size, std::string& why)
   return &made.emplace(size, p).first->second;
 }
 
+// openssl's message over the content of `size` made once by the command
+// `args` gives for the content's and the output's paths: an enveloped
+// message for the signer, or an S/MIME multipart/signed message.
+const std::string* opensslMessage(std::int64_t size, std::string& why, const char* kind,
+                                  std::vector<std::string> (*args)(const std::string&, const std::string&))
+{
+  static std::map<std::string, std::string> made;
+  const std::string key = std::string(kind) + "-" + std::to_string(size);
+  auto it = made.find(key);
+  if (it != made.end())
+    return &it->second;
+  const std::string* content = contentFile(size, why);
+  if (content == nullptr)
+    return nullptr;
+  const std::string p = inputs().file("openssl-" + key);
+  const std::vector<std::string> a = args(*content, p);
+  if (!runOnce(a.front(), std::vector<std::string>(a.begin() + 1, a.end()))) {
+    why = std::string("openssl could not make the ") + kind + " message";
+    return nullptr;
+  }
+  return &made.emplace(key, p).first->second;
+}
+
+// The content as a text entity (its Base64 in lines, a text/plain header and
+// CRLF line ends, as `-text` makes it) in a multipart/signed message: an
+// S/MIME reader takes the first part as a MIME entity.
+std::vector<std::string> smimeSignArgs(const std::string& in, const std::string& out)
+{
+  return {"sh", "-c",
+          "base64 -w 76 \"$1\" > \"$2.txt\" && openssl cms -sign -text -md sha256 -in \"$2.txt\" -signer \"$3\" "
+          "-inkey \"$4\" -out \"$2\"; rc=$?; rm -f \"$2.txt\"; exit $rc",
+          "sh", in, out, cli().cert, cli().key};
+}
+
+std::vector<std::string> opensslEncryptArgs(const std::string& in, const std::string& out)
+{
+  std::vector<std::string> a = encryptArgs(in, out);
+  a.insert(a.begin(), "openssl");
+  return a;
+}
+
+const std::string* opensslEnveloped(std::int64_t size, std::string& why)
+{
+  return opensslMessage(size, why, "enveloped.p7m", opensslEncryptArgs);
+}
+
+const std::string* opensslSmime(std::int64_t size, std::string& why)
+{
+  return opensslMessage(size, why, "signed.eml", smimeSignArgs);
+}
+
 // The input of a benchmark, or null with the reason given to the state.
 template <class Make>
 const std::string* input(benchmark::State& state, Make make)
@@ -317,6 +371,50 @@ void BM_CmsCliVerifyAttached_OpenSSL(benchmark::State& state)
   std::remove(out.c_str());
 }
 
+// openssl's enveloped message decrypted into a file by each side.
+void BM_CmsCliDecrypt_Ours(benchmark::State& state)
+{
+  const std::string* msg = input(state, opensslEnveloped);
+  if (msg == nullptr)
+    return;
+  const std::string out = inputs().file("ours-decrypted.bin");
+  measure(state, API_CMS_ONCE, ours("open", {cli().ca, *msg, out}));
+  std::remove(out.c_str());
+}
+
+void BM_CmsCliDecrypt_OpenSSL(benchmark::State& state)
+{
+  const std::string* msg = input(state, opensslEnveloped);
+  if (msg == nullptr)
+    return;
+  const std::string out = inputs().file("openssl-decrypted.bin");
+  measure(state, "openssl", decryptArgs(*msg, out));
+  std::remove(out.c_str());
+}
+
+// openssl's S/MIME multipart/signed message verified, its content written to
+// a file, by each side.
+void BM_SmimeCliVerify_Ours(benchmark::State& state)
+{
+  const std::string* msg = input(state, opensslSmime);
+  if (msg == nullptr)
+    return;
+  const std::string out = inputs().file("ours-smime.bin");
+  measure(state, API_CMS_ONCE, ours("open", {cli().ca, *msg, out}));
+  std::remove(out.c_str());
+}
+
+void BM_SmimeCliVerify_OpenSSL(benchmark::State& state)
+{
+  const std::string* msg = input(state, opensslSmime);
+  if (msg == nullptr)
+    return;
+  const std::string out = inputs().file("openssl-smime.bin");
+  measure(state, "openssl",
+          {"cms", "-verify", "-binary", "-in", *msg, "-CAfile", cli().ca, "-out", out});
+  std::remove(out.c_str());
+}
+
 // Each pair's outputs read by the other side, once, over the small content:
 // what one side signs the other verifies, what one side encrypts the other
 // decrypts to the content. A pair whose sides made different messages would
@@ -340,6 +438,7 @@ void BM_CmsCliCrossCheck(benchmark::State& state)
     bool givesContent;  // `back` must then be the content
   };
   const std::string o = API_CMS_ONCE;
+  const std::vector<std::string> smime = smimeSignArgs(c, made);
   const std::vector<Case> cases = {
       {"our detached signature, openssl verifies", o, ours("sign", {c, made}), "openssl",
        verifyArgs(made, &c, back), false},
@@ -355,6 +454,9 @@ void BM_CmsCliCrossCheck(benchmark::State& state)
        decryptArgs(made, back), true},
       {"openssl's enveloped message, ours decrypts", "openssl", encryptArgs(c, made), o,
        ours("open", {cli().ca, made, back}), true},
+      {"openssl's S/MIME signed message, ours verifies", "sh",
+       std::vector<std::string>(smime.begin() + 1, smime.end()), o,
+       ours("open", {cli().ca, made, back}), false},
   };
   for (auto _ : state) {
     for (const Case& k : cases) {
@@ -381,6 +483,9 @@ const auto twoSizes = [](benchmark::internal::Benchmark* b) {
 const auto oneSize = [](benchmark::internal::Benchmark* b) {
   b->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
 };
+const auto smallSize = [](benchmark::internal::Benchmark* b) {
+  b->Arg(kSmall)->Unit(benchmark::kMillisecond)->UseRealTime();
+};
 
 BENCH_METERED(BM_CmsCliSignDetached_Ours, twoSizes);
 BENCH_METERED(BM_CmsCliSignDetached_OpenSSL, twoSizes);
@@ -392,6 +497,10 @@ BENCH_METERED(BM_CmsCliEncrypt_Ours, oneSize);
 BENCH_METERED(BM_CmsCliEncrypt_OpenSSL, oneSize);
 BENCH_METERED(BM_CmsCliVerifyAttached_Ours, oneSize);
 BENCH_METERED(BM_CmsCliVerifyAttached_OpenSSL, oneSize);
+BENCH_METERED(BM_CmsCliDecrypt_Ours, oneSize);
+BENCH_METERED(BM_CmsCliDecrypt_OpenSSL, oneSize);
+BENCH_METERED(BM_SmimeCliVerify_Ours, smallSize);
+BENCH_METERED(BM_SmimeCliVerify_OpenSSL, smallSize);
 BENCHMARK(BM_CmsCliCrossCheck)->Iterations(1);
 BENCHMARK(BM_ChildPeakSelfCheck)->Iterations(3);
 
