@@ -1,20 +1,22 @@
 // CMS messages of large files, each side the process a caller runs on the
 // same files: ours the C interface's one-job program (api_cms_once: key file,
-// log-in, SHA-256, bare DER, end), the peer the `openssl cms` command line. A
-// detached signature made and verified at 256 MiB and 1 GiB, an attached
-// signature made (`-stream -nodetach`) and an AES-256-CBC enveloped message
-// made (`-stream`) at 1 GiB, our own attached signature verified into a
-// file by both sides, openssl's enveloped message (1 GiB) decrypted into a
-// file and its S/MIME multipart/signed message (256 MiB) verified into a
-// file by both sides: the like-for-like forms of the in-process rows
-// BM_CmsDecrypt and BM_SmimeVerify of cms_bench. rss_mib is the peak resident set of the measured
-// process and cpu_s its processor time, both from the wait4 of its own
-// parent (bench_process.h, runChild). BM_CmsCliCrossCheck has each side's
-// outputs (and api_sign_once's, of BM_ProcessSign1MiB) read by the other
-// side; BM_ChildPeakSelfCheck checks the memory figures against a known
-// load. The inputs live in a folder of the build tree beside this program
-// and are removed at the end; the smoke run takes 1 and 2 MiB. Each pair
-// also runs pinned to one core.
+// log-in, SHA-256, bare DER, end), the peer the `openssl cms` command line:
+// - a detached signature made and verified at 256 MiB and 1 GiB;
+// - an attached signature made (`-stream -nodetach`) and an AES-256-CBC
+//   enveloped message made (`-stream`) at 1 GiB;
+// - our own attached signature verified into a file by both sides (1 GiB);
+// - openssl's enveloped message decrypted into a file (1 GiB) and its S/MIME
+//   multipart/signed message verified into a file (256 MiB) by both sides:
+//   the like-for-like forms of cms_bench's in-process BM_CmsDecrypt and
+//   BM_SmimeVerify.
+// rss_mib is the peak resident set of the measured process and cpu_s its
+// processor time, both from the wait4 of its own parent (bench_process.h,
+// runChild). BM_CmsCliCrossCheck has each side's outputs (and
+// api_sign_once's, of BM_ProcessSign1MiB) read by the other side;
+// BM_ChildPeakSelfCheck checks the memory figures against a known load. The
+// inputs live in a folder of the build tree beside this program and are
+// removed at the end; the smoke run takes 1 and 2 MiB. Each pair also runs
+// pinned to one core.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
