@@ -7,9 +7,11 @@
 // BENCH_METERED(fn, shape) registers fn twice, as "fn" and "fn/pinned", each
 // with the counter cpu_s: processor seconds per iteration, user and system
 // time of this process and all its threads and of the child processes it
-// waited for (a peer run as a command). "/pinned" runs with every thread of
-// the process, and the children started meanwhile, on one processor: the
-// first of the allowed set, or SUITE_BENCH_CORE where that names one of them.
+// waited for (a peer run as a command), or the measured processes' own where
+// the body sets cpu_s itself (bench_process.h). "/pinned" runs with every
+// thread of the process, and the children started meanwhile, on one
+// processor: the first of the allowed set, or SUITE_BENCH_CORE where that
+// names one of them.
 #ifndef BENCH_BENCH_CPU_H
 #define BENCH_BENCH_CPU_H
 
@@ -112,7 +114,9 @@ void metered(benchmark::State& state, Fn fn, bool pinned)
   const double start = processSeconds();
   fn(state);
   const double used = processSeconds() - start;
-  if (state.iterations() > 0)
+  // A body that runs each side as a measured process sets the process's own
+  // figure (bench_process.h, Totals), which stays.
+  if (state.iterations() > 0 && state.counters.find("cpu_s") == state.counters.end())
     state.counters["cpu_s"] = used / static_cast<double>(state.iterations());
 }
 

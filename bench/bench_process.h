@@ -43,7 +43,9 @@ inline pid_t spawnQuiet(std::vector<std::string> all, int fd, bool searchPath)
 }
 
 // Runs `program ARGS...` (looked up on PATH when it has no slash); true on
-// exit status 0. `peakKiB` gets the process's peak resident set.
+// exit status 0. `peakKiB` gets the child's ru_maxrss, which holds this
+// process's own peak at the exec (see runChild): no memory figure of the
+// program; a benchmark that measures the program runs it with runChild.
 inline bool run(const std::string& program, const std::vector<std::string>& args, long& peakKiB)
 {
   std::vector<std::string> all = {program};
@@ -59,11 +61,21 @@ inline bool run(const std::string& program, const std::vector<std::string>& args
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The same through the launcher at `launcher` (bench/launch/peak_launch.cpp):
-// `peakKiB` is then the program's own peak, whatever this process's own
-// peak is (a run of many benchmarks raises it).
-inline bool runMeasured(const std::string& launcher, const std::string& program, const std::vector<std::string>& args,
-                        long& peakKiB)
+// What one measured process used, from the wait4 of its own parent.
+struct Usage {
+  long peakKiB = 0;         // ru_maxrss
+  double cpuSeconds = 0.0;  // user and system time, all its threads
+};
+
+// Runs `program ARGS...` through the launcher at `launcher`
+// (bench/launch/peak_launch.cpp, which waits for it): `used` is then that
+// program's own peak and processor time, whatever this process's own peak
+// is (a run of many benchmarks raises it, and a child started from here
+// begins with it). getrusage(RUSAGE_CHILDREN) is no substitute: its peak is
+// the largest of every child waited for, the launcher's included. True on
+// exit status 0 with the figures read.
+inline bool runChild(const std::string& launcher, const std::string& program, const std::vector<std::string>& args,
+                     Usage& used)
 {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0)
@@ -76,7 +88,7 @@ inline bool runMeasured(const std::string& launcher, const std::string& program,
     ::close(fds[0]);
     return false;
   }
-  char line[32] = {};
+  char line[96] = {};
   std::size_t got = 0;
   for (ssize_t n; got + 1 < sizeof line && (n = ::read(fds[0], line + got, sizeof line - 1 - got)) > 0;)
     got += static_cast<std::size_t>(n);
@@ -86,11 +98,41 @@ inline bool runMeasured(const std::string& launcher, const std::string& program,
     return false;
   char* end = nullptr;
   const long kib = std::strtol(line, &end, 10);
-  if (end == line || *end != '\n')
+  char* at = end;
+  const long long user = std::strtoll(at, &end, 10);
+  at = end;
+  const long long system = std::strtoll(at, &end, 10);
+  if (end == line || *end != '\n' || kib <= 0 || user < 0 || system < 0)
     return false;
-  peakKiB = kib;
+  used.peakKiB = kib;
+  used.cpuSeconds = static_cast<double>(user + system) / 1e6;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+// The figures of a benchmark that runs one measured process per iteration:
+// the largest peak and the processor time per process.
+struct Totals {
+  long peakKiB = 0;
+  double cpuSeconds = 0.0;
+  long runs = 0;
+
+  void add(const Usage& u)
+  {
+    peakKiB = u.peakKiB > peakKiB ? u.peakKiB : peakKiB;
+    cpuSeconds += u.cpuSeconds;
+    ++runs;
+  }
+  // rss_mib and cpu_s of the measured processes; cpu_s stands in for the
+  // benchmark program's own figure (bench_cpu.h keeps a cpu_s set here).
+  template <class State>
+  void report(State& state) const
+  {
+    if (runs == 0)
+      return;
+    state.counters["rss_mib"] = static_cast<double>(peakKiB) / 1024.0;
+    state.counters["cpu_s"] = cpuSeconds / static_cast<double>(runs);
+  }
+};
 
 }  // namespace benchprocess
 

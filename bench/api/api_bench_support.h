@@ -32,12 +32,6 @@
 
 namespace apibench {
 
-// Runs `program ARGS...` as a process; see benchprocess::run.
-inline bool runProcess(const std::string& program, const std::vector<std::string>& args, long& peakKiB)
-{
-  return benchprocess::run(program, args, peakKiB);
-}
-
 // 1 GiB; 4 MiB in the smoke run.
 inline const std::int64_t kMsgBytes = benchsmoke::size<std::int64_t>(std::int64_t(1) << 30, std::int64_t(4) << 20);
 constexpr std::size_t kStep = 64 * 1024;

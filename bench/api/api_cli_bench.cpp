@@ -1,33 +1,35 @@
-// CMS messages of large files through the file forms of the interface
-// (RSA-2048 key file, SHA-256, bare DER) against the `openssl cms` command
-// line run as a process on the same files, as a user would run it: a
-// detached signature made and verified at 256 MiB and 1 GiB, an attached
-// signature made (`-stream -nodetach`) and an AES-256-CBC enveloped message
-// made (`-stream`) at 1 GiB, and our own attached signature verified into a
-// file by both sides. rss_mib is the growth of our peak resident set over
-// the run, and for the peer the peak resident set of its process. The inputs
-// live in a folder of the build tree beside this program and are removed at
-// the end; the smoke run takes 1 and 2 MiB. Each pair also runs pinned to
-// one core, with the processor time of each side (cpu_s) beside.
+// CMS messages of large files, each side the process a caller runs on the
+// same files: ours the C interface's one-job program (api_cms_once: key file,
+// log-in, SHA-256, bare DER, end), the peer the `openssl cms` command line:
+// - a detached signature made and verified at 256 MiB and 1 GiB;
+// - an attached signature made (`-stream -nodetach`) and an AES-256-CBC
+//   enveloped message made (`-stream`) at 1 GiB;
+// - our own attached signature verified into a file by both sides (1 GiB);
+// - openssl's enveloped message decrypted into a file (1 GiB) and its S/MIME
+//   multipart/signed message verified into a file (256 MiB) by both sides:
+//   the like-for-like forms of cms_bench's in-process BM_CmsDecrypt and
+//   BM_SmimeVerify.
+// rss_mib is the peak resident set of the measured process and cpu_s its
+// processor time, both from the wait4 of its own parent (bench_process.h,
+// runChild). BM_CmsCliCrossCheck has each side's outputs (and
+// api_sign_once's, of BM_ProcessSign1MiB) read by the other side;
+// BM_ChildPeakSelfCheck checks the memory figures against a known load. The
+// inputs live in a folder of the build tree beside this program and are
+// removed at the end; the smoke run takes 1 and 2 MiB. Each pair also runs
+// pinned to one core.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "../bench_cpu.h"
+#include "../bench_selfcheck.h"
 #include "api_bench_support.h"
-#include "src/api/core/mrvobject_int.h"
-#include "src/api/messages/detachedapi_int.h"
-#include "src/api/messages/msginfo.h"
-#include "src/api/protect/protectapi_int.h"
-#include "src/src/keys/msgctx.h"
 
 namespace {
 
@@ -92,21 +94,31 @@ const std::string* contentFile(std::int64_t size, std::string& why)
   return &made.emplace(size, p).first->second;
 }
 
-// Runs `openssl ARGS...`; see runProcess.
-bool runOpenssl(const std::vector<std::string>& args, long& peakKiB) { return runProcess("openssl", args, peakKiB); }
-
-// The key file's material as the command line takes it.
+// The key file's material as the command lines take it.
 struct Cli {
-  std::string cert, key, ca;
+  std::string p12, cert, key, ca;
 };
 
 const Cli& cli()
 {
   static const Cli c = [] {
     const MsgMaterial& mm = msgMaterial();
-    return Cli{mm.dir + "/signer.pem", mm.dir + "/signer.key", mm.dir + "/ca.crt"};
+    ::setenv("MRV_KEY_PASSWORD", kKeyPin, 1);
+    return Cli{mm.dir + "/signer.p12", mm.dir + "/signer.pem", mm.dir + "/signer.key", mm.dir + "/ca.crt"};
   }();
   return c;
+}
+
+// One measured process: `program ARGS...` through the launcher.
+bool runMeasured(const std::string& program, const std::vector<std::string>& args, benchprocess::Usage& used)
+{
+  return benchprocess::runChild(BENCH_PEAK_LAUNCH, program, args, used);
+}
+
+bool runOnce(const std::string& program, const std::vector<std::string>& args)
+{
+  benchprocess::Usage used;
+  return runMeasured(program, args, used);
 }
 
 std::vector<std::string> signArgs(const std::string& in, const std::string& out, bool detached)
@@ -131,61 +143,38 @@ std::vector<std::string> verifyArgs(const std::string& sig, const std::string* c
   return a;
 }
 
-// Our context for the file forms: bare CMS in DER.
-MRVctx* ourContext(benchmark::State& state)
+std::vector<std::string> encryptArgs(const std::string& in, const std::string& out)
 {
-  if (!msgMaterial().failed.empty()) {
-    state.SkipWithError(msgMaterial().failed.c_str());
-    return nullptr;
-  }
-  MRVctx* ctx = keyFileContext(msgMaterial());
-  if (ctx == nullptr) {
-    state.SkipWithError("key file context not set up");
-    return nullptr;
-  }
-  mrvSetOptionInt(ctx, 7, 1);
-  mrvSetOptionInt(ctx, 8, 0);
-  return ctx;
+  return {"cms", "-encrypt", "-binary", "-stream", "-aes256", "-in", in, "-outform", "DER", "-out", out, cli().cert};
 }
 
-void finishBytes(benchmark::State& state)
+std::vector<std::string> decryptArgs(const std::string& in, const std::string& out)
 {
-  state.SetBytesProcessed(state.iterations() * state.range(0));
+  return {"cms", "-decrypt", "-binary", "-inform", "DER", "-in", in, "-recip", cli().cert, "-inkey", cli().key,
+          "-out", out};
 }
 
-// Ours: `body` per iteration with the growth of the peak resident set.
-template <class Body>
-void measureOurs(benchmark::State& state, Body body)
+// Ours: api_cms_once FORM KEYFILE ARGS...
+std::vector<std::string> ours(const char* form, std::vector<std::string> args)
 {
-  benchrss::measurePeak(state, body, [](benchmark::State& st, long base) {
-    finishBytes(st);
-    const long grown = benchrss::rssKiB("VmHWM") - base;
-    st.counters["rss_mib"] = static_cast<double>(grown > 0 ? grown : 0) / 1024.0;
-  });
+  args.insert(args.begin(), {form, cli().p12});
+  return args;
 }
 
-// The peer: one openssl process per iteration, its peak resident set kept.
-void measurePeer(benchmark::State& state, const std::vector<std::string>& args)
+// One process per iteration, `program ARGS...`; its figures are the counters.
+void measure(benchmark::State& state, const std::string& program, const std::vector<std::string>& args)
 {
-  long peak = 0;
+  benchprocess::Totals totals;
   for (auto _ : state) {
-    long kib = 0;
-    if (!runOpenssl(args, kib)) {
-      state.SkipWithError("openssl failed");
+    benchprocess::Usage used;
+    if (!runMeasured(program, args, used)) {
+      state.SkipWithError((program + " failed").c_str());
       return;
     }
-    peak = std::max(peak, kib);
+    totals.add(used);
   }
-  finishBytes(state);
-  state.counters["rss_mib"] = static_cast<double>(peak) / 1024.0;
-}
-
-bool positive(MsgInfo* info)
-{
-  const bool ok = info != nullptr && info->status != 2;
-  if (info != nullptr)
-    mrvDeleteObject(info);
-  return ok;
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+  totals.report(state);
 }
 
 // openssl's detached signature over the content of `size`, made once.
@@ -199,8 +188,7 @@ const std::string* referenceSignature(std::int64_t size, std::string& why)
   if (content == nullptr)
     return nullptr;
   const std::string p = inputs().file("ref-" + std::to_string(size) + ".p7s");
-  long kib = 0;
-  if (!runOpenssl(signArgs(*content, p, true), kib)) {
+  if (!runOnce("openssl", signArgs(*content, p, true))) {
     why = "openssl could not sign the content";
     return nullptr;
   }
@@ -217,21 +205,63 @@ const std::string* ourAttached(std::int64_t size, std::string& why)
   const std::string* content = contentFile(size, why);
   if (content == nullptr)
     return nullptr;
-  MRVctx* ctx = keyFileContext(msgMaterial());
-  if (ctx == nullptr) {
-    why = "key file context not set up";
-    return nullptr;
-  }
-  mrvSetOptionInt(ctx, 7, 1);
-  mrvSetOptionInt(ctx, 8, 0);
   const std::string p = inputs().file("ours-" + std::to_string(size) + ".p7m");
-  const int rc = mrvProtectMessageFile(ctx, nullptr, content->c_str(), p.c_str(), MSG_SIGN);
-  mrvDeinit(ctx);
-  if (rc != 0 && rc != 10) {
-    why = "our attached signature failed: " + std::to_string(rc);
+  if (!runOnce(API_CMS_ONCE, ours("sign-attached", {*content, p}))) {
+    why = "our attached signature failed";
     return nullptr;
   }
   return &made.emplace(size, p).first->second;
+}
+
+// openssl's message over the content of `size` made once by the command
+// `args` gives for the content's and the output's paths: an enveloped
+// message for the signer, or an S/MIME multipart/signed message.
+const std::string* opensslMessage(std::int64_t size, std::string& why, const char* kind,
+                                  std::vector<std::string> (*args)(const std::string&, const std::string&))
+{
+  static std::map<std::string, std::string> made;
+  const std::string key = std::string(kind) + "-" + std::to_string(size);
+  auto it = made.find(key);
+  if (it != made.end())
+    return &it->second;
+  const std::string* content = contentFile(size, why);
+  if (content == nullptr)
+    return nullptr;
+  const std::string p = inputs().file("openssl-" + key);
+  const std::vector<std::string> a = args(*content, p);
+  if (!runOnce(a.front(), std::vector<std::string>(a.begin() + 1, a.end()))) {
+    why = std::string("openssl could not make the ") + kind + " message";
+    return nullptr;
+  }
+  return &made.emplace(key, p).first->second;
+}
+
+// The content as a text entity (its Base64 in lines, a text/plain header and
+// CRLF line ends, as `-text` makes it) in a multipart/signed message: an
+// S/MIME reader takes the first part as a MIME entity.
+std::vector<std::string> smimeSignArgs(const std::string& in, const std::string& out)
+{
+  return {"sh", "-c",
+          "base64 -w 76 \"$1\" > \"$2.txt\" && openssl cms -sign -text -md sha256 -in \"$2.txt\" -signer \"$3\" "
+          "-inkey \"$4\" -out \"$2\"; rc=$?; rm -f \"$2.txt\"; exit $rc",
+          "sh", in, out, cli().cert, cli().key};
+}
+
+std::vector<std::string> opensslEncryptArgs(const std::string& in, const std::string& out)
+{
+  std::vector<std::string> a = encryptArgs(in, out);
+  a.insert(a.begin(), "openssl");
+  return a;
+}
+
+const std::string* opensslEnveloped(std::int64_t size, std::string& why)
+{
+  return opensslMessage(size, why, "enveloped.p7m", opensslEncryptArgs);
+}
+
+const std::string* opensslSmime(std::int64_t size, std::string& why)
+{
+  return opensslMessage(size, why, "signed.eml", smimeSignArgs);
 }
 
 // The input of a benchmark, or null with the reason given to the state.
@@ -248,17 +278,11 @@ const std::string* input(benchmark::State& state, Make make)
 void BM_CmsCliSignDetached_Ours(benchmark::State& state)
 {
   const std::string* content = input(state, contentFile);
-  MRVctx* ctx = content != nullptr ? ourContext(state) : nullptr;
-  if (ctx == nullptr)
+  if (content == nullptr)
     return;
   const std::string out = inputs().file("ours.p7s");
-  measureOurs(state, [&](std::string& why) {
-    const int rc = mrvDetachedSignMessageFile(ctx, content->c_str(), out.c_str(), 0);
-    why = "signing failed: " + std::to_string(rc);
-    return rc == 0 || rc == 10;
-  });
+  measure(state, API_CMS_ONCE, ours("sign", {*content, out}));
   std::remove(out.c_str());
-  mrvDeinit(ctx);
 }
 
 void BM_CmsCliSignDetached_OpenSSL(benchmark::State& state)
@@ -267,7 +291,7 @@ void BM_CmsCliSignDetached_OpenSSL(benchmark::State& state)
   if (content == nullptr)
     return;
   const std::string out = inputs().file("openssl.p7s");
-  measurePeer(state, signArgs(*content, out, true));
+  measure(state, "openssl", signArgs(*content, out, true));
   std::remove(out.c_str());
 }
 
@@ -275,16 +299,9 @@ void BM_CmsCliVerifyDetached_Ours(benchmark::State& state)
 {
   const std::string* sig = input(state, referenceSignature);
   const std::string* content = sig != nullptr ? input(state, contentFile) : nullptr;
-  MRVctx* ctx = content != nullptr ? ourContext(state) : nullptr;
-  if (ctx == nullptr)
+  if (content == nullptr)
     return;
-  measureOurs(state, [&](std::string& why) {
-    MsgInfo* info = nullptr;
-    const int rc = mrvVerifyDetachedSignatureFile(ctx, content->c_str(), sig->c_str(), &info);
-    why = "verification failed: " + std::to_string(rc);
-    return rc <= 10 && positive(info);
-  });
-  mrvDeinit(ctx);
+  measure(state, API_CMS_ONCE, ours("verify", {cli().ca, *content, *sig}));
 }
 
 void BM_CmsCliVerifyDetached_OpenSSL(benchmark::State& state)
@@ -293,23 +310,17 @@ void BM_CmsCliVerifyDetached_OpenSSL(benchmark::State& state)
   const std::string* content = sig != nullptr ? input(state, contentFile) : nullptr;
   if (content == nullptr)
     return;
-  measurePeer(state, verifyArgs(*sig, content, "/dev/null"));
+  measure(state, "openssl", verifyArgs(*sig, content, "/dev/null"));
 }
 
 void BM_CmsCliSignAttached_Ours(benchmark::State& state)
 {
   const std::string* content = input(state, contentFile);
-  MRVctx* ctx = content != nullptr ? ourContext(state) : nullptr;
-  if (ctx == nullptr)
+  if (content == nullptr)
     return;
   const std::string out = inputs().file("ours-signing.p7m");
-  measureOurs(state, [&](std::string& why) {
-    const int rc = mrvProtectMessageFile(ctx, nullptr, content->c_str(), out.c_str(), MSG_SIGN);
-    why = "signing failed: " + std::to_string(rc);
-    return rc == 0 || rc == 10;
-  });
+  measure(state, API_CMS_ONCE, ours("sign-attached", {*content, out}));
   std::remove(out.c_str());
-  mrvDeinit(ctx);
 }
 
 void BM_CmsCliSignAttached_OpenSSL(benchmark::State& state)
@@ -318,25 +329,18 @@ void BM_CmsCliSignAttached_OpenSSL(benchmark::State& state)
   if (content == nullptr)
     return;
   const std::string out = inputs().file("openssl-signing.p7m");
-  measurePeer(state, signArgs(*content, out, false));
+  measure(state, "openssl", signArgs(*content, out, false));
   std::remove(out.c_str());
 }
 
 void BM_CmsCliEncrypt_Ours(benchmark::State& state)
 {
   const std::string* content = input(state, contentFile);
-  MRVctx* ctx = content != nullptr ? ourContext(state) : nullptr;
-  if (ctx == nullptr)
+  if (content == nullptr)
     return;
-  const std::string list = selfAsRecipient();
   const std::string out = inputs().file("ours.env");
-  measureOurs(state, [&](std::string& why) {
-    const int rc = mrvProtectMessageFile(ctx, list.data(), content->c_str(), out.c_str(), MSG_ENCRYPT);
-    why = "encryption failed: " + std::to_string(rc);
-    return rc == 0 || rc == 10;
-  });
+  measure(state, API_CMS_ONCE, ours("encrypt", {cli().ca, cli().cert, *content, out}));
   std::remove(out.c_str());
-  mrvDeinit(ctx);
 }
 
 void BM_CmsCliEncrypt_OpenSSL(benchmark::State& state)
@@ -345,26 +349,18 @@ void BM_CmsCliEncrypt_OpenSSL(benchmark::State& state)
   if (content == nullptr)
     return;
   const std::string out = inputs().file("openssl.env");
-  measurePeer(state, {"cms", "-encrypt", "-binary", "-stream", "-aes256", "-in", *content, "-outform", "DER",
-                      "-out", out, cli().cert});
+  measure(state, "openssl", encryptArgs(*content, out));
   std::remove(out.c_str());
 }
 
 void BM_CmsCliVerifyAttached_Ours(benchmark::State& state)
 {
   const std::string* msg = input(state, ourAttached);
-  MRVctx* ctx = msg != nullptr ? ourContext(state) : nullptr;
-  if (ctx == nullptr)
+  if (msg == nullptr)
     return;
   const std::string out = inputs().file("ours-verified.bin");
-  measureOurs(state, [&](std::string& why) {
-    MsgInfo* info = nullptr;
-    const int rc = mrvUnprotectMessageFile(ctx, msg->c_str(), out.c_str(), &info);
-    why = "verification failed: " + std::to_string(rc);
-    return rc <= 10 && positive(info);
-  });
+  measure(state, API_CMS_ONCE, ours("open", {cli().ca, *msg, out}));
   std::remove(out.c_str());
-  mrvDeinit(ctx);
 }
 
 void BM_CmsCliVerifyAttached_OpenSSL(benchmark::State& state)
@@ -373,9 +369,114 @@ void BM_CmsCliVerifyAttached_OpenSSL(benchmark::State& state)
   if (msg == nullptr)
     return;
   const std::string out = inputs().file("openssl-verified.bin");
-  measurePeer(state, verifyArgs(*msg, nullptr, out));
+  measure(state, "openssl", verifyArgs(*msg, nullptr, out));
   std::remove(out.c_str());
 }
+
+// openssl's enveloped message decrypted into a file by each side.
+void BM_CmsCliDecrypt_Ours(benchmark::State& state)
+{
+  const std::string* msg = input(state, opensslEnveloped);
+  if (msg == nullptr)
+    return;
+  const std::string out = inputs().file("ours-decrypted.bin");
+  measure(state, API_CMS_ONCE, ours("open", {cli().ca, *msg, out}));
+  std::remove(out.c_str());
+}
+
+void BM_CmsCliDecrypt_OpenSSL(benchmark::State& state)
+{
+  const std::string* msg = input(state, opensslEnveloped);
+  if (msg == nullptr)
+    return;
+  const std::string out = inputs().file("openssl-decrypted.bin");
+  measure(state, "openssl", decryptArgs(*msg, out));
+  std::remove(out.c_str());
+}
+
+// openssl's S/MIME multipart/signed message verified, its content written to
+// a file, by each side.
+void BM_SmimeCliVerify_Ours(benchmark::State& state)
+{
+  const std::string* msg = input(state, opensslSmime);
+  if (msg == nullptr)
+    return;
+  const std::string out = inputs().file("ours-smime.bin");
+  measure(state, API_CMS_ONCE, ours("open", {cli().ca, *msg, out}));
+  std::remove(out.c_str());
+}
+
+void BM_SmimeCliVerify_OpenSSL(benchmark::State& state)
+{
+  const std::string* msg = input(state, opensslSmime);
+  if (msg == nullptr)
+    return;
+  const std::string out = inputs().file("openssl-smime.bin");
+  measure(state, "openssl",
+          {"cms", "-verify", "-binary", "-in", *msg, "-CAfile", cli().ca, "-out", out});
+  std::remove(out.c_str());
+}
+
+// Each pair's outputs read by the other side, once, over the small content:
+// what one side signs the other verifies, what one side encrypts the other
+// decrypts to the content. A pair whose sides made different messages would
+// compare different work.
+void BM_CmsCliCrossCheck(benchmark::State& state)
+{
+  std::string why;
+  const std::string* content = msgMaterial().failed.empty() ? contentFile(kMiB, why) : nullptr;
+  if (content == nullptr) {
+    state.SkipWithError(msgMaterial().failed.empty() ? why.c_str() : msgMaterial().failed.c_str());
+    return;
+  }
+  const std::string made = inputs().file("cross.msg"), back = inputs().file("cross.out");
+  const std::string c = *content;
+  struct Case {
+    const char* name;
+    std::string maker;
+    std::vector<std::string> make;
+    std::string reader;
+    std::vector<std::string> read;
+    bool givesContent;  // `back` must then be the content
+  };
+  const std::string o = API_CMS_ONCE;
+  const std::vector<std::string> smime = smimeSignArgs(c, made);
+  const std::vector<Case> cases = {
+      {"our detached signature, openssl verifies", o, ours("sign", {c, made}), "openssl",
+       verifyArgs(made, &c, back), false},
+      {"openssl's detached signature, ours verifies", "openssl", signArgs(c, made, true), o,
+       ours("verify", {cli().ca, c, made}), false},
+      {"api_sign_once's signature, openssl verifies", API_SIGN_ONCE, {cli().p12, c, made}, "openssl",
+       verifyArgs(made, &c, back), false},
+      {"our attached signature, openssl verifies", o, ours("sign-attached", {c, made}), "openssl",
+       verifyArgs(made, nullptr, back), true},
+      {"openssl's attached signature, ours verifies", "openssl", signArgs(c, made, false), o,
+       ours("open", {cli().ca, made, back}), true},
+      {"our enveloped message, openssl decrypts", o, ours("encrypt", {cli().ca, cli().cert, c, made}), "openssl",
+       decryptArgs(made, back), true},
+      {"openssl's enveloped message, ours decrypts", "openssl", encryptArgs(c, made), o,
+       ours("open", {cli().ca, made, back}), true},
+      {"openssl's S/MIME signed message, ours verifies", "sh",
+       std::vector<std::string>(smime.begin() + 1, smime.end()), o,
+       ours("open", {cli().ca, made, back}), false},
+  };
+  for (auto _ : state) {
+    for (const Case& k : cases) {
+      std::remove(made.c_str());
+      std::remove(back.c_str());
+      long unused = 0;
+      if (!runOnce(k.maker, k.make) || !runOnce(k.reader, k.read) ||
+          (k.givesContent && !benchprocess::run("cmp", {"-s", c, back}, unused))) {
+        state.SkipWithError(k.name);
+        break;
+      }
+    }
+  }
+  std::remove(made.c_str());
+  std::remove(back.c_str());
+}
+
+void BM_ChildPeakSelfCheck(benchmark::State& state) { benchselfcheck::childPeak(state); }
 
 // Each pair as it runs and pinned to one core, processor time beside.
 const auto twoSizes = [](benchmark::internal::Benchmark* b) {
@@ -383,6 +484,9 @@ const auto twoSizes = [](benchmark::internal::Benchmark* b) {
 };
 const auto oneSize = [](benchmark::internal::Benchmark* b) {
   b->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
+};
+const auto smallSize = [](benchmark::internal::Benchmark* b) {
+  b->Arg(kSmall)->Unit(benchmark::kMillisecond)->UseRealTime();
 };
 
 BENCH_METERED(BM_CmsCliSignDetached_Ours, twoSizes);
@@ -395,5 +499,11 @@ BENCH_METERED(BM_CmsCliEncrypt_Ours, oneSize);
 BENCH_METERED(BM_CmsCliEncrypt_OpenSSL, oneSize);
 BENCH_METERED(BM_CmsCliVerifyAttached_Ours, oneSize);
 BENCH_METERED(BM_CmsCliVerifyAttached_OpenSSL, oneSize);
+BENCH_METERED(BM_CmsCliDecrypt_Ours, oneSize);
+BENCH_METERED(BM_CmsCliDecrypt_OpenSSL, oneSize);
+BENCH_METERED(BM_SmimeCliVerify_Ours, smallSize);
+BENCH_METERED(BM_SmimeCliVerify_OpenSSL, smallSize);
+BENCHMARK(BM_CmsCliCrossCheck)->Iterations(1);
+BENCHMARK(BM_ChildPeakSelfCheck)->Iterations(3);
 
 }  // namespace

@@ -2,8 +2,10 @@
 // one-file program over the C interface (api_sign_once: key file, log-in,
 // detached CMS with SHA-256, end) against `openssl cms -sign -binary -md
 // sha256 -outform DER` with the same key, each started afresh per signature.
-// Items are signatures; rss_mib is each process's peak resident set; cpu_s
-// the processor time of each, also pinned to one core.
+// Items are signatures; rss_mib is the peak resident set of the signing
+// process and cpu_s its processor time, both from the wait4 of its own parent
+// (bench_process.h, runChild), also pinned to one core. BM_CmsCliCrossCheck
+// has openssl verify api_sign_once's signature.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -36,15 +38,17 @@ void runEach(benchmark::State& state, const std::string& program, const std::vec
                                                      : msgMaterial().failed.c_str());
     return;
   }
-  long peakKiB = 0;
+  benchprocess::Totals totals;
   for (auto _ : state) {
-    if (!runProcess(program, args, peakKiB)) {
+    benchprocess::Usage used;
+    if (!benchprocess::runChild(BENCH_PEAK_LAUNCH, program, args, used)) {
       state.SkipWithError((program + " failed").c_str());
       return;
     }
+    totals.add(used);
   }
   state.SetItemsProcessed(state.iterations());
-  state.counters["rss_mib"] = static_cast<double>(peakKiB) / 1024.0;
+  totals.report(state);
 }
 
 void BM_ProcessSign1MiB_Ours(benchmark::State& state)

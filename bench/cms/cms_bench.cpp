@@ -6,7 +6,12 @@
 // with the content as a file BIO, with the growth of the resident set. And
 // whole 1 GiB messages opened through the message context (a detached and an
 // attached signature verified, an enveloped message decrypted) against
-// libcrypto run as `openssl cms -verify|-decrypt -binary` runs it.
+// libcrypto run as `openssl cms -verify|-decrypt -binary` runs it. In
+// BM_CmsDecrypt both sides are given the recipient's certificate and key and
+// write the content to an output that keeps nothing; libcrypto reads the
+// whole message into memory first (d2i_CMS_bio), which is most of its time
+// (system time of its pages) and its peak. api_bench's BM_CmsCliDecrypt is
+// the same job as two processes writing the content to a file.
 #include <benchmark/benchmark.h>
 #include <openssl/cms.h>
 #include <openssl/evp.h>

@@ -4,7 +4,12 @@
 // context against libcrypto run as `openssl cms -sign|-encrypt -stream
 // -binary` runs it (CMS_STREAM, then i2d_CMS_bio_stream). Both sides read
 // the same generated content in 4096-byte pieces and write into a sink that
-// keeps nothing; rss_mib is the growth of the peak resident set.
+// keeps nothing; rss_mib is the growth of the peak resident set. In
+// BM_SmimeVerify both sides check the signature with the signer's
+// certificate given (no path) and write the signed entity out; libcrypto's
+// SMIME_read_CMS first splits the whole multipart message into memory a line
+// at a time, which is most of its time. api_bench's BM_SmimeCliVerify is the
+// same job as two processes writing the content to a file.
 #include <benchmark/benchmark.h>
 #include <openssl/bio.h>
 #include <openssl/cms.h>
@@ -465,6 +470,12 @@ void BM_SmimeVerify_Ours(benchmark::State& state)
     d->getHash(ours);
     if (ours != md) {
       state.SkipWithError("digest differs");
+      return;
+    }
+    // The signed entity written out, as CMS_verify writes it on the peer's
+    // side: both sides do the same work.
+    if (out.written < static_cast<std::uint64_t>(state.range(0))) {
+      state.SkipWithError("the signed content was not written");
       return;
     }
     ctx->reportMem.free_mem();

@@ -1,17 +1,25 @@
-// Starts a program as a child of this small process and hands back the
-// child's own peak resident set: bench_peak_launch FD PROGRAM ARGS... writes
-// the child's ru_maxrss (KiB) and a newline to descriptor FD and exits with
-// the child's exit status (127 when it could not be started, 126 when it
-// ended by a signal). A benchmark that starts the measured program itself
-// from a large process would see that process's own peak in the child's
-// figure: a child begins in its parent's memory and the kernel carries that
-// memory's peak into the child's at exec.
+// Starts a program as a child of this small process and hands back what the
+// child used: bench_peak_launch FD PROGRAM ARGS... writes the child's
+// ru_maxrss (KiB) and its user and system time (microseconds), separated by
+// spaces and ended by a newline, to descriptor FD, and exits with the
+// child's exit status (127 when it could not be started, 126 when it ended
+// by a signal). A benchmark that starts the measured program itself from a
+// large process would see that process's own peak in the child's figure: a
+// child begins in its parent's memory and the kernel carries that memory's
+// peak into the child's at exec. This process is small when it forks, so
+// its child's figure is the child's own.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+
+namespace {
+
+long long micros(const timeval& t) { return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_usec; }
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -30,8 +38,9 @@ int main(int argc, char** argv)
   rusage ru{};
   if (::wait4(pid, &status, 0, &ru) != pid)
     return 127;
-  char line[32];
-  const int n = std::snprintf(line, sizeof line, "%ld\n", ru.ru_maxrss);
+  char line[80];
+  const int n = std::snprintf(line, sizeof line, "%ld %lld %lld\n", ru.ru_maxrss, micros(ru.ru_utime),
+                              micros(ru.ru_stime));
   if (n > 0 && ::write(fd, line, static_cast<size_t>(n)) != n)
     return 127;
   if (WIFEXITED(status))

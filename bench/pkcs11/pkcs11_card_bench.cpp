@@ -9,7 +9,10 @@
 //    again through SCCard (checked to be the same bytes).
 //  - CardSignCanned: the same pair on a canned-answer card: the reader library
 //    answers every recorded command from its record, so only the host's own
-//    work is left.
+//    work is left (microseconds). That is no figure a user sees: a real
+//    card's signature takes tens to hundreds of milliseconds, beside which
+//    the host's work of either side does not show. The row shows where the
+//    host's work goes and has no goal for its ratio.
 //  - FindObjects: the 20 certificates found by class and their CKA_ID and
 //    CKA_LABEL read, after a first read, against SoftHSM with the same 20
 //    certificates as token objects.

@@ -1,104 +1,177 @@
 // One enveloping XML signature job as a program that starts, works and ends,
-// so that its peak resident set can be taken from outside (ru_maxrss):
+// through the C interface alone, as a caller's program runs it, so that its
+// peak resident set and processor time can be taken from outside:
 //
-//   xml_envelop_once sign KEY.p8 CERT.der CONTENT OUTPUT
-//       a plain enveloping signature (RSA, SHA-256) of the binary CONTENT,
-//       made and saved through the C interface;
-//   xml_envelop_once verify SIGNED
-//       the signature's reference digests and value checked.
+//   xml_envelop_once sign KEYFILE CONTENT OUTPUT
+//       the PKCS#12 key file opened with a log-in, then an enveloping
+//       signature of the binary CONTENT (SHA-256) of the kind a caller gets
+//       by default (with its signed properties), made and saved;
+//   xml_envelop_once verify KEYFILE ROOTS CRL SIGNED
+//       the signature verified by the public verification call: its
+//       references and value, the signer's path to one of ROOTS and its
+//       revocation against CRL.
 //
-// Exit status 0 on success, 1 otherwise.
+// The key file's password comes from MRV_KEY_PASSWORD; no network. A
+// verification holds when every signature is positive, or incomplete only
+// for want of a CRL issued after the signing time (which a fresh signature
+// without a time-stamp cannot have). Exit status 0 on success, 1 otherwise,
+// 2 on a usage error.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <memory>
-#include <string>
 
-#include "File.h"
-#include "src/api/core/mrvctx.h"
-#include "src/api/xml/mvxmlapi_int.h"
-#include "xmlctx.h"
-#include "xmlsignature.h"
+#include "src/api/core/calist.h"
+#include "src/api/core/crlapi.h"
+#include "src/api/core/crtapi.h"
+#include "src/api/core/ctxapi.h"
+#include "src/api/core/installapi.h"
+#include "src/api/core/mrventry.h"
+#include "src/api/core/mrvlog.h"
+#include "src/api/core/mrvobject.h"
+#include "src/api/core/optapi.h"
+#include "src/api/core/pinapi.h"
+#include "src/api/core/profileapi.h"
+#include "src/api/messages/resultapi.h"
+#include "src/api/xml/mvxmlapi.h"
+#include "src/src/profiles/mrvprofile.h"
 
 namespace {
 
-std::string readAll(const char* path)
+// Options: 15 the digest (4: SHA-256), 18 no network.
+enum { kOptHash = 15, kHashSha256 = 4, kOptNoNetwork = 18 };
+enum { kStatusIncomplete = 3, kStatusPositive = 4, kReasonCrlTooOld = 11 };
+
+bool ok(int rc) { return rc == 0 || rc == 10; }
+
+int say(MRVctx* ctx, const char* what, int rc)
 {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  std::fprintf(stderr, "xml_envelop_once: %s: %d %s\n", what, rc, ctx != nullptr ? mrvReportText(ctx) : "");
+  return 1;
 }
 
-std::shared_ptr<SignedCertificate> certificate(const char* path)
+int setText(MrvProfile* p, long attr, const char* text)
 {
-  const std::string der = readAll(path);
-  auto cert = std::make_shared<SignedCertificate>();
-  if (der.empty() || cert->readFromBuff(der.data(), static_cast<long>(der.size()), 0) <= 0)
+  return mrvSetProfileAttr(p, attr, text, static_cast<long>(std::strlen(text)));
+}
+
+// A context of the key file off the network, logged in when `logIn`.
+MRVctx* open(const char* keyFile, bool logIn)
+{
+  const char* password = std::getenv("MRV_KEY_PASSWORD");
+  MrvProfile* profile = mrvCreateProfile(MRVPROFILE_TYPE_PKCS12);
+  if (password == nullptr || profile == nullptr || setText(profile, MRVPROFILE_ATTR_NAME, "XML_ENVELOP_ONCE") != 0 ||
+      setText(profile, MRVPROFILE_ATTR_PKCS12_FILE, keyFile) != 0 ||
+      setText(profile, MRVPROFILE_ATTR_DB_TYPE, "w pamieci") != 0) {
+    if (profile != nullptr)
+      mrvDeleteObject(profile);
     return nullptr;
-  return cert;
+  }
+  MRVctx* ctx = nullptr;
+  if (mrvInitEx(&ctx, profile) > 10 || ctx == nullptr)
+    return nullptr;
+  int rc = mrvSetOption(ctx, kOptNoNetwork, 1);
+  if (rc == 0 && logIn) {
+    rc = mrvStorePIN(ctx, MRV_PIN_SIGN_TOKEN, password);
+    if (rc == 0)
+      rc = mrvAuthenticateEx(ctx, 0);
+    if (ok(rc))
+      rc = mrvSetOption(ctx, kOptHash, kHashSha256);
+  }
+  if (!ok(rc)) {
+    say(ctx, "log-in", rc);
+    mrvDeinit(ctx);
+    return nullptr;
+  }
+  return ctx;
 }
 
-int sign(const char* keyPath, const char* certPath, const char* content, const char* output)
+int sign(MRVctx* ctx, const char* content, const char* output)
 {
-  MRVctx ctx;
-  const std::string key = readAll(keyPath);
-  auto cert = certificate(certPath);
-  if (key.empty() || cert == nullptr ||
-      ctx.keyManager.loadSoftwareKey(reinterpret_cast<const unsigned char*>(key.data()), key.size()) != 0)
-    return 1;
-  ctx.keyManager.signCert = cert;
-  ctx.keyManager.signKeyScheme = KeyManager::getKeyScheme(*cert);
-  ctx.keyManager.keyFlags |= KMF_SIGN_KEY | KMF_SIGN_CRT;
-  ctx.cfgManager.setHashAlgo(LV_HASH_DHF_ALGO_SHA256, true, false);
-  ctx.initDone = 1;
-  ctx.authDone = 1;
-  ctx.funAvailable = 0x7;
   MVxmlCtx* x = nullptr;
-  if (mvXmlCreateCtx(&x) != 0)
-    return 1;
-  int plain = 0;
   MVxmlDoc* doc = nullptr;
   MVxmlRef* ref = nullptr;
-  int rc = mvXmlSetOption(x, 0, &plain, 4);
+  int rc = mvXmlCreateCtx(&x);
   if (rc == 0)
     rc = mvXmlLoadDocFile(x, content, XML_DOC_BINARY, &doc);
   if (rc == 0)
     rc = mvXmlAddEnvelopingRef(doc, 0, &ref);
   if (rc == 0)
-    rc = mvXmlSign(&ctx, x, nullptr, nullptr, 0);
-  if (rc <= 10)
+    rc = mvXmlSign(ctx, x, nullptr, nullptr, 0);
+  if (ok(rc))
     rc = mvXmlSaveFile(x, output);
-  mvXmlFreeCtx(x);
-  return rc == 0 ? 0 : 1;
+  if (x != nullptr)
+    mvXmlFreeCtx(x);
+  return ok(rc) ? 0 : say(ctx, "sign", rc);
 }
 
-int verify(const char* signedPath)
+int trust(MRVctx* ctx, const char* roots, const char* crl)
 {
-  MVxmlCtx x;
-  std::unique_ptr<File> f(new File());
-  if (f->open(signedPath, "rb") != 0)
+  CertificateList* list = nullptr;
+  int rc = mrvAllocateCertsFromFile(roots, 1, &list);
+  long n = 0;
+  if (rc == 0)
+    rc = mrvNofCertsOnList(list, &n);
+  for (long i = 0; rc == 0 && i < n; ++i) {
+    SignedCertificate* c = nullptr;
+    rc = mrvGetCopyOfCertFromList(list, i, &c);
+    if (rc == 0)
+      rc = mrvInstallRoot(ctx, c, KM_LOCATION_CONTEXT, 0);
+    if (c != nullptr)
+      mrvDeleteObject(c);
+  }
+  if (list != nullptr)
+    mrvDeleteObject(list);
+  if (rc == 0)
+    rc = mrvInstallFileCrl(ctx, crl, 1);
+  return rc == 0 && n > 0 ? 0 : say(ctx, "roots and CRL", rc);
+}
+
+int verify(MRVctx* ctx, const char* roots, const char* crl, const char* path)
+{
+  if (trust(ctx, roots, crl) != 0)
     return 1;
-  auto* doc = new MVxmlDoc(&x, XML_DOC_XML, f.release(), true, false, "signed.xml");
-  x.documents.AddTail(doc);
-  MRVctx ctx;
-  if (doc->ensureParsed(&ctx) != 0 || doc->tree->getRoot() == nullptr)
-    return 1;
-  xmlNode* sig = doc->tree->getRoot();
-  x.currentDocument = doc;
-  XmlSigParser parser(&x, sig, x.documents, true, false);
-  if (parser.processSignature(&ctx, sig) != 0)
-    return 1;
-  return parser.verifySignatureValue() == 1 ? 0 : 1;
+  MVxmlCtx* x = nullptr;
+  MVxmlDoc* doc = nullptr;
+  MsgInfoXml* info = nullptr;
+  long count = 0;
+  int rc = mvXmlCreateCtx(&x);
+  if (rc == 0)
+    rc = mvXmlLoadDocFile(x, path, XML_DOC_XML, &doc);
+  if (rc == 0)
+    rc = mvXmlVerify(ctx, x, doc, nullptr, &info);
+  if (rc == 0)
+    rc = mvXmlGetMessageSignatureCount(info, &count);
+  bool good = rc == 0 && count > 0;
+  for (long i = 0; good && i < count; ++i) {
+    SigInfo* sig = nullptr;
+    long status = 0, qual = 0, reason = 0;
+    good = mvXmlGetMessageSignature(info, i, &sig) == 0 && mrvSignatureStatus(sig, &status, &qual, &reason) == 0 &&
+           (status == kStatusPositive || (status == kStatusIncomplete && reason == kReasonCrlTooOld));
+    if (!good)
+      std::fprintf(stderr, "xml_envelop_once: signature %ld: status %ld, reason %ld\n", i, status, reason);
+  }
+  if (info != nullptr)
+    mrvDeleteObject(info);
+  if (x != nullptr)
+    mvXmlFreeCtx(x);
+  return good ? 0 : say(ctx, "verify", rc);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-  if (argc == 6 && std::strcmp(argv[1], "sign") == 0)
-    return sign(argv[2], argv[3], argv[4], argv[5]);
-  if (argc == 3 && std::strcmp(argv[1], "verify") == 0)
-    return verify(argv[2]);
-  std::fprintf(stderr, "usage: xml_envelop_once sign KEY.p8 CERT.der CONTENT OUTPUT | verify SIGNED\n");
-  return 1;
+  const bool signing = argc == 5 && std::strcmp(argv[1], "sign") == 0;
+  const bool verifying = argc == 6 && std::strcmp(argv[1], "verify") == 0;
+  if (!signing && !verifying) {
+    std::fprintf(stderr, "usage: xml_envelop_once sign KEYFILE CONTENT OUTPUT | verify KEYFILE ROOTS CRL SIGNED\n"
+                         "  (password in MRV_KEY_PASSWORD)\n");
+    return 2;
+  }
+  MRVctx* ctx = open(argv[2], signing);
+  if (ctx == nullptr)
+    return 1;
+  const int result = signing ? sign(ctx, argv[3], argv[4]) : verify(ctx, argv[3], argv[4], argv[5]);
+  mrvCleanPIN(ctx, MRV_PIN_ALL);
+  return mrvDeinit(ctx) == 0 ? result : 1;
 }
