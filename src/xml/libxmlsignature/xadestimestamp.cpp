@@ -341,6 +341,7 @@ void XmlSigCreator::addEtsiTimeStampV111(MRVctx* ctx, MRVctx* tsaCtx, MVxmlCtx* 
             throw MrvApiException(xmlcode::kMem);
         // The new Id resolves like one the parser read.
         xmlAddID(nullptr, value->doc, X(valueId.c_str()), attr);
+        xmlTreeChanged();
     }
     // The HashDataInfo transform names C14N 1.0, so the digest uses it.
     const std::string input = signatureTimeStampInput(signature);

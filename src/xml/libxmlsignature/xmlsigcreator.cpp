@@ -144,6 +144,7 @@ std::string digestOf(LvHashAlgo algo, const unsigned char* data, unsigned long l
 bool moveUnder(xmlNode* node, xmlDoc* from, xmlNode* parent)
 {
     xmlUnlinkNode(node);
+    xmlTreeChanged();
     if (parent->doc != from && xmlDOMWrapAdoptNode(nullptr, from, node, parent->doc, parent, 0) != 0)
         return false;
     return xmlAddChild(parent, node) != nullptr;
@@ -339,6 +340,7 @@ int XmlSigCreator::sign(MRVctx* ctx, xmlNode** result, xmlNode* parent, int sign
         // Nothing of a failed signature stays in the caller's document.
         if (placed) {
             xmlUnlinkNode(signature);
+            xmlTreeChanged();
             xmlDOMWrapAdoptNode(nullptr, parent->doc, signature, sigDoc->tree->getDoc(), nullptr, 0);
             if (home != nullptr && home->type == XML_ELEMENT_NODE)
                 xmlAddChild(home, signature);
