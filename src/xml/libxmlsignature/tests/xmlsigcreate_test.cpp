@@ -684,26 +684,6 @@ TEST_F(XmlSigCreate, FormAndTimeStampArguments)
     EXPECT_EQ(25, x.decrypt(&ctx));
 }
 
-// Peak resident set in KiB (VmHWM), after the peak is reset to the current
-// size through clear_refs; -1 when /proc does not give it.
-long peakRssKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, 6, "VmHWM:") == 0)
-            return std::atol(line.c_str() + 6);
-    return -1;
-}
-
-bool resetPeakRss()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.flush();
-    return static_cast<bool>(clear);
-}
-
 // A detached reference to a 1 GiB file is hashed as the file is read: signing
 // and verifying it grow the peak resident set by far less than the file.
 TEST_F(XmlSigCreate, DetachedGibibyteVerifiesInBoundedMemory)
@@ -736,7 +716,7 @@ TEST_F(XmlSigCreate, DetachedGibibyteVerifiesInBoundedMemory)
         signature = saved(x.resultNode);
     }
     // Writing 5 to clear_refs resets the peak (a kernel feature since 4.0).
-    SUITE_SKIP_UNLESS(resetPeakRss(), "the peak resident set cannot be reset here (/proc/self/clear_refs)");
+    SUITE_SKIP_UNLESS(xmltest::resetPeakRss(), "the peak resident set cannot be reset here (/proc/self/clear_refs)");
     // The verdict of our verifier on `signature` against the file; -100 - code
     // when the signature does not parse.
     auto verify = [&]() {
@@ -752,10 +732,10 @@ TEST_F(XmlSigCreate, DetachedGibibyteVerifiesInBoundedMemory)
         const int rc = parser.processSignature(&ctx, d.root());
         return rc != 0 ? -100 - rc : parser.verifySignatureValue();
     };
-    const long before = peakRssKiB();
+    const long before = xmltest::peakRssKiB();
     ASSERT_GT(before, 0);
     const int verdict = verify();
-    const long growth = peakRssKiB() - before;
+    const long growth = xmltest::peakRssKiB() - before;
     EXPECT_EQ(1, verdict);
     EXPECT_LT(growth, 64 * 1024) << "peak resident set grew by " << growth << " KiB";
     // The last octet changed: the same signature no longer holds.

@@ -7,14 +7,19 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
 #include <cstring>
 
+#include "File.h"
 #include "MemFile.h"
 #include "src/api/core/MrvApiException.h"
 #include "xmlc14transform.h"
 #include "xmlctx.h"
 #include "xmlsignature.h"
+#include "xmlsigcreator.h"
 #include "xmlstreamobject.h"
+#include "suite_need.h"
+#include "xmltest_util.h"
 
 namespace {
 
@@ -272,4 +277,60 @@ TEST(XmlStreamObject, ParsedTextWhoseSourceShrankFails)
         EXPECT_THROW(c.execute(p.reader.getRoot()), MrvApiException) << sunk;
     }
     EXPECT_FALSE(xmlMaterialiseStreamed(p.reader.getDoc()));
+}
+
+// The archive time-stamp's input over a signature whose ds:Object holds a
+// quarter gibibyte (its text left in the file it was read from) goes to the
+// digest block by block: the peak resident set grows by far less than the
+// content.
+TEST(XmlStreamObject, ArchiveTimeStampInputOfAQuarterGibibyteInBoundedMemory)
+{
+    suitetest::ScratchDir dir;
+    SUITE_SKIP_UNLESS(suitetest::freeBytes(dir.path()) >= (1ull << 30), "less than 1 GiB free for the 342 MiB document");
+    const std::string path = dir.file("big.xml");
+    const std::size_t kChunk = 3 << 20;
+    const std::size_t kChunks = 86;  // 258 MiB of content
+    {
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        const std::string head =
+            std::string("<ds:Signature xmlns:ds=\"") + kDsig +
+            "\"><ds:SignedInfo><ds:CanonicalizationMethod "
+            "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/><ds:Reference URI=\"#q\"/>"
+            "</ds:SignedInfo><ds:SignatureValue>AAAA</ds:SignatureValue><ds:Object><xades:QualifyingProperties "
+            "xmlns:xades=\"http://uri.etsi.org/01903/v1.3.2#\" Id=\"q\"><xades:UnsignedProperties>"
+            "<xades:UnsignedSignatureProperties/></xades:UnsignedProperties></xades:QualifyingProperties></ds:Object>"
+            "<ds:Object Id=\"big\">";
+        const std::string tail = "</ds:Object></ds:Signature>";
+        ASSERT_EQ(head.size(), std::fwrite(head.data(), 1, head.size(), out));
+        const std::string chunk = oracle(content(kChunk));
+        for (std::size_t i = 0; i < kChunks; ++i)
+            ASSERT_EQ(chunk.size(), std::fwrite(chunk.data(), 1, chunk.size(), out));
+        ASSERT_EQ(tail.size(), std::fwrite(tail.data(), 1, tail.size(), out));
+        ASSERT_EQ(0, std::fclose(out));
+    }
+    File source;
+    ASSERT_EQ(0, source.open(path.c_str(), "rb"));
+    XmlReader reader;
+    reader.streamLargeText = true;
+    ASSERT_EQ(0, reader.loadXml(&source, nullptr));
+    ASSERT_EQ(1u, reader.streamedTexts().size());
+
+    SUITE_SKIP_UNLESS(xmltest::resetPeakRss(), "the peak resident set cannot be reset here (/proc/self/clear_refs)");
+    const long before = xmltest::peakRssKiB();
+    ASSERT_GT(before, 0);
+    std::string method;
+    unsigned long long fed = 0;
+    MessageDigestCtx digest(LV_HASH_DHF_ALGO_SHA256);
+    digest.init();
+    XmlSigCreator::archiveTimeStampInput(reader.getRoot(), method, [&](const unsigned char* p, unsigned long n) {
+        digest.step(p, n, "archive time-stamp");
+        fed += n;
+    });
+    digest.finish();
+    const long growth = xmltest::peakRssKiB() - before;
+    reader.freeDoc();
+    EXPECT_EQ("http://www.w3.org/TR/2001/REC-xml-c14n-20010315", method);
+    EXPECT_GT(fed, static_cast<unsigned long long>(kChunks) * kChunk * 4 / 3);
+    EXPECT_LT(growth, 32 * 1024) << "peak resident set grew by " << growth << " KiB";
 }
