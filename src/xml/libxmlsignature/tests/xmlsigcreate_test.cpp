@@ -684,6 +684,42 @@ TEST_F(XmlSigCreate, FormAndTimeStampArguments)
     EXPECT_EQ(25, x.decrypt(&ctx));
 }
 
+// The Base64 text of enveloped binary content longer than one text node may
+// be (libxml2's int lengths, lowered here) goes into the tree in pieces: the
+// saved signature holds the whole text and verifies in xmlsec1 and here.
+TEST_F(XmlSigCreate, EnvelopedBinaryTextInPiecesVerifies)
+{
+    ASSERT_TRUE(s_ok) << "openssl could not make the keys";
+    std::string content(100000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>((i * 2654435761u) >> 9);
+    suitetest::writeFile(file("blob.bin"), content);
+    std::string text;
+    {
+        xmltest::TextNodeLimit lowered(10007);
+        auto ctx = signer("rsa", LV_HASH_DHF_ALGO_SHA256);
+        MVxmlCtx x;
+        x.signatureType = XML_SIG_PLAIN;
+        MVxmlDoc* doc = binaryDocument(x, file("blob.bin"), "blob.bin");
+        x.creator().addReference(reference(doc, "", false, XML_REFERENCE_OBJECT));
+        ASSERT_EQ(0, x.sign(ctx.get(), false));
+        xmlNode* object = xmltest::findElement(x.resultNode, "Object");
+        ASSERT_NE(nullptr, object);
+        std::size_t nodes = 0;
+        for (xmlNode* t = object->children; t != nullptr; t = t->next, ++nodes)
+            EXPECT_LE(xmlStrlen(t->content), 10007);
+        EXPECT_GE(nodes, 13u);
+        text = saved(x.resultNode);
+    }
+    std::string expected;
+    ASSERT_TRUE(suitetest::run(*s_dir, "base64 -w0 blob.bin > blob.b64"));
+    suitetest::Bytes b = suitetest::readFile(file("blob.b64"));
+    expected.assign(b.begin(), b.end());
+    EXPECT_NE(std::string::npos, text.find(">" + expected + "</"));
+    EXPECT_TRUE(xmlsecVerifies(text)) << s_lastXmlsec;
+    EXPECT_EQ(1, ourVerdict(text));
+}
+
 // A detached reference to a 1 GiB file is hashed as the file is read: signing
 // and verifying it grow the peak resident set by far less than the file.
 TEST_F(XmlSigCreate, DetachedGibibyteVerifiesInBoundedMemory)

@@ -64,6 +64,13 @@ inline bool resetPeakRss()
     return static_cast<bool>(clear);
 }
 
+// The longest text of one node lowered for a test, and put back after it.
+struct TextNodeLimit {
+    std::size_t previous;
+    explicit TextNodeLimit(std::size_t limit) : previous(xmlSetTextNodeLimit(limit)) {}
+    ~TextNodeLimit() { xmlSetTextNodeLimit(previous); }
+};
+
 inline std::string reportOf(const MRVctx& ctx)
 {
     if (ctx.reportMem.pBuf == nullptr || ctx.reportMem.len <= 0)
