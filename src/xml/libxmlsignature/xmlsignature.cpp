@@ -125,9 +125,11 @@ void nodeFreed(xmlNode* node)
     }
 }
 
+}  // namespace
+
 // The callbacks are libxml2's per thread (with a default for threads that
-// start using it later): each thread that looks up sets its own.
-void watchTrees()
+// start using it later): each thread that parses or looks up sets its own.
+void xmlWatchTreeChanges()
 {
     static std::once_flag defaults;
     std::call_once(defaults, [] {
@@ -143,6 +145,8 @@ void watchTrees()
         watched = true;
     }
 }
+
+namespace {
 
 // Every element value of an identifier attribute of `element`, once each.
 template <class F>
@@ -216,7 +220,7 @@ bool below(const xmlNode* node, const xmlNode* root)
 // its document (made again when stale).
 std::vector<xmlNode*> indexedCarriers(xmlNode* root, const std::string& name)
 {
-    watchTrees();
+    xmlWatchTreeChanges();
     xmlDoc* doc = root->doc;
     std::vector<xmlNode*> carriers;
     std::lock_guard<std::mutex> lock(g_indexMutex);

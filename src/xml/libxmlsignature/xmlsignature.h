@@ -31,7 +31,8 @@ class MessageDigestCtxList;
 
 // Process-wide parser safety, set once before the first parse: an external
 // entity loader that refuses every URI (no file or network is ever read on
-// behalf of a document) and libxml2's parser initialisation.
+// behalf of a document) and libxml2's parser initialisation; at every call,
+// the watch of tree changes for the calling thread (xmlWatchTreeChanges).
 void xmlEngineInit();
 // The options every parse of outside XML uses: entities replaced, DTD default
 // attributes added, no network, large text allowed.
@@ -41,6 +42,9 @@ int xmlEngineParseOptions();
 // node (a subtree adopted from another document, an attribute declared as
 // ID): they are made again at their next look-up.
 void xmlTreeChanged();
+// Lets the indexes see the nodes libxml2 makes and frees in the calling
+// thread (xmlEngineInit calls it; a look-up does too).
+void xmlWatchTreeChanges();
 
 class XmlReader {
 public:
