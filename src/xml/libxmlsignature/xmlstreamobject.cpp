@@ -37,6 +37,8 @@ bool xmlSetLongText(xmlNode* node, const std::function<bool(const XmlTextSink& s
     if (node == nullptr || node->type != XML_TEXT_NODE)
         return false;
     const std::size_t limit = g_textNodeLimit.load();
+    const std::string before = node->content != nullptr ? reinterpret_cast<const char*>(node->content) : "";
+    xmlNode* const next = node->next;
     std::string piece;
     xmlNode* last = nullptr;
     // Gives the first `n` octets held to the next node.
@@ -87,9 +89,19 @@ bool xmlSetLongText(xmlNode* node, const std::function<bool(const XmlTextSink& s
         }
         return true;
     });
-    if (!filled || failed)
-        return false;
-    return (last != nullptr && piece.empty()) || emit(piece.size());
+    if (filled && !failed && ((last != nullptr && piece.empty()) || emit(piece.size())))
+        return true;
+    // A text cut short never stands in the tree: the node gets back what it
+    // held, and the nodes added after it go.
+    if (last != nullptr) {
+        while (node->next != nullptr && node->next != next) {
+            xmlNode* added = node->next;
+            xmlUnlinkNode(added);
+            xmlFreeNode(added);
+        }
+        xmlNodeSetContentLen(node, reinterpret_cast<const xmlChar*>(before.data()), static_cast<int>(before.size()));
+    }
+    return false;
 }
 
 bool xmlStreamBase64(GenericFile* source, const XmlTextSink& sink, std::uint64_t* length)

@@ -62,7 +62,8 @@ bool xmlMaterialiseStreamed(_xmlDoc* doc);
 // longer than that goes on in text nodes of its own after `node`, each at
 // most the limit long and ending on a whole UTF-8 character, which
 // canonicalisation, serialisation and the element's content give one after
-// the other as the one text. False when `fill` fails or memory runs out.
+// the other as the one text. False when `fill` fails or memory runs out; the
+// node then holds what it held before, and no node was added.
 bool xmlSetLongText(_xmlNode* node, const std::function<bool(const XmlTextSink& sink)>& fill);
 // The longest text one node is given (INT_MAX); tests lower it to reach the
 // pieces with small texts. Returns the limit it replaces.

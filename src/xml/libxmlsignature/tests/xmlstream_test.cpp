@@ -348,6 +348,20 @@ TEST(XmlStreamObject, LongTextPiecesEndOnWholeCharacters)
         EXPECT_EQ(t->next, p.reader.getRoot()->last);
         EXPECT_TRUE(saved(p.reader.getRoot()).find("<t>" + text + "</t><u/>") != std::string::npos);
     }
+    // A text whose source fails after some nodes were filled leaves the
+    // node as it was, alone: no part of the text stands in the tree.
+    Parsed p("<r><t>x</t><u/></r>", false);
+    ASSERT_EQ(0, p.rc);
+    xmlNode* t = p.reader.getRoot()->children;
+    xmltest::TextNodeLimit lowered(1000);
+    EXPECT_FALSE(xmlSetLongText(t->children, [&text](const XmlTextSink& sink) {
+        return sink(text.data(), 3500) && false;
+    }));
+    ASSERT_NE(nullptr, t->children);
+    EXPECT_EQ(nullptr, t->children->next);
+    EXPECT_EQ(t->children, t->last);
+    EXPECT_EQ("x", textOf(t));
+    EXPECT_EQ("<r><t>x</t><u></u></r>", canonical(p.reader.getRoot(), false));
 }
 
 // A source that no longer holds the text fails the canonicalisation instead
