@@ -21,15 +21,17 @@ namespace {
 constexpr std::size_t kBlock = 48 * 1024;
 static_assert(kBlock % 3 == 0, "whole Base64 groups");
 
-std::atomic<std::size_t> g_textNodeLimit{static_cast<std::size_t>(INT_MAX)};
+// The longest text of one node: well below int lengths, since libxml2's
+// canonicaliser and serialiser grow their buffers for a text by doubling an
+// int size.
+constexpr std::size_t kTextNodeLimit = std::size_t(1) << 30;
+std::atomic<std::size_t> g_textNodeLimit{kTextNodeLimit};
 
 }  // namespace
 
 std::size_t xmlSetTextNodeLimit(std::size_t limit)
 {
-    return g_textNodeLimit.exchange(limit > 0 && limit <= static_cast<std::size_t>(INT_MAX)
-                                        ? limit
-                                        : static_cast<std::size_t>(INT_MAX));
+    return g_textNodeLimit.exchange(limit > 0 && limit <= kTextNodeLimit ? limit : kTextNodeLimit);
 }
 
 bool xmlSetLongText(xmlNode* node, const std::function<bool(const XmlTextSink& sink)>& fill)
