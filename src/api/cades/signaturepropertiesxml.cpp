@@ -432,16 +432,14 @@ void SignaturePropertiesXml::getArchiveDigestValue(TimeStampToken* token, LvHash
     if (a.token->tstInfo.genTime < token->tstInfo.genTime)
       earlier.push_back(a.node);
   std::string method;
-  const std::string input =
-      XmlSigCreator::archiveTimeStampInput(m_parser.signature, method, stamp->node, &earlier, stamp->allObjects);
-  // The referenced data come first, as the reference processing fed them.
+  // The referenced data come first, as the reference processing fed them;
+  // the rest is fed as it is canonicalised.
   MessageDigestCtxList running;
   running.appendCopies(m_parser.combinedDigests);
   MessageDigestCtx* d = running.getHashCtx(algo);
   if (d == nullptr)
     return;
-  d->step(reinterpret_cast<const unsigned char*>(input.data()), static_cast<unsigned long>(input.size()),
-          "archive time-stamp");
+  XmlSigCreator::archiveTimeStampDigest(m_parser.signature, method, *d, stamp->node, &earlier, stamp->allObjects);
   d->finish();
   std::string digest;
   if (d->getHash(digest) != 1 || digest.empty())

@@ -136,8 +136,8 @@ bool holdsQualifyingProperties(xmlNode* object)
 
 }  // namespace
 
-std::string XmlSigCreator::archiveTimeStampInput(xmlNode* signature, std::string& method, xmlNode* verified,
-                                                 const std::vector<xmlNode*>* earlier, bool allObjects)
+void XmlSigCreator::archiveTimeStampInput(xmlNode* signature, std::string& method, const XmlOctetSink& sink,
+                                          xmlNode* verified, const std::vector<xmlNode*>* earlier, bool allObjects)
 {
     ZIRIZ_ASSERT(signature != NULL);
     ZIRIZ_ASSERT(verified == NULL || earlier != NULL);
@@ -219,17 +219,36 @@ std::string XmlSigCreator::archiveTimeStampInput(xmlNode* signature, std::string
             includes.push_back(o);
     }
 
-    std::string octets;
+    // Each element's canonical form goes to the sink as it is made: the
+    // text of a streamed ds:Object comes from its source block by block and
+    // is never held whole.
     for (xmlNode* node : includes) {
         XmlC14DocTransform c14n(XML_TRANSFORM_C14N);
         c14n.exclusive = method == XML_ALGO_EXC_C14N || method == XML_ALGO_EXC_C14N_WC;
         c14n.withComments = method == XML_ALGO_C14N_WC || method == XML_ALGO_EXC_C14N_WC;
+        c14n.sink = sink;
         c14n.execute(node);
-        if (c14n.getOutputData() == nullptr || c14n.getOutputDataLen() == 0)
+        if (c14n.sunkLength() == 0)
             throw MrvApiException(xmlcode::kTransformFailed);
-        octets.append(reinterpret_cast<const char*>(c14n.getOutputData()), c14n.getOutputDataLen());
     }
+}
+
+std::string XmlSigCreator::archiveTimeStampInput(xmlNode* signature, std::string& method, xmlNode* verified,
+                                                 const std::vector<xmlNode*>* earlier, bool allObjects)
+{
+    std::string octets;
+    archiveTimeStampInput(signature, method, [&octets](const unsigned char* data, unsigned long length) {
+        octets.append(reinterpret_cast<const char*>(data), length);
+    }, verified, earlier, allObjects);
     return octets;
+}
+
+void XmlSigCreator::archiveTimeStampDigest(xmlNode* signature, std::string& method, MessageDigestCtx& digest,
+                                           xmlNode* verified, const std::vector<xmlNode*>* earlier, bool allObjects)
+{
+    archiveTimeStampInput(signature, method, [&digest](const unsigned char* data, unsigned long length) {
+        digest.step(data, length, "archive time-stamp");
+    }, verified, earlier, allObjects);
 }
 
 void XmlSigCreator::addEtsiArchiveTimeStamp(MRVctx* ctx, MRVctx* tsaCtx, MVxmlCtx* xctx, xmlNode* signature,
@@ -237,13 +256,11 @@ void XmlSigCreator::addEtsiArchiveTimeStamp(MRVctx* ctx, MRVctx* tsaCtx, MVxmlCt
 {
     ZIRIZ_ASSERT(ctx != NULL && signature != NULL);
     std::string method;
-    const std::string input = archiveTimeStampInput(signature, method);
     MessageDigestCtxList running;
     running.appendCopies(referenced);
     MessageDigestCtx* d = running.getHashCtx(algo);
     ZIRIZ_ASSERT(d != NULL);
-    d->step(reinterpret_cast<const unsigned char*>(input.data()), static_cast<unsigned long>(input.size()),
-            "archive time-stamp");
+    archiveTimeStampDigest(signature, method, *d);
     d->finish();
     std::string digest;
     if (d->getHash(digest) != 1 || digest.empty())
@@ -341,6 +358,7 @@ void XmlSigCreator::addEtsiTimeStampV111(MRVctx* ctx, MRVctx* tsaCtx, MVxmlCtx* 
             throw MrvApiException(xmlcode::kMem);
         // The new Id resolves like one the parser read.
         xmlAddID(nullptr, value->doc, X(valueId.c_str()), attr);
+        xmlTreeChanged();
     }
     // The HashDataInfo transform names C14N 1.0, so the digest uses it.
     const std::string input = signatureTimeStampInput(signature);

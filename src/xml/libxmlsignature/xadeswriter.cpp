@@ -128,6 +128,7 @@ void XmlSigCreator::addEtsi(MRVctx* ctx, xmlNode* signature, LvHashAlgo algo)
     m_signedPropertiesId = newId("SgnProp_");
     setAttr(etsiSgnPropNode, XML_ATTR_ID, m_signedPropertiesId);
     xmlUnlinkNode(qualifying);
+    xmlTreeChanged();
     if (xmlDOMWrapAdoptNode(nullptr, templ->tree->getDoc(), qualifying, signature->doc, object, 0) != 0 ||
         xmlAddChild(object, qualifying) == nullptr) {
         xmlFreeNode(qualifying);

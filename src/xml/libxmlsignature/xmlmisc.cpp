@@ -1,4 +1,5 @@
 #include "xmlmisc.h"
+#include "xmlsignature.h"
 
 #include <libxml/valid.h>
 #include <libxml/xmlsave.h>
@@ -213,8 +214,10 @@ void XmlAddIDs(xmlNode* node, const char* const* names)
                         continue;
                     xmlChar* value = xmlNodeListGetString(node->doc, attr->children, 1);
                     if (value != nullptr) {
-                        if (xmlGetID(node->doc, value) == nullptr)
+                        if (xmlGetID(node->doc, value) == nullptr) {
                             xmlAddID(nullptr, node->doc, value, attr);
+                            xmlTreeChanged();
+                        }
                         xmlFree(value);
                     }
                     break;

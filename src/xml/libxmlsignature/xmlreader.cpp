@@ -579,6 +579,7 @@ void xmlEngineInit()
         xmlInitParser();
         xmlSetExternalEntityLoader(refusingLoader);
     });
+    xmlWatchTreeChanges();
 }
 
 int xmlEngineParseOptions()

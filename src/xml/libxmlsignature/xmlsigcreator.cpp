@@ -144,6 +144,7 @@ std::string digestOf(LvHashAlgo algo, const unsigned char* data, unsigned long l
 bool moveUnder(xmlNode* node, xmlDoc* from, xmlNode* parent)
 {
     xmlUnlinkNode(node);
+    xmlTreeChanged();
     if (parent->doc != from && xmlDOMWrapAdoptNode(nullptr, from, node, parent->doc, parent, 0) != 0)
         return false;
     return xmlAddChild(parent, node) != nullptr;
@@ -339,6 +340,7 @@ int XmlSigCreator::sign(MRVctx* ctx, xmlNode** result, xmlNode* parent, int sign
         // Nothing of a failed signature stays in the caller's document.
         if (placed) {
             xmlUnlinkNode(signature);
+            xmlTreeChanged();
             xmlDOMWrapAdoptNode(nullptr, parent->doc, signature, sigDoc->tree->getDoc(), nullptr, 0);
             if (home != nullptr && home->type == XML_ELEMENT_NODE)
                 xmlAddChild(home, signature);
@@ -363,14 +365,12 @@ void XmlSigCreator::materialise(MRVctx* ctx, xmlNode* object)
         for (auto it = m_streamed->begin(); it != m_streamed->end(); ++it) {
             if (it->marker != content)
                 continue;
-            std::string text;
             std::uint64_t read = 0;
-            if (!xmlStreamBase64(it->source, [&text](const char* p, std::size_t n) {
-                    text.append(p, n);
-                    return true;
-                }, &read) || read != it->length)
+            GenericFile* source = it->source;
+            if (!xmlSetLongText(t, [source, &read](const XmlTextSink& sink) {
+                    return xmlStreamBase64(source, sink, &read);
+                }) || read != it->length)
                 fail(ctx, kReadError, xmlcode::kReadInFile);
-            xmlNodeSetContentLen(t, X(text.c_str()), static_cast<int>(text.size()));
             m_streamed->erase(it);
             return;
         }
@@ -462,14 +462,19 @@ void XmlSigCreator::processReference(MRVctx* ctx, xmlNode* signature, xmlNode* s
                 m_streamed->push_back(streamed);
                 streamedHere = true;
             } else {
-                std::string text;
+                // The Base64 text goes into the tree as it is made, in nodes
+                // libxml2 can hold however long the content.
+                xmlNode* t = xmlNewDocTextLen(object->doc, X(""), 0);
+                if (t == nullptr || xmlAddChild(object, t) == nullptr) {
+                    xmlFreeNode(t);
+                    throw MrvApiException(xmlcode::kMem);
+                }
                 std::uint64_t read = 0;
-                if (!xmlStreamBase64(doc->source, [&text](const char* t, std::size_t n) {
-                        text.append(t, n);
-                        return true;
-                    }, &read))
+                GenericFile* source = doc->source;
+                if (!xmlSetLongText(t, [source, &read](const XmlTextSink& sink) {
+                        return xmlStreamBase64(source, sink, &read);
+                    }))
                     fail(ctx, kReadError, xmlcode::kReadInFile);
-                addText(object, text);
             }
             chosen = object;
         }

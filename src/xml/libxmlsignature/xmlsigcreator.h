@@ -6,6 +6,7 @@
 
 #include <libxml/tree.h>
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -90,9 +91,21 @@ public:
     // existing stamp `verified`, `method` is that stamp's own method (89
     // without one), only the stamps in `earlier` count, and `allObjects`
     // (a 1.4.1 stamp) takes referenced objects too.
+    //
+    // The input goes to `sink` element by element as it is canonicalised,
+    // the streamed text of a ds:Object read from its source in blocks, so
+    // that no form of the whole input is held; the string form collects the
+    // same octets, and archiveTimeStampDigest feeds them to a digest.
+    using XmlOctetSink = std::function<void(const unsigned char*, unsigned long)>;
+    static void archiveTimeStampInput(xmlNode* signature, std::string& method, const XmlOctetSink& sink,
+                                      xmlNode* verified = nullptr, const std::vector<xmlNode*>* earlier = nullptr,
+                                      bool allObjects = false);
     static std::string archiveTimeStampInput(xmlNode* signature, std::string& method, xmlNode* verified = nullptr,
                                              const std::vector<xmlNode*>* earlier = nullptr,
                                              bool allObjects = false);
+    static void archiveTimeStampDigest(xmlNode* signature, std::string& method, MessageDigestCtx& digest,
+                                       xmlNode* verified = nullptr, const std::vector<xmlNode*>* earlier = nullptr,
+                                       bool allObjects = false);
     void addEtsiArchiveTimeStamp(MRVctx* ctx, MRVctx* tsaCtx, MVxmlCtx* xctx, xmlNode* signature, LvHashAlgo algo,
                                  const MessageDigestCtxList& referenced);
     const std::string& signedPropertiesId() const { return m_signedPropertiesId; }

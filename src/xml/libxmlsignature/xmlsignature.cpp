@@ -2,7 +2,12 @@
 
 #include <libxml/tree.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include "GenericFile.h"
 #include "ZirizException.h"
@@ -84,6 +89,166 @@ bool carriesIdentifier(xmlNode* element, const std::string& name)
 
 }  // namespace
 
+// ---- The identifier index.
+//
+// One index per document, made by the first look-up: every identifier
+// value with every element carrying it, so that a duplicate stays visible.
+// libxml2's node callbacks count every node made or freed in the process;
+// an index made before the count last moved is made again, so that it never
+// names a freed node nor misses a new one. Changes that neither make nor
+// free a node (a subtree adopted from another document, an attribute
+// declared as ID) count through xmlTreeChanged. A node moved inside its
+// document is told by the look-up itself, which takes only the elements
+// below the root it is given.
+
+namespace {
+
+std::atomic<unsigned long long> g_treeGeneration{1};
+std::atomic<unsigned long long> g_idVisits{0};
+
+struct IdIndex {
+    unsigned long long generation = 0;
+    std::unordered_map<std::string, std::vector<xmlNode*>> ids;
+};
+
+std::mutex g_indexMutex;
+std::unordered_map<const xmlDoc*, std::unique_ptr<IdIndex>> g_indexes;
+
+void nodeMade(xmlNode*) { g_treeGeneration.fetch_add(1, std::memory_order_relaxed); }
+
+void nodeFreed(xmlNode* node)
+{
+    g_treeGeneration.fetch_add(1, std::memory_order_relaxed);
+    if (node != nullptr && (node->type == XML_DOCUMENT_NODE || node->type == XML_HTML_DOCUMENT_NODE)) {
+        std::lock_guard<std::mutex> lock(g_indexMutex);
+        g_indexes.erase(reinterpret_cast<const xmlDoc*>(node));
+    }
+}
+
+}  // namespace
+
+// The callbacks are libxml2's per thread (with a default for threads that
+// start using it later): each thread that parses or looks up sets its own.
+void xmlWatchTreeChanges()
+{
+    static std::once_flag defaults;
+    std::call_once(defaults, [] {
+        xmlThrDefRegisterNodeDefault(nodeMade);
+        xmlThrDefDeregisterNodeDefault(nodeFreed);
+    });
+    thread_local bool watched = false;
+    if (!watched) {
+        xmlRegisterNodeDefault(nodeMade);
+        xmlDeregisterNodeDefault(nodeFreed);
+        // A tree changed in this thread before is not known to be unchanged.
+        xmlTreeChanged();
+        watched = true;
+    }
+}
+
+namespace {
+
+// Every element value of an identifier attribute of `element`, once each.
+template <class F>
+void identifiersOf(xmlNode* element, F&& each)
+{
+    std::vector<std::string> seen;
+    for (xmlAttr* attr = element->properties; attr != nullptr; attr = attr->next) {
+        if (!identifierName(attr) && attr->atype != XML_ATTRIBUTE_ID)
+            continue;
+        std::string value;
+        const xmlNode* only = attr->children;
+        if (only != nullptr && only->next == nullptr && only->type == XML_TEXT_NODE) {
+            if (only->content == nullptr)
+                continue;
+            value = reinterpret_cast<const char*>(only->content);
+        } else {
+            xmlChar* v = xmlNodeListGetString(element->doc, attr->children, 1);
+            if (v == nullptr)
+                continue;
+            value = reinterpret_cast<const char*>(v);
+            xmlFree(v);
+        }
+        if (std::find(seen.begin(), seen.end(), value) != seen.end())
+            continue;
+        seen.push_back(value);
+        each(value);
+    }
+}
+
+// Calls `visit` for every element of the subtree of `top` (itself included)
+// in document order, without recursion.
+template <class F>
+void walkElements(xmlNode* top, F&& visit)
+{
+    xmlNode* cur = top;
+    while (cur != nullptr) {
+        if (cur->type == XML_ELEMENT_NODE) {
+            g_idVisits.fetch_add(1, std::memory_order_relaxed);
+            visit(cur);
+            if (cur->children != nullptr) {
+                cur = cur->children;
+                continue;
+            }
+        }
+        while (cur != nullptr && cur != top && cur->next == nullptr)
+            cur = cur->parent;
+        if (cur == nullptr || cur == top)
+            break;
+        cur = cur->next;
+    }
+}
+
+// Whether `node` lies in its document's tree (its parents reach the document).
+bool inDocumentTree(const xmlNode* node)
+{
+    for (const xmlNode* cur = node; cur != nullptr; cur = cur->parent)
+        if (cur->parent == reinterpret_cast<const xmlNode*>(cur->doc))
+            return cur->doc != nullptr;
+    return false;
+}
+
+bool below(const xmlNode* node, const xmlNode* root)
+{
+    for (const xmlNode* cur = node; cur != nullptr; cur = cur->parent)
+        if (cur == root)
+            return true;
+    return false;
+}
+
+// The elements of the subtree of `root` that carry `name`, by the index of
+// its document (made again when stale).
+std::vector<xmlNode*> indexedCarriers(xmlNode* root, const std::string& name)
+{
+    xmlWatchTreeChanges();
+    xmlDoc* doc = root->doc;
+    std::vector<xmlNode*> carriers;
+    std::lock_guard<std::mutex> lock(g_indexMutex);
+    std::unique_ptr<IdIndex>& index = g_indexes[doc];
+    const unsigned long long now = g_treeGeneration.load(std::memory_order_relaxed);
+    if (!index || index->generation != now) {
+        index.reset(new IdIndex());
+        for (xmlNode* top = doc->children; top != nullptr; top = top->next)
+            walkElements(top, [&](xmlNode* element) {
+                identifiersOf(element, [&](const std::string& value) { index->ids[value].push_back(element); });
+            });
+        // Walking makes no node: the index is as new as the count it read.
+        index->generation = now;
+    }
+    auto it = index->ids.find(name);
+    if (it != index->ids.end())
+        for (xmlNode* element : it->second)
+            if (below(element, root))
+                carriers.push_back(element);
+    return carriers;
+}
+
+}  // namespace
+
+void xmlTreeChanged() { g_treeGeneration.fetch_add(1, std::memory_order_relaxed); }
+
+unsigned long long XmlSignature::identifierVisits() { return g_idVisits.load(std::memory_order_relaxed); }
+
 void XmlSignature::findIdNode(xmlNode* root, const char* id, xmlNode** out)
 {
     ZIRIZ_ASSERT(root != NULL && out != NULL);
@@ -98,31 +263,23 @@ void XmlSignature::findIdNode(xmlNode* root, const char* id, xmlNode** out)
         *out = element;
         return;
     }
-    // Every element of the subtree is looked at: an identifier that two
-    // elements carry names no element, whichever was registered first.
-    xmlNode* found = nullptr;
-    xmlNode* cur = root;
-    while (cur != nullptr) {
-        if (cur->type == XML_ELEMENT_NODE) {
-            if (carriesIdentifier(cur, name)) {
-                if (found != nullptr)
-                    throw MrvApiException(xmlcode::kInvMsg);
-                found = cur;
-            }
-            if (cur->children != nullptr) {
-                cur = cur->children;
-                continue;
-            }
-        }
-        while (cur != nullptr && cur != root && cur->next == nullptr)
-            cur = cur->parent;
-        if (cur == nullptr || cur == root)
-            break;
-        cur = cur->next;
+    // Every element of the subtree counts: an identifier that two elements
+    // carry names no element, whichever was registered first.
+    std::vector<xmlNode*> carriers;
+    if (root->doc != nullptr && inDocumentTree(root)) {
+        carriers = indexedCarriers(root, name);
+    } else {
+        // A subtree outside any document's tree is walked as it is.
+        walkElements(root, [&](xmlNode* element) {
+            if (carriers.size() < 2 && carriesIdentifier(element, name))
+                carriers.push_back(element);
+        });
     }
-    if (found == nullptr)
+    if (carriers.size() > 1)
+        throw MrvApiException(xmlcode::kInvMsg);
+    if (carriers.empty())
         throw MrvApiException(xmlcode::kEmptyTransform);
-    *out = found;
+    *out = carriers.front();
 }
 
 // ---- ec:InclusiveNamespaces.

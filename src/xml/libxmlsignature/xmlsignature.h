@@ -31,11 +31,20 @@ class MessageDigestCtxList;
 
 // Process-wide parser safety, set once before the first parse: an external
 // entity loader that refuses every URI (no file or network is ever read on
-// behalf of a document) and libxml2's parser initialisation.
+// behalf of a document) and libxml2's parser initialisation; at every call,
+// the watch of tree changes for the calling thread (xmlWatchTreeChanges).
 void xmlEngineInit();
 // The options every parse of outside XML uses: entities replaced, DTD default
 // attributes added, no network, large text allowed.
 int xmlEngineParseOptions();
+
+// Tells the identifier indexes of a change to a tree that makes or frees no
+// node (a subtree adopted from another document, an attribute declared as
+// ID): they are made again at their next look-up.
+void xmlTreeChanged();
+// Lets the indexes see the nodes libxml2 makes and frees in the calling
+// thread (xmlEngineInit calls it; a look-up does too).
+void xmlWatchTreeChanges();
 
 class XmlReader {
 public:
@@ -105,7 +114,12 @@ public:
     // identifier is compared with the Id, id and ID attributes and the
     // attributes declared as ID; none gives 139, two elements 89, any other
     // form 137.
+    // The identifiers of a document are indexed once, at the first look-up
+    // in it, and again after its trees changed (see xmlTreeChanged).
     static void findIdNode(xmlNode* root, const char* id, xmlNode** out);
+    // The elements the look-ups have looked at so far, all threads together
+    // (for the tests of their cost).
+    static unsigned long long identifierVisits();
 
     // Checks one ds:Reference and returns its digest algorithm, its
     // ds:Transforms element (left as it was when absent), URI, Type and

@@ -5,6 +5,7 @@
 #include <sys/random.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -20,7 +21,90 @@ namespace {
 constexpr std::size_t kBlock = 48 * 1024;
 static_assert(kBlock % 3 == 0, "whole Base64 groups");
 
+// The longest text of one node: well below int lengths, since libxml2's
+// canonicaliser and serialiser grow their buffers for a text by doubling an
+// int size.
+constexpr std::size_t kTextNodeLimit = std::size_t(1) << 30;
+std::atomic<std::size_t> g_textNodeLimit{kTextNodeLimit};
+
 }  // namespace
+
+std::size_t xmlSetTextNodeLimit(std::size_t limit)
+{
+    return g_textNodeLimit.exchange(limit > 0 && limit <= kTextNodeLimit ? limit : kTextNodeLimit);
+}
+
+bool xmlSetLongText(xmlNode* node, const std::function<bool(const XmlTextSink& sink)>& fill)
+{
+    if (node == nullptr || node->type != XML_TEXT_NODE)
+        return false;
+    const std::size_t limit = g_textNodeLimit.load();
+    const std::string before = node->content != nullptr ? reinterpret_cast<const char*>(node->content) : "";
+    xmlNode* const next = node->next;
+    std::string piece;
+    xmlNode* last = nullptr;
+    // Gives the first `n` octets held to the next node.
+    auto emit = [&](std::size_t n) {
+        const xmlChar* text = reinterpret_cast<const xmlChar*>(piece.data());
+        if (last == nullptr) {
+            xmlNodeSetContentLen(node, text, static_cast<int>(n));
+            if (n > 0 && node->content == nullptr)
+                return false;
+            last = node;
+        } else {
+            xmlNode* t = xmlNewDocTextLen(node->doc, text, static_cast<int>(n));
+            if (t == nullptr)
+                return false;
+            // Linked by hand: libxml2's own insertions join adjacent text
+            // into one node, which is what must not happen here.
+            t->parent = last->parent;
+            t->prev = last;
+            t->next = last->next;
+            if (last->next != nullptr)
+                last->next->prev = t;
+            else if (last->parent != nullptr)
+                last->parent->last = t;
+            last->next = t;
+            last = t;
+        }
+        piece.erase(0, n);
+        return true;
+    };
+    bool failed = false;
+    const bool filled = fill([&](const char* p, std::size_t n) {
+        piece.append(p, n);
+        while (piece.size() > limit) {
+            // A node ends before a continuation octet, never inside a
+            // character (text that is not UTF-8 is cut at the limit).
+            auto continues = [&piece](std::size_t at) {
+                return (static_cast<unsigned char>(piece[at]) & 0xC0) == 0x80;
+            };
+            std::size_t cut = limit;
+            for (int back = 0; back < 3 && cut > 1 && continues(cut); ++back)
+                --cut;
+            if (continues(cut))
+                cut = limit;
+            if (!emit(cut)) {
+                failed = true;
+                return false;
+            }
+        }
+        return true;
+    });
+    if (filled && !failed && ((last != nullptr && piece.empty()) || emit(piece.size())))
+        return true;
+    // A text cut short never stands in the tree: the node gets back what it
+    // held, and the nodes added after it go.
+    if (last != nullptr) {
+        while (node->next != nullptr && node->next != next) {
+            xmlNode* added = node->next;
+            xmlUnlinkNode(added);
+            xmlFreeNode(added);
+        }
+        xmlNodeSetContentLen(node, reinterpret_cast<const xmlChar*>(before.data()), static_cast<int>(before.size()));
+    }
+    return false;
+}
 
 bool xmlStreamBase64(GenericFile* source, const XmlTextSink& sink, std::uint64_t* length)
 {
@@ -100,16 +184,14 @@ bool xmlMaterialiseStreamed(xmlDoc* doc)
     auto* list = static_cast<std::vector<XmlStreamedObject>*>(doc->_private);
     while (!list->empty()) {
         const XmlStreamedObject& o = list->back();
-        if (o.length > static_cast<std::uint64_t>(INT_MAX))
+        std::uint64_t copied = 0;
+        if (!xmlSetLongText(o.node, [&o, &copied](const XmlTextSink& sink) {
+                return xmlStreamRange(o.source, o.offset, o.length, [&sink, &copied](const char* p, std::size_t n) {
+                    copied += n;
+                    return sink(p, n);
+                });
+            }) || copied != o.length)
             return false;
-        std::string text;
-        text.reserve(static_cast<std::size_t>(o.length));
-        if (!xmlStreamRange(o.source, o.offset, o.length, [&text](const char* p, std::size_t n) {
-                text.append(p, n);
-                return true;
-            }) || text.size() != o.length)
-            return false;
-        xmlNodeSetContentLen(o.node, reinterpret_cast<const xmlChar*>(text.data()), static_cast<int>(text.size()));
         list->pop_back();
     }
     return true;

@@ -57,6 +57,19 @@ const XmlStreamedObject* xmlStreamedTextOf(const _xmlNode* element);
 // serialisation, copies). False when a source does not read back.
 bool xmlMaterialiseStreamed(_xmlDoc* doc);
 
+// Makes the text that `fill` hands to its sink (in pieces of any size) the
+// content of the text node `node`. libxml2 takes text lengths as int: a text
+// longer than 1 GiB goes on in text nodes of its own after `node`, each at
+// most that long and ending on a whole UTF-8 character, which
+// canonicalisation, serialisation and the element's content give one after
+// the other as the one text. False when `fill` fails or memory runs out; the
+// node then holds what it held before, and no node was added.
+bool xmlSetLongText(_xmlNode* node, const std::function<bool(const XmlTextSink& sink)>& fill);
+// The longest text one node is given (1 GiB, also the most it takes); tests
+// lower it to reach the pieces with small texts. Returns the limit it
+// replaces.
+std::size_t xmlSetTextNodeLimit(std::size_t limit);
+
 // A new marker: "mvxmlstream" and 32 random hexadecimal digits.
 std::string xmlStreamMarker();
 

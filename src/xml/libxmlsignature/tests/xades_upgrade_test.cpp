@@ -510,6 +510,92 @@ TEST_F(XadesUpgrade, ArchiveFormStampsWhatItCovers)
     }
 }
 
+// An archive time-stamp over a signature with a large ds:Object that no
+// reference names: its text is canonicalised into the stamp's input from the
+// source it was left in (a streamed parse) as from the tree (an ordinary
+// parse), so the two stamps carry the same imprint, which lxml's own
+// canonical form of the input gives too.
+TEST_F(XadesUpgrade, ArchiveTimeStampOverAStreamedObjectHasTheTreesImprint)
+{
+    const tstest::TsaWorld& w = tstest::TsaWorld::get();
+    ASSERT_TRUE(w.ready) << "making the authority failed";
+    net->addServer("tsa", SU_DAT, w.url("/tsa"));
+    std::string log;
+    ASSERT_TRUE(suitetest::run(dir, "openssl x509 -in " + w.file("root.pem") + " -outform DER -out tsaroot.der", log))
+        << log;
+    net->ctx.keyManager.certsWithDesc.push_back({certOf(der("tsaroot.der")), KeyManager::KML_USER_LIST});
+    SignedCertRevList* tsaCrl = certpath_test::oursCrl(w.rootCrl);
+    ASSERT_NE(nullptr, tsaCrl);
+    if (net->ctx.revManager.insertNonVer(tsaCrl) == 0)
+        delete tsaCrl;
+    suitetest::writeFile(dir.file("asplit.py"), std::string(kArchiveSplit));
+    // The object goes in after signing (the signature value does not cover
+    // it); the archive form is made from the tree, so that the second stamp
+    // adds no validation data and covers the same octets in both parses.
+    std::string content(200000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>((i * 2654435761u) >> 13);
+    std::string encoded;
+    {
+        XmlB64MemoryTransform b64(false);
+        b64.execute(reinterpret_cast<const unsigned char*>(content.data()), static_cast<unsigned long>(content.size()));
+        encoded = b64.output();
+    }
+    // Reads `text` into a new document of `y`, the Object's text left in the
+    // source or not.
+    auto read = [&](MVxmlCtx& y, const std::string& text, bool streamed) {
+        MemFile* g = new MemFile();
+        g->write(text.size(), text.data());
+        g->set_pos(0);
+        auto* doc = new MVxmlDoc(&y, XML_DOC_XML, g, true, true, "big.xml");
+        y.documents.AddTail(doc);
+        doc->tree->streamLargeText = streamed;
+        EXPECT_EQ(0, doc->tree->loadXml(g, &net->ctx));
+        EXPECT_EQ(streamed ? 1u : 0u, doc->tree->streamedTexts().size());
+        y.resultNode = doc->tree->getRoot();
+        y.currentDocument = doc;
+        y.selectedSignatures = {xmltest::findElement(doc->tree->getRoot(), "Signature")};
+        return doc;
+    };
+    std::string text;
+    {
+        MVxmlCtx x;
+        MVxmlDoc* d = sign(x);
+        text = saved(d->tree->getRoot());
+        const std::size_t end = text.rfind("</ds:Signature>");
+        ASSERT_NE(std::string::npos, end);
+        text.insert(end, "<ds:Object Id=\"unnamed\">" + encoded + "</ds:Object>");
+        MVxmlCtx z;
+        MVxmlDoc* first = read(z, text, false);
+        ASSERT_EQ(0, z.archive(&net->ctx, 16384, nullptr)) << xmltest::reportOf(net->ctx);
+        text = saved(first->tree->getRoot());
+    }
+
+    std::vector<std::string> imprints;
+    for (bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "streamed" : "in the tree");
+        MVxmlCtx y;
+        MVxmlDoc* d2 = read(y, text, streamed);
+        ASSERT_EQ(0, y.archive(&net->ctx, 16384, nullptr)) << xmltest::reportOf(net->ctx);
+        const std::string file = streamed ? "streamed.xml" : "tree.xml";
+        suitetest::writeFile(dir.file(file), saved(d2->tree->getRoot()));
+        std::string out;
+        ASSERT_TRUE(suitetest::run(dir, "/usr/bin/python3 asplit.py " + file + " input.bin token.der", out)) << out;
+        EXPECT_EQ("2", out.substr(0, out.find('\n')));
+        ASSERT_TRUE(suitetest::run(dir, "grep -c " + encoded.substr(0, 40) + " input.bin", out)) << out;
+        ASSERT_TRUE(suitetest::run(dir, "openssl dgst -sha256 -r input.bin", out));
+        const std::string digest = out.substr(0, out.find(' '));
+        ASSERT_EQ(64u, digest.size());
+        EXPECT_TRUE(suitetest::run(dir, "openssl ts -verify -digest " + digest + " -in token.der -token_in -CAfile " +
+                                            w.file("root.pem") + " -untrusted " + w.file("tsa.pem") + " 2>&1",
+                                   out))
+            << out;
+        imprints.push_back(digest);
+    }
+    ASSERT_EQ(2u, imprints.size());
+    EXPECT_EQ(imprints[0], imprints[1]);
+}
+
 TEST_F(XadesUpgrade, ArchiveFormRefusals)
 {
     MVxmlCtx x;

@@ -471,3 +471,85 @@ TEST(XmlSignatureFindIdNode, SignedElementMovedIntoObjectIsAmbiguous)
         EXPECT_EQ(e.getCode(), 89);
     }
 }
+
+// The index of a document's identifiers follows the changes made to its tree
+// after it was made: a duplicate added later is refused like one that was
+// there, a removed element is no longer found (and never read once freed),
+// a moved one is found where it is now, and a repeated look-up in an
+// unchanged tree walks nothing.
+TEST(XmlSignatureFindIdNode, IndexFollowsChangesOfTheTree)
+{
+    auto code = [](xmlNode* from, const char* id) {
+        xmlNode* out = nullptr;
+        try {
+            XmlSignature::findIdNode(from, id, &out);
+        } catch (const MrvApiException& e) {
+            return e.getCode();
+        }
+        return out != nullptr ? 0 : -1;
+    };
+    // The document <r><a Id="a"/><b Id="b"/><c ref="a"/></r>, its index made;
+    // `other` is a document made before the index.
+    struct Case {
+        const char* what;
+        void (*change)(xmlNode* a, xmlNode* b, xmlNode* c, xmlDoc* other);
+        int a;       // "a" looked up from the root
+        int aBelowB; // "a" looked up from b
+        int b;       // "b" looked up from the root
+    };
+    const Case cases[] = {
+        {"a new element with the same Id",
+         [](xmlNode*, xmlNode*, xmlNode* c, xmlDoc*) {
+             xmlNewProp(xmlNewChild(c->parent, nullptr, BAD_CAST "x", nullptr), BAD_CAST "Id", BAD_CAST "a");
+         },
+         89, 139, 0},
+        {"an Id set on an element that had none",
+         [](xmlNode*, xmlNode*, xmlNode* c, xmlDoc*) { xmlSetProp(c, BAD_CAST "id", BAD_CAST "a"); }, 89, 139, 0},
+        {"the value of another element's Id changed",
+         [](xmlNode*, xmlNode* b, xmlNode*, xmlDoc*) { xmlSetProp(b, BAD_CAST "Id", BAD_CAST "a"); }, 89, 0, 139},
+        {"an existing attribute declared as ID",
+         [](xmlNode*, xmlNode*, xmlNode* c, xmlDoc*) {
+             static const char* const names[] = {"ref", nullptr};
+             XmlAddIDs(c, names);
+         },
+         89, 139, 0},
+        {"a subtree of another document adopted below b",
+         [](xmlNode*, xmlNode* b, xmlNode*, xmlDoc* other) {
+             xmlNode* moved = xmlDocGetRootElement(other);
+             xmlUnlinkNode(moved);
+             xmlTreeChanged();
+             xmlDOMWrapAdoptNode(nullptr, other, moved, b->doc, b, 0);
+             xmlAddChild(b, moved);
+         },
+         89, 0, 0},
+        {"the element freed",
+         [](xmlNode* a, xmlNode*, xmlNode*, xmlDoc*) {
+             xmlUnlinkNode(a);
+             xmlFreeNode(a);
+         },
+         139, 139, 0},
+        {"the element moved below b",
+         [](xmlNode* a, xmlNode* b, xmlNode*, xmlDoc*) {
+             xmlUnlinkNode(a);
+             xmlAddChild(b, a);
+         },
+         0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadedDoc other("<o><y Id=\"a\"/></o>");
+        LoadedDoc d("<r><a Id=\"a\"/><b Id=\"b\"/><c ref=\"a\"/></r>");
+        xmlNode* a = d.root()->children;
+        xmlNode* b = a->next;
+        ASSERT_EQ(code(d.root(), "a"), 0);
+        ASSERT_EQ(code(b, "a"), 139);
+        const unsigned long long before = XmlSignature::identifierVisits();
+        ASSERT_EQ(code(d.root(), "b"), 0);
+        EXPECT_EQ(XmlSignature::identifierVisits(), before) << "the index was made again without a change";
+        c.change(a, b, d.root()->last, other.doc());
+        EXPECT_EQ(code(d.root(), "a"), c.a);
+        EXPECT_EQ(code(b, "a"), c.aBelowB);
+        EXPECT_EQ(code(d.root(), "b"), c.b);
+        other.reader.setDoc(other.doc());  // its root may have moved out
+    }
+}

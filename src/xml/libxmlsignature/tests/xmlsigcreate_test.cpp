@@ -684,24 +684,40 @@ TEST_F(XmlSigCreate, FormAndTimeStampArguments)
     EXPECT_EQ(25, x.decrypt(&ctx));
 }
 
-// Peak resident set in KiB (VmHWM), after the peak is reset to the current
-// size through clear_refs; -1 when /proc does not give it.
-long peakRssKiB()
+// The Base64 text of enveloped binary content longer than one text node may
+// be (libxml2's int lengths, lowered here) goes into the tree in pieces: the
+// saved signature holds the whole text and verifies in xmlsec1 and here.
+TEST_F(XmlSigCreate, EnvelopedBinaryTextInPiecesVerifies)
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, 6, "VmHWM:") == 0)
-            return std::atol(line.c_str() + 6);
-    return -1;
-}
-
-bool resetPeakRss()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.flush();
-    return static_cast<bool>(clear);
+    ASSERT_TRUE(s_ok) << "openssl could not make the keys";
+    std::string content(100000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>((i * 2654435761u) >> 9);
+    suitetest::writeFile(file("blob.bin"), content);
+    std::string text;
+    {
+        xmltest::TextNodeLimit lowered(10007);
+        auto ctx = signer("rsa", LV_HASH_DHF_ALGO_SHA256);
+        MVxmlCtx x;
+        x.signatureType = XML_SIG_PLAIN;
+        MVxmlDoc* doc = binaryDocument(x, file("blob.bin"), "blob.bin");
+        x.creator().addReference(reference(doc, "", false, XML_REFERENCE_OBJECT));
+        ASSERT_EQ(0, x.sign(ctx.get(), false));
+        xmlNode* object = xmltest::findElement(x.resultNode, "Object");
+        ASSERT_NE(nullptr, object);
+        std::size_t nodes = 0;
+        for (xmlNode* t = object->children; t != nullptr; t = t->next, ++nodes)
+            EXPECT_LE(xmlStrlen(t->content), 10007);
+        EXPECT_GE(nodes, 13u);
+        text = saved(x.resultNode);
+    }
+    std::string expected;
+    ASSERT_TRUE(suitetest::run(*s_dir, "base64 -w0 blob.bin > blob.b64"));
+    suitetest::Bytes b = suitetest::readFile(file("blob.b64"));
+    expected.assign(b.begin(), b.end());
+    EXPECT_NE(std::string::npos, text.find(">" + expected + "</"));
+    EXPECT_TRUE(xmlsecVerifies(text)) << s_lastXmlsec;
+    EXPECT_EQ(1, ourVerdict(text));
 }
 
 // A detached reference to a 1 GiB file is hashed as the file is read: signing
@@ -736,7 +752,7 @@ TEST_F(XmlSigCreate, DetachedGibibyteVerifiesInBoundedMemory)
         signature = saved(x.resultNode);
     }
     // Writing 5 to clear_refs resets the peak (a kernel feature since 4.0).
-    SUITE_SKIP_UNLESS(resetPeakRss(), "the peak resident set cannot be reset here (/proc/self/clear_refs)");
+    SUITE_SKIP_UNLESS(xmltest::resetPeakRss(), "the peak resident set cannot be reset here (/proc/self/clear_refs)");
     // The verdict of our verifier on `signature` against the file; -100 - code
     // when the signature does not parse.
     auto verify = [&]() {
@@ -752,10 +768,10 @@ TEST_F(XmlSigCreate, DetachedGibibyteVerifiesInBoundedMemory)
         const int rc = parser.processSignature(&ctx, d.root());
         return rc != 0 ? -100 - rc : parser.verifySignatureValue();
     };
-    const long before = peakRssKiB();
+    const long before = xmltest::peakRssKiB();
     ASSERT_GT(before, 0);
     const int verdict = verify();
-    const long growth = peakRssKiB() - before;
+    const long growth = xmltest::peakRssKiB() - before;
     EXPECT_EQ(1, verdict);
     EXPECT_LT(growth, 64 * 1024) << "peak resident set grew by " << growth << " KiB";
     // The last octet changed: the same signature no longer holds.

@@ -650,3 +650,60 @@ TEST_F(XmlSigParse, KeyInfoSignedOnlyAsTheVeryElement)
         EXPECT_EQ(o.keyInfoSigned, c.keyInfoSigned) << c.what;
     }
 }
+
+// A signature with thousands of same-document references: each names its
+// element through the document's identifier index, made once, so that the
+// elements looked at grow with the document and not with the references
+// times the document. xmlsec1 signs; the signature verifies here.
+TEST_F(XmlSigParse, ThousandsOfReferencesVisitEachElementOnce)
+{
+    ASSERT_TRUE(s_ok) << "openssl could not make the keys";
+    const KeyCase& k = kKeys[1];
+    const int kReferences = 3000;
+    std::string data;
+    std::string references;
+    for (int i = 0; i < kReferences; ++i) {
+        data += "<Data Id=\"d" + std::to_string(i) + "\">" + std::to_string(i) + "</Data>";
+        references += reference("#d" + std::to_string(i), "");
+    }
+    const std::string templ = std::string("<?xml version=\"1.0\"?>\n<Doc xmlns=\"urn:doc\">") + data +
+                              "<ds:Signature " + kDsNs + ">" +
+                              signedInfoHead("http://www.w3.org/2001/10/xml-exc-c14n#", k.method) + references +
+                              "</ds:SignedInfo>" + kKeyInfoTemplate + "</ds:Signature></Doc>";
+    suitetest::writeFile(s_dir->file("many.xml"), templ);
+    const std::string key = std::string(k.name) + ".key," + k.name + ".crt,ca.crt";
+    ASSERT_TRUE(suitetest::run(*s_dir, "xmlsec1 --sign --privkey-pem " + key +
+                                           " --id-attr:Id urn:doc:Data --output many.signed many.xml"));
+    suitetest::Bytes b = suitetest::readFile(s_dir->file("many.signed"));
+    const std::string text(b.begin(), b.end());
+
+    std::size_t elements = 0;
+    {
+        LoadedDoc d(text);
+        ASSERT_NE(d.root(), nullptr);
+        for (xmlNode* n = d.root(); n != nullptr;) {
+            if (n->type == XML_ELEMENT_NODE)
+                ++elements;
+            if (n->type == XML_ELEMENT_NODE && n->children != nullptr) {
+                n = n->children;
+                continue;
+            }
+            while (n != nullptr && n->next == nullptr)
+                n = n->parent;
+            if (n != nullptr)
+                n = n->next;
+        }
+    }
+    ASSERT_GT(elements, static_cast<std::size_t>(4 * kReferences));
+
+    const unsigned long long before = XmlSignature::identifierVisits();
+    Outcome o = parse(text);
+    const unsigned long long visits = XmlSignature::identifierVisits() - before;
+    ASSERT_EQ(o.code, 0) << o.report;
+    ASSERT_EQ(o.matches.size(), static_cast<std::size_t>(kReferences));
+    EXPECT_TRUE(allMatch(o));
+    EXPECT_EQ(o.verdict, 1);
+    // One walk of the document for the index; the few look-ups that walk a
+    // subtree outside it add little. A walk per reference would be thousands of times this.
+    EXPECT_LE(visits, 3 * elements) << visits << " visits of " << elements << " elements";
+}

@@ -7,14 +7,19 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
 #include <cstring>
 
+#include "File.h"
 #include "MemFile.h"
 #include "src/api/core/MrvApiException.h"
 #include "xmlc14transform.h"
 #include "xmlctx.h"
 #include "xmlsignature.h"
+#include "xmlsigcreator.h"
 #include "xmlstreamobject.h"
+#include "suite_need.h"
+#include "xmltest_util.h"
 
 namespace {
 
@@ -251,6 +256,114 @@ TEST(XmlStreamObject, ParsedObjectTextCanonicalisesAsTheOrdinaryParse)
     }
 }
 
+// A streamed text longer than one text node may be (libxml2's int lengths,
+// lowered here to reach them with a small text) goes back into the tree in
+// nodes below the limit, each ending on a whole UTF-8 character; the element
+// then canonicalises, saves, copies and reads as the ordinary parse's.
+TEST(XmlStreamObject, TextLongerThanANodeGoesBackInPieces)
+{
+    const std::string ns = std::string(" xmlns:ds=\"") + kDsig + "\"";
+    const std::string head = "<r" + ns + "><ds:Object Id=\"o\">";
+    const std::string tail = "</ds:Object></r>";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t limit;
+    };
+    const Case cases[] = {
+        {"one line, pieces of a prime length", base64Text(150000, 0, ""), 10007},
+        {"lines with blanks and tabs", base64Text(150001, 76, "\n\t"), 65536},
+        {"just the limit: one node", base64Text(75000, 0, ""), 100000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string document = head + c.text + tail;
+        Parsed plain(document, false);
+        Parsed streamed(document, true);
+        ASSERT_EQ(0, plain.rc);
+        ASSERT_EQ(0, streamed.rc);
+        ASSERT_EQ(1u, streamed.reader.streamedTexts().size());
+        xmltest::TextNodeLimit lowered(c.limit);
+        ASSERT_TRUE(xmlMaterialiseStreamed(streamed.reader.getDoc()));
+        xmlNode* object = objectOf(streamed.reader.getRoot());
+        ASSERT_NE(nullptr, object);
+        std::size_t nodes = 0, total = 0;
+        for (xmlNode* t = object->children; t != nullptr; t = t->next) {
+            ASSERT_EQ(XML_TEXT_NODE, t->type);
+            ASSERT_EQ(object, t->parent);
+            ASSERT_EQ(t->next == nullptr, object->last == t);
+            const std::string piece = reinterpret_cast<const char*>(t->content);
+            EXPECT_LE(piece.size(), c.limit);
+            EXPECT_NE(0x80, static_cast<unsigned char>(piece[0]) & 0xC0) << "node " << nodes << " starts inside a character";
+            ++nodes;
+            total += piece.size();
+        }
+        EXPECT_EQ(c.text.size(), total);
+        // Full nodes but for at most three octets of a character cut short.
+        EXPECT_GE(nodes, (c.text.size() + c.limit - 1) / c.limit);
+        EXPECT_LE(nodes, (c.text.size() + c.limit - 4) / (c.limit - 3));
+        EXPECT_TRUE(textOf(object) == textOf(objectOf(plain.reader.getRoot())));
+        const std::string expected = canonical(plain.reader.getRoot(), false);
+        EXPECT_TRUE(canonical(streamed.reader.getRoot(), true) == expected);
+        EXPECT_TRUE(canonical(streamed.reader.getRoot(), false) == expected);
+        EXPECT_TRUE(saved(streamed.reader.getRoot()) == saved(plain.reader.getRoot()));
+        xmlNode* copy = xmlDocCopyNode(object, streamed.reader.getDoc(), 1);
+        ASSERT_NE(nullptr, copy);
+        EXPECT_TRUE(textOf(copy) == c.text);
+        xmlFreeNode(copy);
+    }
+}
+
+// The pieces of a long text (the creator's Base64 text is one, a parsed text
+// another) never cut a UTF-8 character, whatever the limit and the pieces
+// the text arrives in.
+TEST(XmlStreamObject, LongTextPiecesEndOnWholeCharacters)
+{
+    std::string text;
+    while (text.size() < 50000)
+        text += "ab\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // 1, 2, 3 and 4 octets a character
+    for (std::size_t limit : {std::size_t(4), std::size_t(5), std::size_t(1000), std::size_t(1001),
+                              std::size_t(1002), std::size_t(1003)}) {
+        SCOPED_TRACE(limit);
+        Parsed p("<r><t>x</t><u/></r>", false);
+        ASSERT_EQ(0, p.rc);
+        xmlNode* t = p.reader.getRoot()->children;
+        xmltest::TextNodeLimit lowered(limit);
+        ASSERT_TRUE(xmlSetLongText(t->children, [&text](const XmlTextSink& sink) {
+            for (std::size_t at = 0; at < text.size(); at += 777)
+                if (!sink(text.data() + at, std::min<std::size_t>(777, text.size() - at)))
+                    return false;
+            return true;
+        }));
+        std::size_t nodes = 0;
+        for (xmlNode* n = t->children; n != nullptr; n = n->next, ++nodes) {
+            const std::string piece = reinterpret_cast<const char*>(n->content);
+            ASSERT_LE(piece.size(), limit);
+            ASSERT_FALSE(piece.empty());
+            ASSERT_NE(0x80, static_cast<unsigned char>(piece[0]) & 0xC0) << "node " << nodes;
+            ASSERT_EQ(1, xmlCheckUTF8(n->content)) << "node " << nodes;
+        }
+        EXPECT_GE(nodes, text.size() / limit);
+        EXPECT_TRUE(textOf(t) == text);
+        EXPECT_EQ(t->next, p.reader.getRoot()->last);
+        EXPECT_TRUE(saved(p.reader.getRoot()).find("<t>" + text + "</t><u/>") != std::string::npos);
+    }
+    // A text whose source fails after some nodes were filled leaves the
+    // node as it was, alone: no part of the text stands in the tree.
+    Parsed p("<r><t>x</t><u/></r>", false);
+    ASSERT_EQ(0, p.rc);
+    xmlNode* t = p.reader.getRoot()->children;
+    xmltest::TextNodeLimit lowered(1000);
+    EXPECT_FALSE(xmlSetLongText(t->children, [&text](const XmlTextSink& sink) {
+        return sink(text.data(), 3500) && false;
+    }));
+    ASSERT_NE(nullptr, t->children);
+    EXPECT_EQ(nullptr, t->children->next);
+    EXPECT_EQ(t->children, t->last);
+    EXPECT_EQ("x", textOf(t));
+    EXPECT_EQ("<r><t>x</t><u></u></r>", canonical(p.reader.getRoot(), false));
+}
+
 // A source that no longer holds the text fails the canonicalisation instead
 // of giving other octets.
 TEST(XmlStreamObject, ParsedTextWhoseSourceShrankFails)
@@ -272,4 +385,60 @@ TEST(XmlStreamObject, ParsedTextWhoseSourceShrankFails)
         EXPECT_THROW(c.execute(p.reader.getRoot()), MrvApiException) << sunk;
     }
     EXPECT_FALSE(xmlMaterialiseStreamed(p.reader.getDoc()));
+}
+
+// The archive time-stamp's input over a signature whose ds:Object holds a
+// quarter gibibyte (its text left in the file it was read from) goes to the
+// digest block by block: the peak resident set grows by far less than the
+// content.
+TEST(XmlStreamObject, ArchiveTimeStampInputOfAQuarterGibibyteInBoundedMemory)
+{
+    suitetest::ScratchDir dir;
+    SUITE_SKIP_UNLESS(suitetest::freeBytes(dir.path()) >= (1ull << 30), "less than 1 GiB free for the 342 MiB document");
+    const std::string path = dir.file("big.xml");
+    const std::size_t kChunk = 3 << 20;
+    const std::size_t kChunks = 86;  // 258 MiB of content
+    {
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        const std::string head =
+            std::string("<ds:Signature xmlns:ds=\"") + kDsig +
+            "\"><ds:SignedInfo><ds:CanonicalizationMethod "
+            "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/><ds:Reference URI=\"#q\"/>"
+            "</ds:SignedInfo><ds:SignatureValue>AAAA</ds:SignatureValue><ds:Object><xades:QualifyingProperties "
+            "xmlns:xades=\"http://uri.etsi.org/01903/v1.3.2#\" Id=\"q\"><xades:UnsignedProperties>"
+            "<xades:UnsignedSignatureProperties/></xades:UnsignedProperties></xades:QualifyingProperties></ds:Object>"
+            "<ds:Object Id=\"big\">";
+        const std::string tail = "</ds:Object></ds:Signature>";
+        ASSERT_EQ(head.size(), std::fwrite(head.data(), 1, head.size(), out));
+        const std::string chunk = oracle(content(kChunk));
+        for (std::size_t i = 0; i < kChunks; ++i)
+            ASSERT_EQ(chunk.size(), std::fwrite(chunk.data(), 1, chunk.size(), out));
+        ASSERT_EQ(tail.size(), std::fwrite(tail.data(), 1, tail.size(), out));
+        ASSERT_EQ(0, std::fclose(out));
+    }
+    File source;
+    ASSERT_EQ(0, source.open(path.c_str(), "rb"));
+    XmlReader reader;
+    reader.streamLargeText = true;
+    ASSERT_EQ(0, reader.loadXml(&source, nullptr));
+    ASSERT_EQ(1u, reader.streamedTexts().size());
+
+    SUITE_SKIP_UNLESS(xmltest::resetPeakRss(), "the peak resident set cannot be reset here (/proc/self/clear_refs)");
+    const long before = xmltest::peakRssKiB();
+    ASSERT_GT(before, 0);
+    std::string method;
+    unsigned long long fed = 0;
+    MessageDigestCtx digest(LV_HASH_DHF_ALGO_SHA256);
+    digest.init();
+    XmlSigCreator::archiveTimeStampInput(reader.getRoot(), method, [&](const unsigned char* p, unsigned long n) {
+        digest.step(p, n, "archive time-stamp");
+        fed += n;
+    });
+    digest.finish();
+    const long growth = xmltest::peakRssKiB() - before;
+    reader.freeDoc();
+    EXPECT_EQ("http://www.w3.org/TR/2001/REC-xml-c14n-20010315", method);
+    EXPECT_GT(fed, static_cast<unsigned long long>(kChunks) * kChunk * 4 / 3);
+    EXPECT_LT(growth, 32 * 1024) << "peak resident set grew by " << growth << " KiB";
 }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -39,6 +41,34 @@ struct LoadedDoc {
     ~LoadedDoc() { reader.freeDoc(); }
     xmlDoc* doc() const { return reader.getDoc(); }
     xmlNode* root() const { return reader.getRoot(); }
+};
+
+// Peak resident set in KiB (VmHWM), after the peak is reset to the current
+// size through clear_refs; -1 when /proc does not give it.
+inline long peakRssKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 6, "VmHWM:") == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// Writing 5 to clear_refs resets the peak (a kernel feature since 4.0).
+inline bool resetPeakRss()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
+
+// The longest text of one node lowered for a test, and put back after it.
+struct TextNodeLimit {
+    std::size_t previous;
+    explicit TextNodeLimit(std::size_t limit) : previous(xmlSetTextNodeLimit(limit)) {}
+    ~TextNodeLimit() { xmlSetTextNodeLimit(previous); }
 };
 
 inline std::string reportOf(const MRVctx& ctx)
