@@ -64,7 +64,6 @@ int decodeStreamed(const XmlStreamedObject& text, GenericFile* out, std::uint64_
     *bytes = 0;
     std::string groups;
     std::vector<char> decoded;
-    std::uint64_t chars = 0;
     bool valid = true;
     bool written = true;
     auto flush = [&](bool last) {
@@ -91,7 +90,6 @@ int decodeStreamed(const XmlStreamedObject& text, GenericFile* out, std::uint64_
             const char c = p[i];
             if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
                 groups.push_back(c);
-                ++chars;
             }
         }
         flush(false);
@@ -107,8 +105,8 @@ int decodeStreamed(const XmlStreamedObject& text, GenericFile* out, std::uint64_
         return 0;
     if (!read)
         return -1;
-    // The whole text's decoder takes at most 2^31 - 1 characters.
-    return *bytes > 0 && chars <= 0x7fffffffUL ? 1 : 0;
+    // Decoded block by block: no bound on the text's length.
+    return *bytes > 0 ? 1 : 0;
 }
 
 }  // namespace
