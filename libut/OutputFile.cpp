@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -87,16 +88,24 @@ int OutputFile::setNewFileMode(unsigned mode)
 
 OutputFile::~OutputFile()
 {
-  if (!m_temp.empty())
+  if (!m_temp.empty()) {
     discard();
-  else
+  } else {
+    // A device written in place gets what was written, as without gathering.
+    (void)flush();
     (void)close();
+  }
+  dropGathered();
 }
 
 int OutputFile::fopen(const char* target, const char* mode)
 {
   if (!m_temp.empty()) discard();
   (void)close();
+  dropGathered();
+  m_pos = 0;
+  m_filePos = 0;
+  m_writeFailed = false;
   m_direct = false;
   m_spooled = false;
   m_hadTarget = false;
@@ -192,10 +201,108 @@ int OutputFile::fopen(const char* target, const char* mode)
 
 int OutputFile::fclose()
 {
-  bool ok = true;
-  if (handle >= 0 && !m_temp.empty()) ok = ::fsync(handle) == 0;
+  bool ok = flush() && !m_writeFailed;
+  const int err = errno;
+  if (ok && handle >= 0 && !m_temp.empty()) ok = ::fsync(handle) == 0;
   if (close() != 0) ok = false;
+  if (!ok && errno == 0) errno = err;
   return ok ? 1 : 0;
+}
+
+bool OutputFile::flush()
+{
+  if (m_gatheredLen == 0) return !m_writeFailed;
+  bool ok = handle >= 0;
+  if (ok && m_filePos != m_gatheredAt) {
+    ok = ::lseek(handle, static_cast<off_t>(m_gatheredAt), SEEK_SET) >= 0;
+    m_filePos = ok ? m_gatheredAt : -1;
+  }
+  for (std::size_t done = 0; ok && done < m_gatheredLen;) {
+    const ssize_t w = ::write(handle, m_gathered.get() + done, m_gatheredLen - done);
+    if (w < 0 && errno == EINTR) continue;
+    ok = w > 0;
+    if (ok) done += static_cast<std::size_t>(w);
+  }
+  const int err = errno;
+  m_filePos = ok ? m_gatheredAt + static_cast<std::int64_t>(m_gatheredLen) : -1;
+  dropGathered();
+  if (!ok) {
+    m_writeFailed = true;
+    errno = err != 0 ? err : EIO;
+  }
+  return ok;
+}
+
+void OutputFile::dropGathered()
+{
+  if (m_wipe && m_gathered) ::explicit_bzero(m_gathered.get(), kBlock);
+  m_gatheredLen = 0;
+}
+
+short OutputFile::write(std::uint64_t count, const void* buff)
+{
+  if (handle < 0) return -1;
+  if (count == 0) return 0;
+  if (buff == nullptr) return -1;
+  const std::int64_t end = m_gatheredAt + static_cast<std::int64_t>(m_gatheredLen);
+  // Only a write that continues or overlaps what is gathered joins it.
+  if (m_gatheredLen != 0 && (m_pos < m_gatheredAt || m_pos > end || m_pos - m_gatheredAt + count > kBlock)) {
+    if (!flush()) return -1;
+  }
+  if (m_gatheredLen == 0 && count >= kBlock) {
+    // A block of its own goes through at once.
+    if (m_filePos != m_pos && ::lseek(handle, static_cast<off_t>(m_pos), SEEK_SET) < 0) return -1;
+    m_filePos = m_pos;
+    if (File::write(count, buff) != 0) {
+      m_filePos = -1;
+      return -1;
+    }
+    m_pos += static_cast<std::int64_t>(count);
+    m_filePos = m_pos;
+    return 0;
+  }
+  if (!m_gathered) m_gathered.reset(new unsigned char[kBlock]);
+  if (m_gatheredLen == 0) m_gatheredAt = m_pos;
+  const std::size_t at = static_cast<std::size_t>(m_pos - m_gatheredAt);
+  std::memcpy(m_gathered.get() + at, buff, static_cast<std::size_t>(count));
+  if (at + count > m_gatheredLen) m_gatheredLen = at + static_cast<std::size_t>(count);
+  m_pos += static_cast<std::int64_t>(count);
+  if (m_gatheredLen == kBlock && !flush()) return -1;
+  return 0;
+}
+
+short OutputFile::read(std::uint64_t count, void* buff, std::uint64_t* readCount)
+{
+  if (readCount) *readCount = 0;
+  if (handle < 0 || buff == nullptr || !flush()) return -1;
+  if (m_filePos != m_pos && ::lseek(handle, static_cast<off_t>(m_pos), SEEK_SET) < 0) return -1;
+  m_filePos = m_pos;
+  std::uint64_t got = 0;
+  if (File::read(count, buff, &got) != 0) {
+    m_filePos = -1;
+    return -1;
+  }
+  m_pos += static_cast<std::int64_t>(got);
+  m_filePos = m_pos;
+  if (readCount) *readCount = got;
+  return 0;
+}
+
+short OutputFile::set_pos(std::int64_t pos)
+{
+  if (handle < 0 || pos < 0) return -1;
+  m_pos = pos;
+  return 0;
+}
+
+std::int64_t OutputFile::get_pos() const { return handle < 0 ? -1 : m_pos; }
+
+std::int64_t OutputFile::length() const
+{
+  const std::int64_t written = File::length();
+  if (written < 0 || m_gatheredLen == 0) return written;
+  const std::int64_t end = m_gatheredAt + static_cast<std::int64_t>(m_gatheredLen);
+  return end > written ? end : written;
 }
 
 bool OutputFile::spool()
@@ -261,7 +368,10 @@ short OutputFile::commit()
     errno = err;
     return ok ? 0 : -1;
   }
-  if (m_temp.empty()) return close() == 0 ? 0 : -1;
+  if (m_temp.empty()) {
+    const bool written = flush() && !m_writeFailed;
+    return close() == 0 && written ? 0 : -1;
+  }
   bool ok = true;
   if (handle >= 0) {
     if (m_hadTarget) {
@@ -297,6 +407,7 @@ bool OutputFile::ownsTemp() const
 
 void OutputFile::discard()
 {
+  dropGathered();
   if (m_temp.empty()) {
     (void)close();
     return;

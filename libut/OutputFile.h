@@ -12,11 +12,19 @@
 // - without commit() only the temporary file is removed (overwritten first
 //   when it may hold decrypted content); a path the object did not create is
 //   never unlinked.
+// What is written is gathered in memory and reaches the file in blocks of
+// kBlock octets (a larger write goes through at once), so that a format
+// written a few octets at a time costs a few system calls; positioning
+// inside what is gathered patches it there. A failed write of a block is
+// reported by fclose() and commit().
 #ifndef LIBUT_OUTPUTFILE_H
 #define LIBUT_OUTPUTFILE_H
 
 #include "File.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 
 class OutputFile : public File {
@@ -32,6 +40,17 @@ public:
   // Closes the file (synced to disk when it is a temporary one); the output
   // stays pending. 1 when closing succeeded, else 0.
   int fclose();
+  // Writes what is gathered to the file; false (errno set) when that failed,
+  // and from then on fclose() and commit() fail too.
+  bool flush();
+
+  short read(std::uint64_t count, void* buff, std::uint64_t* readCount = nullptr) override;
+  short write(std::uint64_t count, const void* buff) override;
+  short set_pos(std::int64_t pos) override;
+  std::int64_t get_pos() const override;
+  std::int64_t length() const override;
+
+  static const std::size_t kBlock = 64 * 1024;
   // Puts the output in place: the file is closed and the temporary file
   // renamed over the target, which keeps its permission bits (and its owner
   // and group where the process may give them); a new target gets 0600, or
@@ -75,6 +94,17 @@ private:
   bool copySpoolToTarget();
   // Whether the temporary path still names the file this object created.
   bool ownsTemp() const;
+  // Forgets the gathered octets (cleared first with `m_wipe`).
+  void dropGathered();
+
+  // The gathered octets stand at m_gatheredAt of the file; m_pos is the
+  // caller's position, m_filePos the descriptor's own offset.
+  std::unique_ptr<unsigned char[]> m_gathered;
+  std::size_t m_gatheredLen = 0;
+  std::int64_t m_gatheredAt = 0;
+  std::int64_t m_pos = 0;
+  std::int64_t m_filePos = 0;
+  bool m_writeFailed = false;
 
   bool m_wipe;
   bool m_direct = false;

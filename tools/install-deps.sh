@@ -13,7 +13,7 @@ PACKAGES=(
   qpdf libqpdf-dev mupdf-tools python3-pikepdf ghostscript poppler-utils libnss3-tools
   p11-kit-modules p11-kit libengine-pkcs11-openssl libgnutls28-dev
   pcscd vsmartcard-vpcd python3-virtualsmartcard python3-pycryptodome pcsc-tools python3-pyscard valgrind
-  xxd
+  xxd strace
   xvfb xauth x11-utils libxtst6 fonts-dejavu fonts-liberation2 imagemagick xdotool
   xdg-utils file shared-mime-info
   binutils

@@ -184,6 +184,24 @@ void sha1Blocks(const unsigned char *data, size_t count, unsigned int *state) {
 
 void LvSha1::roundFunction(const unsigned char *block) { sha1Blocks(block, 1, h); }
 
+void LvSha1::iterateDigest(unsigned char *digest, long times) {
+    if (times <= 0) return;
+    // A 20-octet message: the digest, 0x80, zeros and the length of 160 bits.
+    unsigned char block[64] = {};
+    std::memcpy(block, digest, 20);
+    block[20] = 0x80;
+    block[63] = 0xA0;
+    unsigned int state[5];
+    for (long k = 0; k < times; ++k) {
+        std::memcpy(state, SHA1_IV, sizeof state);
+        sha1Blocks(block, 1, state);
+        for (int i = 0; i < 5; ++i) lvStore32be(block + 4 * i, state[i]);
+    }
+    std::memcpy(digest, block, 20);
+    lvSecureZero(block, sizeof block);
+    lvSecureZero(state, sizeof state);
+}
+
 bool lvSha1SimdSupported() { return cpuHasSha(); }
 
 bool lvSha1SimdActive() {

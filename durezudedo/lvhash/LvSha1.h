@@ -31,6 +31,10 @@ public:
     void updateCounter(unsigned int octets);
     // octets (a multiple of 4) of big-endian words.
     void encode(const unsigned int *words, unsigned char *out, unsigned int octets) const;
+    // Replaces the 20 octets of `digest` by their SHA-1, `times` over (the
+    // iterated hash of the PKCS#12 key derivation): one padded block and one
+    // compression a round, without the object's buffering.
+    static void iterateDigest(unsigned char *digest, long times);
     // H0..H4.
     const unsigned int *chainingValue() const { return h; }
     uint32_t counterLow() const { return countLow; }

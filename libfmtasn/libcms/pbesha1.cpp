@@ -69,9 +69,14 @@ void pkcs12DeriveKey(LvHash& hash, unsigned int v, unsigned char* out, unsigned 
         for (unsigned int done = 0; done < outLength;) {
             hash.process(buf.data(), static_cast<unsigned int>(buf.size()));
             hash.getHash(static_cast<unsigned int>(u), a.data());
-            for (int k = 1; k < iterations; ++k) {
-                hash.process(a.data(), static_cast<unsigned int>(u));
-                hash.getHash(static_cast<unsigned int>(u), a.data());
+            if (hash.getHashAlgo() == LV_HASH_DHF_ALGO_SHA1 && u == 20) {
+                // The rounds of SHA-1, the store's usual hash, as bare compressions.
+                LvSha1::iterateDigest(a.data(), iterations - 1);
+            } else {
+                for (int k = 1; k < iterations; ++k) {
+                    hash.process(a.data(), static_cast<unsigned int>(u));
+                    hash.getHash(static_cast<unsigned int>(u), a.data());
+                }
             }
             const unsigned int n = outLength - done < u ? outLength - done : static_cast<unsigned int>(u);
             std::memcpy(out + done, a.data(), n);

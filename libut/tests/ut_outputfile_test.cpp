@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <algorithm>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -71,6 +74,7 @@ TEST(OutputFile, OwnTemporaryFileIsWipedWhenAsked)
         OutputFile out(wipe);
         ASSERT_EQ(1, out.fopen(dir.file("plain").c_str(), "wb"));
         ASSERT_EQ(0, out.write(10, "secret0123"));
+        ASSERT_TRUE(out.flush()) << "the octets on disk, where wiping matters";
         ASSERT_EQ(0, ::link(out.tempPath().c_str(), peek.c_str()));
         if (closedFirst) {
           ASSERT_EQ(1, out.fclose());
@@ -112,6 +116,99 @@ TEST(OutputFile, ReadBackAndOneTargetByTwoNames)
   EXPECT_EQ("hello", readFile(dir.file("sub/x")));
   EXPECT_TRUE(a.tempPath().empty());
   EXPECT_EQ(0, a.commit()) << "nothing left to do";
+}
+
+// Gathered writes land as written: a run of small writes, patches back into
+// what is still gathered and into what already reached the file, writes past
+// the end (a hole of zeros), writes larger than a block and reads back, all
+// checked against a plain string after every step; position and length are
+// the caller's view throughout, and the committed file is the string.
+TEST(OutputFile, GatheredWritesLandAsWritten)
+{
+  TempDir dir;
+  for (const unsigned seed : {1u, 7u, 2024u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    auto below = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    const std::string target = dir.file("out" + std::to_string(seed));
+    OutputFile out;
+    ASSERT_EQ(1, out.fopen(target.c_str(), "w+b"));
+    std::string model;
+    std::size_t pos = 0;
+    for (int step = 0; step < 3000; ++step) {
+      const std::size_t kind = below(100);
+      if (kind < 80) {
+        // The DER writers' pieces: a tag, a length, a short value.
+        std::string piece(1 + below(9), '\0');
+        for (char& c : piece) c = static_cast<char>('a' + below(26));
+        ASSERT_EQ(0, out.write(piece.size(), piece.data()));
+        if (model.size() < pos + piece.size()) model.resize(pos + piece.size(), '\0');
+        model.replace(pos, piece.size(), piece);
+        pos += piece.size();
+      } else if (kind < 86) {
+        // Back a few octets to patch a length, then on at the end.
+        pos = pos - below(std::min<std::size_t>(pos, 64) + 1);
+        ASSERT_EQ(0, out.set_pos(static_cast<std::int64_t>(pos)));
+      } else if (kind < 88) {
+        ASSERT_EQ(0, out.set_pos(static_cast<std::int64_t>(pos = model.size())));
+      } else if (kind < 90) {
+        // Far behind, into what already reached the file.
+        ASSERT_EQ(0, out.set_pos(static_cast<std::int64_t>(pos = below(model.size() + 1))));
+      } else if (kind < 93) {
+        ASSERT_EQ(0, out.set_pos(static_cast<std::int64_t>(pos = model.size() + below(5000))));
+      } else if (kind < 95) {
+        std::string big(OutputFile::kBlock + below(3 * OutputFile::kBlock), static_cast<char>('A' + below(26)));
+        ASSERT_EQ(0, out.write(big.size(), big.data()));
+        if (model.size() < pos + big.size()) model.resize(pos + big.size(), '\0');
+        model.replace(pos, big.size(), big);
+        pos += big.size();
+      } else {
+        const std::size_t from = below(model.size() + 1);
+        const std::size_t want = 1 + below(200);
+        ASSERT_EQ(0, out.set_pos(static_cast<std::int64_t>(from)));
+        std::string got(want, '\0');
+        std::uint64_t n = 0;
+        ASSERT_EQ(0, out.read(want, &got[0], &n));
+        got.resize(n);
+        ASSERT_EQ(model.substr(from, want), got) << "read back at " << from;
+        pos = from + n;
+      }
+      ASSERT_EQ(static_cast<std::int64_t>(pos), out.get_pos()) << "step " << step;
+      ASSERT_EQ(static_cast<std::int64_t>(model.size()), out.length()) << "step " << step;
+    }
+    ASSERT_EQ(0, out.commit());
+    EXPECT_TRUE(readFile(target) == model) << "the committed file differs";
+  }
+}
+
+// A write that fails when the gathered octets reach the device is reported
+// by commit() and fclose() with the device's errno, and a block written at
+// once fails at once; nothing is reported done that was not.
+TEST(OutputFile, FailedBlockWriteIsReported)
+{
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  {
+    OutputFile out;
+    ASSERT_EQ(1, out.fopen("/dev/full", "wb"));
+    ASSERT_TRUE(out.direct());
+    ASSERT_EQ(0, out.write(3, "abc"));
+    errno = 0;
+    EXPECT_EQ(-1, out.commit());
+    EXPECT_EQ(ENOSPC, errno);
+  }
+  {
+    OutputFile out;
+    ASSERT_EQ(1, out.fopen("/dev/full", "wb"));
+    ASSERT_EQ(0, out.write(3, "abc"));
+    EXPECT_FALSE(out.flush());
+    EXPECT_EQ(0, out.fclose()) << "the failed block stays a failure";
+  }
+  {
+    OutputFile out;
+    ASSERT_EQ(1, out.fopen("/dev/full", "wb"));
+    const std::string big(OutputFile::kBlock, 'x');
+    EXPECT_EQ(-1, out.write(big.size(), big.data()));
+  }
 }
 
 }  // namespace

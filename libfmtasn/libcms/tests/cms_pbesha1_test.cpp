@@ -92,6 +92,7 @@ const KdfCase kCases[] = {
     {"IV of 8", 8, 8, 2048, 2, 8},
     {"MAC key", 8, 20, 2048, 3, 20},
     {"single iteration", 5, 8, 1, 1, 24},
+    {"two iterations", 5, 8, 2, 2, 8},
     {"RC2-40 key", 6, 8, 1000, 1, 5},
     // Passwords of 31 characters and more exceed one 64-octet block as BMPString.
     {"31 chars", 31, 8, 10, 1, 24},

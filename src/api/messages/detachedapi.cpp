@@ -69,12 +69,14 @@ int newMsgCtx(MRVctx* ctx, MsgCtxPtr& m)
 }
 
 // Feeds the whole of `data` through an initialised message context into a
-// sink and finishes it. Data not in memory is read in large pieces into one
-// buffer that every step reuses: few system calls, and the context works on
-// the buffer where it lies.
+// sink and finishes it. Data not in memory is read in pieces of 64 KiB into
+// one buffer that every step reuses: few system calls, the context works on
+// the buffer where it lies, and the buffer stays in the processor's cache (a
+// buffer of 1 MiB took a page fault for each of its pages in every process,
+// and its octets went out to memory and back between the read and the hash).
 int digestThrough(SMIMEctx* m, GenericFile* data)
 {
-  constexpr std::size_t kPiece = std::size_t(1) << 20;
+  constexpr std::size_t kPiece = std::size_t(64) << 10;
   ZeroFile sink;
   int rc = 0;
   if (dynamic_cast<MemFile*>(data) != nullptr) {

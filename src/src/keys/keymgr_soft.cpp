@@ -54,6 +54,30 @@ void logInfo(const std::string& text)
         l.log(ILogger::Info, text.c_str());
 }
 
+// The whole of an open store file in `data`, read in one go: the PFX reader
+// takes its octets one tag and length at a time, a system call each on the
+// file itself. KM_FORMAT for an empty or oversized file, KM_READ when
+// reading failed, else 0.
+int readStore(File& in, std::vector<char>& data)
+{
+    const std::int64_t length = in.length();
+    if (length <= 0 || length > ASN_MAX_DEFINITE_LENGTH)
+        return KM_FORMAT;
+    data.resize(static_cast<std::size_t>(length));
+    std::size_t done = 0;
+    while (done < data.size()) {
+        std::uint64_t got = 0;
+        if (in.read(data.size() - done, data.data() + done, &got) != 0)
+            return KM_READ;
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    if (done != data.size())
+        return KM_READ;
+    return 0;
+}
+
 // A wide copy of a PIN, cleared over its whole buffer when it goes.
 struct WidePin {
     std::wstring text;
@@ -114,12 +138,13 @@ void currentProtection(MRVctx* ctx, PfxProtection& out)
     } else {
         const std::string path = storePath(ctx);
         File in;
-        if (path.empty() || in.open(path.c_str(), "rb") != 0)
+        std::vector<char> data;
+        if (path.empty() || in.open(path.c_str(), "rb") != 0 || readStore(in, data) != 0)
             return;
-        length = in.length();
-        if (length <= 0 || length > ASN_MAX_DEFINITE_LENGTH)
-            return;
-        r = old.read(&in, static_cast<long>(length), 0);
+        length = static_cast<std::int64_t>(data.size());
+        MemFile view(data.data(), static_cast<long>(data.size()), 0, 0);
+        r = old.read(&view, static_cast<long>(data.size()), 0);
+        ZeroizeMemory(data.data(), data.size());
     }
     PfxProtection found;
     if (r > 0 && r == length && old.getProtection(found) == 1)
@@ -443,10 +468,14 @@ int KeyManager::loadKey(const std::string& pin)
                 logInfo("KeyManager::loadKey. Could not open file " + path);
                 return KM_NO_FILE;
             }
-            length = in.length();
-            if (length <= 0 || length > ASN_MAX_DEFINITE_LENGTH)
-                return KM_FORMAT;
-            r = pfx.read(&in, static_cast<long>(length), 0);
+            std::vector<char> data;
+            const int read = readStore(in, data);
+            if (read != 0)
+                return read;
+            length = static_cast<std::int64_t>(data.size());
+            MemFile view(data.data(), static_cast<long>(data.size()), 0, 0);
+            r = pfx.read(&view, static_cast<long>(data.size()), 0);
+            ZeroizeMemory(data.data(), data.size());
         }
         if (r == EASN_FILE)
             return KM_READ;

@@ -11,6 +11,7 @@
 #include "Base64File.h"
 #include "File.h"
 #include "MemFile.h"
+#include "OutputFile.h"
 #include "ZirizException.h"
 #include "algmap.h"
 #include "algnames.h"
@@ -66,6 +67,11 @@ bool truncateStream(GenericFile* f, std::int64_t size)
 {
   if (auto* m = dynamic_cast<MemFile*>(f))
     return m->set_size(size) == 1;
+  // What an output file gathers reaches the file first, or it would be
+  // written back past the cut.
+  if (auto* out = dynamic_cast<OutputFile*>(f))
+    if (!out->flush())
+      return false;
   if (auto* file = dynamic_cast<File*>(f))
     return file->handle >= 0 && ::ftruncate(file->handle, static_cast<off_t>(size)) == 0;
   return false;

@@ -648,6 +648,12 @@ MrvProfile* getProfile(ProfileMedia medium, const char* path, int index)
 bool MrvProfile::tryLoadSettingsFromDbDir()
 {
   try {
+    // Only a database of files names a folder; asking another type for one
+    // fails by an exception, which costs a start-up more than the rest of
+    // this check.
+    const auto* factory = m_dbConfig.getCurrentFactory();
+    if (factory == nullptr || std::strcmp(factory->getDbType(), "morvelan") != 0)
+      return true;
     std::string dir;
     if (getAttr(MRVPROFILE_ATTR_DB, dir) != 0 || dir.size() > 254)
       return true;

@@ -1,0 +1,138 @@
+// The system calls of a detached signature of 1 MiB written to a file through
+// the interface, counted by strace in a child process of this program: the
+// signature reaches its file in blocks (at most one write per 64 KiB it
+// holds, and a few more), without seeks back over what was written, and it
+// passes openssl.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "src/api/core/ctxapi.h"
+#include "src/api/core/mrvobject.h"
+#include "src/api/core/optapi.h"
+#include "src/api/core/pinapi.h"
+#include "src/api/core/profileapi.h"
+#include "src/api/messages/detachedapi.h"
+#include "src/api/tests/protect/protect_testutil.h"
+#include "src/src/profiles/mrvprofile.h"
+#include "suite_need.h"
+
+namespace {
+
+const char kKeyEnv[] = "OUTPUT_CALLS_KEY";
+const char kPinEnv[] = "OUTPUT_CALLS_PIN";
+
+// The calls on the descriptors of one output, from an strace log of the
+// calls openat, write, pwrite64, writev, lseek and close (-f: each line
+// begins with the process's number). A descriptor counts from its openat of
+// a path holding `name` to its close.
+struct OutputCalls {
+  int writes = 0;
+  int seeks = 0;
+  int opened = 0;
+};
+
+OutputCalls countCalls(const std::string& log, const std::string& name)
+{
+  OutputCalls calls;
+  std::map<std::string, bool> open;  // "pid fd" of the output
+  const std::regex openat(R"re(^(\d+) +openat\(AT_FDCWD, "([^"]*)".* = (\d+)$)re");
+  const std::regex onFd(R"re(^(\d+) +(write|pwrite64|writev|lseek|close)\((\d+),)re");
+  const std::regex closed(R"re(^(\d+) +close\((\d+)\))re");
+  std::istringstream in(log);
+  std::string line;
+  std::smatch m;
+  while (std::getline(in, line)) {
+    if (std::regex_search(line, m, openat)) {
+      if (m[2].str().find(name) != std::string::npos) {
+        open[m[1].str() + " " + m[3].str()] = true;
+        ++calls.opened;
+      }
+    } else if (std::regex_search(line, m, closed)) {
+      open.erase(m[1].str() + " " + m[2].str());
+    } else if (std::regex_search(line, m, onFd) && open.count(m[1].str() + " " + m[3].str()) != 0) {
+      if (m[2] == "lseek")
+        ++calls.seeks;
+      else
+        ++calls.writes;
+    }
+  }
+  return calls;
+}
+
+std::string readText(const std::string& path)
+{
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class OutputCallsTest : public protecttest::TrustedBase {};
+
+TEST_F(OutputCallsTest, DetachedSignatureOfOneMiBIsWrittenInBlocks)
+{
+  SUITE_NEED_PROGRAM("strace", "strace");
+  std::string log;
+  ASSERT_TRUE(suitetest::run(scratch, "head -c 1048576 /dev/urandom > content.bin", log)) << log;
+  // The program's own path: /proc/self/exe of the shell is the shell.
+  char self[4096] = {};
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  // The leak check of the sanitizers does not work under ptrace.
+  const std::string command = std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
+                                          "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX ") + kKeyEnv + "='" +
+                              materialFile("soft.p12") + "' " + kPinEnv + "='" + ctxtest::kPin +
+                              "' strace -f -qq -o calls.txt -e trace=openat,write,pwrite64,writev,lseek,close '" +
+                              self + "' --gtest_also_run_disabled_tests --gtest_filter=OutputCallsChild.DISABLED_SignFile 2>&1";
+  ASSERT_TRUE(suitetest::run(scratch, command, log)) << log;
+  ASSERT_TRUE(suitetest::run(scratch,
+                             "openssl cms -verify -binary -inform DER -in sig.p7s -content content.bin -CAfile " +
+                                 caFile() + " -purpose any -out /dev/null 2>&1",
+                             log))
+      << log;
+  struct stat st {};
+  ASSERT_EQ(0, ::stat(scratch.file("sig.p7s").c_str(), &st));
+  const OutputCalls calls = countCalls(readText(scratch.file("calls.txt")), "sig.p7s");
+  ASSERT_GE(calls.opened, 1) << "the output was never opened under strace";
+  EXPECT_LE(calls.writes, st.st_size / 65536 + 3) << "writes of a signature of " << st.st_size << " octets";
+  EXPECT_LE(calls.seeks, 2);
+}
+
+// The child half: signs content.bin of the working folder into sig.p7s with
+// the key file and PIN its parent names.
+TEST(OutputCallsChild, DISABLED_SignFile)
+{
+  const char* key = std::getenv(kKeyEnv);
+  const char* pin = std::getenv(kPinEnv);
+  ASSERT_TRUE(key != nullptr && pin != nullptr);
+  MrvProfile* profile = mrvCreateProfile(MRVPROFILE_TYPE_PKCS12);
+  ASSERT_NE(nullptr, profile);
+  auto setText = [&](long attr, const char* text) {
+    return mrvSetProfileAttr(profile, attr, text, static_cast<long>(std::strlen(text)));
+  };
+  ASSERT_EQ(0, setText(MRVPROFILE_ATTR_NAME, "OUTPUT_CALLS"));
+  ASSERT_EQ(0, setText(MRVPROFILE_ATTR_PKCS12_FILE, key));
+  ASSERT_EQ(0, setText(MRVPROFILE_ATTR_DB_TYPE, "w pamieci"));
+  MRVctx* ctx = nullptr;
+  const int init = mrvInitEx(&ctx, profile);
+  ASSERT_TRUE(init <= 10 && ctx != nullptr) << init;
+  ASSERT_EQ(0, mrvSetOption(ctx, 18, 1));
+  ASSERT_EQ(0, mrvStorePIN(ctx, 1, pin));
+  ASSERT_EQ(0, mrvStorePIN(ctx, 2, pin));
+  int rc = mrvAuthenticateEx(ctx, 0);
+  ASSERT_TRUE(rc == 0 || rc == 10) << rc;
+  rc = mrvDetachedSignMessageFile(ctx, "content.bin", "sig.p7s", 0);
+  EXPECT_TRUE(rc == 0 || rc == 10) << rc;
+  EXPECT_EQ(0, mrvDeinit(ctx));
+}
+
+}  // namespace
