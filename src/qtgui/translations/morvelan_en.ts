@@ -233,7 +233,7 @@
 %1</translation>
     </message>
     <message>
-        <location line="+422"/>
+        <location line="+433"/>
         <source>Kod PIN zawiera nieprawidłowe znaki.</source>
         <translation>The PIN code contains invalid characters.</translation>
     </message>
@@ -545,7 +545,7 @@ Do you want to try again?</translation>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../cardservice/ActivationCodeDialog.cpp" line="+52"/>
+        <location filename="../cardservice/ActivationCodeDialog.cpp" line="+59"/>
         <source>Zawartość karty można odczytać dopiero po podaniu kodu aktywacyjnego.</source>
         <translation>The card&apos;s content can only be read once the activation code is given.</translation>
     </message>
@@ -565,7 +565,7 @@ Do you want to try again?</translation>
         <translation>Import certificate</translation>
     </message>
     <message>
-        <location line="+35"/>
+        <location line="+40"/>
         <source>Błąd otwarcia pliku z kodem aktywacyjnym</source>
         <translation>Error opening the activation-code file</translation>
     </message>
@@ -575,7 +575,7 @@ Do you want to try again?</translation>
         <translation>Invalid content of the activation-code file</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+23"/>
         <source>Nieprawidłowy format pliku z kodem aktywacyjnym</source>
         <translation>Invalid format of the activation-code file</translation>
     </message>
@@ -702,7 +702,7 @@ Do you want to try again?</translation>
 <context>
     <name>CardDiagnosticMainWindow</name>
     <message>
-        <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+106"/>
+        <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+107"/>
         <source>Brak karty</source>
         <translation>No card</translation>
     </message>
@@ -783,7 +783,7 @@ No permission to write</translation>
         <translation>Authorisation failed.</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+23"/>
         <source>Twój PIN administratora to:</source>
         <translation>Your administrator PIN is:</translation>
     </message>
@@ -911,7 +911,7 @@ No permission to write</translation>
 <context>
     <name>CardServiceManager</name>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+658"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+663"/>
         <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
         <translation>Error while initialising the PKCS#11 libraries!</translation>
     </message>
@@ -1760,7 +1760,12 @@ Valid from %3 to %4</translation>
         <translation>bits</translation>
     </message>
     <message>
-        <location line="+179"/>
+        <location line="+8"/>
+        <source>krzywa standardowa: %1</source>
+        <translation>standard curve: %1</translation>
+    </message>
+    <message>
+        <location line="+171"/>
         <source>Certyfikat nr </source>
         <translation>Certificate no. </translation>
     </message>
@@ -2394,7 +2399,7 @@ Leave connected only the card whose PIN you want to change.</translation>
 <context>
     <name>DialogSign</name>
     <message>
-        <location filename="../actions/DialogSign.cpp" line="+53"/>
+        <location filename="../actions/DialogSign.cpp" line="+54"/>
         <source>Pieczęć elektroniczna</source>
         <translation>Electronic seal</translation>
     </message>
@@ -2474,7 +2479,7 @@ To continue signing the chosen documents, select the option &quot;Save the signe
         <translation>The proxy cannot be set.</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+17"/>
         <source>Nie można opieczętować pliku %1: %2.</source>
         <translation>Cannot seal the file %1: %2.</translation>
     </message>
@@ -2612,7 +2617,7 @@ The document will not be presented.</translation>
 <context>
     <name>GetAdminPinWorker</name>
     <message>
-        <location filename="../cards/GetAdminPinWorker.cpp" line="+31"/>
+        <location filename="../cards/GetAdminPinWorker.cpp" line="+34"/>
         <source>Nie znaleziono biblioteki IdPrimePkcs11!</source>
         <translation>The IdPrimePkcs11 library was not found!</translation>
     </message>
@@ -4394,7 +4399,7 @@ with attachments</translation>
         <translation>tolvo configuration</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanMainGBox.cpp" line="+217"/>
+        <location filename="../mainwindow/MorvelanMainGBox.cpp" line="+218"/>
         <source>Pieczęć zdalna nie jest skonfigurowana. Jeśli chcesz skonfigurować pieczęć zdalną naciśnij przycisk „Anuluj”, a później wejdź do ustawień programu i w zakładce „mrvSeal” wprowadź dane konfiguracyjne.</source>
         <translation>The remote seal is not configured. To configure the remote seal, press “Cancel”, then open the program settings and enter the configuration data on the “mrvSeal” tab.</translation>
     </message>
@@ -4409,7 +4414,7 @@ with attachments</translation>
         <translation>Card options are available only for a profile that uses a PKCS#11 device.</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+71"/>
         <source>Błąd!</source>
         <translation>Error!</translation>
     </message>
@@ -4549,7 +4554,7 @@ with attachments</translation>
 <context>
     <name>MrvGuiCtx</name>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+438"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+457"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Error while copying the profile</translation>
     </message>
@@ -4610,22 +4615,22 @@ Unsupported database type.</translation>
         <translation> error code : </translation>
     </message>
     <message>
-        <location line="-550"/>
+        <location line="-568"/>
         <location line="+15"/>
-        <location line="+547"/>
+        <location line="+565"/>
         <location filename="../engine/MrvGuiCtxProfile.cpp" line="+32"/>
         <source>Błąd!</source>
         <translation>Error!</translation>
     </message>
     <message>
-        <location line="-542"/>
+        <location line="-560"/>
         <source>Błąd konfiguracji.
 (</source>
         <translation>Configuration error.
 (</translation>
     </message>
     <message>
-        <location line="+543"/>
+        <location line="+561"/>
         <source>Podpisy tolvo nie są wspierane w bieżącej bibliotece PKCS#11. Aby skorzystać z podpisów tolvo pobierz najnowszą wersję oprogramowania KARVEN ze strony </source>
         <translation>tolvo signatures are not supported by the current PKCS#11 library. To use tolvo signatures, download the latest version of the KARVEN software from </translation>
     </message>
@@ -4644,42 +4649,42 @@ Unsupported database type.</translation>
     </message>
     <message>
         <location line="+100"/>
-        <location line="+495"/>
-        <location line="+344"/>
+        <location line="+541"/>
+        <location line="+345"/>
         <source>Błąd inicjalizacji biblioteki PKCS#11.
 Kod błędu: %1</source>
         <translation>PKCS#11 library initialisation error.
 Error code: %1</translation>
     </message>
     <message>
-        <location line="-702"/>
+        <location line="-730"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>The settings could not be saved.
 %1</translation>
     </message>
     <message>
-        <location line="+6"/>
-        <location line="+242"/>
+        <location line="+13"/>
+        <location line="+262"/>
         <source>Błąd serwera: </source>
         <translation>Server error: </translation>
     </message>
     <message>
-        <location line="-239"/>
-        <location line="+247"/>
+        <location line="-264"/>
+        <location line="+272"/>
         <location line="+47"/>
         <source>Błąd usługi podpisującej tolvo.</source>
         <translation>tolvo signing service error.</translation>
     </message>
     <message>
-        <location line="-183"/>
+        <location line="-185"/>
         <location line="+7"/>
-        <location line="+582"/>
+        <location line="+585"/>
         <source>Nie znaleziono karty.</source>
         <translation>No card found.</translation>
     </message>
     <message>
-        <location line="-495"/>
+        <location line="-496"/>
         <source>Uruchom aplikację tolvo na swoim telefonie i zatwierdź operację.</source>
         <translation>Start the tolvo application on your phone and confirm the operation.</translation>
     </message>
@@ -4740,7 +4745,7 @@ Error code: %1</translation>
         <translation>Wrong PIN!</translation>
     </message>
     <message>
-        <location line="+213"/>
+        <location line="+214"/>
         <source>
 Nie można kontynuować operacji składania podpisu.</source>
         <translation>
@@ -4970,7 +4975,8 @@ No write permission</translation>
     </message>
     <message>
         <location line="+13"/>
-        <location filename="../viewers/PdfRaportVerification.cpp" line="+92"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+81"/>
+        <location line="+27"/>
         <source>Data wygenerowania raportu: </source>
         <translation>Report generated on: </translation>
     </message>
@@ -5060,7 +5066,7 @@ No write permission</translation>
 <context>
     <name>Pkcs11Utils</name>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="+759"/>
+        <location filename="../cards/Pkcs11Utils.cpp" line="+783"/>
         <source>Token PKCS#11 nie został odnaleziony. Sprawdź, czy urządzenie jest podłączone do komputera.</source>
         <translation>The PKCS#11 token was not found. Check that the device is connected to the computer.</translation>
     </message>
@@ -5243,7 +5249,7 @@ No write permission</translation>
     </message>
     <message>
         <location line="+8"/>
-        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+173"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+176"/>
         <source>Anuluj</source>
         <translation>Cancel</translation>
     </message>
@@ -5344,14 +5350,14 @@ No write permission</translation>
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+52"/>
+        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+53"/>
         <location filename="../mainwindow/MorvelanTranslator.cpp" line="+161"/>
         <source>Dokument pominięty na żądanie użytkownika</source>
         <translation>Document skipped at the user&apos;s request</translation>
     </message>
     <message>
         <location line="+32"/>
-        <location filename="../actions/MorvelanActionThreads.cpp" line="+101"/>
+        <location filename="../actions/MorvelanActionThreads.cpp" line="+102"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Signature verification error: </translation>
     </message>
@@ -5376,7 +5382,7 @@ No write permission</translation>
         <translation>Wrong PIN!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+125"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+131"/>
         <source>Kod błędu: </source>
         <translation>Error code: </translation>
     </message>
@@ -5545,7 +5551,8 @@ No write permission</translation>
         <translation>the file does not exist</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="-8"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="-9"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="-43"/>
         <source>Nie można zweryfikować pliku %1: %2</source>
         <translation>The file %1 cannot be verified: %2</translation>
     </message>
@@ -5586,7 +5593,7 @@ No write permission</translation>
     <message>
         <location line="+156"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="-123"/>
-        <location filename="../viewers/PdfRaportVerification.cpp" line="+5"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+48"/>
         <source>Liczba podpisów: </source>
         <translation>Number of signatures: </translation>
     </message>
@@ -5598,7 +5605,7 @@ No write permission</translation>
     <message>
         <location line="+12"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="-232"/>
-        <location filename="../viewers/PdfRaportVerification.cpp" line="-69"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="-83"/>
         <source>Rodzaj pieczęci: kwalifikowana</source>
         <translation>Seal kind: qualified</translation>
     </message>
@@ -5639,7 +5646,7 @@ No write permission</translation>
     </message>
     <message>
         <location line="+4"/>
-        <location filename="../viewers/PdfRaportVerification.cpp" line="+78"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+92"/>
         <source>Typ podpisu: </source>
         <translation>Signature type: </translation>
     </message>
@@ -7265,7 +7272,7 @@ No write permission</translation>
     </message>
     <message>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="+386"/>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="-256"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="-257"/>
         <source>Brak możliwości zbudowania ścieżki certyfikacji</source>
         <translation>Unable to build the certification path</translation>
     </message>
@@ -8252,7 +8259,7 @@ No write permission</translation>
         <translation>The help file was not found.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+705"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+709"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>error opening the profile configuration file: &apos;</translation>
     </message>
@@ -8552,7 +8559,8 @@ No write permission</translation>
         <translation>All files (*.*)</translation>
     </message>
     <message>
-        <location filename="../viewers/PdfRaportVerification.cpp" line="-69"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="-96"/>
+        <location line="+27"/>
         <source>Plik: </source>
         <translation>File: </translation>
     </message>
@@ -8984,7 +8992,7 @@ No write permission</translation>
         <translation>Unknown certificate status. Check that a current CRL is installed</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+97"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+98"/>
         <location filename="../tolvo/TolvoTranslator.cpp" line="+1"/>
         <source>Błędny parametr</source>
         <translation>Illegal parameter</translation>
@@ -9082,12 +9090,12 @@ No write permission</translation>
         <translation>Save the signed Application for the certificate to disk now. Among other things it holds your certificate revocation password and information on how we process your personal data.</translation>
     </message>
     <message>
-        <location line="+40"/>
+        <location line="+42"/>
         <source>Nie udało się zapisać Wniosku na dysku.</source>
         <translation>The Application could not be saved to disk.</translation>
     </message>
     <message>
-        <location filename="../activation/ActivateCardDialog.cpp" line="-881"/>
+        <location filename="../activation/ActivateCardDialog.cpp" line="-892"/>
         <location line="+13"/>
         <source>nieodczytany</source>
         <translation>not read</translation>
@@ -9140,7 +9148,7 @@ No write permission</translation>
         <translation>Do you want to abort the activation?</translation>
     </message>
     <message>
-        <location line="+171"/>
+        <location line="+181"/>
         <source>W konfiguracji profilu nie znajduje się żadna biblioteka PKCS#11</source>
         <translation>The profile configuration contains no PKCS#11 library</translation>
     </message>
@@ -9290,7 +9298,7 @@ No write permission</translation>
 <context>
     <name>QtGuiSelectedFilesTreeWidget</name>
     <message>
-        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+174"/>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+177"/>
         <location line="+5"/>
         <location line="+5"/>
         <source>Plik</source>
@@ -9307,21 +9315,26 @@ No write permission</translation>
         <translation>Signature format</translation>
     </message>
     <message>
-        <location line="+154"/>
+        <location line="+157"/>
         <source>Wystąpił błąd odczytu pliku: </source>
         <translation>An error occurred while reading the file: </translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+16"/>
         <source>Żaden z plików nie został dodany do listy przetwarzania.
 Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation>None of the files was added to the processing list.
 Check whether the files are already on the list.</translation>
     </message>
     <message>
-        <location line="+53"/>
+        <location line="+78"/>
         <source>Plik nie istnieje: %1</source>
         <translation>The file does not exist: %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak dostępu do pliku: %1</source>
+        <translation>No access to the file: %1</translation>
     </message>
     <message>
         <location line="+6"/>
@@ -9540,12 +9553,12 @@ Prezentacja nie zostanie wykonana.</source>
 The document will not be presented.</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+33"/>
         <source>Nie udało się otworzyć katalogu zawierającego plik.</source>
         <translation>The folder holding the file could not be opened.</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+21"/>
         <source>Wystąpił błąd podczas prezentacji dokumentu.</source>
         <translation>An error occurred while presenting the document.</translation>
     </message>
@@ -9560,17 +9573,17 @@ The document will not be presented.</translation>
         <translation>Error while getting the certificate</translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+58"/>
         <source>Plik z podpisem</source>
         <translation>Signed file</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+15"/>
         <source>Brak możliwości przystąpienia do weryfikacji co najmniej jednego z podpisów.</source>
         <translation>At least one of the signatures could not be verified.</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+4"/>
         <source>Co najmniej jeden z podpisów został zweryfikowany negatywnie.</source>
         <translation>At least one of the signatures was verified negatively.</translation>
     </message>
@@ -9590,7 +9603,7 @@ The document will not be presented.</translation>
         <translation>Signed documents</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+70"/>
         <source>Raport z weryfikacji podpisu elektronicznego</source>
         <translation>Electronic signature verification report</translation>
     </message>
@@ -9616,6 +9629,7 @@ The document will not be presented.</translation>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../documents/RaportDialog.cpp" line="+83"/>
         <source>raport-</source>
         <translation>report-</translation>
     </message>
@@ -9667,12 +9681,12 @@ The document will not be presented.</translation>
     <name>RaportDialog</name>
     <message>
         <location filename="../documents/RaportDialog.ui" line="+47"/>
-        <location filename="../documents/RaportDialog.cpp" line="+120"/>
+        <location filename="../documents/RaportDialog.cpp" line="+46"/>
         <source>Raport</source>
         <translation>Report</translation>
     </message>
     <message>
-        <location filename="../documents/RaportDialog.cpp" line="-87"/>
+        <location filename="../documents/RaportDialog.cpp" line="-93"/>
         <source>Zapisz</source>
         <translation>Save</translation>
     </message>
@@ -9692,12 +9706,12 @@ The document will not be presented.</translation>
         <translation>All files (*.*)</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+11"/>
         <source>Zapisz plik</source>
         <translation>Save file</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+11"/>
         <source>Plik %1 już istnieje.
 Czy chcesz go zastąpić?</source>
         <translation>The file %1 already exists.
@@ -9728,7 +9742,7 @@ No write permission</translation>
 <context>
     <name>RefreshPkcs11DataWorker</name>
     <message>
-        <location filename="../cards/RefreshPkcs11DataWorker.cpp" line="+104"/>
+        <location filename="../cards/RefreshPkcs11DataWorker.cpp" line="+106"/>
         <source>. Proszę zainstalować oprogramowanie SAC ze strony </source>
         <translation>. Please install the SAC software from the page </translation>
     </message>
@@ -9864,19 +9878,19 @@ I want to write it to my card</translation>
 <context>
     <name>RezedeTolvoActivationDialog</name>
     <message>
-        <location filename="../../rezede/RezedeTolvoActivationDialog.cpp" line="+122"/>
+        <location filename="../../rezede/RezedeTolvoActivationDialog.cpp" line="+129"/>
         <source>Anulowano operację.</source>
         <translation>The operation was cancelled.</translation>
     </message>
     <message>
-        <location line="-35"/>
-        <location line="+69"/>
-        <location line="+22"/>
+        <location line="-41"/>
+        <location line="+77"/>
+        <location line="+28"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Certificate renewal</translation>
     </message>
     <message>
-        <location line="-89"/>
+        <location line="-103"/>
         <source>Zainstaluj aplikację „tolvo by Dalvon” na swoim telefonie z systemem Android lub iOS, a następnie wczytaj w tej aplikacji QR Kod zapisany we Wniosku (możesz go wyświetlić poniżej).</source>
         <translation>Install the “tolvo by Dalvon” application on your Android or iOS phone, then scan with it the QR code printed in the Application (you can display it below).</translation>
     </message>
@@ -9901,17 +9915,17 @@ I want to write it to my card</translation>
         <translation>Next</translation>
     </message>
     <message>
-        <location line="+60"/>
+        <location line="+68"/>
         <source>Błędny kod instalacji tolvo.</source>
         <translation>Wrong tolvo installation code.</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+15"/>
         <source>Nie udało się otworzyć pliku PDF w zewnętrznym programie.</source>
         <translation>The PDF file could not be opened in an external program.</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+14"/>
         <source>Czy chcesz anulować recertyfikację?</source>
         <translation>Do you want to cancel the recertification?</translation>
     </message>
@@ -9957,7 +9971,7 @@ I want to write it to my card</translation>
 <context>
     <name>RezedeificationContractDialog</name>
     <message>
-        <location filename="../../rezede/RezedeificationContractDialog.cpp" line="-63"/>
+        <location filename="../../rezede/RezedeificationContractDialog.cpp" line="-65"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Certificate renewal</translation>
     </message>
@@ -10007,7 +10021,7 @@ I want to write it to my card</translation>
         <translation>Save the signed recertification application</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>Nie udało się otworzyć pliku PDF w zewnętrznym programie.</source>
         <translation>The PDF file could not be opened in an external program.</translation>
     </message>
@@ -10060,7 +10074,7 @@ I want to write it to my card</translation>
     <message>
         <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="+71"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+4"/>
-        <location line="+312"/>
+        <location line="+315"/>
         <source>Nie udało się wybrać tokenu. </source>
         <translation>Could not select the token. </translation>
     </message>
@@ -10105,7 +10119,7 @@ I want to write it to my card</translation>
         <translation>The file could not be opened for writing.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationManager.cpp" line="-310"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="-313"/>
         <source>Włóż nową kartę, na której został rozpoczęty proces odnowienia.</source>
         <translation>Insert the new card on which the renewal was started.</translation>
     </message>
@@ -10115,7 +10129,7 @@ I want to write it to my card</translation>
         <translation>Insert the card with the certificate to renew on which the renewal was started.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+72"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+73"/>
         <location line="+173"/>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-133"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+8"/>
@@ -10141,7 +10155,7 @@ Do you want to try again?</translation>
         <translation>Do you want to cancel the recertification?</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+222"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+252"/>
         <source>PIN użytkownika jest zablokowany. Odblokuj PIN w programie MORVELAN Signature, a następnie ponownie uruchom proces recertyfikacji.</source>
         <translation>The user PIN is blocked. Unblock the PIN in MORVELAN Signature, then start the recertification again.</translation>
     </message>
@@ -10156,17 +10170,17 @@ Do you want to try again?</translation>
         <translation>Insert your current card with the certificate to renew, or click Next to renew a tolvo certificate.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+196"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+198"/>
         <location line="+27"/>
-        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-220"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-250"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
-        <location line="+329"/>
+        <location line="+332"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="-7"/>
         <source>Anulowano operację.</source>
         <translation>The operation was cancelled.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationManager.cpp" line="-308"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="-311"/>
         <source>Nie udało się skasować starego certyfikatu z karty.</source>
         <translation>Could not delete the old certificate from the card.</translation>
     </message>
@@ -10176,7 +10190,7 @@ Do you want to try again?</translation>
         <translation>The certificate cannot be registered in the system store.</translation>
     </message>
     <message>
-        <location line="+209"/>
+        <location line="+212"/>
         <source>Nie znaleziono certyfikatu. </source>
         <translation>No certificate was found. </translation>
     </message>
@@ -10307,7 +10321,7 @@ Do you want to try again?</translation>
         <translation>Wrong transport code. The new card cannot be activated.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationAgreement.cpp" line="-411"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="-413"/>
         <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+113"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="-18"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-106"/>
@@ -10352,7 +10366,7 @@ Do you want to try again?</translation>
         <translation>The application is being verified. You will be notified by e-mail when the verification is finished.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+467"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+469"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+50"/>
         <source>Certyfikat ulegający procesowi recertyfikacji ma niepoprawny format.</source>
         <translation>The certificate being recertified has an invalid format.</translation>
@@ -10395,7 +10409,7 @@ Run the program again once the new certificate is valid - it will then be instal
         <translation>The certificate was saved to the file</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-401"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-403"/>
         <source>Proszę zainstalować oprogramowanie SAC ze strony Dalvon </source>
         <translation>Please install the SAC software from the Dalvon website </translation>
     </message>
@@ -10474,7 +10488,7 @@ Run the program again once the new certificate is valid - it will then be instal
         <translation>The process has been paused.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+224"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+231"/>
         <source>Uruchom wtedy program MORVELAN Konfiguracja tolvo i skonfiguruj swój podpis</source>
         <translation>Then start MORVELAN tolvo Configuration and set up your signature</translation>
     </message>
@@ -10517,12 +10531,12 @@ Run the program again once the new certificate is valid - it will then be instal
         <translation>The application is being verified. You will be notified by e-mail when the verification is over and the certificate has been issued</translation>
     </message>
     <message>
-        <location line="-67"/>
+        <location line="-72"/>
         <source>Proces recertyfikacji zakończył się sukcesem, jednak nagranie certyfikatu na kartę zostało anulowane. Aby nagrać certyfikat pobierz go z serwera.</source>
         <translation>The recertification succeeded, but writing the certificate to the card was cancelled. To write the certificate, download it from the server.</translation>
     </message>
     <message>
-        <location line="+77"/>
+        <location line="+82"/>
         <source>Nowy certyfikat tolvo został wystawiony.</source>
         <translation>The new tolvo certificate has been issued.</translation>
     </message>
@@ -10533,7 +10547,7 @@ Run the program again once the new certificate is valid - it will then be instal
     </message>
     <message>
         <location filename="../../rezede/RezedeificationAgreement.cpp" line="-272"/>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-63"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-68"/>
         <source>Nowy certyfikat został poprawnie wystawiony i zainstalowany na Twojej karcie.</source>
         <translation>The new certificate has been issued and installed on your card.</translation>
     </message>
@@ -10752,7 +10766,7 @@ the application again later)</translation>
 <context>
     <name>SelectFilesWizardPage</name>
     <message>
-        <location filename="../documents/SelectFilesWizardPage.cpp" line="+45"/>
+        <location filename="../documents/SelectFilesWizardPage.cpp" line="+46"/>
         <source>Dokumenty xml (*.xml)</source>
         <translation>XML documents (*.xml)</translation>
     </message>
@@ -10778,7 +10792,7 @@ the application again later)</translation>
         <translation>No files were selected.</translation>
     </message>
     <message>
-        <location line="+50"/>
+        <location line="+59"/>
         <source>Weryfikowanie podpisów :</source>
         <translation>Verifying signatures :</translation>
     </message>
@@ -11173,7 +11187,7 @@ the application again later)</translation>
         <translation>Clear</translation>
     </message>
     <message>
-        <location line="+84"/>
+        <location line="+85"/>
         <source>Nieznany błąd</source>
         <translation>Unknown error</translation>
     </message>
@@ -11241,7 +11255,7 @@ the application again later)</translation>
 <context>
     <name>SettingsProxyWidget</name>
     <message>
-        <location filename="../settings/SettingsProxyWidget.cpp" line="+233"/>
+        <location filename="../settings/SettingsProxyWidget.cpp" line="+243"/>
         <source>Form</source>
         <translation>Form</translation>
     </message>
@@ -11302,7 +11316,7 @@ the application again later)</translation>
         <translation>Invalid proxy settings!</translation>
     </message>
     <message>
-        <location line="+40"/>
+        <location line="+44"/>
         <source>Czy zapisać ustawienia również dla tolvo?</source>
         <translation>Save the settings for tolvo as well?</translation>
     </message>
@@ -12032,7 +12046,14 @@ No permission to write</translation>
 <context>
     <name>SystemViewer</name>
     <message>
-        <location filename="../mainwindow/SystemViewer.cpp" line="+73"/>
+        <location filename="../mainwindow/SystemViewer.cpp" line="+78"/>
+        <source>Nie znaleziono programu, który otworzy folder:
+%1</source>
+        <translation>No program was found to open the folder:
+%1</translation>
+    </message>
+    <message>
+        <location line="+11"/>
         <source>Nie znaleziono programu, który otworzy plik:
 %1</source>
         <translation>No program was found to open the file:
@@ -12499,7 +12520,7 @@ phone and approve the operation.</translation>
     <name>TolvoPinDialog</name>
     <message>
         <location filename="../tolvo/TolvoPinDialog.ui" line="+48"/>
-        <location filename="../tolvo/TolvoPinDialog.cpp" line="+56"/>
+        <location filename="../tolvo/TolvoPinDialog.cpp" line="+57"/>
         <source>Wprowadź PIN podpisu</source>
         <translation>Enter the signature PIN</translation>
     </message>
@@ -12633,7 +12654,7 @@ and enter the signature PIN shown on its screen.</translation>
 <context>
     <name>VerifyResultWizardPage</name>
     <message>
-        <location filename="../documents/VerifyResultWizardPage.cpp" line="+77"/>
+        <location filename="../documents/VerifyResultWizardPage.cpp" line="+85"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Signature verification error: </translation>
     </message>

@@ -40,7 +40,7 @@
 <context>
     <name>MrvGuiCtx</name>
     <message numerus="yes">
-        <location filename="../engine/MrvGuiCtx.cpp" line="+858"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+877"/>
         <source>Certyfikat straci ważność za %n dni.</source>
         <translation>
             <numerusform>Certyfikat straci ważność za %n dzień.</numerusform>
@@ -52,7 +52,7 @@
 <context>
     <name>Pkcs11Utils</name>
     <message numerus="yes">
-        <location filename="../cards/Pkcs11Utils.cpp" line="+725"/>
+        <location filename="../cards/Pkcs11Utils.cpp" line="+749"/>
         <location line="+4"/>
         <source>%n bajtów</source>
         <translation>
@@ -65,7 +65,7 @@
 <context>
     <name>RezedeificationManager</name>
     <message numerus="yes">
-        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+331"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+332"/>
         <source>Dokument nie zawiera dokładnie %n podpisów!</source>
         <translation>
             <numerusform>Dokument nie zawiera dokładnie %n podpisu!</numerusform>
@@ -74,7 +74,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../../rezede/RezedeificationManager.cpp" line="+703"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="+706"/>
         <source>Stary certyfikat konczy się poźniej niż %n dni. </source>
         <translation>
             <numerusform>Stary certyfikat konczy się poźniej niż %n dzień. </numerusform>

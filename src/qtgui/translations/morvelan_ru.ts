@@ -234,7 +234,7 @@
 %1</translation>
     </message>
     <message>
-        <location line="+422"/>
+        <location line="+433"/>
         <source>Kod PIN zawiera nieprawidłowe znaki.</source>
         <translation>Код PIN содержит недопустимые символы.</translation>
     </message>
@@ -547,7 +547,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Отмена</translation>
     </message>
     <message>
-        <location filename="../cardservice/ActivationCodeDialog.cpp" line="+52"/>
+        <location filename="../cardservice/ActivationCodeDialog.cpp" line="+59"/>
         <source>Zawartość karty można odczytać dopiero po podaniu kodu aktywacyjnego.</source>
         <translation>Содержимое карты можно прочитать только после ввода кода активации.</translation>
     </message>
@@ -567,7 +567,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Импортировать сертификат</translation>
     </message>
     <message>
-        <location line="+35"/>
+        <location line="+40"/>
         <source>Błąd otwarcia pliku z kodem aktywacyjnym</source>
         <translation>Ошибка открытия файла с кодом активации</translation>
     </message>
@@ -577,7 +577,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Неверное содержимое файла с кодом активации</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+23"/>
         <source>Nieprawidłowy format pliku z kodem aktywacyjnym</source>
         <translation>Неверный формат файла с кодом активации</translation>
     </message>
@@ -704,7 +704,7 @@ Czy chcesz spróbować ponownie?</source>
 <context>
     <name>CardDiagnosticMainWindow</name>
     <message>
-        <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+106"/>
+        <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+107"/>
         <source>Brak karty</source>
         <translation>Нет карты</translation>
     </message>
@@ -785,7 +785,7 @@ Brak praw do zapisu</source>
         <translation>Авторизация не удалась.</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+23"/>
         <source>Twój PIN administratora to:</source>
         <translation>Ваш PIN администратора:</translation>
     </message>
@@ -913,7 +913,7 @@ Brak praw do zapisu</source>
 <context>
     <name>CardServiceManager</name>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+658"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+663"/>
         <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
         <translation>Ошибка при инициализации библиотек PKCS#11!</translation>
     </message>
@@ -1762,7 +1762,12 @@ Ważny od %3 do %4</source>
         <translation>бит</translation>
     </message>
     <message>
-        <location line="+179"/>
+        <location line="+8"/>
+        <source>krzywa standardowa: %1</source>
+        <translation>стандартная кривая: %1</translation>
+    </message>
+    <message>
+        <location line="+171"/>
         <source>Certyfikat nr </source>
         <translation>Сертификат № </translation>
     </message>
@@ -2397,7 +2402,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
 <context>
     <name>DialogSign</name>
     <message>
-        <location filename="../actions/DialogSign.cpp" line="+53"/>
+        <location filename="../actions/DialogSign.cpp" line="+54"/>
         <source>Pieczęć elektroniczna</source>
         <translation>Электронная печать</translation>
     </message>
@@ -2477,7 +2482,7 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
         <translation>Невозможно установить прокси.</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+17"/>
         <source>Nie można opieczętować pliku %1: %2.</source>
         <translation>Не удалось скрепить печатью файл %1: %2.</translation>
     </message>
@@ -2615,7 +2620,7 @@ Prezentacja nie zostanie wykonana.</source>
 <context>
     <name>GetAdminPinWorker</name>
     <message>
-        <location filename="../cards/GetAdminPinWorker.cpp" line="+31"/>
+        <location filename="../cards/GetAdminPinWorker.cpp" line="+34"/>
         <source>Nie znaleziono biblioteki IdPrimePkcs11!</source>
         <translation>Библиотека IdPrimePkcs11 не найдена!</translation>
     </message>
@@ -4397,7 +4402,7 @@ XML с вложениями</translation>
         <translation>Настройка tolvo</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanMainGBox.cpp" line="+217"/>
+        <location filename="../mainwindow/MorvelanMainGBox.cpp" line="+218"/>
         <source>Pieczęć zdalna nie jest skonfigurowana. Jeśli chcesz skonfigurować pieczęć zdalną naciśnij przycisk „Anuluj”, a później wejdź do ustawień programu i w zakładce „mrvSeal” wprowadź dane konfiguracyjne.</source>
         <translation>Удалённая печать не настроена. Чтобы настроить удалённую печать, нажмите «Отмена», затем откройте настройки программы и на вкладке «mrvSeal» введите данные конфигурации.</translation>
     </message>
@@ -4412,7 +4417,7 @@ XML с вложениями</translation>
         <translation>Параметры карты доступны только для профиля, использующего устройство PKCS#11.</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+71"/>
         <source>Błąd!</source>
         <translation>Ошибка!</translation>
     </message>
@@ -4552,7 +4557,7 @@ XML с вложениями</translation>
 <context>
     <name>MrvGuiCtx</name>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+438"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+457"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Ошибка при копировании профиля</translation>
     </message>
@@ -4613,22 +4618,22 @@ Nieobsługiwany typ bazy danych.</source>
         <translation> код ошибки : </translation>
     </message>
     <message>
-        <location line="-550"/>
+        <location line="-568"/>
         <location line="+15"/>
-        <location line="+547"/>
+        <location line="+565"/>
         <location filename="../engine/MrvGuiCtxProfile.cpp" line="+32"/>
         <source>Błąd!</source>
         <translation>Ошибка!</translation>
     </message>
     <message>
-        <location line="-542"/>
+        <location line="-560"/>
         <source>Błąd konfiguracji.
 (</source>
         <translation>Ошибка конфигурации.
 (</translation>
     </message>
     <message>
-        <location line="+543"/>
+        <location line="+561"/>
         <source>Podpisy tolvo nie są wspierane w bieżącej bibliotece PKCS#11. Aby skorzystać z podpisów tolvo pobierz najnowszą wersję oprogramowania KARVEN ze strony </source>
         <translation>Подписи tolvo не поддерживаются текущей библиотекой PKCS#11. Чтобы воспользоваться подписями tolvo, загрузите последнюю версию программного обеспечения KARVEN со страницы </translation>
     </message>
@@ -4648,42 +4653,42 @@ Nieobsługiwany typ bazy danych.</source>
     </message>
     <message>
         <location line="+100"/>
-        <location line="+495"/>
-        <location line="+344"/>
+        <location line="+541"/>
+        <location line="+345"/>
         <source>Błąd inicjalizacji biblioteki PKCS#11.
 Kod błędu: %1</source>
         <translation>Ошибка инициализации библиотеки PKCS#11.
 Код ошибки: %1</translation>
     </message>
     <message>
-        <location line="-702"/>
+        <location line="-730"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>Не удалось сохранить настройки.
 %1</translation>
     </message>
     <message>
-        <location line="+6"/>
-        <location line="+242"/>
+        <location line="+13"/>
+        <location line="+262"/>
         <source>Błąd serwera: </source>
         <translation>Ошибка сервера: </translation>
     </message>
     <message>
-        <location line="-239"/>
-        <location line="+247"/>
+        <location line="-264"/>
+        <location line="+272"/>
         <location line="+47"/>
         <source>Błąd usługi podpisującej tolvo.</source>
         <translation>Ошибка службы подписания tolvo.</translation>
     </message>
     <message>
-        <location line="-183"/>
+        <location line="-185"/>
         <location line="+7"/>
-        <location line="+582"/>
+        <location line="+585"/>
         <source>Nie znaleziono karty.</source>
         <translation>Карта не найдена.</translation>
     </message>
     <message>
-        <location line="-495"/>
+        <location line="-496"/>
         <source>Uruchom aplikację tolvo na swoim telefonie i zatwierdź operację.</source>
         <translation>Запустите приложение tolvo на своём телефоне и подтвердите операцию.</translation>
     </message>
@@ -4744,7 +4749,7 @@ Kod błędu: %1</source>
         <translation>Неверный PIN!</translation>
     </message>
     <message>
-        <location line="+213"/>
+        <location line="+214"/>
         <source>
 Nie można kontynuować operacji składania podpisu.</source>
         <translation>
@@ -4974,7 +4979,8 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+13"/>
-        <location filename="../viewers/PdfRaportVerification.cpp" line="+92"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+81"/>
+        <location line="+27"/>
         <source>Data wygenerowania raportu: </source>
         <translation>Дата создания отчёта: </translation>
     </message>
@@ -5064,7 +5070,7 @@ Brak praw do zapisu</source>
 <context>
     <name>Pkcs11Utils</name>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="+759"/>
+        <location filename="../cards/Pkcs11Utils.cpp" line="+783"/>
         <source>Token PKCS#11 nie został odnaleziony. Sprawdź, czy urządzenie jest podłączone do komputera.</source>
         <translation>Токен PKCS#11 не найден. Проверьте, подключено ли устройство к компьютеру.</translation>
     </message>
@@ -5248,7 +5254,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+8"/>
-        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+173"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+176"/>
         <source>Anuluj</source>
         <translation>Отмена</translation>
     </message>
@@ -5349,14 +5355,14 @@ Brak praw do zapisu</source>
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+52"/>
+        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+53"/>
         <location filename="../mainwindow/MorvelanTranslator.cpp" line="+161"/>
         <source>Dokument pominięty na żądanie użytkownika</source>
         <translation>Документ пропущен по требованию пользователя</translation>
     </message>
     <message>
         <location line="+32"/>
-        <location filename="../actions/MorvelanActionThreads.cpp" line="+101"/>
+        <location filename="../actions/MorvelanActionThreads.cpp" line="+102"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Ошибка проверки подписи: </translation>
     </message>
@@ -5381,7 +5387,7 @@ Brak praw do zapisu</source>
         <translation>Неверный PIN!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+125"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+131"/>
         <source>Kod błędu: </source>
         <translation>Код ошибки: </translation>
     </message>
@@ -5550,7 +5556,8 @@ Brak praw do zapisu</source>
         <translation>файл не существует</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="-8"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="-9"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="-43"/>
         <source>Nie można zweryfikować pliku %1: %2</source>
         <translation>Невозможно проверить файл %1: %2</translation>
     </message>
@@ -5591,7 +5598,7 @@ Brak praw do zapisu</source>
     <message>
         <location line="+156"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="-123"/>
-        <location filename="../viewers/PdfRaportVerification.cpp" line="+5"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+48"/>
         <source>Liczba podpisów: </source>
         <translation>Количество подписей: </translation>
     </message>
@@ -5603,7 +5610,7 @@ Brak praw do zapisu</source>
     <message>
         <location line="+12"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="-232"/>
-        <location filename="../viewers/PdfRaportVerification.cpp" line="-69"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="-83"/>
         <source>Rodzaj pieczęci: kwalifikowana</source>
         <translation>Вид печати: квалифицированная</translation>
     </message>
@@ -5644,7 +5651,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+4"/>
-        <location filename="../viewers/PdfRaportVerification.cpp" line="+78"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+92"/>
         <source>Typ podpisu: </source>
         <translation>Тип подписи: </translation>
     </message>
@@ -7210,7 +7217,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="+386"/>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="-256"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="-257"/>
         <source>Brak możliwości zbudowania ścieżki certyfikacji</source>
         <translation>Невозможно построить путь сертификации</translation>
     </message>
@@ -8257,7 +8264,7 @@ Brak praw do zapisu</source>
         <translation>Файл справки не найден.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+705"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+709"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>ошибка открытия файла конфигурации профилей: &apos;</translation>
     </message>
@@ -8557,7 +8564,8 @@ Brak praw do zapisu</source>
         <translation>Все файлы (*.*)</translation>
     </message>
     <message>
-        <location filename="../viewers/PdfRaportVerification.cpp" line="-69"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="-96"/>
+        <location line="+27"/>
         <source>Plik: </source>
         <translation>Файл: </translation>
     </message>
@@ -8989,7 +8997,7 @@ Brak praw do zapisu</source>
         <translation>Неизвестный статус сертификата. Проверьте, установлен ли актуальный список CRL</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+97"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+98"/>
         <location filename="../tolvo/TolvoTranslator.cpp" line="+1"/>
         <source>Błędny parametr</source>
         <translation>Неверный параметр</translation>
@@ -9087,12 +9095,12 @@ Brak praw do zapisu</source>
         <translation>Сохраните сейчас на диск подписанное Заявление на выдачу сертификата. Оно содержит, в частности, ваш пароль для отзыва сертификата и информацию об обработке нами ваших персональных данных.</translation>
     </message>
     <message>
-        <location line="+40"/>
+        <location line="+42"/>
         <source>Nie udało się zapisać Wniosku na dysku.</source>
         <translation>Не удалось сохранить Заявление на диск.</translation>
     </message>
     <message>
-        <location filename="../activation/ActivateCardDialog.cpp" line="-881"/>
+        <location filename="../activation/ActivateCardDialog.cpp" line="-892"/>
         <location line="+13"/>
         <source>nieodczytany</source>
         <translation>не прочитан</translation>
@@ -9145,7 +9153,7 @@ Brak praw do zapisu</source>
         <translation>Хотите прервать активацию?</translation>
     </message>
     <message>
-        <location line="+171"/>
+        <location line="+181"/>
         <source>W konfiguracji profilu nie znajduje się żadna biblioteka PKCS#11</source>
         <translation>Конфигурация профиля не содержит ни одной библиотеки PKCS#11</translation>
     </message>
@@ -9295,7 +9303,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QtGuiSelectedFilesTreeWidget</name>
     <message>
-        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+174"/>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+177"/>
         <location line="+5"/>
         <location line="+5"/>
         <source>Plik</source>
@@ -9312,21 +9320,26 @@ Brak praw do zapisu</source>
         <translation>Формат подписи</translation>
     </message>
     <message>
-        <location line="+154"/>
+        <location line="+157"/>
         <source>Wystąpił błąd odczytu pliku: </source>
         <translation>Произошла ошибка чтения файла: </translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+16"/>
         <source>Żaden z plików nie został dodany do listy przetwarzania.
 Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation>Ни один из файлов не добавлен в список обработки.
 Проверьте, нет ли файлов уже в списке.</translation>
     </message>
     <message>
-        <location line="+53"/>
+        <location line="+78"/>
         <source>Plik nie istnieje: %1</source>
         <translation>Файл не существует: %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak dostępu do pliku: %1</source>
+        <translation>Нет доступа к файлу: %1</translation>
     </message>
     <message>
         <location line="+6"/>
@@ -9545,12 +9558,12 @@ Prezentacja nie zostanie wykonana.</source>
 Документ не будет показан.</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+33"/>
         <source>Nie udało się otworzyć katalogu zawierającego plik.</source>
         <translation>Не удалось открыть папку с файлом.</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+21"/>
         <source>Wystąpił błąd podczas prezentacji dokumentu.</source>
         <translation>При показе документа произошла ошибка.</translation>
     </message>
@@ -9565,17 +9578,17 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Ошибка при получении сертификата</translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+58"/>
         <source>Plik z podpisem</source>
         <translation>Файл с подписью</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+15"/>
         <source>Brak możliwości przystąpienia do weryfikacji co najmniej jednego z podpisów.</source>
         <translation>По крайней мере одну из подписей не удалось проверить.</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+4"/>
         <source>Co najmniej jeden z podpisów został zweryfikowany negatywnie.</source>
         <translation>По крайней мере одна из подписей проверена с отрицательным результатом.</translation>
     </message>
@@ -9595,7 +9608,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Подписанные документы</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+70"/>
         <source>Raport z weryfikacji podpisu elektronicznego</source>
         <translation>Отчёт о проверке электронной подписи</translation>
     </message>
@@ -9621,6 +9634,7 @@ Prezentacja nie zostanie wykonana.</source>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../documents/RaportDialog.cpp" line="+83"/>
         <source>raport-</source>
         <translation>otchet-</translation>
     </message>
@@ -9672,12 +9686,12 @@ Prezentacja nie zostanie wykonana.</source>
     <name>RaportDialog</name>
     <message>
         <location filename="../documents/RaportDialog.ui" line="+47"/>
-        <location filename="../documents/RaportDialog.cpp" line="+120"/>
+        <location filename="../documents/RaportDialog.cpp" line="+46"/>
         <source>Raport</source>
         <translation>Отчёт</translation>
     </message>
     <message>
-        <location filename="../documents/RaportDialog.cpp" line="-87"/>
+        <location filename="../documents/RaportDialog.cpp" line="-93"/>
         <source>Zapisz</source>
         <translation>Сохранить</translation>
     </message>
@@ -9697,12 +9711,12 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Все файлы (*.*)</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+11"/>
         <source>Zapisz plik</source>
         <translation>Сохранить файл</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+11"/>
         <source>Plik %1 już istnieje.
 Czy chcesz go zastąpić?</source>
         <translation>Файл %1 уже существует.
@@ -9733,7 +9747,7 @@ Brak praw do zapisu</source>
 <context>
     <name>RefreshPkcs11DataWorker</name>
     <message>
-        <location filename="../cards/RefreshPkcs11DataWorker.cpp" line="+104"/>
+        <location filename="../cards/RefreshPkcs11DataWorker.cpp" line="+106"/>
         <source>. Proszę zainstalować oprogramowanie SAC ze strony </source>
         <translation>. Пожалуйста, установите программное обеспечение SAC со страницы </translation>
     </message>
@@ -9869,19 +9883,19 @@ chcę go zapisać na karcie</source>
 <context>
     <name>RezedeTolvoActivationDialog</name>
     <message>
-        <location filename="../../rezede/RezedeTolvoActivationDialog.cpp" line="+122"/>
+        <location filename="../../rezede/RezedeTolvoActivationDialog.cpp" line="+129"/>
         <source>Anulowano operację.</source>
         <translation>Операция отменена.</translation>
     </message>
     <message>
-        <location line="-35"/>
-        <location line="+69"/>
-        <location line="+22"/>
+        <location line="-41"/>
+        <location line="+77"/>
+        <location line="+28"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Обновление сертификата</translation>
     </message>
     <message>
-        <location line="-89"/>
+        <location line="-103"/>
         <source>Zainstaluj aplikację „tolvo by Dalvon” na swoim telefonie z systemem Android lub iOS, a następnie wczytaj w tej aplikacji QR Kod zapisany we Wniosku (możesz go wyświetlić poniżej).</source>
         <translation>Установите приложение «tolvo by Dalvon» на свой телефон с Android или iOS, а затем считайте в нём QR-код из Заявления (вы можете просмотреть его ниже).</translation>
     </message>
@@ -9906,17 +9920,17 @@ chcę go zapisać na karcie</source>
         <translation>Далее</translation>
     </message>
     <message>
-        <location line="+60"/>
+        <location line="+68"/>
         <source>Błędny kod instalacji tolvo.</source>
         <translation>Неверный код установки tolvo.</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+15"/>
         <source>Nie udało się otworzyć pliku PDF w zewnętrznym programie.</source>
         <translation>Не удалось открыть файл PDF во внешней программе.</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+14"/>
         <source>Czy chcesz anulować recertyfikację?</source>
         <translation>Вы хотите отменить повторную сертификацию?</translation>
     </message>
@@ -9962,7 +9976,7 @@ chcę go zapisać na karcie</source>
 <context>
     <name>RezedeificationContractDialog</name>
     <message>
-        <location filename="../../rezede/RezedeificationContractDialog.cpp" line="-63"/>
+        <location filename="../../rezede/RezedeificationContractDialog.cpp" line="-65"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Обновление сертификата</translation>
     </message>
@@ -10012,7 +10026,7 @@ chcę go zapisać na karcie</source>
         <translation>Сохранить подписанное заявление на повторную сертификацию</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>Nie udało się otworzyć pliku PDF w zewnętrznym programie.</source>
         <translation>Не удалось открыть файл PDF во внешней программе.</translation>
     </message>
@@ -10065,7 +10079,7 @@ chcę go zapisać na karcie</source>
     <message>
         <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="+71"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+4"/>
-        <location line="+312"/>
+        <location line="+315"/>
         <source>Nie udało się wybrać tokenu. </source>
         <translation>Не удалось выбрать токен. </translation>
     </message>
@@ -10110,7 +10124,7 @@ chcę go zapisać na karcie</source>
         <translation>Не удалось открыть файл для записи.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationManager.cpp" line="-310"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="-313"/>
         <source>Włóż nową kartę, na której został rozpoczęty proces odnowienia.</source>
         <translation>Вставьте новую карту, на которой было начато обновление.</translation>
     </message>
@@ -10120,7 +10134,7 @@ chcę go zapisać na karcie</source>
         <translation>Вставьте карту с сертификатом для обновления, на которой было начато обновление.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+72"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+73"/>
         <location line="+173"/>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-133"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+8"/>
@@ -10146,7 +10160,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Вы хотите отменить повторную сертификацию?</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+222"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+252"/>
         <source>PIN użytkownika jest zablokowany. Odblokuj PIN w programie MORVELAN Signature, a następnie ponownie uruchom proces recertyfikacji.</source>
         <translation>PIN-код пользователя заблокирован. Разблокируйте PIN-код в программе MORVELAN Signature, а затем снова запустите процесс повторной сертификации.</translation>
     </message>
@@ -10161,17 +10175,17 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Вставьте текущую карту с сертификатом для обновления или нажмите Далее, чтобы обновить сертификат tolvo.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+196"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+198"/>
         <location line="+27"/>
-        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-220"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-250"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
-        <location line="+329"/>
+        <location line="+332"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="-7"/>
         <source>Anulowano operację.</source>
         <translation>Операция отменена.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationManager.cpp" line="-308"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="-311"/>
         <source>Nie udało się skasować starego certyfikatu z karty.</source>
         <translation>Не удалось удалить старый сертификат с карты.</translation>
     </message>
@@ -10181,7 +10195,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Невозможно зарегистрировать сертификат в системном хранилище.</translation>
     </message>
     <message>
-        <location line="+209"/>
+        <location line="+212"/>
         <source>Nie znaleziono certyfikatu. </source>
         <translation>Сертификат не найден. </translation>
     </message>
@@ -10313,7 +10327,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Неверный транспортный код. Невозможно активировать новую карту.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationAgreement.cpp" line="-411"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="-413"/>
         <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+113"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="-18"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-106"/>
@@ -10358,7 +10372,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Заявление проверяется. Вы будете уведомлены по электронной почте, когда проверка завершится.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+467"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+469"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+50"/>
         <source>Certyfikat ulegający procesowi recertyfikacji ma niepoprawny format.</source>
         <translation>Сертификат, проходящий повторную сертификацию, имеет неверный формат.</translation>
@@ -10401,7 +10415,7 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
         <translation>Сертификат успешно сохранён в файл</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-401"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-403"/>
         <source>Proszę zainstalować oprogramowanie SAC ze strony Dalvon </source>
         <translation>Установите программное обеспечение SAC с сайта Dalvon </translation>
     </message>
@@ -10480,7 +10494,7 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
         <translation>Процесс приостановлен.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+224"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+231"/>
         <source>Uruchom wtedy program MORVELAN Konfiguracja tolvo i skonfiguruj swój podpis</source>
         <translation>Тогда запустите программу MORVELAN Конфигурация tolvo и настройте свою подпись</translation>
     </message>
@@ -10524,12 +10538,12 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
         <translation>Заявление проверяется. Вы получите уведомление по электронной почте, когда проверка завершится и сертификат будет выдан</translation>
     </message>
     <message>
-        <location line="-67"/>
+        <location line="-72"/>
         <source>Proces recertyfikacji zakończył się sukcesem, jednak nagranie certyfikatu na kartę zostało anulowane. Aby nagrać certyfikat pobierz go z serwera.</source>
         <translation>Повторная сертификация прошла успешно, но запись сертификата на карту отменена. Чтобы записать сертификат, загрузите его с сервера.</translation>
     </message>
     <message>
-        <location line="+77"/>
+        <location line="+82"/>
         <source>Nowy certyfikat tolvo został wystawiony.</source>
         <translation>Новый сертификат tolvo выдан.</translation>
     </message>
@@ -10540,7 +10554,7 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
     </message>
     <message>
         <location filename="../../rezede/RezedeificationAgreement.cpp" line="-272"/>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-63"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-68"/>
         <source>Nowy certyfikat został poprawnie wystawiony i zainstalowany na Twojej karcie.</source>
         <translation>Новый сертификат успешно выдан и установлен на вашей карте.</translation>
     </message>
@@ -10762,7 +10776,7 @@ uruchomić ponownie za jakiś czas)</source>
 <context>
     <name>SelectFilesWizardPage</name>
     <message>
-        <location filename="../documents/SelectFilesWizardPage.cpp" line="+45"/>
+        <location filename="../documents/SelectFilesWizardPage.cpp" line="+46"/>
         <source>Dokumenty xml (*.xml)</source>
         <translation>Документы XML (*.xml)</translation>
     </message>
@@ -10788,7 +10802,7 @@ uruchomić ponownie za jakiś czas)</source>
         <translation>Не выбрано ни одного файла.</translation>
     </message>
     <message>
-        <location line="+50"/>
+        <location line="+59"/>
         <source>Weryfikowanie podpisów :</source>
         <translation>Проверка подписей :</translation>
     </message>
@@ -11183,7 +11197,7 @@ uruchomić ponownie za jakiś czas)</source>
         <translation>Очистить</translation>
     </message>
     <message>
-        <location line="+84"/>
+        <location line="+85"/>
         <source>Nieznany błąd</source>
         <translation>Неизвестная ошибка</translation>
     </message>
@@ -11251,7 +11265,7 @@ uruchomić ponownie za jakiś czas)</source>
 <context>
     <name>SettingsProxyWidget</name>
     <message>
-        <location filename="../settings/SettingsProxyWidget.cpp" line="+233"/>
+        <location filename="../settings/SettingsProxyWidget.cpp" line="+243"/>
         <source>Form</source>
         <translation>Форма</translation>
     </message>
@@ -11312,7 +11326,7 @@ uruchomić ponownie za jakiś czas)</source>
         <translation>Неверные настройки прокси!</translation>
     </message>
     <message>
-        <location line="+40"/>
+        <location line="+44"/>
         <source>Czy zapisać ustawienia również dla tolvo?</source>
         <translation>Сохранить настройки также для tolvo?</translation>
     </message>
@@ -12042,7 +12056,14 @@ Brak praw do zapisu</source>
 <context>
     <name>SystemViewer</name>
     <message>
-        <location filename="../mainwindow/SystemViewer.cpp" line="+73"/>
+        <location filename="../mainwindow/SystemViewer.cpp" line="+78"/>
+        <source>Nie znaleziono programu, który otworzy folder:
+%1</source>
+        <translation>Не найдена программа, которая откроет папку:
+%1</translation>
+    </message>
+    <message>
+        <location line="+11"/>
         <source>Nie znaleziono programu, który otworzy plik:
 %1</source>
         <translation>Не найдена программа, которая откроет файл:
@@ -12509,7 +12530,7 @@ telefonie i zatwierdź operację.</source>
     <name>TolvoPinDialog</name>
     <message>
         <location filename="../tolvo/TolvoPinDialog.ui" line="+48"/>
-        <location filename="../tolvo/TolvoPinDialog.cpp" line="+56"/>
+        <location filename="../tolvo/TolvoPinDialog.cpp" line="+57"/>
         <source>Wprowadź PIN podpisu</source>
         <translation>Введите PIN-код подписи</translation>
     </message>
@@ -12643,7 +12664,7 @@ i wprowadź PIN podpisu wyświetlany na ekranie.</source>
 <context>
     <name>VerifyResultWizardPage</name>
     <message>
-        <location filename="../documents/VerifyResultWizardPage.cpp" line="+77"/>
+        <location filename="../documents/VerifyResultWizardPage.cpp" line="+85"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Ошибка проверки подписи: </translation>
     </message>

@@ -234,7 +234,7 @@
 %1</translation>
     </message>
     <message>
-        <location line="+422"/>
+        <location line="+433"/>
         <source>Kod PIN zawiera nieprawidłowe znaki.</source>
         <translation>Код PIN містить неприпустимі символи.</translation>
     </message>
@@ -547,7 +547,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Скасувати</translation>
     </message>
     <message>
-        <location filename="../cardservice/ActivationCodeDialog.cpp" line="+52"/>
+        <location filename="../cardservice/ActivationCodeDialog.cpp" line="+59"/>
         <source>Zawartość karty można odczytać dopiero po podaniu kodu aktywacyjnego.</source>
         <translation>Вміст картки можна прочитати лише після введення коду активації.</translation>
     </message>
@@ -567,7 +567,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Імпортувати сертифікат</translation>
     </message>
     <message>
-        <location line="+35"/>
+        <location line="+40"/>
         <source>Błąd otwarcia pliku z kodem aktywacyjnym</source>
         <translation>Помилка відкриття файлу з кодом активації</translation>
     </message>
@@ -577,7 +577,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Неправильний вміст файлу з кодом активації</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+23"/>
         <source>Nieprawidłowy format pliku z kodem aktywacyjnym</source>
         <translation>Неправильний формат файлу з кодом активації</translation>
     </message>
@@ -704,7 +704,7 @@ Czy chcesz spróbować ponownie?</source>
 <context>
     <name>CardDiagnosticMainWindow</name>
     <message>
-        <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+106"/>
+        <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+107"/>
         <source>Brak karty</source>
         <translation>Немає картки</translation>
     </message>
@@ -785,7 +785,7 @@ Brak praw do zapisu</source>
         <translation>Авторизація не вдалася.</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+23"/>
         <source>Twój PIN administratora to:</source>
         <translation>Ваш PIN адміністратора:</translation>
     </message>
@@ -913,7 +913,7 @@ Brak praw do zapisu</source>
 <context>
     <name>CardServiceManager</name>
     <message>
-        <location filename="../cardservice/CardServiceManager.cpp" line="+658"/>
+        <location filename="../cardservice/CardServiceManager.cpp" line="+663"/>
         <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
         <translation>Помилка під час ініціалізації бібліотек PKCS#11!</translation>
     </message>
@@ -1762,7 +1762,12 @@ Ważny od %3 do %4</source>
         <translation>бітів</translation>
     </message>
     <message>
-        <location line="+179"/>
+        <location line="+8"/>
+        <source>krzywa standardowa: %1</source>
+        <translation>стандартна крива: %1</translation>
+    </message>
+    <message>
+        <location line="+171"/>
         <source>Certyfikat nr </source>
         <translation>Сертифікат № </translation>
     </message>
@@ -2397,7 +2402,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
 <context>
     <name>DialogSign</name>
     <message>
-        <location filename="../actions/DialogSign.cpp" line="+53"/>
+        <location filename="../actions/DialogSign.cpp" line="+54"/>
         <source>Pieczęć elektroniczna</source>
         <translation>Електронна печатка</translation>
     </message>
@@ -2477,7 +2482,7 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
         <translation>Неможливо встановити проксі.</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+17"/>
         <source>Nie można opieczętować pliku %1: %2.</source>
         <translation>Не вдалося скріпити печаткою файл %1: %2.</translation>
     </message>
@@ -2615,7 +2620,7 @@ Prezentacja nie zostanie wykonana.</source>
 <context>
     <name>GetAdminPinWorker</name>
     <message>
-        <location filename="../cards/GetAdminPinWorker.cpp" line="+31"/>
+        <location filename="../cards/GetAdminPinWorker.cpp" line="+34"/>
         <source>Nie znaleziono biblioteki IdPrimePkcs11!</source>
         <translation>Бібліотеку IdPrimePkcs11 не знайдено!</translation>
     </message>
@@ -4397,7 +4402,7 @@ XML з вкладеннями</translation>
         <translation>Налаштування tolvo</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanMainGBox.cpp" line="+217"/>
+        <location filename="../mainwindow/MorvelanMainGBox.cpp" line="+218"/>
         <source>Pieczęć zdalna nie jest skonfigurowana. Jeśli chcesz skonfigurować pieczęć zdalną naciśnij przycisk „Anuluj”, a później wejdź do ustawień programu i w zakładce „mrvSeal” wprowadź dane konfiguracyjne.</source>
         <translation>Віддалену печатку не налаштовано. Щоб налаштувати віддалену печатку, натисніть «Скасувати», потім відкрийте налаштування програми й на вкладці «mrvSeal» введіть дані конфігурації.</translation>
     </message>
@@ -4412,7 +4417,7 @@ XML з вкладеннями</translation>
         <translation>Параметри картки доступні лише для профілю, що використовує пристрій PKCS#11.</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+71"/>
         <source>Błąd!</source>
         <translation>Помилка!</translation>
     </message>
@@ -4552,7 +4557,7 @@ XML з вкладеннями</translation>
 <context>
     <name>MrvGuiCtx</name>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+438"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+457"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Помилка під час копіювання профілю</translation>
     </message>
@@ -4613,22 +4618,22 @@ Nieobsługiwany typ bazy danych.</source>
         <translation> код помилки : </translation>
     </message>
     <message>
-        <location line="-550"/>
+        <location line="-568"/>
         <location line="+15"/>
-        <location line="+547"/>
+        <location line="+565"/>
         <location filename="../engine/MrvGuiCtxProfile.cpp" line="+32"/>
         <source>Błąd!</source>
         <translation>Помилка!</translation>
     </message>
     <message>
-        <location line="-542"/>
+        <location line="-560"/>
         <source>Błąd konfiguracji.
 (</source>
         <translation>Помилка конфігурації.
 (</translation>
     </message>
     <message>
-        <location line="+543"/>
+        <location line="+561"/>
         <source>Podpisy tolvo nie są wspierane w bieżącej bibliotece PKCS#11. Aby skorzystać z podpisów tolvo pobierz najnowszą wersję oprogramowania KARVEN ze strony </source>
         <translation>Підписи tolvo не підтримуються поточною бібліотекою PKCS#11. Щоб скористатися підписами tolvo, завантажте найновішу версію програмного забезпечення KARVEN зі сторінки </translation>
     </message>
@@ -4648,42 +4653,42 @@ Nieobsługiwany typ bazy danych.</source>
     </message>
     <message>
         <location line="+100"/>
-        <location line="+495"/>
-        <location line="+344"/>
+        <location line="+541"/>
+        <location line="+345"/>
         <source>Błąd inicjalizacji biblioteki PKCS#11.
 Kod błędu: %1</source>
         <translation>Помилка ініціалізації бібліотеки PKCS#11.
 Код помилки: %1</translation>
     </message>
     <message>
-        <location line="-702"/>
+        <location line="-730"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>Не вдалося зберегти налаштування.
 %1</translation>
     </message>
     <message>
-        <location line="+6"/>
-        <location line="+242"/>
+        <location line="+13"/>
+        <location line="+262"/>
         <source>Błąd serwera: </source>
         <translation>Помилка сервера: </translation>
     </message>
     <message>
-        <location line="-239"/>
-        <location line="+247"/>
+        <location line="-264"/>
+        <location line="+272"/>
         <location line="+47"/>
         <source>Błąd usługi podpisującej tolvo.</source>
         <translation>Помилка служби підписування tolvo.</translation>
     </message>
     <message>
-        <location line="-183"/>
+        <location line="-185"/>
         <location line="+7"/>
-        <location line="+582"/>
+        <location line="+585"/>
         <source>Nie znaleziono karty.</source>
         <translation>Картку не знайдено.</translation>
     </message>
     <message>
-        <location line="-495"/>
+        <location line="-496"/>
         <source>Uruchom aplikację tolvo na swoim telefonie i zatwierdź operację.</source>
         <translation>Запустіть застосунок tolvo на своєму телефоні та підтвердьте операцію.</translation>
     </message>
@@ -4744,7 +4749,7 @@ Kod błędu: %1</source>
         <translation>Неправильний PIN!</translation>
     </message>
     <message>
-        <location line="+213"/>
+        <location line="+214"/>
         <source>
 Nie można kontynuować operacji składania podpisu.</source>
         <translation>
@@ -4974,7 +4979,8 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+13"/>
-        <location filename="../viewers/PdfRaportVerification.cpp" line="+92"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+81"/>
+        <location line="+27"/>
         <source>Data wygenerowania raportu: </source>
         <translation>Дата створення звіту: </translation>
     </message>
@@ -5064,7 +5070,7 @@ Brak praw do zapisu</source>
 <context>
     <name>Pkcs11Utils</name>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="+759"/>
+        <location filename="../cards/Pkcs11Utils.cpp" line="+783"/>
         <source>Token PKCS#11 nie został odnaleziony. Sprawdź, czy urządzenie jest podłączone do komputera.</source>
         <translation>Токен PKCS#11 не знайдено. Перевірте, чи пристрій підключено до комп’ютера.</translation>
     </message>
@@ -5248,7 +5254,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+8"/>
-        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+173"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+176"/>
         <source>Anuluj</source>
         <translation>Скасувати</translation>
     </message>
@@ -5349,14 +5355,14 @@ Brak praw do zapisu</source>
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+52"/>
+        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+53"/>
         <location filename="../mainwindow/MorvelanTranslator.cpp" line="+161"/>
         <source>Dokument pominięty na żądanie użytkownika</source>
         <translation>Документ пропущено на вимогу користувача</translation>
     </message>
     <message>
         <location line="+32"/>
-        <location filename="../actions/MorvelanActionThreads.cpp" line="+101"/>
+        <location filename="../actions/MorvelanActionThreads.cpp" line="+102"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Помилка перевірки підпису: </translation>
     </message>
@@ -5381,7 +5387,7 @@ Brak praw do zapisu</source>
         <translation>Неправильний PIN!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+125"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+131"/>
         <source>Kod błędu: </source>
         <translation>Код помилки: </translation>
     </message>
@@ -5550,7 +5556,8 @@ Brak praw do zapisu</source>
         <translation>файл не існує</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="-8"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="-9"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="-43"/>
         <source>Nie można zweryfikować pliku %1: %2</source>
         <translation>Неможливо перевірити файл %1: %2</translation>
     </message>
@@ -5591,7 +5598,7 @@ Brak praw do zapisu</source>
     <message>
         <location line="+156"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="-123"/>
-        <location filename="../viewers/PdfRaportVerification.cpp" line="+5"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+48"/>
         <source>Liczba podpisów: </source>
         <translation>Кількість підписів: </translation>
     </message>
@@ -5603,7 +5610,7 @@ Brak praw do zapisu</source>
     <message>
         <location line="+12"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="-232"/>
-        <location filename="../viewers/PdfRaportVerification.cpp" line="-69"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="-83"/>
         <source>Rodzaj pieczęci: kwalifikowana</source>
         <translation>Вид печатки: кваліфікована</translation>
     </message>
@@ -5644,7 +5651,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+4"/>
-        <location filename="../viewers/PdfRaportVerification.cpp" line="+78"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+92"/>
         <source>Typ podpisu: </source>
         <translation>Тип підпису: </translation>
     </message>
@@ -7210,7 +7217,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="+386"/>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="-256"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="-257"/>
         <source>Brak możliwości zbudowania ścieżki certyfikacji</source>
         <translation>Неможливо побудувати шлях сертифікації</translation>
     </message>
@@ -8257,7 +8264,7 @@ Brak praw do zapisu</source>
         <translation>Файл довідки не знайдено.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+705"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+709"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>помилка відкриття файлу конфігурації профілів: &apos;</translation>
     </message>
@@ -8557,7 +8564,8 @@ Brak praw do zapisu</source>
         <translation>Усі файли (*.*)</translation>
     </message>
     <message>
-        <location filename="../viewers/PdfRaportVerification.cpp" line="-69"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="-96"/>
+        <location line="+27"/>
         <source>Plik: </source>
         <translation>Файл: </translation>
     </message>
@@ -8989,7 +8997,7 @@ Brak praw do zapisu</source>
         <translation>Невідомий статус сертифіката. Перевірте, чи встановлено актуальний список CRL</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+97"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+98"/>
         <location filename="../tolvo/TolvoTranslator.cpp" line="+1"/>
         <source>Błędny parametr</source>
         <translation>Неправильний параметр</translation>
@@ -9087,12 +9095,12 @@ Brak praw do zapisu</source>
         <translation>Збережіть зараз на диск підписану Заяву на видачу сертифіката. Вона містить, зокрема, ваш пароль для відкликання сертифіката та інформацію про обробку нами ваших персональних даних.</translation>
     </message>
     <message>
-        <location line="+40"/>
+        <location line="+42"/>
         <source>Nie udało się zapisać Wniosku na dysku.</source>
         <translation>Не вдалося зберегти Заяву на диск.</translation>
     </message>
     <message>
-        <location filename="../activation/ActivateCardDialog.cpp" line="-881"/>
+        <location filename="../activation/ActivateCardDialog.cpp" line="-892"/>
         <location line="+13"/>
         <source>nieodczytany</source>
         <translation>не прочитано</translation>
@@ -9145,7 +9153,7 @@ Brak praw do zapisu</source>
         <translation>Бажаєте перервати активацію?</translation>
     </message>
     <message>
-        <location line="+171"/>
+        <location line="+181"/>
         <source>W konfiguracji profilu nie znajduje się żadna biblioteka PKCS#11</source>
         <translation>Конфігурація профілю не містить жодної бібліотеки PKCS#11</translation>
     </message>
@@ -9295,7 +9303,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QtGuiSelectedFilesTreeWidget</name>
     <message>
-        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+174"/>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+177"/>
         <location line="+5"/>
         <location line="+5"/>
         <source>Plik</source>
@@ -9312,21 +9320,26 @@ Brak praw do zapisu</source>
         <translation>Формат підпису</translation>
     </message>
     <message>
-        <location line="+154"/>
+        <location line="+157"/>
         <source>Wystąpił błąd odczytu pliku: </source>
         <translation>Сталася помилка читання файлу: </translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+16"/>
         <source>Żaden z plików nie został dodany do listy przetwarzania.
 Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation>Жоден з файлів не додано до списку обробки.
 Перевірте, чи файли вже є у списку.</translation>
     </message>
     <message>
-        <location line="+53"/>
+        <location line="+78"/>
         <source>Plik nie istnieje: %1</source>
         <translation>Файл не існує: %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak dostępu do pliku: %1</source>
+        <translation>Немає доступу до файлу: %1</translation>
     </message>
     <message>
         <location line="+6"/>
@@ -9545,12 +9558,12 @@ Prezentacja nie zostanie wykonana.</source>
 Документ не буде показано.</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+33"/>
         <source>Nie udało się otworzyć katalogu zawierającego plik.</source>
         <translation>Не вдалося відкрити теку з файлом.</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+21"/>
         <source>Wystąpił błąd podczas prezentacji dokumentu.</source>
         <translation>Під час показу документа сталася помилка.</translation>
     </message>
@@ -9565,17 +9578,17 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Помилка під час отримання сертифіката</translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+58"/>
         <source>Plik z podpisem</source>
         <translation>Файл із підписом</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+15"/>
         <source>Brak możliwości przystąpienia do weryfikacji co najmniej jednego z podpisów.</source>
         <translation>Принаймні один із підписів не вдалося перевірити.</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+4"/>
         <source>Co najmniej jeden z podpisów został zweryfikowany negatywnie.</source>
         <translation>Принаймні один із підписів перевірено з негативним результатом.</translation>
     </message>
@@ -9595,7 +9608,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Підписані документи</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+70"/>
         <source>Raport z weryfikacji podpisu elektronicznego</source>
         <translation>Звіт про перевірку електронного підпису</translation>
     </message>
@@ -9621,6 +9634,7 @@ Prezentacja nie zostanie wykonana.</source>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../documents/RaportDialog.cpp" line="+83"/>
         <source>raport-</source>
         <translation>zvit-</translation>
     </message>
@@ -9672,12 +9686,12 @@ Prezentacja nie zostanie wykonana.</source>
     <name>RaportDialog</name>
     <message>
         <location filename="../documents/RaportDialog.ui" line="+47"/>
-        <location filename="../documents/RaportDialog.cpp" line="+120"/>
+        <location filename="../documents/RaportDialog.cpp" line="+46"/>
         <source>Raport</source>
         <translation>Звіт</translation>
     </message>
     <message>
-        <location filename="../documents/RaportDialog.cpp" line="-87"/>
+        <location filename="../documents/RaportDialog.cpp" line="-93"/>
         <source>Zapisz</source>
         <translation>Зберегти</translation>
     </message>
@@ -9697,12 +9711,12 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Усі файли (*.*)</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+11"/>
         <source>Zapisz plik</source>
         <translation>Зберегти файл</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+11"/>
         <source>Plik %1 już istnieje.
 Czy chcesz go zastąpić?</source>
         <translation>Файл %1 уже існує.
@@ -9733,7 +9747,7 @@ Brak praw do zapisu</source>
 <context>
     <name>RefreshPkcs11DataWorker</name>
     <message>
-        <location filename="../cards/RefreshPkcs11DataWorker.cpp" line="+104"/>
+        <location filename="../cards/RefreshPkcs11DataWorker.cpp" line="+106"/>
         <source>. Proszę zainstalować oprogramowanie SAC ze strony </source>
         <translation>. Будь ласка, встановіть програмне забезпечення SAC зі сторінки </translation>
     </message>
@@ -9869,19 +9883,19 @@ chcę go zapisać na karcie</source>
 <context>
     <name>RezedeTolvoActivationDialog</name>
     <message>
-        <location filename="../../rezede/RezedeTolvoActivationDialog.cpp" line="+122"/>
+        <location filename="../../rezede/RezedeTolvoActivationDialog.cpp" line="+129"/>
         <source>Anulowano operację.</source>
         <translation>Операцію скасовано.</translation>
     </message>
     <message>
-        <location line="-35"/>
-        <location line="+69"/>
-        <location line="+22"/>
+        <location line="-41"/>
+        <location line="+77"/>
+        <location line="+28"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Поновлення сертифіката</translation>
     </message>
     <message>
-        <location line="-89"/>
+        <location line="-103"/>
         <source>Zainstaluj aplikację „tolvo by Dalvon” na swoim telefonie z systemem Android lub iOS, a następnie wczytaj w tej aplikacji QR Kod zapisany we Wniosku (możesz go wyświetlić poniżej).</source>
         <translation>Установіть застосунок «tolvo by Dalvon» на свій телефон з Android або iOS, а потім зчитайте в ньому QR-код із Заяви (ви можете переглянути її нижче).</translation>
     </message>
@@ -9906,17 +9920,17 @@ chcę go zapisać na karcie</source>
         <translation>Далі</translation>
     </message>
     <message>
-        <location line="+60"/>
+        <location line="+68"/>
         <source>Błędny kod instalacji tolvo.</source>
         <translation>Неправильний код встановлення tolvo.</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+15"/>
         <source>Nie udało się otworzyć pliku PDF w zewnętrznym programie.</source>
         <translation>Не вдалося відкрити файл PDF у зовнішній програмі.</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+14"/>
         <source>Czy chcesz anulować recertyfikację?</source>
         <translation>Бажаєте скасувати повторну сертифікацію?</translation>
     </message>
@@ -9962,7 +9976,7 @@ chcę go zapisać na karcie</source>
 <context>
     <name>RezedeificationContractDialog</name>
     <message>
-        <location filename="../../rezede/RezedeificationContractDialog.cpp" line="-63"/>
+        <location filename="../../rezede/RezedeificationContractDialog.cpp" line="-65"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Поновлення сертифіката</translation>
     </message>
@@ -10012,7 +10026,7 @@ chcę go zapisać na karcie</source>
         <translation>Зберегти підписану заяву на повторну сертифікацію</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>Nie udało się otworzyć pliku PDF w zewnętrznym programie.</source>
         <translation>Не вдалося відкрити файл PDF у зовнішній програмі.</translation>
     </message>
@@ -10065,7 +10079,7 @@ chcę go zapisać na karcie</source>
     <message>
         <location filename="../../rezede/RezedeificationApplicationSigner.cpp" line="+71"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+4"/>
-        <location line="+312"/>
+        <location line="+315"/>
         <source>Nie udało się wybrać tokenu. </source>
         <translation>Не вдалося вибрати токен. </translation>
     </message>
@@ -10110,7 +10124,7 @@ chcę go zapisać na karcie</source>
         <translation>Не вдалося відкрити файл для запису.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationManager.cpp" line="-310"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="-313"/>
         <source>Włóż nową kartę, na której został rozpoczęty proces odnowienia.</source>
         <translation>Вставте нову картку, на якій було розпочато поновлення.</translation>
     </message>
@@ -10120,7 +10134,7 @@ chcę go zapisać na karcie</source>
         <translation>Вставте картку із сертифікатом для поновлення, на якій було розпочато поновлення.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+72"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+73"/>
         <location line="+173"/>
         <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-133"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+8"/>
@@ -10146,7 +10160,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Бажаєте скасувати повторну сертифікацію?</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+222"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="+252"/>
         <source>PIN użytkownika jest zablokowany. Odblokuj PIN w programie MORVELAN Signature, a następnie ponownie uruchom proces recertyfikacji.</source>
         <translation>PIN-код користувача заблоковано. Розблокуйте PIN-код у програмі MORVELAN Signature, а потім знову запустіть процес повторної сертифікації.</translation>
     </message>
@@ -10161,17 +10175,17 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Вставте поточну картку із сертифікатом для поновлення або натисніть Далі, щоб поновити сертифікат tolvo.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+196"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="+198"/>
         <location line="+27"/>
-        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-220"/>
+        <location filename="../../rezede/RezedeificationCardLogin.cpp" line="-250"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+25"/>
-        <location line="+329"/>
+        <location line="+332"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="-7"/>
         <source>Anulowano operację.</source>
         <translation>Операцію скасовано.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationManager.cpp" line="-308"/>
+        <location filename="../../rezede/RezedeificationManager.cpp" line="-311"/>
         <source>Nie udało się skasować starego certyfikatu z karty.</source>
         <translation>Не вдалося видалити старий сертифікат з картки.</translation>
     </message>
@@ -10181,7 +10195,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Неможливо зареєструвати сертифікат у системному сховищі.</translation>
     </message>
     <message>
-        <location line="+209"/>
+        <location line="+212"/>
         <source>Nie znaleziono certyfikatu. </source>
         <translation>Сертифікат не знайдено. </translation>
     </message>
@@ -10313,7 +10327,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Неправильний транспортний код. Не вдається активувати нову картку.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationAgreement.cpp" line="-411"/>
+        <location filename="../../rezede/RezedeificationAgreement.cpp" line="-413"/>
         <location filename="../../rezede/RezedeificationCardWriter.cpp" line="+113"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="-18"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="-106"/>
@@ -10358,7 +10372,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Заява перевіряється. Вас буде повідомлено електронною поштою, коли перевірку буде завершено.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+467"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+469"/>
         <location filename="../../rezede/RezedeificationServerInstall.cpp" line="+50"/>
         <source>Certyfikat ulegający procesowi recertyfikacji ma niepoprawny format.</source>
         <translation>Сертифікат, що проходить повторну сертифікацію, має неправильний формат.</translation>
@@ -10401,7 +10415,7 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
         <translation>Сертифікат успішно збережено у файл</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-401"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-403"/>
         <source>Proszę zainstalować oprogramowanie SAC ze strony Dalvon </source>
         <translation>Встановіть програмне забезпечення SAC із сайту Dalvon </translation>
     </message>
@@ -10480,7 +10494,7 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
         <translation>Процес призупинено.</translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+224"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="+231"/>
         <source>Uruchom wtedy program MORVELAN Konfiguracja tolvo i skonfiguruj swój podpis</source>
         <translation>Тоді запустіть програму MORVELAN Конфігурація tolvo і налаштуйте свій підпис</translation>
     </message>
@@ -10524,12 +10538,12 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
         <translation>Заява перевіряється. Ви отримаєте повідомлення електронною поштою, коли перевірку буде завершено і сертифікат буде видано</translation>
     </message>
     <message>
-        <location line="-67"/>
+        <location line="-72"/>
         <source>Proces recertyfikacji zakończył się sukcesem, jednak nagranie certyfikatu na kartę zostało anulowane. Aby nagrać certyfikat pobierz go z serwera.</source>
         <translation>Повторна сертифікація пройшла успішно, але запис сертифіката на картку скасовано. Щоб записати сертифікат, завантажте його із сервера.</translation>
     </message>
     <message>
-        <location line="+77"/>
+        <location line="+82"/>
         <source>Nowy certyfikat tolvo został wystawiony.</source>
         <translation>Новий сертифікат tolvo видано.</translation>
     </message>
@@ -10540,7 +10554,7 @@ Uruchom program później, gdy nowy certyfikat będzie już ważny - zostanie on
     </message>
     <message>
         <location filename="../../rezede/RezedeificationAgreement.cpp" line="-272"/>
-        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-63"/>
+        <location filename="../../rezede/RezedeificationRecertify.cpp" line="-68"/>
         <source>Nowy certyfikat został poprawnie wystawiony i zainstalowany na Twojej karcie.</source>
         <translation>Новий сертифікат успішно видано і встановлено на вашій картці.</translation>
     </message>
@@ -10762,7 +10776,7 @@ uruchomić ponownie za jakiś czas)</source>
 <context>
     <name>SelectFilesWizardPage</name>
     <message>
-        <location filename="../documents/SelectFilesWizardPage.cpp" line="+45"/>
+        <location filename="../documents/SelectFilesWizardPage.cpp" line="+46"/>
         <source>Dokumenty xml (*.xml)</source>
         <translation>Документи XML (*.xml)</translation>
     </message>
@@ -10788,7 +10802,7 @@ uruchomić ponownie za jakiś czas)</source>
         <translation>Не вибрано жодного файлу.</translation>
     </message>
     <message>
-        <location line="+50"/>
+        <location line="+59"/>
         <source>Weryfikowanie podpisów :</source>
         <translation>Перевірка підписів :</translation>
     </message>
@@ -11183,7 +11197,7 @@ uruchomić ponownie za jakiś czas)</source>
         <translation>Очистити</translation>
     </message>
     <message>
-        <location line="+84"/>
+        <location line="+85"/>
         <source>Nieznany błąd</source>
         <translation>Невідома помилка</translation>
     </message>
@@ -11251,7 +11265,7 @@ uruchomić ponownie za jakiś czas)</source>
 <context>
     <name>SettingsProxyWidget</name>
     <message>
-        <location filename="../settings/SettingsProxyWidget.cpp" line="+233"/>
+        <location filename="../settings/SettingsProxyWidget.cpp" line="+243"/>
         <source>Form</source>
         <translation>Форма</translation>
     </message>
@@ -11312,7 +11326,7 @@ uruchomić ponownie za jakiś czas)</source>
         <translation>Неправильні налаштування проксі!</translation>
     </message>
     <message>
-        <location line="+40"/>
+        <location line="+44"/>
         <source>Czy zapisać ustawienia również dla tolvo?</source>
         <translation>Зберегти налаштування також для tolvo?</translation>
     </message>
@@ -12042,7 +12056,14 @@ Brak praw do zapisu</source>
 <context>
     <name>SystemViewer</name>
     <message>
-        <location filename="../mainwindow/SystemViewer.cpp" line="+73"/>
+        <location filename="../mainwindow/SystemViewer.cpp" line="+78"/>
+        <source>Nie znaleziono programu, który otworzy folder:
+%1</source>
+        <translation>Не знайдено програми, яка відкриє папку:
+%1</translation>
+    </message>
+    <message>
+        <location line="+11"/>
         <source>Nie znaleziono programu, który otworzy plik:
 %1</source>
         <translation>Не знайдено програми, яка відкриє файл:
@@ -12509,7 +12530,7 @@ telefonie i zatwierdź operację.</source>
     <name>TolvoPinDialog</name>
     <message>
         <location filename="../tolvo/TolvoPinDialog.ui" line="+48"/>
-        <location filename="../tolvo/TolvoPinDialog.cpp" line="+56"/>
+        <location filename="../tolvo/TolvoPinDialog.cpp" line="+57"/>
         <source>Wprowadź PIN podpisu</source>
         <translation>Введіть PIN-код підпису</translation>
     </message>
@@ -12643,7 +12664,7 @@ i wprowadź PIN podpisu wyświetlany na ekranie.</source>
 <context>
     <name>VerifyResultWizardPage</name>
     <message>
-        <location filename="../documents/VerifyResultWizardPage.cpp" line="+77"/>
+        <location filename="../documents/VerifyResultWizardPage.cpp" line="+85"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Помилка перевірки підпису: </translation>
     </message>
