@@ -1,6 +1,5 @@
 #include "rezede/RezedeTolvoActivationDialog.h"
 
-#include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -16,6 +15,7 @@
 
 #include "engine/MVSecret.h"
 #include "mainwindow/MorvelanMessageBox.h"
+#include "mainwindow/SystemViewer.h"
 #include "rezedeification/RezedeificationException.h"
 #include "rezede/WizardLook.h"
 
@@ -175,11 +175,17 @@ void RezedeTolvoActivationDialog::on_backButton_clicked()
 
 void RezedeTolvoActivationDialog::on_showContractButton_clicked()
 {
-  if (!applicationPath.isEmpty() && QDesktopServices::openUrl(QUrl::fromLocalFile(applicationPath)))
-    return;
-  MorvelanMessageBox box;
-  box.setText(tr("Nie udało się otworzyć pliku PDF w zewnętrznym programie."));
-  box.exec();
+  const auto failed = [] {
+    MorvelanMessageBox box;
+    box.setText(tr("Nie udało się otworzyć pliku PDF w zewnętrznym programie."));
+    box.exec();
+  };
+  // The desktop's service answers before any program took the file: the
+  // opener's own end says whether one did.
+  if (applicationPath.isEmpty())
+    failed();
+  else
+    SystemViewer::open(applicationPath, failed);
 }
 
 void RezedeTolvoActivationDialog::cancel()

@@ -1,7 +1,6 @@
 #include "rezede/RezedeificationContractDialog.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,6 +15,7 @@
 
 #include "mainwindow/MVGuiUtils.h"
 #include "mainwindow/MorvelanMessageBox.h"
+#include "mainwindow/SystemViewer.h"
 #include "rezede/RezedeificationManager.h"
 #include "rezede/WizardLook.h"
 
@@ -151,11 +151,13 @@ QString RezedeificationContractDialog::getContractSaveFilepath(ContractFiletype 
 
 void RezedeificationContractDialog::openPdf(QString const& path)
 {
-  if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-    return;
-  MorvelanMessageBox box;
-  box.setText(tr("Nie udało się otworzyć pliku PDF w zewnętrznym programie."));
-  box.exec();
+  // The desktop's service answers before any program took the file: the
+  // opener's own end says whether one did.
+  SystemViewer::open(path, [] {
+    MorvelanMessageBox box;
+    box.setText(tr("Nie udało się otworzyć pliku PDF w zewnętrznym programie."));
+    box.exec();
+  });
 }
 
 bool RezedeificationContractDialog::save()

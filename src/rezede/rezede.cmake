@@ -9,7 +9,7 @@
 set(_rezede_gui_srcs)
 foreach(_s cardservice/InformationDialog cardservice/PleaseWaitDialog cardservice/RezedeificationLogger
            mainwindow/GuiConstants mainwindow/ConfManager mainwindow/InstallPaths mainwindow/MVGuiUtils
-           mainwindow/MorvelanMessageBox
+           mainwindow/MorvelanMessageBox mainwindow/SystemViewer
            mainwindow/MVGuiUtilsUpdate mainwindow/MVUpdateAccess
            mainwindow/LimitSingleInstance documents/SelectProfileDialog engine/MVSecret tolvo/TolvoConfig
            cards/Pkcs11Utils cards/Pkcs11UtilsCardKind cards/Pkcs11UtilsDiagnostics cards/TokenCandidates

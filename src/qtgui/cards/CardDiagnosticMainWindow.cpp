@@ -446,12 +446,9 @@ void CardDiagnosticMainWindow::showTokenInfo(QSharedPointer<CK_TOKEN_INFO> token
       return;
     const QString reader = field(slot->slotDescription, sizeof slot->slotDescription);
     fillCardSummary(tokenPtr.data(), reader);
-    // The label and the manufacturer after it, as one text; a short label's
-    // padding shrinks by runs of nine blanks.
-    QString name = QString::fromUtf8(reinterpret_cast<const char*>(tokenPtr->label), 64).trimmed();
-    if (name.contains(QString(10, QLatin1Char(' '))))
-      name.remove(QString(9, QLatin1Char(' ')));
-    ui.tokenName->setText(name);
+    // The token's label alone, as the other windows name it; its maker has
+    // a row of its own.
+    ui.tokenName->setText(field(tokenPtr->label, sizeof tokenPtr->label));
     ui.manufacturerName->setText(field(tokenPtr->manufacturerID, sizeof tokenPtr->manufacturerID));
     ui.cardModel->setText(ui.cardModelValueLabel->text());
     ui.serialNumber->setText(field(tokenPtr->serialNumber, sizeof tokenPtr->serialNumber));

@@ -367,7 +367,9 @@ bool ChangePinDialog::initCustomComponents(DialogType type, TokenDescription tok
   const QString forLibrary = tr(" Dla biblioteki: ");
   QString found;
   for (const QString& path : paths) {
-    if (!Pkcs11Utils::isKarvenLib(path) && !isIdPrimePath(path))
+    // Among the profile's modules only the suite's and IDPrime's; a token
+    // that names its module is looked for there, whoever made it.
+    if (token.libraryPath.isEmpty() && !Pkcs11Utils::isKarvenLib(path) && !isIdPrimePath(path))
       continue;
     const int loaded = p11.initLibrary(path);
     if (loaded != 0) {

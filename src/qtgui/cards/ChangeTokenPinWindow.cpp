@@ -683,6 +683,8 @@ void ChangeTokenPinWindow::changeTokenPin()
     return;
   }
   const bool idPrime = path.contains(QLatin1String("IDPrimePKCS11"), Qt::CaseInsensitive);
+  // The dialog looks for the token in the module that shows it here.
+  description.libraryPath = path;
 
   std::unique_ptr<ChangePinDialog> dialog(new ChangePinDialog(nullptr));
   const bool ready = dialog->initCustomComponents(ChangePinDialog::CHANGE_PIN, description);

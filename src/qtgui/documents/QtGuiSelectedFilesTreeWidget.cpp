@@ -6,8 +6,8 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSet>
 #include <QStyledItemDelegate>
@@ -38,6 +39,7 @@
 #include "mainwindow/MVGuiUtils.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "mainwindow/MorvelanObject.h"
+#include "mainwindow/SystemViewer.h"
 #include "settings/XmlDocumentTypeComboBox.h"
 #include "viewers/CertDialog.h"
 #include "viewers/DocumentViewDialog.h"
@@ -326,7 +328,10 @@ void QtGuiSelectedFilesTreeWidget::filesAdded(const QStringList& filesNames, boo
       continue;
     auto* row = new QTreeWidgetItem(newFileRowType());
     row->setText(0, path);
-    if (mrvGuiCtx != nullptr && (op == MRV_OP_SEAL || (op == MRV_OP_SIGN && !xmlMode()))) {
+    // A file that is gone or that we may not read is listed marked; its
+    // format is read once it can be.
+    const bool absent = fileState(path) != FilePresent && !QFileInfo(path).isDir();
+    if (!absent && mrvGuiCtx != nullptr && (op == MRV_OP_SEAL || (op == MRV_OP_SIGN && !xmlMode()))) {
       bool unreadable = false;
       const QString format = formatColumnText(path, unreadable);
       if (unreadable) {
@@ -339,6 +344,8 @@ void QtGuiSelectedFilesTreeWidget::filesAdded(const QStringList& filesNames, boo
     row->setSizeHint(0, QSize(0, 32));
     addTopLevelItem(row);
     watchRow(path);
+    if (absent)
+      setMissingMark(row, fileState(path));
     // An XML signature's place is chosen per document, in column 1.
     if (op == MRV_OP_SIGN && xmlMode())
       setItemWidget(row, 1, new XmlDocumentTypeComboBox(this));
@@ -358,11 +365,26 @@ void QtGuiSelectedFilesTreeWidget::filesAdded(const QStringList& filesNames, boo
   }
 }
 
+QtGuiSelectedFilesTreeWidget::FileState QtGuiSelectedFilesTreeWidget::fileState(const QString& path)
+{
+  if (!QFileInfo(path).isFile())
+    return FileMissing;
+  // Opened, not judged by its mode bits: the answer is the one the system
+  // gives this process (its rights as they are), as the watch and the work
+  // will get it.
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? FilePresent : FileUnreadable;
+}
+
 void QtGuiSelectedFilesTreeWidget::watchRow(const QString& path)
 {
+  // The system refuses to watch what we may not read, with a line on stderr:
+  // such a file or folder is looked at again on its folder's next change.
   const QFileInfo info(path);
-  QStringList paths{info.absolutePath()};
-  if (info.isFile())
+  QStringList paths;
+  if (QDir(info.absolutePath()).isReadable())
+    paths << info.absolutePath();
+  if (fileState(path) == FilePresent)
     paths << info.absoluteFilePath();
   for (const QString& p : paths)
     if (!watcher->files().contains(p) && !watcher->directories().contains(p))
@@ -381,24 +403,35 @@ void QtGuiSelectedFilesTreeWidget::refreshMissingMarks()
     const QString path = rowPath(row);
     if (path.isEmpty())
       continue;
-    const bool missing = !QFileInfo(path).isFile();
-    if (missing == isMarkedMissing(row))
+    const FileState state = fileState(path);
+    if (state == row->data(0, MissingRole).toInt())
       continue;
-    setMissingMark(row, missing);
-    // A file put back is a new file to watch.
-    if (!missing)
-      watchRow(path);
+    setMissingMark(row, state);
+    if (state != FilePresent)
+      continue;
+    // A file put back (or made readable) is a new file to watch; one listed
+    // while it could not be read gets its format now.
+    watchRow(path);
+    const MrvOpType op = currentOp();
+    if (columnCount() > 1 && itemWidget(row, 1) == nullptr && row->text(1).isEmpty() && mrvGuiCtx != nullptr &&
+        (op == MRV_OP_SEAL || (op == MRV_OP_SIGN && !xmlMode()))) {
+      bool unreadable = false;
+      const QString format = formatColumnText(path, unreadable);
+      if (!unreadable)
+        row->setText(1, format);
+    }
   }
 }
 
-void QtGuiSelectedFilesTreeWidget::setMissingMark(QTreeWidgetItem* row, bool missing)
+void QtGuiSelectedFilesTreeWidget::setMissingMark(QTreeWidgetItem* row, FileState state)
 {
-  if (missing == isMarkedMissing(row))
+  if (state == row->data(0, MissingRole).toInt())
     return;
-  if (missing) {
-    row->setData(0, MissingRole, true);
+  if (state != FilePresent) {
+    row->setData(0, MissingRole, int(state));
     row->setIcon(0, missingIcon);
-    const QString tip = tr("Plik nie istnieje: %1").arg(rowPath(row));
+    const QString tip = state == FileMissing ? tr("Plik nie istnieje: %1").arg(rowPath(row))
+                                             : tr("Brak dostępu do pliku: %1").arg(rowPath(row));
     for (int c = 0; c < columnCount(); ++c)
       row->setToolTip(c, tip);
     row->setForeground(0, QBrush(QColor(0xc0, 0x10, 0x10)));
@@ -550,7 +583,7 @@ void QtGuiSelectedFilesTreeWidget::appendResult(MVResultEvent* actionResult)
     return;
   }
   // The result line says what became of the file from here on.
-  setMissingMark(row, false);
+  setMissingMark(row, FilePresent);
   const MrvOpType op = currentOp();
   QString line;
   if (isSuccess(code)) {
@@ -924,8 +957,13 @@ void QtGuiSelectedFilesTreeWidget::openDirectory()
   if (selected.isEmpty())
     return;
   const QString path = QDir::fromNativeSeparators(outputPathOf(topOf(selected.first())));
-  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath())))
-    showMessage(tr("Nie udało się otworzyć katalogu zawierającego plik."));
+  // The desktop's service answers before any program took the folder: the
+  // opener's own end says whether one did.
+  QPointer<QtGuiSelectedFilesTreeWidget> self(this);
+  SystemViewer::open(QFileInfo(path).absolutePath(), [self] {
+    if (!self.isNull())
+      self->showMessage(tr("Nie udało się otworzyć katalogu zawierającego plik."));
+  });
 }
 
 void QtGuiSelectedFilesTreeWidget::onPresentDocAction()

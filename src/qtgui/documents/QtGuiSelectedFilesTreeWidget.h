@@ -44,7 +44,7 @@ public:
     ReportRole = Qt::UserRole + 6,
     TimeStampCertRole = Qt::UserRole + 14,
     HtmlLineRole = Qt::UserRole + 20,  // the row's line as HTML, for the PDF reports
-    MissingRole = Qt::UserRole + 21,     // a top-level row whose file is gone: true
+    MissingRole = Qt::UserRole + 21,     // a top-level row whose file is gone (1) or unreadable (2)
     KeptFormatRole = Qt::UserRole + 22,  // column 1: its format text while the file is gone
   };
   enum ContextMenuItem { Separator = 0, ShowRaport = 1, PresentDoc = 2, ShowCrt = 3, SigAttr = 4 };
@@ -88,9 +88,10 @@ public:
   QString rowPath(const QTreeWidgetItem* item) const;
   // The non-empty paths of the top-level rows, in tree order.
   QStringList topLevelPaths() const;
-  // Marks each top-level row whose file no longer exists (icon, tool tip and
-  // format column) and clears the mark of one whose file is back; the tree
-  // calls it itself when a listed file or its folder changes.
+  // Marks each top-level row whose file does not exist or cannot be read
+  // (icon, tool tip and format column) and clears the mark of one whose file
+  // is back; the tree marks a row when it is added and calls this itself
+  // when a listed file or its folder changes.
   void refreshMissingMarks();
   static bool isMarkedMissing(const QTreeWidgetItem* row)
   {
@@ -171,8 +172,11 @@ private:
   // Watches the file of a new top-level row and its folder (a file put back
   // under the same name is seen through the folder).
   void watchRow(const QString& path);
+  // What the missing-file mark of a row shows (the value of MissingRole).
+  enum FileState { FilePresent = 0, FileMissing = 1, FileUnreadable = 2 };
+  static FileState fileState(const QString& path);
   // Sets or clears the missing-file mark of a top-level row.
-  void setMissingMark(QTreeWidgetItem* row, bool missing);
+  void setMissingMark(QTreeWidgetItem* row, FileState state);
 
   QIcon okIcon, errorIcon, attachmentIcon, missingIcon;
   QFileSystemWatcher* watcher = nullptr;

@@ -1081,9 +1081,28 @@ bool MrvGuiCtx::chooseSigningCertificate(bool checkValidity, QWidget* parent, QS
   std::string slotDescription;
   std::string modulePath;
   std::vector<char> certificate;
+  const std::string keyIdBefore = settings->chosenCertificateId;
   if (!selectCertificateForSignatureDialog(ctx, settings->chosenCertificateId, tokenLabel, slotDescription,
                                            certificate, modulePath, checkValidity, parent))
     return false;
+
+  // What the choice writes in both profiles as it was (a value, the default
+  // or none), for a choice that fails.
+  struct Kept {
+    MrvProfile* profile;
+    long id;
+    int state;
+    std::string value;
+  };
+  std::vector<Kept> before;
+  for (MrvProfile* p : {working, profile})
+    if (p != nullptr)
+      for (long id : {MRVPROFILE_ATTR_SKEY_TOKEN, MRVPROFILE_ATTR_SKEY_ID, MRVPROFILE_ATTR_READER_NAME,
+                      MRVPROFILE_ATTR_SKEY_CERT, MRVPROFILE_ATTR_PKCS11_LIB}) {
+        Kept k{p, id, 0, std::string()};
+        k.state = readTextAttr(p, id, k.value);
+        before.push_back(std::move(k));
+      }
 
   // Both profiles: the working one signs now, the GUI's one is saved.
   auto writeBoth = [&](long id, const char* data, std::size_t size) {
@@ -1116,11 +1135,36 @@ bool MrvGuiCtx::chooseSigningCertificate(bool checkValidity, QWidget* parent, QS
     }
     return true;
   }
-  if (const long server = mrvGetLastServerError(ctx))
-    errorText = QStringLiteral(". ") + tr("Błąd serwera: ") +
-                getServerErrorText(static_cast<tolvoConnector::ServerReturnCodes>(server));
+  // The core's text first: the next call to the core drops what it kept.
+  const QString coreText = getErrorText(rc, true).trimmed();
+  // The remote-signing service's text for its own token only; any other
+  // token's failure is told by the core's text with the cause it kept.
+  QString message;
+  if (isRemoteToken(ctx)) {
+    message = tr("Błąd usługi podpisującej tolvo.");
+    if (const long server = mrvGetLastServerError(ctx))
+      errorText = QStringLiteral(". ") + tr("Błąd serwera: ") +
+                  getServerErrorText(static_cast<tolvoConnector::ServerReturnCodes>(server));
+  } else {
+    errorText = QStringLiteral(". ") + coreText;
+  }
+  // The choice did not serve: both profiles are as before it, so that the
+  // next attempt asks again instead of taking the same certificate.
+  settings->chosenCertificateId = keyIdBefore;
+  for (const Kept& k : before) {
+    // The core's answers: 133 the default value, 134 no value.
+    const bool selection = k.id == MRVPROFILE_ATTR_SKEY_TOKEN || k.id == MRVPROFILE_ATTR_SKEY_ID;
+    if (k.state == 0 && (selection || !k.value.empty()))
+      (void)mrvSetProfileAttr(k.profile, k.id, k.value.data(), static_cast<long>(k.value.size()));
+    else if (selection && k.state == 134)
+      (void)mrvSetProfileAttr(k.profile, MRVPROFILE_ATTR_FLAG_NONE | k.id, nullptr, 0);
+    else if (k.id != MRVPROFILE_ATTR_PKCS11_LIB)
+      (void)mrvSetProfileAttr(k.profile, MRVPROFILE_ATTR_FLAG_DEFAULT | k.id, nullptr, 0);
+  }
   logError(QStringLiteral("MrvGuiCtx::auth error:") + errorText);
-  appBox(QMessageBox::Critical, tr("Błąd usługi podpisującej tolvo."));
+  if (!errorText.isEmpty())
+    message += (message.isEmpty() ? QString() : QStringLiteral("\n")) + errorText.mid(2);
+  appBox(QMessageBox::Critical, message);
   return false;
 }
 
@@ -1279,8 +1323,10 @@ bool MrvGuiCtx::auth(bool askPin, bool verification, bool selectCertificate, boo
     rc = mrvAuthenticateEx(ctx, 0);
     const bool pinsLater = rc == 35 || rc == 36;
     if (rc > 10 && !pinsLater && !verification) {
-      logError(QStringLiteral("MrvGuiCtx::auth error: ") + getErrorText(rc));
-      appBox(QMessageBox::Critical, getErrorText(rc));
+      // With the cause the core kept (the module's or the key search's).
+      const QString text = getErrorText(rc, true);
+      logError(QStringLiteral("MrvGuiCtx::auth error: ") + text);
+      appBox(QMessageBox::Critical, text);
       return false;
     }
     return succeed();

@@ -2,13 +2,11 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
-#include <QUrl>
 
 #include "mainwindow/MorvelanMessageBox.h"
 
@@ -43,6 +41,11 @@ QObject* openers()
 
 void SystemViewer::open(const QString& path)
 {
+  open(path, [path] { tellNotOpened(path); });
+}
+
+void SystemViewer::open(const QString& path, std::function<void()> failed)
+{
   // The desktop's own service hands the file to xdg-open and reports only
   // that it started it: run here, its end says whether a program took it.
   auto* opener = new QProcess(openers());
@@ -51,19 +54,32 @@ void SystemViewer::open(const QString& path)
   opener->setArguments({QDir::isAbsolutePath(path) ? path : QFileInfo(path).absoluteFilePath()});
   opener->setStandardInputFile(QProcess::nullDevice());
   opener->setStandardOutputFile(QProcess::nullDevice());
-  QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, path](QProcess::ProcessError error) {
+  // Its complaints are for a terminal the user does not see: the box says it.
+  opener->setStandardErrorFile(QProcess::nullDevice());
+  QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, failed](QProcess::ProcessError error) {
     if (error != QProcess::FailedToStart)
       return;
     opener->deleteLater();
-    tellNotOpened(path);
+    failed();
   });
   QObject::connect(opener, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), opener,
-                   [opener, path](int code, QProcess::ExitStatus status) {
+                   [opener, failed](int code, QProcess::ExitStatus status) {
                      opener->deleteLater();
                      if (status != QProcess::NormalExit || code != 0)
-                       tellNotOpened(path);
+                       failed();
                    });
   opener->start();
+}
+
+void SystemViewer::openFolder(const QString& folder)
+{
+  open(folder, [folder] {
+    MorvelanMessageBox box(QMessageBox::Warning, QString(),
+                           tr("Nie znaleziono programu, który otworzy folder:\n%1").arg(QDir::toNativeSeparators(folder)),
+                           QMessageBox::Close);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.exec();
+  });
 }
 
 void SystemViewer::tellNotOpened(const QString& path)
@@ -81,5 +97,5 @@ void SystemViewer::tellNotOpened(const QString& path)
   if (box.clickedButton() == copy)
     QApplication::clipboard()->setText(file);
   else if (box.clickedButton() == folder)
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
+    openFolder(QFileInfo(file).absolutePath());
 }

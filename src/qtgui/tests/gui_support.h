@@ -206,6 +206,25 @@ private:
   QElapsedTimer since_;
 };
 
+// Error output captured around a step, without the lines of Qt's X11
+// plug-in about the test's X server (a focus request the server refuses for
+// a window it has not mapped yet): what is left is what our code or the
+// programs it starts printed.
+inline std::string ownErrorOutput(const std::string& captured)
+{
+  std::string out;
+  std::size_t at = 0;
+  while (at < captured.size()) {
+    std::size_t end = captured.find('\n', at);
+    end = end == std::string::npos ? captured.size() : end + 1;
+    const std::string line = captured.substr(at, end - at);
+    if (line.rfind("qt.qpa.xcb: ", 0) != 0)
+      out += line;
+    at = end;
+  }
+  return out;
+}
+
 // Runs the GUI thread's event loop until `done` holds or `ms` pass.
 inline bool spinUntil(const std::function<bool()>& done, int ms = 20000)
 {

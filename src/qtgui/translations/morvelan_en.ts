@@ -713,7 +713,7 @@ Do you want to try again?</translation>
         <translation>No reader</translation>
     </message>
     <message>
-        <location line="+252"/>
+        <location line="+249"/>
         <source>Pliki certyfikatów (*.crt)</source>
         <translation>Certificate files (*.crt)</translation>
     </message>
@@ -1760,7 +1760,12 @@ Valid from %3 to %4</translation>
         <translation>bits</translation>
     </message>
     <message>
-        <location line="+179"/>
+        <location line="+8"/>
+        <source>krzywa standardowa: %1</source>
+        <translation>standard curve: %1</translation>
+    </message>
+    <message>
+        <location line="+171"/>
         <source>Certyfikat nr </source>
         <translation>Certificate no. </translation>
     </message>
@@ -1920,7 +1925,7 @@ Valid from %3 to %4</translation>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+32"/>
         <location line="+278"/>
         <source>Nie można pobrać informacji o tokenie.</source>
         <translation>Cannot read the token information.</translation>
@@ -2086,7 +2091,7 @@ Leave connected only the card whose PIN you want to change.</translation>
         <translation>PIN blocked.</translation>
     </message>
     <message>
-        <location line="-400"/>
+        <location line="-402"/>
         <source>Odblokuj kartę</source>
         <translation>Unblock card</translation>
     </message>
@@ -2101,7 +2106,7 @@ Leave connected only the card whose PIN you want to change.</translation>
         <translation> For the library: </translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+15"/>
         <location line="+278"/>
         <source>Nie znaleziono karty.</source>
         <translation>No card found.</translation>
@@ -2236,7 +2241,7 @@ Leave connected only the card whose PIN you want to change.</translation>
         <translation>No suitable library was found!</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+16"/>
         <source>Jeśli nie użyłeś opcji „zaawansowanych” przy aktywacji karty, to oba PINy są takie same. Jeśli chcesz, aby tak pozostało kliknij TAK.</source>
         <translation>If you did not use the “advanced” options when activating the card, both PINs are the same. If you want to keep it that way, click YES.</translation>
     </message>
@@ -2630,7 +2635,7 @@ The document will not be presented.</translation>
 <context>
     <name>GraphicalSignature</name>
     <message>
-        <location filename="../actions/GraphicalSignature.cpp" line="+109"/>
+        <location filename="../actions/GraphicalSignature.cpp" line="+202"/>
         <source>Informacje jak poruszać się po pliku PDF</source>
         <translation>How to move around the PDF file</translation>
     </message>
@@ -2650,7 +2655,7 @@ The document will not be presented.</translation>
         <translation>There are no files to sign</translation>
     </message>
     <message>
-        <location line="+819"/>
+        <location line="+797"/>
         <source>Nie wskazano miejsca podpisu graficznego na stronie dokumentu. Zaznacz obszar na wyświetlonej stronie albo pomiń dodawanie efektu graficznego.</source>
         <translation>No place for the visible signature was marked on the document&apos;s page. Mark an area on the page shown or skip adding the visible signature.</translation>
     </message>
@@ -4644,7 +4649,7 @@ Unsupported database type.</translation>
     </message>
     <message>
         <location line="+100"/>
-        <location line="+495"/>
+        <location line="+541"/>
         <location line="+345"/>
         <source>Błąd inicjalizacji biblioteki PKCS#11.
 Kod błędu: %1</source>
@@ -4652,29 +4657,29 @@ Kod błędu: %1</source>
 Error code: %1</translation>
     </message>
     <message>
-        <location line="-703"/>
+        <location line="-730"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>The settings could not be saved.
 %1</translation>
     </message>
     <message>
-        <location line="+6"/>
-        <location line="+242"/>
+        <location line="+13"/>
+        <location line="+262"/>
         <source>Błąd serwera: </source>
         <translation>Server error: </translation>
     </message>
     <message>
-        <location line="-239"/>
-        <location line="+247"/>
+        <location line="-264"/>
+        <location line="+272"/>
         <location line="+47"/>
         <source>Błąd usługi podpisującej tolvo.</source>
         <translation>tolvo signing service error.</translation>
     </message>
     <message>
-        <location line="-183"/>
+        <location line="-185"/>
         <location line="+7"/>
-        <location line="+583"/>
+        <location line="+585"/>
         <source>Nie znaleziono karty.</source>
         <translation>No card found.</translation>
     </message>
@@ -8412,7 +8417,7 @@ No write permission</translation>
         <translation>&lt;dd.mm.yyyy&gt;</translation>
     </message>
     <message>
-        <location filename="../actions/GraphicalSignature.cpp" line="-857"/>
+        <location filename="../actions/GraphicalSignature.cpp" line="-835"/>
         <source>Nie można utworzyć prywatnego katalogu na obrazy stron dokumentu.</source>
         <translation>The private folder for the document page images cannot be created.</translation>
     </message>
@@ -8423,7 +8428,7 @@ No write permission</translation>
         <translation>An error occurred while reading the PDF file. The number of pages in the file cannot be read.</translation>
     </message>
     <message>
-        <location line="+710"/>
+        <location line="+688"/>
         <source>Czy chcesz pominąć dodawanie efektu graficznego dla bieżącego dokumentu?</source>
         <translation>Do you want to skip adding the visible signature to the current document?</translation>
     </message>
@@ -9125,7 +9130,7 @@ No write permission</translation>
         <translation>Save the signed Application for the certificate to disk now. Among other things it holds your certificate revocation password and information on how we process your personal data.</translation>
     </message>
     <message>
-        <location line="+40"/>
+        <location line="+42"/>
         <source>Nie udało się zapisać Wniosku na dysku.</source>
         <translation>The Application could not be saved to disk.</translation>
     </message>
@@ -9219,7 +9224,7 @@ No write permission</translation>
         <translation>There are not two tokens with the same serial number</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxSign.cpp" line="+263"/>
+        <location filename="../engine/MrvGuiCtxSign.cpp" line="+267"/>
         <source>Nie wskazano miejsca podpisu graficznego (pusty prostokąt): podpis widoczny nie został złożony.</source>
         <translation>No place was marked for the visible signature (an empty rectangle): the visible signature was not made.</translation>
     </message>
@@ -9338,7 +9343,7 @@ No write permission</translation>
 <context>
     <name>QtGuiSelectedFilesTreeWidget</name>
     <message>
-        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+175"/>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+177"/>
         <location line="+5"/>
         <location line="+5"/>
         <source>Plik</source>
@@ -9355,21 +9360,26 @@ No write permission</translation>
         <translation>Signature format</translation>
     </message>
     <message>
-        <location line="+154"/>
+        <location line="+157"/>
         <source>Wystąpił błąd odczytu pliku: </source>
         <translation>An error occurred while reading the file: </translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+16"/>
         <source>Żaden z plików nie został dodany do listy przetwarzania.
 Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation>None of the files was added to the processing list.
 Check whether the files are already on the list.</translation>
     </message>
     <message>
-        <location line="+53"/>
+        <location line="+78"/>
         <source>Plik nie istnieje: %1</source>
         <translation>The file does not exist: %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak dostępu do pliku: %1</source>
+        <translation>No access to the file: %1</translation>
     </message>
     <message>
         <location line="+6"/>
@@ -9588,12 +9598,12 @@ Prezentacja nie zostanie wykonana.</source>
 The document will not be presented.</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+33"/>
         <source>Nie udało się otworzyć katalogu zawierającego plik.</source>
         <translation>The folder holding the file could not be opened.</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+21"/>
         <source>Wystąpił błąd podczas prezentacji dokumentu.</source>
         <translation>An error occurred while presenting the document.</translation>
     </message>
@@ -9920,12 +9930,12 @@ I want to write it to my card</translation>
     <message>
         <location line="-41"/>
         <location line="+77"/>
-        <location line="+22"/>
+        <location line="+28"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Certificate renewal</translation>
     </message>
     <message>
-        <location line="-97"/>
+        <location line="-103"/>
         <source>Zainstaluj aplikację „tolvo by Dalvon” na swoim telefonie z systemem Android lub iOS, a następnie wczytaj w tej aplikacji QR Kod zapisany we Wniosku (możesz go wyświetlić poniżej).</source>
         <translation>Install the “tolvo by Dalvon” application on your Android or iOS phone, then scan with it the QR code printed in the Application (you can display it below).</translation>
     </message>
@@ -9955,12 +9965,12 @@ I want to write it to my card</translation>
         <translation>Wrong tolvo installation code.</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+15"/>
         <source>Nie udało się otworzyć pliku PDF w zewnętrznym programie.</source>
         <translation>The PDF file could not be opened in an external program.</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+14"/>
         <source>Czy chcesz anulować recertyfikację?</source>
         <translation>Do you want to cancel the recertification?</translation>
     </message>
@@ -10006,7 +10016,7 @@ I want to write it to my card</translation>
 <context>
     <name>RezedeificationContractDialog</name>
     <message>
-        <location filename="../../rezede/RezedeificationContractDialog.cpp" line="-63"/>
+        <location filename="../../rezede/RezedeificationContractDialog.cpp" line="-65"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Certificate renewal</translation>
     </message>
@@ -10056,7 +10066,7 @@ I want to write it to my card</translation>
         <translation>Save the signed recertification application</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>Nie udało się otworzyć pliku PDF w zewnętrznym programie.</source>
         <translation>The PDF file could not be opened in an external program.</translation>
     </message>
@@ -12081,7 +12091,14 @@ No permission to write</translation>
 <context>
     <name>SystemViewer</name>
     <message>
-        <location filename="../mainwindow/SystemViewer.cpp" line="+73"/>
+        <location filename="../mainwindow/SystemViewer.cpp" line="+78"/>
+        <source>Nie znaleziono programu, który otworzy folder:
+%1</source>
+        <translation>No program was found to open the folder:
+%1</translation>
+    </message>
+    <message>
+        <location line="+11"/>
         <source>Nie znaleziono programu, który otworzy plik:
 %1</source>
         <translation>No program was found to open the file:

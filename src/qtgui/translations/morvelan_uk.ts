@@ -715,7 +715,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Немає зчитувача</translation>
     </message>
     <message>
-        <location line="+252"/>
+        <location line="+249"/>
         <source>Pliki certyfikatów (*.crt)</source>
         <translation>Файли сертифікатів (*.crt)</translation>
     </message>
@@ -1762,7 +1762,12 @@ Ważny od %3 do %4</source>
         <translation>бітів</translation>
     </message>
     <message>
-        <location line="+179"/>
+        <location line="+8"/>
+        <source>krzywa standardowa: %1</source>
+        <translation>стандартна крива: %1</translation>
+    </message>
+    <message>
+        <location line="+171"/>
         <source>Certyfikat nr </source>
         <translation>Сертифікат № </translation>
     </message>
@@ -1922,7 +1927,7 @@ Ważny od %3 do %4</source>
         <translation>Скасувати</translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+32"/>
         <location line="+278"/>
         <source>Nie można pobrać informacji o tokenie.</source>
         <translation>Не вдається отримати інформацію про токен.</translation>
@@ -2089,7 +2094,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
         <translation>PIN заблоковано.</translation>
     </message>
     <message>
-        <location line="-400"/>
+        <location line="-402"/>
         <source>Odblokuj kartę</source>
         <translation>Розблокувати картку</translation>
     </message>
@@ -2104,7 +2109,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
         <translation> Для бібліотеки: </translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+15"/>
         <location line="+278"/>
         <source>Nie znaleziono karty.</source>
         <translation>Картку не знайдено.</translation>
@@ -2239,7 +2244,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
         <translation>Відповідну бібліотеку не знайдено!</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+16"/>
         <source>Jeśli nie użyłeś opcji „zaawansowanych” przy aktywacji karty, to oba PINy są takie same. Jeśli chcesz, aby tak pozostało kliknij TAK.</source>
         <translation>Якщо під час активації картки ви не використовували «розширені» параметри, обидва PIN-коди однакові. Якщо хочете, щоб так і залишилося, натисніть ТАК.</translation>
     </message>
@@ -2633,7 +2638,7 @@ Prezentacja nie zostanie wykonana.</source>
 <context>
     <name>GraphicalSignature</name>
     <message>
-        <location filename="../actions/GraphicalSignature.cpp" line="+109"/>
+        <location filename="../actions/GraphicalSignature.cpp" line="+202"/>
         <source>Informacje jak poruszać się po pliku PDF</source>
         <translation>Як переміщатися по файлу PDF</translation>
     </message>
@@ -2653,7 +2658,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Немає файлів для підписання</translation>
     </message>
     <message>
-        <location line="+819"/>
+        <location line="+797"/>
         <source>Nie wskazano miejsca podpisu graficznego na stronie dokumentu. Zaznacz obszar na wyświetlonej stronie albo pomiń dodawanie efektu graficznego.</source>
         <translation>Не вказано місце графічного підпису на сторінці документа. Виділіть область на показаній сторінці або відмовтеся від додавання графічного зображення.</translation>
     </message>
@@ -4648,7 +4653,7 @@ Nieobsługiwany typ bazy danych.</source>
     </message>
     <message>
         <location line="+100"/>
-        <location line="+495"/>
+        <location line="+541"/>
         <location line="+345"/>
         <source>Błąd inicjalizacji biblioteki PKCS#11.
 Kod błędu: %1</source>
@@ -4656,29 +4661,29 @@ Kod błędu: %1</source>
 Код помилки: %1</translation>
     </message>
     <message>
-        <location line="-703"/>
+        <location line="-730"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>Не вдалося зберегти налаштування.
 %1</translation>
     </message>
     <message>
-        <location line="+6"/>
-        <location line="+242"/>
+        <location line="+13"/>
+        <location line="+262"/>
         <source>Błąd serwera: </source>
         <translation>Помилка сервера: </translation>
     </message>
     <message>
-        <location line="-239"/>
-        <location line="+247"/>
+        <location line="-264"/>
+        <location line="+272"/>
         <location line="+47"/>
         <source>Błąd usługi podpisującej tolvo.</source>
         <translation>Помилка служби підписування tolvo.</translation>
     </message>
     <message>
-        <location line="-183"/>
+        <location line="-185"/>
         <location line="+7"/>
-        <location line="+583"/>
+        <location line="+585"/>
         <source>Nie znaleziono karty.</source>
         <translation>Картку не знайдено.</translation>
     </message>
@@ -8417,7 +8422,7 @@ Brak praw do zapisu</source>
         <translation>&lt;дд.мм.рррр&gt;</translation>
     </message>
     <message>
-        <location filename="../actions/GraphicalSignature.cpp" line="-857"/>
+        <location filename="../actions/GraphicalSignature.cpp" line="-835"/>
         <source>Nie można utworzyć prywatnego katalogu na obrazy stron dokumentu.</source>
         <translation>Не вдається створити приватну папку для зображень сторінок документа.</translation>
     </message>
@@ -8428,7 +8433,7 @@ Brak praw do zapisu</source>
         <translation>Під час читання файлу PDF сталася помилка. Не вдається прочитати кількість сторінок у файлі.</translation>
     </message>
     <message>
-        <location line="+710"/>
+        <location line="+688"/>
         <source>Czy chcesz pominąć dodawanie efektu graficznego dla bieżącego dokumentu?</source>
         <translation>Бажаєте пропустити додавання графічного підпису для поточного документа?</translation>
     </message>
@@ -9130,7 +9135,7 @@ Brak praw do zapisu</source>
         <translation>Збережіть зараз на диск підписану Заяву на видачу сертифіката. Вона містить, зокрема, ваш пароль для відкликання сертифіката та інформацію про обробку нами ваших персональних даних.</translation>
     </message>
     <message>
-        <location line="+40"/>
+        <location line="+42"/>
         <source>Nie udało się zapisać Wniosku na dysku.</source>
         <translation>Не вдалося зберегти Заяву на диск.</translation>
     </message>
@@ -9224,7 +9229,7 @@ Brak praw do zapisu</source>
         <translation>Немає двох токенів з однаковим серійним номером</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxSign.cpp" line="+263"/>
+        <location filename="../engine/MrvGuiCtxSign.cpp" line="+267"/>
         <source>Nie wskazano miejsca podpisu graficznego (pusty prostokąt): podpis widoczny nie został złożony.</source>
         <translation>Не вказано місце графічного підпису (порожній прямокутник): видимий підпис не накладено.</translation>
     </message>
@@ -9343,7 +9348,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QtGuiSelectedFilesTreeWidget</name>
     <message>
-        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+175"/>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+177"/>
         <location line="+5"/>
         <location line="+5"/>
         <source>Plik</source>
@@ -9360,21 +9365,26 @@ Brak praw do zapisu</source>
         <translation>Формат підпису</translation>
     </message>
     <message>
-        <location line="+154"/>
+        <location line="+157"/>
         <source>Wystąpił błąd odczytu pliku: </source>
         <translation>Сталася помилка читання файлу: </translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+16"/>
         <source>Żaden z plików nie został dodany do listy przetwarzania.
 Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation>Жоден з файлів не додано до списку обробки.
 Перевірте, чи файли вже є у списку.</translation>
     </message>
     <message>
-        <location line="+53"/>
+        <location line="+78"/>
         <source>Plik nie istnieje: %1</source>
         <translation>Файл не існує: %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak dostępu do pliku: %1</source>
+        <translation>Немає доступу до файлу: %1</translation>
     </message>
     <message>
         <location line="+6"/>
@@ -9593,12 +9603,12 @@ Prezentacja nie zostanie wykonana.</source>
 Документ не буде показано.</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+33"/>
         <source>Nie udało się otworzyć katalogu zawierającego plik.</source>
         <translation>Не вдалося відкрити теку з файлом.</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+21"/>
         <source>Wystąpił błąd podczas prezentacji dokumentu.</source>
         <translation>Під час показу документа сталася помилка.</translation>
     </message>
@@ -9925,12 +9935,12 @@ chcę go zapisać na karcie</source>
     <message>
         <location line="-41"/>
         <location line="+77"/>
-        <location line="+22"/>
+        <location line="+28"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Поновлення сертифіката</translation>
     </message>
     <message>
-        <location line="-97"/>
+        <location line="-103"/>
         <source>Zainstaluj aplikację „tolvo by Dalvon” na swoim telefonie z systemem Android lub iOS, a następnie wczytaj w tej aplikacji QR Kod zapisany we Wniosku (możesz go wyświetlić poniżej).</source>
         <translation>Установіть застосунок «tolvo by Dalvon» на свій телефон з Android або iOS, а потім зчитайте в ньому QR-код із Заяви (ви можете переглянути її нижче).</translation>
     </message>
@@ -9960,12 +9970,12 @@ chcę go zapisać na karcie</source>
         <translation>Неправильний код встановлення tolvo.</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+15"/>
         <source>Nie udało się otworzyć pliku PDF w zewnętrznym programie.</source>
         <translation>Не вдалося відкрити файл PDF у зовнішній програмі.</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+14"/>
         <source>Czy chcesz anulować recertyfikację?</source>
         <translation>Бажаєте скасувати повторну сертифікацію?</translation>
     </message>
@@ -10011,7 +10021,7 @@ chcę go zapisać na karcie</source>
 <context>
     <name>RezedeificationContractDialog</name>
     <message>
-        <location filename="../../rezede/RezedeificationContractDialog.cpp" line="-63"/>
+        <location filename="../../rezede/RezedeificationContractDialog.cpp" line="-65"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Поновлення сертифіката</translation>
     </message>
@@ -10061,7 +10071,7 @@ chcę go zapisać na karcie</source>
         <translation>Зберегти підписану заяву на повторну сертифікацію</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>Nie udało się otworzyć pliku PDF w zewnętrznym programie.</source>
         <translation>Не вдалося відкрити файл PDF у зовнішній програмі.</translation>
     </message>
@@ -12091,7 +12101,14 @@ Brak praw do zapisu</source>
 <context>
     <name>SystemViewer</name>
     <message>
-        <location filename="../mainwindow/SystemViewer.cpp" line="+73"/>
+        <location filename="../mainwindow/SystemViewer.cpp" line="+78"/>
+        <source>Nie znaleziono programu, który otworzy folder:
+%1</source>
+        <translation>Не знайдено програми, яка відкриє папку:
+%1</translation>
+    </message>
+    <message>
+        <location line="+11"/>
         <source>Nie znaleziono programu, który otworzy plik:
 %1</source>
         <translation>Не знайдено програми, яка відкриє файл:

@@ -67,7 +67,7 @@ QString keyDescription(const TBSCertificate& body)
   QString curve;
   if (body.getKeyAlgo() == SubPubKeyInfo::KEY_ALGO_EC) {
     if (const char* c = getEcDomainParametersName(algorithm))
-      curve = QStringLiteral("krzywa standardowa: ") + QString::fromLocal8Bit(c);
+      curve = CertificateTreeWidget::tr("krzywa standardowa: %1").arg(QString::fromLocal8Bit(c));
   }
   if (!size.isEmpty() && !curve.isEmpty())
     text += QStringLiteral(" (") + size + QStringLiteral(", ") + curve + QLatin1Char(')');

@@ -18,6 +18,7 @@
 #include "dsapukey.h"
 #include "src/src/keys/keymgr.h"
 #include "libut/ZirizException.h"
+#include "src/api/core/zirizbuffer.h"
 #include "pkcs11ErrorTranslations.h"
 #include "src/api/core/mrvctx.h"
 #include "x509ext.h"
@@ -1864,6 +1865,8 @@ int KeyManager::initCardProfile(bool& keyFound, bool& loginSign, bool& loginDecr
     if (wantSign && wantDecrypt) {
         if (decSlotIdx != sgnSlotIdx) {
             kmLog(ILogger::Error, std::string(kFn) + "sig key and enc key must be on the same pkcs#11 slot!");
+            // The caller's failure text names the cause, not only the log.
+            ZirizTextBuffer::getInstance()->setZirizTxt("sig key and enc key must be on the same pkcs#11 slot!");
             return EKM_KEY_NOT_FOUND;
         }
         if (haveTokens && wantedSignId == wantedEncId) {

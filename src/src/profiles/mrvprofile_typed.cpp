@@ -575,13 +575,23 @@ long Pkcs11Profile::setAttr(long id, const char* value, long length)
   case MRVPROFILE_ATTR_AUTO_EXTERN_PINS:
     return readFlag(value, length, m_disableAutoExternPins) ? kOk : kBadParam;
   case MRVPROFILE_ATTR_INIT_FLAG: return readFlag(value, length, m_initFlag) ? kOk : kBadParam;
+  // The default of the reader and of the certificate is none: the search
+  // takes every reader and no certificate restricts it.
   case MRVPROFILE_ATTR_READER_NAME:
-    if (!value || len < 1 || len > kReaderNameSize)
+    if (toDefault) {
+      m_readerName.clear();
+      return kOk;
+    }
+    if (toNone || !value || len < 1 || len > kReaderNameSize)
       return kBadParam;
     m_readerName.assign(value, len);
     return kOk;
   case MRVPROFILE_ATTR_SKEY_CERT:
-    if (!value || len < 1)
+    if (toDefault) {
+      m_cert.clear();
+      return kOk;
+    }
+    if (toNone || !value || len < 1)
       return kBadParam;
     m_cert.assign(value, len);
     return kOk;

@@ -229,7 +229,8 @@ TEST_F(DiagWindow, RemovedTokenShowsFirstElementThenNoReader)
 
 // The token page: numbers as unsigned values, SoftHSM's unknown size
 // (CK_UNAVAILABLE_INFORMATION) as a dash without a unit, the remote-signing slot's token without
-// its serial number, PIN and memory rows, and a short label's padding.
+// its serial number, PIN and memory rows, and a short label without its
+// padding or its maker.
 TEST_F(DiagWindow, TokenPageFields)
 {
   set("mem." + beta);
@@ -250,9 +251,10 @@ TEST_F(DiagWindow, TokenPageFields)
       << listing;
   EXPECT_TRUE(shown("pinMinLength"));
 
-  // "abc" + 29 blanks, then "xyz" + blanks: two blanks are left between.
+  // The label alone (without its padding), the maker in its own row: the
+  // name the token PIN window and the token lists give the token.
   diagtest::select(tree, row(0, 0));
-  EXPECT_EQ(QStringLiteral("abc  xyz"), text("tokenName"));
+  EXPECT_EQ(QStringLiteral("abc"), text("tokenName"));
   EXPECT_EQ(QStringLiteral("xyz"), text("manufacturerName"));
   for (const char* memory : {"privateMemoryTotal", "privateMemoryFree", "publicMemoryTotal", "publicMemoryFree"})
     EXPECT_EQ(QStringLiteral("4096 bajtów"), text(memory)) << memory;

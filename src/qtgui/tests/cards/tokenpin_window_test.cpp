@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cards/ChangeTokenPinWindow.h"
+#include "cards/Pkcs11Utils.h"
 #include "changepin_fixture.h"
 #include "documents/TokenTreeView.h"
 #include "idprime_module_fixture.h"
@@ -412,6 +413,52 @@ TEST_F(TokenPinKarven, ChangeEndsWithTheDialog)
   EXPECT_EQ(1, cancelled.dialogs);
   EXPECT_TRUE(cancelled.boxes.empty());
   EXPECT_TRUE(refresh->isActive());
+}
+
+// Another maker's module (SoftHSM) in the profile: the PIN of the token the
+// window shows is changed through the dialog, which finds that token in the
+// module the window found it in; pkcs11-tool logs in with the new PIN only.
+class TokenPinSoftHsm : public cardtest::SoftHsmTest {
+protected:
+  void SetUp() override
+  {
+    cardtest::SoftHsmTest::SetUp();
+    if (HasFatalFailure() || IsSkipped())
+      return;
+    engine.reset(new changepintest::ProfileEngine);
+    ASSERT_TRUE(engine->setModules(cardtest::kSoftHsm));
+    engine->engine->pkcs11LibraryPath = hsmPath;
+    ASSERT_TRUE(makeToken("zmiana", "123456"));
+  }
+  void TearDown() override
+  {
+    engine.reset();
+    cardtest::SoftHsmTest::TearDown();
+  }
+  std::unique_ptr<changepintest::ProfileEngine> engine;
+};
+
+TEST_F(TokenPinSoftHsm, PinOfTheShownTokenIsChanged)
+{
+  auto window = openWindow();
+  ASSERT_TRUE(selectToken(*window, QStringLiteral("zmiana")));
+  ASSERT_TRUE(changePinAction(*window)->isEnabled());
+  Answers answers;
+  answers.oldPin = QStringLiteral("123456");
+  answers.newPin = QStringLiteral("654321");
+  {
+    guitest::ModalAnswerer answerer(answers.handler());
+    changePinAction(*window)->trigger();
+  }
+  EXPECT_EQ(1, answers.dialogs);
+  ASSERT_EQ(1u, answers.boxes.size());
+  EXPECT_EQ("PIN zmieniony.", answers.boxes[0].text);
+  window->close();
+  window.reset();
+  Pkcs11Utils::Instance().deinitLibrary();
+  PKCS11Device::unloadHandles();
+  EXPECT_TRUE(tool("--token-label zmiana --login --pin 654321 -O"));
+  EXPECT_FALSE(tool("--token-label zmiana --login --pin 123456 -O"));
 }
 
 // The window's own PIN helpers reach the token through the client's PIN

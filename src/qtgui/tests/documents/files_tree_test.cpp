@@ -10,6 +10,11 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "actions/MVResultEvent.h"
@@ -741,6 +746,103 @@ TEST_F(FileTreeE2E, CounterSignatureAndVerificationRowsAreTheWorkers)
   }
   EXPECT_EQ(verified->topLevelItem(0), verified->currentItem());
   shots.shoot(verified.get(), QStringLiteral("verified"));
+}
+
+namespace {
+// While it lives, this thread reads files as any user would: root's rights
+// to read what its mode bits refuse are dropped from the thread's effective
+// set (and given back after), so that a file of mode 000 is unreadable for
+// the tree, the watcher and the test alike.
+class OwnRightsOnly {
+public:
+  OwnRightsOnly()
+  {
+    header_.version = _LINUX_CAPABILITY_VERSION_3;
+    if (::syscall(SYS_capget, &header_, kept_) != 0)
+      return;
+    __user_cap_data_struct lowered[2] = {kept_[0], kept_[1]};
+    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    held_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+  }
+  ~OwnRightsOnly()
+  {
+    if (held_)
+      (void)::syscall(SYS_capset, &header_, kept_);
+  }
+  bool held() const { return held_; }
+
+private:
+  __user_cap_header_struct header_{};
+  __user_cap_data_struct kept_[2]{};
+  bool held_ = false;
+};
+}  // namespace
+
+// A file that is missing or that cannot be read when it is listed (given on
+// the command line, chosen, dropped) is marked in its row at once, with the
+// tool tip of its own cause, in a signing list and in a verification list;
+// the tree sets no watch on the unreadable file (the system's refusal would
+// be printed on the error output). Made readable, its mark goes on its
+// folder's next change; a present file beside them is plain.
+TEST_F(FileTreeE2E, MissingAndUnreadableFilesAreMarkedWhenListed)
+{
+  SignatureFileExtProfile txt(QStringLiteral("*.TXT"), SGN_FORMAT_CADES_CMS, SGN_TYPE_DETACHED);
+  engine->settings->insertSignatureFileExtProfile(txt);
+  const struct {
+    MrvOpType op;
+    const char* folder;
+  } cases[] = {{MRV_OP_SIGN, "listed-sign"}, {MRV_OP_VERIFY, "listed-verify"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    guitest::StepShots shots;
+    const std::string base = std::string(c.folder) + "-";
+    put(files.file(base + "present.txt"));
+    put(files.file(base + "locked.txt"));
+    ASSERT_EQ(0, ::chmod(files.file(base + "locked.txt").c_str(), 0));
+    const QString present = QString::fromStdString(files.file(base + "present.txt"));
+    const QString locked = QString::fromStdString(files.file(base + "locked.txt"));
+    const QString absent = QString::fromStdString(files.file(base + "absent.txt"));
+    auto tree = makeTree(c.op);
+    {
+      OwnRightsOnly rights;
+      ASSERT_TRUE(::geteuid() != 0 || rights.held()) << "root's read rights cannot be dropped";
+      ASSERT_FALSE(QFile(locked).open(QIODevice::ReadOnly)) << "the locked file must be unreadable here";
+      guitest::ModalAnswerer answerer;
+      ::testing::internal::CaptureStderr();
+      tree->filesAdded(QStringList{present, absent, locked});
+      QTest::qWait(50);
+      const std::string errors = guitest::ownErrorOutput(::testing::internal::GetCapturedStderr());
+      EXPECT_EQ("", errors);
+      EXPECT_TRUE(answerer.boxes.empty()) << answerer.boxes.front().text.toStdString();
+    }
+    ASSERT_EQ(QStringList({present, absent, locked}), topTexts(*tree));
+    QTreeWidgetItem* presentRow = tree->findRow(present);
+    QTreeWidgetItem* absentRow = tree->findRow(absent);
+    QTreeWidgetItem* lockedRow = tree->findRow(locked);
+    EXPECT_FALSE(Tree::isMarkedMissing(presentRow));
+    EXPECT_TRUE(presentRow->toolTip(0).isEmpty());
+    EXPECT_TRUE(Tree::isMarkedMissing(absentRow));
+    EXPECT_EQ(QStringLiteral("Plik nie istnieje: ") + absent, absentRow->toolTip(0));
+    EXPECT_TRUE(Tree::isMarkedMissing(lockedRow));
+    EXPECT_EQ(QStringLiteral("Brak dostępu do pliku: ") + locked, lockedRow->toolTip(0));
+    EXPECT_FALSE(lockedRow->icon(0).isNull());
+    if (c.op == MRV_OP_SIGN) {
+      EXPECT_EQ(QStringLiteral("brak pliku"), absentRow->text(1));
+      EXPECT_EQ(QStringLiteral("brak pliku"), lockedRow->text(1));
+    }
+    shots.shoot(tree.get(), QString::fromLatin1(c.folder));
+
+    // Readable again and created: the folder's change clears both marks, and
+    // a signing row gets the format its name gives.
+    ASSERT_EQ(0, ::chmod(locked.toLocal8Bit().constData(), 0644));
+    put(absent.toStdString());
+    QTRY_VERIFY_WITH_TIMEOUT(!Tree::isMarkedMissing(lockedRow) && !Tree::isMarkedMissing(absentRow), 10000);
+    EXPECT_TRUE(lockedRow->toolTip(0).isEmpty());
+    if (c.op == MRV_OP_SIGN) {
+      EXPECT_EQ(presentRow->text(1), lockedRow->text(1));
+      EXPECT_EQ(presentRow->text(1), absentRow->text(1));
+    }
+  }
 }
 
 // A listed file that is removed is marked as missing in its row (icon, tool

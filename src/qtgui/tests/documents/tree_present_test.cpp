@@ -115,23 +115,40 @@ protected:
   std::unique_ptr<openertest::DesktopAssociation> opener;
 };
 
-// First in this file: Qt keeps the launcher it found for the rest of the
-// process, so the failure is only seen before any folder was opened.
+// No opener on the search path, or one that finds no file manager (it
+// fails, saying so only on its error output): the message says the folder
+// was not opened, and nothing reaches the program's error output.
 TEST_F(TreePresentE2E, OpenDirectoryWithoutOpenerShowsTheMessage)
 {
   put(files.file("umowa.txt"));
   auto tree = makeTree(MRV_OP_PROTECT);
   tree->filesAdded(QStringList{path("umowa.txt")});
   select(tree->topLevelItem(0));
-  suitetest::ScratchDir empty;
-  Seen seen;
-  {
-    suitetest::EnvScope noPrograms("PATH", empty.path().c_str());
-    // Qt says itself that it found no program to open the folder with.
-    guitest::ExpectQtWarning noLauncher(QStringLiteral("Unable to detect a launcher"));
-    seen = run([&] { tree->openDirectory(); });
+  suitetest::ScratchDir empty, failing;
+  suitetest::writeFile(failing.file("xdg-open"), "#!/bin/sh\necho 'no method available' >&2\nexit 3\n");
+  ASSERT_EQ(0, ::chmod(failing.file("xdg-open").c_str(), 0755));
+  const struct {
+    const char* what;
+    std::string path;
+  } cases[] = {{"no-opener", empty.path()}, {"opener-without-file-manager", failing.path() + ":/usr/bin:/bin"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    suitetest::EnvScope programs("PATH", c.path.c_str());
+    std::vector<QString> messages;
+    guitest::ModalAnswerer answerer([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      ASSERT_NE(nullptr, box) << w->metaObject()->className();
+      messages.push_back(box->text());
+      box->accept();
+    });
+    ::testing::internal::CaptureStderr();
+    tree->openDirectory();
+    const bool told = guitest::spinUntil([&] { return !messages.empty(); }, 10000);
+    const std::string errors = guitest::ownErrorOutput(::testing::internal::GetCapturedStderr());
+    ASSERT_TRUE(told);
+    EXPECT_EQ(std::vector<QString>{kNoFolder}, messages);
+    EXPECT_EQ("", errors);
   }
-  EXPECT_EQ(std::vector<QString>{kNoFolder}, seen.messages);
   EXPECT_TRUE(opener->calls().empty());
 }
 

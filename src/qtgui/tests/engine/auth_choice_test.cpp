@@ -106,6 +106,67 @@ TEST_F(CertChoice, AuthChoiceWithUnwritableSettingsIsSaid)
   QDir(settingsFile).removeRecursively();
 }
 
+// The profile's decryption key is on "choice" (kenc) and the first certificate
+// chosen is on "lone": the module cannot use keys of two slots. The box names
+// that cause (the core's text with the detail it kept), not the remote-signing
+// service; the failed choice is undone, so the next attempt asks again and a
+// certificate beside the decryption key serves.
+TEST_F(CertChoice, FailedChoiceNamesItsCauseAndIsAskedAgain)
+{
+  openChoice(std::string());
+  ASSERT_FALSE(HasFatalFailure());
+  engine->settings->chosenCertificateId.clear();
+  for (MrvProfile* p : {engine->profile, mrvGetProfileFromCtx(engine->ctx)}) {
+    setText(p, MRVPROFILE_ATTR_DKEY_TOKEN, "choice");
+    setText(p, MRVPROFILE_ATTR_DKEY_ID, "\x14");
+  }
+  {
+    PickBySubject pick{QStringLiteral("CN=lone")};
+    guitest::ModalAnswerer answerer(std::ref(pick));
+    EXPECT_FALSE(authChoosing(*engine));
+    EXPECT_EQ(1, pick.dialogs);
+    EXPECT_TRUE(pick.found);
+    ASSERT_EQ(1u, answerer.boxes.size());
+    const QString text = answerer.boxes[0].text;
+    // The decryption key is not in the chosen certificate's slot.
+    EXPECT_EQ(QStringLiteral("Brak klucza odpowiadającego profilowi !!!"), text);
+    EXPECT_FALSE(engine->authenticated);
+    EXPECT_EQ("", engine->settings->chosenCertificateId);
+    for (MrvProfile* p : {engine->profile, mrvGetProfileFromCtx(engine->ctx)})
+      EXPECT_EQ("", attr(p, MRVPROFILE_ATTR_SKEY_ID));
+  }
+  PickBySubject pick{QStringLiteral("CN=sign-a")};
+  guitest::ModalAnswerer answerer(std::ref(pick));
+  EXPECT_TRUE(authChoosing(*engine));
+  EXPECT_EQ(1, pick.dialogs) << "the failed choice is asked again";
+  EXPECT_TRUE(answerer.boxes.empty()) << answerer.boxes.front().text.toStdString();
+  EXPECT_EQ("\x11", engine->settings->chosenCertificateId);
+  EXPECT_EQ("choice", attr(engine->profile, MRVPROFILE_ATTR_SKEY_TOKEN));
+  EXPECT_TRUE(engine->authenticated);
+}
+
+// The profile names its signing key on "lone" and its decryption key on
+// "choice", without a reader: the keys are found on two slots, which the
+// module refuses; the box says so.
+TEST_F(CertChoice, KeysOnTwoSlotsNameTheCause)
+{
+  openChoice("lone", "\x21");
+  ASSERT_FALSE(HasFatalFailure());
+  for (MrvProfile* p : {engine->profile, mrvGetProfileFromCtx(engine->ctx)}) {
+    setText(p, MRVPROFILE_ATTR_DKEY_TOKEN, "choice");
+    setText(p, MRVPROFILE_ATTR_DKEY_ID, "\x14");
+  }
+  PickBySubject pick{QStringLiteral("CN=nothing")};
+  guitest::ModalAnswerer answerer(std::ref(pick));
+  EXPECT_FALSE(authChoosing(*engine));
+  EXPECT_EQ(0, pick.dialogs);
+  ASSERT_EQ(1u, answerer.boxes.size());
+  EXPECT_EQ(QStringLiteral("Brak klucza odpowiadającego profilowi !!!: "
+                           "sig key and enc key must be on the same pkcs#11 slot!"),
+            answerer.boxes[0].text);
+  EXPECT_FALSE(engine->authenticated);
+}
+
 // The profile names its certificate but no token: the certificate's token
 // is found without a dialog and kept in both profiles.
 TEST_F(CertChoice, AuthDefaultCertificateWithoutTokenLabel)

@@ -6,6 +6,8 @@
 // python3-cryptography reads, and no fault on the malformed ones.
 #include <QFont>
 #include <QStringList>
+#include <QCoreApplication>
+#include <QTranslator>
 #include <QTreeWidgetItem>
 
 #include <cstring>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "mainwindow/MVGuiUtils.h"
 #include "viewers/CertificateDesc.h"
 #include "viewers/CertificateTreeWidget.h"
 #include "viewers_fixture.h"
@@ -113,6 +116,31 @@ TEST_F(CertificateTreeTest, OneCertificateAtTheTopLevel)
   EXPECT_EQ(7, tree.topLevelItemCount());
   tree.setCertificate(nullptr);
   EXPECT_EQ(0, tree.topLevelItemCount());
+}
+
+// The key's line in the interface's language, its curve's word too; the
+// curve's name and the size stay as they are.
+TEST_F(CertificateTreeTest, KeyDescriptionFollowsTheLanguage)
+{
+  auto a = load("a.der");
+  ASSERT_NE(nullptr, a);
+  const struct {
+    const char* catalogue;  // empty: the sources' Polish
+    const char* key;
+  } cases[] = {{"morvelan_en.qm", "ECDSA (521 bits, standard curve: secp521r1)"},
+               {"", "ECDSA (521 bitów, krzywa standardowa: secp521r1)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.catalogue);
+    QTranslator translator;
+    if (*c.catalogue != 0)
+      ASSERT_TRUE(MVGuiUtils::switchTranslator(translator, QString::fromLatin1(c.catalogue)));
+    CertificateTreeWidget tree;
+    tree.initCustomComponenets();
+    tree.setCertificate(a.get());
+    ASSERT_EQ(7, tree.topLevelItemCount());
+    EXPECT_EQ(QStringList{QString::fromUtf8(c.key)}, children(tree.topLevelItem(3)));
+    QCoreApplication::removeTranslator(&translator);
+  }
 }
 
 // Records: numbered headers over owned copies; both certificates of the

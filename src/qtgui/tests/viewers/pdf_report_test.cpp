@@ -430,7 +430,9 @@ INSTANTIATE_TEST_SUITE_P(Steps, PdfReportStalled, ::testing::Bool(),
 
 // No program to show the report: neither an opener on the search path nor
 // one that finds a viewer (it fails, saying so only on its error output).
-// The box names the file, which is written all the same.
+// The box names the file, which is written all the same; its "open folder"
+// finds no program either, and a second box says so. The opener's complaints
+// never reach the program's error output.
 TEST_F(PdfReportE2E, WithoutAViewerTheOpenFlagShowsTheMessage)
 {
   guitest::StepShots shots;
@@ -446,20 +448,30 @@ TEST_F(PdfReportE2E, WithoutAViewerTheOpenFlagShowsTheMessage)
     suitetest::EnvScope path_("PATH", c.path.c_str());
     PdfRaportGenerator generator(PdfRaportGenerator::Verification);
     const QString pdf = path((std::string("bez-przegladarki-") + c.what + ".pdf").c_str());
-    QString shown;
+    std::vector<QString> shown;
     guitest::ModalAnswerer answerer([&](QWidget* w) {
       if (isWaitBox(w))
         return;
       auto* box = qobject_cast<QMessageBox*>(w);
       ASSERT_NE(nullptr, box);
-      shown = box->text();
-      shots.shoot(box, QStringLiteral("message-%1").arg(QString::fromLatin1(c.what)));
-      box->accept();
+      shown.push_back(box->text());
+      shots.shoot(box, QStringLiteral("message-%1-%2").arg(QString::fromLatin1(c.what)).arg(shown.size()));
+      auto* folder = box->findChild<QPushButton*>(QStringLiteral("openFolderButton"));
+      if (shown.size() == 1 && folder != nullptr)
+        folder->click();
+      else
+        box->accept();
     });
+    ::testing::internal::CaptureStderr();
     generator.generatePdf(pdf, true);
-    ASSERT_TRUE(guitest::spinUntil([&] { return !shown.isEmpty(); }, 10000));
+    const bool both = guitest::spinUntil([&] { return shown.size() >= 2; }, 10000);
+    const std::string errors = guitest::ownErrorOutput(::testing::internal::GetCapturedStderr());
+    ASSERT_TRUE(both) << shown.size();
     EXPECT_EQ(QString::fromUtf8("Nie znaleziono programu, który otworzy plik:\n") + QFileInfo(pdf).absoluteFilePath(),
-              shown);
+              shown[0]);
+    EXPECT_EQ(QString::fromUtf8("Nie znaleziono programu, który otworzy folder:\n") + QFileInfo(pdf).absolutePath(),
+              shown[1]);
+    EXPECT_EQ("", errors);
     EXPECT_TRUE(QFile::exists(pdf)) << "the file is written all the same";
   }
 }

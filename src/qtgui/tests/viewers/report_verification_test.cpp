@@ -1,3 +1,8 @@
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QTranslator>
+
+#include "mainwindow/MVGuiUtils.h"
 // The verification report of real signature files, written to PDF and read
 // back by the peers: attached and detached CMS signatures with RSA and EC
 // keys, a time-stamped one, two signers of which one is spoilt, a
@@ -169,6 +174,32 @@ TEST_P(ReportInputTable, TheReportHoldsWhatThePeersRead)
 
 INSTANTIATE_TEST_SUITE_P(Files, ReportInputTable, ::testing::ValuesIn(inputCases()),
                          [](const ::testing::TestParamInfo<InputCase>& i) { return std::string(i.param.name); });
+
+// In the English interface every line of the report is English: a counter-
+// signed CMS file (a signature, its counter-signature, the certificate's
+// kind and the evidence note) read with the English catalogue loaded; no
+// line keeps a Polish word of ours (the signer names and paths are the
+// test's own, all ASCII).
+TEST_F(ReportE2E, TheReportFollowsTheInterfacesLanguage)
+{
+  peer("base.p7m", false);
+  const std::string name = counterSigned("base.p7m", "counter.p7m");
+  ASSERT_FALSE(HasFatalFailure());
+  QTranslator english;
+  ASSERT_TRUE(MVGuiUtils::switchTranslator(english, QStringLiteral("morvelan_en.qm")));
+  struct Removal {
+    QTranslator& t;
+    ~Removal() { QCoreApplication::removeTranslator(&t); }
+  } removal{english};
+  std::unique_ptr<QTreeWidgetItem> root = verifiedRoot(name);
+  ASSERT_NE(nullptr, root);
+  const ReadReport r = write(root.get(), PdfRaportGenerator::Verification, name + "-en.pdf", std::string("Report"));
+  for (const char* english : {"File: ", "Number of signatures: 1", "Signature 1"})
+    EXPECT_NE(std::string::npos, r.text.find(english)) << english << "\n" << r.text;
+  const QRegularExpression polish(QString::fromUtf8("[ąćęłńóśźżĄĆĘŁŃÓŚŹŻ]|\\b(Podpis|podpis|Certyfikat|Status|Kontr|nie|jest|dla|oraz|znacznik)"));
+  for (const QString& line : QString::fromStdString(r.text).split(QLatin1Char('\n')))
+    EXPECT_FALSE(polish.match(line).hasMatch()) << line.toStdString();
+}
 
 // A message without signers: the date, file and digest lines, then "Brak
 // podpisów"; the task's worst status stays as it was.
