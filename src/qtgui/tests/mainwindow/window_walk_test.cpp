@@ -15,6 +15,7 @@
 #include <QTreeWidgetItem>
 
 #include "actions/GraphicalSignatureOptions.h"
+#include "actions/MorvelanAbstractActionDialog.h"
 #include "actions/MVResultEvent.h"
 #include "actions/OverwriteExtQuestionDialog.h"
 #include "cards/ChangePinDialog.h"
@@ -128,9 +129,16 @@ TEST_F(WindowWalk, SignerWindows)
       {"remote-accept", build<TolvoAcceptOnDeviceDialog>(nullptr)},
       {"certificate", [] { return std::unique_ptr<QWidget>(new CertDialog(nullptr, nullptr)); }},
       {"document-view", build<DocumentViewDialog>(nullptr)},
-      {"verify", [] { return std::unique_ptr<QWidget>(new VerifySignatureWizard(MRV_OP_VERIFY, nullptr)); }},
+      // As a program opens its first wizard: where the last one was left
+      // (the walk's previous row) is not kept.
+      {"verify",
+       [] {
+         MorvelanAbstractActionDialog::m_lastDialogLocation = QPoint(0, 0);
+         return std::unique_ptr<QWidget>(new VerifySignatureWizard(MRV_OP_VERIFY, nullptr));
+       }},
       {"verify-results",
        [] {
+         MorvelanAbstractActionDialog::m_lastDialogLocation = QPoint(0, 0);
          auto w = std::make_unique<VerifySignatureWizard>(MRV_OP_VERIFY, nullptr);
          w->pages()->setCurrentWidget(w->verifyPage());
          return std::unique_ptr<QWidget>(std::move(w));
