@@ -2630,6 +2630,10 @@ The document will not be presented.</translation>
 <context>
     <name>GraphicalSignature</name>
     <message>
+        <source>Strona nie została wygenerowana: anulowano generowanie obrazu strony.</source>
+        <translation>The page was not rendered: its rendering was cancelled.</translation>
+    </message>
+    <message>
         <location filename="../actions/GraphicalSignature.cpp" line="+109"/>
         <source>Informacje jak poruszać się po pliku PDF</source>
         <translation>How to move around the PDF file</translation>
