@@ -502,7 +502,11 @@ void centre(QWidget* window, const QWidget* over)
   const QRect free = screen->availableGeometry();
   const QMargins frame = frameOf(window, over);
   QRect outer(QPoint(0, 0), window->size().grownBy(frame));
-  outer.moveCenter(over != nullptr ? over->frameGeometry().center() : free.center());
+  const QRect area = over != nullptr ? over->frameGeometry() : free;
+  // Integer halves of the differences, as the dialogs that centre
+  // themselves over their opener count.
+  outer.moveTopLeft(
+      {area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2});
   // move() places a window by its frame's corner.
   window->move(fitted(window, free, frame, outer).topLeft());
 }

@@ -2633,6 +2633,10 @@ Prezentacja nie zostanie wykonana.</source>
 <context>
     <name>GraphicalSignature</name>
     <message>
+        <source>Strona nie została wygenerowana: anulowano generowanie obrazu strony.</source>
+        <translation>Страница не сформирована: формирование изображения страницы отменено.</translation>
+    </message>
+    <message>
         <location filename="../actions/GraphicalSignature.cpp" line="+109"/>
         <source>Informacje jak poruszać się po pliku PDF</source>
         <translation>Как перемещаться по файлу PDF</translation>

@@ -2633,6 +2633,10 @@ Prezentacja nie zostanie wykonana.</source>
 <context>
     <name>GraphicalSignature</name>
     <message>
+        <source>Strona nie została wygenerowana: anulowano generowanie obrazu strony.</source>
+        <translation>Сторінку не згенеровано: генерування зображення сторінки скасовано.</translation>
+    </message>
+    <message>
         <location filename="../actions/GraphicalSignature.cpp" line="+109"/>
         <source>Informacje jak poruszać się po pliku PDF</source>
         <translation>Як переміщатися по файлу PDF</translation>
