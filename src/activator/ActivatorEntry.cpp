@@ -15,6 +15,7 @@
 #include "mainwindow/LimitSingleInstance.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "mainwindow/ProgramUsage.h"
+#include "mainwindow/WindowPlacement.h"
 #include "rezedeification/GuiCtx.h"
 
 namespace {
@@ -50,6 +51,7 @@ int runActivator(int argc, char** argv, GuiCtx& context)
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
     ownApp = std::make_unique<QApplication>(argc, argv);
   }
+  windowplacement::install();
   const int unknown = programusage::unknownOption(argc, argv, kActivatorUsage);
   if (unknown >= 0)
     return unknown;

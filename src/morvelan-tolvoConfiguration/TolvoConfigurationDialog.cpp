@@ -41,11 +41,6 @@ TolvoConfigurationDialog::TolvoConfigurationDialog(QWidget* parent, const QByteA
     : QMainWindow(parent)
 {
   form.setupUi(this);
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect s = screen->geometry();
-    const QRect f = frameGeometry();
-    move(s.width() / 2 - f.width() / 2, s.height() / 2 - f.height() / 2);
-  }
   configPath = configPathIn;
   tlsCertPath = tlsCertPathIn;
   subCaPath = subCaPathIn;

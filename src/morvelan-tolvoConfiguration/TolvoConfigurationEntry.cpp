@@ -15,6 +15,7 @@
 #include "mainwindow/LimitSingleInstance.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "mainwindow/ProgramUsage.h"
+#include "mainwindow/WindowPlacement.h"
 #include "tolvo/TolvoTranslator.h"
 
 namespace {
@@ -45,6 +46,7 @@ int tolvoConfigurationMain(int& argc, char** argv, MrvGuiCtx& ctx, const LimitSi
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     ownApp.reset(new QApplication(argc, argv));
   }
+  windowplacement::install();
 
   int usage = programusage::unknownOption(argc, argv, kTolvoConfigurationUsage);
   if (usage < 0)

@@ -16,6 +16,7 @@
 #include "mainwindow/LimitSingleInstance.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "mainwindow/ProgramUsage.h"
+#include "mainwindow/WindowPlacement.h"
 #include "rezedeification/GuiCtx.h"
 #include "rezede/RezedeMainWindow.h"
 
@@ -56,6 +57,7 @@ int runRezede(int argc, char** argv, GuiCtx& context)
       QCoreApplication::addLibraryPath(lib);
     ownApp = std::make_unique<QApplication>(argc, argv);
   }
+  windowplacement::install();
   int usage = programusage::unknownOption(argc, argv, kRezedeUsage);
   if (usage < 0)
     usage = programusage::noArguments(argc, argv, kRezedeUsage);

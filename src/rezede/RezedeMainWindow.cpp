@@ -27,6 +27,7 @@
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "mainwindow/MVUpdateAccess.h"
+#include "mainwindow/WindowPlacement.h"
 #include "rezedeification/GuiCtx.h"
 #include "rezede/RezedeificationCodeDialog.h"
 #include "settings/Languages.h"
@@ -221,10 +222,7 @@ void RezedeMainWindow::placeWindow()
 {
   setGeometry(x(), y(), 300, 200);
   adjustSize();
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr)
-    return;
-  setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
+  windowplacement::centre(this);
 }
 
 void RezedeMainWindow::showVersionWarning()

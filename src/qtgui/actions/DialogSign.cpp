@@ -25,6 +25,7 @@
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MVGuiUtils.h"
+#include "mainwindow/WindowPlacement.h"
 #include "settings/SettingsSignatureDialog.h"
 #include "settings/XmlDocumentTypeComboBox.h"
 #include "src/api/xml/mvxmlapi_int.h"
@@ -46,8 +47,11 @@ QString appTitle() { return QString::fromUtf8(APP_DISPLAY_NAME); }
 
 DialogSign::DialogSign(QWidget* parent, int top, bool seal) : MorvelanAbstractActionDialog(parent), seal(seal ? 1 : 0)
 {
-  if (top != -1)
+  // The top edge where the last signing dialog was left, kept on the screen.
+  if (top != -1) {
     move(x(), top);
+    setProperty(windowplacement::kPlacesItself, true);
+  }
 
   if (mrvGuiCtx != nullptr)
     mrvGuiCtx->opType = this->seal != 0 ? MRV_OP_SEAL : MRV_OP_SIGN;

@@ -182,6 +182,18 @@ MVWaitResult runRenderer(const QString& program, const QStringList& arguments, i
   return cancelled ? MVWaitResult::Cancelled : MVWaitResult::Finished;
 }
 
+// The page view without the page's picture because the user cancelled its
+// rendering: it says so, dark on the frame's grey, instead of an empty page.
+void showRenderCancelled(QLabel* view)
+{
+  QPalette palette = view->palette();
+  palette.setColor(QPalette::WindowText, Qt::black);
+  view->setPalette(palette);
+  view->setAlignment(Qt::AlignCenter);
+  view->setText(QCoreApplication::translate(
+      "GraphicalSignature", "Strona nie została wygenerowana: anulowano generowanie obrazu strony."));
+}
+
 }  // namespace
 
 QString GraphicalSignature::renderProgram() { return programPath(); }
@@ -257,11 +269,7 @@ GraphicalSignature::GraphicalSignature(QStringList files, QVector<PdfSigAppCtx>&
     ui->applyForAllPushButton->setEnabled(false);
   }
 
-  // 5.
-  if (parent != nullptr) {
-    const QRect over = parent->frameGeometry();
-    QWidget::move(over.left() + (over.width() - width()) / 2, over.top());
-  }
+  // Centred on the dialog it belongs to when it shows, as every window.
   setFocus();
 }
 
@@ -491,8 +499,11 @@ bool GraphicalSignature::displayImg(const QString& path, double targetHeight)
   ui->labelImage->clear();
   panExtended = false;
   QPixmap base;
-  if (!isRegularFile(path) || !base.load(path))
+  if (!isRegularFile(path) || !base.load(path)) {
+    if (renderHeld)
+      showRenderCancelled(ui->labelImage);
     return false;
+  }
   // 2. The fit is found from the zoom-0 image, whatever k was before.
   k = 0;
   basePage = base.size();
@@ -509,8 +520,11 @@ bool GraphicalSignature::displayImg(const QString& path, double targetHeight)
     --k;
   kmin = k;
   QPixmap image = imageForZoom();
-  if (image.isNull())
+  if (image.isNull()) {
+    if (renderHeld)
+      showRenderCancelled(ui->labelImage);
     return false;
+  }
   // 5.
   W = image.width();
   H = image.height();

@@ -24,6 +24,7 @@
 #include "src/api/core/ctxapi.h"
 #include "src/api/core/pinapi.h"
 #include "mainwindow/GuiConstants.h"
+#include "mainwindow/WindowPlacement.h"
 #include "ui_MorvelanAbstractActionDialog.h"
 
 QPoint MorvelanAbstractActionDialog::m_lastDialogLocation(0, 0);
@@ -397,10 +398,11 @@ void MorvelanAbstractActionDialog::customAdjust()
     setMinimumHeight(difference - 119);
     adjustSize();
   }
-  if (m_lastDialogLocation != QPoint(0, 0))
+  // Where the user left the last one; else centred as every window opens.
+  if (m_lastDialogLocation != QPoint(0, 0)) {
     move(m_lastDialogLocation);
-  else
-    adjustPosition(parentWidget());
+    setProperty(windowplacement::kPlacesItself, true);
+  }
 }
 
 void MorvelanAbstractActionDialog::setOutputFolderVisibility()

@@ -18,6 +18,7 @@
 #include "actions/MorvelanAbstractActionDialog.h"
 #include "documents/QtGuiSignDialogButtonBox.h"
 #include "mainwindow/GuiConstants.h"
+#include "mainwindow/WindowPlacement.h"
 
 void Ui_MorvelanAbstractActionWizard::setupUi(QDialog* wizard)
 {
@@ -126,10 +127,12 @@ MorvelanAbstractActionWizard::MorvelanAbstractActionWizard(QWidget* parent)
     setMinimumHeight(difference - 119);
     adjustSize();
   }
-  if (MorvelanAbstractActionDialog::m_lastDialogLocation != QPoint(0, 0))
+  // Where the user left the last one; else centred at its first show, once
+  // the wizard has its size (a page may widen it).
+  if (MorvelanAbstractActionDialog::m_lastDialogLocation != QPoint(0, 0)) {
     move(MorvelanAbstractActionDialog::m_lastDialogLocation);
-  else
-    adjustPosition(parentWidget());
+    setProperty(windowplacement::kPlacesItself, true);
+  }
 }
 
 MorvelanAbstractActionWizard::~MorvelanAbstractActionWizard() = default;

@@ -34,6 +34,7 @@
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "mainwindow/PinValidationUtils.h"
+#include "mainwindow/WindowPlacement.h"
 #include "src/api/core/optapi_int.h"
 #include "src/api/core/pinapi_int.h"
 
@@ -284,10 +285,7 @@ ChangePinDialog::ChangePinDialog(QWidget* parent)
   loggingOn();
   ui->detailsInfoWidget->hide();
   adjustSize();
-  const QRect over = parent != nullptr ? parent->geometry()
-                                       : (screen() != nullptr ? screen()->availableGeometry() : QRect());
-  if (over.isValid())
-    move(over.center() - rect().center());
+  windowplacement::centre(this);
 }
 
 ChangePinDialog::~ChangePinDialog()

@@ -14,6 +14,7 @@
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MVGuiUtils.h"
+#include "mainwindow/WindowPlacement.h"
 #include "ui_ActivationCodeDialog.h"
 
 namespace {
@@ -31,13 +32,7 @@ ActivationCodeDialog::ActivationCodeDialog(QWidget* parent) : QDialog(parent), u
   // A plain QWidget paints its style-sheet background only when asked to.
   ui->topWidget->setAttribute(Qt::WA_StyledBackground);
   setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
-  QRect over;
-  if (parent != nullptr)
-    over = parent->geometry();
-  else if (const QScreen* screen = QGuiApplication::primaryScreen())
-    over = screen->availableGeometry();
-  if (over.isValid())
-    move(over.center() - rect().center());
+  windowplacement::centre(this);
 }
 
 ActivationCodeDialog::~ActivationCodeDialog()

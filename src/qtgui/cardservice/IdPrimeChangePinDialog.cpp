@@ -139,10 +139,6 @@ IdPrimeChangePinDialog::IdPrimeChangePinDialog(QWidget* parent)
   setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
   ui->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(false);
   ui->buttonBox->button(QDialogButtonBox::Close)->setText(tr("Anuluj"));
-  if (parent != nullptr) {
-    const QRect outer = parent->geometry();
-    move(outer.x() + (outer.width() - width()) / 2, outer.y() + (outer.height() - height()) / 2);
-  }
   m_validPixmap = QPixmap(QStringLiteral(":/images/images/checkmark.png"))
                       .scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   m_invalidPixmap = QPixmap(QStringLiteral(":/images/images/delete-30.png"))

@@ -13,11 +13,14 @@
 
 #include "cardservice/BlueDialogStyle.h"
 #include "mainwindow/GuiConstants.h"
+#include "mainwindow/WindowPlacement.h"
 
 PleaseWaitDialog::PleaseWaitDialog(QWidget* parent)
   : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
   setObjectName(QStringLiteral("PleaseWaitDialog"));
+  // Over the window it covers (showEvent), not where windows usually open.
+  setProperty(windowplacement::kPlacesItself, true);
   setModal(true);
   setMinimumSize(340, 150);
   setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
@@ -89,8 +92,16 @@ void PleaseWaitDialog::centreOverParent()
   }
   QRect over;
   if (QWidget* top = anchor_.data()) {
-    // A window not shown yet has no frame: its own geometry is where it will be.
-    over = top->isVisible() ? top->frameGeometry() : top->geometry();
+    // A window not shown yet (a dialog that waits while it is built) opens
+    // centred on the window it belongs to, or on the screen: the box waits
+    // there; one that places itself opens where its geometry says.
+    const QWidget* owner = top->parentWidget() != nullptr ? top->parentWidget()->window() : nullptr;
+    if (top->isVisible() || top->property(windowplacement::kPlacesItself).toBool())
+      over = top->isVisible() ? top->frameGeometry() : top->geometry();
+    else if (owner != nullptr && owner->isVisible())
+      over = owner->frameGeometry();
+    else if (QScreen* screen = top->screen())
+      over = screen->availableGeometry();
   } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
     over = screen->availableGeometry();
   }

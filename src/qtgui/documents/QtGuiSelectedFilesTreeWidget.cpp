@@ -172,19 +172,29 @@ void QtGuiSelectedFilesTreeWidget::initCustomComponenets()
   f.setPixelSize(12);
   setFont(f);
   const MrvOpType op = currentOp();
+  // With a second column, the file takes the room the second column's
+  // header and values leave it, at any width of the window: a fixed first
+  // column pushed the second behind a scroll bar.
+  const auto fitColumns = [this] {
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  };
   if (xmlMode() && op == MRV_OP_SIGN) {
     setColumnCount(2);
     setHeaderLabels({tr("Plik"), tr("Miejsce złożenia podpisu")});
-    setColumnWidth(0, 340);
+    fitColumns();
     xpointerEditable = true;
   } else if (op == MRV_OP_SIGN || op == MRV_OP_SEAL) {
     setColumnCount(2);
     setHeaderLabels({tr("Plik"), tr("Format podpisu")});
-    setColumnWidth(0, 640);
+    fitColumns();
     xpointerEditable = false;
   } else {
     setColumnCount(1);
     setHeaderLabels({tr("Plik")});
+    header()->setStretchLastSection(true);
+    header()->setSectionResizeMode(0, QHeaderView::Interactive);
     setColumnWidth(0, 500);
     xpointerEditable = false;
   }
@@ -328,6 +338,8 @@ void QtGuiSelectedFilesTreeWidget::filesAdded(const QStringList& filesNames, boo
       continue;
     auto* row = new QTreeWidgetItem(newFileRowType());
     row->setText(0, path);
+    // The column may be narrower than a long path: its tool tip gives it whole.
+    row->setToolTip(0, path);
     // A file that is gone or that we may not read is listed marked; its
     // format is read once it can be.
     const bool absent = fileState(path) != FilePresent && !QFileInfo(path).isDir();
@@ -445,6 +457,7 @@ void QtGuiSelectedFilesTreeWidget::setMissingMark(QTreeWidgetItem* row, FileStat
   row->setIcon(0, QIcon());
   for (int c = 0; c < columnCount(); ++c)
     row->setToolTip(c, QString());
+  row->setToolTip(0, rowPath(row));
   row->setData(0, Qt::ForegroundRole, QVariant());
   if (columnCount() > 1 && row->data(1, KeptFormatRole).isValid()) {
     row->setText(1, row->data(1, KeptFormatRole).toString());
@@ -525,6 +538,7 @@ void QtGuiSelectedFilesTreeWidget::attachmentsAdded(const QStringList& attachmen
     present.insert(path);
     auto* child = new QTreeWidgetItem(row, AttachmentItem);
     child->setText(0, path);
+    child->setToolTip(0, path);
     child->setData(0, Qt::DecorationRole, attachmentIcon);
     child->setSizeHint(0, QSize(24, 24));
   }

@@ -18,6 +18,7 @@
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "mainwindow/MorvelanMessageBox.h"
+#include "mainwindow/WindowPlacement.h"
 #include "ui_RaportDialog.h"
 
 namespace {
@@ -47,11 +48,7 @@ RaportDialog::RaportDialog(QWidget* parent) : QDialog(parent), ui(new Ui_RaportD
     setMinimumHeight(desktopHeight - kDesktopReserve);
     resize(sizeHint());
   }
-  const QRect area = parent != nullptr ? parent->frameGeometry()
-                     : screen != nullptr ? screen->availableGeometry()
-                                         : QRect();
-  if (area.isValid())
-    move(area.center() - rect().center());
+  windowplacement::centre(this);
 }
 
 RaportDialog::~RaportDialog() = default;

@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include "documents/SelectTokenWidget.h"
+#include "mainwindow/WindowPlacement.h"
 #include "ui_SelectTokenDialog.h"
 
 SelectTokenDialog::SelectTokenDialog(QWidget* parent) : QDialog(parent), ui(new Ui_SelectTokenDialog)
@@ -14,21 +15,7 @@ SelectTokenDialog::SelectTokenDialog(QWidget* parent) : QDialog(parent), ui(new 
   connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &SelectTokenDialog::on_buttonboxAccepted);
   connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &SelectTokenDialog::on_buttonboxRejected);
 
-  QRect area;
-  if (parent != nullptr) {
-    area = parent->geometry();
-  } else {
-    QScreen* screen = this->screen();
-    if (screen == nullptr)
-      screen = QGuiApplication::primaryScreen();
-    if (screen != nullptr)
-      area = screen->geometry();
-  }
-  if (area.isValid()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(area.center());
-    move(frame.topLeft());
-  }
+  windowplacement::centre(this);
 }
 
 SelectTokenDialog::~SelectTokenDialog() = default;

@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLayout>
 #include <QMainWindow>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -35,6 +37,7 @@
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MVHelp.h"
 #include "mainwindow/MlLang.h"
+#include "mainwindow/WindowPlacement.h"
 #include "src/api/core/mrvobject_int.h"
 #include "src/api/core/profileapi_int.h"
 #include "src/api/messages/resultapi_int.h"
@@ -356,20 +359,7 @@ bool MVGuiUtils::getInstDir(QString& dir)
   return false;
 }
 
-void MVGuiUtils::centerQMainWindow(QMainWindow* window)
-{
-  if (window == nullptr)
-    return;
-  const QScreen* primary = QGuiApplication::primaryScreen();
-  if (primary == nullptr)
-    return;
-  // The default screen (QDesktopWidget::screen(-1), deprecated in Qt 5.15).
-  const QRect frame = window->frameGeometry();
-  const QRect screen = primary->geometry();
-  // Relative to the screen's origin: its own offset is not added.
-  window->setGeometry(screen.width() / 2 - frame.width() / 2, screen.height() / 2 - frame.height() / 2,
-                      frame.width(), frame.height());
-}
+void MVGuiUtils::centerQMainWindow(QMainWindow* window) { windowplacement::centre(window); }
 
 void MVGuiUtils::growToScrolledContent(QWidget* window, int reserve)
 {
@@ -399,6 +389,153 @@ void MVGuiUtils::growToScrolledContent(QWidget* window, int reserve)
       window->layout()->activate();
   }
 }
+
+// ---------------------------------------------------------------- window placement
+
+namespace windowplacement {
+
+namespace {
+
+// The screen a window opens on: the one of the window it belongs to, else
+// its own, else the primary.
+QScreen* screenOf(const QWidget* window, const QWidget* over)
+{
+  QScreen* screen = over != nullptr && over->isVisible() ? over->screen() : window->screen();
+  return screen != nullptr ? screen : QGuiApplication::primaryScreen();
+}
+
+// The window manager's frame around `window`: its own once framed, else
+// the one of `other` (the same decoration); none before any is known.
+QMargins frameOf(const QWidget* window, const QWidget* other)
+{
+  const QWidget* framed = window->isVisible() ? window : other != nullptr && other->isVisible() ? other : nullptr;
+  if (framed == nullptr)
+    return {};
+  const QRect f = framed->frameGeometry();
+  const QRect g = framed->geometry();
+  return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+}
+
+// Shrinks the window to the free area less its frame, and returns its frame
+// rectangle moved into the area (the window is not moved).
+QRect fitted(QWidget* window, const QRect& free, const QMargins& frame, QRect outer)
+{
+  const QSize room = free.marginsRemoved(frame).size();
+  if (window->width() > room.width() || window->height() > room.height()) {
+    window->resize(window->size().boundedTo(room));
+    outer.setSize(window->size().grownBy(frame));
+  }
+  if (outer.right() > free.right())
+    outer.moveRight(free.right());
+  if (outer.bottom() > free.bottom())
+    outer.moveBottom(free.bottom());
+  if (outer.left() < free.left())
+    outer.moveLeft(free.left());
+  if (outer.top() < free.top())
+    outer.moveTop(free.top());
+  return outer;
+}
+
+// Centres a window, or keeps one that places itself inside.
+void place(QWidget* w)
+{
+  if (w->property(kPlacesItself).toBool())
+    keepInside(w);
+  else
+    centre(w);
+}
+
+// The first show of each top-level window and dialog: placed before the
+// window maps (the show event), again once it has shown, since its own show
+// event may have changed its size (growing to its pages), and once more
+// after the layout requests pending at the show (widgets shown or hidden
+// while it was built) have set its size.
+class Placer : public QObject {
+public:
+  using QObject::QObject;
+
+  bool eventFilter(QObject* watched, QEvent* event) override
+  {
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::Show && type != QEvent::ShowToParent) || !watched->isWidgetType())
+      return false;
+    auto* w = static_cast<QWidget*>(watched);
+    const Qt::WindowType kind = w->windowType();
+    if (!w->isWindow() || (kind != Qt::Window && kind != Qt::Dialog && kind != Qt::SplashScreen))
+      return false;
+    if (w->property(kPlaced).toBool())
+      return false;
+    place(w);
+    if (type == QEvent::ShowToParent) {
+      w->setProperty(kPlaced, true);
+      // Unless it was moved meanwhile (by its program or its user).
+      QPointer<QWidget> later(w);
+      const QPoint placedAt = w->pos();
+      QMetaObject::invokeMethod(
+          this,
+          [later, placedAt] {
+            if (!later.isNull() && later->isVisible() && later->pos() == placedAt)
+              place(later.data());
+          },
+          Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+private:
+  static constexpr const char* kPlaced = "mvPlaced";
+};
+
+}  // namespace
+
+void centre(QWidget* window, const QWidget* over)
+{
+  if (window == nullptr)
+    return;
+  if (over == nullptr && window->parentWidget() != nullptr)
+    over = window->parentWidget()->window();
+  if (over != nullptr && !over->isVisible())
+    over = nullptr;
+  QScreen* screen = screenOf(window, over);
+  if (screen == nullptr)
+    return;
+  const QRect free = screen->availableGeometry();
+  const QMargins frame = frameOf(window, over);
+  QRect outer(QPoint(0, 0), window->size().grownBy(frame));
+  const QRect area = over != nullptr ? over->frameGeometry() : free;
+  // Integer halves of the differences, as the dialogs that centre
+  // themselves over their opener count.
+  outer.moveTopLeft(
+      {area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2});
+  // move() places a window by its frame's corner.
+  window->move(fitted(window, free, frame, outer).topLeft());
+}
+
+void keepInside(QWidget* window)
+{
+  if (window == nullptr)
+    return;
+  QScreen* screen = screenOf(window, nullptr);
+  if (screen == nullptr)
+    return;
+  const QWidget* parent = window->parentWidget() != nullptr ? window->parentWidget()->window() : nullptr;
+  const QMargins frame = frameOf(window, parent);
+  const QRect outer(window->pos(), window->size().grownBy(frame));
+  const QRect inside = fitted(window, screen->availableGeometry(), frame, outer);
+  if (inside.topLeft() != window->pos())
+    window->move(inside.topLeft());
+}
+
+void install()
+{
+  static QPointer<QObject> placer;
+  if (!placer.isNull() || QCoreApplication::instance() == nullptr)
+    return;
+  placer = new Placer(QCoreApplication::instance());
+  QCoreApplication::instance()->installEventFilter(placer);
+}
+
+}  // namespace windowplacement
 
 bool MVGuiUtils::switchTranslator(QTranslator& translator, const QString& fileName)
 {

@@ -38,13 +38,6 @@ MorvelanMainDialog::MorvelanMainDialog(QWidget* parent) : QMainWindow(parent), u
   setAttribute(Qt::WA_AlwaysShowToolTips);
   setWindowFlags(Qt::WindowFlags());
 
-  if (screen != nullptr) {
-    const QRect available = screen->availableGeometry();
-    const QSize frame = frameGeometry().size();
-    move(available.x() + available.width() / 2 - frame.width() / 2,
-         available.y() + available.height() / 2 - frame.height() / 2 + 10);
-  }
-
   networkManager = new MVUpdateAccessManager(this);
   connect(networkManager, &MVUpdateAccessManager::finished, this, &MorvelanMainDialog::on_httpDone);
 

@@ -113,6 +113,10 @@ int textWidth(const QPushButton* button)
   return width;
 }
 
+// The button's font as the form gave it, kept before the first fitting
+// shrinks it: a new language fits its texts again from there.
+constexpr const char* kFormFont = "mvFormFont";
+
 }  // namespace
 
 MorvelanMainGBox::MorvelanMainGBox(QWidget* parent) : QGroupBox(parent), ui(new Ui_MorvelanMainGBox)
@@ -182,6 +186,8 @@ void MorvelanMainGBox::checkButtonSize(QPushButton* button)
 {
   if (button == nullptr)
     return;
+  if (!button->property(kFormFont).isValid())
+    button->setProperty(kFormFont, button->font());
   QFont font = button->font();
   // A point size of 1 is the floor: a text that never fits must not loop.
   while ((button->sizeHint().width() > kButtonWidth || textWidth(button) > kButtonWidth) && font.pointSize() > 1) {
@@ -192,8 +198,21 @@ void MorvelanMainGBox::checkButtonSize(QPushButton* button)
 
 void MorvelanMainGBox::changeEvent(QEvent* event)
 {
-  if (event != nullptr && event->type() == QEvent::LanguageChange)
+  if (event != nullptr && event->type() == QEvent::LanguageChange) {
     ui->retranslateUi(this);
+    // The new texts have other widths: each shown button is fitted again
+    // from the form's font, as the view fitted it in the first language.
+    for (const ButtonPicture& b : kButtons) {
+      MenuCustomButton* button = ui.get()->*b.button;
+      const QVariant form = button->property(kFormFont);
+      if (form.isValid())
+        button->setFont(form.value<QFont>());
+      if (b.view != 1 && !button->isHidden())
+        checkButtonSize(button);
+    }
+    if (layout() != nullptr)
+      layout()->invalidate();
+  }
   QGroupBox::changeEvent(event);
 }
 

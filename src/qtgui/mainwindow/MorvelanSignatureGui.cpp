@@ -24,6 +24,7 @@
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "mainwindow/MorvelanMainDialog.h"
+#include "mainwindow/WindowPlacement.h"
 #include "settings/Languages.h"
 #include "viewers/DocumentViewDialog.h"
 
@@ -82,6 +83,7 @@ MorvelanSignatureGui::MorvelanSignatureGui(int& argc, char** argv) : QApplicatio
         setStyle(cleanlooks);
     }
   }
+  windowplacement::install();
   mrvGuiCtx->opType = MRV_OP_MAIN_WINDOW;
   parseArguments(argc, argv);
   connect(this, &QCoreApplication::aboutToQuit, this, &MorvelanSignatureGui::onAppClosing);

@@ -1,6 +1,7 @@
 #include "settings/SettingsGeneralWidget.h"
 
 #include <QEvent>
+#include <QLocale>
 #include <QStandardItemModel>
 
 #include "engine/MrvGuiCtx.h"
@@ -15,9 +16,16 @@ SettingsGeneralWidget::SettingsGeneralWidget(QWidget* parent) : QWidget(parent),
   Languages::prepareModel(model);
   ui->languageComboBox->setModel(model);
   Languages::fitList(ui->languageComboBox);
-  const QString stored = mrvGuiCtx != nullptr ? mrvGuiCtx->settings->GuiLang : QString();
-  ui->languageComboBox->setCurrentIndex(Languages::getIndexOfLang(stored));
-  acceptedLanguage = stored;
+  // The stored language; without one (or with a code the list does not
+  // hold) the one in use, which the program made the default locale when it
+  // installed its catalogue: the field is never blank.
+  QString shown = mrvGuiCtx != nullptr ? mrvGuiCtx->settings->GuiLang : QString();
+  if (Languages::getIndexOfLang(shown) < 0)
+    shown = QLocale().name().section(QLatin1Char('_'), 0, 0);
+  if (Languages::getIndexOfLang(shown) < 0)
+    shown = Languages::getSystemLang();
+  ui->languageComboBox->setCurrentIndex(Languages::getIndexOfLang(shown));
+  acceptedLanguage = shown;
   ui->dontUseNativeFileDialogsCheckBox->setChecked(mrvGuiCtx != nullptr &&
                                                    mrvGuiCtx->settings->DontUseNativeFileDialogs);
   // Connected after the stored values are shown: only the user's choices act.

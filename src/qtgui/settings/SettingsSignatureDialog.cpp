@@ -14,6 +14,7 @@
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MVGuiUtils.h"
+#include "mainwindow/WindowPlacement.h"
 #include "settings/SettingsSealWidget.h"
 #include "settings/SettingsSignatureWidget.h"
 #include "ui_SettingsSignatureDialog.h"
@@ -27,20 +28,19 @@ constexpr int kDesktopReserve = 120;
 // only: the screen's free area already leaves out the desktop's panels.
 constexpr int kTitleBarReserve = 40;
 
-// Grows `dialog` to its page's content and keeps it on the screen's free area.
+// Grows `dialog` to its page's content about its centre (it stays centred
+// where it opened) and keeps it on the screen's free area.
 void growAndKeepOnScreen(QWidget* dialog)
 {
+  const QPoint centre = dialog->frameGeometry().center();
+  const QSize before = dialog->size();
   MVGuiUtils::growToScrolledContent(dialog, kTitleBarReserve);
-  const QScreen* screen = dialog->screen();
-  if (screen == nullptr)
-    return;
-  const QRect free = screen->availableGeometry();
-  const QRect frame = dialog->frameGeometry();
-  QPoint at = frame.topLeft();
-  at.setX(std::max(free.left(), std::min(at.x(), free.right() + 1 - frame.width())));
-  at.setY(std::max(free.top(), std::min(at.y(), free.bottom() + 1 - frame.height())));
-  if (at != frame.topLeft())
-    dialog->move(at);
+  if (dialog->size() != before) {
+    QRect frame = dialog->frameGeometry();
+    frame.moveCenter(centre);
+    dialog->move(frame.topLeft());
+  }
+  windowplacement::keepInside(dialog);
 }
 
 }  // namespace
@@ -82,7 +82,6 @@ SettingsSignatureDialog::SettingsSignatureDialog(bool sealPage, QWidget* parent)
     setMinimumHeight(desktopHeight - kDesktopReserve);
     adjustSize();
   }
-  adjustPosition(parent);
 }
 
 void SettingsSignatureDialog::showEvent(QShowEvent* event)

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "gui_support.h"
+#include "mainwindow/WindowPlacement.h"
 
 // Not every GUI library holds the module's logging switch (the activator's
 // does not): a weak reference, set where the switch is linked in.
@@ -33,6 +34,9 @@ int main(int argc, char** argv)
   const char* display = std::getenv("DISPLAY");
   if (!::testing::GTEST_FLAG(list_tests) && display != nullptr && *display != '\0')
     app.reset(new QApplication(argc, argv));
+  // Where windows open, as each program places them from its start.
+  if (app)
+    windowplacement::install();
   // Polish, the programs' default, as they start in it: the catalogue of its
   // plural forms (the sources hold one form of each counted text).
   QTranslator polish;

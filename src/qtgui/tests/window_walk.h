@@ -38,6 +38,9 @@
 #include <QTreeView>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <set>
@@ -385,17 +388,51 @@ inline std::vector<std::string> settledFaults(QWidget* window, const std::set<st
   return faults;
 }
 
-inline std::vector<std::string> windowFaults(QWidget* window, const std::set<std::string>& mayScroll)
+// How far a window's centre may lie from where it belongs (rounding, and
+// a window manager's frame).
+constexpr int kCentreSlack = 3;
+
+// Where a shown window stands on its screen: its frame inside the screen's
+// available area, centred on the window it belongs to (its parent's, when
+// shown) or on that area, unless that would take it out of the area.
+inline std::vector<std::string> placementFaults(const QWidget* window)
 {
   std::vector<std::string> faults;
-  if (QScreen* screen = window->screen()) {
-    const QRect avail = screen->availableGeometry();
-    const QRect frame = window->frameGeometry();
-    if (frame.width() > avail.width() || frame.height() > avail.height())
-      faults.push_back(walkWhere(window) + ": the window is " + std::to_string(frame.width()) + "x" +
-                       std::to_string(frame.height()) + ", larger than the screen's " +
-                       std::to_string(avail.width()) + "x" + std::to_string(avail.height()));
+  const QScreen* screen = window->screen();
+  if (screen == nullptr)
+    return faults;
+  auto text = [](const QRect& r) {
+    return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " + std::to_string(r.x()) + "," +
+           std::to_string(r.y());
+  };
+  const QRect avail = screen->availableGeometry();
+  const QRect frame = window->frameGeometry();
+  if (frame.width() > avail.width() || frame.height() > avail.height())
+    faults.push_back(walkWhere(window) + ": the window is " + std::to_string(frame.width()) + "x" +
+                     std::to_string(frame.height()) + ", larger than the screen's " + std::to_string(avail.width()) +
+                     "x" + std::to_string(avail.height()));
+  else if (!avail.contains(frame))
+    faults.push_back(walkWhere(window) + ": its frame " + text(frame) + " leaves the screen's available area " +
+                     text(avail));
+  const QWidget* over = window->parentWidget() != nullptr ? window->parentWidget()->window() : nullptr;
+  const QRect around = over != nullptr && over->isVisible() ? over->frameGeometry() : avail;
+  QRect want(QPoint(0, 0), frame.size());
+  want.moveCenter(around.center());
+  if (want.width() <= avail.width() && want.height() <= avail.height()) {
+    want.moveLeft(std::max(avail.left(), std::min(want.left(), avail.right() - want.width() + 1)));
+    want.moveTop(std::max(avail.top(), std::min(want.top(), avail.bottom() - want.height() + 1)));
   }
+  const QPoint off = frame.center() - want.center();
+  if (std::abs(off.x()) > kCentreSlack || std::abs(off.y()) > kCentreSlack)
+    faults.push_back(walkWhere(window) + ": its frame " + text(frame) + " is " + std::to_string(off.x()) + "," +
+                     std::to_string(off.y()) + " px off the centre of " +
+                     (around == avail ? "the screen's available area " : "its parent ") + text(around));
+  return faults;
+}
+
+inline std::vector<std::string> windowFaults(QWidget* window, const std::set<std::string>& mayScroll)
+{
+  std::vector<std::string> faults = placementFaults(window);
   auto check = [&](QWidget* w) {
     if (!w->isVisibleTo(window) || w->width() <= 0 || w->height() <= 0)
       return;
@@ -546,6 +583,10 @@ inline void walkWindows(const std::vector<WalkWindow>& windows)
       const QString step = QStringLiteral("%1-%2-%3").arg(QLatin1String(lang.code), QLatin1String(row.name), size);
       const std::vector<std::string> faults = settledFaults(window.get(), row.mayScroll);
       shots.shoot(window.get(), step);
+      // The window's size in the log, for the table of sizes per screen.
+      const QRect frame = window->frameGeometry();
+      std::printf("window walk %s %s %s: %dx%d at %d,%d\n", row.name, lang.code, qPrintable(size), frame.width(),
+                  frame.height(), frame.x(), frame.y());
       std::set<std::string> found;
       for (const std::string& f : faults)
         if (found.insert(f).second)

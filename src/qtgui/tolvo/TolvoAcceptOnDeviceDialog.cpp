@@ -22,10 +22,6 @@ TolvoAcceptOnDeviceDialog::TolvoAcceptOnDeviceDialog(QWidget* parent)
   setModal(true);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   setWindowFlags(Qt::SplashScreen | Qt::WindowStaysOnTopHint);
-  if (parent != nullptr) {
-    const QRect outer = parent->geometry();
-    move(outer.x() + (outer.width() - width()) / 2, outer.y() + (outer.height() - height()) / 2);
-  }
 }
 
 TolvoAcceptOnDeviceDialog::~TolvoAcceptOnDeviceDialog()

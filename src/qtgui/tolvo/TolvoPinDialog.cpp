@@ -22,10 +22,6 @@ TolvoPinDialog::TolvoPinDialog(QDialog* parent) : QDialog(parent), ui(new Ui_Tol
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
   connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &TolvoPinDialog::pin_accepted);
   connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &TolvoPinDialog::pin_rejected);
-  if (parent != nullptr) {
-    const QRect outer = parent->geometry();
-    move(outer.x() + (outer.width() - width()) / 2, outer.y() + (outer.height() - height()) / 2);
-  }
 }
 
 TolvoPinDialog::~TolvoPinDialog()

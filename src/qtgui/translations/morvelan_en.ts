@@ -545,7 +545,7 @@ Do you want to try again?</translation>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../cardservice/ActivationCodeDialog.cpp" line="+59"/>
+        <location filename="../cardservice/ActivationCodeDialog.cpp" line="+54"/>
         <source>Zawartość karty można odczytać dopiero po podaniu kodu aktywacyjnego.</source>
         <translation>The card&apos;s content can only be read once the activation code is given.</translation>
     </message>
@@ -1855,7 +1855,7 @@ Valid from %3 to %4</translation>
 <context>
     <name>ChangePinDialog</name>
     <message>
-        <location filename="../cards/ChangePinDialog.cpp" line="+182"/>
+        <location filename="../cards/ChangePinDialog.cpp" line="+183"/>
         <source>Token:</source>
         <translation>Token:</translation>
     </message>
@@ -1885,7 +1885,7 @@ Valid from %3 to %4</translation>
         <translation>Tries left: XX</translation>
     </message>
     <message>
-        <location line="+149"/>
+        <location line="+146"/>
         <source>Nowy PIN</source>
         <translation>New PIN</translation>
     </message>
@@ -2399,7 +2399,7 @@ Leave connected only the card whose PIN you want to change.</translation>
 <context>
     <name>DialogSign</name>
     <message>
-        <location filename="../actions/DialogSign.cpp" line="+54"/>
+        <location filename="../actions/DialogSign.cpp" line="+58"/>
         <source>Pieczęć elektroniczna</source>
         <translation>Electronic seal</translation>
     </message>
@@ -2575,7 +2575,7 @@ To continue signing the chosen documents, select the option &quot;Save the signe
         <translation>Close</translation>
     </message>
     <message>
-        <location filename="../viewers/DocumentViewDialog.cpp" line="+63"/>
+        <location filename="../viewers/DocumentViewDialog.cpp" line="+59"/>
         <source>Błąd podczas przygotowania profilu dla aplikacji.</source>
         <translation>Error while preparing the application profile.</translation>
     </message>
@@ -2635,7 +2635,12 @@ The document will not be presented.</translation>
 <context>
     <name>GraphicalSignature</name>
     <message>
-        <location filename="../actions/GraphicalSignature.cpp" line="+202"/>
+        <location filename="../actions/GraphicalSignature.cpp" line="+193"/>
+        <source>Strona nie została wygenerowana: anulowano generowanie obrazu strony.</source>
+        <translation>The page was not rendered: its rendering was cancelled.</translation>
+    </message>
+    <message>
+        <location line="+21"/>
         <source>Informacje jak poruszać się po pliku PDF</source>
         <translation>How to move around the PDF file</translation>
     </message>
@@ -2655,7 +2660,7 @@ The document will not be presented.</translation>
         <translation>There are no files to sign</translation>
     </message>
     <message>
-        <location line="+797"/>
+        <location line="+799"/>
         <source>Nie wskazano miejsca podpisu graficznego na stronie dokumentu. Zaznacz obszar na wyświetlonej stronie albo pomiń dodawanie efektu graficznego.</source>
         <translation>No place for the visible signature was marked on the document&apos;s page. Mark an area on the page shown or skip adding the visible signature.</translation>
     </message>
@@ -2961,7 +2966,7 @@ Cannot create the user&apos;s database. Error code : </translation>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location line="+57"/>
+        <location line="+53"/>
         <location filename="../cardservice/IdPrimeChangePinDialogForm.h" line="+213"/>
         <source>Aktywacja karty</source>
         <translation>Card activation</translation>
@@ -4263,7 +4268,7 @@ More information is in the privacy policy on the web site of the Dalvon certific
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+534"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+536"/>
         <source>Podpis elektroniczny</source>
         <translation>Electronic signature</translation>
     </message>
@@ -4283,7 +4288,7 @@ More information is in the privacy policy on the web site of the Dalvon certific
 <context>
     <name>MorvelanAbstractActionWizard</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionWizard.cpp" line="+107"/>
+        <location filename="../actions/MorvelanAbstractActionWizard.cpp" line="+108"/>
         <source>Podpis elektroniczny</source>
         <translation>Electronic signature</translation>
     </message>
@@ -4291,7 +4296,7 @@ More information is in the privacy policy on the web site of the Dalvon certific
 <context>
     <name>MorvelanMainDialog</name>
     <message>
-        <location filename="../mainwindow/MorvelanMainDialog.cpp" line="+92"/>
+        <location filename="../mainwindow/MorvelanMainDialog.cpp" line="+85"/>
         <source>Funkcje podstawowe</source>
         <translation>Basic functions</translation>
     </message>
@@ -4399,7 +4404,7 @@ with attachments</translation>
         <translation>tolvo configuration</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanMainGBox.cpp" line="+218"/>
+        <location filename="../mainwindow/MorvelanMainGBox.cpp" line="+237"/>
         <source>Pieczęć zdalna nie jest skonfigurowana. Jeśli chcesz skonfigurować pieczęć zdalną naciśnij przycisk „Anuluj”, a później wejdź do ustawień programu i w zakładce „mrvSeal” wprowadź dane konfiguracyjne.</source>
         <translation>The remote seal is not configured. To configure the remote seal, press “Cancel”, then open the program settings and enter the configuration data on the “mrvSeal” tab.</translation>
     </message>
@@ -4544,7 +4549,7 @@ with attachments</translation>
 <context>
     <name>MorvelanSignatureGui</name>
     <message>
-        <location filename="../mainwindow/MorvelanSignatureGui.cpp" line="+350"/>
+        <location filename="../mainwindow/MorvelanSignatureGui.cpp" line="+352"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>The settings could not be saved.
@@ -5243,7 +5248,7 @@ No write permission</translation>
 <context>
     <name>PleaseWaitDialog</name>
     <message>
-        <location filename="../cardservice/PleaseWaitDialog.cpp" line="+29"/>
+        <location filename="../cardservice/PleaseWaitDialog.cpp" line="+32"/>
         <source>Proszę czekać...</source>
         <translation>Please wait...</translation>
     </message>
@@ -5342,7 +5347,7 @@ No write permission</translation>
 <context>
     <name>QDialog</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-390"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-391"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>All files (*.*)</translation>
     </message>
@@ -5765,7 +5770,7 @@ No write permission</translation>
         <translation>Signed by:</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MVGuiUtils.cpp" line="+50"/>
+        <location filename="../mainwindow/MVGuiUtils.cpp" line="+53"/>
         <source>XAdES</source>
         <translation>XAdES</translation>
     </message>
@@ -8417,18 +8422,18 @@ No write permission</translation>
         <translation>&lt;dd.mm.yyyy&gt;</translation>
     </message>
     <message>
-        <location filename="../actions/GraphicalSignature.cpp" line="-835"/>
+        <location filename="../actions/GraphicalSignature.cpp" line="-837"/>
         <source>Nie można utworzyć prywatnego katalogu na obrazy stron dokumentu.</source>
         <translation>The private folder for the document page images cannot be created.</translation>
     </message>
     <message>
-        <location line="+150"/>
+        <location line="+146"/>
         <location line="+22"/>
         <source>Wystąpił błąd podczas czytania pliku PDF. Nie można odczytać liczby stron w pliku.</source>
         <translation>An error occurred while reading the PDF file. The number of pages in the file cannot be read.</translation>
     </message>
     <message>
-        <location line="+688"/>
+        <location line="+694"/>
         <source>Czy chcesz pominąć dodawanie efektu graficznego dla bieżącego dokumentu?</source>
         <translation>Do you want to skip adding the visible signature to the current document?</translation>
     </message>
@@ -8650,7 +8655,7 @@ No write permission</translation>
     <message>
         <location line="+2"/>
         <location filename="../tolvo/TolvoPinDialog.cpp" line="+15"/>
-        <location filename="../../rezede/RezedeEntry.cpp" line="+68"/>
+        <location filename="../../rezede/RezedeEntry.cpp" line="+70"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+60"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+53"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
@@ -8662,7 +8667,7 @@ No write permission</translation>
         <translation>The dictionary is empty</translation>
     </message>
     <message>
-        <location filename="../../activator/ActivatorEntry.cpp" line="+64"/>
+        <location filename="../../activator/ActivatorEntry.cpp" line="+66"/>
         <location filename="../../rezede/RezedeEntry.cpp" line="+3"/>
         <source>W celu uruchomienia programu należy zamknąć drugą instancję</source>
         <translation>To start the program, close its other instance</translation>
@@ -9118,7 +9123,7 @@ No write permission</translation>
         <translation>Description: </translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="+331"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="+329"/>
         <location line="+24"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+205"/>
         <source>Wystąpił nieoczekiwany błąd</source>
@@ -9343,7 +9348,7 @@ No write permission</translation>
 <context>
     <name>QtGuiSelectedFilesTreeWidget</name>
     <message>
-        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+177"/>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+185"/>
         <location line="+5"/>
         <location line="+5"/>
         <source>Plik</source>
@@ -9360,7 +9365,7 @@ No write permission</translation>
         <translation>Signature format</translation>
     </message>
     <message>
-        <location line="+157"/>
+        <location line="+161"/>
         <source>Wystąpił błąd odczytu pliku: </source>
         <translation>An error occurred while reading the file: </translation>
     </message>
@@ -9387,12 +9392,12 @@ Check whether the files are already on the list.</translation>
         <translation>file missing</translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location line="+29"/>
         <source>Wskazany katalog nie zawiera żadnych plików.</source>
         <translation>The chosen folder contains no files.</translation>
     </message>
     <message>
-        <location line="+69"/>
+        <location line="+70"/>
         <location line="+20"/>
         <source>Wybierz pliki</source>
         <translation>Choose files</translation>
@@ -9674,7 +9679,7 @@ The document will not be presented.</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location filename="../documents/RaportDialog.cpp" line="+83"/>
+        <location filename="../documents/RaportDialog.cpp" line="+80"/>
         <source>raport-</source>
         <translation>report-</translation>
     </message>
@@ -9731,7 +9736,7 @@ The document will not be presented.</translation>
         <translation>Report</translation>
     </message>
     <message>
-        <location filename="../documents/RaportDialog.cpp" line="-93"/>
+        <location filename="../documents/RaportDialog.cpp" line="-89"/>
         <source>Zapisz</source>
         <translation>Save</translation>
     </message>
@@ -9741,7 +9746,7 @@ The document will not be presented.</translation>
         <translation>Close</translation>
     </message>
     <message>
-        <location line="+38"/>
+        <location line="+34"/>
         <source>Pliki tekstowe (*.xml)</source>
         <translation>Text files (*.xml)</translation>
     </message>
@@ -9853,7 +9858,7 @@ Enter the name of a file that does not exist yet.</translation>
 <context>
     <name>RezedeMainWindow</name>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="-317"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="-314"/>
         <source>Chcę odnowić mój certyfikat</source>
         <translation>I want to renew my certificate</translation>
     </message>
@@ -9866,14 +9871,14 @@ I want to write it to my card</translation>
     </message>
     <message>
         <location line="+134"/>
-        <location line="+59"/>
+        <location line="+56"/>
         <location line="+50"/>
         <location line="+26"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Certificate renewal</translation>
     </message>
     <message>
-        <location line="-134"/>
+        <location line="-131"/>
         <source>Język:</source>
         <translation>Language:</translation>
     </message>
@@ -9883,7 +9888,7 @@ I want to write it to my card</translation>
         <translation>What would you like to do?</translation>
     </message>
     <message>
-        <location line="+56"/>
+        <location line="+53"/>
         <source>Aby móc odnowić swój certyfikat zainstaluj najnowszą wersję MORVELAN Signature ze strony </source>
         <translation>To renew your certificate, install the newest version of MORVELAN Signature from </translation>
     </message>
@@ -10877,7 +10882,7 @@ the application again later)</translation>
         <translation>Token selection</translation>
     </message>
     <message>
-        <location filename="../documents/SelectTokenDialog.cpp" line="+46"/>
+        <location filename="../documents/SelectTokenDialog.cpp" line="+33"/>
         <source>Wybierz token</source>
         <translation>Choose a token</translation>
     </message>
@@ -10923,7 +10928,7 @@ the application again later)</translation>
         <translation>Settings</translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+49"/>
         <location filename="../settings/SettingsDialog.cpp" line="+1"/>
         <source>Anuluj</source>
         <translation>Cancel</translation>
@@ -11005,7 +11010,7 @@ the application again later)</translation>
     <name>SettingsGeneralWidget</name>
     <message>
         <location filename="../settings/SettingsGeneralWidget.ui" line="+6"/>
-        <location filename="../settings/SettingsGeneralWidget.cpp" line="+69"/>
+        <location filename="../settings/SettingsGeneralWidget.cpp" line="+77"/>
         <source>SettingsGeneralWidget</source>
         <translation>SettingsGeneralWidget</translation>
     </message>
@@ -11497,12 +11502,12 @@ the application again later)</translation>
     <name>SettingsSignatureDialog</name>
     <message>
         <location filename="../settings/SettingsSignatureDialog.ui" line="+100"/>
-        <location filename="../settings/SettingsSignatureDialog.cpp" line="+213"/>
+        <location filename="../settings/SettingsSignatureDialog.cpp" line="+212"/>
         <source>Ustawienia</source>
         <translation>Settings</translation>
     </message>
     <message>
-        <location filename="../settings/SettingsSignatureDialog.cpp" line="-135"/>
+        <location filename="../settings/SettingsSignatureDialog.cpp" line="-134"/>
         <source>Anuluj</source>
         <translation>Cancel</translation>
     </message>
@@ -12382,7 +12387,7 @@ phone and approve the operation.</translation>
 <context>
     <name>TolvoConfigurationDialog</name>
     <message>
-        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialog.cpp" line="+90"/>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialog.cpp" line="+85"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>The settings could not be saved.
@@ -12565,7 +12570,7 @@ phone and approve the operation.</translation>
     <name>TolvoPinDialog</name>
     <message>
         <location filename="../tolvo/TolvoPinDialog.ui" line="+48"/>
-        <location filename="../tolvo/TolvoPinDialog.cpp" line="+57"/>
+        <location filename="../tolvo/TolvoPinDialog.cpp" line="+53"/>
         <source>Wprowadź PIN podpisu</source>
         <translation>Enter the signature PIN</translation>
     </message>

@@ -28,7 +28,7 @@
 <context>
     <name>ChangePinDialog</name>
     <message numerus="yes">
-        <location filename="../cards/ChangePinDialog.cpp" line="+496"/>
+        <location filename="../cards/ChangePinDialog.cpp" line="+494"/>
         <source>od %1 do %n znaków</source>
         <translation>
             <numerusform>od %1 do %n znaku</numerusform>

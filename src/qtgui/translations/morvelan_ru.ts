@@ -547,7 +547,7 @@ Czy chcesz spróbować ponownie?</source>
         <translation>Отмена</translation>
     </message>
     <message>
-        <location filename="../cardservice/ActivationCodeDialog.cpp" line="+59"/>
+        <location filename="../cardservice/ActivationCodeDialog.cpp" line="+54"/>
         <source>Zawartość karty można odczytać dopiero po podaniu kodu aktywacyjnego.</source>
         <translation>Содержимое карты можно прочитать только после ввода кода активации.</translation>
     </message>
@@ -1857,7 +1857,7 @@ Ważny od %3 do %4</source>
 <context>
     <name>ChangePinDialog</name>
     <message>
-        <location filename="../cards/ChangePinDialog.cpp" line="+182"/>
+        <location filename="../cards/ChangePinDialog.cpp" line="+183"/>
         <source>Token:</source>
         <translation>Токен:</translation>
     </message>
@@ -1887,7 +1887,7 @@ Ważny od %3 do %4</source>
         <translation>Осталось попыток: XX</translation>
     </message>
     <message>
-        <location line="+149"/>
+        <location line="+146"/>
         <source>Nowy PIN</source>
         <translation>Новый PIN</translation>
     </message>
@@ -2402,7 +2402,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
 <context>
     <name>DialogSign</name>
     <message>
-        <location filename="../actions/DialogSign.cpp" line="+54"/>
+        <location filename="../actions/DialogSign.cpp" line="+58"/>
         <source>Pieczęć elektroniczna</source>
         <translation>Электронная печать</translation>
     </message>
@@ -2578,7 +2578,7 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
         <translation>Закрыть</translation>
     </message>
     <message>
-        <location filename="../viewers/DocumentViewDialog.cpp" line="+63"/>
+        <location filename="../viewers/DocumentViewDialog.cpp" line="+59"/>
         <source>Błąd podczas przygotowania profilu dla aplikacji.</source>
         <translation>Ошибка при подготовке профиля приложения.</translation>
     </message>
@@ -2638,7 +2638,12 @@ Prezentacja nie zostanie wykonana.</source>
 <context>
     <name>GraphicalSignature</name>
     <message>
-        <location filename="../actions/GraphicalSignature.cpp" line="+202"/>
+        <location filename="../actions/GraphicalSignature.cpp" line="+193"/>
+        <source>Strona nie została wygenerowana: anulowano generowanie obrazu strony.</source>
+        <translation>Страница не сформирована: формирование изображения страницы отменено.</translation>
+    </message>
+    <message>
+        <location line="+21"/>
         <source>Informacje jak poruszać się po pliku PDF</source>
         <translation>Как перемещаться по файлу PDF</translation>
     </message>
@@ -2658,7 +2663,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Нет файлов для подписания</translation>
     </message>
     <message>
-        <location line="+797"/>
+        <location line="+799"/>
         <source>Nie wskazano miejsca podpisu graficznego na stronie dokumentu. Zaznacz obszar na wyświetlonej stronie albo pomiń dodawanie efektu graficznego.</source>
         <translation>Не указано место графической подписи на странице документа. Выделите область на показанной странице или откажитесь от добавления графического изображения.</translation>
     </message>
@@ -2964,7 +2969,7 @@ Nie można utworzyć bazy dla użytkownika. Kod błędu : </source>
         <translation>Отмена</translation>
     </message>
     <message>
-        <location line="+57"/>
+        <location line="+53"/>
         <location filename="../cardservice/IdPrimeChangePinDialogForm.h" line="+213"/>
         <source>Aktywacja karty</source>
         <translation>Активация карты</translation>
@@ -4266,7 +4271,7 @@ Więcej informacji znajdziesz w polityce prywatności na stronie internetowej ce
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+534"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+536"/>
         <source>Podpis elektroniczny</source>
         <translation>Электронная подпись</translation>
     </message>
@@ -4286,7 +4291,7 @@ Więcej informacji znajdziesz w polityce prywatności na stronie internetowej ce
 <context>
     <name>MorvelanAbstractActionWizard</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionWizard.cpp" line="+107"/>
+        <location filename="../actions/MorvelanAbstractActionWizard.cpp" line="+108"/>
         <source>Podpis elektroniczny</source>
         <translation>Электронная подпись</translation>
     </message>
@@ -4294,7 +4299,7 @@ Więcej informacji znajdziesz w polityce prywatności na stronie internetowej ce
 <context>
     <name>MorvelanMainDialog</name>
     <message>
-        <location filename="../mainwindow/MorvelanMainDialog.cpp" line="+92"/>
+        <location filename="../mainwindow/MorvelanMainDialog.cpp" line="+85"/>
         <source>Funkcje podstawowe</source>
         <translation>Основные функции</translation>
     </message>
@@ -4402,7 +4407,7 @@ XML с вложениями</translation>
         <translation>Настройка tolvo</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanMainGBox.cpp" line="+218"/>
+        <location filename="../mainwindow/MorvelanMainGBox.cpp" line="+237"/>
         <source>Pieczęć zdalna nie jest skonfigurowana. Jeśli chcesz skonfigurować pieczęć zdalną naciśnij przycisk „Anuluj”, a później wejdź do ustawień programu i w zakładce „mrvSeal” wprowadź dane konfiguracyjne.</source>
         <translation>Удалённая печать не настроена. Чтобы настроить удалённую печать, нажмите «Отмена», затем откройте настройки программы и на вкладке «mrvSeal» введите данные конфигурации.</translation>
     </message>
@@ -4547,7 +4552,7 @@ XML с вложениями</translation>
 <context>
     <name>MorvelanSignatureGui</name>
     <message>
-        <location filename="../mainwindow/MorvelanSignatureGui.cpp" line="+350"/>
+        <location filename="../mainwindow/MorvelanSignatureGui.cpp" line="+352"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>Не удалось сохранить настройки.
@@ -5248,7 +5253,7 @@ Brak praw do zapisu</source>
 <context>
     <name>PleaseWaitDialog</name>
     <message>
-        <location filename="../cardservice/PleaseWaitDialog.cpp" line="+29"/>
+        <location filename="../cardservice/PleaseWaitDialog.cpp" line="+32"/>
         <source>Proszę czekać...</source>
         <translation>Пожалуйста, подождите...</translation>
     </message>
@@ -5347,7 +5352,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QDialog</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-390"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-391"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>Все файлы (*.*)</translation>
     </message>
@@ -7941,7 +7946,7 @@ Brak praw do zapisu</source>
         <translation>Неверный формат файла PDF !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MVGuiUtils.cpp" line="+50"/>
+        <location filename="../mainwindow/MVGuiUtils.cpp" line="+53"/>
         <source>XAdES</source>
         <translation>XAdES</translation>
     </message>
@@ -8422,18 +8427,18 @@ Brak praw do zapisu</source>
         <translation>&lt;дд.мм.гггг&gt;</translation>
     </message>
     <message>
-        <location filename="../actions/GraphicalSignature.cpp" line="-835"/>
+        <location filename="../actions/GraphicalSignature.cpp" line="-837"/>
         <source>Nie można utworzyć prywatnego katalogu na obrazy stron dokumentu.</source>
         <translation>Не удаётся создать личную папку для изображений страниц документа.</translation>
     </message>
     <message>
-        <location line="+150"/>
+        <location line="+146"/>
         <location line="+22"/>
         <source>Wystąpił błąd podczas czytania pliku PDF. Nie można odczytać liczby stron w pliku.</source>
         <translation>При чтении файла PDF произошла ошибка. Не удаётся прочитать количество страниц в файле.</translation>
     </message>
     <message>
-        <location line="+688"/>
+        <location line="+694"/>
         <source>Czy chcesz pominąć dodawanie efektu graficznego dla bieżącego dokumentu?</source>
         <translation>Хотите пропустить добавление графической подписи для текущего документа?</translation>
     </message>
@@ -8655,7 +8660,7 @@ Brak praw do zapisu</source>
     <message>
         <location line="+2"/>
         <location filename="../tolvo/TolvoPinDialog.cpp" line="+15"/>
-        <location filename="../../rezede/RezedeEntry.cpp" line="+68"/>
+        <location filename="../../rezede/RezedeEntry.cpp" line="+70"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+60"/>
         <location filename="../../rezede/RezedeificationRecertify.cpp" line="+53"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
@@ -8667,7 +8672,7 @@ Brak praw do zapisu</source>
         <translation>Словарь пуст</translation>
     </message>
     <message>
-        <location filename="../../activator/ActivatorEntry.cpp" line="+64"/>
+        <location filename="../../activator/ActivatorEntry.cpp" line="+66"/>
         <location filename="../../rezede/RezedeEntry.cpp" line="+3"/>
         <source>W celu uruchomienia programu należy zamknąć drugą instancję</source>
         <translation>Чтобы запустить программу, закройте другой её экземпляр</translation>
@@ -9123,7 +9128,7 @@ Brak praw do zapisu</source>
         <translation>Описание: </translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="+331"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="+329"/>
         <location line="+24"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+205"/>
         <source>Wystąpił nieoczekiwany błąd</source>
@@ -9348,7 +9353,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QtGuiSelectedFilesTreeWidget</name>
     <message>
-        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+177"/>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+185"/>
         <location line="+5"/>
         <location line="+5"/>
         <source>Plik</source>
@@ -9365,7 +9370,7 @@ Brak praw do zapisu</source>
         <translation>Формат подписи</translation>
     </message>
     <message>
-        <location line="+157"/>
+        <location line="+161"/>
         <source>Wystąpił błąd odczytu pliku: </source>
         <translation>Произошла ошибка чтения файла: </translation>
     </message>
@@ -9392,12 +9397,12 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation>файл отсутствует</translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location line="+29"/>
         <source>Wskazany katalog nie zawiera żadnych plików.</source>
         <translation>Выбранная папка не содержит файлов.</translation>
     </message>
     <message>
-        <location line="+69"/>
+        <location line="+70"/>
         <location line="+20"/>
         <source>Wybierz pliki</source>
         <translation>Выберите файлы</translation>
@@ -9679,7 +9684,7 @@ Prezentacja nie zostanie wykonana.</source>
     </message>
     <message>
         <location line="+1"/>
-        <location filename="../documents/RaportDialog.cpp" line="+83"/>
+        <location filename="../documents/RaportDialog.cpp" line="+80"/>
         <source>raport-</source>
         <translation>otchet-</translation>
     </message>
@@ -9736,7 +9741,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Отчёт</translation>
     </message>
     <message>
-        <location filename="../documents/RaportDialog.cpp" line="-93"/>
+        <location filename="../documents/RaportDialog.cpp" line="-89"/>
         <source>Zapisz</source>
         <translation>Сохранить</translation>
     </message>
@@ -9746,7 +9751,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Закрыть</translation>
     </message>
     <message>
-        <location line="+38"/>
+        <location line="+34"/>
         <source>Pliki tekstowe (*.xml)</source>
         <translation>Текстовые файлы (*.xml)</translation>
     </message>
@@ -9858,7 +9863,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>RezedeMainWindow</name>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="-317"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="-314"/>
         <source>Chcę odnowić mój certyfikat</source>
         <translation>Я хочу обновить свой сертификат</translation>
     </message>
@@ -9871,14 +9876,14 @@ chcę go zapisać na karcie</source>
     </message>
     <message>
         <location line="+134"/>
-        <location line="+59"/>
+        <location line="+56"/>
         <location line="+50"/>
         <location line="+26"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Обновление сертификата</translation>
     </message>
     <message>
-        <location line="-134"/>
+        <location line="-131"/>
         <source>Język:</source>
         <translation>Язык:</translation>
     </message>
@@ -9888,7 +9893,7 @@ chcę go zapisać na karcie</source>
         <translation>Что вы хотите сделать?</translation>
     </message>
     <message>
-        <location line="+56"/>
+        <location line="+53"/>
         <source>Aby móc odnowić swój certyfikat zainstaluj najnowszą wersję MORVELAN Signature ze strony </source>
         <translation>Чтобы обновить свой сертификат, установите новейшую версию MORVELAN Signature со страницы </translation>
     </message>
@@ -10887,7 +10892,7 @@ uruchomić ponownie za jakiś czas)</source>
         <translation>Выбор токена</translation>
     </message>
     <message>
-        <location filename="../documents/SelectTokenDialog.cpp" line="+46"/>
+        <location filename="../documents/SelectTokenDialog.cpp" line="+33"/>
         <source>Wybierz token</source>
         <translation>Выберите токен</translation>
     </message>
@@ -10933,7 +10938,7 @@ uruchomić ponownie za jakiś czas)</source>
         <translation>Настройки</translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+49"/>
         <location filename="../settings/SettingsDialog.cpp" line="+1"/>
         <source>Anuluj</source>
         <translation>Отмена</translation>
@@ -11015,7 +11020,7 @@ uruchomić ponownie za jakiś czas)</source>
     <name>SettingsGeneralWidget</name>
     <message>
         <location filename="../settings/SettingsGeneralWidget.ui" line="+6"/>
-        <location filename="../settings/SettingsGeneralWidget.cpp" line="+69"/>
+        <location filename="../settings/SettingsGeneralWidget.cpp" line="+77"/>
         <source>SettingsGeneralWidget</source>
         <translation>SettingsGeneralWidget</translation>
     </message>
@@ -11507,12 +11512,12 @@ uruchomić ponownie za jakiś czas)</source>
     <name>SettingsSignatureDialog</name>
     <message>
         <location filename="../settings/SettingsSignatureDialog.ui" line="+100"/>
-        <location filename="../settings/SettingsSignatureDialog.cpp" line="+213"/>
+        <location filename="../settings/SettingsSignatureDialog.cpp" line="+212"/>
         <source>Ustawienia</source>
         <translation>Настройки</translation>
     </message>
     <message>
-        <location filename="../settings/SettingsSignatureDialog.cpp" line="-135"/>
+        <location filename="../settings/SettingsSignatureDialog.cpp" line="-134"/>
         <source>Anuluj</source>
         <translation>Отмена</translation>
     </message>
@@ -12392,7 +12397,7 @@ telefonie i zatwierdź operację.</source>
 <context>
     <name>TolvoConfigurationDialog</name>
     <message>
-        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialog.cpp" line="+90"/>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialog.cpp" line="+85"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>Не удалось сохранить настройки.
@@ -12575,7 +12580,7 @@ telefonie i zatwierdź operację.</source>
     <name>TolvoPinDialog</name>
     <message>
         <location filename="../tolvo/TolvoPinDialog.ui" line="+48"/>
-        <location filename="../tolvo/TolvoPinDialog.cpp" line="+57"/>
+        <location filename="../tolvo/TolvoPinDialog.cpp" line="+53"/>
         <source>Wprowadź PIN podpisu</source>
         <translation>Введите PIN-код подписи</translation>
     </message>

@@ -17,6 +17,7 @@
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "mainwindow/MorvelanMessageBox.h"
+#include "mainwindow/WindowPlacement.h"
 #include "ui_DocumentViewDialog.h"
 
 namespace {
@@ -40,12 +41,7 @@ DocumentViewDialog::DocumentViewDialog(QWidget* parent) : QDialog(parent), ui(ne
   connect(ui->buttonExtractDocument, &QPushButton::clicked, this, &DocumentViewDialog::extractDocument);
   connect(ui->buttonCloseDialog, &QPushButton::clicked, this, &DocumentViewDialog::onCloseButtonClicked);
   // Centred over the parent, or on the screen without one.
-  const QRect area = parent != nullptr ? parent->frameGeometry()
-                     : QGuiApplication::primaryScreen() != nullptr
-                         ? QGuiApplication::primaryScreen()->availableGeometry()
-                         : QRect();
-  if (area.isValid())
-    move(area.center() - rect().center());
+  windowplacement::centre(this);
 }
 
 DocumentViewDialog::~DocumentViewDialog() = default;

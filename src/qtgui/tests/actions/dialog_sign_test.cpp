@@ -31,6 +31,7 @@
 #include "mainwindow/MVGuiUtils.h"
 #include "settings/SettingsSignatureDialog.h"
 #include "settings/XmlDocumentTypeComboBox.h"
+#include "window_walk.h"
 
 namespace {
 
@@ -65,6 +66,26 @@ protected:
     typer(w);
   }
 };
+
+// The sign and seal dialogs in the window walk (window_walk.h), each with a
+// file in its list, as a program opens its first: on the screen the test runs
+// on, in Polish and English, every column of the list in sight.
+class WindowWalkSign : public DialogSignTest {};
+
+TEST_F(WindowWalkSign, SignAndSealDialogs)
+{
+  const QString doc = makeFile("in/umowa-najmu-lokalu-uzytkowego.txt", content);
+  const auto make = [this, doc](bool seal) {
+    return [this, doc, seal] {
+      MorvelanAbstractActionDialog::m_lastDialogLocation = QPoint(0, 0);
+      engine->opType = seal ? MRV_OP_SEAL : MRV_OP_SIGN;
+      auto d = std::make_unique<dsigntest::SignDialog>(nullptr, -1, seal);
+      d->addFileList({doc});
+      return std::unique_ptr<QWidget>(std::move(d));
+    };
+  };
+  guitest::walkWindows({{"sign", make(false)}, {"seal", make(true)}});
+}
 
 // Files listed with their formats, "Dalej", the password asked, the run,
 // the results: the .txt file's detached CAdES signature next to it verifies

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 
 #include <cerrno>
 #include <cmath>
@@ -911,6 +912,8 @@ TEST_F(PlacementE2EDialog, RenderThatHangsIsCancelledFromTheWaitBoxAndTheNextPag
   int ticks = 0;
   int ticksAtCancel = -1;
   QElapsedTimer sinceCancel;
+  // Where the box stood while the dialog it waits for was being built.
+  QRect boxFrame;
   QTimer timer;
   timer.setInterval(20);
   QObject::connect(&timer, &QTimer::timeout, [&] {
@@ -921,6 +924,7 @@ TEST_F(PlacementE2EDialog, RenderThatHangsIsCancelledFromTheWaitBoxAndTheNextPag
       auto* box = qobject_cast<PleaseWaitDialog*>(w);
       QPushButton* cancel = box != nullptr ? box->findChild<QPushButton*>(QStringLiteral("cancelButton")) : nullptr;
       if (cancel != nullptr && box->isVisible() && cancel->isVisible() && cancel->isEnabled()) {
+        boxFrame = box->frameGeometry();
         ticksAtCancel = ticks;
         sinceCancel.start();
         cancel->click();
@@ -942,6 +946,20 @@ TEST_F(PlacementE2EDialog, RenderThatHangsIsCancelledFromTheWaitBoxAndTheNextPag
   settle();
   EXPECT_EQ(QStringLiteral("1/3"), counter());
   EXPECT_TRUE(shown().isEmpty()) << "no page image";
+  // The box waited over the middle of the dialog as it opened (centred on
+  // the window it belongs to), not where the unshown dialog stood.
+  const QRect frame = dialog->frameGeometry();
+  EXPECT_LE((boxFrame.center() - frame.center()).manhattanLength(), 4)
+      << "box " << boxFrame.x() << "," << boxFrame.y() << " " << boxFrame.width() << "x" << boxFrame.height()
+      << ", dialog " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+  EXPECT_TRUE(frame.contains(boxFrame));
+  // The page says why it is empty, in each language.
+  const char* cancelledText = "Strona nie została wygenerowana: anulowano generowanie obrazu strony.";
+  EXPECT_EQ(QString::fromUtf8(cancelledText), view()->text());
+  QTranslator english;
+  ASSERT_TRUE(english.load(QStringLiteral(":/trans/morvelan_en.qm")));
+  EXPECT_EQ(QStringLiteral("The page was not rendered: its rendering was cancelled."),
+            english.translate("GraphicalSignature", cancelledText));
 
   // One render was started and is gone: the cancel also dropped the
   // opening's second run, and showing the dialog started none.

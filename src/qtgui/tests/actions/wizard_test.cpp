@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -145,7 +146,12 @@ TEST_F(WizardFrame, SharesTheLastPosition)
   next.reset();
   MorvelanAbstractActionDialog::m_lastDialogLocation = QPoint(0, 0);
   next.reset(new RunWizard);
-  EXPECT_NE(QPoint(0, 0), next->pos());
+  next->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(next.get()));
+  const QRect free = next->screen()->availableGeometry();
+  EXPECT_TRUE(guitest::spinUntil(
+      [&] { return (next->frameGeometry().center() - free.center()).manhattanLength() <= 3; }, 3000))
+      << next->frameGeometry().x() << "," << next->frameGeometry().y();
 }
 
 // Three tasks: shares 33, 66, 100, one worker at a time; the progress dialog

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
 
@@ -28,6 +29,29 @@
 using namespace treetest;
 
 class FileTreeE2E : public FileTreeFixture {};
+
+namespace {
+
+// The second column of a shown two-column tree in sight whole, at a width
+// narrower than the file column was made (the sign dialog's): its header's
+// text and its values fit it, and the tree needs no scroll bar across.
+void expectSecondColumnInSight(Tree& tree, int width)
+{
+  tree.resize(width, 300);
+  QApplication::processEvents();
+  QHeaderView* header = tree.header();
+  const QFontMetrics fm(header->font());
+  const int need = fm.horizontalAdvance(tree.headerItem()->text(1));
+  EXPECT_TRUE(guitest::spinUntil([&] { return !tree.horizontalScrollBar()->isVisible(); }, 2000))
+      << "a scroll bar across at " << width << " px";
+  EXPECT_LE(header->sectionViewportPosition(1) + header->sectionSize(1), tree.viewport()->width());
+  EXPECT_GT(header->sectionSize(1), need) << "the header \"" << tree.headerItem()->text(1).toStdString() << "\"";
+  for (int i = 0; i < tree.topLevelItemCount(); ++i)
+    EXPECT_GE(header->sectionSize(1), fm.horizontalAdvance(tree.topLevelItem(i)->text(1))) << i;
+  EXPECT_GT(header->sectionSize(0), header->sectionSize(1)) << "the file keeps the most room";
+}
+
+}  // namespace
 
 TEST_F(FileTreeE2E, FolderTakesSignedFilesOrEveryFileByOperation)
 {
@@ -81,11 +105,11 @@ TEST_F(FileTreeE2E, SigningRowsShowTheFormatTheirMappingGives)
   auto tree = makeTree(MRV_OP_SIGN);
   ASSERT_EQ(2, tree->columnCount());
   EXPECT_EQ(QStringLiteral("Format podpisu"), tree->headerItem()->text(1));
-  EXPECT_EQ(640, tree->columnWidth(0));
   tree->filesAdded(QStringList{path("umowa.txt")});
   ASSERT_EQ(1, tree->topLevelItemCount());
   EXPECT_EQ(Tree::InputFileItem, tree->topLevelItem(0)->type());
   EXPECT_EQ(QStringLiteral("CAdES CMS"), tree->topLevelItem(0)->text(1));
+  expectSecondColumnInSight(*tree, 640);
   shots.shoot(tree.get(), QStringLiteral("sign-row"));
 }
 
@@ -449,7 +473,7 @@ TEST_F(FileTreeE2E, AddingFilesByOperationAndMode)
       EXPECT_EQ(c.formats[i], tree->topLevelItem(i)->text(1)) << i;
     if (c.xml) {
       EXPECT_EQ(QStringLiteral("Miejsce złożenia podpisu"), tree->headerItem()->text(1));
-      EXPECT_EQ(340, tree->columnWidth(0));
+      expectSecondColumnInSight(*tree, 520);
       EXPECT_TRUE(tree->isXPointerEditable());
       for (int i = 0; i < tree->topLevelItemCount(); ++i) {
         auto* combo = qobject_cast<XmlDocumentTypeComboBox*>(tree->itemWidget(tree->topLevelItem(i), 1));
@@ -889,13 +913,14 @@ TEST_F(FileTreeE2E, RemovedFileIsMarkedMissingUntilItIsBack)
     // The row keeps its path: it is still the file's row.
     EXPECT_EQ(gone, tree->rowPath(goneRow));
     EXPECT_FALSE(Tree::isMarkedMissing(keptRow));
-    EXPECT_TRUE(keptRow->toolTip(0).isEmpty());
+    // A present file's tool tip is its whole path.
+    EXPECT_EQ(kept, keptRow->toolTip(0));
     shots.shoot(tree.get(), QString::fromLatin1(c.folder) + QStringLiteral("-missing"));
 
     put(files.file(base + "gone.txt"));
     QTRY_VERIFY_WITH_TIMEOUT(!Tree::isMarkedMissing(goneRow), 10000);
     EXPECT_TRUE(goneRow->icon(0).isNull());
-    EXPECT_TRUE(goneRow->toolTip(0).isEmpty());
+    EXPECT_EQ(gone, goneRow->toolTip(0));
     EXPECT_EQ(format, goneRow->text(1));
   }
 }

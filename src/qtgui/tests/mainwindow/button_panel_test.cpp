@@ -23,6 +23,7 @@
 #include "cards/ChangePinDialog.h"
 #include "cards/Pkcs11Utils.h"
 #include "libut/SystemRoot.h"
+#include "mainwindow/WindowPlacement.h"
 #include "mainwindow/button_panel_fixture.h"
 #include "mainwindow/GuiConstants.h"
 #include "cards/changepin_fixture.h"
@@ -246,6 +247,10 @@ TEST_F(MenuCustomButtonTest, PicturePositionFollowsTheHover)
   button.setStyleSheet(QStringLiteral("background: white; border: none;"));
   button.custom_setImage(QString::fromStdString(file));
   button.resize(180, 120);
+  // Away from the pointer, which the X server keeps at the screen's centre:
+  // the test places the window itself.
+  button.setProperty(windowplacement::kPlacesItself, true);
+  button.move(0, 0);
   button.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
 

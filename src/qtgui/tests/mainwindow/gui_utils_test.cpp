@@ -580,7 +580,7 @@ TEST_F(GuiWindows, MainWindowCentredOnTheDefaultScreen)
   const QRect frame = window.frameGeometry();
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   MVGuiUtils::centerQMainWindow(&window);
-  EXPECT_EQ(QRect(screen.width() / 2 - frame.width() / 2, screen.height() / 2 - frame.height() / 2, frame.width(),
+  EXPECT_EQ(QRect((screen.width() - frame.width()) / 2, (screen.height() - frame.height()) / 2, frame.width(),
                   frame.height()),
             window.geometry());
 }

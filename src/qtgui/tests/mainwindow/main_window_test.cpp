@@ -60,9 +60,9 @@ TEST(MainWindowChild, DISABLED_Geometry)
   signertest::ChildProgram::report(QStringLiteral("screen"),
                                    QString::number(QGuiApplication::primaryScreen()->geometry().height()));
   signertest::ChildProgram::report(QStringLiteral("height"), QString::number(window.height()));
-  signertest::ChildProgram::report(QStringLiteral("top"), QString::number(window.y()));
   window.show();
   guitest::spinUntil([&] { return window.isVisible(); }, 3000);
+  signertest::ChildProgram::report(QStringLiteral("top"), QString::number(window.y()));
   if (const char* shot = std::getenv("MAINWINDOW_SHOT"))
     window.grab().save(QString::fromLocal8Bit(shot), "PNG");
 }
@@ -123,11 +123,12 @@ TEST_F(MainWindowE2E, TextsAfterConstruction)
   for (const char* name : {"labelKarta", "labelMorvelan", "labelMvsig", "labelDalvonLogo", "labelNovariLogo"}) {
     EXPECT_FALSE(child<QLabel>(name)->pixmap(Qt::ReturnByValue).isNull()) << name;
   }
-  // Centred on the available area, 10 pixels lower.
+  // Centred on the available area.
   const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-  EXPECT_EQ(available.width() / 2 - window->frameGeometry().width() / 2, window->frameGeometry().x())
+  EXPECT_NEAR(available.center().x(), window->frameGeometry().center().x(), 1)
       << geometryText(window.get()).toStdString();
-  EXPECT_NEAR(available.height() / 2 - window->frameGeometry().height() / 2 + 10, window->frameGeometry().y(), 1);
+  EXPECT_NEAR(available.center().y(), window->frameGeometry().center().y(), 1)
+      << geometryText(window.get()).toStdString();
   shots.shoot(window.get(), QStringLiteral("basic-view"));
   // The panel paints its blue gradient also under the main window's object
   // name for it: below the buttons the top is darker than the bottom.
@@ -165,7 +166,7 @@ TEST_F(MainWindowE2E, ViewButtonsSwitchTheLabel)
 }
 
 // The child runs on an 800x560 screen of its own: 528 is at least 560 - 49,
-// so the window is made 510 high before it is centred.
+// so the window is made 510 high, and opens centred.
 TEST_F(MainWindowE2E, LowScreenGivesHeight510)
 {
   guitest::StepShots shots;
@@ -176,8 +177,8 @@ TEST_F(MainWindowE2E, LowScreenGivesHeight510)
   ASSERT_EQ(0, run.exitCode) << run.output.toStdString();
   EXPECT_EQ(QStringLiteral("560"), run.value(QStringLiteral("screen")));
   EXPECT_EQ(QStringLiteral("510"), run.value(QStringLiteral("height")));
-  // 560 / 2 - 510 / 2 + 10, no window manager to add a frame.
-  EXPECT_EQ(QStringLiteral("35"), run.value(QStringLiteral("top")));
+  // 560 / 2 - 510 / 2, no window manager to add a frame.
+  EXPECT_EQ(QStringLiteral("25"), run.value(QStringLiteral("top")));
   const QImage image(shot);
   ASSERT_FALSE(image.isNull()) << shot.toStdString();
   EXPECT_EQ(510, image.height());

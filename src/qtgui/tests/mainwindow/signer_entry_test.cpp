@@ -21,6 +21,8 @@
 #include <QProcessEnvironment>
 #include <QPointer>
 #include <QPushButton>
+#include <QRect>
+#include <QScreen>
 #include <QTimer>
 #include <QStringList>
 #include <QTextStream>
@@ -146,6 +148,19 @@ TEST(SignerEntryChild, DISABLED_Window)
         signertest::ChildProgram::report(QStringLiteral("file"), f);
   if (!shown)
     return;
+  // Where the first window stands once it has settled: its frame and the
+  // screen's available area, "X Y WIDTH HEIGHT" each.
+  guitest::spinUntil([] { return false; }, 300);
+  QWidget* first = openActionDialog();
+  if (first == nullptr)
+    first = main;
+  if (first != nullptr) {
+    const auto rect = [](const QRect& r) {
+      return QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    signertest::ChildProgram::report(QStringLiteral("frame"), rect(first->frameGeometry()));
+    signertest::ChildProgram::report(QStringLiteral("available"), rect(first->screen()->availableGeometry()));
+  }
   // Closing the one dialog must end the event loop; the watchdog's 99 says
   // it did not.
   QTimer::singleShot(300, [main] {
@@ -314,6 +329,46 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{"OptionWithoutFileMainWindow", {"-p"}, "MorvelanMainDialog"},
                       WindowCase{"UnknownOptionNoWindow", {"-q", "@"}, ""}),
     [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+
+using SignerFirstWindowPlace = SignerWindowTest;
+
+// The first window of a command line opens inside the screen's available
+// area and centred on it, on a low and on a large desktop: the verification
+// window of "-d" was placed at a fixed corner whatever its width.
+TEST_F(SignerFirstWindowPlace, InsideTheScreenAndCentred)
+{
+  struct Case {
+    const char* name;
+    std::vector<const char*> args;
+    const char* screen;
+  } cases[] = {
+      {"verify, low", {"-d", "@"}, "1024x768x24"},
+      {"verify, large", {"-d", "@"}, "1600x1000x24"},
+      {"sign, low", {"@"}, "1024x768x24"},
+      {"main window, low", {}, "1024x768x24"},
+  };
+  const std::string a = work.file("a.txt");
+  suitetest::writeFile(a, "a");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringList args;
+    for (const char* arg : c.args)
+      args << (std::string(arg) == "@" ? QString::fromStdString(a) : QString::fromUtf8(arg));
+    const signertest::ChildRun run = signertest::runChildHalf("SignerEntryChild.DISABLED_Window", args,
+                                                              work.file("out"), {}, QString::fromLatin1(c.screen));
+    ASSERT_EQ(0, run.exitCode) << run.output.toStdString();
+    const QStringList f = run.value(QStringLiteral("frame")).split(QLatin1Char(' '));
+    const QStringList s = run.value(QStringLiteral("available")).split(QLatin1Char(' '));
+    ASSERT_EQ(4, f.size()) << run.output.toStdString();
+    ASSERT_EQ(4, s.size());
+    const QRect frame(f[0].toInt(), f[1].toInt(), f[2].toInt(), f[3].toInt());
+    const QRect available(s[0].toInt(), s[1].toInt(), s[2].toInt(), s[3].toInt());
+    EXPECT_TRUE(available.contains(frame)) << run.value(QStringLiteral("frame")).toStdString() << " on "
+                                           << run.value(QStringLiteral("available")).toStdString();
+    EXPECT_LE(std::abs(frame.center().x() - available.center().x()), 3) << frame.x();
+    EXPECT_LE(std::abs(frame.center().y() - available.center().y()), 3) << frame.y();
+  }
+}
 
 // ---------------------------------------------------------------- main window's operations
 

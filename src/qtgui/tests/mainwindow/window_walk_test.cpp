@@ -15,6 +15,7 @@
 #include <QTreeWidgetItem>
 
 #include "actions/GraphicalSignatureOptions.h"
+#include "actions/MorvelanAbstractActionDialog.h"
 #include "actions/MVResultEvent.h"
 #include "actions/OverwriteExtQuestionDialog.h"
 #include "cards/ChangePinDialog.h"
@@ -128,14 +129,64 @@ TEST_F(WindowWalk, SignerWindows)
       {"remote-accept", build<TolvoAcceptOnDeviceDialog>(nullptr)},
       {"certificate", [] { return std::unique_ptr<QWidget>(new CertDialog(nullptr, nullptr)); }},
       {"document-view", build<DocumentViewDialog>(nullptr)},
-      {"verify", [] { return std::unique_ptr<QWidget>(new VerifySignatureWizard(MRV_OP_VERIFY, nullptr)); }},
+      // As a program opens its first wizard: where the last one was left
+      // (the walk's previous row) is not kept.
+      {"verify",
+       [] {
+         MorvelanAbstractActionDialog::m_lastDialogLocation = QPoint(0, 0);
+         return std::unique_ptr<QWidget>(new VerifySignatureWizard(MRV_OP_VERIFY, nullptr));
+       }},
       {"verify-results",
        [] {
+         MorvelanAbstractActionDialog::m_lastDialogLocation = QPoint(0, 0);
          auto w = std::make_unique<VerifySignatureWizard>(MRV_OP_VERIFY, nullptr);
          w->pages()->setCurrentWidget(w->verifyPage());
          return std::unique_ptr<QWidget>(std::move(w));
        }},
   });
+}
+
+// A live switch from English to Polish fits the side bar's buttons to their
+// new texts, as a start in Polish does: in each view with fitted buttons
+// every text is whole.
+TEST_F(WindowWalk, SideBarFitsItsTextsAfterALanguageSwitch)
+{
+  engine->settings->loadConfiguration(PROFILE_MEDIA_USER, std::string(), false);
+  engine->settings->GuiCheckUpdate = false;
+  guitest::StepShots shots;
+  for (const char* view : {"advancedViewButton", "cardsOperationsButton"}) {
+    SCOPED_TRACE(view);
+    auto english = std::make_unique<guitest::WalkTranslation>(guitest::walkLanguages().at(1));
+    MorvelanMainDialog window(nullptr);
+    auto* viewButton = window.findChild<QPushButton*>(QString::fromLatin1(view));
+    ASSERT_NE(nullptr, viewButton);
+    viewButton->click();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* stamp = window.findChild<QPushButton*>(QStringLiteral("TimeStampLoginButton"));
+    ASSERT_NE(nullptr, stamp);
+    const QString englishText = stamp->text();
+    english.reset();
+    for (int i = 0; i < 10; ++i)
+      QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_NE(englishText, stamp->text()) << "the side bar kept its English texts";
+    ASSERT_TRUE(stamp->text().contains(QStringLiteral("znakowania czasem")));
+    QWidget* bar = window.findChild<QWidget*>(QStringLiteral("buttonsWidget"));
+    ASSERT_NE(nullptr, bar);
+    std::vector<std::string> faults;
+    guitest::spinUntil([&] {
+      faults.clear();
+      for (QPushButton* b : bar->findChildren<QPushButton*>())
+        if (b->isVisibleTo(&window))
+          for (const std::string& f : guitest::widgetFaults(b, {"scrollArea"}))
+            faults.push_back(f);
+      return faults.empty();
+    }, 3000);
+    shots.shoot(&window, QStringLiteral("pl-after-en-") + QLatin1String(view));
+    for (const std::string& f : faults)
+      ADD_FAILURE() << f;
+    window.hide();
+  }
 }
 
 // The verification's results at the window's default size on the screen the

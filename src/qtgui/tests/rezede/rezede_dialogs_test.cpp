@@ -305,8 +305,9 @@ TEST_F(RezedePleaseWaitDialog, StaysCentredOnItsWindow)
       }
     }
     PleaseWaitDialog wait(c.start == Start::ActiveWithoutParent ? nullptr : &window);
+    // A window not shown yet opens centred on the screen: the box waits there.
     const auto centred = [&] {
-      const QRect over = window.isVisible() ? window.frameGeometry() : window.geometry();
+      const QRect over = window.isVisible() ? window.frameGeometry() : window.screen()->availableGeometry();
       return (wait.geometry().center() - over.center()).manhattanLength() <= 2 && over.contains(wait.geometry());
     };
     const auto where = [&] {

@@ -165,7 +165,9 @@ TEST_F(WizCode, FormAndPlacement)
   EXPECT_EQ(QSize(650, 381), d.size());
   EXPECT_EQ(QSize(650, 380), d.minimumSize());
   EXPECT_TRUE(d.isSizeGripEnabled());
-  const QPoint centred(101 + (1001 - 650) / 2, 77 + (703 - 381) / 2);
+  // Where the opener stands once shown (it opens centred on the screen).
+  const QRect p = mainWindow.geometry();
+  const QPoint centred(p.x() + (p.width() - 650) / 2, p.y() + (p.height() - 381) / 2);
   EXPECT_EQ(centred, d.pos());
   EXPECT_EQ(QStringLiteral("Kod..."), child<QLineEdit>(&d, "textEditRezedeificationCode")->placeholderText());
   EXPECT_EQ(QStringLiteral("Kod POK..."), child<QLineEdit>(&d, "textEditPok")->placeholderText());

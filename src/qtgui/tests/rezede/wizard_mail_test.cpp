@@ -336,9 +336,11 @@ TEST_F(WizMail, Placement)
   mainWindow.setGeometry(20, 30, 1200, 900);
   mainWindow.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+  // Where the opener stands once shown (it opens centred on the screen).
+  const QRect p = mainWindow.geometry();
   MailDialog d(MailDialog::MailAndPhone, false, true, &mainWindow);
   EXPECT_LE(d.height(), 600);
-  EXPECT_EQ(QPoint(20 + (1200 - d.width()) / 2, 30 + (900 - d.height()) / 2), d.pos());
+  EXPECT_EQ(QPoint(p.x() + (p.width() - d.width()) / 2, p.y() + (p.height() - d.height()) / 2), d.pos());
   EXPECT_FALSE(d.windowFlags() & Qt::WindowContextHelpButtonHint);
   EXPECT_TRUE(d.isModal());
 }

@@ -160,9 +160,11 @@ TEST_F(WizParams, FormAndPlacement)
   mainWindow.setGeometry(40, 33, 1201, 901);
   mainWindow.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+  // Where the opener stands once shown (it opens centred on the screen).
+  const QRect p = mainWindow.geometry();
   RezedeificationParametersDialog d(&mainWindow, 60, true, true, true, 24, Carrier::NEW_CARD, true, true);
   EXPECT_EQ(QSize(698, 344), d.size());
-  EXPECT_EQ(QPoint(40 + (1201 - 698) / 2, 33 + (901 - 344) / 2), d.pos());
+  EXPECT_EQ(QPoint(p.x() + (p.width() - 698) / 2, p.y() + (p.height() - 344) / 2), d.pos());
   EXPECT_FALSE(d.windowFlags() & Qt::WindowContextHelpButtonHint);
   EXPECT_FALSE(d.isSizeGripEnabled());
   EXPECT_EQ(QStringLiteral("MORVELAN Odnowienie certyfikatu"), d.windowTitle());

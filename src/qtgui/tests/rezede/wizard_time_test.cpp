@@ -82,9 +82,11 @@ TEST_F(WizTime, FormAndPlacement)
   mainWindow.setGeometry(15, 25, 1111, 777);
   mainWindow.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+  // Where the opener stands once shown (it opens centred on the screen).
+  const QRect p = mainWindow.geometry();
   RezedeificationTimeDialog d(&mainWindow);
   EXPECT_EQ(QSize(768, 310), d.size());
-  EXPECT_EQ(QPoint(15 + (1111 - 768) / 2, 25 + (777 - 310) / 2), d.pos());
+  EXPECT_EQ(QPoint(p.x() + (p.width() - 768) / 2, p.y() + (p.height() - 310) / 2), d.pos());
   EXPECT_FALSE(d.windowFlags() & Qt::WindowContextHelpButtonHint);
   EXPECT_TRUE(d.isModal());
   EXPECT_EQ(QStringLiteral("MORVELAN Odnowienie certyfikatu"), d.windowTitle());

@@ -9,11 +9,15 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStyleFactory>
 #include <QTabWidget>
 #include <QTest>
 
@@ -24,6 +28,7 @@
 #include "engine/auth_fixture.h"
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/signer_fixture.h"
+#include "settings/Languages.h"
 #include "settings/SettingsDialog.h"
 #include "settings/SettingsTabWidget.h"
 #include "private_tmpfs.h"
@@ -128,6 +133,60 @@ TEST_F(SettingsDialogE2E, ElevenTabsInOrder)
     tabs->setCurrentIndex(i);
     shots.shoot(dialog.get(), QString::fromLatin1(expected[i].name));
   }
+}
+
+// A style that gives layouts no margins of their own (some desktops' do).
+class NoLayoutMargins : public QProxyStyle {
+public:
+  NoLayoutMargins() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+  {
+    switch (metric) {
+      case PM_LayoutLeftMargin:
+      case PM_LayoutRightMargin:
+      case PM_LayoutTopMargin:
+      case PM_LayoutBottomMargin:
+        return 0;
+      default:
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+  }
+};
+
+// The pages stand inside the dialog, whatever margins the style gives: the
+// tab widget keeps the same margin from both side edges as the buttons below
+// it keep, and the general page's language field names the language in use
+// when none is stored.
+TEST_F(SettingsDialogE2E, PagesKeepAMarginFromTheSidesAndTheLanguageIsShown)
+{
+  guitest::StepShots shots;
+  NoLayoutMargins style;
+  engine->settings->GuiLang.clear();
+  // English in use, as the program sets it with its catalogue.
+  QLocale::setDefault(QLocale(QStringLiteral("en")));
+  make();
+  QLocale::setDefault(QLocale(QStringLiteral("pl")));
+  child<QWidget>("centralWidget")->setStyle(&style);
+  dialog->layout()->activate();
+  QApplication::processEvents();
+  auto* tabs = child<SettingsTabWidget>("settingsWidget");
+  ASSERT_NE(nullptr, tabs);
+  const QRect area(tabs->mapTo(dialog.get(), QPoint(0, 0)), tabs->size());
+  const QRect buttons(child<QWidget>("buttonWidget")->mapTo(dialog.get(), QPoint(0, 0)),
+                      child<QWidget>("buttonWidget")->size());
+  const int margin = child<QWidget>("buttonWidget")->layout()->contentsMargins().left();
+  ASSERT_GT(margin, 0);
+  EXPECT_GE(area.left(), margin) << "left edge at " << area.left();
+  EXPECT_GE(dialog->width() - 1 - area.right(), margin) << "right edge at " << area.right() << " of "
+                                                        << dialog->width();
+  EXPECT_LE(area.left(), buttons.left() + margin + 2);
+  auto* combo = tabs->findChild<QComboBox*>(QStringLiteral("languageComboBox"));
+  ASSERT_NE(nullptr, combo);
+  EXPECT_GE(combo->currentIndex(), 0);
+  EXPECT_EQ(Languages::getIndexOfLang(QStringLiteral("en")), combo->currentIndex());
+  shots.shoot(dialog.get(), QStringLiteral("margins"));
+  // The dialog goes before the style it was given.
+  dialog.reset();
 }
 
 TEST_F(SettingsDialogE2E, SaveWritesTheFileAndConfirmsAndStaysOpen)

@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -118,22 +119,31 @@ TEST_F(SettingsGeneralPage, PickedLanguageGoesAtOnceAndCancelBringsBackTheAccept
   struct Case {
     const char* name;
     const char* stored;
+    const char* inUse;  // the language the program runs in
+    const char* shown;
     std::vector<int> picks;
     bool acceptAfterPicks;
     QStringList atPicks;
     QStringList atCancel;
   } cases[] = {
-      {"pick then cancel", "pl", {1}, false, {"en"}, {"pl"}},
-      {"back to the first before cancel", "pl", {1, 0}, false, {"en", "pl"}, {}},
-      {"accepted, then cancel", "uk", {3}, true, {"ru"}, {}},
-      // Nothing chosen shows as Polish; cancel returns to the stored code.
-      {"unknown stored code", "xx", {}, false, {}, {"xx"}},
+      {"pick then cancel", "pl", "pl", "pl", {1}, false, {"en"}, {"pl"}},
+      {"back to the first before cancel", "pl", "pl", "pl", {1, 0}, false, {"en", "pl"}, {}},
+      {"accepted, then cancel", "uk", "pl", "uk", {3}, true, {"ru"}, {}},
+      {"stored, another in use", "pl", "en", "pl", {}, false, {}, {}},
+      // No language stored, or one the list does not hold: the field shows
+      // the language in use, and cancel returns to it.
+      {"none stored, English in use", "", "en", "en", {}, false, {}, {}},
+      {"none stored, Polish in use, then a pick", "", "pl", "pl", {1}, false, {"en"}, {"pl"}},
+      {"unknown stored code", "xx", "en", "en", {}, false, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    QLocale::setDefault(QLocale(QString::fromLatin1(c.inUse)));
     make(QString::fromLatin1(c.stored));
+    QLocale::setDefault(QLocale(QStringLiteral("pl")));
     ASSERT_NE(nullptr, combo());
-    EXPECT_EQ(Languages::getIndexOfLang(QString::fromLatin1(c.stored)), combo()->currentIndex());
+    EXPECT_EQ(Languages::getIndexOfLang(QString::fromLatin1(c.shown)), combo()->currentIndex());
+    EXPECT_FALSE(combo()->currentText().isEmpty());
     QSignalSpy spy(page.get(), &SettingsGeneralWidget::languageChanged);
     for (int p : c.picks)
       combo()->setCurrentIndex(p);
@@ -149,8 +159,9 @@ TEST_F(SettingsGeneralPage, PickedLanguageGoesAtOnceAndCancelBringsBackTheAccept
 
 TEST_F(SettingsGeneralPage, UnknownStoredCodeAcceptsPolish)
 {
+  QLocale::setDefault(QLocale(QStringLiteral("pl")));
   make(QStringLiteral("xx"));
-  EXPECT_EQ(-1, combo()->currentIndex());
+  EXPECT_EQ(0, combo()->currentIndex()) << "the language in use";
   EXPECT_TRUE(page->acceptSettings());
   // Polish is now the page's own: cancelling with it chosen emits nothing.
   combo()->setCurrentIndex(0);

@@ -302,9 +302,16 @@ TEST_F(TolvoAccept, CursorStackAndPlacement)
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "the wait can be resized";
     EXPECT_EQ(QStringLiteral("Uruchom aplikację tolvo na swoim telefonie i zatwierdź operację."),
               dialog.accessibleName());
-    const QRect outer = parent.geometry();
-    EXPECT_EQ(QPoint(outer.x() + (1001 - dialog.width()) / 2, outer.y() + (701 - dialog.height()) / 2),
-              dialog.pos());
+    // Shown over its shown parent: centred on it.
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QPoint off = dialog.frameGeometry().center() - parent.frameGeometry().center();
+    EXPECT_TRUE(guitest::spinUntil(
+        [&] { return (dialog.frameGeometry().center() - parent.frameGeometry().center()).manhattanLength() <= 3; },
+        3000))
+        << off.x() << "," << off.y();
     dialog.setMainText(QByteArray("Zatwierdź podpis w aplikacji \xc5\x82\xc4\x85"));
     EXPECT_EQ(QString::fromUtf8("Zatwierdź podpis w aplikacji łą"),
               dialog.findChild<QLabel*>(QStringLiteral("textLabel"))->text());
