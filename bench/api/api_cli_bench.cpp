@@ -38,6 +38,8 @@ using namespace apibench;
 const std::int64_t kMiB = std::int64_t(1) << 20;
 const std::int64_t kSmall = benchsmoke::size<std::int64_t>(256 * kMiB, 1 * kMiB);
 const std::int64_t kLarge = benchsmoke::size<std::int64_t>(1024 * kMiB, 2 * kMiB);
+// A file small enough that the process's start and end are most of its cost.
+const std::int64_t kStartup = 1 * kMiB;
 
 // The folder of the inputs: beside the running program, made on first use
 // and removed with everything in it when the program ends.
@@ -482,6 +484,10 @@ void BM_ChildPeakSelfCheck(benchmark::State& state) { benchselfcheck::childPeak(
 const auto twoSizes = [](benchmark::internal::Benchmark* b) {
   b->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
 };
+// The detached pairs also at the start-up size.
+const auto startupAndTwoSizes = [](benchmark::internal::Benchmark* b) {
+  b->Arg(kStartup)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
+};
 const auto oneSize = [](benchmark::internal::Benchmark* b) {
   b->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
 };
@@ -489,10 +495,10 @@ const auto smallSize = [](benchmark::internal::Benchmark* b) {
   b->Arg(kSmall)->Unit(benchmark::kMillisecond)->UseRealTime();
 };
 
-BENCH_METERED(BM_CmsCliSignDetached_Ours, twoSizes);
-BENCH_METERED(BM_CmsCliSignDetached_OpenSSL, twoSizes);
-BENCH_METERED(BM_CmsCliVerifyDetached_Ours, twoSizes);
-BENCH_METERED(BM_CmsCliVerifyDetached_OpenSSL, twoSizes);
+BENCH_METERED(BM_CmsCliSignDetached_Ours, startupAndTwoSizes);
+BENCH_METERED(BM_CmsCliSignDetached_OpenSSL, startupAndTwoSizes);
+BENCH_METERED(BM_CmsCliVerifyDetached_Ours, startupAndTwoSizes);
+BENCH_METERED(BM_CmsCliVerifyDetached_OpenSSL, startupAndTwoSizes);
 BENCH_METERED(BM_CmsCliSignAttached_Ours, oneSize);
 BENCH_METERED(BM_CmsCliSignAttached_OpenSSL, oneSize);
 BENCH_METERED(BM_CmsCliEncrypt_Ours, oneSize);

@@ -1,5 +1,6 @@
-// One CMS job as a program that starts, logs in to a PKCS#12 key file, works
-// and ends, through the C interface alone, as a caller's program runs it:
+// One CMS job as a program that starts, opens a PKCS#12 key file (logged in to
+// for the jobs that use its key), works and ends, through the C interface
+// alone, as a caller's program runs it:
 // the side of the whole-process pairs of api_bench that is ours. Bare CMS in
 // DER (options 7 and 8), SHA-256, no network; the key file's password comes
 // from MRV_KEY_PASSWORD.
@@ -49,8 +50,10 @@ int setText(MrvProfile* p, long attr, const char* text)
   return mrvSetProfileAttr(p, attr, text, static_cast<long>(std::strlen(text)));
 }
 
-// An authenticated context of the key file; null on failure.
-MRVctx* open(const char* keyFile, const char* password)
+// A context of the key file, logged in to when the job uses its key (a
+// verification reads none, as `openssl cms -verify` opens no key); null on
+// failure.
+MRVctx* open(const char* keyFile, const char* password, bool logIn)
 {
   MrvProfile* profile = mrvCreateProfile(MRVPROFILE_TYPE_PKCS12);
   if (profile == nullptr || setText(profile, MRVPROFILE_ATTR_NAME, "CMS_ONCE") != 0 ||
@@ -64,11 +67,11 @@ MRVctx* open(const char* keyFile, const char* password)
   if (mrvInitEx(&ctx, profile) > 10 || ctx == nullptr)
     return nullptr;
   int rc = mrvSetOption(ctx, kOptNoNetwork, 1);
-  if (rc == 0)
+  if (rc == 0 && logIn)
     rc = mrvStorePIN(ctx, MRV_PIN_SIGN_TOKEN, password);
-  if (rc == 0)
+  if (rc == 0 && logIn)
     rc = mrvStorePIN(ctx, MRV_PIN_DECRYPT_TOKEN, password);
-  if (rc == 0)
+  if (rc == 0 && logIn)
     rc = mrvAuthenticateEx(ctx, 0);
   if (ok(rc))
     rc = mrvSetOption(ctx, kOptBareCms, 1);
@@ -192,7 +195,7 @@ int main(int argc, char** argv)
                          "  (password in MRV_KEY_PASSWORD)\n");
     return 2;
   }
-  MRVctx* ctx = open(argv[2], password);
+  MRVctx* ctx = open(argv[2], password, std::strcmp(form->name, "verify") != 0);
   if (ctx == nullptr)
     return 1;
   const int result = job(ctx, form->name, argv + 3);
