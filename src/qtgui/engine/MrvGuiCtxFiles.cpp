@@ -185,6 +185,23 @@ Moved replaceWith(const QString& from, const QString& to)
   return classify(err, from);
 }
 
+// A signature, seal or protected message whose output replaces no file is
+// written straight to the output: the core's writer puts it there under a
+// temporary name of its own and renames it into place, so a working file
+// beside the input would only add a second rename. An output that is there
+// now keeps the working file, moved onto it at the end.
+void writeNewOutputDirectly(MVTaskParam& task)
+{
+  const bool writesWorkingFile =
+      task.opType == MRV_OP_SIGN || task.opType == MRV_OP_SEAL || task.opType == MRV_OP_PROTECT;
+  if (!writesWorkingFile || !task.viaTemporary || task.skip || task.overwrite || task.replaceTarget ||
+      task.outputExists || task.output.isEmpty() || sameFile(task.output, task.input) ||
+      sameFile(task.output, task.chosenInput) || present(task.output))
+    return;
+  task.temporary = task.output;
+  task.viaTemporary = 0;
+}
+
 }  // namespace
 
 int MrvGuiCtx::fileOperationsBegin(QSharedPointer<MVTaskParam> task)
@@ -263,12 +280,16 @@ int MrvGuiCtx::fileOperationsBegin(QSharedPointer<MVTaskParam> task)
   // the document that sits next to it.
   if ((task->opType != MRV_OP_SIGN && task->opType != MRV_OP_SEAL) || task->signatureFormat == SGN_FORMAT_PADES ||
       task->signatureFormat == SGN_FORMAT_PADES_VISIBLE || task->signatureType != SGN_TYPE_DETACHED ||
-      absoluteDirOf(task->input) == absoluteDirOf(task->output))
+      absoluteDirOf(task->input) == absoluteDirOf(task->output)) {
+    writeNewOutputDirectly(*task);
     return 0;
+  }
   QString from = task->input;
   QString to = companionTarget(outputFolderOf(settings), from);
-  if (sameFile(from, to))
+  if (sameFile(from, to)) {
+    writeNewOutputDirectly(*task);
     return 0;
+  }
   if (!copyFileWithQuestion(from, to)) {
     // No copy to sign: the user interrupted, or the copy failed (an older
     // file of that name is never signed instead).
@@ -282,6 +303,7 @@ int MrvGuiCtx::fileOperationsBegin(QSharedPointer<MVTaskParam> task)
     task->output = to + QStringLiteral(".xades");
   task->chosenInput = task->input;
   task->input = to;
+  writeNewOutputDirectly(*task);
   return 0;
 }
 

@@ -18,9 +18,13 @@
 #include <QTimer>
 #include <QTreeWidgetItem>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -169,6 +173,58 @@ TEST_F(DialogSignTest, BatchWithAKeyFileSignsEveryFileInItsRow)
     ASSERT_EQ(input + QStringLiteral(".sig"), output) << resultLine(input).toStdString();
     EXPECT_EQ("", peerCheck(SGN_FORMAT_CADES_CMS, SGN_TYPE_DETACHED, rel(output), rel(input)));
   }
+}
+
+// Outputs that replace no file are put in place with one rename each, the
+// core's writer's own: no working file beside the input is made and moved
+// (the folder's events, seen by inotify, name every file created or moved
+// into it).
+TEST_F(DialogSignTest, NewOutputsTakeOneRenameEach)
+{
+  constexpr int kFiles = 3;
+  authtest::PinTyper typer{{kFilePass, kFilePass}};
+  guitest::ModalAnswerer answerer([&](QWidget* w) { typer(w); });
+  makeDialog();
+  QStringList inputs;
+  for (int i = 0; i < kFiles; ++i)
+    inputs << makeFile("renames/doc-" + std::to_string(i) + ".txt", "dokument " + std::to_string(i) + "\n");
+  const QString folder = QFileInfo(inputs.front()).absolutePath();
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO), 0);
+  dialog->addFileList(inputs);
+  ASSERT_TRUE(pressNextAndWait()) << "the run did not end";
+  ASSERT_TRUE(answerer.boxes.empty()) << answerer.boxes.front().text.toStdString();
+
+  std::map<std::string, int> movedIn;
+  std::vector<std::string> created;
+  alignas(inotify_event) char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(watch, buffer, sizeof buffer);
+    if (n <= 0)
+      break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+      const std::string name = e->len > 0 ? std::string(e->name) : std::string();
+      if ((e->mask & IN_MOVED_TO) != 0)
+        ++movedIn[name];
+      if ((e->mask & IN_CREATE) != 0)
+        created.push_back(name);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+    }
+  }
+  ::close(watch);
+  std::map<std::string, int> expected;
+  for (const QString& input : inputs) {
+    const QString output = savedOutput(input);
+    ASSERT_EQ(input + QStringLiteral(".sig"), output) << resultLine(input).toStdString();
+    EXPECT_EQ("", peerCheck(SGN_FORMAT_CADES_CMS, SGN_TYPE_DETACHED, rel(output), rel(input)));
+    expected[QFileInfo(output).fileName().toStdString()] = 1;
+  }
+  EXPECT_EQ(expected, movedIn);
+  for (const std::string& name : created)
+    EXPECT_EQ(std::string::npos, name.find(".rpr")) << name;
+  EXPECT_FALSE(QFileInfo::exists(inputs.front() + QStringLiteral(".rpr")));
 }
 
 // One folder signed over and over, a new dialog each time, as a user signs

@@ -193,7 +193,7 @@ TEST_F(ReportE2E, TheReportFollowsTheInterfacesLanguage)
   } removal{english};
   std::unique_ptr<QTreeWidgetItem> root = verifiedRoot(name);
   ASSERT_NE(nullptr, root);
-  const ReadReport r = write(root.get(), PdfRaportGenerator::Verification, name + "-en.pdf", std::string("Report"));
+  const ReadReport r = write(root.get(), PdfRaportGenerator::Verification, name + "-en.pdf", QStringLiteral("Report"));
   for (const char* english : {"File: ", "Number of signatures: 1", "Signature 1"})
     EXPECT_NE(std::string::npos, r.text.find(english)) << english << "\n" << r.text;
   const QRegularExpression polish(QString::fromUtf8("[ąćęłńóśźżĄĆĘŁŃÓŚŹŻ]|\\b(Podpis|podpis|Certyfikat|Status|Kontr|nie|jest|dla|oraz|znacznik)"));
