@@ -12,8 +12,8 @@
 
 #include "libut/Base64.h"
 #include "libut/Base64File.h"
-#include "libut/File.h"
 #include "libut/MemFile.h"
+#include "libut/StdioFile.h"
 #include "libut/ZirizException.h"
 #include "src/api/asic/asicapi.h"
 #include "src/api/core/calllog.h"
@@ -470,7 +470,9 @@ int detectFile(MRVctx* mrvCtx, const char* fileName, SignatureFileFormat* sigFmt
 {
   if (fileName == nullptr || sigFmt == nullptr || kind == nullptr || base64 == nullptr)
     return mrvrc::kInvPar;
-  File file;
+  // Through the C library's buffer: the readers of the kinds take their
+  // headers a few octets at a time, a MIME header's line one octet at a time.
+  StdioFile file;
   if (file.open(fileName, "rb") != 0)
     return mrvrc::kOpenInFile;
   const int rc = mrvGetMessageProtTypeGF(mrvCtx, &file, sigFmt, kind, base64, refList);
