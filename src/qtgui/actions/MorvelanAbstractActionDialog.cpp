@@ -318,12 +318,17 @@ void MorvelanAbstractActionDialog::showPendingUpdates()
   tree->setUpdatesEnabled(false);
   if (progressUpdates)
     progress->setUpdatesEnabled(false);
+  const QPointer<QtGuiSelectedFilesTreeWidget> files = qobject_cast<QtGuiSelectedFilesTreeWidget*>(tree);
+  if (files != nullptr)
+    files->holdFittedColumns(true);
   for (const std::unique_ptr<QEvent>& update : batch) {
     if (update->type() == MVResultEvent::kType)
       Q_EMIT statusSet(static_cast<MVResultEvent*>(update.get()));
     else
       Q_EMIT progressSet(*static_cast<ProgressBarEvent*>(update.get()));
   }
+  if (files != nullptr)
+    files->holdFittedColumns(false);
   if (progressUpdates && progress != nullptr)
     progress->setUpdatesEnabled(true);
   tree->setUpdatesEnabled(treeUpdates);

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QTimer>
 #include <QScrollBar>
 #include <QSet>
 #include <QStyledItemDelegate>
@@ -159,8 +160,18 @@ QtGuiSelectedFilesTreeWidget::QtGuiSelectedFilesTreeWidget(QWidget* parent) : QT
   attachmentIcon = scaledIcon(QStringLiteral(":/images/images/spinacz.png"));
   missingIcon = scaledIcon(QStringLiteral(":/images/images/warning.png"));
   watcher = new QFileSystemWatcher(this);
-  connect(watcher, &QFileSystemWatcher::fileChanged, this, &QtGuiSelectedFilesTreeWidget::refreshMissingMarks);
-  connect(watcher, &QFileSystemWatcher::directoryChanged, this, &QtGuiSelectedFilesTreeWidget::refreshMissingMarks);
+  // The changes of a moment are looked at once: every output a run writes
+  // into a watched folder is a change of it, and each look stats every row.
+  marksTimer = new QTimer(this);
+  marksTimer->setSingleShot(true);
+  marksTimer->setInterval(kMarksDelayMs);
+  connect(marksTimer, &QTimer::timeout, this, &QtGuiSelectedFilesTreeWidget::refreshMissingMarks);
+  const auto changed = [this] {
+    if (!marksTimer->isActive())
+      marksTimer->start();
+  };
+  connect(watcher, &QFileSystemWatcher::fileChanged, this, changed);
+  connect(watcher, &QFileSystemWatcher::directoryChanged, this, changed);
   setStyleSheet(QStringLiteral("QTreeWidget{ border:1px solid #aaaaaa; padding: 0px;} QLineEdit{border:0px;}"));
 }
 
@@ -793,6 +804,23 @@ void QtGuiSelectedFilesTreeWidget::appendResultRow(QTreeWidgetItem* row, QTreeWi
   setAnimated(animatedView);
   selectItem(0);
   repaint();
+}
+
+void QtGuiSelectedFilesTreeWidget::holdFittedColumns(bool hold)
+{
+  QHeaderView* columns = header();
+  if (hold) {
+    for (int c = 0; c < columns->count(); ++c)
+      if (!heldColumns.contains(c) && columns->sectionResizeMode(c) == QHeaderView::ResizeToContents) {
+        heldColumns.append(c);
+        columns->setSectionResizeMode(c, QHeaderView::Interactive);
+      }
+    return;
+  }
+  for (int c : heldColumns)
+    if (c < columns->count())
+      columns->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+  heldColumns.clear();
 }
 
 void QtGuiSelectedFilesTreeWidget::selectItem(int)

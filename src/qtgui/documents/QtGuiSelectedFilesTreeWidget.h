@@ -17,6 +17,7 @@
 
 class MVResultEvent;
 class QFileSystemWatcher;
+class QTimer;
 class QMenu;
 
 // The report text of a file row (ReportRole) is shared with the task's results.
@@ -55,6 +56,12 @@ public:
   // Header, fonts and signal wiring for the engine's current operation; the
   // owner calls it once the operation type is set.
   void initCustomComponenets();
+
+  // While a batch of results is appended, the columns fitted to their
+  // contents keep their width and fit once when the hold ends: each row's
+  // expansion measured every row of the list again, so a run of n files
+  // cost n^2 measures of the format texts.
+  void holdFittedColumns(bool hold);
 
   void filesAdded(const QStringList& filesNames, bool foldersAllowed);
   void folderAdded(const QString& folderName, bool foldersAllowed);
@@ -180,6 +187,9 @@ private:
 
   QIcon okIcon, errorIcon, attachmentIcon, missingIcon;
   QFileSystemWatcher* watcher = nullptr;
+  // Gathers the watcher's changes into one look at the rows' files.
+  QTimer* marksTimer = nullptr;
+  static constexpr int kMarksDelayMs = 100;
   QIcon certIcon, documentIcon, signatureIcon, reportIcon;
   bool xpointerEditable = false;
   bool wrappedLines = false;
@@ -188,4 +198,5 @@ private:
   QWidget* dialogParent = nullptr;
   QMenu* contextMenu = nullptr;
   QList<ContextMenuItem> contextMenuItems;
+  QList<int> heldColumns;  // the columns holdFittedColumns set to keep their width
 };
