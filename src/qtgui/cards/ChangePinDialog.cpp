@@ -356,6 +356,10 @@ bool ChangePinDialog::initCustomComponents(DialogType type, TokenDescription tok
   QStringList paths;
   if (mrvGuiCtx != nullptr)
     paths = mrvGuiCtx->getPkcs11LibraryList().split(QLatin1Char(';'), Qt::KeepEmptyParts);
+  // A caller that hands the token with its module (the token PIN window)
+  // has it looked for there; a token the user picks here comes from the
+  // modules the dialog serves.
+  const bool handedModule = !token.label.isEmpty() && !token.libraryPath.isEmpty();
   if (token.label.isEmpty() && !selectToken(token, false, paths))
     return false;
   if (!token.libraryPath.isEmpty())
@@ -366,8 +370,8 @@ bool ChangePinDialog::initCustomComponents(DialogType type, TokenDescription tok
   QString found;
   for (const QString& path : paths) {
     // Among the profile's modules only the suite's and IDPrime's; a token
-    // that names its module is looked for there, whoever made it.
-    if (token.libraryPath.isEmpty() && !Pkcs11Utils::isKarvenLib(path) && !isIdPrimePath(path))
+    // handed with its module is looked for there, whoever made it.
+    if (!handedModule && !Pkcs11Utils::isKarvenLib(path) && !isIdPrimePath(path))
       continue;
     const int loaded = p11.initLibrary(path);
     if (loaded != 0) {

@@ -844,7 +844,7 @@ TEST_F(FileTreeE2E, MissingAndUnreadableFilesAreMarkedWhenListed)
     QTreeWidgetItem* absentRow = tree->findRow(absent);
     QTreeWidgetItem* lockedRow = tree->findRow(locked);
     EXPECT_FALSE(Tree::isMarkedMissing(presentRow));
-    EXPECT_TRUE(presentRow->toolTip(0).isEmpty());
+    EXPECT_EQ(present, presentRow->toolTip(0));
     EXPECT_TRUE(Tree::isMarkedMissing(absentRow));
     EXPECT_EQ(QStringLiteral("Plik nie istnieje: ") + absent, absentRow->toolTip(0));
     EXPECT_TRUE(Tree::isMarkedMissing(lockedRow));
@@ -861,7 +861,7 @@ TEST_F(FileTreeE2E, MissingAndUnreadableFilesAreMarkedWhenListed)
     ASSERT_EQ(0, ::chmod(locked.toLocal8Bit().constData(), 0644));
     put(absent.toStdString());
     QTRY_VERIFY_WITH_TIMEOUT(!Tree::isMarkedMissing(lockedRow) && !Tree::isMarkedMissing(absentRow), 10000);
-    EXPECT_TRUE(lockedRow->toolTip(0).isEmpty());
+    EXPECT_EQ(locked, lockedRow->toolTip(0));
     if (c.op == MRV_OP_SIGN) {
       EXPECT_EQ(presentRow->text(1), lockedRow->text(1));
       EXPECT_EQ(presentRow->text(1), absentRow->text(1));
