@@ -487,7 +487,10 @@ int mrvVerifyDetachedSignatureFileAPI(MRVctx* ctx, const char* inFile, const cha
           return r;
         if ((r = openFormInput(ctx, signature, detachedSignatureFile)) != 0)
           return r;
-        return mrvVerifyDetachedSignatureGF(ctx, &data, inFile, &signature, &result);
+        // The signature's readers take its tags and lengths an octet at a
+        // time: through a block, not a system call each.
+        BufferedFormFile bufferedSignature(signature);
+        return mrvVerifyDetachedSignatureGF(ctx, &data, inFile, &bufferedSignature, &result);
       },
       [&] {
         *msgInfo = result;
@@ -531,7 +534,8 @@ int mrvAddDetachedSignatureFileAPI(MRVctx* ctx, const char* inFile, const char* 
         const char* inputs[] = {inFile, inDetachedSignatureFile};
         if ((rc = openOutput(ctx, out, outFile, inputs, 2)) != 0)
           return rc;
-        rc = mrvAddDetachedSignatureGF(ctx, &data, &sigIn, &out, timeStampSignature);
+        BufferedFormFile bufferedSignature(sigIn);
+        rc = mrvAddDetachedSignatureGF(ctx, &data, &bufferedSignature, &out, timeStampSignature);
         if (rc <= 10 && out.fclose() != 1)
           rc = 62;
         return rc;

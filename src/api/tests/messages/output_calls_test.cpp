@@ -2,7 +2,8 @@
 // the interface, counted by strace in a child process of this program: the
 // signature reaches its file in blocks (at most one write per 64 KiB it
 // holds, and a few more), without seeks back over what was written, and it
-// passes openssl.
+// passes openssl. Read back by the format detection and the verification,
+// its file is read in blocks too.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,6 +22,8 @@
 #include "src/api/core/pinapi.h"
 #include "src/api/core/profileapi.h"
 #include "src/api/messages/detachedapi.h"
+#include "src/api/messages/resultapi.h"
+#include "src/api/protect/protdetect.h"
 #include "src/api/tests/protect/protect_testutil.h"
 #include "src/src/profiles/mrvprofile.h"
 #include "suite_need.h"
@@ -36,6 +39,7 @@ const char kPinEnv[] = "OUTPUT_CALLS_PIN";
 // a path holding `name` to its close.
 struct OutputCalls {
   int writes = 0;
+  int reads = 0;
   int seeks = 0;
   int opened = 0;
 };
@@ -45,7 +49,7 @@ OutputCalls countCalls(const std::string& log, const std::string& name)
   OutputCalls calls;
   std::map<std::string, bool> open;  // "pid fd" of the output
   const std::regex openat(R"re(^(\d+) +openat\(AT_FDCWD, "([^"]*)".* = (\d+)$)re");
-  const std::regex onFd(R"re(^(\d+) +(write|pwrite64|writev|lseek|close)\((\d+),)re");
+  const std::regex onFd(R"re(^(\d+) +(write|pwrite64|writev|read|pread64|readv|lseek|close)\((\d+),)re");
   const std::regex closed(R"re(^(\d+) +close\((\d+)\))re");
   std::istringstream in(log);
   std::string line;
@@ -61,6 +65,8 @@ OutputCalls countCalls(const std::string& log, const std::string& name)
     } else if (std::regex_search(line, m, onFd) && open.count(m[1].str() + " " + m[3].str()) != 0) {
       if (m[2] == "lseek")
         ++calls.seeks;
+      else if (m[2].str().find("read") != std::string::npos)
+        ++calls.reads;
       else
         ++calls.writes;
     }
@@ -76,24 +82,34 @@ std::string readText(const std::string& path)
   return text.str();
 }
 
-class OutputCallsTest : public protecttest::TrustedBase {};
+class OutputCallsTest : public protecttest::TrustedBase {
+protected:
+  // Runs the child test `child` of this program in the scratch folder under
+  // strace of `calls`, with the key file and PIN in its environment.
+  void runChild(const std::string& child, const std::string& calls)
+  {
+    // The program's own path: /proc/self/exe of the shell is the shell.
+    char self[4096] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    // The leak check of the sanitizers does not work under ptrace.
+    const std::string command = std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
+                                            "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX ") + kKeyEnv + "='" +
+                                materialFile("soft.p12") + "' " + kPinEnv + "='" + ctxtest::kPin +
+                                "' strace -f -qq -o calls.txt -e trace=" + calls + " '" + self +
+                                "' --gtest_also_run_disabled_tests --gtest_filter=OutputCallsChild." + child + " 2>&1";
+    std::string log;
+    ASSERT_TRUE(suitetest::run(scratch, command, log)) << log;
+  }
+};
 
 TEST_F(OutputCallsTest, DetachedSignatureOfOneMiBIsWrittenInBlocks)
 {
   SUITE_NEED_PROGRAM("strace", "strace");
   std::string log;
   ASSERT_TRUE(suitetest::run(scratch, "head -c 1048576 /dev/urandom > content.bin", log)) << log;
-  // The program's own path: /proc/self/exe of the shell is the shell.
-  char self[4096] = {};
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  ASSERT_GT(n, 0);
-  // The leak check of the sanitizers does not work under ptrace.
-  const std::string command = std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
-                                          "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX ") + kKeyEnv + "='" +
-                              materialFile("soft.p12") + "' " + kPinEnv + "='" + ctxtest::kPin +
-                              "' strace -f -qq -o calls.txt -e trace=openat,write,pwrite64,writev,lseek,close '" +
-                              self + "' --gtest_also_run_disabled_tests --gtest_filter=OutputCallsChild.DISABLED_SignFile 2>&1";
-  ASSERT_TRUE(suitetest::run(scratch, command, log)) << log;
+  runChild("DISABLED_SignFile", "openat,write,pwrite64,writev,lseek,close");
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(suitetest::run(scratch,
                              "openssl cms -verify -binary -inform DER -in sig.p7s -content content.bin -CAfile " +
                                  caFile() + " -purpose any -out /dev/null 2>&1",
@@ -107,8 +123,69 @@ TEST_F(OutputCallsTest, DetachedSignatureOfOneMiBIsWrittenInBlocks)
   EXPECT_LE(calls.seeks, 2);
 }
 
-// The child half: signs content.bin of the working folder into sig.p7s with
-// the key file and PIN its parent names.
+// The format detection and the verification of a detached signature read its
+// file in blocks: their readers take tags and lengths an octet at a time, and
+// each was a system call (about a hundred reads for a signature of 1.4 KB).
+TEST_F(OutputCallsTest, DetachedSignatureIsReadInBlocks)
+{
+  SUITE_NEED_PROGRAM("strace", "strace");
+  std::string log;
+  ASSERT_TRUE(suitetest::run(scratch, "head -c 1048576 /dev/urandom > content.bin", log)) << log;
+  runChild("DISABLED_SignFile", "openat,close");
+  ASSERT_FALSE(HasFatalFailure());
+  runChild("DISABLED_DetectAndVerifyFile", "openat,read,pread64,readv,lseek,close");
+  ASSERT_FALSE(HasFatalFailure());
+  struct stat st {};
+  ASSERT_EQ(0, ::stat(scratch.file("sig.p7s").c_str(), &st));
+  const OutputCalls calls = countCalls(readText(scratch.file("calls.txt")), "sig.p7s");
+  ASSERT_EQ(2, calls.opened) << "the detection and the verification each open the signature once";
+  EXPECT_LE(calls.reads, 24) << "reads of a signature of " << st.st_size << " octets";
+}
+
+// The child halves: sign content.bin of the working folder into sig.p7s with
+// the key file and PIN their parent names, or tell the kind of sig.p7s and
+// verify it over content.bin.
+MRVctx* childContext(bool logIn)
+{
+  const char* key = std::getenv(kKeyEnv);
+  const char* pin = std::getenv(kPinEnv);
+  if (key == nullptr || pin == nullptr)
+    return nullptr;
+  MrvProfile* profile = mrvCreateProfile(MRVPROFILE_TYPE_PKCS12);
+  if (profile == nullptr)
+    return nullptr;
+  auto setText = [&](long attr, const char* text) {
+    return mrvSetProfileAttr(profile, attr, text, static_cast<long>(std::strlen(text)));
+  };
+  MRVctx* ctx = nullptr;
+  if (setText(MRVPROFILE_ATTR_NAME, "OUTPUT_CALLS") != 0 || setText(MRVPROFILE_ATTR_PKCS12_FILE, key) != 0 ||
+      setText(MRVPROFILE_ATTR_DB_TYPE, "w pamieci") != 0 || mrvInitEx(&ctx, profile) > 10 || ctx == nullptr)
+    return nullptr;
+  if (mrvSetOption(ctx, 18, 1) != 0 ||
+      (logIn && (mrvStorePIN(ctx, 1, pin) != 0 || mrvStorePIN(ctx, 2, pin) != 0 || mrvAuthenticateEx(ctx, 0) > 10))) {
+    mrvDeinit(ctx);
+    return nullptr;
+  }
+  return ctx;
+}
+
+TEST(OutputCallsChild, DISABLED_DetectAndVerifyFile)
+{
+  MRVctx* ctx = childContext(false);
+  ASSERT_NE(nullptr, ctx);
+  SignatureFileFormat format = SIG_UNKNOWN;
+  EXPECT_EQ(0, mrvGetMessageProtType(ctx, "sig.p7s", &format, nullptr));
+  EXPECT_EQ(SIG_PKCS7_SIGNED_DATA, format);
+  MsgInfo* info = nullptr;
+  const int rc = mrvVerifyDetachedSignatureFile(ctx, "content.bin", "sig.p7s", &info);
+  EXPECT_TRUE(rc == 0 || rc == 10) << rc;
+  long count = 0;
+  EXPECT_TRUE(info != nullptr && mrvGetMessageSignatureCount(info, &count) == 0 && count == 1);
+  if (info != nullptr)
+    mrvDeleteObject(info);
+  EXPECT_EQ(0, mrvDeinit(ctx));
+}
+
 TEST(OutputCallsChild, DISABLED_SignFile)
 {
   const char* key = std::getenv(kKeyEnv);
