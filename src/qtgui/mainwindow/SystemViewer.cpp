@@ -37,6 +37,9 @@ QObject* openers()
   return held.data();
 }
 
+// How long a click waits for the opener to start (a fork and an exec).
+constexpr int kOpenerStartMs = 5000;
+
 }  // namespace
 
 void SystemViewer::open(const QString& path)
@@ -69,6 +72,10 @@ void SystemViewer::open(const QString& path, std::function<void()> failed)
                        failed();
                    });
   opener->start();
+  // A program that cannot start is told while the click is answered, as the
+  // desktop's service answered before: otherwise the event loop reports the
+  // failed start later, after the window may have gone on.
+  (void)opener->waitForStarted(kOpenerStartMs);
 }
 
 void SystemViewer::openFolder(const QString& folder)

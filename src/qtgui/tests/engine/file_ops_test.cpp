@@ -120,8 +120,13 @@ TEST_F(FileOpsTest, BeginSettlesAnExistingOutputWithTheUser)
     ASSERT_EQ(row.renameTo == none ? 1u : 2u, answers.asked.size());
     EXPECT_EQ(q(dir + "/a.txt.sig"), answers.asked[0].second);
     if (!task->skip) {
-      // The operation writes the working file; the end moves it into place.
-      put(dir + "/a.txt.rpr", "new signature");
+      // The operation writes the task's working file; the end moves it into
+      // place. A new name replaces no file: the output is written directly.
+      if (row.renameTo != none)
+        EXPECT_EQ(task->output, task->temporary);
+      else
+        EXPECT_EQ(q(dir + "/a.txt.rpr"), task->temporary);
+      put(task->temporary.toStdString(), "new signature");
       EXPECT_EQ(0, end(task));
       EXPECT_EQ(q(dir + "/" + row.writtenTo), task->output);
       EXPECT_EQ("new signature", get(dir + "/" + row.writtenTo));

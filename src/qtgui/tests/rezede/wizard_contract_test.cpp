@@ -210,8 +210,8 @@ TEST_F(WizContractChild, DISABLED_NoOpener)
 {
   suitetest::ScratchDir empty;
   suitetest::EnvScope noPrograms("PATH", empty.path().c_str());
-  // Qt says itself that it found no program to open the document with.
-  guitest::ExpectQtWarning noLauncher(QStringLiteral("Unable to detect a launcher"));
+  // The opener is started and checked by the program itself: Qt's launcher
+  // search, with its warning, is not used.
   RezedeificationContractDialog d(pdf, false, nullptr);
   EXPECT_EQ(1, run(d, {click(d, "showContractButton"), click(d, "nextButton")}, {file("widok.pdf")}));
   EXPECT_EQ(QStringList{QString::fromUtf8(kNoViewer)}, boxes);

@@ -261,8 +261,8 @@ TEST_F(WizTolvoChild, DISABLED_NoOpener)
   const std::string pdf = empty.file("wniosek.pdf");
   suitetest::writeFile(pdf, std::string("%PDF-1.4\n%%EOF\n"));
   suitetest::EnvScope noPrograms("PATH", empty.path().c_str());
-  // Qt says itself that it found no program to open the document with.
-  guitest::ExpectQtWarning noLauncher(QStringLiteral("Unable to detect a launcher"));
+  // The opener is started and checked by the program itself: Qt's launcher
+  // search, with its warning, is not used.
   RezedeTolvoActivationDialog d(QString::fromStdString(pdf), nullptr);
   EXPECT_EQ(1, run(d, {click(d, "showContractButton"), click(d, "nextButton"), type(d, QStringLiteral("222222"))}));
   EXPECT_EQ(QStringList{QString::fromUtf8(kNoViewer)}, boxes);

@@ -178,15 +178,25 @@ TEST_F(TolvoPinDlg, ArrowCursorOutlivesTheDialog)
   EXPECT_EQ(Qt::WaitCursor, topCursor()) << "the dialog popped a cursor it did not push";
 }
 
-// Centred over a parent, halves truncated toward zero.
+// Shown over its shown parent: centred on the parent's frame, halves
+// truncated toward zero (the odd sizes leave halves to truncate).
 TEST_F(TolvoPinDlg, CentredOverItsParent)
 {
   QDialog parent;
-  parent.setGeometry(101, 57, 1001, 703);
+  parent.resize(1001, 703);
+  parent.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
   TolvoPinDialog dialog(&parent);
-  const QRect outer = parent.geometry();
-  EXPECT_EQ(QPoint(outer.x() + (1001 - dialog.width()) / 2, outer.y() + (703 - dialog.height()) / 2),
-            dialog.pos());
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  const auto expected = [&] {
+    const QRect outer = parent.frameGeometry();
+    const QRect inner = dialog.frameGeometry();
+    return QPoint(outer.x() + (outer.width() - inner.width()) / 2, outer.y() + (outer.height() - inner.height()) / 2);
+  };
+  EXPECT_TRUE(guitest::spinUntil([&] { return dialog.frameGeometry().topLeft() == expected(); }, 3000))
+      << dialog.frameGeometry().x() << "," << dialog.frameGeometry().y() << " for " << expected().x() << ","
+      << expected().y();
 }
 
 // ---------------------------------------------------------------- phone wait
