@@ -126,15 +126,21 @@ void BM_RsaDecryptProbeClasses_Ours(benchmark::State& st) {
     if (const char* v = std::getenv("SUITE_RSA_PROBE_SAMPLES"); v != nullptr && !benchsmoke::on())
         samples = std::max<size_t>(10, std::strtoull(v, nullptr, 10));
     std::mt19937_64 rnd(20270104);
-    const std::vector<ProbeClass> classes = probeClasses(k, rnd);
-    std::vector<Bytes> cts;
-    for (const ProbeClass& c : classes) {
-        cts.push_back(encryptRaw(key.evp, c.m));
-        if (cts.back().size() != k) {
-            st.SkipWithError("libcrypto refused a probe");
-            return;
+    // Each class has messages of its own shape with fresh random octets, so
+    // that no one ciphertext (whose own length is public) stands for it.
+    const unsigned variants = benchsmoke::size(64u, 4u);
+    std::vector<std::vector<ProbeClass>> sets;
+    for (unsigned v = 0; v < variants; ++v) sets.push_back(probeClasses(k, rnd));
+    const std::vector<ProbeClass>& classes = sets[0];
+    std::vector<std::vector<Bytes>> cts(classes.size());
+    for (unsigned c = 0; c < classes.size(); ++c)
+        for (unsigned v = 0; v < variants; ++v) {
+            cts[c].push_back(encryptRaw(key.evp, sets[v][c].m));
+            if (cts[c].back().size() != k) {
+                st.SkipWithError("libcrypto refused a probe");
+                return;
+            }
         }
-    }
     const Bytes standIn(kPms, 0xA5);
     LvRsaCipher dec;
     dec.setPrivateKey(&key.priv);
@@ -148,17 +154,18 @@ void BM_RsaDecryptProbeClasses_Ours(benchmark::State& st) {
         std::shuffle(order.begin(), order.end(), rnd);
         std::vector<std::vector<double>> t(classes.size());
         for (auto& v : t) v.reserve(samples);
+        std::vector<unsigned> next(classes.size(), 0);
         for (const unsigned c : order) {
+            const unsigned v = next[c]++ % variants;
+            const ProbeClass& probe = sets[v][c];
             const auto t0 = std::chrono::steady_clock::now();
-            dec.decrypt(cts[c].data(), k, em.data(), k);
+            dec.decrypt(cts[c][v].data(), k, em.data(), k);
             lvRsaPkcs1UnpadOrFallback(em.data(), k, kPms, standIn.data(), pms.data());
             const auto t1 = std::chrono::steady_clock::now();
             benchmark::DoNotOptimize(pms.data());
             t[c].push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
             // Right for its class: the message, or the stand-in.
-            const bool valid = classes[c].valid;
-            if (em != classes[c].m ||
-                pms != (valid ? Bytes(classes[c].m.end() - kPms, classes[c].m.end()) : standIn)) {
+            if (em != probe.m || pms != (probe.valid ? Bytes(probe.m.end() - kPms, probe.m.end()) : standIn)) {
                 st.SkipWithError((std::string("wrong result for ") + classes[c].name).c_str());
                 return;
             }
