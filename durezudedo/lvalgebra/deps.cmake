@@ -3,7 +3,9 @@
 # products of EC fields and group orders (brainpool, the orders of every
 # curve) and the secret point kernel over them, the NIST prime reductions,
 # the constant-time inverse of the RSA masking value, the DSA nonce's power
-# and inverse,
+# and inverse, the end of the RSA private operation (unmasking, the check
+# against the public key, the octets) and the masked PKCS#1 v1.5 unpadding
+# with its stand-in,
 # the P-256 point kernel's BMI2/ADX/AVX2 build, the AVX-512 IFMA
 # exponentiation, the AES-NI, GHASH (carry-less and portable), GCM and
 # stitched AES-CBC + HMAC-SHA1 code, with the AVX2 and the portable selections beside them, the
@@ -23,9 +25,10 @@ if(SUITE_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
     ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/aes_ni.cpp ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/gcm_clmul.cpp
     ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/cbc_sha1_ni.cpp ${CMAKE_SOURCE_DIR}/durezudedo/lvhash/ghash_clmul.cpp
     ${CMAKE_SOURCE_DIR}/durezudedo/lvhash/ghash_portable.cpp
+    ${CMAKE_SOURCE_DIR}/durezudedo/lvasym/rsaunpad_ct.cpp
     ${dir}/tests/ct/ct_controls.cpp)
   set(ct_kernel_includes ${dir} ${dir}/lvnumbers ${CMAKE_SOURCE_DIR}/durezudedo/lvbasic
-    ${CMAKE_SOURCE_DIR}/durezudedo/lvsym ${CMAKE_SOURCE_DIR}/durezudedo/lvhash)
+    ${CMAKE_SOURCE_DIR}/durezudedo/lvsym ${CMAKE_SOURCE_DIR}/durezudedo/lvhash ${CMAKE_SOURCE_DIR}/durezudedo/lvasym)
   set(ct_list ${dir}/tests/ct/kernels.list)
   set(ct_tool ${CMAKE_SOURCE_DIR}/tools/ctcheck/ctbin.py)
   # The same kernels with the modulus's top word secret too: the zero test of
@@ -91,7 +94,7 @@ if(SUITE_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
                 ${dir}/lvnumbers/lvctcheck.h ${dir}/lvnumbers/lvspecial.h ${dir}/lvnumbers/mont_secret_kernel.h ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/LvAesNiKeys.h
                 ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/LvAesImpl.h ${CMAKE_SOURCE_DIR}/durezudedo/lvsym/LvCbcHmacSha1Impl.h
                 ${CMAKE_SOURCE_DIR}/durezudedo/lvhash/LvSha1NiRounds.h ${CMAKE_SOURCE_DIR}/durezudedo/lvhash/LvGhashClmul.h
-                ${CMAKE_SOURCE_DIR}/durezudedo/lvhash/LvGhash128Impl.h
+                ${CMAKE_SOURCE_DIR}/durezudedo/lvhash/LvGhash128Impl.h ${CMAKE_SOURCE_DIR}/durezudedo/lvasym/lvrsaunpad.h
         COMMENT "Compiling ${name}.cpp with gcc for the constant-time check" VERBATIM)
       list(APPEND ct_gcc_objs ${obj})
     endforeach()

@@ -32,7 +32,7 @@ if(SUITE_TESTS)
   # (the private value), key generation on the prime curves, DSA and
   # Diffie-Hellman (the drawn private value): the crypto libraries up to this
   # one, once more.
-  set(ct_ops dsa dh ecdsa ecdh rsa rsacrt keygen)
+  set(ct_ops dsa dh ecdsa ecdh rsa rsacrt rsafinish keygen)
   if(ct_valgrind)
     set(exp_ct_srcs)
     foreach(lib lvbasic lvhash lvsym lvrbg lvalgebra lvasym)
@@ -64,6 +64,12 @@ if(SUITE_TESTS)
     add_test(NAME lvasym_exp_ct_leak_is_seen
       COMMAND ${VALGRIND_PROGRAM} -q $<TARGET_FILE:lvasym_exp_ct> leak)
     set_tests_properties(lvasym_exp_ct_leak_is_seen PROPERTIES TIMEOUT 900
+      PASS_REGULAR_EXPRESSION "Conditional jump or move depends on uninitialised value")
+    # The old end of the decryption (a normalised residue, octets without the
+    # message's leading zeros) on a secret message is reported.
+    add_test(NAME lvasym_exp_ct_rsafinish_leak_is_seen
+      COMMAND ${VALGRIND_PROGRAM} -q $<TARGET_FILE:lvasym_exp_ct> rsafinishleak)
+    set_tests_properties(lvasym_exp_ct_rsafinish_leak_is_seen PROPERTIES TIMEOUT 900
       PASS_REGULAR_EXPRESSION "Conditional jump or move depends on uninitialised value")
     add_test(NAME lvasym_exp_ct_crt_leak_is_seen
       COMMAND ${VALGRIND_PROGRAM} -q $<TARGET_FILE:lvasym_exp_ct> crtleak)

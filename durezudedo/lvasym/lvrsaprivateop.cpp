@@ -6,6 +6,8 @@
 #include "LvRbg.h"
 #include "lvnumbers/lvctcheck.h"
 #include "lvnumbers/lvmontexp.h"
+#include "lvnumbers/mont_secret_kernel.h"
+#include "lvnumbers/lvwordops.h"
 
 namespace lvrsa_detail {
 
@@ -115,6 +117,41 @@ void checkPrivateResult(const LvRsaPrivateKey& key, const LvZn& s, const LvZn& x
     if (publicPower(s.asLvN(), key.getE(), key.getN()) != x.asLvN())
         LV_THROW(LvInvalidKeyException, "Private key operation gave a wrong result.",
                  "void checkPrivateResult(const LvRsaPrivateKey&, const LvZn&, const LvZn&)");
+}
+
+bool finishPrivateFixed(const LvRsaPrivateKey& key, const LvZn& s, const LvN& b, const LvN& x, LvOctet* out,
+                        unsigned int k) {
+    const LvModulus& n = key.getN();
+    const int kind = n.getReductionKind();
+    const unsigned int c = n.digits();
+    if (!(kind == 1 || kind == 2) || n.getMontR2().count() != c || !n.isOdd() || 8ull * c < k)
+        return false;
+    const LvN& e = key.getE();
+    const unsigned int eBits = e.bits() ? e.bits() : 1;
+    // The masked power and the public input are public; b's words are secret
+    // (with s they give the message) and are only copied.
+    LvWordMem mem(3 * c + lvmontk::finishScratch(c, eBits));
+    LvWord* sw = mem.getWords();
+    LvWord* bw = sw + c;
+    LvWord* xw = bw + c;
+    LvWord* w = xw + c;
+    {
+        const LvN sv = s.asLvN();
+        longvAssign(sw, c, sv.words(), sv.digits());
+        longvAssign(bw, c, b.words(), b.digits());
+        longvAssign(xw, c, x.words(), x.digits());
+    }
+    LvWord same = lvmontk::finishPrivate(out, k, sw, bw, xw, e.words(), e.digits(), eBits, n.words(),
+                                         n.getMontFactor(), n.getMontR2().getWords(), c, w);
+    lvw::wipe(mem.getWords(), mem.count());
+    // A wrong result is refused: that it was wrong is all that shows.
+    LV_CT_PUBLIC(&same, sizeof same);
+    if (!same) {
+        for (unsigned int i = 0; i < k; ++i) out[i] = 0;
+        LV_THROW(LvInvalidKeyException, "Private key operation gave a wrong result.",
+                 "bool finishPrivateFixed(const LvRsaPrivateKey&, const LvZn&, const LvN&, const LvN&, LvOctet*, unsigned int)");
+    }
+    return true;
 }
 
 bool ctEqual(const LvOctet* a, const LvOctet* b, unsigned int len) {

@@ -28,6 +28,16 @@ LvN publicPower(const LvN& x, const LvN& e, const LvModulus& n);
 // key or a computation fault cannot hand out a value that reveals p or q.
 void checkPrivateResult(const LvRsaPrivateKey& key, const LvZn& s, const LvZn& x);
 
+// The unmasking of the masked power s by b (the masking pair's inverse as a
+// number below n), the check of the result against the public key and its k
+// big-endian octets into out, on the words of n throughout
+// (lvmontk::finishPrivate): nothing of the result's value decides a length,
+// a branch or an address, its leading zero octets included. x is the input
+// below n. False, with nothing done, where n has no Montgomery form
+// (an even modulus); raises LvInvalidKeyException when the check fails.
+bool finishPrivateFixed(const LvRsaPrivateKey& key, const LvZn& s, const LvN& b, const LvN& x, LvOctet* out,
+                        unsigned int k);
+
 // Constant-time equality of two octet strings of the same length.
 bool ctEqual(const LvOctet* a, const LvOctet* b, unsigned int len);
 

@@ -25,11 +25,19 @@ void rawDecrypt(const LvRsaPrivateKey* key, const LvOctet* c, unsigned int cLen,
     LvZn a, b;
     key->takeMask(nullptr, a, b);
     try {
-        LvZn m = privatePower(*key, x * a);
-        m *= b;
-        checkPrivateResult(*key, m, x);
+        // The power of the masked input is as random as the mask: it may be
+        // taken out of the residue. What follows runs on finishPrivate's
+        // fixed sizes, since the unmasked value is the message.
+        const LvZn s = privatePower(*key, x * a);
         out.reallocate(k);
-        m.asLvN().asOctetString(out, k, true);
+        // b's length is the masking pair's, drawn (or squared) before the
+        // ciphertext was seen: it tells nothing of the message.
+        if (!finishPrivateFixed(*key, s, b.asLvN(), cv, out, k)) {
+            // No Montgomery form (an even modulus is no key to protect).
+            LvZn m = s * b;
+            checkPrivateResult(*key, m, x);
+            m.asLvN().asOctetString(out, k, true);
+        }
     } catch (...) {
         // A failed operation may come from a corrupted pair: draw a new one.
         key->dropMask();

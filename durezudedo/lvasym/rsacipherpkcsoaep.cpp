@@ -5,6 +5,7 @@
 #include "LvException.h"
 #include "LvHashFactory.h"
 #include "LvRbg.h"
+#include "lvnumbers/lvctcheck.h"
 #include "lvrsacipher.h"
 #include "lvrsaprivateop.h"
 
@@ -134,7 +135,9 @@ unsigned int LvRsaCipherPkcsOaep::decryptWithLabel(const LvOctet* cipherText, un
     labelHash(label, labelLen, lHash);
 
     unsigned int good = ctIsZero(em[0u]);
-    good &= ctEqual(db, lHash, hLen) ? ~0u : 0u;
+    unsigned int diff = 0;
+    for (unsigned int i = 0; i < hLen; ++i) diff |= (unsigned int)(db[i] ^ lHash[i]);
+    good &= ctIsZero(diff);
     unsigned int found = 0, index = 0, value = 0;
     for (unsigned int i = hLen; i < dbLen; ++i) {
         const unsigned int nonZero = ~ctIsZero(db[i]);
@@ -144,6 +147,9 @@ unsigned int LvRsaCipherPkcsOaep::decryptWithLabel(const LvOctet* cipherText, un
         found |= nonZero;
     }
     good &= found & ctEq(value, 0x01);
+    // The verdict and the message's length are this call's answer.
+    LV_CT_PUBLIC(&good, sizeof good);
+    LV_CT_PUBLIC(&index, sizeof index);
     if (!good) LV_THROW(LvWrongSyntaxException, "Wrong padding syntax of decrypted message.", FN);
     const unsigned int mLen = dbLen - index - 1;
     if (mLen > plainTextLen) LV_THROW(LvArgumentRangeException, "Buffer for plain text is too short.", FN);

@@ -4,6 +4,7 @@
 
 #include "LvException.h"
 #include "LvRbg.h"
+#include "lvnumbers/lvctcheck.h"
 #include "lvrsacipher.h"
 
 namespace lvrsa_detail {
@@ -75,6 +76,11 @@ unsigned int LvRsaCipherPkcsV15::decrypt(const LvOctet* cipherText, unsigned int
     }
     good &= found;
     good &= ctGe(zeroIndex, 10);  // at least eight nonzero padding octets
+    // This call answers the verdict and the message's length: from here they
+    // are public (the implicit rejection of a key transport or a premaster
+    // takes lvRsaPkcs1UnpadOrFallback on the k octets instead).
+    LV_CT_PUBLIC(&good, sizeof good);
+    LV_CT_PUBLIC(&zeroIndex, sizeof zeroIndex);
     if (!good) LV_THROW(LvWrongSyntaxException, "Wrong padding syntax of decrypted message.", FN);
     const unsigned int mLen = k - zeroIndex - 1;
     if (mLen > plainTextLen) LV_THROW(LvArgumentRangeException, "Buffer for plain text is too short.", FN);

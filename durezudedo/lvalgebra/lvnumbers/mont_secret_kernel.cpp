@@ -182,4 +182,39 @@ void inverseFixed(LvWord* r, const LvWord* a, const LvWord* m, LvWord mp, const 
     powFixed(r, a, e, n, bits, m, mp, rr, n, w);
 }
 
+void mulModFixed(LvWord* r, const LvWord* a, const LvWord* b, const LvWord* m, LvWord mp, const LvWord* rr,
+                 unsigned n, LvWord* w) {
+    LvWord* t = w;              // the products' 2n + 2
+    LvWord* u = t + 2 * n + 2;  // a·b·W^(−n)
+    LvWord* v = u + n;          // the masked subtractions' scratch
+    // With b below m each product is below 2m: one masked subtraction brings
+    // it below m.
+    mul(u, a, b, m, mp, n, t);
+    reduceOnce(u, v, m, n);
+    mul(r, u, rr, m, mp, n, t);
+    reduceOnce(r, v, m, n);
+}
+
+LvWord finishPrivate(unsigned char* out, unsigned k, const LvWord* s, const LvWord* b, const LvWord* x,
+                     const LvWord* e, unsigned eWords, unsigned eBits, const LvWord* m, LvWord mp, const LvWord* rr,
+                     unsigned n, LvWord* w) {
+    LvWord* v = w;      // the message
+    LvWord* u = v + n;  // the check's power
+    LvWord* p = u + n;  // the scratch of the product, then of the power
+    mulModFixed(v, s, b, m, mp, rr, n, p);
+    // The check against the public key: every word compared, one answer.
+    powFixed(u, v, e, eWords, eBits, m, mp, rr, n, p);
+    LvWord diff = 0;
+    for (unsigned i = 0; i < n; ++i) diff |= u[i] ^ x[i];
+    const LvWord same = hide(((diff | (0 - diff)) >> 63) ^ 1);
+    // Octet i from the end is octet i % 8 of word i / 8: the positions follow
+    // k and n only.
+    for (unsigned i = 0; i < k; ++i) {
+        const unsigned word = i / 8;
+        const LvWord value = word < n ? v[word] : 0;
+        out[k - 1 - i] = static_cast<unsigned char>(value >> (8 * (i % 8)));
+    }
+    return 0 - same;
+}
+
 }  // namespace lvmontk

@@ -42,6 +42,31 @@ inline size_t inverseScratch(unsigned n, unsigned bits) { return powScratch(n, b
 void inverseFixed(LvWord* r, const LvWord* a, const LvWord* m, LvWord mp, const LvWord* rr, unsigned n,
                   unsigned bits, LvWord* w);
 
+// r = a·b mod m, below m, for a and b below m (m odd of n words, top word
+// non-zero, rr = W^(2n) mod m): two Montgomery products, each followed by a
+// masked subtraction. w holds 4n + 2 words; r must not overlap the inputs.
+void mulModFixed(LvWord* r, const LvWord* a, const LvWord* b, const LvWord* m, LvWord mp, const LvWord* rr,
+                 unsigned n, LvWord* w);
+
+// Words of scratch finishPrivate takes for a public exponent of eBits bits.
+inline size_t finishScratch(unsigned n, unsigned eBits) {
+    const size_t pw = powScratch(n, eBits);
+    return 2 * size_t(n) + (pw > 4 * size_t(n) + 2 ? pw : 4 * size_t(n) + 2);
+}
+
+// The end of an RSA private operation on n words throughout, whatever the
+// result's value: m = s·b mod m for the masked power s and the unmasking
+// factor b (both below m), m^e mod m compared with the input x (below m),
+// and m written as the k big-endian octets of out, leading zeros included
+// (k at most 8n and at least the octets of m). Returns all ones when m^e = x,
+// else 0. Neither the products, nor the memory reads, nor the octets written
+// follow s, b or the result; the exponent e (eWords words, read as eBits
+// bits) is public. w holds finishScratch(n, eBits) words (left holding
+// secrets: the caller clears it).
+LvWord finishPrivate(unsigned char* out, unsigned k, const LvWord* s, const LvWord* b, const LvWord* x,
+                     const LvWord* e, unsigned eWords, unsigned eBits, const LvWord* m, LvWord mp, const LvWord* rr,
+                     unsigned n, LvWord* w);
+
 }  // namespace lvmontk
 
 #endif

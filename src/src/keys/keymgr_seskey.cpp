@@ -28,6 +28,7 @@
 #include "libut/ZirizException.h"
 #include "lvaeswrap.h"
 #include "lvgeneraldh.h"
+#include "lvrsaunpad.h"
 #include "src/api/core/mrvctx.h"
 #include "subpubki.h"
 
@@ -52,13 +53,6 @@ struct WipeVec {
     WipeVec& operator=(const WipeVec&) = delete;
     std::vector<unsigned char>& vec;
 };
-
-// Constant-time helpers: masks are all ones (true) or zero.
-unsigned ctMask(unsigned bit) { return 0u - (bit & 1u); }
-unsigned ctIsZero(unsigned x) { return ctMask(((x | (0u - x)) >> 31) ^ 1u); }
-unsigned ctEqual(unsigned a, unsigned b) { return ctIsZero(a ^ b); }
-// a < b for values below 2^31.
-unsigned ctLess(unsigned a, unsigned b) { return ctMask((a - b) >> 31); }
 
 // The significant octets of an INTEGER, so that serial numbers compare as
 // numbers whatever their encodings' length.
@@ -241,18 +235,7 @@ void standInKey(const std::vector<unsigned char>& encryptedKey, unsigned char* o
 void unpadOrFallback(const unsigned char* em, unsigned k, unsigned want, const unsigned char* fallback,
                      unsigned char* out)
 {
-    unsigned good = ctEqual(em[0], 0) & ctEqual(em[1], 2);
-    unsigned found = 0, zeroAt = 0;
-    for (unsigned i = 2; i < k; ++i) {
-        const unsigned isZero = ctEqual(em[i], 0);
-        zeroAt = (isZero & ~found & i) | (~(isZero & ~found) & zeroAt);
-        found |= isZero;
-    }
-    // At least eight padding octets, and the message fills the rest.
-    good &= found & ~ctLess(zeroAt, 10) & ctEqual(k - zeroAt - 1, want);
-    const unsigned char* msg = em + (k - want);
-    for (unsigned i = 0; i < want; ++i)
-        out[i] = static_cast<unsigned char>((good & msg[i]) | (~good & fallback[i]));
+    (void)lvRsaPkcs1UnpadOrFallback(em, k, want, fallback, out);
 }
 
 // Whether a failed token decryption says the key cannot be used at all,
@@ -283,9 +266,8 @@ bool tokenMessageOrSubstitute(PKCS11Device& dev, CK_OBJECT_HANDLE handle, const 
     }
     if (n > plain.size())
         n = 0;
-    const unsigned good = ctEqual(static_cast<unsigned>(n), static_cast<unsigned>(want));
-    for (std::size_t i = 0; i < want; ++i)
-        out[i] = static_cast<unsigned char>((good & plain[i]) | (~good & substitute[i]));
+    (void)lvRsaLengthOrFallback(plain.data(), static_cast<unsigned>(n), static_cast<unsigned>(want), substitute,
+                                out);
     return true;
 }
 

@@ -212,4 +212,52 @@ __attribute__((target("aes,sse4.1"))) void aesniEarlyExit(unsigned char* out, co
 }
 #endif
 
+// The word count of a value with its zero top words dropped, as a number
+// normalises itself: a loop that ends on the secret message's length.
+LvWordLen normalizedWords(const LvWord* v, LvWordLen n) {
+    while (n > 0 && v[n - 1] == 0) --n;
+    return n;
+}
+
+// A conversion to octets that writes only the significant ones (the leading
+// zeros of the message dropped): a branch per octet on the secret.
+unsigned octetsStripZeros(unsigned char* out, const LvWord* v, LvWordLen n) {
+    unsigned len = 0;
+    bool lead = true;
+    for (unsigned i = 8 * n; i-- > 0;) {
+        const unsigned char o = static_cast<unsigned char>(v[i / 8] >> (8 * (i % 8)));
+        if (lead && o == 0) continue;
+        lead = false;
+        out[len++] = o;
+    }
+    return len;
+}
+
+// A PKCS#1 v1.5 unpadding that stops at the separator and copies the message
+// after it: a branch on the secret block.
+unsigned unpadEarlyExit(const unsigned char* em, unsigned k, unsigned char* out) {
+    if (em[0] != 0 || em[1] != 2) return 0;
+    unsigned i = 2;
+    while (i < k && em[i] != 0) ++i;
+    unsigned n = 0;
+    for (++i; i < k; ++i) out[n++] = em[i];
+    return n;
+}
+
+// The premaster chosen by a branch on whether the message had the length
+// wanted: a branch on the secret length.
+void premasterByBranch(const unsigned char* msg, unsigned have, unsigned want, const unsigned char* fallback,
+                       unsigned char* out) {
+    const unsigned char* from = have == want ? msg : fallback;
+    for (unsigned i = 0; i < want; ++i) out[i] = from[i];
+}
+
+// The check of the private result against the input left at the first word
+// that differs: a branch on the secret power.
+bool checkCompareEarly(const LvWord* r, const LvWord* x, LvWordLen n) {
+    for (LvWordLen i = 0; i < n; ++i)
+        if (r[i] != x[i]) return false;
+    return true;
+}
+
 }  // namespace ctcontrol

@@ -28,6 +28,17 @@
 //                           multiple or power and the self-test signature must
 //                           come out clean, the public element defined and
 //                           right
+//   exp_ct rsafinish        the RSA decryption from the masked power on, with
+//                           the unmasking factor marked secret (so that the
+//                           message is): unmasking, the check against the
+//                           public key, the k octets and the PKCS#1 v1.5
+//                           unpadding with its stand-in, for messages with 0,
+//                           1, 8, 41 and 200 leading zero octets (the timing
+//                           probes' classes, good and bad paddings), which
+//                           must come out clean and right
+//   exp_ct rsafinishleak    the same message through the general numbers
+//                           (a normalised residue, octets without the
+//                           leading zeros), which the checker must report
 //   exp_ct leak             the variable-window power on a marked exponent,
 //                           which the checker must report (a check of the check)
 //   exp_ct crtleak          a division by the marked prime p, which the checker
@@ -45,6 +56,8 @@
 #include "LvRbgHashIso18031.h"
 #include "lvnumbers/lvctmarks.h"
 #include "lvasym.h"
+#include "lvrsaprivateop.h"
+#include "lvrsaunpad.h"
 #include "lvdhgfp.h"
 #include "lvdsa.h"
 #include "lvgeneraldh.h"
@@ -568,6 +581,92 @@ int checkCrtLeakIsSeen() {
     return 0;
 }
 
+// A CRT key, a message of k octets with `zeros` leading zero octets (a type
+// 2 block with a 48-octet message when zeros is 1), its ciphertext, and the
+// private operation's power of the masked input; the unmasking factor (as
+// the number the decryption hands over) is marked secret from there on, so
+// that every value derived from it -- the message -- is.
+struct FinishCase {
+    LvRsaPrivateKey priv;
+    Bytes message;
+    LvN x;
+    LvZn s, b;
+    LvN bv;
+    unsigned k = 0;
+    FinishCase(unsigned zeros, FixedRbg& rbg) {
+        priv.setN(kCrtN);
+        priv.setE("65537");
+        priv.setD(kCrtD);
+        priv.setP(kCrtP);
+        priv.setQ(kCrtQ);
+        priv.setIQMP(kCrtQInv);
+        priv.optimize();
+        k = priv.getKeyOctets();
+        message.assign(k, 0);
+        rbg.fillOctets(message.data() + zeros, k - zeros);
+        for (unsigned i = zeros; i < k; ++i) message[i] |= 1;  // no zero octet after the leading ones
+        message[zeros] = zeros == 0 ? 0x42 : message[zeros];  // below n's first octet
+        if (zeros == 1) {
+            message[1] = 2;
+            message[k - 49] = 0;
+        }
+        const LvRsaPublicKey pub(priv.getN(), priv.getE());
+        LvRsaCipher enc;
+        enc.setPublicKey(&pub);
+        Bytes c(k);
+        enc.encrypt(message.data(), k, c.data(), k);
+        x = LvN(c.data(), k, 0);
+        LvZn a;
+        priv.takeMask(&rbg, a, b);
+        s = lvrsa_detail::privatePower(priv, LvZn(x, priv.getN()) * a);
+        bv = b.asLvN();
+        VALGRIND_MAKE_MEM_UNDEFINED(b.getV().getWords(), sizeof(LvWord) * b.getWordCount());
+        markSecret(bv);
+    }
+};
+
+int checkRsaFinish() {
+    FixedRbg rbg(9);
+    for (const unsigned zeros : {0u, 1u, 8u, 41u, 200u}) {
+        FinishCase f(zeros, rbg);
+        Bytes out(f.k);
+        if (!lvrsa_detail::finishPrivateFixed(f.priv, f.s, f.bv, f.x, out.data(), f.k)) return 2;
+        Bytes fallback(48, 0x3C), chosen(48);
+        const unsigned taken = lvRsaPkcs1UnpadOrFallback(out.data(), f.k, 48, fallback.data(), chosen.data());
+        Bytes answered(48);
+        const unsigned same = lvRsaLengthOrFallback(chosen.data(), taken & 48, 48, fallback.data(), answered.data());
+        VALGRIND_MAKE_MEM_DEFINED(out.data(), out.size());
+        VALGRIND_MAKE_MEM_DEFINED(chosen.data(), chosen.size());
+        VALGRIND_MAKE_MEM_DEFINED(answered.data(), answered.size());
+        VALGRIND_MAKE_MEM_DEFINED(&taken, sizeof taken);
+        VALGRIND_MAKE_MEM_DEFINED(&same, sizeof same);
+        VALGRIND_MAKE_MEM_DEFINED(f.b.getV().getWords(), sizeof(LvWord) * f.b.getWordCount());
+        markPublic(f.bv);
+        if (out != f.message) return 3;
+        const bool good = zeros == 1;
+        if (taken != (good ? ~0u : 0u) || same != taken) return 4;
+        if (chosen != (good ? Bytes(f.message.end() - 48, f.message.end()) : fallback) || answered != chosen)
+            return 4;
+    }
+    std::printf("RSA decryption from the masked power on: messages with 0, 1, 8, 41 and 200 leading zero "
+                "octets, unpadded with a stand-in, checked\n");
+    return 0;
+}
+
+// The message of 200 leading zero octets through the residue's product and
+// the number's octet conversion: the checker must report their branches on
+// its length.
+int checkRsaFinishLeakIsSeen() {
+    FixedRbg rbg(9);
+    FinishCase f(200, rbg);
+    const LvZn m = f.s * f.b;
+    Bytes out(f.k);
+    m.asLvN().asOctetString(out.data(), f.k, true);
+    VALGRIND_MAKE_MEM_DEFINED(out.data(), out.size());
+    std::printf("message converted through the general numbers\n");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -585,12 +684,14 @@ int main(int argc, char** argv) {
         if (what == "rsa") return checkRsa();
         if (what == "rsacrt") return checkRsaCrt();
         if (what == "keygen") return checkKeygen();
+        if (what == "rsafinish") return checkRsaFinish();
+        if (what == "rsafinishleak") return checkRsaFinishLeakIsSeen();
         if (what == "leak") return checkLeakIsSeen();
         if (what == "crtleak") return checkCrtLeakIsSeen();
     } catch (const LvException& e) {
         std::fprintf(stderr, "exp_ct %s: %s\n", what.c_str(), e.what());
         return 5;
     }
-    std::fprintf(stderr, "usage: exp_ct dsa | dh | ecdsa | ecdh | rsa | rsacrt | keygen | leak | crtleak\n");
+    std::fprintf(stderr, "usage: exp_ct dsa | dh | ecdsa | ecdh | rsa | rsacrt | rsafinish | keygen | leak | crtleak | rsafinishleak\n");
     return 2;
 }

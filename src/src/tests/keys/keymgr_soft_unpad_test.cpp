@@ -113,6 +113,13 @@ TEST_F(KeyMgrSoftUnpad, PremasterIsTheMessageOrTheSubstitute)
   Bytes earlyZero = good;
   earlyZero[9] = 0;
   Bytes cut(goodCt.begin(), goodCt.end() - 1);
+  // The timing probes' messages with many leading zero octets: all zeros
+  // before the 48-octet message (type 0), and 41 zeros before a type 2 block.
+  Bytes type0 = good;
+  std::fill(type0.begin(), type0.end() - 48, 0);
+  Bytes zeros41 = good;
+  std::fill(zeros41.begin(), zeros41.begin() + 41, 0);
+  zeros41[41] = 2;
   Bytes leadingZero = {0};
   leadingZero.insert(leadingZero.end(), goodCt.begin(), goodCt.end());
   struct Case {
@@ -129,6 +136,8 @@ TEST_F(KeyMgrSoftUnpad, PremasterIsTheMessageOrTheSubstitute)
       {"one-octet message", rawEncrypt(block(0, 2, 124, true)), false},
       {"47-octet message", rawEncrypt(block(0, 2, 128 - 3 - 47, true)), false},
       {"49-octet message", rawEncrypt(block(0, 2, 128 - 3 - 49, true)), false},
+      {"type 0: zeros before the message", rawEncrypt(type0), false},
+      {"41 leading zeros", rawEncrypt(zeros41), false},
       {"not below the modulus", Bytes(128, 0xFF), false},
       {"ciphertext one octet short", cut, false},
       {"ciphertext one octet long (a leading zero)", leadingZero, false},
