@@ -31,7 +31,10 @@ xmlOutputBuffer* newBuffer()
     return buffer;
 }
 
-int mode(bool exclusive) { return exclusive ? XML_C14N_EXCLUSIVE_1_0 : XML_C14N_1_0; }
+int mode(bool exclusive, bool version11)
+{
+    return exclusive ? XML_C14N_EXCLUSIVE_1_0 : version11 ? XML_C14N_1_1 : XML_C14N_1_0;
+}
 
 // Narrows the tree that xmlC14NExecute walks, for as long as it lives, and
 // puts every link back at its end. libxml2 visits every node of the document
@@ -316,7 +319,7 @@ void XmlC14DocTransform::execute(xmlNode* idNode)
         int rc;
         {
             NarrowedWalk narrowed(idNode->doc, visibility, inside, keepProcessingInstructions, callback);
-            rc = xmlC14NExecute(idNode->doc, callback, callback != nullptr ? &visibility : nullptr, mode(exclusive),
+            rc = xmlC14NExecute(idNode->doc, callback, callback != nullptr ? &visibility : nullptr, mode(exclusive, version11),
                                 inclusive.data(), withComments ? 1 : 0, out);
         }
         const int closed = xmlOutputBufferClose(out);
@@ -341,7 +344,7 @@ void XmlC14DocTransform::execute(xmlNode* idNode)
     int rc;
     {
         NarrowedWalk narrowed(idNode->doc, visibility, inside, keepProcessingInstructions, callback);
-        rc = xmlC14NExecute(idNode->doc, callback, callback != nullptr ? &visibility : nullptr, mode(exclusive),
+        rc = xmlC14NExecute(idNode->doc, callback, callback != nullptr ? &visibility : nullptr, mode(exclusive, version11),
                             inclusive.data(), withComments ? 1 : 0, m_out.buffer);
     }
     if (rc < 0 || xmlOutputBufferGetSize(m_out.buffer) == 0 || !m_out.splice(idNode->doc)) {
@@ -359,7 +362,7 @@ void XmlC14NodeSetTransform::execute(xmlNodeSet* nodes)
         throw MrvApiException(xmlcode::kTransformFailed);
     std::vector<xmlChar*> inclusive = prefixArray(prefixes);
     xmlChar* text = nullptr;
-    int n = xmlC14NDocDumpMemory(document, nodes, mode(exclusive), inclusive.data(), withComments ? 1 : 0, &text);
+    int n = xmlC14NDocDumpMemory(document, nodes, mode(exclusive, version11), inclusive.data(), withComments ? 1 : 0, &text);
     if (n <= 0) {
         if (text != nullptr)
             xmlFree(text);
@@ -385,7 +388,7 @@ void XmlC14FileTransform::execute(MVxmlDoc* detachedDoc)
         throw MrvApiException(xmlcode::kTransformFailed);
     m_out.reset();
     m_out.buffer = newBuffer();
-    rc = xmlC14NExecute(doc, nullptr, nullptr, mode(exclusive), nullptr, withComments ? 1 : 0, m_out.buffer);
+    rc = xmlC14NExecute(doc, nullptr, nullptr, mode(exclusive, version11), nullptr, withComments ? 1 : 0, m_out.buffer);
     if (rc < 0 || xmlOutputBufferGetSize(m_out.buffer) == 0 || !m_out.splice(doc)) {
         m_out.reset();
         throw MrvApiException(xmlcode::kTransformFailed);

@@ -65,6 +65,8 @@ public:
     // true: the nodes inside the listed subtrees; false: those outside them.
     bool inside = true;
     bool exclusive = false;
+    // Canonical XML 1.1 (inclusive only).
+    bool version11 = false;
     bool keepProcessingInstructions = false;
 
 private:
@@ -98,6 +100,7 @@ public:
     xmlDoc* document;
     bool withComments = false;
     bool exclusive = false;
+    bool version11 = false;
 
 private:
     XmlC14Output m_out;
@@ -119,6 +122,7 @@ public:
 
     bool withComments;
     bool exclusive;
+    bool version11 = false;
 
 private:
     XmlC14Output m_out;

@@ -80,9 +80,9 @@ TEST(XmlReferences, MalformedReferencesTable)
         {"unknown transform",
          "<ds:Reference URI=\"\"><ds:Transforms><ds:Transform Algorithm=\"urn:x\"/></ds:Transforms>" + kDigest + "</ds:Reference>",
          137, "(nieobsługiwana transformacja w elemencie ds:Transform)"},
-        {"filter intersect",
+        {"filter of no known operation",
          "<ds:Reference URI=\"\"><ds:Transforms><ds:Transform Algorithm=\"http://www.w3.org/2002/06/xmldsig-filter2\">"
-         "<XPath Filter=\"intersect\">/</XPath></ds:Transform></ds:Transforms>" + kDigest + "</ds:Reference>",
+         "<XPath Filter=\"join\">/</XPath></ds:Transform></ds:Transforms>" + kDigest + "</ds:Reference>",
          137, "(nieobsługiwana transformacja w elemencie ds:Transform)"},
         {"XPath without expression",
          "<ds:Reference URI=\"\"><ds:Transforms><ds:Transform Algorithm=\"http://www.w3.org/TR/1999/REC-xpath-19991116\"/>"
