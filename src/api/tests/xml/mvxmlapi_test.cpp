@@ -2290,3 +2290,44 @@ TEST_F(MvXmlPeers, PythonRsaPssSignaturesOfEachHash)
   }
 }
 
+// Binary files that begin with "<A" are data to the format test: they load as
+// binary, sign enveloping (their octets in Base64) and verify here and in
+// xmlsec1. A document that begins the same way but is XML stays XML.
+TEST_F(MvXmlPeers, BinaryFileStartingLikeAnElementSignsEnveloping)
+{
+  SUITE_NEED_PROGRAM("xmlsec1", "xmlsec1");
+  struct Row {
+    const char* what;
+    std::string head;  // the file's first octets; random octets follow
+  };
+  const Row rows[] = {
+      {"'<A', then random octets", "<A"},
+      {"'<A', name characters past the old probe, then random octets", "<A" + std::string(400, 'B')},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::string path = s_dir->file("lt.bin");
+    writeContent(path, 64 * 1024, 11);
+    std::string content = suitetest::readFile<std::string>(path);
+    content.replace(0, r.head.size(), r.head);
+    suitetest::writeFile(path, content);
+    CtxGuard x;
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocFile(x.p, path.c_str(), XML_DOC_DETECT, &d));
+    EXPECT_EQ(XML_DOC_BINARY, d->type);
+    MVxmlRef* ref = nullptr;
+    ASSERT_EQ(0, mvXmlAddEnvelopingRef(d, 0, &ref));
+    ASSERT_EQ(0, mvXmlSign(&ctx, x.p, nullptr, nullptr, 0)) << reportText(ctx);
+    const std::string text = savedText(x.p);
+    std::string expected;
+    ASSERT_TRUE(suitetest::run(*s_dir, "base64 -w0 lt.bin", expected));
+    EXPECT_TRUE(objectText(text) == expected);
+    EXPECT_TRUE(xmlsecVerifies(text)) << last;
+    EXPECT_EQ(4, verify(text).status);
+  }
+  CtxGuard x;
+  const char xml[] = "<A xmlns=\"urn:a\">an element</A>";
+  MVxmlDoc* d = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocMem(x.p, xml, sizeof xml - 1, "a.xml", XML_DOC_DETECT, &d));
+  EXPECT_EQ(XML_DOC_XML, d->type);
+}
