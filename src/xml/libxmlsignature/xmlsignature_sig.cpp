@@ -9,6 +9,7 @@
 #include "src/api/core/mrvctx.h"
 #include "xmlb64transform.h"
 #include "xmlc14transform.h"
+#include "xadesparser.h"
 #include "xmlmisc.h"
 #include "xmlsignature.h"
 #include "rsapukey.h"
@@ -403,11 +404,11 @@ void XmlSigParser::chooseSigner(MRVctx* ctx)
 {
     // KeyInfo's certificates come in no order and may hold the signer's
     // chain and more: the certificate whose key verifies SignatureValue is
-    // the signer's. Where no key (or more than one certificate of one key)
-    // verifies, the signing-certificate property of signed XAdES properties
-    // is matched by the properties layer; then an end-entity certificate of
-    // KeyInfo, else the one certificate that issued none of the others, else
-    // a lone issuer serial, names the signer.
+    // the signer's; among certificates of one key, the one the signed XAdES
+    // signing-certificate property names. Where no key verifies (the
+    // properties layer then matches that property), an end-entity
+    // certificate of KeyInfo, else the one certificate that issued none of
+    // the others, else a lone issuer serial, names the signer.
     std::vector<SignedCertificate*> candidates;
     if (!canonicalSignedInfo.empty())
         for (const auto& cert : certificates)
@@ -418,6 +419,23 @@ void XmlSigParser::chooseSigner(MRVctx* ctx)
         for (const auto& cert : certificates)
             candidates.push_back(cert.get());
     SignedCertificate* chosen = nullptr;
+    if (verified && candidates.size() > 1 && qualifyingPropertiesNode != nullptr) {
+        // Certificates of one key: the one the signed signing-certificate
+        // property names.
+        XadesProperties properties;
+        try {
+            XadesPropertiesParser::parse(nullptr, *this, qualifyingPropertiesNode, properties);
+        } catch (const MrvApiException&) {
+            properties.hasSigningCertificate = false;
+        }
+        std::vector<SignedCertificate*> named;
+        if (properties.hasSigningCertificate)
+            for (SignedCertificate* cert : candidates)
+                if (XadesPropertiesParser::namesCertificate(properties.signingCertificate, *cert))
+                    named.push_back(cert);
+        if (named.size() == 1)
+            candidates = named;
+    }
     if (verified && candidates.size() == 1) {
         chosen = candidates.front();
     } else if (!candidates.empty()) {

@@ -302,6 +302,9 @@ protected:
         "signer -out r.crt 2>/dev/null",
         "openssl x509 -req -in x.csr -CA other.crt -CAkey other.key -set_serial 0x53 -days 2 -extfile ca.cnf "
         "-extensions signer -out x.crt 2>/dev/null",
+        // s2: a second certificate of the signer's key.
+        "openssl x509 -req -in s.csr -CA ca.crt -CAkey ca.key -set_serial 0x57 -days 2 -extfile ca.cnf -extensions "
+        "signer -out s2.crt 2>/dev/null",
         "openssl x509 -req -in sca.csr -CA ca.crt -CAkey ca.key -set_serial 0x54 -days 2 -extfile ca.cnf -extensions "
         "signerca -out sca.crt 2>/dev/null",
         // pss: an RSASSA-PSS key without parameters; pss256: one restricted
@@ -316,7 +319,7 @@ protected:
         "2>/dev/null",
         "openssl x509 -req -in ocsp.csr -CA ca.crt -CAkey ca.key -set_serial 0x99 -days 2 -extfile ca.cnf "
         "-extensions ocsp -out ocsp.pem 2>/dev/null",
-        "for n in ca s r x sca other pss pss256; do openssl x509 -in $n.crt -outform DER -out $n.der || exit 1; done",
+        "for n in ca s r x sca other pss pss256 s2; do openssl x509 -in $n.crt -outform DER -out $n.der || exit 1; done",
         "printf 'V\\t301231235959Z\\t\\t51\\tunknown\\t/CN=signers\\n"
         "R\\t301231235959Z\\t250101000000Z,keyCompromise\\t52\\tunknown\\t/CN=signerr\\n"
         "V\\t301231235959Z\\t\\t54\\tunknown\\t/CN=signersca\\n"
@@ -2125,6 +2128,13 @@ TEST_F(MvXmlPeers, XmlsecXadesWithEachCanonicalisationOfSignedProperties)
     Verdict v = verify(text);
     EXPECT_EQ(0, v.rc) << v.report;
     EXPECT_EQ(4, v.status) << v.report;
+    // A second certificate of the signer's key beside it, before it: the
+    // signing-certificate property names the signer's.
+    const std::string twoOfOneKey = withCertificates(text, {"s2", "s"});
+    EXPECT_TRUE(xmlsecVerifies(twoOfOneKey)) << last;
+    v = verify(twoOfOneKey);
+    EXPECT_EQ(4, v.status) << v.report;
+    EXPECT_TRUE(v.signer.tbsCertificate.serialNumber == certificate("s")->tbsCertificate.serialNumber);
     const std::string bad = replaced(text, "03:04:05Z", "03:04:06Z");
     EXPECT_FALSE(xmlsecVerifies(bad));
     v = verify(bad);
