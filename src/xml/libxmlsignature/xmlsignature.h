@@ -302,12 +302,13 @@ public:
     void canonicaliseSignedInfo();
     // Digests each same-document ds:Reference of a ds:Manifest and compares
     // it with its DigestValue; the outcome of each is reported and kept in
-    // manifestReferences (a reference that cannot be digested counts as not
-    // matching). Raises nothing.
+    // manifestReferences (one that is not of this document or cannot be
+    // digested is reported as not checked). Raises nothing.
     void checkManifest(MRVctx* ctx, xmlNode* manifest);
 
     struct ManifestReference {
         std::string uri;
+        bool checked = false;
         bool matches = false;
     };
     std::vector<ManifestReference> manifestReferences;

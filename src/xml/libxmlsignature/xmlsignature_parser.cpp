@@ -385,17 +385,19 @@ void XmlSigParser::checkManifest(MRVctx* ctx, xmlNode* manifest)
                 }
                 digest.finish();
                 std::string computed;
-                result.matches = digest.getHash(computed) == 1 && !computed.empty() && computed == expected;
+                result.checked = digest.getHash(computed) == 1 && !computed.empty();
+                result.matches = result.checked && computed == expected;
             }
         } catch (const MrvApiException&) {
+            result.checked = false;
             result.matches = false;
         }
         if (ctx != nullptr) {
             InfoFile::Tag tag(result.matches ? "I" : "W");
-            ctx->report << tag
-                        << (std::string(result.matches ? "Referencja elementu ds:Manifest zgodna ze skrótem: "
-                                                       : "Referencja elementu ds:Manifest niezgodna ze skrótem: ") +
-                            result.uri);
+            const char* text = !result.checked  ? "Referencja elementu ds:Manifest nie została sprawdzona: "
+                               : result.matches ? "Referencja elementu ds:Manifest zgodna ze skrótem: "
+                                                : "Referencja elementu ds:Manifest niezgodna ze skrótem: ";
+            ctx->report << tag << (std::string(text) + result.uri);
         }
         manifestReferences.push_back(std::move(result));
     }

@@ -329,3 +329,31 @@ TEST(XmlReferences, DetachedXsltMustEndInCanonicalXml)
         EXPECT_NE(digest, xmltest::opensslDigest(dir, "leak", "sha256"));
     }
 }
+
+// Each reference of a Manifest gets its own report entry: one of another
+// document is not checked, one whose digest differs does not match; neither
+// raises anything.
+TEST(XmlReferences, ManifestReferencesReportedEach)
+{
+    LoadedDoc d("<r " + kNs + "><a Id=\"a\">data</a><ds:Signature><ds:Object><ds:Manifest Id=\"m\">"
+                "<ds:Reference URI=\"#a\">" + kDigest + "</ds:Reference>"
+                "<ds:Reference URI=\"http://example.invalid/x\">" + kDigest + "</ds:Reference>"
+                "</ds:Manifest></ds:Object></ds:Signature></r>");
+    ASSERT_NE(d.root(), nullptr);
+    MVxmlDocs docs(true);
+    XmlSigParser sig(nullptr, d.root(), docs, true, false);
+    sig.signature = xmltest::findElement(d.root(), "Signature");
+    MRVctx ctx;
+    sig.checkManifest(&ctx, xmltest::findElement(d.root(), "Manifest"));
+    ASSERT_EQ(sig.manifestReferences.size(), 2u);
+    EXPECT_TRUE(sig.manifestReferences[0].checked);
+    EXPECT_FALSE(sig.manifestReferences[0].matches);
+    EXPECT_FALSE(sig.manifestReferences[1].checked);
+    const std::string report = xmltest::reportOf(ctx);
+    EXPECT_NE(report.find("<W>Referencja elementu ds:Manifest niezgodna ze skrótem: #a</W>"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("<W>Referencja elementu ds:Manifest nie została sprawdzona: http://example.invalid/x</W>"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("<E>"), std::string::npos) << report;
+}
