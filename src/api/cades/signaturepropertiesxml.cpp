@@ -11,6 +11,7 @@
 #include "ocspresp.h"
 #include "src/api/core/MrvApiException.h"
 #include "src/api/core/mrvctx.h"
+#include "src/misc/algnames.h"
 #include "src/misc/messagedigests.h"
 #include "src/src/names/conv_xml.h"
 #include "src/src/validation/ltvitems.h"
@@ -197,6 +198,13 @@ int SignaturePropertiesXml::analyze(ml::Lang)
   form = XadesPropertiesParser::form(m_parser, m_xades ? &m_properties : nullptr);
   digestAlgorithm = m_parser.signatureHash;
   signatureScheme = m_parser.scheme;
+  // The xmldsig-more RSA-PSS methods carry no parameters: MGF1 over the
+  // method's hash and a salt of its length, against which a key's own
+  // parameters are checked.
+  signatureAlgorithm = AlgorithmIdentifier();
+  if (m_parser.scheme == KEY_SCHEME_RSA_PSS &&
+      !buildRsaPssSignatureAlgorithmIdentifier(signatureAlgorithm, m_parser.signatureHash))
+    return xmlcode::kNotImpl;
   for (LvHashAlgo a : m_parser.digestAlgorithms)
     addMsgDgstAlgorithm(a);
 

@@ -26,7 +26,9 @@ MRV_ENUM(XmlTransformType, int){
     XML_TRANSFORM_EXC_C14N = 8,
     XML_TRANSFORM_EXC_C14N_WC = 9,
     XML_TRANSFORM_XPATH_FILTER2 = 10,
-    XML_TRANSFORM_ENVELOPED_XPATH = 11
+    XML_TRANSFORM_ENVELOPED_XPATH = 11,
+    XML_TRANSFORM_C14N11 = 12,   /* Canonical XML 1.1 (verification) */
+    XML_TRANSFORM_C14N11_WC = 13 /* Canonical XML 1.1 with comments (verification) */
 };
 
 /* Option identifiers of mvXmlSetOption. */

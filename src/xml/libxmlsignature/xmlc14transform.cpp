@@ -1,7 +1,10 @@
 #include "xmlc14transform.h"
 
+#include <atomic>
+#include <climits>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "ZirizException.h"
 #include "src/api/core/MrvApiException.h"
@@ -31,7 +34,10 @@ xmlOutputBuffer* newBuffer()
     return buffer;
 }
 
-int mode(bool exclusive) { return exclusive ? XML_C14N_EXCLUSIVE_1_0 : XML_C14N_1_0; }
+int mode(bool exclusive, bool version11)
+{
+    return exclusive ? XML_C14N_EXCLUSIVE_1_0 : version11 ? XML_C14N_1_1 : XML_C14N_1_0;
+}
 
 // Narrows the tree that xmlC14NExecute walks, for as long as it lives, and
 // puts every link back at its end. libxml2 visits every node of the document
@@ -192,6 +198,54 @@ private:
     xmlNode* m_docLast = nullptr;
 };
 
+// libxml2 canonicalises a text or an attribute value in a buffer whose size
+// is an int: a value whose canonical form could pass that is refused (137)
+// before the canonicalisation starts. Each character canonicalisation escapes
+// grows by at most four octets ("&#xD;").
+std::atomic<std::size_t> g_canonicalValueLimit{static_cast<std::size_t>(INT_MAX) - 1024};
+
+bool canonicalFits(const xmlChar* value)
+{
+    if (value == nullptr)
+        return true;
+    const std::size_t limit = g_canonicalValueLimit.load();
+    const std::size_t length = std::strlen(reinterpret_cast<const char*>(value));
+    if (length <= limit / 5)
+        return true;
+    std::size_t grown = length;
+    for (const xmlChar* p = value; *p != 0; ++p)
+        if (*p == '&' || *p == '<' || *p == '>' || *p == '"' || *p == '\r' || *p == '\t' || *p == '\n')
+            grown += 4;
+    return grown <= limit;
+}
+
+void refuseValuesPastTheLimit(const xmlDoc* doc)
+{
+    if (doc == nullptr)
+        return;
+    std::vector<const xmlNode*> pending;
+    for (const xmlNode* n = doc->children; n != nullptr; n = n->next)
+        pending.push_back(n);
+    while (!pending.empty()) {
+        const xmlNode* n = pending.back();
+        pending.pop_back();
+        if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE || n->type == XML_COMMENT_NODE ||
+            n->type == XML_PI_NODE) {
+            if (!canonicalFits(n->content))
+                throw MrvApiException(xmlcode::kNotImpl);
+            continue;
+        }
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        for (const xmlAttr* a = n->properties; a != nullptr; a = a->next)
+            for (const xmlNode* v = a->children; v != nullptr; v = v->next)
+                if (!canonicalFits(v->content))
+                    throw MrvApiException(xmlcode::kNotImpl);
+        for (const xmlNode* c = n->children; c != nullptr; c = c->next)
+            pending.push_back(c);
+    }
+}
+
 }  // namespace
 
 bool XmlC14Output::splice(const xmlDoc* doc)
@@ -289,10 +343,13 @@ int XmlC14DocTransform::sinkWrite(void* self, const char* buffer, int length)
     return length;
 }
 
+std::size_t xmlSetCanonicalValueLimit(std::size_t limit) { return g_canonicalValueLimit.exchange(limit); }
+
 void XmlC14DocTransform::execute(xmlNode* idNode)
 {
     ZIRIZ_ASSERT(idNode != NULL);
     m_out.reset();
+    refuseValuesPastTheLimit(idNode->doc);
     if (sink) {
         m_sunk = 0;
         m_sinkFailed = false;
@@ -316,7 +373,7 @@ void XmlC14DocTransform::execute(xmlNode* idNode)
         int rc;
         {
             NarrowedWalk narrowed(idNode->doc, visibility, inside, keepProcessingInstructions, callback);
-            rc = xmlC14NExecute(idNode->doc, callback, callback != nullptr ? &visibility : nullptr, mode(exclusive),
+            rc = xmlC14NExecute(idNode->doc, callback, callback != nullptr ? &visibility : nullptr, mode(exclusive, version11),
                                 inclusive.data(), withComments ? 1 : 0, out);
         }
         const int closed = xmlOutputBufferClose(out);
@@ -341,7 +398,7 @@ void XmlC14DocTransform::execute(xmlNode* idNode)
     int rc;
     {
         NarrowedWalk narrowed(idNode->doc, visibility, inside, keepProcessingInstructions, callback);
-        rc = xmlC14NExecute(idNode->doc, callback, callback != nullptr ? &visibility : nullptr, mode(exclusive),
+        rc = xmlC14NExecute(idNode->doc, callback, callback != nullptr ? &visibility : nullptr, mode(exclusive, version11),
                             inclusive.data(), withComments ? 1 : 0, m_out.buffer);
     }
     if (rc < 0 || xmlOutputBufferGetSize(m_out.buffer) == 0 || !m_out.splice(idNode->doc)) {
@@ -357,9 +414,10 @@ void XmlC14NodeSetTransform::execute(xmlNodeSet* nodes)
     m_out.reset();
     if (nodes == nullptr || document == nullptr)
         throw MrvApiException(xmlcode::kTransformFailed);
+    refuseValuesPastTheLimit(document);
     std::vector<xmlChar*> inclusive = prefixArray(prefixes);
     xmlChar* text = nullptr;
-    int n = xmlC14NDocDumpMemory(document, nodes, mode(exclusive), inclusive.data(), withComments ? 1 : 0, &text);
+    int n = xmlC14NDocDumpMemory(document, nodes, mode(exclusive, version11), inclusive.data(), withComments ? 1 : 0, &text);
     if (n <= 0) {
         if (text != nullptr)
             xmlFree(text);
@@ -383,9 +441,10 @@ void XmlC14FileTransform::execute(MVxmlDoc* detachedDoc)
     xmlDoc* doc = detachedDoc->tree->getDoc();
     if (doc == nullptr || xmlDocGetRootElement(doc) == nullptr)
         throw MrvApiException(xmlcode::kTransformFailed);
+    refuseValuesPastTheLimit(doc);
     m_out.reset();
     m_out.buffer = newBuffer();
-    rc = xmlC14NExecute(doc, nullptr, nullptr, mode(exclusive), nullptr, withComments ? 1 : 0, m_out.buffer);
+    rc = xmlC14NExecute(doc, nullptr, nullptr, mode(exclusive, version11), nullptr, withComments ? 1 : 0, m_out.buffer);
     if (rc < 0 || xmlOutputBufferGetSize(m_out.buffer) == 0 || !m_out.splice(doc)) {
         m_out.reset();
         throw MrvApiException(xmlcode::kTransformFailed);

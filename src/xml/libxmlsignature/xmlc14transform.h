@@ -39,6 +39,12 @@ public:
     bool isSpliced = false;
 };
 
+// The longest canonical form of one text, comment or attribute value that the
+// canonicalisations take (libxml2 holds it in an int): a document with a
+// longer one is refused with 137. Tests lower it to reach the refusal with
+// small values; returns the limit it replaces.
+std::size_t xmlSetCanonicalValueLimit(std::size_t limit);
+
 // Canonicalises the node's document with visibility decided by the listed
 // subtrees (the start node when the list is empty).
 class XmlC14DocTransform : public XmlTransform {
@@ -65,6 +71,8 @@ public:
     // true: the nodes inside the listed subtrees; false: those outside them.
     bool inside = true;
     bool exclusive = false;
+    // Canonical XML 1.1 (inclusive only).
+    bool version11 = false;
     bool keepProcessingInstructions = false;
 
 private:
@@ -98,6 +106,7 @@ public:
     xmlDoc* document;
     bool withComments = false;
     bool exclusive = false;
+    bool version11 = false;
 
 private:
     XmlC14Output m_out;
@@ -119,6 +128,7 @@ public:
 
     bool withComments;
     bool exclusive;
+    bool version11 = false;
 
 private:
     XmlC14Output m_out;

@@ -133,7 +133,9 @@ int loadSignaturePolicy(MRVctx* ctx, xmlNode* root, SignaturePolicyInfo& info)
             formatError(ctx, "Błędny format polityki XML (element ds:Transforms)");
         }
         if (parameters.size() != 1 ||
-            (parameters[0].type != XML_TRANSFORM_XPATH && parameters[0].type != XML_TRANSFORM_XPATH_FILTER2))
+            (parameters[0].type != XML_TRANSFORM_XPATH && parameters[0].type != XML_TRANSFORM_XPATH_FILTER2) ||
+            (parameters[0].type == XML_TRANSFORM_XPATH_FILTER2 &&
+             (parameters[0].filters.size() != 1 || parameters[0].filters[0].operation != XmlFilter2Step::Subtract)))
             formatError(ctx, "Błędny format polityki XML (element ds:Transforms)");
         try {
             XmlTransforms chain;

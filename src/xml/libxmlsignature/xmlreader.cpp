@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "File.h"
 #include "GenericFile.h"
@@ -766,8 +767,15 @@ bool XmlReader::isXml(GenericFile* input)
     if (input == nullptr)
         return false;
     xmlEngineInit();
+    // A well-formed document start: the octets parse without an error up to
+    // the complete start tag of the root element (within the first 64 KiB),
+    // and the 320 octets after it parse without one too (libxml2's push
+    // parser takes character data in runs of 300). A binary file that merely
+    // begins with '<' fails long before.
+    constexpr std::uint64_t kWindow = 64 * 1024;
+    constexpr std::uint64_t kAfterRoot = 320;
     const std::int64_t position = input->get_pos();
-    char buffer[256];
+    char buffer[kAfterRoot];
     std::memset(buffer, 0, sizeof buffer);
     std::uint64_t got = 0;
     if (input->read(4, buffer, &got) != 0 || got < 4) {
@@ -782,15 +790,41 @@ bool XmlReader::isXml(GenericFile* input)
     }
     ParseGuard guard;
     GuardScope scope(guard, parser);
-    got = 0;
-    short status = input->read(sizeof buffer, buffer, &got);
-    input->set_pos(position);
-    bool answer = false;
-    if (status == 0 && got > 0) {
-        guard.inputSeen = got + 4;
-        int rc = xmlParseChunk(parser, buffer, static_cast<int>(got), 0);
-        answer = rc == 0 && !guard.failed();
+    guard.inputSeen = 4;
+    auto rootSeen = [parser] { return parser->myDoc != nullptr && xmlDocGetRootElement(parser->myDoc) != nullptr; };
+    auto clean = [parser, &guard] { return parser->wellFormed != 0 && parser->errNo == 0 && !guard.failed(); };
+    // The input is read in blocks and given to the parser octet by octet,
+    // so that the answer is made at the root's start tag.
+    std::vector<char> block(4096);
+    std::size_t held = 0, at = 0;
+    auto next = [&](char& c) {
+        if (at == held) {
+            got = 0;
+            if (input->read(block.size(), block.data(), &got) != 0 || got == 0)
+                return false;
+            held = static_cast<std::size_t>(got);
+            at = 0;
+        }
+        c = block[at++];
+        return true;
+    };
+    char c = 0;
+    while (clean() && !rootSeen() && guard.inputSeen < kWindow && next(c)) {
+        guard.inputSeen += 1;
+        xmlParseChunk(parser, &c, 1, 0);
     }
+    bool answer = clean() && rootSeen();
+    if (answer) {
+        std::size_t n = 0;
+        while (n < sizeof buffer && next(c))
+            buffer[n++] = c;
+        if (n > 0) {
+            guard.inputSeen += n;
+            xmlParseChunk(parser, buffer, static_cast<int>(n), 0);
+            answer = clean();
+        }
+    }
+    input->set_pos(position);
     freeParser(parser);
     return answer;
 }

@@ -268,8 +268,9 @@ public:
                            std::vector<std::unique_ptr<SignedCertRevList>>& revocationLists,
                            std::vector<std::unique_ptr<IssuerAndSerialNumber>>& serials,
                            std::vector<std::string>& subjects);
-    // Chooses the signing certificate among what KeyInfo held; 89 when it is
-    // not unambiguous.
+    // Chooses the signing certificate among what KeyInfo held, first by the
+    // key that verifies the canonical SignedInfo; 89 when it is not
+    // unambiguous.
     void chooseSigner(MRVctx* ctx);
     // Whether reference i was digested here (or its digest was supplied) and
     // the digest equals its DigestValue. A reference left undigested never
@@ -283,6 +284,9 @@ public:
     // match (or was left undigested); -3 nothing parsed; -4 a method this
     // check does not carry out.
     int verifySignatureValue();
+    // The signature value alone over the canonical SignedInfo with the key of
+    // `certificate`; the answers of verifySignatureValue but -2.
+    int verifyValueWith(SignedCertificate& certificate);
     // The RSA-PSS branch of verifySignatureValue, same answers.
     int verifyPssValue(SubPubKeyInfo& key);
 
@@ -296,6 +300,18 @@ public:
     void processSignedInfoNode(MRVctx* ctx, xmlNode* signedInfo, MVxmlDocs& docs);
     // The canonical form of ds:SignedInfo by its canonicalisation method.
     void canonicaliseSignedInfo();
+    // Digests each same-document ds:Reference of a ds:Manifest and compares
+    // it with its DigestValue; the outcome of each is reported and kept in
+    // manifestReferences (one that is not of this document or cannot be
+    // digested is reported as not checked). Raises nothing.
+    void checkManifest(MRVctx* ctx, xmlNode* manifest);
+
+    struct ManifestReference {
+        std::string uri;
+        bool checked = false;
+        bool matches = false;
+    };
+    std::vector<ManifestReference> manifestReferences;
 
     // The verification result served (set by the caller, used by the
     // properties readers).

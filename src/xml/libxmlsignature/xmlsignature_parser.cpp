@@ -63,7 +63,7 @@ bool regularFile(const std::string& path)
 bool onlyCanonicalisations(const std::vector<XmlTransformParameter>& parameters)
 {
     for (const XmlTransformParameter& p : parameters)
-        if (p.type != XML_TRANSFORM_C14N && p.type != XML_TRANSFORM_C14N_WC)
+        if (!xmlIsC14n(p.type))
             return false;
     return true;
 }
@@ -97,8 +97,7 @@ void XmlSigParser::processSignedInfoNode(MRVctx* ctx, xmlNode* signedInfo, MVxml
     XmlTransformType c14n = XML_TRANSFORM_C14N;
     if (child == nullptr || !XmlCheckNodeName(child, XML_NODE_CANONICALIZATIONMETHOD, XML_NS_DSIG) ||
         !attribute(child, XML_ATTR_ALGORITHM, algorithm) || XmlTransform::GetTransformType(algorithm, c14n) != 0 ||
-        !(c14n == XML_TRANSFORM_C14N || c14n == XML_TRANSFORM_C14N_WC || c14n == XML_TRANSFORM_EXC_C14N ||
-          c14n == XML_TRANSFORM_EXC_C14N_WC) ||
+        !xmlIsC14n(c14n) ||
         xmlHashToLv(algorithm, nullptr))
         fail(ctx, std::string(kMalformed) + "(element ds:CanonicalizationMethod)", xmlcode::kInvMsg);
     signedInfoC14n = c14n;
@@ -148,7 +147,7 @@ void XmlSigParser::processSignedInfoNode(MRVctx* ctx, xmlNode* signedInfo, MVxml
         } else if (record.refType == XML_ETSI_COUNTERSIGNATURE) {
             record.type = 4;
         } else if (record.refType == XML_REFERENCE_MANIFEST) {
-            fail(ctx, "funkcjonalność niezaimplementowana (element ds:Manifest)", xmlcode::kNotImpl);
+            record.type = 5;
         } else {
             report(ctx, "Nierozpoznana wartość atrybutu Type elementu ds:Reference!");
             record.type = 0;
@@ -305,6 +304,13 @@ void XmlSigParser::processSignedInfoNode(MRVctx* ctx, xmlNode* signedInfo, MVxml
             }
         } else if (record.type == 1 || record.type == 4) {
             applicationData = true;
+        } else if (record.type == 5) {
+            // The Manifest's own digest is checked with every reference; its
+            // references are checked here and reported each, and do not
+            // decide the signature's validity.
+            applicationData = true;
+            if (digestReferences && digested != nullptr && XmlCheckNodeName(digested, XML_NODE_MANIFEST, XML_NS_DSIG))
+                checkManifest(ctx, digested);
         } else if (record.uriType == 1 && (keyInfoNode != nullptr ? digested == keyInfoNode
                                                                    : !keyInfoId.empty() && target == keyInfoId)) {
             if (keyInfoSigned)
@@ -326,10 +332,73 @@ void XmlSigParser::canonicaliseSignedInfo()
 {
     ZIRIZ_ASSERT(signedInfoNode != NULL);
     XmlC14DocTransform c(signedInfoC14n == XML_TRANSFORM_C14N_WC ? XML_TRANSFORM_C14N_WC : XML_TRANSFORM_C14N);
-    c.withComments = signedInfoC14n == XML_TRANSFORM_C14N_WC || signedInfoC14n == XML_TRANSFORM_EXC_C14N_WC;
-    c.exclusive = signedInfoC14n == XML_TRANSFORM_EXC_C14N || signedInfoC14n == XML_TRANSFORM_EXC_C14N_WC;
+    c.withComments = xmlC14nWithComments(signedInfoC14n);
+    c.exclusive = xmlC14nExclusive(signedInfoC14n);
+    c.version11 = xmlC14n11(signedInfoC14n);
     if (c.exclusive)
         c.prefixes = signedInfoPrefixes;
     c.execute(signedInfoNode);
     canonicalSignedInfo.assign(reinterpret_cast<const char*>(c.getOutputData()), c.getOutputDataLen());
+}
+
+void XmlSigParser::checkManifest(MRVctx* ctx, xmlNode* manifest)
+{
+    ZIRIZ_ASSERT(manifest != NULL);
+    for (xmlNode* ref = XmlGetNextElementNode(manifest->children); ref != nullptr;
+         ref = XmlGetNextElementNode(ref->next)) {
+        if (!XmlCheckNodeName(ref, XML_NODE_REFERENCE, XML_NS_DSIG))
+            continue;
+        ManifestReference result;
+        // The readers' own report entries would read as the signature's
+        // faults: each reference gets one entry of its own instead.
+        try {
+            LvHashAlgo algo = static_cast<LvHashAlgo>(0);
+            xmlNode* transforms = nullptr;
+            std::string type, expected;
+            processReference(nullptr, ref, algo, &transforms, result.uri, type, expected);
+            std::string target;
+            int uriType = classifyReferenceUri(nullptr, result.uri, std::vector<std::string>(), target);
+            if (uriType == 0 || uriType == 1) {
+                std::vector<XmlTransformParameter> parameters;
+                bool enveloped = false;
+                if (transforms != nullptr)
+                    processTransforms(nullptr, transforms, parameters, &enveloped);
+                if (enveloped)
+                    uriType = 0;
+                XmlTransforms chain;
+                xmlNode* start = nullptr;
+                buildSameDocumentChain(root, signature, transforms, uriType, target, parameters, chain, &start);
+                MessageDigestCtx digest(algo);
+                digest.init();
+                auto* last = dynamic_cast<XmlC14DocTransform*>(chain.list().GetTail());
+                if (last != nullptr)
+                    last->sink = [&digest](const unsigned char* data, unsigned long length) {
+                        digest.step(data, length, "manifest");
+                    };
+                chain.execute(start, nullptr);
+                if (last == nullptr) {
+                    const unsigned char* data = chain.getOutputData();
+                    const unsigned long length = chain.getOutputDataLen();
+                    if (data == nullptr || length == 0)
+                        throw MrvApiException(xmlcode::kTransformFailed);
+                    digest.step(data, length, "manifest");
+                }
+                digest.finish();
+                std::string computed;
+                result.checked = digest.getHash(computed) == 1 && !computed.empty();
+                result.matches = result.checked && computed == expected;
+            }
+        } catch (const MrvApiException&) {
+            result.checked = false;
+            result.matches = false;
+        }
+        if (ctx != nullptr) {
+            InfoFile::Tag tag(result.matches ? "I" : "W");
+            const char* text = !result.checked  ? "Referencja elementu ds:Manifest nie została sprawdzona: "
+                               : result.matches ? "Referencja elementu ds:Manifest zgodna ze skrótem: "
+                                                : "Referencja elementu ds:Manifest niezgodna ze skrótem: ";
+            ctx->report << tag << (std::string(text) + result.uri);
+        }
+        manifestReferences.push_back(std::move(result));
+    }
 }

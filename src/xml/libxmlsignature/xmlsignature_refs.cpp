@@ -13,6 +13,7 @@
 #include "xmlb64transform.h"
 #include "xmlc14transform.h"
 #include "xmlmisc.h"
+#include "xmlnodesettransform.h"
 #include "xmlsha1transform.h"
 #include "xmlsignature.h"
 #include "xmlxpathfiltertransform.h"
@@ -50,13 +51,36 @@ bool attribute(xmlNode* node, const char* name, std::string& value)
     return true;
 }
 
-bool isCanonicalisation(XmlTransformType t)
-{
-    return t == XML_TRANSFORM_C14N || t == XML_TRANSFORM_C14N_WC || t == XML_TRANSFORM_EXC_C14N ||
-           t == XML_TRANSFORM_EXC_C14N_WC;
-}
+bool isCanonicalisation(XmlTransformType t) { return xmlIsC14n(t); }
 
 bool isExclusive(XmlTransformType t) { return t == XML_TRANSFORM_EXC_C14N || t == XML_TRANSFORM_EXC_C14N_WC; }
+
+bool isNodeSetFilter(XmlTransformType t)
+{
+    return t == XML_TRANSFORM_ENVELOPED || t == XML_TRANSFORM_XPATH || t == XML_TRANSFORM_XPATH_FILTER2;
+}
+
+bool hasNodeSetFilter(const std::vector<XmlTransformParameter>& parameters)
+{
+    for (const XmlTransformParameter& p : parameters)
+        if (p.type == XML_TRANSFORM_XPATH || p.type == XML_TRANSFORM_XPATH_FILTER2)
+            return true;
+    return false;
+}
+
+// Whether the chain needs node sets carried between transforms: more than
+// one node-set transform, or XPath Filter 2.0 at all.
+bool needsNodeSetPipeline(const std::vector<XmlTransformParameter>& parameters)
+{
+    int filters = 0;
+    for (const XmlTransformParameter& p : parameters) {
+        if (p.type == XML_TRANSFORM_XPATH_FILTER2)
+            return true;
+        if (isNodeSetFilter(p.type))
+            ++filters;
+    }
+    return filters > 1;
+}
 
 // The shortcut for the enveloped form written as XPath holds only where "ds"
 // means the signature namespace (or is not declared at all).
@@ -78,6 +102,7 @@ XmlC14DocTransform* subtreeCanonicalisation(const XmlTransformParameter* p)
         c->exclusive = true;
         c->prefixes = p->prefixes;
     }
+    c->version11 = p != nullptr && xmlC14n11(p->type);
     return c;
 }
 
@@ -182,6 +207,7 @@ void XmlSignature::processTransforms(MRVctx* ctx, xmlNode* transforms, std::vect
     if (child == nullptr)
         fail(ctx, std::string(kMalformed) + "(element ds:Transform)", xmlcode::kInvMsg);
     const std::string unsupported = std::string(kNotImplemented) + "(nieobsługiwana transformacja w elemencie ds:Transform)";
+    bool envelopedFirst = false;
     for (; child != nullptr; child = XmlGetNextElementNode(child->next)) {
         if (!XmlCheckNodeName(child, XML_NODE_TRANSFORM, XML_NS_DSIG))
             fail(ctx, std::string(kMalformed) + "(element ds:Transform)", xmlcode::kInvMsg);
@@ -200,13 +226,33 @@ void XmlSignature::processTransforms(MRVctx* ctx, xmlNode* transforms, std::vect
                 report(ctx, unsupported);
             throw;
         }
+        // Enveloped-signature, XPath and XPath Filter 2.0 each take the node
+        // set before them: they stay in the list in their order, while a
+        // canonicalisation before them (octets parsed back into the same
+        // nodes) drops out. Enveloped-signature alone, before any of them,
+        // is carried by the flag.
         if (p.type == XML_TRANSFORM_ENVELOPED) {
-            parameters.clear();
+            if (hasNodeSetFilter(parameters)) {
+                parameters.push_back(std::move(p));
+            } else {
+                parameters.clear();
+                envelopedFirst = true;
+            }
             if (enveloped != nullptr)
                 *enveloped = true;
         } else if (p.type == XML_TRANSFORM_XPATH || p.type == XML_TRANSFORM_XPATH_FILTER2) {
-            parameters.clear();
-            parameters.push_back(std::move(p));
+            std::vector<XmlTransformParameter> kept;
+            if (envelopedFirst) {
+                XmlTransformParameter e;
+                e.type = XML_TRANSFORM_ENVELOPED;
+                kept.push_back(std::move(e));
+                envelopedFirst = false;
+            }
+            for (XmlTransformParameter& q : parameters)
+                if (isNodeSetFilter(q.type))
+                    kept.push_back(std::move(q));
+            kept.push_back(std::move(p));
+            parameters = std::move(kept);
         } else {
             parameters.push_back(std::move(p));
         }
@@ -235,10 +281,33 @@ void XmlSignature::buildSameDocumentChain(xmlNode* root, xmlNode* signature, xml
     // xpointer() fragment keeps them for a canonicalisation with comments.
     const bool xpointerFragment = target.compare(0, 9, "xpointer(") == 0;
     auto comments = [&](XmlTransformType t) {
-        return xpointerFragment && (t == XML_TRANSFORM_C14N_WC || t == XML_TRANSFORM_EXC_C14N_WC);
+        return xpointerFragment && xmlC14nWithComments(t);
     };
     if (parameters.empty()) {
         chain.add(uriType == 1 ? new XmlC14DocTransform() : wholeWithoutSignature());
+        return;
+    }
+    if (needsNodeSetPipeline(parameters)) {
+        ZIRIZ_ASSERT(transformsNode != NULL);
+        // The node-set transforms in their order, then at most one
+        // canonicalisation (inclusive C14N 1.0 when none is named).
+        auto* pipeline = new XmlNodeSetPipeline(signature->doc, uriType == 1 ? *start : nullptr, signature);
+        chain.add(pipeline);
+        if (needsDsBinding(transformsNode))
+            pipeline->registerNamespace(XML_NS_DSIG_PREFIX, XML_NS_DSIG);
+        std::size_t i = 0;
+        for (; i < parameters.size() && isNodeSetFilter(parameters[i].type); ++i)
+            pipeline->add(parameters[i]);
+        auto* c = new XmlC14NodeSetTransform(signature->doc);
+        chain.add(c);
+        if (i < parameters.size()) {
+            const XmlTransformParameter& p = parameters[i];
+            if (!isCanonicalisation(p.type) || i + 1 != parameters.size())
+                refuse();
+            c->exclusive = isExclusive(p.type);
+            c->prefixes = p.prefixes;
+            c->version11 = xmlC14n11(p.type);
+        }
         return;
     }
     enum { OUT_NONE, OUT_OCTETS, OUT_C14N, OUT_NODE, OUT_NODESET } out = OUT_NONE;
@@ -262,7 +331,7 @@ void XmlSignature::buildSameDocumentChain(xmlNode* root, xmlNode* signature, xml
             if (!first)
                 refuse();
             if (p.text == XML_ENVELOPED_XPATH && uriType == 0 && transformsNode != nullptr &&
-                dsMeansSignature(transformsNode)) {
+                dsMeansSignature(p.node != nullptr ? p.node : transformsNode)) {
                 // Every signature of the document is left out, at any depth,
                 // as the creator leaves them out.
                 std::vector<xmlNode*> signatures;
@@ -276,7 +345,7 @@ void XmlSignature::buildSameDocumentChain(xmlNode* root, xmlNode* signature, xml
                 out = OUT_C14N;
             } else {
                 ZIRIZ_ASSERT(transformsNode != NULL);
-                auto* x = new XmlXPathTransform(transformsNode, p.text);
+                auto* x = new XmlXPathTransform(p.node != nullptr ? p.node : transformsNode, p.text);
                 if (needsDsBinding(transformsNode))
                     x->registerNamespace(XML_NS_DSIG_PREFIX, XML_NS_DSIG);
                 if (uriType == 1)
@@ -289,7 +358,7 @@ void XmlSignature::buildSameDocumentChain(xmlNode* root, xmlNode* signature, xml
             if (!first)
                 refuse();
             ZIRIZ_ASSERT(transformsNode != NULL);
-            auto* f = new XmlXPathFilterTransform(transformsNode, p.text);
+            auto* f = new XmlXPathFilterTransform(p.node != nullptr ? p.node : transformsNode, p.text);
             if (needsDsBinding(transformsNode))
                 f->registerNamespace(XML_NS_DSIG_PREFIX, XML_NS_DSIG);
             chain.add(f);
@@ -300,6 +369,8 @@ void XmlSignature::buildSameDocumentChain(xmlNode* root, xmlNode* signature, xml
         case XML_TRANSFORM_C14N_WC:
         case XML_TRANSFORM_EXC_C14N:
         case XML_TRANSFORM_EXC_C14N_WC:
+        case XML_TRANSFORM_C14N11:
+        case XML_TRANSFORM_C14N11_WC:
             if (first) {
                 XmlC14DocTransform* c = nullptr;
                 if (uriType == 1) {
@@ -310,6 +381,7 @@ void XmlSignature::buildSameDocumentChain(xmlNode* root, xmlNode* signature, xml
                         c->exclusive = true;
                         c->prefixes = p.prefixes;
                     }
+                    c->version11 = xmlC14n11(p.type);
                 }
                 c->withComments = comments(p.type);
                 chain.add(c);
@@ -321,10 +393,12 @@ void XmlSignature::buildSameDocumentChain(xmlNode* root, xmlNode* signature, xml
                     c->exclusive = true;
                     c->prefixes = p.prefixes;
                 }
+                c->version11 = xmlC14n11(p.type);
                 chain.add(c);
             } else if (shortcut != nullptr) {
                 // The node set of the XPath (no comments) in this kind.
                 shortcut->exclusive = isExclusive(p.type);
+                shortcut->version11 = xmlC14n11(p.type);
                 shortcut->prefixes = p.prefixes;
             } else if (out != OUT_C14N) {
                 refuse();
@@ -364,8 +438,9 @@ void XmlSignature::processDetachedReference(MRVctx* ctx, MVxmlDoc* doc, MessageD
         const XmlTransformParameter& p = parameters[i];
         if (i == 0) {
             if (isCanonicalisation(p.type)) {
-                chain->add(new XmlC14FileTransform(p.type == XML_TRANSFORM_C14N_WC || p.type == XML_TRANSFORM_EXC_C14N_WC,
-                                                   isExclusive(p.type)));
+                auto* c = new XmlC14FileTransform(xmlC14nWithComments(p.type), isExclusive(p.type));
+                c->version11 = xmlC14n11(p.type);
+                chain->add(c);
             } else if (p.type == XML_TRANSFORM_XSLT) {
                 if (!p.stylesheet)
                     throw MrvApiException(xmlcode::kTransformFailed);
@@ -380,8 +455,9 @@ void XmlSignature::processDetachedReference(MRVctx* ctx, MVxmlDoc* doc, MessageD
             if (!afterXslt)
                 throw MrvApiException(xmlcode::kTransformFailed);
             auto* c = new XmlC14DocTransform(XML_TRANSFORM_C14N);
-            c->withComments = p.type == XML_TRANSFORM_C14N_WC || p.type == XML_TRANSFORM_EXC_C14N_WC;
+            c->withComments = xmlC14nWithComments(p.type);
             c->exclusive = isExclusive(p.type);
+            c->version11 = xmlC14n11(p.type);
             chain->add(c);
             afterXslt = false;
         }

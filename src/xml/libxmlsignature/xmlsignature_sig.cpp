@@ -9,6 +9,7 @@
 #include "src/api/core/mrvctx.h"
 #include "xmlb64transform.h"
 #include "xmlc14transform.h"
+#include "xadesparser.h"
 #include "xmlmisc.h"
 #include "xmlsignature.h"
 #include "rsapukey.h"
@@ -285,8 +286,6 @@ void XmlSigParser::processSignatureNode(MRVctx* ctx, xmlNode* signatureNode, MVx
     if (keyInfoNode != nullptr)
         processKeyInfoNode(ctx, root, keyInfoNode, keyInfoId, certificates, crls, issuerSerials, subjectNames);
 
-    chooseSigner(ctx);
-
     try {
         canonicaliseSignedInfo();
     } catch (const MrvApiException&) {
@@ -301,6 +300,9 @@ void XmlSigParser::processSignatureNode(MRVctx* ctx, xmlNode* signatureNode, MVx
             fail(ctx, valueDetail, xmlcode::kInvMsg);
         signatureValue.assign(reinterpret_cast<const char*>(der.pBuf), static_cast<std::size_t>(der.len));
     }
+
+    // The signer is chosen by the key that verifies the canonical SignedInfo.
+    chooseSigner(ctx);
 }
 
 int XmlSigParser::processKeyInfoNode(MRVctx* ctx, xmlNode* rootNode, xmlNode* keyInfo, std::string& id,
@@ -400,21 +402,68 @@ int XmlSigParser::processKeyInfoNode(MRVctx* ctx, xmlNode* rootNode, xmlNode* ke
 
 void XmlSigParser::chooseSigner(MRVctx* ctx)
 {
-    // The signing-certificate property of signed XAdES properties is matched
-    // by the properties layer; without it an end-entity certificate of
-    // KeyInfo, else a lone issuer serial, else the only certificate of KeyInfo
-    // (a CA certificate that signs for itself, as a trusted list's signer
-    // may), names the signer.
+    // KeyInfo's certificates come in no order and may hold the signer's
+    // chain and more: the certificate whose key verifies SignatureValue is
+    // the signer's; among certificates of one key, the one the signed XAdES
+    // signing-certificate property names. Where no key verifies (the
+    // properties layer then matches that property), an end-entity
+    // certificate of KeyInfo, else the one certificate that issued none of
+    // the others, else a lone issuer serial, names the signer.
+    std::vector<SignedCertificate*> candidates;
+    if (!canonicalSignedInfo.empty())
+        for (const auto& cert : certificates)
+            if (verifyValueWith(*cert) == 1)
+                candidates.push_back(cert.get());
+    const bool verified = !candidates.empty();
+    if (!verified)
+        for (const auto& cert : certificates)
+            candidates.push_back(cert.get());
     SignedCertificate* chosen = nullptr;
-    for (const auto& cert : certificates) {
-        if (cert->isCaCrt())
-            continue;
-        if (chosen != nullptr)
-            fail(ctx, kAmbiguousSigner, xmlcode::kInvMsg);
-        chosen = cert.get();
+    if (verified && candidates.size() > 1 && qualifyingPropertiesNode != nullptr) {
+        // Certificates of one key: the one the signed signing-certificate
+        // property names.
+        XadesProperties properties;
+        try {
+            XadesPropertiesParser::parse(nullptr, *this, qualifyingPropertiesNode, properties);
+        } catch (const MrvApiException&) {
+            properties.hasSigningCertificate = false;
+        }
+        std::vector<SignedCertificate*> named;
+        if (properties.hasSigningCertificate)
+            for (SignedCertificate* cert : candidates)
+                if (XadesPropertiesParser::namesCertificate(properties.signingCertificate, *cert))
+                    named.push_back(cert);
+        if (named.size() == 1)
+            candidates = named;
     }
-    if (chosen == nullptr && issuerSerials.empty() && certificates.size() == 1)
-        chosen = certificates.front().get();
+    if (verified && candidates.size() == 1) {
+        chosen = candidates.front();
+    } else if (!candidates.empty()) {
+        std::vector<SignedCertificate*> endEntities;
+        for (SignedCertificate* cert : candidates)
+            if (!cert->isCaCrt())
+                endEntities.push_back(cert);
+        if (endEntities.size() > 1)
+            fail(ctx, kAmbiguousSigner, xmlcode::kInvMsg);
+        if (endEntities.size() == 1) {
+            chosen = endEntities.front();
+        } else if (issuerSerials.empty()) {
+            // Every candidate a CA certificate: the end of the chain is the
+            // one that issued none of the others.
+            for (SignedCertificate* cert : candidates) {
+                bool issuesAnother = false;
+                for (const auto& other : certificates)
+                    if (other.get() != cert && other->tbsCertificate.issuer == cert->tbsCertificate.subject &&
+                        !(other->tbsCertificate.subject == other->tbsCertificate.issuer))
+                        issuesAnother = true;
+                if (issuesAnother)
+                    continue;
+                if (chosen != nullptr)
+                    fail(ctx, kAmbiguousSigner, xmlcode::kInvMsg);
+                chosen = cert;
+            }
+        }
+    }
     signer = std::make_unique<IssuerAndSerialNumber>();
     if (chosen != nullptr) {
         signerCertificate = chosen;
@@ -475,7 +524,14 @@ int XmlSigParser::verifySignatureValue()
             return -2;
     if (signerCertificate == nullptr)
         return -1;
-    SubPubKeyInfo& key = signerCertificate->tbsCertificate.subjectPublicKeyInfo;
+    return verifyValueWith(*signerCertificate);
+}
+
+int XmlSigParser::verifyValueWith(SignedCertificate& certificate)
+{
+    if (canonicalSignedInfo.empty() || signatureValue.empty())
+        return -3;
+    SubPubKeyInfo& key = certificate.tbsCertificate.subjectPublicKeyInfo;
     if (scheme == KEY_SCHEME_RSA_PSS)
         return verifyPssValue(key);
     AlgorithmIdentifier algorithm;

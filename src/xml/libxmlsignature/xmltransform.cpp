@@ -201,6 +201,8 @@ void XmlTransform::GetTransformParameters(MRVctx* ctx, xmlNode* node, XmlTransfo
     case XML_TRANSFORM_BASE64:
     case XML_TRANSFORM_C14N:
     case XML_TRANSFORM_C14N_WC:
+    case XML_TRANSFORM_C14N11:
+    case XML_TRANSFORM_C14N11_WC:
     case XML_TRANSFORM_ENVELOPED:
         return;
     case XML_TRANSFORM_XPATH:
@@ -209,10 +211,33 @@ void XmlTransform::GetTransformParameters(MRVctx* ctx, xmlNode* node, XmlTransfo
         if (xpath == nullptr || !XmlCheckNodeName(xpath, XML_NODE_XPATH, nullptr))
             throw MrvApiException(xmlcode::kInvMsg);
         if (parameter.type == XML_TRANSFORM_XPATH_FILTER2) {
-            bool present = false;
-            std::string filter = attribute(xpath, XML_ATTR_FILTER, &present);
-            if (!present || filter != "subtract")
-                throw MrvApiException(xmlcode::kNotImpl);
+            // One or more XPath elements, each with its operation.
+            parameter.filters.clear();
+            for (xmlNode* x = xpath; x != nullptr; x = XmlGetNextElementNode(x->next)) {
+                if (!XmlCheckNodeName(x, XML_NODE_XPATH, nullptr))
+                    throw MrvApiException(xmlcode::kInvMsg);
+                bool present = false;
+                const std::string filter = attribute(x, XML_ATTR_FILTER, &present);
+                XmlFilter2Step step;
+                if (filter == "intersect")
+                    step.operation = XmlFilter2Step::Intersect;
+                else if (filter == "subtract")
+                    step.operation = XmlFilter2Step::Subtract;
+                else if (filter == "union")
+                    step.operation = XmlFilter2Step::Union;
+                else
+                    throw MrvApiException(xmlcode::kNotImpl);
+                xmlChar* t = xmlNodeGetContent(x);
+                if (t == nullptr || *t == 0) {
+                    if (t != nullptr)
+                        xmlFree(t);
+                    throw MrvApiException(xmlcode::kInvMsg);
+                }
+                step.expression.assign(reinterpret_cast<const char*>(t));
+                xmlFree(t);
+                step.node = x;
+                parameter.filters.push_back(std::move(step));
+            }
         }
         xmlChar* text = xmlNodeGetContent(xpath);
         if (text == nullptr || *text == 0) {
@@ -222,6 +247,7 @@ void XmlTransform::GetTransformParameters(MRVctx* ctx, xmlNode* node, XmlTransfo
         }
         parameter.text.assign(reinterpret_cast<const char*>(text));
         xmlFree(text);
+        parameter.node = xpath;
         return;
     }
     case XML_TRANSFORM_XSLT: {

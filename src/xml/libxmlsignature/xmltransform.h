@@ -12,6 +12,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "LvHash.h"
 #include "StlPointerList.h"
@@ -28,6 +29,28 @@ enum XmlTransformIoType : int {
     XML_IO_DOCUMENT = 4
 };
 
+// The canonicalisation methods: every kind, with comments, exclusive, 1.1.
+inline bool xmlIsC14n(XmlTransformType t)
+{
+    return t == XML_TRANSFORM_C14N || t == XML_TRANSFORM_C14N_WC || t == XML_TRANSFORM_EXC_C14N ||
+           t == XML_TRANSFORM_EXC_C14N_WC || t == XML_TRANSFORM_C14N11 || t == XML_TRANSFORM_C14N11_WC;
+}
+inline bool xmlC14nWithComments(XmlTransformType t)
+{
+    return t == XML_TRANSFORM_C14N_WC || t == XML_TRANSFORM_EXC_C14N_WC || t == XML_TRANSFORM_C14N11_WC;
+}
+inline bool xmlC14nExclusive(XmlTransformType t) { return t == XML_TRANSFORM_EXC_C14N || t == XML_TRANSFORM_EXC_C14N_WC; }
+inline bool xmlC14n11(XmlTransformType t) { return t == XML_TRANSFORM_C14N11 || t == XML_TRANSFORM_C14N11_WC; }
+
+// One XPath element of an XPath Filter 2.0 transform.
+struct XmlFilter2Step {
+    enum Operation { Intersect, Subtract, Union };
+    Operation operation = Subtract;
+    std::string expression;
+    // The XPath element: its declarations in scope and here().
+    xmlNode* node = nullptr;
+};
+
 // One transform of a reference, as a signer asks for it or as a ds:Transform
 // element reads.
 struct XmlTransformParameter {
@@ -40,6 +63,12 @@ struct XmlTransformParameter {
     std::shared_ptr<xsltStylesheet> stylesheet;
     // Inclusive-namespace prefixes of an exclusive canonicalisation.
     std::list<std::string> prefixes;
+    // The XPath element of an XPath or XPath Filter 2.0 transform read from a
+    // signature: its in-scope namespace declarations bind the expression's
+    // prefixes, and here() is that element.
+    xmlNode* node = nullptr;
+    // The XPath elements of an XPath Filter 2.0 transform, in order.
+    std::vector<XmlFilter2Step> filters;
 };
 
 class XmlTransform {

@@ -283,14 +283,18 @@ protected:
                          "[v3ca]\nbasicConstraints=critical,CA:true\nkeyUsage=critical,keyCertSign,cRLSign\n"
                          "subjectKeyIdentifier=hash\n[ocsp]\nextendedKeyUsage=OCSPSigning\n[signer]\n"
                          "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,nonRepudiation,keyEncipherment\n"
+                         "authorityInfoAccess=OCSP;URI:" + s_http->url("/ocsp") + "\n"
+                         "[signerca]\nbasicConstraints=critical,CA:true\n"
+                         "keyUsage=critical,digitalSignature,nonRepudiation,keyCertSign\n"
                          "authorityInfoAccess=OCSP;URI:" + s_http->url("/ocsp") + "\n");
     const char* steps[] = {
         "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -subj /CN=ca -days 2 -config ca.cnf "
         "-extensions v3ca 2>/dev/null && cp ca.crt ca.pem",
         "openssl req -x509 -newkey rsa:2048 -nodes -keyout other.key -out other.crt -subj /CN=other -days 2 "
         "-config ca.cnf -extensions v3ca 2>/dev/null",
-        // s: the signer; r: revoked; x: issued by the untrusted CA.
-        "for n in s r x ocsp; do openssl req -new -newkey rsa:2048 -nodes -keyout $n.key -subj /CN=signer$n -out "
+        // s: the signer; r: revoked; x: issued by the untrusted CA; sca: a
+        // signer whose certificate says cA TRUE.
+        "for n in s r x ocsp sca; do openssl req -new -newkey rsa:2048 -nodes -keyout $n.key -subj /CN=signer$n -out "
         "$n.csr 2>/dev/null && openssl pkcs8 -topk8 -nocrypt -in $n.key -outform DER -out $n.p8 || exit 1; done",
         "openssl x509 -req -in s.csr -CA ca.crt -CAkey ca.key -set_serial 0x51 -days 2 -extfile ca.cnf -extensions "
         "signer -out s.crt 2>/dev/null",
@@ -298,11 +302,29 @@ protected:
         "signer -out r.crt 2>/dev/null",
         "openssl x509 -req -in x.csr -CA other.crt -CAkey other.key -set_serial 0x53 -days 2 -extfile ca.cnf "
         "-extensions signer -out x.crt 2>/dev/null",
+        // s2: a second certificate of the signer's key.
+        "openssl x509 -req -in s.csr -CA ca.crt -CAkey ca.key -set_serial 0x57 -days 2 -extfile ca.cnf -extensions "
+        "signer -out s2.crt 2>/dev/null",
+        "openssl x509 -req -in sca.csr -CA ca.crt -CAkey ca.key -set_serial 0x54 -days 2 -extfile ca.cnf -extensions "
+        "signerca -out sca.crt 2>/dev/null",
+        // pss: an RSASSA-PSS key without parameters; pss256: one restricted
+        // to SHA-256 with MGF1 over SHA-256 and a 32-octet salt.
+        "openssl genpkey -algorithm RSA-PSS -pkeyopt rsa_keygen_bits:2048 -out pss.key 2>/dev/null && "
+        "openssl genpkey -algorithm RSA-PSS -pkeyopt rsa_keygen_bits:2048 -pkeyopt rsa_pss_keygen_md:sha256 "
+        "-pkeyopt rsa_pss_keygen_mgf1_md:sha256 -pkeyopt rsa_pss_keygen_saltlen:32 -out pss256.key 2>/dev/null",
+        "openssl req -new -key pss.key -subj /CN=signerpss -out pss.csr && openssl x509 -req -in pss.csr -CA ca.crt "
+        "-CAkey ca.key -set_serial 0x55 -days 2 -extfile ca.cnf -extensions signer -out pss.crt 2>/dev/null",
+        "openssl req -new -key pss256.key -subj /CN=signerpss256 -out pss256.csr && openssl x509 -req -in pss256.csr "
+        "-CA ca.crt -CAkey ca.key -set_serial 0x56 -days 2 -extfile ca.cnf -extensions signer -out pss256.crt "
+        "2>/dev/null",
         "openssl x509 -req -in ocsp.csr -CA ca.crt -CAkey ca.key -set_serial 0x99 -days 2 -extfile ca.cnf "
         "-extensions ocsp -out ocsp.pem 2>/dev/null",
-        "for n in ca s r x; do openssl x509 -in $n.crt -outform DER -out $n.der || exit 1; done",
+        "for n in ca s r x sca other pss pss256 s2; do openssl x509 -in $n.crt -outform DER -out $n.der || exit 1; done",
         "printf 'V\\t301231235959Z\\t\\t51\\tunknown\\t/CN=signers\\n"
-        "R\\t301231235959Z\\t250101000000Z,keyCompromise\\t52\\tunknown\\t/CN=signerr\\n' > index.txt",
+        "R\\t301231235959Z\\t250101000000Z,keyCompromise\\t52\\tunknown\\t/CN=signerr\\n"
+        "V\\t301231235959Z\\t\\t54\\tunknown\\t/CN=signersca\\n"
+        "V\\t301231235959Z\\t\\t55\\tunknown\\t/CN=signerpss\\n"
+        "V\\t301231235959Z\\t\\t56\\tunknown\\t/CN=signerpss256\\n' > index.txt",
     };
     s_ok = s_http->port() != 0;
     for (const char* step : steps) {
@@ -1883,4 +1905,439 @@ TEST_F(MvXmlSign, EnvelopingVerificationOfLargeContentInBoundedMemory)
   EXPECT_LT(grown, kLimitKiB);
   EXPECT_EQ(kSize, out.written);
   EXPECT_EQ(expectedSum, out.sum);
+}
+
+namespace {
+
+const std::string kDsNs = "http://www.w3.org/2000/09/xmldsig#";
+const std::string kFilter2 = "http://www.w3.org/2002/06/xmldsig-filter2";
+
+std::string transform(const std::string& algorithm, const std::string& inner = "")
+{
+  return "<ds:Transform Algorithm=\"" + algorithm + "\">" + inner + "</ds:Transform>";
+}
+
+std::string filter2(const std::string& operation, const std::string& expression)
+{
+  return "<f:XPath xmlns:f=\"" + kFilter2 + "\" xmlns:d=\"urn:d\" Filter=\"" + operation + "\">" + expression +
+         "</f:XPath>";
+}
+
+const std::string kEnveloped = transform("http://www.w3.org/2000/09/xmldsig#enveloped-signature");
+
+// An enveloped signature template over a small document: the whole-document
+// reference with `transforms`, signed by xmlsec1.
+std::string envelopedTemplate(const std::string& transforms,
+                              const std::string& c14n = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315")
+{
+  return "<Doc xmlns=\"urn:d\"><Data>hello</Data><!-- note --><Other>other text</Other><A><B>b text</B></A>"
+         "<ds:Signature xmlns:ds=\"" + kDsNs + "\"><ds:SignedInfo><ds:CanonicalizationMethod Algorithm=\"" + c14n +
+         "\"/><ds:SignatureMethod Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#rsa-sha256\"/>"
+         "<ds:Reference URI=\"\"><ds:Transforms>" + transforms + "</ds:Transforms><ds:DigestMethod Algorithm="
+         "\"http://www.w3.org/2001/04/xmlenc#sha256\"/><ds:DigestValue/></ds:Reference></ds:SignedInfo>"
+         "<ds:SignatureValue/><ds:KeyInfo><ds:X509Data/></ds:KeyInfo></ds:Signature></Doc>";
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+  const std::size_t at = text.find(from);
+  if (at != std::string::npos)
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+}  // namespace
+
+class MvXmlPeers : public MvXmlSign {
+protected:
+  // xmlsec1's signature of `templ` by `signer`; empty when it fails.
+  std::string xmlsecSign(const std::string& templ, const std::string& signer)
+  {
+    suitetest::writeFile(s_dir->file("peer-t.xml"), templ);
+    if (!suitetest::run(*s_dir, "xmlsec1 --sign --privkey-pem " + signer + ".key," + signer + ".crt --id-attr:Id " +
+                                    "http://uri.etsi.org/01903/v1.3.2#:SignedProperties --output peer-s.xml "
+                                    "peer-t.xml 2>&1",
+                        last))
+      return std::string();
+    return suitetest::readFile<std::string>(s_dir->file("peer-s.xml"));
+  }
+
+  // X509Data of the named certificates, in that order, in place of what the
+  // signature carries (KeyInfo is not signed here).
+  std::string withCertificates(const std::string& text, const std::vector<std::string>& names)
+  {
+    std::string data = "<ds:X509Data>";
+    for (const std::string& n : names) {
+      std::string b64;
+      EXPECT_TRUE(suitetest::run(*s_dir, "base64 -w0 " + n + ".der", b64)) << b64;
+      data += "<ds:X509Certificate>" + b64 + "</ds:X509Certificate>";
+    }
+    data += "</ds:X509Data>";
+    const std::size_t open = text.find("<ds:X509Data>");
+    const std::size_t close = text.find("</ds:X509Data>");
+    if (open == std::string::npos || close == std::string::npos)
+      return text;
+    return text.substr(0, open) + data + text.substr(close + std::strlen("</ds:X509Data>"));
+  }
+
+  struct Verdict {
+    int rc = -1;
+    long long status = -1;
+    long long reason = -1;
+    std::string report;
+    SignedCertificate signer;
+  };
+
+  Verdict verify(const std::string& text)
+  {
+    Verdict v;
+    CtxGuard y;
+    MVxmlDoc* d = nullptr;
+    v.rc = mvXmlLoadDocMem(y.p, text.data(), static_cast<long>(text.size()), nullptr, XML_DOC_XML, &d);
+    MsgInfoXml* raw = nullptr;
+    if (v.rc == 0)
+      v.rc = mvXmlVerify(&ctx, y.p, d, nullptr, &raw);
+    std::unique_ptr<MsgInfoXml> info(raw);
+    v.report = reportText(ctx);  // each call starts a report of its own
+    if (info != nullptr && info->GetCount() == 1) {
+      SigInfo* si = MsgInfo::GetAt(info->FindIndex(0));
+      v.status = si->status;
+      v.reason = si->reason;
+      if (!si->path.empty())
+        v.signer = si->path.first()->certificate;
+    }
+    return v;
+  }
+};
+
+// Signatures xmlsec1 makes with the transforms of XML-DSig, KeyInfo's
+// certificates in any order and a signer whose certificate says cA TRUE: each
+// verifies by xmlsec1 and by us with the signer found; a byte changed under
+// the signed node set fails both on the reference's digest, and a byte changed
+// outside it (where the transforms leave a part out) fails neither.
+TEST_F(MvXmlPeers, XmlsecSignedTransformsAndCertificateOrders)
+{
+  SUITE_NEED_PROGRAM("xmlsec1", "xmlsec1");
+  const std::string xpathNs = "http://www.w3.org/TR/1999/REC-xpath-19991116";
+  const std::string c14n11 = "http://www.w3.org/2006/12/xml-c14n11";
+  struct Row {
+    const char* what;
+    std::string templ;
+    std::string signer;
+    std::vector<std::string> certificates;  // X509Data rewritten; empty: as xmlsec1 wrote it
+    const char* inside;                     // changed: the digest fails
+    const char* outside;                    // changed: still valid (null: none)
+  };
+  const std::string prefixedXPath =
+      transform(xpathNs, "<ds:XPath xmlns:dsig=\"" + kDsNs + "\">not(ancestor-or-self::dsig:Signature)</ds:XPath>");
+  const Row rows[] = {
+      {"XPath with a prefix its XPath element binds", envelopedTemplate(prefixedXPath), "s", {}, "hello", nullptr},
+      {"enveloped, then XPath true()", envelopedTemplate(kEnveloped + transform(xpathNs, "<ds:XPath>true()</ds:XPath>")),
+       "s", {}, "b text", nullptr},
+      {"enveloped, then Filter 2 subtract",
+       envelopedTemplate(kEnveloped + transform(kFilter2, filter2("subtract", "//d:Other"))), "s", {}, "hello",
+       "other text"},
+      {"Filter 2 intersect", envelopedTemplate(transform(kFilter2, filter2("intersect", "//d:A"))), "s", {}, "b text",
+       "hello"},
+      {"Filter 2 intersect then union in one transform",
+       envelopedTemplate(transform(kFilter2, filter2("intersect", "//d:A") + filter2("union", "//d:Data"))), "s", {},
+       "hello", "other text"},
+      {"Filter 2 chained: enveloped, subtract, intersect",
+       envelopedTemplate(kEnveloped + transform(kFilter2, filter2("subtract", "//d:Other")) +
+                         transform(kFilter2, filter2("intersect", "/d:Doc"))),
+       "s", {}, "b text", "other text"},
+      {"XPath then Filter 2", envelopedTemplate(prefixedXPath + transform(kFilter2, filter2("subtract", "//d:A"))),
+       "s", {}, "hello", "b text"},
+      {"Canonical XML 1.1 as method and transform", envelopedTemplate(kEnveloped + transform(c14n11), c14n11), "s",
+       {}, "hello", nullptr},
+      {"Canonical XML 1.1 with comments", envelopedTemplate(kEnveloped + transform(c14n11 + "#WithComments")), "s",
+       {}, "hello", nullptr},
+      {"end entity beside another CA's end entity", envelopedTemplate(kEnveloped), "s", {"x", "s"}, "hello",
+       nullptr},
+      {"signer after its CA", envelopedTemplate(kEnveloped), "s", {"ca", "s"}, "hello", nullptr},
+      {"signer before its CA and an unrelated CA", envelopedTemplate(kEnveloped), "s", {"s", "other", "ca"},
+       "hello", nullptr},
+      {"signer with cA TRUE alone", envelopedTemplate(kEnveloped), "sca", {"sca"}, "hello", nullptr},
+      {"signer with cA TRUE after its CA", envelopedTemplate(kEnveloped), "sca", {"ca", "sca"}, "hello", nullptr},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    // A certificate that says cA TRUE has its revocation judged by the CA
+    // rule: option 27 at 0 takes evidence that is not newer than the signature.
+    ctx.cfgManager.setIntOpt(27, r.signer == "sca" ? 0 : 1, true);
+    std::string text = xmlsecSign(r.templ, r.signer);
+    ASSERT_FALSE(text.empty()) << last;
+    if (!r.certificates.empty())
+      text = withCertificates(text, r.certificates);
+    EXPECT_TRUE(xmlsecVerifies(text)) << last;
+    Verdict v = verify(text);
+    EXPECT_EQ(0, v.rc) << v.report;
+    EXPECT_EQ(4, v.status) << v.report;
+    EXPECT_TRUE(v.signer.tbsCertificate.serialNumber == certificate(r.signer)->tbsCertificate.serialNumber);
+
+    const std::string bad = replaced(text, r.inside, std::string(r.inside).substr(0, 1) + "X");
+    ASSERT_NE(bad, text);
+    EXPECT_FALSE(xmlsecVerifies(bad));
+    v = verify(bad);
+    EXPECT_EQ(2, v.status) << v.report;
+    EXPECT_EQ(5, v.reason) << v.report;
+    if (r.outside != nullptr) {
+      const std::string free = replaced(text, r.outside, std::string(r.outside).substr(0, 1) + "X");
+      ASSERT_NE(free, text);
+      EXPECT_TRUE(xmlsecVerifies(free)) << last;
+      EXPECT_EQ(4, verify(free).status);
+    }
+  }
+}
+
+// XAdES signed by xmlsec1 with each canonicalisation on the SignedProperties
+// reference: exclusive and inclusive, with and without comments, and 1.1.
+// Each verifies; a changed signing time fails on the digest.
+TEST_F(MvXmlPeers, XmlsecXadesWithEachCanonicalisationOfSignedProperties)
+{
+  SUITE_NEED_PROGRAM("xmlsec1", "xmlsec1");
+  std::string digest;
+  ASSERT_TRUE(suitetest::run(*s_dir, "openssl dgst -sha256 -binary s.der | base64 -w0", digest)) << digest;
+  std::string serial = "81";  // 0x51
+  const std::string object =
+      "<ds:Object><xades:QualifyingProperties xmlns:xades=\"http://uri.etsi.org/01903/v1.3.2#\" Target=\"#S\">"
+      "<xades:SignedProperties Id=\"SP\"><xades:SignedSignatureProperties><xades:SigningTime>"
+      "2026-01-02T03:04:05Z</xades:SigningTime><xades:SigningCertificate><xades:Cert><xades:CertDigest>"
+      "<ds:DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/><ds:DigestValue>" + digest +
+      "</ds:DigestValue></xades:CertDigest><xades:IssuerSerial><ds:X509IssuerName>CN=ca</ds:X509IssuerName>"
+      "<ds:X509SerialNumber>" + serial + "</ds:X509SerialNumber></xades:IssuerSerial></xades:Cert>"
+      "</xades:SigningCertificate></xades:SignedSignatureProperties></xades:SignedProperties>"
+      "</xades:QualifyingProperties></ds:Object>";
+  for (const std::string c14n :
+       {"http://www.w3.org/2001/10/xml-exc-c14n#", "http://www.w3.org/2001/10/xml-exc-c14n#WithComments",
+        "http://www.w3.org/TR/2001/REC-xml-c14n-20010315",
+        "http://www.w3.org/TR/2001/REC-xml-c14n-20010315#WithComments", "http://www.w3.org/2006/12/xml-c14n11"}) {
+    SCOPED_TRACE(c14n);
+    const std::string templ =
+        "<Doc xmlns=\"urn:d\"><Data>xades data</Data><ds:Signature xmlns:ds=\"" + kDsNs + "\" Id=\"S\">"
+        "<ds:SignedInfo><ds:CanonicalizationMethod Algorithm=\"http://www.w3.org/2001/10/xml-exc-c14n#\"/>"
+        "<ds:SignatureMethod Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#rsa-sha256\"/><ds:Reference URI=\"\">"
+        "<ds:Transforms>" + kEnveloped + "</ds:Transforms><ds:DigestMethod Algorithm=\"http://www.w3.org/2001/04/"
+        "xmlenc#sha256\"/><ds:DigestValue/></ds:Reference><ds:Reference URI=\"#SP\" Type=\"http://uri.etsi.org/"
+        "01903#SignedProperties\"><ds:Transforms>" + transform(c14n) + "</ds:Transforms><ds:DigestMethod Algorithm="
+        "\"http://www.w3.org/2001/04/xmlenc#sha256\"/><ds:DigestValue/></ds:Reference></ds:SignedInfo>"
+        "<ds:SignatureValue/><ds:KeyInfo><ds:X509Data/></ds:KeyInfo>" + object + "</ds:Signature></Doc>";
+    const std::string text = xmlsecSign(templ, "s");
+    ASSERT_FALSE(text.empty()) << last;
+    EXPECT_TRUE(xmlsecVerifies(text)) << last;
+    Verdict v = verify(text);
+    EXPECT_EQ(0, v.rc) << v.report;
+    EXPECT_EQ(4, v.status) << v.report;
+    // A second certificate of the signer's key beside it, before it: the
+    // signing-certificate property names the signer's.
+    const std::string twoOfOneKey = withCertificates(text, {"s2", "s"});
+    EXPECT_TRUE(xmlsecVerifies(twoOfOneKey)) << last;
+    v = verify(twoOfOneKey);
+    EXPECT_EQ(4, v.status) << v.report;
+    EXPECT_TRUE(v.signer.tbsCertificate.serialNumber == certificate("s")->tbsCertificate.serialNumber);
+    const std::string bad = replaced(text, "03:04:05Z", "03:04:06Z");
+    EXPECT_FALSE(xmlsecVerifies(bad));
+    v = verify(bad);
+    EXPECT_EQ(2, v.status) << v.report;
+    EXPECT_EQ(5, v.reason) << v.report;
+  }
+}
+
+// A reference of Type Manifest, signed by xmlsec1: the Manifest's digest is
+// part of core validation, its own references are checked and reported each.
+// A changed inner reference leaves the signature valid with that reference
+// reported (as xmlsec1 counts it); a changed Manifest fails on the digest.
+TEST_F(MvXmlPeers, XmlsecManifestReferencesAreCheckedAndReported)
+{
+  SUITE_NEED_PROGRAM("xmlsec1", "xmlsec1");
+  const std::string digest = "<ds:DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/><ds:DigestValue/>";
+  const std::string templ =
+      "<Doc xmlns=\"urn:d\"><Data Id=\"d1\">first</Data><Data Id=\"d2\">second</Data><ds:Signature xmlns:ds=\"" +
+      kDsNs + "\"><ds:SignedInfo><ds:CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-"
+      "20010315\"/><ds:SignatureMethod Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#rsa-sha256\"/>"
+      "<ds:Reference URI=\"#M\" Type=\"http://www.w3.org/2000/09/xmldsig#Manifest\">" + digest + "</ds:Reference>"
+      "</ds:SignedInfo><ds:SignatureValue/><ds:KeyInfo><ds:X509Data/></ds:KeyInfo><ds:Object><ds:Manifest Id=\"M\">"
+      "<ds:Reference URI=\"#d1\">" + digest + "</ds:Reference><ds:Reference URI=\"#d2\">" + digest +
+      "</ds:Reference></ds:Manifest></ds:Object></ds:Signature></Doc>";
+  suitetest::writeFile(s_dir->file("man-t.xml"), templ);
+  const std::string ids = " --id-attr:Id Data --id-attr:Id http://www.w3.org/2000/09/xmldsig#:Manifest ";
+  ASSERT_TRUE(suitetest::run(*s_dir, "xmlsec1 --sign --privkey-pem s.key,s.crt" + ids + "--output man.xml man-t.xml 2>&1",
+                             last))
+      << last;
+  const std::string text = suitetest::readFile<std::string>(s_dir->file("man.xml"));
+  const std::string good = "Referencja elementu ds:Manifest zgodna ze skrótem: ";
+  const std::string bad = "Referencja elementu ds:Manifest niezgodna ze skrótem: ";
+  struct Row {
+    const char* what;
+    std::string text;
+    const char* xmlsecCount;  // xmlsec1's count of matching Manifest references; null: it fails
+    long long status;
+    long long reason;
+    std::vector<std::string> reported;
+  };
+  const std::string manifestChanged = replaced(text, "<ds:Reference URI=\"#d2\">", "<ds:Reference URI=\"#d1\">");
+  const Row rows[] = {
+      {"intact", text, "2/2", 4, 0, {good + "#d1", good + "#d2"}},
+      {"second object changed", replaced(text, "second", "secomd"), "1/2", 4, 0, {good + "#d1", bad + "#d2"}},
+      {"the Manifest changed", manifestChanged, nullptr, 2, 5, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    if (std::string(r.what) != "intact")
+      ASSERT_NE(r.text, text);
+    suitetest::writeFile(s_dir->file("man-v.xml"), r.text);
+    std::string out;
+    const bool ok = suitetest::run(*s_dir, "xmlsec1 --verify --trusted-pem ca.crt" + ids + "man-v.xml 2>&1", out);
+    EXPECT_EQ(r.xmlsecCount != nullptr, ok) << out;
+    if (r.xmlsecCount != nullptr)
+      EXPECT_NE(std::string::npos, out.find(std::string("Manifests References (ok/all): ") + r.xmlsecCount)) << out;
+    const Verdict v = verify(r.text);
+    EXPECT_EQ(0, v.rc) << v.report;
+    EXPECT_EQ(r.status, v.status) << v.report;
+    EXPECT_EQ(r.reason, v.reason) << v.report;
+    for (const std::string& line : r.reported)
+      EXPECT_NE(std::string::npos, v.report.find(line)) << line << "\n" << v.report;
+  }
+}
+
+// Our own enveloped signature with an XPath transform whose expression uses
+// the prefix of the signature's namespace: xmlsec1 verifies it, and so do we;
+// content changed under the node set fails both.
+TEST_F(MvXmlPeers, OwnXPathTransformVerifiesInXmlsec)
+{
+  SUITE_NEED_PROGRAM("xmlsec1", "xmlsec1");
+  CtxGuard x;
+  const char data[] = "<Doc xmlns=\"urn:d\"><Data>own data</Data></Doc>";
+  MVxmlDoc* d = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocMem(x.p, data, sizeof data - 1, "doc.xml", XML_DOC_XML, &d));
+  MVxmlRef* ref = nullptr;
+  ASSERT_EQ(0, mvXmlAddEnvelopedRef(d, nullptr, &ref));
+  char expression[] = "not(ancestor-or-self::ds:Signature)";
+  ASSERT_EQ(0, mvXmlAddTransform(ref, XML_TRANSFORM_XPATH, expression, sizeof expression - 1));
+  ASSERT_EQ(0, mvXmlAddTransform(ref, XML_TRANSFORM_EXC_C14N, nullptr, 0));
+  ASSERT_EQ(0, mvXmlSign(&ctx, x.p, d, "xpointer(/*)", 0)) << reportText(ctx);
+  const std::string text = savedText(x.p);
+  ASSERT_NE(std::string::npos, text.find(expression)) << text;
+  EXPECT_TRUE(xmlsecVerifies(text)) << last << "\n" << text;
+  EXPECT_EQ(4, verify(text).status);
+  const std::string changed = replaced(text, "own data", "own dat4");
+  EXPECT_FALSE(xmlsecVerifies(changed));
+  const Verdict v = verify(changed);
+  EXPECT_EQ(2, v.status) << v.report;
+  EXPECT_EQ(5, v.reason) << v.report;
+}
+
+namespace {
+
+// An enveloping RSA-PSS signature of one Object, made by python3-cryptography:
+// the SignedInfo and the Object are written in their canonical form, so that
+// the octets signed and digested are the ones written. Arguments: key,
+// certificate (PEM), hash name, Object text; the signature on stdout.
+const char kPssSign[] =
+    "import base64,hashlib,sys\n"
+    "from cryptography import x509\n"
+    "from cryptography.hazmat.primitives import hashes,serialization\n"
+    "from cryptography.hazmat.primitives.asymmetric import padding\n"
+    "key=serialization.load_pem_private_key(open(sys.argv[1],'rb').read(),None)\n"
+    "cert=x509.load_pem_x509_certificate(open(sys.argv[2],'rb').read())\n"
+    "h={'sha1':hashes.SHA1(),'sha256':hashes.SHA256(),'sha384':hashes.SHA384(),'sha512':hashes.SHA512()}[sys.argv[3]]\n"
+    "DS='http://www.w3.org/2000/09/xmldsig#'\n"
+    "obj='<ds:Object Id=\"obj\">'+sys.argv[4]+'</ds:Object>'\n"
+    "c14nobj=obj.replace('<ds:Object ','<ds:Object xmlns:ds=\"'+DS+'\" ',1)\n"
+    "dv=base64.b64encode(hashlib.sha256(c14nobj.encode()).digest()).decode()\n"
+    "si=('<ds:SignedInfo><ds:CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\">'\n"
+    "    '</ds:CanonicalizationMethod><ds:SignatureMethod Algorithm=\"http://www.w3.org/2007/05/xmldsig-more#'\n"
+    "    +sys.argv[3]+'-rsa-MGF1\"></ds:SignatureMethod><ds:Reference URI=\"#obj\"><ds:DigestMethod Algorithm='\n"
+    "    '\"http://www.w3.org/2001/04/xmlenc#sha256\"></ds:DigestMethod><ds:DigestValue>'+dv+'</ds:DigestValue>'\n"
+    "    '</ds:Reference></ds:SignedInfo>')\n"
+    "c14nsi=si.replace('<ds:SignedInfo>','<ds:SignedInfo xmlns:ds=\"'+DS+'\">',1).encode()\n"
+    "pss=padding.PSS(mgf=padding.MGF1(h),salt_length=h.digest_size)\n"
+    "sv=key.sign(c14nsi,pss,h)\n"
+    "cert.public_key().verify(sv,c14nsi,pss,h)\n"
+    "der=base64.b64encode(cert.public_bytes(serialization.Encoding.DER)).decode()\n"
+    "sys.stdout.write('<ds:Signature xmlns:ds=\"'+DS+'\">'+si+'<ds:SignatureValue>'+base64.b64encode(sv).decode()+\n"
+    "  '</ds:SignatureValue><ds:KeyInfo><ds:X509Data><ds:X509Certificate>'+der+'</ds:X509Certificate></ds:X509Data>'\n"
+    "  '</ds:KeyInfo>'+obj+'</ds:Signature>')\n";
+
+}  // namespace
+
+// RSA-PSS signatures of the xmldsig-more methods made by python3-cryptography
+// (which verifies each before it is written): with an rsaEncryption key and
+// with an RSASSA-PSS key they verify here; a changed Object fails on its
+// digest; a key whose parameters allow SHA-256 only is refused for SHA-512.
+TEST_F(MvXmlPeers, PythonRsaPssSignaturesOfEachHash)
+{
+  SUITE_NEED(suitetest::run(*s_dir, "python3 -c 'import cryptography'"), "python3 cryptography", "python3-cryptography");
+  suitetest::writeFile(s_dir->file("pss-sign.py"), std::string(kPssSign));
+  struct Row {
+    const char* signer;
+    const char* hash;
+    long long status;
+    long long reason;
+  };
+  const Row rows[] = {
+      {"s", "sha1", 4, 0},      {"s", "sha256", 4, 0},      {"s", "sha384", 4, 0}, {"s", "sha512", 4, 0},
+      {"pss", "sha256", 4, 0},  {"pss", "sha512", 4, 0},    {"pss256", "sha256", 4, 0},
+      {"pss256", "sha512", 2, 4},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.signer) + " " + r.hash);
+    std::string text;
+    ASSERT_TRUE(suitetest::run(*s_dir,
+                               std::string("python3 pss-sign.py ") + r.signer + ".key " + r.signer + ".crt " + r.hash +
+                                   " 'pss data'",
+                               text))
+        << text;
+    Verdict v = verify(text);
+    EXPECT_EQ(0, v.rc) << v.report;
+    EXPECT_EQ(r.status, v.status) << v.report;
+    EXPECT_EQ(r.reason, v.reason) << v.report;
+    if (r.status != 4)
+      continue;
+    v = verify(replaced(text, "pss data", "pss dat4"));
+    EXPECT_EQ(2, v.status) << v.report;
+    EXPECT_EQ(5, v.reason) << v.report;
+  }
+}
+
+// Binary files that begin with "<A" are data to the format test: they load as
+// binary, sign enveloping (their octets in Base64) and verify here and in
+// xmlsec1. A document that begins the same way but is XML stays XML.
+TEST_F(MvXmlPeers, BinaryFileStartingLikeAnElementSignsEnveloping)
+{
+  SUITE_NEED_PROGRAM("xmlsec1", "xmlsec1");
+  struct Row {
+    const char* what;
+    std::string head;  // the file's first octets; random octets follow
+  };
+  const Row rows[] = {
+      {"'<A', then random octets", "<A"},
+      {"'<A', name characters past the old probe, then random octets", "<A" + std::string(400, 'B')},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::string path = s_dir->file("lt.bin");
+    writeContent(path, 64 * 1024, 11);
+    std::string content = suitetest::readFile<std::string>(path);
+    content.replace(0, r.head.size(), r.head);
+    suitetest::writeFile(path, content);
+    CtxGuard x;
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocFile(x.p, path.c_str(), XML_DOC_DETECT, &d));
+    EXPECT_EQ(XML_DOC_BINARY, d->type);
+    MVxmlRef* ref = nullptr;
+    ASSERT_EQ(0, mvXmlAddEnvelopingRef(d, 0, &ref));
+    ASSERT_EQ(0, mvXmlSign(&ctx, x.p, nullptr, nullptr, 0)) << reportText(ctx);
+    const std::string text = savedText(x.p);
+    std::string expected;
+    ASSERT_TRUE(suitetest::run(*s_dir, "base64 -w0 lt.bin", expected));
+    EXPECT_TRUE(objectText(text) == expected);
+    EXPECT_TRUE(xmlsecVerifies(text)) << last;
+    EXPECT_EQ(4, verify(text).status);
+  }
+  CtxGuard x;
+  const char xml[] = "<A xmlns=\"urn:a\">an element</A>";
+  MVxmlDoc* d = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocMem(x.p, xml, sizeof xml - 1, "a.xml", XML_DOC_DETECT, &d));
+  EXPECT_EQ(XML_DOC_XML, d->type);
 }

@@ -6,6 +6,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -375,4 +376,69 @@ TEST(XmlBase64, NodeContentThenDecode)
     } catch (const MrvApiException& e) {
         EXPECT_EQ(e.getCode(), 140);
     }
+}
+
+// A value whose canonical form would pass the limit (libxml2's int; lowered
+// here to 500 octets) is refused with 137 by each canonicalisation before it
+// starts, whether the escapes or the length take it there; values within it
+// canonicalise as before.
+TEST(XmlC14N, ValuesPastTheCanonicalLimitAreRefused)
+{
+    struct Row {
+        const char* what;
+        std::string document;
+        int code;
+    };
+    const Row rows[] = {
+        {"text of 150 escaped ampersands", [] {
+             std::string t;
+             for (int i = 0; i < 150; ++i)
+                 t += "&amp;";
+             return "<r>" + t + "</r>";
+         }(), 137},
+        {"text of 90 escaped ampersands", [] {
+             std::string t;
+             for (int i = 0; i < 90; ++i)
+                 t += "&amp;";
+             return "<r>" + t + "</r>";
+         }(), 0},
+        {"attribute of 120 quotes", [] {
+             std::string t;
+             for (int i = 0; i < 120; ++i)
+                 t += "&quot;";
+             return "<r a=\"" + t + "\"/>";
+         }(), 137},
+        {"text of 600 letters", "<r>" + std::string(600, 'x') + "</r>", 137},
+        {"text of 480 letters", "<r>" + std::string(480, 'x') + "</r>", 0},
+    };
+    const std::size_t previous = xmlSetCanonicalValueLimit(500);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        LoadedDoc d(r.document);
+        ASSERT_NE(d.root(), nullptr);
+        auto codeOf = [](const std::function<void()>& run) {
+            try {
+                run();
+            } catch (const MrvApiException& e) {
+                return e.getCode();
+            }
+            return 0;
+        };
+        XmlC14DocTransform whole;
+        EXPECT_EQ(r.code, codeOf([&] { whole.execute(d.root()); }));
+        XmlC14NodeSetTransform set(d.doc());
+        xmlXPathContext* ctx = xmlXPathNewContext(d.doc());
+        xmlXPathObject* all = xmlXPathEval(reinterpret_cast<const xmlChar*>("//. | //@*"), ctx);
+        ASSERT_NE(all, nullptr);
+        EXPECT_EQ(r.code, codeOf([&] { set.execute(all->nodesetval); }));
+        xmlXPathFreeObject(all);
+        xmlXPathFreeContext(ctx);
+        auto source = xmltest::memFile(r.document);
+        MVxmlDoc file(nullptr, XML_DOC_XML, source.release(), true, true, "f.xml");
+        XmlC14FileTransform f;
+        EXPECT_EQ(r.code, codeOf([&] { f.execute(&file); }));
+        if (r.code == 0)
+            EXPECT_GT(whole.getOutputDataLen(), 0u);
+    }
+    xmlSetCanonicalValueLimit(previous);
 }

@@ -435,8 +435,6 @@ TEST(XmlSignedInfo, MalformedTable)
         {"HMAC", c14n + "<ds:SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#hmac-sha1\"/>" + ref("URI=\"#a\""),
          89, "(element ds:SignatureMethod)"},
         {"no reference", c14n + rsa, 89, "(brak elementów ds:Reference dla danych aplikacji)"},
-        {"manifest", c14n + rsa + ref("URI=\"#a\" Type=\"http://www.w3.org/2000/09/xmldsig#Manifest\""), 137,
-         "(element ds:Manifest)"},
         {"object type with empty URI", c14n + rsa + ref("URI=\"\" Type=\"http://www.w3.org/2000/09/xmldsig#Object\""), 89,
          "(element ds:Reference atrybut URI)"},
         {"unknown Type is read on", c14n + rsa + ref("URI=\"#a\" Type=\"urn:odd\""), 0,

@@ -172,6 +172,12 @@ TEST(XmlReader, IsXmlLooksAtTheStartOnlyAndRestoresPosition)
         {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), false},
         {"text", "hello world, not xml at all", false},
         {"four octets", "<a/>", false},
+        // A binary file that begins with '<': name characters run past the
+        // first 260 octets, then octets no XML holds.
+        {"'<A', name characters, then binary", "<A" + std::string(600, 'B') + std::string("\x00\x01\xfe", 3), false},
+        {"'<A>', then binary", "<A>" + std::string("\x01\x02\x03\xff", 4) + std::string(300, 'z'), false},
+        {"a long document type declaration before the root",
+         "<?xml version=\"1.0\"?><!DOCTYPE r [<!-- " + std::string(2000, 'c') + " -->]><r>text</r>", true},
     };
     for (const Case& c : cases) {
         auto f = memFile(c.data);

@@ -80,9 +80,9 @@ TEST(XmlReferences, MalformedReferencesTable)
         {"unknown transform",
          "<ds:Reference URI=\"\"><ds:Transforms><ds:Transform Algorithm=\"urn:x\"/></ds:Transforms>" + kDigest + "</ds:Reference>",
          137, "(nieobsługiwana transformacja w elemencie ds:Transform)"},
-        {"filter intersect",
+        {"filter of no known operation",
          "<ds:Reference URI=\"\"><ds:Transforms><ds:Transform Algorithm=\"http://www.w3.org/2002/06/xmldsig-filter2\">"
-         "<XPath Filter=\"intersect\">/</XPath></ds:Transform></ds:Transforms>" + kDigest + "</ds:Reference>",
+         "<XPath Filter=\"join\">/</XPath></ds:Transform></ds:Transforms>" + kDigest + "</ds:Reference>",
          137, "(nieobsługiwana transformacja w elemencie ds:Transform)"},
         {"XPath without expression",
          "<ds:Reference URI=\"\"><ds:Transforms><ds:Transform Algorithm=\"http://www.w3.org/TR/1999/REC-xpath-19991116\"/>"
@@ -328,4 +328,32 @@ TEST(XmlReferences, DetachedXsltMustEndInCanonicalXml)
         suitetest::writeFile(dir.file("leak"), std::string("<out><in><v>7</v></in></out>"));
         EXPECT_NE(digest, xmltest::opensslDigest(dir, "leak", "sha256"));
     }
+}
+
+// Each reference of a Manifest gets its own report entry: one of another
+// document is not checked, one whose digest differs does not match; neither
+// raises anything.
+TEST(XmlReferences, ManifestReferencesReportedEach)
+{
+    LoadedDoc d("<r " + kNs + "><a Id=\"a\">data</a><ds:Signature><ds:Object><ds:Manifest Id=\"m\">"
+                "<ds:Reference URI=\"#a\">" + kDigest + "</ds:Reference>"
+                "<ds:Reference URI=\"http://example.invalid/x\">" + kDigest + "</ds:Reference>"
+                "</ds:Manifest></ds:Object></ds:Signature></r>");
+    ASSERT_NE(d.root(), nullptr);
+    MVxmlDocs docs(true);
+    XmlSigParser sig(nullptr, d.root(), docs, true, false);
+    sig.signature = xmltest::findElement(d.root(), "Signature");
+    MRVctx ctx;
+    sig.checkManifest(&ctx, xmltest::findElement(d.root(), "Manifest"));
+    ASSERT_EQ(sig.manifestReferences.size(), 2u);
+    EXPECT_TRUE(sig.manifestReferences[0].checked);
+    EXPECT_FALSE(sig.manifestReferences[0].matches);
+    EXPECT_FALSE(sig.manifestReferences[1].checked);
+    const std::string report = xmltest::reportOf(ctx);
+    EXPECT_NE(report.find("<W>Referencja elementu ds:Manifest niezgodna ze skrótem: #a</W>"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("<W>Referencja elementu ds:Manifest nie została sprawdzona: http://example.invalid/x</W>"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("<E>"), std::string::npos) << report;
 }
