@@ -40,6 +40,12 @@ public:
   // Closes the file (synced to disk when it is a temporary one); the output
   // stays pending. 1 when closing succeeded, else 0.
   int fclose();
+  // Closes the file after writing what is gathered, so that a close before
+  // commit() loses nothing; 0, or -1 (errno set) when either failed, and a
+  // failed write fails commit() too. File::close is not virtual: a caller
+  // that closes through the File it was handed skips this, and commit()
+  // then writes the gathered octets to the temporary file itself.
+  short close();
   // Writes what is gathered to the file; false (errno set) when that failed,
   // and from then on fclose() and commit() fail too.
   bool flush();

@@ -3,6 +3,7 @@
 // outputs recognised as one target.
 #include "OutputFile.h"
 #include "ut_stream_testutil.h"
+#include "suite_need.h"
 
 #include <gtest/gtest.h>
 
@@ -181,12 +182,42 @@ TEST(OutputFile, GatheredWritesLandAsWritten)
   }
 }
 
+// A caller that closes the output (through the File it is handed as, too)
+// and then commits puts in place everything it wrote, gathered or not.
+TEST(OutputFile, CloseBeforeCommitKeepsTheGatheredOutput)
+{
+  struct Case {
+    const char* name;
+    std::size_t size;
+    bool asFile;
+  } cases[] = {
+      {"a few octets, closed as OutputFile", 5, false},
+      {"a few octets, closed as File", 5, true},
+      {"a block and a few octets, closed as File", OutputFile::kBlock + 7, true},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    const std::string target = dir.file("closed");
+    std::string data(c.size, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i)
+      data[i] = static_cast<char>('a' + i % 26);
+    OutputFile out;
+    ASSERT_EQ(1, out.fopen(target.c_str(), "wb")) << c.name;
+    for (std::size_t at = 0; at < data.size(); at += 5)
+      ASSERT_EQ(0, out.write(std::min<std::size_t>(5, data.size() - at), data.data() + at)) << c.name;
+    EXPECT_EQ(0, c.asFile ? static_cast<File&>(out).close() : out.close()) << c.name;
+    ASSERT_EQ(0, out.commit()) << c.name;
+    EXPECT_TRUE(readFile(target) == data) << c.name;
+  }
+}
+
 // A write that fails when the gathered octets reach the device is reported
 // by commit() and fclose() with the device's errno, and a block written at
 // once fails at once; nothing is reported done that was not.
 TEST(OutputFile, FailedBlockWriteIsReported)
 {
-  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  // A device of the kernel, which no package installs.
+  SUITE_SKIP_UNLESS(::access("/dev/full", W_OK) == 0, "no writable /dev/full");
   {
     OutputFile out;
     ASSERT_EQ(1, out.fopen("/dev/full", "wb"));
@@ -202,6 +233,17 @@ TEST(OutputFile, FailedBlockWriteIsReported)
     ASSERT_EQ(0, out.write(3, "abc"));
     EXPECT_FALSE(out.flush());
     EXPECT_EQ(0, out.fclose()) << "the failed block stays a failure";
+  }
+  {
+    // Closed before the commit: the close writes what is gathered, and its
+    // failure stays one.
+    OutputFile out;
+    ASSERT_EQ(1, out.fopen("/dev/full", "wb"));
+    ASSERT_EQ(0, out.write(3, "abc"));
+    errno = 0;
+    EXPECT_EQ(-1, out.close());
+    EXPECT_EQ(ENOSPC, errno);
+    EXPECT_EQ(-1, out.commit());
   }
   {
     OutputFile out;
