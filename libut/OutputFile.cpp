@@ -76,11 +76,11 @@ void OutputFile::useUmaskForNewFiles(bool on) { umaskForNewFiles.store(on); }
 
 OutputFile::OutputFile(bool wipe) : File(false), m_wipe(wipe) {}
 
-int OutputFile::setNewFileMode(unsigned mode)
+int OutputFile::setNewFileMode(unsigned mode, bool atOnce)
 {
   if (m_hadTarget || m_direct || m_temp.empty())
     return 1;
-  if (handle >= 0 && ::fchmod(handle, static_cast<mode_t>(mode & 07777)) != 0)
+  if (atOnce && handle >= 0 && ::fchmod(handle, static_cast<mode_t>(mode & 07777)) != 0)
     return 0;
   m_targetMode = mode & 07777;
   return 1;

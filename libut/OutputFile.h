@@ -68,9 +68,10 @@ public:
 
   // The permission bits a target that does not exist yet gets on commit,
   // instead of the umask's (for content that is its owner's alone); an
-  // existing target keeps its own. The temporary file takes them at once.
-  // 1, or 0 with errno set.
-  int setNewFileMode(unsigned mode);
+  // existing target keeps its own. The temporary file takes them at once,
+  // or, without `atOnce` (bits wider than its own), only at the commit, so
+  // that it stays private while it is written. 1, or 0 with errno set.
+  int setNewFileMode(unsigned mode, bool atOnce = true);
   // For the whole process: new targets take the umask's mode instead of
   // 0600 (the desktop programs, whose outputs are the user's documents).
   static void useUmaskForNewFiles(bool on);

@@ -268,6 +268,7 @@ TEST(OutputFile, CommittedModeIsTheReplacedFilesOrTheUmasks)
     mode_t after;
     bool umaskMode;    // the process asked for the umask's mode
     mode_t asked = 0;  // setNewFileMode's bits; 0: not called
+    bool atOnce = true;  // setNewFileMode's: the temporary file takes them at once
   };
   const Case cases[] = {
       {"replaced 0644 under 077", 0644, 077, 0644, true},
@@ -279,6 +280,10 @@ TEST(OutputFile, CommittedModeIsTheReplacedFilesOrTheUmasks)
       // A caller's own mode for a new file holding secrets, never the umask's.
       {"new, 0600 asked, under 022", 0, 022, 0600, true, 0600},
       {"replaced 0644, 0600 asked", 0644, 022, 0644, true, 0600},
+      // Wider bits (a signed copy of a readable input) only at the commit.
+      {"new, 0644 asked for the commit, under 077", 0, 077, 0644, false, 0644, false},
+      {"new, 0604 asked for the commit", 0, 022, 0604, false, 0604, false},
+      {"replaced 0640, 0644 asked for the commit", 0640, 022, 0640, false, 0644, false},
   };
   TempDir dir;
   int n = 0;
@@ -296,7 +301,7 @@ TEST(OutputFile, CommittedModeIsTheReplacedFilesOrTheUmasks)
     OutputFile out;
     int opened = out.fopen(target.c_str(), "wb");
     if (opened == 1 && c.asked != 0)
-      opened = out.setNewFileMode(c.asked);
+      opened = out.setNewFileMode(c.asked, c.atOnce);
     struct stat temp {};
     const int seen = opened == 1 ? ::stat(out.tempPath().c_str(), &temp) : -1;
     const short committed = opened == 1 && out.write(2, "ok") == 0 ? out.commit() : -1;
