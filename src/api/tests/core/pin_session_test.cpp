@@ -640,7 +640,8 @@ TEST_F(PinSession, PinsExpireWithTheClock)
 // After the wipe of a key file's signing PIN every signing path answers 22
 // (authenticate again): a signature begun before the wipe at its finish and
 // at its signature, a stream begun after it, the detached and the XML
-// signature; stored again and authenticated, the context signs again.
+// signature; verification goes on without the PIN; stored again and
+// authenticated, the context signs again.
 TEST_F(PinSession, EverySigningPathAsksForTheWipedPin)
 {
   MRVctx* ctx = init(fileProfile(), 0);
@@ -703,6 +704,26 @@ TEST_F(PinSession, EverySigningPathAsksForTheWipedPin)
     return rc == 10 ? 0 : rc;
   };
 
+  // Verification needs no PIN: a signature made before the wipe verifies
+  // after it as before.
+  void* made = nullptr;
+  long madeLen = 0;
+  const int signedRc = mrvDetachedSignMessageMem(ctx, data, dataLen, &made, &madeLen, 0);
+  ASSERT_TRUE(signedRc == 0 || signedRc == 10) << reportOf(ctx);
+  const std::vector<unsigned char> madeSignature(static_cast<unsigned char*>(made),
+                                                 static_cast<unsigned char*>(made) + madeLen);
+  release(made, madeLen);
+  const auto verify = [&]() {
+    MsgInfo* info = nullptr;
+    const int rc = mrvVerifyDetachedSignatureMem(ctx, data, dataLen, madeSignature.data(),
+                                                 static_cast<long>(madeSignature.size()), &info);
+    if (info != nullptr)
+      EXPECT_EQ(0, mrvDeleteObject(info));
+    return rc;
+  };
+  const int verifiedRc = verify();
+  ASSERT_LE(verifiedRc, 10) << reportOf(ctx);
+
   Msg begun;
   ASSERT_EQ(0, mrvCreateMsgCtx(&begun.m, ctx));
   ASSERT_EQ(0, mrvProcessMsgInit(begun.m, MSG_SIGN));
@@ -715,6 +736,10 @@ TEST_F(PinSession, EverySigningPathAsksForTheWipedPin)
   EXPECT_EQ(22, mrvProcessMsgInit(after.m, MSG_SIGN));
   EXPECT_EQ(22, detached());
   EXPECT_EQ(22, xml()) << reportOf(ctx);
+  EXPECT_EQ(verifiedRc, verify()) << reportOf(ctx);
+  Msg verifying;
+  ASSERT_EQ(0, mrvCreateMsgCtx(&verifying.m, ctx));
+  EXPECT_EQ(0, mrvProcessMsgInit(verifying.m, MSG_VER_SIGN)) << reportOf(ctx);
 
   ASSERT_EQ(0, mrvStorePIN(ctx, 1, kPin));
   ASSERT_EQ(0, mrvAuthenticateEx(ctx, 0)) << reportOf(ctx);
