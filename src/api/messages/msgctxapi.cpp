@@ -260,8 +260,10 @@ int mrvProcessMsgInitInt(SMIMEctx* msgCtx, int processMode)
   if ((mode & MSG_ENCRYPT) && !(ctx->funAvailable & FUNA_ENC))
     return kKeysNotPresent;
   if (mode & MSG_DECRYPT) {
+    // As for signing: a context not (or no longer) authenticated is asked
+    // to authenticate, not told that it has no key.
     if (!(ctx->funAvailable & FUNA_DEC))
-      return kKeysNotPresent;
+      return ctx->authDone == 0 ? kNotInited : kKeysNotPresent;
     if (msgCtx->getEncEnvMsgCtx()->sesKeyReady == 0)
       return kInvWorkMode;
   }

@@ -153,6 +153,7 @@ TEST_F(MsgCtx, StartRules)
       {"bare verification and a digest verification", true, MSG_VER_SIG_ONLY | MSG_VER_SIGN, 113},
       {"signing without authentication", false, MSG_SIGN, 22},
       {"decrypting on a context that cannot", true, MSG_DECRYPT, 25},
+      {"decrypting without authentication", false, MSG_DECRYPT, 22},
       {"external signature without authentication", false, MSG_SIGN | MSG_EXTERNAL_SIGN, 0},
       {"digest verification", false, MSG_VER_SIGN, 0},
   };
