@@ -76,11 +76,11 @@ void OutputFile::useUmaskForNewFiles(bool on) { umaskForNewFiles.store(on); }
 
 OutputFile::OutputFile(bool wipe) : File(false), m_wipe(wipe) {}
 
-int OutputFile::setNewFileMode(unsigned mode)
+int OutputFile::setNewFileMode(unsigned mode, bool atOnce)
 {
   if (m_hadTarget || m_direct || m_temp.empty())
     return 1;
-  if (handle >= 0 && ::fchmod(handle, static_cast<mode_t>(mode & 07777)) != 0)
+  if (atOnce && handle >= 0 && ::fchmod(handle, static_cast<mode_t>(mode & 07777)) != 0)
     return 0;
   m_targetMode = mode & 07777;
   return 1;
@@ -207,6 +207,18 @@ int OutputFile::fclose()
   if (close() != 0) ok = false;
   if (!ok && errno == 0) errno = err;
   return ok ? 1 : 0;
+}
+
+short OutputFile::close()
+{
+  const bool written = flush();
+  const int err = errno;
+  if (File::close() != 0) return -1;
+  if (!written) {
+    errno = err;
+    return -1;
+  }
+  return 0;
 }
 
 bool OutputFile::flush()
@@ -382,9 +394,26 @@ short OutputFile::commit()
     ok = ::fchmod(handle, static_cast<mode_t>(m_targetMode)) == 0;
     ok = ok && fclose() == 1;
   } else if (ownsTemp()) {
-    if (m_hadTarget)
+    // Closed by the caller: what is still gathered goes to the file now.
+    if (m_gatheredLen > 0) {
+      const int fd = ::open(m_temp.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+      struct stat st;
+      if (fd >= 0 && ::fstat(fd, &st) == 0 && static_cast<unsigned long long>(st.st_dev) == m_dev &&
+          static_cast<unsigned long long>(st.st_ino) == m_ino) {
+        handle = fd;
+        m_filePos = -1;
+        ok = fclose() == 1;
+      } else {
+        if (fd >= 0) (void)::close(fd);
+        ok = false;
+      }
+      if (!ok) m_writeFailed = true;
+    }
+    ok = !m_writeFailed;
+    if (ok && m_hadTarget)
       (void)!::lchown(m_temp.c_str(), static_cast<uid_t>(m_targetUid), static_cast<gid_t>(m_targetGid));
-    ok = ::chmod(m_temp.c_str(), static_cast<mode_t>(m_targetMode)) == 0;
+    ok = ok && ::chmod(m_temp.c_str(), static_cast<mode_t>(m_targetMode)) == 0;
+    if (m_writeFailed) errno = EIO;
   }
   // Only the file this object created is moved.
   ok = ok && ownsTemp() && ::rename(m_temp.c_str(), m_target.c_str()) == 0;

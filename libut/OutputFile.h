@@ -40,6 +40,12 @@ public:
   // Closes the file (synced to disk when it is a temporary one); the output
   // stays pending. 1 when closing succeeded, else 0.
   int fclose();
+  // Closes the file after writing what is gathered, so that a close before
+  // commit() loses nothing; 0, or -1 (errno set) when either failed, and a
+  // failed write fails commit() too. File::close is not virtual: a caller
+  // that closes through the File it was handed skips this, and commit()
+  // then writes the gathered octets to the temporary file itself.
+  short close();
   // Writes what is gathered to the file; false (errno set) when that failed,
   // and from then on fclose() and commit() fail too.
   bool flush();
@@ -62,9 +68,10 @@ public:
 
   // The permission bits a target that does not exist yet gets on commit,
   // instead of the umask's (for content that is its owner's alone); an
-  // existing target keeps its own. The temporary file takes them at once.
-  // 1, or 0 with errno set.
-  int setNewFileMode(unsigned mode);
+  // existing target keeps its own. The temporary file takes them at once,
+  // or, without `atOnce` (bits wider than its own), only at the commit, so
+  // that it stays private while it is written. 1, or 0 with errno set.
+  int setNewFileMode(unsigned mode, bool atOnce = true);
   // For the whole process: new targets take the umask's mode instead of
   // 0600 (the desktop programs, whose outputs are the user's documents).
   static void useUmaskForNewFiles(bool on);

@@ -15,7 +15,9 @@
 # A finding is an input kept, or a crash, timeout or out-of-memory that
 # libFuzzer counted without one (a worker killed on an input), an error report
 # in the log, a seeds' run that ends without libFuzzer's closing "Done N runs"
-# line (a program that exits by itself on a seed), or a run that did not end within its bound (twice its time and
+# line (a program that exits by itself on a seed), a fork worker that ended the
+# same way on a mutated input (its job added no executions and no count; no
+# input can be kept then), or a run that did not end within its bound (twice its time and
 # SUITE_FUZZ_BOUND_MARGIN seconds, default 60: a hang before the first input).
 # A target passes when it found nothing, executed at least SUITE_FUZZ_MIN_EXECS
 # inputs (default 1000 for each second it ran, at most 2000; a slow target
@@ -166,7 +168,22 @@ run_one() {
   if [ $((oom + tmo + crash)) -gt 0 ]; then
     faults+=", libFuzzer counted $crash crashes, $tmo timeouts, $oom out-of-memory"
     counted=$((counted + oom + tmo + crash))
-  elif [ "$counted" -eq 0 ] && grep -aqE '==[0-9]+==ERROR|ERROR: libFuzzer|deadly signal|runtime error:|INFO: log from the inner process' "$log"; then
+  fi
+  # A fork worker that ended by itself (exit status 0 from the code under
+  # test) leaves neither a count nor an input: its job adds no executions to
+  # the parent's line, as every worker that ends with libFuzzer's closing
+  # statistics does, and the crash tally stays as it was.
+  local silent
+  silent=$(awk '/^#[0-9]+: cov: .* job: [0-9]+/ {
+      n = substr($1, 2) + 0; t = $0; sub(/.*oom\/timeout\/crash: /, "", t); sub(/ .*/, "", t)
+      if (n <= last && t == tally) s++
+      last = n; tally = t
+    } BEGIN { last = 0; tally = "0/0/0"; s = 0 } END { print s }' "$log")
+  if [ "${silent:-0}" -gt 0 ]; then
+    faults+=", $silent fork workers ended without libFuzzer's closing line"
+    counted=$((counted + silent))
+  fi
+  if [ "$counted" -eq 0 ] && grep -aqE '==[0-9]+==ERROR|ERROR: libFuzzer|deadly signal|runtime error:|INFO: log from the inner process' "$log"; then
     faults+=", an error report in its log"
     counted=$((counted + 1))
   fi

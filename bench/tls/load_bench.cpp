@@ -222,7 +222,9 @@ constexpr double kRssGrowthBoundKiB = 1024.0;
 
 // `boundRss`: the growth above kRssGrowthBoundKiB is an error. Only a
 // measuring run is judged: the smoke run's 2,000 handshakes never fill the
-// cache, and the sanitizers' quarantine grows the set as it goes.
+// cache, and the sanitizers' quarantine grows the set as it goes. The test
+// tree applies the same bound to the server's heap at a small count, with the
+// cache filled first (OurPeersTest.FullCacheHeapGrowsAtMostAMebibytePerTenThousandHandshakes).
 void report(benchmark::State& state, const Plan& p, const ClientRun& run, const Server& server, long serverFailures,
             bool boundRss)
 {

@@ -1,5 +1,6 @@
 #include "x509ext.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -155,6 +156,40 @@ Extension* Extension::findExtension(const ASNsequenceList<Extension>& list, cons
             return e;
     }
     return nullptr;
+}
+
+const Extension* Extension::findRepeated(const ASNsequenceList<Extension>& list)
+{
+    // Sorted identifiers: a list of many extensions costs n log n, not n^2.
+    struct Seen {
+        const unsigned char* octets;
+        long length;
+        std::size_t order;
+        const Extension* ext;
+    };
+    std::vector<Seen> seen;
+    for (__ListPosition* p = list.GetHeadPosition(); p != nullptr;) {
+        const Extension* e = TypedPointerList<Extension>::GetNext(p);
+        if (e != nullptr)
+            seen.push_back({e->extnID.getMemory(), e->extnID.lenOfBody(), seen.size(), e});
+    }
+    const auto before = [](const Seen& a, const Seen& b) {
+        if (a.length != b.length)
+            return a.length < b.length;
+        const int c = a.length == 0 ? 0 : std::memcmp(a.octets, b.octets, static_cast<std::size_t>(a.length));
+        return c != 0 ? c < 0 : a.order < b.order;
+    };
+    std::sort(seen.begin(), seen.end(), before);
+    const Seen* first = nullptr;
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        const Seen& a = seen[i - 1];
+        const Seen& b = seen[i];
+        const bool same = a.length == b.length &&
+                          (a.length == 0 || std::memcmp(a.octets, b.octets, static_cast<std::size_t>(a.length)) == 0);
+        if (same && (first == nullptr || b.order < first->order))
+            first = &b;
+    }
+    return first != nullptr ? first->ext : nullptr;
 }
 
 // ---------------------------------------------------------------------------

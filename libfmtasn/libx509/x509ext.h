@@ -36,6 +36,9 @@ public:
     // keeps ownership. A dotted text that does not parse gives null.
     static Extension* findExtension(const ASNsequenceList<Extension>& list, const ASNobjectId& oid);
     static Extension* findExtension(const ASNsequenceList<Extension>& list, const char* dottedOid);
+    // The first extension whose identifier an earlier one of the list has
+    // already used, or null: RFC 5280 (4.2) allows one instance of each.
+    static const Extension* findRepeated(const ASNsequenceList<Extension>& list);
 
     ASNobjectId extnID;
     ASNbool critical;

@@ -3,6 +3,7 @@
 // outputs recognised as one target.
 #include "OutputFile.h"
 #include "ut_stream_testutil.h"
+#include "suite_need.h"
 
 #include <gtest/gtest.h>
 
@@ -181,12 +182,42 @@ TEST(OutputFile, GatheredWritesLandAsWritten)
   }
 }
 
+// A caller that closes the output (through the File it is handed as, too)
+// and then commits puts in place everything it wrote, gathered or not.
+TEST(OutputFile, CloseBeforeCommitKeepsTheGatheredOutput)
+{
+  struct Case {
+    const char* name;
+    std::size_t size;
+    bool asFile;
+  } cases[] = {
+      {"a few octets, closed as OutputFile", 5, false},
+      {"a few octets, closed as File", 5, true},
+      {"a block and a few octets, closed as File", OutputFile::kBlock + 7, true},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    const std::string target = dir.file("closed");
+    std::string data(c.size, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i)
+      data[i] = static_cast<char>('a' + i % 26);
+    OutputFile out;
+    ASSERT_EQ(1, out.fopen(target.c_str(), "wb")) << c.name;
+    for (std::size_t at = 0; at < data.size(); at += 5)
+      ASSERT_EQ(0, out.write(std::min<std::size_t>(5, data.size() - at), data.data() + at)) << c.name;
+    EXPECT_EQ(0, c.asFile ? static_cast<File&>(out).close() : out.close()) << c.name;
+    ASSERT_EQ(0, out.commit()) << c.name;
+    EXPECT_TRUE(readFile(target) == data) << c.name;
+  }
+}
+
 // A write that fails when the gathered octets reach the device is reported
 // by commit() and fclose() with the device's errno, and a block written at
 // once fails at once; nothing is reported done that was not.
 TEST(OutputFile, FailedBlockWriteIsReported)
 {
-  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  // A device of the kernel, which no package installs.
+  SUITE_SKIP_UNLESS(::access("/dev/full", W_OK) == 0, "no writable /dev/full");
   {
     OutputFile out;
     ASSERT_EQ(1, out.fopen("/dev/full", "wb"));
@@ -202,6 +233,17 @@ TEST(OutputFile, FailedBlockWriteIsReported)
     ASSERT_EQ(0, out.write(3, "abc"));
     EXPECT_FALSE(out.flush());
     EXPECT_EQ(0, out.fclose()) << "the failed block stays a failure";
+  }
+  {
+    // Closed before the commit: the close writes what is gathered, and its
+    // failure stays one.
+    OutputFile out;
+    ASSERT_EQ(1, out.fopen("/dev/full", "wb"));
+    ASSERT_EQ(0, out.write(3, "abc"));
+    errno = 0;
+    EXPECT_EQ(-1, out.close());
+    EXPECT_EQ(ENOSPC, errno);
+    EXPECT_EQ(-1, out.commit());
   }
   {
     OutputFile out;
@@ -226,6 +268,7 @@ TEST(OutputFile, CommittedModeIsTheReplacedFilesOrTheUmasks)
     mode_t after;
     bool umaskMode;    // the process asked for the umask's mode
     mode_t asked = 0;  // setNewFileMode's bits; 0: not called
+    bool atOnce = true;  // setNewFileMode's: the temporary file takes them at once
   };
   const Case cases[] = {
       {"replaced 0644 under 077", 0644, 077, 0644, true},
@@ -237,6 +280,10 @@ TEST(OutputFile, CommittedModeIsTheReplacedFilesOrTheUmasks)
       // A caller's own mode for a new file holding secrets, never the umask's.
       {"new, 0600 asked, under 022", 0, 022, 0600, true, 0600},
       {"replaced 0644, 0600 asked", 0644, 022, 0644, true, 0600},
+      // Wider bits (a signed copy of a readable input) only at the commit.
+      {"new, 0644 asked for the commit, under 077", 0, 077, 0644, false, 0644, false},
+      {"new, 0604 asked for the commit", 0, 022, 0604, false, 0604, false},
+      {"replaced 0640, 0644 asked for the commit", 0640, 022, 0640, false, 0644, false},
   };
   TempDir dir;
   int n = 0;
@@ -254,7 +301,7 @@ TEST(OutputFile, CommittedModeIsTheReplacedFilesOrTheUmasks)
     OutputFile out;
     int opened = out.fopen(target.c_str(), "wb");
     if (opened == 1 && c.asked != 0)
-      opened = out.setNewFileMode(c.asked);
+      opened = out.setNewFileMode(c.asked, c.atOnce);
     struct stat temp {};
     const int seen = opened == 1 ? ::stat(out.tempPath().c_str(), &temp) : -1;
     const short committed = opened == 1 && out.write(2, "ok") == 0 ? out.commit() : -1;

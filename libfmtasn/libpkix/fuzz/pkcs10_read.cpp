@@ -2,7 +2,10 @@
 // measure what it writes and re-read to the same octets; a request kept as
 // read writes its octets back unchanged; copies compare equal; attribute
 // queries, attribute edits and signature verification end in a result. The
-// first octet picks the type.
+// first octet picks the type. The DSA seed's 1024-bit p is the smallest size
+// the DSA key check accepts: a smaller key ends there, short of the
+// verification, and a 160-bit q in place of its 224 bits saves about a tenth
+// of its run.
 #include <cstdint>
 #include <string>
 

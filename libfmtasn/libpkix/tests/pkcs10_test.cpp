@@ -790,3 +790,32 @@ TEST(Pkcs10Info, TagsAndHostileInput)
 }
 
 }  // namespace
+
+namespace {
+
+// The fuzz target's DSA seed reaches the DSA-SHA-1 verification of its
+// request: libcrypto and our reader both verify its self-signature. Its
+// 1024-bit p is the smallest the DSA key check takes: a smaller seed would
+// stop at that check and no longer reach the verification.
+TEST(Pkcs10Seeds, DsaSeedReachesTheVerification)
+{
+    const Bytes seed =
+        readFile(std::string(SUITE_SOURCE_DIR) + "/libfmtasn/libpkix/fuzz/corpus/pkcs10_read/dsa_sha1");
+    ASSERT_GT(seed.size(), 1u);
+    ASSERT_EQ(seed[0] % 2, 0) << "the first octet picks the whole request";
+    const Bytes der(seed.begin() + 1, seed.end());
+    const unsigned char* p = der.data();
+    std::unique_ptr<X509_REQ, decltype(&X509_REQ_free)> x(d2i_X509_REQ(nullptr, &p, static_cast<long>(der.size())),
+                                                          X509_REQ_free);
+    ASSERT_TRUE(x);
+    EVP_PKEY* key = X509_REQ_get0_pubkey(x.get());
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(EVP_PKEY_get_base_id(key), EVP_PKEY_DSA);
+    EXPECT_EQ(EVP_PKEY_get_bits(key), 1024);
+    EXPECT_EQ(X509_REQ_verify(x.get(), key), 1);
+    CertificationRequest req;
+    ASSERT_EQ(readAll(req, der), static_cast<long>(der.size()));
+    EXPECT_EQ(req.autoVerify(), 1);
+}
+
+}  // namespace

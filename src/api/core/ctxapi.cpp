@@ -323,6 +323,14 @@ int mrvCloneCtxInt(MRVctx* src, MRVctx** out)
     // The profile's copy is whole: the clone works with the same remote-seal
     // service as its source.
     ctx->cfgManager = src->cfgManager;
+    // A key file's private keys stay with the context that opened the file:
+    // the clone's own key manager holds none until it authenticates once
+    // itself (with the PINs it carries), and until then it answers 22, as a
+    // context whose PIN was wiped does.
+    if (ctx->cfgManager.getDevType() == KDEV_SFT && ctx->authDone != 0) {
+      ctx->authDone = 0;
+      ctx->funAvailable = 0x5;
+    }
     if (ctx->keyManager.init(ctx.get()) == 4)
       return 100;
     // The clone works with the same key device: the module is loaded once per

@@ -17,6 +17,10 @@ namespace {
 
 constexpr std::size_t kTextCap = 512;
 
+constexpr int kNotAuthenticated = 22;
+constexpr const char* kNeedsAuthentication =
+    "Kontekst nie jest uwierzytelniony: zapisz PIN (mrvStorePIN) i wywołaj mrvAuthenticateEx !!!";
+
 // Copies `text` into `out` (capacity kTextCap), cut to 511 bytes.
 void copyCut(char* out, const std::string& text)
 {
@@ -86,23 +90,23 @@ const char* mrvErrorTextAPI(MRVctx* ctx, int code) noexcept
       std::snprintf(out, kTextCap, "Błąd komunikacji z kartą, biblioteka PKCS#11 zwróciła błąd: %s !!!", device.c_str());
       return out;
     }
+    // An initialised context that is not (or no longer) authenticated: the
+    // code's table text would say the interface was never set up.
+    if (code == kNotAuthenticated && valid && ctx->initDone != 0 && ctx->authDone == 0)
+      return kNeedsAuthentication;
     // The detail a failure kept belongs to the code it explains and to the
-    // context whose last call failed with it; without a context only the
-    // device library's load failures show this thread's kept text.
+    // context whose last call failed with it; a call without a context gets
+    // the table's text, whatever a call of this thread kept.
     std::string kept;
     const bool failure = code < mrvrc::kOk || code > mrvrc::kWarning;
-    if (valid) {
-      if (failure && code == ctx->lastCallCode)
-        kept = ctx->lastCallDetail;
-    } else if (ctx == nullptr && (code == mrvrc::kVrtLib || code == mrvrc::kVrtDllFncLoad)) {
-      ZirizTextBuffer::getInstance()->takeZirizTxt(kept);
-    }
+    if (valid && failure && code == ctx->lastCallCode)
+      kept = ctx->lastCallDetail;
+    if (kept.empty())
+      return row->text;
     if (code == mrvrc::kVrtLib || code == mrvrc::kVrtDllFncLoad) {
       copyCut(out, kept);
       return out;
     }
-    if (kept.empty())
-      return row->text;
     copyCut(out, row->text + std::string(": ") + kept);
     return out;
   } catch (const ZirizException& e) {

@@ -60,7 +60,9 @@ void closeUnlockedKeys(MRVctx* ctx, long types)
       return;
     km.forgetStoreKeys();
     ctx->authDone = 0;
-    ctx->funAvailable = 0;
+    // What an initialised context does without its PIN stays: verification
+    // and encryption need no private key.
+    ctx->funAvailable = 0x5;
   } else if (devType == KDEV_PKCS11 && (types & (1 | 2)) != 0 && km.pkcs11Dev.isSession != -1 &&
              km.pkcs11Dev.loggedIn != 0) {
     // The logout closes the session whatever the token answers.

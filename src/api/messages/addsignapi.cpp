@@ -162,7 +162,7 @@ int mrvAddMessageSignatureFileAPI(MRVctx* ctx, const char* inFile, const char* o
           reportFormError(ctx, std::string("Nie można otworzyć pliku do zapisu; ") + outFile);
           return 57;
         }
-        if ((rc = openFormOutput(ctx, out, outFile, "wb")) != 0)
+        if ((rc = openFormOutput(ctx, out, outFile, "wb", inFile)) != 0)
           return rc;
         rc = mrvAddMessageSignatureGF(ctx, &in, &out, timeStampSignature);
         if (rc <= 10 && out.fclose() != 1)

@@ -265,7 +265,7 @@ int fileForm(MRVctx* ctx, const char* inFile, const char* outFile, bool wipe, Co
           reportFormError(ctx, std::string("Nie można otworzyć pliku do zapisu; ") + outFile);
           return 57;
         }
-        if ((rc = openFormOutput(ctx, out, outFile, "wb+")) != 0)
+        if ((rc = openFormOutput(ctx, out, outFile, "wb+", wipe ? nullptr : inFile)) != 0)
           return rc;
         rc = core(&in, &out);
         if (rc <= 10 && out.fclose() != 1)

@@ -411,7 +411,8 @@ int openOutput(MRVctx* ctx, OutputFile& output, const char* path, const char* co
       return 57;
     }
   }
-  return openFormOutput(ctx, output, path, "wb+");
+  // The signature (or the signed file) takes the signed input's mode.
+  return openFormOutput(ctx, output, path, "wb+", count > 0 ? inputs[0] : nullptr);
 }
 
 }  // namespace

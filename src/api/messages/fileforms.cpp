@@ -38,10 +38,16 @@ int openFormInput(MRVctx* ctx, File& file, const char* path)
   return mrvrc::kOpenInFile;
 }
 
-int openFormOutput(MRVctx* ctx, OutputFile& file, const char* path, const char* mode)
+int openFormOutput(MRVctx* ctx, OutputFile& file, const char* path, const char* mode, const char* modeOf)
 {
-  if (path != nullptr && file.fopen(path, mode) == 1)
+  if (path != nullptr && file.fopen(path, mode) == 1) {
+    // Given at the commit: the temporary file stays private while it is
+    // written. A failure leaves the private mode.
+    struct stat st;
+    if (modeOf != nullptr && ::stat(modeOf, &st) == 0 && S_ISREG(st.st_mode))
+      (void)file.setNewFileMode(static_cast<unsigned>(st.st_mode & 0777), false);
     return mrvrc::kOk;
+  }
   reportFormError(ctx, std::string("Nie można otworzyć pliku do zapisu; ") + (path != nullptr ? path : ""));
   return 57;
 }

@@ -34,8 +34,11 @@ int openFormInput(MRVctx* ctx, File& file, const char* path);
 // Opens the output of a file form (see OutputFile: the caller's file is
 // replaced only when the output is kept, never removed; the temporary file
 // of output that may hold decrypted content is overwritten before removal):
-// 0, or 57 after reporting the path.
-int openFormOutput(MRVctx* ctx, OutputFile& file, const char* path, const char* mode);
+// 0, or 57 after reporting the path. With `modeOf`, the file a signed output
+// is made from, a new output takes that file's permission bits (an existing
+// one keeps its own either way).
+int openFormOutput(MRVctx* ctx, OutputFile& file, const char* path, const char* mode,
+                   const char* modeOf = nullptr);
 // Whether two paths name the same existing file (same device and inode):
 // an output must never be opened over an input of the same call.
 bool sameFilePaths(const char* a, const char* b);

@@ -371,7 +371,7 @@ int attachedFile(MRVctx* ctx, int type, const char* inFile, const char* outFile,
           reportFormError(ctx, std::string("Nie można otworzyć pliku do zapisu; ") + outFile);
           return 57;
         }
-        if ((rc = openFormOutput(ctx, out, outFile, "wb+")) != 0)
+        if ((rc = openFormOutput(ctx, out, outFile, "wb+", inFile)) != 0)
           return rc;
         OptionScope cache(ctx, kOptCertCache, 0);
         ctx->inputPath = inFile;
@@ -410,7 +410,7 @@ int detachedFile(MRVctx* ctx, int type, const char* inFile, const char* sigFile,
           reportFormError(ctx, std::string("Nie można otworzyć pliku do zapisu; ") + outFile);
           return 57;
         }
-        if ((rc = openFormOutput(ctx, out, outFile, "wb+")) != 0)
+        if ((rc = openFormOutput(ctx, out, outFile, "wb+", inFile)) != 0)
           return rc;
         rc = mrvAddDetachedArchiveFormGF(ctx, type, &data, &sig, &out, tst);
         if (rc <= 10 && out.fclose() != 1)

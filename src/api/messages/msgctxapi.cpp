@@ -254,14 +254,16 @@ int mrvProcessMsgInitInt(SMIMEctx* msgCtx, int processMode)
 
   if ((mode & MSG_SIGN) && !(ctx->funAvailable & FUNA_SGN) && ctx->extSigCtx == nullptr &&
       !(mode & MSG_EXTERNAL_SIGN))
-    return kKeysNotPresent;
+    return ctx->authDone == 0 ? kNotInited : kKeysNotPresent;
   if ((mode & MSG_VER_SIGN) && !(ctx->funAvailable & FUNA_VER))
     return kKeysNotPresent;
   if ((mode & MSG_ENCRYPT) && !(ctx->funAvailable & FUNA_ENC))
     return kKeysNotPresent;
   if (mode & MSG_DECRYPT) {
+    // As for signing: a context not (or no longer) authenticated is asked
+    // to authenticate, not told that it has no key.
     if (!(ctx->funAvailable & FUNA_DEC))
-      return kKeysNotPresent;
+      return ctx->authDone == 0 ? kNotInited : kKeysNotPresent;
     if (msgCtx->getEncEnvMsgCtx()->sesKeyReady == 0)
       return kInvWorkMode;
   }
@@ -281,14 +283,21 @@ int mrvProcessMsgInitInt(SMIMEctx* msgCtx, int processMode)
 
 namespace {
 
-// The checks of the stream calls: 20, 21, or 25 for a context that can do
+// The checks of the stream calls: 20, 21, 22 for a signature of a context
+// whose PIN was wiped or expired since the message began (it authenticates
+// again, as mrvCreateMsgSignature says), or 25 for a context that can do
 // nothing.
 int checkStreamCall(SMIMEctx* msgCtx)
 {
   const int rc = msgctx::checkHandle(msgCtx);
   if (rc != 0)
     return rc;
-  return msgCtx->mrvCtx->funAvailable == 0 ? kKeysNotPresent : kOk;
+  const MRVctx* ctx = msgCtx->mrvCtx;
+  const unsigned mode = msgCtx->msgFlags;
+  if ((mode & MSG_SIGN) && !(mode & MSG_EXTERNAL_SIGN) && ctx->extSigCtx == nullptr && ctx->authDone == 0 &&
+      !(ctx->funAvailable & FUNA_SGN))
+    return kNotInited;
+  return ctx->funAvailable == 0 ? kKeysNotPresent : kOk;
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ int openPdfFiles(MRVctx* ctx, File& input, const char* inFile, OutputFile& outpu
     reportFormError(ctx, std::string("Nie można otworzyć pliku do zapisu; ") + outFile);
     return 57;
   }
-  return openFormOutput(ctx, output, outFile, "wb+");
+  return openFormOutput(ctx, output, outFile, "wb+", inFile);
 }
 
 }  // namespace

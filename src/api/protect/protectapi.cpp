@@ -556,7 +556,9 @@ int mrvProtectMessageFileAPI(MRVctx* mrvCtx, const char* adr, const char* inFile
           reportFormError(mrvCtx, std::string("Nie można otworzyć pliku do zapisu; ") + outFile);
           return 57;
         }
-        if ((rc = openFormOutput(mrvCtx, output, outFile, "wb+")) != 0)
+        // A signed message takes its input's mode; an encrypted one stays
+        // private.
+        if ((rc = openFormOutput(mrvCtx, output, outFile, "wb+", (type & MSG_ENCRYPT) != 0 ? nullptr : inFile)) != 0)
           return rc;
         const char* slash = std::strrchr(inFile, '/');
         mrvCtx->attachName = slash != nullptr ? slash + 1 : nullptr;

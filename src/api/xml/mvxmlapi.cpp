@@ -618,6 +618,9 @@ int mvXmlSign(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, int
   if (mctx->initDone == 0)
     return 22;
   mrvExpireUnlockedKeys(mctx);
+  // A context whose PIN was wiped or expired authenticates again first.
+  if (mctx->authDone == 0)
+    return 22;
   if ((mctx->funAvailable & 0x2) == 0)
     return 25;
   rc = mrvGuardPrepared([&]() {
@@ -721,6 +724,9 @@ int mvXmlTimeStampInt(MRVctx* mctx, MRVctx* tsaCtx, MVxmlCtx* ctx, MVxmlDoc* doc
   return mrvGuardPrepared([&]() {
     if (tsaCtx == nullptr) {
       mrvExpireUnlockedKeys(mctx);
+      // A context whose PIN was wiped or expired authenticates again first.
+      if (mctx->authDone == 0)
+        return 22;
       if ((mctx->funAvailable & 0x2) == 0)
         return 25;
       const KeyManager& km = mctx->keyManager;
@@ -793,6 +799,9 @@ int mvXmlAddArchiveForm(MRVctx* mctx, MVxmlCtx* ctx, MRVctx* tsaCtx, MVxmlDoc* d
   if (mctx->initDone == 0)
     return 22;
   mrvExpireUnlockedKeys(mctx);
+  // A context whose PIN was wiped or expired authenticates again first.
+  if (mctx->authDone == 0)
+    return 22;
   if ((mctx->funAvailable & 0x2) == 0)
     return 25;
   rc = mrvGuardPrepared([&]() {
@@ -834,6 +843,9 @@ int mvXmlAddSign(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, int timeStamp) noex
   if (mctx->initDone == 0)
     return 22;
   mrvExpireUnlockedKeys(mctx);
+  // A context whose PIN was wiped or expired authenticates again first.
+  if (mctx->authDone == 0)
+    return 22;
   if ((mctx->funAvailable & 0x2) == 0)
     return 25;
   rc = mrvGuardPrepared([&]() {
@@ -930,6 +942,9 @@ int mvXmlAddCounterSignatureInt(MRVctx* mctx, MVxmlCtx* ctx, const SigInfo* sig,
     return mrvrc::kInvPar;
   return mrvGuardPrepared([&]() {
     mrvExpireUnlockedKeys(mctx);
+    // A context whose PIN was wiped or expired authenticates again first.
+    if (mctx->authDone == 0)
+      return 22;
     if ((mctx->funAvailable & 0x2) == 0)
       return 25;
     const KeyManager& km = mctx->keyManager;
@@ -965,6 +980,9 @@ int mvXmlAddCounterSignature(MRVctx* mctx, MVxmlCtx* ctx, const SigInfo* sig, in
   if (mctx->initDone == 0)
     return 22;
   mrvExpireUnlockedKeys(mctx);
+  // A context whose PIN was wiped or expired authenticates again first.
+  if (mctx->authDone == 0)
+    return 22;
   if ((mctx->funAvailable & 0x2) == 0)
     return 25;
   rc = mrvGuardPrepared([&]() {
@@ -1105,6 +1123,9 @@ int mvXmlDecrypt(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath) 
   if (mctx->initDone == 0)
     return 22;
   mrvExpireUnlockedKeys(mctx);
+  // A context whose PIN was wiped or expired authenticates again first.
+  if (mctx->authDone == 0)
+    return 22;
   if ((mctx->funAvailable & 0x8) == 0)
     return 25;
   return mrvGuardPrepared([&]() {

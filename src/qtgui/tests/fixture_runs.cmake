@@ -4,6 +4,11 @@
 # fixture's script; SUITE_FIXTURE_RUN names another, for the fixture's own
 # tests). Holders are files under `<marker>.runs/`, changed under a lock;
 # a holder whose process has ended no longer counts.
+# The fixtures are one set per tree, shared by its runs, not one set per run:
+# the programs under test read the system profile store and the page renderer
+# at the tree's own install prefix and system folder, which one tree has once,
+# so two runs in one tree cannot each have their own. A run that wants a
+# set of its own uses a tree of its own.
 
 # The run this script belongs to.
 function(fixture_run_id out)

@@ -183,6 +183,9 @@ public:
                            ASNgenTime** evidenceTimeOut, ItemsToArchive* archive);
   bool hasValidExtensions(const SignedCertificate& cert, PATH_TYPE type) const;
   int x509Verify(CertificatePath& path);
+  // CM_NOT_VALID (structural, with its report entry) when a certificate of
+  // the path carries one extension twice, else CM_OK.
+  int refuseRepeatedExtensions(CertificatePath& path);
   int processCRLRelatedExtensions(CertificateItem* item, const ASNgenTime* timemark, const ASNgenTime* curTime,
                                   std::set<const SignedCertRevList*>* usedCrls,
                                   std::set<BasicOCSPResponse*>* usedOcsp, std::list<std::string>& cdpUrls,

@@ -1088,7 +1088,9 @@ int TLSServerConnection::processClientHelloTLS13(ClientHelloMsg& hello, ServerHe
                                              : ALERT_INTERNAL_ERROR);
     serverHello.setServerKeyShare(ours);
 
-    // Pre-shared key from one of our tickets.
+    // Pre-shared key from one of our tickets. After our HelloRetryRequest the
+    // PSK of the second ClientHello is declined (RFC 8446 4.2.11 lets a
+    // server do so): a full handshake, and the ticket stays for a later one.
     SecretBytes psk;
     abbreviated = false;
     if (!helloRetry) {

@@ -663,7 +663,7 @@ int CertificateManager::verifyPath(CertificatePath& path, const ASNgenTime* time
     if (path.GetCount() == 1 && path.hasTslInfo) {
       path.first()->certStatus = CRT_STATUS_VALID;
       path.first()->revocationCheck = REV_OK;
-      return CM_OK;
+      return refuseRepeatedExtensions(path);
     }
     NetworkManager::cacheMgr.clearFreshestCRLs();
     m_ctx->revManager.eraseVerifiedOCSPResponsesCache();
@@ -696,8 +696,29 @@ int CertificateManager::verifyPath(CertificatePath& path, const ASNgenTime* time
   return r == 0 && suspended ? CM_NOT_VALID : r;
 }
 
+int CertificateManager::refuseRepeatedExtensions(CertificatePath& path)
+{
+  // Every certificate, the anchor too: RFC 5280 (4.2) forbids a second
+  // instance of an extension, and which of two differing instances holds
+  // (two basicConstraints, two keyUsage) is not decided.
+  for (int i = 0; i < path.GetCount(); ++i) {
+    const SignedCertificate& cert = path.at(i)->certificate;
+    const Extension* e = Extension::findRepeated(cert.tbsCertificate.extensions.inner);
+    if (e == nullptr)
+      continue;
+    m_ctx->report << cert;
+    m_ctx->report << errorTag() << "Weryfikacja ścieżki X.509: powtórzone rozszerzenie certyfikatu: " << dotted(e->extnID);
+    path.policyStatus = 2;
+    return CM_NOT_VALID;
+  }
+  return CM_OK;
+}
+
 int CertificateManager::x509Verify(CertificatePath& path)
 {
+  const int repeated = refuseRepeatedExtensions(path);
+  if (repeated != CM_OK)
+    return repeated;
   if (path.GetCount() <= 1)
     return CM_OK;
   // The trust anchor is an input of the policy processing, not a certificate

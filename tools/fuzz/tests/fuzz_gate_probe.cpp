@@ -3,8 +3,9 @@
 // input kept) on the inputs that start with "KI", which mutation soon finds;
 // "*_seedkill" likewise on the one input "KILLME" only, which no mutation
 // finds (its hash is compared) and a seed can hold; "*_seedexit" ends the
-// program with status 0 on that input; "*_hang" never gets past its
-// initialisation.
+// program with status 0 on that input; "*_exit" ends it with status 0 on the
+// inputs that start with "EX", which mutation soon finds; "*_hang" never gets
+// past its initialisation.
 #include <unistd.h>
 
 #include <csignal>
@@ -14,7 +15,7 @@
 
 namespace {
 
-enum class Fault { None, Kill, SeedKill, SeedExit };
+enum class Fault { None, Kill, SeedKill, SeedExit, Exit };
 Fault fault = Fault::None;
 
 bool endsWith(const char* s, const char* end)
@@ -46,6 +47,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     fault = Fault::SeedKill;
   else if (endsWith(name, "_kill"))
     fault = Fault::Kill;
+  else if (endsWith(name, "_exit"))
+    fault = Fault::Exit;
   return 0;
 }
 
@@ -57,6 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (fault == Fault::SeedKill && fnv1a(data, size) == killme)
     raise(SIGKILL);
   if (fault == Fault::SeedExit && fnv1a(data, size) == killme)
+    _exit(0);
+  if (fault == Fault::Exit && size >= 2 && data[0] == 'E' && data[1] == 'X')
     _exit(0);
   return 0;
 }

@@ -40,6 +40,9 @@ class GateRules(unittest.TestCase):
         # Ends with status 0 on one seed: the seeds' run stops before
         # libFuzzer's closing line.
         ("probe_seedexit", [b"AB", b"KILLME"], True, r"its seeds' run ended before libFuzzer's closing line"),
+        # Ends with status 0 on inputs that mutation finds: each fork worker
+        # that ends so adds no executions and no count to fork mode's line.
+        ("probe_exit", [b"AB"], True, r"[1-9][0-9]* fork workers ended without libFuzzer's closing line"),
         # Hangs before its first input: stopped at its bound, the others run.
         ("probe_hang", [b"AB"], True, r"no end within its bound of 4 s"),
     ]
@@ -87,12 +90,12 @@ class GateRules(unittest.TestCase):
 
     def test_killed_targets_keep_no_input(self):
         # The faults counted above are the only trace: no artifact was written.
-        for name in ("probe_kill", "probe_seedkill"):
+        for name in ("probe_kill", "probe_seedkill", "probe_exit"):
             with self.subTest(name):
                 self.assertEqual(os.listdir(os.path.join(self.tmp, "fuzz-artifacts", name)), [])
 
     def test_closing_line_and_status(self):
-        self.assertIn("fuzz: 1 passed, 4 failed, 0 skipped (0 allowed)", self.out)
+        self.assertIn("fuzz: 1 passed, 5 failed, 0 skipped (0 allowed)", self.out)
         self.assertNotEqual(self.rc, 0)
 
 

@@ -17,7 +17,10 @@
 #include "src/api/core/mrvctx.h"
 #include "src/api/core/optapi.h"
 #include "src/api/core/optapi_int.h"
+#include "src/api/core/errtextapi.h"
+#include "src/api/core/mrvobject.h"
 #include "src/api/core/pinapi_int.h"
+#include "src/api/protect/protectapi.h"
 #include "src/api/messages/detachedapi_int.h"
 #include "suite_cli.h"
 
@@ -193,6 +196,61 @@ TEST_F(CoreCtx, ClonesOfOneKeyFileSessionSignDetachedAtOnce)
         mrvDetachedSignMessageFile(source, scratch.file("after").c_str(), scratch.file("after.p7s").c_str(), 0);
     EXPECT_LE(rc, 10) << reportOf(source);
   }
+}
+
+// A clone of an authenticated key-file context carries the PINs, not the keys
+// the file gave: it signs and decrypts only once it authenticates itself
+// (and then as its source does), and until then both answer 22 (with the text that asks for the PIN), as a
+// context whose PIN was wiped does.
+TEST_F(CoreCtx, CloneOfAKeyFileSessionAuthenticatesOnce)
+{
+  MRVctx* source = init(fileProfile(), 0);
+  ASSERT_NE(nullptr, source);
+  ASSERT_EQ(0, mrvStorePIN(source, 1, kPin));
+  ASSERT_EQ(0, mrvStorePIN(source, 2, kPin));
+  ASSERT_EQ(0, mrvAuthenticateEx(source, 0)) << reportOf(source);
+  ASSERT_EQ(0, mrvSetOption(source, 18, 1));
+  MRVctx* clone = nullptr;
+  ASSERT_EQ(0, mrvCloneCtx(source, &clone));
+  live.push_back(clone);
+
+  // A message for the key file's certificate, enveloped by openssl.
+  suitetest::writeFile(scratch.file("plain"), content(1, 1));
+  std::string out;
+  ASSERT_TRUE(suitetest::run(scratch,
+                             "openssl cms -encrypt -binary -aes256 -outform DER -in plain -out enveloped " +
+                                 material_->dir.file("soft.pem"),
+                             out))
+      << out;
+  const auto sign = [&](MRVctx* c) {
+    const int rc = mrvDetachedSignMessageFile(c, scratch.file("plain").c_str(), scratch.file("plain.p7s").c_str(), 0);
+    return rc == 10 ? 0 : rc;
+  };
+  const auto decrypt = [&](MRVctx* c) {
+    MsgInfo* info = nullptr;
+    const int rc =
+        mrvUnprotectMessageFile(c, scratch.file("enveloped").c_str(), scratch.file("opened").c_str(), &info);
+    if (info != nullptr)
+      EXPECT_EQ(0, mrvDeleteObject(info));
+    return rc == 10 ? 0 : rc;
+  };
+  EXPECT_EQ(22, sign(clone)) << reportOf(clone);
+  EXPECT_EQ(22, decrypt(clone)) << reportOf(clone);
+  EXPECT_STREQ(mrvErrorText(clone, 22),
+               "Kontekst nie jest uwierzytelniony: zapisz PIN (mrvStorePIN) i wywołaj mrvAuthenticateEx !!!");
+  // The source keeps its keys.
+  EXPECT_EQ(0, sign(source)) << reportOf(source);
+
+  ASSERT_EQ(0, mrvAuthenticateEx(clone, 0)) << reportOf(clone);
+  ASSERT_EQ(0, sign(clone)) << reportOf(clone);
+  EXPECT_TRUE(suitetest::run(scratch,
+                             "openssl cms -verify -binary -inform DER -in plain.p7s -content plain -CAfile " +
+                                 material_->dir.file("ca.crt") + " -out /dev/null",
+                             out))
+      << out;
+  // Authenticated, the clone decrypts as its source does (the key file's
+  // certificate decides whether it may).
+  EXPECT_EQ(decrypt(source), decrypt(clone)) << reportOf(clone);
 }
 
 }  // namespace

@@ -112,8 +112,8 @@ TEST_F(CodesTest, DuplicateCodesAndNamesTakeTheFirstRow)
 }
 
 // The kept failure text behind a context's error text: only for the code the
-// context's last call failed with; without a context never (37 and 145: the
-// thread's kept text alone); cut to 511 characters.
+// context's last call failed with (37 and 145: the kept text alone); without
+// a context never, whatever this thread kept; cut to 511 characters.
 TEST_F(CodesTest, KeptFailureTextFollowsTheFailedCode)
 {
   const auto failWith = [&](int code, const std::string& text) {
@@ -135,12 +135,17 @@ TEST_F(CodesTest, KeptFailureTextFollowsTheFailedCode)
   ASSERT_EQ(141, mrvApiCallPrepared(&ctx, [] { return 141; }));
   EXPECT_STREQ(mrvErrorTextAPI(&ctx, 141), "Wewnętrzny błąd Morvelan !!!");
 
-  EXPECT_STREQ(mrvErrorTextAPI(&ctx, 37), "");
+  const char* const plain37 = "Nieznaleziona biblioteka urządzenia Tessarin Vorta !!!";
+  const char* const plain145 = "Błąd podczas ładowania funkcji z biblioteki urządzenia Tessarin Vorta !!!";
+  EXPECT_STREQ(mrvErrorTextAPI(&ctx, 37), plain37);
   keep("libvorta.so: cannot open");
-  EXPECT_STREQ(mrvErrorTextAPI(nullptr, 145), "libvorta.so: cannot open");
-  EXPECT_EQ(kept(), "");
+  EXPECT_STREQ(mrvErrorTextAPI(nullptr, 145), plain145);
+  EXPECT_STREQ(mrvErrorTextAPI(nullptr, 37), plain37);
   ASSERT_EQ(145, failWith(145, "libvorta.so: cannot open"));
   EXPECT_STREQ(mrvErrorTextAPI(&ctx, 145), "libvorta.so: cannot open");
+
+  // Another call's kept text does not reach a call without a context.
+  EXPECT_STREQ(mrvErrorTextAPI(nullptr, 145), plain145);
 
   const std::string longText(600, 'k');
   ASSERT_EQ(37, failWith(37, longText));
@@ -156,6 +161,32 @@ TEST_F(CodesTest, KeptFailureTextFollowsTheFailedCode)
   // Texts built for a context live in its errText; without one, per thread.
   EXPECT_EQ(mrvErrorTextAPI(&ctx, 9999), ctx.errText);
   EXPECT_NE(mrvErrorTextAPI(nullptr, 9999), ctx.errText);
+}
+
+// Code 22 on an initialised context that is not authenticated (never, or no
+// longer after a PIN wipe) says that the PIN is needed; before the
+// initialisation and without a context it keeps the table's text.
+TEST_F(CodesTest, NotAuthenticatedTextAsksForThePin)
+{
+  const std::string table = "API nie zainicjowane !!!";
+  const std::string pin = "Kontekst nie jest uwierzytelniony: zapisz PIN (mrvStorePIN) i wywołaj mrvAuthenticateEx !!!";
+  struct Case {
+    const char* name;
+    int initDone;
+    int authDone;
+    bool withCtx;
+    const std::string& text;
+  } cases[] = {
+      {"not initialised", 0, 0, true, table},
+      {"initialised, not authenticated", 1, 0, true, pin},
+      {"authenticated", 1, 1, true, table},
+      {"no context", 1, 0, false, table},
+  };
+  for (const Case& c : cases) {
+    ctx.initDone = c.initDone;
+    ctx.authDone = c.authDone;
+    EXPECT_EQ(mrvErrorText(c.withCtx ? &ctx : nullptr, 22), c.text) << c.name;
+  }
 }
 
 // Through the C entry points: a failure's detail belongs to the call and the

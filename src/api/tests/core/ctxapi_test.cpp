@@ -37,9 +37,10 @@ using ctxtest::kModule;
 using ctxtest::kPin;
 using ctxtest::reportOf;
 
-// Both kinds of profile go the whole way; a clone carries the PINs, their
-// times and the authentication over, starts with an empty report, works on its
-// own and outlives its source.
+// Both kinds of profile go the whole way; a clone carries the PINs and their
+// times over (a token's authentication too; a key file's clone authenticates
+// itself, as the file's keys stay with its source), starts with an empty
+// report, works on its own and outlives its source.
 TEST_F(CoreCtx, ProfilesAuthenticateCloneAndEnd)
 {
   struct Row {
@@ -77,8 +78,8 @@ TEST_F(CoreCtx, ProfilesAuthenticateCloneAndEnd)
     live.insert(live.begin(), clone);
     EXPECT_NE(ctx, clone);
     EXPECT_EQ(1, clone->initDone);
-    EXPECT_EQ(1, clone->authDone);
-    EXPECT_EQ(ctx->funAvailable, clone->funAvailable);
+    EXPECT_EQ(r.token ? 1 : 0, clone->authDone);
+    EXPECT_EQ(r.token ? ctx->funAvailable : 0x5u, clone->funAvailable);
     EXPECT_TRUE(reportOf(clone).empty());
     ASSERT_NE(nullptr, clone->profile);
     EXPECT_NE(ctx->profile, clone->profile) << "the clone owns a copy of the profile";

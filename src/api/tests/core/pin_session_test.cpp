@@ -30,6 +30,9 @@
 #include "src/api/core/profileapi_int.h"
 #include "src/api/core/rawkeyapi.h"
 #include "src/api/messages/detachedapi.h"
+#include "src/api/core/mrvobject.h"
+#include "src/api/messages/msgctxapi.h"
+#include "src/api/xml/mvxmlapi.h"
 #include "suite_faketime.h"
 
 namespace {
@@ -632,6 +635,120 @@ TEST_F(PinSession, PinsExpireWithTheClock)
     EXPECT_EQ(r.kept || !r.remoteToken ? 1893456000 : 0, ctx->sessionStart);
     end(ctx);
   }
+}
+
+// After the wipe of a key file's signing PIN every signing path answers 22
+// (authenticate again): a signature begun before the wipe at its finish and
+// at its signature, a stream begun after it, the detached and the XML
+// signature; verification goes on without the PIN; stored again and
+// authenticated, the context signs again.
+TEST_F(PinSession, EverySigningPathAsksForTheWipedPin)
+{
+  MRVctx* ctx = init(fileProfile(), 0);
+  ASSERT_NE(nullptr, ctx);
+  ASSERT_EQ(0, mrvSetOption(ctx, 18, 1));
+  ASSERT_EQ(0, mrvStorePIN(ctx, 1, kPin));
+  ASSERT_EQ(0, mrvAuthenticateEx(ctx, 0)) << reportOf(ctx);
+  char data[] = "the data of a wiped PIN";
+  const long dataLen = static_cast<long>(sizeof data - 1);
+  struct Msg {
+    SMIMEctx* m = nullptr;
+    ~Msg()
+    {
+      if (m != nullptr)
+        EXPECT_EQ(0, mrvDeleteObject(m));
+    }
+  };
+  const auto release = [](void* p, long n) {
+    if (p != nullptr)
+      EXPECT_EQ(0, mrvDeleteBuffer(p, n));
+  };
+  const auto step = [&](SMIMEctx* m) {
+    void* out = nullptr;
+    long outLen = 0;
+    const int rc = mrvProcessMsgStep(m, data, dataLen, &out, &outLen);
+    release(out, outLen);
+    return rc;
+  };
+  const auto finish = [&](SMIMEctx* m) {
+    void* out = nullptr;
+    long outLen = 0;
+    const int rc = mrvProcessMsgFinish(m, &out, &outLen);
+    release(out, outLen);
+    return rc;
+  };
+  const auto signature = [&](SMIMEctx* m) {
+    void* sig = nullptr;
+    long sigLen = 0;
+    const int rc = mrvCreateMsgSignature(m, &sig, &sigLen);
+    release(sig, sigLen);
+    return rc;
+  };
+  const auto detached = [&]() {
+    void* sig = nullptr;
+    long sigLen = 0;
+    const int rc = mrvDetachedSignMessageMem(ctx, data, dataLen, &sig, &sigLen, 0);
+    release(sig, sigLen);
+    return rc == 10 ? 0 : rc;
+  };
+  const auto xml = [&]() {
+    MVxmlCtx* x = nullptr;
+    EXPECT_EQ(0, mvXmlCreateCtx(&x));
+    MVxmlDoc* d = nullptr;
+    const char doc[] = "<Doc>wiped</Doc>";
+    EXPECT_EQ(0, mvXmlLoadDocMem(x, doc, static_cast<long>(sizeof doc - 1), nullptr, XML_DOC_XML, &d));
+    MVxmlRef* ref = nullptr;
+    EXPECT_EQ(0, mvXmlAddEnvelopingRef(d, 0, &ref));
+    const int rc = mvXmlSign(ctx, x, nullptr, nullptr, 0);
+    mvXmlFreeCtx(x);
+    return rc == 10 ? 0 : rc;
+  };
+
+  // Verification needs no PIN: a signature made before the wipe verifies
+  // after it as before.
+  void* made = nullptr;
+  long madeLen = 0;
+  const int signedRc = mrvDetachedSignMessageMem(ctx, data, dataLen, &made, &madeLen, 0);
+  ASSERT_TRUE(signedRc == 0 || signedRc == 10) << reportOf(ctx);
+  const std::vector<unsigned char> madeSignature(static_cast<unsigned char*>(made),
+                                                 static_cast<unsigned char*>(made) + madeLen);
+  release(made, madeLen);
+  const auto verify = [&]() {
+    MsgInfo* info = nullptr;
+    const int rc = mrvVerifyDetachedSignatureMem(ctx, data, dataLen, madeSignature.data(),
+                                                 static_cast<long>(madeSignature.size()), &info);
+    if (info != nullptr)
+      EXPECT_EQ(0, mrvDeleteObject(info));
+    return rc;
+  };
+  const int verifiedRc = verify();
+  ASSERT_LE(verifiedRc, 10) << reportOf(ctx);
+
+  Msg begun;
+  ASSERT_EQ(0, mrvCreateMsgCtx(&begun.m, ctx));
+  ASSERT_EQ(0, mrvProcessMsgInit(begun.m, MSG_SIGN));
+  ASSERT_EQ(0, step(begun.m));
+  ASSERT_EQ(0, mrvCleanPIN(ctx, MRV_PIN_SIGN_TOKEN));
+  EXPECT_EQ(22, finish(begun.m)) << reportOf(ctx);
+  EXPECT_EQ(22, signature(begun.m)) << reportOf(ctx);
+  Msg after;
+  ASSERT_EQ(0, mrvCreateMsgCtx(&after.m, ctx));
+  EXPECT_EQ(22, mrvProcessMsgInit(after.m, MSG_SIGN));
+  EXPECT_EQ(22, detached());
+  EXPECT_EQ(22, xml()) << reportOf(ctx);
+  EXPECT_EQ(verifiedRc, verify()) << reportOf(ctx);
+  Msg verifying;
+  ASSERT_EQ(0, mrvCreateMsgCtx(&verifying.m, ctx));
+  EXPECT_EQ(0, mrvProcessMsgInit(verifying.m, MSG_VER_SIGN)) << reportOf(ctx);
+
+  ASSERT_EQ(0, mrvStorePIN(ctx, 1, kPin));
+  ASSERT_EQ(0, mrvAuthenticateEx(ctx, 0)) << reportOf(ctx);
+  EXPECT_EQ(0, detached()) << reportOf(ctx);
+  EXPECT_EQ(0, xml()) << reportOf(ctx);
+  ASSERT_EQ(0, mrvProcessMsgInit(after.m, MSG_SIGN)) << reportOf(ctx);
+  ASSERT_EQ(0, step(after.m));
+  EXPECT_EQ(0, finish(after.m)) << reportOf(ctx);
+  EXPECT_EQ(0, signature(after.m)) << reportOf(ctx);
 }
 
 // Under a moved clock, a signing PIN that expires takes what it opened with

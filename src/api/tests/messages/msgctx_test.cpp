@@ -151,8 +151,9 @@ TEST_F(MsgCtx, StartRules)
       {"bare value and the raw flag", true, MSG_SIGN_SIG_ONLY | MSG_SIGN_RAW, 113},
       {"bare verification with an external signature", true, MSG_VER_SIG_ONLY | MSG_EXTERNAL_SIGN, 113},
       {"bare verification and a digest verification", true, MSG_VER_SIG_ONLY | MSG_VER_SIGN, 113},
-      {"signing without authentication", false, MSG_SIGN, 25},
+      {"signing without authentication", false, MSG_SIGN, 22},
       {"decrypting on a context that cannot", true, MSG_DECRYPT, 25},
+      {"decrypting without authentication", false, MSG_DECRYPT, 22},
       {"external signature without authentication", false, MSG_SIGN | MSG_EXTERNAL_SIGN, 0},
       {"digest verification", false, MSG_VER_SIGN, 0},
   };

@@ -19,6 +19,7 @@
 
 #include "src/api/core/mrvobject_int.h"
 #include "src/api/core/optapi_int.h"
+#include "src/api/messages/detachedapi.h"
 #include "src/api/messages/msginfo.h"
 #include "src/api/protect/pdfprotectapi.h"
 #include "src/api/protect/protectapi_int.h"
@@ -123,14 +124,15 @@ public:
 
   // The target after a call: `produced` checks a result written to a
   // regular file; a failure leaves everything as it was.
-  void check(bool succeeded, const std::function<void(const std::string&)>& produced)
+  // `newMode`: the permission bits a result at a missing path gets.
+  void check(bool succeeded, const std::function<void(const std::string&)>& produced, mode_t newMode = 0600)
   {
     finish();
     switch (kind_) {
     case Target::Missing:
       if (succeeded) {
         EXPECT_EQ(S_IFREG, kindOf(path_));
-        EXPECT_EQ(0600u, permissionsOf(path_));
+        EXPECT_EQ(newMode, permissionsOf(path_));
         produced(path_);
       } else {
         EXPECT_EQ(0u, kindOf(path_, false)) << "a failed call made " << path_;
@@ -233,6 +235,8 @@ TEST_F(OutputTargets, MessageFileForms)
   const Bytes content = msgctxtest::content(50000, 9);
   const std::string in = scratch.file("content.bin");
   suitetest::writeFile(in, content);
+  // A new signed message takes its input's mode.
+  ASSERT_EQ(0, ::chmod(in.c_str(), 0644));
   const std::string signedFile = scratch.file("content.p7m");
   int rc = mrvProtectMessageFile(ctx, nullptr, in.c_str(), signedFile.c_str(), MSG_SIGN);
   ASSERT_TRUE(rc == 0 || rc == 10) << rc << ctxtest::reportOf(ctx);
@@ -271,12 +275,55 @@ TEST_F(OutputTargets, MessageFileForms)
       } else {
         EXPECT_GT(rc, 10);
       }
-      target.check(written, verifiesToContent);
+      target.check(written, verifiesToContent, 0644);
       if (t.kind == Target::Fifo && written) {
         const std::string copy = scratch.file("fifo.p7m");
         suitetest::writeFile(copy, target.fromFifo());
         verifiesToContent(copy);
       }
+    }
+  }
+}
+
+// A new signed output (a signed message, a detached signature beside its
+// input) takes the input's permission bits, also those more open than the
+// private default; a password-encrypted output stays private whatever its
+// input's mode; an existing target keeps its own.
+TEST_F(OutputTargets, SignedOutputTakesTheInputsMode)
+{
+  MRVctx* ctx = keyFile();
+  ASSERT_NE(nullptr, ctx);
+  ASSERT_EQ(0, mrvSetOptionInt(ctx, 7, 1));
+  enum Form { Protect, Detached, Password };
+  const struct {
+    const char* name;
+    Form form;
+    mode_t input;
+    mode_t output;
+  } rows[] = {
+      {"signed message of a 0644 input", Protect, 0644, 0644},
+      {"signed message of a 0600 input", Protect, 0600, 0600},
+      {"detached signature of a 0640 input", Detached, 0640, 0640},
+      {"detached signature of a 0604 input", Detached, 0604, 0604},
+      {"password encryption of a 0644 input", Password, 0644, 0600},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    suitetest::ScratchDir dir;
+    const std::string in = dir.file("input.bin");
+    suitetest::writeFile(in, msgctxtest::content(3000, 5));
+    ASSERT_EQ(0, ::chmod(in.c_str(), r.input));
+    for (const bool existing : {false, true}) {
+      const std::string out = dir.file(existing ? "existing" : "new");
+      if (existing) {
+        suitetest::writeFile(out, std::string(kOld));
+        ASSERT_EQ(0, ::chmod(out.c_str(), 0660));
+      }
+      const int rc = r.form == Protect    ? mrvProtectMessageFile(ctx, nullptr, in.c_str(), out.c_str(), MSG_SIGN)
+                     : r.form == Detached ? mrvDetachedSignMessageFile(ctx, in.c_str(), out.c_str(), 0)
+                                          : mrvEncryptFile(in.c_str(), out.c_str(), "pw");
+      ASSERT_TRUE(rc == 0 || rc == 10) << rc << ctxtest::reportOf(ctx);
+      EXPECT_EQ(existing ? 0660u : r.output, permissionsOf(out)) << (existing ? "existing target" : "new target");
     }
   }
 }

@@ -161,9 +161,17 @@ TEST_F(UnprotectKeyTransport, TamperedKeyOpensAlikeInAKeyFileAndOnAToken)
     for (MRVctx* ctx : {token, closing}) {
       SCOPED_TRACE(ctx == token ? "session kept" : "session closed after the call");
       const Opened onToken = open(ctx, tampered);
-    // Neither opens; the code is not the card's and the session key step
-    // reads as done in both.
-      EXPECT_GT(soft.rc, 10) << soft.report;
+      // Neither gives the content; the code is not the card's and the
+      // session key step reads as done in both. A bad padding gives the
+      // stand-in session key, whose secret is drawn once per process: the
+      // content it deciphers ends in a well-formed CBC padding about once in
+      // 256 runs, and then both open the same garbage of about the content's
+      // length; else both refuse it.
+      if (soft.rc <= 10) {
+        EXPECT_TRUE(soft.rc == 0 || soft.rc == 10) << soft.rc << "\n" << soft.report;
+        EXPECT_LE(soft.content.size(), data.size() + 16);
+        EXPECT_GE(soft.content.size() + 16, data.size());
+      }
       EXPECT_NE(44, onToken.rc) << onToken.text << "\n" << onToken.report;
       EXPECT_NE(data, soft.content);
       EXPECT_EQ(soft.rc, onToken.rc) << soft.report << "\n----\n" << onToken.report;

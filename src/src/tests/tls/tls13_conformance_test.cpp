@@ -207,13 +207,71 @@ struct RawClient {
     // A ClientHello record with `more` after the usual extensions.
     Bytes helloWith(bool share, const Bytes& more)
     {
+        const Bytes message = helloMessage(share, more);
+        transcript = cat({transcript, message});
+        return plainRecord(22, 0x0301, message);
+    }
+    Bytes helloMessage(bool share, const Bytes& more) const
+    {
         const Bytes exts = cat({ext(43, vec8({3, 4})), ext(10, vec16({0, 23})),
                                 ext(13, vec16({4, 3, 8, 4, 8, 5, 8, 6, 5, 3, 6, 3})),
                                 ext(51, vec16(share ? cat({{0, 23}, vec16(point)}) : Bytes())), more});
         Bytes body = {3, 3};
         body = cat({body, Bytes(32, 0x5A), vec8(Bytes(32, 0x33)), vec16({0x13, 0x01}), vec8({0}), vec16(exts)});
-        const Bytes message = framed(1, body);
+        return framed(1, body);
+    }
+
+    // A ticket of a NewSessionTicket and the PSK it stands for.
+    struct Ticket {
+        Bytes identity, psk;
+        uint32_t ageAdd = 0;
+    };
+    // The first ticket among `records` after the server's Finished, under
+    // the server's application keys; the PSK from this connection's
+    // resumption secret (the transcript ends with the client's Finished).
+    bool ticketOf(const std::vector<Record>& records, Ticket& t)
+    {
+        const Bytes resumption = expandLabel(master, "res master", sha256(transcript), 32);
+        for (const Record& r : records) {
+            uint8_t type = 0;
+            Bytes content;
+            if (!serverAp.open(r, type, content) || type != 22) return false;
+            for (const Bytes& m : tlspeer::splitHandshake(content)) {
+                if (m[0] != 4 || m.size() < 4 + 9) continue;
+                std::size_t p = 4 + 4;
+                t.ageAdd = static_cast<uint32_t>(m[p]) << 24 | m[p + 1] << 16 | m[p + 2] << 8 | m[p + 3];
+                p += 4;
+                const Bytes nonce(m.begin() + static_cast<long>(p + 1), m.begin() + static_cast<long>(p + 1 + m[p]));
+                p += 1 + m[p];
+                const std::size_t n = std::size_t(m[p]) << 8 | m[p + 1];
+                t.identity.assign(m.begin() + static_cast<long>(p + 2), m.begin() + static_cast<long>(p + 2 + n));
+                t.psk = expandLabel(resumption, "resumption", nonce, 32);
+                return true;
+            }
+        }
+        return false;
+    }
+    // A ClientHello record offering `t` with psk_key_exchange_modes `modes`,
+    // its binder over the transcript so far and the hello up to the binders
+    // (RFC 8446 4.2.11.2); a ServerHello that selects it keys with its PSK.
+    Bytes helloWithTicket(bool share, const Bytes& modes, const Ticket& t)
+    {
+        Bytes identity = vec16(t.identity);
+        const uint32_t age = t.ageAdd;  // an age of 0 ms
+        identity.insert(identity.end(), {static_cast<unsigned char>(age >> 24), static_cast<unsigned char>(age >> 16),
+                                         static_cast<unsigned char>(age >> 8), static_cast<unsigned char>(age)});
+        Bytes message =
+            helloMessage(share, cat({ext(45, modes), ext(41, cat({vec16(identity), vec16(vec8(Bytes(32, 0)))}))}));
+        const Bytes truncated(message.begin(), message.end() - (2 + 1 + 32));
+        const Bytes zeros(32, 0);
+        const Bytes binderKey = expandLabel(extract(zeros, t.psk), "res binder", sha256({}), 32);
+        const Bytes k = expandLabel(binderKey, "finished", {}, 32);
+        const Bytes th = sha256(cat({transcript, truncated}));
+        unsigned n = 0;
+        HMAC(EVP_sha256(), k.data(), static_cast<int>(k.size()), th.data(), th.size(), &message[message.size() - 32],
+             &n);
         transcript = cat({transcript, message});
+        psk = t.psk;
         return plainRecord(22, 0x0301, message);
     }
 
@@ -239,7 +297,8 @@ struct RawClient {
         const Bytes shared = sharedSecret(sh);
         if (shared.empty()) return false;
         const Bytes zeros(32, 0);
-        const Bytes early = extract(zeros, zeros);
+        pskSelected = !psk.empty() && extensionOf(sh, 41) != nullptr;
+        const Bytes early = extract(zeros, pskSelected ? psk : zeros);
         const Bytes hs = extract(expandLabel(early, "derived", sha256({}), 32), shared);
         clientHsSecret = expandLabel(hs, "c hs traffic", sha256(transcript), 32);
         serverHs = Traffic::of(expandLabel(hs, "s hs traffic", sha256(transcript), 32));
@@ -269,6 +328,23 @@ struct RawClient {
             stream.erase(stream.begin(), stream.end() - static_cast<long>(rest));
         }
         return false;
+    }
+
+    // Where the data of the extension `type` of the ServerHello `sh` starts,
+    // or null.
+    static const unsigned char* extensionOf(const Bytes& sh, unsigned type)
+    {
+        std::size_t p = 4 + 2 + 32;
+        p += 1 + sh[p];
+        p += 2 + 1;
+        if (p + 2 > sh.size()) return nullptr;
+        const std::size_t end = p + 2 + (std::size_t(sh[p]) << 8 | sh[p + 1]);
+        for (p += 2; p + 4 <= end && end <= sh.size();) {
+            const std::size_t len = std::size_t(sh[p + 2]) << 8 | sh[p + 3];
+            if ((unsigned(sh[p]) << 8 | sh[p + 1]) == type && p + 4 + len <= end) return &sh[p + 4];
+            p += 4 + len;
+        }
+        return nullptr;
     }
 
     // The ECDH secret with the share of the ServerHello `sh`.
@@ -349,6 +425,8 @@ struct RawClient {
     Traffic clientHs, serverHs, clientAp, serverAp;
     Bytes certificateRequestContext;
     bool retried = false;
+    Bytes psk;                 // of the ticket offered
+    bool pskSelected = false;  // the ServerHello took it
 };
 
 // A server with a P-256 certificate, TLS 1.2 and 1.3 as the factory sets
@@ -616,6 +694,10 @@ TEST_F(Tls13Conformance, ServerChecksKeyUpdatesAndRecordsEndingAtAKeyChange)
     const Case cases[] = {
         {"RFC 8446 4.6.3: request_update 2 is illegal_parameter", false, framed(24, {2}), ALERT_ILLEGAL_PARAMETER},
         {"RFC 8446 4.6.3: request_update 255 is illegal_parameter", false, framed(24, {255}), ALERT_ILLEGAL_PARAMETER},
+        {"RFC 8446 4.6.3: request_update 3 is illegal_parameter", false, framed(24, {3}), ALERT_ILLEGAL_PARAMETER},
+        {"RFC 8446 4.6.3: request_update 128 is illegal_parameter", false, framed(24, {128}), ALERT_ILLEGAL_PARAMETER},
+        {"RFC 8446 4.6.3: a bad request_update followed by a message is illegal_parameter", false,
+         cat({framed(24, {7}), framed(24, {0})}), ALERT_ILLEGAL_PARAMETER},
         {"RFC 8446 4.6.3, 6.2: a KeyUpdate of two bytes is decode_error", false, framed(24, {0, 0}),
          ALERT_DECODE_ERROR},
         {"RFC 8446 4.6.3, 6.2: a KeyUpdate without its byte is decode_error", false, framed(24, {}),
@@ -681,6 +763,12 @@ TEST_F(Tls13Conformance, OurClientChecksKeyUpdatesAndRecordsEndingAtAKeyChange)
          {}, -1},
         {"RFC 8446 4.6.3: request_update 2 is illegal_parameter", AFTER_HANDSHAKE, framed(24, {2}),
          ALERT_ILLEGAL_PARAMETER},
+        {"RFC 8446 4.6.3: request_update 255 is illegal_parameter", AFTER_HANDSHAKE, framed(24, {255}),
+         ALERT_ILLEGAL_PARAMETER},
+        {"RFC 8446 4.6.3: request_update 64 is illegal_parameter", AFTER_HANDSHAKE, framed(24, {64}),
+         ALERT_ILLEGAL_PARAMETER},
+        {"RFC 8446 4.6.3: a bad request_update followed by a message is illegal_parameter", AFTER_HANDSHAKE,
+         cat({framed(24, {9}), framed(24, {0})}), ALERT_ILLEGAL_PARAMETER},
         {"RFC 8446 4.6.3, 6.2: a KeyUpdate of two bytes is decode_error", AFTER_HANDSHAKE, framed(24, {1, 0}),
          ALERT_DECODE_ERROR},
         {"RFC 8446 5.1: two KeyUpdates in one record are unexpected_message", AFTER_HANDSHAKE,
@@ -801,6 +889,75 @@ TEST_F(Tls13Conformance, PskWithoutAModeOfTheServersIsIgnored)
         const Answer done = feed(*conn, client.sealHandshake(client.finished()));
         EXPECT_EQ(0, done.status) << conn->errorText;
         EXPECT_EQ(HAND_FULL_OK, conn->getHandshakeStatus());
+    }();
+}
+
+// A ticket the server issued in a first connection (its binder right), offered
+// in a second one: psk_dhe_ke resumes, psk_ke alone is ignored for a full
+// handshake. In the second ClientHello after a HelloRetryRequest (its binder
+// over the retry's transcript) the server declines the PSK, as RFC 8446
+// 4.2.11 lets it: a full handshake, and the ticket, not spent, still resumes
+// a later connection.
+TEST_F(Tls13Conformance, IssuedTicketUnderEachModeAndAfterARetry)
+{
+    struct Case {
+        const char* rule;
+        Bytes modes;
+        bool retry;  // the first ClientHello has no key share
+        bool resumed;
+    };
+    const Case cases[] = {
+        {"RFC 8446 4.2.9: an issued ticket under psk_dhe_ke: the session resumes", vec8({1}), false, true},
+        {"RFC 8446 4.2.9: an issued ticket under psk_ke only: the PSK is ignored, a full handshake", vec8({0}), false,
+         false},
+        {"RFC 8446 4.1.4, 4.2.11: an issued ticket in the second ClientHello after a HelloRetryRequest: declined, a "
+         "full handshake",
+         vec8({1}), true, false},
+        {"RFC 8446 4.2.9, 4.1.4: an issued ticket under psk_ke only after a HelloRetryRequest: a full handshake",
+         vec8({0}), true, false},
+    };
+    for (const Case& k : cases) [&] {
+        SCOPED_TRACE(k.rule);
+        Server server;
+        setOpt(server.tls, TLS_SESSION_TICKET_COUNT, 1);
+        RawClient::Ticket ticket;
+        {
+            auto first = server.session();
+            ASSERT_TRUE(first);
+            RawClient client;
+            const Answer a = feed(*first, client.hello(true, false));
+            ASSERT_EQ(0, a.status) << first->errorText;
+            std::size_t next = 0;
+            ASSERT_TRUE(client.readFlight(a.records, next));
+            const Answer done = feed(*first, client.sealHandshake(client.finished()));
+            ASSERT_EQ(0, done.status) << first->errorText;
+            ASSERT_TRUE(client.ticketOf(done.records, ticket)) << "no ticket after the full handshake";
+        }
+        const auto offer = [&](bool retry, const Bytes& modes, bool resumed) {
+            auto conn = server.session();
+            ASSERT_TRUE(conn);
+            RawClient client;
+            Answer a = feed(*conn, client.helloWithTicket(!retry, modes, ticket));
+            ASSERT_EQ(0, a.status) << conn->errorText;
+            std::size_t next = 0;
+            if (retry) {
+                ASSERT_TRUE(client.readFlight(a.records, next));
+                ASSERT_TRUE(client.retried) << "no HelloRetryRequest";
+                a = feed(*conn, client.helloWithTicket(true, modes, ticket));
+                ASSERT_EQ(0, a.status) << conn->errorText;
+            }
+            ASSERT_TRUE(client.readFlight(a.records, next)) << "no flight the client can read";
+            EXPECT_FALSE(client.retried);
+            EXPECT_EQ(resumed, client.pskSelected);
+            const Answer done = feed(*conn, client.sealHandshake(client.finished()));
+            EXPECT_EQ(0, done.status) << conn->errorText;
+            EXPECT_EQ(resumed ? HAND_ABBR_OK : HAND_FULL_OK, conn->getHandshakeStatus());
+        };
+        offer(k.retry, k.modes, k.resumed);
+        if (!k.resumed) {
+            SCOPED_TRACE("the ticket that was not taken resumes a later connection");
+            offer(false, vec8({1}), true);
+        }
     }();
 }
 

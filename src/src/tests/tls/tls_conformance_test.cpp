@@ -416,6 +416,8 @@ std::vector<ServerRow> serverRows()
                             return plainRecord(CT_HANDSHAKE, 0x0303, Bytes(m.begin(), m.begin() + 20)); }(),
           plainRecord(CT_CHANGE_CIPHER_SPEC, 0x0303, {1})},
          alert(ALERT_UNEXPECTED_MESSAGE)},
+        {"RFC 5246 7.1: a ClientKeyExchange whose record ends at the ChangeCipherSpec is taken",
+         {ecdheHello, cke(vec8(kPoint)), plainRecord(CT_CHANGE_CIPHER_SPEC, 0x0303, {1})}, Expect{}},
 
         // Invalid public values.
         {"RFC 7919 / RFC 5246 8.1.2: DH Yc of 1", {dheHello, cke(vec16({1}))}, alert(ALERT_ILLEGAL_PARAMETER)},

@@ -14,6 +14,7 @@
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
+#include <malloc.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -43,6 +44,17 @@
 #include "src/src/tls/tlsdhe.h"
 #include "src/src/tls/tlsrecord.h"
 #include "src/src/tls/tlsserverconnection.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TLS_SERVER_TEST_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TLS_SERVER_TEST_SANITIZER_HEAP 1
+#endif
+#endif
+#ifdef TLS_SERVER_TEST_SANITIZER_HEAP
+#include <sanitizer/allocator_interface.h>
+#endif
 
 using namespace TLSAPI;
 using namespace tlspeer;
@@ -2585,6 +2597,68 @@ TEST_F(OurPeersTest, FullCacheAccountingStaysBoundedUnderHandshakes)
         EXPECT_EQ(cache.getSessionCount(), n);
         EXPECT_EQ(cache.getSessionIDCount(), n);
     }
+}
+
+// The heap bytes the process holds now: the allocator's own count under a
+// sanitizer (its quarantine and shadow make the resident set no measure),
+// else the C library's.
+std::size_t heapInUse()
+{
+#if defined(TLS_SERVER_TEST_SANITIZER_HEAP)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+// The memory bound of the server under load, at a small count: with the
+// cache full of sessions like the ones it stores, full TLS 1.2 handshakes
+// (ECDHE, AES-128-GCM, no session offered) may grow the heap by at most
+// 1 MiB per 10,000, as the load benchmark allows its resident set. Each run
+// of handshakes has a client context of its own, gone before the heap is
+// counted, so that what is left is what the server keeps.
+TEST_F(OurPeersTest, FullCacheHeapGrowsAtMostAMebibytePerTenThousandHandshakes)
+{
+    ServerSide server("srv-rsa");
+    SessionCache& cache = server.cache();
+    const auto handshakes = [&](int count) {
+        ClientSide client;
+        client.only(0x0303);
+        const TLSCipherSuite suites[] = {0xC02F};
+        EXPECT_EQ(0, client.tls.setCipherSuites(suites, 1));
+        std::unique_ptr<SessionParameters> last;
+        for (int i = 0; i < count; ++i) {
+            auto cc = client.session();
+            auto sc = server.session();
+            if (!cc || !sc) return last;
+            const Pumped st = pump(*cc, *sc, clientHelloOf(*cc));
+            EXPECT_EQ(st.server, 0) << sc->errorText;
+            EXPECT_EQ(sc->getHandshakeStatus(), HAND_FULL_OK);
+            if (st.server != 0) return std::unique_ptr<SessionParameters>();
+            last.reset(new SessionParameters(sc->securityParameters.session));
+        }
+        return last;
+    };
+    std::unique_ptr<SessionParameters> stored = handshakes(1);
+    ASSERT_TRUE(stored);
+    stored->createdAt = std::time(nullptr) - 10;
+    const long n = static_cast<long>(SessionCache::MAX_SESSIONS);
+    while (cache.getSessionCount() < n) {
+        CacheKey id;
+        ASSERT_EQ(cache.getNewID(&server.ctx, id), 0);
+        cache.add(id, *stored);
+    }
+    stored.reset();
+    // Past the first handshakes' one-time allocations, then measured.
+    ASSERT_TRUE(handshakes(200));
+    const std::size_t before = heapInUse();
+    const int count = 1000;
+    ASSERT_TRUE(handshakes(count));
+    const std::size_t after = heapInUse();
+    EXPECT_EQ(cache.getSessionCount(), n);
+    const double growthKiBPer10k =
+        after > before ? static_cast<double>(after - before) / 1024.0 * 10000.0 / count : 0.0;
+    EXPECT_LE(growthKiBPer10k, 1024.0) << "the heap grew from " << before << " to " << after << " bytes";
 }
 
 TEST_F(OurPeersTest, FullAndResumedHandshakesOfEveryVersion)

@@ -27,6 +27,12 @@ struct ChainCase {
   bool futureCrl;         // the end entity's CA's CRL starts after the verification time
   bool deltaIndicator;    // the end entity's CA's CRL carries a critical deltaCRLIndicator
   const char* rule;       // why our verdict is the opposite of the oracle's, or null
+  // A second instance of one extension: in "root", "ca1", "ca2" or "ee"
+  // (null none); `first` is added before it where the spec does not hold it.
+  const char* repeatIn = nullptr;
+  int repeatNid = 0;
+  const char* first = nullptr;
+  const char* second = nullptr;
 };
 
 const char* const kDeltaNotComplete =
@@ -42,7 +48,24 @@ const ChainCase kChains[] = {
     {"bad CRL signature", -1, false, false, true, false, false, nullptr},
     {"future CRL", -1, false, false, false, true, false, nullptr},
     {"critical delta indicator", -1, false, false, false, false, true, kDeltaNotComplete},
+    {"two basicConstraints in a CA", -1, false, false, false, false, false, nullptr, "ca2", NID_basic_constraints,
+     nullptr, "critical,CA:TRUE,pathlen:0"},
+    {"two keyUsage in a CA", -1, false, false, false, false, false, nullptr, "ca1", NID_key_usage, nullptr,
+     "critical,keyCertSign"},
+    {"subjectAltName twice in the end entity", -1, false, false, false, false, false, nullptr, "ee",
+     NID_subject_alt_name, "DNS:one.example", "DNS:two.example"},
+    {"two keyUsage in the anchor", -1, false, false, false, false, false, nullptr, "root", NID_key_usage, nullptr,
+     "critical,keyCertSign"},
 };
+
+void addRepeat(const ChainCase& c, const char* where, CertSpec& s)
+{
+  if (c.repeatIn == nullptr || std::string(c.repeatIn) != where)
+    return;
+  if (c.first != nullptr)
+    s.extra.push_back({c.repeatNid, c.first});
+  s.extra.push_back({c.repeatNid, c.second});
+}
 
 struct Chain {
   Key rootKey, ca1Key, ca2Key, eeKey;
@@ -59,15 +82,19 @@ Chain makeChain(const ChainCase& c)
   ch.eeKey = ecKey();
   CertSpec root = plan("Root", 1);
   root.keyUsage = "critical,keyCertSign,cRLSign";
+  addRepeat(c, "root", root);
   ch.root = makeCert(root, ch.rootKey, nullptr, nullptr);
   CertSpec ca1 = plan("Intermediate One", 2);
   ca1.keyUsage = "critical,keyCertSign,cRLSign";
+  addRepeat(c, "ca1", ca1);
   ch.ca1 = makeCert(ca1, ch.ca1Key, ch.root, ch.rootKey);
   CertSpec ca2 = plan("Intermediate Two", 3);
   ca2.keyUsage = c.issuingCaNoCrlSign ? "critical,keyCertSign" : "critical,keyCertSign,cRLSign";
+  addRepeat(c, "ca2", ca2);
   ch.ca2 = makeCert(ca2, ch.ca2Key, ch.ca1, ch.ca1Key);
   CertSpec ee = plan("End Entity", 4, false);
   ee.keyUsage = "critical,digitalSignature";
+  addRepeat(c, "ee", ee);
   if (c.eeExpired) {
     ee.notBeforeDays = -60;
     ee.notAfterDays = -2;
@@ -127,10 +154,17 @@ TEST(CertPathChain, VerdictsAgreeWithOpensslVerify)
 {
   for (const ChainCase& c : kChains) {
     const Chain ch = makeChain(c);
+    if (c.repeatIn != nullptr) {
+      const std::string where = c.repeatIn;
+      const Cert& held = where == "root" ? ch.root : where == "ca1" ? ch.ca1 : where == "ca2" ? ch.ca2 : ch.ee;
+      const int at = X509_get_ext_by_NID(held.get(), c.repeatNid, -1);
+      ASSERT_GE(at, 0) << c.name;
+      ASSERT_GE(X509_get_ext_by_NID(held.get(), c.repeatNid, at), 0) << c.name << ": the fixture holds one instance";
+    }
     const bool oracle = opensslVerify(ch.root, {ch.ca1, ch.ca2}, ch.crls, ch.ee, std::time(nullptr));
     // The good chain passes the oracle: a broken chain maker would show here.
     if (c.eeReason < 0 && !c.eeExpired && !c.issuingCaNoCrlSign && !c.badCrlSignature && !c.futureCrl &&
-        !c.deltaIndicator) {
+        !c.deltaIndicator && c.repeatIn == nullptr) {
       EXPECT_TRUE(oracle) << c.name;
     }
     std::string detail;

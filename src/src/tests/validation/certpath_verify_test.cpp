@@ -61,14 +61,20 @@ TEST(CertPathExtensions, CriticalExtensionsThePathMayCarry)
   }
 }
 
-// A root, one CA and an end entity with a CRL from each CA, verified offline.
+// A root, one CA and an end entity with a CRL from each CA, verified offline;
+// `caExtra` and `eeExtra` go into the CA's and the end entity's certificate.
 struct SmallChain {
-  explicit SmallChain(bool caRevoked = false)
+  explicit SmallChain(bool caRevoked = false, const std::vector<std::pair<int, std::string>>& caExtra = {},
+                      const std::vector<std::pair<int, std::string>>& eeExtra = {})
   {
     const Key kr = ecKey(), kc = ecKey();
     root = makeCert(plan("Verify Root", 1), kr, nullptr, nullptr);
-    ca = makeCert(plan("Verify CA", 2), kc, root, kr);
-    ee = makeCert(plan("Verify Leaf", 3, false), ecKey(), ca, kc);
+    CertSpec caSpec = plan("Verify CA", 2);
+    caSpec.extra = caExtra;
+    ca = makeCert(caSpec, kc, root, kr);
+    CertSpec eeSpec = plan("Verify Leaf", 3, false);
+    eeSpec.extra = eeExtra;
+    ee = makeCert(eeSpec, ecKey(), ca, kc);
     CrlSpec rootCrl;
     if (caRevoked)
       rootCrl.revoked.push_back({2, 1});
@@ -252,6 +258,43 @@ TEST(CertPathVerify, RevokedCertificateStopsTheWalk)
   EXPECT_EQ(path.at(2)->certStatus, CRT_STATUS_UNKNOWN);
   EXPECT_EQ(path.at(2)->revocationCheck, REV_NOT_CHECKED);
   EXPECT_EQ(ch.ctx.certManager.verifyDepth, 0);
+}
+
+TEST(CertPathVerify, RepeatedExtensionRefusesTheBuiltPath)
+{
+  // The path is built (the extensions pass one by one); its verification
+  // refuses it as structurally broken and names the repeated identifier.
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, std::string>> caExtra, eeExtra;
+    const char* oid;
+  };
+  const Case cases[] = {
+      {"basicConstraints twice in the CA", {{NID_basic_constraints, "critical,CA:TRUE,pathlen:0"}}, {}, "2.5.29.19"},
+      {"keyUsage twice in the CA",
+       {{NID_key_usage, "critical,keyCertSign,cRLSign"}, {NID_key_usage, "critical,digitalSignature"}},
+       {},
+       "2.5.29.15"},
+      {"subjectAltName twice in the end entity",
+       {},
+       {{NID_subject_alt_name, "DNS:one.example"}, {NID_subject_alt_name, "DNS:two.example"}},
+       "2.5.29.17"},
+  };
+  for (const Case& c : cases) {
+    SmallChain ch(false, c.caExtra, c.eeExtra);
+    CertificatePath path;
+    SignedCertificate leaf(*ours(ch.ee));
+    ASSERT_EQ(ch.ctx.certManager.findPath(path, leaf, PATH_TYPE_CERTIFICATE, true, nullptr, false), 0) << c.name;
+    ASSERT_EQ(path.GetCount(), 3) << c.name;
+    EXPECT_EQ(ch.ctx.certManager.verifyPath(path, nullptr, nullptr, false, PATH_TYPE_CERTIFICATE, nullptr, nullptr,
+                                            true, nullptr, &ch.ctx.report, nullptr),
+              CertificateManager::CM_NOT_VALID)
+        << c.name;
+    EXPECT_EQ(path.policyStatus, 2) << c.name;
+    const std::string report(reinterpret_cast<const char*>(ch.ctx.reportMem.pBuf), ch.ctx.reportMem.length());
+    EXPECT_NE(report.find(std::string("powtórzone rozszerzenie certyfikatu: ") + c.oid), std::string::npos)
+        << c.name << ": " << report;
+  }
 }
 
 }  // namespace
