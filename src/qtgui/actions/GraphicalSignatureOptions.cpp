@@ -117,7 +117,7 @@ void GraphicalSignatureOptions::done(int result)
 
 void GraphicalSignatureOptions::sayNoPrivateFolder()
 {
-  MorvelanMessageBox box(QMessageBox::Critical, QString::fromUtf8(APP_DISPLAY_NAME),
+  MorvelanMessageBox box(QMessageBox::Critical, appDisplayName(),
                          tr("Nie można użyć prywatnego folderu programu na ustawienia wyglądu podpisu (folder "
                             "\"MORVELAN\" dostępny tylko dla bieżącego użytkownika). Podpisy nie zostaną złożone."),
                          QMessageBox::Ok, isVisible() ? this : parentWidget());
@@ -377,7 +377,7 @@ void GraphicalSignatureOptions::ok()
 
 void GraphicalSignatureOptions::cancel()
 {
-  MorvelanMessageBox box(QMessageBox::Question, QString::fromUtf8(APP_DISPLAY_NAME),
+  MorvelanMessageBox box(QMessageBox::Question, appDisplayName(),
                          tr("Czy chcesz anulować wszystkie podpisy?"), QMessageBox::Yes | QMessageBox::No, this);
   if (box.exec() == QMessageBox::Yes)
     QDialog::reject();

@@ -210,7 +210,7 @@ namespace {
 
 constexpr long kMathematicalCheckOption = 37;
 
-QString title() { return QString::fromUtf8(APP_DISPLAY_NAME); }
+QString title() { return appDisplayName(); }
 
 void message(QMessageBox::Icon icon, const QString& text)
 {

@@ -34,7 +34,7 @@ constexpr CK_FLAGS kUserPinToBeChanged = 0x00080000UL;
 
 void critical(const QString& text)
 {
-  QMessageBox box(QMessageBox::Critical, QString::fromUtf8(APP_DISPLAY_NAME), text, QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Critical, appDisplayName(), text, QMessageBox::Ok);
   box.exec();
 }
 
