@@ -2293,7 +2293,16 @@ QString MrvGuiCtx::verifyFailureCause(MrvError code, const QString& cause, bool 
 QString MrvGuiCtx::verifyFailureText(const QString& path, MrvError code, const QString& cause) const
 {
   return QObject::tr("Nie można zweryfikować pliku %1: %2")
-      .arg(QDir::toNativeSeparators(path), verifyFailureCause(code, cause));
+      .arg(QDir::toNativeSeparators(path), afterColon(verifyFailureCause(code, cause)));
+}
+
+QString MrvGuiCtx::afterColon(const QString& sentence)
+{
+  if (sentence.size() < 2 || !sentence.at(0).isUpper() || !sentence.at(1).isLower())
+    return sentence;
+  QString out = sentence;
+  out[0] = out.at(0).toLower();
+  return out;
 }
 
 QString MrvGuiCtx::getServerErrorText(tolvoConnector::ServerReturnCodes code) const
