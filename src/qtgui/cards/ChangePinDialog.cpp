@@ -329,7 +329,7 @@ void ChangePinDialog::setOkEnabled(bool enabled)
 
 bool ChangePinDialog::initCustomComponents(DialogType type, TokenDescription token)
 {
-  const QString colon = QStringLiteral(" :");
+  const QString colon = QStringLiteral(":");
   dialogType = type == UNBLOCK_PIN ? UNBLOCK_PIN : CHANGE_PIN;
   ui->newCodeLabel->setText(tr("Nowy PIN") + colon);
   ui->newCodeConfirmLabel->setText(tr("Powtórzenie PIN-u") + colon);

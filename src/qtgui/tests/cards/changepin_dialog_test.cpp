@@ -85,7 +85,7 @@ TEST_F(ChangePinIdPrime, ChangedPinLogsInWithPkcs11ToolAndIsReadBack)
   auto dialog = prepared(ChangePinDialog::CHANGE_PIN, named("card"));
   EXPECT_TRUE(boxes.empty()) << "another maker's module and an empty entry pass without a word";
   EXPECT_EQ(QStringLiteral("Zmiana PIN-u"), label(dialog.get(), "labelTitle")->text());
-  EXPECT_EQ(QStringLiteral("Aktualny PIN :"), label(dialog.get(), "actualCodeLabel")->text());
+  EXPECT_EQ(QStringLiteral("Aktualny PIN:"), label(dialog.get(), "actualCodeLabel")->text());
   EXPECT_EQ(QStringLiteral("od 6 do 16 znaków"), label(dialog.get(), "codeLengthInfo")->text());
   EXPECT_EQ(QStringLiteral("card"), label(dialog.get(), "tokenInfo")->text());
   EXPECT_EQ(QStringLiteral("IDP0000000000000"), label(dialog.get(), "snInfo")->text());
@@ -169,7 +169,7 @@ TEST_F(ChangePinIdPrime, DigitalTokenIsUnblockedWithThePukAsSecurityOfficer)
   ASSERT_TRUE(boxes.empty());
   dialog->show();
   EXPECT_TRUE(field(dialog.get(), "actualCodeLineEdit")->isVisible()) << "the PUK is typed";
-  EXPECT_EQ(QStringLiteral("Kod PUK :"), label(dialog.get(), "actualCodeLabel")->text());
+  EXPECT_EQ(QStringLiteral("Kod PUK:"), label(dialog.get(), "actualCodeLabel")->text());
   EXPECT_EQ(QStringLiteral("Odblokuj"), okButton(dialog.get())->text());
 
   struct Step {
