@@ -294,7 +294,13 @@ void GraphicalSignatureOptions::updatePathLabel(bool loaded)
   const bool logo = ui->logo_checkBox->isChecked();
   ui->logoSelectButton->setEnabled(logo);
   ui->logo_path_label->setVisible(logo);
-  ui->logo_path_label->setText(logoPath);
+  // The logo is shown as a small picture: its file's path (an install
+  // folder for the default logo) is no text for the user.
+  QImage thumbnail;
+  if (logo && loadLogo(logoPath, QSize(96, 48), thumbnail))
+    ui->logo_path_label->setPixmap(QPixmap::fromImage(thumbnail));
+  else
+    ui->logo_path_label->clear();
   // Without a logo the text is always there: a signature that shows nothing
   // cannot be chosen.
   QCheckBox* text = ui->electronic_signature_text_checkBox;
