@@ -647,6 +647,22 @@ Pkcs11Ret Pkcs11Utils::getPinState(PKCS11Device::PINState& state)
   return translateError(device->getPinState(state, selectedSlot));
 }
 
+Pkcs11Ret Pkcs11Utils::getTokenPinLengths(int& minLen, int& maxLen)
+{
+  if (!loaded())
+    return P11R_LIBRARY_INIT_ERROR;
+  CK_TOKEN_INFO tokenInfo;
+  std::memset(&tokenInfo, 0, sizeof tokenInfo);
+  if (const int rc = device->getTokenInfo(selectedSlot, &tokenInfo))
+    return translateError(rc);
+  // CK_UNAVAILABLE_INFORMATION and other values past any real PIN length
+  // say nothing about the bounds.
+  const auto length = [](CK_ULONG value) { return value > 0xFFFF ? 0 : static_cast<int>(value); };
+  minLen = length(tokenInfo.ulMinPinLen);
+  maxLen = length(tokenInfo.ulMaxPinLen);
+  return P11R_OK;
+}
+
 Pkcs11Ret Pkcs11Utils::initCard(const QString& transportPin, const QString& newPin, const QString& newPuk)
 {
   if (!loaded())

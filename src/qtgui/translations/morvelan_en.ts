@@ -1855,7 +1855,7 @@ Valid from %3 to %4</translation>
 <context>
     <name>ChangePinDialog</name>
     <message>
-        <location filename="../cards/ChangePinDialog.cpp" line="+183"/>
+        <location filename="../cards/ChangePinDialog.cpp" line="+189"/>
         <source>Token:</source>
         <translation>Token:</translation>
     </message>
@@ -1926,24 +1926,24 @@ Valid from %3 to %4</translation>
     </message>
     <message>
         <location line="+36"/>
-        <location line="+278"/>
+        <location line="+291"/>
         <source>Nie można pobrać informacji o tokenie.</source>
         <translation>Cannot read the token information.</translation>
     </message>
     <message>
-        <location line="-274"/>
-        <location line="+278"/>
+        <location line="-287"/>
+        <location line="+291"/>
         <source>Nie znaleziono czytnika.</source>
         <translation>No reader found.</translation>
     </message>
     <message>
-        <location line="-259"/>
-        <location line="+114"/>
+        <location line="-272"/>
+        <location line="+127"/>
         <source>Nie znaleziono tokenu.</source>
         <translation>No token found.</translation>
     </message>
     <message>
-        <location line="-82"/>
+        <location line="-95"/>
         <location line="+41"/>
         <source>PIN użytkownika nie jest zainicjalizowany.</source>
         <translation>The user PIN is not initialised.</translation>
@@ -1960,12 +1960,12 @@ Valid from %3 to %4</translation>
     </message>
     <message>
         <location line="+3"/>
-        <location line="+303"/>
+        <location line="+316"/>
         <source>Pozostała liczba prób: </source>
         <translation>Tries left: </translation>
     </message>
     <message>
-        <location line="-294"/>
+        <location line="-307"/>
         <source>PIN użytkownika jest zablokowany.</source>
         <translation>The user PIN is blocked.</translation>
     </message>
@@ -1975,7 +1975,7 @@ Valid from %3 to %4</translation>
         <translation>Tries left : </translation>
     </message>
     <message numerus="yes">
-        <location line="+24"/>
+        <location line="+338"/>
         <source>od %1 do %n znaków</source>
         <translation>
             <numerusform>from %1 to %n character</numerusform>
@@ -1983,7 +1983,12 @@ Valid from %3 to %4</translation>
         </translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+2"/>
+        <source>(wymóg profilu karty)</source>
+        <translation>(the card profile&apos;s requirement)</translation>
+    </message>
+    <message>
+        <location line="-295"/>
         <source>PIN do podpisu</source>
         <translation>Signature PIN</translation>
     </message>
@@ -2091,7 +2096,7 @@ Leave connected only the card whose PIN you want to change.</translation>
         <translation>PIN blocked.</translation>
     </message>
     <message>
-        <location line="-406"/>
+        <location line="-419"/>
         <source>Odblokuj kartę</source>
         <translation>Unblock card</translation>
     </message>
@@ -2107,7 +2112,7 @@ Leave connected only the card whose PIN you want to change.</translation>
     </message>
     <message>
         <location line="+15"/>
-        <location line="+278"/>
+        <location line="+291"/>
         <source>Nie znaleziono karty.</source>
         <translation>No card found.</translation>
     </message>
@@ -5077,7 +5082,7 @@ No write permission</translation>
 <context>
     <name>Pkcs11Utils</name>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="+783"/>
+        <location filename="../cards/Pkcs11Utils.cpp" line="+799"/>
         <source>Token PKCS#11 nie został odnaleziony. Sprawdź, czy urządzenie jest podłączone do komputera.</source>
         <translation>The PKCS#11 token was not found. Check that the device is connected to the computer.</translation>
     </message>
@@ -9157,7 +9162,7 @@ No write permission</translation>
         <translation>Description: </translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="+330"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="+332"/>
         <location line="+24"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+205"/>
         <source>Wystąpił nieoczekiwany błąd</source>
@@ -9897,7 +9902,7 @@ Enter the name of a file that does not exist yet.</translation>
 <context>
     <name>RezedeMainWindow</name>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="-315"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="-317"/>
         <source>Chcę odnowić mój certyfikat</source>
         <translation>I want to renew my certificate</translation>
     </message>
@@ -9910,14 +9915,14 @@ I want to write it to my card</translation>
     </message>
     <message>
         <location line="+134"/>
-        <location line="+59"/>
+        <location line="+61"/>
         <location line="+48"/>
         <location line="+26"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Certificate renewal</translation>
     </message>
     <message>
-        <location line="-132"/>
+        <location line="-134"/>
         <source>Język:</source>
         <translation>Language:</translation>
     </message>
@@ -9927,7 +9932,7 @@ I want to write it to my card</translation>
         <translation>What would you like to do?</translation>
     </message>
     <message>
-        <location line="+56"/>
+        <location line="+58"/>
         <source>Aby móc odnowić swój certyfikat zainstaluj najnowszą wersję MORVELAN Signature ze strony </source>
         <translation>To renew your certificate, install the newest version of MORVELAN Signature from </translation>
     </message>

@@ -1857,7 +1857,7 @@ Ważny od %3 do %4</source>
 <context>
     <name>ChangePinDialog</name>
     <message>
-        <location filename="../cards/ChangePinDialog.cpp" line="+183"/>
+        <location filename="../cards/ChangePinDialog.cpp" line="+189"/>
         <source>Token:</source>
         <translation>Токен:</translation>
     </message>
@@ -1928,24 +1928,24 @@ Ważny od %3 do %4</source>
     </message>
     <message>
         <location line="+36"/>
-        <location line="+278"/>
+        <location line="+291"/>
         <source>Nie można pobrać informacji o tokenie.</source>
         <translation>Не вдається отримати інформацію про токен.</translation>
     </message>
     <message>
-        <location line="-274"/>
-        <location line="+278"/>
+        <location line="-287"/>
+        <location line="+291"/>
         <source>Nie znaleziono czytnika.</source>
         <translation>Зчитувач не знайдено.</translation>
     </message>
     <message>
-        <location line="-259"/>
-        <location line="+114"/>
+        <location line="-272"/>
+        <location line="+127"/>
         <source>Nie znaleziono tokenu.</source>
         <translation>Токен не знайдено.</translation>
     </message>
     <message>
-        <location line="-82"/>
+        <location line="-95"/>
         <location line="+41"/>
         <source>PIN użytkownika nie jest zainicjalizowany.</source>
         <translation>PIN користувача не ініціалізовано.</translation>
@@ -1962,12 +1962,12 @@ Ważny od %3 do %4</source>
     </message>
     <message>
         <location line="+3"/>
-        <location line="+303"/>
+        <location line="+316"/>
         <source>Pozostała liczba prób: </source>
         <translation>Залишилося спроб: </translation>
     </message>
     <message>
-        <location line="-294"/>
+        <location line="-307"/>
         <source>PIN użytkownika jest zablokowany.</source>
         <translation>PIN користувача заблоковано.</translation>
     </message>
@@ -1977,7 +1977,7 @@ Ważny od %3 do %4</source>
         <translation>Кількість спроб, що залишилися : </translation>
     </message>
     <message numerus="yes">
-        <location line="+24"/>
+        <location line="+338"/>
         <source>od %1 do %n znaków</source>
         <translation>
             <numerusform>від %1 до %n символу</numerusform>
@@ -1986,7 +1986,12 @@ Ważny od %3 do %4</source>
         </translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+2"/>
+        <source>(wymóg profilu karty)</source>
+        <translation>(вимога профілю картки)</translation>
+    </message>
+    <message>
+        <location line="-295"/>
         <source>PIN do podpisu</source>
         <translation>PIN для підпису</translation>
     </message>
@@ -2094,7 +2099,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
         <translation>PIN заблоковано.</translation>
     </message>
     <message>
-        <location line="-406"/>
+        <location line="-419"/>
         <source>Odblokuj kartę</source>
         <translation>Розблокувати картку</translation>
     </message>
@@ -2110,7 +2115,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
     </message>
     <message>
         <location line="+15"/>
-        <location line="+278"/>
+        <location line="+291"/>
         <source>Nie znaleziono karty.</source>
         <translation>Картку не знайдено.</translation>
     </message>
@@ -5081,7 +5086,7 @@ Brak praw do zapisu</source>
 <context>
     <name>Pkcs11Utils</name>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="+783"/>
+        <location filename="../cards/Pkcs11Utils.cpp" line="+799"/>
         <source>Token PKCS#11 nie został odnaleziony. Sprawdź, czy urządzenie jest podłączone do komputera.</source>
         <translation>Токен PKCS#11 не знайдено. Перевірте, чи пристрій підключено до комп’ютера.</translation>
     </message>
@@ -9162,7 +9167,7 @@ Brak praw do zapisu</source>
         <translation>Опис: </translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="+330"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="+332"/>
         <location line="+24"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+205"/>
         <source>Wystąpił nieoczekiwany błąd</source>
@@ -9902,7 +9907,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>RezedeMainWindow</name>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="-315"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="-317"/>
         <source>Chcę odnowić mój certyfikat</source>
         <translation>Я хочу поновити свій сертифікат</translation>
     </message>
@@ -9915,14 +9920,14 @@ chcę go zapisać na karcie</source>
     </message>
     <message>
         <location line="+134"/>
-        <location line="+59"/>
+        <location line="+61"/>
         <location line="+48"/>
         <location line="+26"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Поновлення сертифіката</translation>
     </message>
     <message>
-        <location line="-132"/>
+        <location line="-134"/>
         <source>Język:</source>
         <translation>Мова:</translation>
     </message>
@@ -9932,7 +9937,7 @@ chcę go zapisać na karcie</source>
         <translation>Що ви хочете зробити?</translation>
     </message>
     <message>
-        <location line="+56"/>
+        <location line="+58"/>
         <source>Aby móc odnowić swój certyfikat zainstaluj najnowszą wersję MORVELAN Signature ze strony </source>
         <translation>Щоб поновити свій сертифікат, встановіть найновішу версію MORVELAN Signature зі сторінки </translation>
     </message>
