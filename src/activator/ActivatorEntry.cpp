@@ -58,7 +58,7 @@ int runActivator(int argc, char** argv, GuiCtx& context)
   activatorGuiCtx = &context;
   if (!context.init())
     return 1;
-  const QString title = QString::fromUtf8(APP_DISPLAY_NAME);
+  const QString title = appDisplayName();
   MorvelanMessageBox box;
   if (singleInstance().isAnotherInstanceRunning()) {
     box.setIcon(QMessageBox::Information);

@@ -49,7 +49,7 @@ TolvoConfigurationDialog::TolvoConfigurationDialog(QWidget* parent, const QByteA
   Languages::prepareModel(model);
   form.languageComboBox->setModel(model);
   Languages::fitList(form.languageComboBox);
-  setLanguage(language.isEmpty() ? Languages::getSystemLang() : QString::fromUtf8(language));
+  setLanguage(MVGuiUtils::startLanguage(QString::fromUtf8(language)));
   const int index = mrvGuiCtx != nullptr ? Languages::getIndexOfLang(mrvGuiCtx->getLanguage()) : -1;
   if (index >= 0)
     form.languageComboBox->setCurrentIndex(index);
@@ -73,9 +73,7 @@ TolvoConfigurationDialog::~TolvoConfigurationDialog() = default;
 
 void TolvoConfigurationDialog::setLanguage(const QString& language)
 {
-  QLocale::setDefault(QLocale(language));
-  MVGuiUtils::switchTranslator(appTranslator, QStringLiteral("morvelan_%1.qm").arg(language));
-  MVGuiUtils::switchTranslator(qtTranslator, QStringLiteral("qt_%1.qm").arg(language));
+  MVGuiUtils::applyLanguage(language);
   form.retranslateUi(this);
   showNotice();
   if (mrvGuiCtx != nullptr && mrvGuiCtx->settings != nullptr) {

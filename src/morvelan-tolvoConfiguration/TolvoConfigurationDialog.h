@@ -56,8 +56,6 @@ private:
 
   Ui_TolvoConfigurationDialogClass form;
   bool configMissing = false;
-  QTranslator appTranslator;
-  QTranslator qtTranslator;
   QByteArray configPath;
   QByteArray tlsCertPath;
   QByteArray subCaPath;

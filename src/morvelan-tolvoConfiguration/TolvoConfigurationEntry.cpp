@@ -10,6 +10,7 @@
 #include <string>
 
 #include "TolvoConfigurationDialog.h"
+#include "mainwindow/MVGuiUtils.h"
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/LimitSingleInstance.h"
@@ -55,6 +56,9 @@ int tolvoConfigurationMain(int& argc, char** argv, MrvGuiCtx& ctx, const LimitSi
     return usage;
   if (!ctx.load())
     return 1;
+  // The user's language before the program's next texts (the context's
+  // start, the second-instance box).
+  MVGuiUtils::applyLanguage(MVGuiUtils::startLanguage(ctx.getLanguageFromUserConfig()));
   ctx.prepareProfile(false);
   if (!ctx.init())
     return 1;

@@ -198,7 +198,7 @@ bool ActivateKarvenPinDialog::initCustomComponents(bool twoPins)
   bool cannotUnblock = false;
   const int rc = Pkcs11Utils::Instance().getPinInfo(minLength, maxLength, state, tries, cannotUnblock);
   if (rc != 0) {
-    QMessageBox::critical(nullptr, QString::fromUtf8(APP_DISPLAY_NAME), Pkcs11Utils::getErrorText(rc),
+    QMessageBox::critical(nullptr, appDisplayName(), Pkcs11Utils::getErrorText(rc),
                           QMessageBox::Ok);
     return false;
   }
@@ -341,7 +341,7 @@ void ActivateKarvenPinDialog::keyPressEvent(QKeyEvent* event)
 
 void ActivateKarvenPinDialog::reject()
 {
-  MorvelanMessageBox box(QMessageBox::Question, QString::fromUtf8(APP_DISPLAY_NAME),
+  MorvelanMessageBox box(QMessageBox::Question, appDisplayName(),
                          tr("Czy chcesz anulować recertyfikację?"), QMessageBox::Yes | QMessageBox::No);
   if (box.exec() == QMessageBox::Yes)
     QDialog::reject();

@@ -195,8 +195,13 @@ RezedeMainWindow::RezedeMainWindow(QString windowTitleText, QWidget* parent)
   QString language;
   if (GuiCtx* ctx = GuiCtx::current(); ctx != nullptr)
     language = ctx->getLanguageFromSignerUserConfig();
-  if (language.isEmpty())
-    language = Languages::getSystemLang();
+  language = MVGuiUtils::startLanguage(language);
+  // The user's language before the first text, also when the service refuses
+  // this version and the languages are never offered.
+  MVGuiUtils::applyLanguage(language);
+  ui.retranslateUi(this);
+  layout()->activate();
+  resize(size().expandedTo(sizeHint()));
 
   // The service's exception (no connection, no parameters) leaves the
   // constructor: the entry shows it and the window never comes up.
@@ -265,9 +270,7 @@ void RezedeMainWindow::changeView(RezedeMainWindow::WindowState state)
 
 void RezedeMainWindow::setLanguage(const QString& code)
 {
-  QLocale::setDefault(QLocale(code));
-  MVGuiUtils::switchTranslator(translator, QStringLiteral("morvelan_%1.qm").arg(code));
-  MVGuiUtils::switchTranslator(qtTranslator, QStringLiteral("qt_%1.qm").arg(code));
+  MVGuiUtils::applyLanguage(code);
   recertificationManager.setLanguage(code);
   ui.retranslateUi(this);
   // Longer texts of another language widen the window rather than being cut.
@@ -334,7 +337,7 @@ void RezedeMainWindow::on_rezedeButton_clicked()
 void RezedeMainWindow::on_installCertButton_clicked()
 {
   changeView(INSTALL_CERT);
-  InformationDialog prompt(QString::fromUtf8(APP_DISPLAY_NAME), tr("Proszę włożyć kartę."),
+  InformationDialog prompt(appDisplayName(), tr("Proszę włożyć kartę."),
                            InformationDialog::ButtonNext, InformationDialog::IconCard, this, false);
   if (prompt.exec() == 1) {
     try {
@@ -369,5 +372,5 @@ void RezedeMainWindow::on_httpDone(MVUpdateReply* reply)
     reply->deleteLater();
   const bool current = upToDate.canConvert<bool>() && upToDate.toBool();
   if (!current)
-    showBox(QMessageBox::Information, nullptr, QString::fromUtf8(APP_DISPLAY_NAME), message);
+    showBox(QMessageBox::Information, nullptr, appDisplayName(), message);
 }

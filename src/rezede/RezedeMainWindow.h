@@ -66,8 +66,6 @@ private:
   void showVersionWarning();
 
   Ui_RezedeMainWindow ui;
-  QTranslator translator;
-  QTranslator qtTranslator;
   MVUpdateAccessManager* networkManager = nullptr;
   RezedeificationManager recertificationManager;
   // The title of the critical boxes; a language change leaves it.

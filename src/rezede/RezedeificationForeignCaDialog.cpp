@@ -111,7 +111,7 @@ void RezedeificationForeignCaDialog::onNextButtonClicked()
     accept();
     return;
   }
-  QMessageBox::information(nullptr, QString::fromUtf8(APP_DISPLAY_NAME), tr("Nie znaleziono pliku"), QMessageBox::Ok);
+  QMessageBox::information(nullptr, appDisplayName(), tr("Nie znaleziono pliku"), QMessageBox::Ok);
 }
 
 void RezedeificationForeignCaDialog::changeEvent(QEvent* event)

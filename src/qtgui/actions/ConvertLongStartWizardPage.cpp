@@ -52,7 +52,7 @@ void ConvertLongStartWizardPage::startConversion()
       paths.append(item->text(0));
   }
   if (paths.isEmpty()) {
-    MorvelanMessageBox box(QMessageBox::Information, QString::fromUtf8(APP_DISPLAY_NAME),
+    MorvelanMessageBox box(QMessageBox::Information, appDisplayName(),
                            tr("Nie wybrano żadnego dokumentu."), QMessageBox::Ok);
     box.exec();
     return;

@@ -41,7 +41,7 @@ void showBox(QMessageBox::Icon icon, const QString& title, const QString& text)
   box.exec();
 }
 
-QString appTitle() { return QString::fromUtf8(APP_DISPLAY_NAME); }
+QString appTitle() { return appDisplayName(); }
 
 }  // namespace
 

@@ -287,7 +287,7 @@ int GraphicalSignature::exec()
 
 void GraphicalSignature::warn(const QString& text)
 {
-  MorvelanMessageBox box(QMessageBox::Warning, QString::fromUtf8(APP_DISPLAY_NAME), text, QMessageBox::Ok, this);
+  MorvelanMessageBox box(QMessageBox::Warning, appDisplayName(), text, QMessageBox::Ok, this);
   box.exec();
 }
 
@@ -1110,7 +1110,7 @@ void GraphicalSignature::on_applyForAllPushButton_clicked()
 
 void GraphicalSignature::on_skipPushButton_clicked()
 {
-  MorvelanMessageBox box(QMessageBox::Question, QString::fromUtf8(APP_DISPLAY_NAME),
+  MorvelanMessageBox box(QMessageBox::Question, appDisplayName(),
                          QObject::tr("Czy chcesz pominąć dodawanie efektu graficznego dla bieżącego dokumentu?"),
                          QMessageBox::Yes | QMessageBox::No, this);
   if (box.exec() != QMessageBox::Yes)
@@ -1123,7 +1123,7 @@ void GraphicalSignature::on_skipPushButton_clicked()
 
 void GraphicalSignature::cancel()
 {
-  MorvelanMessageBox box(QMessageBox::Question, QString::fromUtf8(APP_DISPLAY_NAME),
+  MorvelanMessageBox box(QMessageBox::Question, appDisplayName(),
                          QObject::tr("Czy chcesz anulować wszystkie podpisy?"), QMessageBox::Yes | QMessageBox::No,
                          this);
   if (box.exec() != QMessageBox::Yes)
@@ -1154,7 +1154,7 @@ void GraphicalSignature::deleteUsedImages()
 void GraphicalSignature::on_infoToolButton_clicked()
 {
   MorvelanMessageBox box(
-      QMessageBox::Information, QString::fromUtf8(APP_DISPLAY_NAME),
+      QMessageBox::Information, appDisplayName(),
       QObject::tr("Obraz można przybliżać i oddalać za pomocą przycisków w prawym górnym rogu lub scrolla myszy. "
                   "Przemieszczanie się po obrazie jest możliwe zarówno za pomocą klawiszy strzałek na klawiaturze, "
                   "jak i przez przesuwanie myszy z wciśniętym prawym przyciskiem."),

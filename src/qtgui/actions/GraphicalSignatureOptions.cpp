@@ -117,7 +117,7 @@ void GraphicalSignatureOptions::done(int result)
 
 void GraphicalSignatureOptions::sayNoPrivateFolder()
 {
-  MorvelanMessageBox box(QMessageBox::Critical, QString::fromUtf8(APP_DISPLAY_NAME),
+  MorvelanMessageBox box(QMessageBox::Critical, appDisplayName(),
                          tr("Nie można użyć prywatnego folderu programu na ustawienia wyglądu podpisu (folder "
                             "\"MORVELAN\" dostępny tylko dla bieżącego użytkownika). Podpisy nie zostaną złożone."),
                          QMessageBox::Ok, isVisible() ? this : parentWidget());
@@ -294,7 +294,13 @@ void GraphicalSignatureOptions::updatePathLabel(bool loaded)
   const bool logo = ui->logo_checkBox->isChecked();
   ui->logoSelectButton->setEnabled(logo);
   ui->logo_path_label->setVisible(logo);
-  ui->logo_path_label->setText(logoPath);
+  // The logo is shown as a small picture: its file's path (an install
+  // folder for the default logo) is no text for the user.
+  QImage thumbnail;
+  if (logo && loadLogo(logoPath, QSize(96, 48), thumbnail))
+    ui->logo_path_label->setPixmap(QPixmap::fromImage(thumbnail));
+  else
+    ui->logo_path_label->clear();
   // Without a logo the text is always there: a signature that shows nothing
   // cannot be chosen.
   QCheckBox* text = ui->electronic_signature_text_checkBox;
@@ -377,7 +383,7 @@ void GraphicalSignatureOptions::ok()
 
 void GraphicalSignatureOptions::cancel()
 {
-  MorvelanMessageBox box(QMessageBox::Question, QString::fromUtf8(APP_DISPLAY_NAME),
+  MorvelanMessageBox box(QMessageBox::Question, appDisplayName(),
                          tr("Czy chcesz anulować wszystkie podpisy?"), QMessageBox::Yes | QMessageBox::No, this);
   if (box.exec() == QMessageBox::Yes)
     QDialog::reject();

@@ -43,7 +43,7 @@ void mvAnswerQuestion(QEvent* event)
       if (result != 0)
         mvAppendCopy(typed, dialog.getPassword());
     } else {
-      PinDialog dialog(pin->profileType, pin->pinKinds, nullptr, false, QString::fromUtf8(APP_DISPLAY_NAME));
+      PinDialog dialog(pin->profileType, pin->pinKinds, nullptr, false, appDisplayName());
       result = dialog.exec();
       if (result != 0)
         mvAppendCopy(typed, dialog.getPassword());

@@ -64,7 +64,7 @@ MorvelanAbstractActionDialog::MorvelanAbstractActionDialog(QWidget* parent)
   // dialog into a child widget.
   setWindowFlags(Qt::Dialog);
   ui->setupUi(this);
-  setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+  setWindowTitle(appDisplayName());
 
   QtGuiSelectedFilesTreeWidget* tree = ui->selectedFilesTreeWidget;
   MVToolBar* bar = ui->mvFileToolbar;

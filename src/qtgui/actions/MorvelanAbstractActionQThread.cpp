@@ -161,7 +161,7 @@ int MorvelanAbstractActionQThread::runSteps(MVResultEvent* event, bool& prepared
       text = QObject::tr("Błędny Pin!");
     }
     int answer = 0;
-    engine->sendEvent(new ShowMessageBoxEvent(QMessageBox::Critical, QString::fromUtf8(APP_DISPLAY_NAME), text,
+    engine->sendEvent(new ShowMessageBoxEvent(QMessageBox::Critical, appDisplayName(), text,
                                               QMessageBox::Ok, &answer));
   };
   for (;;) {

@@ -114,7 +114,7 @@ MorvelanAbstractActionWizard::MorvelanAbstractActionWizard(QWidget* parent)
 {
   ui->setupUi(this);
   setAttribute(Qt::WA_AlwaysShowToolTips);
-  setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+  setWindowTitle(appDisplayName());
   // No dialog type hint: the wizard is a window of its own.
   setWindowFlags(Qt::WindowFlags());
   connect(ui->buttonBox->closeButton, &QPushButton::clicked, this, &MorvelanAbstractActionWizard::setRejected);

@@ -8,7 +8,7 @@ OverwriteExtQuestionDialog::OverwriteExtQuestionDialog(const QFileInfo& f, QWidg
     : QDialog(parent), ui(new Ui_OverwriteExtQuestionDialog), file(f)
 {
   ui->setupUi(this);
-  setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+  setWindowTitle(appDisplayName());
   ui->messageLabel->setText(QObject::tr("Plik o nazwie: ") + file.fileName() + QObject::tr(" już istnieje.\n") +
                             QObject::tr("Czy chcesz go zastapić nowym plikiem?"));
   ui->messageLabel->setToolTip(QObject::tr("Położenie pliku : ") + file.absoluteFilePath());

@@ -39,7 +39,7 @@ constexpr long long kListEnd = 2;
 
 void warn(const QString& text)
 {
-  QMessageBox box(QMessageBox::Warning, QString::fromUtf8(APP_DISPLAY_NAME), text, QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Warning, appDisplayName(), text, QMessageBox::Ok);
   box.exec();
 }
 

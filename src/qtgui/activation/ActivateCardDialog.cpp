@@ -100,7 +100,7 @@ namespace {
 
 constexpr unsigned long kAgentUserType = CKU_KARVEN_PERSONALIZATION_AGENT;
 
-QString displayName() { return QString::fromUtf8(APP_DISPLAY_NAME); }
+QString displayName() { return appDisplayName(); }
 
 // The window's messages: critical, no parent, the program's name as title.
 void critical(const QString& text) { tell(QMessageBox::Critical, displayName(), text); }
@@ -152,10 +152,7 @@ ActivateCardDialog::ActivateCardDialog(QWidget* parent) : QDialog(parent), ui(ne
   // program's language stays as it is.
   GuiCtx* ctx = GuiCtx::current();
   if (ctx != nullptr) {
-    QString language = ctx->getLanguageFromSignerUserConfig();
-    if (language.isEmpty())
-      language = Languages::getSystemLang();
-    setLanguage(language);
+    setLanguage(MVGuiUtils::startLanguage(ctx->getLanguageFromSignerUserConfig()));
   }
 
   connect(ui->languageComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -424,9 +421,7 @@ void ActivateCardDialog::setLanguage(const QString& language)
       warning(tr("Nie udało się zapisać ustawień.\n%1").arg(ctx->confManager()->lastSaveError));
 #endif
   }
-  QLocale::setDefault(QLocale(language));
-  MVGuiUtils::switchTranslator(translator, QStringLiteral("morvelan_%1.qm").arg(language));
-  MVGuiUtils::switchTranslator(qtTranslator, QStringLiteral("qt_%1.qm").arg(language));
+  MVGuiUtils::applyLanguage(language);
   ui->retranslateUi(this);
 #if defined(MORVELAN_ACTIVATOR)
   if (!userCertificates.empty())

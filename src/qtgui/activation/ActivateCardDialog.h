@@ -142,8 +142,6 @@ public:
 
 private:
   Ui_ActivateCardDialog* ui = nullptr;
-  QTranslator translator;
-  QTranslator qtTranslator;
   QPixmap okPixmap;
   QPixmap errorPixmap;
   // The language list is being installed: its index changes are not choices.

@@ -53,7 +53,7 @@ QString number(CK_ULONG value)
   return QString::number(static_cast<qulonglong>(value));
 }
 
-QString appName() { return QString::fromUtf8(APP_DISPLAY_NAME); }
+QString appName() { return appDisplayName(); }
 
 QString moduleList() { return mrvGuiCtx != nullptr ? mrvGuiCtx->getPkcs11LibraryList() : QString(); }
 

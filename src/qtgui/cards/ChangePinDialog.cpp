@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -42,6 +43,11 @@
 #include "cardservice/CardServiceManager.h"
 #define CHANGEPIN_HAS_CARD_SERVICE 1
 #endif
+
+namespace {
+// The most a PIN field takes; also the upper bound of a token that gives none.
+constexpr int kPinFieldLength = 64;
+}  // namespace
 
 // The form: header band, the three PIN fields with their notes, the card
 // details that fold out, and the buttons.
@@ -196,12 +202,12 @@ private:
     w->setObjectName(QString::fromLatin1(name));
     return w;
   }
-  // PIN entries stop at 64 characters: what OK reads is what the user sees.
+  // PIN entries stop at kPinFieldLength characters: what OK reads is what the user sees.
   static QLineEdit* pinEdit(QWidget* parent, const char* name)
   {
     auto* edit = named<QLineEdit>(parent, name);
     edit->setEchoMode(QLineEdit::Password);
-    edit->setMaxLength(64);
+    edit->setMaxLength(kPinFieldLength);
     return edit;
   }
 };
@@ -210,7 +216,7 @@ namespace {
 
 constexpr long kMathematicalCheckOption = 37;
 
-QString title() { return QString::fromUtf8(APP_DISPLAY_NAME); }
+QString title() { return appDisplayName(); }
 
 void message(QMessageBox::Icon icon, const QString& text)
 {
@@ -329,7 +335,7 @@ void ChangePinDialog::setOkEnabled(bool enabled)
 
 bool ChangePinDialog::initCustomComponents(DialogType type, TokenDescription token)
 {
-  const QString colon = QStringLiteral(" :");
+  const QString colon = QStringLiteral(":");
   dialogType = type == UNBLOCK_PIN ? UNBLOCK_PIN : CHANGE_PIN;
   ui->newCodeLabel->setText(tr("Nowy PIN") + colon);
   ui->newCodeConfirmLabel->setText(tr("Powtórzenie PIN-u") + colon);
@@ -485,8 +491,21 @@ bool ChangePinDialog::initCustomComponents(DialogType type, TokenDescription tok
       return false;
     }
     ui->actualCodelHealthLabel->clear();
-    pinMaxLength = 16;
-    pinMinLength = 6;
+    int minLen = 0, maxLen = 0;
+    if (const int rc = p11.getTokenPinLengths(minLen, maxLen)) {
+      message(QMessageBox::Critical, Pkcs11Utils::getErrorText(rc));
+      return false;
+    }
+    pinMinLength = minLen;
+    pinMaxLength = maxLen > 0 ? maxLen : kPinFieldLength;
+    // The IDPrime card profile takes PINs of 6 to 16 characters, whatever
+    // wider bounds its module reports.
+    if (found.contains(QLatin1String("IDPrimePKCS11"))) {
+      const int profileMin = 6, profileMax = 16;
+      profilePolicy = pinMinLength < profileMin || pinMaxLength > profileMax;
+      pinMinLength = std::max(pinMinLength, profileMin);
+      pinMaxLength = std::min(pinMaxLength, profileMax);
+    }
     // The card PIN of an IDPrime card is unblocked with the administrator PIN
     // from the card service, not with a typed PUK.
     if (!token.label.contains(QLatin1String("Digital")) && dialogType == UNBLOCK_PIN) {
@@ -495,7 +514,7 @@ bool ChangePinDialog::initCustomComponents(DialogType type, TokenDescription tok
       adjustSize();
     }
   }
-  ui->codeLengthInfo->setText(tr("od %1 do %n znaków", nullptr, static_cast<int>(pinMaxLength)).arg(pinMinLength));
+  showLengths();
   return true;
 }
 
@@ -792,6 +811,14 @@ void ChangePinDialog::showEvent(QShowEvent* event)
 {
   loggingOn();
   QDialog::showEvent(event);
+}
+
+void ChangePinDialog::showLengths()
+{
+  QString text = tr("od %1 do %n znaków", nullptr, static_cast<int>(pinMaxLength)).arg(pinMinLength);
+  if (profilePolicy)
+    text += QLatin1Char(' ') + tr("(wymóg profilu karty)");
+  ui->codeLengthInfo->setText(text);
 }
 
 void ChangePinDialog::changeEvent(QEvent* event)

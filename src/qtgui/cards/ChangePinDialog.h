@@ -62,12 +62,16 @@ protected:
 private:
   void emptyPinFields();
   void setOkEnabled(bool enabled);
+  // The length hint: the bounds in force, and whether the card profile's
+  // policy narrowed the token's own.
+  void showLengths();
   bool idPrimeCardPinUnblock(const QString& foundLabel) const;
 
   std::unique_ptr<Ui_ChangePinDialog> ui;
   DialogType dialogType = CHANGE_PIN;
   int pinMinLength = 0;
   int pinMaxLength = 0;
+  bool profilePolicy = false;
   bool cannotUnblock = true;
   QString libraryPath;
   QString label, serialNumber, slotDescription, model, manufacturerId;

@@ -392,7 +392,7 @@ QString amountText(CK_ULONG value)
   return QString::number(static_cast<qulonglong>(value));
 }
 
-QString appTitle() { return QString::fromUtf8(APP_DISPLAY_NAME); }
+QString appTitle() { return appDisplayName(); }
 
 void box(QMessageBox::Icon icon, const QString& text)
 {

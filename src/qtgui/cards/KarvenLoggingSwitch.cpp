@@ -34,7 +34,7 @@ QString text(const char* source)
 
 void critical(const QString& message)
 {
-  QMessageBox::critical(nullptr, QString::fromUtf8(APP_DISPLAY_NAME), message);
+  QMessageBox::critical(nullptr, appDisplayName(), message);
 }
 
 bool switchesOn(const QByteArray& content)
@@ -164,5 +164,5 @@ void KarvenLoggingSwitch::setLoggingForKarven()
                "użytkownika.") + QLatin1Char('\n') + restart + QLatin1Char('.')
           : tr("Logowanie dla biblioteki Karven zostało wyłączone") + QLatin1Char('.') + QLatin1Char('\n') + restart +
                 QLatin1Char('.');
-  QMessageBox::information(nullptr, QString::fromUtf8(APP_DISPLAY_NAME), message);
+  QMessageBox::information(nullptr, appDisplayName(), message);
 }

@@ -34,7 +34,7 @@ constexpr CK_FLAGS kUserPinToBeChanged = 0x00080000UL;
 
 void critical(const QString& text)
 {
-  QMessageBox box(QMessageBox::Critical, QString::fromUtf8(APP_DISPLAY_NAME), text, QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Critical, appDisplayName(), text, QMessageBox::Ok);
   box.exec();
 }
 
@@ -645,6 +645,22 @@ Pkcs11Ret Pkcs11Utils::getPinState(PKCS11Device::PINState& state)
   if (!loaded())
     return P11R_LIBRARY_INIT_ERROR;
   return translateError(device->getPinState(state, selectedSlot));
+}
+
+Pkcs11Ret Pkcs11Utils::getTokenPinLengths(int& minLen, int& maxLen)
+{
+  if (!loaded())
+    return P11R_LIBRARY_INIT_ERROR;
+  CK_TOKEN_INFO tokenInfo;
+  std::memset(&tokenInfo, 0, sizeof tokenInfo);
+  if (const int rc = device->getTokenInfo(selectedSlot, &tokenInfo))
+    return translateError(rc);
+  // CK_UNAVAILABLE_INFORMATION and other values past any real PIN length
+  // say nothing about the bounds.
+  const auto length = [](CK_ULONG value) { return value > 0xFFFF ? 0 : static_cast<int>(value); };
+  minLen = length(tokenInfo.ulMinPinLen);
+  maxLen = length(tokenInfo.ulMaxPinLen);
+  return P11R_OK;
 }
 
 Pkcs11Ret Pkcs11Utils::initCard(const QString& transportPin, const QString& newPin, const QString& newPuk)

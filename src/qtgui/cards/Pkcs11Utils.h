@@ -140,6 +140,9 @@ public:
   // The user PIN's state from the token flags of another module; 13 for the
   // suite's module.
   Pkcs11Ret getPinState(PKCS11Device::PINState& state);
+  // The user PIN's lengths the token of the selected slot reports
+  // (ulMinPinLen, ulMaxPinLen); a value the token does not give counts as 0.
+  Pkcs11Ret getTokenPinLengths(int& minLen, int& maxLen);
   // The first user PIN and its PUK of a new card of the suite's module, set
   // under the transport PIN. A card whose user PIN is in use already gives
   // 6, one without a usable user PIN 11.

@@ -233,7 +233,9 @@ Pkcs11Ret Pkcs11Utils::readTokens(QSharedPointer<QStandardItemModel>& model, QWi
     }
 
     const QString label = paddedField(tokenInfo.label, sizeof tokenInfo.label);
-    QString text = tr("Token : ") + label;
+    // A token not initialised has no label of its own: it is named so.
+    const bool initialised = (tokenInfo.flags & CKF_TOKEN_INITIALIZED) != 0;
+    QString text = tr("Token: ") + (initialised || !label.isEmpty() ? label : tr("niezainicjowany"));
     if (idPrimePinNames && infoText.contains("ID Prime"))
       text = (infoText.left(32).contains("Digital") ? tr("PIN do podpisu dla tokenu: ")
                                                     : tr("PIN do karty dla tokenu: ")) +

@@ -110,7 +110,7 @@ void RefreshPkcs11DataWorker::run()
       if (advice.isEmpty())
         continue;
       threadhandoff::Sending sending;
-      Q_EMIT showWarning(QString::fromUtf8(APP_DISPLAY_NAME), Pkcs11Utils::getErrorText(rc) + QLatin1Char(' ') +
+      Q_EMIT showWarning(appDisplayName(), Pkcs11Utils::getErrorText(rc) + QLatin1Char(' ') +
                                                                   path + advice + cardSoftwareDownloadPage());
     }
   }

@@ -21,7 +21,7 @@ namespace {
 
 void showCritical(const QString& text)
 {
-  QMessageBox::critical(nullptr, QString::fromUtf8(APP_DISPLAY_NAME), text, QMessageBox::Ok);
+  QMessageBox::critical(nullptr, appDisplayName(), text, QMessageBox::Ok);
 }
 
 }  // namespace
@@ -31,7 +31,7 @@ ActivationCodeDialog::ActivationCodeDialog(QWidget* parent) : QDialog(parent), u
   ui->setupUi(this);
   // A plain QWidget paints its style-sheet background only when asked to.
   ui->topWidget->setAttribute(Qt::WA_StyledBackground);
-  setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+  setWindowTitle(appDisplayName());
   windowplacement::centre(this);
 }
 

@@ -725,7 +725,7 @@ bool CardServiceManager::authentication(QString idPrimeLib, QString tokenName)
     (void)mrvSetProfileAttr(profile, MRVPROFILE_ATTR_PKCS11_LIB, module.data(), static_cast<long>(module.size()));
   }
 
-  MorvelanMessageBox box(QMessageBox::Information, QString::fromUtf8(APP_DISPLAY_NAME),
+  MorvelanMessageBox box(QMessageBox::Information, appDisplayName(),
                          QCoreApplication::translate(
                              "CardServiceManager",
                              "W celu autoryzacji zostaniesz teraz poproszony o podanie PIN'u do podpisu."),

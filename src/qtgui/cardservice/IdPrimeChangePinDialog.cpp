@@ -71,7 +71,7 @@ void loggingOff()
 
 void box(QMessageBox::Icon icon, const QString& text)
 {
-  QMessageBox message(icon, QString::fromUtf8(APP_DISPLAY_NAME), text, QMessageBox::Ok);
+  QMessageBox message(icon, appDisplayName(), text, QMessageBox::Ok);
   (void)message.exec();
 }
 
@@ -136,7 +136,7 @@ IdPrimeChangePinDialog::IdPrimeChangePinDialog(QWidget* parent)
 {
   ui->setupUi(this);
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-  setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+  setWindowTitle(appDisplayName());
   ui->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(false);
   ui->buttonBox->button(QDialogButtonBox::Close)->setText(tr("Anuluj"));
   m_validPixmap = QPixmap(QStringLiteral(":/images/images/checkmark.png"))
@@ -654,7 +654,7 @@ void IdPrimeChangePinDialog::showEvent(QShowEvent* event)
 void IdPrimeChangePinDialog::closeEvent(QCloseEvent* event)
 {
 #ifdef MORVELAN_ACTIVATOR
-  MorvelanMessageBox question(QMessageBox::Question, QString::fromUtf8(APP_DISPLAY_NAME),
+  MorvelanMessageBox question(QMessageBox::Question, appDisplayName(),
                               tr("Czy chcesz przerwać proces?"), QMessageBox::Yes | QMessageBox::No);
   if (question.exec() != QMessageBox::Yes) {
     event->ignore();

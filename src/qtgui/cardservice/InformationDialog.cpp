@@ -78,7 +78,7 @@ void InformationDialog::setUpForm(const QString& title)
 {
   ui->setupUi(this);
   setStyleSheet(QString::fromUtf8(kBlueDialogStyle));
-  if (title != QString::fromUtf8(APP_DISPLAY_NAME))
+  if (title != appDisplayName())
     setWindowTitle(title);
 }
 

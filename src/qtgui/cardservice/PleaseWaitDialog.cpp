@@ -23,7 +23,7 @@ PleaseWaitDialog::PleaseWaitDialog(QWidget* parent)
   setProperty(windowplacement::kPlacesItself, true);
   setModal(true);
   setMinimumSize(340, 150);
-  setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+  setWindowTitle(appDisplayName());
   setStyleSheet(QString::fromUtf8(kBlueDialogStyle));
   auto* layout = new QVBoxLayout(this);
   layout->setObjectName(QStringLiteral("verticalLayout"));

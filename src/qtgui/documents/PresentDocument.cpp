@@ -105,7 +105,7 @@ int runOpener(const QString& path)
 int presentDocument(const QString& path, LockFileList*, bool, bool, bool, bool)
 {
   QMessageBox warning;
-  warning.setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+  warning.setWindowTitle(appDisplayName());
   warning.setIcon(QMessageBox::Warning);
   warning.setText(QObject::tr("Ostrzeżenie!"));
   warning.setInformativeText(QObject::tr(

@@ -112,7 +112,7 @@ bool QtGuiOutputFolderWidget::acceptSettings()
   const QString line = ui->selectedDirectoryLineEdit->text();
   const QString path = QDir::fromNativeSeparators(line);
   if (QDir::isRelativePath(path)) {
-    QMessageBox::critical(this, QString::fromUtf8(APP_DISPLAY_NAME), tr("Niepoprawna nazwa katalogu."),
+    QMessageBox::critical(this, appDisplayName(), tr("Niepoprawna nazwa katalogu."),
                           QMessageBox::Ok);
     return false;
   }
@@ -120,7 +120,7 @@ bool QtGuiOutputFolderWidget::acceptSettings()
     setOutputFolder(path);
     return true;
   }
-  QMessageBox ask(QMessageBox::Warning, QString::fromUtf8(APP_DISPLAY_NAME),
+  QMessageBox ask(QMessageBox::Warning, appDisplayName(),
                   tr("Nie znaleziono katalogu :\n") + line + QStringLiteral("\n") + tr("Czy chcesz go utworzyć?"));
   QPushButton* create = ask.addButton(tr("Stwórz"), QMessageBox::ActionRole);
   ask.addButton(tr("Anuluj"), QMessageBox::RejectRole);
@@ -128,7 +128,7 @@ bool QtGuiOutputFolderWidget::acceptSettings()
   if (ask.clickedButton() != create)
     return false;
   if (!QDir().mkpath(path)) {
-    QMessageBox::critical(this, QString::fromUtf8(APP_DISPLAY_NAME), tr("Nie można utworzyć katalogu:\n") + line,
+    QMessageBox::critical(this, appDisplayName(), tr("Nie można utworzyć katalogu:\n") + line,
                           QMessageBox::Ok);
     return false;
   }

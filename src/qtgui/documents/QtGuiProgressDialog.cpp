@@ -10,7 +10,7 @@
 QtGuiProgressDialog::QtGuiProgressDialog(QWidget* parent) : QDialog(parent), ui(new Ui_QtGuiProgressDialog)
 {
   ui->setupUi(this);
-  setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+  setWindowTitle(appDisplayName());
   showNormal();
   ui->progressBar->setValue(0);
   connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QtGuiProgressDialog::onTaskCancel);

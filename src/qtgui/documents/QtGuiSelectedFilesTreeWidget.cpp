@@ -459,8 +459,13 @@ void QtGuiSelectedFilesTreeWidget::setMissingMark(QTreeWidgetItem* row, FileStat
       row->setToolTip(c, tip);
     row->setForeground(0, QBrush(QColor(0xc0, 0x10, 0x10)));
     if (columnCount() > 1 && itemWidget(row, 1) == nullptr) {
-      row->setData(1, KeptFormatRole, row->text(1));
-      row->setText(1, tr("brak pliku"));
+      // The format of a file present before; a row that changes from missing
+      // to not readable keeps the one it had.
+      if (!row->data(1, KeptFormatRole).isValid())
+        row->setData(1, KeptFormatRole, row->text(1));
+      // The column says what the tool tip says: missing, or present and not
+      // to be read.
+      row->setText(1, state == FileMissing ? tr("brak pliku") : tr("brak dostępu do pliku"));
     }
     return;
   }

@@ -32,7 +32,7 @@ const char kIconPadding[] = "padding-left: 4px;\npadding-top: 8px;\npadding-bott
 RaportDialog::RaportDialog(QWidget* parent) : QDialog(parent), ui(new Ui_RaportDialog)
 {
   ui->setupUi(this);
-  setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+  setWindowTitle(appDisplayName());
   if (QPushButton* save = ui->buttonBox->button(QDialogButtonBox::Save))
     save->setText(tr("Zapisz"));
   if (QPushButton* close = ui->buttonBox->button(QDialogButtonBox::Close))

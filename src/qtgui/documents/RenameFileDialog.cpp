@@ -13,7 +13,7 @@
 RenameFileDialog::RenameFileDialog(QWidget* parent) : QDialog(parent), ui(new Ui_RenameFileDialogClass)
 {
   ui->setupUi(this);
-  setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+  setWindowTitle(appDisplayName());
   // Action role: the box's own accepted and rejected signals never fire, so
   // OK can refuse a name without the box closing the dialog.
   QPushButton* ok = ui->buttonBox->addButton(tr("OK"), QDialogButtonBox::ActionRole);

@@ -25,7 +25,7 @@ QBrush rowBrush()
 SelectProfileDialog::SelectProfileDialog(QWidget* parent) : QDialog(parent), ui(new Ui_SelectProfileDialogClass)
 {
   ui->setupUi(this);
-  setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+  setWindowTitle(appDisplayName());
 }
 
 SelectProfileDialog::~SelectProfileDialog() = default;
@@ -65,7 +65,7 @@ void SelectProfileDialog::changeEvent(QEvent* event)
 {
   if (event->type() == QEvent::LanguageChange) {
     ui->retranslateUi(this);
-    setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+    setWindowTitle(appDisplayName());
   }
   QDialog::changeEvent(event);
 }

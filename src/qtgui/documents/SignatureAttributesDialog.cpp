@@ -31,7 +31,7 @@ SignatureAttributesDialog::SignatureAttributesDialog(QWidget* parent)
     : QDialog(parent), ui(new Ui_SignatureAttributesDialog)
 {
   ui->setupUi(this);
-  setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+  setWindowTitle(appDisplayName());
   ui->signAttrTextEdit->setTabStopDistance(10);
   connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -13,7 +13,7 @@
 SignatureInfoDialog::SignatureInfoDialog(QWidget* parent) : QDialog(parent), ui(new Ui_SignatureInfoDialog)
 {
   ui->setupUi(this);
-  setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+  setWindowTitle(appDisplayName());
   connect(ui->buttonCloseDialog, &QPushButton::clicked, this, &SignatureInfoDialog::onCloseButtonClicked);
   // The form's size suits a large desktop; on a smaller one the window
   // takes at most nine tenths of it, so that it opens whole.

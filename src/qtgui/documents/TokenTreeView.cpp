@@ -26,7 +26,7 @@ void registerPointerTypes()
 
 void warnInvalid(const char* text)
 {
-  QMessageBox::warning(nullptr, QString::fromUtf8(APP_DISPLAY_NAME), QCoreApplication::translate("QObject", text),
+  QMessageBox::warning(nullptr, appDisplayName(), QCoreApplication::translate("QObject", text),
                        QMessageBox::Ok);
 }
 

@@ -96,7 +96,7 @@ UserSelectDetachedFilesDialog::UserSelectDetachedFilesDialog(QWidget* parent)
   setObjectName(QStringLiteral("UserSelectDetachedFilesDialog"));
   resize(808, 565);
   setWindowIcon(QIcon(QStringLiteral(":/images/images/app_icon.png")));
-  setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+  setWindowTitle(appDisplayName());
 
   auto* layout = new QVBoxLayout(this);
   layout->setObjectName(QStringLiteral("verticalLayout"));

@@ -17,7 +17,7 @@ UserSelectLongConvertDocumentsDialog::UserSelectLongConvertDocumentsDialog(QWidg
 {
   setObjectName(QStringLiteral("UserSelectLongConvertDocumentsDialog"));
   resize(636, 629);
-  setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+  setWindowTitle(appDisplayName());
 
   auto* layout = new QVBoxLayout(this);
   QHBoxLayout* band = nullptr;
@@ -76,11 +76,11 @@ void UserSelectLongConvertDocumentsDialog::on_buttonBox_accepted()
 {
   userList_ = treeWidget_->checkedFiles();
   if (userList_.isEmpty()) {
-    QMessageBox::information(nullptr, QString::fromUtf8(APP_DISPLAY_NAME), tr("Nie wybrano żadnego dokumentu."));
+    QMessageBox::information(nullptr, appDisplayName(), tr("Nie wybrano żadnego dokumentu."));
     return;
   }
   // No flow converts from here: the choice is kept, the box says so.
-  QMessageBox::critical(nullptr, QString::fromUtf8(APP_DISPLAY_NAME),
+  QMessageBox::critical(nullptr, appDisplayName(),
                         tr("Debug Message : To wywołanie nie powinno sie zdarzyc!"));
   accept();
 }

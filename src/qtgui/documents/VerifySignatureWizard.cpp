@@ -126,7 +126,7 @@ void VerifySignatureWizard::setAccepted()
   QStringList list;
   (void)getVerifiedList(list);
   if (list.isEmpty()) {
-    MorvelanMessageBox box(QMessageBox::Critical, QString::fromUtf8(APP_DISPLAY_NAME),
+    MorvelanMessageBox box(QMessageBox::Critical, appDisplayName(),
                            tr("Żaden z podpisów nie został poprawnie zweryfikowany.\nPrzekształcone do postaci LONG "
                               "mogą zostać tylko poprawnie zweryfikowane podpisy."),
                            QMessageBox::Ok);

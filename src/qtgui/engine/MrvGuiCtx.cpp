@@ -796,7 +796,7 @@ const char* yesNo(bool v) { return v ? "TRUE" : "FALSE"; }
 
 void criticalApp(const QString& text)
 {
-  QMessageBox box(QMessageBox::Critical, QString::fromUtf8(APP_DISPLAY_NAME), text, QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Critical, appDisplayName(), text, QMessageBox::Ok);
   box.exec();
 }
 
@@ -875,7 +875,7 @@ void warnOfCertificateEnd(const std::vector<char>& der)
   if (days > 15)
     return;
   const QString text = MrvGuiCtx::tr("Certyfikat straci ważność za %n dni.", nullptr, static_cast<int>(days));
-  QMessageBox box(QMessageBox::Warning, QString::fromUtf8(APP_DISPLAY_NAME), text, QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Warning, appDisplayName(), text, QMessageBox::Ok);
   box.exec();
 }
 #endif
@@ -1500,7 +1500,7 @@ bool MrvGuiCtx::askAndStorePin(long kind)
       std::lock_guard<std::recursive_mutex> lock(pinMutex);
       remotePending = false;
     }
-    PinDialog dialog(profileType, static_cast<int>(kind), nullptr, pinWording, QString::fromUtf8(APP_DISPLAY_NAME));
+    PinDialog dialog(profileType, static_cast<int>(kind), nullptr, pinWording, appDisplayName());
     if (dialog.exec() != QDialog::Accepted)
       return false;
     ++pinDialogsInPass_;
@@ -1655,7 +1655,7 @@ int MrvGuiCtx::askAndStorePins(bool onGuiThread)
     if (onGuiThread) {
 #ifdef MORVELAN_TOLVOCONFIGURATION
       // One password dialog for every token, prompting for the kinds needed.
-      PinDialog dialog(profileType, static_cast<int>(needed), nullptr, false, QString::fromUtf8(APP_DISPLAY_NAME));
+      PinDialog dialog(profileType, static_cast<int>(needed), nullptr, false, appDisplayName());
       if (dialog.exec() != QDialog::Accepted)
         return -1;
       QString text = dialog.getPassword();
@@ -1678,7 +1678,7 @@ int MrvGuiCtx::askAndStorePins(bool onGuiThread)
         QTimer::singleShot(150, &starting, [&starting] { starting.done(0); });
         starting.exec();
       } else {
-        PinDialog dialog(profileType, seal ? 64 : 1, nullptr, false, QString::fromUtf8(APP_DISPLAY_NAME));
+        PinDialog dialog(profileType, seal ? 64 : 1, nullptr, false, appDisplayName());
         if (dialog.exec() != QDialog::Accepted)
           return -1;
         QString text = dialog.getPassword();
@@ -1891,7 +1891,7 @@ int MrvGuiCtx::getUserCrt(SignedCertificate** out, long which, bool selectCertif
       int port = 0;
       if (MVGuiUtils::getProxyForUrl(address, host, &port, user, password) && (port != 0 || !host.isEmpty()) &&
           p11.setProxy(host, port, user, password) != 0) {
-        QMessageBox box(QMessageBox::Warning, QString::fromUtf8(APP_DISPLAY_NAME), tr("Nie można ustawić proxy."),
+        QMessageBox box(QMessageBox::Warning, appDisplayName(), tr("Nie można ustawić proxy."),
                         QMessageBox::Ok);
         box.exec();
       }
@@ -2293,7 +2293,16 @@ QString MrvGuiCtx::verifyFailureCause(MrvError code, const QString& cause, bool 
 QString MrvGuiCtx::verifyFailureText(const QString& path, MrvError code, const QString& cause) const
 {
   return QObject::tr("Nie można zweryfikować pliku %1: %2")
-      .arg(QDir::toNativeSeparators(path), verifyFailureCause(code, cause));
+      .arg(QDir::toNativeSeparators(path), afterColon(verifyFailureCause(code, cause)));
+}
+
+QString MrvGuiCtx::afterColon(const QString& sentence)
+{
+  if (sentence.size() < 2 || !sentence.at(0).isUpper() || !sentence.at(1).isLower())
+    return sentence;
+  QString out = sentence;
+  out[0] = out.at(0).toLower();
+  return out;
 }
 
 QString MrvGuiCtx::getServerErrorText(tolvoConnector::ServerReturnCodes code) const

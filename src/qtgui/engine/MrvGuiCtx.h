@@ -480,6 +480,9 @@ public:
   // Why the file at `path` was not verified, naming it: its
   // verifyFailureCause.
   QString verifyFailureText(const QString& path, MrvError code, const QString& cause) const;
+  // A sentence put after a colon: its first letter small when a small one
+  // follows it (an abbreviation such as "PDF" or a lone capital stays).
+  static QString afterColon(const QString& sentence);
   // The user's text of a remote-signing service code (any thread).
   QString getServerErrorText(tolvoConnector::ServerReturnCodes code) const;
 

@@ -76,7 +76,7 @@ void FileExtListViewItemDelegate::setModelData(QWidget* editor, QAbstractItemMod
     // The box runs its own event loop, in which the rows may move: the
     // edited row is followed through a persistent index.
     const QPersistentModelIndex edited(index);
-    QMessageBox::critical(editor->window(), QString::fromUtf8(APP_DISPLAY_NAME),
+    QMessageBox::critical(editor->window(), appDisplayName(),
                           QObject::tr("Rozszerzenie już istnieje!"), QMessageBox::Ok);
     removeRow(model, edited);
   } else {

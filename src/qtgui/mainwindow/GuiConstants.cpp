@@ -1,5 +1,6 @@
 #include "mainwindow/GuiConstants.h"
 
+#include <QCoreApplication>
 #include <QObject>
 
 #include <cstring>
@@ -164,3 +165,5 @@ QString coreErrorText(int code, const char* text)
   }
   return QObject::tr(text);
 }
+
+QString appDisplayName() { return QCoreApplication::translate("QObject", APP_DISPLAY_NAME); }

@@ -19,14 +19,16 @@
 
 // The title of every message box of the program; one value per program.
 #if defined(MORVELAN_TOLVOCONFIGURATION)
-inline constexpr const char APP_DISPLAY_NAME[] = "MORVELAN Konfiguracja tolvo";
+inline constexpr const char APP_DISPLAY_NAME[] = QT_TRANSLATE_NOOP("QObject", "MORVELAN Konfiguracja tolvo");
 #elif defined(MORVELAN_REZEDE)
-inline constexpr const char APP_DISPLAY_NAME[] = "MORVELAN Odnowienie certyfikatu";
+inline constexpr const char APP_DISPLAY_NAME[] = QT_TRANSLATE_NOOP("QObject", "MORVELAN Odnowienie certyfikatu");
 #elif defined(MORVELAN_ACTIVATOR)
-inline constexpr const char APP_DISPLAY_NAME[] = "MORVELAN Aktywacja Kart";
+inline constexpr const char APP_DISPLAY_NAME[] = QT_TRANSLATE_NOOP("QObject", "MORVELAN Aktywacja Kart");
 #else
-inline constexpr const char APP_DISPLAY_NAME[] = "MORVELAN Signature";
+inline constexpr const char APP_DISPLAY_NAME[] = QT_TRANSLATE_NOOP("QObject", "MORVELAN Signature");
 #endif
+// The program's name in the user's language, as its windows and boxes show it.
+QString appDisplayName();
 
 // Extensions of signed files (lower case, with the dot) and the format each
 // is read as. A folder added for an operation on signed files takes only the

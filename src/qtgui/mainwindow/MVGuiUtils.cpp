@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QLocale>
 #include <QLayout>
 #include <QMainWindow>
 #include <QPointer>
@@ -38,6 +39,7 @@
 #include "mainwindow/MVHelp.h"
 #include "mainwindow/MlLang.h"
 #include "mainwindow/WindowPlacement.h"
+#include "settings/Languages.h"
 #include "src/api/core/mrvobject_int.h"
 #include "src/api/core/profileapi_int.h"
 #include "src/api/messages/resultapi_int.h"
@@ -121,13 +123,19 @@ bool MVGuiUtils::getSignatureFormText(const SignatureForm& form, QString& text)
 QString MVGuiUtils::getFullSignType(int fileFormat, int form, int signatureFormat)
 {
   if (fileFormat == -1 || form == 0)
-    return QStringLiteral("Błąd weryfikacji typu podpisu");
-  static const char* const kSuffixes[] = {"-BES", "-T",         "-C",         "-X Typ 1", "-X Typ 2",
-                                          "-X-L", "-X-L Typ 1", "-X-L Typ 2", "-A"};
-  const QString suffix = form >= 4 && form <= 12 ? QString::fromUtf8(kSuffixes[form - 4]) : QString();
+    return QObject::tr("Błąd weryfikacji typu podpisu");
+  // The forms' names; the word "Typ" of the extended forms is the user's.
+  static const char* const kSuffixes[] = {"-BES", "-T", "-C", "-X", "-X", "-X-L", "-X-L", "-X-L", "-A"};
+  static const int kTypes[] = {0, 0, 0, 1, 2, 0, 1, 2, 0};
+  QString suffix;
+  if (form >= 4 && form <= 12) {
+    suffix = QString::fromLatin1(kSuffixes[form - 4]);
+    if (kTypes[form - 4] != 0)
+      suffix += QLatin1Char(' ') + QObject::tr("Typ") + QLatin1Char(' ') + QString::number(kTypes[form - 4]);
+  }
   static const char* const kNames[] = {"XAdES", "CAdES", "MIME", "PAdES", "ASiC", "PAdES"};
   QString name = signatureFormat >= 0 && signatureFormat <= 5 ? QString::fromUtf8(kNames[signatureFormat])
-                                                               : QStringLiteral("Nieznany");
+                                                               : QObject::tr("Nieznany");
   // A PDF or ASiC file read as XAdES or CAdES names its own format.
   if (signatureFormat == 0 || signatureFormat == 1) {
     if (fileFormat == SIG_PDF)
@@ -544,6 +552,22 @@ bool MVGuiUtils::switchTranslator(QTranslator& translator, const QString& fileNa
     return false;
   QCoreApplication::installTranslator(&translator);
   return true;
+}
+
+void MVGuiUtils::applyLanguage(const QString& code)
+{
+  // One pair for the whole process: a window's own pair would leave an
+  // earlier language's catalogue installed behind a switch to Polish.
+  static QTranslator program;
+  static QTranslator qt;
+  QLocale::setDefault(QLocale(code));
+  switchTranslator(program, QStringLiteral("morvelan_%1.qm").arg(code));
+  switchTranslator(qt, QStringLiteral("qt_%1.qm").arg(code));
+}
+
+QString MVGuiUtils::startLanguage(const QString& stored)
+{
+  return stored.isEmpty() ? Languages::getSystemLang() : stored;
 }
 
 // ---------------------------------------------------------------- profile and services

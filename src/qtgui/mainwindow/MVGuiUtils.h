@@ -118,6 +118,13 @@ public:
   // ":/trans/" + `fileName` into it and installs it again only when that
   // load succeeded; false when it did not.
   static bool switchTranslator(QTranslator& translator, const QString& fileName);
+  // The one language of the process: the locale and the program's and Qt's
+  // catalogues of `code` (none for Polish, the language of the sources). Every
+  // program applies it at start, before its first text, and on every switch.
+  static void applyLanguage(const QString& code);
+  // The language a program starts in: the one stored in the user's settings
+  // (shared by all the programs), else the system's.
+  static QString startLanguage(const QString& stored);
 
 #if !defined(MORVELAN_ACTIVATOR)
   // The proxy that the engine's current profile prescribes for `url`. False

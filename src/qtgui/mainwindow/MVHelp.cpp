@@ -14,7 +14,7 @@ namespace {
 
 void informationBox(const QString& text)
 {
-  QMessageBox box(QMessageBox::Information, QString::fromUtf8(APP_DISPLAY_NAME), text, QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Information, appDisplayName(), text, QMessageBox::Ok);
   box.exec();
 }
 

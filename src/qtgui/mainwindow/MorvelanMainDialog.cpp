@@ -34,7 +34,7 @@ MorvelanMainDialog::MorvelanMainDialog(QWidget* parent) : QMainWindow(parent), u
   if (screen != nullptr && height() >= screen->geometry().height() - 49)
     resize(width(), screen->geometry().height() - 50);
 
-  setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+  setWindowTitle(appDisplayName());
   setAttribute(Qt::WA_AlwaysShowToolTips);
   setWindowFlags(Qt::WindowFlags());
 
@@ -138,7 +138,7 @@ void MorvelanMainDialog::onLanguageChanged(QString code)
 void MorvelanMainDialog::saveSettingsAndDeinitPkcs11()
 {
   if (mrvGuiCtx != nullptr && !mrvGuiCtx->saveSettings())
-    QMessageBox::critical(nullptr, QString::fromUtf8(APP_DISPLAY_NAME),
+    QMessageBox::critical(nullptr, appDisplayName(),
                           tr("Nie udało się zapisać ustawień.\n%1").arg(mrvGuiCtx->saveSettingsError()),
                           QMessageBox::Ok);
   Pkcs11Utils::Instance().deinitLibrary();
@@ -164,7 +164,7 @@ void MorvelanMainDialog::changeEvent(QEvent* event)
   // The form's own texts come back in the basic view's wording; the stored
   // view then puts its own name back.
   ui->retranslateUi(this);
-  setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+  setWindowTitle(appDisplayName());
   retranslate();
   setCurrentMenuLabel(currentView_);
 }
@@ -189,6 +189,6 @@ void MorvelanMainDialog::on_httpDone(MVUpdateReply* reply)
     reply->deleteLater();
   if (upToDate.type() == QVariant::Bool && upToDate.toBool())
     return;
-  QMessageBox box(QMessageBox::Information, QString::fromUtf8(APP_DISPLAY_NAME), message, QMessageBox::Ok, this);
+  QMessageBox box(QMessageBox::Information, appDisplayName(), message, QMessageBox::Ok, this);
   box.exec();
 }

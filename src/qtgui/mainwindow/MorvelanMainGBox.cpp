@@ -40,7 +40,7 @@ namespace {
 QMutex programsMutex;
 QString programsOverride;
 
-QString appTitle() { return QString::fromUtf8(APP_DISPLAY_NAME); }
+QString appTitle() { return appDisplayName(); }
 
 // getUserCrt's code when the engine's authentication ended without a
 // certificate (EMRV_AUTH_ERROR): the user cancelled, or was already told.

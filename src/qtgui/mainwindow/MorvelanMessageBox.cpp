@@ -16,5 +16,5 @@ MorvelanMessageBox::MorvelanMessageBox(Icon icon, const QString& title, const QS
 void MorvelanMessageBox::brand()
 {
   setWindowIcon(QIcon(QStringLiteral(":/images/images/app_icon.png")));
-  setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+  setWindowTitle(appDisplayName());
 }

@@ -143,10 +143,7 @@ bool MorvelanSignatureGui::showGui()
   const MrvOpType op = mrvGuiCtx->opType;
   if (!mrvGuiCtx->load())
     return false;
-  QString language = mrvGuiCtx->getLanguageFromUserConfig();
-  if (language.isEmpty())
-    language = Languages::getSystemLang();
-  setLanguage(language);
+  setLanguage(MVGuiUtils::startLanguage(mrvGuiCtx->getLanguageFromUserConfig()));
   if (limitSingleInstance.isAnotherInstanceRunning())
     return false;
   mrvGuiCtx->prepareProfile(false);
@@ -344,11 +341,9 @@ void MorvelanSignatureGui::actionAppClosing()
 
 void MorvelanSignatureGui::setLanguage(QString code)
 {
-  QLocale::setDefault(QLocale(code));
-  MVGuiUtils::switchTranslator(appTranslator, QStringLiteral("morvelan_%1.qm").arg(code));
-  MVGuiUtils::switchTranslator(qtTranslator, QStringLiteral("qt_%1.qm").arg(code));
+  MVGuiUtils::applyLanguage(code);
   if (mrvGuiCtx->settings != nullptr && !mrvGuiCtx->settings->saveLanguageToSignerUserConfig(code))
-    QMessageBox::critical(nullptr, QString::fromUtf8(APP_DISPLAY_NAME),
+    QMessageBox::critical(nullptr, appDisplayName(),
                           tr("Nie udało się zapisać ustawień.\n%1").arg(mrvGuiCtx->settings->lastSaveError),
                           QMessageBox::Ok);
 }

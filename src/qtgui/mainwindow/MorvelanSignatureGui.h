@@ -101,8 +101,6 @@ private:
   MorvelanAbstractActionDialog* p_actionDialog = nullptr;
   MorvelanAbstractActionWizard* p_actionWizard = nullptr;
   CardDiagnosticMainWindow* p_cardDiagnosticWindow = nullptr;
-  QTranslator appTranslator;
-  QTranslator qtTranslator;
   QSharedPointer<QDialog> p_infoDialog;
   QMutex* refreshMutex = nullptr;
   int lastSignDialogTop = -1;

@@ -115,6 +115,8 @@ bool GuiCtx::load()
 {
   ConfManager& settings = *m_confManager;
   settings.loadConfiguration(PROFILE_MEDIA_USER, std::string(), false);
+  // The user's language before this program's first text (its boxes below).
+  MVGuiUtils::applyLanguage(MVGuiUtils::startLanguage(settings.getLanguageFromSignerUserConfig()));
   if (settings.CommonProfiles == 0) {
     try {
       settings.testAndCopyProfiles();
@@ -298,32 +300,34 @@ bool GuiCtx::initMrvTls()
 {
   MrvProfile* raw = mrvCreateProfile(MRVPROFILE_TYPE_MEMORY);
   if (raw == nullptr) {
-    critical(QStringLiteral("initMrvTls() Błąd funkcji mrvCreateProfile"));
+    critical(QStringLiteral("initMrvTls() ") + tr("Błąd funkcji") + QStringLiteral(" mrvCreateProfile"));
     return false;
   }
   // Until the context takes it, the new profile goes with every failure.
   HandleHolder memory(raw);
-  auto failed = [](const char* text, int rc) {
-    critical(QString::fromUtf8(text) + QString::number(rc));
+  // The function's name stays as it is; the words around it are the user's.
+  auto failed = [](const char* function, int rc) {
+    critical(QStringLiteral("initMrvTls() ") + tr("Błąd funkcji") + QLatin1Char(' ') + QString::fromLatin1(function) +
+             QString::number(rc));
     return false;
   };
   int rc = mrvSetProfileAttr(raw, MRVPROFILE_ATTR_DB_TYPE, kMemoryDb, static_cast<long>(sizeof kMemoryDb - 1));
   if (rc != 0)
-    return failed("initMrvTls() Błąd funkcji mrvSetProfileAttr (MRVPROFILE_ATTR_DB_TYPE): ", rc);
+    return failed("mrvSetProfileAttr (MRVPROFILE_ATTR_DB_TYPE): ", rc);
   {
     CoreText host, user, password;
     int port = 0;
     bool useSystem = false;
     rc = mrvGetProxy(m_profile, host.out(), &port, user.out(), password.out(), &useSystem);
     if (rc != 0)
-      return failed("initMrvTls() Błąd funkcji mrvGetProxy(): ", rc);
+      return failed("mrvGetProxy(): ", rc);
     rc = mrvSetUseSystemProxySettings(raw, useSystem);
     if (rc != 0)
-      return failed("initMrvTls() Błąd funkcji mrvSetUseSystemProxySettings(): ", rc);
+      return failed("mrvSetUseSystemProxySettings(): ", rc);
     if (port != 0) {
       rc = mrvAddProxy(raw, host.get(), port, user.get(), password.get());
       if (rc != 0)
-        return failed("initMrvTls() Błąd funkcji mrvAddProxy(): ", rc);
+        return failed("mrvAddProxy(): ", rc);
     }
   }
   // The context owns the profile from here on, also when it fails.
@@ -331,11 +335,11 @@ bool GuiCtx::initMrvTls()
   MRVctx* made = nullptr;
   rc = mrvInitEx(&made, raw);
   if (rc > 10)
-    return failed("initMrvTls() Błąd funkcji mrvInitEx: ", rc);
+    return failed("mrvInitEx: ", rc);
   m_tlsCtx = made;
   rc = mrvAuthenticateEx(m_tlsCtx, 0);
   if (rc > 10)
-    return failed("initMrvTls() Błąd funkcji mrvAuthenticateEx: ", rc);
+    return failed("mrvAuthenticateEx: ", rc);
   return loadTLSCCKcertificate(m_tlsCtx);
 }
 

@@ -22,7 +22,7 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent, Qt::WindowFlag
     mrvGuiCtx->init();
   }
   ui->setupUi(this);
-  setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+  setWindowTitle(appDisplayName());
   retranslate();
   connect(ui->saveButton, &QPushButton::clicked, this, &SettingsDialog::saveButtonCliked);
   connect(ui->cancelButton, &QPushButton::clicked, this, &SettingsDialog::cancelButtonCliked);
@@ -82,12 +82,12 @@ void SettingsDialog::saveButtonCliked()
   if (!ui->settingsWidget->acceptSettings())
     return;
   if (mrvGuiCtx != nullptr && !mrvGuiCtx->saveSettings()) {
-    QMessageBox::critical(nullptr, QString::fromUtf8(APP_DISPLAY_NAME),
+    QMessageBox::critical(nullptr, appDisplayName(),
                           tr("Nie udało się zapisać ustawień.\n%1").arg(mrvGuiCtx->saveSettingsError()),
                           QMessageBox::Ok);
     return;
   }
-  QMessageBox::information(nullptr, QString::fromUtf8(APP_DISPLAY_NAME), tr("Ustawienia zostały zapisane"),
+  QMessageBox::information(nullptr, appDisplayName(), tr("Ustawienia zostały zapisane"),
                            QMessageBox::Ok);
 }
 

@@ -248,6 +248,6 @@ void SettingsImportDataWidget::on_clearCacheButton_clicked()
   // A failure has shown the engine's own box; claiming success after it
   // would contradict it.
   if (cleared)
-    QMessageBox::information(this, QString::fromUtf8(APP_DISPLAY_NAME),
+    QMessageBox::information(this, appDisplayName(),
                              tr("Pamięć podręczna została wyczyszczona."), QMessageBox::Ok);
 }

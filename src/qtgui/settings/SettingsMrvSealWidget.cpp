@@ -224,7 +224,7 @@ QString SettingsMrvSealWidget::resultText(int code)
 
 void SettingsMrvSealWidget::on_testConncectionButton_clicked()
 {
-  const QString title = QString::fromUtf8(APP_DISPLAY_NAME);
+  const QString title = appDisplayName();
   if (vardoAddressLineEdit->text().trimmed().isEmpty() || vardoIdLineEdit->text().trimmed().isEmpty() ||
       vardoLoginLineEdit->text().isEmpty()) {
     QMessageBox::critical(nullptr, title, tr("Uzupełnij wszystkie pola konfiguracji serwera"), QMessageBox::Ok);

@@ -58,7 +58,7 @@ void SettingsPinWidget::keepPinTimeSpinBoxEditingFinished()
   } else {
     return;
   }
-  MorvelanMessageBox box(QMessageBox::Critical, QString::fromUtf8(APP_DISPLAY_NAME), message);
+  MorvelanMessageBox box(QMessageBox::Critical, appDisplayName(), message);
   box.exec();
 }
 

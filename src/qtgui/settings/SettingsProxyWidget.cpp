@@ -367,7 +367,7 @@ bool SettingsProxyWidget::acceptSettings()
     mrvGuiCtx->addProxyInt(host, port, user, password);
   }
 
-  const QString title = QString::fromUtf8(APP_DISPLAY_NAME);
+  const QString title = appDisplayName();
   const QMessageBox::StandardButton answer =
       QMessageBox::question(nullptr, title, tr("Czy zapisać ustawienia również dla tolvo?"),
                             QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
@@ -376,7 +376,7 @@ bool SettingsProxyWidget::acceptSettings()
 
   const QString path = QDir::homePath() + QStringLiteral("/.novariCloud.ini");
   if (!QFile::exists(path)) {
-    MorvelanMessageBox box(QMessageBox::Warning, QString::fromUtf8(APP_DISPLAY_NAME),
+    MorvelanMessageBox box(QMessageBox::Warning, appDisplayName(),
                            tr("Nie zapisano ustawień proxy dla tolvo. Plik z konfiguracją tolvo nie istnieje."),
                            QMessageBox::NoButton, nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     box.exec();

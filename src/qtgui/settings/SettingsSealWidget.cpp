@@ -288,7 +288,7 @@ bool SettingsSealWidget::acceptSettings()
         // signature page does with its hash.
         const int rc = mrvSetOption(ctx, kOptSealHashAlgo, value);
         if (rc > 10) {
-          QMessageBox::critical(nullptr, QString::fromUtf8(APP_DISPLAY_NAME), mrvGuiCtx->getErrorText(rc),
+          QMessageBox::critical(nullptr, appDisplayName(), mrvGuiCtx->getErrorText(rc),
                                 QMessageBox::Ok);
           return false;
         }
@@ -297,7 +297,7 @@ bool SettingsSealWidget::acceptSettings()
       } else {
         if (settings != nullptr)
           settings->GuiSealHash = value;
-        QMessageBox message(QMessageBox::Critical, QString::fromUtf8(APP_DISPLAY_NAME),
+        QMessageBox message(QMessageBox::Critical, appDisplayName(),
                             tr("Wystąpił błąd podczas zapisu ustawień."), QMessageBox::Ok);
         message.exec();
       }
@@ -310,7 +310,7 @@ bool SettingsSealWidget::acceptSettings()
       }
     }
   } catch (const std::exception&) {
-    QMessageBox message(QMessageBox::Critical, QString::fromUtf8(APP_DISPLAY_NAME),
+    QMessageBox message(QMessageBox::Critical, appDisplayName(),
                         tr("Wystąpił błąd podczas zapisu ustawień pieczętowania!"), QMessageBox::Ok);
     message.exec();
     return false;

@@ -49,7 +49,7 @@ SettingsSignatureDialog::SettingsSignatureDialog(bool sealPage, QWidget* parent)
     : QDialog(parent, Qt::WindowFlags()), ui(new Ui_SettingsSignatureDialog), sealPage(sealPage)
 {
   ui->setupUi(this);
-  setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+  setWindowTitle(appDisplayName());
   setAttribute(Qt::WA_AlwaysShowToolTips);
   // No dialog flags: the window manager's plain window. A dialog given a
   // parent stays a window of its own.

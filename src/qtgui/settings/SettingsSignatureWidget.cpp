@@ -376,14 +376,14 @@ bool SettingsSignatureWidget::setAlgorithm(QComboBox* box, long& setting, long o
   MRVctx* ctx = coreContext();
   if (ctx == nullptr) {
     setting = value;
-    QMessageBox message(QMessageBox::Critical, QString::fromUtf8(APP_DISPLAY_NAME),
+    QMessageBox message(QMessageBox::Critical, appDisplayName(),
                         tr("Wystąpił błąd podczas zapisu ustawień."), QMessageBox::Ok);
     message.exec();
     return true;
   }
   const int rc = mrvSetOption(ctx, option, value);
   if (rc > 10) {
-    QMessageBox::critical(nullptr, QString::fromUtf8(APP_DISPLAY_NAME), mrvGuiCtx->getErrorText(rc), QMessageBox::Ok);
+    QMessageBox::critical(nullptr, appDisplayName(), mrvGuiCtx->getErrorText(rc), QMessageBox::Ok);
     return false;
   }
   setting = value;

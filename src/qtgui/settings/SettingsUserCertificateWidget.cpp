@@ -41,12 +41,12 @@ constexpr int kUserCertificateError = 15;
 
 void informationBox(const QString& text)
 {
-  QMessageBox::information(nullptr, QString::fromUtf8(APP_DISPLAY_NAME), text, QMessageBox::Ok);
+  QMessageBox::information(nullptr, appDisplayName(), text, QMessageBox::Ok);
 }
 
 void criticalBox(const QString& text)
 {
-  QMessageBox::critical(nullptr, QString::fromUtf8(APP_DISPLAY_NAME), text, QMessageBox::Ok);
+  QMessageBox::critical(nullptr, appDisplayName(), text, QMessageBox::Ok);
 }
 
 void pageBox(const QString& text)
@@ -256,7 +256,7 @@ void SettingsUserCertificateWidget::exportCertificate()
     path += QStringLiteral(".crt");
     // The file dialog asked about the name it showed, not about this one.
     if (QFileInfo::exists(path) &&
-        QMessageBox::question(nullptr, QString::fromUtf8(APP_DISPLAY_NAME),
+        QMessageBox::question(nullptr, appDisplayName(),
                               tr("Plik %1 już istnieje.\nCzy chcesz go zastąpić?").arg(QDir::toNativeSeparators(path)),
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
       return;

@@ -14,7 +14,7 @@ SettingsXmlDocsConfigDialog::SettingsXmlDocsConfigDialog(QWidget* parent)
     : QDialog(parent), ui(new Ui_SettingsXmlDocsConfigDialog)
 {
   ui->setupUi(this);
-  setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+  setWindowTitle(appDisplayName());
   setButtonTexts();
 }
 
@@ -34,7 +34,7 @@ void SettingsXmlDocsConfigDialog::done(int result)
 {
   // Every way of closing comes here (Close, the window's button, Escape).
   if (!ui->widget_2->saveConfiguration())
-    QMessageBox::critical(nullptr, QString::fromUtf8(APP_DISPLAY_NAME),
+    QMessageBox::critical(nullptr, appDisplayName(),
                           tr("Nie udało się zapisać konfiguracji podpisu xml w pliku:\n%1")
                               .arg(QDir::toNativeSeparators(XmlSignatureConfig::filePath())));
   QDialog::done(result);
@@ -54,7 +54,7 @@ void SettingsXmlDocsConfigDialog::changeEvent(QEvent* event)
 {
   if (event->type() == QEvent::LanguageChange) {
     ui->retranslateUi(this);
-    setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+    setWindowTitle(appDisplayName());
   }
   QDialog::changeEvent(event);
 }

@@ -21,7 +21,7 @@ const char* const kBuildNumber = kProgramBuild;
 UpdateWidget::UpdateWidget(QWidget* parent) : QWidget(parent), ui(new Ui_UpdateWidget)
 {
   ui->setupUi(this);
-  ui->labelProductName->setText(QString::fromUtf8(APP_DISPLAY_NAME));
+  ui->labelProductName->setText(appDisplayName());
   ui->labeVersionNumber->setText(QString::fromLatin1(kVersionNumber));
   ui->labelCompilationNumber->setText(QString::fromLatin1(kBuildNumber));
   ui->checkAtStartCheckBox->setChecked(mrvGuiCtx != nullptr && mrvGuiCtx->settings->GuiCheckUpdate);
@@ -54,7 +54,7 @@ void UpdateWidget::on_checkUpdateButton_clicked()
   if (MVGuiUtils::checkUpdate(networkManager, mrvGuiCtx != nullptr ? mrvGuiCtx->settings : nullptr))
     return;
   setCursor(Qt::ArrowCursor);
-  QMessageBox::warning(nullptr, QString::fromUtf8(APP_DISPLAY_NAME),
+  QMessageBox::warning(nullptr, appDisplayName(),
                        tr("Aktualizacja nie została sprawdzona, ponieważ nie skonfigurowano adresu serwera"),
                        QMessageBox::Ok);
 }
@@ -72,7 +72,7 @@ void UpdateWidget::on_httpDone(MVUpdateReply* reply)
     return;
   if (reply != nullptr)
     reply->deleteLater();
-  QMessageBox::information(nullptr, QString::fromUtf8(APP_DISPLAY_NAME), message, QMessageBox::Ok);
+  QMessageBox::information(nullptr, appDisplayName(), message, QMessageBox::Ok);
 }
 
 void UpdateWidget::retranslate()

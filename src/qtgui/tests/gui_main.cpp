@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLocale>
 #include <QString>
 #include <QTranslator>
 
@@ -17,7 +18,26 @@
 #include <memory>
 
 #include "gui_support.h"
+#include "mainwindow/MVGuiUtils.h"
 #include "mainwindow/WindowPlacement.h"
+
+namespace {
+
+// Every test starts in Polish with the locale it found: a program's language
+// is the process's, and one test's English would otherwise stay for the next.
+class LanguageReset : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { locale_ = QLocale(); }
+  void OnTestEnd(const ::testing::TestInfo&) override
+  {
+    if (QCoreApplication::instance() == nullptr)
+      return;
+    MVGuiUtils::applyLanguage(QStringLiteral("pl"));
+    QLocale::setDefault(locale_);
+  }
+  QLocale locale_;
+};
+
+}  // namespace
 
 // Not every GUI library holds the module's logging switch (the activator's
 // does not): a weak reference, set where the switch is linked in.
@@ -42,5 +62,7 @@ int main(int argc, char** argv)
   QTranslator polish;
   if (app && polish.load(QStringLiteral(":/trans/morvelan_pl.qm")))
     QApplication::installTranslator(&polish);
+  if (app)
+    ::testing::UnitTest::GetInstance()->listeners().Append(new LanguageReset);
   return RUN_ALL_TESTS();
 }

@@ -41,7 +41,7 @@ QString field(const CK_UTF8CHAR* bytes, int width)
 
 QString general(const char* text) { return QCoreApplication::translate("QObject", text); }
 
-QString appName() { return QString::fromUtf8(APP_DISPLAY_NAME); }
+QString appName() { return appDisplayName(); }
 
 QString modulePath() { return mrvGuiCtx != nullptr ? mrvGuiCtx->pkcs11LibraryPath : QString(); }
 

@@ -14,7 +14,7 @@ TolvoPinDialog::TolvoPinDialog(QDialog* parent) : QDialog(parent), ui(new Ui_Tol
 #ifdef MORVELAN_REZEDE
   setWindowTitle(QObject::tr("MORVELAN Odnowienie certyfikatu"));
 #else
-  setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+  setWindowTitle(appDisplayName());
 #endif
   // An arrow over the dialog even while the program shows the busy cursor;
   // left on the stack on purpose.

@@ -191,7 +191,7 @@
         <translation>Invalid activation code file format (the PIN cannot be decrypted)</translation>
     </message>
     <message>
-        <location filename="../activation/ActivateCardDialog.cpp" line="+402"/>
+        <location filename="../activation/ActivateCardDialog.cpp" line="+399"/>
         <location filename="../activation/ActivateCardDialogForm.h" line="+181"/>
         <source>Potwierdzenie PUK-a</source>
         <translation>PUK confirmation</translation>
@@ -233,7 +233,7 @@
 %1</translation>
     </message>
     <message>
-        <location line="+433"/>
+        <location line="+431"/>
         <source>Kod PIN zawiera nieprawidłowe znaki.</source>
         <translation>The PIN code contains invalid characters.</translation>
     </message>
@@ -1855,7 +1855,7 @@ Valid from %3 to %4</translation>
 <context>
     <name>ChangePinDialog</name>
     <message>
-        <location filename="../cards/ChangePinDialog.cpp" line="+183"/>
+        <location filename="../cards/ChangePinDialog.cpp" line="+189"/>
         <source>Token:</source>
         <translation>Token:</translation>
     </message>
@@ -1925,25 +1925,25 @@ Valid from %3 to %4</translation>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location line="+32"/>
-        <location line="+278"/>
+        <location line="+36"/>
+        <location line="+291"/>
         <source>Nie można pobrać informacji o tokenie.</source>
         <translation>Cannot read the token information.</translation>
     </message>
     <message>
-        <location line="-274"/>
-        <location line="+278"/>
+        <location line="-287"/>
+        <location line="+291"/>
         <source>Nie znaleziono czytnika.</source>
         <translation>No reader found.</translation>
     </message>
     <message>
-        <location line="-259"/>
-        <location line="+114"/>
+        <location line="-272"/>
+        <location line="+127"/>
         <source>Nie znaleziono tokenu.</source>
         <translation>No token found.</translation>
     </message>
     <message>
-        <location line="-82"/>
+        <location line="-95"/>
         <location line="+41"/>
         <source>PIN użytkownika nie jest zainicjalizowany.</source>
         <translation>The user PIN is not initialised.</translation>
@@ -1960,12 +1960,12 @@ Valid from %3 to %4</translation>
     </message>
     <message>
         <location line="+3"/>
-        <location line="+303"/>
+        <location line="+316"/>
         <source>Pozostała liczba prób: </source>
         <translation>Tries left: </translation>
     </message>
     <message>
-        <location line="-294"/>
+        <location line="-307"/>
         <source>PIN użytkownika jest zablokowany.</source>
         <translation>The user PIN is blocked.</translation>
     </message>
@@ -1975,7 +1975,7 @@ Valid from %3 to %4</translation>
         <translation>Tries left : </translation>
     </message>
     <message numerus="yes">
-        <location line="+24"/>
+        <location line="+338"/>
         <source>od %1 do %n znaków</source>
         <translation>
             <numerusform>from %1 to %n character</numerusform>
@@ -1983,7 +1983,12 @@ Valid from %3 to %4</translation>
         </translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+2"/>
+        <source>(wymóg profilu karty)</source>
+        <translation>(the card profile&apos;s requirement)</translation>
+    </message>
+    <message>
+        <location line="-295"/>
         <source>PIN do podpisu</source>
         <translation>Signature PIN</translation>
     </message>
@@ -2091,7 +2096,7 @@ Leave connected only the card whose PIN you want to change.</translation>
         <translation>PIN blocked.</translation>
     </message>
     <message>
-        <location line="-402"/>
+        <location line="-419"/>
         <source>Odblokuj kartę</source>
         <translation>Unblock card</translation>
     </message>
@@ -2101,13 +2106,13 @@ Leave connected only the card whose PIN you want to change.</translation>
         <translation>Unblock</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+24"/>
         <source> Dla biblioteki: </source>
         <translation> For the library: </translation>
     </message>
     <message>
         <location line="+15"/>
-        <location line="+278"/>
+        <location line="+291"/>
         <source>Nie znaleziono karty.</source>
         <translation>No card found.</translation>
     </message>
@@ -2762,7 +2767,7 @@ The document will not be presented.</translation>
     </message>
     <message>
         <location line="+7"/>
-        <source>Dodaj napis &quot;Podpisano elektronicznie przez ...&quot;</source>
+        <source>Dodaj napis &quot;Podpisany elektronicznie przez ...&quot;</source>
         <translation>Add the text &quot;Electronically signed by ...&quot;</translation>
     </message>
     <message>
@@ -2791,7 +2796,7 @@ The document will not be presented.</translation>
         <translation>&lt;signer&apos;s name&gt;</translation>
     </message>
     <message>
-        <location line="+53"/>
+        <location line="+59"/>
         <source>Select File</source>
         <translation>Select File</translation>
     </message>
@@ -2885,19 +2890,19 @@ The document will not be presented.</translation>
     </message>
     <message>
         <location line="+10"/>
-        <location line="+210"/>
+        <location line="+212"/>
         <source>Błąd!</source>
         <translation>Error!</translation>
     </message>
     <message>
-        <location line="-198"/>
+        <location line="-200"/>
         <source>Błąd konfiguracji.
 (</source>
         <translation>Configuration error.
 (</translation>
     </message>
     <message>
-        <location line="+36"/>
+        <location line="+38"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Error while copying the profile</translation>
     </message>
@@ -2943,7 +2948,13 @@ Cannot create the user&apos;s database. Error code : </translation>
         <translation>(mrvInitEx error code : </translation>
     </message>
     <message>
-        <location line="+78"/>
+        <location line="+29"/>
+        <location line="+7"/>
+        <source>Błąd funkcji</source>
+        <translation>Error in function</translation>
+    </message>
+    <message>
+        <location line="+44"/>
         <source>Błąd wczytywania certyfikatu TLS z konfiguracji. Kod błędu: </source>
         <translation>Error loading the TLS certificate from the configuration. Error code: </translation>
     </message>
@@ -2953,7 +2964,7 @@ Cannot create the user&apos;s database. Error code : </translation>
         <translation>Error adding the TLS certificate to the trust points. Error code: </translation>
     </message>
     <message>
-        <location line="-141"/>
+        <location line="-143"/>
         <source>Ten program działa tylko z kartą kryptograficzną, a profil „%1” jej nie używa: dodaj profil karty (PKCS#11) do pliku profili %2, instalując pakiet z obsługą karty.</source>
         <translation>This program works only with a cryptographic card, and the profile “%1” does not use one: add a card (PKCS#11) profile to the profile file %2 by installing the package with card support.</translation>
     </message>
@@ -4268,7 +4279,7 @@ More information is in the privacy policy on the web site of the Dalvon certific
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+536"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+541"/>
         <source>Podpis elektroniczny</source>
         <translation>Electronic signature</translation>
     </message>
@@ -4549,7 +4560,7 @@ with attachments</translation>
 <context>
     <name>MorvelanSignatureGui</name>
     <message>
-        <location filename="../mainwindow/MorvelanSignatureGui.cpp" line="+352"/>
+        <location filename="../mainwindow/MorvelanSignatureGui.cpp" line="+347"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>The settings could not be saved.
@@ -5071,7 +5082,7 @@ No write permission</translation>
 <context>
     <name>Pkcs11Utils</name>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="+783"/>
+        <location filename="../cards/Pkcs11Utils.cpp" line="+799"/>
         <source>Token PKCS#11 nie został odnaleziony. Sprawdź, czy urządzenie jest podłączone do komputera.</source>
         <translation>The PKCS#11 token was not found. Check that the device is connected to the computer.</translation>
     </message>
@@ -5230,9 +5241,14 @@ No write permission</translation>
         <translation>ATR : </translation>
     </message>
     <message>
-        <location line="+68"/>
-        <source>Token : </source>
-        <translation>Token : </translation>
+        <location line="+70"/>
+        <source>Token: </source>
+        <translation>Token: </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>niezainicjowany</source>
+        <translation>not initialised</translation>
     </message>
     <message>
         <location line="+2"/>
@@ -5347,7 +5363,7 @@ No write permission</translation>
 <context>
     <name>QDialog</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-391"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-396"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>All files (*.*)</translation>
     </message>
@@ -5387,7 +5403,7 @@ No write permission</translation>
         <translation>Wrong PIN!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+131"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+140"/>
         <source>Kod błędu: </source>
         <translation>Error code: </translation>
     </message>
@@ -5556,7 +5572,7 @@ No write permission</translation>
         <translation>the file does not exist</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="-9"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="-18"/>
         <location filename="../viewers/PdfRaportVerification.cpp" line="-43"/>
         <source>Nie można zweryfikować pliku %1: %2</source>
         <translation>The file %1 cannot be verified: %2</translation>
@@ -5770,7 +5786,7 @@ No write permission</translation>
         <translation>Signed by:</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MVGuiUtils.cpp" line="+53"/>
+        <location filename="../mainwindow/MVGuiUtils.cpp" line="+55"/>
         <source>XAdES</source>
         <translation>XAdES</translation>
     </message>
@@ -5828,6 +5844,16 @@ No write permission</translation>
         <location line="+1"/>
         <source>otoczony</source>
         <translation>enveloped</translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <source>Błąd weryfikacji typu podpisu</source>
+        <translation>Signature type verification error</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Typ</source>
+        <translation>Type</translation>
     </message>
     <message>
         <location filename="../mainwindow/MorvelanTranslator.cpp" line="-154"/>
@@ -8402,7 +8428,7 @@ No write permission</translation>
         <translation>We recommend that all users of Dalvon certificates download and install the latest version of the software, as it contains the best available functionality.</translation>
     </message>
     <message>
-        <location filename="../actions/GraphicalSignatureOptions.cpp" line="-126"/>
+        <location filename="../actions/GraphicalSignatureOptions.cpp" line="-132"/>
         <source>Pieczęć elektroniczna złożona przez</source>
         <translation>Electronic seal applied by</translation>
     </message>
@@ -8653,7 +8679,8 @@ No write permission</translation>
         <translation>The time limit for downloading the dictionary was exceeded.</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location filename="../mainwindow/GuiConstants.h" line="+24"/>
+        <location filename="../rezedeification/RezedeificationServiceConnector.cpp" line="+2"/>
         <location filename="../tolvo/TolvoPinDialog.cpp" line="+15"/>
         <location filename="../../rezede/RezedeEntry.cpp" line="+70"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+60"/>
@@ -8662,7 +8689,17 @@ No write permission</translation>
         <translation>MORVELAN Certificate renewal</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+2"/>
+        <source>MORVELAN Aktywacja Kart</source>
+        <translation>MORVELAN Card Activation</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>MORVELAN Signature</source>
+        <translation>MORVELAN Signature</translation>
+    </message>
+    <message>
+        <location filename="../rezedeification/RezedeificationServiceConnector.cpp" line="+21"/>
         <source>Słownik jest pusty</source>
         <translation>The dictionary is empty</translation>
     </message>
@@ -8805,12 +8842,13 @@ No write permission</translation>
         <translation>Saving the certificate in the system</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../mainwindow/GuiConstants.h" line="-6"/>
+        <location filename="../tolvo/TolvoTranslator.cpp" line="+1"/>
         <source>MORVELAN Konfiguracja tolvo</source>
         <translation>MORVELAN tolvo configuration</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../tolvo/TolvoTranslator.cpp" line="+1"/>
         <source>Trwa pobieranie certyfikatu...</source>
         <translation>Downloading the certificate...</translation>
     </message>
@@ -9103,12 +9141,13 @@ No write permission</translation>
         <translation>Fatal error</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../mainwindow/MVGuiUtils.cpp" line="+4"/>
+        <location filename="../tolvo/TolvoTranslator.cpp" line="+1"/>
         <source>Nieznany</source>
         <translation>Unknown</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../tolvo/TolvoTranslator.cpp" line="+1"/>
         <source>Nieznany błąd</source>
         <translation>Unknown error</translation>
     </message>
@@ -9123,7 +9162,7 @@ No write permission</translation>
         <translation>Description: </translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="+329"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="+332"/>
         <location line="+24"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+205"/>
         <source>Wystąpił nieoczekiwany błąd</source>
@@ -9140,7 +9179,7 @@ No write permission</translation>
         <translation>The Application could not be saved to disk.</translation>
     </message>
     <message>
-        <location filename="../activation/ActivateCardDialog.cpp" line="-892"/>
+        <location filename="../activation/ActivateCardDialog.cpp" line="-890"/>
         <location line="+13"/>
         <source>nieodczytany</source>
         <translation>not read</translation>
@@ -9178,7 +9217,7 @@ No write permission</translation>
         <translation>Invalid activation code</translation>
     </message>
     <message>
-        <location line="+73"/>
+        <location line="+71"/>
         <source>Pokaż informacje o karcie ...</source>
         <translation>Show card information ...</translation>
     </message>
@@ -9234,13 +9273,13 @@ No write permission</translation>
         <translation>No place was marked for the visible signature (an empty rectangle): the visible signature was not made.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/GuiConstants.cpp" line="+140"/>
+        <location filename="../mainwindow/GuiConstants.cpp" line="+141"/>
         <location filename="../mainwindow/MorvelanTranslator.cpp" line="+20"/>
         <source>Nieznany kod błędu %1 !!!</source>
         <translation>Unknown error code %1 !!!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxFiles.cpp" line="+214"/>
+        <location filename="../engine/MrvGuiCtxFiles.cpp" line="+231"/>
         <source>Zweryfikuj bez zapisywania treści</source>
         <translation>Verify without saving the content</translation>
     </message>
@@ -9348,7 +9387,7 @@ No write permission</translation>
 <context>
     <name>QtGuiSelectedFilesTreeWidget</name>
     <message>
-        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+185"/>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+196"/>
         <location line="+5"/>
         <location line="+5"/>
         <source>Plik</source>
@@ -9387,9 +9426,14 @@ Check whether the files are already on the list.</translation>
         <translation>No access to the file: %1</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+11"/>
         <source>brak pliku</source>
         <translation>file missing</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>brak dostępu do pliku</source>
+        <translation>no access to the file</translation>
     </message>
     <message>
         <location line="+29"/>
@@ -9576,7 +9620,7 @@ Check whether the files are already on the list.</translation>
         <translation> Function not available for the format: </translation>
     </message>
     <message>
-        <location line="+183"/>
+        <location line="+200"/>
         <source>Wyświetl raport przetwarzania</source>
         <translation>Show the processing report</translation>
     </message>
@@ -9858,7 +9902,7 @@ Enter the name of a file that does not exist yet.</translation>
 <context>
     <name>RezedeMainWindow</name>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="-314"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="-317"/>
         <source>Chcę odnowić mój certyfikat</source>
         <translation>I want to renew my certificate</translation>
     </message>
@@ -9871,14 +9915,14 @@ I want to write it to my card</translation>
     </message>
     <message>
         <location line="+134"/>
-        <location line="+56"/>
-        <location line="+50"/>
+        <location line="+61"/>
+        <location line="+48"/>
         <location line="+26"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Certificate renewal</translation>
     </message>
     <message>
-        <location line="-131"/>
+        <location line="-134"/>
         <source>Język:</source>
         <translation>Language:</translation>
     </message>
@@ -9888,7 +9932,7 @@ I want to write it to my card</translation>
         <translation>What would you like to do?</translation>
     </message>
     <message>
-        <location line="+53"/>
+        <location line="+58"/>
         <source>Aby móc odnowić swój certyfikat zainstaluj najnowszą wersję MORVELAN Signature ze strony </source>
         <translation>To renew your certificate, install the newest version of MORVELAN Signature from </translation>
     </message>
@@ -9903,7 +9947,7 @@ I want to write it to my card</translation>
         <translation>Certificate installation in progress</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+20"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>The settings could not be saved.
@@ -12096,7 +12140,7 @@ No permission to write</translation>
 <context>
     <name>SystemViewer</name>
     <message>
-        <location filename="../mainwindow/SystemViewer.cpp" line="+78"/>
+        <location filename="../mainwindow/SystemViewer.cpp" line="+85"/>
         <source>Nie znaleziono programu, który otworzy folder:
 %1</source>
         <translation>No program was found to open the folder:
@@ -12387,7 +12431,7 @@ phone and approve the operation.</translation>
 <context>
     <name>TolvoConfigurationDialog</name>
     <message>
-        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialog.cpp" line="+85"/>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialog.cpp" line="+83"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>The settings could not be saved.

@@ -4,7 +4,7 @@
 <context>
     <name>ActivateCardDialog</name>
     <message numerus="yes">
-        <location filename="../activation/ActivateCardDialog.cpp" line="+409"/>
+        <location filename="../activation/ActivateCardDialog.cpp" line="+406"/>
         <source>od %1 do %n znaków</source>
         <translation>
             <numerusform>od %1 do %n znaku</numerusform>
@@ -28,7 +28,7 @@
 <context>
     <name>ChangePinDialog</name>
     <message numerus="yes">
-        <location filename="../cards/ChangePinDialog.cpp" line="+494"/>
+        <location filename="../cards/ChangePinDialog.cpp" line="+498"/>
         <source>od %1 do %n znaków</source>
         <translation>
             <numerusform>od %1 do %n znaku</numerusform>

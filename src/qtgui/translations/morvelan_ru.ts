@@ -191,7 +191,7 @@
         <translation>Неверный формат файла с кодом активации (не удается расшифровать PIN-код)</translation>
     </message>
     <message>
-        <location filename="../activation/ActivateCardDialog.cpp" line="+402"/>
+        <location filename="../activation/ActivateCardDialog.cpp" line="+399"/>
         <location filename="../activation/ActivateCardDialogForm.h" line="+181"/>
         <source>Potwierdzenie PUK-a</source>
         <translation>Подтверждение PUK</translation>
@@ -234,7 +234,7 @@
 %1</translation>
     </message>
     <message>
-        <location line="+433"/>
+        <location line="+431"/>
         <source>Kod PIN zawiera nieprawidłowe znaki.</source>
         <translation>Код PIN содержит недопустимые символы.</translation>
     </message>
@@ -1857,7 +1857,7 @@ Ważny od %3 do %4</source>
 <context>
     <name>ChangePinDialog</name>
     <message>
-        <location filename="../cards/ChangePinDialog.cpp" line="+183"/>
+        <location filename="../cards/ChangePinDialog.cpp" line="+189"/>
         <source>Token:</source>
         <translation>Токен:</translation>
     </message>
@@ -1927,25 +1927,25 @@ Ważny od %3 do %4</source>
         <translation>Отмена</translation>
     </message>
     <message>
-        <location line="+32"/>
-        <location line="+278"/>
+        <location line="+36"/>
+        <location line="+291"/>
         <source>Nie można pobrać informacji o tokenie.</source>
         <translation>Не удаётся получить информацию о токене.</translation>
     </message>
     <message>
-        <location line="-274"/>
-        <location line="+278"/>
+        <location line="-287"/>
+        <location line="+291"/>
         <source>Nie znaleziono czytnika.</source>
         <translation>Считыватель не найден.</translation>
     </message>
     <message>
-        <location line="-259"/>
-        <location line="+114"/>
+        <location line="-272"/>
+        <location line="+127"/>
         <source>Nie znaleziono tokenu.</source>
         <translation>Токен не найден.</translation>
     </message>
     <message>
-        <location line="-82"/>
+        <location line="-95"/>
         <location line="+41"/>
         <source>PIN użytkownika nie jest zainicjalizowany.</source>
         <translation>PIN пользователя не инициализирован.</translation>
@@ -1962,12 +1962,12 @@ Ważny od %3 do %4</source>
     </message>
     <message>
         <location line="+3"/>
-        <location line="+303"/>
+        <location line="+316"/>
         <source>Pozostała liczba prób: </source>
         <translation>Осталось попыток: </translation>
     </message>
     <message>
-        <location line="-294"/>
+        <location line="-307"/>
         <source>PIN użytkownika jest zablokowany.</source>
         <translation>PIN пользователя заблокирован.</translation>
     </message>
@@ -1977,7 +1977,7 @@ Ważny od %3 do %4</source>
         <translation>Количество оставшихся попыток : </translation>
     </message>
     <message numerus="yes">
-        <location line="+24"/>
+        <location line="+338"/>
         <source>od %1 do %n znaków</source>
         <translation>
             <numerusform>от %1 до %n символа</numerusform>
@@ -1986,7 +1986,12 @@ Ważny od %3 do %4</source>
         </translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+2"/>
+        <source>(wymóg profilu karty)</source>
+        <translation>(требование профиля карты)</translation>
+    </message>
+    <message>
+        <location line="-295"/>
         <source>PIN do podpisu</source>
         <translation>PIN для подписи</translation>
     </message>
@@ -2094,7 +2099,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
         <translation>PIN заблокирован.</translation>
     </message>
     <message>
-        <location line="-402"/>
+        <location line="-419"/>
         <source>Odblokuj kartę</source>
         <translation>Разблокировать карту</translation>
     </message>
@@ -2104,13 +2109,13 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
         <translation>Разблокировать</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+24"/>
         <source> Dla biblioteki: </source>
         <translation> Для библиотеки: </translation>
     </message>
     <message>
         <location line="+15"/>
-        <location line="+278"/>
+        <location line="+291"/>
         <source>Nie znaleziono karty.</source>
         <translation>Карта не найдена.</translation>
     </message>
@@ -2765,8 +2770,8 @@ Prezentacja nie zostanie wykonana.</source>
     </message>
     <message>
         <location line="+7"/>
-        <source>Dodaj napis &quot;Podpisano elektronicznie przez ...&quot;</source>
-        <translation>Добавить надпись &quot;Электронно подписано ...&quot;</translation>
+        <source>Dodaj napis &quot;Podpisany elektronicznie przez ...&quot;</source>
+        <translation>Добавить надпись &quot;Электронно подписал ...&quot;</translation>
     </message>
     <message>
         <location line="+13"/>
@@ -2794,7 +2799,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>&lt;имя и фамилия подписывающего&gt;</translation>
     </message>
     <message>
-        <location line="+53"/>
+        <location line="+59"/>
         <source>Select File</source>
         <translation>Выбрать файл</translation>
     </message>
@@ -2888,19 +2893,19 @@ Prezentacja nie zostanie wykonana.</source>
     </message>
     <message>
         <location line="+10"/>
-        <location line="+210"/>
+        <location line="+212"/>
         <source>Błąd!</source>
         <translation>Ошибка!</translation>
     </message>
     <message>
-        <location line="-198"/>
+        <location line="-200"/>
         <source>Błąd konfiguracji.
 (</source>
         <translation>Ошибка конфигурации.
 (</translation>
     </message>
     <message>
-        <location line="+36"/>
+        <location line="+38"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Ошибка при копировании профиля</translation>
     </message>
@@ -2951,7 +2956,13 @@ Nie można utworzyć bazy dla użytkownika. Kod błędu : </source>
         <translation>(mrvInitEx код ошибки : </translation>
     </message>
     <message>
-        <location line="+78"/>
+        <location line="+29"/>
+        <location line="+7"/>
+        <source>Błąd funkcji</source>
+        <translation>Ошибка функции</translation>
+    </message>
+    <message>
+        <location line="+44"/>
         <source>Błąd wczytywania certyfikatu TLS z konfiguracji. Kod błędu: </source>
         <translation>Ошибка загрузки сертификата TLS из конфигурации. Код ошибки: </translation>
     </message>
@@ -4271,7 +4282,7 @@ Więcej informacji znajdziesz w polityce prywatności na stronie internetowej ce
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+536"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+541"/>
         <source>Podpis elektroniczny</source>
         <translation>Электронная подпись</translation>
     </message>
@@ -4552,7 +4563,7 @@ XML с вложениями</translation>
 <context>
     <name>MorvelanSignatureGui</name>
     <message>
-        <location filename="../mainwindow/MorvelanSignatureGui.cpp" line="+352"/>
+        <location filename="../mainwindow/MorvelanSignatureGui.cpp" line="+347"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>Не удалось сохранить настройки.
@@ -5075,7 +5086,7 @@ Brak praw do zapisu</source>
 <context>
     <name>Pkcs11Utils</name>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="+783"/>
+        <location filename="../cards/Pkcs11Utils.cpp" line="+799"/>
         <source>Token PKCS#11 nie został odnaleziony. Sprawdź, czy urządzenie jest podłączone do komputera.</source>
         <translation>Токен PKCS#11 не найден. Проверьте, подключено ли устройство к компьютеру.</translation>
     </message>
@@ -5235,9 +5246,14 @@ Brak praw do zapisu</source>
         <translation>ATR : </translation>
     </message>
     <message>
-        <location line="+68"/>
-        <source>Token : </source>
-        <translation>Токен : </translation>
+        <location line="+70"/>
+        <source>Token: </source>
+        <translation>Токен: </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>niezainicjowany</source>
+        <translation>не инициализирован</translation>
     </message>
     <message>
         <location line="+2"/>
@@ -5352,7 +5368,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QDialog</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-391"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-396"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>Все файлы (*.*)</translation>
     </message>
@@ -5392,7 +5408,7 @@ Brak praw do zapisu</source>
         <translation>Неверный PIN!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+131"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+140"/>
         <source>Kod błędu: </source>
         <translation>Код ошибки: </translation>
     </message>
@@ -5561,7 +5577,7 @@ Brak praw do zapisu</source>
         <translation>файл не существует</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="-9"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="-18"/>
         <location filename="../viewers/PdfRaportVerification.cpp" line="-43"/>
         <source>Nie można zweryfikować pliku %1: %2</source>
         <translation>Невозможно проверить файл %1: %2</translation>
@@ -7946,7 +7962,7 @@ Brak praw do zapisu</source>
         <translation>Неверный формат файла PDF !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MVGuiUtils.cpp" line="+53"/>
+        <location filename="../mainwindow/MVGuiUtils.cpp" line="+55"/>
         <source>XAdES</source>
         <translation>XAdES</translation>
     </message>
@@ -8004,6 +8020,16 @@ Brak praw do zapisu</source>
         <location line="+1"/>
         <source>otoczony</source>
         <translation>обёрнутая</translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <source>Błąd weryfikacji typu podpisu</source>
+        <translation>Ошибка проверки типа подписи</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Typ</source>
+        <translation>Тип</translation>
     </message>
     <message>
         <location filename="../actions/MVToolBar.cpp" line="-28"/>
@@ -8407,7 +8433,7 @@ Brak praw do zapisu</source>
         <translation>Всем пользователям сертификатов Dalvon рекомендуем загрузить и установить новейшую версию программы, так как она содержит лучшие доступные функциональные решения.</translation>
     </message>
     <message>
-        <location filename="../actions/GraphicalSignatureOptions.cpp" line="-126"/>
+        <location filename="../actions/GraphicalSignatureOptions.cpp" line="-132"/>
         <source>Pieczęć elektroniczna złożona przez</source>
         <translation>Электронная печать наложена</translation>
     </message>
@@ -8658,7 +8684,8 @@ Brak praw do zapisu</source>
         <translation>Превышен лимит времени загрузки словаря.</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location filename="../mainwindow/GuiConstants.h" line="+24"/>
+        <location filename="../rezedeification/RezedeificationServiceConnector.cpp" line="+2"/>
         <location filename="../tolvo/TolvoPinDialog.cpp" line="+15"/>
         <location filename="../../rezede/RezedeEntry.cpp" line="+70"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+60"/>
@@ -8667,7 +8694,17 @@ Brak praw do zapisu</source>
         <translation>MORVELAN Обновление сертификата</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+2"/>
+        <source>MORVELAN Aktywacja Kart</source>
+        <translation>MORVELAN Активация карт</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>MORVELAN Signature</source>
+        <translation>MORVELAN Signature</translation>
+    </message>
+    <message>
+        <location filename="../rezedeification/RezedeificationServiceConnector.cpp" line="+21"/>
         <source>Słownik jest pusty</source>
         <translation>Словарь пуст</translation>
     </message>
@@ -8810,12 +8847,13 @@ Brak praw do zapisu</source>
         <translation>Идёт сохранение сертификата в системе</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../mainwindow/GuiConstants.h" line="-6"/>
+        <location filename="../tolvo/TolvoTranslator.cpp" line="+1"/>
         <source>MORVELAN Konfiguracja tolvo</source>
         <translation>MORVELAN Конфигурация tolvo</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../tolvo/TolvoTranslator.cpp" line="+1"/>
         <source>Trwa pobieranie certyfikatu...</source>
         <translation>Идёт загрузка сертификата...</translation>
     </message>
@@ -9108,12 +9146,13 @@ Brak praw do zapisu</source>
         <translation>Критическая ошибка</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../mainwindow/MVGuiUtils.cpp" line="+4"/>
+        <location filename="../tolvo/TolvoTranslator.cpp" line="+1"/>
         <source>Nieznany</source>
         <translation>Неизвестный</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../tolvo/TolvoTranslator.cpp" line="+1"/>
         <source>Nieznany błąd</source>
         <translation>Неизвестная ошибка</translation>
     </message>
@@ -9128,7 +9167,7 @@ Brak praw do zapisu</source>
         <translation>Описание: </translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="+329"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="+332"/>
         <location line="+24"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+205"/>
         <source>Wystąpił nieoczekiwany błąd</source>
@@ -9145,7 +9184,7 @@ Brak praw do zapisu</source>
         <translation>Не удалось сохранить Заявление на диск.</translation>
     </message>
     <message>
-        <location filename="../activation/ActivateCardDialog.cpp" line="-892"/>
+        <location filename="../activation/ActivateCardDialog.cpp" line="-890"/>
         <location line="+13"/>
         <source>nieodczytany</source>
         <translation>не прочитан</translation>
@@ -9183,7 +9222,7 @@ Brak praw do zapisu</source>
         <translation>Неверный код активации</translation>
     </message>
     <message>
-        <location line="+73"/>
+        <location line="+71"/>
         <source>Pokaż informacje o karcie ...</source>
         <translation>Показать информацию о карте ...</translation>
     </message>
@@ -9239,13 +9278,13 @@ Brak praw do zapisu</source>
         <translation>Не указано место графической подписи (пустой прямоугольник): видимая подпись не поставлена.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/GuiConstants.cpp" line="+140"/>
+        <location filename="../mainwindow/GuiConstants.cpp" line="+141"/>
         <location filename="../mainwindow/MorvelanTranslator.cpp" line="+20"/>
         <source>Nieznany kod błędu %1 !!!</source>
         <translation>Неизвестный код ошибки %1 !!!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxFiles.cpp" line="+214"/>
+        <location filename="../engine/MrvGuiCtxFiles.cpp" line="+231"/>
         <source>Zweryfikuj bez zapisywania treści</source>
         <translation>Проверить без сохранения содержимого</translation>
     </message>
@@ -9353,7 +9392,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QtGuiSelectedFilesTreeWidget</name>
     <message>
-        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+185"/>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+196"/>
         <location line="+5"/>
         <location line="+5"/>
         <source>Plik</source>
@@ -9392,9 +9431,14 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation>Нет доступа к файлу: %1</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+11"/>
         <source>brak pliku</source>
         <translation>файл отсутствует</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>brak dostępu do pliku</source>
+        <translation>нет доступа к файлу</translation>
     </message>
     <message>
         <location line="+29"/>
@@ -9581,7 +9625,7 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation> Функция недоступна для формата: </translation>
     </message>
     <message>
-        <location line="+183"/>
+        <location line="+200"/>
         <source>Wyświetl raport przetwarzania</source>
         <translation>Показать отчёт обработки</translation>
     </message>
@@ -9863,7 +9907,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>RezedeMainWindow</name>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="-314"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="-317"/>
         <source>Chcę odnowić mój certyfikat</source>
         <translation>Я хочу обновить свой сертификат</translation>
     </message>
@@ -9876,14 +9920,14 @@ chcę go zapisać na karcie</source>
     </message>
     <message>
         <location line="+134"/>
-        <location line="+56"/>
-        <location line="+50"/>
+        <location line="+61"/>
+        <location line="+48"/>
         <location line="+26"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Обновление сертификата</translation>
     </message>
     <message>
-        <location line="-131"/>
+        <location line="-134"/>
         <source>Język:</source>
         <translation>Язык:</translation>
     </message>
@@ -9893,7 +9937,7 @@ chcę go zapisać na karcie</source>
         <translation>Что вы хотите сделать?</translation>
     </message>
     <message>
-        <location line="+53"/>
+        <location line="+58"/>
         <source>Aby móc odnowić swój certyfikat zainstaluj najnowszą wersję MORVELAN Signature ze strony </source>
         <translation>Чтобы обновить свой сертификат, установите новейшую версию MORVELAN Signature со страницы </translation>
     </message>
@@ -9908,7 +9952,7 @@ chcę go zapisać na karcie</source>
         <translation>Идёт установка сертификата</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+20"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>Не удалось сохранить настройки.
@@ -12106,7 +12150,7 @@ Brak praw do zapisu</source>
 <context>
     <name>SystemViewer</name>
     <message>
-        <location filename="../mainwindow/SystemViewer.cpp" line="+78"/>
+        <location filename="../mainwindow/SystemViewer.cpp" line="+85"/>
         <source>Nie znaleziono programu, który otworzy folder:
 %1</source>
         <translation>Не найдена программа, которая откроет папку:
@@ -12397,7 +12441,7 @@ telefonie i zatwierdź operację.</source>
 <context>
     <name>TolvoConfigurationDialog</name>
     <message>
-        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialog.cpp" line="+85"/>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialog.cpp" line="+83"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>Не удалось сохранить настройки.

@@ -191,7 +191,7 @@
         <translation>Неправильний формат файлу з кодом активації (не вдається розшифрувати PIN-код)</translation>
     </message>
     <message>
-        <location filename="../activation/ActivateCardDialog.cpp" line="+402"/>
+        <location filename="../activation/ActivateCardDialog.cpp" line="+399"/>
         <location filename="../activation/ActivateCardDialogForm.h" line="+181"/>
         <source>Potwierdzenie PUK-a</source>
         <translation>Підтвердження PUK</translation>
@@ -234,7 +234,7 @@
 %1</translation>
     </message>
     <message>
-        <location line="+433"/>
+        <location line="+431"/>
         <source>Kod PIN zawiera nieprawidłowe znaki.</source>
         <translation>Код PIN містить неприпустимі символи.</translation>
     </message>
@@ -1857,7 +1857,7 @@ Ważny od %3 do %4</source>
 <context>
     <name>ChangePinDialog</name>
     <message>
-        <location filename="../cards/ChangePinDialog.cpp" line="+183"/>
+        <location filename="../cards/ChangePinDialog.cpp" line="+189"/>
         <source>Token:</source>
         <translation>Токен:</translation>
     </message>
@@ -1927,25 +1927,25 @@ Ważny od %3 do %4</source>
         <translation>Скасувати</translation>
     </message>
     <message>
-        <location line="+32"/>
-        <location line="+278"/>
+        <location line="+36"/>
+        <location line="+291"/>
         <source>Nie można pobrać informacji o tokenie.</source>
         <translation>Не вдається отримати інформацію про токен.</translation>
     </message>
     <message>
-        <location line="-274"/>
-        <location line="+278"/>
+        <location line="-287"/>
+        <location line="+291"/>
         <source>Nie znaleziono czytnika.</source>
         <translation>Зчитувач не знайдено.</translation>
     </message>
     <message>
-        <location line="-259"/>
-        <location line="+114"/>
+        <location line="-272"/>
+        <location line="+127"/>
         <source>Nie znaleziono tokenu.</source>
         <translation>Токен не знайдено.</translation>
     </message>
     <message>
-        <location line="-82"/>
+        <location line="-95"/>
         <location line="+41"/>
         <source>PIN użytkownika nie jest zainicjalizowany.</source>
         <translation>PIN користувача не ініціалізовано.</translation>
@@ -1962,12 +1962,12 @@ Ważny od %3 do %4</source>
     </message>
     <message>
         <location line="+3"/>
-        <location line="+303"/>
+        <location line="+316"/>
         <source>Pozostała liczba prób: </source>
         <translation>Залишилося спроб: </translation>
     </message>
     <message>
-        <location line="-294"/>
+        <location line="-307"/>
         <source>PIN użytkownika jest zablokowany.</source>
         <translation>PIN користувача заблоковано.</translation>
     </message>
@@ -1977,7 +1977,7 @@ Ważny od %3 do %4</source>
         <translation>Кількість спроб, що залишилися : </translation>
     </message>
     <message numerus="yes">
-        <location line="+24"/>
+        <location line="+338"/>
         <source>od %1 do %n znaków</source>
         <translation>
             <numerusform>від %1 до %n символу</numerusform>
@@ -1986,7 +1986,12 @@ Ważny od %3 do %4</source>
         </translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+2"/>
+        <source>(wymóg profilu karty)</source>
+        <translation>(вимога профілю картки)</translation>
+    </message>
+    <message>
+        <location line="-295"/>
         <source>PIN do podpisu</source>
         <translation>PIN для підпису</translation>
     </message>
@@ -2094,7 +2099,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
         <translation>PIN заблоковано.</translation>
     </message>
     <message>
-        <location line="-402"/>
+        <location line="-419"/>
         <source>Odblokuj kartę</source>
         <translation>Розблокувати картку</translation>
     </message>
@@ -2104,13 +2109,13 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
         <translation>Розблокувати</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+24"/>
         <source> Dla biblioteki: </source>
         <translation> Для бібліотеки: </translation>
     </message>
     <message>
         <location line="+15"/>
-        <location line="+278"/>
+        <location line="+291"/>
         <source>Nie znaleziono karty.</source>
         <translation>Картку не знайдено.</translation>
     </message>
@@ -2765,8 +2770,8 @@ Prezentacja nie zostanie wykonana.</source>
     </message>
     <message>
         <location line="+7"/>
-        <source>Dodaj napis &quot;Podpisano elektronicznie przez ...&quot;</source>
-        <translation>Додати напис &quot;Електронно підписано ...&quot;</translation>
+        <source>Dodaj napis &quot;Podpisany elektronicznie przez ...&quot;</source>
+        <translation>Додати напис &quot;Електронно підписав ...&quot;</translation>
     </message>
     <message>
         <location line="+13"/>
@@ -2794,7 +2799,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>&lt;ім’я та прізвище підписувача&gt;</translation>
     </message>
     <message>
-        <location line="+53"/>
+        <location line="+59"/>
         <source>Select File</source>
         <translation>Вибрати файл</translation>
     </message>
@@ -2888,19 +2893,19 @@ Prezentacja nie zostanie wykonana.</source>
     </message>
     <message>
         <location line="+10"/>
-        <location line="+210"/>
+        <location line="+212"/>
         <source>Błąd!</source>
         <translation>Помилка!</translation>
     </message>
     <message>
-        <location line="-198"/>
+        <location line="-200"/>
         <source>Błąd konfiguracji.
 (</source>
         <translation>Помилка конфігурації.
 (</translation>
     </message>
     <message>
-        <location line="+36"/>
+        <location line="+38"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Помилка під час копіювання профілю</translation>
     </message>
@@ -2951,7 +2956,13 @@ Nie można utworzyć bazy dla użytkownika. Kod błędu : </source>
         <translation>(mrvInitEx код помилки : </translation>
     </message>
     <message>
-        <location line="+78"/>
+        <location line="+29"/>
+        <location line="+7"/>
+        <source>Błąd funkcji</source>
+        <translation>Помилка функції</translation>
+    </message>
+    <message>
+        <location line="+44"/>
         <source>Błąd wczytywania certyfikatu TLS z konfiguracji. Kod błędu: </source>
         <translation>Помилка завантаження сертифіката TLS з конфігурації. Код помилки: </translation>
     </message>
@@ -4271,7 +4282,7 @@ Więcej informacji znajdziesz w polityce prywatności na stronie internetowej ce
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+536"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+541"/>
         <source>Podpis elektroniczny</source>
         <translation>Електронний підпис</translation>
     </message>
@@ -4552,7 +4563,7 @@ XML з вкладеннями</translation>
 <context>
     <name>MorvelanSignatureGui</name>
     <message>
-        <location filename="../mainwindow/MorvelanSignatureGui.cpp" line="+352"/>
+        <location filename="../mainwindow/MorvelanSignatureGui.cpp" line="+347"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>Не вдалося зберегти налаштування.
@@ -5075,7 +5086,7 @@ Brak praw do zapisu</source>
 <context>
     <name>Pkcs11Utils</name>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="+783"/>
+        <location filename="../cards/Pkcs11Utils.cpp" line="+799"/>
         <source>Token PKCS#11 nie został odnaleziony. Sprawdź, czy urządzenie jest podłączone do komputera.</source>
         <translation>Токен PKCS#11 не знайдено. Перевірте, чи пристрій підключено до комп’ютера.</translation>
     </message>
@@ -5235,9 +5246,14 @@ Brak praw do zapisu</source>
         <translation>ATR : </translation>
     </message>
     <message>
-        <location line="+68"/>
-        <source>Token : </source>
-        <translation>Токен : </translation>
+        <location line="+70"/>
+        <source>Token: </source>
+        <translation>Токен: </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>niezainicjowany</source>
+        <translation>не ініціалізований</translation>
     </message>
     <message>
         <location line="+2"/>
@@ -5352,7 +5368,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QDialog</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-391"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-396"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>Усі файли (*.*)</translation>
     </message>
@@ -5392,7 +5408,7 @@ Brak praw do zapisu</source>
         <translation>Неправильний PIN!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+131"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+140"/>
         <source>Kod błędu: </source>
         <translation>Код помилки: </translation>
     </message>
@@ -5561,7 +5577,7 @@ Brak praw do zapisu</source>
         <translation>файл не існує</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="-9"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="-18"/>
         <location filename="../viewers/PdfRaportVerification.cpp" line="-43"/>
         <source>Nie można zweryfikować pliku %1: %2</source>
         <translation>Неможливо перевірити файл %1: %2</translation>
@@ -7946,7 +7962,7 @@ Brak praw do zapisu</source>
         <translation>Неправильний формат файлу PDF !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MVGuiUtils.cpp" line="+53"/>
+        <location filename="../mainwindow/MVGuiUtils.cpp" line="+55"/>
         <source>XAdES</source>
         <translation>XAdES</translation>
     </message>
@@ -8004,6 +8020,16 @@ Brak praw do zapisu</source>
         <location line="+1"/>
         <source>otoczony</source>
         <translation>обгорнутий</translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <source>Błąd weryfikacji typu podpisu</source>
+        <translation>Помилка перевірки типу підпису</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Typ</source>
+        <translation>Тип</translation>
     </message>
     <message>
         <location filename="../actions/MVToolBar.cpp" line="-28"/>
@@ -8407,7 +8433,7 @@ Brak praw do zapisu</source>
         <translation>Усім користувачам сертифікатів Dalvon рекомендуємо завантажити та встановити найновішу версію програми, оскільки вона містить найкращі доступні функціональні рішення.</translation>
     </message>
     <message>
-        <location filename="../actions/GraphicalSignatureOptions.cpp" line="-126"/>
+        <location filename="../actions/GraphicalSignatureOptions.cpp" line="-132"/>
         <source>Pieczęć elektroniczna złożona przez</source>
         <translation>Електронну печатку накладено</translation>
     </message>
@@ -8658,7 +8684,8 @@ Brak praw do zapisu</source>
         <translation>Перевищено ліміт часу завантаження словника.</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location filename="../mainwindow/GuiConstants.h" line="+24"/>
+        <location filename="../rezedeification/RezedeificationServiceConnector.cpp" line="+2"/>
         <location filename="../tolvo/TolvoPinDialog.cpp" line="+15"/>
         <location filename="../../rezede/RezedeEntry.cpp" line="+70"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+60"/>
@@ -8667,7 +8694,17 @@ Brak praw do zapisu</source>
         <translation>MORVELAN Поновлення сертифіката</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+2"/>
+        <source>MORVELAN Aktywacja Kart</source>
+        <translation>MORVELAN Активація карток</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>MORVELAN Signature</source>
+        <translation>MORVELAN Signature</translation>
+    </message>
+    <message>
+        <location filename="../rezedeification/RezedeificationServiceConnector.cpp" line="+21"/>
         <source>Słownik jest pusty</source>
         <translation>Словник порожній</translation>
     </message>
@@ -8810,12 +8847,13 @@ Brak praw do zapisu</source>
         <translation>Триває збереження сертифіката в системі</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../mainwindow/GuiConstants.h" line="-6"/>
+        <location filename="../tolvo/TolvoTranslator.cpp" line="+1"/>
         <source>MORVELAN Konfiguracja tolvo</source>
         <translation>MORVELAN Конфігурація tolvo</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../tolvo/TolvoTranslator.cpp" line="+1"/>
         <source>Trwa pobieranie certyfikatu...</source>
         <translation>Триває завантаження сертифіката...</translation>
     </message>
@@ -9108,12 +9146,13 @@ Brak praw do zapisu</source>
         <translation>Критична помилка</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../mainwindow/MVGuiUtils.cpp" line="+4"/>
+        <location filename="../tolvo/TolvoTranslator.cpp" line="+1"/>
         <source>Nieznany</source>
         <translation>Невідомий</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../tolvo/TolvoTranslator.cpp" line="+1"/>
         <source>Nieznany błąd</source>
         <translation>Невідома помилка</translation>
     </message>
@@ -9128,7 +9167,7 @@ Brak praw do zapisu</source>
         <translation>Опис: </translation>
     </message>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="+329"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="+332"/>
         <location line="+24"/>
         <location filename="../../rezede/RezedeificationManager.cpp" line="+205"/>
         <source>Wystąpił nieoczekiwany błąd</source>
@@ -9145,7 +9184,7 @@ Brak praw do zapisu</source>
         <translation>Не вдалося зберегти Заяву на диск.</translation>
     </message>
     <message>
-        <location filename="../activation/ActivateCardDialog.cpp" line="-892"/>
+        <location filename="../activation/ActivateCardDialog.cpp" line="-890"/>
         <location line="+13"/>
         <source>nieodczytany</source>
         <translation>не прочитано</translation>
@@ -9183,7 +9222,7 @@ Brak praw do zapisu</source>
         <translation>Неправильний код активації</translation>
     </message>
     <message>
-        <location line="+73"/>
+        <location line="+71"/>
         <source>Pokaż informacje o karcie ...</source>
         <translation>Показати інформацію про картку ...</translation>
     </message>
@@ -9239,13 +9278,13 @@ Brak praw do zapisu</source>
         <translation>Не вказано місце графічного підпису (порожній прямокутник): видимий підпис не накладено.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/GuiConstants.cpp" line="+140"/>
+        <location filename="../mainwindow/GuiConstants.cpp" line="+141"/>
         <location filename="../mainwindow/MorvelanTranslator.cpp" line="+20"/>
         <source>Nieznany kod błędu %1 !!!</source>
         <translation>Невідомий код помилки %1 !!!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxFiles.cpp" line="+214"/>
+        <location filename="../engine/MrvGuiCtxFiles.cpp" line="+231"/>
         <source>Zweryfikuj bez zapisywania treści</source>
         <translation>Перевірити без збереження вмісту</translation>
     </message>
@@ -9353,7 +9392,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QtGuiSelectedFilesTreeWidget</name>
     <message>
-        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+185"/>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+196"/>
         <location line="+5"/>
         <location line="+5"/>
         <source>Plik</source>
@@ -9392,9 +9431,14 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation>Немає доступу до файлу: %1</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+11"/>
         <source>brak pliku</source>
         <translation>файл відсутній</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>brak dostępu do pliku</source>
+        <translation>немає доступу до файлу</translation>
     </message>
     <message>
         <location line="+29"/>
@@ -9581,7 +9625,7 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation> Функція недоступна для формату: </translation>
     </message>
     <message>
-        <location line="+183"/>
+        <location line="+200"/>
         <source>Wyświetl raport przetwarzania</source>
         <translation>Показати звіт обробки</translation>
     </message>
@@ -9863,7 +9907,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>RezedeMainWindow</name>
     <message>
-        <location filename="../../rezede/RezedeMainWindow.cpp" line="-314"/>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="-317"/>
         <source>Chcę odnowić mój certyfikat</source>
         <translation>Я хочу поновити свій сертифікат</translation>
     </message>
@@ -9876,14 +9920,14 @@ chcę go zapisać na karcie</source>
     </message>
     <message>
         <location line="+134"/>
-        <location line="+56"/>
-        <location line="+50"/>
+        <location line="+61"/>
+        <location line="+48"/>
         <location line="+26"/>
         <source>MORVELAN Odnowienie certyfikatu</source>
         <translation>MORVELAN Поновлення сертифіката</translation>
     </message>
     <message>
-        <location line="-131"/>
+        <location line="-134"/>
         <source>Język:</source>
         <translation>Мова:</translation>
     </message>
@@ -9893,7 +9937,7 @@ chcę go zapisać na karcie</source>
         <translation>Що ви хочете зробити?</translation>
     </message>
     <message>
-        <location line="+53"/>
+        <location line="+58"/>
         <source>Aby móc odnowić swój certyfikat zainstaluj najnowszą wersję MORVELAN Signature ze strony </source>
         <translation>Щоб поновити свій сертифікат, встановіть найновішу версію MORVELAN Signature зі сторінки </translation>
     </message>
@@ -9908,7 +9952,7 @@ chcę go zapisać na karcie</source>
         <translation>Триває встановлення сертифіката</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+20"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>Не вдалося зберегти налаштування.
@@ -12106,7 +12150,7 @@ Brak praw do zapisu</source>
 <context>
     <name>SystemViewer</name>
     <message>
-        <location filename="../mainwindow/SystemViewer.cpp" line="+78"/>
+        <location filename="../mainwindow/SystemViewer.cpp" line="+85"/>
         <source>Nie znaleziono programu, który otworzy folder:
 %1</source>
         <translation>Не знайдено програми, яка відкриє папку:
@@ -12397,7 +12441,7 @@ telefonie i zatwierdź operację.</source>
 <context>
     <name>TolvoConfigurationDialog</name>
     <message>
-        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialog.cpp" line="+85"/>
+        <location filename="../../morvelan-tolvoConfiguration/TolvoConfigurationDialog.cpp" line="+83"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>Не вдалося зберегти налаштування.

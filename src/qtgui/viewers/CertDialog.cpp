@@ -42,7 +42,7 @@ bool useNativeDialogs()
 CertDialog::CertDialog(SignedCertificate* certificate, QWidget* parent) : QDialog(parent), ui(new Ui_CertDialog)
 {
   ui->setupUi(this);
-  setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+  setWindowTitle(appDisplayName());
   ui->certificateTreeWidget->initCustomComponenets();
   if (certificate != nullptr) {
     ui->certificateTreeWidget->setCertificate(certificate);

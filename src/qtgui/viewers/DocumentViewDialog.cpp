@@ -36,7 +36,7 @@ DocumentViewDialog::DocumentViewDialog(QWidget* parent) : QDialog(parent), ui(ne
   // shown as they are, never as markup.
   ui->labelFileName->setTextFormat(Qt::PlainText);
   ui->labelDocumentName->setTextFormat(Qt::PlainText);
-  setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+  setWindowTitle(appDisplayName());
   connect(ui->buttonPresentDocument, &QPushButton::clicked, this, &DocumentViewDialog::presentDocument);
   connect(ui->buttonExtractDocument, &QPushButton::clicked, this, &DocumentViewDialog::extractDocument);
   connect(ui->buttonCloseDialog, &QPushButton::clicked, this, &DocumentViewDialog::onCloseButtonClicked);

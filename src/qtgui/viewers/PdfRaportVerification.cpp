@@ -82,7 +82,7 @@ QString PdfRaportGenerator::createPdfBodyForVerification(const QTreeWidgetItem* 
            body + QStringLiteral("\n");
     body += bLine(QObject::tr("Plik: "), item->text(0).toHtmlEscaped());
     const QString line =
-        QObject::tr("Nie można zweryfikować pliku %1: %2").arg(QDir::toNativeSeparators(item->text(0)), cause);
+        QObject::tr("Nie można zweryfikować pliku %1: %2").arg(QDir::toNativeSeparators(item->text(0)), MrvGuiCtx::afterColon(cause));
     body += packIntoHtmlTag(QStringLiteral("p"), line.toHtmlEscaped(), reportFailLevel(1));
     body = packIntoHtmlTag(QStringLiteral("body"), body);
     return body;

@@ -135,6 +135,17 @@ protected:
   QCheckBox* logoBox() const { return dialog->findChild<QCheckBox*>("logo_checkBox"); }
   QCheckBox* textBox() const { return dialog->findChild<QCheckBox*>("electronic_signature_text_checkBox"); }
   QLabel* pathLabel() const { return dialog->findChild<QLabel*>("logo_path_label"); }
+  // The logo beside its check box: a picture of it, and its file's path in
+  // no text of the dialog. The picture's ink.
+  PreviewInk shownLogo(const QString& path) const
+  {
+    EXPECT_TRUE(pathLabel()->text().isEmpty()) << pathLabel()->text().toStdString();
+    for (const QLabel* any : dialog->findChildren<QLabel*>())
+      EXPECT_FALSE(any->text().contains(path)) << any->objectName().toStdString();
+    const QPixmap picture = pathLabel()->pixmap(Qt::ReturnByValue);
+    EXPECT_FALSE(picture.isNull()) << path.toStdString();
+    return inkOf(picture.toImage());
+  }
   QLabel* preview() const { return dialog->findChild<QLabel*>("label"); }
   QPushButton* button(const char* name) const { return dialog->findChild<QPushButton*>(name); }
   PreviewInk previewInk() const { return inkOf(preview()->pixmap(Qt::ReturnByValue).toImage()); }
@@ -262,9 +273,9 @@ TEST_F(AppearanceOptionsTest, FormTitleAndFixedSize)
   EXPECT_GE(p->width(), 500);
   EXPECT_EQ(static_cast<int>(p->width() * (264.0f / 306.0f)), p->height());
   EXPECT_TRUE(dialog->rect().contains(QRect(p->mapTo(dialog, QPoint(0, 0)), p->size())));
-  EXPECT_EQ(QString::fromStdString(png), pathLabel()->text());
+  EXPECT_GT(shownLogo(QString::fromStdString(png)).red, 10);
   EXPECT_EQ(QStringLiteral("Dodaj logo"), logoBox()->text());
-  EXPECT_EQ(QStringLiteral("Dodaj napis \"Podpisano elektronicznie przez ...\""), textBox()->text());
+  EXPECT_EQ(QStringLiteral("Dodaj napis \"Podpisany elektronicznie przez ...\""), textBox()->text());
   EXPECT_EQ(QStringLiteral("Wybierz obraz"), button("logoSelectButton")->text());
   // The logo on the left half, the text on the right one.
   const QImage shown = p->pixmap(Qt::ReturnByValue).toImage();
@@ -327,7 +338,7 @@ TEST_F(AppearanceOptionsTest, ChosenPngThenSvgLogo)
   }
   EXPECT_TRUE(logoBox()->isChecked());
   EXPECT_TRUE(textBox()->isEnabled());
-  EXPECT_EQ(QString::fromStdString(png), pathLabel()->text());
+  EXPECT_GT(shownLogo(QString::fromStdString(png)).red, 10);
   EXPECT_GT(previewInk().red, 100);
   shots.shoot(dialog, "png-logo");
   {
@@ -335,7 +346,7 @@ TEST_F(AppearanceOptionsTest, ChosenPngThenSvgLogo)
     QTest::mouseClick(button("logoSelectButton"), Qt::LeftButton);
     EXPECT_EQ(1, answer.dialogs);
   }
-  EXPECT_EQ(QString::fromStdString(svg), pathLabel()->text());
+  EXPECT_GT(shownLogo(QString::fromStdString(svg)).blue, 10);
   EXPECT_EQ(0, previewInk().red);
   EXPECT_GT(previewInk().blue, 100);
   shots.shoot(dialog, "svg-logo");
@@ -568,7 +579,7 @@ TEST_F(AppearanceOptionsDefaultLogo, OtherLanguagesLogoBecomesTheCurrentOnes)
     open();
     shots.shoot(dialog, c.name);
     EXPECT_TRUE(logoBox()->isChecked());
-    EXPECT_EQ(logo("en"), pathLabel()->text());
+    shownLogo(logo("en"));
     EXPECT_EQ(logo("en"), dialog->currentLogoPath());
     EXPECT_EQ(QString::fromLatin1(c.text) == "true", textBox()->isChecked());
     pressOk();
@@ -581,7 +592,7 @@ TEST_F(AppearanceOptionsDefaultLogo, LogoOffAndOnTakesTheDefault)
   engine.settings->GuiLang = QStringLiteral("pl");
   store("%png\ntrue\n");
   open();
-  EXPECT_EQ(QString::fromStdString(png), pathLabel()->text());
+  EXPECT_GT(shownLogo(QString::fromStdString(png)).red, 10);
   logoBox()->click();
   EXPECT_FALSE(logoBox()->isChecked());
   {
@@ -591,7 +602,7 @@ TEST_F(AppearanceOptionsDefaultLogo, LogoOffAndOnTakesTheDefault)
     EXPECT_EQ(0, answer.dialogs);
   }
   EXPECT_TRUE(logoBox()->isChecked());
-  EXPECT_EQ(logo("pl"), pathLabel()->text());
+  shownLogo(logo("pl"));
   EXPECT_TRUE(textBox()->isEnabled());
   pressOk();
   EXPECT_EQ(logo("pl").toUtf8() + "\ntrue\n", readBytes(file));

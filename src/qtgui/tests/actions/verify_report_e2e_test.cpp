@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "countersign_wizard_fixture.h"
+#include "documents/fake_opener.h"
 #include "documents/RaportDialog.h"
 #include "documents/VerifyResultWizardPage.h"
 #include "engine/ResultTree.h"
@@ -240,26 +241,53 @@ protected:
     EXPECT_FALSE(cause.isEmpty());
     EXPECT_EQ(QStringLiteral("E ") + cause, summary.at(1)) << text;
     ASSERT_GE(row->childCount(), 1);
-    EXPECT_EQ(QString::fromUtf8("Nie można zweryfikować pliku ") + qfile(c.name) + QStringLiteral(": ") + cause,
+    EXPECT_EQ(QString::fromUtf8("Nie można zweryfikować pliku ") + qfile(c.name) + QStringLiteral(": ") +
+                  MrvGuiCtx::afterColon(cause),
               row->child(0)->text(0));
-    for (const char* old : {"Błąd odczytu pliku wejściowego", "does not contain"})
+    // The old texts that stood for the cause, as this (Polish) run would
+    // have shown them: the input file's read error and the PDF report's
+    // analysis failure.
+    const char* const oldTexts[] = {"Błąd odczytu pliku wejściowego", "Błąd podczas analizy pliku z podpisem"};
+    for (const char* old : oldTexts)
       EXPECT_FALSE(shown.text.contains(QString::fromUtf8(old))) << text;
 
-    // The PDF report, as its action makes it, names the file and the cause.
-    PdfRaportGenerator generator(PdfRaportGenerator::Verification);
-    generator.setTitle(QString::fromUtf8("Raport z weryfikacji podpisu elektronicznego"));
-    (void)generator.createPdfBody(row);
+    // The PDF report as the "Create PDF report" action makes it: its Save
+    // dialog answered with the test's name, the written file opened by the
+    // desktop's opener (the test's stand-in).
     const QString pdf = qfile(name + ".pdf");
+    openertest::FakeOpener opener;
+    QStringList pdfBoxes;
     {
-      guitest::ModalAnswerer waits;
-      generator.generatePdf(pdf, false);
+      tree->clearSelection();
+      row->setSelected(true);
+      tree->setCurrentItem(row);
+      guitest::ModalAnswerer answerer([&](QWidget* w) {
+        if (auto* fd = qobject_cast<QFileDialog*>(w)) {
+          fd->selectFile(pdf);
+          static_cast<QDialog*>(fd)->accept();
+          return;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+          pdfBoxes << box->text();
+          box->accept();
+          return;
+        }
+        // The wait box of the writing closes by itself.
+      });
+      tree->onCreatePdfRaportAction(PdfRaportGenerator::Verification);
+      ASSERT_TRUE(guitest::spinUntil([&] { return !opener.calls().empty(); }, 20000)) << "the report was not opened";
     }
+    EXPECT_TRUE(pdfBoxes.isEmpty()) << pdfBoxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(std::vector<QStringList>{QStringList{pdf}}, opener.calls());
     std::string pdfText;
     ASSERT_TRUE(sh("pdftotext '" + pdf.toStdString() + "' -", &pdfText)) << pdfText;
     const QString flat = flatText(pdfText);
+    EXPECT_TRUE(flat.contains(QString::fromUtf8("Raport z weryfikacji podpisu elektronicznego"))) << pdfText;
     EXPECT_TRUE(flat.contains(QStringLiteral("Plik: ") + qfile(c.name))) << pdfText;
-    EXPECT_TRUE(flat.contains(cause.simplified())) << pdfText;
+    EXPECT_TRUE(flat.contains(MrvGuiCtx::afterColon(cause).simplified())) << pdfText;
     EXPECT_TRUE(flat.contains(QString::fromUtf8("KONIEC RAPORTU"))) << pdfText;
+    for (const char* old : oldTexts)
+      EXPECT_FALSE(flat.contains(QString::fromUtf8(old))) << pdfText;
   }
 
   // xmllint's verdict on `path`: empty when well-formed.

@@ -342,7 +342,7 @@ TEST_F(VerifyWizardE2E, GoodSignaturesShowGreenRows)
         EXPECT_EQ("doc_red.png", iconOf(row));
         ASSERT_EQ(1, row->childCount());
         EXPECT_EQ(QString::fromUtf8("Nie można zweryfikować pliku ") + row->text(0) + ": " +
-                      engine->getErrorText(row->data(0, Tree::ResultCodeRole).toInt()) + ".",
+                      MrvGuiCtx::afterColon(engine->getErrorText(row->data(0, Tree::ResultCodeRole).toInt())) + ".",
                   row->child(0)->text(0));
         continue;
       }
@@ -457,7 +457,8 @@ TEST_F(VerifyWizardE2E, AllFilesRejectedShowTheResultPageWithoutProgress)
     ASSERT_EQ(1, row->childCount());
     const int code = row->data(0, Tree::ResultCodeRole).toInt();
     EXPECT_GT(code, 10);
-    EXPECT_EQ(QString::fromUtf8("Nie można zweryfikować pliku ") + row->text(0) + ": " + engine->getErrorText(code) + ".",
+    EXPECT_EQ(QString::fromUtf8("Nie można zweryfikować pliku ") + row->text(0) + ": " +
+                  MrvGuiCtx::afterColon(engine->getErrorText(code)) + ".",
               row->child(0)->text(0));
   }
   EXPECT_EQ((QStringList{qfile("one.sig"), qfile("two.p7s")}),

@@ -251,7 +251,9 @@ TEST_F(WizardE2E, ConversionButtonsFollowTheVerifiedForms)
       EXPECT_EQ(qfile(name), row->text(0));
       ASSERT_EQ(1, row->childCount());
       EXPECT_EQ(QString::fromUtf8("Nie można zweryfikować pliku ") + qfile(name) + ": " +
-                    engine->getErrorText(row->data(0, QtGuiSelectedFilesTreeWidget::ResultCodeRole).toInt()) + ".",
+                    MrvGuiCtx::afterColon(engine->getErrorText(
+                        row->data(0, QtGuiSelectedFilesTreeWidget::ResultCodeRole).toInt())) +
+                    ".",
                 row->child(0)->text(0));
       // Nothing verified correctly: accepting says so and still closes, 1.
       guitest::ModalAnswerer answerer;
@@ -336,7 +338,7 @@ TEST_F(WizardE2E, BadFilesAreNamedWithTheirOwnCause)
       {"damaged.pdf", "plik PDF jest uszkodzony"},
       {"empty.sig", "plik jest pusty"},
       {"fake.pdf", "plik nie jest dokumentem PDF"},
-      {"notes.sig", "Wskazany plik nie zawiera prawidłowego podpisu"},
+      {"notes.sig", "wskazany plik nie zawiera prawidłowego podpisu"},
       {"missing.sig", "plik nie istnieje"},
       {"pipe.sig", "nie można odczytać pliku"},
   };

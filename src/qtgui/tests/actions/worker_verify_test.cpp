@@ -56,7 +56,8 @@ TEST_F(VerifyWorker, FailedVerificationGetsTheErrorLineAndTheRedIcon)
   const QString errorText = engine->getErrorText(static_cast<MrvError>(rc));
   EXPECT_FALSE(errorText.isEmpty());
   // The file named, with the code's text as its cause (the cut file reads).
-  EXPECT_EQ(kErrorPrefix + QString::fromUtf8("Nie można zweryfikować pliku ") + qfile("cut.p7m") + ": " + errorText +
+  EXPECT_EQ(kErrorPrefix + QString::fromUtf8("Nie można zweryfikować pliku ") + qfile("cut.p7m") + ": " +
+                MrvGuiCtx::afterColon(errorText) +
                 (errorText.endsWith('!') || errorText.endsWith('.') ? "" : "."),
             line->text(0));
 }

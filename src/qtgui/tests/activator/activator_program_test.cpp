@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "activator/ActivatorEntry.h"
+#include "catalogue_words.h"
 #include "cardservice/RezedeificationLogger.h"
 
 namespace {
@@ -13,6 +14,13 @@ using activatortest::ActivatorTest;
 
 class ActivatorProgram : public ActivatorTest {
 protected:
+  // The program keeps its context for the dialogs it opens; the fixture's
+  // context ends with the test.
+  void TearDown() override
+  {
+    activatorGuiCtx = nullptr;
+    ActivatorTest::TearDown();
+  }
   int run(std::vector<std::string> args)
   {
     args.insert(args.begin(), "morvelan_activator");
@@ -108,6 +116,57 @@ TEST_F(ActivatorProgram, ActivatedCardExitsZero)
   EXPECT_EQ(path, windows.front());
   EXPECT_EQ(2, get("calls.init")) << "the PUK and the PIN";
   EXPECT_EQ("Karta aktywowana.", seen.back());
+}
+
+// The program opens in the home's language, the one all the programs share:
+// the window, the code dialog and the boxes of an activation in English hold
+// no Polish word of the catalogue, and in Polish no English one.
+TEST_F(ActivatorProgram, OpensInTheHomesLanguage)
+{
+  const guitest::CatalogueWords words = guitest::catalogueWords();
+  ASSERT_TRUE(words.error.isEmpty()) << words.error.toStdString();
+  const std::string code = codes({";AGENT;{iv};{cert:JanKowalski};fake token"}).front();
+  const std::string path = dir.file("code.cac");
+  suitetest::writeFile(path, code);
+  const struct {
+    const char* language;
+    const char* activated;  // the last box
+  } rows[] = {{"en", "The card has been activated."}, {"pl", "Karta aktywowana."}};
+  guitest::StepShots shots;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.language);
+    ASSERT_NO_FATAL_FAILURE(card(CKS_KARVEN_PIN_NOT_INITIALIZED));
+    ASSERT_TRUE(gui->setLanguageInSignerUserConfig(QString::fromLatin1(r.language)));
+    seen.clear();
+    windows.clear();
+    QStringList texts;
+    int rc = -1;
+    {
+      const guitest::ModalAnswerer::Handler window = program(code, [&](ActivateCardDialog* w) {
+        if (!w->inputAllowed)
+          return;
+        texts << guitest::shownTexts(w);
+        shots.shoot(w, QStringLiteral("window-") + QString::fromLatin1(r.language));
+        fillPairs(*w, QStringLiteral("5678"), QStringLiteral("24681357"));
+        QMetaObject::invokeMethod(w->form()->btnActivate, "click", Qt::QueuedConnection);
+      });
+      guitest::ModalAnswerer answerer([&](QWidget* w) {
+        texts << guitest::shownTexts(w);
+        if (auto* box = qobject_cast<QMessageBox*>(w))
+          texts << box->text();
+        window(w);
+      });
+      rc = run({path});
+    }
+    EXPECT_EQ(0, rc);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(r.activated, seen.back());
+    ASSERT_FALSE(texts.isEmpty());
+    // The reader's name is the test module's own.
+    texts.removeAll(QStringLiteral("Fake reader"));
+    const bool english = std::string(r.language) == "en";
+    EXPECT_EQ(QStringList(), guitest::textsWithForeignWords(texts, english ? words.polish : words.english));
+  }
 }
 
 }  // namespace

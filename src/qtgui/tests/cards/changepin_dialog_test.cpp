@@ -85,8 +85,8 @@ TEST_F(ChangePinIdPrime, ChangedPinLogsInWithPkcs11ToolAndIsReadBack)
   auto dialog = prepared(ChangePinDialog::CHANGE_PIN, named("card"));
   EXPECT_TRUE(boxes.empty()) << "another maker's module and an empty entry pass without a word";
   EXPECT_EQ(QStringLiteral("Zmiana PIN-u"), label(dialog.get(), "labelTitle")->text());
-  EXPECT_EQ(QStringLiteral("Aktualny PIN :"), label(dialog.get(), "actualCodeLabel")->text());
-  EXPECT_EQ(QStringLiteral("od 6 do 16 znaków"), label(dialog.get(), "codeLengthInfo")->text());
+  EXPECT_EQ(QStringLiteral("Aktualny PIN:"), label(dialog.get(), "actualCodeLabel")->text());
+  EXPECT_EQ(QStringLiteral("od 6 do 16 znaków (wymóg profilu karty)"), label(dialog.get(), "codeLengthInfo")->text());
   EXPECT_EQ(QStringLiteral("card"), label(dialog.get(), "tokenInfo")->text());
   EXPECT_EQ(QStringLiteral("IDP0000000000000"), label(dialog.get(), "snInfo")->text());
   EXPECT_EQ(QStringLiteral("Zmień"), okButton(dialog.get())->text());
@@ -169,7 +169,7 @@ TEST_F(ChangePinIdPrime, DigitalTokenIsUnblockedWithThePukAsSecurityOfficer)
   ASSERT_TRUE(boxes.empty());
   dialog->show();
   EXPECT_TRUE(field(dialog.get(), "actualCodeLineEdit")->isVisible()) << "the PUK is typed";
-  EXPECT_EQ(QStringLiteral("Kod PUK :"), label(dialog.get(), "actualCodeLabel")->text());
+  EXPECT_EQ(QStringLiteral("Kod PUK:"), label(dialog.get(), "actualCodeLabel")->text());
   EXPECT_EQ(QStringLiteral("Odblokuj"), okButton(dialog.get())->text());
 
   struct Step {
@@ -284,6 +284,59 @@ TEST_F(ChangePinIdPrime, TypedPinIsCheckedAsItIsTyped)
   EXPECT_TRUE(fieldsEmpty(dialog.get()));
   EXPECT_FALSE(okButton(dialog.get())->isEnabled());
   EXPECT_EQ(0, get("calls.setpin"));
+}
+
+// The length rule is the token's own (SoftHSM reports 4 to 255), narrowed
+// and named where the card profile is stricter; the PIN a plain SoftHSM
+// token was given is checked with pkcs11-tool.
+TEST_F(ChangePinIdPrime, LengthRuleFollowsTheTokenAndTheCardProfile)
+{
+  struct Case {
+    const char* what;
+    std::string module;
+    QString hint;
+    bool fourAccepted, sixteenAccepted, seventeenAccepted;
+  };
+  const Case cases[] = {
+      {"SoftHSM on its own", cardtest::kSoftHsm, QStringLiteral("od 4 do 255 znaków"), true, true, true},
+      {"IDPrime card profile over SoftHSM", modulePath, QStringLiteral("od 6 do 16 znaków (wymóg profilu karty)"),
+       false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TokenDescription token = named("card");
+    token.libraryPath = QString::fromStdString(c.module);
+    boxes.clear();
+    auto dialog = prepared(ChangePinDialog::CHANGE_PIN, token);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(c.hint, label(dialog.get(), "codeLengthInfo")->text());
+    dialog->show();
+    const std::pair<QString, bool> typed[] = {{QStringLiteral("4444"), c.fourAccepted},
+                                              {QStringLiteral("333"), false},
+                                              {QString(16, QLatin1Char('7')), c.sixteenAccepted},
+                                              {QString(17, QLatin1Char('7')), c.seventeenAccepted}};
+    for (const auto& t : typed) {
+      SCOPED_TRACE(t.first.toStdString());
+      type(dialog.get(), QString::fromLatin1(kCardPin), t.first, t.first);
+      EXPECT_EQ(t.second, okButton(dialog.get())->isEnabled());
+    }
+  }
+
+  // A four-character PIN on the plain SoftHSM token is set and logs in.
+  TokenDescription token = named("card");
+  token.libraryPath = QString::fromLatin1(cardtest::kSoftHsm);
+  boxes.clear();
+  auto dialog = prepared(ChangePinDialog::CHANGE_PIN, token);
+  dialog->show();
+  guitest::ModalAnswerer answerer(recordBoxes(boxes));
+  type(dialog.get(), QString::fromLatin1(kCardPin), QStringLiteral("4444"), QStringLiteral("4444"));
+  ASSERT_TRUE(okButton(dialog.get())->isEnabled());
+  changepintest::pressOk(dialog.get());
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ("PIN zmieniony.", boxes[0].text);
+  dialog.reset();
+  EXPECT_TRUE(logsIn("card", "4444"));
+  EXPECT_FALSE(logsIn("card", kCardPin));
 }
 
 TEST_F(ChangePinIdPrime, EscapeEmptiesOneFieldAndReturnRunsOnlyAnEnabledOk)

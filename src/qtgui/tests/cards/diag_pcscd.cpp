@@ -316,7 +316,7 @@ TEST_F(CardDiagnosticsE2E, WindowOverSimulatedCard)
   EXPECT_NE(std::string::npos, listing.find(reader.data().toString().toStdString())) << listing;
   ASSERT_GE(model->rowCount(reader), 1);
   const QModelIndex token = model->index(0, 0, reader);
-  const QString label = token.data().toString().mid(QStringLiteral("Token : ").size());
+  const QString label = token.data().toString().mid(QStringLiteral("Token: ").size());
   EXPECT_NE(std::string::npos, listing.find("token label        : " + label.toStdString())) << listing;
   ASSERT_GE(model->rowCount(token), 1) << objects;
   for (int c = 0; c < model->rowCount(token); ++c) {

@@ -175,7 +175,9 @@ TEST_F(DiagTokens, OneModuleAsPkcs11ToolListsIt)
               QByteArray(reinterpret_cast<const char*>(slot->slotDescription), 64).trimmed());
     ASSERT_EQ(1, reader->rowCount());
     QStandardItem* token = reader->child(0);
-    EXPECT_EQ(QStringLiteral("Token : ") + l.label, token->text());
+    // SoftHSM's free slot holds a token not initialised, without a label.
+    EXPECT_EQ(QStringLiteral("Token: ") + (l.label.isEmpty() ? QString::fromUtf8("niezainicjowany") : l.label),
+              token->text());
     ASSERT_TRUE(tokenOf(token));
 
     std::string objects;
@@ -233,7 +235,7 @@ TEST_F(DiagTokens, TwoModulesMergedAndSorted)
   ASSERT_EQ(1, shared.size());
   QStringList tokens = childTexts(shared.first());
   tokens.sort();
-  EXPECT_EQ((QStringList{QStringLiteral("Token : alpha"), QStringLiteral("Token : beta")}), tokens);
+  EXPECT_EQ((QStringList{QStringLiteral("Token: alpha"), QStringLiteral("Token: beta")}), tokens);
   // Both copies of the free slot's reader, and SoftHSM's rows of alpha still
   // hold their certificates after the move.
   EXPECT_EQ(2, model->findItems(freeSlot).size());
@@ -301,7 +303,7 @@ TEST_F(DiagTokens, IdPrimePinNamesAndSignatureMinimumPin)
     const char* b;
   } const cases[] = {
       {true, "PIN do podpisu dla tokenu: Jan (Digital Signature Pin)", "PIN do karty dla tokenu: Jan"},
-      {false, "Token : Jan (Digital Signature Pin)", "Token : Jan"},
+      {false, "Token: Jan (Digital Signature Pin)", "Token: Jan"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.names);
@@ -312,7 +314,7 @@ TEST_F(DiagTokens, IdPrimePinNamesAndSignatureMinimumPin)
               topTexts(model));
     EXPECT_EQ(QString::fromLatin1(c.a), model->item(0)->child(0)->text());
     EXPECT_EQ(QString::fromLatin1(c.b), model->item(1)->child(0)->text());
-    EXPECT_EQ(QStringLiteral("Token : Digital x"), model->item(2)->child(0)->text());
+    EXPECT_EQ(QStringLiteral("Token: Digital x"), model->item(2)->child(0)->text());
     EXPECT_EQ(6u, tokenOf(model->item(0)->child(0))->ulMinPinLen);
     EXPECT_EQ(4u, tokenOf(model->item(1)->child(0))->ulMinPinLen);
     EXPECT_EQ(4u, tokenOf(model->item(2)->child(0))->ulMinPinLen);

@@ -852,7 +852,7 @@ TEST_F(FileTreeE2E, MissingAndUnreadableFilesAreMarkedWhenListed)
     EXPECT_FALSE(lockedRow->icon(0).isNull());
     if (c.op == MRV_OP_SIGN) {
       EXPECT_EQ(QStringLiteral("brak pliku"), absentRow->text(1));
-      EXPECT_EQ(QStringLiteral("brak pliku"), lockedRow->text(1));
+      EXPECT_EQ(QString::fromUtf8("brak dostępu do pliku"), lockedRow->text(1));
     }
     shots.shoot(tree.get(), QString::fromLatin1(c.folder));
 

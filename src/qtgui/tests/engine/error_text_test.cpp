@@ -64,6 +64,28 @@ TEST(GuiErrorTextCore, CodesOutsideTheTableGetTheCoresText)
   EXPECT_EQ(QStringLiteral("Nieznany kod błędu 9999 !!!"), engine.getErrorText(9999));
 }
 
+// The line of a file not verified: the cause after the colon starts small,
+// an abbreviation keeps its capitals.
+TEST(GuiVerifyFailureText, TheCauseAfterTheColonStartsSmall)
+{
+  MrvGuiCtx engine;
+  const struct {
+    int code;
+    const char* cause;
+    const char* line;
+  } rows[] = {
+      {89, "", "Nie można zweryfikować pliku /d/a.sig: wskazany plik nie zawiera prawidłowego podpisu."},
+      {59, "", "Nie można zweryfikować pliku /d/a.sig: błąd odczytu pliku wejściowego !!!"},
+      {89, "PDF jest zaszyfrowany", "Nie można zweryfikować pliku /d/a.sig: PDF jest zaszyfrowany."},
+      {89, "Łańcuch uszkodzony.", "Nie można zweryfikować pliku /d/a.sig: łańcuch uszkodzony."},
+      {89, "X", "Nie można zweryfikować pliku /d/a.sig: X."},
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(QString::fromUtf8(r.line),
+              engine.verifyFailureText(QStringLiteral("/d/a.sig"), r.code, QString::fromUtf8(r.cause)))
+        << r.cause;
+}
+
 // A catalogue that knows a few of the core's texts as the English one words
 // them, and nothing else.
 class CoreTextsTranslator : public QTranslator {

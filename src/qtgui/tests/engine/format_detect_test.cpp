@@ -191,4 +191,27 @@ TEST(EngineFullSignType, NamesFromFormatFormAndGuiFormat)
         << c.fileFormat << " " << c.form << " " << c.gui;
 }
 
+// The names' words follow the interface's language; the formats' own names
+// stay as they are.
+TEST(EngineFullSignType, WordsFollowTheLanguage)
+{
+  struct Case {
+    int fileFormat, form, gui;
+    const char* english;
+  } cases[] = {
+      {-1, 5, 0, "Signature type verification error"},
+      {4, 3, 7, "Unknown"},
+      {4, 10, 0, "XAdES-X-L Type 1"},
+      {2, 8, 4, "ASiC-X Type 2"},
+      {2, 4, 1, "CAdES-BES"},
+  };
+  struct Polish {
+    ~Polish() { MVGuiUtils::applyLanguage(QStringLiteral("pl")); }
+  } polish;
+  MVGuiUtils::applyLanguage(QStringLiteral("en"));
+  for (const Case& c : cases)
+    EXPECT_EQ(QString::fromUtf8(c.english), MVGuiUtils::getFullSignType(c.fileFormat, c.form, c.gui))
+        << c.fileFormat << " " << c.form << " " << c.gui;
+}
+
 }  // namespace

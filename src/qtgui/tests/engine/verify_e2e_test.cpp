@@ -108,7 +108,7 @@ TEST_F(EngineVerifyE2E, WorkerTreesMatchThePeersVerdicts)
   EXPECT_TRUE(iconIs(failed, ":/images/images/doc_red.png"));
   ASSERT_EQ(1, failed->childCount());
   EXPECT_EQ(QString::fromUtf8("Błąd weryfikacji podpisu: Nie można zweryfikować pliku ") + qfile("cut.p7m") + ": " +
-                engine->getErrorText(code) + ".",
+                MrvGuiCtx::afterColon(engine->getErrorText(code)) + ".",
             failed->child(0)->text(0));
   EXPECT_TRUE(signatureItems(failed).empty());
   EXPECT_EQ("kept\n", bytes("cut"));

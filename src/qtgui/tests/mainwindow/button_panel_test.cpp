@@ -527,11 +527,13 @@ TEST_F(MainWindowE2ECards, DiagnosticsAfterAFailedPinCheckOpensNoPinWindow)
   for (int r = 0; r < model->rowCount(); ++r) {
     const QModelIndex reader = model->index(r, 0);
     for (int t = 0; t < model->rowCount(reader); ++t) {
-      const std::string l = model->index(t, 0, reader).data().toString().mid(8).toStdString();
+      const std::string l = model->index(t, 0, reader).data().toString().mid(7).toStdString();
       labels.insert(l);
-      if (!l.empty()) {
+      // A free slot's token has no label and is named as not initialised.
+      if (l == "niezainicjowany")
+        EXPECT_NE(std::string::npos, listing.find("uninitialized")) << listing;
+      else
         EXPECT_NE(std::string::npos, listing.find("token label        : " + l)) << listing;
-      }
     }
   }
   for (const char* l : {"main", "second", "spare"})

@@ -55,22 +55,24 @@ TEST_F(RezedeProgram, StartsOrEndsWithItsExitCode)
     const char* key;  // closes the window that comes up
     int exitCode;
     const char* lastLog;  // the end of the log's last line
+    const char* title;    // the program's name in the home's language
   };
   const Row rows[] = {
+      // No settings: the system's language (here English) from the first box on.
       {"no profile: the box, then 1", None, "Return", 1,
-       "[ERROR] main: the application context could not be initialised"},
+       "[ERROR] main: the application context could not be initialised", "MORVELAN Certificate renewal"},
       // The demonstration profile's kind: the box says a card profile is
-      // needed.
+      // needed (in the stored language, Polish).
       {"a key-file profile: the box, then 1", KeyFile, "Return", 1,
-       "[ERROR] main: the application context could not be initialised"},
+       "[ERROR] main: the application context could not be initialised", "MORVELAN Odnowienie certyfikatu"},
       // The window then applies the stored language (the service's dictionary).
       {"a profile: the main window, then 0", Card, "Escape", 0,
-       "[INFO] RezedeificationServiceConnector::downloadDictionary. END"},
+       "[INFO] RezedeificationServiceConnector::downloadDictionary. END", "MORVELAN Odnowienie certyfikatu"},
   };
-  const std::string title = "MORVELAN Odnowienie certyfikatu";
   guitest::StepShots shots;
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
+    const std::string title = r.title;
     suitetest::ScratchDir userHome;
     suitetest::EnvScope scoped("HOME", userHome.path().c_str());
     // The main window asks the qualified service for its parameters first.
@@ -96,6 +98,7 @@ TEST_F(RezedeProgram, StartsOrEndsWithItsExitCode)
     Stopper stopper{program};
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), QString::fromStdString(userHome.path()));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::MergedChannels);
     program.start(QStringLiteral(MORVELAN_REZEDE_PATH), QStringList());

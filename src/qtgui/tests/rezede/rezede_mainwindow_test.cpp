@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include "cardservice/InformationDialog.h"
+#include "catalogue_words.h"
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MVUpdateAccess.h"
 #include "rezede/MailDialog.h"
@@ -132,6 +133,8 @@ TEST_F(WizWindowLanguage, InitTrueFillsTheLanguages)
       {"xx", nullptr, 0, "xx", 1, kStartTitle},
   };
   guitest::StepShots shots;
+  const guitest::CatalogueWords words = guitest::catalogueWords();
+  ASSERT_TRUE(words.error.isEmpty()) << words.error.toStdString();
   for (const auto& r : rows) {
     SCOPED_TRACE(std::string("stored \"") + r.stored + "\"");
     begin();
@@ -164,6 +167,12 @@ TEST_F(WizWindowLanguage, InitTrueFillsTheLanguages)
     EXPECT_FALSE(window.windowFlags() & Qt::WindowContextHelpButtonHint);
     window.show();
     shots.shoot(&window, QStringLiteral("start-") + QString::fromLatin1(r.applied));
+    const QString applied = QString::fromLatin1(r.applied);
+    if (applied == QLatin1String("en") || applied == QLatin1String("pl")) {
+      const QStringList texts = guitest::shownTexts(&window);
+      EXPECT_EQ(QStringList(),
+                guitest::textsWithForeignWords(texts, applied == QLatin1String("en") ? words.polish : words.english));
+    }
     // The language's longer texts widened the window: nothing is cut short.
     for (const char* name : {"rezedeButton", "installCertButton"}) {
       auto* b = window.findChild<QToolButton*>(QLatin1String(name));
@@ -207,8 +216,9 @@ TEST_F(WizWindowLanguage, TheComboBoxSwitchesAndStores)
 }
 
 // A program older than the service demands: the warning at the start and at
-// every renewal click, no languages, Polish texts, no code dialog.
-TEST_F(WizWindowLanguage, RefusedVersionWarnsAndStaysPolish)
+// every renewal click, no languages, no code dialog; the window and its
+// warning in the home's language all the same (here English).
+TEST_F(WizWindowLanguage, RefusedVersionWarnsInTheHomesLanguage)
 {
   svctest::DoubleOptions o;
   o.script["getRezedeificationParameters"] = "version:3.10";
@@ -227,17 +237,23 @@ TEST_F(WizWindowLanguage, RefusedVersionWarnsAndStaysPolish)
   });
   RezedeMainWindow window(QString::fromUtf8(kTitle));
   const QString warning =
-      QString::fromUtf8("Aby móc odnowić swój certyfikat zainstaluj najnowszą wersję MORVELAN Signature ze strony ") +
+      QStringLiteral("To renew your certificate, install the newest version of MORVELAN Signature from ") +
       QString::fromLatin1(DALVON_DOWNLOAD_PAGE);
   ASSERT_EQ(1u, answerer.boxes.size());
   EXPECT_EQ(warning, answerer.boxes[0].text);
-  EXPECT_EQ(QString::fromUtf8(kTitle), answerer.boxes[0].title);
+  EXPECT_EQ(QStringLiteral("MORVELAN Certificate renewal"), answerer.boxes[0].title);
   EXPECT_EQ(0, window.findChild<QComboBox*>(QStringLiteral("languageComboBox"))->count());
-  EXPECT_EQ(QString::fromUtf8(kStartTitle), window.findChild<QLabel*>(QStringLiteral("titleLabel"))->text());
+  EXPECT_EQ(QStringLiteral("What would you like to do?"),
+            window.findChild<QLabel*>(QStringLiteral("titleLabel"))->text());
   EXPECT_EQ(0u, count("getDictionary"));
   EXPECT_EQ("en", storedLanguage()) << "no language was applied";
   window.show();
   shots.shoot(&window, QStringLiteral("start-refused"));
+  // The English texts widened the window: nothing is cut short.
+  for (const char* name : {"rezedeButton", "installCertButton"}) {
+    auto* b = window.findChild<QToolButton*>(QLatin1String(name));
+    EXPECT_GE(b->width(), b->sizeHint().width()) << name;
+  }
 
   window.findChild<QToolButton*>(QStringLiteral("rezedeButton"))->click();
   ASSERT_EQ(2u, answerer.boxes.size());
@@ -248,7 +264,15 @@ TEST_F(WizWindowLanguage, RefusedVersionWarnsAndStaysPolish)
   ASSERT_EQ(2u, parents.size());
   EXPECT_EQ(&window, parents[0]);
   EXPECT_EQ(&window, parents[1]);
-  expectStartView(window);
+  const View v = viewOf(window);
+  EXPECT_TRUE(v.title && v.language && v.rezede && v.install);
+  // No Polish word of ours in the window or its boxes.
+  const guitest::CatalogueWords words = guitest::catalogueWords();
+  ASSERT_TRUE(words.error.isEmpty()) << words.error.toStdString();
+  QStringList texts = guitest::shownTexts(&window);
+  for (const guitest::SeenBox& b : answerer.boxes)
+    texts << b.title << b.text;
+  EXPECT_EQ(QStringList(), guitest::textsWithForeignWords(texts, words.polish));
 }
 
 // ---- the renewal

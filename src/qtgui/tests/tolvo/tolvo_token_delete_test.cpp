@@ -299,7 +299,7 @@ protected:
   // The token item whose text names `name`, or an invalid index.
   QModelIndex tokenItem(const std::string& name) const
   {
-    const QString text = QStringLiteral("Token : ") + QString::fromStdString(name);
+    const QString text = QStringLiteral("Token: ") + QString::fromStdString(name);
     QStandardItemModel* m = model();
     for (int s = 0; m != nullptr && s < m->rowCount(); ++s)
       for (int t = 0; t < m->rowCount(m->index(s, 0)); ++t) {
@@ -316,7 +316,7 @@ protected:
     QStandardItemModel* m = model();
     for (int s = 0; m != nullptr && s < m->rowCount(); ++s)
       for (int t = 0; t < m->rowCount(m->index(s, 0)); ++t)
-        names.insert(m->index(t, 0, m->index(s, 0)).data().toString().mid(8).toStdString());
+        names.insert(m->index(t, 0, m->index(s, 0)).data().toString().mid(7).toStdString());
     return names;
   }
 

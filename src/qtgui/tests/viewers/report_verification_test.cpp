@@ -2,6 +2,7 @@
 #include <QRegularExpression>
 #include <QTranslator>
 
+#include "catalogue_words.h"
 #include "mainwindow/MVGuiUtils.h"
 // The verification report of real signature files, written to PDF and read
 // back by the peers: attached and detached CMS signatures with RSA and EC
@@ -179,26 +180,35 @@ INSTANTIATE_TEST_SUITE_P(Files, ReportInputTable, ::testing::ValuesIn(inputCases
 // signed CMS file (a signature, its counter-signature, the certificate's
 // kind and the evidence note) read with the English catalogue loaded; no
 // line keeps a Polish word of ours (the signer names and paths are the
-// test's own, all ASCII).
+// test's own, all ASCII). In Polish, no line holds an English word of the
+// catalogue.
 TEST_F(ReportE2E, TheReportFollowsTheInterfacesLanguage)
 {
   peer("base.p7m", false);
   const std::string name = counterSigned("base.p7m", "counter.p7m");
   ASSERT_FALSE(HasFatalFailure());
-  QTranslator english;
-  ASSERT_TRUE(MVGuiUtils::switchTranslator(english, QStringLiteral("morvelan_en.qm")));
-  struct Removal {
-    QTranslator& t;
-    ~Removal() { QCoreApplication::removeTranslator(&t); }
-  } removal{english};
+  const guitest::CatalogueWords words = guitest::catalogueWords();
+  ASSERT_TRUE(words.error.isEmpty()) << words.error.toStdString();
+  MVGuiUtils::applyLanguage(QStringLiteral("en"));
   std::unique_ptr<QTreeWidgetItem> root = verifiedRoot(name);
   ASSERT_NE(nullptr, root);
   const ReadReport r = write(root.get(), PdfRaportGenerator::Verification, name + "-en.pdf", QStringLiteral("Report"));
   for (const char* english : {"File: ", "Number of signatures: 1", "Signature 1"})
     EXPECT_NE(std::string::npos, r.text.find(english)) << english << "\n" << r.text;
   const QRegularExpression polish(QString::fromUtf8("[ąćęłńóśźżĄĆĘŁŃÓŚŹŻ]|\\b(Podpis|podpis|Certyfikat|Status|Kontr|nie|jest|dla|oraz|znacznik)"));
-  for (const QString& line : QString::fromStdString(r.text).split(QLatin1Char('\n')))
+  const QStringList lines = QString::fromStdString(r.text).split(QLatin1Char('\n'));
+  for (const QString& line : lines)
     EXPECT_FALSE(polish.match(line).hasMatch()) << line.toStdString();
+  EXPECT_EQ(QStringList(), guitest::textsWithForeignWords(lines, words.polish));
+
+  MVGuiUtils::applyLanguage(QStringLiteral("pl"));
+  std::unique_ptr<QTreeWidgetItem> again = verifiedRoot(name);
+  ASSERT_NE(nullptr, again);
+  const ReadReport p = write(again.get(), PdfRaportGenerator::Verification, name + "-pl.pdf",
+                             QString::fromStdString(kTitle));
+  EXPECT_NE(std::string::npos, p.text.find("Liczba podpisów: 1")) << p.text;
+  EXPECT_EQ(QStringList(),
+            guitest::textsWithForeignWords(QString::fromStdString(p.text).split(QLatin1Char('\n')), words.english));
 }
 
 // A message without signers: the date, file and digest lines, then "Brak
