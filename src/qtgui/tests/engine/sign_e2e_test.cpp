@@ -207,9 +207,9 @@ TEST_F(EngineSignE2E, VisiblePadesOnSoftHsm)
 
 // The files a signing run leaves: a file it replaces (a PDF or an
 // enveloped XML signed in place, a signature file written again) keeps its
-// mode whatever the umask; a new signature file gets the mode the umask
-// gives, as any program's output.
-TEST_F(EngineSignE2E, ReplacedFileKeepsItsModeAndANewOneTakesTheUmasks)
+// mode whatever the umask; a new signature file takes the permission bits
+// of the file it signs, whatever the umask.
+TEST_F(EngineSignE2E, ReplacedFileKeepsItsModeAndANewOneTakesItsInputs)
 {
   struct Case {
     const char* what;
@@ -232,8 +232,8 @@ TEST_F(EngineSignE2E, ReplacedFileKeepsItsModeAndANewOneTakesTheUmasks)
        0640},
       {"new detached .sig under umask 022", "a.txt", SGN_FORMAT_CADES_CMS, SGN_TYPE_DETACHED, "a.txt.sig", 0, 022,
        0644},
-      {"new detached .sig under umask 077", "a.txt", SGN_FORMAT_CADES_CMS, SGN_TYPE_DETACHED, "a.txt.sig", 0, 077,
-       0600},
+      {"new detached .sig under umask 077 takes its input's bits", "a.txt", SGN_FORMAT_CADES_CMS, SGN_TYPE_DETACHED,
+       "a.txt.sig", 0, 077, 0644},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
