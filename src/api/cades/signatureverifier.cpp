@@ -1138,7 +1138,9 @@ void SignatureVerifier::verify_S(SigInfo* result, SignatureProperties* props, co
   result->reason = reason;
   if (status != 4)
     return;
-  if (timemark != nullptr && !props->isTimeStamp && !result->path.empty()) {
+  // Under signature values only (option 37) no revocation evidence is
+  // asked for.
+  if (timemark != nullptr && !props->isTimeStamp && !result->path.empty() && ctx->cfgManager.getIntOpt(37) == 0) {
     // An expired signer certificate needs a CRL issued within its validity,
     // which shows that it was not revoked before it expired.
     CertificateItem* first = result->path.first();

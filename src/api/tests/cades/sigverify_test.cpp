@@ -662,6 +662,15 @@ TEST(SigVerify, ExpiredSignerNeedsCrlFromItsValidity)
   EXPECT_EQ(now.reason, 7);
   EXPECT_EQ(r.status, 3) << reportOf(pki.ctx);
   EXPECT_EQ(r.reason, 22);
+
+  // Signature values only (option 37): no certification path and no
+  // revocation evidence is asked for, so none is missing.
+  Pki values(o);
+  ASSERT_EQ(1, values.ctx.cfgManager.setIntOpt(37, 1, true));
+  auto s = values.signature();
+  const Outcome only = verify(values, *s, &mark);
+  EXPECT_EQ(only.status, 4) << reportOf(values.ctx);
+  EXPECT_EQ(only.reason, 0);
 }
 
 TEST(SigVerify, CorrectSignatureOffersItsCertificatesToTheNetStore)
