@@ -2184,6 +2184,75 @@ TEST_F(PdfVerify, SecondVisibleSignatureLeavesTheFirst)
   }
 }
 
+// A signature that openssl made over a document whose signed revision ends
+// with "%%EOF" and no end of line, and a later revision that another writer
+// put right behind it: the later revision is found by its cross-reference
+// section, the signature verifies as the one it is, and openssl verifies it.
+TEST_F(PdfVerify, RevisionRightAfterEofWithoutEndOfLine)
+{
+  MRVctx* ctx = verifyingContext();
+  ASSERT_NE(nullptr, ctx);
+  const std::string zeros(kPdfContentsWidth - 2, '0');
+  std::string doc = appendRevision(
+      pdftest::baseDocument(),
+      {{1, "<</AcroForm <</Fields [10 0 R]/SigFlags 3>>/Pages 2 0 R/Type /Catalog>>"},
+       {10, "<</FT /Sig/F 132/P 3 0 R/Rect [0 0 0 0]/Subtype /Widget/T (peer)/Type /Annot/V 11 0 R>>"},
+       {11, "<</ByteRange [0 0000000000 0000000000 0000000000]/Contents <" + zeros +
+                ">/Filter /Adobe.PPKLite/SubFilter /adbe.pkcs7.detached/Type /Sig>>"}});
+  ASSERT_EQ('\n', doc.back());
+  doc.pop_back();
+  const std::size_t a = doc.rfind("<" + zeros);
+  const std::size_t b = a + kPdfContentsWidth;
+  const std::size_t range = doc.find("[0 0000000000");
+  char numbers[64];
+  std::snprintf(numbers, sizeof numbers, "[0 %010zu %010zu %010zu]", a, b, doc.size() - b);
+  doc.replace(range, std::strlen(numbers), numbers);
+  suitetest::writeFile(scratch.file("ranges.bin"), doc.substr(0, a) + doc.substr(b));
+  std::string out;
+  ASSERT_TRUE(suitetest::run(scratch,
+                             "openssl cms -sign -binary -md sha256 -in ranges.bin -signer " +
+                                 material_->dir.file("soft.pem") + " -inkey " + material_->dir.file("soft.key") +
+                                 " -outform DER -out sig.der && openssl cms -verify -binary -inform DER -in sig.der "
+                                 "-content ranges.bin -CAfile " +
+                                 material_->dir.file("ca.crt") + " -purpose any -out /dev/null",
+                             out))
+      << out;
+  const std::string der = suitetest::readFile<std::string>(scratch.file("sig.der"));
+  std::string hex;
+  bin2Hex(der.data(), static_cast<int>(der.size()), false, hex);
+  ASSERT_LE(hex.size(), zeros.size());
+  doc.replace(a + 1, hex.size(), hex);
+
+  // Alone, then with the page written again (its numbers in another form)
+  // right behind its "%%EOF".
+  std::string page = objectText(doc, 3);
+  ASSERT_NE(std::string::npos, page.find("841.89")) << page;
+  page.replace(page.find("841.89"), 6, "841.890");
+  const std::size_t sx = doc.rfind("startxref");
+  const long prev = std::stol(doc.substr(sx + 10));
+  std::string later = doc;
+  const std::size_t objectAt = later.size();
+  later += "3 0 obj\n" + page + "\nendobj\n";
+  const std::size_t xref = later.size();
+  char entry[32];
+  std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", objectAt);
+  later += std::string("xref\n3 1\n") + entry + "trailer\n<</Prev " + std::to_string(prev) +
+           "/Root 1 0 R/Size 12>>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  ASSERT_EQ(0, later.compare(objectAt - 5, 6, "%%EOF3"));
+  suitetest::writeFile(scratch.file("later.pdf"), later);
+  EXPECT_TRUE(suitetest::run(scratch, "qpdf --check later.pdf", out)) << out;
+  for (const std::string* pdf : {&doc, &later}) {
+    SCOPED_TRACE(pdf == &doc ? "signed revision alone" : "with the later revision");
+    resetApiCtx(ctx);
+    std::vector<std::unique_ptr<SigInfo>> results;
+    EXPECT_EQ(pdf == &doc ? 0 : 10, verifyBytes(ctx, *pdf, results)) << ctxtest::reportOf(ctx);
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ(kSound, results[0]->status) << ctxtest::reportOf(ctx);
+    EXPECT_FALSE(reportHas(ctx, "niekompletna")) << ctxtest::reportOf(ctx);
+    EXPECT_FALSE(reportHas(ctx, "Dokument zmieniono po podpisaniu")) << ctxtest::reportOf(ctx);
+  }
+}
+
 // Updates that other writers append after a signature, each written by a
 // short script over pikepdf's reading of the signed document (a ghostscript
 // file signed with a time-stamp): what PAdES writers and form fillers add
