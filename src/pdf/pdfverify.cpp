@@ -1632,6 +1632,11 @@ int PdfSigner::verify(GenericFile* file, std::vector<std::unique_ptr<SigInfo>>& 
         if (slot->status >= 3) {
           slot->status = 3;
           slot->reason = kReasonChangedAfterSigning;
+          // The report ends with this result's own verdict and reason, not
+          // with the one of the signed revision alone.
+          warning(ctx, "Podpis niekompletnie zweryfikowany");
+          const char* why = mrvReasonTextAPI(static_cast<int>(kReasonChangedAfterSigning));
+          error(ctx, std::string("Powód: ") + (why != nullptr ? why : ""));
         }
       }
       // A negative signature is no success: the warning of a signature

@@ -1566,6 +1566,17 @@ TEST_F(PdfVerify, ChangeAfterSigningIsTheReasonOfEveryForm)
       ASSERT_EQ(1u, results.size());
       EXPECT_EQ(status, results[0]->status) << ctxtest::reportOf(f.ctx);
       EXPECT_EQ(reason, results[0]->reason) << ctxtest::reportOf(f.ctx);
+      if (c.changed) {
+        // The last verdict the report states is this result's, with its reason.
+        const std::string report = ctxtest::reportOf(f.ctx);
+        const std::size_t valid = report.rfind("Podpis poprawnie zweryfikowany");
+        const std::size_t partly = report.rfind("Podpis niekompletnie zweryfikowany");
+        ASSERT_NE(std::string::npos, partly) << report;
+        if (valid != std::string::npos) {
+          EXPECT_LT(valid, partly) << report;
+        }
+        EXPECT_NE(std::string::npos, report.find("Powód: Dokument zmieniono po podpisaniu", partly)) << report;
+      }
 
       suitetest::writeFile(scratch.file("later.pdf"), later);
       MsgInfo* info = nullptr;
