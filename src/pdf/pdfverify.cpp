@@ -39,6 +39,7 @@
 #include "src/api/cms/smimectx.h"
 #include "src/src/keys/msgctx.h"
 #include "src/src/net/timestamptoken.h"
+#include "src/src/report/xmltext.h"
 
 namespace {
 
@@ -61,6 +62,32 @@ void entry(MRVctx* ctx, const char* tag, int cls, const std::string& text)
 
 void error(MRVctx* ctx, const std::string& text) { entry(ctx, "E", 2, text); }
 void warning(MRVctx* ctx, const std::string& text) { entry(ctx, "W", 3, text); }
+
+// The report's length now: where the lines of the next signature begin.
+std::int64_t reportMark(const MRVctx* ctx) { return ctx != nullptr ? ctx->reportMem.len : 0; }
+
+// Takes back the verdict "Podpis poprawnie zweryfikowany" that the signature's
+// verification wrote after `mark`: it judged the signed revision alone, and a
+// lowered result must not be reported valid.
+void withdrawValidVerdict(MRVctx* ctx, std::int64_t mark)
+{
+  if (ctx == nullptr || mark < 0 || mark > ctx->reportMem.len || ctx->reportMem.pBuf == nullptr)
+    return;
+  static const char kValid[] = "Podpis poprawnie zweryfikowany";
+  const std::string line = "<I>" + report_xml::xmlText(kValid, sizeof kValid - 1) + "</I>";
+  const char* begin = reinterpret_cast<const char*>(ctx->reportMem.pBuf);
+  std::string tail(begin + mark, begin + ctx->reportMem.len);
+  bool found = false;
+  for (std::size_t at = tail.find(line); at != std::string::npos; at = tail.find(line, at)) {
+    tail.erase(at, line.size());
+    found = true;
+  }
+  if (!found)
+    return;
+  ctx->reportMem.set_size(mark);
+  ctx->reportMem.set_pos(mark);
+  ctx->reportMem.write(tail.size(), tail.data());
+}
 
 void nestedError(MRVctx* ctx, const std::string& text)
 {
@@ -1592,6 +1619,7 @@ int PdfSigner::verify(GenericFile* file, std::vector<std::unique_ptr<SigInfo>>& 
       // A signature that cannot be read is that signature's failure alone:
       // the others are still verified and reported.
       int rc = 0;
+      const std::int64_t mark = reportMark(ctx);
       try {
         rc = verifyInt(file, dict, &dss, slot);
       } catch (const PdfFmtException& e) {
@@ -1632,6 +1660,7 @@ int PdfSigner::verify(GenericFile* file, std::vector<std::unique_ptr<SigInfo>>& 
         if (slot->status >= 3) {
           slot->status = 3;
           slot->reason = kReasonChangedAfterSigning;
+          withdrawValidVerdict(ctx, mark);
           // The report ends with this result's own verdict and reason, not
           // with the one of the signed revision alone.
           warning(ctx, "Podpis niekompletnie zweryfikowany");

@@ -1567,15 +1567,27 @@ TEST_F(PdfVerify, ChangeAfterSigningIsTheReasonOfEveryForm)
       EXPECT_EQ(status, results[0]->status) << ctxtest::reportOf(f.ctx);
       EXPECT_EQ(reason, results[0]->reason) << ctxtest::reportOf(f.ctx);
       if (c.changed) {
-        // The last verdict the report states is this result's, with its reason.
+        // The report states this result's verdict, with its reason, and
+        // never calls the signature valid.
         const std::string report = ctxtest::reportOf(f.ctx);
-        const std::size_t valid = report.rfind("Podpis poprawnie zweryfikowany");
         const std::size_t partly = report.rfind("Podpis niekompletnie zweryfikowany");
         ASSERT_NE(std::string::npos, partly) << report;
-        if (valid != std::string::npos) {
-          EXPECT_LT(valid, partly) << report;
-        }
+        EXPECT_EQ(std::string::npos, report.find("Podpis poprawnie zweryfikowany")) << report;
         EXPECT_NE(std::string::npos, report.find("Powód: Dokument zmieniono po podpisaniu", partly)) << report;
+
+        // Under signature values only (option 37) too.
+        ASSERT_EQ(1, f.ctx->cfgManager.setIntOpt(37, 1, true));
+        resetApiCtx(f.ctx);
+        std::vector<std::unique_ptr<SigInfo>> values;
+        EXPECT_EQ(10, verifyBytes(f.ctx, later, values)) << ctxtest::reportOf(f.ctx);
+        ASSERT_EQ(1u, values.size());
+        EXPECT_EQ(3, values[0]->status) << ctxtest::reportOf(f.ctx);
+        EXPECT_EQ(25, values[0]->reason) << ctxtest::reportOf(f.ctx);
+        const std::string valuesReport = ctxtest::reportOf(f.ctx);
+        EXPECT_EQ(std::string::npos, valuesReport.find("Podpis poprawnie zweryfikowany")) << valuesReport;
+        EXPECT_NE(std::string::npos, valuesReport.find("Powód: Dokument zmieniono po podpisaniu")) << valuesReport;
+        ASSERT_EQ(1, f.ctx->cfgManager.setIntOpt(37, 0, true));
+        resetApiCtx(f.ctx);
       }
 
       suitetest::writeFile(scratch.file("later.pdf"), later);
