@@ -1258,8 +1258,9 @@ void SignatureVerifier::verify_A(SigInfo* result, SignatureProperties* props, co
         internalError("token status known");
       }
       reportInfo(ctx, std::string("Powód: ") + reasonText(static_cast<long long>(token->reason)));
-      setResult(result, 1, 20);
-      return;
+      // A stamp that does not verify withdraws only its own proof of
+      // existence: the signature is judged by the other evidence.
+      continue;
     }
     if ((result->signatureType & 3) == 3 && token->statusFlag == 0)
       reportWarning(ctx, "Uwaga: archiwalny znacznik czasu jest niekwalifikowany, a certyfikat jest kwalifikowany ");
