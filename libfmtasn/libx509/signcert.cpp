@@ -99,6 +99,21 @@ const char* findText(const char* from, const char* to, const char* what)
     return p == to ? nullptr : p;
 }
 
+// DER (X.690 8.3.2): at least one octet, and the first nine bits neither all
+// zero nor all one. A certificate is DER, so a padded serial number is not one.
+bool isMinimalInteger(const ASNinteger& value)
+{
+    const long n = value.getContentsLength();
+    if (n <= 0)
+        return false;
+    if (n == 1)
+        return true;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(value.getMemory());
+    if (p == nullptr)
+        return false;
+    return !((p[0] == 0x00 && (p[1] & 0x80) == 0) || (p[0] == 0xFF && (p[1] & 0x80) != 0));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -265,6 +280,8 @@ long TBSCertificate::read_contents(GenericFile* file, long length)
             version.inner = 0ULL;
         }
     }
+    if (!isMinimalInteger(serialNumber))
+        return EASN_NOMATCH;
     ASNobject* required[5] = {&signature, &issuer, &validity, &subject, &subjectPublicKeyInfo};
     for (ASNobject* part : required) {
         if (used >= length)

@@ -3,6 +3,7 @@
 
 #include "MemFile.h"
 #include "StrUtils.h"
+#include "src/misc/messagedigests.h"
 #include "algmap.h"
 #include "asnoids.h"
 #include "libut/ZirizException.h"
@@ -99,9 +100,9 @@ bool digestOf(const ASNobjectId& oid, LvHashAlgo& hash)
 {
   int length = 0;
   // Only digests the message digests can compute count: a message may name
-  // any identifier (SHA-3 among them) and is not to stop the verification.
+  // any identifier and is not to stop the verification.
   if (digestOidToParameters(oid, &length, &hash) != nullptr)
-    return hash >= LV_HASH_DHF_ALGO_SHA1 && hash <= LV_HASH_DHF_ALGO_MD5;
+    return MessageDigestCtx::canDigest(hash);
   if (oid == OID_SHA1_WITH_RSA_ENC1) {
     hash = LV_HASH_DHF_ALGO_SHA1;
     return true;

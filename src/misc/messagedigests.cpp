@@ -21,7 +21,11 @@ namespace {
     throw ZirizException(std::string("Assertion ") + expr + " failed in src/misc/messagedigests", line);
 }
 
-bool supported(LvHashAlgo a) { return a >= LV_HASH_DHF_ALGO_SHA1 && a <= LV_HASH_DHF_ALGO_MD5; }
+// SHA-1, SHA-2, RIPEMD, MD5 and SHA-3.
+bool supported(LvHashAlgo a)
+{
+    return (a >= LV_HASH_DHF_ALGO_SHA1 && a <= LV_HASH_DHF_ALGO_MD5) || (a >= LV_HASH_DHF_ALGO_SHA3_224 && a <= LV_HASH_DHF_ALGO_SHA3_512);
+}
 
 // Runs a hash operation, carrying a crypto-library error as ZirizException.
 template <class F>

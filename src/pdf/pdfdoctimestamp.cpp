@@ -235,7 +235,7 @@ int PdfSigner::addDocTst(PdfSignatureObjects* objects, PdfDocument* doc, Generic
 std::shared_ptr<TimeStampToken> PdfSigner::getDocTimestamp(GenericFile* file, PdfDictionary* dictionary,
                                                            PdfDocument* doc)
 {
-  std::string bytes = pdfverify::trimDer(getSignatureFromDictionary(dictionary));
+  std::string bytes = pdfverify::leadingElement(getSignatureFromDictionary(dictionary));
   auto token = std::make_shared<TimeStampToken>();
   {
     MemFile in(&bytes[0], static_cast<long>(bytes.size()), 0);

@@ -229,7 +229,7 @@ int PdfSigner::initAddLong(SMIMEctx** out, const std::string& contents)
 
 int PdfSigner::addLong(SMIMEctx* message, const std::string& contents, PdfDssMap* map)
 {
-  const std::string cms = pdfverify::trimDer(contents);
+  const std::string cms = pdfverify::leadingElement(contents);
   std::string copy = cms;
   MemFile in(&copy[0], static_cast<long>(copy.size()), 0);
   MemFile out;
@@ -278,7 +278,7 @@ int PdfSigner::addLongInt(GenericFile* in, PdfObject* signatureDictionary, PdfDs
     return kArchiveError;
   }
   SMIMEctx* raw = nullptr;
-  const int rc = initAddLong(&raw, pdfverify::trimDer(contents));
+  const int rc = initAddLong(&raw, pdfverify::leadingElement(contents));
   std::unique_ptr<SMIMEctx> message(raw);
   if (rc != 0)
     return rc;
@@ -553,7 +553,7 @@ int PdfSigner::getLongForContents(const char* contentsHex, long length, const Ha
   auto wrapped = std::make_shared<PdfDictionary>();
   wrapped->set("/Contents", std::make_shared<PdfString>("<" + std::string(contentsHex, static_cast<std::size_t>(length)) + ">"));
   const std::string contents = getSignatureFromDictionary(wrapped.get());
-  const std::string cms = pdfverify::trimDer(contents);
+  const std::string cms = pdfverify::leadingElement(contents);
 
   SMIMEctx* raw = nullptr;
   int rc = initAddLong(&raw, cms);

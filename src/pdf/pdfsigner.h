@@ -67,6 +67,9 @@ struct PdfSigOrTst {
 struct PdfDssData;
 using PdfDssMap = std::map<std::string, std::shared_ptr<PdfDssData>>;
 
+// A document time-stamp's value: /Type /DocTimeStamp, or the sub-filter of
+// one whatever /Type says.
+bool isDocTimeStampValue(const PdfDictionary& value);
 int signaturesCount(const std::vector<PdfSigOrTst>& list);
 // Doubles the backslashes and escapes parentheses and CR in a literal string's content.
 void escape(std::string& text);

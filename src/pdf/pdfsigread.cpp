@@ -122,6 +122,12 @@ void readStore(PdfDocument& doc, PdfDictionary& catalog, PdfDssMap& dss, bool en
 
 }  // namespace
 
+bool isDocTimeStampValue(const PdfDictionary& value)
+{
+  return lower(nameOf(value.get("/Type"))) == "/doctimestamp" ||
+         lower(nameOf(value.get("/SubFilter"))) == "/etsi.rfc3161";
+}
+
 int signaturesCount(const std::vector<PdfSigOrTst>& list)
 {
   int n = 0;
@@ -165,7 +171,7 @@ void PdfSigner::findSignatures(PdfDocument& doc, PdfDictionary& trailer, std::ve
   // Breadth first over a working copy; every field number is visited once,
   // so shared kids and cycles end.
   std::vector<std::shared_ptr<PdfObject>> work(fields->items.begin(), fields->items.end());
-  std::set<int> visited;
+  std::set<int> visited, values;
   for (std::size_t i = 0; i < work.size(); ++i) {
     auto ref = asRef(work[i]);
     if (!ref || !visited.insert(ref->objectNumber).second)
@@ -181,12 +187,13 @@ void PdfSigner::findSignatures(PdfDocument& doc, PdfDictionary& trailer, std::ve
     if (nameOf(field->get("/FT")) != "/Sig")
       continue;
     auto vref = asRef(field->get("/V"));
-    if (!vref)
+    // One value named by two fields is one signature.
+    if (!vref || !values.insert(vref->objectNumber).second)
       continue;
     auto value = getPdfDictionary(doc, vref->objectNumber);
     if (!value)
       continue;
-    if (lower(nameOf(value->get("/Type"))) == "/doctimestamp") {
+    if (isDocTimeStampValue(*value)) {
       list.push_back(PdfSigOrTst{value, true});
       continue;
     }

@@ -21,6 +21,7 @@
 #include "pdfdss.h"
 #include "pdfsecurity.h"
 #include "pdfsigner.h"
+#include "pdfvalue.h"
 #include "pdfsignint.h"
 #include "pdfverifyint.h"
 #include "signcert.h"
@@ -38,6 +39,7 @@
 #include "src/api/cms/smimectx.h"
 #include "src/src/keys/msgctx.h"
 #include "src/src/net/timestamptoken.h"
+#include "src/src/report/xmltext.h"
 
 namespace {
 
@@ -60,6 +62,32 @@ void entry(MRVctx* ctx, const char* tag, int cls, const std::string& text)
 
 void error(MRVctx* ctx, const std::string& text) { entry(ctx, "E", 2, text); }
 void warning(MRVctx* ctx, const std::string& text) { entry(ctx, "W", 3, text); }
+
+// The report's length now: where the lines of the next signature begin.
+std::int64_t reportMark(const MRVctx* ctx) { return ctx != nullptr ? ctx->reportMem.len : 0; }
+
+// Takes back the verdict "Podpis poprawnie zweryfikowany" that the signature's
+// verification wrote after `mark`: it judged the signed revision alone, and a
+// lowered result must not be reported valid.
+void withdrawValidVerdict(MRVctx* ctx, std::int64_t mark)
+{
+  if (ctx == nullptr || mark < 0 || mark > ctx->reportMem.len || ctx->reportMem.pBuf == nullptr)
+    return;
+  static const char kValid[] = "Podpis poprawnie zweryfikowany";
+  const std::string line = "<I>" + report_xml::xmlText(kValid, sizeof kValid - 1) + "</I>";
+  const char* begin = reinterpret_cast<const char*>(ctx->reportMem.pBuf);
+  std::string tail(begin + mark, begin + ctx->reportMem.len);
+  bool found = false;
+  for (std::size_t at = tail.find(line); at != std::string::npos; at = tail.find(line, at)) {
+    tail.erase(at, line.size());
+    found = true;
+  }
+  if (!found)
+    return;
+  ctx->reportMem.set_size(mark);
+  ctx->reportMem.set_pos(mark);
+  ctx->reportMem.write(tail.size(), tail.data());
+}
 
 void nestedError(MRVctx* ctx, const std::string& text)
 {
@@ -326,39 +354,66 @@ Frame checkFrame(PdfDocument* doc, GenericFile* file, PdfDictionary* dict, std::
   return f;
 }
 
-std::string trimDer(const std::string& bytes)
+namespace {
+
+constexpr std::size_t kNoLength = static_cast<std::size_t>(-1);
+
+// The size of the BER element at `at` (definite or indefinite length, its
+// end-of-contents octets included); kNoLength when it does not end inside
+// the `n` bytes.
+std::size_t elementSize(const unsigned char* d, std::size_t n, std::size_t at, int depth)
 {
-  const unsigned char* d = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  if (n < 2)
-    return bytes;
-  std::size_t header = 2, length = d[1];
-  if (d[1] & 0x80) {
-    const std::size_t k = d[1] & 0x7F;
-    if (k == 0 || k > 4 || n < 2 + k)
-      return bytes;
+  if (depth > 64 || at >= n)
+    return kNoLength;
+  std::size_t p = at;
+  const bool constructed = (d[p] & 0x20) != 0;
+  if ((d[p++] & 0x1F) == 0x1F) {
+    for (int i = 0; p < n && (d[p] & 0x80) != 0; ++i, ++p)
+      if (i > 4)
+        return kNoLength;
+    if (p++ >= n)
+      return kNoLength;
+  }
+  if (p >= n)
+    return kNoLength;
+  const unsigned char first = d[p++];
+  if (first == 0x80) {
+    // Indefinite: elements up to the end-of-contents octets 00 00.
+    if (!constructed)
+      return kNoLength;
+    while (true) {
+      if (p + 2 <= n && d[p] == 0 && d[p + 1] == 0)
+        return p + 2 - at;
+      const std::size_t size = elementSize(d, n, p, depth + 1);
+      if (size == kNoLength)
+        return kNoLength;
+      p += size;
+    }
+  }
+  std::size_t length = first;
+  if (first & 0x80) {
+    const std::size_t k = first & 0x7F;
+    if (k > 4 || n - p < k)
+      return kNoLength;
     length = 0;
     for (std::size_t i = 0; i < k; ++i)
-      length = length << 8 | d[2 + i];
-    header = 2 + k;
+      length = length << 8 | d[p++];
   }
-  if (length > n - header)
-    return bytes;
-  return bytes.substr(0, header + length);
+  if (length > n - p)
+    return kNoLength;
+  return p + length - at;
+}
+
+}  // namespace
+
+std::string leadingElement(const std::string& bytes)
+{
+  const std::size_t size =
+      elementSize(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0, 0);
+  return size == kNoLength ? bytes : bytes.substr(0, size);
 }
 
 namespace {
-
-std::string serialized(const std::shared_ptr<PdfObject>& o)
-{
-  if (!o)
-    return std::string();
-  std::unique_ptr<PdfObject> copy(o->clone());
-  MemFile m;
-  copy->write(&m);
-  return m.pBuf != nullptr ? std::string(reinterpret_cast<const char*>(m.pBuf), static_cast<std::size_t>(m.len))
-                           : std::string();
-}
 
 std::shared_ptr<PdfObject> contentOf(const std::shared_ptr<PdfObject>& o)
 {
@@ -367,20 +422,43 @@ std::shared_ptr<PdfObject> contentOf(const std::shared_ptr<PdfObject>& o)
   return o;
 }
 
-// Same entries except the keys a signature or a DSS may change.
-bool sameExcept(const PdfDictionary& a, const PdfDictionary& b, const std::set<std::string>& allowed)
+std::shared_ptr<PdfDictionary> dictionaryOf(PdfDocument& doc, const std::shared_ptr<PdfObject>& o)
 {
-  std::set<std::string> keys = a.getKeys();
+  std::shared_ptr<PdfObject> r;
+  try {
+    r = contentOf(doc.resolve(o));
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  return r && r->type == PDF_TYPE_DICTIONARY ? std::static_pointer_cast<PdfDictionary>(r) : nullptr;
+}
+
+// The keys whose values differ between two versions of a dictionary, by
+// value; "stream" when the stream data differ.
+std::set<std::string> differingKeys(const PdfDictionary& a, const PdfDictionary& b)
+{
+  std::set<std::string> keys = a.getKeys(), out;
   for (const std::string& k : b.getKeys())
     keys.insert(k);
+  const bool streams = a.stream || b.stream;
   for (const std::string& k : keys) {
-    if (allowed.count(k) != 0)
+    if (streams && k == "/Length")
       continue;
-    if (serialized(a.get(k)) != serialized(b.get(k)))
-      return false;
+    if (!pdfSameValue(a.get(k), b.get(k)))
+      out.insert(k);
   }
-  if (static_cast<bool>(a.stream) != static_cast<bool>(b.stream))
-    return false;
+  if (static_cast<bool>(a.stream) != static_cast<bool>(b.stream) ||
+      (a.stream && a.stream->data != b.stream->data))
+    out.insert("stream");
+  return out;
+}
+
+// Whether `keys` have the same values in both.
+bool sameEntries(const PdfDictionary& a, const PdfDictionary& b, std::initializer_list<const char*> keys)
+{
+  for (const char* k : keys)
+    if (!pdfSameValue(a.get(k), b.get(k)))
+      return false;
   return true;
 }
 
@@ -547,6 +625,35 @@ std::vector<LaterObject> laterObjects(PdfDocument& doc, std::int64_t signedEnd)
     }
     return nullptr;
   };
+  auto current = [&](int n) -> std::shared_ptr<PdfObject> {
+    try {
+      return contentOf(doc.getObject(n));
+    } catch (const std::exception&) {
+      return nullptr;
+    }
+  };
+  // Every version of object `n` that a later section writes, newest first.
+  auto laterVersions = [&](int n) {
+    std::vector<std::shared_ptr<PdfObject>> versions;
+    for (const CrossRefDictionary* s : later) {
+      auto it = s->entries.find(n);
+      if (it == s->entries.end() || !it->second || it->second->type == 'f')
+        continue;
+      try {
+        auto o = contentOf(doc.getObject(it->second.get()));
+        if (o)
+          versions.push_back(o);
+      } catch (const std::exception&) {
+      }
+    }
+    return versions;
+  };
+  auto asDictionary = [](const std::shared_ptr<PdfObject>& o) -> PdfDictionary* {
+    return o && o->type == PDF_TYPE_DICTIONARY ? static_cast<PdfDictionary*>(o.get()) : nullptr;
+  };
+  auto numberOf = [](const std::shared_ptr<PdfObject>& o) {
+    return o && o->type == PDF_TYPE_INDIRECT_REFERENCE ? static_cast<PdfIndirectReference&>(*o).objectNumber : -1;
+  };
 
   // A changed array of annotations or fields: the items kept stay in their
   // order, new items name annotations or fields, and removed items were
@@ -602,13 +709,7 @@ std::vector<LaterObject> laterObjects(PdfDocument& doc, std::int64_t signedEnd)
       if (o->type != PDF_TYPE_INDIRECT_REFERENCE)
         return o;
       const int n = static_cast<PdfIndirectReference&>(*o).objectNumber;
-      if (signedRevision)
-        return signedVersion(n);
-      try {
-        return contentOf(doc.getObject(n));
-      } catch (const std::exception&) {
-        return nullptr;
-      }
+      return signedRevision ? signedVersion(n) : current(n);
     };
     auto older = arrayOf(was, true), newer = arrayOf(now, false);
     if (!older || !newer || older->type != PDF_TYPE_ARRAY || newer->type != PDF_TYPE_ARRAY)
@@ -616,49 +717,126 @@ std::vector<LaterObject> laterObjects(PdfDocument& doc, std::int64_t signedEnd)
     const LaterKind kind = listChange(static_cast<PdfArray&>(*older), static_cast<PdfArray&>(*newer));
     // The array object the page now names is judged by its contents with
     // the page, not as an object of its own.
-    if (now->type == PDF_TYPE_INDIRECT_REFERENCE && kind != LaterKind::Changed)
+    if (now && now->type == PDF_TYPE_INDIRECT_REFERENCE && kind != LaterKind::Changed)
       annotsArrays[static_cast<PdfIndirectReference&>(*now).objectNumber] = kind;
     return kind;
   };
 
-  // What the newest DSS references, and the appearances of new fields.
-  std::set<int> dssObjects, appearance;
-  // Appearances (and pop-ups) of later annotations and field values.
+  // The objects that name the document's parts, now and when signed.
+  auto newestTrailer = doc.crossRefDicts.front().trailer;
+  auto signedTrailer = signedPart.empty() ? nullptr : signedPart.front()->trailer;
+  const int rootNumber = newestTrailer ? numberOf(newestTrailer->get("/Root")) : -1;
+  const int infoNumber = newestTrailer ? numberOf(newestTrailer->get("/Info")) : -1;
+  const int signedInfo = signedTrailer ? numberOf(signedTrailer->get("/Info")) : -1;
+  auto catalogNow = rootNumber >= 0 ? current(rootNumber) : nullptr;
+  auto catalogBefore = rootNumber >= 0 ? signedVersion(rootNumber) : nullptr;
+  auto entryOf = [&](const std::shared_ptr<PdfObject>& o, const char* key) -> std::shared_ptr<PdfObject> {
+    PdfDictionary* d = asDictionary(o);
+    return d != nullptr ? d->get(key) : nullptr;
+  };
+  const int formNumber = numberOf(entryOf(catalogNow, "/AcroForm"));
+  const int signedForm = numberOf(entryOf(catalogBefore, "/AcroForm"));
+  const std::vector<std::shared_ptr<PdfObject>> catalogs =
+      rootNumber >= 0 ? laterVersions(rootNumber) : std::vector<std::shared_ptr<PdfObject>>();
+  // The XMP streams that a later catalog names.
+  std::vector<std::shared_ptr<PdfObject>> newestCatalogs = catalogs;
+  newestCatalogs.push_back(catalogNow);
+  std::set<int> metadata;
+  for (const auto& c : newestCatalogs)
+    if (numberOf(entryOf(c, "/Metadata")) >= 0)
+      metadata.insert(numberOf(entryOf(c, "/Metadata")));
+
+  // What a DSS references: the DSS, its VRI and their arrays, three levels
+  // of references. Walked from every DSS a later catalog named and through
+  // every version of each object, so that the data a newer DSS superseded
+  // count as DSS data too. The signed revision's own DSS objects apart: only
+  // those may be written again as DSS data.
+  auto dssWalk = [&](const std::vector<std::shared_ptr<PdfObject>>& roots, bool signedRevision) {
+    std::set<int> found, work;
+    for (const auto& c : roots)
+      collectRefs(entryOf(c, "/DSS"), work, 0);
+    for (int level = 0; level < 4 && !work.empty(); ++level) {
+      std::set<int> next;
+      for (int n : work) {
+        if (!found.insert(n).second)
+          continue;
+        std::vector<std::shared_ptr<PdfObject>> versions;
+        if (signedRevision) {
+          versions.push_back(signedVersion(n));
+        } else {
+          versions = laterVersions(n);
+          versions.push_back(current(n));
+        }
+        for (const auto& o : versions) {
+          PdfDictionary* d = asDictionary(o);
+          if (d != nullptr && d->stream)
+            continue;
+          collectRefs(o, next, 0);
+        }
+      }
+      work.swap(next);
+    }
+    return found;
+  };
+  const std::set<int> dssObjects = dssWalk(newestCatalogs, false);
+  const std::set<int> signedDss = dssWalk({catalogBefore}, true);
+
+  // The type of the field a dictionary is or is a widget of.
+  auto fieldType = [&](const PdfDictionary& d) {
+    std::string type = nameOf(d.get("/FT"));
+    if (type.empty()) {
+      auto parent = parentOf(doc, d);
+      if (parent)
+        type = nameOf(parent->get("/FT"));
+    }
+    return type;
+  };
+
+  // Appearances of new signature fields and widgets; appearances (and
+  // pop-ups) of later annotations and field values; the form's new
+  // resources.
   std::map<LaterKind, std::set<int>> owned;
   // What the deleted notes referenced (appearances, pop-ups).
   std::set<int> removedOwned;
-  int rootNumber = -1;
-  {
-    auto trailer = doc.crossRefDicts.front().trailer;
-    auto root = trailer ? trailer->get("/Root") : nullptr;
-    if (root && root->type == PDF_TYPE_INDIRECT_REFERENCE) {
-      rootNumber = static_cast<PdfIndirectReference&>(*root).objectNumber;
-      auto catalog = contentOf(doc.getObject(rootNumber));
-      if (catalog && catalog->type == PDF_TYPE_DICTIONARY) {
-        auto dss = static_cast<PdfDictionary&>(*catalog).get("/DSS");
-        std::set<int> work;
-        collectRefs(dss, work, 0);
-        // The DSS, its VRI and their arrays: three levels of references.
-        for (int level = 0; level < 4 && !work.empty(); ++level) {
-          std::set<int> next;
-          for (int n : work) {
-            if (!dssObjects.insert(n).second)
-              continue;
-            std::shared_ptr<PdfObject> o;
-            try {
-              o = contentOf(doc.getObject(n));
-            } catch (const std::exception&) {
-              continue;
+
+  // The form dictionary rewritten (or written anew over `before`, empty
+  // when the signed revision had none): only the rows' entries differ, and
+  // the default resources keep every resource they had.
+  auto formRewrite = [&](const PdfDictionary& before, const PdfDictionary& now) -> LaterKind {
+    const std::set<std::string> differing = differingKeys(before, now);
+    const LaterKind kind = kindOfRewrite(Holder::Form, differing);
+    if (kind == LaterKind::Changed)
+      return kind;
+    if (differing.count("/DR") != 0) {
+      auto was = dictionaryOf(doc, before.get("/DR"));
+      auto is = dictionaryOf(doc, now.get("/DR"));
+      if (was && !is)
+        return LaterKind::Changed;
+      if (was) {
+        for (const auto& kv : was->entries) {
+          auto older = dictionaryOf(doc, kv.second), newer = dictionaryOf(doc, is->get(kv.first));
+          if (older && newer) {
+            // Every resource kept under its name: the same object, or a
+            // font written anew as the same font.
+            for (const auto& r : older->entries) {
+              auto after = newer->get(r.first);
+              if (pdfSameValue(r.second, after))
+                continue;
+              auto was = dictionaryOf(doc, r.second), is = dictionaryOf(doc, after);
+              if (!was || !is || nameOf(was->get("/Type")) != "/Font" ||
+                  !sameEntries(*was, *is, {"/Type", "/Subtype", "/BaseFont"}))
+                return LaterKind::Changed;
             }
-            if (o && o->type == PDF_TYPE_DICTIONARY && static_cast<PdfDictionary&>(*o).stream)
-              continue;
-            collectRefs(o, next, 0);
+          } else if (!pdfSameValue(kv.second, is->get(kv.first))) {
+            return LaterKind::Changed;
           }
-          work.swap(next);
         }
       }
+      collectRefs(now.get("/DR"), owned[LaterKind::FormUpdate], 0);
     }
-  }
+    return kind;
+  };
+  const PdfDictionary emptyDictionary;
 
   std::set<int> seen;
   for (const CrossRefDictionary* s : later) {
@@ -683,53 +861,68 @@ std::vector<LaterObject> laterObjects(PdfDocument& doc, std::int64_t signedEnd)
         out.push_back(lo);
         continue;
       }
-      std::shared_ptr<PdfObject> now;
-      try {
-        now = contentOf(doc.getObject(n));
-      } catch (const std::exception&) {
-        now = nullptr;
-      }
+      std::shared_ptr<PdfObject> now = current(n);
       auto before = signedVersion(n);
       lo.added = !before;
-      PdfDictionary* d = now && now->type == PDF_TYPE_DICTIONARY ? static_cast<PdfDictionary*>(now.get()) : nullptr;
+      PdfDictionary* d = asDictionary(now);
+      PdfDictionary* was = asDictionary(before);
       const std::string type = d != nullptr ? lower(nameOf(d->get("/Type"))) : std::string();
+      const std::string subFilter = d != nullptr ? lower(nameOf(d->get("/SubFilter"))) : std::string();
       if (type == "/xref" || type == "/objstm") {
         continue;
-      } else if (dssObjects.count(n) != 0) {
+      } else if (before && now && pdfSameValue(before, now)) {
+        lo.kind = LaterKind::Unchanged;
+      } else if (dssObjects.count(n) != 0 && (lo.added || signedDss.count(n) != 0)) {
         lo.kind = LaterKind::Dss;
-      } else if (lo.added && type == "/doctimestamp") {
+      } else if (lo.added && d != nullptr && (type == "/doctimestamp" || subFilter == "/etsi.rfc3161")) {
         lo.kind = LaterKind::DocTimeStamp;
       } else if (lo.added && d != nullptr && (type == "/sig" || (d->get("/ByteRange") && d->get("/Contents")))) {
         lo.kind = LaterKind::SignatureValue;
-      } else if (lo.added && d != nullptr && nameOf(d->get("/FT")) == "/Sig") {
+      } else if (lo.added && d != nullptr && fieldType(*d) == "/Sig") {
         lo.kind = LaterKind::SignatureField;
-        collectRefs(d->get("/AP"), appearance, 0);
-      } else if (!lo.added && n == rootNumber && d != nullptr && before->type == PDF_TYPE_DICTIONARY &&
-                 sameExcept(static_cast<PdfDictionary&>(*before), *d, {"/DSS"})) {
-        lo.kind = LaterKind::Dss;
-      } else if (!lo.added && n == rootNumber && d != nullptr && before->type == PDF_TYPE_DICTIONARY &&
-                 sameExcept(static_cast<PdfDictionary&>(*before), *d, {"/AcroForm", "/DSS"})) {
-        lo.kind = LaterKind::FormUpdate;
-      } else if (d != nullptr && isMarkupAnnotation(*d) &&
-                 (lo.added || (before->type == PDF_TYPE_DICTIONARY &&
-                               isMarkupAnnotation(static_cast<PdfDictionary&>(*before))))) {
+        collectRefs(d->get("/AP"), owned[LaterKind::SignatureField], 0);
+      } else if (n == rootNumber && d != nullptr && was != nullptr) {
+        const std::set<std::string> differing = differingKeys(*was, *d);
+        lo.kind = kindOfRewrite(Holder::Catalog, differing);
+        // A form held in the catalog itself is judged as the form.
+        auto formWas = was->get("/AcroForm"), formNow = d->get("/AcroForm");
+        // A form moved to another object: that object must be a later one,
+        // judged on its own.
+        if (lo.kind != LaterKind::Changed && differing.count("/AcroForm") != 0 && numberOf(formNow) >= 0 &&
+            laterVersions(numberOf(formNow)).empty())
+          lo.kind = LaterKind::Changed;
+        if (lo.kind != LaterKind::Changed && differing.count("/AcroForm") != 0 && formNow &&
+            formNow->type == PDF_TYPE_DICTIONARY) {
+          const PdfDictionary* older = formWas && formWas->type == PDF_TYPE_DICTIONARY
+                                           ? static_cast<PdfDictionary*>(formWas.get())
+                                           : nullptr;
+          if (formWas && older == nullptr)
+            older = asDictionary(signedVersion(numberOf(formWas)));
+          lo.kind = formRewrite(older != nullptr ? *older : emptyDictionary, static_cast<PdfDictionary&>(*formNow));
+        }
+      } else if (n == infoNumber && d != nullptr && (lo.added || n == signedInfo) && !d->stream) {
+        // The information dictionary, written again or anew.
+        PdfDictionary* older = lo.added ? asDictionary(signedInfo >= 0 ? signedVersion(signedInfo) : nullptr) : was;
+        lo.kind = kindOfRewrite(Holder::Information, differingKeys(older != nullptr ? *older : emptyDictionary, *d));
+      } else if (metadata.count(n) != 0 && d != nullptr && d->stream && type == "/metadata" &&
+                 (lo.added || (was != nullptr && lower(nameOf(was->get("/Type"))) == "/metadata"))) {
+        lo.kind = LaterKind::DocumentData;
+      } else if (d != nullptr && type != "/page" && !d->stream &&
+                 (n == formNumber || n == signedForm)) {
+        PdfDictionary* older = lo.added ? asDictionary(signedForm >= 0 ? signedVersion(signedForm) : nullptr) : was;
+        lo.kind = formRewrite(older != nullptr ? *older : emptyDictionary, *d);
+      } else if (d != nullptr && isMarkupAnnotation(*d) && (lo.added || (was != nullptr && isMarkupAnnotation(*was)))) {
         lo.kind = LaterKind::Annotation;
         collectRefs(d->get("/AP"), owned[LaterKind::Annotation], 0);
         collectRefs(d->get("/Popup"), owned[LaterKind::Annotation], 0);
-      } else if (!lo.added && d != nullptr && before->type == PDF_TYPE_DICTIONARY &&
-                 isValueField(doc, *d) && isValueField(doc, static_cast<PdfDictionary&>(*before)) &&
-                 sameExcept(static_cast<PdfDictionary&>(*before), *d, {"/V", "/AS", "/AP"})) {
+      } else if (d != nullptr && was != nullptr && isValueField(doc, *d) && isValueField(doc, *was) &&
+                 kindOfRewrite(Holder::ValueField, differingKeys(*was, *d)) == LaterKind::FieldValue) {
         // A field whose full name cannot be told may be a locked one.
         lo.kind = fieldName(doc, *d, lo.field) ? LaterKind::FieldValue : LaterKind::Changed;
         collectRefs(d->get("/AP"), owned[LaterKind::FieldValue], 0);
-      } else if (!lo.added && d != nullptr && before->type == PDF_TYPE_DICTIONARY &&
-                 nameOf(d->get("/Type")) == "/Page" &&
-                 sameExcept(static_cast<PdfDictionary&>(*before), *d, {"/Annots"})) {
-        lo.kind = annotsChange(static_cast<PdfDictionary&>(*before), *d);
-      } else if (!lo.added && d != nullptr && before->type == PDF_TYPE_DICTIONARY &&
-                 nameOf(d->get("/Type")) != "/Page" && d->get("/Fields") &&
-                 sameExcept(static_cast<PdfDictionary&>(*before), *d, {"/Fields", "/SigFlags", "/NeedAppearances"})) {
-        lo.kind = LaterKind::FormUpdate;
+      } else if (d != nullptr && was != nullptr && type == "/page" &&
+                 kindOfRewrite(Holder::Page, differingKeys(*was, *d)) != LaterKind::Changed) {
+        lo.kind = annotsChange(*was, *d);
       } else if (!lo.added && now && now->type == PDF_TYPE_ARRAY && before->type == PDF_TYPE_ARRAY) {
         lo.kind = listChange(static_cast<PdfArray&>(*before), static_cast<PdfArray&>(*now));
       } else {
@@ -738,22 +931,11 @@ std::vector<LaterObject> laterObjects(PdfDocument& doc, std::int64_t signedEnd)
       out.push_back(lo);
     }
   }
-  // Appearance streams of the signature fields added later, and the
-  // resources below them (one more level), are part of those fields.
-  std::set<int> below;
-  for (int n : appearance) {
-    std::shared_ptr<PdfObject> o;
-    try {
-      o = contentOf(doc.getObject(n));
-    } catch (const std::exception&) {
-      continue;
-    }
-    collectRefs(o, below, 0);
-  }
-  appearance.insert(below.begin(), below.end());
+
+  std::map<int, std::size_t> index;
+  for (std::size_t i = 0; i < out.size(); ++i)
+    index[out[i].number] = i;
   for (LaterObject& lo : out) {
-    if (lo.kind == LaterKind::Changed && lo.added && appearance.count(lo.number) != 0)
-      lo.kind = LaterKind::SignatureField;
     const auto array = annotsArrays.find(lo.number);
     if (lo.kind == LaterKind::Changed && lo.added && array != annotsArrays.end())
       lo.kind = array->second;
@@ -767,23 +949,31 @@ std::vector<LaterObject> laterObjects(PdfDocument& doc, std::int64_t signedEnd)
         nameOf(static_cast<PdfDictionary&>(*before).get("/Subtype")) == "/Form")
       lo.kind = LaterKind::Annotation;
   }
-  // New streams below an annotation's or a field value's appearance belong to
-  // it; a changed object of the signed revision never does.
+  // New objects below an appearance (its forms, images, fonts, at any
+  // depth), a pop-up or the form's resources belong to what owns them; an
+  // object of the signed revision never does, nor what lies below it.
   for (auto& kv : owned) {
-    std::set<int> below;
-    for (int n : kv.second) {
-      std::shared_ptr<PdfObject> o;
-      try {
-        o = contentOf(doc.getObject(n));
-      } catch (const std::exception&) {
+    std::vector<int> work(kv.second.begin(), kv.second.end());
+    std::set<int> visited;
+    while (!work.empty()) {
+      const int n = work.back();
+      work.pop_back();
+      if (!visited.insert(n).second)
         continue;
-      }
-      collectRefs(o, below, 0);
-    }
-    kv.second.insert(below.begin(), below.end());
-    for (LaterObject& lo : out)
-      if (lo.kind == LaterKind::Changed && lo.added && kv.second.count(lo.number) != 0)
+      const auto at = index.find(n);
+      if (at == index.end())
+        continue;
+      LaterObject& lo = out[at->second];
+      if (!lo.added)
+        continue;
+      if (lo.kind == LaterKind::Changed)
         lo.kind = kv.first;
+      else if (lo.kind != kv.first)
+        continue;
+      std::set<int> below;
+      collectRefs(current(n), below, 0);
+      work.insert(work.end(), below.begin(), below.end());
+    }
   }
   return out;
 }
@@ -886,7 +1076,7 @@ void pageWidgets(PdfDocument& doc, PdfDictionary& trailer, std::vector<PdfSigOrT
       auto value = PdfSigner::getPdfDictionary(doc, static_cast<PdfIndirectReference&>(*v).objectNumber);
       if (!value || !known.insert(value.get()).second)
         continue;
-      list.push_back(PdfSigOrTst{value, lower(nameOf(value->get("/Type"))) == "/doctimestamp"});
+      list.push_back(PdfSigOrTst{value, isDocTimeStampValue(*value)});
     }
   }
 }
@@ -895,39 +1085,11 @@ void pageWidgets(PdfDocument& doc, PdfDictionary& trailer, std::vector<PdfSigOrT
 
 const char* laterKindText(LaterKind k)
 {
-  switch (k) {
-  case LaterKind::SignatureField:
-    return "pole podpisu";
-  case LaterKind::SignatureValue:
-    return "wartość podpisu";
-  case LaterKind::DocTimeStamp:
-    return "znacznik czasu dokumentu";
-  case LaterKind::Dss:
-    return "dane DSS";
-  case LaterKind::FormUpdate:
-    return "aktualizacja formularza";
-  case LaterKind::Annotation:
-    return "adnotacja";
-  case LaterKind::FieldValue:
-    return "wartość pola formularza";
-  case LaterKind::Changed:
-  default:
-    return "zmieniony po podpisaniu";
-  }
+  return kindRow(k).text;
 }
 
 namespace {
 
-std::shared_ptr<PdfDictionary> dictionaryOf(PdfDocument& doc, const std::shared_ptr<PdfObject>& o)
-{
-  std::shared_ptr<PdfObject> r;
-  try {
-    r = contentOf(doc.resolve(o));
-  } catch (const std::exception&) {
-    return nullptr;
-  }
-  return r && r->type == PDF_TYPE_DICTIONARY ? std::static_pointer_cast<PdfDictionary>(r) : nullptr;
-}
 
 // What `o`, a value inside `holder`, stands for: itself, or the object an
 // indirect reference names, which then holds what is inside it.
@@ -1048,27 +1210,17 @@ Permissions permissionsOf(PdfDocument& doc, PdfDictionary* value)
 
 bool allowedLater(const LaterObject& o, const Permissions& perms, bool anySignature)
 {
-  switch (o.kind) {
-  case LaterKind::Dss:
-  case LaterKind::DocTimeStamp:
-    return true;
-  case LaterKind::SignatureValue:
-    return perms.p >= 2;
-  case LaterKind::SignatureField:
-  case LaterKind::FormUpdate:
-    // The form's bookkeeping for document time-stamps is allowed even at 1.
-    return perms.p >= 2 || !anySignature;
-  case LaterKind::FieldValue: {
-    if (perms.p < 2 || perms.lockAll || perms.lockInclude.count(o.field) != 0)
+  const KindRow& row = kindRow(o.kind);
+  if (row.minimumP > 3)
+    return false;
+  if (perms.p < row.minimumP && !(row.withStampsAlone && !anySignature))
+    return false;
+  if (o.kind == LaterKind::FieldValue) {
+    if (perms.lockAll || perms.lockInclude.count(o.field) != 0)
       return false;
     return !perms.hasExclude || perms.lockExclude.count(o.field) != 0;
   }
-  case LaterKind::Annotation:
-    return perms.p >= 3;
-  case LaterKind::Changed:
-  default:
-    return false;
-  }
+  return true;
 }
 
 bool reportLater(MRVctx* ctx, PdfDocument& doc, const Frame& frame, const Permissions& perms, bool* changedOut)
@@ -1136,7 +1288,7 @@ int extractPDFCrlsAndOcsps(MRVctx* ctx, std::string& signature, PdfDssMap* dss)
     error(ctx, std::string(kVerifying) + "mrvHashMem: " + std::to_string(100));
     return 100;
   }
-  std::string cms = pdfverify::trimDer(signature);
+  std::string cms = pdfverify::leadingElement(signature);
   SignedDataReader reader;
   MemFile in(&cms[0], static_cast<long>(cms.size()), 0);
   int rc = 89;
@@ -1289,7 +1441,7 @@ int PdfSigner::verifyInt(GenericFile* file, PdfObject* dictionary, PdfDssMap* ds
     withEmbedded = *dss;
   (void)extractPDFCrlsAndOcsps(ctx, signature, &withEmbedded);
   // The CMS readers take the structure without the slot's padding.
-  std::string cms = pdfverify::trimDer(signature);
+  std::string cms = pdfverify::leadingElement(signature);
 
   if (detached) {
     SMIMEctx* raw = nullptr;
@@ -1410,6 +1562,9 @@ int PdfSigner::verify(GenericFile* file, std::vector<std::unique_ptr<SigInfo>>& 
     // Signatures found, those of them whose signed revision was cut away,
     // and the document time-stamps whose frame holds.
     std::size_t signatures = 0, cut = 0, stamps = 0;
+    // Signatures that could not be read at all, and the code of the first.
+    std::size_t unreadSignatures = 0;
+    int unreadable = 0;
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
       PdfDictionary* dict = it->dictionary && it->dictionary->type == PDF_TYPE_DICTIONARY
                                 ? static_cast<PdfDictionary*>(it->dictionary.get())
@@ -1461,9 +1616,26 @@ int PdfSigner::verify(GenericFile* file, std::vector<std::unique_ptr<SigInfo>>& 
         out.push_back(failedResult(2, 5));
         continue;
       }
-      const int rc = verifyInt(file, dict, &dss, slot);
-      if (rc > 10)
-        return rc;
+      // A signature that cannot be read is that signature's failure alone:
+      // the others are still verified and reported.
+      int rc = 0;
+      const std::int64_t mark = reportMark(ctx);
+      try {
+        rc = verifyInt(file, dict, &dss, slot);
+      } catch (const PdfFmtException& e) {
+        error(ctx, std::string("Weryfikowanie podpisu PDF. Błędny format podpisu") +
+                       (*e.what() != '\0' ? std::string(": ") + e.what() : std::string()));
+        rc = pdfExceptionCode(e);
+      }
+      if (rc > 10) {
+        if (unreadable == 0)
+          unreadable = rc;
+        ++unreadSignatures;
+        pdfWarnings |= WARN_PDF_SIG_NOT_VERIFIED;
+        warned = true;
+        out.push_back(failedResult(1, 21));
+        continue;
+      }
       if (!slot)
         slot = failedResult(1, 21);
       const std::string key = getSignatureHash(getSignatureFromDictionary(dict));
@@ -1488,6 +1660,12 @@ int PdfSigner::verify(GenericFile* file, std::vector<std::unique_ptr<SigInfo>>& 
         if (slot->status >= 3) {
           slot->status = 3;
           slot->reason = kReasonChangedAfterSigning;
+          withdrawValidVerdict(ctx, mark);
+          // The report ends with this result's own verdict and reason, not
+          // with the one of the signed revision alone.
+          warning(ctx, "Podpis niekompletnie zweryfikowany");
+          const char* why = mrvReasonTextAPI(static_cast<int>(kReasonChangedAfterSigning));
+          error(ctx, std::string("Powód: ") + (why != nullptr ? why : ""));
         }
       }
       // A negative signature is no success: the warning of a signature
@@ -1505,6 +1683,11 @@ int PdfSigner::verify(GenericFile* file, std::vector<std::unique_ptr<SigInfo>>& 
       error(ctx, "Weryfikowanie podpisu PDF. Dokument nie zawiera podpisu");
       out.clear();
       return kNoSignature;
+    }
+    // Nothing but unreadable signatures: the document has no answer but why.
+    if (unreadSignatures != 0 && unreadSignatures == signatures && stamps == 0) {
+      out.clear();
+      return unreadable;
     }
     if (cutShort)
       warning(ctx, "Weryfikowanie podpisu PDF. Dokument zmieniono po podpisaniu");

@@ -8,6 +8,7 @@
 
 #include "pdfdocument.h"
 #include "pdfobject.h"
+#include "pdfpermitted.h"
 #include "pdfsigner.h"
 
 struct MRVctx;
@@ -43,7 +44,6 @@ Frame checkFrame(PdfDocument* doc, GenericFile* file, PdfDictionary* dict, std::
 // naming them, then puts the list in document order.
 void pageSignatures(PdfDocument& doc, PdfDictionary& trailer, std::vector<PdfSigOrTst>& list);
 
-enum class LaterKind { SignatureField, SignatureValue, DocTimeStamp, Dss, FormUpdate, Annotation, FieldValue, Changed };
 struct LaterObject {
   int number = 0;
   bool added = false;
@@ -82,8 +82,9 @@ bool allowedLater(const LaterObject& object, const Permissions& permissions, boo
 bool reportLater(MRVctx* ctx, PdfDocument& doc, const Frame& frame, const Permissions& permissions = Permissions(),
                  bool* changed = nullptr);
 
-// The leading DER element of a /Contents value: the padding behind it cut
-// off. The bytes unchanged when no definite length can be read.
-std::string trimDer(const std::string& bytes);
+// The leading element of a /Contents value, DER or BER (indefinite lengths
+// too): the padding behind it cut off. The bytes unchanged when no element
+// can be read.
+std::string leadingElement(const std::string& bytes);
 
 }  // namespace pdfverify

@@ -543,15 +543,25 @@ Bytes withSerial(const Bytes& cert, const Bytes& serialContents)
 
 TEST_F(CmsEnvOpenssl, SerialNumbersMatchAsIntegers)
 {
-    // The message names serial 0x80, encoded 00 80.
+    // The message names serial 0x80, encoded 00 80. A certificate is DER: one
+    // whose serial carries a redundant leading octet is not read at all.
     const Bytes der = fileBytes(fixtures().f("rsa.crt"));
     struct Case {
         const char* serial;
+        bool readable;
         bool matches;
-    } cases[] = {{"0080", true}, {"000080", true}, {"80", false}, {"FF80", false}, {"0081", false}};
+    } cases[] = {{"0080", true, true},
+                 {"000080", false, false},
+                 {"80", true, false},
+                 {"FF80", false, false},
+                 {"0081", true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.serial);
         SignedCertificate cert;
+        if (!c.readable) {
+            EXPECT_LE(readFrom(cert, withSerial(der, hex(c.serial))), 0);
+            continue;
+        }
         ASSERT_GT(readFrom(cert, withSerial(der, hex(c.serial))), 0);
         EnvMessage m;
         ASSERT_GT(readFrom(m, fixtures().msg["rsa_aes128"]), 0);

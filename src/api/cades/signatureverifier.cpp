@@ -1138,7 +1138,9 @@ void SignatureVerifier::verify_S(SigInfo* result, SignatureProperties* props, co
   result->reason = reason;
   if (status != 4)
     return;
-  if (timemark != nullptr && !props->isTimeStamp && !result->path.empty()) {
+  // Under signature values only (option 37) no revocation evidence is
+  // asked for.
+  if (timemark != nullptr && !props->isTimeStamp && !result->path.empty() && ctx->cfgManager.getIntOpt(37) == 0) {
     // An expired signer certificate needs a CRL issued within its validity,
     // which shows that it was not revoked before it expired.
     CertificateItem* first = result->path.first();
@@ -1256,8 +1258,9 @@ void SignatureVerifier::verify_A(SigInfo* result, SignatureProperties* props, co
         internalError("token status known");
       }
       reportInfo(ctx, std::string("Powód: ") + reasonText(static_cast<long long>(token->reason)));
-      setResult(result, 1, 20);
-      return;
+      // A stamp that does not verify withdraws only its own proof of
+      // existence: the signature is judged by the other evidence.
+      continue;
     }
     if ((result->signatureType & 3) == 3 && token->statusFlag == 0)
       reportWarning(ctx, "Uwaga: archiwalny znacznik czasu jest niekwalifikowany, a certyfikat jest kwalifikowany ");

@@ -1,5 +1,6 @@
 // Written forms, copies and the operations of the PDF object family.
 #include "pdf_testutil.h"
+#include "pdfvalue.h"
 
 #include <gtest/gtest.h>
 
@@ -278,3 +279,49 @@ TEST(PdfStreamOps, GetDataDropsOnlyTheStrayCr)
 }
 
 }  // namespace
+
+// Two versions of an object compared as the values they denote: the written
+// forms of one value are one value, and a difference anywhere inside is a
+// difference.
+TEST(PdfValueCompare, ValuesNotBytes)
+{
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"[0 0 612 792]", "[0 0 612.0 792.00]", true},
+      {"-0.5", "-.5", true},
+      {"612", "612.5", false},
+      {"(abc)", "<616263>", true},
+      {"(a\\(b)", "<612862>", true},
+      {"(abc)", "(abd)", false},
+      {"/A#42", "/AB", true},
+      {"<</A 1/B [2 3]>>", "<< /B [ 2 3 ] /A 1.0 >>", true},
+      {"<</A 1/B null>>", "<</A 1>>", true},
+      {"<</A 1>>", "<</A 1/B 2>>", false},
+      {"<</A <</C 3>>>>", "<</A <</C 4>>>>", false},
+      {"[1 0 R]", "[1 0 R]", true},
+      {"[1 0 R]", "[2 0 R]", false},
+      {"[1 2]", "[1 2 3]", false},
+      {"true", "false", false},
+      {"1", "true", false},
+      {"/Name", "(Name)", false},
+  };
+  for (const Case& c : cases) {
+    auto a = pdftest::parsed(c.a), b = pdftest::parsed(c.b);
+    ASSERT_TRUE(a && b) << c.a << " " << c.b;
+    EXPECT_EQ(c.same, pdfSameValue(a, b)) << c.a << " vs " << c.b;
+    EXPECT_EQ(c.same, pdfSameValue(b, a)) << c.b << " vs " << c.a;
+  }
+  // A stream: its dictionary less the /Length that follows from the data,
+  // and the data.
+  PdfDictionary x, y;
+  x.set("/Length", std::make_shared<PdfInteger>(3));
+  x.stream = std::make_shared<PdfStream>("abc", 3);
+  y.set("/Length", std::make_shared<PdfIndirectReference>(9, 0));
+  y.stream = std::make_shared<PdfStream>("abc", 3);
+  EXPECT_TRUE(pdfSameValue(&x, &y));
+  y.stream = std::make_shared<PdfStream>("abd", 3);
+  EXPECT_FALSE(pdfSameValue(&x, &y));
+}

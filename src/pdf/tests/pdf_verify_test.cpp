@@ -8,6 +8,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <sstream>
 
 
 #include "ocspresp.h"
@@ -142,10 +144,11 @@ protected:
     }
   }
 
-  // A document signed with a signature time-stamp, in `once`, and the
-  // context `ctx` that verifies it fully (status 4): its CRL was issued
-  // after the signing.
-  void fullyValidSignature(MRVctx*& ctx, std::string& once)
+  // `input` signed (with `app`, visibly) with a signature time-stamp, in
+  // `once`, and the context `ctx` that verifies it fully (status 4): its
+  // CRL was issued after the signing.
+  void fullyValidSignature(MRVctx*& ctx, std::string& once, const std::string& input = pdftest::baseDocument(),
+                           PdfSigAppCtx* app = nullptr)
   {
     ctx = nullptr;
     const tstest::TsaWorld& w = tstest::TsaWorld::get();
@@ -155,7 +158,7 @@ protected:
     ASSERT_NE(nullptr, signer);
     ASSERT_NE(nullptr, signer->profile);
     withAuthority(signer);
-    ASSERT_EQ(0, signBytes(signer, pdftest::baseDocument(), nullptr, once, 1)) << ctxtest::reportOf(signer);
+    ASSERT_EQ(0, signBytes(signer, input, app, once, 1)) << ctxtest::reportOf(signer);
     std::string out;
     ASSERT_TRUE(suitetest::run(material_->dir, "sleep 2 && openssl ca -config ca.cnf -gencrl -keyfile ca.key -cert ca.crt "
                                                "-out later.pem && openssl crl -in later.pem -outform DER -out " +
@@ -391,17 +394,127 @@ TEST_F(PdfVerify, OneBadSignatureLeavesTheOthers)
     EXPECT_EQ(WARN_PDF_SIG_NOT_VERIFIED | WARN_PDF_LATER_REVISIONS, ctx->warnings) << std::hex << ctx->warnings;
   }
 
-  // A document time-stamp with a bad frame is left out, with the same bit.
-  std::string doc = appendRevision(
-      once, {{1, catalog}, {30, "<</FT /Sig/F 132/Rect [0 0 0 0]/Subtype /Widget/T (x)/Type /Annot/P 3 0 R/V 31 0 R>>"},
-             {31, "<</ByteRange [0 1 2 3 4]/Contents " + contents +
-                      "/Filter /Adobe.PPKLite/SubFilter /ETSI.RFC3161/Type /DocTimeStamp>>"}});
+  // A document time-stamp with a bad frame is left out, with the same bit;
+  // it is one by its sub-filter whatever /Type says.
+  for (const char* type : {"/Type /DocTimeStamp", "/Type /Sig", ""}) {
+    SCOPED_TRACE(type);
+    std::string doc = appendRevision(
+        once, {{1, catalog}, {30, "<</FT /Sig/F 132/Rect [0 0 0 0]/Subtype /Widget/T (x)/Type /Annot/P 3 0 R/V 31 0 R>>"},
+               {31, "<</ByteRange [0 1 2 3 4]/Contents " + contents + "/Filter /Adobe.PPKLite/SubFilter /ETSI.RFC3161" +
+                        type + ">>"}});
+    std::vector<std::unique_ptr<SigInfo>> results;
+    EXPECT_EQ(10, verifyBytes(ctx, doc, results)) << ctxtest::reportOf(ctx);
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ(kSound, results[0]->status) << ctxtest::reportOf(ctx);
+    EXPECT_TRUE(reportHas(ctx, "Znacznik czasu dokumentu pominięty")) << ctxtest::reportOf(ctx);
+    EXPECT_EQ(WARN_PDF_SIG_NOT_VERIFIED | WARN_PDF_LATER_REVISIONS, ctx->warnings) << std::hex << ctx->warnings;
+  }
+
+  // One value dictionary that two fields name is one signature.
+  std::string twoFields = catalog;
+  twoFields.replace(twoFields.find("30 0 R]"), 7, "30 0 R 32 0 R]");
+  const std::string doc = appendRevision(
+      once, {{1, twoFields},
+             {30, "<</FT /Sig/F 132/Rect [0 0 0 0]/Subtype /Widget/T (x)/Type /Annot/P 3 0 R/V 31 0 R>>"},
+             {32, "<</FT /Sig/F 132/Rect [0 0 0 0]/Subtype /Widget/T (y)/Type /Annot/P 3 0 R/V 31 0 R>>"},
+             {31, "<</ByteRange [0 1 2 3]/Contents " + contents +
+                      "/Filter /Adobe.PPKLite/SubFilter /x.unknown/Type /Sig>>"}});
   std::vector<std::unique_ptr<SigInfo>> results;
   EXPECT_EQ(10, verifyBytes(ctx, doc, results)) << ctxtest::reportOf(ctx);
-  ASSERT_EQ(1u, results.size());
-  EXPECT_EQ(kSound, results[0]->status) << ctxtest::reportOf(ctx);
-  EXPECT_TRUE(reportHas(ctx, "Znacznik czasu dokumentu pominięty")) << ctxtest::reportOf(ctx);
-  EXPECT_EQ(WARN_PDF_SIG_NOT_VERIFIED | WARN_PDF_LATER_REVISIONS, ctx->warnings) << std::hex << ctx->warnings;
+  ASSERT_EQ(2u, results.size());
+  EXPECT_EQ(1, results[0]->status);
+  EXPECT_EQ(kSound, results[1]->status) << ctxtest::reportOf(ctx);
+}
+
+// A second signature that openssl made over the ranges of its own frame,
+// placed in /Contents with the usual zero padding behind it: BER with
+// indefinite lengths (cms -stream) verifies as its DER form does, as openssl
+// finds both; a value that is no CMS at all fails alone, and the earlier
+// signature keeps its result.
+TEST_F(PdfVerify, ContentsReadAsBerOrDer)
+{
+  MRVctx* ctx = verifyingContext();
+  ASSERT_NE(nullptr, ctx);
+  std::string once;
+  ASSERT_EQ(0, signBytes(ctx, pdftest::baseDocument(), nullptr, once)) << ctxtest::reportOf(ctx);
+  const int widget = objectWith(once, "/FT /Sig");
+  ASSERT_GT(widget, 0);
+  std::string catalog = objectText(once, 1);
+  const std::string fields = std::to_string(widget) + " 0 R]";
+  ASSERT_NE(std::string::npos, catalog.find(fields)) << catalog;
+  catalog.replace(catalog.find(fields), fields.size(), std::to_string(widget) + " 0 R 30 0 R]");
+  const std::string zeros(kPdfContentsWidth - 2, '0');
+  std::string doc = appendRevision(
+      once, {{1, catalog},
+             {30, "<</FT /Sig/F 132/P 3 0 R/Rect [0 0 0 0]/Subtype /Widget/T (peer)/Type /Annot/V 31 0 R>>"},
+             {31, "<</ByteRange [0 0000000000 0000000000 0000000000]/Contents <" + zeros +
+                      ">/Filter /Adobe.PPKLite/SubFilter /adbe.pkcs7.detached/Type /Sig>>"}});
+  const std::size_t a = doc.rfind("<" + zeros);
+  const std::size_t b = a + kPdfContentsWidth;
+  const std::size_t range = doc.find("[0 0000000000");
+  char numbers[64];
+  std::snprintf(numbers, sizeof numbers, "[0 %010zu %010zu %010zu]", a, b, doc.size() - b);
+  doc.replace(range, std::strlen(numbers), numbers);
+  suitetest::writeFile(scratch.file("ranges.bin"), doc.substr(0, a) + doc.substr(b));
+  const std::string sign = "openssl cms -sign -binary -md sha256 -in ranges.bin -signer " +
+                           material_->dir.file("soft.pem") + " -inkey " + material_->dir.file("soft.key") +
+                           " -outform DER -out sig.der";
+  // openssl streams (indefinite lengths) only with the content inside; the
+  // detached DER is written again as a streaming writer does: ContentInfo,
+  // its [0] and SignedData with indefinite lengths.
+  suitetest::writeFile(scratch.file("indefinite.py"),
+                       "import sys\n"
+                       "def tlv(b):\n"
+                       "    n = b[1]; i = 2\n"
+                       "    if n & 0x80:\n"
+                       "        i = 2 + (n & 0x7f); n = int.from_bytes(b[2:i], 'big')\n"
+                       "    return b[i:i + n], b[i + n:]\n"
+                       "def indefinite(tag, content):\n"
+                       "    return bytes([tag, 0x80]) + content + b'\\0\\0'\n"
+                       "d = open('sig.der', 'rb').read()\n"
+                       "info, _ = tlv(d)\n"
+                       "oid = info[:2 + info[1]]\n"
+                       "explicit, _ = tlv(info[len(oid):])\n"
+                       "signed, _ = tlv(explicit)\n"
+                       "open('sig.der', 'wb').write(indefinite(0x30, oid + indefinite(0xa0, indefinite(0x30, signed))))\n");
+
+  struct Case {
+    const char* name;
+    std::string command;  // writes sig.der
+    bool indefinite;      // the outer length is the indefinite form
+    long long status;
+  } cases[] = {
+      {"BER, indefinite lengths", sign + " && /usr/bin/python3 indefinite.py", true, kSound},
+      {"DER", sign, false, kSound},
+      {"no CMS", "printf '\060\200\002\001' > sig.der", true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out;
+    ASSERT_TRUE(suitetest::run(scratch, c.command, out)) << out;
+    const std::string der = suitetest::readFile<std::string>(scratch.file("sig.der"));
+    ASSERT_GE(der.size(), 2u);
+    EXPECT_EQ(c.indefinite, static_cast<unsigned char>(der[1]) == 0x80);
+    if (c.status != 1) {
+      EXPECT_TRUE(suitetest::run(scratch,
+                                 "openssl cms -verify -binary -inform DER -in sig.der -content ranges.bin -CAfile " +
+                                     material_->dir.file("ca.crt") + " -purpose any -out /dev/null",
+                                 out))
+          << out;
+    }
+    std::string hex;
+    bin2Hex(der.data(), static_cast<int>(der.size()), false, hex);
+    ASSERT_LE(hex.size(), zeros.size());
+    std::string signedDoc = doc;
+    signedDoc.replace(a + 1, hex.size(), hex);
+    resetApiCtx(ctx);
+    std::vector<std::unique_ptr<SigInfo>> results;
+    EXPECT_EQ(10, verifyBytes(ctx, signedDoc, results)) << ctxtest::reportOf(ctx);
+    ASSERT_EQ(2u, results.size());
+    EXPECT_EQ(c.status, results[0]->status) << ctxtest::reportOf(ctx);
+    EXPECT_EQ(kSound, results[1]->status) << ctxtest::reportOf(ctx);
+    EXPECT_FALSE(reportHas(ctx, "Dokument zmieniono po podpisaniu")) << ctxtest::reportOf(ctx);
+  }
 }
 
 // A signature whose CMS encapsulates the SHA-1 digest of the byte ranges,
@@ -1453,6 +1566,29 @@ TEST_F(PdfVerify, ChangeAfterSigningIsTheReasonOfEveryForm)
       ASSERT_EQ(1u, results.size());
       EXPECT_EQ(status, results[0]->status) << ctxtest::reportOf(f.ctx);
       EXPECT_EQ(reason, results[0]->reason) << ctxtest::reportOf(f.ctx);
+      if (c.changed) {
+        // The report states this result's verdict, with its reason, and
+        // never calls the signature valid.
+        const std::string report = ctxtest::reportOf(f.ctx);
+        const std::size_t partly = report.rfind("Podpis niekompletnie zweryfikowany");
+        ASSERT_NE(std::string::npos, partly) << report;
+        EXPECT_EQ(std::string::npos, report.find("Podpis poprawnie zweryfikowany")) << report;
+        EXPECT_NE(std::string::npos, report.find("Powód: Dokument zmieniono po podpisaniu", partly)) << report;
+
+        // Under signature values only (option 37) too.
+        ASSERT_EQ(1, f.ctx->cfgManager.setIntOpt(37, 1, true));
+        resetApiCtx(f.ctx);
+        std::vector<std::unique_ptr<SigInfo>> values;
+        EXPECT_EQ(10, verifyBytes(f.ctx, later, values)) << ctxtest::reportOf(f.ctx);
+        ASSERT_EQ(1u, values.size());
+        EXPECT_EQ(3, values[0]->status) << ctxtest::reportOf(f.ctx);
+        EXPECT_EQ(25, values[0]->reason) << ctxtest::reportOf(f.ctx);
+        const std::string valuesReport = ctxtest::reportOf(f.ctx);
+        EXPECT_EQ(std::string::npos, valuesReport.find("Podpis poprawnie zweryfikowany")) << valuesReport;
+        EXPECT_NE(std::string::npos, valuesReport.find("Powód: Dokument zmieniono po podpisaniu")) << valuesReport;
+        ASSERT_EQ(1, f.ctx->cfgManager.setIntOpt(37, 0, true));
+        resetApiCtx(f.ctx);
+      }
 
       suitetest::writeFile(scratch.file("later.pdf"), later);
       MsgInfo* info = nullptr;
@@ -2003,6 +2139,200 @@ TEST_F(PdfVerify, FieldLocksNameFullNames)
     ASSERT_FALSE(signedPdf.empty());
     verdict(ctx, signedPdf, appendRevision(signedPdf, c.later), c.changed);
   }
+}
+
+// A document that ghostscript made, signed with a time-stamp: its first
+// page as the place of a visible signature, and a picture ghostscript drew.
+std::string peerDocument(suitetest::ScratchDir& dir, std::string& picture)
+{
+  std::string out;
+  EXPECT_TRUE(suitetest::run(dir,
+                             "printf '%%!PS\\n/Helvetica findfont 12 scalefont setfont 72 720 moveto (Hello) show "
+                             "showpage\\n' > a.ps && ps2pdf a.ps peer.pdf && "
+                             "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=jpeg -r12 -sOutputFile=pic.jpg a.ps",
+                             out))
+      << out;
+  picture = suitetest::readFile<std::string>(dir.file("pic.jpg"));
+  return suitetest::readFile<std::string>(dir.file("peer.pdf"));
+}
+
+// A second signature, visible with a picture, over a first one that is
+// invisible or visible itself: its field, widget, appearance forms (/FRM,
+// /n0, /n2), the picture and the page's new /Annots are signing, which an
+// approval signature permits; the first signature stays fully valid, as
+// pdfsig finds both valid.
+TEST_F(PdfVerify, SecondVisibleSignatureLeavesTheFirst)
+{
+  SUITE_NEED_PROGRAM("ps2pdf", "ghostscript");
+  std::string picture;
+  const std::string input = peerDocument(scratch, picture);
+  ASSERT_FALSE(input.empty());
+  ASSERT_FALSE(picture.empty());
+  struct Case {
+    const char* name;
+    bool firstVisible;
+  } cases[] = {{"visible over invisible", false}, {"visible over visible", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdfSigAppCtx first;
+    ASSERT_EQ(0, mrvSetPdfSigAppImageAPI(&first, picture.data(), static_cast<int>(picture.size()), 100, 60));
+    ASSERT_EQ(0, mrvSetPdfSigAppRectAPI(&first, 100, 50, 150, 40));
+    MRVctx* ctx = nullptr;
+    std::string once, twice;
+    fullyValidSignature(ctx, once, input, c.firstVisible ? &first : nullptr);
+    ASSERT_NE(nullptr, ctx);
+    PdfSigAppCtx second;
+    ASSERT_EQ(0, mrvSetPdfSigAppImageAPI(&second, picture.data(), static_cast<int>(picture.size()), 100, 60));
+    ASSERT_EQ(0, mrvSetPdfSigAppRectAPI(&second, 100, 300, 150, 40));
+    ASSERT_EQ(0, signBytes(ctx, once, &second, twice, 1)) << ctxtest::reportOf(ctx);
+
+    resetApiCtx(ctx);
+    std::vector<std::unique_ptr<SigInfo>> results;
+    EXPECT_EQ(10, verifyBytes(ctx, twice, results)) << ctxtest::reportOf(ctx);
+    ASSERT_EQ(2u, results.size());
+    // Newest first: the first signature is the last result.
+    EXPECT_EQ(4, results[1]->status) << ctxtest::reportOf(ctx);
+    EXPECT_EQ(0u, ctx->warnings & WARN_PDF_CHANGED_AFTER_SIGN) << std::hex << ctx->warnings;
+    EXPECT_FALSE(reportHas(ctx, "zmieniony po podpisaniu")) << ctxtest::reportOf(ctx);
+    EXPECT_TRUE(reportHas(ctx, "pole podpisu")) << ctxtest::reportOf(ctx);
+
+    suitetest::writeFile(scratch.file("twice.pdf"), twice);
+    std::string out;
+    suitetest::run(scratch, "pdfsig -nssdir sql:" + material_->dir.file("nss") + " twice.pdf", out);
+    std::size_t valid = 0;
+    for (std::size_t at = out.find("Signature is Valid."); at != std::string::npos;
+         at = out.find("Signature is Valid.", at + 1))
+      ++valid;
+    EXPECT_EQ(2u, valid) << out;
+  }
+}
+
+// A signature that openssl made over a document whose signed revision ends
+// with "%%EOF" and no end of line, and a later revision that another writer
+// put right behind it: the later revision is found by its cross-reference
+// section, the signature verifies as the one it is, and openssl verifies it.
+TEST_F(PdfVerify, RevisionRightAfterEofWithoutEndOfLine)
+{
+  MRVctx* ctx = verifyingContext();
+  ASSERT_NE(nullptr, ctx);
+  const std::string zeros(kPdfContentsWidth - 2, '0');
+  std::string doc = appendRevision(
+      pdftest::baseDocument(),
+      {{1, "<</AcroForm <</Fields [10 0 R]/SigFlags 3>>/Pages 2 0 R/Type /Catalog>>"},
+       {10, "<</FT /Sig/F 132/P 3 0 R/Rect [0 0 0 0]/Subtype /Widget/T (peer)/Type /Annot/V 11 0 R>>"},
+       {11, "<</ByteRange [0 0000000000 0000000000 0000000000]/Contents <" + zeros +
+                ">/Filter /Adobe.PPKLite/SubFilter /adbe.pkcs7.detached/Type /Sig>>"}});
+  ASSERT_EQ('\n', doc.back());
+  doc.pop_back();
+  const std::size_t a = doc.rfind("<" + zeros);
+  const std::size_t b = a + kPdfContentsWidth;
+  const std::size_t range = doc.find("[0 0000000000");
+  char numbers[64];
+  std::snprintf(numbers, sizeof numbers, "[0 %010zu %010zu %010zu]", a, b, doc.size() - b);
+  doc.replace(range, std::strlen(numbers), numbers);
+  suitetest::writeFile(scratch.file("ranges.bin"), doc.substr(0, a) + doc.substr(b));
+  std::string out;
+  ASSERT_TRUE(suitetest::run(scratch,
+                             "openssl cms -sign -binary -md sha256 -in ranges.bin -signer " +
+                                 material_->dir.file("soft.pem") + " -inkey " + material_->dir.file("soft.key") +
+                                 " -outform DER -out sig.der && openssl cms -verify -binary -inform DER -in sig.der "
+                                 "-content ranges.bin -CAfile " +
+                                 material_->dir.file("ca.crt") + " -purpose any -out /dev/null",
+                             out))
+      << out;
+  const std::string der = suitetest::readFile<std::string>(scratch.file("sig.der"));
+  std::string hex;
+  bin2Hex(der.data(), static_cast<int>(der.size()), false, hex);
+  ASSERT_LE(hex.size(), zeros.size());
+  doc.replace(a + 1, hex.size(), hex);
+
+  // Alone, then with the page written again (its numbers in another form)
+  // right behind its "%%EOF".
+  std::string page = objectText(doc, 3);
+  ASSERT_NE(std::string::npos, page.find("841.89")) << page;
+  page.replace(page.find("841.89"), 6, "841.890");
+  const std::size_t sx = doc.rfind("startxref");
+  const long prev = std::stol(doc.substr(sx + 10));
+  std::string later = doc;
+  const std::size_t objectAt = later.size();
+  later += "3 0 obj\n" + page + "\nendobj\n";
+  const std::size_t xref = later.size();
+  char entry[32];
+  std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", objectAt);
+  later += std::string("xref\n3 1\n") + entry + "trailer\n<</Prev " + std::to_string(prev) +
+           "/Root 1 0 R/Size 12>>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  ASSERT_EQ(0, later.compare(objectAt - 5, 6, "%%EOF3"));
+  suitetest::writeFile(scratch.file("later.pdf"), later);
+  EXPECT_TRUE(suitetest::run(scratch, "qpdf --check later.pdf", out)) << out;
+  for (const std::string* pdf : {&doc, &later}) {
+    SCOPED_TRACE(pdf == &doc ? "signed revision alone" : "with the later revision");
+    resetApiCtx(ctx);
+    std::vector<std::unique_ptr<SigInfo>> results;
+    EXPECT_EQ(pdf == &doc ? 0 : 10, verifyBytes(ctx, *pdf, results)) << ctxtest::reportOf(ctx);
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ(kSound, results[0]->status) << ctxtest::reportOf(ctx);
+    EXPECT_FALSE(reportHas(ctx, "niekompletna")) << ctxtest::reportOf(ctx);
+    EXPECT_FALSE(reportHas(ctx, "Dokument zmieniono po podpisaniu")) << ctxtest::reportOf(ctx);
+  }
+}
+
+// Updates that other writers append after a signature, each written by a
+// short script over pikepdf's reading of the signed document (a ghostscript
+// file signed with a time-stamp): what PAdES writers and form fillers add
+// leaves the signature at 4, judged by value (a page written again with its
+// numbers as reals is the same page); a page added, a content changed, a
+// DSS that names a changed page or a new title is a change, 3 with reason
+// 25, the object named. qpdf finds every file sound, pdfsig the signature
+// intact.
+TEST_F(PdfVerify, PeerUpdatesJudgedByValue)
+{
+  SUITE_NEED_PROGRAM("ps2pdf", "ghostscript");
+  SUITE_NEED_PATH("/usr/lib/python3/dist-packages/pikepdf", "python3-pikepdf");
+  std::string picture;
+  const std::string input = peerDocument(scratch, picture);
+  ASSERT_FALSE(input.empty());
+  MRVctx* ctx = nullptr;
+  std::string once;
+  fullyValidSignature(ctx, once, input);
+  ASSERT_NE(nullptr, ctx);
+  suitetest::writeFile(scratch.file("signed.pdf"), once);
+  std::string out;
+  ASSERT_TRUE(suitetest::run(scratch,
+                             "cp " + material_->dir.file("ca.der") + " ca.der && /usr/bin/python3 " +
+                                 std::string(SUITE_SOURCE_DIR) + "/src/pdf/tests/pdf_peer_updates.py",
+                             out))
+      << out;
+  std::istringstream lines(suitetest::readFile<std::string>(scratch.file("cases.txt")));
+  std::string name, kind;
+  int changed = 0, number = 0;
+  std::set<std::string> seen;
+  while (lines >> name >> changed >> kind >> number) {
+    SCOPED_TRACE(name);
+    seen.insert(name);
+    const std::string later = suitetest::readFile<std::string>(scratch.file(name + ".pdf"));
+    resetApiCtx(ctx);
+    std::vector<std::unique_ptr<SigInfo>> results;
+    EXPECT_EQ(10, verifyBytes(ctx, later, results)) << ctxtest::reportOf(ctx);
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ(changed ? 3 : 4, results[0]->status) << ctxtest::reportOf(ctx);
+    if (changed) {
+      EXPECT_EQ(25, results[0]->reason);
+      EXPECT_TRUE(reportHas(ctx, "Obiekt " + std::to_string(number) + " " + kind + ": zmieniony po podpisaniu"))
+          << ctxtest::reportOf(ctx);
+    }
+    EXPECT_EQ(changed != 0, (ctx->warnings & WARN_PDF_CHANGED_AFTER_SIGN) != 0) << std::hex << ctx->warnings;
+    EXPECT_EQ(changed != 0, reportHas(ctx, "Dokument zmieniono po podpisaniu")) << ctxtest::reportOf(ctx);
+
+    EXPECT_TRUE(suitetest::run(scratch, "qpdf --check " + name + ".pdf", out)) << out;
+    bool valid = false, total = true;
+    pdfsigSays(later, valid, total);
+    EXPECT_TRUE(valid);
+    EXPECT_FALSE(total);
+  }
+  for (const char* expected : {"info-new", "catalog-esic-dss", "metadata-new", "page-numbers-as-reals",
+                               "dss-superseded", "stamp-field-and-form-fonts", "page-added", "content-changed",
+                               "dss-names-the-page", "info-title-changed", "form-font-replaced"})
+    EXPECT_EQ(1u, seen.count(expected)) << expected;
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "src/src/tests/net/netmgr_double.h"
 #include "src/src/net/tsclient.h"
 #include "src/api/tests/cades/cades_forms_support.h"
+#include "suite_need.h"
 
 using namespace formstest;
 
@@ -605,6 +606,46 @@ TEST_F(CadesArchive, ArchiveFormsReanalyseAsFormTwelveAndCoverWhatTheyStamped)
     EXPECT_TRUE(opensslAcceptsToken(*t, imprint));
   }
   EXPECT_TRUE(tokens.front()->tstInfo.genTime > tokens.back()->tstInfo.genTime);
+}
+
+// The archive time stamp the A form gets carries the imprint that a short
+// script computes from the signature's DER alone (the encapsulated content
+// information, certificates and CRLs, every signer field with the unsigned
+// attributes but the stamp, each element with its tag and length); openssl
+// accepts the signature and the token over that imprint.
+TEST_F(CadesArchive, ArchiveImprintIsTheOneAnIndependentComputationGives)
+{
+  SUITE_NEED_PROGRAM("python3", "python3");
+  net->addServer("tsa", SU_DAT, http->url("/tsa"));
+  std::unique_ptr<SignerUnderTest> s = longForm(&net->ctx);
+  ASSERT_EQ(s->props->form, 9);
+  s->props->addArchiveForm(nullptr);
+  ASSERT_EQ(s->props->form, 12);
+  const std::string der = s->der();
+  std::string log;
+  EXPECT_TRUE(pki.opensslVerifies(der, &log)) << log;
+
+  suitetest::writeFile(pki.dir.file("archived.der"), der);
+  std::string out;
+  ASSERT_TRUE(suitetest::run(pki.dir,
+                             "python3 '" + std::string(SUITE_SOURCE_DIR) +
+                                 "/src/api/tests/cades/data/ats_v2_imprint.py' archived.der",
+                             out))
+      << out;
+  const std::size_t space = out.find(' ');
+  ASSERT_NE(space, std::string::npos) << out;
+  ASSERT_EQ(out.find('\n'), out.size() - 1) << "one stamp expected: " << out;
+  const std::string computed = out.substr(0, space);
+  const std::string imprint = out.substr(space + 1, out.size() - space - 2);
+  EXPECT_EQ(computed, imprint);
+
+  SignerUnderTest back(der);
+  ASSERT_TRUE(back.ok);
+  ASSERT_EQ(back.analyze(), 0) << reportOf(back.ctx);
+  ASSERT_EQ(back.props->m_archiveTimeStamps.size(), 1u);
+  const auto& token = back.props->m_archiveTimeStamps.front();
+  EXPECT_EQ(hexOf(octetsOf(token->tstInfo.messageImprint.hashedMessage)), imprint);
+  EXPECT_TRUE(opensslAcceptsToken(*token, octetsOf(token->tstInfo.messageImprint.hashedMessage)));
 }
 
 TEST_F(CadesArchive, FailedRequestThrowsItsCodeAndLeavesTheSigner)

@@ -662,6 +662,15 @@ TEST(SigVerify, ExpiredSignerNeedsCrlFromItsValidity)
   EXPECT_EQ(now.reason, 7);
   EXPECT_EQ(r.status, 3) << reportOf(pki.ctx);
   EXPECT_EQ(r.reason, 22);
+
+  // Signature values only (option 37): no certification path and no
+  // revocation evidence is asked for, so none is missing.
+  Pki values(o);
+  ASSERT_EQ(1, values.ctx.cfgManager.setIntOpt(37, 1, true));
+  auto s = values.signature();
+  const Outcome only = verify(values, *s, &mark);
+  EXPECT_EQ(only.status, 4) << reportOf(values.ctx);
+  EXPECT_EQ(only.reason, 0);
 }
 
 TEST(SigVerify, CorrectSignatureOffersItsCertificatesToTheNetStore)
@@ -1024,13 +1033,17 @@ TEST(SigVerify, ArchiveTimeStampsNewestFirst)
     const char* name;
     std::vector<TokenRow> archive;  // newest first
     Outcome expected;
+    bool stampFailed;  // the report names an archive time stamp that failed
   };
+  // A stamp that does not verify withdraws only its own proof of existence:
+  // the intact signature keeps the verdict its other evidence gives.
   const Case cases[] = {
-      {"one correct", {{4, 0, 12}}, {4, 0}},
-      {"newest incomplete, older correct", {{3, 13, 6}, {4, 0, 12}}, {3, 13}},
-      {"older incomplete", {{4, 0, 6}, {3, 13, 12}}, {1, 20}},
-      {"newest negative", {{2, 5, 6}}, {1, 20}},
-      {"older cannot be verified", {{4, 0, 6}, {1, 21, 12}}, {1, 20}},
+      {"one correct", {{4, 0, 12}}, {4, 0}, false},
+      {"newest incomplete, older correct", {{3, 13, 6}, {4, 0, 12}}, {3, 13}, false},
+      {"older incomplete", {{4, 0, 6}, {3, 13, 12}}, {4, 0}, true},
+      {"newest negative", {{2, 5, 6}}, {4, 0}, true},
+      {"newest negative, older correct", {{2, 5, 6}, {4, 0, 12}}, {4, 0}, true},
+      {"older cannot be verified", {{4, 0, 6}, {1, 21, 12}}, {4, 0}, true},
   };
   // A signature time stamp of three days ago gives the signing time; the CRLs
   // of yesterday lie between it and the oldest archive time stamp, at whose
@@ -1048,6 +1061,9 @@ TEST(SigVerify, ArchiveTimeStampsNewestFirst)
     v.verifySignatureETSI(&r, p.get(), nullptr, nullptr);
     EXPECT_EQ(r.status, c.expected.status) << c.name << "\n" << reportOf(pki.ctx);
     EXPECT_EQ(r.reason, c.expected.reason) << c.name;
+    EXPECT_EQ(c.stampFailed,
+              reportOf(pki.ctx).find("Błąd weryfikacji archiwalnego znacznika czasu") != std::string::npos)
+        << c.name << "\n" << reportOf(pki.ctx);
   }
 }
 

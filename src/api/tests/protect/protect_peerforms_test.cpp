@@ -208,6 +208,39 @@ TEST_F(PeerForms, ArmouredDetachedSignatureVerifies)
   }
 }
 
+// Signatures that openssl made with the SHA-3 digests verify as the SHA-2
+// ones do, attached and detached; openssl verifies each.
+TEST_F(PeerForms, Sha3DigestsVerify)
+{
+  MRVctx* ctx = carol();
+  ASSERT_NE(nullptr, ctx);
+  const Bytes content = msgctxtest::content(3000, 5);
+  write("data.bin", content);
+  const std::string signer = " -signer " + materialFile("enc.pem") + " -inkey " + materialFile("enc.key");
+  for (const char* md : {"sha256", "sha3-224", "sha3-256", "sha3-384", "sha3-512"}) {
+    SCOPED_TRACE(md);
+    std::string log;
+    ASSERT_TRUE(openssl(std::string("openssl cms -sign -binary -nodetach -md ") + md +
+                            " -in data.bin -outform DER -out a.der" + signer + " && openssl cms -sign -binary -md " +
+                            md + " -in data.bin -outform DER -out d.der" + signer,
+                        &log))
+        << log;
+    ASSERT_TRUE(openssl("openssl cms -verify -binary -inform DER -in d.der -content data.bin -noverify -out /dev/null",
+                        &log))
+        << log;
+    const Opened o = open(ctx, "a.der", false);
+    ASSERT_TRUE(o.rc == 0 || o.rc == 10) << o.rc << ctxtest::reportOf(ctx);
+    EXPECT_EQ(content, o.content);
+    EXPECT_GE(o.status, 3) << ctxtest::reportOf(ctx);
+    MsgInfo* info = nullptr;
+    const int rc = mrvVerifyDetachedSignatureFile(ctx, path("data.bin").c_str(), path("d.der").c_str(), &info);
+    ASSERT_TRUE(rc == 0 || rc == 10) << rc << ctxtest::reportOf(ctx);
+    ASSERT_NE(nullptr, info);
+    EXPECT_GE(info->status, 3) << ctxtest::reportOf(ctx);
+    EXPECT_EQ(0, mrvDeleteObject(info));
+  }
+}
+
 // An envelope that does not hold a DER object is refused with the format
 // error, never read as something else.
 TEST_F(PeerForms, BrokenArmourIsRefused)

@@ -1,0 +1,147 @@
+# Incremental updates that other writers append to a signed PDF, each
+# written into its own file beside a line "name changed kind object" in
+# cases.txt: whether the update changes the signed document (beyond what an
+# approval signature permits) and the object the verifier must name then.
+# Reads signed.pdf and ca.der in the working directory.
+import re
+
+import pikepdf
+
+src = open('signed.pdf', 'rb').read()
+pdf = pikepdf.open('signed.pdf')
+ca = open('ca.der', 'rb').read()
+root = pdf.Root
+page = pdf.pages[0].obj
+info = pdf.trailer.Info
+next_number = int(pdf.trailer.Size)
+
+
+def new():
+    global next_number
+    next_number += 1
+    return next_number - 1
+
+
+def ref(o):
+    return '%d %d R' % o.objgen
+
+
+def written(v):
+    # pikepdf hands numbers and booleans over as Python values.
+    if isinstance(v, bool):
+        return 'true' if v else 'false'
+    if not isinstance(v, pikepdf.Object):
+        return str(v)
+    return v.unparse().decode('latin-1')
+
+
+def text(d, **changes):
+    """The dictionary's entries as written, some replaced (None removes)."""
+    items = {k: written(v) for k, v in d.items()}
+    for k, v in changes.items():
+        if v is None:
+            items.pop('/' + k, None)
+        else:
+            items['/' + k] = v
+    return '<<' + ''.join('%s %s' % kv for kv in items.items()) + '>>'
+
+
+def stream(entries, data):
+    return ('<<%s/Length %d>>\nstream\n' % (entries, len(data))).encode('latin-1') + data + b'\nendstream'
+
+
+def append(base, objects, info_ref=None):
+    out = bytearray(base)
+    if not out.endswith(b'\n'):
+        out += b'\n'
+    offsets = []
+    for n, body in objects:
+        offsets.append((n, len(out)))
+        out += b'%d 0 obj\n' % n + (body.encode('latin-1') if isinstance(body, str) else body) + b'\nendobj\n'
+    xref = len(out)
+    out += b'xref\n'
+    for n, at in sorted(offsets):
+        out += b'%d 1\n%010d 00000 n \n' % (n, at)
+    prev = int(base[base.rindex(b'startxref') + 9:].split()[0])
+    size = max([n + 1 for n, _ in objects] + [int(re.match(rb'\s*(\d+)', base[base.rindex(b'/Size') + 5:]).group(1))])
+    trailer = '/Size %d/Root %s/Prev %d/Info %s' % (size, ref(root), prev, info_ref or ref(info))
+    out += ('trailer\n<<%s>>\nstartxref\n%d\n%%%%EOF\n' % (trailer, xref)).encode()
+    return bytes(out)
+
+
+cases = []
+
+
+def case(name, data, changed=False, kind='-', number=0):
+    open(name + '.pdf', 'wb').write(data)
+    cases.append('%s %d %s %d' % (name, changed, kind, number))
+
+
+date = '(D:20270104120000Z)'
+n = new()
+case('info-new', append(src, [(n, text(info, ModDate=date, Producer='(peer update)'))], '%d 0 R' % n))
+case('info-rewritten', append(src, [(info.objgen[0], text(info, ModDate=date))]))
+dss, cert = new(), new()
+case('catalog-esic-dss',
+     append(src, [(root.objgen[0], text(root, Extensions='<</ESIC <</BaseVersion /1.7/ExtensionLevel 1>>>>',
+                                        DSS='%d 0 R' % dss)),
+                  (dss, '<</Certs [%d 0 R]>>' % cert), (cert, stream('', ca))]))
+xmp = b'<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/"/><?xpacket end="w"?>'
+m = new()
+case('metadata-new', append(src, [(root.objgen[0], text(root, Metadata='%d 0 R' % m)),
+                                  (m, stream('/Type /Metadata/Subtype /XML', xmp))]))
+if '/Metadata' in root:
+    case('metadata-rewritten', append(src, [(root.Metadata.objgen[0], stream('/Type /Metadata/Subtype /XML', xmp))]))
+reals = '[' + ' '.join('%.1f' % float(v) for v in page.MediaBox) + ']'
+case('page-numbers-as-reals', append(src, [(page.objgen[0], text(page, MediaBox=reals))]))
+# A DSS with a VRI, then a newer DSS without it: the first is superseded.
+dss1, vri, dss2 = new(), new(), new()
+middle = append(src, [(root.objgen[0], text(root, DSS='%d 0 R' % dss1)),
+                      (dss1, '<</Certs [%d 0 R]/VRI <</%s %d 0 R>>>>' % (cert, 'AB' * 20, vri)),
+                      (vri, '<</Cert [%d 0 R]>>' % cert), (cert, stream('', ca))])
+case('dss-superseded', append(middle, [(root.objgen[0], text(root, DSS='%d 0 R' % dss2)),
+                                       (dss2, '<</Certs [%d 0 R]>>' % cert)]))
+# An empty signature field (a document time-stamp's, before its value) with
+# the form's default fonts.
+field, helv, zadb = new(), new(), new()
+form = root.AcroForm
+fields = '[' + ' '.join(written(f) for f in form.Fields) + ' %d 0 R]' % field
+annots = '[' + ' '.join(written(a) for a in page.get('/Annots', [])) + ' %d 0 R]' % field
+dr = '<</Font <</Helv %d 0 R/ZaDb %d 0 R>>>>' % (helv, zadb)
+form_objects = [(form.objgen[0], text(form, Fields=fields, DR=dr))] if form.is_indirect else \
+    [(root.objgen[0], text(root, AcroForm=text(form, Fields=fields, DR=dr)))]
+case('stamp-field-and-form-fonts',
+     append(src, form_objects + [
+         (page.objgen[0], text(page, Annots=annots)),
+         (field, '<</F 132/FT /Sig/P %s/Rect [0 0 0 0]/Subtype /Widget/T (Stamp)/Type /Annot>>' % ref(page)),
+         (helv, '<</BaseFont /Helvetica/Encoding /WinAnsiEncoding/Subtype /Type1/Type /Font>>'),
+         (zadb, '<</BaseFont /ZapfDingbats/Subtype /Type1/Type /Font>>')]))
+
+# The form's default font replaced by another font.
+courier = new()
+dr = '<</Font <</Helv %d 0 R>>>>' % courier
+form_objects = [(form.objgen[0], text(form, DR=dr))] if form.is_indirect else \
+    [(root.objgen[0], text(root, AcroForm=text(form, DR=dr)))]
+if '/DR' in form and '/Helv' in form.DR.get('/Font', {}):
+    case('form-font-replaced',
+         append(src, form_objects + [(courier, '<</BaseFont /Courier/Subtype /Type1/Type /Font>>')]),
+         True, 'zmieniony', form_objects[0][0])
+
+# Refused: what the signature covered changed.
+pages = pdf.Root.Pages
+p2 = new()
+case('page-added', append(src, [(pages.objgen[0], text(pages, Kids='[%s %d 0 R]' % (ref(page), p2),
+                                                      Count=str(int(pages.Count) + 1))),
+                                (p2, '<</MediaBox [0 0 612 792]/Parent %s/Type /Page>>' % ref(pages))]),
+     True, 'dodany', p2)
+contents = page.Contents
+case('content-changed', append(src, [(contents.objgen[0], stream('', b'BT /F1 24 Tf 72 600 Td (Changed) Tj ET'))]),
+     True, 'zmieniony', contents.objgen[0])
+dss = new()
+case('dss-names-the-page', append(src, [(root.objgen[0], text(root, DSS='%d 0 R' % dss)),
+                                        (dss, '<</Certs [%s]>>' % ref(page)),
+                                        (page.objgen[0], text(page, Rotate='90'))]),
+     True, 'zmieniony', page.objgen[0])
+case('info-title-changed', append(src, [(info.objgen[0], text(info, Title='(Another title)'))]),
+     True, 'zmieniony', info.objgen[0])
+open('cases.txt', 'w').write('\n'.join(cases) + '\n')
