@@ -40,17 +40,23 @@ TEST_F(RezedeAgreementVerify, SignedApplicationsAccepted)
     bool withNewCard;
     const char* name;
     bool pickInFileDialog;
+    const char* resign = nullptr;
   } rows[] = {
       {"two signatures, same card", RezedeificationServiceConnector::WITHOUT_CHANGES, false, "wniosek.pdf", false},
       {"three signatures, new card, picked in the file dialog", RezedeificationServiceConnector::NEW_CARD, true,
        "wniosek3.pdf", true},
       {"a name in capitals", RezedeificationServiceConnector::WITHOUT_CHANGES, false, "WNIOSEK.PDF", false},
+      // Verified by the values only (option 37), a service's certificate
+      // that expired after its signature was time-stamped asks for no
+      // revocation data: the signature is valid.
+      {"the service's certificate expired after its time-stamp", RezedeificationServiceConnector::WITHOUT_CHANGES,
+       false, "partly.pdf", false, "partly"},
   };
   for (const Case& r : rows) {
     SCOPED_TRACE(r.what);
     told.clear();
     start(r.carrier);
-    makeApplication(r.name, r.withNewCard);
+    makeApplication(r.name, r.withNewCard, r.resign);
     const std::size_t logBefore = logText().size();
     const QByteArray keptKeyId("kept");
     manager->m_newKeyId = keptKeyId;
@@ -84,7 +90,6 @@ TEST_F(RezedeAgreementVerify, RefusedFiles)
   start(RezedeificationServiceConnector::WITHOUT_CHANGES);
   makeApplication("two.pdf", false);
   makeApplication("three.pdf", true);
-  makeApplication("partly.pdf", false, "partly");
   const std::string two = file("two.pdf");
   suitetest::writeFile(dir.file("two.txt"), two);
   // The page drawn differently, the same length: every signature breaks.
@@ -118,8 +123,6 @@ TEST_F(RezedeAgreementVerify, RefusedFiles)
        std::string(kLog) + "END return FALSE"},
       {"a changed document", "changed.pdf", RezedeificationServiceConnector::WITHOUT_CHANGES, 0, kVerifyFailed,
        std::string(kLog) + "Verify status SGN_INV"},
-      {"the service's signature only partly valid", "partly.pdf", RezedeificationServiceConnector::WITHOUT_CHANGES,
-       0, kVerifyFailed, std::string(kLog) + "Verify status SGN_PART_OK"},
       {"a new card's file with two signatures", "two.pdf", RezedeificationServiceConnector::NEW_CARD, 0,
        "Dokument nie zawiera dokładnie 3 podpisów!",
        std::string(kLog) + "mrvGetMessageSignatureCount return sgnCount: 2"},
