@@ -188,7 +188,7 @@ int netAnswer(int ce, std::unique_ptr<CertificateList>& list, CertificateList** 
     assertionFailed();
   if (rc == kOk)
     *out = list.release();
-  return mrvHandOut(rc, out);
+  return mrvHandOutInt(rc, out);
 }
 
 }  // namespace
@@ -480,7 +480,7 @@ int mrvGetUserDN2API(MRVctx* ctx, long signing, DistinguishedName** out)
     std::unique_ptr<DistinguishedName> copy(new DistinguishedName);
     *copy = cert.tbsCertificate.subject;
     *out = copy.release();
-    return mrvHandOut(kOk, out);
+    return mrvHandOutInt(kOk, out);
   });
 }
 
@@ -503,7 +503,7 @@ int mrvGetUserAllCertsAPI(MRVctx* ctx, CertificateList** out)
         for (const auto& c : certs)
           list->AddTail(new SignedCertificate(*c));
         *out = list.release();
-        return mrvHandOut(kOk, out);
+        return mrvHandOutInt(kOk, out);
       },
       false);
 }

@@ -617,7 +617,7 @@ int mvXmlSign(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, int
     return rc;
   if (mctx->initDone == 0)
     return 22;
-  mrvExpireUnlockedKeys(mctx);
+  mrvExpireUnlockedKeysInt(mctx);
   if ((mctx->funAvailable & 0x2) == 0)
     return 25;
   rc = mrvGuardPrepared([&]() {
@@ -720,7 +720,7 @@ int mvXmlTimeStampInt(MRVctx* mctx, MRVctx* tsaCtx, MVxmlCtx* ctx, MVxmlDoc* doc
     return mrvrc::kInvPar;
   return mrvGuardPrepared([&]() {
     if (tsaCtx == nullptr) {
-      mrvExpireUnlockedKeys(mctx);
+      mrvExpireUnlockedKeysInt(mctx);
       if ((mctx->funAvailable & 0x2) == 0)
         return 25;
       const KeyManager& km = mctx->keyManager;
@@ -792,7 +792,7 @@ int mvXmlAddArchiveForm(MRVctx* mctx, MVxmlCtx* ctx, MRVctx* tsaCtx, MVxmlDoc* d
     return rc;
   if (mctx->initDone == 0)
     return 22;
-  mrvExpireUnlockedKeys(mctx);
+  mrvExpireUnlockedKeysInt(mctx);
   if ((mctx->funAvailable & 0x2) == 0)
     return 25;
   rc = mrvGuardPrepared([&]() {
@@ -833,7 +833,7 @@ int mvXmlAddSign(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, int timeStamp) noex
     return rc;
   if (mctx->initDone == 0)
     return 22;
-  mrvExpireUnlockedKeys(mctx);
+  mrvExpireUnlockedKeysInt(mctx);
   if ((mctx->funAvailable & 0x2) == 0)
     return 25;
   rc = mrvGuardPrepared([&]() {
@@ -929,7 +929,7 @@ int mvXmlAddCounterSignatureInt(MRVctx* mctx, MVxmlCtx* ctx, const SigInfo* sig,
   if (mctx == nullptr || ctx == nullptr || sig == nullptr)
     return mrvrc::kInvPar;
   return mrvGuardPrepared([&]() {
-    mrvExpireUnlockedKeys(mctx);
+    mrvExpireUnlockedKeysInt(mctx);
     if ((mctx->funAvailable & 0x2) == 0)
       return 25;
     const KeyManager& km = mctx->keyManager;
@@ -964,7 +964,7 @@ int mvXmlAddCounterSignature(MRVctx* mctx, MVxmlCtx* ctx, const SigInfo* sig, in
     return rc;
   if (mctx->initDone == 0)
     return 22;
-  mrvExpireUnlockedKeys(mctx);
+  mrvExpireUnlockedKeysInt(mctx);
   if ((mctx->funAvailable & 0x2) == 0)
     return 25;
   rc = mrvGuardPrepared([&]() {
@@ -1104,7 +1104,7 @@ int mvXmlDecrypt(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath) 
     return check;
   if (mctx->initDone == 0)
     return 22;
-  mrvExpireUnlockedKeys(mctx);
+  mrvExpireUnlockedKeysInt(mctx);
   if ((mctx->funAvailable & 0x8) == 0)
     return 25;
   return mrvGuardPrepared([&]() {
