@@ -42,7 +42,7 @@ int mrvAllocateCrlFromFileAPI(const char* path, SignedCertRevList** out)
   File f;
   if (f.open(path, "rb") != 0)
     return kOpenInFile;
-  return mrvHandOutInt(mrvAllocateFromGF(&f, out), out);
+  return withFileInMemory(f, [&](GenericFile* in) { return mrvHandOutInt(mrvAllocateFromGF(in, out), out); });
 }
 
 int mrvGetCopyOfCrlIssuerDnAPI(const SignedCertRevList* crl, DistinguishedName** out)

@@ -317,7 +317,7 @@ int mrvAllocateCertFromFileAPI(const char* path, SignedCertificate** out)
   File f;
   if (openForReading(f, path) != kOk)
     return kOpenInFile;
-  return mrvHandOutInt(mrvAllocateFromGF(&f, out), out);
+  return withFileInMemory(f, [&](GenericFile* in) { return mrvHandOutInt(mrvAllocateFromGF(in, out), out); });
 }
 
 int mrvAllocateDnFromMemAPI(const void* data, long size, DistinguishedName** out)
@@ -352,7 +352,8 @@ int mrvAllocateCertsFromFileAPI(const char* path, CertListFormat format, Certifi
   File f;
   if (openForReading(f, path) != kOk)
     return kOpenInFile;
-  return mrvHandOutInt(mrvAllocateCertsFromGF(&f, format, out), out);
+  return withFileInMemory(f,
+                          [&](GenericFile* in) { return mrvHandOutInt(mrvAllocateCertsFromGF(in, format, out), out); });
 }
 
 int mrvNofCertsOnListAPI(const CertificateList* list, long* count)

@@ -291,7 +291,7 @@ int mrvInstallFileCrtAPI(MRVctx* ctx, const char* path, int flag, long* count)
     File f;
     if (f.open(path, "rb") != 0)
       return kOpenInFile;
-    return mrvInstallCrtGF(ctx, &f, flag, count);
+    return withFileInMemory(f, [&](GenericFile* in) { return mrvInstallCrtGF(ctx, in, flag, count); });
   });
 }
 
@@ -315,7 +315,7 @@ int mrvInstallFileCrlAPI(MRVctx* ctx, const char* path, int flag)
     File f;
     if (f.open(path, "rb") != 0)
       return kOpenInFile;
-    return mrvInstallCrlGF(ctx, &f, flag);
+    return withFileInMemory(f, [&](GenericFile* in) { return mrvInstallCrlGF(ctx, in, flag); });
   });
 }
 
