@@ -6,8 +6,9 @@
 //   enveloped message made (`-stream`) at 1 GiB;
 // - our own attached signature verified into a file by both sides (1 GiB);
 // - openssl's enveloped message decrypted into a file (1 GiB) and its S/MIME
-//   multipart/signed message verified into a file (256 MiB) by both sides:
-//   the like-for-like forms of cms_bench's in-process BM_CmsDecrypt and
+//   multipart/signed message verified into a file (256 MiB and 1 GiB of
+//   content, the peer `openssl smime -verify`) by both sides: the
+//   like-for-like forms of cms_bench's in-process BM_CmsDecrypt and
 //   BM_SmimeVerify.
 // rss_mib is the peak resident set of the measured process and cpu_s its
 // processor time, both from the wait4 of its own parent (bench_process.h,
@@ -243,11 +244,14 @@ const std::string* opensslMessage(std::int64_t size, std::string& why, const cha
 
 // The content as a text entity (its Base64 in lines, a text/plain header and
 // CRLF line ends, as `-text` makes it) in a multipart/signed message: an
-// S/MIME reader takes the first part as a MIME entity.
+// S/MIME reader takes the first part as a MIME entity. openssl streams it
+// (`-stream`), so that a message of 1 GiB of content is made in little
+// memory.
 std::vector<std::string> smimeSignArgs(const std::string& in, const std::string& out)
 {
   return {"sh", "-c",
-          "base64 -w 76 \"$1\" > \"$2.txt\" && openssl cms -sign -text -md sha256 -in \"$2.txt\" -signer \"$3\" "
+          "base64 -w 76 \"$1\" > \"$2.txt\" && openssl cms -sign -stream -text -md sha256 -in \"$2.txt\" "
+          "-signer \"$3\" "
           "-inkey \"$4\" -out \"$2\"; rc=$?; rm -f \"$2.txt\"; exit $rc",
           "sh", in, out, cli().cert, cli().key};
 }
@@ -428,8 +432,7 @@ void BM_SmimeCliVerify_OpenSSL(benchmark::State& state)
   if (msg == nullptr)
     return;
   const std::string out = inputs().file("openssl-smime.bin");
-  measure(state, "openssl",
-          {"cms", "-verify", "-binary", "-in", *msg, "-CAfile", cli().ca, "-out", out});
+  measure(state, "openssl", {"smime", "-verify", "-in", *msg, "-CAfile", cli().ca, "-out", out});
   std::remove(out.c_str());
 }
 
@@ -505,9 +508,6 @@ const auto startupAndTwoSizes = [](benchmark::internal::Benchmark* b) {
 const auto oneSize = [](benchmark::internal::Benchmark* b) {
   b->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
 };
-const auto smallSize = [](benchmark::internal::Benchmark* b) {
-  b->Arg(kSmall)->Unit(benchmark::kMillisecond)->UseRealTime();
-};
 
 BENCH_METERED(BM_CmsCliSignDetached_Ours, startupAndTwoSizes);
 BENCH_METERED(BM_CmsCliSignDetached_OpenSSL, startupAndTwoSizes);
@@ -522,8 +522,8 @@ BENCH_METERED(BM_CmsCliVerifyAttached_Ours, oneSize);
 BENCH_METERED(BM_CmsCliVerifyAttached_OpenSSL, oneSize);
 BENCH_METERED(BM_CmsCliDecrypt_Ours, oneSize);
 BENCH_METERED(BM_CmsCliDecrypt_OpenSSL, oneSize);
-BENCH_METERED(BM_SmimeCliVerify_Ours, smallSize);
-BENCH_METERED(BM_SmimeCliVerify_OpenSSL, smallSize);
+BENCH_METERED(BM_SmimeCliVerify_Ours, twoSizes);
+BENCH_METERED(BM_SmimeCliVerify_OpenSSL, twoSizes);
 BENCHMARK(BM_CmsCliCrossCheck)->Iterations(1);
 BENCHMARK(BM_ChildPeakSelfCheck)->Iterations(3);
 
