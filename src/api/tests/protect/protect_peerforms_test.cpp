@@ -419,6 +419,10 @@ PeakRun openInChild(const std::string& message, const std::string& out, const st
   if (pid == 0) {
     ::setenv(kPeakChildEnv, job.c_str(), 1);
     ::setenv("ASAN_OPTIONS", "detect_leaks=0:quarantine_size_mb=4", 1);
+    // The child runs this one test, whatever shard or report the parent has.
+    ::unsetenv("GTEST_TOTAL_SHARDS");
+    ::unsetenv("GTEST_SHARD_INDEX");
+    ::unsetenv("GTEST_OUTPUT");
     const int null = ::open("/dev/null", O_WRONLY);
     if (null >= 0) {
       (void)::dup2(null, 1);
