@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_tmp.h"
+
 namespace benchkeys {
 
 inline std::vector<unsigned char> readAll(const std::string& path)
@@ -25,7 +27,7 @@ inline std::vector<unsigned char> readAll(const std::string& path)
 }
 
 struct KeyRecipe {
-  const char* dirPrefix;      // "/tmp/<prefix>_XXXXXX"
+  const char* dirPrefix;      // "<TMPDIR or /tmp>/<prefix>_XXXXXX"
   const char* caSubject;      // e.g. "/CN=bench-ca"
   const char* signerSubject;  // e.g. "/CN=bench-signer"
   const char* extensions;     // the signer's extension lines (printf text)
@@ -37,12 +39,11 @@ struct KeyRecipe {
 struct KeyFiles {
   explicit KeyFiles(const KeyRecipe& recipe)
   {
-    std::string tmpl = std::string("/tmp/") + recipe.dirPrefix + "_XXXXXX";
-    if (mkdtemp(&tmpl[0]) == nullptr) {
+    dir = benchtmp::makeDir(std::string(recipe.dirPrefix) + "_");
+    if (dir.empty()) {
       failed = "no temporary directory";
       return;
     }
-    dir = tmpl;
     setenv("HOME", dir.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     const std::string script =

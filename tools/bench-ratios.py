@@ -23,7 +23,10 @@ import os
 import re
 import sys
 
-PEERS = ("OpenSSL", "GnuTLS", "Libxml2", "Xmlsec", "Qpdf", "Poppler", "Mupdf", "Softhsm", "Nss", "SCCard")
+# OpenSSLSynced: the openssl command line with its output made durable
+# (fsync) as ours is, a second peer row beside OpenSSL.
+PEERS = ("OpenSSL", "OpenSSLSynced", "GnuTLS", "Libxml2", "Xmlsec", "Qpdf", "Poppler", "Mupdf", "Softhsm", "Nss",
+         "SCCard")
 SIDES = ("Ours",) + PEERS
 # BM_<Op>_<Side> followed by its arguments ("/1024", "/iterations:3", ...).
 NAME = re.compile(r"^BM_(?P<op>.+?)_(?P<side>" + "|".join(SIDES) + r")(?P<args>/.*)?$")

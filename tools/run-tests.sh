@@ -24,7 +24,29 @@ status=0
 # Every tree's failures and closing line, printed again at the very end: a log
 # cut to its last lines still names what failed.
 recap=$(mktemp)
-trap 'rm -f "$recap" "$recap.times" "$recap.module"' EXIT
+# Every stage runs with a scratch home and runtime folder (HOME,
+# XDG_RUNTIME_DIR and the XDG folders below that home): a benchmark, a fuzz
+# run or a peer's library that writes a lock or a cache through them writes
+# there. The compiler cache stays where the real home keeps it. The real home
+# is noted now and audited after the last stage (the trees' own audits run
+# after each tree's tests).
+scratch=$(mktemp -d)
+trap 'rm -f "$recap" "$recap.times" "$recap.module"; rm -rf "$scratch"' EXIT
+real_home=$HOME
+if [ -z "${CCACHE_DIR:-}" ]; then
+  CCACHE_DIR=$(ccache -k cache_dir 2>/dev/null || echo "${XDG_CACHE_HOME:-$HOME/.cache}/ccache")
+  export CCACHE_DIR
+fi
+ccache_conf=${XDG_CONFIG_HOME:-$HOME/.config}/ccache/ccache.conf
+if [ -z "${CCACHE_CONFIGPATH:-}" ] && [ -f "$ccache_conf" ]; then
+  export CCACHE_CONFIGPATH=$ccache_conf
+fi
+home_audit="$root/tools/testsupport/home-audit.cmake"
+SUITE_REAL_HOME=$real_home cmake -DTREE="$scratch" -DMODE=start -P "$home_audit"
+export SUITE_REAL_HOME=$real_home HOME=$scratch/home XDG_RUNTIME_DIR=$scratch/run
+export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
 started=$(date +%s)
 
 # A tree is no longer needed once its tests have run. In CI (CI=true), or on a
@@ -214,6 +236,12 @@ else
   echo "bench: the optimised tree did not build"
   echo "bench: 0 ran, 1 failed" | tee -a "$recap"
   status=1
+fi
+# The real home after the last stage: nothing new at its top level, none of
+# the programs' own files there written.
+if ! cmake -DTREE="$scratch" -DMODE=check -DREAL="$real_home" -P "$home_audit"; then
+  status=1
+  echo "FAILED home_audit (a stage wrote in the real home directory $real_home)" >> "$recap"
 fi
 echo "time total: $(( $(date +%s) - started )) s" >> "$recap.times"
 

@@ -6,8 +6,10 @@
 
 #include <benchmark/benchmark.h>
 #include <openssl/pem.h>
+#include <fcntl.h>
 #include <openssl/x509.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -43,6 +45,19 @@ inline const std::vector<unsigned char>& contentBlock()
 {
   static const std::vector<unsigned char> block = benchcontent::patternBlock(kStep, 0x9e3779b9u);
   return block;
+}
+
+// The file at `path` made durable (fsync), as our programs make every output
+// they report written: the synced peer rows (BM_..._OpenSSLSynced) add this to
+// the peer's process, which leaves its output to the page cache.
+inline bool syncFile(const std::string& path)
+{
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
 }
 
 inline bool writeContentFile(const std::string& path)

@@ -6,17 +6,21 @@
 //   enveloped message made (`-stream`) at 1 GiB;
 // - our own attached signature verified into a file by both sides (1 GiB);
 // - openssl's enveloped message decrypted into a file (1 GiB) and its S/MIME
-//   multipart/signed message verified into a file (256 MiB) by both sides:
-//   the like-for-like forms of cms_bench's in-process BM_CmsDecrypt and
+//   multipart/signed message verified into a file (256 MiB and 1 GiB of
+//   content, the peer `openssl smime -verify`) by both sides: the
+//   like-for-like forms of cms_bench's in-process BM_CmsDecrypt and
 //   BM_SmimeVerify.
 // rss_mib is the peak resident set of the measured process and cpu_s its
 // processor time, both from the wait4 of its own parent (bench_process.h,
 // runChild). BM_CmsCliCrossCheck has each side's outputs (and
 // api_sign_once's, of BM_ProcessSign1MiB) read by the other side;
 // BM_ChildPeakSelfCheck checks the memory figures against a known load. The
-// inputs live in a folder of the build tree beside this program and are
-// removed at the end; the smoke run takes 1 and 2 MiB. Each pair also runs
-// pinned to one core.
+// inputs live in a folder below TMPDIR and are removed at the end; the smoke
+// run takes 1 and 2 MiB. Each pair also runs pinned to one core. Our programs
+// make each output durable before they end; the detached signature's second
+// peer row (_OpenSSLSynced) syncs openssl's output too, so that the pair
+// compares like work; the detached pairs also run at 4 KiB and 1 MiB, where
+// the process's start-up is most of the cost.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -28,6 +32,7 @@
 #include <vector>
 
 #include "../bench_cpu.h"
+#include "../bench_tmp.h"
 #include "../bench_selfcheck.h"
 #include "api_bench_support.h"
 
@@ -38,22 +43,14 @@ using namespace apibench;
 const std::int64_t kMiB = std::int64_t(1) << 20;
 const std::int64_t kSmall = benchsmoke::size<std::int64_t>(256 * kMiB, 1 * kMiB);
 const std::int64_t kLarge = benchsmoke::size<std::int64_t>(1024 * kMiB, 2 * kMiB);
-// A file small enough that the process's start and end are most of its cost.
+// Files small enough that the process's start and end are most of its cost.
+const std::int64_t kTiny = 4 * 1024;
 const std::int64_t kStartup = 1 * kMiB;
 
-// The folder of the inputs: beside the running program, made on first use
-// and removed with everything in it when the program ends.
+// The folder of the inputs, below TMPDIR: made on first use and removed with
+// everything in it when the program ends.
 struct InputDir {
-  InputDir()
-  {
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string base = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string("./x");
-    base = base.substr(0, base.rfind('/'));
-    std::string tmpl = base + "/cms-cli-inputs.XXXXXX";
-    if (mkdtemp(&tmpl[0]) != nullptr)
-      path = tmpl;
-  }
+  InputDir() : path(benchtmp::makeDir("cms-cli-inputs.")) {}
   ~InputDir()
   {
     for (const std::string& f : files)
@@ -164,13 +161,20 @@ std::vector<std::string> ours(const char* form, std::vector<std::string> args)
 }
 
 // One process per iteration, `program ARGS...`; its figures are the counters.
-void measure(benchmark::State& state, const std::string& program, const std::vector<std::string>& args)
+// With `synced`, that output file is made durable after each process, inside
+// the timed iteration.
+void measure(benchmark::State& state, const std::string& program, const std::vector<std::string>& args,
+             const std::string* synced = nullptr)
 {
   benchprocess::Totals totals;
   for (auto _ : state) {
     benchprocess::Usage used;
     if (!runMeasured(program, args, used)) {
       state.SkipWithError((program + " failed").c_str());
+      return;
+    }
+    if (synced != nullptr && !syncFile(*synced)) {
+      state.SkipWithError(("the output of " + program + " could not be synced").c_str());
       return;
     }
     totals.add(used);
@@ -240,11 +244,14 @@ const std::string* opensslMessage(std::int64_t size, std::string& why, const cha
 
 // The content as a text entity (its Base64 in lines, a text/plain header and
 // CRLF line ends, as `-text` makes it) in a multipart/signed message: an
-// S/MIME reader takes the first part as a MIME entity.
+// S/MIME reader takes the first part as a MIME entity. openssl streams it
+// (`-stream`), so that a message of 1 GiB of content is made in little
+// memory.
 std::vector<std::string> smimeSignArgs(const std::string& in, const std::string& out)
 {
   return {"sh", "-c",
-          "base64 -w 76 \"$1\" > \"$2.txt\" && openssl cms -sign -text -md sha256 -in \"$2.txt\" -signer \"$3\" "
+          "base64 -w 76 \"$1\" > \"$2.txt\" && openssl cms -sign -stream -text -md sha256 -in \"$2.txt\" "
+          "-signer \"$3\" "
           "-inkey \"$4\" -out \"$2\"; rc=$?; rm -f \"$2.txt\"; exit $rc",
           "sh", in, out, cli().cert, cli().key};
 }
@@ -294,6 +301,17 @@ void BM_CmsCliSignDetached_OpenSSL(benchmark::State& state)
     return;
   const std::string out = inputs().file("openssl.p7s");
   measure(state, "openssl", signArgs(*content, out, true));
+  std::remove(out.c_str());
+}
+
+// openssl's signature written as durably as ours: its output synced.
+void BM_CmsCliSignDetached_OpenSSLSynced(benchmark::State& state)
+{
+  const std::string* content = input(state, contentFile);
+  if (content == nullptr)
+    return;
+  const std::string out = inputs().file("openssl-synced.p7s");
+  measure(state, "openssl", signArgs(*content, out, true), &out);
   std::remove(out.c_str());
 }
 
@@ -414,8 +432,7 @@ void BM_SmimeCliVerify_OpenSSL(benchmark::State& state)
   if (msg == nullptr)
     return;
   const std::string out = inputs().file("openssl-smime.bin");
-  measure(state, "openssl",
-          {"cms", "-verify", "-binary", "-in", *msg, "-CAfile", cli().ca, "-out", out});
+  measure(state, "openssl", {"smime", "-verify", "-in", *msg, "-CAfile", cli().ca, "-out", out});
   std::remove(out.c_str());
 }
 
@@ -484,19 +501,17 @@ void BM_ChildPeakSelfCheck(benchmark::State& state) { benchselfcheck::childPeak(
 const auto twoSizes = [](benchmark::internal::Benchmark* b) {
   b->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
 };
-// The detached pairs also at the start-up size.
+// The detached pairs also at the start-up sizes.
 const auto startupAndTwoSizes = [](benchmark::internal::Benchmark* b) {
-  b->Arg(kStartup)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
+  b->Arg(kTiny)->Arg(kStartup)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
 };
 const auto oneSize = [](benchmark::internal::Benchmark* b) {
   b->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
 };
-const auto smallSize = [](benchmark::internal::Benchmark* b) {
-  b->Arg(kSmall)->Unit(benchmark::kMillisecond)->UseRealTime();
-};
 
 BENCH_METERED(BM_CmsCliSignDetached_Ours, startupAndTwoSizes);
 BENCH_METERED(BM_CmsCliSignDetached_OpenSSL, startupAndTwoSizes);
+BENCH_METERED(BM_CmsCliSignDetached_OpenSSLSynced, startupAndTwoSizes);
 BENCH_METERED(BM_CmsCliVerifyDetached_Ours, startupAndTwoSizes);
 BENCH_METERED(BM_CmsCliVerifyDetached_OpenSSL, startupAndTwoSizes);
 BENCH_METERED(BM_CmsCliSignAttached_Ours, oneSize);
@@ -507,8 +522,8 @@ BENCH_METERED(BM_CmsCliVerifyAttached_Ours, oneSize);
 BENCH_METERED(BM_CmsCliVerifyAttached_OpenSSL, oneSize);
 BENCH_METERED(BM_CmsCliDecrypt_Ours, oneSize);
 BENCH_METERED(BM_CmsCliDecrypt_OpenSSL, oneSize);
-BENCH_METERED(BM_SmimeCliVerify_Ours, smallSize);
-BENCH_METERED(BM_SmimeCliVerify_OpenSSL, smallSize);
+BENCH_METERED(BM_SmimeCliVerify_Ours, twoSizes);
+BENCH_METERED(BM_SmimeCliVerify_OpenSSL, twoSizes);
 BENCHMARK(BM_CmsCliCrossCheck)->Iterations(1);
 BENCHMARK(BM_ChildPeakSelfCheck)->Iterations(3);
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../bench_cpu.h"
+#include "../bench_tmp.h"
 #include "api_bench_support.h"
 #include "src/api/core/base64api.h"
 #include "src/api/core/hashapi.h"
@@ -31,12 +32,11 @@ constexpr std::size_t kPiece = 16384;
 struct PwdMaterial {
   PwdMaterial()
   {
-    char templ[] = "/tmp/pwdbench.XXXXXX";
-    if (mkdtemp(templ) == nullptr) {
+    dir = benchtmp::makeDir("pwdbench.");
+    if (dir.empty()) {
       failed = "no scratch directory";
       return;
     }
-    dir = templ;
     plain = dir + "/plain.bin";
     ours = dir + "/ours.enc";
     theirs = dir + "/theirs.enc";

@@ -5,7 +5,8 @@
 // Items are signatures; rss_mib is the peak resident set of the signing
 // process and cpu_s its processor time, both from the wait4 of its own parent
 // (bench_process.h, runChild), also pinned to one core. BM_CmsCliCrossCheck
-// has openssl verify api_sign_once's signature.
+// has openssl verify api_sign_once's signature. Our program syncs its output
+// before it ends; the second peer row (_OpenSSLSynced) syncs openssl's.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -31,7 +32,9 @@ const std::string& contentFile()
   return path;
 }
 
-void runEach(benchmark::State& state, const std::string& program, const std::vector<std::string>& args)
+// With `synced`, that output is made durable after each process, as ours is.
+void runEach(benchmark::State& state, const std::string& program, const std::vector<std::string>& args,
+             const std::string* synced = nullptr)
 {
   if (!msgMaterial().failed.empty() || contentFile().empty()) {
     state.SkipWithError(msgMaterial().failed.empty() ? "the content file could not be written"
@@ -43,6 +46,10 @@ void runEach(benchmark::State& state, const std::string& program, const std::vec
     benchprocess::Usage used;
     if (!benchprocess::runChild(BENCH_PEAK_LAUNCH, program, args, used)) {
       state.SkipWithError((program + " failed").c_str());
+      return;
+    }
+    if (synced != nullptr && !syncFile(*synced)) {
+      state.SkipWithError(("the output of " + program + " could not be synced").c_str());
       return;
     }
     totals.add(used);
@@ -66,8 +73,19 @@ void BM_ProcessSign1MiB_OpenSSL(benchmark::State& state)
            "-inkey", mm.dir + "/signer.key", "-outform", "DER", "-out", mm.dir + "/process_sign_openssl.p7s"});
 }
 
+void BM_ProcessSign1MiB_OpenSSLSynced(benchmark::State& state)
+{
+  const MsgMaterial& mm = msgMaterial();
+  const std::string out = mm.dir + "/process_sign_openssl_synced.p7s";
+  runEach(state, "openssl",
+          {"cms", "-sign", "-binary", "-md", "sha256", "-in", contentFile(), "-signer", mm.dir + "/signer.pem",
+           "-inkey", mm.dir + "/signer.key", "-outform", "DER", "-out", out},
+          &out);
+}
+
 const auto shape = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime(); };
 BENCH_METERED(BM_ProcessSign1MiB_Ours, shape);
 BENCH_METERED(BM_ProcessSign1MiB_OpenSSL, shape);
+BENCH_METERED(BM_ProcessSign1MiB_OpenSSLSynced, shape);
 
 }  // namespace

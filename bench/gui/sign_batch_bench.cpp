@@ -8,8 +8,9 @@
 //   `openssl cms -sign -binary -outform DER -md sha256` process per file
 //   started when the one before has ended;
 // - BM_SignBatchInProcess_OpenSSL: libcrypto signing each file with CMS_sign
-//   in this process (detached, binary, DER written to a file per input),
-//   against the same dialog run as BM_SignBatchInProcess_Ours.
+//   in this process (detached, binary, DER written to a file per input as
+//   durably as the dialog writes: write, fsync, rename), against the same
+//   dialog run as BM_SignBatchInProcess_Ours.
 // Items are files.
 //
 // Building the dialog (the profile read again, the session opened) and
@@ -20,6 +21,7 @@
 #include <fcntl.h>
 #include <openssl/bio.h>
 #include <openssl/cms.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -302,16 +304,33 @@ void BM_SignBatch_Ours(benchmark::State& state)
 }
 
 // libcrypto's detached signature of `in`: CMS_sign over the whole file
-// (binary), written as DER to `out`.
+// (binary), its DER written to `out` as durably as the dialog writes its
+// outputs: into a new file beside it, synced (fsync), then renamed over
+// `out`.
 bool opensslSignFile(const DialogMaterial& m, const std::string& in, const std::string& out)
 {
   BIO* data = BIO_new_file(in.c_str(), "rb");
   CMS_ContentInfo* cms = data != nullptr ? CMS_sign(m.cert, m.key, nullptr, data, CMS_BINARY | CMS_DETACHED) : nullptr;
-  BIO* sink = cms != nullptr ? BIO_new_file(out.c_str(), "wb") : nullptr;
-  bool ok = sink != nullptr && i2d_CMS_bio(sink, cms) == 1;
-  ok = sink != nullptr && BIO_free(sink) == 1 && ok;
+  unsigned char* der = nullptr;
+  const int len = cms != nullptr ? i2d_CMS_ContentInfo(cms, &der) : -1;
   CMS_ContentInfo_free(cms);
   BIO_free(data);
+  bool ok = len > 0;
+  const std::string temp = out + ".part";
+  const int fd = ok ? ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1;
+  ok = fd >= 0;
+  for (int done = 0; ok && done < len;) {
+    const ssize_t w = ::write(fd, der + done, static_cast<std::size_t>(len - done));
+    ok = w > 0;
+    done += ok ? static_cast<int>(w) : 0;
+  }
+  ok = ok && ::fsync(fd) == 0;
+  if (fd >= 0)
+    ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(temp.c_str(), out.c_str()) == 0;
+  if (!ok && fd >= 0)
+    ::unlink(temp.c_str());
+  OPENSSL_free(der);
   return ok;
 }
 

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -482,6 +483,42 @@ TEST(CInterfaceHeaders, EveryEnumerationHasItsValues)
   EXPECT_GT(types, 10u);
 }
 
+// Every mrv.../mv... function the public headers declare, as the C
+// preprocessor sees them (the entry table's rows expanded), with the header
+// that declares it.
+void publicDeclarations(std::map<std::string, std::string>* out)
+{
+  const std::regex declaration("\\b((mrv|mv)[A-Za-z0-9_]+)\\s*\\(");
+  for (const std::string& h : splitList(SUITE_API_PUBLIC_HEADERS, ':')) {
+    int ppStatus = -1;
+    const std::string declared = suitetest::runCommand(
+        "printf '#include \"%s\"\\n' '" + h + "' | gcc -std=c11 -E -P -I'" + SUITE_SOURCE_DIR + "' -x c - 2>&1",
+        &ppStatus);
+    ASSERT_EQ(0, ppStatus) << h << "\n" << declared;
+    for (auto it = std::sregex_iterator(declared.begin(), declared.end(), declaration); it != std::sregex_iterator();
+         ++it)
+      out->emplace((*it)[1].str(), h);
+  }
+  ASSERT_EQ(1u, out->count("mrvInitEx")) << "no declaration found in the headers";
+}
+
+// The symbols `nm ARGS FILE` lists, "kind name" a line, as (name, kind).
+std::vector<std::pair<std::string, std::string>> symbolsOf(const std::string& args, const std::string& file)
+{
+  int status = -1;
+  const std::string out = suitetest::runCommand("nm " + args + " '" + file + "' 2>/dev/null", &status);
+  EXPECT_EQ(0, status) << "nm " << args << " " << file;
+  std::vector<std::pair<std::string, std::string>> symbols;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string address, kind, symbol;
+    if (fields >> address >> kind >> symbol)
+      symbols.emplace_back(symbol, kind);
+  }
+  return symbols;
+}
+
 // The names the guide gives in code (mrv... and mv..., not the working
 // functions with the suffix API) and every function each public header
 // declares, as the C preprocessor sees it (the entry table's rows expanded),
@@ -510,19 +547,12 @@ TEST(CInterfaceLinkage, EntryPointsAreUnmangled)
   ASSERT_EQ(1u, names.count("mrvInitEx"));
   ASSERT_EQ(1u, names.count("mrvDetachedSignMessageFile"));
   const std::size_t guideNames = names.size();
-  const std::regex declaration("\\b((mrv|mv)[A-Za-z0-9_]+)\\s*\\(");
+  std::map<std::string, std::string> declaredBy;
+  ASSERT_NO_FATAL_FAILURE(publicDeclarations(&declaredBy));
   std::set<std::string> inHeaders;
-  for (const std::string& h : splitList(SUITE_API_PUBLIC_HEADERS, ':')) {
-    int ppStatus = -1;
-    const std::string declared = suitetest::runCommand(
-        "printf '#include \"%s\"\\n' '" + h + "' | gcc -std=c11 -E -P -I'" + SUITE_SOURCE_DIR + "' -x c - 2>&1",
-        &ppStatus);
-    ASSERT_EQ(0, ppStatus) << h << "\n" << declared;
-    for (auto it = std::sregex_iterator(declared.begin(), declared.end(), declaration); it != std::sregex_iterator();
-         ++it) {
-      names.emplace((*it)[1].str(), h);
-      inHeaders.insert((*it)[1].str());
-    }
+  for (const auto& [n, h] : declaredBy) {
+    names.emplace(n, h);
+    inHeaders.insert(n);
   }
   ASSERT_GT(names.size(), guideNames) << "no declaration found in the headers";
   // The XML signature calls, as a guard that their header is in the set.
@@ -559,6 +589,60 @@ TEST(CInterfaceLinkage, EntryPointsAreUnmangled)
     const auto twin = mangled.find(n);
     EXPECT_TRUE(twin == mangled.end()) << n << " (" << where << ") is also defined with C++ linkage as "
                                        << (twin == mangled.end() ? "" : twin->second);
+  }
+}
+
+// The interface's own C++ functions keep the prefix only in the internal
+// forms (the working functions ...API and ...Int, the GenericFile forms
+// ...GF, and the option accessors the design names), so that no internal
+// function can pass for an entry point of the interface: a C caller that
+// links a name with the prefix gets a C function of a public header.
+TEST(CInterfaceLinkage, InternalFunctionsTakeTheInternalForm)
+{
+  SUITE_NEED_PROGRAM("nm", "binutils");
+  const std::set<std::string> optionAccessors = {"mrvGetCtxOption", "mrvSetCtxOption", "mrvGetGlobalOption",
+                                                 "mrvSetGlobalOption"};
+  static const std::regex cxx("^_Z([0-9]+)((mrv|mv)[A-Za-z0-9_]+)");
+  static const std::regex internalForm("(API|Int|GF)$");
+  std::size_t internal = 0;
+  std::set<std::string> faults;
+  for (const std::string& library : splitList(SUITE_INTERFACE_LIBRARIES, ':'))
+    for (const auto& [symbol, kind] : symbolsOf("-g --defined-only", library)) {
+      std::smatch m;
+      if (!std::regex_search(symbol, m, cxx) || std::stoul(m[1]) > static_cast<unsigned long>(m[2].length()))
+        continue;
+      const std::string n = m[2].str().substr(0, std::stoul(m[1]));
+      if (n.size() < 4 || !std::isupper(static_cast<unsigned char>(n[n[1] == 'v' ? 2 : 3])))
+        continue;
+      ++internal;
+      if (!std::regex_search(n, internalForm) && optionAccessors.count(n) == 0)
+        faults.insert(n + " (" + symbol + ", " + kind + ")");
+    }
+  // mrvGetCACountInt, mrvInstallRootAPI, ... as a guard.
+  EXPECT_GT(internal, 100u);
+  for (const std::string& f : faults)
+    ADD_FAILURE() << "an internal C++ function with the interface's prefix: " << f;
+}
+
+// A program built on the interface exports, of the names with the
+// interface's prefix, only the C functions of the public headers: nothing of
+// the libraries' internals is bound at load time or can be called through
+// the program's dynamic symbols.
+TEST(CInterfaceLinkage, ProgramsExportOnlyPublicFunctions)
+{
+  SUITE_NEED_PROGRAM("nm", "binutils");
+  SUITE_NEED_PROGRAM("gcc", "gcc");
+  std::map<std::string, std::string> declaredBy;
+  ASSERT_NO_FATAL_FAILURE(publicDeclarations(&declaredBy));
+  static const std::regex prefixed("(^|[^A-Za-z])(mrv|mv)[A-Z]");
+  for (const char* program : {EXAMPLE_SIGN_VERIFY, EXAMPLE_SIGN_VERIFY_C, EXAMPLE_C_INTERFACE_OPS,
+                              EXAMPLE_C_INTERFACE_PEERS, EXAMPLE_C_INTERFACE_PIN, EXAMPLE_C_INTERFACE_XML}) {
+    const auto symbols = symbolsOf("-D --defined-only", program);
+    ASSERT_FALSE(symbols.empty()) << program << " has no dynamic symbols (not read)";
+    for (const auto& [symbol, kind] : symbols)
+      if (std::regex_search(symbol, prefixed))
+        EXPECT_TRUE(declaredBy.count(symbol) == 1 && (kind == "T" || kind == "W"))
+            << program << " exports " << symbol << " (" << kind << "), not a C function of a public header";
   }
 }
 

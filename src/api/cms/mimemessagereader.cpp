@@ -3,6 +3,7 @@
 // MIME header model; this file only decides where each block starts.
 #include "src/api/cms/mimemessagereader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -167,23 +168,32 @@ int MimeMessageReader::deliver(bool attachment, const std::string& bytes)
 
 int MimeMessageReader::stepAnalyzeMsg(GenericFile& in)
 {
-  std::string piece;
-  char chunk[8192];
+  // The input is taken a piece at a time, so that a message of any size is
+  // read in the memory of one piece and what the framing keeps back.
+  std::string piece(kReadPiece, '\0');
+  int result = 0;
   for (;;) {
     std::uint64_t got = 0;
-    const short r = in.read(sizeof chunk, chunk, &got);
+    const short r = in.read(piece.size(), &piece[0], &got);
     if (r == -1)
       return 59;
     if (r != 0)
       return 100;
     if (got == 0)
-      break;
-    piece.append(chunk, static_cast<std::size_t>(got));
+      return result;
+    const int rc = stepPiece(piece.data(), static_cast<std::size_t>(got));
+    if (rc > 10)
+      return rc;
+    result = std::max(result, rc);
   }
-  if (headerDone_)
-    return processBody(piece.data(), piece.size());
+}
 
-  headerBytes_ += piece;
+int MimeMessageReader::stepPiece(const char* p, std::size_t n)
+{
+  if (headerDone_)
+    return processBody(p, n);
+
+  headerBytes_.append(p, n);
   int rc = 0;
   if (!headerIsFields_) {
     const int start = fieldStart(headerBytes_);
@@ -356,8 +366,10 @@ int MimeMessageReader::stepSigned(const char* p, std::size_t n)
     bool closing = false, incomplete = false;
     const long at = findDelimiter(0, lineEnd, closing, incomplete);
     if (signedState_ == 0) {
+      // The preamble before the first delimiter is at most kMaxHeader
+      // octets; a delimiter may still be arriving behind it.
       if (at < 0 || incomplete) {
-        if (buf_.size() > kMaxHeader)
+        if (at >= 0 ? static_cast<std::size_t>(at) > kMaxHeader : buf_.size() > kMaxHeader + keep)
           return 89;
         return 0;
       }

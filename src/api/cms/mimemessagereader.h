@@ -43,6 +43,8 @@ public:
   // Everything held of one message is bounded: longer headers fail (89);
   // the header model itself stops at its block limit.
   static constexpr std::size_t kMaxHeader = 256 * 1024;
+  // The input is read in pieces of this size.
+  static constexpr std::size_t kReadPiece = 64 * 1024;
 
 protected:
   virtual int OnHeaderReaded(mime::MIMEHeader& header) = 0;
@@ -88,6 +90,8 @@ private:
   static int feedPartHeader(mime::MIMEHeader& h, PartHeaderFeed& f, const char* p, std::size_t n, std::size_t& used);
   static int decodeQp(QpStream& qp, const char* p, std::size_t n, bool last, std::string& out);
   int processBody(const char* p, std::size_t n);
+  // One piece of the input, through the header and then the body.
+  int stepPiece(const char* p, std::size_t n);
   int deliver(bool attachment, const std::string& bytes);
   int startSinglepart();
   int decodePiece(int encoding, const char* p, std::size_t n, bool last, std::string& out, bool part);

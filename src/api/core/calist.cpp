@@ -201,7 +201,7 @@ int mrvGetCADescriptionAPI(MRVctx* ctx, unsigned long index, DistinguishedName**
       [&] {
         const int rc = mrvGetCADescriptionInt(ctx, index, name, rootFlag, marker);
         if (rc == 0 && name != nullptr)
-          mrvHandOut(rc, name);
+          mrvHandOutInt(rc, name);
         return rc;
       },
       false);
@@ -244,7 +244,7 @@ int mrvGetRootCertAPI(MRVctx* ctx, unsigned long index, SignedCertificate** cert
   return mrvRunBasic(ctx, [&]() -> int {
     if (cert != nullptr) {
       *cert = new SignedCertificate(d->certificate);
-      mrvHandOut(0, cert);
+      mrvHandOutInt(0, cert);
     }
     if (location != nullptr)
       *location = static_cast<unsigned long>(d->location);

@@ -32,7 +32,7 @@ int mrvAllocateCrlFromMemAPI(const void* data, long size, SignedCertRevList** ou
   if (data == nullptr || out == nullptr || size <= 0)
     return kInvPar;
   MemFile in(const_cast<void*>(data), size, 0, 0);
-  return mrvHandOut(mrvAllocateFromGF(&in, out), out);
+  return mrvHandOutInt(mrvAllocateFromGF(&in, out), out);
 }
 
 int mrvAllocateCrlFromFileAPI(const char* path, SignedCertRevList** out)
@@ -42,7 +42,7 @@ int mrvAllocateCrlFromFileAPI(const char* path, SignedCertRevList** out)
   File f;
   if (f.open(path, "rb") != 0)
     return kOpenInFile;
-  return mrvHandOut(mrvAllocateFromGF(&f, out), out);
+  return withFileInMemory(f, [&](GenericFile* in) { return mrvHandOutInt(mrvAllocateFromGF(in, out), out); });
 }
 
 int mrvGetCopyOfCrlIssuerDnAPI(const SignedCertRevList* crl, DistinguishedName** out)
@@ -53,7 +53,7 @@ int mrvGetCopyOfCrlIssuerDnAPI(const SignedCertRevList* crl, DistinguishedName**
     std::unique_ptr<DistinguishedName> copy(new DistinguishedName);
     *copy = crl->tbsCertList.issuer;
     *out = copy.release();
-    return mrvHandOut(kOk, out);
+    return mrvHandOutInt(kOk, out);
   } catch (const ZirizException& e) {
     ZirizTextBuffer::getInstance()->setZirizTxt(e.what());
     return kInternal;

@@ -307,7 +307,7 @@ int mrvAllocateCertFromMemAPI(const void* data, long size, SignedCertificate** o
   if (data == nullptr || out == nullptr || size <= 0)
     return kInvPar;
   MemFile in(const_cast<void*>(data), size, 0, 0);
-  return mrvHandOut(mrvAllocateFromGF(&in, out), out);
+  return mrvHandOutInt(mrvAllocateFromGF(&in, out), out);
 }
 
 int mrvAllocateCertFromFileAPI(const char* path, SignedCertificate** out)
@@ -317,7 +317,7 @@ int mrvAllocateCertFromFileAPI(const char* path, SignedCertificate** out)
   File f;
   if (openForReading(f, path) != kOk)
     return kOpenInFile;
-  return mrvHandOut(mrvAllocateFromGF(&f, out), out);
+  return withFileInMemory(f, [&](GenericFile* in) { return mrvHandOutInt(mrvAllocateFromGF(in, out), out); });
 }
 
 int mrvAllocateDnFromMemAPI(const void* data, long size, DistinguishedName** out)
@@ -333,7 +333,7 @@ int mrvAllocateDnFromMemAPI(const void* data, long size, DistinguishedName** out
     if (r <= 0)
       return kInvCrtFmt;
     *out = dn.release();
-    return mrvHandOut(kOk, out);
+    return mrvHandOutInt(kOk, out);
   });
 }
 
@@ -342,7 +342,7 @@ int mrvAllocateCertsFromMemAPI(const void* data, long size, CertListFormat forma
   if (data == nullptr || out == nullptr || size <= 0)
     return kInvPar;
   MemFile in(const_cast<void*>(data), size, 0, 0);
-  return mrvHandOut(mrvAllocateCertsFromGF(&in, format, out), out);
+  return mrvHandOutInt(mrvAllocateCertsFromGF(&in, format, out), out);
 }
 
 int mrvAllocateCertsFromFileAPI(const char* path, CertListFormat format, CertificateList** out)
@@ -352,7 +352,8 @@ int mrvAllocateCertsFromFileAPI(const char* path, CertListFormat format, Certifi
   File f;
   if (openForReading(f, path) != kOk)
     return kOpenInFile;
-  return mrvHandOut(mrvAllocateCertsFromGF(&f, format, out), out);
+  return withFileInMemory(f,
+                          [&](GenericFile* in) { return mrvHandOutInt(mrvAllocateCertsFromGF(in, format, out), out); });
 }
 
 int mrvNofCertsOnListAPI(const CertificateList* list, long* count)
@@ -372,7 +373,7 @@ int mrvGetCopyOfCertFromListAPI(const CertificateList* list, long index, SignedC
     if (c == nullptr)
       return kInvPar;
     *out = new SignedCertificate(*c);
-    return mrvHandOut(kOk, out);
+    return mrvHandOutInt(kOk, out);
   });
 }
 
@@ -382,7 +383,7 @@ static int copyDn(const DistinguishedName& dn, DistinguishedName** out)
     std::unique_ptr<DistinguishedName> copy(new DistinguishedName);
     *copy = dn;
     *out = copy.release();
-    return mrvHandOut(kOk, out);
+    return mrvHandOutInt(kOk, out);
   });
 }
 
@@ -784,7 +785,7 @@ int mrvXmlStringToDnAPI(const char* text, DistinguishedName** out)
     return kInvPar;
   return guarded([&] {
     *out = new DistinguishedName;
-    mrvHandOut(kOk, out);
+    mrvHandOutInt(kOk, out);
     XmlStringToDn(text, **out);
     return kOk;
   });

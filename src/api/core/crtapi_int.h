@@ -12,7 +12,12 @@
 #include "libfmtasn/libasn/asnseql.h"
 #include "libfmtasn/libx509/dname.h"
 #include "libfmtasn/libx509/signcert.h"
+#include "libut/File.h"
 #include "libut/GenericFile.h"
+#include "libut/MemFile.h"
+
+#include <cstdint>
+#include <vector>
 
 // Certificates one after another; the list owns them.
 class CertificateList : public ASNsequenceList<SignedCertificate> {
@@ -23,6 +28,30 @@ public:
 
 // 1: certificates one after another, each DER or a DUD block.
 
+
+// Calls `reader` with the octets of the open file `f` read into memory with
+// one read, or with `f` itself where it is empty, above 64 MiB or changes
+// while read. The readers of certificates and CRLs take tags and lengths a
+// few octets at a time and look back behind each object: on the file itself
+// each was a system call.
+template <class Reader>
+int withFileInMemory(File& f, Reader&& reader)
+{
+  constexpr std::int64_t kBound = std::int64_t(64) << 20;
+  const std::int64_t size = f.length();
+  if (size <= 0 || size > kBound)
+    return reader(static_cast<GenericFile*>(&f));
+  // One octet more than the size: a read that fills it tells a file grown.
+  std::vector<unsigned char> data(static_cast<std::size_t>(size) + 1);
+  std::uint64_t got = 0;
+  if (f.read(data.size(), data.data(), &got) != 0 || got != static_cast<std::uint64_t>(size)) {
+    // Read from its start as a file: the readers tell what they find.
+    (void)f.set_pos(0);
+    return reader(static_cast<GenericFile*>(&f));
+  }
+  MemFile in(data.data(), static_cast<long>(size), 0, 0);
+  return reader(static_cast<GenericFile*>(&in));
+}
 
 // Readers shared by the memory and file forms: 100 out of memory, 73 for data
 // that is not the object asked for; nothing is handed out on failure.

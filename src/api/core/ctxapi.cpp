@@ -229,7 +229,7 @@ int mrvInitExAPI(MRVctx** out, MrvProfile* profile)
   }
   // The context takes the profile over: nothing but a live profile may be
   // kept or deleted.
-  if (mrvLiveAs<MrvProfile>(profile) == nullptr) {
+  if (mrvLiveAsInt<MrvProfile>(profile) == nullptr) {
     coreLog(ILogger::Error, "MrvProfile is no profile");
     return mrvrc::kInvPar;
   }

@@ -65,9 +65,9 @@ int refusal(const A& a)
     if constexpr (std::is_same<T, MRVctx>::value)
       return std::is_same<R, int>::value && a != nullptr && checkMRVctx(a) != 0 ? kInvalidContext : 0;
     else if constexpr (isObjectHandle<T>)
-      return a != nullptr && mrvLiveAs<T>(a) == nullptr ? kInvalidParameter : 0;
+      return a != nullptr && mrvLiveAsInt<T>(a) == nullptr ? kInvalidParameter : 0;
     else if constexpr (isLibraryHandle<T>)
-      return mrvOtherKind<T>(a) ? kInvalidParameter : 0;
+      return mrvOtherKindInt<T>(a) ? kInvalidParameter : 0;
   }
   return 0;
 }

@@ -141,7 +141,7 @@ int mrvCreateHashPairListAPI(const char* keys, const char* values, HashPairList*
 int mrvGetNextHashAlgoAPI(HashAlgoIterator* hashAlgoIterator, HashAlgo* hashAlgo)
 {
   // Another kind of live handle is no iterator either.
-  if (mrvLiveAs<HashAlgoIterator>(hashAlgoIterator) == nullptr)
+  if (mrvLiveAsInt<HashAlgoIterator>(hashAlgoIterator) == nullptr)
     return mrvrc::kInvPar;
   return hashAlgoIterator->getNext(hashAlgo) ? mrvrc::kOk : kListEnded;
 }

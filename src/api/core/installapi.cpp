@@ -188,7 +188,7 @@ int netAnswer(int ce, std::unique_ptr<CertificateList>& list, CertificateList** 
     assertionFailed();
   if (rc == kOk)
     *out = list.release();
-  return mrvHandOut(rc, out);
+  return mrvHandOutInt(rc, out);
 }
 
 }  // namespace
@@ -291,7 +291,7 @@ int mrvInstallFileCrtAPI(MRVctx* ctx, const char* path, int flag, long* count)
     File f;
     if (f.open(path, "rb") != 0)
       return kOpenInFile;
-    return mrvInstallCrtGF(ctx, &f, flag, count);
+    return withFileInMemory(f, [&](GenericFile* in) { return mrvInstallCrtGF(ctx, in, flag, count); });
   });
 }
 
@@ -315,7 +315,7 @@ int mrvInstallFileCrlAPI(MRVctx* ctx, const char* path, int flag)
     File f;
     if (f.open(path, "rb") != 0)
       return kOpenInFile;
-    return mrvInstallCrlGF(ctx, &f, flag);
+    return withFileInMemory(f, [&](GenericFile* in) { return mrvInstallCrlGF(ctx, in, flag); });
   });
 }
 
@@ -480,7 +480,7 @@ int mrvGetUserDN2API(MRVctx* ctx, long signing, DistinguishedName** out)
     std::unique_ptr<DistinguishedName> copy(new DistinguishedName);
     *copy = cert.tbsCertificate.subject;
     *out = copy.release();
-    return mrvHandOut(kOk, out);
+    return mrvHandOutInt(kOk, out);
   });
 }
 
@@ -503,7 +503,7 @@ int mrvGetUserAllCertsAPI(MRVctx* ctx, CertificateList** out)
         for (const auto& c : certs)
           list->AddTail(new SignedCertificate(*c));
         *out = list.release();
-        return mrvHandOut(kOk, out);
+        return mrvHandOutInt(kOk, out);
       },
       false);
 }

@@ -217,7 +217,7 @@ private:
 // release with mrvDeleteObject; returns `rc` (nothing is entered unless it is
 // 0 and `*out` is not null).
 template <class T>
-int mrvHandOut(int rc, T** out)
+int mrvHandOutInt(int rc, T** out)
 {
   if (rc == 0 && out != nullptr && *out != nullptr)
     MRVObject::enterForeign(*out, [](void* p) { delete static_cast<T*>(p); }, typeid(T));
@@ -228,7 +228,7 @@ int mrvHandOut(int rc, T** out)
 // the address of T itself; null otherwise. The registry is asked before the
 // handle is converted or read.
 template <class T>
-T* mrvLiveAs(const void* handle)
+T* mrvLiveAsInt(const void* handle)
 {
   if (handle == nullptr)
     return nullptr;
@@ -243,7 +243,7 @@ T* mrvLiveAs(const void* handle)
 // types are as often views into larger ones (a certificate of a list) as
 // handed-out objects.
 template <class T>
-bool mrvOtherKind(const void* handle)
+bool mrvOtherKindInt(const void* handle)
 {
   const std::type_info* kind = handle != nullptr ? MRVObject::kindOf(handle) : nullptr;
   return kind != nullptr && *kind != typeid(T);

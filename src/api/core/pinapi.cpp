@@ -313,7 +313,7 @@ char* newBuffer(const std::string& text)
 
 }  // namespace
 
-void mrvExpireUnlockedKeys(MRVctx* ctx) noexcept
+void mrvExpireUnlockedKeysInt(MRVctx* ctx) noexcept
 {
   // The marks that keep PINs over the profile's initialisation hold until the
   // next query.

@@ -42,7 +42,7 @@ int mrvGetPINInfoAPI(MRVctx* ctx, int operation, long* needed, long* fileKey);
 // the authentication, so that an expired PIN answers as a wiped one. Nothing
 // happens while the marks that keep PINs over the profile's initialisation
 // hold.
-void mrvExpireUnlockedKeys(MRVctx* ctx) noexcept;
+void mrvExpireUnlockedKeysInt(MRVctx* ctx) noexcept;
 // Logs out of the PKCS#11 token; the key manager's answer as it is.
 int mrvLogoutDeviceAPI(MRVctx* ctx);
 // The end of the remote-signing session: the service's end while it lies

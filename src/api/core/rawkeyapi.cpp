@@ -160,7 +160,7 @@ int mapEciesResult(int km)
 // R2 and R3, steps 1 to 4: the decryption key and its session.
 int openDecryptSession(MRVctx* ctx, std::unique_ptr<SessionGuard>& guard)
 {
-  mrvExpireUnlockedKeys(ctx);
+  mrvExpireUnlockedKeysInt(ctx);
   // As every decryption: nothing before an authentication.
   if (ctx->authDone == 0)
     return mrvrc::kNotInited;
@@ -241,7 +241,7 @@ int mrvSignRawMemAPI(MRVctx* mrvCtx, RawSigMode processMode, HashAlgo hashAlgo, 
     const LvHashAlgo hash = hashAlgo2lvHashAlgo(hashAlgo);
 
     KeyManager& km = mrvCtx->keyManager;
-    mrvExpireUnlockedKeys(mrvCtx);
+    mrvExpireUnlockedKeysInt(mrvCtx);
     // As every signature: nothing before an authentication.
     if (mrvCtx->authDone == 0) {
       rawLog(ILogger::Error, "mrvSignRawMemAPI the context is not authenticated");

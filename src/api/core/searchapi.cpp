@@ -69,7 +69,7 @@ int listLookup(CertificateList** out, Find&& find)
   if (rc != 0)
     return rc;
   *out = list.release();
-  return mrvHandOut(0, out);
+  return mrvHandOutInt(0, out);
 }
 
 }  // namespace
@@ -157,7 +157,7 @@ int mrvGetCrtDbFetchAPI(DbSearchCtx* searchCtx, int start, int count, Certificat
       }
     }
     *out = list.release();
-    return mrvHandOut(0, out);
+    return mrvHandOutInt(0, out);
   });
 }
 
@@ -174,7 +174,7 @@ int mrvFindCertInDb1API(MRVctx* ctx, SignedCertificate** out, const Distinguishe
         if (rc != 0)
           return rc;
         *out = cert.release();
-        return mrvHandOut(0, out);
+        return mrvHandOutInt(0, out);
       },
       false);
 }

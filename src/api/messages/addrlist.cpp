@@ -393,7 +393,7 @@ int mrvGetRecipientCertificatesAPI(MRVctx* ctx, const char* list, CertificateLis
         if (rc > mrvrc::kWarning)
           return rc;
         *certificates = found.release();
-        return mrvHandOut(kOk, certificates);
+        return mrvHandOutInt(kOk, certificates);
       },
       false);
 }
@@ -404,7 +404,7 @@ int mrvBuildDnInitAPI(DistinguishedName** name)
     return kInvPar;
   return mrvGuardBasic([&] {
     *name = new DistinguishedName;
-    return mrvHandOut(kOk, name);
+    return mrvHandOutInt(kOk, name);
   });
 }
 

@@ -72,7 +72,7 @@ int addMessageSignature(MRVctx* ctx, GenericFile* in, GenericFile* out, int time
   int rc = checkMRVctx(ctx);
   if (rc != 0)
     return rc;
-  mrvExpireUnlockedKeys(ctx);
+  mrvExpireUnlockedKeysInt(ctx);
   if (ctx->authDone == 0)
     return mrvrc::kNotInited;
   if (ctx->funAvailable == 0)

@@ -303,7 +303,7 @@ int mrvTimeStampMsgSignaturesGF(SMIMEctx* msgCtx, MRVctx* mrvTstCtx, GenericFile
   if (rc != 0)
     return rc;
   MRVctx* ctx = msgCtx->mrvCtx;
-  mrvExpireUnlockedKeys(ctx);
+  mrvExpireUnlockedKeysInt(ctx);
   if (ctx->authDone == 0)
     return kNotInited;
   if (mrvTstCtx == nullptr && !(ctx->funAvailable & FUNA_SGN) && ctx->cfgManager.getIntOpt(kOptSignTsRequests) != 0)
@@ -416,7 +416,7 @@ int mrvAddMsgSignatureGF(SMIMEctx* msgCtx, GenericFile* in, GenericFile* out)
   if (rc != 0)
     return rc;
   MRVctx* ctx = msgCtx->mrvCtx;
-  mrvExpireUnlockedKeys(ctx);
+  mrvExpireUnlockedKeysInt(ctx);
   if (ctx->authDone == 0)
     return kNotInited;
   if (!(ctx->funAvailable & FUNA_SGN))
@@ -615,7 +615,7 @@ int mrvAddArchiveFormMsgSignatureAPI(void* msgCtx, void* inSgn, long inSgnLen, v
   const int rc = checkMRVctx(s->mrvCtx);
   if (rc != 0)
     return rc;
-  mrvExpireUnlockedKeys(s->mrvCtx);
+  mrvExpireUnlockedKeysInt(s->mrvCtx);
   if (s->mrvCtx->authDone == 0)
     return kNotInited;
   return runOnMsgCtx(msgCtx, [&] {

@@ -88,7 +88,7 @@ int counterSignXml(MRVctx* ctx, const SigInfo* signature, GenericFile* out, int 
 
 int checkSigner(MRVctx* ctx)
 {
-  mrvExpireUnlockedKeys(ctx);
+  mrvExpireUnlockedKeysInt(ctx);
   if (ctx->authDone == 0)
     return mrvrc::kNotInited;
   if (ctx->funAvailable == 0)

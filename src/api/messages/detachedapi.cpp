@@ -109,7 +109,7 @@ int checkSigning(MRVctx* ctx)
   const int rc = checkMRVctx(ctx);
   if (rc != 0)
     return rc;
-  mrvExpireUnlockedKeys(ctx);
+  mrvExpireUnlockedKeysInt(ctx);
   if (ctx->authDone == 0)
     return mrvrc::kNotInited;
   if (ctx->funAvailable == 0)

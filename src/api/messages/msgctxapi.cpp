@@ -354,7 +354,7 @@ int mrvCreateMsgSignatureGF(SMIMEctx* msgCtx, GenericFile* out)
     return rc;
   MRVctx* ctx = msgCtx->mrvCtx;
   if (ctx->extSigCtx == nullptr) {
-    mrvExpireUnlockedKeys(ctx);
+    mrvExpireUnlockedKeysInt(ctx);
     if (ctx->authDone == 0)
       return kNotInited;
     if (!(ctx->funAvailable & FUNA_SGN))
@@ -470,7 +470,7 @@ int mrvDecryptSessionKeyInt(SMIMEctx* msgCtx, void* sesKey, long sesKeyLen)
   if (rc != 0)
     return rc;
   MRVctx* ctx = msgCtx->mrvCtx;
-  mrvExpireUnlockedKeys(ctx);
+  mrvExpireUnlockedKeysInt(ctx);
   if (ctx->authDone == 0)
     return kNotInited;
   if (!(ctx->funAvailable & FUNA_DEC))

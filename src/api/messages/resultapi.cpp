@@ -462,7 +462,7 @@ int mrvGetPathItemAPI(const CertificatePath* path, long idx, SignedCertificate**
     *revocationStatus = rev;
     *revocationSource = static_cast<long>(item->evidenceKind);
     *cert = copy.release();
-    return mrvHandOut(kOk, cert);
+    return mrvHandOutInt(kOk, cert);
   });
 }
 

@@ -88,7 +88,7 @@ int timeStampMessage(MRVctx* mrvCtx, MRVctx* mrvTstCtx, GenericFile* in, Generic
   int rc = checkMRVctx(mrvCtx);
   if (rc != 0)
     return rc;
-  mrvExpireUnlockedKeys(mrvCtx);
+  mrvExpireUnlockedKeysInt(mrvCtx);
   if (mrvCtx->authDone == 0)
     return mrvrc::kNotInited;
   if (in == nullptr || out == nullptr)

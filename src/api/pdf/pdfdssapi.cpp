@@ -180,5 +180,5 @@ int mrvGetNextCertificateAPI(MrvCertificatesIterator* iterator, SignedCertificat
   if (c == nullptr)
     return 141;
   *outCertificate = c;
-  return mrvHandOut(0, outCertificate);
+  return mrvHandOutInt(0, outCertificate);
 }

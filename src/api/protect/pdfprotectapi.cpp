@@ -104,7 +104,7 @@ int mrvProtectPdfFileGF(MRVctx* ctx, const char* adr, GenericFile* in, GenericFi
   if (in == nullptr || out == nullptr)
     return mrvrc::kInvPar;
   const bool prepared = documentFlowPrepared(ctx);
-  mrvExpireUnlockedKeys(ctx);
+  mrvExpireUnlockedKeysInt(ctx);
   if (!prepared && ctx->authDone == 0)
     return mrvrc::kNotInited;
   if (ctx->funAvailable == 0)

@@ -33,7 +33,7 @@ int runProtect(MRVctx* ctx, const char* addressList, int type, Write&& write) no
   const int checked = checkMRVctx(ctx);
   if (checked != 0)
     return checked;
-  mrvExpireUnlockedKeys(ctx);
+  mrvExpireUnlockedKeysInt(ctx);
   if (ctx->authDone == 0)
     return mrvrc::kNotInited;
   try {

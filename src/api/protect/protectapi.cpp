@@ -186,7 +186,7 @@ private:
 int unprotectCms(MRVctx* ctx, SignatureFileFormat fmt, GenericFile* in, GenericFile* out, MsgInfo** msgInfo,
                  bool doNotCheckHash)
 {
-  mrvExpireUnlockedKeys(ctx);
+  mrvExpireUnlockedKeysInt(ctx);
   const bool decryptOnly = ctx->cfgManager.getIntOpt(19) != 0;
   std::unique_ptr<SessionGuard> decryptSession;
   std::uint32_t mode = 0;
@@ -318,7 +318,7 @@ int mrvProtectMessageFullGF(MRVctx* mrvCtx, const char* adr, GenericFile* in, Ge
   if (rc != 0)
     return rc;
   MRVctx* ctx = mrvCtx;
-  mrvExpireUnlockedKeys(ctx);
+  mrvExpireUnlockedKeysInt(ctx);
   if (ctx->authDone == 0)
     return mrvrc::kNotInited;
   if (ctx->funAvailable == 0)
@@ -778,7 +778,7 @@ int runMsgForm(MRVctx* ctx, bool warningRule, Core&& core, HandOver&& handOver) 
   const int checked = checkMRVctx(ctx);
   if (checked != 0)
     return checked;
-  mrvExpireUnlockedKeys(ctx);
+  mrvExpireUnlockedKeysInt(ctx);
   if (ctx->authDone == 0)
     return mrvrc::kNotInited;
   try {

@@ -200,7 +200,7 @@ bool Pkcs11TokenIterator::getNext(char* slotDescription, char* manufacturer, cha
     *modulePathLength = static_cast<long>(r.modulePath.size());
   if (certificate != nullptr) {
     *certificate = cert.release();
-    mrvHandOut(0, certificate);
+    mrvHandOutInt(0, certificate);
   }
   ++cursor;
   return true;
@@ -235,7 +235,7 @@ int mrvPkcs11GetTokenInfoAPI(Pkcs11TokenIterator* iterator, char* slotDescriptio
                              long* modulePathLength, char* model, char* serialNumber)
 {
   // Another kind of live handle is no iterator either.
-  if (mrvLiveAs<Pkcs11TokenIterator>(iterator) == nullptr)
+  if (mrvLiveAsInt<Pkcs11TokenIterator>(iterator) == nullptr)
     return mrvrc::kInvPar;
   return mrvGuardBasic([&]() -> int {
     if (iterator->getNext(slotDescription, manufacturer, label, keyId, keyIdLength, certificate, modulePath,

@@ -617,7 +617,7 @@ int mvXmlSign(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, int
     return rc;
   if (mctx->initDone == 0)
     return 22;
-  mrvExpireUnlockedKeys(mctx);
+  mrvExpireUnlockedKeysInt(mctx);
   // A context whose PIN was wiped or expired authenticates again first.
   if (mctx->authDone == 0)
     return 22;
@@ -723,7 +723,7 @@ int mvXmlTimeStampInt(MRVctx* mctx, MRVctx* tsaCtx, MVxmlCtx* ctx, MVxmlDoc* doc
     return mrvrc::kInvPar;
   return mrvGuardPrepared([&]() {
     if (tsaCtx == nullptr) {
-      mrvExpireUnlockedKeys(mctx);
+      mrvExpireUnlockedKeysInt(mctx);
       // A context whose PIN was wiped or expired authenticates again first.
       if (mctx->authDone == 0)
         return 22;
@@ -798,7 +798,7 @@ int mvXmlAddArchiveForm(MRVctx* mctx, MVxmlCtx* ctx, MRVctx* tsaCtx, MVxmlDoc* d
     return rc;
   if (mctx->initDone == 0)
     return 22;
-  mrvExpireUnlockedKeys(mctx);
+  mrvExpireUnlockedKeysInt(mctx);
   // A context whose PIN was wiped or expired authenticates again first.
   if (mctx->authDone == 0)
     return 22;
@@ -842,7 +842,7 @@ int mvXmlAddSign(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, int timeStamp) noex
     return rc;
   if (mctx->initDone == 0)
     return 22;
-  mrvExpireUnlockedKeys(mctx);
+  mrvExpireUnlockedKeysInt(mctx);
   // A context whose PIN was wiped or expired authenticates again first.
   if (mctx->authDone == 0)
     return 22;
@@ -941,7 +941,7 @@ int mvXmlAddCounterSignatureInt(MRVctx* mctx, MVxmlCtx* ctx, const SigInfo* sig,
   if (mctx == nullptr || ctx == nullptr || sig == nullptr)
     return mrvrc::kInvPar;
   return mrvGuardPrepared([&]() {
-    mrvExpireUnlockedKeys(mctx);
+    mrvExpireUnlockedKeysInt(mctx);
     // A context whose PIN was wiped or expired authenticates again first.
     if (mctx->authDone == 0)
       return 22;
@@ -979,7 +979,7 @@ int mvXmlAddCounterSignature(MRVctx* mctx, MVxmlCtx* ctx, const SigInfo* sig, in
     return rc;
   if (mctx->initDone == 0)
     return 22;
-  mrvExpireUnlockedKeys(mctx);
+  mrvExpireUnlockedKeysInt(mctx);
   // A context whose PIN was wiped or expired authenticates again first.
   if (mctx->authDone == 0)
     return 22;
@@ -1122,7 +1122,7 @@ int mvXmlDecrypt(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath) 
     return check;
   if (mctx->initDone == 0)
     return 22;
-  mrvExpireUnlockedKeys(mctx);
+  mrvExpireUnlockedKeysInt(mctx);
   // A context whose PIN was wiped or expired authenticates again first.
   if (mctx->authDone == 0)
     return 22;

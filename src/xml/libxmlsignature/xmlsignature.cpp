@@ -107,7 +107,8 @@ std::atomic<unsigned long long> g_treeGeneration{1};
 std::atomic<unsigned long long> g_idVisits{0};
 
 struct IdIndex {
-    unsigned long long generation = 0;
+    unsigned long long generation = 0;  // of `ids`; 0 while there are none
+    unsigned long long walkedAt = 0;    // of the last look-up that walked
     std::unordered_map<std::string, std::vector<xmlNode*>> ids;
 };
 
@@ -217,17 +218,27 @@ bool below(const xmlNode* node, const xmlNode* root)
 }
 
 // The elements of the subtree of `root` that carry `name`, by the index of
-// its document (made again when stale).
-std::vector<xmlNode*> indexedCarriers(xmlNode* root, const std::string& name)
+// its document (made again when stale); false, with nothing found, where the
+// caller walks the subtree itself. The first look-up after a change walks:
+// making the index costs more than a walk (a string and an entry for every
+// identifier), which pays only where a document is looked up again before
+// it changes (many references), not where a signature being made adds a
+// node between its few look-ups.
+bool indexedCarriers(xmlNode* root, const std::string& name, std::vector<xmlNode*>& carriers)
 {
     xmlWatchTreeChanges();
     xmlDoc* doc = root->doc;
-    std::vector<xmlNode*> carriers;
     std::lock_guard<std::mutex> lock(g_indexMutex);
     std::unique_ptr<IdIndex>& index = g_indexes[doc];
     const unsigned long long now = g_treeGeneration.load(std::memory_order_relaxed);
-    if (!index || index->generation != now) {
+    if (!index)
         index.reset(new IdIndex());
+    if (index->generation != now && index->walkedAt != now) {
+        index->walkedAt = now;
+        return false;
+    }
+    if (index->generation != now) {
+        index->ids.clear();
         for (xmlNode* top = doc->children; top != nullptr; top = top->next)
             walkElements(top, [&](xmlNode* element) {
                 identifiersOf(element, [&](const std::string& value) { index->ids[value].push_back(element); });
@@ -240,7 +251,7 @@ std::vector<xmlNode*> indexedCarriers(xmlNode* root, const std::string& name)
         for (xmlNode* element : it->second)
             if (below(element, root))
                 carriers.push_back(element);
-    return carriers;
+    return true;
 }
 
 }  // namespace
@@ -266,9 +277,7 @@ void XmlSignature::findIdNode(xmlNode* root, const char* id, xmlNode** out)
     // Every element of the subtree counts: an identifier that two elements
     // carry names no element, whichever was registered first.
     std::vector<xmlNode*> carriers;
-    if (root->doc != nullptr && inDocumentTree(root)) {
-        carriers = indexedCarriers(root, name);
-    } else {
+    if (root->doc == nullptr || !inDocumentTree(root) || !indexedCarriers(root, name, carriers)) {
         // A subtree outside any document's tree is walked as it is.
         walkElements(root, [&](xmlNode* element) {
             if (carriers.size() < 2 && carriesIdentifier(element, name))

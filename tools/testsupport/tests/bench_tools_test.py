@@ -42,6 +42,7 @@ CRYPTO = {"benchmarks": [
     agg("BM_RsaSign_Ours/2048", "median", items_per_second=900.0),
     agg("BM_RsaSign_OpenSSL/2048", "median", items_per_second=1000.0),
     agg("BM_RsaSign_Nss/2048", "median", items_per_second=450.0),
+    agg("BM_RsaSign_OpenSSLSynced/2048", "median", items_per_second=600.0),
     agg("BM_Keys_Ours", "median", real_time=2.0),
     agg("BM_Keys_GnuTLS", "median", real_time=4.0),
     {"name": "BM_Fail_Ours", "run_name": "BM_Fail_Ours", "run_type": "iteration",
@@ -96,6 +97,7 @@ class Ratios(unittest.TestCase):
             (("crypto_bench", "Sha256/1024", "OpenSSL"), "0.500"),  # each argument its own row
             (("crypto_bench", "RsaSign/2048", "OpenSSL"), "0.900"),  # items/s where bytes are missing
             (("crypto_bench", "RsaSign/2048", "Nss"), "2.000"),      # one row per peer
+            (("crypto_bench", "RsaSign/2048", "OpenSSLSynced"), "1.500"),  # the synced second openssl row
             (("crypto_bench", "Keys", "GnuTLS"), "2.000"),           # no throughput: inverse times
         ]
         for key, want in cases:

@@ -187,6 +187,46 @@ TEST_F(SmimeMime, OpensslMultipartSignedCutsExactly)
   EXPECT_FALSE(messageDigestOf(r.signature).empty());
 }
 
+// The preamble of a multipart/signed message is at most kMaxHeader octets:
+// a first delimiter at that offset is read, one octet further is refused,
+// however the input is cut (the reader takes each step in pieces of its own),
+// also when a cut falls inside that delimiter.
+TEST_F(SmimeMime, PreambleLimitHoldsAcrossPieces)
+{
+  suitetest::writeFile(scratch.file("c.txt"), std::string("preamble limit\n"));
+  std::string log;
+  ASSERT_TRUE(suitetest::run(scratch,
+                             "openssl smime -sign -md sha256 -text -in c.txt -signer " + file("rsa.crt") +
+                                 " -inkey " + file("rsa.key") + " -out m.eml",
+                             log))
+      << log;
+  const std::string msg = suitetest::readFile<std::string>(scratch.file("m.eml"));
+  const std::size_t body = msg.find("\n\n");
+  ASSERT_NE(std::string::npos, body);
+  const std::size_t delimiter = msg.find("\n------", body + 2);
+  ASSERT_NE(std::string::npos, delimiter);
+  // Where the first delimiter starts within the body as openssl wrote it.
+  const std::size_t at = delimiter + 1 - (body + 2);
+  for (const std::size_t extra : {std::size_t(0), std::size_t(1)}) {
+    const std::size_t pad = MimeMessageReader::kMaxHeader + extra - at;
+    const std::string padded = msg.substr(0, body + 2) + std::string(pad - 1, 'x') + "\n" + msg.substr(body + 2);
+    // The last cut falls inside the delimiter at the limit.
+    const std::size_t inside = body + 2 + MimeMessageReader::kMaxHeader + 3;
+    for (const std::size_t piece : {std::size_t(0), std::size_t(1000), MimeMessageReader::kReadPiece + 7, inside}) {
+      SCOPED_TRACE("extra " + std::to_string(extra) + " / piece " + std::to_string(piece));
+      Collector r;
+      const int rc = readAll(r, padded, piece);
+      if (extra == 0) {
+        EXPECT_EQ(0, rc);
+        EXPECT_NE(std::string::npos, r.note.find("preamble limit"));
+        EXPECT_FALSE(messageDigestOf(r.signature).empty());
+      } else {
+        EXPECT_EQ(89, rc);
+      }
+    }
+  }
+}
+
 // Single-part bodies: the transfer encoding is undone, the disposition picks
 // the callbacks, a header split across pieces is read once.
 TEST_F(SmimeMime, SinglePartBodies)

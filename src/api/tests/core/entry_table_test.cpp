@@ -469,10 +469,10 @@ struct Handles {
   Handles()
   {
     std::memset(raw, 'F', sizeof raw);
-    mrvHandOut(0, &cert);
-    mrvHandOut(0, &dn);
-    mrvHandOut(0, &list);
-    mrvHandOut(0, &crl);
+    mrvHandOutInt(0, &cert);
+    mrvHandOutInt(0, &dn);
+    mrvHandOutInt(0, &list);
+    mrvHandOutInt(0, &crl);
   }
   ~Handles()
   {

@@ -16,7 +16,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "src/api/core/crlapi.h"
+#include "src/api/core/crtapi.h"
 #include "src/api/core/ctxapi.h"
+#include "src/api/core/installapi.h"
 #include "src/api/core/mrvobject.h"
 #include "src/api/core/optapi.h"
 #include "src/api/core/pinapi.h"
@@ -142,6 +145,39 @@ TEST_F(OutputCallsTest, DetachedSignatureIsReadInBlocks)
   EXPECT_LE(calls.reads, 24) << "reads of a signature of " << st.st_size << " octets";
 }
 
+// Certificate and CRL files, as openssl wrote them, are each read with one
+// read and no seek: the readers take tags and lengths a few octets at a time
+// and look back behind each certificate of a list (some 90 seeks and 160
+// reads for a CA and its CRL). Every form counts: a list of DUD
+// certificates, one DER certificate, a CRL in DER and in DUD, read into an
+// object and installed in a context.
+TEST_F(OutputCallsTest, CertificateAndCrlFilesAreReadOnce)
+{
+  SUITE_NEED_PROGRAM("strace", "strace");
+  std::string log;
+  ASSERT_TRUE(suitetest::run(scratch,
+                             "cat '" + caFile() + "' '" + materialFile("soft.pem") + "' '" + materialFile("enc.pem") +
+                                 "' > bundle.pem && cp '" + materialFile("soft.der") + "' one.der && cp '" +
+                                 materialFile("fresh.crl") + "' revoked.crl && cp '" + materialFile("fresh.pem") +
+                                 "' revoked.pem",
+                             log))
+      << log;
+  runChild("DISABLED_ReadCertificateFiles", "openat,read,pread64,readv,lseek,close");
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string calls = readText(scratch.file("calls.txt"));
+  const struct {
+    const char* file;
+    int opened;  // by the child's reads and installations
+  } cases[] = {{"bundle.pem", 2}, {"one.der", 1}, {"revoked.crl", 2}, {"revoked.pem", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const OutputCalls counted = countCalls(calls, c.file);
+    EXPECT_EQ(c.opened, counted.opened);
+    EXPECT_EQ(c.opened, counted.reads);
+    EXPECT_EQ(0, counted.seeks);
+  }
+}
+
 // The child halves: sign content.bin of the working folder into sig.p7s with
 // the key file and PIN their parent names, or tell the kind of sig.p7s and
 // verify it over content.bin.
@@ -167,6 +203,32 @@ MRVctx* childContext(bool logIn)
     return nullptr;
   }
   return ctx;
+}
+
+TEST(OutputCallsChild, DISABLED_ReadCertificateFiles)
+{
+  CertificateList* list = nullptr;
+  ASSERT_EQ(0, mrvAllocateCertsFromFile("bundle.pem", 1, &list));
+  long count = 0;
+  EXPECT_EQ(0, mrvNofCertsOnList(list, &count));
+  EXPECT_EQ(3, count);
+  mrvDeleteObject(list);
+  SignedCertificate* cert = nullptr;
+  ASSERT_EQ(0, mrvAllocateCertFromFile("one.der", &cert));
+  mrvDeleteObject(cert);
+  SignedCertRevList* crl = nullptr;
+  ASSERT_EQ(0, mrvAllocateCrlFromFile("revoked.crl", &crl));
+  mrvDeleteObject(crl);
+  MRVctx* ctx = childContext(false);
+  ASSERT_NE(nullptr, ctx);
+  long installed = 0;
+  EXPECT_EQ(0, mrvInstallFileCrt(ctx, "bundle.pem", 1, &installed));
+  EXPECT_EQ(3, installed);
+  // Read whole before they are checked; whether the context takes them
+  // (the issuer's trust, the second one no newer) is not looked at here.
+  (void)mrvInstallFileCrl(ctx, "revoked.pem", 1);
+  (void)mrvInstallFileCrl(ctx, "revoked.crl", 1);
+  EXPECT_EQ(0, mrvDeinit(ctx));
 }
 
 TEST(OutputCallsChild, DISABLED_DetectAndVerifyFile)

@@ -1,9 +1,18 @@
 // CMS as peers write it, through the unprotect entry points: signed and
 // enveloped data in a text envelope ("BEGIN CMS", "BEGIN PKCS7") opens as
-// its DER does, and a PKCS#12 key file whose EC certificate allows only key
-// agreement decrypts ECDH (key agreement) recipients, both ways with openssl.
+// its DER does, a PKCS#12 key file whose EC certificate allows only key
+// agreement decrypts ECDH (key agreement) recipients, both ways with
+// openssl, and a large S/MIME signed message opens in bounded memory.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +22,7 @@
 #include "src/api/protect/protdetect.h"
 #include "src/api/protect/protectapi_int.h"
 #include "src/api/tests/protect/protect_testutil.h"
+#include "tools/testsupport/suite_need.h"
 
 namespace {
 
@@ -408,4 +418,125 @@ TEST_F(PeerForms, EcKeyAgreementKeyDecryptsBothWays)
   const Opened o = open(recipient, "ours.der", false);
   ASSERT_TRUE(o.rc == 0 || o.rc == 10) << o.rc << ctxtest::reportOf(recipient);
   EXPECT_EQ(content, o.content);
+}
+
+namespace {
+
+// Set in the child that LargeSmimeMessageOpensInBoundedMemory starts: the
+// message, the output, the result file and the parent's material folder
+// (whose CA signed the message), one a line.
+constexpr const char* kPeakChildEnv = "SUITE_SMIME_PEAK_CHILD";
+constexpr const char* kPeakTest = "PeerForms.LargeSmimeMessageOpensInBoundedMemory";
+
+struct PeakRun {
+  bool ran = false;
+  int rc = -1;
+  long long status = -1;
+  long count = -1;
+  long long peakKiB = -1;
+};
+
+// This test program again, as a fresh process that opens `message` into
+// `out`; its peak resident set comes from its own wait4, taken outside it.
+// A small quarantine keeps the sanitiser's hoard of freed blocks (256 MiB
+// by default) out of the figure.
+PeakRun openInChild(const std::string& message, const std::string& out, const std::string& result,
+                    const std::string& material)
+{
+  PeakRun r;
+  const std::string job = message + "\n" + out + "\n" + result + "\n" + material;
+  const std::string filter = std::string("--gtest_filter=") + kPeakTest;
+  const pid_t pid = ::fork();
+  if (pid < 0)
+    return r;
+  if (pid == 0) {
+    ::setenv(kPeakChildEnv, job.c_str(), 1);
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0:quarantine_size_mb=4", 1);
+    // The child runs this one test, whatever shard or report the parent has.
+    ::unsetenv("GTEST_TOTAL_SHARDS");
+    ::unsetenv("GTEST_SHARD_INDEX");
+    ::unsetenv("GTEST_OUTPUT");
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      (void)::dup2(null, 1);
+      (void)::dup2(null, 2);
+    }
+    ::execl("/proc/self/exe", "smime-peak-child", filter.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  struct rusage used {};
+  if (::wait4(pid, &status, 0, &used) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return r;
+  std::ifstream f(result);
+  if (!(f >> r.rc >> r.status >> r.count))
+    return r;
+  r.peakKiB = used.ru_maxrss;
+  r.ran = true;
+  return r;
+}
+
+}  // namespace
+
+// openssl's multipart/signed message over a large text entity (80 MiB in
+// Base64 lines, about 108 MB of message) opens in a child process whose
+// peak resident set exceeds that of the same child opening a 1 MiB message
+// by less than 64 MiB: the message streams through the MIME reader in
+// pieces (reading it whole held it about six times). The content written
+// is openssl's own `smime -verify` output, and openssl accepts the message.
+TEST_F(PeerForms, LargeSmimeMessageOpensInBoundedMemory)
+{
+  if (const char* job = std::getenv(kPeakChildEnv)) {
+    std::istringstream lines(job);
+    std::string message, out, result, material;
+    std::getline(lines, message);
+    std::getline(lines, out);
+    std::getline(lines, result);
+    std::getline(lines, material);
+    MRVctx* ctx = carol();
+    ASSERT_NE(nullptr, ctx);
+    trustFrom(ctx, material + "/ca.der", material + "/fresh.crl");
+    MsgInfo* info = nullptr;
+    const int rc = mrvUnprotectMessageFile(ctx, message.c_str(), out.c_str(), &info);
+    std::ofstream(result) << rc << ' ' << (info != nullptr ? info->status : -1) << ' '
+                          << (info != nullptr ? info->GetCount() : -1) << '\n';
+    if (info != nullptr)
+      EXPECT_EQ(0, mrvDeleteObject(info));
+    return;
+  }
+  constexpr long long kMiB = 1LL << 20;
+  constexpr long long kLarge = 80 * kMiB;
+  constexpr long long kBound = 64 * kMiB;
+  // The text, the message and two outputs, with room to spare.
+  SUITE_SKIP_UNLESS(suitetest::freeBytes(scratch.path()) > 8 * static_cast<std::uint64_t>(kLarge),
+                    "less than 640 MiB free below TMPDIR");
+  const std::string signer = " -signer " + materialFile("enc.pem") + " -inkey " + materialFile("enc.key");
+  struct Size {
+    const char* name;
+    long long octets;
+  } sizes[] = {{"small", kMiB}, {"large", kLarge}};
+  PeakRun runs[2];
+  for (int i = 0; i < 2; ++i) {
+    const Size& z = sizes[i];
+    SCOPED_TRACE(z.name);
+    const std::string msg = std::string(z.name) + ".eml";
+    std::string log;
+    ASSERT_TRUE(openssl("head -c " + std::to_string(z.octets) + " /dev/urandom | base64 -w 76 > text.txt && "
+                        "openssl smime -sign -text -md sha256 -in text.txt -out " + msg + signer + " && rm text.txt",
+                        &log))
+        << log;
+    ASSERT_TRUE(openssl("openssl smime -verify -in " + msg + " -CAfile " + materialFile("ca.crt") +
+                            " -out peer.txt",
+                        &log))
+        << log;
+    runs[i] = openInChild(path(msg), path("ours.txt"), path("result.txt"), material_->dir.path());
+    ASSERT_TRUE(runs[i].ran) << "the child did not report";
+    EXPECT_TRUE(runs[i].rc == 0 || runs[i].rc == 10) << runs[i].rc;
+    EXPECT_EQ(1, runs[i].count);
+    EXPECT_GE(runs[i].status, 3);
+    EXPECT_TRUE(openssl("cmp ours.txt peer.txt", &log)) << log;
+    ASSERT_TRUE(openssl("rm -f ours.txt peer.txt " + msg));
+  }
+  EXPECT_LT((runs[1].peakKiB - runs[0].peakKiB) * 1024, kBound)
+      << "peak " << runs[1].peakKiB << " KiB at " << kLarge / kMiB << " MiB, " << runs[0].peakKiB << " KiB at 1 MiB";
 }

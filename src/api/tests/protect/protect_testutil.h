@@ -40,14 +40,17 @@ protected:
   }
 
   // `ctx` trusts the material's CA, holds its CRL and stays off the network.
-  void trust(MRVctx* ctx)
+  void trust(MRVctx* ctx) { trustFrom(ctx, materialFile("ca.der"), materialFile("fresh.crl")); }
+  // The same with the CA and CRL of other material (a child process's
+  // parent's).
+  void trustFrom(MRVctx* ctx, const std::string& caDer, const std::string& crlDer)
   {
     ctx->cfgManager.setIntOpt(18, 1, true);
-    const Bytes ca = suitetest::readFile(materialFile("ca.der"));
+    const Bytes ca = suitetest::readFile(caDer);
     auto root = std::make_shared<SignedCertificate>();
     ASSERT_GT(root->readFromBuff(reinterpret_cast<const char*>(ca.data()), static_cast<long>(ca.size()), 0), 0);
     ctx->keyManager.certsWithDesc.push_back({root, KeyManager::KML_USER_LIST});
-    const Bytes der = suitetest::readFile(materialFile("fresh.crl"));
+    const Bytes der = suitetest::readFile(crlDer);
     auto* crl = new SignedCertRevList();
     ASSERT_GT(crl->readFromBuff(reinterpret_cast<const char*>(der.data()), static_cast<long>(der.size()), 0), 0);
     if (ctx->revManager.insertNonVer(crl) == 0)
