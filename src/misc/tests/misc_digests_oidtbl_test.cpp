@@ -193,12 +193,12 @@ TEST(MiscMessageDigest, EmptyListAndUnsupportedAlgorithm)
     ASNinteger v;
     EXPECT_THROW(list.step(&v), ZirizException);
     try {
-        MessageDigestCtx c(LV_HASH_DHF_ALGO_SHA3_224);
+        MessageDigestCtx c(LV_HASH_DHF_ALGO_GHASH128);
         FAIL();
     } catch (const ZirizException& e) {
         EXPECT_STREQ(e.what(), "Assertion false failed in src/misc/messagedigests:26");
     }
-    EXPECT_THROW(list.addIfNotPresent(LV_HASH_DHF_ALGO_SHA3_256), ZirizException);
+    EXPECT_THROW(list.addIfNotPresent(LV_HASH_DHF_ALGO_GHASH128), ZirizException);
     EXPECT_EQ(list.setHash(LV_HASH_DHF_ALGO_SHA1, nullptr, 0), 0);
 }
 
