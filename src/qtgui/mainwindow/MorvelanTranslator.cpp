@@ -388,6 +388,8 @@ MorvelanTranslator::MorvelanTranslator(QObject* parent) : QObject(parent)
   QObject::tr("Błąd certyfikatu SSL usługi Tolvo");
   QObject::tr("Błąd połączenia SSL z usługą Tolvo");
   QObject::tr("Błędne wyrażenie XPath lub wyrażenie nie wskazuje żadnego elementu dokumentu XML !!!");
+  QObject::tr("Dokument PDF jest certyfikowany bez prawa zmian !!!");
+  QObject::tr("Plik PDF używa nieobsługiwanej funkcji !!!");
   QObject::tr("Dokument zmieniono po podpisaniu");
   QObject::tr("Sukces");
   QObject::tr("Błąd operacji RSA");

@@ -7032,6 +7032,16 @@ No write permission</translation>
     </message>
     <message>
         <location line="+1"/>
+        <source>Dokument PDF jest certyfikowany bez prawa zmian !!!</source>
+        <translation>The PDF document is certified without permission for changes !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Plik PDF używa nieobsługiwanej funkcji !!!</source>
+        <translation>The PDF file uses an unsupported feature !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Dokument zmieniono po podpisaniu</source>
         <translation>The document was changed after it was signed</translation>
     </message>

@@ -6977,6 +6977,16 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+1"/>
+        <source>Dokument PDF jest certyfikowany bez prawa zmian !!!</source>
+        <translation>Документ PDF сертифицирован без права изменений !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Plik PDF używa nieobsługiwanej funkcji !!!</source>
+        <translation>Файл PDF использует неподдерживаемую функцию !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Dokument zmieniono po podpisaniu</source>
         <translation>Документ изменён после подписания</translation>
     </message>

@@ -6977,6 +6977,16 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+1"/>
+        <source>Dokument PDF jest certyfikowany bez prawa zmian !!!</source>
+        <translation>Документ PDF сертифіковано без права змін !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Plik PDF używa nieobsługiwanej funkcji !!!</source>
+        <translation>Файл PDF використовує непідтримувану функцію !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Dokument zmieniono po podpisaniu</source>
         <translation>Документ змінено після підписання</translation>
     </message>
