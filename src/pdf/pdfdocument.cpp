@@ -568,7 +568,7 @@ std::shared_ptr<PdfObject> PdfDocument::parseAt(std::uint64_t offset)
   GenericFile* in = source();
   if (offset >= static_cast<std::uint64_t>(INT64_MAX) - static_cast<std::uint64_t>(headerOffset) ||
       static_cast<std::int64_t>(offset) + headerOffset >= in->length())
-    throw PdfFmtException("PDF object offset outside the file: " + std::to_string(offset));
+    throw PdfFmtException("PDF object offset outside the file");
   if (in->set_pos(static_cast<std::int64_t>(offset) + headerOffset) != 0) throw PdfReadException();
   PdfParser parser(in);
   // An indirect /Length is resolved once; a length that itself needs a
@@ -597,8 +597,16 @@ std::shared_ptr<PdfObject> PdfDocument::getObject(CrossRefEntry* e)
   if (e->object) return e->object;
   if (e->type == 'f') return nullObject();
   if (e->compressed) throw PdfFmtException("PDF object stream inside an object stream");
-  auto o = parseAt(e->offset);
-  if (o->type != PDF_TYPE_INDIRECT_OBJECT) throw PdfFmtException("No PDF object at the listed offset");
+  // A damaged object is reported with where it was looked for.
+  const std::string where = " (the object listed at byte " + std::to_string(e->offset + headerOffset) + ")";
+  std::shared_ptr<PdfObject> o;
+  try {
+    o = parseAt(e->offset);
+  } catch (const PdfFmtException& f) {
+    if (f.code != 0) throw;
+    throw PdfFmtException(f.what() + where);
+  }
+  if (o->type != PDF_TYPE_INDIRECT_OBJECT) throw PdfFmtException("No PDF object at the listed offset" + where);
   e->object = o;
   return o;
 }

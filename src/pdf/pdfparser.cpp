@@ -620,7 +620,13 @@ std::shared_ptr<PdfObject> PdfParser::parseObject(int depth)
   }
 
   std::unique_ptr<PdfObject> number = getNumber(t);
-  if (!number) throw PdfFmtException("Unexpected PDF token");
+  if (!number) {
+    // What was found, shown as printable text.
+    std::string shown = t.substr(0, 32);
+    for (char& c : shown)
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+    throw PdfFmtException("Unexpected PDF token \"" + shown + "\"");
+  }
   std::shared_ptr<PdfObject> result(std::move(number));
 
   // Two numbers may be the start of a reference or object header whose

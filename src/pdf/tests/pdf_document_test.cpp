@@ -451,7 +451,7 @@ TEST(PdfDocumentRead, HostileFilesAreFormatErrors)
       {"/Index beyond the numbers", streamDocument("/Index [8388607 2]/Size 2/W [1 2 1]",
                                                   rows3({{1, o1, 0}, {1, o1, 0}}, {1, 2, 1})), "PDF object number out of range"},
       {"/Size huge", streamDocument("/Size 2147483647/W [1 2 1]", rows3({{1, o1, 0}}, {1, 2, 1})), "Invalid /Size of a cross-reference stream"},
-      {"offset beyond the file", streamDocument("/Index [1 1]/Size 2/W [1 4 1]", rows3({{1, 0x80000000u, 0}}, {1, 4, 1})), "PDF object offset outside the file: 2147483648"},
+      {"offset beyond the file", streamDocument("/Index [1 1]/Size 2/W [1 4 1]", rows3({{1, 0x80000000u, 0}}, {1, 4, 1})), "PDF object offset outside the file (the object listed at byte 2147483648)"},
       {"unknown row type", streamDocument("/Index [1 1]/Size 2/W [1 2 1]", rows3({{7, o1, 0}}, {1, 2, 1})), "Invalid cross-reference stream entry"},
       {"object number beyond the limit", streamDocument("/Index [1 1]/Size 2/W [1 2 1]", rows3({{1, o1, 0}}, {1, 2, 1}),
                                                         true, 8388608), "PDF object number out of range"},
@@ -464,7 +464,7 @@ TEST(PdfDocumentRead, HostileFilesAreFormatErrors)
          const std::size_t at = t.find("xref\n0 7\n") + 9 + 20;
          t.replace(at, 10, "2147483648");
          return t;
-       }(), "PDF object offset outside the file: 2147483648"},
+       }(), "PDF object offset outside the file (the object listed at byte 2147483648)"},
       {"table entry beyond the numbers", [] {
          std::string t = baseDocument();
          t.replace(t.find("xref\n0 7\n"), 9, "xref\n8388605 7\n");

@@ -277,6 +277,8 @@ TEST_F(PdfPeerFiles, RefusalsNameTheirCause)
        "/usr/bin/python3 -c \"import re; d=open('base.pdf','rb').read(); "
        "open('out.pdf','wb').write(re.sub(rb'startxref\\n\\d+', b'startxref\\n99999999', d))\"",
        233, "Invalid offset of the cross-reference section: 99999999"},
+      {"damaged page object", "/usr/bin/python3 tools.py patch base.pdf '/Type /Page>>' '/Type /Page>> @@@'", 233,
+       "Unexpected PDF token &quot;@@@&quot; (the object listed at byte "},  // as the XML report holds it
   };
   suitetest::writeFile(scratch.file("tools.py"), std::string(kTools));
   for (const auto& c : cases) {
