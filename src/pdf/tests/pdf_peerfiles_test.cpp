@@ -357,4 +357,45 @@ TEST_F(PdfPeerFiles, SparseFileBeyondFourGibibytesSignsAndVerifies)
   EXPECT_TRUE(suitetest::run(scratch, "rm -f big.pdf signed.pdf", out)) << out;
 }
 
+// A form that asks the reader to draw its fields (pikepdf: a text field and
+// a combo box with values and no appearance): the page renders the same
+// after signing, and the flag is still set.
+TEST_F(PdfPeerFiles, FormWithNeedAppearancesRendersTheSame)
+{
+  SUITE_NEED_PROGRAM("pdftoppm", "poppler-utils");
+  MRVctx* ctx = signingContext();
+  ASSERT_NE(nullptr, ctx);
+  suitetest::writeFile(scratch.file("base.pdf"), pdftest::baseDocument());
+  suitetest::writeFile(scratch.file("form.py"), R"PY(import pikepdf
+from pikepdf import Array, Dictionary, Name, String
+p = pikepdf.open('base.pdf')
+page = p.pages[0].obj
+helv = Dictionary(Type=Name.Font, Subtype=Name.Type1, BaseFont=Name.Helvetica)
+def field(**k):
+    return p.make_indirect(Dictionary(Type=Name.Annot, Subtype=Name.Widget, F=4, P=page,
+                                      DA=String('/Helv 12 Tf 0 g'), **k))
+text = field(FT=Name.Tx, T=String('name'), V=String('Filled value'), Rect=[72, 600, 300, 630])
+combo = field(FT=Name.Ch, Ff=131072, T=String('choice'), Opt=Array([String('first'), String('second')]),
+              V=String('second'), Rect=[72, 550, 300, 580])
+page.Annots = Array([text, combo])
+p.Root.AcroForm = Dictionary(Fields=Array([text, combo]), NeedAppearances=True, DA=String('/Helv 0 Tf 0 g'),
+                             DR=Dictionary(Font=Dictionary(Helv=helv)))
+p.save('out.pdf')
+)PY");
+  std::string out;
+  ASSERT_TRUE(suitetest::run(scratch, "/usr/bin/python3 form.py && pdftoppm -r 40 -png out.pdf before", out)) << out;
+  const std::string input = suitetest::readFile<std::string>(scratch.file("out.pdf"));
+  std::string signedPdf;
+  ASSERT_EQ(0, signBytes(ctx, input, nullptr, signedPdf)) << ctxtest::reportOf(ctx);
+  checkSigned(input, signedPdf, "form");
+  ASSERT_TRUE(suitetest::run(scratch, "pdftoppm -r 40 -png signed.pdf after", out)) << out;
+  const std::string before = suitetest::readFile<std::string>(scratch.file("before-1.png"));
+  ASSERT_FALSE(before.empty());
+  EXPECT_TRUE(before == suitetest::readFile<std::string>(scratch.file("after-1.png")))
+      << "the signed page renders differently";
+  suitetest::writeFile(scratch.file("flag.py"), "import pikepdf\n"
+                                                "assert bool(pikepdf.open('signed.pdf').Root.AcroForm.NeedAppearances)\n");
+  EXPECT_TRUE(suitetest::run(scratch, "/usr/bin/python3 flag.py", out)) << out;
+}
+
 }  // namespace
