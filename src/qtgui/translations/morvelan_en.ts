@@ -1925,7 +1925,7 @@ Valid from %3 to %4</translation>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location line="+32"/>
+        <location line="+36"/>
         <location line="+278"/>
         <source>Nie można pobrać informacji o tokenie.</source>
         <translation>Cannot read the token information.</translation>
@@ -2091,7 +2091,7 @@ Leave connected only the card whose PIN you want to change.</translation>
         <translation>PIN blocked.</translation>
     </message>
     <message>
-        <location line="-402"/>
+        <location line="-406"/>
         <source>Odblokuj kartę</source>
         <translation>Unblock card</translation>
     </message>
@@ -2101,7 +2101,7 @@ Leave connected only the card whose PIN you want to change.</translation>
         <translation>Unblock</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+24"/>
         <source> Dla biblioteki: </source>
         <translation> For the library: </translation>
     </message>
@@ -4268,7 +4268,7 @@ More information is in the privacy policy on the web site of the Dalvon certific
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+536"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+546"/>
         <source>Podpis elektroniczny</source>
         <translation>Electronic signature</translation>
     </message>
@@ -5347,7 +5347,7 @@ No write permission</translation>
 <context>
     <name>QDialog</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-391"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-401"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>All files (*.*)</translation>
     </message>
@@ -5355,7 +5355,7 @@ No write permission</translation>
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+53"/>
+        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+54"/>
         <location filename="../mainwindow/MorvelanTranslator.cpp" line="+161"/>
         <source>Dokument pominięty na żądanie użytkownika</source>
         <translation>Document skipped at the user&apos;s request</translation>
@@ -6612,6 +6612,16 @@ No write permission</translation>
     </message>
     <message>
         <location line="+1"/>
+        <source>Anulowano na żądanie użytkownika. Plik nie został zmieniony.</source>
+        <translation>Cancelled at the user's request. The file was not changed.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Plik został zmieniony przez inny program w trakcie tej operacji i nie został zastąpiony. Wykonaj operację ponownie.</source>
+        <translation>The file was changed by another program during this operation and was not replaced. Run the operation again.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Nie można usunąć pliku wejściowego</source>
         <translation>Cannot delete the input file</translation>
     </message>
@@ -7287,7 +7297,7 @@ No write permission</translation>
     </message>
     <message>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="+386"/>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="-257"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="-259"/>
         <source>Brak możliwości zbudowania ścieżki certyfikacji</source>
         <translation>Unable to build the certification path</translation>
     </message>
@@ -9022,7 +9032,7 @@ No write permission</translation>
         <translation>The TLS handshake was cancelled by the user</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+98"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+100"/>
         <location filename="../tolvo/TolvoTranslator.cpp" line="-12"/>
         <source>Błędny parametr</source>
         <translation>Illegal parameter</translation>
@@ -9244,13 +9254,13 @@ No write permission</translation>
         <translation>No place was marked for the visible signature (an empty rectangle): the visible signature was not made.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/GuiConstants.cpp" line="+140"/>
+        <location filename="../mainwindow/GuiConstants.cpp" line="+142"/>
         <location filename="../mainwindow/MorvelanTranslator.cpp" line="+20"/>
         <source>Nieznany kod błędu %1 !!!</source>
         <translation>Unknown error code %1 !!!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxFiles.cpp" line="+214"/>
+        <location filename="../engine/MrvGuiCtxFiles.cpp" line="+369"/>
         <source>Zweryfikuj bez zapisywania treści</source>
         <translation>Verify without saving the content</translation>
     </message>
@@ -9358,7 +9368,7 @@ No write permission</translation>
 <context>
     <name>QtGuiSelectedFilesTreeWidget</name>
     <message>
-        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+185"/>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+196"/>
         <location line="+5"/>
         <location line="+5"/>
         <source>Plik</source>
@@ -9586,7 +9596,7 @@ Check whether the files are already on the list.</translation>
         <translation> Function not available for the format: </translation>
     </message>
     <message>
-        <location line="+183"/>
+        <location line="+200"/>
         <source>Wyświetl raport przetwarzania</source>
         <translation>Show the processing report</translation>
     </message>
@@ -12106,7 +12116,7 @@ No permission to write</translation>
 <context>
     <name>SystemViewer</name>
     <message>
-        <location filename="../mainwindow/SystemViewer.cpp" line="+78"/>
+        <location filename="../mainwindow/SystemViewer.cpp" line="+85"/>
         <source>Nie znaleziono programu, który otworzy folder:
 %1</source>
         <translation>No program was found to open the folder:

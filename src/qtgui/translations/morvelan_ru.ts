@@ -1927,7 +1927,7 @@ Ważny od %3 do %4</source>
         <translation>Отмена</translation>
     </message>
     <message>
-        <location line="+32"/>
+        <location line="+36"/>
         <location line="+278"/>
         <source>Nie można pobrać informacji o tokenie.</source>
         <translation>Не удаётся получить информацию о токене.</translation>
@@ -2094,7 +2094,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
         <translation>PIN заблокирован.</translation>
     </message>
     <message>
-        <location line="-402"/>
+        <location line="-406"/>
         <source>Odblokuj kartę</source>
         <translation>Разблокировать карту</translation>
     </message>
@@ -2104,7 +2104,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
         <translation>Разблокировать</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+24"/>
         <source> Dla biblioteki: </source>
         <translation> Для библиотеки: </translation>
     </message>
@@ -4271,7 +4271,7 @@ Więcej informacji znajdziesz w polityce prywatności na stronie internetowej ce
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+536"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+546"/>
         <source>Podpis elektroniczny</source>
         <translation>Электронная подпись</translation>
     </message>
@@ -5352,7 +5352,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QDialog</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-391"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-401"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>Все файлы (*.*)</translation>
     </message>
@@ -5360,7 +5360,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+53"/>
+        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+54"/>
         <location filename="../mainwindow/MorvelanTranslator.cpp" line="+161"/>
         <source>Dokument pominięty na żądanie użytkownika</source>
         <translation>Документ пропущен по требованию пользователя</translation>
@@ -6557,6 +6557,16 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+1"/>
+        <source>Anulowano na żądanie użytkownika. Plik nie został zmieniony.</source>
+        <translation>Отменено по запросу пользователя. Файл не изменён.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Plik został zmieniony przez inny program w trakcie tej operacji i nie został zastąpiony. Wykonaj operację ponownie.</source>
+        <translation>Файл был изменён другой программой во время этой операции и не был заменён. Выполните операцию ещё раз.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Nie można usunąć pliku wejściowego</source>
         <translation>Невозможно удалить входной файл</translation>
     </message>
@@ -7232,7 +7242,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="+386"/>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="-257"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="-259"/>
         <source>Brak możliwości zbudowania ścieżki certyfikacji</source>
         <translation>Невозможно построить путь сертификации</translation>
     </message>
@@ -9027,7 +9037,7 @@ Brak praw do zapisu</source>
         <translation>Согласование соединения TLS прервано пользователем</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+98"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+100"/>
         <location filename="../tolvo/TolvoTranslator.cpp" line="-12"/>
         <source>Błędny parametr</source>
         <translation>Неверный параметр</translation>
@@ -9249,13 +9259,13 @@ Brak praw do zapisu</source>
         <translation>Не указано место графической подписи (пустой прямоугольник): видимая подпись не поставлена.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/GuiConstants.cpp" line="+140"/>
+        <location filename="../mainwindow/GuiConstants.cpp" line="+142"/>
         <location filename="../mainwindow/MorvelanTranslator.cpp" line="+20"/>
         <source>Nieznany kod błędu %1 !!!</source>
         <translation>Неизвестный код ошибки %1 !!!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxFiles.cpp" line="+214"/>
+        <location filename="../engine/MrvGuiCtxFiles.cpp" line="+369"/>
         <source>Zweryfikuj bez zapisywania treści</source>
         <translation>Проверить без сохранения содержимого</translation>
     </message>
@@ -9363,7 +9373,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QtGuiSelectedFilesTreeWidget</name>
     <message>
-        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+185"/>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+196"/>
         <location line="+5"/>
         <location line="+5"/>
         <source>Plik</source>
@@ -9591,7 +9601,7 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation> Функция недоступна для формата: </translation>
     </message>
     <message>
-        <location line="+183"/>
+        <location line="+200"/>
         <source>Wyświetl raport przetwarzania</source>
         <translation>Показать отчёт обработки</translation>
     </message>
@@ -12116,7 +12126,7 @@ Brak praw do zapisu</source>
 <context>
     <name>SystemViewer</name>
     <message>
-        <location filename="../mainwindow/SystemViewer.cpp" line="+78"/>
+        <location filename="../mainwindow/SystemViewer.cpp" line="+85"/>
         <source>Nie znaleziono programu, który otworzy folder:
 %1</source>
         <translation>Не найдена программа, которая откроет папку:
