@@ -187,7 +187,8 @@ void PdfSigner::loadEncryptionParameters(PdfDocument& doc, PdfDictionary& traile
   if (v && v->value >= 4 && !as<PdfDictionary>(doc.resolve(dict->get("/CF")), PDF_TYPE_DICTIONARY))
     throw PdfFmtException("Missing /CF");
   if (doc.fileKeyLength == 0 || doc.cipher == 3)
-    throw PdfFmtException("Unsupported PDF encryption");
+    throw PdfFmtException("The document is encrypted by a method this reader does not have; no password opens it here",
+                          kPdfEncryptedCode);
 }
 
 std::unique_ptr<std::string> PdfSigner::getKeyFromObject(PdfDictionary& dict, const std::string& key)

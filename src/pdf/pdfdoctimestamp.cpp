@@ -55,8 +55,19 @@ std::shared_ptr<PdfDictionary> PdfSigner::createDocumentTimestamp()
   return d;
 }
 
+bool pdfsign::timeStampServersReady(MRVctx* ctx, MRVctx* tsaCtx)
+{
+  MRVctx* servers = tsaCtx != nullptr ? tsaCtx : ctx;
+  if (servers != nullptr && servers->profile != nullptr && servers->netManager.isAvailable(SU_DAT, nullptr))
+    return true;
+  reportError(ctx, "Błąd pobierania znacznika czasu: brak zdefiniowanych serwerów znakowania czasem.");
+  return false;
+}
+
 int PdfSigner::addDocumentTimestamp(GenericFile* input, GenericFile* output, int sequence)
 {
+  if (!pdfsign::timeStampServersReady(ctx, tsaCtx))
+    return 125;
   try {
     PdfDocument doc;
     CrossRefDictionary* newest = initPdfDoc(&doc, input);
@@ -172,9 +183,9 @@ int PdfSigner::addDocTst(PdfSignatureObjects* objects, PdfDocument* doc, Generic
   const std::int64_t e = contents->endOffset;
   if (range->items.size() != 4)
     throw PdfFmtException();
-  if (length < 0 || length > INT_MAX || s <= 0 || e <= s || e > length)
+  if (length < 0 || s <= 0 || e <= s || e > length)
     throw PdfWriteException();
-  range->update({0, static_cast<int>(s), static_cast<int>(e), static_cast<int>(length - e)});
+  range->update({0, s, e, length - e});
   const std::int64_t rangeAt = range->startOffset;
   {
     MemFile probe;
@@ -200,7 +211,7 @@ int PdfSigner::addDocTst(PdfSignatureObjects* objects, PdfDocument* doc, Generic
     reportError(ctx, text);
     throw PdfFmtException(text, 0);
   }
-  calcDigest(output, 0, static_cast<int>(s), static_cast<int>(e), static_cast<int>(length - e), nullptr, hash.get());
+  calcDigest(output, 0, s, e, length - e, nullptr, hash.get());
   hash->finish();
   std::vector<unsigned char> digest(hash->getHashOctets());
   hash->getHash(static_cast<unsigned>(digest.size()), digest.data());
@@ -272,8 +283,7 @@ std::shared_ptr<TimeStampToken> PdfSigner::getDocTimestamp(GenericFile* file, Pd
     reportError(ctx, text);
     throw PdfFmtException(text);
   }
-  calcDigest(file, static_cast<int>(frame.offset1), static_cast<int>(frame.length1), static_cast<int>(frame.offset2),
-             static_cast<int>(frame.length2), nullptr, hash.get());
+  calcDigest(file, frame.offset1, frame.length1, frame.offset2, frame.length2, nullptr, hash.get());
   hash->finish();
   std::string digest(hash->getHashOctets(), '\0');
   hash->getHash(static_cast<unsigned>(digest.size()), reinterpret_cast<unsigned char*>(&digest[0]));

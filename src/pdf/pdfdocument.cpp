@@ -34,23 +34,62 @@ const PdfInteger* asInteger(const std::shared_ptr<PdfObject>& o)
   return o && o->type == PDF_TYPE_INTEGER ? static_cast<const PdfInteger*>(o.get()) : nullptr;
 }
 
-bool isName(const std::shared_ptr<PdfObject>& o, const char* text)
+// A direct /Length that fits the stream reader's hint, else 0 (unknown).
+int streamLength(const PdfDictionary& dict)
 {
-  return o && o->type == PDF_TYPE_NAME && static_cast<const PdfName&>(*o).value == text;
+  const PdfInteger* len = asInteger(dict.get("/Length"));
+  return len && len->value > 0 && len->value <= INT_MAX ? static_cast<int>(len->value) : 0;
 }
 
-// A decimal of digits only below 2^31; anything else is refused.
+// A decimal of digits only, at most `limit`; anything else is refused.
 bool parseOffset(const std::string& t, long long limit, long long& out)
 {
-  if (t.empty() || t.size() > 12) return false;
+  if (t.empty() || t.size() > 19) return false;
   long long v = 0;
   for (char c : t) {
     if (c < '0' || c > '9') return false;
+    if (v > (LLONG_MAX - (c - '0')) / 10) return false;
     v = v * 10 + (c - '0');
   }
   if (v > limit) return false;
   out = v;
   return true;
+}
+
+// Where the header may stand: peers accept up to 1 KiB of other text before
+// it and count every offset from the header.
+constexpr std::size_t kHeaderScan = 1024;
+
+// The names of a stream's filters; an absent /Filter (or an empty array) is
+// none. Anything that is not a name or an array of names is refused.
+std::vector<std::string> filterNames(const std::shared_ptr<PdfObject>& filter)
+{
+  std::vector<std::string> names;
+  if (!filter) return names;
+  if (filter->type == PDF_TYPE_NAME) {
+    names.push_back(static_cast<const PdfName&>(*filter).value);
+    return names;
+  }
+  if (filter->type != PDF_TYPE_ARRAY) throw PdfFmtException("Invalid /Filter of a PDF stream");
+  for (const auto& o : static_cast<const PdfArray&>(*filter).items) {
+    if (!o || o->type != PDF_TYPE_NAME) throw PdfFmtException("Invalid /Filter of a PDF stream");
+    names.push_back(static_cast<const PdfName&>(*o).value);
+  }
+  return names;
+}
+
+// Inflates once when the filters are exactly FlateDecode, nothing when there
+// are none; any other filter is a feature the reader does not support.
+void applyFilters(const std::vector<std::string>& names, const char* what, std::string& data)
+{
+  if (names.empty()) return;
+  if (names.size() == 1 && names[0] == "/FlateDecode") {
+    std::string inflated;
+    if (!data.empty()) decompress(data.data(), data.size(), inflated);
+    data.swap(inflated);
+    return;
+  }
+  throw PdfFmtException(std::string("Unsupported filter of ") + what + ": " + names[0].substr(0, 64), kPdfUnsupportedCode);
 }
 
 void checkObjectNumber(long long n)
@@ -169,14 +208,23 @@ void PdfDocument::read(GenericFile* file)
   reader_.reset();
   GenericFile* in = source();
   {
+    // The header "%PDF-" may follow other text in the first kilobyte, as
+    // peers read it; offsets then count from the header.
+    std::string head(kHeaderScan, '\0');
+    std::uint64_t got = 0;
+    if (in->set_pos(0) != 0 || in->read(head.size(), &head[0], &got) != 0) throw PdfReadException();
+    head.resize(static_cast<std::size_t>(got));
+    const std::size_t at = head.find("%PDF-");
+    if (at == std::string::npos) throw PdfFmtException("No %PDF- header in the first 1024 bytes of the file");
+    headerOffset = static_cast<std::int64_t>(at);
+    if (in->set_pos(headerOffset) != 0) throw PdfReadException();
     PdfParser parser(in);
     std::vector<std::string> line;
     parser.getLineTokens(line);
-    if (line.size() != 1) throw PdfFmtException();
+    if (line.size() != 1) throw PdfFmtException("Invalid PDF header line");
     headerLine = line[0];
-    if (headerLine.find("%PDF-") == std::string::npos) throw PdfFmtException();
     parser.getLineTokens(line);
-    if (line.empty()) throw PdfFmtException();
+    if (line.empty()) throw PdfFmtException("Invalid PDF header line");
     if (line[0][0] == '%') secondLine = line[0];
   }
 
@@ -189,8 +237,8 @@ void PdfDocument::read(GenericFile* file)
   if (ZUDAVARUVO::trimmedString(l) != "startxref") throw PdfFmtException("Expected startref");
   getLineFromGF(&tailFile, l);
   long long offset = 0;
-  if (!parseOffset(ZUDAVARUVO::trimmedString(l), INT_MAX, offset) || offset >= in->length())
-    throw PdfFmtException("Invalid offset of the cross-reference section");
+  if (!parseOffset(ZUDAVARUVO::trimmedString(l), LLONG_MAX, offset) || offset >= in->length() - headerOffset)
+    throw PdfFmtException("Invalid offset of the cross-reference section: " + ZUDAVARUVO::trimmedString(l).substr(0, 32));
   getLineFromGF(&tailFile, l);
   if (ZUDAVARUVO::trimmedString(l) != "%%EOF") throw PdfFmtException("Expected EOF");
   // The line reader leaves the LF of a CR LF pair for the next line.
@@ -198,7 +246,7 @@ void PdfDocument::read(GenericFile* file)
   if (used > 0 && used < tail.size() && tail[used - 1] == '\r' && tail[used] == '\n') ++used;
   endOfRevisions = tailAt + static_cast<std::int64_t>(used);
 
-  loadXref(static_cast<int>(offset));
+  loadXref(offset);
 
   lastObjectNumber = 0;
   for (const CrossRefDictionary& s : crossRefDicts) {
@@ -247,17 +295,19 @@ void PdfDocument::locateStartxref(std::string& tail, std::int64_t& at)
 
 // ---- cross-reference sections --------------------------------------------------
 
-void PdfDocument::loadXref(int offset)
+void PdfDocument::loadXref(std::int64_t offset)
 {
   GenericFile* in = source();
   for (;;) {
-    if (offset < 0 || offset >= in->length()) throw PdfFmtException("Invalid offset of the cross-reference section");
+    if (offset < 0 || offset >= in->length() - headerOffset)
+      throw PdfFmtException("Invalid offset of the cross-reference section: " + std::to_string(offset));
     if (!visitedSections_.insert(offset).second) throw PdfFmtException("Loop in the cross-reference sections");
-    if (in->set_pos(offset) != 0) throw PdfReadException();
+    if (in->set_pos(offset + headerOffset) != 0) throw PdfReadException();
     PdfParser parser(in);
     std::vector<std::string> line;
     parser.getLineTokens(line);
-    if (line.empty()) throw PdfFmtException("loadXref. error loading xref section");
+    if (line.empty())
+      throw PdfFmtException("No cross-reference section at byte " + std::to_string(offset + headerOffset));
 
     CrossRefDictionary section;
     section.offset = offset;
@@ -277,10 +327,10 @@ void PdfDocument::loadXref(int offset)
       section.trailer = loadXrefTable(&parser, section);
       const PdfInteger* stm = asInteger(section.trailer->get("/XRefStm"));
       if (stm) {
-        if (stm->value <= 0 || stm->value >= in->length())
-          throw PdfFmtException("Invalid offset of the cross-reference stream");
+        if (stm->value <= 0 || stm->value >= in->length() - headerOffset)
+          throw PdfFmtException("Invalid offset of the cross-reference stream: " + std::to_string(stm->value));
         if (!visitedSections_.insert(stm->value).second) throw PdfFmtException("Loop in the cross-reference sections");
-        if (in->set_pos(stm->value) != 0) throw PdfReadException();
+        if (in->set_pos(stm->value + headerOffset) != 0) throw PdfReadException();
         PdfParser streamParser(in);
         section.xrefStream = loadXrefStream(&streamParser, section);
         section.xrefStmOffset = stm->value;
@@ -318,13 +368,14 @@ std::shared_ptr<PdfDictionary> PdfDocument::loadXrefTable(PdfParser* parser, Cro
     if (line.size() != 3) throw PdfFmtException("loadXrefTable. invalid tokens count");
     long long offset = 0;
     long long generation = 0;
-    if (!parseOffset(line[0], INT_MAX, offset) || !parseOffset(line[1], 65535, generation))
+    // The head of the free list may carry generation 65536 (peers accept it).
+    if (!parseOffset(line[0], LLONG_MAX, offset) || !parseOffset(line[1], line[2] == "f" ? 65536 : 65535, generation))
       throw PdfFmtException("loadXrefTable. invalid entry");
     if (line[2] != "n" && line[2] != "f") throw PdfFmtException("loadXrefTable. invalid xref type");
     checkObjectNumber(start);
     auto e = std::make_shared<CrossRefEntry>();
     e->offset = static_cast<std::uint64_t>(offset);
-    e->generation = static_cast<int>(generation);
+    e->generation = static_cast<int>(std::min<long long>(generation, 65535));
     e->type = line[2][0];
     section.entries[static_cast<int>(start)] = e;
     ++start;
@@ -344,18 +395,8 @@ std::shared_ptr<PdfIndirectObject> PdfDocument::loadXrefStream(PdfParser* parser
   if (!dict->stream) throw PdfFmtException();
   checkObjectNumber(io->reference->objectNumber);
 
-  const PdfInteger* len = asInteger(dict->get("/Length"));
-  std::string data = dict->stream->getData(len ? len->value : 0);
-  auto filter = dict->get("/Filter");
-  if (filter && filter->type == PDF_TYPE_ARRAY && static_cast<PdfArray&>(*filter).items.size() == 1)
-    filter = static_cast<PdfArray&>(*filter).items[0];
-  if (isName(filter, "/FlateDecode")) {
-    std::string inflated;
-    decompress(data.data(), data.size(), inflated);
-    data.swap(inflated);
-  } else if (filter) {
-    throw PdfFmtException("Unsupported filter of a cross-reference stream");
-  }
+  std::string data = dict->stream->getData(streamLength(*dict));
+  applyFilters(filterNames(dict->get("/Filter")), "a cross-reference stream", data);
   auto parms = std::dynamic_pointer_cast<PdfDictionary>(dict->get("/DecodeParms"));
   if (parms) {
     std::string decoded;
@@ -384,17 +425,17 @@ std::shared_ptr<PdfIndirectObject> PdfDocument::loadXrefStream(PdfParser* parser
   int widths[3];
   for (unsigned i = 0; i < 3; ++i) {
     const PdfInteger* v = asInteger(w->get(i));
-    if (!v || v->value < 0 || v->value > 4) throw PdfFmtException("Invalid /W of a cross-reference stream");
-    widths[i] = v->value;
+    if (!v || v->value < 0 || v->value > 8) throw PdfFmtException("Invalid /W of a cross-reference stream");
+    widths[i] = static_cast<int>(v->value);
   }
   const std::size_t rowWidth = static_cast<std::size_t>(widths[0] + widths[1] + widths[2]);
   if (rowWidth == 0) throw PdfFmtException("Invalid /W of a cross-reference stream");
   usesXrefStreams = true;
 
   std::size_t at = 0;
-  const auto field = [&](int width, std::uint32_t empty) {
+  const auto field = [&](int width, std::uint64_t empty) {
     if (width == 0) return empty;
-    std::uint32_t v = 0;
+    std::uint64_t v = 0;
     for (int i = 0; i < width; ++i) v = (v << 8) | static_cast<unsigned char>(data[at++]);
     return v;
   };
@@ -404,24 +445,24 @@ std::shared_ptr<PdfIndirectObject> PdfDocument::loadXrefStream(PdfParser* parser
     const long long count = std::min<long long>(index[p + 1], static_cast<long long>((data.size() - at) / rowWidth));
     if (count > 0) checkObjectNumber(first + count - 1);
     for (long long i = 0; i < count; ++i) {
-      const std::uint32_t kind = field(widths[0], 1);
-      const std::uint32_t f2 = field(widths[1], 0);
-      const std::uint32_t f3 = field(widths[2], 0);
+      const std::uint64_t kind = field(widths[0], 1);
+      const std::uint64_t f2 = field(widths[1], 0);
+      const std::uint64_t f3 = field(widths[2], 0);
       auto e = std::make_shared<CrossRefEntry>();
       if (kind == 1) {
-        if (f2 > static_cast<std::uint32_t>(INT_MAX)) throw PdfFmtException("PDF object offset of 2 GiB or more");
+        if (f2 > static_cast<std::uint64_t>(INT64_MAX)) throw PdfFmtException("PDF object offset out of range");
         if (f3 > 65535) throw PdfFmtException("PDF generation number out of range");
         e->type = 'n';
         e->offset = f2;
         e->generation = static_cast<int>(f3);
       } else if (kind == 2) {
-        checkObjectNumber(f2);
+        checkObjectNumber(f2 > static_cast<std::uint64_t>(kPdfMaxObjectNumber) ? -1 : static_cast<long long>(f2));
         e->compressed = true;
         e->streamNumber = static_cast<int>(f2);
         e->indexInStream = f3;
       } else if (kind == 0) {
         e->type = 'f';
-        e->generation = static_cast<int>(std::min<std::uint32_t>(f3, 65535));
+        e->generation = static_cast<int>(std::min<std::uint64_t>(f3, 65535));
       } else {
         throw PdfFmtException("Invalid cross-reference stream entry");
       }
@@ -434,10 +475,12 @@ std::shared_ptr<PdfIndirectObject> PdfDocument::loadXrefStream(PdfParser* parser
 void PdfDocument::decodePredictor(PdfDictionary& parms, const std::string& in, std::string& out)
 {
   const PdfInteger* predictor = asInteger(parms.get("/Predictor"));
-  if (!predictor || predictor->value <= 9) {
+  if (!predictor || predictor->value == 1) {
     out = in;
     return;
   }
+  if (predictor->value != 2 && (predictor->value < 10 || predictor->value > 15))
+    throw PdfFmtException("Unsupported predictor " + std::to_string(predictor->value), kPdfUnsupportedCode);
   const auto value = [&](const char* key, long long fallback) {
     const PdfInteger* v = asInteger(parms.get(key));
     return v ? static_cast<long long>(v->value) : fallback;
@@ -451,6 +494,28 @@ void PdfDocument::decodePredictor(PdfDictionary& parms, const std::string& in, s
   if (columns < 1 || columns > static_cast<long long>(in.size()) * 8) throw PdfFmtException("Invalid predictor parameters");
   const std::size_t bpp = static_cast<std::size_t>(std::max<long long>(1, colors * bits / 8));
   const std::size_t rowLen = static_cast<std::size_t>((columns * colors * bits + 7) / 8);
+  if (predictor->value == 2) {
+    // TIFF predictor 2: each component is the difference from the one to
+    // its left in the same row; rows carry no tag byte.
+    if (bits != 8 && bits != 16)
+      throw PdfFmtException("Unsupported TIFF predictor with " + std::to_string(bits) + " bits", kPdfUnsupportedCode);
+    std::string result = in.substr(0, in.size() - in.size() % rowLen);
+    const std::size_t step = static_cast<std::size_t>(colors * bits / 8);
+    for (std::size_t row = 0; row < result.size(); row += rowLen) {
+      unsigned char* r = reinterpret_cast<unsigned char*>(&result[row]);
+      if (bits == 8) {
+        for (std::size_t i = step; i < rowLen; ++i) r[i] = static_cast<unsigned char>(r[i] + r[i - step]);
+      } else {
+        for (std::size_t i = step; i + 1 < rowLen; i += 2) {
+          const unsigned sum = ((unsigned(r[i]) << 8 | r[i + 1]) + (unsigned(r[i - step]) << 8 | r[i - step + 1])) & 0xFFFF;
+          r[i] = static_cast<unsigned char>(sum >> 8);
+          r[i + 1] = static_cast<unsigned char>(sum & 0xFF);
+        }
+      }
+    }
+    out.swap(result);
+    return;
+  }
   std::vector<unsigned char> prev(rowLen, 0);
   std::vector<unsigned char> row(rowLen, 0);
   std::string result;
@@ -501,9 +566,10 @@ void PdfDocument::decodePredictor(PdfDictionary& parms, const std::string& in, s
 std::shared_ptr<PdfObject> PdfDocument::parseAt(std::uint64_t offset)
 {
   GenericFile* in = source();
-  if (offset >= static_cast<std::uint64_t>(INT_MAX) || static_cast<std::int64_t>(offset) >= in->length())
+  if (offset >= static_cast<std::uint64_t>(INT64_MAX) - static_cast<std::uint64_t>(headerOffset) ||
+      static_cast<std::int64_t>(offset) + headerOffset >= in->length())
     throw PdfFmtException("PDF object offset outside the file");
-  if (in->set_pos(static_cast<std::int64_t>(offset)) != 0) throw PdfReadException();
+  if (in->set_pos(static_cast<std::int64_t>(offset) + headerOffset) != 0) throw PdfReadException();
   PdfParser parser(in);
   // An indirect /Length is resolved once; a length that itself needs a
   // length is refused rather than followed.
@@ -531,8 +597,16 @@ std::shared_ptr<PdfObject> PdfDocument::getObject(CrossRefEntry* e)
   if (e->object) return e->object;
   if (e->type == 'f') return nullObject();
   if (e->compressed) throw PdfFmtException("PDF object stream inside an object stream");
-  auto o = parseAt(e->offset);
-  if (o->type != PDF_TYPE_INDIRECT_OBJECT) throw PdfFmtException("No PDF object at the listed offset");
+  // A damaged object is reported with where it was looked for.
+  const std::string where = " (the object listed at byte " + std::to_string(e->offset + headerOffset) + ")";
+  std::shared_ptr<PdfObject> o;
+  try {
+    o = parseAt(e->offset);
+  } catch (const PdfFmtException& f) {
+    if (f.code != 0) throw;
+    throw PdfFmtException(f.what() + where);
+  }
+  if (o->type != PDF_TYPE_INDIRECT_OBJECT) throw PdfFmtException("No PDF object at the listed offset" + where);
   e->object = o;
   return o;
 }
@@ -577,21 +651,30 @@ void PdfDocument::loadObjectStream(CrossRefDictionary* section, CrossRefEntry* s
   const PdfInteger* first = asInteger(dict->get("/First"));
   const PdfInteger* count = asInteger(dict->get("/N"));
   if (!first || !count || first->value < 0 || count->value < 0) throw PdfFmtException();
-  const PdfInteger* len = asInteger(dict->get("/Length"));
-  const std::string& raw = dict->stream->getData(len ? len->value : 0);
+  if (first->value > INT_MAX || count->value > INT_MAX) throw PdfFmtException("Invalid object stream header");
+  const std::string& raw = dict->stream->getData(streamLength(*dict));
+  const std::vector<std::string> filters = filterNames(dict->get("/Filter"));
 
   // In an encrypted document the stream is decrypted first; a stream that
-  // does not decrypt and inflate is tried as plain data (identity filters).
+  // does not decrypt and decode is tried as plain data (identity filters).
   std::string data;
   bool decrypted = false;
   if (fileKeyLength != 0) {
     try {
-      decompress(raw, data, this, io->reference->objectNumber, io->reference->generation);
-      decrypted = true;
+      std::string plain;
+      if (decryptStream(this, raw.data(), static_cast<long>(raw.size()), &plain, io->reference->objectNumber,
+                        io->reference->generation)) {
+        applyFilters(filters, "an object stream", plain);
+        data.swap(plain);
+        decrypted = true;
+      }
     } catch (const PdfFmtException&) {
     }
   }
-  if (!decrypted) decompress(raw.data(), raw.size(), data);
+  if (!decrypted) {
+    data = raw;
+    applyFilters(filters, "an object stream", data);
+  }
   auto parms = std::dynamic_pointer_cast<PdfDictionary>(dict->get("/DecodeParms"));
   if (parms) {
     std::string decoded;

@@ -41,7 +41,7 @@ struct CrossRefDictionary {
   std::shared_ptr<PdfDictionary> trailer;
   std::shared_ptr<PdfIndirectObject> xrefStream;
   std::int64_t xrefStmOffset = 0;
-  int offset = 0;
+  std::int64_t offset = 0;
   bool xrefKeyword = false;
 
   std::shared_ptr<CrossRefEntry> getRef(int n) const;
@@ -69,7 +69,8 @@ public:
   // when it is no reference, the content of an indirect object otherwise.
   std::shared_ptr<PdfObject> resolve(const std::shared_ptr<PdfObject>& o);
 
-  void loadXref(int offset);
+  // `offset` counts from the header (see headerOffset).
+  void loadXref(std::int64_t offset);
   std::shared_ptr<PdfDictionary> loadXrefTable(PdfParser* parser, CrossRefDictionary& section);
   std::shared_ptr<PdfIndirectObject> loadXrefStream(PdfParser* parser, CrossRefDictionary& section);
   void decodePredictor(PdfDictionary& parms, const std::string& in, std::string& out);
@@ -102,6 +103,9 @@ public:
   // Where the "%%EOF" line of the newest section ends (its line end
   // included): whatever follows belongs to no revision that was read.
   std::int64_t endOfRevisions = 0;
+  // Where "%PDF-" stands in the file: the offsets the cross-reference
+  // sections hold (read and written) count from there, as peers count them.
+  std::int64_t headerOffset = 0;
   GenericFile* input = nullptr;
   GenericFile* output = nullptr;
   std::string headerLine;

@@ -69,7 +69,7 @@ bool pdfsign::externalDocumentFlow(const PdfSigner& signer)
   return signer.ctx != nullptr && signer.ctx->extSigCtx != nullptr && signer.ctx->extSigCtx->documentFlow;
 }
 
-int pdfsign::signExternally(PdfSigner& signer, GenericFile* output, int s, int e, int length, int addTimeStamp,
+int pdfsign::signExternally(PdfSigner& signer, GenericFile* output, std::int64_t s, std::int64_t e, std::int64_t length, int addTimeStamp,
                             std::string& der)
 {
   der.clear();

@@ -282,7 +282,7 @@ int PdfSigner::addLongInt(GenericFile* in, PdfObject* signatureDictionary, PdfDs
   std::unique_ptr<SMIMEctx> message(raw);
   if (rc != 0)
     return rc;
-  calcDigest(in, static_cast<int>(r[0]), static_cast<int>(r[1]), static_cast<int>(r[2]), static_cast<int>(r[3]),
+  calcDigest(in, r[0], r[1], r[2], r[3],
              message.get(), nullptr);
   return addLong(message.get(), contents, map);
 }
@@ -337,6 +337,10 @@ int PdfSigner::addLong(GenericFile* in, GenericFile* out)
 
 int PdfSigner::addArchive(GenericFile* in, GenericFile* out)
 {
+  // The archive form ends with a document time-stamp: without a server
+  // nothing is written.
+  if (!pdfsign::timeStampServersReady(ctx, tsaCtx))
+    return 125;
   try {
     const std::int64_t start = in->get_pos();
     std::vector<std::unique_ptr<SigInfo>> results;

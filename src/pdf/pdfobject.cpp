@@ -45,6 +45,8 @@ void putName(GenericFile* out, const std::string& value)
   text.reserve(value.size() + 1);
   for (std::size_t i = (!value.empty() && value[0] == '/') ? 1 : 0; i < value.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(value[i]);
+    // "#00" is no name a reader accepts; the reader refuses such a name.
+    if (c == 0) throw PdfWriteException("NUL character in a PDF name");
     if (c < 0x21 || c > 0x7E || std::strchr("()<>[]{}/%#", c) != nullptr) {
       text.push_back('#');
       text.push_back(kHex[c >> 4]);
@@ -231,7 +233,7 @@ std::shared_ptr<PdfObject> PdfArray::get(unsigned index) const
   return items[index];
 }
 
-void PdfArray::update(const std::vector<int>& values)
+void PdfArray::update(const std::vector<std::int64_t>& values)
 {
   if (values.size() != items.size()) throw std::invalid_argument("");
   for (const auto& o : items)
@@ -257,11 +259,10 @@ void PdfDictionary::write(GenericFile* out)
   if (stream) {
     // The data decide the length; an indirect /Length becomes a direct number.
     const std::size_t n = stream->data.size();
-    if (n > 0x7fffffffu) throw PdfWriteException("PDF stream too long");
     const auto it = entries.find("/Length");
     const bool same = it != entries.end() && it->second && it->second->type == PDF_TYPE_INTEGER &&
-                      static_cast<const PdfInteger&>(*it->second).value == static_cast<int>(n);
-    if (!same) entries["/Length"] = std::make_shared<PdfInteger>(static_cast<int>(n));
+                      static_cast<const PdfInteger&>(*it->second).value == static_cast<std::int64_t>(n);
+    if (!same) entries["/Length"] = std::make_shared<PdfInteger>(static_cast<std::int64_t>(n));
   }
   put(out, "<<", 2);
   for (const auto& e : entries) {

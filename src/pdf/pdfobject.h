@@ -47,6 +47,12 @@ public:
   explicit PdfWriteException(const std::string& text = std::string()) : PdfIoException(text) {}
 };
 
+// The result codes a refusal of a document carries (PdfFmtException::code);
+// 0 stands for a damaged document (233 at the interface).
+constexpr int kPdfEncryptedCode = 180;    // encrypted; the text says whether a password opens it
+constexpr int kPdfCertifiedCode = 244;    // certified without permission for any change
+constexpr int kPdfUnsupportedCode = 245;  // a feature the reader does not have, named in the text
+
 // Malformed PDF syntax or structure.
 class PdfFmtException : public std::runtime_error {
 public:
@@ -123,7 +129,7 @@ public:
   std::shared_ptr<PdfObject> get(unsigned index) const;
   // Overwrites the values of an all-integer array of the same size; nothing
   // changes when the sizes differ or an element is not an integer.
-  void update(const std::vector<int>& values);
+  void update(const std::vector<std::int64_t>& values);
 
   std::vector<std::shared_ptr<PdfObject>> items;
   // Minimum width of the written form, filled with blanks (0: none).
@@ -167,11 +173,13 @@ public:
 
 class PdfInteger : public PdfObject {
 public:
-  explicit PdfInteger(int v) : PdfObject(PDF_TYPE_INTEGER), value(v) {}
+  // Integers are read in 64 bits; a user of the value checks the range it
+  // needs (a /Length, an offset, a 32-bit flag word).
+  explicit PdfInteger(std::int64_t v) : PdfObject(PDF_TYPE_INTEGER), value(v) {}
   PdfObject* clone() const override;
   void write(GenericFile* out) override;
 
-  int value;
+  std::int64_t value;
 };
 
 class PdfIndirectReference : public PdfObject {

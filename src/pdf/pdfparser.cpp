@@ -96,6 +96,8 @@ int hexValue(char c)
 
 // A name token with its #xx escapes undone; a '#' without two hexadecimal
 // digits behind it stands for itself.
+// A NUL has no place in a name (no escape can write it back), so a name that
+// spells one is refused rather than rewritten.
 std::string decodeName(const std::string& token)
 {
   if (token.find('#') == std::string::npos) return token;
@@ -103,7 +105,9 @@ std::string decodeName(const std::string& token)
   out.reserve(token.size());
   for (std::size_t i = 0; i < token.size(); ++i) {
     if (token[i] == '#' && i + 2 < token.size() && hexValue(token[i + 1]) >= 0 && hexValue(token[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hexValue(token[i + 1]) * 16 + hexValue(token[i + 2])));
+      const int c = hexValue(token[i + 1]) * 16 + hexValue(token[i + 2]);
+      if (c == 0) throw PdfFmtException("NUL character in the PDF name " + token.substr(0, 64));
+      out.push_back(static_cast<char>(c));
       i += 2;
     } else {
       out.push_back(token[i]);
@@ -546,11 +550,22 @@ std::unique_ptr<PdfObject> PdfParser::getNumber(const std::string& token)
     if (r.ec != std::errc() || r.ptr != e || !std::isfinite(v)) throw PdfFmtException("PDF number out of range");
     return std::unique_ptr<PdfObject>(new PdfReal(token, negative ? -v : v));
   }
-  // Integers outside 32 bits are refused rather than cut to their low bits.
-  long long v = 0;
-  const long long limit = negative ? 2147483648LL : 2147483647LL;
-  if (!parseUnsigned(token.substr(from), limit, v)) throw PdfFmtException("PDF integer out of range");
-  return std::unique_ptr<PdfObject>(new PdfInteger(static_cast<int>(negative ? -v : v)));
+  // Integers are kept in 64 bits. One beyond them is no error where nothing
+  // uses it (an unused array): it stays a number with its own text, which a
+  // user that needs an integer refuses.
+  const char* b = token.data() + from;
+  const char* e = token.data() + token.size();
+  std::uint64_t magnitude = 0;
+  const auto r = std::from_chars(b, e, magnitude);
+  const std::uint64_t limit = negative ? std::uint64_t(INT64_MAX) + 1 : std::uint64_t(INT64_MAX);
+  if (r.ec == std::errc() && r.ptr == e && magnitude <= limit) {
+    const std::int64_t v = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    return std::unique_ptr<PdfObject>(new PdfInteger(v));
+  }
+  double approx = 0;
+  const auto d = std::from_chars(b, e, approx, std::chars_format::fixed);
+  if (d.ec != std::errc() || d.ptr != e || !std::isfinite(approx)) throw PdfFmtException("PDF number out of range");
+  return std::unique_ptr<PdfObject>(new PdfReal(token, negative ? -approx : approx));
 }
 
 std::shared_ptr<PdfIndirectReference> PdfParser::parsePdfIndirectReference(const std::string& token)
@@ -605,7 +620,13 @@ std::shared_ptr<PdfObject> PdfParser::parseObject(int depth)
   }
 
   std::unique_ptr<PdfObject> number = getNumber(t);
-  if (!number) throw PdfFmtException("Unexpected PDF token");
+  if (!number) {
+    // What was found, shown as printable text.
+    std::string shown = t.substr(0, 32);
+    for (char& c : shown)
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+    throw PdfFmtException("Unexpected PDF token \"" + shown + "\"");
+  }
   std::shared_ptr<PdfObject> result(std::move(number));
 
   // Two numbers may be the start of a reference or object header whose
@@ -648,6 +669,8 @@ std::shared_ptr<PdfObject> PdfParser::parseDictionary(int depth)
     std::shared_ptr<PdfObject> value = parseObject(depth);
     if (isMarker(*value) || value->type == PDF_TYPE_STREAM)
       throw PdfFmtException("PDF dictionary entry without a value");
+    // An entry whose value is null is the same as an absent one.
+    if (value->type == PDF_TYPE_KEYWORD) continue;
     dict->set(static_cast<const PdfName&>(*key).value, value);
   }
 }

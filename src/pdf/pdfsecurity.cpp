@@ -9,6 +9,8 @@
 #include "src/api/core/hashapi.h"
 #include "randbytes.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -262,6 +264,9 @@ unsigned char rc4DecryptByte(unsigned char* state256, unsigned char* i, unsigned
   return static_cast<unsigned char>(byte ^ state256[static_cast<unsigned char>(state256[*i] + state256[*j])]);
 }
 
+// The cause of a refusal that the user can mend by giving the password.
+const char kUserPassword[] = "The document is protected with a user password; only that password opens it";
+
 // ---- file key ------------------------------------------------------------------
 
 void PdfDocument::makeFileKey(int version, int revision, const std::string& O, const std::string& U,
@@ -272,6 +277,12 @@ void PdfDocument::makeFileKey(int version, int revision, const std::string& O, c
   WipedString u;
   o.s = stringFromEscaped(O);
   u.s = stringFromEscaped(U);
+  // AES-256 writers may pad /O and /U beyond their 48 bytes; only the first
+  // 48 count.
+  if (version == 5 || version == 6) {
+    if (o.s.size() > 48) o.s.resize(48);
+    if (u.s.size() > 48) u.s.resize(48);
+  }
   if ((o.s.size() != 32 && o.s.size() != 48) || (u.s.size() != 32 && u.s.size() != 48))
     throw PdfFmtException("Invalid /O or /U of the encryption dictionary");
 
@@ -289,7 +300,7 @@ void PdfDocument::makeFileKey(int version, int revision, const std::string& O, c
       wrapped = OE;
     } else {
       hash256(revision, ub + 32, std::string(), check.b);
-      if (std::memcmp(check.b, ub, 32) != 0) throw PdfFmtException("File key cannot be calculated");
+      if (std::memcmp(check.b, ub, 32) != 0) throw PdfFmtException(kUserPassword, kPdfEncryptedCode);
       hash256(revision, ub + 40, std::string(), intermediate.b);
       wrapped = UE;
     }
@@ -328,12 +339,10 @@ void PdfDocument::makeFileKey(int version, int revision, const std::string& O, c
       for (int i = 0; i < n; ++i) roundKey.b[i] = static_cast<unsigned char>(digest.b[i] ^ r);
       rc4(roundKey.b, n, expect.s.data(), expect.s.size(), expect.s);
     }
-    if (std::memcmp(expect.s.data(), u.s.data(), 16) != 0)
-      throw PdfFmtException("The document is protected with a user password");
+    if (std::memcmp(expect.s.data(), u.s.data(), 16) != 0) throw PdfFmtException(kUserPassword, kPdfEncryptedCode);
   } else {
     rc4(digest.b, n, reinterpret_cast<const char*>(passwordPadding), 32, expect.s);
-    if (std::memcmp(expect.s.data(), u.s.data(), 32) != 0)
-      throw PdfFmtException("The document is protected with a user password");
+    if (std::memcmp(expect.s.data(), u.s.data(), 32) != 0) throw PdfFmtException(kUserPassword, kPdfEncryptedCode);
   }
   std::memset(key, 0, 32);
   std::memcpy(key, digest.b, 16);
@@ -349,7 +358,10 @@ void PdfDocument::initEncryption()
     return o && o->type == PDF_TYPE_NAME ? static_cast<const PdfName&>(*o).value : std::string();
   };
   const auto integer = [](const std::shared_ptr<PdfObject>& o, int fallback) {
-    return o && o->type == PDF_TYPE_INTEGER ? static_cast<const PdfInteger&>(*o).value : fallback;
+    if (!o || o->type != PDF_TYPE_INTEGER) return fallback;
+    const std::int64_t v = static_cast<const PdfInteger&>(*o).value;
+    if (v < INT_MIN || v > INT_MAX) throw PdfFmtException("Invalid number in the encryption dictionary");
+    return static_cast<int>(v);
   };
   const auto stringContent = [](const std::shared_ptr<PdfObject>& o, bool* present) {
     if (!o || o->type != PDF_TYPE_STRING) {
@@ -367,7 +379,10 @@ void PdfDocument::initEncryption()
     }
     return escaped;
   };
-  if (name(d.get("/Filter")) != "/Standard") throw PdfFmtException("Unsupported PDF security handler");
+  if (name(d.get("/Filter")) != "/Standard")
+    throw PdfFmtException("The document is encrypted by the security handler " + name(d.get("/Filter")).substr(0, 64) +
+                              ", which no password opens here",
+                          kPdfEncryptedCode);
 
   const int v = integer(d.get("/V"), 0);
   const int r = integer(d.get("/R"), 0);
@@ -403,7 +418,14 @@ void PdfDocument::initEncryption()
     fileKeyLength = 16;
     return;  // no cipher: decrypting reports failure
   }
-  permissions = integer(d.get("/P"), 0);
+  // /P is a 32-bit word; writers spell it signed or unsigned (4294967292 is -4).
+  {
+    const auto p = d.get("/P");
+    const std::int64_t v = p && p->type == PDF_TYPE_INTEGER ? static_cast<const PdfInteger&>(*p).value : 0;
+    if (v < INT32_MIN || v > static_cast<std::int64_t>(UINT32_MAX))
+      throw PdfFmtException("Invalid /P of the encryption dictionary: " + std::to_string(v));
+    permissions = static_cast<int>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
+  }
   bool haveOE = false;
   bool haveUE = false;
   std::string O = stringContent(d.get("/O"), nullptr);

@@ -14,6 +14,7 @@
 #include "pdfsecurity.h"
 #include "pdfsigner.h"
 #include "pdfsignint.h"
+#include "pdfverifyint.h"
 #include "src/api/core/MrvApiException.h"
 #include "src/api/pdf/extsigctx.h"
 #include "src/api/core/mrvctx.h"
@@ -130,14 +131,25 @@ int PdfSigner::sign(GenericFile* input, GenericFile* output, int addTimeStamp)
     CrossRefDictionary* newest = initPdfDoc(&doc, input);
     if (newest == nullptr || !newest->trailer)
       return 89;
+    // A certification that permits no change (DocMDP P 1) would be broken by
+    // any signature: refused before anything is written.
+    if (pdfverify::permissionsOf(doc, nullptr).p <= 1) {
+      reportError(ctx, "Tworzenie podpisu PDF. Dokument jest certyfikowany bez prawa zmian (DocMDP /P 1); "
+                       "kolejny podpis unieważniłby certyfikację");
+      return kPdfCertifiedCode;
+    }
     std::vector<PdfSigOrTst> list;
     findSignatures(doc, *newest->trailer, list, nullptr, false);
     PdfSignatureObjects objects;
     analyze(doc, *newest->trailer, &objects, pageRefs, appCtx);
     return signNext(&objects, &doc, input, output, addTimeStamp, signaturesCount(list) + 1);
   } catch (const PdfIoException& e) {
+    reportError(ctx, std::string("Tworzenie podpisu PDF. ") + e.what());
     return pdfExceptionCode(e);
   } catch (const PdfFmtException& e) {
+    // The report names the cause: encrypted (and whether a password opens
+    // it), a feature not supported, or what was found where.
+    reportError(ctx, std::string("Tworzenie podpisu PDF. Dokument odrzucony: ") + e.what());
     return pdfExceptionCode(e);
   }
 }
@@ -277,9 +289,8 @@ int PdfSigner::signNext(PdfSignatureObjects* objects, PdfDocument* doc, GenericF
   } else {
     throw PdfFmtException();
   }
-  auto need = form->get("/NeedAppearances");
-  if (need && need->type == PDF_TYPE_BOOLEAN && static_cast<PdfBoolean&>(*need).value)
-    form->set("/NeedAppearances", std::make_shared<PdfBoolean>(false));
+  // /NeedAppearances stays as it is: with it set, the fields without an
+  // appearance are drawn by the reader, and clearing it would blank them.
 
   if (objects->acroForm && (objects->acroFormIndirect || objects->acroFormInObjectStream) && objects->acroFormRef) {
     if (objects->acroFormInObjectStream && enc)
@@ -329,9 +340,9 @@ int PdfSigner::signNext(PdfSignatureObjects* objects, PdfDocument* doc, GenericF
   const std::int64_t length = output->length();
   const std::int64_t s = contents->startOffset;
   const std::int64_t e = contents->endOffset;
-  if (length < 0 || length > INT_MAX || s <= 0 || e <= s || e > length)
+  if (length < 0 || s <= 0 || e <= s || e > length)
     throw PdfWriteException();
-  range->update({0, static_cast<int>(s), static_cast<int>(e), static_cast<int>(length - e)});
+  range->update({0, s, e, length - e});
   const std::int64_t rangeAt = range->startOffset;
   {
     // The numbers must fit the reserved width; nothing is overwritten otherwise.
@@ -352,7 +363,7 @@ int PdfSigner::signNext(PdfSignatureObjects* objects, PdfDocument* doc, GenericF
   int rc = 0;
   if (pdfsign::externalDocumentFlow(*this)) {
     // The value is made outside: captured for the caller, or completed.
-    rc = pdfsign::signExternally(*this, output, static_cast<int>(s), static_cast<int>(e), static_cast<int>(length),
+    rc = pdfsign::signExternally(*this, output, s, e, length,
                                  addTimeStamp, der);
     if (rc > 10 || der.empty())
       return rc;
@@ -360,8 +371,7 @@ int PdfSigner::signNext(PdfSignatureObjects* objects, PdfDocument* doc, GenericF
     // The update, which holds the signature dictionary, follows the input.
     if (!message || s < copied)
       throw PdfWriteException();
-    calcDigest(output, static_cast<int>(copied), static_cast<int>(s - copied), static_cast<int>(e),
-               static_cast<int>(length - e), message.get(), nullptr);
+    calcDigest(output, copied, s - copied, e, length - e, message.get(), nullptr);
     rc = sign(message.get(), der);
     if (rc > 10)
       return rc;
@@ -419,12 +429,12 @@ int PdfSigner::initSign(SMIMEctx** out, int addTimeStamp)
   return 0;
 }
 
-void PdfSigner::calcDigest(GenericFile* file, int offset1, int length1, int offset2, int length2, SMIMEctx* message,
+void PdfSigner::calcDigest(GenericFile* file, std::int64_t offset1, std::int64_t length1, std::int64_t offset2, std::int64_t length2, SMIMEctx* message,
                            LvHash* hash)
 {
   std::vector<unsigned char> chunk(kIoChunk);
   MemFile scratch;
-  const int ranges[2][2] = {{offset1, length1}, {offset2, length2}};
+  const std::int64_t ranges[2][2] = {{offset1, length1}, {offset2, length2}};
   for (const auto& r : ranges) {
     if (file->set_pos(r[0]) != 0)
       throw PdfReadException();

@@ -137,7 +137,7 @@ public:
                int addTimeStamp, int fieldNumber);
   std::shared_ptr<PdfDictionary> createSignatureValue(PdfDocument* doc, bool encrypt, int number, int generation);
   int initSign(SMIMEctx** out, int addTimeStamp);
-  void calcDigest(GenericFile* file, int offset1, int length1, int offset2, int length2, SMIMEctx* message,
+  void calcDigest(GenericFile* file, std::int64_t offset1, std::int64_t length1, std::int64_t offset2, std::int64_t length2, SMIMEctx* message,
                   LvHash* hash);
   int sign(SMIMEctx* message, std::string& der);
   void updateAcroForm(PdfDictionary& form);

@@ -51,6 +51,11 @@ std::shared_ptr<PdfArray> intArray(std::initializer_list<int> values);
 // The document uses the standard security handler.
 bool encrypted(const PdfDocument* doc);
 
+// Whether the time-stamp context (the signer's own when none) names a
+// time-stamp server; reports the error of the CMS path when it does not.
+// Asked before anything is written, so that the answer is 125 as there.
+bool timeStampServersReady(MRVctx* ctx, MRVctx* tsaCtx);
+
 // A document-flow external signature is under way in the signer's context.
 bool externalDocumentFlow(const PdfSigner& signer);
 // The signature of the document flow over the patched byte ranges of
@@ -58,7 +63,7 @@ bool externalDocumentFlow(const PdfSigner& signer);
 // attributes and their digest are kept in the context's state and `der`
 // stays empty; with one, the value is checked against the certificate (17)
 // and `der` receives the CMS signature. A result code.
-int signExternally(PdfSigner& signer, GenericFile* output, int s, int e, int length, int addTimeStamp,
+int signExternally(PdfSigner& signer, GenericFile* output, std::int64_t s, std::int64_t e, std::int64_t length, int addTimeStamp,
                    std::string& der);
 
 }  // namespace pdfsign

@@ -24,9 +24,6 @@ std::int64_t positionOf(GenericFile* out)
 {
   const std::int64_t p = out->get_pos();
   if (p < 0) throw PdfWriteException();
-  // Offsets are written as 32-bit values: a file of 2 GiB or more cannot be
-  // described.
-  if (p > INT_MAX) throw PdfWriteException("PDF file too large for an update");
   return p;
 }
 
@@ -180,10 +177,10 @@ void PdfDocument::writeUpdateCrossRefTable()
     if (kv.first == 0) continue;
     if (e.compressed) throw PdfWriteException("Packed PDF objects need a cross-reference stream");
     if (!e.object) throw PdfWriteException("PDF update entry without an object");
-    e.newOffset = static_cast<std::uint64_t>(positionOf(output));
+    e.newOffset = static_cast<std::uint64_t>((positionOf(output) - headerOffset));
     e.object->write(output);
   }
-  const std::int64_t tablePos = positionOf(output);
+  const std::int64_t tablePos = (positionOf(output) - headerOffset);
   put(output, "xref" + PdfObject::EndOfLineMarker);
   auto freeEntry = std::make_shared<CrossRefEntry>();
   freeEntry->type = 'f';
@@ -198,6 +195,8 @@ void PdfDocument::writeUpdateCrossRefTable()
     text += std::to_string(keys[i]) + " " + std::to_string(len) + PdfObject::EndOfLineMarker;
     for (int k = 0; k < len; ++k) {
       const CrossRefEntry& e = *u.entries[keys[i + static_cast<std::size_t>(k)]];
+      // A row is 20 bytes: ten digits of offset at most.
+      if (e.newOffset > 9999999999ULL) throw PdfWriteException("PDF offset too large for a cross-reference table");
       char line[32];
       std::snprintf(line, sizeof line, "%010llu %05d %c ", static_cast<unsigned long long>(e.newOffset),
                     e.type == 'f' ? 65535 : e.generation, e.type == 'f' ? 'f' : 'n');
@@ -260,11 +259,11 @@ void PdfDocument::writeCrossRefStream(GenericFile* out)
       e.object = parseAt(e.offset);
     }
     seekToEnd(out);
-    e.newOffset = static_cast<std::uint64_t>(positionOf(out));
+    e.newOffset = static_cast<std::uint64_t>((positionOf(out) - headerOffset));
     e.object->write(out);
   }
   seekToEnd(out);
-  const std::int64_t xrefPos = positionOf(out);
+  const std::int64_t xrefPos = (positionOf(out) - headerOffset);
   if (auto own = u.getRef(self)) own->newOffset = static_cast<std::uint64_t>(xrefPos);
 
   int w1 = 1;
@@ -288,7 +287,7 @@ void PdfDocument::writeCrossRefStream(GenericFile* out)
     w1 = std::max(w1, bytesFor(a));
     w2 = std::max(w2, bytesFor(b));
   }
-  if (w1 > 4 || w2 > 4) throw PdfWriteException("PDF cross-reference value too large");
+  if (w1 > 8 || w2 > 8) throw PdfWriteException("PDF cross-reference value too large");
   std::string rows;
   for (const auto& kv : u.entries) {
     const CrossRefEntry& e = *kv.second;
@@ -316,13 +315,13 @@ void PdfDocument::writeCrossRefStream(GenericFile* out)
 
   std::int64_t startxref = xrefPos;
   if (p.xrefKeyword) {
-    startxref = positionOf(out);
+    startxref = (positionOf(out) - headerOffset);
     put(out, "xref" + PdfObject::EndOfLineMarker + "0 0" + PdfObject::EndOfLineMarker);
     std::shared_ptr<PdfDictionary> trailer(static_cast<PdfDictionary*>(p.trailer->clone()));
     trailer->stream.reset();
     trailer->set("/Size", std::make_shared<PdfInteger>(lastObjectNumber + 1));
     trailer->set("/Prev", std::make_shared<PdfInteger>(p.offset));
-    trailer->set("/XRefStm", std::make_shared<PdfInteger>(static_cast<int>(xrefPos)));
+    trailer->set("/XRefStm", std::make_shared<PdfInteger>(xrefPos));
     put(out, "trailer" + PdfObject::EndOfLineMarker);
     trailer->write(out);
     put(out, PdfObject::EndOfLineMarker);

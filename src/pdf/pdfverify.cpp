@@ -1449,7 +1449,7 @@ int PdfSigner::verifyInt(GenericFile* file, PdfObject* dictionary, PdfDssMap* ds
     std::unique_ptr<SMIMEctx> message(raw);
     if (rc != 0)
       return rc;
-    calcDigest(file, static_cast<int>(r[0]), static_cast<int>(r[1]), static_cast<int>(r[2]), static_cast<int>(r[3]),
+    calcDigest(file, r[0], r[1], r[2], r[3],
                message.get(), nullptr);
     return verifyDetached(message.get(), cms, dss, slot);
   }
@@ -1458,7 +1458,7 @@ int PdfSigner::verifyInt(GenericFile* file, PdfObject* dictionary, PdfDssMap* ds
   std::unique_ptr<LvHash> sha1(lvHashCreateObject(LV_HASH_DHF_ALGO_SHA1));
   if (!sha1 || !sha1->init())
     return 100;
-  calcDigest(file, static_cast<int>(r[0]), static_cast<int>(r[1]), static_cast<int>(r[2]), static_cast<int>(r[3]),
+  calcDigest(file, r[0], r[1], r[2], r[3],
              nullptr, sha1.get());
   sha1->finish();
   unsigned char d[20];

@@ -232,6 +232,8 @@ inline constexpr ErrRow err[] = {
     {241, "Błąd certyfikatu SSL usługi Tolvo", "EMRV_TOLVO_SSL_CERT_ERROR"},
     {242, "Błąd połączenia SSL z usługą Tolvo", "EMRV_TOLVO_SSL_ERROR"},
     {243, "Błędne wyrażenie XPath lub wyrażenie nie wskazuje żadnego elementu dokumentu XML !!!", "EMRV_XML_INV_XPATH"},
+    {244, "Dokument PDF jest certyfikowany bez prawa zmian !!!", "EMRV_PDF_CERTIFIED_NO_CHANGES"},
+    {245, "Plik PDF używa nieobsługiwanej funkcji !!!", "EMRV_PDF_UNSUPPORTED_FEATURE"},
     {0, nullptr, nullptr},
 };
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "libfmtasn/libasn/asnobjid.h"
 #include "libfmtasn/libasn/asnoids.h"
@@ -164,8 +165,11 @@ int isPdfDocumentHead(GenericFile* in, bool* isPdf)
   std::uint64_t got = 0;
   if (in->read(sizeof head, head, &got) != 0 || got > sizeof head)
     return kReadInFile;
-  MemFile view(head, static_cast<long>(got), 0);
-  return PdfSigner::isPdfDocument(&view, isPdf);
+  // As the PDF reader opens a file: the header may follow other text
+  // anywhere in the first kPdfProbeBytes.
+  const std::string_view seen(reinterpret_cast<const char*>(head), static_cast<std::size_t>(got));
+  *isPdf = seen.find("%PDF-") != std::string_view::npos;
+  return 0;
 }
 
 int getSignatureFormat(GenericFile* in, SignatureFileFormat* format, bool& isBase64)

@@ -16,10 +16,10 @@ inline constexpr unsigned kFormatProbeBytes = 102;
 // The most bytes the PDF test looks at for the "%PDF-" header line.
 inline constexpr unsigned kPdfProbeBytes = 1024;
 
-// Whether the stream's first line (within kPdfProbeBytes) holds "%PDF-": 0
-// with `*isPdf` set, 59 when the read fails. The signer's own test reads the
-// line byte by byte to its end, which on large input without a line break
-// would read all of it. The stream is left after the bytes read.
+// Whether the stream's first kPdfProbeBytes hold "%PDF-", the same bytes
+// the PDF reader looks for its header in (text may come before it): 0 with
+// `*isPdf` set, 59 when the read fails. The stream is left after the bytes
+// read.
 int isPdfDocumentHead(GenericFile* in, bool* isPdf);
 
 // Detects the format of a readable, seekable stream from its current

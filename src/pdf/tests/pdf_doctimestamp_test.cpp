@@ -244,3 +244,28 @@ TEST_F(PdfDocTimestamp, OversizedTokenIsRefused)
 }
 
 }  // namespace
+
+// Without a time-stamp server the document time-stamp and the archive form
+// answer 125, as a CMS signature with a time-stamp does, and write nothing.
+TEST_F(PdfDocTimestamp, NoServerAnswersAsTheCmsPath)
+{
+  MRVctx* ctx = signingContext();
+  ASSERT_NE(nullptr, ctx);
+  std::string signedPdf;
+  ASSERT_EQ(0, signBytes(ctx, pdftest::baseDocument(), nullptr, signedPdf)) << ctxtest::reportOf(ctx);
+  const struct {
+    const char* name;
+    bool archive;
+  } cases[] = {{"document time-stamp", false}, {"archive form", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string in = signedPdf;
+    MemFile inFile(&in[0], static_cast<long>(in.size()), 0);
+    MemFile outFile;
+    PdfSigner signer(ctx);
+    EXPECT_EQ(125, c.archive ? signer.addArchive(&inFile, &outFile) : signer.addDocumentTimestamp(&inFile, &outFile, -1));
+    EXPECT_EQ(0, outFile.len);
+    EXPECT_NE(std::string::npos, ctxtest::reportOf(ctx).find("brak zdefiniowanych serwerów znakowania czasem"))
+        << ctxtest::reportOf(ctx);
+  }
+}

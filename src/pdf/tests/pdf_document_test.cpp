@@ -256,8 +256,8 @@ TEST(PdfDocumentRead, StartxrefLineEndsAndBlanks)
   const Bad bad[] = {
       {"startxref " + offset + "\n%%EOF\n", "Missing 'startxref' marker within the last 4096 bytes of the file"},
       {"startxref\n" + offset + "\n%%EOX\n", "Expected EOF"},
-      {"startxref\n99999999\n%%EOF\n", "Invalid offset of the cross-reference section"},
-      {"startxref\n2147483648\n%%EOF\n", "Invalid offset of the cross-reference section"},
+      {"startxref\n99999999\n%%EOF\n", "Invalid offset of the cross-reference section: 99999999"},
+      {"startxref\n2147483648\n%%EOF\n", "Invalid offset of the cross-reference section: 2147483648"},
       {"startxref\n" + offset + "\n%%EOF\n" + std::string(5000, ' '), "Missing 'startxref' marker within the last 4096 bytes of the file"},
   };
   for (const Bad& b : bad) {
@@ -369,10 +369,42 @@ TEST(PdfDocumentRead, PredictorsMatchPng)
   }
   std::string out;
   EXPECT_THROW(doc.decodePredictor(parms, std::string("\x05") + std::string(6, 'a'), out), PdfFmtException);
-  // Predictors below 10 leave the data as they are.
-  parms.set("/Predictor", std::make_shared<PdfInteger>(2));
+  // Predictor 1 leaves the data as they are; one that no standard names is
+  // a feature the reader does not have.
+  parms.set("/Predictor", std::make_shared<PdfInteger>(1));
   doc.decodePredictor(parms, "abc", out);
   EXPECT_EQ(out, "abc");
+  parms.set("/Predictor", std::make_shared<PdfInteger>(5));
+  EXPECT_THROW(doc.decodePredictor(parms, "abc", out), PdfFmtException);
+}
+
+// TIFF predictor 2: each component adds the one to its left in its row, the
+// rows independent; 8 and 16 bits per component.
+TEST(PdfDocumentRead, TiffPredictor)
+{
+  PdfDocument doc;
+  struct Case {
+    const char* name;
+    int colors, bits, columns;
+    std::string in, expect;
+  };
+  const Case cases[] = {
+      {"bytes, two rows", 1, 8, 3, std::string("\x01\x01\x01\x05\xff\x02", 6), std::string("\x01\x02\x03\x05\x04\x06", 6)},
+      {"two colours", 2, 8, 2, std::string("\x01\x10\x01\x10", 4), std::string("\x01\x10\x02\x20", 4)},
+      {"16 bits carry", 1, 16, 2, std::string("\x00\xff\x00\x01", 4), std::string("\x00\xff\x01\x00", 4)},
+      {"incomplete last row dropped", 1, 8, 2, std::string("\x01\x01\x07", 3), std::string("\x01\x02", 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdfDictionary parms;
+    parms.set("/Predictor", std::make_shared<PdfInteger>(2));
+    parms.set("/Colors", std::make_shared<PdfInteger>(c.colors));
+    parms.set("/BitsPerComponent", std::make_shared<PdfInteger>(c.bits));
+    parms.set("/Columns", std::make_shared<PdfInteger>(c.columns));
+    std::string out;
+    doc.decodePredictor(parms, c.in, out);
+    EXPECT_EQ(hexOf(out), hexOf(c.expect));
+  }
 }
 
 // Files that must end in a format error, quickly and without great memory.
@@ -419,11 +451,11 @@ TEST(PdfDocumentRead, HostileFilesAreFormatErrors)
       {"/Index beyond the numbers", streamDocument("/Index [8388607 2]/Size 2/W [1 2 1]",
                                                   rows3({{1, o1, 0}, {1, o1, 0}}, {1, 2, 1})), "PDF object number out of range"},
       {"/Size huge", streamDocument("/Size 2147483647/W [1 2 1]", rows3({{1, o1, 0}}, {1, 2, 1})), "Invalid /Size of a cross-reference stream"},
-      {"offset of 2 GiB", streamDocument("/Index [1 1]/Size 2/W [1 4 1]", rows3({{1, 0x80000000u, 0}}, {1, 4, 1})), "PDF object offset of 2 GiB or more"},
+      {"offset beyond the file", streamDocument("/Index [1 1]/Size 2/W [1 4 1]", rows3({{1, 0x80000000u, 0}}, {1, 4, 1})), "PDF object offset outside the file (the object listed at byte 2147483648)"},
       {"unknown row type", streamDocument("/Index [1 1]/Size 2/W [1 2 1]", rows3({{7, o1, 0}}, {1, 2, 1})), "Invalid cross-reference stream entry"},
       {"object number beyond the limit", streamDocument("/Index [1 1]/Size 2/W [1 2 1]", rows3({{1, o1, 0}}, {1, 2, 1}),
                                                         true, 8388608), "PDF object number out of range"},
-      {"unknown filter", streamDocument("/Filter /LZWDecode/Size 2/W [1 2 1]", rows3({{1, o1, 0}}, {1, 2, 1}), false), "Unsupported filter of a cross-reference stream"},
+      {"unknown filter", streamDocument("/Filter /LZWDecode/Size 2/W [1 2 1]", rows3({{1, o1, 0}}, {1, 2, 1}), false), "Unsupported filter of a cross-reference stream: /LZWDecode"},
       {"deflate bomb", streamDocument("/Size 2/W [1 2 1]", bombRows), "Inflated stream too large"},
       {"predictor columns beyond the data",
        streamDocument("/DecodeParms <</Columns 2000000000/Predictor 12>>/Size 2/W [1 2 1]", rows3({{1, o1, 0}}, {1, 2, 1})), "Invalid predictor parameters"},
@@ -432,7 +464,7 @@ TEST(PdfDocumentRead, HostileFilesAreFormatErrors)
          const std::size_t at = t.find("xref\n0 7\n") + 9 + 20;
          t.replace(at, 10, "2147483648");
          return t;
-       }(), "loadXrefTable. invalid entry"},
+       }(), "PDF object offset outside the file (the object listed at byte 2147483648)"},
       {"table entry beyond the numbers", [] {
          std::string t = baseDocument();
          t.replace(t.find("xref\n0 7\n"), 9, "xref\n8388605 7\n");
@@ -488,6 +520,14 @@ TEST(PdfDocumentRead, HostileObjectStreams)
     EXPECT_EQ(written(*od.doc.resolve(od.doc.getObject(4))), "42");
     EXPECT_EQ(written(*od.doc.resolve(od.doc.getObject(5))), "(x)");
   }
+  // /Filter is optional: without it (or with null) the data are the objects.
+  for (const char* filter : {"", "/Filter null", "/Filter []"}) {
+    SCOPED_TRACE(filter);
+    const std::string plain = "4 0 5 3 42 (x)";
+    OpenDoc od(build(std::string("<<") + filter + "/First 8/Length " + len(plain) + "/N 2/Type /ObjStm>>", plain));
+    EXPECT_EQ(written(*od.doc.resolve(od.doc.getObject(4))), "42");
+    EXPECT_EQ(written(*od.doc.resolve(od.doc.getObject(5))), "(x)");
+  }
   const std::string bomb = zlibDeflate(std::string(70u << 20, ' '));
   struct Case {
     const char* name;
@@ -496,14 +536,15 @@ TEST(PdfDocumentRead, HostileObjectStreams)
     const char* error;
   };
   const Case cases[] = {
-      {"/First beyond the data", "<</First 999/N 2/Type /ObjStm>>", good, ""},
-      {"/First negative", "<</First -1/N 2/Type /ObjStm>>", good, ""},
-      {"/N huge", "<</First 8/N 2147483647/Type /ObjStm>>", zlibDeflate("4 0 5 3 42 (x) 6 0 7 0 "), "Invalid object stream header"},
-      {"offset beyond the body", "<</First 8/N 2/Type /ObjStm>>", zlibDeflate("4 0 5 99 42 (x)"), "Invalid object stream header"},
-      {"number beyond the limit", "<</First 14/N 2/Type /ObjStm>>", zlibDeflate("4 0 9999999 3 42 (x)"), "Invalid object stream header"},
-      {"stream inside", "<</First 8/N 2/Type /ObjStm>>", zlibDeflate("4 0 5 3 42 3 0 obj 1 endobj"), "Invalid object in an object stream"},
-      {"not deflated", "<</First 8/N 2/Type /ObjStm>>", "4 0 5 3 42 (x)", "Cannot inflate stream"},
-      {"deflate bomb", "<</First 8/N 2/Type /ObjStm>>", bomb, "Inflated stream too large"},
+      {"/First beyond the data", "<</Filter /FlateDecode/First 999/N 2/Type /ObjStm>>", good, ""},
+      {"/First negative", "<</Filter /FlateDecode/First -1/N 2/Type /ObjStm>>", good, ""},
+      {"/N huge", "<</Filter /FlateDecode/First 8/N 2147483647/Type /ObjStm>>", zlibDeflate("4 0 5 3 42 (x) 6 0 7 0 "), "Invalid object stream header"},
+      {"offset beyond the body", "<</Filter /FlateDecode/First 8/N 2/Type /ObjStm>>", zlibDeflate("4 0 5 99 42 (x)"), "Invalid object stream header"},
+      {"number beyond the limit", "<</Filter /FlateDecode/First 14/N 2/Type /ObjStm>>", zlibDeflate("4 0 9999999 3 42 (x)"), "Invalid object stream header"},
+      {"stream inside", "<</Filter /FlateDecode/First 8/N 2/Type /ObjStm>>", zlibDeflate("4 0 5 3 42 3 0 obj 1 endobj"), "Invalid object in an object stream"},
+      {"not deflated", "<</Filter /FlateDecode/First 8/N 2/Type /ObjStm>>", "4 0 5 3 42 (x)", "Cannot inflate stream"},
+      {"deflate bomb", "<</Filter /FlateDecode/First 8/N 2/Type /ObjStm>>", bomb, "Inflated stream too large"},
+      {"unknown filter", "<</Filter /LZWDecode/First 8/N 2/Type /ObjStm>>", "4 0 5 3 42 (x)", "Unsupported filter of an object stream: /LZWDecode"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

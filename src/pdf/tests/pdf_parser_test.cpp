@@ -194,10 +194,28 @@ TEST(PdfParser, NumberShapes)
       EXPECT_EQ(n->type, c.kind);
     }
   }
-  // Beyond 32 bits an integer is refused, never cut to its low bits.
-  for (const char* wide : {"4294967297", "2147483648", "-2147483649", "99999999999999999999999"}) {
-    SCOPED_TRACE(wide);
-    EXPECT_THROW(PdfParser::getNumber(wide), PdfFmtException);
+  // Integers are 64-bit, never cut to their low bits; one beyond 64 bits
+  // stays a number that writes back as it was read.
+  const struct {
+    const char* text;
+    int kind;
+    std::int64_t value;
+  } wide[] = {
+      {"4294967297", PDF_TYPE_INTEGER, 4294967297LL},
+      {"4294967292", PDF_TYPE_INTEGER, 4294967292LL},
+      {"-2147483649", PDF_TYPE_INTEGER, -2147483649LL},
+      {"9223372036854775807", PDF_TYPE_INTEGER, INT64_MAX},
+      {"-9223372036854775808", PDF_TYPE_INTEGER, INT64_MIN},
+      {"9223372036854775808", PDF_TYPE_REAL, 0},
+      {"99999999999999999999999", PDF_TYPE_REAL, 0},
+  };
+  for (const auto& w : wide) {
+    SCOPED_TRACE(w.text);
+    auto n = PdfParser::getNumber(w.text);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->type, w.kind);
+    if (w.kind == PDF_TYPE_INTEGER) EXPECT_EQ(static_cast<PdfInteger&>(*n).value, w.value);
+    EXPECT_EQ(written(*n), w.text);
   }
 }
 
@@ -293,8 +311,6 @@ TEST(PdfParser, HostileInputIsAFormatError)
       {"open hex string", "<4142"},
       {"bad hex digit", "<4G>"},
       {"escape in a hex string", "<41\\42>"},
-      {"integer above 32 bits", "4294967297"},
-      {"integer below 32 bits", "-2147483649"},
       {"real beyond double", "1" + std::string(400, '0') + ".0"},
       {"exponent form", "1e5"},
       {"object number zero", "0 0 R"},

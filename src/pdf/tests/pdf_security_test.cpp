@@ -216,7 +216,8 @@ TEST(PdfSecurity, FileKeyInputsAreChecked)
   }
 }
 
-// Files whose user password is not empty are refused with a clear error.
+// Files whose user password is not empty are refused as encrypted, saying
+// that the password would open them.
 TEST(PdfSecurity, UserPasswordIsAClearError)
 {
   SUITE_NEED_PROGRAM("qpdf", "qpdf");
@@ -234,9 +235,8 @@ TEST(PdfSecurity, UserPasswordIsAClearError)
       OpenDoc od(suitetest::readFile<std::string>(dir.file("out.pdf")));
       ADD_FAILURE() << "opened";
     } catch (const PdfFmtException& e) {
-      const std::string text = e.what();
-      EXPECT_TRUE(text == "The document is protected with a user password" || text == "File key cannot be calculated")
-          << text;
+      EXPECT_STREQ("The document is protected with a user password; only that password opens it", e.what());
+      EXPECT_EQ(kPdfEncryptedCode, e.code);
     }
   }
 }

@@ -113,7 +113,8 @@ TEST_F(PdfSign, EncryptedDocumentsGetEncryptedStrings)
 }
 
 // The form of every starting point ends flagged for signatures and lists the
-// new field after the ones it had.
+// new field after the ones it had; a form that asks the reader to draw its
+// fields keeps asking.
 TEST_F(PdfSign, FormFlagsAndNeedAppearances)
 {
   MRVctx* ctx = signingContext();
@@ -125,7 +126,7 @@ TEST_F(PdfSign, FormFlagsAndNeedAppearances)
   } cases[] = {
       {"no form", "", "assert len(f.Fields) == 1 and int(f.SigFlags) == 3 and str(f.DA).startswith('/Helv')"},
       {"need appearances", "/AcroForm <</Fields []/NeedAppearances true/SigFlags 1>>",
-       "assert bool(f.NeedAppearances) is False and int(f.SigFlags) == 3"},
+       "assert bool(f.NeedAppearances) is True and int(f.SigFlags) == 3"},
       {"indirect fields", "/AcroForm <</Fields 7 0 R>>", "assert len(f.Fields) == 2"},
       {"indirect form", "/AcroForm 8 0 R", "assert len(f.Fields) == 1 and int(f.SigFlags) == 3"},
   };

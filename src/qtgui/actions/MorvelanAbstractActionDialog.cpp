@@ -214,6 +214,8 @@ void MorvelanAbstractActionDialog::startTaskProcessing(const QString& actionLabe
   connect(this, &MorvelanAbstractActionDialog::processedFileName, progressDialog,
           &QtGuiProgressDialog::setFileNameLabel);
   taskCount = static_cast<double>(tasks.size());
+  if (mrvGuiCtx != nullptr)
+    mrvGuiCtx->cancelRequested = false;
   releaseTaskCores();
   firstTaskSucceeded = false;
   runningTasks = 0;
@@ -439,8 +441,11 @@ void MorvelanAbstractActionDialog::setOutputFolderVisibility()
 
 void MorvelanAbstractActionDialog::cancelTaskExceution()
 {
-  if (mrvGuiCtx != nullptr)
+  if (mrvGuiCtx != nullptr) {
     mrvGuiCtx->skipAllExisting = true;
+    // A task still running puts no result in place.
+    mrvGuiCtx->cancelRequested = true;
+  }
   ui->buttonBox->setButtonEnabled(QtGuiSignDialogButtonBox::Options, true);
 }
 

@@ -32,6 +32,7 @@ constexpr int kFileItemType = 1002;
 constexpr int kWrongPin = 46;
 constexpr int kWrongRootsPin = 146;
 constexpr int kSigningPinMissing = 35;
+constexpr int kCancelled = -23;
 
 QTreeWidgetItem* fileItem(const MVTaskParam& task, bool redIcon)
 {
@@ -136,6 +137,8 @@ int MorvelanAbstractActionQThread::fileOperationsBegin(QSharedPointer<MVTaskPara
     // The preparation may have skipped the task or cancelled the run itself.
     if (!skipped())
       return code;
+    // A task skipped now leaves no working file behind.
+    engine->removeWorkingFiles(t);
   }
   setItem(event, skipItem(*t, engine->opType));
   return -1;
@@ -190,6 +193,9 @@ int MorvelanAbstractActionQThread::runSteps(MVResultEvent* event, bool& prepared
     if (endsTask(code))
       return code;
     prepared = true;
+    // A run cancelled meanwhile does no further work.
+    if (engine->cancelRequested.load())
+      return kCancelled;
     code = task(taskParams, event);
     if (code == kWrongPin || code == kWrongRootsPin || code == kSigningPinMissing) {
       // The failed attempt's working files go; the next attempt prepares

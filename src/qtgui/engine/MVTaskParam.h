@@ -3,6 +3,7 @@
 // record of a rejected input, and the operation codes. A task is made on the
 // heap and always held by QSharedPointer: the dialog, the engine, the worker
 // and the result views share it.
+#include <QByteArray>
 #include <QList>
 #include <QMetaType>
 #include <QSharedPointer>
@@ -56,6 +57,14 @@ public:
   QString input;
   QString output;
   QString temporary;
+  // What the file the result replaces was when the task began: whether it
+  // was there, its size, modification time (ns) and SHA-256. The result
+  // takes its place only while it is still that file.
+  bool targetSeen = false;
+  bool targetPresent = false;
+  std::int64_t targetSize = -1;
+  std::int64_t targetMtimeNs = 0;
+  QByteArray targetHash;
   QStringList containerDocuments; // document names inside an ASiC container
   // Local paths of the detached documents in the order of the references; an
   // entry whose status is -16 was not found, and for a name that leads out of

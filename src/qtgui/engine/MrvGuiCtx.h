@@ -378,9 +378,14 @@ public:
   // the inputs are checked and an existing output is settled with the user
   // (0, or 202 / 56 for an unusable input). After a successful operation: the
   // working file replaces its destination (rename(2), never a removal before
-  // the replacement exists); 0, -18, -5 or -6.
+  // the replacement exists); 0, -18, -5 or -6. The result goes through a
+  // working file of the task's own and replaces its destination only while
+  // that is still the file it was when the task began (else -24), and not
+  // once the run is cancelled (-23).
   int fileOperationsBegin(QSharedPointer<MVTaskParam> task);
   int fileOperationsEnd(QSharedPointer<MVTaskParam> task);
+  // fileOperationsBegin's checks and questions, before the working file.
+  int settleFiles(QSharedPointer<MVTaskParam> task);
   // After a failed or stopped task: removes the task's working files (the
   // `temporary` file and its ".001" and ".rpm" companions) that differ from
   // its input and from the output that existed before; never an input.
@@ -523,6 +528,9 @@ public:
   std::mutex eventMutex;
   std::condition_variable eventHandled;
   std::atomic<bool> skipAllExisting{false};
+  // The user cancelled the run: a task not yet in place is not put in
+  // place (its result says cancelled); reset when a run starts.
+  std::atomic<bool> cancelRequested{false};
   std::atomic<bool> overwriteAllExisting{false};
   bool authenticated = false;
   int lastResult = 0;

@@ -1,11 +1,13 @@
 // File operations around a task: checks before the operation, the move of the
 // working file into place after it, and the engine's small file utilities.
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +24,8 @@ constexpr int kUnusableInput = 56;     // EMRV_OP_INFILE
 constexpr int kCannotReplace = -18;    // the destination cannot be replaced
 constexpr int kCannotRemoveOld = -5;   // an old file that must go cannot
 constexpr int kMoveFailed = -6;        // the working file cannot be moved
+constexpr int kCancelled = -23;        // cancelled before the result was put in place
+constexpr int kTargetChanged = -24;    // the file to replace changed while the task ran
 
 QString outputFolderOf(const ConfManager* settings)
 {
@@ -185,6 +189,132 @@ Moved replaceWith(const QString& from, const QString& to)
   return classify(err, from);
 }
 
+// The operations whose result is written to `temporary` and then put in
+// the place of `output`.
+bool writesTemporary(MrvOpType op)
+{
+  switch (op) {
+    case MRV_OP_SIGN:
+    case MRV_OP_PROTECT:
+    case MRV_OP_ADD_SIGNATURE:
+    case MRV_OP_TIMESTAMP:
+    case MRV_OP_ADD_LONG:
+    case MRV_OP_ADD_ARCHIVE:
+    case MRV_OP_SEAL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The file the task's result takes the place of at its end.
+QString destinationOf(const MVTaskParam& task)
+{
+  return writesTemporary(task.opType) ? task.output : task.input;
+}
+
+std::int64_t mtimeNs(const struct stat& st)
+{
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// SHA-256 of a file's bytes; empty when it cannot be read.
+QByteArray hashOf(const QString& path)
+{
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return QByteArray();
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (!hash.addData(&file))
+    return QByteArray();
+  return hash.result();
+}
+
+// Notes what the destination is now, to be compared before it is replaced.
+void noteTarget(MVTaskParam& task)
+{
+  const QString target = destinationOf(task);
+  task.targetSeen = !target.isEmpty();
+  task.targetPresent = false;
+  task.targetHash.clear();
+  struct stat st;
+  if (!task.targetSeen || ::lstat(QFile::encodeName(target).constData(), &st) != 0)
+    return;
+  task.targetPresent = true;
+  task.targetSize = static_cast<std::int64_t>(st.st_size);
+  task.targetMtimeNs = mtimeNs(st);
+  if (S_ISREG(st.st_mode))
+    task.targetHash = hashOf(target);
+}
+
+// Whether the destination is still what noteTarget saw.
+bool targetUnchanged(const MVTaskParam& task, const QString& target)
+{
+  if (!task.targetSeen)
+    return true;
+  struct stat st;
+  const bool now = ::lstat(QFile::encodeName(target).constData(), &st) == 0;
+  if (!task.targetPresent || !now)
+    return now == task.targetPresent;
+  if (static_cast<std::int64_t>(st.st_size) != task.targetSize || mtimeNs(st) != task.targetMtimeNs)
+    return false;
+  return !S_ISREG(st.st_mode) || hashOf(target) == task.targetHash;
+}
+
+// A working file of the task's own beside the fixed name it was given
+// ("doc.pdf.rpr" becomes "doc.pdf.Xy12Ab.rpr"), so that two tasks on one
+// file never write the same working file. False when none can be made.
+bool makeUniqueWorkingFile(MVTaskParam& task)
+{
+  const QString suffix = QStringLiteral(".rpr");
+  QString stem = task.temporary;
+  if (stem.endsWith(suffix))
+    stem.chop(suffix.size());
+  QByteArray name = QFile::encodeName(stem + QStringLiteral(".XXXXXX") + suffix);
+  const int fd = ::mkostemps(name.data(), suffix.size(), O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  ::close(fd);
+  task.temporary = QFile::decodeName(name);
+  return true;
+}
+
+// An exclusive flock(2) on the folder of a path while it lives: every task
+// of every process checks and replaces a file of that folder in turn.
+class FolderTurn {
+public:
+  explicit FolderTurn(const QString& path)
+  {
+    fd_ = ::open(QFile::encodeName(absoluteDirOf(path)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) {
+      // No folder there: no file to keep either, and the rename fails on
+      // its own.
+      missing_ = errno == ENOENT || errno == ENOTDIR;
+      return;
+    }
+    int rc;
+    do
+      rc = ::flock(fd_, LOCK_EX);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~FolderTurn()
+  {
+    if (fd_ >= 0)
+      ::close(fd_);
+  }
+  FolderTurn(const FolderTurn&) = delete;
+  FolderTurn& operator=(const FolderTurn&) = delete;
+  bool held() const { return fd_ >= 0 || missing_; }
+
+private:
+  int fd_ = -1;
+  bool missing_ = false;
+};
+
 // A signature, seal or protected message whose output replaces no file is
 // written straight to the output: the core's writer puts it there under a
 // temporary name of its own and renames it into place, so a working file
@@ -205,6 +335,19 @@ void writeNewOutputDirectly(MVTaskParam& task)
 }  // namespace
 
 int MrvGuiCtx::fileOperationsBegin(QSharedPointer<MVTaskParam> task)
+{
+  const int rc = settleFiles(task);
+  if (rc != 0 || task->skip || !task->viaTemporary)
+    return rc;
+  // The result goes through a working file of its own and replaces its
+  // destination only while that is still what it is now.
+  if (writesTemporary(task->opType) && !task->temporary.isEmpty() && !makeUniqueWorkingFile(*task))
+    return kCannotReplace;
+  noteTarget(*task);
+  return 0;
+}
+
+int MrvGuiCtx::settleFiles(QSharedPointer<MVTaskParam> task)
 {
   int rc = checkInput(task->input);
   if (rc != 0)
@@ -326,32 +469,35 @@ int MrvGuiCtx::fileOperationsEnd(QSharedPointer<MVTaskParam> task)
     task->temporary = task->output;
 
   QString oldFile, newFile, destination;
-  switch (task->opType) {
-    case MRV_OP_SIGN:
-    case MRV_OP_PROTECT:
-    case MRV_OP_ADD_SIGNATURE:
-    case MRV_OP_TIMESTAMP:
-    case MRV_OP_ADD_LONG:
-    case MRV_OP_ADD_ARCHIVE:
-    case MRV_OP_SEAL:
-      if (task->overwrite)
-        task->replaceTarget = 1;
-      oldFile = task->output;
-      newFile = task->temporary;
-      destination = task->output;
-      break;
-    default:
-      oldFile = task->input;
-      newFile = task->output;
-      destination = task->input;
-      break;
+  if (writesTemporary(task->opType)) {
+    if (task->overwrite)
+      task->replaceTarget = 1;
+    oldFile = task->output;
+    newFile = task->temporary;
+    destination = task->output;
+  } else {
+    oldFile = task->input;
+    newFile = task->output;
+    destination = task->input;
   }
 
   // The working file takes the destination's place; on success the output
-  // is the destination and no working file is left.
+  // is the destination and no working file is left. The check that the
+  // destination is still the file the task began with, the last look at
+  // the cancel and the rename are one step for every task of every process
+  // that writes into the folder.
   auto moveOnto = [&](int refused) {
+    if (cancelRequested.load())
+      return kCancelled;
     if (!present(newFile))
       return kMoveFailed;
+    const FolderTurn turn(destination);
+    if (!turn.held())
+      return kMoveFailed;
+    if (!targetUnchanged(*task, destination))
+      return kTargetChanged;
+    if (cancelRequested.load())
+      return kCancelled;
     switch (replaceWith(newFile, destination)) {
       case Moved::Done:
         break;

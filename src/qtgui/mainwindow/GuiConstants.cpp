@@ -50,6 +50,8 @@ const MrvErrorText mrvErrorToText[kMrvErrorToTextCount] = {
     {-19, "Operacja niedostępna dla dokumentu pdf"},
     {-20, "Błąd wewnętrzny aplikacji"},
     {-21, "Nie można otworzyć podpisanego dokumentu"},
+    {-23, "Anulowano na żądanie użytkownika. Plik nie został zmieniony."},
+    {-24, "Plik został zmieniony przez inny program w trakcie tej operacji i nie został zastąpiony. Wykonaj operację ponownie."},
     {-22, "Dodawanie kontrpodpisu do podpisów w postaci LONG lub archiwalnej nie jest aktualnie obsługiwane"},
     {87, "Lista CRL jest przeterminowana"},
     {88, "Niepoprawny format listy CRL"},

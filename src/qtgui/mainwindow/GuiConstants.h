@@ -45,7 +45,7 @@ struct MrvErrorText {
   int code;
   const char* text;
 };
-inline constexpr int kMrvErrorToTextCount = 40;
+inline constexpr int kMrvErrorToTextCount = 42;
 extern const MrvErrorText mrvErrorToText[kMrvErrorToTextCount];
 
 // The core's error text of `code` (`text`, as mrvErrorText gave it) in the

@@ -161,6 +161,8 @@ MorvelanTranslator::MorvelanTranslator(QObject* parent) : QObject(parent)
   QObject::tr("Dokument pominięty na żądanie użytkownika");
   QObject::tr("Brak dokumentu do weryfikacji podpisu odłączonego");
   QObject::tr("Nie można utworzyć pliku tymczasowego");
+  QObject::tr("Anulowano na żądanie użytkownika. Plik nie został zmieniony.");
+  QObject::tr("Plik został zmieniony przez inny program w trakcie tej operacji i nie został zastąpiony. Wykonaj operację ponownie.");
   QObject::tr("Nie można usunąć pliku wejściowego");
   QObject::tr("Nie można zmienić nazwy pliku wyjściowego");
   QObject::tr("Operacja niedostępna dla dokumentu pdf");
@@ -388,6 +390,8 @@ MorvelanTranslator::MorvelanTranslator(QObject* parent) : QObject(parent)
   QObject::tr("Błąd certyfikatu SSL usługi Tolvo");
   QObject::tr("Błąd połączenia SSL z usługą Tolvo");
   QObject::tr("Błędne wyrażenie XPath lub wyrażenie nie wskazuje żadnego elementu dokumentu XML !!!");
+  QObject::tr("Dokument PDF jest certyfikowany bez prawa zmian !!!");
+  QObject::tr("Plik PDF używa nieobsługiwanej funkcji !!!");
   QObject::tr("Dokument zmieniono po podpisaniu");
   QObject::tr("Sukces");
   QObject::tr("Błąd operacji RSA");

@@ -4279,7 +4279,7 @@ More information is in the privacy policy on the web site of the Dalvon certific
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+541"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+546"/>
         <source>Podpis elektroniczny</source>
         <translation>Electronic signature</translation>
     </message>
@@ -5363,7 +5363,7 @@ No write permission</translation>
 <context>
     <name>QDialog</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-396"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-401"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>All files (*.*)</translation>
     </message>
@@ -5371,7 +5371,7 @@ No write permission</translation>
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+53"/>
+        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+54"/>
         <location filename="../mainwindow/MorvelanTranslator.cpp" line="+161"/>
         <source>Dokument pominięty na żądanie użytkownika</source>
         <translation>Document skipped at the user&apos;s request</translation>
@@ -5393,7 +5393,7 @@ No write permission</translation>
         <translation>Error creating the archive form: </translation>
     </message>
     <message>
-        <location line="+69"/>
+        <location line="+71"/>
         <source>Brak Pinu tokenu do podpisu!</source>
         <translation>No PIN for the signing token!</translation>
     </message>
@@ -6638,6 +6638,16 @@ No write permission</translation>
     </message>
     <message>
         <location line="+1"/>
+        <source>Anulowano na żądanie użytkownika. Plik nie został zmieniony.</source>
+        <translation>Cancelled at the user&apos;s request. The file was not changed.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Plik został zmieniony przez inny program w trakcie tej operacji i nie został zastąpiony. Wykonaj operację ponownie.</source>
+        <translation>The file was changed by another program during this operation and was not replaced. Run the operation again.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Nie można usunąć pliku wejściowego</source>
         <translation>Cannot delete the input file</translation>
     </message>
@@ -7058,6 +7068,16 @@ No write permission</translation>
     </message>
     <message>
         <location line="+1"/>
+        <source>Dokument PDF jest certyfikowany bez prawa zmian !!!</source>
+        <translation>The PDF document is certified without permission for changes !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Plik PDF używa nieobsługiwanej funkcji !!!</source>
+        <translation>The PDF file uses an unsupported feature !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Dokument zmieniono po podpisaniu</source>
         <translation>The document was changed after it was signed</translation>
     </message>
@@ -7303,7 +7323,7 @@ No write permission</translation>
     </message>
     <message>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="+386"/>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="-257"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="-259"/>
         <source>Brak możliwości zbudowania ścieżki certyfikacji</source>
         <translation>Unable to build the certification path</translation>
     </message>
@@ -9050,7 +9070,7 @@ No write permission</translation>
         <translation>The TLS handshake was cancelled by the user</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+98"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+100"/>
         <location filename="../tolvo/TolvoTranslator.cpp" line="-12"/>
         <source>Błędny parametr</source>
         <translation>Illegal parameter</translation>
@@ -9273,13 +9293,13 @@ No write permission</translation>
         <translation>No place was marked for the visible signature (an empty rectangle): the visible signature was not made.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/GuiConstants.cpp" line="+141"/>
+        <location filename="../mainwindow/GuiConstants.cpp" line="+143"/>
         <location filename="../mainwindow/MorvelanTranslator.cpp" line="+20"/>
         <source>Nieznany kod błędu %1 !!!</source>
         <translation>Unknown error code %1 !!!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxFiles.cpp" line="+231"/>
+        <location filename="../engine/MrvGuiCtxFiles.cpp" line="+374"/>
         <source>Zweryfikuj bez zapisywania treści</source>
         <translation>Verify without saving the content</translation>
     </message>

@@ -28,7 +28,7 @@
 <context>
     <name>ChangePinDialog</name>
     <message numerus="yes">
-        <location filename="../cards/ChangePinDialog.cpp" line="+498"/>
+        <location filename="../cards/ChangePinDialog.cpp" line="+818"/>
         <source>od %1 do %n znaków</source>
         <translation>
             <numerusform>od %1 do %n znaku</numerusform>
@@ -52,7 +52,7 @@
 <context>
     <name>Pkcs11Utils</name>
     <message numerus="yes">
-        <location filename="../cards/Pkcs11Utils.cpp" line="+749"/>
+        <location filename="../cards/Pkcs11Utils.cpp" line="+765"/>
         <location line="+4"/>
         <source>%n bajtów</source>
         <translation>

@@ -4282,7 +4282,7 @@ Więcej informacji znajdziesz w polityce prywatności na stronie internetowej ce
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+541"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+546"/>
         <source>Podpis elektroniczny</source>
         <translation>Электронная подпись</translation>
     </message>
@@ -5368,7 +5368,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QDialog</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-396"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-401"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>Все файлы (*.*)</translation>
     </message>
@@ -5376,7 +5376,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+53"/>
+        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+54"/>
         <location filename="../mainwindow/MorvelanTranslator.cpp" line="+161"/>
         <source>Dokument pominięty na żądanie użytkownika</source>
         <translation>Документ пропущен по требованию пользователя</translation>
@@ -5398,7 +5398,7 @@ Brak praw do zapisu</source>
         <translation>Ошибка создания архивной формы: </translation>
     </message>
     <message>
-        <location line="+69"/>
+        <location line="+71"/>
         <source>Brak Pinu tokenu do podpisu!</source>
         <translation>Нет PIN-кода токена для подписи!</translation>
     </message>
@@ -6573,6 +6573,16 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+1"/>
+        <source>Anulowano na żądanie użytkownika. Plik nie został zmieniony.</source>
+        <translation>Отменено по запросу пользователя. Файл не изменён.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Plik został zmieniony przez inny program w trakcie tej operacji i nie został zastąpiony. Wykonaj operację ponownie.</source>
+        <translation>Файл был изменён другой программой во время этой операции и не был заменён. Выполните операцию ещё раз.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Nie można usunąć pliku wejściowego</source>
         <translation>Невозможно удалить входной файл</translation>
     </message>
@@ -6993,6 +7003,16 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+1"/>
+        <source>Dokument PDF jest certyfikowany bez prawa zmian !!!</source>
+        <translation>Документ PDF сертифицирован без права изменений !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Plik PDF używa nieobsługiwanej funkcji !!!</source>
+        <translation>Файл PDF использует неподдерживаемую функцию !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Dokument zmieniono po podpisaniu</source>
         <translation>Документ изменён после подписания</translation>
     </message>
@@ -7238,7 +7258,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="+386"/>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="-257"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="-259"/>
         <source>Brak możliwości zbudowania ścieżki certyfikacji</source>
         <translation>Невозможно построить путь сертификации</translation>
     </message>
@@ -9055,7 +9075,7 @@ Brak praw do zapisu</source>
         <translation>Согласование соединения TLS прервано пользователем</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+98"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+100"/>
         <location filename="../tolvo/TolvoTranslator.cpp" line="-12"/>
         <source>Błędny parametr</source>
         <translation>Неверный параметр</translation>
@@ -9278,13 +9298,13 @@ Brak praw do zapisu</source>
         <translation>Не указано место графической подписи (пустой прямоугольник): видимая подпись не поставлена.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/GuiConstants.cpp" line="+141"/>
+        <location filename="../mainwindow/GuiConstants.cpp" line="+143"/>
         <location filename="../mainwindow/MorvelanTranslator.cpp" line="+20"/>
         <source>Nieznany kod błędu %1 !!!</source>
         <translation>Неизвестный код ошибки %1 !!!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxFiles.cpp" line="+231"/>
+        <location filename="../engine/MrvGuiCtxFiles.cpp" line="+374"/>
         <source>Zweryfikuj bez zapisywania treści</source>
         <translation>Проверить без сохранения содержимого</translation>
     </message>

@@ -4282,7 +4282,7 @@ Więcej informacji znajdziesz w polityce prywatności na stronie internetowej ce
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+541"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+546"/>
         <source>Podpis elektroniczny</source>
         <translation>Електронний підпис</translation>
     </message>
@@ -5368,7 +5368,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QDialog</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-396"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-401"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>Усі файли (*.*)</translation>
     </message>
@@ -5376,7 +5376,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+53"/>
+        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+54"/>
         <location filename="../mainwindow/MorvelanTranslator.cpp" line="+161"/>
         <source>Dokument pominięty na żądanie użytkownika</source>
         <translation>Документ пропущено на вимогу користувача</translation>
@@ -5398,7 +5398,7 @@ Brak praw do zapisu</source>
         <translation>Помилка створення архівної форми: </translation>
     </message>
     <message>
-        <location line="+69"/>
+        <location line="+71"/>
         <source>Brak Pinu tokenu do podpisu!</source>
         <translation>Немає PIN-коду токена для підпису!</translation>
     </message>
@@ -6573,6 +6573,16 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+1"/>
+        <source>Anulowano na żądanie użytkownika. Plik nie został zmieniony.</source>
+        <translation>Скасовано на вимогу користувача. Файл не змінено.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Plik został zmieniony przez inny program w trakcie tej operacji i nie został zastąpiony. Wykonaj operację ponownie.</source>
+        <translation>Файл було змінено іншою програмою під час цієї операції, і його не замінено. Виконайте операцію ще раз.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Nie można usunąć pliku wejściowego</source>
         <translation>Неможливо видалити вхідний файл</translation>
     </message>
@@ -6993,6 +7003,16 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+1"/>
+        <source>Dokument PDF jest certyfikowany bez prawa zmian !!!</source>
+        <translation>Документ PDF сертифіковано без права змін !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Plik PDF używa nieobsługiwanej funkcji !!!</source>
+        <translation>Файл PDF використовує непідтримувану функцію !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Dokument zmieniono po podpisaniu</source>
         <translation>Документ змінено після підписання</translation>
     </message>
@@ -7238,7 +7258,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="+386"/>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="-257"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="-259"/>
         <source>Brak możliwości zbudowania ścieżki certyfikacji</source>
         <translation>Неможливо побудувати шлях сертифікації</translation>
     </message>
@@ -9055,7 +9075,7 @@ Brak praw do zapisu</source>
         <translation>Узгодження з&apos;єднання TLS перервано користувачем</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+98"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+100"/>
         <location filename="../tolvo/TolvoTranslator.cpp" line="-12"/>
         <source>Błędny parametr</source>
         <translation>Неправильний параметр</translation>
@@ -9278,13 +9298,13 @@ Brak praw do zapisu</source>
         <translation>Не вказано місце графічного підпису (порожній прямокутник): видимий підпис не накладено.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/GuiConstants.cpp" line="+141"/>
+        <location filename="../mainwindow/GuiConstants.cpp" line="+143"/>
         <location filename="../mainwindow/MorvelanTranslator.cpp" line="+20"/>
         <source>Nieznany kod błędu %1 !!!</source>
         <translation>Невідомий код помилки %1 !!!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxFiles.cpp" line="+231"/>
+        <location filename="../engine/MrvGuiCtxFiles.cpp" line="+374"/>
         <source>Zweryfikuj bez zapisywania treści</source>
         <translation>Перевірити без збереження вмісту</translation>
     </message>

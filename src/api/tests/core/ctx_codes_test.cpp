@@ -89,14 +89,14 @@ TEST_F(CodesTest, DuplicateCodesAndNamesTakeTheFirstRow)
     if (r->code == 227 && count227++ == 0)
       first227 = r;
   }
-  EXPECT_EQ(rows, 212u);
+  EXPECT_EQ(rows, 214u);
   EXPECT_EQ(count227, 2);
   ASSERT_NE(first227, nullptr);
   const std::string t227 = first227->text;
   EXPECT_EQ(t227.back(), '.');
   EXPECT_EQ(mrvErrorTextAPI(nullptr, 227), t227);
   EXPECT_EQ(getApiErrorMap().at(227), t227);
-  EXPECT_EQ(getApiErrorMap().size(), 211u);
+  EXPECT_EQ(getApiErrorMap().size(), 213u);
 
   struct Case {
     const char* name;
@@ -104,6 +104,7 @@ TEST_F(CodesTest, DuplicateCodesAndNamesTakeTheFirstRow)
   } names[] = {
       {"EMRV_ATTR_HAS_NO_VALUE", 133}, {"EMRV_SIGN_SERVICE_ERROR", 227}, {"MRV_OK", 0},
       {"EMRV_MEM", 100},               {"EMRV_TOLVO_SSL_ERROR", 242},    {"EMRV_XML_INV_XPATH", 243},
+      {"EMRV_PDF_CERTIFIED_NO_CHANGES", 244}, {"EMRV_PDF_UNSUPPORTED_FEATURE", 245},
       {"emrv_mem", -1},                {"EMRV_MEM ", -1},                {"", -1},
       {nullptr, -1},
   };

@@ -178,8 +178,11 @@ TEST(FormatDetection, TellsTheFormatsApart)
       {"PDF document", pdf, 0, SIG_PDF, false},
       {"PDF header after a line break", "\n" + pdf, 0, SIG_PDF, false},
       {"PDF header later in the first line", "junk %PDF-1.4\n", 0, SIG_PDF, false},
-      {"PDF header on the second line", "junk\n%PDF-1.4\n", 89, SIG_UNKNOWN, true},
-      // The header line is looked for in the first kPdfProbeBytes only.
+      // Text before the header is read the way the PDF reader reads it.
+      {"PDF header on the second line", "junk\n%PDF-1.4\n", 0, SIG_PDF, false},
+      {"PDF header after lines of text", "line one\r\nline two\n" + pdf, 0, SIG_PDF, false},
+      {"PDF header ending the probe", std::string(kPdfProbeBytes - 5, '\n') + pdf, 0, SIG_PDF, false},
+      {"PDF header across the probe's end", std::string(kPdfProbeBytes - 4, '-') + pdf, 89, SIG_UNKNOWN, true},
       {"PDF header beyond the probe", std::string(kPdfProbeBytes, '-') + pdf, 89, SIG_UNKNOWN, true},
       {"Base64 of a PDF", base64Lines(pdf), 0, SIG_PDF, true},
       {"XML document", "<?xml version=\"1.0\"?><a>text</a>", 0, SIG_XML, false},

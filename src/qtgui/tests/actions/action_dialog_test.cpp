@@ -586,7 +586,11 @@ TEST_F(ActionDialog, CancelDuringTheFirstOfThreeSkipsTheOthers)
   QThreadPool::globalInstance()->waitForDone();
   QApplication::processEvents();
 
-  EXPECT_EQ(0, finalCode(a));
+  // The running task puts no result in place and says cancelled.
+  EXPECT_EQ(-23, finalCode(a));
+  EXPECT_FALSE(QFileInfo::exists(a->output));
+  EXPECT_EQ(QStringList({"a.txt", "b.txt", "c.txt"}),
+            QDir(QString::fromStdString(home.path())).entryList({"?.txt*"}, QDir::Files | QDir::Hidden, QDir::Name));
   EXPECT_EQ(-1, finalCode(b));
   EXPECT_EQ(-1, finalCode(c));
   // Every task was started; only the first ran its operation.

@@ -2,6 +2,7 @@
 // operation, the working file moved into place after it (rename(2), never a
 // removal first), the clean-up of a failed task, and the engine's small file
 // utilities.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -125,12 +126,16 @@ TEST_F(FileOpsTest, BeginSettlesAnExistingOutputWithTheUser)
       if (row.renameTo != none)
         EXPECT_EQ(task->output, task->temporary);
       else
-        EXPECT_EQ(q(dir + "/a.txt.rpr"), task->temporary);
-      put(task->temporary.toStdString(), "new signature");
+        EXPECT_TRUE(task->temporary.startsWith(q(dir + "/a.txt.")) && task->temporary.endsWith(".rpr"))
+            << task->temporary.toStdString();
+      const std::string working = task->temporary.toStdString();
+      put(working, "new signature");
       EXPECT_EQ(0, end(task));
       EXPECT_EQ(q(dir + "/" + row.writtenTo), task->output);
       EXPECT_EQ("new signature", get(dir + "/" + row.writtenTo));
-      EXPECT_FALSE(exists(dir + "/a.txt.rpr"));
+      if (row.renameTo == none) {
+        EXPECT_FALSE(exists(working));
+      }
     }
     if (std::string(row.writtenTo) != "a.txt.sig") {
       EXPECT_EQ("old signature", get(dir + "/a.txt.sig"));
@@ -171,12 +176,13 @@ TEST_F(FileOpsTest, BeginWorksInPlaceWhenTheOutputIsTheInput)
   EXPECT_FALSE(task->overwrite);
   EXPECT_TRUE(answers.asked.empty());
   // The signed PDF replaces the input.
-  put(path("a.pdf.rpr"), "%PDF-1.4 signed");
-  const ino_t working = inodeOf(path("a.pdf.rpr"));
+  const std::string temporary = task->temporary.toStdString();
+  put(temporary, "%PDF-1.4 signed");
+  const ino_t working = inodeOf(temporary);
   EXPECT_EQ(0, end(task));
   EXPECT_EQ("%PDF-1.4 signed", get(path("a.pdf")));
   EXPECT_EQ(working, inodeOf(path("a.pdf")));
-  EXPECT_FALSE(exists(path("a.pdf.rpr")));
+  EXPECT_FALSE(exists(temporary));
 }
 
 // A detached signature made into the output folder is made over a copy of
@@ -825,3 +831,155 @@ TEST(SplitString, KeepsTheNonEmptyPieces)
 }
 
 }  // namespace
+
+// ------------------------------------------ replacing a file changed meanwhile
+
+// A signature in place replaces the PDF only while it is still the file the
+// task began with: whatever another writer did to it meanwhile (even bytes
+// of the same length under the old modification time) keeps it, and the
+// task's working file goes. Every task gets a working file of its own.
+TEST_F(FileOpsTest, EndReplacesOnlyTheFileTheTaskBeganWith)
+{
+  struct Row {
+    const char* name;
+    std::function<void(const std::string& pdf)> meanwhile;
+    int rc;
+    const char* after;  // the PDF after the end
+  };
+  const std::string original = "%PDF-1.4 original";
+  const std::vector<Row> rows = {
+      {"nothing happened", [](const std::string&) {}, 0, "%PDF-1.4 signed"},
+      {"rewritten", [](const std::string& p) { put(p, "%PDF-1.4 other signature"); }, -24,
+       "%PDF-1.4 other signature"},
+      {"same length, old time",
+       [](const std::string& p) {
+         struct stat st;
+         ASSERT_EQ(0, ::stat(p.c_str(), &st));
+         put(p, "%PDF-1.4 ORIGINAL");
+         const struct timespec times[2] = {st.st_atim, st.st_mtim};
+         ASSERT_EQ(0, ::utimensat(AT_FDCWD, p.c_str(), times, 0));
+       },
+       -24, "%PDF-1.4 ORIGINAL"},
+      {"replaced by a rename",
+       [](const std::string& p) {
+         put(p + ".new", "%PDF-1.4 renamed in");
+         ASSERT_EQ(0, ::rename((p + ".new").c_str(), p.c_str()));
+       },
+       -24, "%PDF-1.4 renamed in"},
+      {"removed", [](const std::string& p) { ::unlink(p.c_str()); }, -24, "<missing>"},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string dir = path("r" + std::to_string(n++)) + "/";
+    makeDir(dir);
+    const std::string pdf = dir + "a.pdf";
+    put(pdf, original);
+    auto task = signTask(pdf, pdf, true);
+    task->signatureFormat = SGN_FORMAT_PADES;
+    ASSERT_EQ(0, begin(task));
+    ASSERT_NE(q(pdf + ".rpr"), task->temporary);
+    const std::string working = task->temporary.toStdString();
+    put(working, "%PDF-1.4 signed");
+    row.meanwhile(pdf);
+    const int rc = end(task);
+    EXPECT_EQ(row.rc, rc);
+    if (rc != 0)
+      engine.removeWorkingFiles(task);
+    EXPECT_EQ(row.after, get(pdf));
+    EXPECT_FALSE(exists(working));
+    EXPECT_EQ(row.after == std::string("<missing>") ? 0u : 1u, namesIn(dir).size());
+  }
+}
+
+// Two tasks that sign one file in place and end at the same moment, from
+// two threads released together: one replaces the file, the other is told
+// that the file changed, and the file holds the first one's result whole.
+TEST_F(FileOpsTest, TwoTasksEndingTogetherNeverLoseAResult)
+{
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    const std::string dir = path("t" + std::to_string(round)) + "/";
+    makeDir(dir);
+    const std::string pdf = dir + "a.pdf";
+    put(pdf, "%PDF-1.4 original");
+    QSharedPointer<MVTaskParam> tasks[2];
+    for (int i = 0; i < 2; ++i) {
+      tasks[i] = signTask(pdf, pdf, true);
+      tasks[i]->signatureFormat = SGN_FORMAT_PADES;
+      ASSERT_EQ(0, begin(tasks[i]));
+      put(tasks[i]->temporary.toStdString(), "%PDF-1.4 signed by " + std::to_string(i));
+    }
+    ASSERT_NE(tasks[0]->temporary, tasks[1]->temporary);
+    std::atomic<int> ready{0};
+    int rc[2] = {-100, -100};
+    auto run = [&](int i) {
+      ++ready;
+      while (ready.load() < 2) {
+      }
+      rc[i] = engine.fileOperationsEnd(tasks[i]);
+    };
+    std::thread a(run, 0), b(run, 1);
+    a.join();
+    b.join();
+    std::sort(std::begin(rc), std::end(rc));
+    EXPECT_EQ(-24, rc[0]);
+    EXPECT_EQ(0, rc[1]);
+    const std::string now = get(pdf);
+    EXPECT_TRUE(now == "%PDF-1.4 signed by 0" || now == "%PDF-1.4 signed by 1") << now;
+    for (auto& t : tasks)
+      engine.removeWorkingFiles(t);
+    EXPECT_EQ(std::vector<std::string>{"a.pdf"}, namesIn(dir));
+  }
+}
+
+// A cancel that comes before the final rename keeps the file as it was and
+// the result says cancelled; one after it changes nothing of the result.
+TEST_F(FileOpsTest, CancelIsHonouredUntilTheRename)
+{
+  struct Row {
+    const char* name;
+    int cancelAt;  // 0 before the work, 1 while the working file is half written, 2 once it is whole, 3 after the end
+    int rc;
+    const char* after;
+  };
+  const std::vector<Row> rows = {
+      {"before the work", 0, -23, "%PDF-1.4 original"},
+      {"half written", 1, -23, "%PDF-1.4 original"},
+      {"written whole", 2, -23, "%PDF-1.4 original"},
+      {"after the rename", 3, 0, "%PDF-1.4 original+signature"},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    engine.cancelRequested = false;
+    const std::string dir = path("c" + std::to_string(n++)) + "/";
+    makeDir(dir);
+    const std::string pdf = dir + "a.pdf";
+    put(pdf, "%PDF-1.4 original");
+    auto task = signTask(pdf, pdf, true);
+    task->signatureFormat = SGN_FORMAT_PADES;
+    ASSERT_EQ(0, begin(task));
+    const std::string working = task->temporary.toStdString();
+    if (row.cancelAt == 0)
+      engine.cancelRequested = true;
+    put(working, "%PDF-1.4 original");
+    if (row.cancelAt == 1)
+      engine.cancelRequested = true;
+    put(working, "%PDF-1.4 original+signature");
+    if (row.cancelAt == 2)
+      engine.cancelRequested = true;
+    const int rc = end(task);
+    if (row.cancelAt == 3)
+      engine.cancelRequested = true;
+    EXPECT_EQ(row.rc, rc);
+    if (rc != 0)
+      engine.removeWorkingFiles(task);
+    EXPECT_EQ(row.after, get(pdf));
+    EXPECT_EQ(std::vector<std::string>{"a.pdf"}, namesIn(dir));
+  }
+  engine.cancelRequested = false;
+  // The result's text says what happened.
+  EXPECT_EQ(QStringLiteral("Anulowano na żądanie użytkownika. Plik nie został zmieniony."), engine.getErrorText(-23));
+  EXPECT_NE(QString(), engine.getErrorText(-24));
+}

@@ -425,3 +425,81 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SealCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The number of signatures pdfsig lists in a PDF.
+int pdfsigCount(const std::string& log)
+{
+  int n = 0;
+  for (std::size_t at = log.find("Signature #"); at != std::string::npos; at = log.find("Signature #", at + 1))
+    ++n;
+  return n;
+}
+
+}  // namespace
+
+// Two signings of one PDF in place begun together (each reads the same
+// file): the one that ends first replaces it, the other is told that the
+// file changed and replaces nothing; signed again it adds its signature.
+// pdfsig finds every signature made, none lost. A cancel before the rename
+// leaves the PDF byte for byte as it was, whenever it came.
+TEST_F(EngineSign, PdfSignedInPlaceLosesNoWritersSignature)
+{
+  SUITE_NEED_PROGRAM("pdfsig", "poppler-utils");
+  suitetest::writeFile(file("doc.pdf"), tasktest::onePagePdf("0 0 595 842", "BT 72 720 Td ET    "));
+  auto signInPlace = [&](const QSharedPointer<MVTaskParam>& t) {
+    MVResultEvent event;
+    event.task = t;
+    return engine->sign(t, &event);
+  };
+  int expected = 0;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    QSharedPointer<MVTaskParam> two[2] = {built("doc.pdf", SGN_FORMAT_PADES, SGN_TYPE_ENVELOPING, 4),
+                                          built("doc.pdf", SGN_FORMAT_PADES, SGN_TYPE_ENVELOPING, 4)};
+    ASSERT_FALSE(two[0].isNull() || two[1].isNull());
+    for (auto& t : two)
+      ASSERT_EQ(0, engine->fileOperationsBegin(t));
+    ASSERT_NE(two[0]->temporary, two[1]->temporary);
+    for (auto& t : two)
+      ASSERT_LE(signInPlace(t), 10) << report();
+    // Either may end first.
+    const int first = round % 2, second = 1 - first;
+    EXPECT_EQ(0, engine->fileOperationsEnd(two[first]));
+    EXPECT_EQ(-24, engine->fileOperationsEnd(two[second]));
+    engine->removeWorkingFiles(two[second]);
+    ++expected;
+    // The user signs the changed file again.
+    auto again = built("doc.pdf", SGN_FORMAT_PADES, SGN_TYPE_ENVELOPING, 4);
+    ASSERT_FALSE(again.isNull());
+    ASSERT_EQ(0, engine->fileOperationsBegin(again));
+    ASSERT_LE(signInPlace(again), 10) << report();
+    EXPECT_EQ(0, engine->fileOperationsEnd(again));
+    ++expected;
+    std::string log;
+    sh("pdfsig -nocert doc.pdf 2>&1", &log);
+    EXPECT_EQ(expected, pdfsigCount(log)) << log;
+    EXPECT_EQ("", pdfsigAllValid("doc.pdf"));
+  }
+  EXPECT_EQ(1u, QDir(QString::fromStdString(work.path())).entryList({"doc.pdf*"}, QDir::Files).size());
+
+  // Cancelled before the signature is made, once it is made, and after the
+  // last check: the PDF stays as it was and no working file is left.
+  const std::string before = bytes("doc.pdf");
+  for (int at = 0; at < 2; ++at) {
+    SCOPED_TRACE(at);
+    auto t = built("doc.pdf", SGN_FORMAT_PADES, SGN_TYPE_ENVELOPING, 4);
+    ASSERT_FALSE(t.isNull());
+    ASSERT_EQ(0, engine->fileOperationsBegin(t));
+    if (at == 0)
+      engine->cancelRequested = true;
+    ASSERT_LE(signInPlace(t), 10) << report();
+    engine->cancelRequested = true;
+    EXPECT_EQ(-23, engine->fileOperationsEnd(t));
+    engine->removeWorkingFiles(t);
+    engine->cancelRequested = false;
+    EXPECT_EQ(before, bytes("doc.pdf"));
+    EXPECT_EQ(1u, QDir(QString::fromStdString(work.path())).entryList({"doc.pdf*"}, QDir::Files).size());
+  }
+}

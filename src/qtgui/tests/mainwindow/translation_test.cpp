@@ -184,8 +184,8 @@ protected:
 TEST_F(TranslationSources, LupdateCarriesEveryCatalogueTextOnceUnderQObject)
 {
   const QStringList texts = catalogueTexts();
-  EXPECT_EQ(431, texts.size());
-  EXPECT_EQ(431u, std::set<QString>(texts.begin(), texts.end()).size()) << "a catalogue text stands twice";
+  EXPECT_EQ(435, texts.size());
+  EXPECT_EQ(435u, std::set<QString>(texts.begin(), texts.end()).size()) << "a catalogue text stands twice";
   for (const QString& text : texts)
     EXPECT_EQ(1, fresh.count.count({kQObject, text}) ? fresh.count.at({kQObject, text}) : 0) << text.toStdString();
   for (const auto& row : tolvoConnector::errorCodesMap)
