@@ -2256,4 +2256,128 @@ TEST_F(ToolCardsPcscd, IasProgramsKeepTheirOwnLogins)
 }
 
 
+// The length convention of the output calls and the rules of attributes, as
+// one table on the IAS-ECC card: each row makes its call and says the code
+// and the length it answered. A buffer too small and a length query answer
+// the exact length of the result (r and s of P-256: 64 octets; the
+// RSA-2048 signature: 256); an object's class cannot be set; a template
+// naming one attribute twice with different values is inconsistent, with
+// the same value twice it is taken.
+TEST_F(ToolCardsPcscd, IasOutputLengthsAndAttributeRules)
+{
+  ASSERT_NO_FATAL_FAILURE(Personalise(kIasWithPuk));
+  Client client;
+  ASSERT_NO_FATAL_FAILURE(client.Open());
+  ASSERT_EQ(client.Login(CKU_USER, "1234"), CKR_OK);
+  const CK_OBJECT_HANDLE ecKey = client.Find(CKO_PRIVATE_KEY, idBytes("47"));
+  const CK_OBJECT_HANDLE rsaKey = client.Find(CKO_PRIVATE_KEY, idBytes("45"));
+  ASSERT_NE(ecKey, 0u);
+  ASSERT_NE(rsaKey, 0u);
+  CK_FUNCTION_LIST* f = client.f;
+  const CK_SESSION_HANDLE s = client.session;
+  Bytes hash = sha256({'r', 'o', 'w'});
+  Bytes digestInfo = kSha256DigestInfo;
+  digestInfo.insert(digestInfo.end(), hash.begin(), hash.end());
+  // A signature of `key` by `mech` into `room` octets (none: a length query).
+  auto sign = [&](CK_MECHANISM_TYPE mech, CK_OBJECT_HANDLE key, Bytes& in, long room, CK_ULONG* n) {
+    CK_MECHANISM m = {mech, nullptr, 0};
+    CK_RV rv = f->C_SignInit(s, &m, key);
+    if (rv != CKR_OK) return rv;
+    Bytes out(room > 0 ? static_cast<std::size_t>(room) : 1, 0);
+    *n = room > 0 ? static_cast<CK_ULONG>(room) : 0;
+    rv = f->C_Sign(s, in.data(), in.size(), room >= 0 ? out.data() : nullptr, n);
+    // The operation a too small buffer or a query kept ends with room for
+    // any signature.
+    if (rv == CKR_BUFFER_TOO_SMALL || (rv == CKR_OK && room < 0)) {
+      Bytes full(512, 0);
+      CK_ULONG m2 = full.size();
+      f->C_Sign(s, in.data(), in.size(), full.data(), &m2);
+    }
+    return rv;
+  };
+  CK_OBJECT_CLASS dataClass = CKO_DATA, certClass = CKO_CERTIFICATE;
+  CK_BBOOL no = CK_FALSE;
+  char one[] = "one", two[] = "two";
+  auto makeData = [&](CK_ATTRIBUTE* extra, CK_ULONG extraCount, CK_OBJECT_HANDLE* made) {
+    std::vector<CK_ATTRIBUTE> t = {{CKA_CLASS, &dataClass, sizeof dataClass}, {CKA_TOKEN, &no, sizeof no}};
+    t.insert(t.end(), extra, extra + extraCount);
+    *made = 0;
+    return f->C_CreateObject(s, t.data(), t.size(), made);
+  };
+  CK_OBJECT_HANDLE data = 0;
+  {
+    CK_ATTRIBUTE label[] = {{CKA_LABEL, one, 3}};
+    ASSERT_EQ(makeData(label, 1, &data), CKR_OK);
+  }
+  struct Row {
+    const char* what;
+    std::function<CK_RV(CK_ULONG*)> call;
+    CK_RV rv;
+    CK_ULONG length;  // ~0: not looked at
+  };
+  const CK_ULONG any = ~0UL;
+  const std::vector<Row> rows = {
+      {"ECDSA length query", [&](CK_ULONG* n) { return sign(CKM_ECDSA, ecKey, hash, -1, n); }, CKR_OK, 64},
+      {"ECDSA into 8 octets", [&](CK_ULONG* n) { return sign(CKM_ECDSA, ecKey, hash, 8, n); }, CKR_BUFFER_TOO_SMALL,
+       64},
+      {"ECDSA into 63 octets", [&](CK_ULONG* n) { return sign(CKM_ECDSA, ecKey, hash, 63, n); }, CKR_BUFFER_TOO_SMALL,
+       64},
+      {"ECDSA into 64 octets", [&](CK_ULONG* n) { return sign(CKM_ECDSA, ecKey, hash, 64, n); }, CKR_OK, 64},
+      {"RSA length query", [&](CK_ULONG* n) { return sign(CKM_RSA_PKCS, rsaKey, digestInfo, -1, n); }, CKR_OK, 256},
+      {"RSA into 8 octets", [&](CK_ULONG* n) { return sign(CKM_RSA_PKCS, rsaKey, digestInfo, 8, n); },
+       CKR_BUFFER_TOO_SMALL, 256},
+      {"the class of a data object set",
+       [&](CK_ULONG*) {
+         CK_ATTRIBUTE a = {CKA_CLASS, &certClass, sizeof certClass};
+         return f->C_SetAttributeValue(s, data, &a, 1);
+       },
+       CKR_ATTRIBUTE_READ_ONLY, any},
+      {"the class of a data object after the refusal",
+       [&](CK_ULONG* n) {
+         CK_OBJECT_CLASS now = 0;
+         CK_ATTRIBUTE a = {CKA_CLASS, &now, sizeof now};
+         const CK_RV rv = f->C_GetAttributeValue(s, data, &a, 1);
+         *n = now;
+         return rv;
+       },
+       CKR_OK, CKO_DATA},
+      {"the class of a private key set",
+       [&](CK_ULONG*) {
+         CK_ATTRIBUTE a = {CKA_CLASS, &dataClass, sizeof dataClass};
+         return f->C_SetAttributeValue(s, rsaKey, &a, 1);
+       },
+       CKR_ATTRIBUTE_READ_ONLY, any},
+      {"a label twice with different values made",
+       [&](CK_ULONG*) {
+         CK_ATTRIBUTE t[] = {{CKA_LABEL, one, 3}, {CKA_LABEL, two, 3}};
+         CK_OBJECT_HANDLE made = 0;
+         const CK_RV rv = makeData(t, 2, &made);
+         if (made) f->C_DestroyObject(s, made);
+         return rv;
+       },
+       CKR_TEMPLATE_INCONSISTENT, any},
+      {"a label twice with the same value made",
+       [&](CK_ULONG*) {
+         CK_ATTRIBUTE t[] = {{CKA_LABEL, one, 3}, {CKA_LABEL, one, 3}};
+         CK_OBJECT_HANDLE made = 0;
+         const CK_RV rv = makeData(t, 2, &made);
+         if (made) f->C_DestroyObject(s, made);
+         return rv;
+       },
+       CKR_OK, any},
+      {"a label twice with different values set",
+       [&](CK_ULONG*) {
+         CK_ATTRIBUTE t[] = {{CKA_LABEL, two, 3}, {CKA_LABEL, one, 3}};
+         return f->C_SetAttributeValue(s, data, t, 2);
+       },
+       CKR_TEMPLATE_INCONSISTENT, any},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    CK_ULONG n = any;
+    EXPECT_EQ(row.call(&n), row.rv);
+    if (row.length != any) EXPECT_EQ(n, row.length);
+  }
+}
+
 }  // namespace
