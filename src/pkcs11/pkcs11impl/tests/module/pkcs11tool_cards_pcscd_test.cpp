@@ -2269,7 +2269,8 @@ TEST_F(ToolCardsPcscd, IasProgramsKeepTheirOwnLogins)
 // the exact length of the result (r and s of P-256: 64 octets; the
 // RSA-2048 signature: 256); an object's class cannot be set; a template
 // naming one attribute twice with different values is inconsistent, with
-// the same value twice it is taken.
+// the same value twice it is taken; a complete EC public key the card's
+// profile cannot write as a token object is inconsistent, not incomplete.
 TEST_F(ToolCardsPcscd, IasOutputLengthsAndAttributeRules)
 {
   ASSERT_NO_FATAL_FAILURE(Personalise(kIasWithPuk));
@@ -2372,6 +2373,28 @@ TEST_F(ToolCardsPcscd, IasOutputLengthsAndAttributeRules)
          return rv;
        },
        CKR_OK, any},
+      {"an EC public key on the token as NSS writes it after an import",
+       [&](CK_ULONG*) {
+         const CK_OBJECT_HANDLE cardPub = client.Find(CKO_PUBLIC_KEY, idBytes("47"));
+         Bytes point(128, 0);
+         CK_ATTRIBUTE p = {CKA_EC_POINT, point.data(), point.size()};
+         if (cardPub == 0 || f->C_GetAttributeValue(s, cardPub, &p, 1) != CKR_OK) return CKR_GENERAL_ERROR;
+         point.resize(p.ulValueLen);
+         Bytes curve = {0x06, 0x08, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07};
+         CK_OBJECT_CLASS pub = CKO_PUBLIC_KEY;
+         CK_KEY_TYPE ec = CKK_EC;
+         CK_BBOOL yes = CK_TRUE;
+         unsigned char id[] = {0x60};
+         CK_ATTRIBUTE t[] = {{CKA_CLASS, &pub, sizeof pub},          {CKA_KEY_TYPE, &ec, sizeof ec},
+                             {CKA_TOKEN, &yes, 1},                   {CKA_ID, id, 1},
+                             {CKA_DERIVE, &yes, 1},                  {CKA_VERIFY, &yes, 1},
+                             {CKA_EC_PARAMS, curve.data(), curve.size()}, {CKA_EC_POINT, point.data(), point.size()}};
+         CK_OBJECT_HANDLE made = 0;
+         const CK_RV rv = f->C_CreateObject(s, t, 8, &made);
+         if (made) f->C_DestroyObject(s, made);
+         return rv;
+       },
+       CKR_TEMPLATE_INCONSISTENT, any},
       {"a label twice with different values set",
        [&](CK_ULONG*) {
          CK_ATTRIBUTE t[] = {{CKA_LABEL, two, 3}, {CKA_LABEL, one, 3}};
