@@ -2411,3 +2411,136 @@ TEST_F(ToolCardsPcscd, IasOutputLengthsAndAttributeRules)
 }
 
 }  // namespace
+
+// A destroyed key gives its card room back: the card has 31 key references,
+// and a key whose public half stayed under its reference kept it taken, so
+// 40 rounds of import or generation, each destroyed again, run out of room
+// unless every object a key's creation wrote is deleted with it. Every call
+// answers CKR_OK, the token's objects are what they were after each round,
+// and a fresh module instance reads the same from the card: no destroyed
+// key comes back from a directory written from an old copy.
+TEST_F(ToolCardsPcscd, IasDestroyedKeysGiveTheirRoomBack)
+{
+  ASSERT_NO_FATAL_FAILURE(Personalise(kIasWithPuk));
+  ASSERT_EQ(sh("cd '" + h.dir +
+               "' && openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out room_ec.pem && "
+               "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out room_rsa.pem && "
+               "openssl ecparam -name prime256v1 -outform DER -out room_curve.der"),
+            0);
+  const Bytes curve = readBytes(path("room_curve.der"));
+  ASSERT_FALSE(curve.empty());
+  EVP_PKEY* ecKey = readPrivateKey(path("room_ec.pem"));
+  EVP_PKEY* rsaKey = readPrivateKey(path("room_rsa.pem"));
+  ASSERT_NE(ecKey, nullptr);
+  ASSERT_NE(rsaKey, nullptr);
+  Bytes scalar(32, 0);
+  {
+    BIGNUM* d = nullptr;
+    ASSERT_EQ(EVP_PKEY_get_bn_param(ecKey, "priv", &d), 1);
+    BN_bn2binpad(d, scalar.data(), 32);
+    BN_clear_free(d);
+  }
+  const char* rsaNames[] = {"n", "e", "d", "rsa-factor1", "rsa-factor2", "rsa-exponent1", "rsa-exponent2",
+                            "rsa-coefficient1"};
+  // CKA_PRIME_1 … CKA_COEFFICIENT (0x124 … 0x128): the header names none of them.
+  const CK_ATTRIBUTE_TYPE rsaTypes[] = {CKA_MODULUS, CKA_PUBLIC_EXPONENT, CKA_PRIVATE_EXPONENT, 0x124UL,
+                                        0x125UL,     0x126UL,             0x127UL,              0x128UL};
+  std::vector<Bytes> rsaParts;
+  for (const char* name : rsaNames) {
+    rsaParts.push_back(keyNumber(rsaKey, name));
+    ASSERT_FALSE(rsaParts.back().empty()) << name;
+  }
+  const Bytes hash = sha256({'r', 'o', 'o', 'm'});
+  Bytes digestInfo = kSha256DigestInfo;
+  digestInfo.insert(digestInfo.end(), hash.begin(), hash.end());
+
+  setenv("HOME", h.dir.c_str(), 1);
+  CK_ULONG start = 0;
+  {
+    Client client;
+    ASSERT_NO_FATAL_FAILURE(client.Open());
+    ASSERT_EQ(client.Login(CKU_USER, kIasWithPuk.userPin), CKR_OK);
+    start = client.All().size();
+    ASSERT_GT(start, 0u);
+  }
+  const CK_BBOOL yes = CK_TRUE;
+  CK_BBOOL* y = const_cast<CK_BBOOL*>(&yes);
+  enum Way { ImportEc, ImportRsa, GenerateEc };
+  struct Case {
+    const char* what;
+    Way way;
+  };
+  const Case cases[] = {
+      {"EC P-256 import", ImportEc},
+      {"RSA-2048 import", ImportRsa},
+      {"EC P-256 generation", GenerateEc},
+  };
+  constexpr int kRounds = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Client client;
+    ASSERT_NO_FATAL_FAILURE(client.Open());
+    ASSERT_EQ(client.Login(CKU_USER, kIasWithPuk.userPin), CKR_OK);
+    const Bytes keyId = {0x7E};
+    CK_OBJECT_CLASS prvClass = CKO_PRIVATE_KEY, pubClass = CKO_PUBLIC_KEY;
+    CK_KEY_TYPE type = c.way == ImportRsa ? CKK_RSA : CKK_EC;
+    CK_ATTRIBUTE idAttr = {CKA_ID, const_cast<unsigned char*>(keyId.data()), keyId.size()};
+    std::vector<CK_ATTRIBUTE> prv = {{CKA_CLASS, &prvClass, sizeof prvClass},
+                                     {CKA_KEY_TYPE, &type, sizeof type},
+                                     {CKA_TOKEN, y, 1},
+                                     {CKA_PRIVATE, y, 1},
+                                     {CKA_SENSITIVE, y, 1},
+                                     {CKA_SIGN, y, 1},
+                                     idAttr};
+    std::vector<CK_ATTRIBUTE> pub = {{CKA_CLASS, &pubClass, sizeof pubClass},
+                                     {CKA_KEY_TYPE, &type, sizeof type},
+                                     {CKA_TOKEN, y, 1},
+                                     {CKA_VERIFY, y, 1},
+                                     idAttr,
+                                     {CKA_EC_PARAMS, const_cast<unsigned char*>(curve.data()), curve.size()}};
+    if (c.way == ImportEc) {
+      prv.push_back({CKA_EC_PARAMS, const_cast<unsigned char*>(curve.data()), curve.size()});
+      prv.push_back({CKA_VALUE, scalar.data(), scalar.size()});
+    } else if (c.way == ImportRsa) {
+      for (std::size_t i = 0; i < rsaParts.size(); ++i)
+        prv.push_back({rsaTypes[i], rsaParts[i].data(), rsaParts[i].size()});
+    }
+    for (int round = 0; round < kRounds; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      CK_OBJECT_HANDLE key = 0, pubKey = 0;
+      if (c.way == GenerateEc) {
+        CK_MECHANISM gen = {CKM_EC_KEY_PAIR_GEN, nullptr, 0};
+        // The generation's templates name no class or key type.
+        ASSERT_EQ(client.f->C_GenerateKeyPair(client.session, &gen, pub.data() + 2, pub.size() - 2, prv.data() + 2,
+                                              prv.size() - 2, &pubKey, &key),
+                  CKR_OK);
+      } else {
+        ASSERT_EQ(client.f->C_CreateObject(client.session, prv.data(), prv.size(), &key), CKR_OK);
+      }
+      ASSERT_NE(key, 0u);
+      const bool rsa = c.way == ImportRsa;
+      CK_MECHANISM m = {rsa ? CKM_RSA_PKCS : CKM_ECDSA, nullptr, 0};
+      const Bytes& in = rsa ? digestInfo : hash;
+      ASSERT_EQ(client.f->C_SignInit(client.session, &m, key), CKR_OK);
+      Bytes sig(512, 0);
+      CK_ULONG n = sig.size();
+      ASSERT_EQ(client.f->C_Sign(client.session, const_cast<unsigned char*>(in.data()), in.size(), sig.data(), &n),
+                CKR_OK);
+      ASSERT_EQ(client.f->C_DestroyObject(client.session, key), CKR_OK);
+      // A generated pair's public key is an object of its own.
+      if (pubKey != 0 && client.Count(CKO_PUBLIC_KEY, keyId) != 0)
+        ASSERT_EQ(client.f->C_DestroyObject(client.session, pubKey), CKR_OK);
+      ASSERT_EQ(client.Count(CKO_PRIVATE_KEY, keyId), 0u);
+      ASSERT_EQ(client.Count(CKO_PUBLIC_KEY, keyId), 0u);
+      ASSERT_EQ(client.All().size(), start);
+    }
+  }
+  // A fresh instance reads the directories from the card.
+  Client fresh;
+  ASSERT_NO_FATAL_FAILURE(fresh.Open());
+  ASSERT_EQ(fresh.Login(CKU_USER, kIasWithPuk.userPin), CKR_OK);
+  EXPECT_EQ(fresh.All().size(), start);
+  EXPECT_EQ(fresh.Count(CKO_PUBLIC_KEY, {0x7E}), 0u);
+  EVP_PKEY_free(ecKey);
+  EVP_PKEY_free(rsaKey);
+}
