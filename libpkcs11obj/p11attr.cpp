@@ -233,6 +233,23 @@ bool P11IsTemplateAttributePresent(const CK_ATTRIBUTE* t, CK_ULONG n, CK_ATTRIBU
   return findFirst(t, n, type) != nullptr;
 }
 
+bool P11TemplateHasConflictingDuplicates(const CK_ATTRIBUTE* t, CK_ULONG n)
+{
+  if (!t) return false;
+  for (CK_ULONG i = 0; i < n; ++i)
+    for (CK_ULONG j = i + 1; j < n; ++j) {
+      if (t[i].type != t[j].type) continue;
+      if (t[i].ulValueLen != t[j].ulValueLen) return true;
+      if (t[i].ulValueLen == 0 || t[i].ulValueLen == kAllOnes) continue;
+      if (!t[i].pValue || !t[j].pValue) {
+        if (t[i].pValue != t[j].pValue) return true;
+        continue;
+      }
+      if (std::memcmp(t[i].pValue, t[j].pValue, t[i].ulValueLen) != 0) return true;
+    }
+  return false;
+}
+
 bool P11IsPrivate(const CK_ATTRIBUTE* t, CK_ULONG n)
 {
   const CK_ATTRIBUTE* a = findFirst(t, n, CKA_PRIVATE);

@@ -38,6 +38,8 @@ CK_RV P11GetTemplateAttributeCertificateType(const CK_ATTRIBUTE* t, CK_ULONG n, 
 CK_RV P11GetTemplateAttributeBool(const CK_ATTRIBUTE* t, CK_ULONG n, CK_ATTRIBUTE_TYPE type, CK_BBOOL* out);
 CK_RV P11GetTemplateAttributeUlong(const CK_ATTRIBUTE* t, CK_ULONG n, CK_ATTRIBUTE_TYPE type, CK_ULONG* out);
 bool P11IsTemplateAttributePresent(const CK_ATTRIBUTE* t, CK_ULONG n, CK_ATTRIBUTE_TYPE type);
+// Whether the template names one attribute twice with different values.
+bool P11TemplateHasConflictingDuplicates(const CK_ATTRIBUTE* t, CK_ULONG n);
 bool P11IsPrivate(const CK_ATTRIBUTE* t, CK_ULONG n);
 CK_ULONG P11TemplateSize(const CK_ATTRIBUTE* t, CK_ULONG n);
 

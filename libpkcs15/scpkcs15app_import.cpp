@@ -876,6 +876,13 @@ long SCPkcs15App::CreatePublicKey(SCPkcs15ObjectAttributeList* attrs, void** han
             return SC_E_PKCS15_INVALID_ATTR_VALUE;
     }
 
+    // The profile writes RSA public keys alone: a complete template of
+    // another kind is one it cannot hold, not one that lacks a part.
+    std::uint32_t type = 0;
+    if (const SCPkcs15ObjectAttribute* t = attrs->FindAttribute(SC_ATTR_OBJECT_TYPE))
+        if (t->GetInteger(&type) && (type >> 24) != 0 && (type >> 24) != 0x01)
+            return SC_E_PKCS15_TEMPLATE_INCONSISTENT;
+
     const SCPkcs15ObjectAttribute* modulusAttr = attrs->FindAttribute(SC_ATTR_RSA_PUBKEY_MODULUS);
     const SCPkcs15ObjectAttribute* exponentAttr = attrs->FindAttribute(SC_ATTR_RSA_PUBKEY_PUBLIC_EXPONENT);
     if (modulusAttr == nullptr || exponentAttr == nullptr)

@@ -15,7 +15,9 @@
 namespace {
 
 constexpr int kIasEccType = 7;
-constexpr unsigned short kDeleteKindEc = 131;
+// The key's whole pair: the card keeps the public half of a private key
+// under the same reference, and the reference is free only when both go.
+constexpr unsigned short kDeleteKindEc = 130;
 // The length of r || s when the curve is not known.
 constexpr unsigned int kUnknownSignatureLength = 144;
 

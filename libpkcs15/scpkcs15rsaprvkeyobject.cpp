@@ -16,7 +16,9 @@ namespace {
 
 constexpr int kSetCos441Type = 1;
 constexpr int kClassICType = 4;
-constexpr unsigned short kDeleteKindRsa = 111;
+// The key's whole pair, as for EC keys: a public half left under the
+// reference would keep the reference taken.
+constexpr unsigned short kDeleteKindRsa = 110;
 constexpr unsigned int kMinPkcs1Padding = 11;
 
 // A work block that is cleared before it is released, on every path.

@@ -1109,14 +1109,14 @@ TEST(Pkcs15ImportPublicKey, TemplateRefusals)
          SC_E_PKCS15_TEMPLATE_INCONSISTENT},
         {"native key on a card without native public keys", RSA, &k.n, &k.e, nullptr, nullptr, 0, true,
          SC_E_PKCS15_UNSUPPORTED_TYPE},
-        {"EC public key has no modulus", EC, nullptr, nullptr, nullptr, nullptr, 0, false,
-         SC_E_PKCS15_TEMPLATE_INCOMPLETE},
+        {"EC public key, which the profile cannot write", EC, nullptr, nullptr, nullptr, nullptr, 0, false,
+         SC_E_PKCS15_TEMPLATE_INCONSISTENT},
         {"DSA domain, g = 1", DSA, nullptr, nullptr, &d.p, &one, 0, false, SC_E_PKCS15_INVALID_ATTR_VALUE},
         {"DSA domain, g = p", DSA, nullptr, nullptr, &d.p, &d.p, 0, false, SC_E_PKCS15_INVALID_ATTR_VALUE},
         {"DSA domain, p above 16384 bits", DSA, nullptr, nullptr, &huge, &d.g, 0, false,
          SC_E_PKCS15_INVALID_ATTR_VALUE},
-        {"DSA domain within the limits: no modulus", DSA, nullptr, nullptr, &d.p, &d.g, 0, false,
-         SC_E_PKCS15_TEMPLATE_INCOMPLETE},
+        {"DSA domain within the limits, which the profile cannot write", DSA, nullptr, nullptr, &d.p, &d.g, 0, false,
+         SC_E_PKCS15_TEMPLATE_INCONSISTENT},
         {"modulus of exactly 16384 bits, in memory", RSA, &largest, &k.e, nullptr, nullptr, 16384, false, 0},
     };
     const Bytes p256 = {0x06, 0x08, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07};

@@ -902,7 +902,7 @@ TEST_F(KeyFixture, DeletionByIdentifierOrReference)
     } cases[] = {
         {"key file", 0, 0xFF, 0, 0, "DELETE 4B01"},
         {"file identifier wins over the reference", 0, 5, 0, 0, "DELETE 4B01"},
-        {"by reference", SCPkcs15KeyObject::CAP_BY_REFERENCE, 5, 0, 0, "DELETE_KEY 5 111"},
+        {"by reference", SCPkcs15KeyObject::CAP_BY_REFERENCE, 5, 0, 0, "DELETE_KEY 5 110"},
         {"ClassIC removes the key's directory", SCPkcs15KeyObject::CAP_BY_REFERENCE, 5, 4, 0, "DELETE_DF 4B01"},
         {"neither identifier nor reference", SCPkcs15KeyObject::CAP_BY_REFERENCE, 0xFF, 0, SC_E_BAD_USAGE, ""},
     };
@@ -1316,7 +1316,7 @@ TEST(EcKeys, DeletionPrefersTheReference)
         unsigned char ref;
         std::string lastCommand;
     } cases[] = {
-        {"by reference", 0, 5, "DELETE_KEY 5 131"},
+        {"by reference", 0, 5, "DELETE_KEY 5 130"},
         {"file without reference", 0, 0xFF, "DELETE 4B01"},
         {"addressed by reference without one: the current file", SCPkcs15KeyObject::CAP_BY_REFERENCE, 0xFF,
          "DELETE FFFF"},

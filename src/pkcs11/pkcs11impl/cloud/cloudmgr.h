@@ -206,9 +206,6 @@ public:
   // included (those of the remote-signing service are closed by the release
   // of the services, without the module's lock); the slots keep their numbers.
   void endAllSessions();
-  // The slot's last session closes the slot's service session as
-  // closeAllSession does; CKR_CANT_LOCK when the lock was lost.
-  CK_RV removeSession(CK_SESSION_HANDLE handle, const LoginLockHandover* handover = nullptr);
   CK_ULONG getOpenSessionCount(const CK_SLOT_ID& slotId) const;
   bool closeSlotServerSession(const CK_SLOT_ID& slotId);
   // A remote-signing service session is closed with `handover`'s lock let go

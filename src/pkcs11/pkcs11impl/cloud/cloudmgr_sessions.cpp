@@ -149,37 +149,6 @@ CK_RV CPkcs11ColudManager::closeAllSession(CK_SLOT_ID slotId, const LoginLockHan
   return CKR_OK;
 }
 
-CK_RV CPkcs11ColudManager::removeSession(CK_SESSION_HANDLE handle, const LoginLockHandover* handover)
-{
-  logger.LogEntry("removeSession", StateDebug, CKR_OK, "handle=%lu", handle);
-  cancelLoginWaits([handle](const LoginWait& w) { return w.session == handle; });
-  auto it = sessions.find(handle);
-  if (it == sessions.end()) {
-    logger.LogEntry("removeSession", StateError, CKR_SESSION_HANDLE_INVALID, "Session not found");
-    return CKR_SESSION_HANDLE_INVALID;
-  }
-  logger.LogEntry("removeSession", StateDebug, CKR_OK, "slotID=%lu", it->second.slotId);
-  auto slot = slotOf(it->second);
-  if (slot == slots.end()) {
-    logger.LogEntry("removeSession", StateError, CKR_SESSION_HANDLE_INVALID, "Session slot not found");
-    return CKR_SESSION_HANDLE_INVALID;
-  }
-  const CK_SLOT_ID slotId = slot->slotId;
-  const bool last = getOpenSessionCount(slotId) == 1;
-  // The record goes before the service call, which may run without the lock.
-  CK_ULONG& counter = (it->second.flags & CKF_RW_SESSION) ? rwSessionCount : sessionCount;
-  if (counter) --counter;
-  sessions.erase(it);
-  bool lockLost = false;
-  if (last && !closeSlotServerSession(slotId, forceSignLogout, handover, lockLost)) {
-    if (lockLost) return CKR_CANT_LOCK;
-    logger.LogEntry("removeSession", StateWarning, CKR_SESSION_HANDLE_INVALID, "Unable to close sign server sessions");
-  }
-  logger.LogEntry("removeSession", StateDebug, CKR_OK, "END sessionCount=%lu, rwSessionCount=%lu", sessionCount,
-                  rwSessionCount);
-  return CKR_OK;
-}
-
 CK_ULONG CPkcs11ColudManager::getOpenSessionCount(const CK_SLOT_ID& slotId) const
 {
   CK_ULONG n = 0;
@@ -269,7 +238,7 @@ CK_RV CPkcs11ColudManager::logoutSession(CK_SESSION_HANDLE handle, bool force, c
   bool lockLost = false;
   if (!closeSlotServerSession(slot->slotId, force, handover, lockLost)) {
     if (lockLost) return CKR_CANT_LOCK;
-    logger.LogEntry("removeSession", StateWarning, CKR_SESSION_HANDLE_INVALID, "Unable to close sign server sessions");
+    logger.LogEntry("logout", StateWarning, CKR_SESSION_HANDLE_INVALID, "Unable to close sign server sessions");
   }
   if (kind == SEAL || force) {
     for (auto& r : sessions) {

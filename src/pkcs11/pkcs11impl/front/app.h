@@ -270,6 +270,9 @@ private:
   // The EC domain (DER) of the public key or certificate with the CKA_ID of
   // the card's private key; empty when neither names one.
   std::vector<unsigned char> CardKeyDomain(CPkcs11Token* token, CK_OBJECT_HANDLE hPrivate);
+  // The length of an ECDSA signature (r and s) of a card key, from its
+  // curve; 0 when the curve is not known.
+  CK_ULONG CardEcSignatureLength(CPkcs11Token* token, CK_OBJECT_HANDLE hPrivate);
 
   void UpdateSlotManagerOptions();
   CK_RV InitializeSlotManager(void* pInitArgs);

@@ -241,6 +241,16 @@ CK_RV CPkcs11App::Sign(CK_SESSION_HANDLE h, CK_BYTE* pData, CK_ULONG ulDataLen, 
     s->CleanOperationState();
     return CleanupIfNeeded(CKR_USER_NOT_LOGGED_IN, slot);
   }
+  // An ECDSA signature is r and s of the curve's order each: the length
+  // asked for and a buffer too small answer it before the card is asked.
+  if (op->mechanism == CKM_ECDSA) {
+    const CK_ULONG needed = CardEcSignatureLength(token, key);
+    if (needed != 0 && (!pSignature || *pulSignatureLen < needed)) {
+      const bool query = !pSignature;
+      *pulSignatureLen = needed;
+      return query ? CKR_OK : CKR_BUFFER_TOO_SMALL;
+    }
+  }
   rv = token->Sign(op->mechanism, key, pData, ulDataLen, pSignature, pulSignatureLen);
   // A card that answers success without a signature made none.
   if (rv == CKR_OK && *pulSignatureLen == 0) rv = CKR_DEVICE_ERROR;
@@ -420,6 +430,7 @@ CK_RV CPkcs11App::GenerateKey(CK_SESSION_HANDLE h, CK_MECHANISM* pMechanism, CK_
   if (guard.rv != CKR_OK) return guard.rv;
   CPkcs11Session* s = FindSession(h);
   if (!s) return CKR_SESSION_HANDLE_INVALID;
+  if (P11TemplateHasConflictingDuplicates(pTemplate, ulCount)) return CKR_TEMPLATE_INCONSISTENT;
   if (TemplateMakesPrivate(pTemplate, ulCount, CKO_SECRET_KEY) && !MayMakePrivateObjects(h, s))
     return CKR_USER_NOT_LOGGED_IN;
   return CKR_FUNCTION_NOT_SUPPORTED;
@@ -480,6 +491,8 @@ CK_RV CPkcs11App::GenerateKeyPair(CK_SESSION_HANDLE h, CK_MECHANISM* pMechanism,
   if (guard.rv != CKR_OK) return guard.rv;
   CPkcs11Session* s = FindSession(h);
   if (!s) return CKR_SESSION_HANDLE_INVALID;
+  if (P11TemplateHasConflictingDuplicates(pPub, nPub) || P11TemplateHasConflictingDuplicates(pPriv, nPriv))
+    return CKR_TEMPLATE_INCONSISTENT;
   if ((TemplateMakesPrivate(pPriv, nPriv, CKO_PRIVATE_KEY) || TemplateMakesPrivate(pPub, nPub, CKO_PUBLIC_KEY)) &&
       !MayMakePrivateObjects(h, s))
     return CKR_USER_NOT_LOGGED_IN;

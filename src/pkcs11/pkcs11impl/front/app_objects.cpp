@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "src/pkcs11/pkcs11impl/front/app.h"
+#include "libfmtasn/libx509/ecstdtab.h"
 #include "dname.h"
 #include "p11attr.h"
 #include "signcert.h"
@@ -56,6 +57,7 @@ CK_RV CPkcs11App::CreateObject(CK_SESSION_HANDLE h, CK_ATTRIBUTE* pTemplate, CK_
   if (guard.rv != CKR_OK) return guard.rv;
   CPkcs11Session* s = FindSession(h);
   if (!s) return CKR_SESSION_HANDLE_INVALID;
+  if (P11TemplateHasConflictingDuplicates(pTemplate, ulCount)) return CKR_TEMPLATE_INCONSISTENT;
   const bool makesPrivate = TemplateMakesPrivate(pTemplate, ulCount, ~0UL);
   if (makesPrivate && !MayMakePrivateObjects(h, s)) return CKR_USER_NOT_LOGGED_IN;
   CK_BBOOL onToken = CK_FALSE;
@@ -110,6 +112,7 @@ CK_RV CPkcs11App::CopyObject(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hObject, CK_A
   if (guard.rv != CKR_OK) return guard.rv;
   CPkcs11Session* s = FindSession(h);
   if (!s) return CKR_SESSION_HANDLE_INVALID;
+  if (P11TemplateHasConflictingDuplicates(pTemplate, ulCount)) return CKR_TEMPLATE_INCONSISTENT;
   // The copy is private as the template says, else as its original is.
   CK_BBOOL copyPrivate = CK_FALSE;
   const CK_RV given = P11GetTemplateAttributeBool(pTemplate, ulCount, CKA_PRIVATE, &copyPrivate);
@@ -132,6 +135,9 @@ CK_RV CPkcs11App::SetAttributeValue(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hObjec
   if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
   if (!pTemplate || ulCount == 0) return CKR_ARGUMENTS_BAD;
   P11_OBJECT_PROLOGUE()
+  // An object's class is fixed once it exists, whatever kind it is.
+  if (P11IsTemplateAttributePresent(pTemplate, ulCount, CKA_CLASS)) return CKR_ATTRIBUTE_READ_ONLY;
+  if (P11TemplateHasConflictingDuplicates(pTemplate, ulCount)) return CKR_TEMPLATE_INCONSISTENT;
   if (cloud) return m_CloudManager.SetAttributeValue(h, hObject, pTemplate, ulCount);
   if (owner) return owner->SetObjectAttributes(hObject, pTemplate, ulCount);
   rv = tokenWriteAllowed(s, card);
@@ -293,6 +299,21 @@ std::vector<unsigned char> CPkcs11App::CardKeyDomain(CPkcs11Token* token, CK_OBJ
     }
   }
   return {};
+}
+
+CK_ULONG CPkcs11App::CardEcSignatureLength(CPkcs11Token* token, CK_OBJECT_HANDLE hPrivate)
+{
+  std::vector<unsigned char> domain;
+  if (!readCardValue(token, hPrivate, CKA_EC_PARAMS, domain) || domain.empty() || domain[0] != 0x06)
+    domain = CardKeyDomain(token, hPrivate);
+  if (domain.size() < 3 || domain[0] != 0x06) return 0;
+  ASNobjectId oid;
+  const long n = static_cast<long>(domain.size());
+  if (oid.readFromBuff(reinterpret_cast<const char*>(domain.data()), n, 0) != n) return 0;
+  const StdECDesc* desc = getStdECDescByOID(oid);
+  if (!desc || !desc->epDomain) return 0;
+  unsigned char order[160];
+  return 2 * static_cast<CK_ULONG>(desc->epDomain->getGenOrder(order, sizeof order));
 }
 
 CK_RV CPkcs11App::CompleteCardPrivateKey(CPkcs11Token* token, CK_OBJECT_HANDLE hObject, CK_ATTRIBUTE* pTemplate,

@@ -732,18 +732,24 @@ TEST_F(SigningTest, CardPulledMidCommandAnswersRemoved)
 }
 
 // A success without a signature is no signature: the call fails and the
-// operation ends.
+// operation ends. The length of an ECDSA signature is the curve's (P-256:
+// 64), told without the card; the signature after the query fails the same.
 TEST_F(SigningTest, AnEmptySignatureIsNoSuccess)
 {
   ASSERT_EQ(login(h, CKU_USER, "1234"), CKR_OK);
   const CK_OBJECT_HANDLE ec = key(true);
   card(0).emptySignature = true;
   for (bool query : {true, false}) {
-    SCOPED_TRACE(query ? "length query" : "signature");
+    SCOPED_TRACE(query ? "length query first" : "signature");
     ASSERT_EQ(signInit(ec, CKM_ECDSA), CKR_OK);
     unsigned char hash[32] = {1}, sig[64];
-    CK_ULONG n = sizeof sig;
-    EXPECT_EQ(app->Sign(h, hash, sizeof hash, query ? nullptr : sig, &n), CKR_DEVICE_ERROR);
+    CK_ULONG n = 0;
+    if (query) {
+      EXPECT_EQ(app->Sign(h, hash, sizeof hash, nullptr, &n), CKR_OK);
+      EXPECT_EQ(n, 64u);
+    }
+    n = sizeof sig;
+    EXPECT_EQ(app->Sign(h, hash, sizeof hash, sig, &n), CKR_DEVICE_ERROR);
     EXPECT_EQ(app->Sign(h, hash, sizeof hash, sig, &n), CKR_OPERATION_NOT_INITIALIZED);
   }
 }

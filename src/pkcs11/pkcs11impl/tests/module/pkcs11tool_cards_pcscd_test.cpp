@@ -18,10 +18,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,7 +32,12 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "consumer_run.h"
 #include "libpkcs11obj/pkcs11karven.h"
@@ -312,6 +320,178 @@ Bytes ecPublicKeyInfo(Client& client, const Bytes& id)
       0x30, personalised::cat({personalised::tlv(0x30, personalised::cat({ecPublicKey, params})),
                                personalised::tlv(0x03, bits)}));
 }
+
+// ---- another program on the same card ----
+
+// This test program run again with KARVEN_TEST_PEER set is a second
+// application of the module: a module instance of its own in a process of
+// its own, that answers one line for each command line it reads:
+//   open PIN          C_Initialize, a read-only session, C_Login   -> rv
+//   sign ID           C_SignInit + C_Sign with key ID (RSA PKCS#1) -> rv
+//   state             C_GetSessionInfo                             -> rv state
+//   quit              C_Finalize, the program ends
+int peerMain()
+{
+  void* lib = dlopen(KARVENP11_PATH, RTLD_NOW | RTLD_LOCAL);
+  if (lib == nullptr) return 2;
+  auto get = reinterpret_cast<CK_RV (*)(CK_FUNCTION_LIST_PTR_PTR)>(dlsym(lib, "C_GetFunctionList"));
+  CK_FUNCTION_LIST* f = nullptr;
+  if (get == nullptr || get(&f) != CKR_OK) return 2;
+  CK_SESSION_HANDLE session = 0;
+  std::string line;
+  char answer[160];
+  while (std::getline(std::cin, line)) {
+    std::istringstream in(line);
+    std::string cmd, arg;
+    in >> cmd >> arg;
+    CK_RV rv = CKR_OK;
+    answer[0] = '\0';
+    if (cmd == "open") {
+      rv = f->C_Initialize(nullptr);
+      CK_SLOT_ID ids[16];
+      CK_ULONG n = 16;
+      if (rv == CKR_OK) rv = f->C_GetSlotList(CK_TRUE, ids, &n);
+      if (rv == CKR_OK && n == 0) rv = CKR_TOKEN_NOT_PRESENT;
+      if (rv == CKR_OK) rv = f->C_OpenSession(ids[0], CKF_SERIAL_SESSION, nullptr, nullptr, &session);
+      if (rv == CKR_OK)
+        rv = f->C_Login(session, CKU_USER, reinterpret_cast<CK_UTF8CHAR*>(const_cast<char*>(arg.data())), arg.size());
+      std::snprintf(answer, sizeof answer, "%lu", rv);
+    } else if (cmd == "sign") {
+      const CK_OBJECT_CLASS cls = CKO_PRIVATE_KEY;
+      unsigned char id = static_cast<unsigned char>(std::stoul(arg, nullptr, 16));
+      CK_ATTRIBUTE t[] = {{CKA_CLASS, const_cast<CK_OBJECT_CLASS*>(&cls), sizeof cls}, {CKA_ID, &id, 1}};
+      CK_OBJECT_HANDLE key = 0;
+      CK_ULONG n = 0;
+      rv = f->C_FindObjectsInit(session, t, 2);
+      if (rv == CKR_OK) {
+        rv = f->C_FindObjects(session, &key, 1, &n);
+        f->C_FindObjectsFinal(session);
+      }
+      if (rv == CKR_OK && n != 1) rv = CKR_KEY_HANDLE_INVALID;
+      CK_MECHANISM m = {CKM_RSA_PKCS, nullptr, 0};
+      if (rv == CKR_OK) rv = f->C_SignInit(session, &m, key);
+      unsigned char digestInfo[51] = {0x30, 0x31, 0x30, 0x0d, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04,
+                                      0x02, 0x01, 0x05, 0x00, 0x04, 0x20};
+      unsigned char sig[512];
+      CK_ULONG sigLen = sizeof sig;
+      if (rv == CKR_OK) rv = f->C_Sign(session, digestInfo, sizeof digestInfo, sig, &sigLen);
+      std::snprintf(answer, sizeof answer, "%lu", rv);
+    } else if (cmd == "state") {
+      CK_SESSION_INFO si{};
+      rv = f->C_GetSessionInfo(session, &si);
+      std::snprintf(answer, sizeof answer, "%lu %lu", rv, si.state);
+    } else if (cmd == "quit") {
+      f->C_Finalize(nullptr);
+      std::cout << "0" << std::endl;
+      break;
+    }
+    std::cout << answer << std::endl;
+  }
+  return 0;
+}
+
+// The peer's part ends the program before the tests run.
+// KARVEN_TEST_PEER names the test's pcscd socket: this program's own
+// start-up may have chosen another one.
+[[maybe_unused]] const bool kPeerRan = [] {
+  const char* socket = std::getenv("KARVEN_TEST_PEER");
+  if (socket == nullptr) return false;
+  ::setenv("PCSCLITE_CSOCK_NAME", socket, 1);
+  std::_Exit(peerMain());
+}();
+
+// The test's side of a peer program: its commands written, each answer read
+// (bounded: an answer that does not come in 60 s ends the peer).
+class Peer {
+public:
+  bool Start(const std::string& home)
+  {
+    int toChild[2], fromChild[2];
+    if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    const char* socket = std::getenv("PCSCLITE_CSOCK_NAME");
+    std::vector<std::string> env = {"KARVEN_TEST_PEER=" + std::string(socket ? socket : "/run/pcscd/pcscd.comm"),
+                                    "HOME=" + home, "ASAN_OPTIONS=detect_leaks=0"};
+    for (const char* name : {"PCSCLITE_CSOCK_NAME", "PATH", "LD_LIBRARY_PATH", "UBSAN_OPTIONS"})
+      if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(&e[0]);
+    envp.push_back(nullptr);
+    char self[] = "/proc/self/exe";
+    char* argv[] = {self, nullptr};
+    const int rc = posix_spawn(&m_pid, "/proc/self/exe", &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    m_in = toChild[1];
+    m_out = ::fdopen(fromChild[0], "r");
+    return rc == 0 && m_out != nullptr;
+  }
+  // The answer to `command` as its numbers; empty when the peer gave none.
+  std::vector<unsigned long> Ask(const std::string& command)
+  {
+    const std::string line = command + "\n";
+    if (m_pid <= 0) return {};
+    // A peer that has ended fails the write, without a SIGPIPE for the test.
+    struct sigaction ignore{}, before{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &before);
+    const bool written = ::write(m_in, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    ::sigaction(SIGPIPE, &before, nullptr);
+    if (!written) return {};
+    std::thread watchdog;
+    const pid_t pid = m_pid;
+    bool answered = false;
+    std::mutex mu;
+    std::condition_variable cv;
+    watchdog = std::thread([&] {
+      std::unique_lock<std::mutex> lock(mu);
+      if (!cv.wait_for(lock, std::chrono::seconds(60), [&] { return answered; })) ::kill(pid, SIGKILL);
+    });
+    char buf[256];
+    const bool got = std::fgets(buf, sizeof buf, m_out) != nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      answered = true;
+    }
+    cv.notify_all();
+    watchdog.join();
+    std::vector<unsigned long> values;
+    if (!got) return values;
+    std::istringstream in(buf);
+    unsigned long v;
+    while (in >> v) values.push_back(v);
+    return values;
+  }
+  unsigned long Rv(const std::string& command)
+  {
+    const std::vector<unsigned long> a = Ask(command);
+    return a.empty() ? ~0UL : a[0];
+  }
+  ~Peer()
+  {
+    if (m_pid > 0) {
+      Ask("quit");
+      ::close(m_in);
+      int status = 0;
+      for (int i = 0; i < 100 && ::waitpid(m_pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (::waitpid(m_pid, &status, WNOHANG) == 0) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, &status, 0);
+      }
+    }
+    if (m_out) std::fclose(m_out);
+  }
+
+private:
+  pid_t m_pid = -1;
+  int m_in = -1;
+  FILE* m_out = nullptr;
+};
 
 // The rows every card runs, in order: each runs pkcs11-tool (or p11tool)
 // once and checks its output, and what openssl says of the file it wrote.
@@ -2032,3 +2212,335 @@ TEST_F(ToolCardsPcscd, SetcosPinFlagsStayWithTheTokenAcrossSessionsAndProcesses)
 }
 
 }  // namespace
+
+namespace {
+
+// Two programs on one IAS-ECC card, each with its own module instance: A
+// logs in once and signs through everything B does. B's login, signature,
+// logout and last closed session, and a third program's login
+// (pkcs11-tool --login -O), end nothing of A's: A's session stays a user
+// session and signs.
+TEST_F(ToolCardsPcscd, IasProgramsKeepTheirOwnLogins)
+{
+  ASSERT_NO_FATAL_FAILURE(Personalise(kIasWithPuk));
+  Peer a;
+  ASSERT_TRUE(a.Start(h.dir));
+  ASSERT_EQ(a.Rv("open 1234"), CKR_OK);
+  const std::vector<unsigned long> userSession = {CKR_OK, CKS_RO_USER_FUNCTIONS};
+  auto aSigns = [&](const char* after) {
+    SCOPED_TRACE(after);
+    EXPECT_EQ(a.Rv("sign 45"), CKR_OK);
+    EXPECT_EQ(a.Ask("state"), userSession);
+  };
+  aSigns("A's own login");
+
+  Client b;
+  ASSERT_NO_FATAL_FAILURE(b.Open());
+  const Bytes digestInfo = [] {
+    Bytes d = kSha256DigestInfo;
+    d.resize(d.size() + 32, 0x5A);
+    return d;
+  }();
+  const CK_OBJECT_HANDLE bKey = [&] {
+    EXPECT_EQ(b.Login(CKU_USER, "1234"), CKR_OK);
+    return b.Find(CKO_PRIVATE_KEY, idBytes("45"));
+  }();
+  aSigns("B's login");
+  ASSERT_NE(bKey, 0u);
+  EXPECT_EQ(b.Sign(bKey, digestInfo), CKR_OK);
+  aSigns("B's signature");
+  EXPECT_EQ(b.f->C_Logout(b.session), CKR_OK);
+  aSigns("B's logout");
+  EXPECT_EQ(b.Find(CKO_PRIVATE_KEY, idBytes("45")), 0u) << "B logged out: its private keys are hidden";
+  EXPECT_EQ(b.Login(CKU_USER, "1234"), CKR_OK);
+  EXPECT_EQ(b.f->C_CloseSession(b.session), CKR_OK);
+  aSigns("B's last session closed while logged in");
+
+  // A third program logs in, lists the objects and ends.
+  const std::string listed = tool("--login --pin 1234 -O");
+  EXPECT_NE(listed.find("Private Key Object"), std::string::npos) << listed;
+  aSigns("pkcs11-tool --login -O");
+}
+
+
+// The length convention of the output calls and the rules of attributes, as
+// one table on the IAS-ECC card: each row makes its call and says the code
+// and the length it answered. A buffer too small and a length query answer
+// the exact length of the result (r and s of P-256: 64 octets; the
+// RSA-2048 signature: 256); an object's class cannot be set; a template
+// naming one attribute twice with different values is inconsistent, with
+// the same value twice it is taken; a complete EC public key the card's
+// profile cannot write as a token object is inconsistent, not incomplete.
+TEST_F(ToolCardsPcscd, IasOutputLengthsAndAttributeRules)
+{
+  ASSERT_NO_FATAL_FAILURE(Personalise(kIasWithPuk));
+  Client client;
+  ASSERT_NO_FATAL_FAILURE(client.Open());
+  ASSERT_EQ(client.Login(CKU_USER, "1234"), CKR_OK);
+  const CK_OBJECT_HANDLE ecKey = client.Find(CKO_PRIVATE_KEY, idBytes("47"));
+  const CK_OBJECT_HANDLE rsaKey = client.Find(CKO_PRIVATE_KEY, idBytes("45"));
+  ASSERT_NE(ecKey, 0u);
+  ASSERT_NE(rsaKey, 0u);
+  CK_FUNCTION_LIST* f = client.f;
+  const CK_SESSION_HANDLE s = client.session;
+  Bytes hash = sha256({'r', 'o', 'w'});
+  Bytes digestInfo = kSha256DigestInfo;
+  digestInfo.insert(digestInfo.end(), hash.begin(), hash.end());
+  // A signature of `key` by `mech` into `room` octets (none: a length query).
+  auto sign = [&](CK_MECHANISM_TYPE mech, CK_OBJECT_HANDLE key, Bytes& in, long room, CK_ULONG* n) {
+    CK_MECHANISM m = {mech, nullptr, 0};
+    CK_RV rv = f->C_SignInit(s, &m, key);
+    if (rv != CKR_OK) return rv;
+    Bytes out(room > 0 ? static_cast<std::size_t>(room) : 1, 0);
+    *n = room > 0 ? static_cast<CK_ULONG>(room) : 0;
+    rv = f->C_Sign(s, in.data(), in.size(), room >= 0 ? out.data() : nullptr, n);
+    // The operation a too small buffer or a query kept ends with room for
+    // any signature.
+    if (rv == CKR_BUFFER_TOO_SMALL || (rv == CKR_OK && room < 0)) {
+      Bytes full(512, 0);
+      CK_ULONG m2 = full.size();
+      f->C_Sign(s, in.data(), in.size(), full.data(), &m2);
+    }
+    return rv;
+  };
+  CK_OBJECT_CLASS dataClass = CKO_DATA, certClass = CKO_CERTIFICATE;
+  CK_BBOOL no = CK_FALSE;
+  char one[] = "one", two[] = "two";
+  auto makeData = [&](CK_ATTRIBUTE* extra, CK_ULONG extraCount, CK_OBJECT_HANDLE* made) {
+    std::vector<CK_ATTRIBUTE> t = {{CKA_CLASS, &dataClass, sizeof dataClass}, {CKA_TOKEN, &no, sizeof no}};
+    t.insert(t.end(), extra, extra + extraCount);
+    *made = 0;
+    return f->C_CreateObject(s, t.data(), t.size(), made);
+  };
+  CK_OBJECT_HANDLE data = 0;
+  {
+    CK_ATTRIBUTE label[] = {{CKA_LABEL, one, 3}};
+    ASSERT_EQ(makeData(label, 1, &data), CKR_OK);
+  }
+  struct Row {
+    const char* what;
+    std::function<CK_RV(CK_ULONG*)> call;
+    CK_RV rv;
+    CK_ULONG length;  // ~0: not looked at
+  };
+  const CK_ULONG any = ~0UL;
+  const std::vector<Row> rows = {
+      {"ECDSA length query", [&](CK_ULONG* n) { return sign(CKM_ECDSA, ecKey, hash, -1, n); }, CKR_OK, 64},
+      {"ECDSA into 8 octets", [&](CK_ULONG* n) { return sign(CKM_ECDSA, ecKey, hash, 8, n); }, CKR_BUFFER_TOO_SMALL,
+       64},
+      {"ECDSA into 63 octets", [&](CK_ULONG* n) { return sign(CKM_ECDSA, ecKey, hash, 63, n); }, CKR_BUFFER_TOO_SMALL,
+       64},
+      {"ECDSA into 64 octets", [&](CK_ULONG* n) { return sign(CKM_ECDSA, ecKey, hash, 64, n); }, CKR_OK, 64},
+      {"RSA length query", [&](CK_ULONG* n) { return sign(CKM_RSA_PKCS, rsaKey, digestInfo, -1, n); }, CKR_OK, 256},
+      {"RSA into 8 octets", [&](CK_ULONG* n) { return sign(CKM_RSA_PKCS, rsaKey, digestInfo, 8, n); },
+       CKR_BUFFER_TOO_SMALL, 256},
+      {"the class of a data object set",
+       [&](CK_ULONG*) {
+         CK_ATTRIBUTE a = {CKA_CLASS, &certClass, sizeof certClass};
+         return f->C_SetAttributeValue(s, data, &a, 1);
+       },
+       CKR_ATTRIBUTE_READ_ONLY, any},
+      {"the class of a data object after the refusal",
+       [&](CK_ULONG* n) {
+         CK_OBJECT_CLASS now = 0;
+         CK_ATTRIBUTE a = {CKA_CLASS, &now, sizeof now};
+         const CK_RV rv = f->C_GetAttributeValue(s, data, &a, 1);
+         *n = now;
+         return rv;
+       },
+       CKR_OK, CKO_DATA},
+      {"the class of a private key set",
+       [&](CK_ULONG*) {
+         CK_ATTRIBUTE a = {CKA_CLASS, &dataClass, sizeof dataClass};
+         return f->C_SetAttributeValue(s, rsaKey, &a, 1);
+       },
+       CKR_ATTRIBUTE_READ_ONLY, any},
+      {"a label twice with different values made",
+       [&](CK_ULONG*) {
+         CK_ATTRIBUTE t[] = {{CKA_LABEL, one, 3}, {CKA_LABEL, two, 3}};
+         CK_OBJECT_HANDLE made = 0;
+         const CK_RV rv = makeData(t, 2, &made);
+         if (made) f->C_DestroyObject(s, made);
+         return rv;
+       },
+       CKR_TEMPLATE_INCONSISTENT, any},
+      {"a label twice with the same value made",
+       [&](CK_ULONG*) {
+         CK_ATTRIBUTE t[] = {{CKA_LABEL, one, 3}, {CKA_LABEL, one, 3}};
+         CK_OBJECT_HANDLE made = 0;
+         const CK_RV rv = makeData(t, 2, &made);
+         if (made) f->C_DestroyObject(s, made);
+         return rv;
+       },
+       CKR_OK, any},
+      {"an EC public key on the token as NSS writes it after an import",
+       [&](CK_ULONG*) {
+         const CK_OBJECT_HANDLE cardPub = client.Find(CKO_PUBLIC_KEY, idBytes("47"));
+         Bytes point(128, 0);
+         CK_ATTRIBUTE p = {CKA_EC_POINT, point.data(), point.size()};
+         if (cardPub == 0 || f->C_GetAttributeValue(s, cardPub, &p, 1) != CKR_OK) return CKR_GENERAL_ERROR;
+         point.resize(p.ulValueLen);
+         Bytes curve = {0x06, 0x08, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07};
+         CK_OBJECT_CLASS pub = CKO_PUBLIC_KEY;
+         CK_KEY_TYPE ec = CKK_EC;
+         CK_BBOOL yes = CK_TRUE;
+         unsigned char id[] = {0x60};
+         CK_ATTRIBUTE t[] = {{CKA_CLASS, &pub, sizeof pub},          {CKA_KEY_TYPE, &ec, sizeof ec},
+                             {CKA_TOKEN, &yes, 1},                   {CKA_ID, id, 1},
+                             {CKA_DERIVE, &yes, 1},                  {CKA_VERIFY, &yes, 1},
+                             {CKA_EC_PARAMS, curve.data(), curve.size()}, {CKA_EC_POINT, point.data(), point.size()}};
+         CK_OBJECT_HANDLE made = 0;
+         const CK_RV rv = f->C_CreateObject(s, t, 8, &made);
+         if (made) f->C_DestroyObject(s, made);
+         return rv;
+       },
+       CKR_TEMPLATE_INCONSISTENT, any},
+      {"a label twice with different values set",
+       [&](CK_ULONG*) {
+         CK_ATTRIBUTE t[] = {{CKA_LABEL, two, 3}, {CKA_LABEL, one, 3}};
+         return f->C_SetAttributeValue(s, data, t, 2);
+       },
+       CKR_TEMPLATE_INCONSISTENT, any},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    CK_ULONG n = any;
+    EXPECT_EQ(row.call(&n), row.rv);
+    if (row.length != any) EXPECT_EQ(n, row.length);
+  }
+}
+
+}  // namespace
+
+// A destroyed key gives its card room back: the card has 31 key references,
+// and a key whose public half stayed under its reference kept it taken, so
+// 40 rounds of import or generation, each destroyed again, run out of room
+// unless every object a key's creation wrote is deleted with it. Every call
+// answers CKR_OK, the token's objects are what they were after each round,
+// and a fresh module instance reads the same from the card: no destroyed
+// key comes back from a directory written from an old copy.
+TEST_F(ToolCardsPcscd, IasDestroyedKeysGiveTheirRoomBack)
+{
+  ASSERT_NO_FATAL_FAILURE(Personalise(kIasWithPuk));
+  ASSERT_EQ(sh("cd '" + h.dir +
+               "' && openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out room_ec.pem && "
+               "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out room_rsa.pem && "
+               "openssl ecparam -name prime256v1 -outform DER -out room_curve.der"),
+            0);
+  const Bytes curve = readBytes(path("room_curve.der"));
+  ASSERT_FALSE(curve.empty());
+  EVP_PKEY* ecKey = readPrivateKey(path("room_ec.pem"));
+  EVP_PKEY* rsaKey = readPrivateKey(path("room_rsa.pem"));
+  ASSERT_NE(ecKey, nullptr);
+  ASSERT_NE(rsaKey, nullptr);
+  Bytes scalar(32, 0);
+  {
+    BIGNUM* d = nullptr;
+    ASSERT_EQ(EVP_PKEY_get_bn_param(ecKey, "priv", &d), 1);
+    BN_bn2binpad(d, scalar.data(), 32);
+    BN_clear_free(d);
+  }
+  const char* rsaNames[] = {"n", "e", "d", "rsa-factor1", "rsa-factor2", "rsa-exponent1", "rsa-exponent2",
+                            "rsa-coefficient1"};
+  // CKA_PRIME_1 … CKA_COEFFICIENT (0x124 … 0x128): the header names none of them.
+  const CK_ATTRIBUTE_TYPE rsaTypes[] = {CKA_MODULUS, CKA_PUBLIC_EXPONENT, CKA_PRIVATE_EXPONENT, 0x124UL,
+                                        0x125UL,     0x126UL,             0x127UL,              0x128UL};
+  std::vector<Bytes> rsaParts;
+  for (const char* name : rsaNames) {
+    rsaParts.push_back(keyNumber(rsaKey, name));
+    ASSERT_FALSE(rsaParts.back().empty()) << name;
+  }
+  const Bytes hash = sha256({'r', 'o', 'o', 'm'});
+  Bytes digestInfo = kSha256DigestInfo;
+  digestInfo.insert(digestInfo.end(), hash.begin(), hash.end());
+
+  setenv("HOME", h.dir.c_str(), 1);
+  CK_ULONG start = 0;
+  {
+    Client client;
+    ASSERT_NO_FATAL_FAILURE(client.Open());
+    ASSERT_EQ(client.Login(CKU_USER, kIasWithPuk.userPin), CKR_OK);
+    start = client.All().size();
+    ASSERT_GT(start, 0u);
+  }
+  const CK_BBOOL yes = CK_TRUE;
+  CK_BBOOL* y = const_cast<CK_BBOOL*>(&yes);
+  enum Way { ImportEc, ImportRsa, GenerateEc };
+  struct Case {
+    const char* what;
+    Way way;
+  };
+  const Case cases[] = {
+      {"EC P-256 import", ImportEc},
+      {"RSA-2048 import", ImportRsa},
+      {"EC P-256 generation", GenerateEc},
+  };
+  constexpr int kRounds = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Client client;
+    ASSERT_NO_FATAL_FAILURE(client.Open());
+    ASSERT_EQ(client.Login(CKU_USER, kIasWithPuk.userPin), CKR_OK);
+    const Bytes keyId = {0x7E};
+    CK_OBJECT_CLASS prvClass = CKO_PRIVATE_KEY, pubClass = CKO_PUBLIC_KEY;
+    CK_KEY_TYPE type = c.way == ImportRsa ? CKK_RSA : CKK_EC;
+    CK_ATTRIBUTE idAttr = {CKA_ID, const_cast<unsigned char*>(keyId.data()), keyId.size()};
+    std::vector<CK_ATTRIBUTE> prv = {{CKA_CLASS, &prvClass, sizeof prvClass},
+                                     {CKA_KEY_TYPE, &type, sizeof type},
+                                     {CKA_TOKEN, y, 1},
+                                     {CKA_PRIVATE, y, 1},
+                                     {CKA_SENSITIVE, y, 1},
+                                     {CKA_SIGN, y, 1},
+                                     idAttr};
+    std::vector<CK_ATTRIBUTE> pub = {{CKA_CLASS, &pubClass, sizeof pubClass},
+                                     {CKA_KEY_TYPE, &type, sizeof type},
+                                     {CKA_TOKEN, y, 1},
+                                     {CKA_VERIFY, y, 1},
+                                     idAttr,
+                                     {CKA_EC_PARAMS, const_cast<unsigned char*>(curve.data()), curve.size()}};
+    if (c.way == ImportEc) {
+      prv.push_back({CKA_EC_PARAMS, const_cast<unsigned char*>(curve.data()), curve.size()});
+      prv.push_back({CKA_VALUE, scalar.data(), scalar.size()});
+    } else if (c.way == ImportRsa) {
+      for (std::size_t i = 0; i < rsaParts.size(); ++i)
+        prv.push_back({rsaTypes[i], rsaParts[i].data(), rsaParts[i].size()});
+    }
+    for (int round = 0; round < kRounds; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      CK_OBJECT_HANDLE key = 0, pubKey = 0;
+      if (c.way == GenerateEc) {
+        CK_MECHANISM gen = {CKM_EC_KEY_PAIR_GEN, nullptr, 0};
+        // The generation's templates name no class or key type.
+        ASSERT_EQ(client.f->C_GenerateKeyPair(client.session, &gen, pub.data() + 2, pub.size() - 2, prv.data() + 2,
+                                              prv.size() - 2, &pubKey, &key),
+                  CKR_OK);
+      } else {
+        ASSERT_EQ(client.f->C_CreateObject(client.session, prv.data(), prv.size(), &key), CKR_OK);
+      }
+      ASSERT_NE(key, 0u);
+      const bool rsa = c.way == ImportRsa;
+      CK_MECHANISM m = {rsa ? CKM_RSA_PKCS : CKM_ECDSA, nullptr, 0};
+      const Bytes& in = rsa ? digestInfo : hash;
+      ASSERT_EQ(client.f->C_SignInit(client.session, &m, key), CKR_OK);
+      Bytes sig(512, 0);
+      CK_ULONG n = sig.size();
+      ASSERT_EQ(client.f->C_Sign(client.session, const_cast<unsigned char*>(in.data()), in.size(), sig.data(), &n),
+                CKR_OK);
+      ASSERT_EQ(client.f->C_DestroyObject(client.session, key), CKR_OK);
+      // A generated pair's public key is an object of its own.
+      if (pubKey != 0 && client.Count(CKO_PUBLIC_KEY, keyId) != 0)
+        ASSERT_EQ(client.f->C_DestroyObject(client.session, pubKey), CKR_OK);
+      ASSERT_EQ(client.Count(CKO_PRIVATE_KEY, keyId), 0u);
+      ASSERT_EQ(client.Count(CKO_PUBLIC_KEY, keyId), 0u);
+      ASSERT_EQ(client.All().size(), start);
+    }
+  }
+  // A fresh instance reads the directories from the card.
+  Client fresh;
+  ASSERT_NO_FATAL_FAILURE(fresh.Open());
+  ASSERT_EQ(fresh.Login(CKU_USER, kIasWithPuk.userPin), CKR_OK);
+  EXPECT_EQ(fresh.All().size(), start);
+  EXPECT_EQ(fresh.Count(CKO_PUBLIC_KEY, {0x7E}), 0u);
+  EVP_PKEY_free(ecKey);
+  EVP_PKEY_free(rsaKey);
+}
