@@ -497,16 +497,13 @@ TEST_F(XadesUpgrade, ArchiveFormStampsWhatItCovers)
         const auto& tokens = props.getArchiveTimeStampTokens();
         ASSERT_EQ(2u, tokens.size()) << r.what;
         EXPECT_FALSE(tokens.back()->tstInfo.genTime > tokens.front()->tstInfo.genTime) << r.what;
-        // The newest is judged first; a failed one ends the judgement.
+        // The newest is judged first; a failed one withdraws only its own
+        // proof of existence: the intact signature is judged on the rest.
         EXPECT_EQ(r.tokenStatus, tokens.front()->status) << r.what << xmltest::reportOf(net->ctx);
-        if (r.tokenStatus == 4) {
+        if (r.tokenStatus == 4)
             EXPECT_EQ(4u, tokens.back()->status) << r.what << xmltest::reportOf(net->ctx);
-            EXPECT_TRUE(result.status == 4 || (result.status == 3 && result.reason == 11))
-                << result.status << " " << result.reason << xmltest::reportOf(net->ctx);
-        } else {
-            EXPECT_EQ(1, result.status) << r.what;
-            EXPECT_EQ(20, result.reason) << r.what;
-        }
+        EXPECT_TRUE(result.status == 4 || (result.status == 3 && result.reason == 11))
+            << r.what << ": " << result.status << " " << result.reason << xmltest::reportOf(net->ctx);
     }
 }
 
