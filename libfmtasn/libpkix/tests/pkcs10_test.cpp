@@ -791,6 +791,7 @@ TEST(Pkcs10Info, TagsAndHostileInput)
 
 }  // namespace
 
+#ifndef SUITE_MODULE_BUILD
 namespace {
 
 // The fuzz target's DSA seed reaches the DSA-SHA-1 verification of its
@@ -819,3 +820,4 @@ TEST(Pkcs10Seeds, DsaSeedReachesTheVerification)
 }
 
 }  // namespace
+#endif  // SUITE_MODULE_BUILD
