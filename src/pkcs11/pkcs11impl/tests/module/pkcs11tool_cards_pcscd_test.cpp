@@ -434,14 +434,7 @@ public:
   std::vector<unsigned long> Ask(const std::string& command)
   {
     const std::string line = command + "\n";
-    if (m_pid <= 0) return {};
-    // A peer that has ended fails the write, without a SIGPIPE for the test.
-    struct sigaction ignore{}, before{};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGPIPE, &ignore, &before);
-    const bool written = ::write(m_in, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    ::sigaction(SIGPIPE, &before, nullptr);
-    if (!written) return {};
+    if (m_pid <= 0 || ::write(m_in, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return {};
     std::thread watchdog;
     const pid_t pid = m_pid;
     bool answered = false;
