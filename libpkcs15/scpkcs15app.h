@@ -147,9 +147,6 @@ public:
     long UnblockPin(void* handle, const char* unblockValue, const char* newValue);
     long ForgetPin(void* handle, bool resetCard);
     long ForgetAllPins(bool resetCard);
-    // The application's logout: its PINs logged out by the card's own
-    // command where there is one, never by a reset, and forgotten.
-    long LogoutAllPins();
     bool RememberPin(SCPkcs15AuthObject* pin, const char* value, int length, bool makeCurrent);
     void ForgetRememberedPin(const SCPkcs15AuthObject* pin);
     SCPkcs15AuthObject* GetCurrentAuthObject() const;

@@ -529,37 +529,6 @@ long SCPkcs15App::ForgetAllPins(bool resetCard)
     return r;
 }
 
-long SCPkcs15App::LogoutAllPins()
-{
-    // The card is shared by every program of the user: a reset would end the
-    // others' logins and secure channels too. Each PIN this application
-    // verified is logged out by the card's own command where it has one; the
-    // others verify their own PINs again before each use. A card without
-    // such a command keeps its state: this application forgets its PINs and
-    // asks for them again.
-    long r = 0;
-    if (m_pCard != nullptr) {
-        SCTransactionGuard guard(*m_pCard, true);
-        for (__ListPosition* p = m_verifiedPins.GetHeadPosition(); p != nullptr;) {
-            const VerifiedPin* v = m_verifiedPins.GetNext(p);
-            const unsigned char reference = v->authObject != nullptr ? referenceOf(v->authObject) : 0;
-            if (reference == 0)
-                continue;
-            SCPath dir;
-            bool hasPath = false;
-            if (selectPinDir(v->authObject, dir, hasPath) < 0)
-                continue;
-            if (hasPath && m_pCard->ChangeDirByPath(dir.GetIds(), dir.GetLength(), nullptr) < 0)
-                continue;
-            const long f = m_pCard->ForgetPin(reference);
-            if (f == SC_E_NO_SMARTCARD || f == SC_E_CARD_REMOVED)
-                r = f;
-        }
-    }
-    m_verifiedPins.Clear();
-    return r;
-}
-
 // ---- PIN initialisation ---------------------------------------------------------------------
 
 namespace {

@@ -351,10 +351,15 @@ CK_RV CPkcs15Token::Logout()
     CloseAllHandles(true);
     return present != CKR_OK ? present : CKR_TOKEN_NOT_PRESENT;
   }
-  const long r = app->LogoutAllPins();
+  const long r = app->ForgetAllPins(true);
   if (SCardManager::IsPersonalizationAgentAuthenticated(info) == 0)
     SCardManager::ForgetPersonalizationAgentAuthentication(info);
   if (SCardManager::IsPersonalizationAgentAuthenticated(info) != 0) m_loggedInUser = ~0UL;
+  // The reset leaves an IAS-ECC card whose application is not its default
+  // one without it selected, while the card object still names it: it is
+  // selected again (without a secure channel, which the reset ended too).
+  SCCard_IAS* ias = dynamic_cast<SCCard_IAS*>(cardOf(info));
+  if (r >= 0 && ias && !ias->GetSMContext() && ias->IsSelectedRecognizedApplet()) (void)ias->SelectIASApplet(nullptr);
   CloseAllHandles(true);
   return r < 0 ? SCardManager::MapToPkcs11Error(r, true) : CKR_OK;
 }

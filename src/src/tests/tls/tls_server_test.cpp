@@ -53,7 +53,9 @@
 #endif
 #endif
 #ifdef TLS_SERVER_TEST_SANITIZER_HEAP
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtimes' own count of allocated bytes (declared here: gcc
+// ships no allocator_interface.h).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 using namespace TLSAPI;
