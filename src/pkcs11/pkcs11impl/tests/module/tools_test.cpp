@@ -111,7 +111,9 @@ TEST_F(ModuleTools, P11KitListsTheModule)
     m << "module: " << KARVENP11_PATH << "\n";
   }
   std::system(("chmod -R a+rwX '" + home.root + "'").c_str());
-  const std::string out = capture(command(home, "p11-kit list-modules"));
+  // p11-kit reads the user's modules below XDG_CONFIG_HOME when it is set.
+  const std::string out =
+      capture(command(home, "XDG_CONFIG_HOME='" + home.root + "/.config' p11-kit list-modules"));
   EXPECT_NE(out.find("KARVEN PKCS#11/cloud"), std::string::npos) << out;
   EXPECT_NE(out.find("4.99"), std::string::npos) << out;
 }
