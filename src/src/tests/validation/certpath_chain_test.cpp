@@ -28,7 +28,7 @@ struct ChainCase {
   bool deltaIndicator;    // the end entity's CA's CRL carries a critical deltaCRLIndicator
   const char* rule;       // why our verdict is the opposite of the oracle's, or null
   // A second instance of one extension: in "root", "ca1", "ca2" or "ee"
-  // (null none); `first` is added before it where the spec does not hold it.
+  // (null none); `first` is added before it where the extension list does not hold it.
   const char* repeatIn = nullptr;
   int repeatNid = 0;
   const char* first = nullptr;
