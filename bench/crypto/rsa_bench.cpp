@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../bench_smoke.h"
+#include "bench_rsa_key.h"
 #include "LvRbgHashIso18031.h"
 #include "lvasym.h"
 
@@ -41,15 +42,6 @@ struct KeyPair {
     LvRsaPrivateKey priv;
 };
 
-Bytes bnParam(EVP_PKEY* pk, const char* name) {
-    BIGNUM* b = nullptr;
-    EVP_PKEY_get_bn_param(pk, name, &b);
-    Bytes o(BN_num_bytes(b));
-    BN_bn2bin(b, o.data());
-    BN_clear_free(b);
-    return o;
-}
-
 // One key of each size for the whole run, freed with the map at exit.
 KeyPair& keyOf(int bits) {
     static std::map<int, std::unique_ptr<KeyPair>> keys;
@@ -57,19 +49,10 @@ KeyPair& keyOf(int bits) {
     if (k) return *k;
     k = std::make_unique<KeyPair>();
     k->evp = EVP_RSA_gen((unsigned)bits);
-    const Bytes n = bnParam(k->evp, OSSL_PKEY_PARAM_RSA_N), e = bnParam(k->evp, OSSL_PKEY_PARAM_RSA_E);
-    const Bytes d = bnParam(k->evp, OSSL_PKEY_PARAM_RSA_D), p = bnParam(k->evp, OSSL_PKEY_PARAM_RSA_FACTOR1);
-    const Bytes q = bnParam(k->evp, OSSL_PKEY_PARAM_RSA_FACTOR2);
-    const Bytes qi = bnParam(k->evp, OSSL_PKEY_PARAM_RSA_COEFFICIENT1);
+    benchrsa::loadPrivate(k->evp, k->priv);
+    const Bytes n = benchrsa::bnParam(k->evp, OSSL_PKEY_PARAM_RSA_N), e = benchrsa::bnParam(k->evp, OSSL_PKEY_PARAM_RSA_E);
     k->pub.setN(n.data(), (unsigned)n.size());
     k->pub.setE(e.data(), (unsigned)e.size());
-    k->priv.setN(n.data(), (unsigned)n.size());
-    k->priv.setE(e.data(), (unsigned)e.size());
-    k->priv.setD(d.data(), (unsigned)d.size());
-    k->priv.setP(p.data(), (unsigned)p.size());
-    k->priv.setQ(q.data(), (unsigned)q.size());
-    k->priv.setIQMP(qi.data(), (unsigned)qi.size());
-    k->priv.optimize();
     return *k;
 }
 

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "../bench_smoke.h"
+#include "bench_rsa_key.h"
 #include "lvasym.h"
 #include "lvrsaunpad.h"
 
@@ -34,31 +35,10 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes bnParam(EVP_PKEY* pk, const char* name) {
-    BIGNUM* b = nullptr;
-    EVP_PKEY_get_bn_param(pk, name, &b);
-    Bytes o(BN_num_bytes(b));
-    BN_bn2bin(b, o.data());
-    BN_clear_free(b);
-    return o;
-}
-
 struct Key {
     EVP_PKEY* evp = EVP_RSA_gen(2048);
     LvRsaPrivateKey priv;
-    Key() {
-        const Bytes n = bnParam(evp, OSSL_PKEY_PARAM_RSA_N), e = bnParam(evp, OSSL_PKEY_PARAM_RSA_E);
-        const Bytes d = bnParam(evp, OSSL_PKEY_PARAM_RSA_D), p = bnParam(evp, OSSL_PKEY_PARAM_RSA_FACTOR1);
-        const Bytes q = bnParam(evp, OSSL_PKEY_PARAM_RSA_FACTOR2);
-        const Bytes qi = bnParam(evp, OSSL_PKEY_PARAM_RSA_COEFFICIENT1);
-        priv.setN(n.data(), (unsigned)n.size());
-        priv.setE(e.data(), (unsigned)e.size());
-        priv.setD(d.data(), (unsigned)d.size());
-        priv.setP(p.data(), (unsigned)p.size());
-        priv.setQ(q.data(), (unsigned)q.size());
-        priv.setIQMP(qi.data(), (unsigned)qi.size());
-        priv.optimize();
-    }
+    Key() { benchrsa::loadPrivate(evp, priv); }
     ~Key() { EVP_PKEY_free(evp); }
     Key(const Key&) = delete;
     Key& operator=(const Key&) = delete;

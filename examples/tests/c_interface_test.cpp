@@ -457,6 +457,12 @@ TEST(CInterfaceHeaders, CompileAloneAsC11AndCxx17)
   EXPECT_NE(0, status) << "a C++ header passed the C check";
 }
 
+// The public header `h` as a C caller's preprocessor sees it (gcc -E, C11).
+std::string preprocessedHeader(const std::string& h, int* status)
+{
+  return suitetest::runCommand("printf '#include \"%s\"\\n' '" + h + "' | gcc -std=c11 -E -P -I'" + SUITE_SOURCE_DIR + "' -x c - 2>&1", status);
+}
+
 // Every integer type a public header gives a call (an enumeration, or a
 // number of a plain type) has its values there as the C caller sees them:
 // an enumeration NAMEValues with at least one named value, so that a caller
@@ -468,9 +474,7 @@ TEST(CInterfaceHeaders, EveryEnumerationHasItsValues)
   std::size_t types = 0;
   for (const std::string& h : splitList(SUITE_API_PUBLIC_HEADERS, ':')) {
     int status = -1;
-    const std::string text = suitetest::runCommand(
-        "printf '#include \"%s\"\\n' '" + h + "' | gcc -std=c11 -E -P -I'" + SUITE_SOURCE_DIR + "' -x c - 2>&1",
-        &status);
+    const std::string text = preprocessedHeader(h, &status);
     ASSERT_EQ(0, status) << h << "\n" << text;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), integerType); it != std::sregex_iterator(); ++it) {
       const std::string type = (*it)[1].str();
@@ -491,9 +495,7 @@ void publicDeclarations(std::map<std::string, std::string>* out)
   const std::regex declaration("\\b((mrv|mv)[A-Za-z0-9_]+)\\s*\\(");
   for (const std::string& h : splitList(SUITE_API_PUBLIC_HEADERS, ':')) {
     int ppStatus = -1;
-    const std::string declared = suitetest::runCommand(
-        "printf '#include \"%s\"\\n' '" + h + "' | gcc -std=c11 -E -P -I'" + SUITE_SOURCE_DIR + "' -x c - 2>&1",
-        &ppStatus);
+    const std::string declared = preprocessedHeader(h, &ppStatus);
     ASSERT_EQ(0, ppStatus) << h << "\n" << declared;
     for (auto it = std::sregex_iterator(declared.begin(), declared.end(), declaration); it != std::sregex_iterator();
          ++it)

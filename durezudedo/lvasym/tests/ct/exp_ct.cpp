@@ -133,6 +133,17 @@ const char* const kCrtQInv =
     "a8835031ec97be5ba212391ba6031696a9f122f95f67ed1c8a9185bc8493ab976ee5f472ea1f2609a70a653fefe589f5a4442c07a9fb4d92"
     "f2507c77ab7e98561b1066696ab9677f";
 
+// The CRT test key, loaded and optimised as a signer loads it.
+void loadCrtKey(LvRsaPrivateKey& priv) {
+    priv.setN(kCrtN);
+    priv.setE("65537");
+    priv.setD(kCrtD);
+    priv.setP(kCrtP);
+    priv.setQ(kCrtQ);
+    priv.setIQMP(kCrtQInv);
+    priv.optimize();
+}
+
 Bytes unhex(const std::string& h) {
     Bytes out;
     for (size_t i = 0; i + 1 < h.size(); i += 2) out.push_back((LvOctet)std::stoi(h.substr(i, 2), nullptr, 16));
@@ -291,13 +302,7 @@ int checkRsa() {
 // must come out clean and right.
 int checkRsaCrt() {
     LvRsaPrivateKey priv;
-    priv.setN(kCrtN);
-    priv.setE("65537");
-    priv.setD(kCrtD);
-    priv.setP(kCrtP);
-    priv.setQ(kCrtQ);
-    priv.setIQMP(kCrtQInv);
-    priv.optimize();
+    loadCrtKey(priv);
     if (!priv.getN().hasRsaData()) return 6;
     const LvRsaPublicKey pub(priv.getN(), priv.getE());
     const auto mark = [&priv](bool secret) {
@@ -565,13 +570,7 @@ int checkLeakIsSeen() {
 // reduction of the base by a division by p must be reported.
 int checkCrtLeakIsSeen() {
     LvRsaPrivateKey priv;
-    priv.setN(kCrtN);
-    priv.setE("65537");
-    priv.setD(kCrtD);
-    priv.setP(kCrtP);
-    priv.setQ(kCrtQ);
-    priv.setIQMP(kCrtQInv);
-    priv.optimize();
+    loadCrtKey(priv);
     LvCtMarks::rsaData(priv.getN(), true);
     LvN x = LvN(kCrtN) - 12345u;
     x %= *priv.getN().getRsaP();
@@ -594,13 +593,7 @@ struct FinishCase {
     LvN bv;
     unsigned k = 0;
     FinishCase(unsigned zeros, FixedRbg& rbg) {
-        priv.setN(kCrtN);
-        priv.setE("65537");
-        priv.setD(kCrtD);
-        priv.setP(kCrtP);
-        priv.setQ(kCrtQ);
-        priv.setIQMP(kCrtQInv);
-        priv.optimize();
+        loadCrtKey(priv);
         k = priv.getKeyOctets();
         message.assign(k, 0);
         rbg.fillOctets(message.data() + zeros, k - zeros);
