@@ -12,7 +12,14 @@
 #include <string>
 
 #include "src/api/cades/signatureverifier.h"
+#include "src/api/core/mrvobject.h"
+#include "src/api/core/profileapi.h"
+#include "src/api/core/rawkeyapi.h"
+#include "src/api/messages/msginfo.h"
+#include "src/api/messages/resultapi.h"
 #include "src/api/messages/siginfo.h"
+#include "src/api/messages/tsapi.h"
+#include "src/api/protect/protectapi.h"
 #include "src/api/tests/cades/cades_forms_support.h"
 #include "suite_need.h"
 
@@ -101,19 +108,27 @@ protected:
     return std::string();
   }
 
-  // The first signer analysed with the content digests the pipe feeds and
-  // verified six minutes from now, in a context that trusts the root and
-  // holds the later CRL; nothing is fetched.
-  Verdict verify(const std::string& der) const
+  // A context that trusts the root and holds the later CRL; nothing is fetched.
+  void trusting(MRVctx& ctx) const
   {
-    Verdict v;
-    MRVctx ctx;
     ctx.cfgManager.setIntOpt(18, 1, true);
     ctx.keyManager.certsWithDesc.push_back({pki.cert(pki.caDer), KeyManager::KML_USER_LIST});
     SignedCertRevList* crl = new SignedCertRevList();
     EXPECT_TRUE(readDer(*crl, file("v3crl.der")));
     if (ctx.revManager.insertNonVer(crl) == 0)
       delete crl;
+  }
+
+  // Six minutes from now, after every time the fixture holds.
+  static std::time_t verificationTime() { return std::time(nullptr) + 6 * 60; }
+
+  // The first signer analysed with the content digests the pipe feeds and
+  // verified at verificationTime() in a trusting context.
+  Verdict verify(const std::string& der) const
+  {
+    Verdict v;
+    MRVctx ctx;
+    trusting(ctx);
     SignerUnderTest s(der);
     s.owner = &ctx;
     EXPECT_TRUE(s.ok);
@@ -127,7 +142,7 @@ protected:
     verifier.localPathOnly = true;
     ASNgenTime when;
     X509time t;
-    t.build(static_cast<long>(std::time(nullptr) + 6 * 60), true);
+    t.build(static_cast<long>(verificationTime()), true);
     when.assign(t);
     SigInfo r;
     verifier.verifySignatureETSI(&r, s.props.get(), nullptr, &when);
@@ -258,6 +273,57 @@ TEST_F(ArchiveV3, TamperedCopiesWithdrawOnlyTheArchiveProof)
     } else {
       EXPECT_EQ(v.stamp->digestFault, "");
     }
+  }
+}
+
+// The same through the C interface, as a caller opens the file: the message
+// pipe digests the content for the stamp's imprint, and the signature and
+// its archive time stamp carry their own verdicts.
+TEST_F(ArchiveV3, CInterfaceGivesTheSignatureAndTheStampTheirOwnVerdicts)
+{
+  const struct {
+    const char* name;
+    std::string commands;
+    long stampStatus;
+  } cases[] = {{"intact", "cp v3a.der v3api.der", 4},
+               {"removed CRL named in the index", script() + "drop-crls v3a.der v3api.der", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(sh(c.commands));
+    const std::string der = file("v3api.der");
+    MRVctx ctx;
+    trusting(ctx);
+    // Verification asks for no profile, key or login: the context counts as
+    // initialised as it stands.
+    ctx.initDone = 1;
+    const std::time_t when = verificationTime();
+    std::tm utc{};
+    gmtime_r(&when, &utc);
+    ASSERT_EQ(0, mrvSetCurrentTime(&ctx, utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min,
+                                  utc.tm_sec));
+    void* out = nullptr;
+    long outLength = 0;
+    MsgInfo* info = nullptr;
+    const int rc = mrvUnprotectMessageMem(&ctx, der.data(), static_cast<long>(der.size()), &out, &outLength, &info);
+    ASSERT_TRUE(rc == 0 || rc == 10) << rc << "\n" << reportOf(ctx);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(out), static_cast<std::size_t>(outLength)), pki.content);
+    SigInfo* sig = nullptr;
+    ASSERT_EQ(0, mrvGetMessageSignature(info, 0, &sig));
+    long status = 0, qual = 0, reason = 0, verified = 0;
+    ASSERT_EQ(0, mrvSignatureStatus(sig, &status, &qual, &reason));
+    EXPECT_EQ(status, 4) << "reason " << reason << "\n" << reportOf(ctx);
+    long count = 0;
+    ASSERT_EQ(0, mrvGetSignatureArchiveTimeStampCount(sig, &count));
+    ASSERT_EQ(count, 1);
+    TimeStampToken* token = nullptr;
+    ASSERT_EQ(0, mrvGetSignatureArchiveTimeStamp(sig, 0, &token));
+    ASSERT_EQ(0, mrvTimeStampStatus(token, &verified, &status, &qual, &reason));
+    EXPECT_EQ(verified, 1);
+    EXPECT_EQ(status, c.stampStatus) << "reason " << reason << "\n" << reportOf(ctx);
+    EXPECT_EQ(reportOf(ctx).find(kStampFailed) != std::string::npos, c.stampStatus != 4) << reportOf(ctx);
+    EXPECT_EQ(0, mrvDeleteBuffer(out, outLength));
+    EXPECT_EQ(0, mrvDeleteObject(info));
   }
 }
 
