@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <list>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,7 @@ struct Verdict {
   long long reason = 0;
   SignatureForm form = 0;
   std::shared_ptr<TimeStampToken> stamp;  // the newest archive time stamp
+  std::list<std::shared_ptr<TimeStampToken>> stamps;  // all, newest first
   std::string report;
 };
 
@@ -44,6 +46,8 @@ protected:
   void SetUp() override
   {
     SUITE_NEED_PROGRAM("python3", "python3");
+    SUITE_NEED_PROGRAM("openssl", "openssl");
+    SUITE_NEED_PATH(suitetest::kFaketimeLib, "faketime");
     ASSERT_TRUE(pki.ok);
     static const std::string failed = makeFixture();
     ASSERT_EQ(failed, "");
@@ -75,7 +79,8 @@ protected:
   // needs), its signature time stamp now, a CRL issued two minutes later and
   // held in the SignedData, and an archive time stamp v3 four minutes later
   // over the imprint the script computes for the index it writes (in SHA-256,
-  // and as a second file in SHA-512). Empty, or the step that failed.
+  // and as a second file in SHA-512); a third file holds an archive time
+  // stamp v2 under the v3 one. Empty, or the step that failed.
   std::string makeFixture() const
   {
     const std::string steps[] = {
@@ -99,6 +104,12 @@ protected:
         stamp("$(echo other | sha256sum | cut -c1-64)", "+4m", "v3atswrong.der"),
         script() + "attach v3x.der v3ats.der v3index.der v3a.der",
         script() + "attach v3x.der v3ats512.der v3index512.der v3a512.der",
+        // An archive time stamp v2 a minute before the v3 one, which covers it.
+        stamp("$(" + script() + "imprint-v2 v3x.der)", "+3m", "v3atsv2.der"),
+        script() + "add-unsigned v3x.der 1.2.840.113549.1.9.16.2.48 v3atsv2.der v3y.der",
+        script() + "index v3y.der v3indexy.der",
+        stamp("$(" + script() + "imprint v3y.der v3indexy.der)", "+4m", "v3atsy.der"),
+        script() + "attach v3y.der v3atsy.der v3indexy.der v3b.der",
     };
     for (const std::string& s : steps) {
       std::string log;
@@ -119,7 +130,8 @@ protected:
       delete crl;
   }
 
-  // Six minutes from now, after every time the fixture holds.
+  // The time the verifications judge at: six minutes from now, after every
+  // time the fixture holds.
   static std::time_t verificationTime() { return std::time(nullptr) + 6 * 60; }
 
   // The first signer analysed with the content digests the pipe feeds and
@@ -136,8 +148,9 @@ protected:
       return v;
     EXPECT_EQ(s.analyze(), 0) << reportOf(ctx);
     v.form = s.props->form;
-    if (!s.props->m_archiveTimeStamps.empty())
-      v.stamp = s.props->m_archiveTimeStamps.front();
+    v.stamps = s.props->m_archiveTimeStamps;
+    if (!v.stamps.empty())
+      v.stamp = v.stamps.front();
     SignatureVerifier verifier(&ctx);
     verifier.localPathOnly = true;
     ASNgenTime when;
@@ -178,10 +191,12 @@ protected:
 // SHA-256 (algorithm left out, as DER writes the default) and in SHA-512
 // (algorithm written): openssl accepts the signature and the token over the
 // imprint the script computes; the verifier computes the same imprint, finds
-// every index entry and judges the signature valid with the stamp good.
+// every index entry and judges the signature valid with the stamp good. An
+// older archive time stamp v2 stays good under a newer v3 one: its own input
+// leaves the newer stamp out.
 TEST_F(ArchiveV3, IntactStampVerifiesOverTheImprintAnIndependentComputationGives)
 {
-  for (const char* name : {"v3a.der", "v3a512.der"}) {
+  for (const char* name : {"v3a.der", "v3a512.der", "v3b.der"}) {
     SCOPED_TRACE(name);
     std::string log;
     EXPECT_TRUE(pki.opensslVerifies(file(name), &log)) << log;
@@ -199,8 +214,11 @@ TEST_F(ArchiveV3, IntactStampVerifiesOverTheImprintAnIndependentComputationGives
     EXPECT_TRUE(opensslAccepts(*v.stamp, computed));
     EXPECT_EQ(v.status, 4) << v.report;
     EXPECT_EQ(v.reason, 0) << v.report;
-    EXPECT_TRUE(v.stamp->verified);
-    EXPECT_EQ(v.stamp->status, 4u) << v.report;
+    EXPECT_EQ(v.stamps.size(), std::string(name) == "v3b.der" ? 2u : 1u);
+    for (const auto& t : v.stamps) {
+      EXPECT_TRUE(t->verified);
+      EXPECT_EQ(t->status, 4u) << v.report;
+    }
     EXPECT_EQ(v.report.find(kStampFailed), std::string::npos) << v.report;
   }
 }

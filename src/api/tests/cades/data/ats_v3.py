@@ -23,6 +23,11 @@
 #   imprint SIG INDEX [HASH]         the imprint in hex, for that index
 #   attach SIG TOKEN INDEX OUT       the index into the token, the token into
 #                                    the signer as an archive time stamp v3
+#   imprint-v2 SIG                   the imprint in hex of a new archive time
+#                                    stamp v2 (1.2.840.113549.1.9.16.2.48):
+#                                    the encapContentInfo, certificates and
+#                                    crls elements and every signer field,
+#                                    the unsigned attributes as they are
 #   check SIG                        per archive time stamp v3, one line:
 #                                    "<computed> <imprint> <index ok|missing>"
 import hashlib
@@ -234,6 +239,10 @@ def main(argv):
         write(argv[3], make_index(s, argv[4] if len(argv) > 4 else "sha256"))
     elif cmd == "imprint":
         print(imprint(s, read(argv[3]), argv[4] if len(argv) > 4 else "sha256").hex())
+    elif cmd == "imprint-v2":
+        head = s.sd[2] + b"".join(s.field(0xA0) + s.field(0xA1))
+        head += b"".join(f for f in s.signer if f[0] != 0xA1)
+        print(hashlib.sha256(head + element(0xA1, b"".join(s.unsigned()))).hexdigest())
     elif cmd == "attach":
         token, index = read(argv[3]), read(argv[4])
         tci = kids(body(token))
