@@ -6,7 +6,6 @@
 // signer's signed fields and that index; the index must name only values the
 // signature still holds. Values added later are not in it, which is what lets
 // a signature grow after the stamp.
-#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
