@@ -38,7 +38,8 @@ void requireOid(LvHashAlgo algo)
 
 bool isArchiveTimeStamp(const Attribute& a)
 {
-  return a.attrType == "1.2.840.113549.1.9.16.2.27" || a.attrType == "1.2.840.113549.1.9.16.2.48";
+  return a.attrType == "1.2.840.113549.1.9.16.2.27" || a.attrType == "1.2.840.113549.1.9.16.2.48" ||
+         a.attrType == "0.4.0.1733.2.4";
 }
 
 // The generation time of the archive time stamp an attribute carries, when

@@ -144,7 +144,10 @@ bool holdsSerial(const List& list, const TimeStampToken& token)
   return false;
 }
 
-bool isArchiveOid(const ASNobjectId& type) { return type == kOidArchive || type == kOidArchiveV2; }
+bool isArchiveOid(const ASNobjectId& type)
+{
+  return type == kOidArchive || type == kOidArchiveV2 || type == "0.4.0.1733.2.4";
+}
 
 }  // namespace
 

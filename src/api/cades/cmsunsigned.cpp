@@ -23,6 +23,7 @@ const char kOidRevValues[] = "1.2.840.113549.1.9.16.2.24";
 const char kOidEscTimeStamp[] = "1.2.840.113549.1.9.16.2.25";
 const char kOidArchive[] = "1.2.840.113549.1.9.16.2.27";
 const char kOidArchiveV2[] = "1.2.840.113549.1.9.16.2.48";
+const char kOidArchiveV3[] = "0.4.0.1733.2.4";
 const char kOidCounterSignature[] = "1.2.840.113549.1.9.6";
 
 const char kErrTimeStamp[] = "Błędny format atrybutu 'id-aa-signatureTimeStampToken'";
@@ -132,7 +133,7 @@ int SignaturePropertiesPkcs7::analyzeUnsignedAttributes(bool countersOnly)
       if (countersOnly)
         continue;
 
-      if (type == kOidTimeStamp || type == kOidArchive || type == kOidArchiveV2) {
+      if (type == kOidTimeStamp || type == kOidArchive || type == kOidArchiveV2 || type == kOidArchiveV3) {
         const bool archive = !(type == kOidTimeStamp);
         const char* fatal = archive ? kErrArchive : kErrTimeStamp;
         const ASNany* v = onlyValue(a);
@@ -152,6 +153,15 @@ int SignaturePropertiesPkcs7::analyzeUnsignedAttributes(bool countersOnly)
         if (!archive) {
           m_signatureTimeStamps.push_back(std::move(token));
           timeStampAccepted = true;
+          continue;
+        }
+        if (type == kOidArchiveV3) {
+          // One digest, over what the token's hash index names; a token
+          // whose index does not hold keeps none and the cause.
+          std::string digest;
+          if (archiveV3Digest(*token, digest, token->digestFault))
+            token->digestValues.push_back(digest);
+          insertArchiveTimeStamp(std::move(token));
           continue;
         }
         // Candidate digests need the message context's digests over the

@@ -171,6 +171,12 @@ private:
   // The unsigned attributes of rows 9 and 10 of the archive digest: the field,
   // or a copy without the archive time stamps as new as `token` or newer.
   const ASNsetList<Attribute>& archiveUnsignedAttrs(const TimeStampToken* token, ASNsetList<Attribute>& copy) const;
+  // The imprint an archive time stamp v3 must carry (cmsarchivev3.cpp): the
+  // content type, the content's digest, the signer's signed fields and the
+  // token's hash index, after every entry of that index was found among the
+  // certificates, revocation values and unsigned attribute values the
+  // signature holds. False, with the cause in `fault`, when it cannot be.
+  bool archiveV3Digest(const TimeStampToken& token, std::string& out, std::string& fault) const;
   void insertArchiveTimeStamp(std::shared_ptr<TimeStampToken> token);
 };
 

@@ -1235,6 +1235,10 @@ void SignatureVerifier::verify_A(SigInfo* result, SignatureProperties* props, co
         ctx->report << ") na czas (UTC) ";
         ctx->report << judging;
       }
+      // A stamp whose digest could not be computed names the cause; with no
+      // digest to match its imprint it verifies negatively below.
+      if (!token->digestFault.empty())
+        reportError(ctx, "Błąd podczas weryfikacji postaci archiwalnej: " + token->digestFault);
       checkOneTimeStamp(*token, props, token->digestValues, &judging);
     }
     if (newest && token->status == 3) {

@@ -518,7 +518,8 @@ int mrvSetDigestAlgoFromMsgSignatureGF(void* handle, GenericFile* in)
     for (__ListPosition* q = si->unsignedAttrs.GetHeadPosition(); q != nullptr;) {
       const Attribute* attr = ASNsetList<Attribute>::GetNext(q);
       if (attr == nullptr ||
-          !(attr->attrType == OID_PKCS9_archiveTimeStamp || attr->attrType == OID_PKCS9_archiveTimeStampV2) ||
+          !(attr->attrType == OID_PKCS9_archiveTimeStamp || attr->attrType == OID_PKCS9_archiveTimeStampV2 ||
+            attr->attrType == OID_archiveTimeStampV3) ||
           attr->attrValues.GetCount() != 1)
         continue;
       const ASNany* v = ASNsetList<ASNany>::GetAt(attr->attrValues.GetHeadPosition());

@@ -74,6 +74,10 @@ public:
   std::unique_ptr<SignedCertificate> signingCertificate;
   // For an archive time stamp: the digests its imprint may equal.
   std::list<std::string> digestValues;
+  // For an archive time stamp that has none: why its digest could not be
+  // computed (its hash index names a value the signature no longer holds,
+  // or is unreadable).
+  std::string digestFault;
 
 private:
   static std::unique_ptr<DistinguishedName> copyName(const DistinguishedName* n)
