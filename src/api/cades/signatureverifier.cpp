@@ -1267,7 +1267,16 @@ void SignatureVerifier::verify_A(SigInfo* result, SignatureProperties* props, co
     judging = token->tstInfo.genTime;
     newest = false;
   }
-  verify_LONG(result, props, timemark != nullptr ? timemark : &judging, &judging);
+  if (timemark == nullptr && !newest && !props->isTimeStamp && props->getSignatureTimeStampTokens().empty()) {
+    // Without a time-stamp of its own the signature exists by the oldest
+    // archive time-stamp that verified (a PDF's first document time-stamp):
+    // its path is judged at that token's time, as at a signature
+    // time-stamp's, with the evidence at hand at the verification, so that a
+    // CRL issued after the token gives a final answer.
+    verify_S(result, props, &judging, verificationTime);
+  } else {
+    verify_LONG(result, props, timemark != nullptr ? timemark : &judging, &judging);
+  }
   if (newestIncomplete && result->status == 4) {
     result->status = 3;
     result->reason = newestReason;

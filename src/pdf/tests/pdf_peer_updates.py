@@ -3,9 +3,10 @@
 # cases.txt: whether the update changes the signed document (beyond what an
 # approval signature permits) and the object the verifier must name then.
 # Reads signed.pdf and ca.der in the working directory.
-import re
-
 import pikepdf
+
+from pdf_peer_writer import ref, stream, text, written
+from pdf_peer_writer import append as append_update
 
 src = open('signed.pdf', 'rb').read()
 pdf = pikepdf.open('signed.pdf')
@@ -22,51 +23,8 @@ def new():
     return next_number - 1
 
 
-def ref(o):
-    return '%d %d R' % o.objgen
-
-
-def written(v):
-    # pikepdf hands numbers and booleans over as Python values.
-    if isinstance(v, bool):
-        return 'true' if v else 'false'
-    if not isinstance(v, pikepdf.Object):
-        return str(v)
-    return v.unparse().decode('latin-1')
-
-
-def text(d, **changes):
-    """The dictionary's entries as written, some replaced (None removes)."""
-    items = {k: written(v) for k, v in d.items()}
-    for k, v in changes.items():
-        if v is None:
-            items.pop('/' + k, None)
-        else:
-            items['/' + k] = v
-    return '<<' + ''.join('%s %s' % kv for kv in items.items()) + '>>'
-
-
-def stream(entries, data):
-    return ('<<%s/Length %d>>\nstream\n' % (entries, len(data))).encode('latin-1') + data + b'\nendstream'
-
-
 def append(base, objects, info_ref=None):
-    out = bytearray(base)
-    if not out.endswith(b'\n'):
-        out += b'\n'
-    offsets = []
-    for n, body in objects:
-        offsets.append((n, len(out)))
-        out += b'%d 0 obj\n' % n + (body.encode('latin-1') if isinstance(body, str) else body) + b'\nendobj\n'
-    xref = len(out)
-    out += b'xref\n'
-    for n, at in sorted(offsets):
-        out += b'%d 1\n%010d 00000 n \n' % (n, at)
-    prev = int(base[base.rindex(b'startxref') + 9:].split()[0])
-    size = max([n + 1 for n, _ in objects] + [int(re.match(rb'\s*(\d+)', base[base.rindex(b'/Size') + 5:]).group(1))])
-    trailer = '/Size %d/Root %s/Prev %d/Info %s' % (size, ref(root), prev, info_ref or ref(info))
-    out += ('trailer\n<<%s>>\nstartxref\n%d\n%%%%EOF\n' % (trailer, xref)).encode()
-    return bytes(out)
+    return append_update(base, objects, root, info_ref or info)
 
 
 cases = []

@@ -2335,4 +2335,92 @@ TEST_F(PdfVerify, PeerUpdatesJudgedByValue)
     EXPECT_EQ(1u, seen.count(expected)) << expected;
 }
 
+// A signature without a time-stamp of its own that a later document
+// time-stamp (made by openssl ts and appended by a script) covers is judged
+// at the stamp's time, its earliest proof of existence: a CRL issued after
+// the stamp, configured or in a DSS before or after it, gives a final
+// answer, and a revocation dated after the stamp leaves it valid at that
+// time. A CRL from before the stamp leaves it incomplete, and no CRL is
+// refused as issued in the future. pdfsig finds the signature valid and
+// lists the stamp without verifying it.
+TEST_F(PdfVerify, DocumentTimeStampDatesAnUnstampedSignature)
+{
+  const tstest::TsaWorld& w = tstest::TsaWorld::get();
+  ASSERT_TRUE(w.ready);
+  MRVctx* signer = verifyingContext();
+  ASSERT_NE(nullptr, signer);
+  std::string once;
+  ASSERT_EQ(0, signBytes(signer, pdftest::baseDocument(), nullptr, once)) << ctxtest::reportOf(signer);
+  suitetest::writeFile(scratch.file("signed.pdf"), once);
+  // Stamped alone, and stamped over a DSS with the CA's CRL from before.
+  const std::string script = "/usr/bin/python3 " + std::string(SUITE_SOURCE_DIR) + "/src/pdf/tests/pdf_peer_stamp.py ";
+  const std::string fresh = material_->dir.file("fresh.crl");
+  std::string out;
+  ASSERT_TRUE(suitetest::run(scratch,
+                             script + "signed.pdf stamped.pdf " + w.dir.path + " stamp && " + script +
+                                 "signed.pdf dss-before.pdf " + w.dir.path + " dss=" + fresh + " stamp",
+                             out))
+      << out;
+  // The CRLs issued after the stamps: nothing revoked; the signer revoked
+  // then; the signer revoked an hour before the stamps. The newest also in
+  // a DSS after the stamp.
+  const std::string ca = " -keyfile " + material_->dir.file("ca.key") + " -cert " + material_->dir.file("ca.crt");
+  const std::string soft = material_->dir.file("soft.pem");
+  ASSERT_TRUE(suitetest::run(
+      scratch,
+      "sleep 2 && for d in later after before; do mkdir -p $d && : > $d/index.txt && echo 01 > $d/crlnumber && "
+      "printf '[ca]\\ndefault_ca=d\\n[d]\\ndatabase='$d'/index.txt\\ncrlnumber='$d'/crlnumber\\n"
+      "default_md=sha256\\ndefault_crl_days=30\\n' > $d.cnf; done && "
+      "openssl ca -config after.cnf -revoke " + soft + ca + " && openssl ca -config before.cnf -revoke " + soft + ca +
+          " && sed -i \"s/^\\(R\t[0-9]*Z\t\\)[0-9]*Z/\\1$(date -u -d '-1 hour' +%y%m%d%H%M%SZ)/\" before/index.txt && "
+          "for d in later after before; do openssl ca -config $d.cnf -gencrl" + ca +
+          " -out $d.pem && openssl crl -in $d.pem -outform DER -out $d.crl || exit 1; done && "
+          "openssl crl -in before.pem -noout -text | grep -A1 'Serial Number' && " +
+          script + "stamped.pdf dss-after.pdf " + w.dir.path + " dss=later.crl",
+      out))
+      << out;
+
+  struct Case {
+    const char* name;
+    const char* pdf;
+    const char* crl;  // the CRL the context knows; null: none
+    long long status, reason;
+  } cases[] = {
+      {"a CRL issued after the stamp", "stamped.pdf", "later.crl", 4, 0},
+      {"revoked after the stamp", "stamped.pdf", "after.crl", 4, 0},
+      {"revoked before the stamp", "stamped.pdf", "before.crl", 2, 6},
+      {"the DSS's CRL from before the stamp, a later one configured", "dss-before.pdf", "later.crl", 4, 0},
+      {"a CRL issued after the stamp in a DSS after it", "dss-after.pdf", nullptr, 4, 0},
+      {"only a CRL from before the stamp", "stamped.pdf", "fresh", 3, 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pdf = suitetest::readFile<std::string>(scratch.file(c.pdf));
+    ASSERT_FALSE(pdf.empty());
+    EXPECT_TRUE(suitetest::run(scratch, std::string("qpdf --check ") + c.pdf, out)) << out;
+    const bool known = c.crl != nullptr;
+    MRVctx* ctx = verifyingContext(known, !known || std::string(c.crl) == "fresh" ? std::string("fresh.crl")
+                                                                                   : scratch.file(c.crl));
+    ASSERT_NE(nullptr, ctx);
+    useLocalAuthority(ctx, w);
+    std::vector<std::unique_ptr<SigInfo>> results;
+    EXPECT_EQ(10, verifyBytes(ctx, pdf, results)) << ctxtest::reportOf(ctx);
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ(c.status, results[0]->status) << ctxtest::reportOf(ctx);
+    EXPECT_EQ(c.reason, results[0]->reason) << ctxtest::reportOf(ctx);
+    EXPECT_EQ(0u, ctx->warnings & WARN_PDF_CHANGED_AFTER_SIGN) << std::hex << ctx->warnings;
+    EXPECT_FALSE(reportHas(ctx, "czas jej utworzenia jest późniejszy niż czas aktualny")) << ctxtest::reportOf(ctx);
+    ASSERT_EQ(1u, ctx->docTimeStamps.size());
+    EXPECT_EQ(4u, ctx->docTimeStamps[0]->status) << ctxtest::reportOf(ctx);
+
+    // pdfsig: the signature valid; the stamp a second one by the authority,
+    // which pdfsig lists but does not verify.
+    suitetest::run(scratch, "pdfsig -nssdir sql:" + material_->dir.file("nss") + " " + c.pdf, out);
+    const std::size_t second = out.find("Signature #2:");
+    ASSERT_NE(std::string::npos, second) << out;
+    EXPECT_NE(std::string::npos, out.substr(0, second).find("Signature is Valid.")) << out;
+    EXPECT_NE(std::string::npos, out.find("Common Name: Stamp Authority", second)) << out;
+  }
+}
+
 }  // namespace
