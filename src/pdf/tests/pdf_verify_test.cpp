@@ -520,6 +520,7 @@ TEST_F(PdfVerify, ContentsReadAsBerOrDer)
 // A signature whose CMS encapsulates the SHA-1 digest of the byte ranges,
 // made by openssl: it verifies; one over another digest is negative with
 // reason 5, one that encapsulates 32 bytes cannot be checked (reason 21).
+// The report's verdict is the result's, not the one of the CMS alone.
 TEST_F(PdfVerify, EncapsulatedDigestSignatures)
 {
   MRVctx* ctx = verifyingContext();
@@ -546,13 +547,18 @@ TEST_F(PdfVerify, EncapsulatedDigestSignatures)
     const char* content;  // shell command writing the content to encapsulate to c.bin
     long long status, reason;
     int rc;  // a negative signature is no success
+    const char* verdict;
   } cases[] = {
-      {"SHA-1 of the ranges", "openssl dgst -sha1 -binary ranges.bin > c.bin", kSound, kSoundReason, 0},
-      {"SHA-1 of other bytes", "printf other | openssl dgst -sha1 -binary > c.bin", 2, 5, 10},
-      {"SHA-256 of the ranges", "openssl dgst -sha256 -binary ranges.bin > c.bin", 1, 21, 0},
+      {"SHA-1 of the ranges", "openssl dgst -sha1 -binary ranges.bin > c.bin", kSound, kSoundReason, 0,
+       "Podpis niekompletnie zweryfikowany"},
+      {"SHA-1 of other bytes", "printf other | openssl dgst -sha1 -binary > c.bin", 2, 5, 10,
+       "Podpis negatywnie zweryfikowany"},
+      {"SHA-256 of the ranges", "openssl dgst -sha256 -binary ranges.bin > c.bin", 1, 21, 0,
+       "Brak możliwości przystąpienia do weryfikacji podpisu"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    resetApiCtx(ctx);
     std::string out;
     ASSERT_TRUE(suitetest::run(scratch,
                                std::string(c.content) + " && openssl cms -sign -binary -nodetach -in c.bin -signer " +
@@ -571,6 +577,10 @@ TEST_F(PdfVerify, EncapsulatedDigestSignatures)
     ASSERT_EQ(1u, results.size());
     EXPECT_EQ(c.status, results[0]->status) << ctxtest::reportOf(ctx);
     EXPECT_EQ(c.reason, results[0]->reason);
+    for (const Case& other : cases)
+      EXPECT_EQ(&other == &c, reportHas(ctx, other.verdict)) << other.verdict << "\n" << ctxtest::reportOf(ctx);
+    EXPECT_TRUE(reportHas(ctx, std::string("Powód: ") + mrvReasonText(static_cast<int>(c.reason))))
+        << ctxtest::reportOf(ctx);
   }
 }
 
@@ -1516,11 +1526,34 @@ TEST_F(PdfVerify, LaterRevisionsJudgedByThePermissions)
   }
 }
 
+// Everything written to a context's report while it lives, also what a later
+// step might take back out of the report: the report's stream, tapped.
+class ReportTap : public GenericFile {
+public:
+  explicit ReportTap(MRVctx* c) : ctx(c) { ctx->report.out = this; }
+  ~ReportTap() override { ctx->report.out = &ctx->reportMem; }
+  ReportTap(const ReportTap&) = delete;
+  ReportTap& operator=(const ReportTap&) = delete;
+  short read(std::uint64_t count, void* buff, std::uint64_t* got) override { return ctx->reportMem.read(count, buff, got); }
+  short write(std::uint64_t count, const void* buff) override
+  {
+    written.append(static_cast<const char*>(buff), static_cast<std::size_t>(count));
+    return ctx->reportMem.write(count, buff);
+  }
+  short set_pos(std::int64_t pos) override { return ctx->reportMem.set_pos(pos); }
+  std::int64_t get_pos() const override { return ctx->reportMem.get_pos(); }
+  std::int64_t length() const override { return ctx->reportMem.length(); }
+
+  MRVctx* ctx;
+  std::string written;
+};
+
 // A change after signing that the signature does not allow is the reason of
 // the lowered verdict (25, "Dokument zmieniono po podpisaniu"), for the
 // basic form (sound at 3 with reason 11 alone, which callers may raise) and
 // the time-stamped one (4 alone) alike, through the verifier and the file
-// form; an allowed change keeps the verdict as it was.
+// form; an allowed change keeps the verdict as it was. The report is made
+// from the final result: a lowered one was never written as valid.
 TEST_F(PdfVerify, ChangeAfterSigningIsTheReasonOfEveryForm)
 {
   MRVctx* stamped = nullptr;
@@ -1562,7 +1595,12 @@ TEST_F(PdfVerify, ChangeAfterSigningIsTheReasonOfEveryForm)
       const long long status = c.changed ? 3 : f.status, reason = c.changed ? 25 : f.reason;
       resetApiCtx(f.ctx);
       std::vector<std::unique_ptr<SigInfo>> results;
+      // What the verification ever wrote: a valid verdict only where the
+      // final result is valid, never one written and taken back.
+      const char* valid = "Podpis poprawnie zweryfikowany";
+      ReportTap tap(f.ctx);
       EXPECT_EQ(10, verifyBytes(f.ctx, later, results)) << ctxtest::reportOf(f.ctx);
+      EXPECT_EQ(status == 4, tap.written.find(valid) != std::string::npos) << tap.written;
       ASSERT_EQ(1u, results.size());
       EXPECT_EQ(status, results[0]->status) << ctxtest::reportOf(f.ctx);
       EXPECT_EQ(reason, results[0]->reason) << ctxtest::reportOf(f.ctx);
@@ -1579,7 +1617,9 @@ TEST_F(PdfVerify, ChangeAfterSigningIsTheReasonOfEveryForm)
         ASSERT_EQ(1, f.ctx->cfgManager.setIntOpt(37, 1, true));
         resetApiCtx(f.ctx);
         std::vector<std::unique_ptr<SigInfo>> values;
+        tap.written.clear();
         EXPECT_EQ(10, verifyBytes(f.ctx, later, values)) << ctxtest::reportOf(f.ctx);
+        EXPECT_EQ(std::string::npos, tap.written.find(valid)) << tap.written;
         ASSERT_EQ(1u, values.size());
         EXPECT_EQ(3, values[0]->status) << ctxtest::reportOf(f.ctx);
         EXPECT_EQ(25, values[0]->reason) << ctxtest::reportOf(f.ctx);
@@ -1592,8 +1632,10 @@ TEST_F(PdfVerify, ChangeAfterSigningIsTheReasonOfEveryForm)
 
       suitetest::writeFile(scratch.file("later.pdf"), later);
       MsgInfo* info = nullptr;
+      tap.written.clear();
       EXPECT_EQ(10, mrvUnprotectMessageFile(f.ctx, scratch.file("later.pdf").c_str(), nullptr, &info))
           << ctxtest::reportOf(f.ctx);
+      EXPECT_EQ(status == 4, tap.written.find(valid) != std::string::npos) << tap.written;
       std::unique_ptr<MsgInfo> owned(info);
       ASSERT_NE(nullptr, info);
       ASSERT_EQ(1, info->GetCount());
