@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -2320,12 +2321,15 @@ TEST_F(PdfVerify, RevisionRightAfterEofWithoutEndOfLine)
 
 // Updates that other writers append after a signature, each written by a
 // short script over pikepdf's reading of the signed document (a ghostscript
-// file signed with a time-stamp): what PAdES writers and form fillers add
-// leaves the signature at 4, judged by value (a page written again with its
+// file signed with a time-stamp; a document certified with DocMDP P 2 or
+// P 3 by openssl): what PAdES writers and form fillers add leaves the
+// signature as it was alone, judged by value (a page written again with its
 // numbers as reals is the same page); a page added, a content changed, a
-// DSS that names a changed page or a new title is a change, 3 with reason
-// 25, the object named. qpdf finds every file sound, pdfsig the signature
-// intact.
+// DSS that names a changed page, a new title, the signature's widget shown
+// anew (a spoofed appearance), a field laid over the signed one under its
+// name (shadowed) or, below P 3, an annotation over the content is a
+// change, 3 with reason 25, the object named. qpdf finds every file sound,
+// pdfsig the signature intact.
 TEST_F(PdfVerify, PeerUpdatesJudgedByValue)
 {
   SUITE_NEED_PROGRAM("ps2pdf", "ghostscript");
@@ -2338,6 +2342,18 @@ TEST_F(PdfVerify, PeerUpdatesJudgedByValue)
   fullyValidSignature(ctx, once, input);
   ASSERT_NE(nullptr, ctx);
   suitetest::writeFile(scratch.file("signed.pdf"), once);
+  // What each signed file verifies to alone.
+  struct Alone {
+    long long status, reason;
+  };
+  std::map<std::string, Alone> alone = {{"signed", {4, 0}}};
+  for (int p : {2, 3}) {
+    const std::string name = "certified-p" + std::to_string(p);
+    const std::string certified = referencedSignature(scratch, material_->dir.path(), docMdp(p), true);
+    ASSERT_FALSE(certified.empty());
+    suitetest::writeFile(scratch.file(name + ".pdf"), certified);
+    alone[name] = {kSound, kSoundReason};
+  }
   std::string out;
   ASSERT_TRUE(suitetest::run(scratch,
                              "cp " + material_->dir.file("ca.der") + " ca.der && /usr/bin/python3 " +
@@ -2345,21 +2361,28 @@ TEST_F(PdfVerify, PeerUpdatesJudgedByValue)
                              out))
       << out;
   std::istringstream lines(suitetest::readFile<std::string>(scratch.file("cases.txt")));
-  std::string name, kind;
-  int changed = 0, number = 0;
   std::set<std::string> seen;
-  while (lines >> name >> changed >> kind >> number) {
+  for (std::string line; std::getline(lines, line);) {
+    // name, signed file, refused, then the report's line on the object:
+    // number, state, kind.
+    std::istringstream fields(line);
+    std::string name, signedName, state, kind;
+    int changed = 0, number = 0;
+    ASSERT_TRUE(static_cast<bool>(fields >> name >> signedName >> changed >> number >> state)) << line;
+    std::getline(fields >> std::ws, kind);
     SCOPED_TRACE(name);
     seen.insert(name);
+    ASSERT_EQ(1u, alone.count(signedName)) << line;
+    const Alone expected = changed ? Alone{3, 25} : alone[signedName];
     const std::string later = suitetest::readFile<std::string>(scratch.file(name + ".pdf"));
     resetApiCtx(ctx);
     std::vector<std::unique_ptr<SigInfo>> results;
     EXPECT_EQ(10, verifyBytes(ctx, later, results)) << ctxtest::reportOf(ctx);
     ASSERT_EQ(1u, results.size());
-    EXPECT_EQ(changed ? 3 : 4, results[0]->status) << ctxtest::reportOf(ctx);
+    EXPECT_EQ(expected.status, results[0]->status) << ctxtest::reportOf(ctx);
+    EXPECT_EQ(expected.reason, results[0]->reason) << ctxtest::reportOf(ctx);
     if (changed) {
-      EXPECT_EQ(25, results[0]->reason);
-      EXPECT_TRUE(reportHas(ctx, "Obiekt " + std::to_string(number) + " " + kind + ": zmieniony po podpisaniu"))
+      EXPECT_TRUE(reportHas(ctx, "Obiekt " + std::to_string(number) + " " + state + ": " + kind))
           << ctxtest::reportOf(ctx);
     }
     EXPECT_EQ(changed != 0, (ctx->warnings & WARN_PDF_CHANGED_AFTER_SIGN) != 0) << std::hex << ctx->warnings;
@@ -2371,9 +2394,11 @@ TEST_F(PdfVerify, PeerUpdatesJudgedByValue)
     EXPECT_TRUE(valid);
     EXPECT_FALSE(total);
   }
-  for (const char* expected : {"info-new", "catalog-esic-dss", "metadata-new", "page-numbers-as-reals",
-                               "dss-superseded", "stamp-field-and-form-fonts", "page-added", "content-changed",
-                               "dss-names-the-page", "info-title-changed", "form-font-replaced"})
+  for (const char* expected :
+       {"info-new", "catalog-esic-dss", "metadata-new", "page-numbers-as-reals", "dss-superseded",
+        "stamp-field-and-form-fonts", "page-added", "content-changed", "dss-names-the-page", "info-title-changed",
+        "form-font-replaced", "signature-appearance-spoofed", "annotation-over-content-p2",
+        "annotation-over-content-p3", "field-shadowed-p2", "field-shadowed-p3"})
     EXPECT_EQ(1u, seen.count(expected)) << expected;
 }
 
