@@ -29,6 +29,7 @@
 #include "src/api/cms/cmsreaders.h"
 #include "src/api/messages/cmssigapi_int.h"
 #include "src/api/cades/crlcrtvalues.h"
+#include "src/api/cades/signatureverifier.h"
 #include "src/api/messages/msgctxapi_int.h"
 #include "src/api/messages/msginfo.h"
 #include "src/api/core/mrvcodes.h"
@@ -39,7 +40,6 @@
 #include "src/api/cms/smimectx.h"
 #include "src/src/keys/msgctx.h"
 #include "src/src/net/timestamptoken.h"
-#include "src/src/report/xmltext.h"
 
 namespace {
 
@@ -62,32 +62,6 @@ void entry(MRVctx* ctx, const char* tag, int cls, const std::string& text)
 
 void error(MRVctx* ctx, const std::string& text) { entry(ctx, "E", 2, text); }
 void warning(MRVctx* ctx, const std::string& text) { entry(ctx, "W", 3, text); }
-
-// The report's length now: where the lines of the next signature begin.
-std::int64_t reportMark(const MRVctx* ctx) { return ctx != nullptr ? ctx->reportMem.len : 0; }
-
-// Takes back the verdict "Podpis poprawnie zweryfikowany" that the signature's
-// verification wrote after `mark`: it judged the signed revision alone, and a
-// lowered result must not be reported valid.
-void withdrawValidVerdict(MRVctx* ctx, std::int64_t mark)
-{
-  if (ctx == nullptr || mark < 0 || mark > ctx->reportMem.len || ctx->reportMem.pBuf == nullptr)
-    return;
-  static const char kValid[] = "Podpis poprawnie zweryfikowany";
-  const std::string line = "<I>" + report_xml::xmlText(kValid, sizeof kValid - 1) + "</I>";
-  const char* begin = reinterpret_cast<const char*>(ctx->reportMem.pBuf);
-  std::string tail(begin + mark, begin + ctx->reportMem.len);
-  bool found = false;
-  for (std::size_t at = tail.find(line); at != std::string::npos; at = tail.find(line, at)) {
-    tail.erase(at, line.size());
-    found = true;
-  }
-  if (!found)
-    return;
-  ctx->reportMem.set_size(mark);
-  ctx->reportMem.set_pos(mark);
-  ctx->reportMem.write(tail.size(), tail.data());
-}
 
 void nestedError(MRVctx* ctx, const std::string& text)
 {
@@ -125,6 +99,16 @@ struct LtvScope {
   }
   LtvScope(const LtvScope&) = delete;
   LtvScope& operator=(const LtvScope&) = delete;
+};
+
+// The signature's verification leaves its verdict to the PDF verifier while
+// this lives.
+struct VerdictScope {
+  MRVctx* ctx;
+  explicit VerdictScope(MRVctx* c) : ctx(c) { ctx->pdfLtvValues.verdictByCaller = true; }
+  ~VerdictScope() { ctx->pdfLtvValues.verdictByCaller = false; }
+  VerdictScope(const VerdictScope&) = delete;
+  VerdictScope& operator=(const VerdictScope&) = delete;
 };
 
 void splitRevocations(const SignatureRevValues& from, SignatureRevValues& to)
@@ -1619,8 +1603,9 @@ int PdfSigner::verify(GenericFile* file, std::vector<std::unique_ptr<SigInfo>>& 
       // A signature that cannot be read is that signature's failure alone:
       // the others are still verified and reported.
       int rc = 0;
-      const std::int64_t mark = reportMark(ctx);
       try {
+        // Its verdict is reported below, once the later revisions are judged.
+        VerdictScope verdictLater(ctx);
         rc = verifyInt(file, dict, &dss, slot);
       } catch (const PdfFmtException& e) {
         error(ctx, std::string("Weryfikowanie podpisu PDF. Błędny format podpisu") +
@@ -1660,14 +1645,11 @@ int PdfSigner::verify(GenericFile* file, std::vector<std::unique_ptr<SigInfo>>& 
         if (slot->status >= 3) {
           slot->status = 3;
           slot->reason = kReasonChangedAfterSigning;
-          withdrawValidVerdict(ctx, mark);
-          // The report ends with this result's own verdict and reason, not
-          // with the one of the signed revision alone.
-          warning(ctx, "Podpis niekompletnie zweryfikowany");
-          const char* why = mrvReasonTextAPI(static_cast<int>(kReasonChangedAfterSigning));
-          error(ctx, std::string("Powód: ") + (why != nullptr ? why : ""));
         }
       }
+      // The report states this result's own verdict and reason: the
+      // verification wrote none over the signed revision alone.
+      SignatureVerifier::reportVerdict(ctx, *slot, false);
       // A negative signature is no success: the warning of a signature
       // refused for its frame, which is negative too.
       if (slot->status == 2) {

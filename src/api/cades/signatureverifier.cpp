@@ -970,6 +970,46 @@ void SignatureVerifier::verifyCrtStatus(CertInfo* info, const SignedCertificate*
 
 // ---------------------------------------------------------------- the entry
 
+// The verdict of a result: its status, the reason of any status below 4,
+// and the evidence's age where an expired one is older than the signature.
+void SignatureVerifier::reportVerdict(MRVctx* ctx, const SigInfo& result, bool ts)
+{
+  switch (result.status) {
+  case 1:
+    reportError(ctx, ts ? "Brak możliwości przystąpienia do weryfikacji znacznika czasu"
+                        : "Brak możliwości przystąpienia do weryfikacji podpisu");
+    break;
+  case 2:
+    reportError(ctx, ts ? "Znacznik czasu negatywnie zweryfikowany" : "Podpis negatywnie zweryfikowany");
+    break;
+  case 3:
+    reportWarning(ctx, ts ? "Znacznik czasu niekompletnie zweryfikowany" : "Podpis niekompletnie zweryfikowany");
+    break;
+  case 4:
+    reportInfo(ctx, ts ? "Znacznik czasu poprawnie zweryfikowany" : "Podpis poprawnie zweryfikowany");
+    break;
+  default:
+    internalError("status known");
+  }
+  // The reason stands in the same element as its label: a reader of the
+  // report finds it with the status it explains.
+  if (result.status != 4)
+    reportError(ctx, std::string("Powód: ") + reasonText(result.reason));
+  // Reason 10 (13) stands for expired evidence whatever its age; where the
+  // evidence is also older than the signature, the report says both.
+  if (result.status == 3 && (result.reason == 10 || result.reason == 13)) {
+    const bool signer = result.reason == 10;
+    for (int i = 0; i < result.path.GetCount(); ++i) {
+      if ((i == 0) != signer || result.path.at(i)->revocationCheck != REV_EVIDENCE_TOO_OLD_AND_EXPIRED)
+        continue;
+      reportWarning(ctx, signer
+                             ? "Lista CRL lub odpowiedź OCSP wcześniejsza niż data utworzenia podpisu i przeterminowana"
+                             : "Lista ARL lub odpowiedź OCSP wcześniejsza niż data utworzenia podpisu i przeterminowana");
+      break;
+    }
+  }
+}
+
 void SignatureVerifier::verifySignatureETSI(SigInfo* result, SignatureProperties* props, const ASNgenTime* timemark,
                                             const ASNgenTime* verificationTime)
 {
@@ -1041,42 +1081,8 @@ void SignatureVerifier::verifySignatureETSI(SigInfo* result, SignatureProperties
     throw MrvApiException(89);
   }
   result->form = props->form;
-
-  const bool ts = props->isTimeStamp;
-  switch (result->status) {
-  case 1:
-    reportError(ctx, ts ? "Brak możliwości przystąpienia do weryfikacji znacznika czasu"
-                        : "Brak możliwości przystąpienia do weryfikacji podpisu");
-    break;
-  case 2:
-    reportError(ctx, ts ? "Znacznik czasu negatywnie zweryfikowany" : "Podpis negatywnie zweryfikowany");
-    break;
-  case 3:
-    reportWarning(ctx, ts ? "Znacznik czasu niekompletnie zweryfikowany" : "Podpis niekompletnie zweryfikowany");
-    break;
-  case 4:
-    reportInfo(ctx, ts ? "Znacznik czasu poprawnie zweryfikowany" : "Podpis poprawnie zweryfikowany");
-    break;
-  default:
-    internalError("status known");
-  }
-  // The reason stands in the same element as its label: a reader of the
-  // report finds it with the status it explains.
-  if (result->status != 4)
-    reportError(ctx, std::string("Powód: ") + reasonText(result->reason));
-  // Reason 10 (13) stands for expired evidence whatever its age; where the
-  // evidence is also older than the signature, the report says both.
-  if (result->status == 3 && (result->reason == 10 || result->reason == 13)) {
-    const bool signer = result->reason == 10;
-    for (int i = 0; i < result->path.GetCount(); ++i) {
-      if ((i == 0) != signer || result->path.at(i)->revocationCheck != REV_EVIDENCE_TOO_OLD_AND_EXPIRED)
-        continue;
-      reportWarning(ctx, signer
-                             ? "Lista CRL lub odpowiedź OCSP wcześniejsza niż data utworzenia podpisu i przeterminowana"
-                             : "Lista ARL lub odpowiedź OCSP wcześniejsza niż data utworzenia podpisu i przeterminowana");
-      break;
-    }
-  }
+  if (!verdictByCaller)
+    reportVerdict(ctx, *result, props->isTimeStamp);
   if (result->status != 3 && result->status != 4)
     return;
   if (const ASNsetList<SignedCertificate>* carried = props->getCertificates()) {
@@ -1271,7 +1277,16 @@ void SignatureVerifier::verify_A(SigInfo* result, SignatureProperties* props, co
     judging = token->tstInfo.genTime;
     newest = false;
   }
-  verify_LONG(result, props, timemark != nullptr ? timemark : &judging, &judging);
+  if (timemark == nullptr && !newest && !props->isTimeStamp && props->getSignatureTimeStampTokens().empty()) {
+    // Without a time-stamp of its own the signature exists by the oldest
+    // archive time-stamp that verified (a PDF's first document time-stamp):
+    // its path is judged at that token's time, as at a signature
+    // time-stamp's, with the evidence at hand at the verification, so that a
+    // CRL issued after the token gives a final answer.
+    verify_S(result, props, &judging, verificationTime);
+  } else {
+    verify_LONG(result, props, timemark != nullptr ? timemark : &judging, &judging);
+  }
   if (newestIncomplete && result->status == 4) {
     result->status = 3;
     result->reason = newestReason;

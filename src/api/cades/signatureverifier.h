@@ -56,6 +56,9 @@ public:
                    const ASNgenTime* verificationTime);
   void verify_A(SigInfo* result, SignatureProperties* props, const ASNgenTime* timemark,
                 const ASNgenTime* verificationTime);
+  // The verdict lines of `result` (status, reason) as the entry writes them
+  // at its end, for a caller that reports them itself.
+  static void reportVerdict(MRVctx* ctx, const SigInfo& result, bool isTimeStamp);
 
   // ---- the signer's certificate and path
   bool buildPath(SigInfo* result, SignatureProperties* props);
@@ -122,6 +125,9 @@ public:
   static int reasonCmp(long long a, long long b);
 
   bool signatureChecked = false;
+  // The entry leaves the verdict lines to its caller, which may still lower
+  // the result (a PDF changed after signing) and reports the final one.
+  bool verdictByCaller = false;
   unsigned vortaSequence = 0;
   bool skipDevice = false;
   bool collectArchiveItems = false;

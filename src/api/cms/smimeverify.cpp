@@ -398,6 +398,8 @@ int SMIMEctx::judgeSigners(SignedData& sd, MsgCtx& layer)
     result->properties = props;
     SignatureVerifier verifier(mrvCtx);
     verifier.localPathOnly = localPathOnly;
+    // A PDF signature's verifier reports the first signer's final result.
+    verifier.verdictByCaller = number == 1 && mrvCtx->pdfLtvValues.verdictByCaller;
     try {
       verifier.verifySignatureETSI(result.get(), props, timemark, mrvCtx->currentTime);
     } catch (const MrvApiException& e) {

@@ -114,10 +114,13 @@ struct MRVctx {
   // The validation data of the PDF under verification (its DSS and VRI
   // entries): set by the PDF verifier around one CMS verification call and
   // offered there as extra certificates and revocation data; not owned, null
-  // otherwise.
+  // otherwise. With verdictByCaller (set around it too) that verification
+  // leaves the signature's verdict lines to the PDF verifier, which reports
+  // the final result.
   struct PdfLtvValues {
     const SignatureCrtValues* certificates = nullptr;
     const SignatureRevValues* revocations = nullptr;
+    bool verdictByCaller = false;
   } pdfLtvValues;
   // The document time-stamps of the PDF under verification or extension, in
   // document order; the CMS verification takes them as archive time-stamps.

@@ -212,6 +212,7 @@ int mrvVerifyMsgSignatureGF(SMIMEctx* msgCtx, GenericFile* in, SigInfo** sigInfo
         props->addArchiveTimeStampToken(token);
     try {
       SignatureVerifier verifier(ctx);
+      verifier.verdictByCaller = ctx->pdfLtvValues.verdictByCaller;
       verifier.verifySignatureETSI(result.get(), props, ctx->verifyTime, ctx->currentTime);
     } catch (const MrvApiException& e) {
       return e.getCode();

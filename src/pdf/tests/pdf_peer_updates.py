@@ -1,11 +1,14 @@
 # Incremental updates that other writers append to a signed PDF, each
-# written into its own file beside a line "name changed kind object" in
-# cases.txt: whether the update changes the signed document (beyond what an
-# approval signature permits) and the object the verifier must name then.
-# Reads signed.pdf and ca.der in the working directory.
-import re
-
+# written into its own file beside a line in cases.txt (see case()): whether
+# the update changes the signed document (beyond what the signature
+# permits) and the object the verifier must name then. Reads signed.pdf
+# (an approval signature) and ca.der in the working directory, and
+# certified-p2.pdf and certified-p3.pdf (certified with DocMDP P 2 and P 3)
+# where they are.
 import pikepdf
+
+from pdf_peer_writer import ref, stream, text, written
+from pdf_peer_writer import append as append_update
 
 src = open('signed.pdf', 'rb').read()
 pdf = pikepdf.open('signed.pdf')
@@ -22,59 +25,19 @@ def new():
     return next_number - 1
 
 
-def ref(o):
-    return '%d %d R' % o.objgen
-
-
-def written(v):
-    # pikepdf hands numbers and booleans over as Python values.
-    if isinstance(v, bool):
-        return 'true' if v else 'false'
-    if not isinstance(v, pikepdf.Object):
-        return str(v)
-    return v.unparse().decode('latin-1')
-
-
-def text(d, **changes):
-    """The dictionary's entries as written, some replaced (None removes)."""
-    items = {k: written(v) for k, v in d.items()}
-    for k, v in changes.items():
-        if v is None:
-            items.pop('/' + k, None)
-        else:
-            items['/' + k] = v
-    return '<<' + ''.join('%s %s' % kv for kv in items.items()) + '>>'
-
-
-def stream(entries, data):
-    return ('<<%s/Length %d>>\nstream\n' % (entries, len(data))).encode('latin-1') + data + b'\nendstream'
-
-
 def append(base, objects, info_ref=None):
-    out = bytearray(base)
-    if not out.endswith(b'\n'):
-        out += b'\n'
-    offsets = []
-    for n, body in objects:
-        offsets.append((n, len(out)))
-        out += b'%d 0 obj\n' % n + (body.encode('latin-1') if isinstance(body, str) else body) + b'\nendobj\n'
-    xref = len(out)
-    out += b'xref\n'
-    for n, at in sorted(offsets):
-        out += b'%d 1\n%010d 00000 n \n' % (n, at)
-    prev = int(base[base.rindex(b'startxref') + 9:].split()[0])
-    size = max([n + 1 for n, _ in objects] + [int(re.match(rb'\s*(\d+)', base[base.rindex(b'/Size') + 5:]).group(1))])
-    trailer = '/Size %d/Root %s/Prev %d/Info %s' % (size, ref(root), prev, info_ref or ref(info))
-    out += ('trailer\n<<%s>>\nstartxref\n%d\n%%%%EOF\n' % (trailer, xref)).encode()
-    return bytes(out)
+    return append_update(base, objects, root, info_ref or info)
 
 
 cases = []
 
 
-def case(name, data, changed=False, kind='-', number=0):
+def case(name, data, changed=False, kind='-', number=0, signed='signed', text_of_kind='zmieniony po podpisaniu'):
+    """One file and its line: the name, the signed file it updates, whether
+    the update is refused, and then the report's line on the object named:
+    number, state (dodany, zmieniony) and kind."""
     open(name + '.pdf', 'wb').write(data)
-    cases.append('%s %d %s %d' % (name, changed, kind, number))
+    cases.append('%s %s %d %d %s %s' % (name, signed, changed, number, kind, text_of_kind))
 
 
 date = '(D:20270104120000Z)'
@@ -144,4 +107,61 @@ case('dss-names-the-page', append(src, [(root.objgen[0], text(root, DSS='%d 0 R'
      True, 'zmieniony', page.objgen[0])
 case('info-title-changed', append(src, [(info.objgen[0], text(info, Title='(Another title)'))]),
      True, 'zmieniony', info.objgen[0])
+
+# The signature's widget written again, shown where it was invisible with
+# another signer's name: a spoofed signature appearance.
+look = new()
+widget = root.AcroForm.Fields[0]
+case('signature-appearance-spoofed',
+     append(src, [(widget.objgen[0], text(widget, Rect='[72 600 272 650]', AP='<</N %d 0 R>>' % look)),
+                  (look, stream('/BBox [0 0 200 50]/Subtype /Form/Type /XObject',
+                                b'BT /Helv 12 Tf 10 20 Td (Signed by Alice) Tj ET'))]),
+     True, 'zmieniony', widget.objgen[0])
+
+
+def over_content(data, doc, numbers):
+    """A white square annotation, with its appearance, over page 1's text."""
+    page = doc.pages[0].obj
+    note, face = numbers
+    annots = '[' + ' '.join(written(a) for a in page.get('/Annots', [])) + ' %d 0 R]' % note
+    return append_update(data, [
+        (page.objgen[0], text(page, Annots=annots)),
+        (note, '<</AP <</N %d 0 R>>/C [1 1 1]/F 4/IC [1 1 1]/P %s/Rect [60 700 300 740]/Subtype /Square'
+               '/Type /Annot>>' % (face, ref(page))),
+        (face, stream('/BBox [0 0 240 40]/Subtype /Form/Type /XObject', b'1 g 0 0 240 40 re f'))],
+        doc.Root, doc.trailer.get('/Info'))
+
+
+def shadowed(data, doc, numbers):
+    """A second text field under the name of the signed one ("name"), with
+    another value and appearance, laid over it on page 1."""
+    page, form = doc.pages[0].obj, doc.Root.AcroForm
+    field, face = numbers
+    fields = '[' + ' '.join(written(f) for f in form.Fields) + ' %d 0 R]' % field
+    annots = '[' + ' '.join(written(a) for a in page.get('/Annots', [])) + ' %d 0 R]' % field
+    holder = [(form.objgen[0], text(form, Fields=fields))] if form.is_indirect else \
+        [(doc.Root.objgen[0], text(doc.Root, AcroForm=text(form, Fields=fields)))]
+    return append_update(data, holder + [
+        (page.objgen[0], text(page, Annots=annots)),
+        (field, '<</AP <</N %d 0 R>>/FT /Tx/F 4/P %s/Rect [100 100 200 120]/Subtype /Widget/T (name)'
+                '/Type /Annot/V (Mallory)>>' % (face, ref(page))),
+        (face, stream('/BBox [0 0 100 20]/Subtype /Form/Type /XObject', b'BT /Helv 10 Tf 2 5 Td (Mallory) Tj ET'))],
+        doc.Root, doc.trailer.get('/Info'))
+
+
+# Under a certification that permits form filling and signing (P 2), or
+# annotations too (P 3): an annotation over the content is one only at P 3;
+# a shadowing field is refused at any P.
+for p in (2, 3):
+    name = 'certified-p%d' % p
+    try:
+        data = open(name + '.pdf', 'rb').read()
+    except FileNotFoundError:
+        continue
+    doc = pikepdf.open(name + '.pdf')
+    first = int(doc.trailer.Size)
+    case('annotation-over-content-p%d' % p, over_content(data, doc, (first, first + 1)), p < 3, 'dodany', first,
+         name, 'adnotacja')
+    case('field-shadowed-p%d' % p, shadowed(data, doc, (first, first + 1)), True, 'dodany', first, name)
+
 open('cases.txt', 'w').write('\n'.join(cases) + '\n')

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -520,6 +521,7 @@ TEST_F(PdfVerify, ContentsReadAsBerOrDer)
 // A signature whose CMS encapsulates the SHA-1 digest of the byte ranges,
 // made by openssl: it verifies; one over another digest is negative with
 // reason 5, one that encapsulates 32 bytes cannot be checked (reason 21).
+// The report's verdict is the result's, not the one of the CMS alone.
 TEST_F(PdfVerify, EncapsulatedDigestSignatures)
 {
   MRVctx* ctx = verifyingContext();
@@ -546,13 +548,18 @@ TEST_F(PdfVerify, EncapsulatedDigestSignatures)
     const char* content;  // shell command writing the content to encapsulate to c.bin
     long long status, reason;
     int rc;  // a negative signature is no success
+    const char* verdict;
   } cases[] = {
-      {"SHA-1 of the ranges", "openssl dgst -sha1 -binary ranges.bin > c.bin", kSound, kSoundReason, 0},
-      {"SHA-1 of other bytes", "printf other | openssl dgst -sha1 -binary > c.bin", 2, 5, 10},
-      {"SHA-256 of the ranges", "openssl dgst -sha256 -binary ranges.bin > c.bin", 1, 21, 0},
+      {"SHA-1 of the ranges", "openssl dgst -sha1 -binary ranges.bin > c.bin", kSound, kSoundReason, 0,
+       "Podpis niekompletnie zweryfikowany"},
+      {"SHA-1 of other bytes", "printf other | openssl dgst -sha1 -binary > c.bin", 2, 5, 10,
+       "Podpis negatywnie zweryfikowany"},
+      {"SHA-256 of the ranges", "openssl dgst -sha256 -binary ranges.bin > c.bin", 1, 21, 0,
+       "Brak możliwości przystąpienia do weryfikacji podpisu"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    resetApiCtx(ctx);
     std::string out;
     ASSERT_TRUE(suitetest::run(scratch,
                                std::string(c.content) + " && openssl cms -sign -binary -nodetach -in c.bin -signer " +
@@ -571,6 +578,10 @@ TEST_F(PdfVerify, EncapsulatedDigestSignatures)
     ASSERT_EQ(1u, results.size());
     EXPECT_EQ(c.status, results[0]->status) << ctxtest::reportOf(ctx);
     EXPECT_EQ(c.reason, results[0]->reason);
+    for (const Case& other : cases)
+      EXPECT_EQ(&other == &c, reportHas(ctx, other.verdict)) << other.verdict << "\n" << ctxtest::reportOf(ctx);
+    EXPECT_TRUE(reportHas(ctx, std::string("Powód: ") + mrvReasonText(static_cast<int>(c.reason))))
+        << ctxtest::reportOf(ctx);
   }
 }
 
@@ -1516,11 +1527,34 @@ TEST_F(PdfVerify, LaterRevisionsJudgedByThePermissions)
   }
 }
 
+// Everything written to a context's report while it lives, also what a later
+// step might take back out of the report: the report's stream, tapped.
+class ReportTap : public GenericFile {
+public:
+  explicit ReportTap(MRVctx* c) : ctx(c) { ctx->report.out = this; }
+  ~ReportTap() override { ctx->report.out = &ctx->reportMem; }
+  ReportTap(const ReportTap&) = delete;
+  ReportTap& operator=(const ReportTap&) = delete;
+  short read(std::uint64_t count, void* buff, std::uint64_t* got) override { return ctx->reportMem.read(count, buff, got); }
+  short write(std::uint64_t count, const void* buff) override
+  {
+    written.append(static_cast<const char*>(buff), static_cast<std::size_t>(count));
+    return ctx->reportMem.write(count, buff);
+  }
+  short set_pos(std::int64_t pos) override { return ctx->reportMem.set_pos(pos); }
+  std::int64_t get_pos() const override { return ctx->reportMem.get_pos(); }
+  std::int64_t length() const override { return ctx->reportMem.length(); }
+
+  MRVctx* ctx;
+  std::string written;
+};
+
 // A change after signing that the signature does not allow is the reason of
 // the lowered verdict (25, "Dokument zmieniono po podpisaniu"), for the
 // basic form (sound at 3 with reason 11 alone, which callers may raise) and
 // the time-stamped one (4 alone) alike, through the verifier and the file
-// form; an allowed change keeps the verdict as it was.
+// form; an allowed change keeps the verdict as it was. The report is made
+// from the final result: a lowered one was never written as valid.
 TEST_F(PdfVerify, ChangeAfterSigningIsTheReasonOfEveryForm)
 {
   MRVctx* stamped = nullptr;
@@ -1562,7 +1596,12 @@ TEST_F(PdfVerify, ChangeAfterSigningIsTheReasonOfEveryForm)
       const long long status = c.changed ? 3 : f.status, reason = c.changed ? 25 : f.reason;
       resetApiCtx(f.ctx);
       std::vector<std::unique_ptr<SigInfo>> results;
+      // What the verification ever wrote: a valid verdict only where the
+      // final result is valid, never one written and taken back.
+      const char* valid = "Podpis poprawnie zweryfikowany";
+      ReportTap tap(f.ctx);
       EXPECT_EQ(10, verifyBytes(f.ctx, later, results)) << ctxtest::reportOf(f.ctx);
+      EXPECT_EQ(status == 4, tap.written.find(valid) != std::string::npos) << tap.written;
       ASSERT_EQ(1u, results.size());
       EXPECT_EQ(status, results[0]->status) << ctxtest::reportOf(f.ctx);
       EXPECT_EQ(reason, results[0]->reason) << ctxtest::reportOf(f.ctx);
@@ -1579,7 +1618,9 @@ TEST_F(PdfVerify, ChangeAfterSigningIsTheReasonOfEveryForm)
         ASSERT_EQ(1, f.ctx->cfgManager.setIntOpt(37, 1, true));
         resetApiCtx(f.ctx);
         std::vector<std::unique_ptr<SigInfo>> values;
+        tap.written.clear();
         EXPECT_EQ(10, verifyBytes(f.ctx, later, values)) << ctxtest::reportOf(f.ctx);
+        EXPECT_EQ(std::string::npos, tap.written.find(valid)) << tap.written;
         ASSERT_EQ(1u, values.size());
         EXPECT_EQ(3, values[0]->status) << ctxtest::reportOf(f.ctx);
         EXPECT_EQ(25, values[0]->reason) << ctxtest::reportOf(f.ctx);
@@ -1592,8 +1633,10 @@ TEST_F(PdfVerify, ChangeAfterSigningIsTheReasonOfEveryForm)
 
       suitetest::writeFile(scratch.file("later.pdf"), later);
       MsgInfo* info = nullptr;
+      tap.written.clear();
       EXPECT_EQ(10, mrvUnprotectMessageFile(f.ctx, scratch.file("later.pdf").c_str(), nullptr, &info))
           << ctxtest::reportOf(f.ctx);
+      EXPECT_EQ(status == 4, tap.written.find(valid) != std::string::npos) << tap.written;
       std::unique_ptr<MsgInfo> owned(info);
       ASSERT_NE(nullptr, info);
       ASSERT_EQ(1, info->GetCount());
@@ -2278,12 +2321,15 @@ TEST_F(PdfVerify, RevisionRightAfterEofWithoutEndOfLine)
 
 // Updates that other writers append after a signature, each written by a
 // short script over pikepdf's reading of the signed document (a ghostscript
-// file signed with a time-stamp): what PAdES writers and form fillers add
-// leaves the signature at 4, judged by value (a page written again with its
+// file signed with a time-stamp; a document certified with DocMDP P 2 or
+// P 3 by openssl): what PAdES writers and form fillers add leaves the
+// signature as it was alone, judged by value (a page written again with its
 // numbers as reals is the same page); a page added, a content changed, a
-// DSS that names a changed page or a new title is a change, 3 with reason
-// 25, the object named. qpdf finds every file sound, pdfsig the signature
-// intact.
+// DSS that names a changed page, a new title, the signature's widget shown
+// anew (a spoofed appearance), a field laid over the signed one under its
+// name (shadowed) or, below P 3, an annotation over the content is a
+// change, 3 with reason 25, the object named. qpdf finds every file sound,
+// pdfsig the signature intact.
 TEST_F(PdfVerify, PeerUpdatesJudgedByValue)
 {
   SUITE_NEED_PROGRAM("ps2pdf", "ghostscript");
@@ -2296,6 +2342,18 @@ TEST_F(PdfVerify, PeerUpdatesJudgedByValue)
   fullyValidSignature(ctx, once, input);
   ASSERT_NE(nullptr, ctx);
   suitetest::writeFile(scratch.file("signed.pdf"), once);
+  // What each signed file verifies to alone.
+  struct Alone {
+    long long status, reason;
+  };
+  std::map<std::string, Alone> alone = {{"signed", {4, 0}}};
+  for (int p : {2, 3}) {
+    const std::string name = "certified-p" + std::to_string(p);
+    const std::string certified = referencedSignature(scratch, material_->dir.path(), docMdp(p), true);
+    ASSERT_FALSE(certified.empty());
+    suitetest::writeFile(scratch.file(name + ".pdf"), certified);
+    alone[name] = {kSound, kSoundReason};
+  }
   std::string out;
   ASSERT_TRUE(suitetest::run(scratch,
                              "cp " + material_->dir.file("ca.der") + " ca.der && /usr/bin/python3 " +
@@ -2303,21 +2361,28 @@ TEST_F(PdfVerify, PeerUpdatesJudgedByValue)
                              out))
       << out;
   std::istringstream lines(suitetest::readFile<std::string>(scratch.file("cases.txt")));
-  std::string name, kind;
-  int changed = 0, number = 0;
   std::set<std::string> seen;
-  while (lines >> name >> changed >> kind >> number) {
+  for (std::string line; std::getline(lines, line);) {
+    // name, signed file, refused, then the report's line on the object:
+    // number, state, kind.
+    std::istringstream fields(line);
+    std::string name, signedName, state, kind;
+    int changed = 0, number = 0;
+    ASSERT_TRUE(static_cast<bool>(fields >> name >> signedName >> changed >> number >> state)) << line;
+    std::getline(fields >> std::ws, kind);
     SCOPED_TRACE(name);
     seen.insert(name);
+    ASSERT_EQ(1u, alone.count(signedName)) << line;
+    const Alone expected = changed ? Alone{3, 25} : alone[signedName];
     const std::string later = suitetest::readFile<std::string>(scratch.file(name + ".pdf"));
     resetApiCtx(ctx);
     std::vector<std::unique_ptr<SigInfo>> results;
     EXPECT_EQ(10, verifyBytes(ctx, later, results)) << ctxtest::reportOf(ctx);
     ASSERT_EQ(1u, results.size());
-    EXPECT_EQ(changed ? 3 : 4, results[0]->status) << ctxtest::reportOf(ctx);
+    EXPECT_EQ(expected.status, results[0]->status) << ctxtest::reportOf(ctx);
+    EXPECT_EQ(expected.reason, results[0]->reason) << ctxtest::reportOf(ctx);
     if (changed) {
-      EXPECT_EQ(25, results[0]->reason);
-      EXPECT_TRUE(reportHas(ctx, "Obiekt " + std::to_string(number) + " " + kind + ": zmieniony po podpisaniu"))
+      EXPECT_TRUE(reportHas(ctx, "Obiekt " + std::to_string(number) + " " + state + ": " + kind))
           << ctxtest::reportOf(ctx);
     }
     EXPECT_EQ(changed != 0, (ctx->warnings & WARN_PDF_CHANGED_AFTER_SIGN) != 0) << std::hex << ctx->warnings;
@@ -2329,10 +2394,100 @@ TEST_F(PdfVerify, PeerUpdatesJudgedByValue)
     EXPECT_TRUE(valid);
     EXPECT_FALSE(total);
   }
-  for (const char* expected : {"info-new", "catalog-esic-dss", "metadata-new", "page-numbers-as-reals",
-                               "dss-superseded", "stamp-field-and-form-fonts", "page-added", "content-changed",
-                               "dss-names-the-page", "info-title-changed", "form-font-replaced"})
+  for (const char* expected :
+       {"info-new", "catalog-esic-dss", "metadata-new", "page-numbers-as-reals", "dss-superseded",
+        "stamp-field-and-form-fonts", "page-added", "content-changed", "dss-names-the-page", "info-title-changed",
+        "form-font-replaced", "signature-appearance-spoofed", "annotation-over-content-p2",
+        "annotation-over-content-p3", "field-shadowed-p2", "field-shadowed-p3"})
     EXPECT_EQ(1u, seen.count(expected)) << expected;
+}
+
+// A signature without a time-stamp of its own that a later document
+// time-stamp (made by openssl ts and appended by a script) covers is judged
+// at the stamp's time, its earliest proof of existence: a CRL issued after
+// the stamp, configured or in a DSS before or after it, gives a final
+// answer, and a revocation dated after the stamp leaves it valid at that
+// time. A CRL from before the stamp leaves it incomplete, and no CRL is
+// refused as issued in the future. pdfsig finds the signature valid and
+// lists the stamp without verifying it.
+TEST_F(PdfVerify, DocumentTimeStampDatesAnUnstampedSignature)
+{
+  const tstest::TsaWorld& w = tstest::TsaWorld::get();
+  ASSERT_TRUE(w.ready);
+  MRVctx* signer = verifyingContext();
+  ASSERT_NE(nullptr, signer);
+  std::string once;
+  ASSERT_EQ(0, signBytes(signer, pdftest::baseDocument(), nullptr, once)) << ctxtest::reportOf(signer);
+  suitetest::writeFile(scratch.file("signed.pdf"), once);
+  // Stamped alone, and stamped over a DSS with the CA's CRL from before.
+  const std::string script = "/usr/bin/python3 " + std::string(SUITE_SOURCE_DIR) + "/src/pdf/tests/pdf_peer_stamp.py ";
+  const std::string fresh = material_->dir.file("fresh.crl");
+  std::string out;
+  ASSERT_TRUE(suitetest::run(scratch,
+                             script + "signed.pdf stamped.pdf " + w.dir.path + " stamp && " + script +
+                                 "signed.pdf dss-before.pdf " + w.dir.path + " dss=" + fresh + " stamp",
+                             out))
+      << out;
+  // The CRLs issued after the stamps: nothing revoked; the signer revoked
+  // then; the signer revoked an hour before the stamps. The newest also in
+  // a DSS after the stamp.
+  const std::string ca = " -keyfile " + material_->dir.file("ca.key") + " -cert " + material_->dir.file("ca.crt");
+  const std::string soft = material_->dir.file("soft.pem");
+  ASSERT_TRUE(suitetest::run(
+      scratch,
+      "sleep 2 && for d in later after before; do mkdir -p $d && : > $d/index.txt && echo 01 > $d/crlnumber && "
+      "printf '[ca]\\ndefault_ca=d\\n[d]\\ndatabase='$d'/index.txt\\ncrlnumber='$d'/crlnumber\\n"
+      "default_md=sha256\\ndefault_crl_days=30\\n' > $d.cnf; done && "
+      "openssl ca -config after.cnf -revoke " + soft + ca + " && openssl ca -config before.cnf -revoke " + soft + ca +
+          " && sed -i \"s/^\\(R\t[0-9]*Z\t\\)[0-9]*Z/\\1$(date -u -d '-1 hour' +%y%m%d%H%M%SZ)/\" before/index.txt && "
+          "for d in later after before; do openssl ca -config $d.cnf -gencrl" + ca +
+          " -out $d.pem && openssl crl -in $d.pem -outform DER -out $d.crl || exit 1; done && "
+          "openssl crl -in before.pem -noout -text | grep -A1 'Serial Number' && " +
+          script + "stamped.pdf dss-after.pdf " + w.dir.path + " dss=later.crl",
+      out))
+      << out;
+
+  struct Case {
+    const char* name;
+    const char* pdf;
+    const char* crl;  // the CRL the context knows; null: none
+    long long status, reason;
+  } cases[] = {
+      {"a CRL issued after the stamp", "stamped.pdf", "later.crl", 4, 0},
+      {"revoked after the stamp", "stamped.pdf", "after.crl", 4, 0},
+      {"revoked before the stamp", "stamped.pdf", "before.crl", 2, 6},
+      {"the DSS's CRL from before the stamp, a later one configured", "dss-before.pdf", "later.crl", 4, 0},
+      {"a CRL issued after the stamp in a DSS after it", "dss-after.pdf", nullptr, 4, 0},
+      {"only a CRL from before the stamp", "stamped.pdf", "fresh", 3, 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pdf = suitetest::readFile<std::string>(scratch.file(c.pdf));
+    ASSERT_FALSE(pdf.empty());
+    EXPECT_TRUE(suitetest::run(scratch, std::string("qpdf --check ") + c.pdf, out)) << out;
+    const bool known = c.crl != nullptr;
+    MRVctx* ctx = verifyingContext(known, !known || std::string(c.crl) == "fresh" ? std::string("fresh.crl")
+                                                                                   : scratch.file(c.crl));
+    ASSERT_NE(nullptr, ctx);
+    useLocalAuthority(ctx, w);
+    std::vector<std::unique_ptr<SigInfo>> results;
+    EXPECT_EQ(10, verifyBytes(ctx, pdf, results)) << ctxtest::reportOf(ctx);
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ(c.status, results[0]->status) << ctxtest::reportOf(ctx);
+    EXPECT_EQ(c.reason, results[0]->reason) << ctxtest::reportOf(ctx);
+    EXPECT_EQ(0u, ctx->warnings & WARN_PDF_CHANGED_AFTER_SIGN) << std::hex << ctx->warnings;
+    EXPECT_FALSE(reportHas(ctx, "czas jej utworzenia jest późniejszy niż czas aktualny")) << ctxtest::reportOf(ctx);
+    ASSERT_EQ(1u, ctx->docTimeStamps.size());
+    EXPECT_EQ(4u, ctx->docTimeStamps[0]->status) << ctxtest::reportOf(ctx);
+
+    // pdfsig: the signature valid; the stamp a second one by the authority,
+    // which pdfsig lists but does not verify.
+    suitetest::run(scratch, "pdfsig -nssdir sql:" + material_->dir.file("nss") + " " + c.pdf, out);
+    const std::size_t second = out.find("Signature #2:");
+    ASSERT_NE(std::string::npos, second) << out;
+    EXPECT_NE(std::string::npos, out.substr(0, second).find("Signature is Valid.")) << out;
+    EXPECT_NE(std::string::npos, out.find("Common Name: Stamp Authority", second)) << out;
+  }
 }
 
 }  // namespace
