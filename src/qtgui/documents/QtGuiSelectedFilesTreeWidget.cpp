@@ -654,6 +654,8 @@ void QtGuiSelectedFilesTreeWidget::appendResult(MVResultEvent* actionResult)
     }
     if (!task->rejection.isEmpty())
       line += task->rejection;
+    else if (!task->failureText.isEmpty())
+      line += task->failureText;
     else if (mrvGuiCtx != nullptr)
       line += mrvGuiCtx->getErrorText(code);
   }
