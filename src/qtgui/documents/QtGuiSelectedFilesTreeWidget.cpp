@@ -1296,8 +1296,8 @@ void QtGuiSelectedFilesTreeWidget::onCreatePdfRaportAction(PdfRaportGenerator::D
                            QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy-HH-mm")) +
                            QStringLiteral(".pdf");
   const QString name =
-      QFileDialog::getSaveFileName(this, tr("Zapisz plik"), proposed,
-                                   tr("PDF (*.pdf)") + QStringLiteral(";;") + tr("Wszystkie pliki (*.*)"), nullptr,
+      MVGuiUtils::getSaveFileName(this, tr("Zapisz plik"), proposed,
+                                   tr("PDF (*.pdf)") + QStringLiteral(";;") + tr("Wszystkie pliki (*.*)"),
                                    dialogOptions());
   if (!name.isEmpty())
     generator.generatePdf(name, true);
