@@ -654,6 +654,8 @@ void QtGuiSelectedFilesTreeWidget::appendResult(MVResultEvent* actionResult)
     }
     if (!task->rejection.isEmpty())
       line += task->rejection;
+    else if (!task->failureText.isEmpty())
+      line += task->failureText;
     else if (mrvGuiCtx != nullptr)
       line += mrvGuiCtx->getErrorText(code);
   }
@@ -1294,8 +1296,8 @@ void QtGuiSelectedFilesTreeWidget::onCreatePdfRaportAction(PdfRaportGenerator::D
                            QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy-HH-mm")) +
                            QStringLiteral(".pdf");
   const QString name =
-      QFileDialog::getSaveFileName(this, tr("Zapisz plik"), proposed,
-                                   tr("PDF (*.pdf)") + QStringLiteral(";;") + tr("Wszystkie pliki (*.*)"), nullptr,
+      MVGuiUtils::getSaveFileName(this, tr("Zapisz plik"), proposed,
+                                   tr("PDF (*.pdf)") + QStringLiteral(";;") + tr("Wszystkie pliki (*.*)"),
                                    dialogOptions());
   if (!name.isEmpty())
     generator.generatePdf(name, true);

@@ -81,7 +81,7 @@ void RaportDialog::on_buttonBox_accepted()
                            QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy-HH-mm")) +
                            QStringLiteral(".xml");
   const QString name =
-      QFileDialog::getSaveFileName(this, tr("Zapisz plik"), proposed, filters, nullptr, options);
+      MVGuiUtils::getSaveFileName(this, tr("Zapisz plik"), proposed, filters, options);
   if (name.isEmpty())
     return;
   const QFileInfo chosen(name);

@@ -54,6 +54,7 @@ public:
   std::int32_t fileOrder = -1;    // the file's place in the user's list of files, -1 none
   QString chosenInput;            // the user's path when the task works on a copy of it
   QString rejection;              // why the file was refused before any work, for its result line
+  QString failureText;            // the failure's own text naming what it concerns, for its result line
   QString input;
   QString output;
   QString temporary;

@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
@@ -100,13 +101,16 @@ QByteArray local(const MrvGuiCtx& engine, const QString& path)
 }
 
 // A file that cannot be created because its folder refuses writing is told
-// as such.
-int outputCode(int rc, const QString& path)
+// as such, and the task's result line names that folder.
+int outputCode(int rc, MVTaskParam& task)
 {
   if (rc != kCannotCreate)
     return rc;
-  const QString dir = QFileInfo(path).absolutePath();
-  return ::access(QFile::encodeName(dir).constData(), W_OK) != 0 ? kNoFolderPermission : rc;
+  const QString dir = QFileInfo(task.temporary).absolutePath();
+  if (::access(QFile::encodeName(dir).constData(), W_OK) == 0)
+    return rc;
+  task.failureText = QObject::tr("Brak uprawnień do folderu") + QStringLiteral(": ") + QDir::toNativeSeparators(dir);
+  return kNoFolderPermission;
 }
 
 bool policyOn(const MrvGuiCtx& engine) { return engine.settings != nullptr && engine.settings->SigPolicyOn; }
@@ -151,12 +155,12 @@ int addDetached(MVxmlCtx* xml, const QByteArray& path, const QString& name)
 // Signs the context's references and saves the result; a warning of the
 // signing stands unless the save fails.
 int signAndSave(MrvGuiCtx& engine, MVxmlCtx* xml, MVxmlDoc* document, const QByteArray& placement, int timeStamp,
-                const MVTaskParam& task)
+                MVTaskParam& task)
 {
   int rc = mvXmlSign(engine.ctx, xml, document, placement.isEmpty() ? nullptr : placement.constData(), timeStamp);
   if (rc > 10)
     return rc;
-  const int saved = outputCode(mvXmlSaveFile(xml, local(engine, task.temporary).constData()), task.temporary);
+  const int saved = outputCode(mvXmlSaveFile(xml, local(engine, task.temporary).constData()), task);
   return saved != 0 ? saved : rc;
 }
 
@@ -291,7 +295,7 @@ int signPades(MrvGuiCtx& engine, MVTaskParam& task, int flags)
     appearance = &task.appearance;
   }
   rc = mrvProtectPdfFile(engine.ctx, nullptr, input.constData(), temporary.constData(), flags, appearance);
-  return outputCode(rc, task.temporary);
+  return outputCode(rc, task);
 }
 
 int signCades(MrvGuiCtx& engine, MVTaskParam& task, int flags, int timeStamp)
@@ -330,6 +334,7 @@ int MrvGuiCtx::sign(QSharedPointer<MVTaskParam> task, MVResultEvent* event)
 {
   if (task.isNull())
     return kInvalidParameter;
+  task->failureText.clear();
   const int timeStamp = task->signatureForm > kBesForm ? 1 : 0;
   const int flags = kMsgSign | (timeStamp != 0 ? kMsgAddTimeStamp : 0);
 

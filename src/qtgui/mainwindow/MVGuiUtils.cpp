@@ -2,9 +2,13 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLocale>
 #include <QLayout>
 #include <QMainWindow>
@@ -13,8 +17,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QTranslator>
+#include <QTreeView>
 
 #include <cstdio>
 #include <cstring>
@@ -309,6 +316,114 @@ QString MVGuiUtils::userDataFolder()
   const QStringList locations = QStandardPaths::standardLocations(QStandardPaths::DataLocation);
   const QString base = locations.isEmpty() ? QString() : locations.first();
   return base + QDir::separator() + QStringLiteral("Novari");
+}
+
+namespace {
+
+// Widens a file dialog, when it is shown, so that its details view holds
+// every column whole: the size, type and date columns at their texts'
+// width, the name column at least a usable width.
+class SaveDialogColumns : public QObject {
+public:
+  SaveDialogColumns(QFileDialog* dialog, QTreeView* view) : QObject(dialog), dialog_(dialog), view_(view)
+  {
+    // A folder's entries arrive after the dialog is shown: wider ones than
+    // the samples widen their columns then.
+    if (auto* model = qobject_cast<QFileSystemModel*>(view->model()))
+      connect(model, &QFileSystemModel::directoryLoaded, this, [this] {
+        if (dialog_->isVisible())
+          fit();
+      });
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override
+  {
+    // Once shown, when its layout has given the view its width.
+    if (watched == dialog_ && event->type() == QEvent::Show)
+      QTimer::singleShot(0, this, [this] { fit(); });
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  // The widest text a column shows: its title, or the widest of its sample
+  // values as the file system model words them.
+  int columnWidth(int column, const QStringList& samples) const
+  {
+    const QFontMetrics fm(view_->font());
+    int width = qMax(view_->header()->sectionSizeHint(column), static_cast<const QAbstractItemView*>(view_)->sizeHintForColumn(column));
+    for (const QString& text : samples)
+      width = qMax(width, fm.horizontalAdvance(text) + 2 * fm.horizontalAdvance(QLatin1Char(' ')) +
+                              view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) * 2);
+    return width;
+  }
+
+  void fit()
+  {
+    QHeaderView* header = view_->header();
+    const QLocale locale = QLocale::system();
+    const QFontMetrics fm(view_->font());
+    const qint64 kib = 1024;
+    const int size = columnWidth(1, {locale.formattedDataSize(1023), locale.formattedDataSize(1023 * kib + 1000),
+                                     locale.formattedDataSize(1023 * kib * kib + 1000 * kib),
+                                     locale.formattedDataSize(1023 * kib * kib * kib + 1000 * kib * kib)});
+    const int type = columnWidth(2, {view_->model() != nullptr ? view_->model()->headerData(2, Qt::Horizontal).toString()
+                                                               : QString(),
+                                     QStringLiteral("Folder"), QStringLiteral("xml File")});
+    const int date = columnWidth(3, {locale.toString(QDateTime(QDate(2028, 12, 28), QTime(23, 58, 58)),
+                                                     QLocale::ShortFormat)});
+    const int name = qMax(header->sectionSizeHint(0), fm.horizontalAdvance(QLatin1Char('x')) * 28);
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    header->resizeSection(1, size);
+    header->resizeSection(2, type);
+    header->resizeSection(3, date);
+    for (int column = 1; column <= 3; ++column)
+      header->setSectionResizeMode(column, QHeaderView::Interactive);
+    const int needed = name + size + type + date + view_->verticalScrollBar()->sizeHint().width() +
+                       2 * view_->frameWidth();
+    const int missing = needed - view_->viewport()->width();
+    if (missing <= 0)
+      return;
+    QRect frame = dialog_->geometry();
+    QScreen* screen = dialog_->screen();
+    const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
+    // The window manager's frame around the dialog stays inside the area too.
+    const int decoration = dialog_->frameGeometry().width() - frame.width();
+    int width = frame.width() + missing;
+    if (area.isValid())
+      width = qMin(width, area.width() - decoration);
+    frame.setWidth(width);
+    const QWidget* parent = dialog_->parentWidget();
+    const QPoint centre = parent != nullptr ? parent->window()->frameGeometry().center() : frame.center();
+    frame.moveCenter(QPoint(centre.x(), frame.center().y()));
+    if (area.isValid()) {
+      if (frame.right() > area.right())
+        frame.moveRight(area.right());
+      if (frame.left() < area.left())
+        frame.moveLeft(area.left());
+    }
+    dialog_->setGeometry(frame);
+  }
+
+  QFileDialog* dialog_;
+  QTreeView* view_;
+};
+
+}  // namespace
+
+QString MVGuiUtils::getSaveFileName(QWidget* parent, const QString& caption, const QString& proposed,
+                                    const QString& filters, QFileDialog::Options options)
+{
+  QFileDialog dialog(parent, caption, proposed, filters);
+  dialog.setOptions(options);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setViewMode(QFileDialog::Detail);
+  if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+    dialog.installEventFilter(new SaveDialogColumns(&dialog, view));
+  if (dialog.exec() != QDialog::Accepted)
+    return QString();
+  const QStringList chosen = dialog.selectedFiles();
+  return chosen.isEmpty() ? QString() : chosen.front();
 }
 
 QString MVGuiUtils::getUserLastPath()

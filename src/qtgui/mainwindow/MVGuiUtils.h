@@ -6,6 +6,7 @@
 // the remote-signing service's address. No instance is made. Failures are
 // reported by the result only, never by a message.
 #include <QFile>
+#include <QFileDialog>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -95,6 +96,12 @@ public:
   // ---- the directory last chosen in a file dialog (GUI thread only).
   // Absolute; reset to the Documents location when it no longer exists.
   static QString getUserLastPath();
+  // The name chosen in a Save file dialog, as QFileDialog::getSaveFileName
+  // asks it (`proposed` the folder and file offered), with the Qt dialog's
+  // details view showing its size, type and date columns whole: they take
+  // their texts' width, and the dialog widens for them within the screen.
+  static QString getSaveFileName(QWidget* parent, const QString& caption, const QString& proposed,
+                                 const QString& filters, QFileDialog::Options options);
   // Keeps `path` as the last directory; an empty path or one that does not
   // exist keeps the Documents location instead.
   static void setUserLastPath(const QString& path);

@@ -12,6 +12,7 @@ MorvelanTranslator::MorvelanTranslator(QObject* parent) : QObject(parent)
   QObject::tr("Błędny parametr wywołania funkcji API !!!");
   QObject::tr("Błędny kontekst podany funkcji API !!!");
   QObject::tr("API nie zainicjowane !!!");
+  QObject::tr("Kontekst nie jest uwierzytelniony: zapisz PIN (mrvStorePIN) i wywołaj mrvAuthenticateEx !!!");
   QObject::tr("Brak poprawnej konfiguracji w rejestrze !!!");
   QObject::tr("Klucze lub certyfikaty użytkownika nie zainstalowane !!!");
   QObject::tr("Nieustawiona zmienna środowiskowa MRV_HOME !!!");
@@ -111,6 +112,13 @@ MorvelanTranslator::MorvelanTranslator(QObject* parent) : QObject(parent)
   QObject::tr("Nie załadowano profilu !!!");
   QObject::tr("Błąd podczas inicjowania biblioteki PKCS#11 !!!");
   QObject::tr("Brak klucza odpowiadającego profilowi !!!");
+  // The causes the key search names after it.
+  QObject::tr("w profilu nie wskazano żadnego klucza");
+  QObject::tr("w slocie wskazanym w profilu nie ma tokenu");
+  QObject::tr("token klucza do podpisywania jest w innym slocie niż wskazany w profilu");
+  QObject::tr("token klucza do odszyfrowywania jest w innym slocie niż wskazany w profilu");
+  QObject::tr("na tokenie nie ma klucza do podpisywania wskazanego w profilu");
+  QObject::tr("na tokenie nie ma klucza do odszyfrowywania wskazanego w profilu");
   QObject::tr("Punkt zaufania istnieje w innej grupie !!!");
   QObject::tr("Atrybut profilu ma wartość domyślną");
   QObject::tr("Atrybut profilu nie ma wartości");

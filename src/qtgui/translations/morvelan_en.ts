@@ -5372,7 +5372,7 @@ No write permission</translation>
     <name>QObject</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+54"/>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+161"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+169"/>
         <source>Dokument pominięty na żądanie użytkownika</source>
         <translation>Document skipped at the user&apos;s request</translation>
     </message>
@@ -5856,7 +5856,7 @@ No write permission</translation>
         <translation>Type</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="-154"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="-162"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
@@ -5894,6 +5894,11 @@ No write permission</translation>
         <location line="+1"/>
         <source>API nie zainicjowane !!!</source>
         <translation>API not initialised !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kontekst nie jest uwierzytelniony: zapisz PIN (mrvStorePIN) i wywołaj mrvAuthenticateEx !!!</source>
+        <translation>The context is not authenticated: store the PIN (mrvStorePIN) and call mrvAuthenticateEx !!!</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -6390,6 +6395,36 @@ No write permission</translation>
         <location line="+1"/>
         <source>Brak klucza odpowiadającego profilowi !!!</source>
         <translation>No key matches the profile !!!</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>w profilu nie wskazano żadnego klucza</source>
+        <translation>the profile names no key</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>w slocie wskazanym w profilu nie ma tokenu</source>
+        <translation>there is no token in the slot the profile names</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>token klucza do podpisywania jest w innym slocie niż wskazany w profilu</source>
+        <translation>the signing key&apos;s token is in a slot other than the one the profile names</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>token klucza do odszyfrowywania jest w innym slocie niż wskazany w profilu</source>
+        <translation>the decryption key&apos;s token is in a slot other than the one the profile names</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>na tokenie nie ma klucza do podpisywania wskazanego w profilu</source>
+        <translation>the token holds no signing key that the profile names</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>na tokenie nie ma klucza do odszyfrowywania wskazanego w profilu</source>
+        <translation>the token holds no decryption key that the profile names</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -7037,12 +7072,13 @@ No write permission</translation>
         <translation>The Vardo service cannot add the archive form of the signature</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../engine/MrvGuiCtxSign.cpp" line="+112"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Brak uprawnień do folderu</source>
         <translation>No permission for the folder</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Niepoprawna wizualizacja podpisu usługi Vardo</source>
         <translation>Invalid signature appearance of the Vardo service</translation>
     </message>
@@ -9288,7 +9324,7 @@ No write permission</translation>
         <translation>There are not two tokens with the same serial number</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxSign.cpp" line="+267"/>
+        <location filename="../engine/MrvGuiCtxSign.cpp" line="+159"/>
         <source>Nie wskazano miejsca podpisu graficznego (pusty prostokąt): podpis widoczny nie został złożony.</source>
         <translation>No place was marked for the visible signature (an empty rectangle): the visible signature was not made.</translation>
     </message>
@@ -9473,22 +9509,22 @@ Check whether the files are already on the list.</translation>
     </message>
     <message>
         <location line="+46"/>
-        <location line="+75"/>
+        <location line="+77"/>
         <source>Podpis został zapisany w pliku: 
 </source>
         <translation>The signature was saved in the file: 
 </translation>
     </message>
     <message>
-        <location line="-74"/>
-        <location line="+75"/>
+        <location line="-76"/>
+        <location line="+77"/>
         <source>Zabezpieczony dokument został zapisany w pliku: 
 </source>
         <translation>The protected document was saved in the file: 
 </translation>
     </message>
     <message>
-        <location line="-74"/>
+        <location line="-76"/>
         <source>Znacznik czasu został zapisany w pliku: </source>
         <translation>The time stamp was saved in the file: </translation>
     </message>
@@ -9541,36 +9577,36 @@ Check whether the files are already on the list.</translation>
     </message>
     <message>
         <location line="+6"/>
-        <location line="+66"/>
+        <location line="+68"/>
         <source>Błąd wykonania podpisu: </source>
         <translation>Signing error: </translation>
     </message>
     <message>
-        <location line="-65"/>
+        <location line="-67"/>
         <source>Błąd dodania podpisu: </source>
         <translation>Error adding the signature: </translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+65"/>
+        <location line="+67"/>
         <source>Błąd zabezpieczenia: </source>
         <translation>Protection error: </translation>
     </message>
     <message>
-        <location line="-64"/>
-        <location line="+67"/>
+        <location line="-66"/>
+        <location line="+69"/>
         <source>Błąd znakowania czasem: </source>
         <translation>Time-stamping error: </translation>
     </message>
     <message>
-        <location line="-66"/>
-        <location line="+67"/>
+        <location line="-68"/>
+        <location line="+69"/>
         <location line="+39"/>
         <source>Błąd dodania kontrpodpisu: </source>
         <translation>Error adding the countersignature: </translation>
     </message>
     <message>
-        <location line="-105"/>
+        <location line="-107"/>
         <source>Błąd tworzenia postaci LONG: </source>
         <translation>Error making the LONG form: </translation>
     </message>
@@ -9585,7 +9621,7 @@ Check whether the files are already on the list.</translation>
         <translation>Sealing error: </translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+50"/>
         <source>Znacznik czasu został zapisany w pliku: 
 </source>
         <translation>The time stamp was saved in the file: 

@@ -5377,7 +5377,7 @@ Brak praw do zapisu</source>
     <name>QObject</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+54"/>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+161"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+169"/>
         <source>Dokument pominięty na żądanie użytkownika</source>
         <translation>Документ пропущен по требованию пользователя</translation>
     </message>
@@ -5791,7 +5791,7 @@ Brak praw do zapisu</source>
         <translation>Подписано:</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="-154"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="-162"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
@@ -5829,6 +5829,11 @@ Brak praw do zapisu</source>
         <location line="+1"/>
         <source>API nie zainicjowane !!!</source>
         <translation>API не инициализировано !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kontekst nie jest uwierzytelniony: zapisz PIN (mrvStorePIN) i wywołaj mrvAuthenticateEx !!!</source>
+        <translation>Контекст не аутентифицирован: сохраните PIN (mrvStorePIN) и вызовите mrvAuthenticateEx !!!</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -6325,6 +6330,36 @@ Brak praw do zapisu</source>
         <location line="+1"/>
         <source>Brak klucza odpowiadającego profilowi !!!</source>
         <translation>Нет ключа, соответствующего профилю !!!</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>w profilu nie wskazano żadnego klucza</source>
+        <translation>в профиле не указан ни один ключ</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>w slocie wskazanym w profilu nie ma tokenu</source>
+        <translation>в слоте, указанном в профиле, нет токена</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>token klucza do podpisywania jest w innym slocie niż wskazany w profilu</source>
+        <translation>токен ключа для подписи находится в другом слоте, чем указанный в профиле</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>token klucza do odszyfrowywania jest w innym slocie niż wskazany w profilu</source>
+        <translation>токен ключа для расшифрования находится в другом слоте, чем указанный в профиле</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>na tokenie nie ma klucza do podpisywania wskazanego w profilu</source>
+        <translation>на токене нет ключа для подписи, указанного в профиле</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>na tokenie nie ma klucza do odszyfrowywania wskazanego w profilu</source>
+        <translation>на токене нет ключа для расшифрования, указанного в профиле</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -6972,12 +7007,13 @@ Brak praw do zapisu</source>
         <translation>Служба Vardo не может добавить архивную форму подписи</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../engine/MrvGuiCtxSign.cpp" line="+112"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Brak uprawnień do folderu</source>
         <translation>Нет разрешения на доступ к папке</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Niepoprawna wizualizacja podpisu usługi Vardo</source>
         <translation>Неверная визуализация подписи службы Vardo</translation>
     </message>
@@ -9293,7 +9329,7 @@ Brak praw do zapisu</source>
         <translation>Нет двух токенов с одинаковым серийным номером</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxSign.cpp" line="+267"/>
+        <location filename="../engine/MrvGuiCtxSign.cpp" line="+159"/>
         <source>Nie wskazano miejsca podpisu graficznego (pusty prostokąt): podpis widoczny nie został złożony.</source>
         <translation>Не указано место графической подписи (пустой прямоугольник): видимая подпись не поставлена.</translation>
     </message>
@@ -9478,22 +9514,22 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     </message>
     <message>
         <location line="+46"/>
-        <location line="+75"/>
+        <location line="+77"/>
         <source>Podpis został zapisany w pliku: 
 </source>
         <translation>Подпись сохранена в файле: 
 </translation>
     </message>
     <message>
-        <location line="-74"/>
-        <location line="+75"/>
+        <location line="-76"/>
+        <location line="+77"/>
         <source>Zabezpieczony dokument został zapisany w pliku: 
 </source>
         <translation>Защищённый документ сохранён в файле: 
 </translation>
     </message>
     <message>
-        <location line="-74"/>
+        <location line="-76"/>
         <source>Znacznik czasu został zapisany w pliku: </source>
         <translation>Метка времени сохранена в файле: </translation>
     </message>
@@ -9546,36 +9582,36 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     </message>
     <message>
         <location line="+6"/>
-        <location line="+66"/>
+        <location line="+68"/>
         <source>Błąd wykonania podpisu: </source>
         <translation>Ошибка подписания: </translation>
     </message>
     <message>
-        <location line="-65"/>
+        <location line="-67"/>
         <source>Błąd dodania podpisu: </source>
         <translation>Ошибка добавления подписи: </translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+65"/>
+        <location line="+67"/>
         <source>Błąd zabezpieczenia: </source>
         <translation>Ошибка защиты: </translation>
     </message>
     <message>
-        <location line="-64"/>
-        <location line="+67"/>
+        <location line="-66"/>
+        <location line="+69"/>
         <source>Błąd znakowania czasem: </source>
         <translation>Ошибка проставления метки времени: </translation>
     </message>
     <message>
-        <location line="-66"/>
-        <location line="+67"/>
+        <location line="-68"/>
+        <location line="+69"/>
         <location line="+39"/>
         <source>Błąd dodania kontrpodpisu: </source>
         <translation>Ошибка добавления контрподписи: </translation>
     </message>
     <message>
-        <location line="-105"/>
+        <location line="-107"/>
         <source>Błąd tworzenia postaci LONG: </source>
         <translation>Ошибка создания формы LONG: </translation>
     </message>
@@ -9590,7 +9626,7 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation>Ошибка наложения печати: </translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+50"/>
         <source>Znacznik czasu został zapisany w pliku: 
 </source>
         <translation>Метка времени сохранена в файле: 

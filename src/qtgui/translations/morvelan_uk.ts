@@ -5377,7 +5377,7 @@ Brak praw do zapisu</source>
     <name>QObject</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+54"/>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+161"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+169"/>
         <source>Dokument pominięty na żądanie użytkownika</source>
         <translation>Документ пропущено на вимогу користувача</translation>
     </message>
@@ -5791,7 +5791,7 @@ Brak praw do zapisu</source>
         <translation>Підписано:</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="-154"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="-162"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
@@ -5829,6 +5829,11 @@ Brak praw do zapisu</source>
         <location line="+1"/>
         <source>API nie zainicjowane !!!</source>
         <translation>API не ініціалізовано !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kontekst nie jest uwierzytelniony: zapisz PIN (mrvStorePIN) i wywołaj mrvAuthenticateEx !!!</source>
+        <translation>Контекст не автентифіковано: збережіть PIN (mrvStorePIN) і викличте mrvAuthenticateEx !!!</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -6325,6 +6330,36 @@ Brak praw do zapisu</source>
         <location line="+1"/>
         <source>Brak klucza odpowiadającego profilowi !!!</source>
         <translation>Немає ключа, що відповідає профілю !!!</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>w profilu nie wskazano żadnego klucza</source>
+        <translation>у профілі не вказано жодного ключа</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>w slocie wskazanym w profilu nie ma tokenu</source>
+        <translation>у слоті, вказаному в профілі, немає токена</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>token klucza do podpisywania jest w innym slocie niż wskazany w profilu</source>
+        <translation>токен ключа для підписування знаходиться в іншому слоті, ніж вказаний у профілі</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>token klucza do odszyfrowywania jest w innym slocie niż wskazany w profilu</source>
+        <translation>токен ключа для розшифрування знаходиться в іншому слоті, ніж вказаний у профілі</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>na tokenie nie ma klucza do podpisywania wskazanego w profilu</source>
+        <translation>на токені немає ключа для підписування, вказаного в профілі</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>na tokenie nie ma klucza do odszyfrowywania wskazanego w profilu</source>
+        <translation>на токені немає ключа для розшифрування, вказаного в профілі</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -6972,12 +7007,13 @@ Brak praw do zapisu</source>
         <translation>Служба Vardo не може додати архівну форму підпису</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../engine/MrvGuiCtxSign.cpp" line="+112"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Brak uprawnień do folderu</source>
         <translation>Немає дозволу на доступ до теки</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Niepoprawna wizualizacja podpisu usługi Vardo</source>
         <translation>Неправильна візуалізація підпису служби Vardo</translation>
     </message>
@@ -9293,7 +9329,7 @@ Brak praw do zapisu</source>
         <translation>Немає двох токенів з однаковим серійним номером</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxSign.cpp" line="+267"/>
+        <location filename="../engine/MrvGuiCtxSign.cpp" line="+159"/>
         <source>Nie wskazano miejsca podpisu graficznego (pusty prostokąt): podpis widoczny nie został złożony.</source>
         <translation>Не вказано місце графічного підпису (порожній прямокутник): видимий підпис не накладено.</translation>
     </message>
@@ -9478,22 +9514,22 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     </message>
     <message>
         <location line="+46"/>
-        <location line="+75"/>
+        <location line="+77"/>
         <source>Podpis został zapisany w pliku: 
 </source>
         <translation>Підпис збережено у файлі: 
 </translation>
     </message>
     <message>
-        <location line="-74"/>
-        <location line="+75"/>
+        <location line="-76"/>
+        <location line="+77"/>
         <source>Zabezpieczony dokument został zapisany w pliku: 
 </source>
         <translation>Захищений документ збережено у файлі: 
 </translation>
     </message>
     <message>
-        <location line="-74"/>
+        <location line="-76"/>
         <source>Znacznik czasu został zapisany w pliku: </source>
         <translation>Позначку часу збережено у файлі: </translation>
     </message>
@@ -9546,36 +9582,36 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     </message>
     <message>
         <location line="+6"/>
-        <location line="+66"/>
+        <location line="+68"/>
         <source>Błąd wykonania podpisu: </source>
         <translation>Помилка підписання: </translation>
     </message>
     <message>
-        <location line="-65"/>
+        <location line="-67"/>
         <source>Błąd dodania podpisu: </source>
         <translation>Помилка додавання підпису: </translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+65"/>
+        <location line="+67"/>
         <source>Błąd zabezpieczenia: </source>
         <translation>Помилка захисту: </translation>
     </message>
     <message>
-        <location line="-64"/>
-        <location line="+67"/>
+        <location line="-66"/>
+        <location line="+69"/>
         <source>Błąd znakowania czasem: </source>
         <translation>Помилка позначення часом: </translation>
     </message>
     <message>
-        <location line="-66"/>
-        <location line="+67"/>
+        <location line="-68"/>
+        <location line="+69"/>
         <location line="+39"/>
         <source>Błąd dodania kontrpodpisu: </source>
         <translation>Помилка додавання контрпідпису: </translation>
     </message>
     <message>
-        <location line="-105"/>
+        <location line="-107"/>
         <source>Błąd tworzenia postaci LONG: </source>
         <translation>Помилка створення форми LONG: </translation>
     </message>
@@ -9590,7 +9626,7 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation>Помилка накладання печатки: </translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+50"/>
         <source>Znacznik czasu został zapisany w pliku: 
 </source>
         <translation>Позначку часу збережено у файлі: 

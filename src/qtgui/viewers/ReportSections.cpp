@@ -298,35 +298,7 @@ QString analyseContrSignatures(const SigInfo* signature, int& worstStatus, bool&
 bool applyCrlEvidenceRule(const SigInfo* signature, bool counterSignature, long timeStampCount,
                           long highestTimeStamp, long reason, long& status, long& evidenceTime)
 {
-  evidenceTime = 0;
-  if (status != 3 || reason != 11 || (timeStampCount > 0 && highestTimeStamp > 2))
-    return true;
-  SigInfo* sig = const_cast<SigInfo*>(signature);
-  CertificatePath* path = nullptr;
-  const int pathRc = mrvGetSignaturePath(sig, &path);
-  if (counterSignature ? pathRc > 10 : pathRc >= 10)
-    return !counterSignature;
-  long length = 0;
-  if (mrvGetPathLen(path, &length) > 10 || length == 0)
-    return false;
-  if (counterSignature) {
-    SignedCertificate* first = nullptr;
-    long certStatus = 0, revocationStatus = 0, revocationSource = 0;
-    const int rc = mrvGetPathItem(path, 0, &first, &certStatus, &revocationStatus, &revocationSource);
-    if (first != nullptr)
-      (void)mrvDeleteObject(first);
-    if (rc > 10)
-      return false;
-  }
-  long y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-  if (mrvGetPathCrlLastUpdate(path, 0, &y, &mo, &d, &h, &mi, &s) > 10)
-    return false;
-  if (y == 0 && mo == 0 && d == 0 && h == 0 && mi == 0 && s == 0)
-    return true;
-  const QDateTime issued = utcOf(y, mo, d, h, mi, s);
-  if (!issued.isValid() || !(issued < QDateTime::currentDateTimeUtc()))
-    return true;
-  evidenceTime = static_cast<long>(static_cast<std::uint32_t>(issued.toSecsSinceEpoch()));
-  status = 4;
-  return true;
+  // The window's own rule, so that the report states the window's verdict.
+  return MrvGuiCtx::applyRevocationDateRule(const_cast<SigInfo*>(signature), timeStampCount, highestTimeStamp,
+                                            reason, status, evidenceTime, counterSignature) <= 10;
 }

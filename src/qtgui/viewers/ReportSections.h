@@ -43,12 +43,11 @@ QString analyseArchiveTimeStamps(const SigInfo* signature, int level);
 QString analyseContrSignatures(const SigInfo* signature, int& worstStatus, bool& raisedByCrl, long& lowestForm,
                                int level);
 
-// The evidential-value rule of a signature of status 3 for reason 11
-// without a usable time-stamp (none, or none above status 2): the last update
-// of the CRL behind the signer's certificate, when it lies in the past, makes
-// the status 4 and is the time before which the signature must have been
-// made. False when building must stop: the path is empty or its CRL date
-// cannot be read (for a counter-signature also when the path or its first
-// certificate cannot be had; a signature without a path keeps its status).
+// The evidential-value rule of a signature (or counter-signature) as the
+// result window applies it (`MrvGuiCtx::applyRevocationDateRule`, past dates
+// only for a counter-signature): a status of 3 for reason 11 without a usable
+// time-stamp becomes 4 on the issue date of the CRL behind the signer's
+// certificate, given in `evidenceTime`. False when building must stop: a
+// path call answered above 10, where the window's verification stops too.
 bool applyCrlEvidenceRule(const SigInfo* signature, bool counterSignature, long timeStampCount,
                           long highestTimeStamp, long reason, long& status, long& evidenceTime);

@@ -1694,6 +1694,17 @@ int KeyManager::findTokenByPublicKeys(PKCS11TokenItemManager*& chosen, TypedPoin
 
 namespace {
 
+// The causes of a failed key search that the caller's failure text names
+// after the code's own text (the desktop translates them).
+const char* const kNoKeysInProfile = "w profilu nie wskazano żadnego klucza";
+const char* const kNoTokenInSlot = "w slocie wskazanym w profilu nie ma tokenu";
+const char* const kSignKeyInOtherSlot = "token klucza do podpisywania jest w innym slocie niż wskazany w profilu";
+const char* const kEncKeyInOtherSlot = "token klucza do odszyfrowywania jest w innym slocie niż wskazany w profilu";
+const char* const kNoSignKeyOnToken = "na tokenie nie ma klucza do podpisywania wskazanego w profilu";
+const char* const kNoEncKeyOnToken = "na tokenie nie ma klucza do odszyfrowywania wskazanego w profilu";
+
+void keepCause(const char* text) { ZirizTextBuffer::getInstance()->setZirizTxt(text); }
+
 // Profile attribute 7 or 8 read as bytes: a value names one key, "no value"
 // none, anything else (the default value) lets any key serve.
 NumberOfKeys keyCount(const MrvProfile* profile, long id)
@@ -1721,6 +1732,7 @@ int KeyManager::initCardProfile(bool& keyFound, bool& loginSign, bool& loginDecr
     if (!wantSign && !wantDecrypt) {
         kmLog(ILogger::Error, std::string(kFn) +
                                   "readFilters4Card2ProfileMatching: there are no defined keys in profile!");
+        keepCause(kNoKeysInProfile);
         return EKM_KEY_NOT_FOUND;
     }
     TypedPointerList<PKCS11TokenItemManager> tokens;
@@ -1738,6 +1750,33 @@ int KeyManager::initCardProfile(bool& keyFound, bool& loginSign, bool& loginDecr
         return rc;
     const bool haveTokens = tokens.GetHeadPosition() != nullptr;
     std::vector<unsigned char> wantedSignId, wantedEncId;
+    if (!haveTokens && !readerName.empty())
+        keepCause(kNoTokenInSlot);
+    // A key not found in the profile's slot: is a token of the label the
+    // profile names in another slot? The slots were read by the enumeration.
+    const auto inOtherSlot = [&](const std::vector<unsigned char>& label) {
+        if (readerName.empty() || label.empty())
+            return false;
+        for (int i = 0; i < pkcs11Dev.slotNum; ++i) {
+            bool listed = false;
+            for (__ListPosition* p = tokens.GetHeadPosition(); p != nullptr && !listed;)
+                listed = TypedPointerList<PKCS11TokenItemManager>::GetNext(p)->slotIndex == i;
+            CK_TOKEN_INFO info;
+            std::memset(&info, 0, sizeof info);
+            if (listed || pkcs11Dev.getTokenInfo(i, &info) != E_P11D_OK)
+                continue;
+            PKCS11TokenItemManager probe;
+            std::memcpy(probe.label, info.label, 32);
+            if (labelMatches(probe, label))
+                return true;
+        }
+        return false;
+    };
+    const auto keyNotFound = [&](bool signing) {
+        const bool elsewhere = inOtherSlot(signing ? signLabel : encLabel);
+        keepCause(signing ? (elsewhere ? kSignKeyInOtherSlot : kNoSignKeyOnToken)
+                          : (elsewhere ? kEncKeyInOtherSlot : kNoEncKeyOnToken));
+    };
 
     if (wantSign && haveTokens) {
         PKCS11TokenItemManager* t = nullptr;
@@ -1746,7 +1785,9 @@ int KeyManager::initCardProfile(bool& keyFound, bool& loginSign, bool& loginDecr
         if (rc == EKM_KEY_NOT_FOUND) {
             const int pk = findTokenByPublicKeys(t, tokens, true, signLabel, signKeyId, profileCert, signCount);
             if (pk != EKM_OK) {
-                kmLog(ILogger::Error, std::string(kFn) + "findTokenByPublicKeys SGN return: " + std::to_string(rc));
+                kmLog(ILogger::Error, std::string(kFn) + "findTokenByPublicKeys SGN return: " + std::to_string(pk));
+                if (pk == EKM_KEY_NOT_FOUND)
+                    keyNotFound(true);
                 return pk;
             }
         } else if (rc == EKM_OK) {
@@ -1832,6 +1873,8 @@ int KeyManager::initCardProfile(bool& keyFound, bool& loginSign, bool& loginDecr
             rc = findTokenByPublicKeys(u, tokens, false, encLabel, encKeyId, noCert, encCount);
             if (rc != EKM_OK) {
                 kmLog(ILogger::Error, std::string(kFn) + "findTokenByPublicKeys ENC return: " + std::to_string(rc));
+                if (rc == EKM_KEY_NOT_FOUND)
+                    keyNotFound(false);
                 return rc;
             }
         }

@@ -5,17 +5,23 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextEdit>
+#include <QTranslator>
+#include <QTreeView>
 #include <QXmlStreamReader>
 
 #include <cstdlib>
 #include <fstream>
+
+#include <sys/stat.h>
 
 #include "actions/MVResultEvent.h"
 #include "documents/RaportDialog.h"
@@ -672,3 +678,93 @@ TEST_F(RaportDialogE2E, SaveProposesAReportFileInTheLastFolder)
   EXPECT_TRUE(file.fileName().endsWith(QStringLiteral(".xml"))) << file.fileName().toStdString();
   EXPECT_TRUE(QFileInfo::exists(path("chosen.xml")));
 }
+
+namespace {
+
+// The report's Save dialog in Polish (with Qt's own Polish texts) and in
+// English, on a folder holding a report of some size: its details view
+// shows the size and date columns whole (no narrower than their title or
+// their widest entry), all columns within the view, and the dialog's frame
+// inside the screen's area and no wider than a 1024-pixel screen.
+TEST_F(RaportDialogE2E, SaveDialogShowsItsSizeAndDateColumnsWhole)
+{
+  {
+    std::ofstream big(files.file("raport-01.01.2027-10-00.xml"), std::ios::binary);
+    big << std::string(1536 * 1024, 'x');
+  }
+  ASSERT_EQ(0, ::mkdir(files.file("Folder z raportami").c_str(), 0755));
+  struct Language {
+    const char* name;
+    const char* app;  // the programs' catalogue; null: the sources' Polish
+    const char* qt;   // Qt's own catalogue; null: its English
+  } languages[] = {{"pl", nullptr, ":/trans/qt_pl.qm"}, {"en", ":/trans/morvelan_en.qm", nullptr}};
+  guitest::StepShots shots;
+  for (const Language& lang : languages) {
+    SCOPED_TRACE(lang.name);
+    QTranslator app, qt;
+    if (lang.app != nullptr) {
+      ASSERT_TRUE(app.load(QString::fromLatin1(lang.app)));
+      QCoreApplication::installTranslator(&app);
+    }
+    if (lang.qt != nullptr) {
+      ASSERT_TRUE(qt.load(QString::fromLatin1(lang.qt)));
+      QCoreApplication::installTranslator(&qt);
+    }
+    RaportDialog dialog;
+    dialog.appendRaport(QStringLiteral("<r/>"));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    bool seen = false;
+    guitest::ModalAnswerer answerer([&](QWidget* w) {
+      auto* fd = qobject_cast<QFileDialog*>(w);
+      if (fd == nullptr) {
+        ADD_FAILURE() << "unexpected dialog " << w->metaObject()->className();
+        w->close();
+        return;
+      }
+      seen = true;
+      auto* view = fd->findChild<QTreeView*>(QStringLiteral("treeView"));
+      EXPECT_NE(nullptr, view);
+      if (view == nullptr) {
+        fd->reject();
+        return;
+      }
+      QHeaderView* header = view->header();
+      const QAbstractItemView* items = view;
+      // The folder's two entries listed.
+      EXPECT_TRUE(guitest::spinUntil([&] { return view->model()->rowCount(view->rootIndex()) == 2; }, 5000));
+      const auto whole = [&](int column) {
+        return header->sectionSize(column) >= header->sectionSizeHint(column) &&
+               header->sectionSize(column) >= items->sizeHintForColumn(column);
+      };
+      const auto inView = [&] {
+        return header->sectionViewportPosition(0) >= 0 &&
+               header->sectionViewportPosition(3) + header->sectionSize(3) <= view->viewport()->width();
+      };
+      // Given its time to widen; the checks below tell what stays short.
+      (void)guitest::spinUntil([&] { return whole(1) && whole(3) && inView(); }, 3000);
+      EXPECT_TRUE(whole(1)) << header->sectionSize(1) << " " << header->sectionSizeHint(1) << " "
+                            << items->sizeHintForColumn(1);
+      EXPECT_TRUE(whole(3)) << header->sectionSize(3) << " " << header->sectionSizeHint(3) << " "
+                            << items->sizeHintForColumn(3);
+      EXPECT_TRUE(inView()) << header->sectionViewportPosition(3) + header->sectionSize(3) << " "
+                            << view->viewport()->width();
+      EXPECT_EQ(QString::fromUtf8(lang.qt != nullptr ? "Rozmiar" : "Size"),
+                view->model()->headerData(1, Qt::Horizontal).toString());
+      const QRect area = fd->screen()->availableGeometry();
+      EXPECT_TRUE(area.contains(fd->frameGeometry())) << fd->frameGeometry().width();
+      EXPECT_LE(fd->frameGeometry().width(), 1024);
+      shots.shoot(fd, QStringLiteral("save-") + QLatin1String(lang.name));
+      fd->reject();
+    });
+    QPushButton* button =
+        dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Save);
+    ASSERT_NE(nullptr, button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(seen);
+    QCoreApplication::removeTranslator(&app);
+    QCoreApplication::removeTranslator(&qt);
+  }
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 // that ends soon is announced.
 #include <QDir>
 #include <QListWidget>
+#include <QRegularExpression>
 
 #include "../documents/cert_choice_fixture.h"
 #include "documents/SelectUserCertificateDialog.h"
@@ -129,7 +130,9 @@ TEST_F(CertChoice, FailedChoiceNamesItsCauseAndIsAskedAgain)
     ASSERT_EQ(1u, answerer.boxes.size());
     const QString text = answerer.boxes[0].text;
     // The decryption key is not in the chosen certificate's slot.
-    EXPECT_EQ(QStringLiteral("Brak klucza odpowiadającego profilowi !!!"), text);
+    EXPECT_EQ(QStringLiteral("Brak klucza odpowiadającego profilowi !!!: token klucza do odszyfrowywania jest w "
+                             "innym slocie niż wskazany w profilu"),
+              text);
     EXPECT_FALSE(engine->authenticated);
     EXPECT_EQ("", engine->settings->chosenCertificateId);
     for (MrvProfile* p : {engine->profile, mrvGetProfileFromCtx(engine->ctx)})
@@ -145,27 +148,86 @@ TEST_F(CertChoice, FailedChoiceNamesItsCauseAndIsAskedAgain)
   EXPECT_TRUE(engine->authenticated);
 }
 
-// The profile names its signing key on "lone" and its decryption key on
-// "choice", without a reader: the keys are found on two slots, which the
-// module refuses; the box says so.
-TEST_F(CertChoice, KeysOnTwoSlotsNameTheCause)
+// The slot description of the token labelled `label` in a pkcs11-tool -L
+// listing; empty when it lists no such token.
+std::string slotOf(const std::string& listing, const std::string& label)
 {
-  openChoice("lone", "\x21");
+  std::string slot;
+  for (const QString& line : QString::fromStdString(listing).split('\n')) {
+    const QRegularExpressionMatch s = QRegularExpression(QStringLiteral("^Slot \\d+ \\(0x[0-9a-f]+\\): (.*)$"))
+                                          .match(line);
+    if (s.hasMatch())
+      slot = s.captured(1).trimmed().toStdString();
+    const QRegularExpressionMatch l = QRegularExpression(QStringLiteral("^\\s*token label\\s*: (.*)$")).match(line);
+    if (l.hasMatch() && l.captured(1).trimmed().toStdString() == label)
+      return slot;
+  }
+  return std::string();
+}
+
+struct CauseCase {
+  const char* name;
+  const char* signToken;
+  const char* signId;
+  const char* encToken;  // null: no decryption key in the profile
+  const char* encId;
+  const char* reader;    // "@" and a token's label for its slot, or a slot's name; empty: none
+  const char* cause;
+};
+
+void PrintTo(const CauseCase& c, std::ostream* os) { *os << c.name; }
+
+class KeySearchCause : public CertChoice, public ::testing::WithParamInterface<CauseCase> {};
+
+// A key search that finds no key for the profile: the box gives the code's
+// text and, after it, the cause the search found, for each way the profile's
+// keys can be missed (the signing key on "choice" is 0x11, the decryption key
+// 0x14, the key on "lone" 0x21).
+TEST_P(KeySearchCause, TheBoxNamesTheCause)
+{
+  const CauseCase& c = GetParam();
+  openChoice(c.signToken, c.signId);
   ASSERT_FALSE(HasFatalFailure());
+  std::string reader = c.reader;
+  if (!reader.empty() && reader[0] == '@') {
+    const std::string listing = tokens_->slots();
+    reader = slotOf(listing, reader.substr(1));
+    ASSERT_FALSE(reader.empty()) << listing;
+  }
   for (MrvProfile* p : {engine->profile, mrvGetProfileFromCtx(engine->ctx)}) {
-    setText(p, MRVPROFILE_ATTR_DKEY_TOKEN, "choice");
-    setText(p, MRVPROFILE_ATTR_DKEY_ID, "\x14");
+    if (c.encToken != nullptr) {
+      setText(p, MRVPROFILE_ATTR_DKEY_TOKEN, c.encToken);
+      setText(p, MRVPROFILE_ATTR_DKEY_ID, c.encId);
+    }
+    if (!reader.empty())
+      setText(p, MRVPROFILE_ATTR_READER_NAME, reader);
   }
   PickBySubject pick{QStringLiteral("CN=nothing")};
   guitest::ModalAnswerer answerer(std::ref(pick));
   EXPECT_FALSE(authChoosing(*engine));
   EXPECT_EQ(0, pick.dialogs);
   ASSERT_EQ(1u, answerer.boxes.size());
-  EXPECT_EQ(QStringLiteral("Brak klucza odpowiadającego profilowi !!!: "
-                           "sig key and enc key must be on the same pkcs#11 slot!"),
+  EXPECT_EQ(QStringLiteral("Brak klucza odpowiadającego profilowi !!!: ") + QString::fromUtf8(c.cause),
             answerer.boxes[0].text);
   EXPECT_FALSE(engine->authenticated);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    CertChoice, KeySearchCause,
+    ::testing::Values(
+        CauseCase{"DecryptionKeyOnAnotherSlot", "lone", "\x21", "choice", "\x14", "@lone",
+                  "token klucza do odszyfrowywania jest w innym slocie niż wskazany w profilu"},
+        CauseCase{"SigningKeyOnAnotherSlot", "choice", "\x11", nullptr, nullptr, "@lone",
+                  "token klucza do podpisywania jest w innym slocie niż wskazany w profilu"},
+        CauseCase{"NoSuchDecryptionKeyOnTheToken", "choice", "\x11", "choice", "\x77", "",
+                  "na tokenie nie ma klucza do odszyfrowywania wskazanego w profilu"},
+        CauseCase{"NoSuchSigningKeyOnTheToken", "lone", "\x77", nullptr, nullptr, "",
+                  "na tokenie nie ma klucza do podpisywania wskazanego w profilu"},
+        CauseCase{"NoTokenInTheProfilesSlot", "lone", "\x21", nullptr, nullptr, "no such slot",
+                  "w slocie wskazanym w profilu nie ma tokenu"},
+        CauseCase{"KeysOnTwoSlots", "lone", "\x21", "choice", "\x14", "",
+                  "sig key and enc key must be on the same pkcs#11 slot!"}),
+    [](const ::testing::TestParamInfo<CauseCase>& i) { return std::string(i.param.name); });
 
 // The profile names its certificate but no token: the certificate's token
 // is found without a dialog and kept in both profiles.

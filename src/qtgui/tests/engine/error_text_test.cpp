@@ -156,6 +156,48 @@ INSTANTIATE_TEST_SUITE_P(
         CoreTextCase{"UnknownCause", 56, 12, "Error opening the input file !!!: Błąd operacji na pliku"}),
     [](const ::testing::TestParamInfo<CoreTextCase>& info) { return std::string(info.param.name); });
 
+// The English catalogue of the programs carries the causes the key search
+// names after "no key matches the profile" and the text of a context that
+// is set up but not authenticated: the English interface shows them in
+// English.
+TEST(GuiCatalogueCoreTexts, KeySearchCausesAndTheUnauthenticatedContextInEnglish)
+{
+  QTranslator english;
+  ASSERT_TRUE(english.load(QStringLiteral(":/trans/morvelan_en.qm")));
+  ASSERT_TRUE(QCoreApplication::installTranslator(&english));
+  const char* const head = "Brak klucza odpowiadającego profilowi !!!: ";
+  const struct {
+    const char* cause;
+    const char* english;
+  } causes[] = {
+      {"w profilu nie wskazano żadnego klucza", "the profile names no key"},
+      {"w slocie wskazanym w profilu nie ma tokenu", "there is no token in the slot the profile names"},
+      {"token klucza do podpisywania jest w innym slocie niż wskazany w profilu",
+       "the signing key's token is in a slot other than the one the profile names"},
+      {"token klucza do odszyfrowywania jest w innym slocie niż wskazany w profilu",
+       "the decryption key's token is in a slot other than the one the profile names"},
+      {"na tokenie nie ma klucza do podpisywania wskazanego w profilu",
+       "the token holds no signing key that the profile names"},
+      {"na tokenie nie ma klucza do odszyfrowywania wskazanego w profilu",
+       "the token holds no decryption key that the profile names"},
+  };
+  for (const auto& c : causes)
+    EXPECT_EQ(QStringLiteral("No key matches the profile !!!: ") + QString::fromUtf8(c.english),
+              coreErrorText(131, (std::string(head) + c.cause).c_str()))
+        << c.cause;
+
+  auto ctx = std::make_unique<MRVctx>();
+  ASSERT_EQ(0, checkMRVctx(ctx.get()));
+  ctx->initDone = 1;
+  ctx->authDone = 0;
+  const char* core = mrvErrorTextAPI(ctx.get(), 22);
+  ASSERT_NE(nullptr, core);
+  EXPECT_STREQ("Kontekst nie jest uwierzytelniony: zapisz PIN (mrvStorePIN) i wywołaj mrvAuthenticateEx !!!", core);
+  EXPECT_EQ(QStringLiteral("The context is not authenticated: store the PIN (mrvStorePIN) and call mrvAuthenticateEx !!!"),
+            coreErrorText(22, core));
+  QCoreApplication::removeTranslator(&english);
+}
+
 // The device's error number is kept in the translated text.
 TEST(GuiCoreTextLanguageDevice, NumberStaysInTheTranslatedText)
 {

@@ -253,6 +253,11 @@ TEST_P(WorkingFolder, CodeOfAWorkingFileThatCannotBeCreated)
   // The folder refuses writing exactly where the case wants it to.
   EXPECT_EQ(c.target == Target::ReadOnlyFolder, refused);
   EXPECT_EQ(c.code, rc) << report();
+  // The result line names the folder that refuses writing.
+  EXPECT_EQ(c.target == Target::ReadOnlyFolder
+                ? QStringLiteral("Brak uprawnień do folderu: ") + QString::fromStdString(folder)
+                : QString(),
+            t->failureText);
   EXPECT_EQ(before, bytes(c.input));
   EXPECT_FALSE(exists("ro/working.rpr"));
   struct stat st;

@@ -184,8 +184,8 @@ protected:
 TEST_F(TranslationSources, LupdateCarriesEveryCatalogueTextOnceUnderQObject)
 {
   const QStringList texts = catalogueTexts();
-  EXPECT_EQ(435, texts.size());
-  EXPECT_EQ(435u, std::set<QString>(texts.begin(), texts.end()).size()) << "a catalogue text stands twice";
+  EXPECT_EQ(442, texts.size());
+  EXPECT_EQ(442u, std::set<QString>(texts.begin(), texts.end()).size()) << "a catalogue text stands twice";
   for (const QString& text : texts)
     EXPECT_EQ(1, fresh.count.count({kQObject, text}) ? fresh.count.at({kQObject, text}) : 0) << text.toStdString();
   for (const auto& row : tolvoConnector::errorCodesMap)
@@ -202,7 +202,9 @@ TEST_F(TranslationSources, CoreTextsOfCataloguedCodesAreInTheCatalogue)
   std::set<QString> texts = {QStringLiteral("nieznana"), QString::fromUtf8("Nieznany kod błędu %1 !!!"),
                              QString::fromUtf8("Urządzenie Tessarin Vorta zwróciło błąd nr %X !!!"),
                              QString::fromUtf8("Urządzenie Tessarin Vorta zwróciło błąd"),
-                             QString::fromUtf8("Błąd komunikacji z kartą, biblioteka PKCS#11 zwróciła błąd: %s !!!")};
+                             QString::fromUtf8("Błąd komunikacji z kartą, biblioteka PKCS#11 zwróciła błąd: %s !!!"),
+                             QString::fromUtf8("Kontekst nie jest uwierzytelniony: zapisz PIN (mrvStorePIN) i "
+                                               "wywołaj mrvAuthenticateEx !!!")};
   for (const mrvcodes::ErrRow* r = mrvcodes::err; r->text != nullptr; ++r)
     texts.insert(QString::fromUtf8(r->text));
   for (const mrvcodes::ReasonRow* r = mrvcodes::reasons; r->text != nullptr; ++r)

@@ -198,7 +198,8 @@ TEST_P(TolvoConfFixedCertificate, ChoiceOnlyWithoutTheProfilesCertificate)
 INSTANTIATE_TEST_SUITE_P(Attribute7, TolvoConfFixedCertificate,
                          ::testing::Values(FixedCase{"set, on the token", "\x11", 0, nullptr},
                                            FixedCase{"set, not on the token", "\x99", 0,
-                                                     "Brak klucza odpowiadającego profilowi !!!"},
+                                                     "Brak klucza odpowiadającego profilowi !!!: na tokenie nie ma "
+                                                     "klucza do podpisywania wskazanego w profilu"},
                                            FixedCase{"not set", nullptr, 1, nullptr}),
                          [](const ::testing::TestParamInfo<FixedCase>& i) { return "case" + std::to_string(i.index); });
 

@@ -4,6 +4,7 @@
 // section of real files: nested counter-signatures one level deeper each,
 // and the CRL evidential rule with a CRL dated in the past and in the future.
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QTreeWidgetItem>
 
 #include <memory>
@@ -22,6 +23,41 @@ namespace {
 
 using reporttest::ReadReport;
 using reporttest::ReportE2E;
+
+// The window's verdict of one signature record, as its result tree shows
+// it: the revocation-date rule, then the status line without its prefix;
+// empty when the window's verification stops at the record.
+QString windowVerdict(SigInfo* sig)
+{
+  long status = 0, qual = 0, reason = 0;
+  if (mrvSignatureStatus(sig, &status, &qual, &reason) > 10)
+    return QString();
+  long proofTime = 0;
+  if (MrvGuiCtx::applyRevocationDateRule(sig, 0, 1, reason, status, proofTime, false) > 10)
+    return QString();
+  GuiSignatureStatus record(status, qual, reason, proofTime);
+  QString line;
+  MrvGuiCtx::getSigStatus(record, false, line);
+  return line.mid(QStringLiteral("Status weryfikacji podpisu: ").size());
+}
+
+// The verdict paragraph of signature `number` in a report body, unescaped;
+// empty when the body has none.
+QString reportVerdict(const QString& body, int number)
+{
+  const QRegularExpression element(QStringLiteral("<b>Podpis %1</b>\n<b><div class=\"indentedText2\">Status "
+                                                  "weryfikacji podpisu: </div><p class=\"[a-z]+ indentedText2\">"
+                                                  "([^<]*)</p></b>")
+                                       .arg(number));
+  const QRegularExpressionMatch m = element.match(body);
+  if (!m.hasMatch())
+    return QString();
+  QString text = m.captured(1);
+  text.replace(QStringLiteral("&quot;"), QStringLiteral("\"")).replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+  text.replace(QStringLiteral("&gt;"), QStringLiteral(">")).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+  return text;
+}
+
 
 TEST(ReportSectionsHtml, StatusElementBySignatureKindAndStatus)
 {
@@ -180,10 +216,14 @@ TEST_F(ReportE2E, NestedCounterSignaturesGoOneLevelDeeperEach)
 
 // The CRL evidential rule for a signature and for its counter-signature,
 // both of status 3 for reason 11 (their CRL is older than their signing
-// time, two days ahead under libfaketime) and without time-stamps: a CRL
-// issued in the past raises them to 4 on its date, one issued in the
-// future keeps 3 in an orange paragraph with the reason.
-TEST_F(ReportE2E, CrlEvidenceRuleOnlyForACrlDateInThePast)
+// time, two days ahead under libfaketime) and without time-stamps, through
+// the window's verification of the file and the report built from its
+// result: a CRL issued in the past raises both to 4 on its date; one issued
+// in the future (the core's clock stands later) raises the signature, as
+// the window shows it, and keeps the counter-signature at 3 in an orange
+// paragraph with the reason. The report's verdict lines are the window's
+// status texts, word for word.
+TEST_F(ReportE2E, CrlEvidenceRuleAsTheWindowShowsIt)
 {
   SUITE_NEED_PATH(suitetest::kFaketimeLib, "faketime");
   struct Case {
@@ -238,22 +278,13 @@ TEST_F(ReportE2E, CrlEvidenceRuleOnlyForACrlDateInThePast)
     const QDateTime later = QDateTime::currentDateTimeUtc().addDays(3);
     ASSERT_EQ(0, mrvSetCurrentTime(ctx, later.date().year(), later.date().month(), later.date().day(),
                                   later.time().hour(), later.time().minute(), later.time().second()));
-    QSharedPointer<MVTaskParam> t(new MVTaskParam(MRV_OP_VERIFY));
-    t->input = qfile("countersigned.sig");
-    MsgInfo* info = nullptr;
-    ASSERT_LE(mrvUnprotectMessageFile(ctx, file("countersigned.sig").c_str(), file("cs.out").c_str(), &info), 10)
-        << report();
-    t->msgInfo = info;
-    SigInfo* sig = nullptr;
-    ASSERT_EQ(0, mrvGetMessageSignature(info, 0, &sig));
-    // The engine's walk verifies the counter-signature.
-    {
-      QTreeWidgetItem scratch(resulttree::SignatureItem);
-      int lowest = 5;
-      bool proven = false;
-      long form = 112;
-      ASSERT_EQ(0, engine->analyseContrSignatures(sig, &scratch, lowest, proven, form)) << report();
-    }
+    // The window: the result tree of the file.
+    verifytest::Verified v = verifyFile("countersigned.sig");
+    ASSERT_LE(v.rc, 10) << report();
+    const auto sigs = verifytest::signatureItems(v.root.get());
+    ASSERT_EQ(1u, sigs.size());
+    SigInfo* sig = sigs[0]->data(0, resulttree::SigInfoRole).value<MorvelanObject>().sigInfo();
+    ASSERT_NE(nullptr, sig);
     long status = 0, qual = 0, reason = 0;
     ASSERT_EQ(0, mrvSignatureStatus(sig, &status, &qual, &reason));
     ASSERT_EQ(3, status) << report();
@@ -263,6 +294,14 @@ TEST_F(ReportE2E, CrlEvidenceRuleOnlyForACrlDateInThePast)
     ASSERT_EQ(0, mrvSignatureStatus(cs, &status, &qual, &reason));
     ASSERT_EQ(3, status) << report();
     ASSERT_EQ(11, reason) << report();
+    QTreeWidgetItem* group = verifytest::childOfType(sigs[0], resulttree::SignatureItem);
+    ASSERT_NE(nullptr, group);
+    ASSERT_EQ(1, group->childCount());
+    const QString prefix = QStringLiteral("Status weryfikacji podpisu: ");
+    ASSERT_TRUE(sigs[0]->text(0).startsWith(prefix));
+    ASSERT_TRUE(group->child(0)->text(0).startsWith(prefix));
+    const QString windowSignature = sigs[0]->text(0).mid(prefix.size());
+    const QString windowCounter = group->child(0)->text(0).mid(prefix.size());
 
     std::string crlDate;
     ASSERT_TRUE(sh("date -u -d \"$(openssl crl -in crl3.pem -noout -lastupdate | cut -d= -f2)\" "
@@ -270,70 +309,67 @@ TEST_F(ReportE2E, CrlEvidenceRuleOnlyForACrlDateInThePast)
                    &crlDate));
     crlDate = crlDate.substr(0, crlDate.find('\n')) + " (UTC)";
     const QString reasonText = MrvGuiCtx::getReasonText(11);
+    EXPECT_EQ(QString::fromStdString("Podpis poprawnie zweryfikowany\nWynik weryfikacji ma wartość dowodową, o ile "
+                                     "podpis został złożony przed " + crlDate + ". "),
+              windowSignature);
+    EXPECT_EQ(c.raised ? QString::fromStdString("Kontrasygnata poprawnie zweryfikowana\nWynik weryfikacji ma wartość "
+                                                "dowodową, o ile kontrpodpis został złożony przed " + crlDate + ". ")
+                       : QStringLiteral("Kontrasygnata nie w pełni zweryfikowana. ") + reasonText,
+              windowCounter);
 
-    int worst = 5;
-    bool raised = false;
-    long form = 112;
-    const QString section = analyseContrSignatures(sig, worst, raised, form, 1);
-    EXPECT_EQ(c.raised, raised);
-    EXPECT_EQ(c.raised ? 4 : 3, worst);
-    if (c.raised) {
-      EXPECT_TRUE(section.contains(QString::fromStdString(
-          "<p class=\"success indentedText3\">Kontrasygnata poprawnie zweryfikowana\nWynik weryfikacji ma wartość "
-          "dowodową, o ile kontrpodpis został złożony przed " + crlDate + ". </p>")))
-          << section.toStdString();
-    } else {
-      EXPECT_TRUE(section.contains(QStringLiteral("<p class=\"warning indentedText3\">Kontrasygnata nie w pełni "
-                                                  "zweryfikowana. ") + reasonText.toHtmlEscaped() + "</p>"))
-          << section.toStdString();
-    }
-
-    QTreeWidgetItem root(resulttree::RootItem);
-    root.setData(0, resulttree::TaskRole, QVariant::fromValue(t));
-    t->statusProvenByRevocation = false;
+    // The report built from the window's result.
+    v.task->statusProvenByRevocation = false;
     PdfRaportGenerator generator(PdfRaportGenerator::Verification);
-    const QString body = generator.createPdfBody(&root);
-    EXPECT_EQ(c.raised, t->statusProvenByRevocation);
-    EXPECT_EQ(c.raised ? 4 : 3, t->lowestStatus);
-    if (c.raised) {
-      EXPECT_TRUE(body.contains(QString::fromStdString(
-          "<p class=\"success indentedText2\">Podpis poprawnie zweryfikowany\nWynik weryfikacji ma wartość "
-          "dowodową, o ile podpis został złożony przed " + crlDate + ". </p>")))
-          << body.toStdString();
-    } else {
-      EXPECT_TRUE(body.contains(QStringLiteral("<p class=\"warning indentedText2\">Podpis nie w pełni "
-                                               "zweryfikowany. ") + reasonText.toHtmlEscaped() + "</p>"))
-          << body.toStdString();
-    }
+    const QString body = generator.createPdfBody(v.root.get());
+    EXPECT_TRUE(v.task->statusProvenByRevocation);
+    EXPECT_EQ(c.raised ? 4 : 3, v.task->lowestStatus);
+    EXPECT_EQ(windowSignature, reportVerdict(body, 1)) << body.toStdString();
+    EXPECT_TRUE(body.contains(QStringLiteral("<p class=\"success indentedText2\">") + windowSignature.toHtmlEscaped() +
+                              QStringLiteral("</p>")))
+        << body.toStdString();
+    EXPECT_TRUE(body.contains(QStringLiteral("<p class=\"") +
+                              (c.raised ? QStringLiteral("success") : QStringLiteral("warning")) +
+                              QStringLiteral(" indentedText3\">") + windowCounter.toHtmlEscaped() +
+                              QStringLiteral("</p>")))
+        << body.toStdString();
     EXPECT_TRUE(body.contains(QStringLiteral("Ważność podpisu zweryfikowana na dzień "))) << body.toStdString();
     EXPECT_TRUE(engine->updateVerifyTime());
   }
 }
 
-// Signature records made here, of status 3 for reason 11 and without
-// time-stamps: a first path item with a CRL date in the past raises the
-// signature to 4 on that date and goes on; one without a date keeps 3 and
-// goes on; an empty path stops the body at that signature, which then ends
-// with the failure line and is closed, the earlier sections kept.
-TEST(ReportVerificationRecords, TheCrlRuleAndAnEarlyStop)
+// Signature records made here, without time-stamps, behind a correct first
+// signature: the report's verdict line of the second one is the window's
+// status text, whatever its status, reason, path and CRL date; where the
+// window's verification stops at a path it cannot read, the report stops
+// at that signature too, with the failure line, the earlier sections kept.
+TEST(ReportVerificationRecords, TheReportStatesTheWindowsVerdict)
 {
   suitetest::ScratchDir dir;
   suitetest::writeFile(dir.file("doc.txt"), std::string("document\n"));
+  enum Date { None, Past, Future };
   struct Case {
     const char* what;
+    long status;
+    long reason;
     int items;
-    bool dated;
-    const char* status;  // the second signature's status paragraph
-    bool stops;
+    Date date;
+    int revocationCheck;
+    const char* verdict;  // the window's, as a cross-check of the row; null: it stops
   } cases[] = {
-      {"a dated first item", 2, true,
-       "<p class=\"success indentedText2\">Podpis poprawnie zweryfikowany\nWynik weryfikacji ma wartość dowodową, o "
-       "ile podpis został złożony przed 2024-03-01 12:00:00 (UTC). </p>",
-       false},
-      {"a first item without a date", 2, false, "<p class=\"warning indentedText2\">Podpis nie w pełni zweryfikowany. ",
-       false},
-      {"an empty path", 0, false, nullptr, true},
+      {"correct", 4, 0, 2, Past, REV_OK, "Podpis poprawnie zweryfikowany. "},
+      {"CRL older, issued in the past", 3, 11, 2, Past, REV_EVIDENCE_TOO_OLD,
+       "Podpis poprawnie zweryfikowany\nWynik weryfikacji ma wartość dowodową, o ile podpis został złożony przed "
+       "2024-03-01 12:00:00 (UTC). "},
+      {"CRL older, issued tomorrow", 3, 11, 2, Future, REV_EVIDENCE_TOO_OLD,
+       "Podpis poprawnie zweryfikowany\nWynik weryfikacji ma wartość dowodową, o ile podpis został złożony przed "},
+      {"CRL older, no issue date", 3, 11, 2, None, REV_EVIDENCE_TOO_OLD, "Podpis nie w pełni zweryfikowany. "},
+      {"CRL older, empty path", 3, 11, 0, None, REV_EVIDENCE_TOO_OLD, "Podpis nie w pełni zweryfikowany. "},
+      {"CRL older, the anchor alone", 3, 11, 1, Past, REV_EVIDENCE_TOO_OLD, "Podpis nie w pełni zweryfikowany. "},
+      {"another reason, dated", 3, 12, 2, Past, REV_OK, "Podpis nie w pełni zweryfikowany. "},
+      {"incorrect, dated", 2, 11, 2, Past, REV_OK, "Podpis niepoprawny. "},
+      {"CRL older, first item unreadable", 3, 11, 2, Past, 99, nullptr},
   };
+  const QDateTime tomorrow = QDateTime::currentDateTimeUtc().addDays(1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MsgInfo info;
@@ -342,14 +378,24 @@ TEST(ReportVerificationRecords, TheCrlRuleAndAnEarlyStop)
     good->status = 4;
     info.addSignature(good);
     auto* sig = new SigInfo();
-    sig->status = 3;
-    sig->reason = 11;
+    sig->status = c.status;
+    sig->reason = c.reason;
     for (int i = 0; i < c.items; ++i) {
       CertificateItem* item = sig->path.add(new CertificateItem());
-      if (c.dated)
+      item->revocationCheck = c.revocationCheck;
+      if (c.date == Past)
         item->evidenceTime.build(2024, 3, 1, 12, 0, 0, 0, true);
+      else if (c.date == Future)
+        item->evidenceTime.build(tomorrow.date().year(), tomorrow.date().month(), tomorrow.date().day(),
+                                 tomorrow.time().hour(), tomorrow.time().minute(), tomorrow.time().second(), 0, true);
     }
     info.addSignature(sig);
+    const QString window = windowVerdict(sig);
+    if (c.verdict == nullptr)
+      ASSERT_EQ(QString(), window);
+    else
+      ASSERT_TRUE(window.startsWith(QString::fromUtf8(c.verdict))) << window.toStdString();
+
     QSharedPointer<MVTaskParam> task(new MVTaskParam(MRV_OP_VERIFY));
     task->input = QString::fromStdString(dir.file("doc.txt"));
     task->msgInfo = &info;
@@ -363,12 +409,9 @@ TEST(ReportVerificationRecords, TheCrlRuleAndAnEarlyStop)
 
     EXPECT_TRUE(body.startsWith(QStringLiteral("<body>\n<b>Data wygenerowania raportu: "))) << body.toStdString();
     EXPECT_TRUE(body.endsWith(QStringLiteral("</body>"))) << body.toStdString();
-    EXPECT_TRUE(body.contains(QStringLiteral("<b>Liczba podpisów: </b>2\n")));
-    EXPECT_TRUE(body.contains(QStringLiteral("<b>Podpis 1</b>\n<b><div class=\"indentedText2\">Status weryfikacji "
-                                             "podpisu: </div><p class=\"success indentedText2\">Podpis poprawnie "
-                                             "zweryfikowany. </p></b>")))
-        << body.toStdString();
-    if (c.stops) {
+    EXPECT_EQ(QStringLiteral("Podpis poprawnie zweryfikowany. "), reportVerdict(body, 1)) << body.toStdString();
+    EXPECT_EQ(window, reportVerdict(body, 2)) << body.toStdString();
+    if (window.isEmpty()) {
       EXPECT_EQ(QString(), returned);
       EXPECT_FALSE(body.contains(QStringLiteral("Podpis 2"))) << body.toStdString();
       EXPECT_TRUE(body.endsWith(QStringLiteral("<p class=\"fail indentedText1\">Błąd podczas analizy pliku z "
@@ -376,10 +419,9 @@ TEST(ReportVerificationRecords, TheCrlRuleAndAnEarlyStop)
           << body.toStdString();
     } else {
       EXPECT_EQ(body, returned);
-      EXPECT_TRUE(body.contains(QString::fromUtf8(c.status))) << body.toStdString();
       EXPECT_FALSE(body.contains(QStringLiteral("Błąd podczas analizy pliku z podpisem."))) << body.toStdString();
-      EXPECT_EQ(c.dated, task->statusProvenByRevocation);
-      EXPECT_EQ(c.dated ? 4 : 3, task->lowestStatus);
+      const bool raised = c.status == 3 && window.startsWith(QStringLiteral("Podpis poprawnie"));
+      EXPECT_EQ(raised, task->statusProvenByRevocation);
     }
   }
 }
