@@ -1932,10 +1932,8 @@ TEST_F(ToolCardsPcscd, IasPinFlagsFollowTheTriesLeft)
 // session, by a fresh C_Initialize and by another process (pkcs11-tool -T),
 // from the card's counter. COUNT_LOW: a wrong PIN since the last successful
 // login; FINAL_TRY: one try left; LOCKED: blocked. The SO PIN's flags the
-// same. `outside` is what a fresh C_Initialize and another process can know:
-// all of it on a card that tells its try limit as well as its counter; on
-// one that tells only its counter, FINAL_TRY and LOCKED (COUNT_LOW with one
-// wrong PIN of three needs the limit).
+// same. `outside` is what a fresh C_Initialize and another process are
+// asked to know.
 void ToolCardsPcscd::PinFlagRows(const CardKind& c, const char* wrongSo, const char* rightSo, CK_FLAGS outside)
 {
   const CK_FLAGS soCountLow = 0x00100000UL, soFinalTry = 0x00200000UL, soLocked = 0x00400000UL;
@@ -2024,13 +2022,34 @@ TEST_F(ToolCardsPcscd, IasPinFlagsStayWithTheTokenAcrossSessionsAndProcesses)
   PinFlagRows(kIasWithPuk, "87654321", "12345678", ~0UL);
 }
 
-// The SetCOS 4.4.1 card tells the tries left, not its limit.
+// The SetCOS 4.4.1 card tells the tries left, not its limit: the limit is
+// the most tries left that the user's module instances saw (the test's own
+// runtime directory keeps it), so COUNT_LOW after one wrong PIN of three is
+// seen after C_Initialize and by pkcs11-tool as well.
 TEST_F(ToolCardsPcscd, SetcosPinFlagsStayWithTheTokenAcrossSessionsAndProcesses)
 {
   const CardKind c = {"SetCOS 4.4.1", Kind::Setcos441, {"setcos441-blank"}, "0x10000018", "4711", 1024, "45",
                       "card1024.pub", "", "", "", ""};
+  const std::string run = path("run-setcos");
+  ASSERT_EQ(sh("rm -rf '" + run + "' && mkdir -m 0700 '" + run + "'"), 0);
+  struct RuntimeDir {
+    std::string before;
+    bool had;
+    explicit RuntimeDir(const std::string& dir) : had(std::getenv("XDG_RUNTIME_DIR") != nullptr)
+    {
+      if (had) before = std::getenv("XDG_RUNTIME_DIR");
+      setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    }
+    ~RuntimeDir()
+    {
+      if (had)
+        setenv("XDG_RUNTIME_DIR", before.c_str(), 1);
+      else
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+  } runtimeDir(run);
   ASSERT_NO_FATAL_FAILURE(Personalise(c));
-  PinFlagRows(c, nullptr, nullptr, CKF_USER_PIN_FINAL_TRY | CKF_USER_PIN_LOCKED);
+  PinFlagRows(c, nullptr, nullptr, ~0UL);
 }
 
 }  // namespace
