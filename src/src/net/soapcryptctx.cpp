@@ -356,6 +356,11 @@ std::size_t SoapCryptCtx::cryptRecv(soap* s, char* buf, std::size_t len)
     if (self == nullptr)
         return 0;
     try {
+        if (self->requestSent) {
+            const std::function<void()> sent = std::move(self->requestSent);
+            self->requestSent = nullptr;
+            sent();
+        }
         return self->tlsReceive(s, buf, len);
     } catch (const std::exception& e) {
         try {

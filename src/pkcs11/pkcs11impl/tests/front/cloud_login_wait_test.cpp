@@ -13,8 +13,20 @@
 #include <chrono>
 #include <cstdio>
 #include <sys/stat.h>
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -787,6 +799,213 @@ TEST_F(CloudLoginWait, StalledSealCallsHoldNoLockAndFinalizeEndsThem)
       EXPECT_EQ(app->Finalize(nullptr), CKR_OK);
       app.reset();
     }
+  }
+}
+
+
+// ---- no PIN left in the process ----------------------------------------------------------
+
+// A PIN of 20 random digits, made at run time, as the test keeps it: every
+// byte masked, so that the test's own copy matches nothing it looks for.
+class MaskedPin {
+public:
+  static constexpr unsigned char kMask = 0xA5;
+  MaskedPin()
+  {
+    std::random_device random;
+    for (int i = 0; i < 20; ++i) masked.push_back(static_cast<unsigned char>('0' + random() % 10) ^ kMask);
+  }
+  // The PIN itself into `out` (20 octets) for one call, which wipes it after.
+  void Into(CK_UTF8CHAR* out) const
+  {
+    for (std::size_t i = 0; i < masked.size(); ++i) out[i] = masked[i] ^ kMask;
+  }
+  // The forms a client may hold it in, masked: as typed (UTF-8), and
+  // UTF-16 in both byte orders.
+  std::vector<std::vector<unsigned char>> Forms() const
+  {
+    std::vector<unsigned char> le, be;
+    for (unsigned char c : masked) {
+      le.push_back(c);
+      le.push_back(kMask);
+      be.push_back(kMask);
+      be.push_back(c);
+    }
+    return {masked, le, be};
+  }
+
+private:
+  std::vector<unsigned char> masked;
+};
+
+// Where the process's writable memory holds one of `forms` (masked by
+// MaskedPin::kMask): every mapping /proc/self/maps names writable (heap,
+// stacks, data, anonymous), read through /proc/self/mem page by resident
+// page (mincore), so that freed and poisoned memory is read as well;
+// mappings over 64 GiB are the sanitizer's shadow and are left out.
+std::vector<std::string> pinFoundInMemory(const std::vector<std::vector<unsigned char>>& forms)
+{
+  std::vector<std::string> found;
+  std::string maps;
+  {
+    std::ifstream in("/proc/self/maps");
+    maps.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const int mem = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+  if (mem < 0) return {"/proc/self/mem does not open"};
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  constexpr std::size_t kChunkPages = 1024;
+  std::vector<unsigned char> resident(kChunkPages);
+  std::vector<unsigned char> buf(kChunkPages * page + 64);
+  std::size_t at = 0;
+  while (at < maps.size()) {
+    std::size_t end = maps.find('\n', at);
+    if (end == std::string::npos) end = maps.size();
+    const std::string line = maps.substr(at, end - at);
+    at = end + 1;
+    unsigned long from = 0, to = 0;
+    char perms[5] = {};
+    if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) != 3 || perms[1] != 'w' || perms[0] != 'r')
+      continue;
+    if (to - from > (64UL << 30)) continue;
+    for (unsigned long chunk = from; chunk < to; chunk += kChunkPages * page) {
+      const std::size_t pages = std::min<std::size_t>(kChunkPages, (to - chunk) / page);
+      if (::mincore(reinterpret_cast<void*>(chunk), pages * page, resident.data()) != 0) continue;
+      for (std::size_t p = 0; p < pages;) {
+        if (!(resident[p] & 1)) {
+          ++p;
+          continue;
+        }
+        std::size_t q = p;
+        while (q < pages && (resident[q] & 1)) ++q;
+        // The run of resident pages and the few octets after it, so that a
+        // PIN across the end of the run is seen.
+        const unsigned long start = chunk + p * page;
+        const std::size_t length = std::min<std::size_t>((q - p) * page + 64, to - start);
+        const ssize_t n = ::pread(mem, buf.data(), length, static_cast<off_t>(start));
+        for (ssize_t i = 0; n > 0 && i < n; ++i)
+          for (std::size_t f = 0; f < forms.size(); ++f) {
+            const std::vector<unsigned char>& form = forms[f];
+            if (static_cast<std::size_t>(n - i) < form.size() || (buf[i] ^ MaskedPin::kMask) != form[0]) continue;
+            std::size_t k = 1;
+            while (k < form.size() && (buf[i + k] ^ MaskedPin::kMask) == form[k]) ++k;
+            if (k == form.size() && found.size() < 20)
+              found.push_back(line + " at +" + std::to_string(start + i - from) + " form " + std::to_string(f));
+          }
+        std::fill(buf.begin(), buf.end(), 0);
+        p = q;
+      }
+    }
+  }
+  ::close(mem);
+  return found;
+}
+
+// The number of the process's threads.
+int threadCount()
+{
+  int n = 0;
+  if (DIR* d = ::opendir("/proc/self/task")) {
+    while (const dirent* e = ::readdir(d))
+      n += e->d_name[0] != '.';
+    ::closedir(d);
+  }
+  return n;
+}
+
+// Whether the double's log has a line with `text` (asked of grep in a
+// process of its own: the log names the PIN, which this process must not
+// read), within 20 s.
+bool doubleLogged(const std::string& log, const std::string& text)
+{
+  const std::string command = "grep -q '" + text + "' '" + log + "'";
+  for (int i = 0; i < 400; ++i) {
+    if (std::system(command.c_str()) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// After a remote-signing login that was cancelled while the service held its
+// request, one cancelled before its request was out (a service that never
+// answers the connection's handshake) and one the service refused (a wrong
+// PIN), no copy of the PIN is left anywhere in the process's writable
+// memory, freed memory included: neither the abandoned call nor the
+// client's buffers nor the transport keep one. The call cancelled before
+// its request was out ends with the cancel; C_Finalize while the service
+// still holds the other's ends that call's thread: the threads are those
+// from before the login.
+TEST_F(CloudLoginWait, NoPinInMemoryAfterACancelledOrFailedLogin)
+{
+  const MaskedPin pin;
+  enum Way { HeldAtTheService, NeverSent, Refused };
+  struct Case {
+    const char* what;
+    Way way;
+  } const cases[] = {{"cancelled while the service holds the request", HeldAtTheService},
+                     {"cancelled before the request is out", NeverSent},
+                     {"refused by the service", Refused}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string release = dir.file("release");
+    std::remove(release.c_str());
+    if (c.way == Refused)
+      ASSERT_NO_FATAL_FAILURE(serve({"--polls", "1", "--count", "200", "--pin", "0000"}, "hold", "Held"));
+    else
+      ASSERT_NO_FATAL_FAILURE(serve({"--polls", "1", "--count", "200", "--release", release}, "stall", "Stalled"));
+    // Lets the service go at the end, also when a check fails.
+    struct Release {
+      const std::string& file;
+      ~Release() { suitetest::writeFile(file, "go"); }
+    } releaseAtEnd{release};
+    // A listener that takes the connection and never answers: the service
+    // of the tokens for the way whose request never goes out.
+    struct Silent {
+      int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      ~Silent() { ::close(fd); }
+    } silent;
+    if (c.way == NeverSent) {
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      socklen_t n = sizeof a;
+      ASSERT_EQ(::bind(silent.fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+      ASSERT_EQ(::listen(silent.fd, 4), 0);
+      ASSERT_EQ(::getsockname(silent.fd, reinterpret_cast<sockaddr*>(&a), &n), 0);
+      std::string conf = suitetest::readFile<std::string>(path);
+      const std::string url = service->url("sign");
+      conf.replace(conf.find(url), url.size(), "https://localhost:" + std::to_string(ntohs(a.sin_port)) + "/sign");
+      suitetest::writeFile(path, conf);
+    }
+    const int threadsBefore = threadCount();
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    const int threadsStarted = threadCount();
+    const CK_SESSION_HANDLE h = open(c.way == Refused ? kApproving : kHeld);
+    std::atomic<CK_RV> rv{CKR_OK};
+    std::thread worker([&] {
+      CK_UTF8CHAR typed[20];
+      pin.Into(typed);
+      rv = app->Login(h, CKU_USER, typed, sizeof typed);
+      explicit_bzero(typed, sizeof typed);
+    });
+    if (c.way == HeldAtTheService) EXPECT_TRUE(doubleLogged(service->log, "STALLED openSignSession"));
+    if (c.way == NeverSent) {
+      pollfd p = {silent.fd, POLLIN, 0};
+      EXPECT_EQ(::poll(&p, 1, 20000), 1) << "the login did not connect";
+    }
+    if (c.way != Refused) EXPECT_EQ(app->CloseSession(h), CKR_OK);
+    worker.join();
+    EXPECT_EQ(rv.load(), c.way == Refused ? CKR_PIN_INCORRECT : CKR_FUNCTION_CANCELED);
+    // The call whose request never went out ends: its thread goes.
+    for (int i = 0; c.way == NeverSent && i < 400 && threadCount() > threadsStarted; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (c.way == NeverSent) EXPECT_EQ(threadCount(), threadsStarted) << "the cancelled call goes on";
+    // The call held at the service still waits there.
+    EXPECT_EQ(pinFoundInMemory(pin.Forms()), std::vector<std::string>{});
+    EXPECT_EQ(app->Finalize(nullptr), CKR_OK);
+    app.reset();
+    EXPECT_EQ(threadCount(), threadsBefore);
+    EXPECT_EQ(pinFoundInMemory(pin.Forms()), std::vector<std::string>{});
   }
 }
 
