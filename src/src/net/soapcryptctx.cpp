@@ -356,6 +356,11 @@ std::size_t SoapCryptCtx::cryptRecv(soap* s, char* buf, std::size_t len)
     if (self == nullptr)
         return 0;
     try {
+        if (self->requestSent) {
+            const std::function<void()> sent = std::move(self->requestSent);
+            self->requestSent = nullptr;
+            sent();
+        }
         return self->tlsReceive(s, buf, len);
     } catch (const std::exception& e) {
         try {
@@ -493,25 +498,43 @@ int SoapCryptCtx::sendThroughProxy(soap* s, const char* data, std::size_t len)
     if (tunnelOpen)
         return tlsSend(s, data, len);
     // The CONNECT target and the rewritten head need the whole request head.
+    // The body carries the PIN or password: every copy of it is wiped, also
+    // the one a growing buffer leaves behind.
+    if (headWaiting.capacity() - headWaiting.size() < len) {
+        std::string bigger;
+        bigger.reserve(std::max(2 * headWaiting.capacity(), headWaiting.size() + len));
+        bigger.append(headWaiting);
+        if (!headWaiting.empty())
+            explicit_bzero(&headWaiting[0], headWaiting.size());
+        headWaiting.swap(bigger);
+    }
     headWaiting.append(data, len);
     const std::size_t end = headWaiting.find("\r\n\r\n");
     if (end == std::string::npos) {
         if (headWaiting.size() <= kMaxHead)
             return SOAP_OK;
+        explicit_bzero(&headWaiting[0], headWaiting.size());
         headWaiting.clear();
         lastError = "SoapCryptCtx::connectToProxy. Nagłówek żądania jest zbyt długi.";
         return SOAP_CRYPT_FAILURE;
     }
     std::string request;
     request.swap(headWaiting);
-    if (connectToProxy(s, request.data(), static_cast<int>(std::min<std::size_t>(request.size(), 0x7fffffff))) != 0)
+    struct Wiped {
+        std::string& text;
+        ~Wiped()
+        {
+            if (!text.empty())
+                explicit_bzero(&text[0], text.size());
+        }
+    } wipedRequest{request};
+    // The proxy is told the head alone.
+    if (connectToProxy(s, request.data(), static_cast<int>(std::min<std::size_t>(end + 4, 0x7fffffff))) != 0)
         return SOAP_CRYPT_FAILURE;
     const std::string head = tunnelledHead(request.substr(0, end + 4));
-    const std::string body = request.substr(end + 4);
-    explicit_bzero(&request[0], request.size());
     int rc = tlsSend(s, head.data(), head.size());
-    if (rc == SOAP_OK && !body.empty())
-        rc = tlsSend(s, body.data(), body.size());
+    if (rc == SOAP_OK && request.size() > end + 4)
+        rc = tlsSend(s, request.data() + end + 4, request.size() - end - 4);
     return rc;
 }
 

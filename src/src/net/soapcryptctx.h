@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -96,6 +97,11 @@ public:
     // which may end any call from another thread.
     const std::atomic<bool>* cancelFlag = nullptr;
     const std::atomic<bool>* stopFlag = nullptr;
+    // Called once when the call's request is out and its answer is awaited
+    // (the first receive after the request): where the caller wipes the
+    // request's secrets, which a call left waiting for its answer would
+    // otherwise keep. The caller sets it for one call and clears it after.
+    std::function<void()> requestSent;
 
     // poll(2) on `p` for up to `timeoutMs` (negative: no limit), in slices
     // while a flag above is set: `cancelled` and the result 0 once one reads

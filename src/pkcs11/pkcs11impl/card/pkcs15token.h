@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "src/pkcs11/pkcs11impl/front/handles.h"
@@ -246,6 +247,9 @@ private:
   // the card's retry counter and, where the card tells it, its try limit;
   // `seen` where the card shows no counter.
   CK_FLAGS PinCountFlags(SCCard* card, SCPkcs15App* app, void* pin, CK_FLAGS seen);
+  // The PIN's name in the kept try limits: the card's serial number and the
+  // PIN's reference; empty where either is unknown.
+  std::string PinLimitKey(void* pin);
   CK_FLAGS m_userPinFlags = 0;
   CK_FLAGS m_soPinFlags = 0;
 

@@ -24,6 +24,7 @@
 #include "libsmartcard/sc_fileheader_ias.h"
 #include "libsmartcard/sc_errors.h"
 #include "libsmartcard/sc_reader.h"
+#include "src/pkcs11/pkcs11impl/card/pinlimits.h"
 #include "src/pkcs11/pkcs11impl/card/pkcs15token.h"
 #include "src/pkcs11/pkcs11impl/card/scardmgr.h"
 
@@ -227,6 +228,13 @@ void CPkcs15Token::NotePinAnswer(SCPkcs15App* app, void* pin, CK_RV rv, CK_FLAGS
 {
   if (rv == CKR_OK) {
     flags = 0;
+    // Right after a success the tries left of a card that tells no limit
+    // are its limit.
+    if (!dynamic_cast<SCCard_IAS*>(cardOf(GetReaderInfo()))) {
+      const std::string key = PinLimitKey(pin);
+      const long left = key.empty() ? -1 : app->GetPinStatus(pin);
+      if (left > 0) pinlimits::NoteTriesLeft(key, left, true);
+    }
     return;
   }
   if (rv != CKR_PIN_INCORRECT && rv != CKR_PIN_LOCKED) return;
@@ -259,6 +267,29 @@ long iasPinTryLimit(SCCard* card, const SCPkcs15AuthObject* pin)
 
 }  // namespace
 
+std::string CPkcs15Token::PinLimitKey(void* pin)
+{
+  SCReaderInfo* info = GetReaderInfo();
+  SCPkcs15App* app = info ? info->GetPkcs15App(m_appIndex) : nullptr;
+  if (!app || !pin || !app->IsValidPinHandle(pin)) return std::string();
+  const SCPkcs15AuthObject* auth = static_cast<SCPkcs15AuthObject*>(pin);
+  if (!auth->typeAttributes.wasPinReference) return std::string();
+  unsigned char serial[64];
+  const long n = SCardManager::GetInstance().GetPhysicalCardSerialNumber(info, serial, sizeof serial, false);
+  if (n <= 0 || n > static_cast<long>(sizeof serial)) return std::string();
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string key;
+  for (long i = 0; i < n; ++i) {
+    key += kHex[serial[i] >> 4];
+    key += kHex[serial[i] & 0x0F];
+  }
+  const unsigned long ref = static_cast<unsigned long>(auth->typeAttributes.pinReference) & 0xFF;
+  key += ':';
+  key += kHex[ref >> 4];
+  key += kHex[ref & 0x0F];
+  return key;
+}
+
 CK_FLAGS CPkcs15Token::PinCountFlags(SCCard* card, SCPkcs15App* app, void* pin, CK_FLAGS seen)
 {
   if (!card || !app || !pin || !app->IsValidPinHandle(pin)) return seen;
@@ -271,6 +302,9 @@ CK_FLAGS CPkcs15Token::PinCountFlags(SCCard* card, SCPkcs15App* app, void* pin, 
   }
   // Verified in the card's present state: the last authentication succeeded.
   if (left == SC_OK) return 0;
+  // A card that tells no limit: the most tries left that the user's module
+  // instances saw, or exactly those after their last successful login.
+  if (left > 0 && limit <= 0) limit = pinlimits::NoteTriesLeft(PinLimitKey(pin), left, false);
   // No counter shown: what this process saw stands.
   if (left < 0 && left != SC_E_PIN_BLOCKED) return seen;
   CK_FLAGS flags = 0;
@@ -279,9 +313,9 @@ CK_FLAGS CPkcs15Token::PinCountFlags(SCCard* card, SCPkcs15App* app, void* pin, 
   else if (left == 1)
     flags = CKF_USER_PIN_FINAL_TRY;
   // A wrong PIN since the last success: fewer tries left than the card's
-  // limit. Without the limit, a PIN blocked or left with one try had one
-  // (the module's PINs start with more than one try), and so had one this
-  // process saw fail.
+  // limit (or the one kept for it). Without a limit, a PIN blocked or left
+  // with one try had one (the module's PINs start with more than one try),
+  // and so had one this process saw fail.
   const bool low = limit > 0 ? left < limit : flags != 0 || (seen & CKF_USER_PIN_COUNT_LOW) != 0;
   return low ? flags | CKF_USER_PIN_COUNT_LOW : flags;
 }

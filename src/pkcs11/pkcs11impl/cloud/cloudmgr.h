@@ -223,6 +223,10 @@ public:
   CK_RV getAttributeValue_unlocked(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE object, CK_ATTRIBUTE* templ,
                                    CK_ULONG count);
   CK_RV copyAddData(CK_ATTRIBUTE* templ, CK_ULONG count, std::list<CloudSlot>::iterator slot);
+  // C_GetAttributeValue's answer for each attribute of `templ`, `find`
+  // giving the object's attribute of a type (null: none).
+  CK_RV answerAttributes(CK_ATTRIBUTE* templ, CK_ULONG count,
+                         const std::function<const CK_ATTRIBUTE*(CK_ATTRIBUTE_TYPE)>& find);
   CK_RV SetAttributeValue(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE object, CK_ATTRIBUTE* templ, CK_ULONG count);
   CK_RV CreateObject(CK_SESSION_HANDLE handle, CK_ATTRIBUTE* templ, CK_ULONG count, CK_OBJECT_HANDLE* object);
   bool setcertAtr(CK_ATTRIBUTE* attributes, CardObjectInfo& info);

@@ -303,8 +303,11 @@ struct OpenCall {
   bool called = false;
   int rc = connector::RC_FAILURE;
   connector::TolvoOpenSessionInfo info;
-  // The thread's copy of the PIN, wiped once the request is sent.
+  // The thread's copy of the PIN, wiped once the request is out.
   std::string pin;
+  // Set by a cancel of the login: until the request is out it ends the call,
+  // which has asked nothing of the service yet.
+  std::atomic<bool> cancel{false};
   ~OpenCall() { wipeString(pin); }
 };
 
@@ -330,7 +333,16 @@ CPkcs11ColudManager::CallEnd CPkcs11ColudManager::openLoginSession(LoginWait& wa
         connector::TolvoOpenSessionInfo got;
         if (client) {
           std::string description;
-          r = client->openSession(devId, call->pin, &description, got);
+          // Once the request is out, the call keeps no PIN and waits on for
+          // the session it may open (closed below when the login is gone),
+          // a cancel no longer ending it.
+          SoapCryptCtx* transport = client->getTransport();
+          transport->cancelFlag = &call->cancel;
+          r = client->openSession(devId, call->pin, &description, got, [&call, transport] {
+            wipeString(call->pin);
+            transport->cancelFlag = nullptr;
+          });
+          transport->cancelFlag = nullptr;
         }
         wipeString(call->pin);
         bool abandoned;
@@ -365,6 +377,7 @@ CPkcs11ColudManager::CallEnd CPkcs11ColudManager::openLoginSession(LoginWait& wa
     while (!call->done) {
       if (loginCancelled(wait)) {
         call->abandoned = true;
+        call->cancel = true;
         cancelled = true;
         break;
       }

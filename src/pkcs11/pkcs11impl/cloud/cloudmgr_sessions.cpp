@@ -452,22 +452,50 @@ CK_RV CPkcs11ColudManager::getAttributeValue_unlocked(CK_SESSION_HANDLE handle, 
   if (kind == DATA_OBJECT) return copyAddData(templ, count, slot);
   CK_ULONG n = 0;
   const CK_ATTRIBUTE* list = objectAttributes(kind, *slot, n);
-  return P11CopyTemplate(templ, count, list, n) ? CKR_OK : CKR_BUFFER_TOO_SMALL;
+  return answerAttributes(templ, count, [list, n](CK_ATTRIBUTE_TYPE type) -> const CK_ATTRIBUTE* {
+    for (CK_ULONG i = 0; list && i < n; ++i)
+      if (list[i].type == type) return &list[i];
+    return nullptr;
+  });
+}
+
+CK_RV CPkcs11ColudManager::answerAttributes(CK_ATTRIBUTE* templ, CK_ULONG count,
+                                            const std::function<const CK_ATTRIBUTE*(CK_ATTRIBUTE_TYPE)>& find)
+{
+  // Every attribute is answered for itself: its value, or its length where
+  // no buffer is given; CK_UNAVAILABLE_INFORMATION where the object has no
+  // such attribute or the buffer is too short for it.
+  CK_RV rv = CKR_OK;
+  for (CK_ULONG i = 0; i < count; ++i) {
+    CK_ATTRIBUTE& a = templ[i];
+    const CK_ATTRIBUTE* have = find(a.type);
+    if (!have) {
+      logger.LogEntry("answerAttributes", StateError, CKR_ATTRIBUTE_TYPE_INVALID, "missing type  = %ld",
+                      static_cast<long>(a.type));
+      a.ulValueLen = CK_UNAVAILABLE_INFORMATION;
+      rv = CKR_ATTRIBUTE_TYPE_INVALID;
+    } else if (!a.pValue) {
+      a.ulValueLen = have->ulValueLen;
+    } else if (a.ulValueLen < have->ulValueLen) {
+      a.ulValueLen = CK_UNAVAILABLE_INFORMATION;
+      if (rv == CKR_OK) rv = CKR_BUFFER_TOO_SMALL;
+    } else {
+      if (have->ulValueLen && have->pValue) std::memcpy(a.pValue, have->pValue, have->ulValueLen);
+      a.ulValueLen = have->ulValueLen;
+    }
+  }
+  return rv;
 }
 
 CK_RV CPkcs11ColudManager::copyAddData(CK_ATTRIBUTE* templ, CK_ULONG count, std::list<CloudSlot>::iterator slot)
 {
-  for (CK_ULONG i = 0; i < count; ++i) {
-    auto e = slot->addData.find(templ[i].type);
-    if (e == slot->addData.end()) {
-      logger.LogEntry("copyAddData", StateError, CKR_GENERAL_ERROR, "missing type  = %ld",
-                      static_cast<long>(templ[i].type));
-      return CKR_ATTRIBUTE_TYPE_INVALID;
-    }
-    const CK_ATTRIBUTE have{e->first, e->second.data(), static_cast<CK_ULONG>(e->second.size())};
-    if (!P11CopyTemplate(&templ[i], 1, &have, 1)) return CKR_BUFFER_TOO_SMALL;
-  }
-  return CKR_OK;
+  CK_ATTRIBUTE have{};
+  return answerAttributes(templ, count, [&slot, &have](CK_ATTRIBUTE_TYPE type) -> const CK_ATTRIBUTE* {
+    auto e = slot->addData.find(type);
+    if (e == slot->addData.end()) return nullptr;
+    have = CK_ATTRIBUTE{e->first, e->second.data(), static_cast<CK_ULONG>(e->second.size())};
+    return &have;
+  });
 }
 
 CK_RV CPkcs11ColudManager::SetAttributeValue(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE object, CK_ATTRIBUTE* templ,

@@ -9,6 +9,7 @@
 #include "connectorSignEndpointSoapBindingProxy.h"
 
 #include "soap/faultdetail.h"
+#include "src/src/net/soapcryptctx.h"
 
 namespace connector {
 
@@ -131,7 +132,7 @@ int TolvoServiceManager::processFault(struct soap* s, int soapError, std::string
 }
 
 int TolvoServiceManager::openSession(const std::string& devId, const std::string& signPin, std::string* description,
-                                     TolvoOpenSessionInfo& info)
+                                     TolvoOpenSessionInfo& info, const std::function<void()>& sent)
 {
   endCall();
   errno = 0;
@@ -142,7 +143,14 @@ int TolvoServiceManager::openSession(const std::string& devId, const std::string
   _ns2__openSignSession call;
   call.request = &request;
   _ns2__openSignSessionResponse response;
+  // A call whose answer is slow (or never comes) keeps no PIN meanwhile.
+  SoapCryptCtx* transport = getTransport();
+  transport->requestSent = [&request, &sent] {
+    wipeSecret(request.signPin);
+    if (sent) sent();
+  };
   const int err = m_proxy->openSignSession(m_url.c_str(), nullptr, &call, &response);
+  transport->requestSent = nullptr;
   wipeSecret(request.signPin);
   const ns2__openSessionResponse* r = response.signSessionResponse;
   if (r != nullptr && r->signSessionInternalId != nullptr)

@@ -5,6 +5,7 @@
 #define PKCS11IMPL_TOLVOCONNECTOR_H
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -57,8 +58,11 @@ public:
 
   // Each returns a ReturnCodes value: 0 success, 1 secure channel, 2 other
   // failure, 30..66 the service's error names.
+  // openSession's request holds the PIN only until it is out: its copy is
+  // wiped then, and `sent` (when given) is called there, on the calling
+  // thread, for the caller's own copies.
   int openSession(const std::string& devId, const std::string& signPin, std::string* description,
-                  TolvoOpenSessionInfo& info);
+                  TolvoOpenSessionInfo& info, const std::function<void()>& sent = nullptr);
   int getSignSessionState(const std::string& sessionId, TolvoSessionState& state);
   int closeSignSession(const std::string& sessionHsmId, std::string& text);
   // Data over TOLVO_MAX_SIGN_DATA bytes is refused with 2, nothing sent.

@@ -62,6 +62,12 @@ CK_RV CPkcs11Session::SetObjectAttributes(CK_OBJECT_HANDLE h, CK_ATTRIBUTE* tmpl
 {
   CPkcs11Object* o = GetObjectByHandle(h);
   if (!o) return CKR_OBJECT_HANDLE_INVALID;
+  // An unmodifiable object takes no change, and what its class fixes once
+  // the object exists (CKA_TOKEN, CKA_PRIVATE, a key's type, ...) stays:
+  // both are refused before any attribute is written.
+  if (!o->IsModifiableObject()) return CKR_ATTRIBUTE_READ_ONLY;
+  const CK_RV rv = o->CheckObjectTemplate(tmpl, count, P11_TEMPLATE_CHECK_SET);
+  if (rv != CKR_OK) return rv;
   return o->SetObjectAttributes(tmpl, count);
 }
 

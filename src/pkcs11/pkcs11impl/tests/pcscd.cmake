@@ -158,9 +158,13 @@ if(TARGET karvenp11 AND TARGET cardsim AND TARGET libpkcs15 AND TARGET sc_cardsi
     GTest::gtest GTest::gtest_main Threads::Threads ${CMAKE_DL_LIBS})
   target_include_directories(pcscd_vpcd_pkcs11_tool_cards_tests PRIVATE ${CMAKE_SOURCE_DIR}
     ${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke ${CMAKE_SOURCE_DIR}/libsmartcard/tests/cardsim ${_pc})
+  find_file(_pc_softhsm libsofthsm2.so PATHS /usr/lib/softhsm /usr/lib/x86_64-linux-gnu/softhsm NO_DEFAULT_PATH)
+  if(NOT _pc_softhsm)
+    set(_pc_softhsm "")
+  endif()
   target_compile_definitions(pcscd_vpcd_pkcs11_tool_cards_tests PRIVATE KARVENP11_PATH="$<TARGET_FILE:karvenp11>"
     CARDSIM_PATH="$<TARGET_FILE:cardsim>" SMOKE_DIR="${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke"
-    TOOL_PRELOAD="${_pc_preload}")
+    TOOL_PRELOAD="${_pc_preload}" SOFTHSM_PATH="${_pc_softhsm}")
   # Side by side in 4 parts, each with a pcscd of its own; the public-key
   # objects of the IAS-ECC card, with pkcs11-tool's and p11tool's tests of
   # them, and the 120 rounds of keys made and destroyed, each as a test of

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "src/pkcs11/pkcs11impl/tests/cloud/cloud_fixture.h"
 
@@ -141,6 +142,56 @@ TEST(CloudSessions, AttributeReadsInTwoCalls)
   EXPECT_EQ(m.mgr.getAttributeValue_unlocked(h, 4, two, 2), CKR_ATTRIBUTE_TYPE_INVALID);
   EXPECT_EQ(two[0].ulValueLen, 2u);
   EXPECT_EQ(std::memcmp(label, "AB", 2), 0);
+}
+
+// C_GetAttributeValue answers each attribute of a template for itself: its
+// value or length, or CK_UNAVAILABLE_INFORMATION where the object lacks it
+// (CKR_ATTRIBUTE_TYPE_INVALID) or its buffer is too short
+// (CKR_BUFFER_TOO_SMALL), the other attributes answered beside it, on the
+// certificate (object 1) and on the data object (4: label "AB", value 01 02).
+TEST(CloudSessions, AttributeAnswersEachAttribute)
+{
+  const Certs& c = Certs::get();
+  Manager m(config());
+  const CK_SESSION_HANDLE h = m.open(2);
+  ASSERT_EQ(m.find(h).size(), 4u);
+  const CK_ULONG none = CK_UNAVAILABLE_INFORMATION, der = c.rsaDer.size();
+  // An attribute asked with `room` octets (-1: no buffer), and the length
+  // it must answer.
+  struct Ask {
+    CK_ATTRIBUTE_TYPE type;
+    long room;
+    CK_ULONG length;
+  };
+  struct Row {
+    const char* what;
+    CK_OBJECT_HANDLE object;
+    std::vector<Ask> asks;
+    CK_RV rv;
+  } const rows[] = {
+      {"a certificate's length", 1, {{CKA_VALUE, -1, der}}, CKR_OK},
+      {"a certificate into too little room beside its class", 1, {{CKA_VALUE, 8, none}, {CKA_CLASS, 8, 8}},
+       CKR_BUFFER_TOO_SMALL},
+      {"a certificate into no room", 1, {{CKA_VALUE, 0, none}}, CKR_BUFFER_TOO_SMALL},
+      {"a modulus a certificate lacks beside its class and length", 1,
+       {{CKA_MODULUS, 256, none}, {CKA_CLASS, 8, 8}, {CKA_VALUE, -1, der}}, CKR_ATTRIBUTE_TYPE_INVALID},
+      {"an application a data object lacks before its label", 4, {{CKA_APPLICATION, 8, none}, {CKA_LABEL, 8, 2}},
+       CKR_ATTRIBUTE_TYPE_INVALID},
+      {"a data object's value into one octet beside its label", 4, {{CKA_VALUE, 1, none}, {CKA_LABEL, 8, 2}},
+       CKR_BUFFER_TOO_SMALL},
+      {"a data object's value and label", 4, {{CKA_VALUE, 2, 2}, {CKA_LABEL, -1, 2}}, CKR_OK},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::vector<std::vector<unsigned char>> room;
+    std::vector<CK_ATTRIBUTE> t;
+    for (const Ask& a : row.asks) room.emplace_back(a.room > 0 ? static_cast<std::size_t>(a.room) : 1, 0);
+    for (std::size_t i = 0; i < row.asks.size(); ++i)
+      t.push_back({row.asks[i].type, row.asks[i].room >= 0 ? room[i].data() : nullptr,
+                   row.asks[i].room > 0 ? static_cast<CK_ULONG>(row.asks[i].room) : 0});
+    EXPECT_EQ(m.mgr.getAttributeValue_unlocked(h, row.object, t.data(), t.size()), row.rv);
+    for (std::size_t i = 0; i < t.size(); ++i) EXPECT_EQ(t[i].ulValueLen, row.asks[i].length) << "attribute " << i;
+  }
 }
 
 TEST(CloudSessions, SetAttributeValue)

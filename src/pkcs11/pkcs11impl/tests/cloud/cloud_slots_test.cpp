@@ -301,11 +301,12 @@ TEST(CloudSlots, EcTokenKeysCanSignButHaveNoModulus)
   unsigned char buf[4] = {7, 7, 7, 7};
   CK_ATTRIBUTE t[] = {{CKA_CLASS, &cls, sizeof cls}, {CKA_SIGN, &sign, 1}, {CKA_KEY_TYPE, &kt, sizeof kt},
                       {CKA_MODULUS, buf, sizeof buf}};
-  EXPECT_EQ(m.mgr.getAttributeValue_unlocked(h, 4, t, 4), CKR_OK);
+  // The modulus an EC key lacks answers for itself, the others beside it.
+  EXPECT_EQ(m.mgr.getAttributeValue_unlocked(h, 4, t, 4), CKR_ATTRIBUTE_TYPE_INVALID);
   EXPECT_EQ(cls, CKO_PRIVATE_KEY);
   EXPECT_EQ(sign, 1);
   EXPECT_EQ(kt, CKK_EC);
-  EXPECT_EQ(t[3].ulValueLen, sizeof buf);  // absent: the entry stays
+  EXPECT_EQ(t[3].ulValueLen, CK_UNAVAILABLE_INFORMATION);
   EXPECT_EQ(buf[0], 7);
   EXPECT_EQ(readAttr(m.mgr, h, 4, CKA_ID), readAttr(m.mgr, h, 1, CKA_ID));
   EXPECT_EQ(readAttr(m.mgr, h, 4, CKA_ID).size(), 20u);

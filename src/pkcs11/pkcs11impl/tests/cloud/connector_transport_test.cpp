@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "src/pkcs11/pkcs11impl/tests/cloud/pin_in_memory.h"
 #include "src/pkcs11/pkcs11impl/tests/cloud/soapdoubles/cloud_double_launcher.h"
 #include "src/src/net/soapcryptctx.h"
 #include "src/pkcs11/pkcs11impl/cloud/tolvoconnector.h"
@@ -93,6 +94,33 @@ CtxProxyParam proxyAt(int port, const std::string& user, const std::string& pass
   p.user = user;
   p.password = password;
   return p;
+}
+
+// A log-in of the remote-signing client, straight and through the proxy
+// tunnel, leaves no copy of its PIN in the process's writable memory,
+// freed memory included.
+TEST(ConnectorTransport, NoPinLeftStraightOrThroughTheProxy)
+{
+  ASSERT_TRUE(tlspeer::sessionPki().ok);
+  tlspeer::SessionCore core;
+  CloudServiceDouble service;
+  ASSERT_NE(0, service.port);
+  Tinyproxy proxy(service.port, "");
+  ASSERT_TRUE(proxy.ready) << "tinyproxy did not start";
+  const pinscan::MaskedPin pin;
+  for (const bool tunnel : {false, true}) {
+    SCOPED_TRACE(tunnel ? "through the proxy" : "straight");
+    {
+      TolvoServiceManager sign(&core.ctx, service.url("signEndpoint").c_str(),
+                               tunnel ? proxyAt(proxy.port, "", "") : CtxProxyParam());
+      std::string typed(20, '\0');
+      pin.Into(reinterpret_cast<unsigned char*>(&typed[0]));
+      TolvoOpenSessionInfo info;
+      EXPECT_EQ(0, sign.openSession("accept", typed, nullptr, info)) << info.errorText;
+      explicit_bzero(&typed[0], typed.size());
+    }
+    EXPECT_EQ(pinscan::pinFoundInMemory(pin.Forms()), std::vector<std::string>{});
+  }
 }
 
 TEST(ConnectorTransport, ThroughTinyproxy)

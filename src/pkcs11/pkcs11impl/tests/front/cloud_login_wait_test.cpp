@@ -13,8 +13,19 @@
 #include <chrono>
 #include <cstdio>
 #include <sys/stat.h>
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +35,7 @@
 #include "src/pkcs11/pkcs11impl/cloud/tolvoconnector.h"
 #include "src/pkcs11/pkcs11impl/front/app.h"
 #include "src/pkcs11/pkcs11impl/tests/cloud/cloud_fixture.h"
+#include "src/pkcs11/pkcs11impl/tests/cloud/pin_in_memory.h"
 #include "src/pkcs11/pkcs11impl/tests/cloud/soapdoubles/cloud_double_launcher.h"
 #include "src/pkcs11/pkcs11impl/tests/front/scripted_slots.h"
 
@@ -787,6 +799,120 @@ TEST_F(CloudLoginWait, StalledSealCallsHoldNoLockAndFinalizeEndsThem)
       EXPECT_EQ(app->Finalize(nullptr), CKR_OK);
       app.reset();
     }
+  }
+}
+
+
+// ---- no PIN left in the process ----------------------------------------------------------
+
+using pinscan::MaskedPin;
+using pinscan::pinFoundInMemory;
+
+// The number of the process's threads.
+int threadCount()
+{
+  int n = 0;
+  if (DIR* d = ::opendir("/proc/self/task")) {
+    while (const dirent* e = ::readdir(d))
+      n += e->d_name[0] != '.';
+    ::closedir(d);
+  }
+  return n;
+}
+
+// Whether the double's log has a line with `text` (asked of grep in a
+// process of its own: the log names the PIN, which this process must not
+// read), within 20 s.
+bool doubleLogged(const std::string& log, const std::string& text)
+{
+  const std::string command = "grep -q '" + text + "' '" + log + "'";
+  for (int i = 0; i < 400; ++i) {
+    if (std::system(command.c_str()) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// After a remote-signing login that was cancelled while the service held its
+// request, one cancelled before its request was out (a service that never
+// answers the connection's handshake) and one the service refused (a wrong
+// PIN), no copy of the PIN is left anywhere in the process's writable
+// memory, freed memory included: neither the abandoned call nor the
+// client's buffers nor the transport keep one. The call cancelled before
+// its request was out ends with the cancel; C_Finalize while the service
+// still holds the other's ends that call's thread: the threads are those
+// from before the login.
+TEST_F(CloudLoginWait, NoPinInMemoryAfterACancelledOrFailedLogin)
+{
+  const MaskedPin pin;
+  enum Way { HeldAtTheService, NeverSent, Refused };
+  struct Case {
+    const char* what;
+    Way way;
+  } const cases[] = {{"cancelled while the service holds the request", HeldAtTheService},
+                     {"cancelled before the request is out", NeverSent},
+                     {"refused by the service", Refused}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string release = dir.file("release");
+    std::remove(release.c_str());
+    if (c.way == Refused)
+      ASSERT_NO_FATAL_FAILURE(serve({"--polls", "1", "--count", "200", "--pin", "0000"}, "hold", "Held"));
+    else
+      ASSERT_NO_FATAL_FAILURE(serve({"--polls", "1", "--count", "200", "--release", release}, "stall", "Stalled"));
+    // Lets the service go at the end, also when a check fails.
+    struct Release {
+      const std::string& file;
+      ~Release() { suitetest::writeFile(file, "go"); }
+    } releaseAtEnd{release};
+    // A listener that takes the connection and never answers: the service
+    // of the tokens for the way whose request never goes out.
+    struct Silent {
+      int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      ~Silent() { ::close(fd); }
+    } silent;
+    if (c.way == NeverSent) {
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      socklen_t n = sizeof a;
+      ASSERT_EQ(::bind(silent.fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+      ASSERT_EQ(::listen(silent.fd, 4), 0);
+      ASSERT_EQ(::getsockname(silent.fd, reinterpret_cast<sockaddr*>(&a), &n), 0);
+      std::string conf = suitetest::readFile<std::string>(path);
+      const std::string url = service->url("sign");
+      conf.replace(conf.find(url), url.size(), "https://localhost:" + std::to_string(ntohs(a.sin_port)) + "/sign");
+      suitetest::writeFile(path, conf);
+    }
+    const int threadsBefore = threadCount();
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    const int threadsStarted = threadCount();
+    const CK_SESSION_HANDLE h = open(c.way == Refused ? kApproving : kHeld);
+    std::atomic<CK_RV> rv{CKR_OK};
+    std::thread worker([&] {
+      CK_UTF8CHAR typed[20];
+      pin.Into(typed);
+      rv = app->Login(h, CKU_USER, typed, sizeof typed);
+      explicit_bzero(typed, sizeof typed);
+    });
+    if (c.way == HeldAtTheService) EXPECT_TRUE(doubleLogged(service->log, "STALLED openSignSession"));
+    if (c.way == NeverSent) {
+      pollfd p = {silent.fd, POLLIN, 0};
+      EXPECT_EQ(::poll(&p, 1, 20000), 1) << "the login did not connect";
+    }
+    if (c.way != Refused) EXPECT_EQ(app->CloseSession(h), CKR_OK);
+    worker.join();
+    EXPECT_EQ(rv.load(), c.way == Refused ? CKR_PIN_INCORRECT : CKR_FUNCTION_CANCELED);
+    // The call whose request never went out ends: its thread goes.
+    for (int i = 0; c.way == NeverSent && i < 400 && threadCount() > threadsStarted; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (c.way == NeverSent) EXPECT_EQ(threadCount(), threadsStarted) << "the cancelled call goes on";
+    // The call held at the service still waits there.
+    EXPECT_EQ(pinFoundInMemory(pin.Forms()), std::vector<std::string>{});
+    EXPECT_EQ(app->Finalize(nullptr), CKR_OK);
+    app.reset();
+    EXPECT_EQ(threadCount(), threadsBefore);
+    EXPECT_EQ(pinFoundInMemory(pin.Forms()), std::vector<std::string>{});
   }
 }
 

@@ -10,8 +10,10 @@
 #include <dlfcn.h>
 
 #include <openssl/bn.h>
+#include <openssl/core_names.h>
 #include <openssl/ecdsa.h>
 #include <openssl/evp.h>
+#include <openssl/param_build.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
@@ -1930,10 +1932,8 @@ TEST_F(ToolCardsPcscd, IasPinFlagsFollowTheTriesLeft)
 // session, by a fresh C_Initialize and by another process (pkcs11-tool -T),
 // from the card's counter. COUNT_LOW: a wrong PIN since the last successful
 // login; FINAL_TRY: one try left; LOCKED: blocked. The SO PIN's flags the
-// same. `outside` is what a fresh C_Initialize and another process can know:
-// all of it on a card that tells its try limit as well as its counter; on
-// one that tells only its counter, FINAL_TRY and LOCKED (COUNT_LOW with one
-// wrong PIN of three needs the limit).
+// same. `outside` is what a fresh C_Initialize and another process are
+// asked to know.
 void ToolCardsPcscd::PinFlagRows(const CardKind& c, const char* wrongSo, const char* rightSo, CK_FLAGS outside)
 {
   const CK_FLAGS soCountLow = 0x00100000UL, soFinalTry = 0x00200000UL, soLocked = 0x00400000UL;
@@ -2022,13 +2022,34 @@ TEST_F(ToolCardsPcscd, IasPinFlagsStayWithTheTokenAcrossSessionsAndProcesses)
   PinFlagRows(kIasWithPuk, "87654321", "12345678", ~0UL);
 }
 
-// The SetCOS 4.4.1 card tells the tries left, not its limit.
+// The SetCOS 4.4.1 card tells the tries left, not its limit: the limit is
+// the most tries left that the user's module instances saw (the test's own
+// runtime directory keeps it), so COUNT_LOW after one wrong PIN of three is
+// seen after C_Initialize and by pkcs11-tool as well.
 TEST_F(ToolCardsPcscd, SetcosPinFlagsStayWithTheTokenAcrossSessionsAndProcesses)
 {
   const CardKind c = {"SetCOS 4.4.1", Kind::Setcos441, {"setcos441-blank"}, "0x10000018", "4711", 1024, "45",
                       "card1024.pub", "", "", "", ""};
+  const std::string run = path("run-setcos");
+  ASSERT_EQ(sh("rm -rf '" + run + "' && mkdir -m 0700 '" + run + "'"), 0);
+  struct RuntimeDir {
+    std::string before;
+    bool had;
+    explicit RuntimeDir(const std::string& dir) : had(std::getenv("XDG_RUNTIME_DIR") != nullptr)
+    {
+      if (had) before = std::getenv("XDG_RUNTIME_DIR");
+      setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    }
+    ~RuntimeDir()
+    {
+      if (had)
+        setenv("XDG_RUNTIME_DIR", before.c_str(), 1);
+      else
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+  } runtimeDir(run);
   ASSERT_NO_FATAL_FAILURE(Personalise(c));
-  PinFlagRows(c, nullptr, nullptr, CKF_USER_PIN_FINAL_TRY | CKF_USER_PIN_LOCKED);
+  PinFlagRows(c, nullptr, nullptr, ~0UL);
 }
 
 }  // namespace
@@ -2316,3 +2337,459 @@ TEST_F(ToolCardsPcscd, IasDestroyedKeysGiveTheirRoomBack)
   EVP_PKEY_free(ecKey);
   EVP_PKEY_free(rsaKey);
 }
+
+namespace {
+
+// Attribute types the shared header does not name.
+constexpr CK_ATTRIBUTE_TYPE kKeyGenMechanism = 0x166UL, kCopyable = 0x171UL, kDestroyable = 0x172UL;
+
+// One module of the length and attribute table: a logged-in read/write
+// session, an RSA-2048 and a P-256 key pair whose private halves are
+// sensitive and unextractable, a session data object and an unmodifiable
+// one, and the public keys as openssl reads them from the module's objects.
+struct RuleSide {
+  const char* name = "";
+  CK_FUNCTION_LIST* f = nullptr;
+  CK_SESSION_HANDLE s = 0;
+  CK_OBJECT_HANDLE rsa = 0, rsaPub = 0, ec = 0, ecPub = 0, data = 0, fixedData = 0;
+  EVP_PKEY* rsaKey = nullptr;
+  EVP_PKEY* ecKey = nullptr;
+  ~RuleSide()
+  {
+    EVP_PKEY_free(rsaKey);
+    EVP_PKEY_free(ecKey);
+  }
+
+  Bytes Value(CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type) const
+  {
+    Bytes out(1024, 0);
+    CK_ATTRIBUTE a = {type, out.data(), out.size()};
+    if (f->C_GetAttributeValue(s, object, &a, 1) != CKR_OK) return {};
+    out.resize(a.ulValueLen);
+    return out;
+  }
+  // The two data objects and the public keys for openssl.
+  void Finish()
+  {
+    CK_OBJECT_CLASS cls = CKO_DATA;
+    CK_BBOOL no = CK_FALSE;
+    char label[] = "rules";
+    CK_ATTRIBUTE t[] = {{CKA_CLASS, &cls, sizeof cls},
+                        {CKA_TOKEN, &no, sizeof no},
+                        {CKA_LABEL, label, 5},
+                        {CKA_MODIFIABLE, &no, sizeof no}};
+    ASSERT_EQ(f->C_CreateObject(s, t, 3, &data), CKR_OK) << name;
+    ASSERT_EQ(f->C_CreateObject(s, t, 4, &fixedData), CKR_OK) << name;
+    const Bytes n = Value(rsaPub, CKA_MODULUS), e = Value(rsaPub, CKA_PUBLIC_EXPONENT);
+    ASSERT_EQ(n.size(), 256u) << name;
+    ASSERT_FALSE(e.empty()) << name;
+    BIGNUM* bn = BN_bin2bn(n.data(), static_cast<int>(n.size()), nullptr);
+    BIGNUM* be = BN_bin2bn(e.data(), static_cast<int>(e.size()), nullptr);
+    OSSL_PARAM_BLD* b = OSSL_PARAM_BLD_new();
+    OSSL_PARAM_BLD_push_BN(b, OSSL_PKEY_PARAM_RSA_N, bn);
+    OSSL_PARAM_BLD_push_BN(b, OSSL_PKEY_PARAM_RSA_E, be);
+    OSSL_PARAM* p = OSSL_PARAM_BLD_to_param(b);
+    EVP_PKEY_CTX* c = EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr);
+    if (EVP_PKEY_fromdata_init(c) != 1 || EVP_PKEY_fromdata(c, &rsaKey, EVP_PKEY_PUBLIC_KEY, p) != 1) rsaKey = nullptr;
+    EVP_PKEY_CTX_free(c);
+    OSSL_PARAM_free(p);
+    OSSL_PARAM_BLD_free(b);
+    BN_free(bn);
+    BN_free(be);
+    ASSERT_NE(rsaKey, nullptr) << name;
+    // The point is a DER OCTET STRING of 65 octets.
+    const Bytes point = Value(ecPub, CKA_EC_POINT), params = Value(ecPub, CKA_EC_PARAMS);
+    ASSERT_EQ(point.size(), 67u) << name;
+    const Bytes ecPublicKey = {0x06, 0x07, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x02, 0x01};
+    Bytes bits = {0x00};
+    bits.insert(bits.end(), point.begin() + 2, point.end());
+    const Bytes spki = personalised::tlv(
+        0x30, personalised::cat({personalised::tlv(0x30, personalised::cat({ecPublicKey, params})),
+                                 personalised::tlv(0x03, bits)}));
+    const unsigned char* at = spki.data();
+    ecKey = d2i_PUBKEY(nullptr, &at, static_cast<long>(spki.size()));
+    ASSERT_NE(ecKey, nullptr) << name;
+  }
+};
+
+// Whether openssl accepts `sig` of `in` by the side's key for `mech`.
+bool opensslAccepts(const RuleSide& side, CK_MECHANISM_TYPE mech, const Bytes& in, const Bytes& sig)
+{
+  if (mech == CKM_SHA256_RSA_PKCS) {
+    EVP_MD_CTX* md = EVP_MD_CTX_new();
+    const bool ok = EVP_DigestVerifyInit(md, nullptr, EVP_sha256(), nullptr, side.rsaKey) == 1 &&
+                    EVP_DigestVerify(md, sig.data(), sig.size(), in.data(), in.size()) == 1;
+    EVP_MD_CTX_free(md);
+    return ok;
+  }
+  Bytes der = sig;
+  if (mech == CKM_ECDSA) {
+    if (sig.size() != 64) return false;
+    ECDSA_SIG* rs = ECDSA_SIG_new();
+    ECDSA_SIG_set0(rs, BN_bin2bn(sig.data(), 32, nullptr), BN_bin2bn(sig.data() + 32, 32, nullptr));
+    unsigned char* out = nullptr;
+    const int n = i2d_ECDSA_SIG(rs, &out);
+    der.assign(out, out + (n > 0 ? n : 0));
+    OPENSSL_free(out);
+    ECDSA_SIG_free(rs);
+  }
+  EVP_PKEY_CTX* c = EVP_PKEY_CTX_new(mech == CKM_ECDSA ? side.ecKey : side.rsaKey, nullptr);
+  bool ok = EVP_PKEY_verify_init(c) == 1;
+  if (ok && mech == CKM_RSA_PKCS) ok = EVP_PKEY_CTX_set_rsa_padding(c, RSA_PKCS1_PADDING) == 1;
+  if (ok && mech == CKM_RSA_X_509) ok = EVP_PKEY_CTX_set_rsa_padding(c, RSA_NO_PADDING) == 1;
+  ok = ok && EVP_PKEY_verify(c, der.data(), der.size(), in.data(), in.size()) == 1;
+  EVP_PKEY_CTX_free(c);
+  return ok;
+}
+
+// The message openssl encrypts to each side's RSA key (PKCS#1 v1.5) for the
+// decryption rows: 32 octets.
+const Bytes kRulePlain = {'3', '2', ' ', 'o', 'c', 't', 'e', 't', 's', ' ', 'o', 'f', ' ', 'p', 'l', 'a',
+                          'i', 'n', ' ', 't', 'e', 'x', 't', ' ', 'f', 'o', 'r', ' ', 'r', 'o', 'w', 's'};
+
+Bytes opensslEncrypt(const RuleSide& side)
+{
+  EVP_PKEY_CTX* c = EVP_PKEY_CTX_new(side.rsaKey, nullptr);
+  Bytes out(256, 0);
+  std::size_t n = out.size();
+  if (EVP_PKEY_encrypt_init(c) != 1 || EVP_PKEY_CTX_set_rsa_padding(c, RSA_PKCS1_PADDING) != 1 ||
+      EVP_PKEY_encrypt(c, out.data(), &n, kRulePlain.data(), kRulePlain.size()) != 1)
+    n = 0;
+  EVP_PKEY_CTX_free(c);
+  out.resize(n);
+  return out;
+}
+
+// One row of the table: the call on a side, the code it answers and the
+// lengths it reports, each within [lo, hi].
+constexpr CK_RV kSame = ~0UL;
+struct RuleRow {
+  const char* what;
+  std::function<CK_RV(RuleSide&, std::vector<CK_ULONG>&)> call;
+  CK_RV rv;
+  // SoftHSM's code where it differs, as the comment at the row says; kSame:
+  // none.
+  CK_RV softHsmRv;
+  std::vector<std::pair<CK_ULONG, CK_ULONG>> lengths;
+};
+
+enum class Out { Sign, Decrypt };
+
+// An output call of `mech` with `key` into `room` octets (-1: a length
+// query). The first call's length is reported, then, where it left the
+// operation for the call with the buffer (a query, a buffer too small), that
+// call's with room for any result; a result is checked by openssl, and after
+// it the operation has ended.
+std::function<CK_RV(RuleSide&, std::vector<CK_ULONG>&)> outputCall(Out op, CK_MECHANISM_TYPE mech, bool ecKey,
+                                                                    long room)
+{
+  return [=](RuleSide& side, std::vector<CK_ULONG>& lengths) {
+    CK_FUNCTION_LIST* f = side.f;
+    const CK_OBJECT_HANDLE key = ecKey ? side.ec : side.rsa;
+    Bytes in;
+    const Bytes hash = sha256({'r', 'u', 'l', 'e', 's'});
+    if (op == Out::Decrypt) {
+      in = opensslEncrypt(side);
+    } else if (mech == CKM_ECDSA) {
+      in = hash;
+    } else if (mech == CKM_RSA_PKCS) {
+      in = kSha256DigestInfo;
+      in.insert(in.end(), hash.begin(), hash.end());
+    } else if (mech == CKM_RSA_X_509) {
+      // A block below the modulus.
+      in.assign(256, 0x5A);
+      in[0] = 0x00;
+    } else {
+      in = {'r', 'u', 'l', 'e', 's'};
+    }
+    CK_MECHANISM m = {mech, nullptr, 0};
+    CK_RV rv = op == Out::Sign ? f->C_SignInit(side.s, &m, key) : f->C_DecryptInit(side.s, &m, key);
+    if (rv != CKR_OK) return rv;
+    auto once = [&](CK_BYTE* out, CK_ULONG* n) {
+      return op == Out::Sign ? f->C_Sign(side.s, in.data(), in.size(), out, n)
+                             : f->C_Decrypt(side.s, in.data(), in.size(), out, n);
+    };
+    Bytes out(room > 0 ? static_cast<std::size_t>(room) : 1, 0);
+    CK_ULONG n = room > 0 ? static_cast<CK_ULONG>(room) : 0;
+    rv = once(room >= 0 ? out.data() : nullptr, &n);
+    lengths.push_back(n);
+    if (rv == CKR_BUFFER_TOO_SMALL || (rv == CKR_OK && room < 0)) {
+      out.assign(512, 0);
+      n = out.size();
+      const CK_RV full = once(out.data(), &n);
+      EXPECT_EQ(full, CKR_OK) << side.name << ": the call after the first one found no operation";
+      if (full != CKR_OK) n = 0;
+    } else if (rv != CKR_OK) {
+      return rv;
+    }
+    lengths.push_back(n);
+    out.resize(n);
+    if (op == Out::Decrypt)
+      EXPECT_EQ(out, kRulePlain) << side.name;
+    else
+      EXPECT_TRUE(opensslAccepts(side, mech, in, out)) << side.name << ": openssl refuses the signature";
+    // The result ends the operation.
+    CK_ULONG again = 512;
+    out.assign(512, 0);
+    EXPECT_EQ(once(out.data(), &again), CKR_OPERATION_NOT_INITIALIZED) << side.name;
+    return rv;
+  };
+}
+
+// C_GetAttributeValue of `object` for the attributes `types`, each into
+// `room` octets (-1: no buffer); the length of each is reported.
+std::function<CK_RV(RuleSide&, std::vector<CK_ULONG>&)> readCall(CK_OBJECT_HANDLE RuleSide::*object,
+                                                                  std::vector<std::pair<CK_ATTRIBUTE_TYPE, long>> types)
+{
+  return [=](RuleSide& side, std::vector<CK_ULONG>& lengths) {
+    std::vector<Bytes> room;
+    std::vector<CK_ATTRIBUTE> t;
+    for (const auto& a : types) room.emplace_back(a.second > 0 ? static_cast<std::size_t>(a.second) : 1, 0);
+    for (std::size_t i = 0; i < types.size(); ++i)
+      t.push_back({types[i].first, types[i].second >= 0 ? room[i].data() : nullptr,
+                   types[i].second > 0 ? static_cast<CK_ULONG>(types[i].second) : 0});
+    const CK_RV rv = side.f->C_GetAttributeValue(side.s, side.*object, t.data(), t.size());
+    for (const CK_ATTRIBUTE& a : t) lengths.push_back(a.ulValueLen);
+    return rv;
+  };
+}
+
+// C_SetAttributeValue of `object`'s attribute `type` to a CK_BBOOL or a
+// CK_ULONG value; reported: 1 when the object's value after the call is the
+// one it had.
+std::function<CK_RV(RuleSide&, std::vector<CK_ULONG>&)> setCall(CK_OBJECT_HANDLE RuleSide::*object,
+                                                                 CK_ATTRIBUTE_TYPE type, CK_ULONG value, bool flag)
+{
+  return [=](RuleSide& side, std::vector<CK_ULONG>& lengths) {
+    CK_BBOOL b = value ? CK_TRUE : CK_FALSE;
+    CK_ULONG u = value;
+    CK_ATTRIBUTE a = {type, flag ? static_cast<void*>(&b) : static_cast<void*>(&u), flag ? sizeof b : sizeof u};
+    const Bytes before = side.Value(side.*object, type);
+    const CK_RV rv = side.f->C_SetAttributeValue(side.s, side.*object, &a, 1);
+    lengths.push_back(side.Value(side.*object, type) == before ? 1 : 0);
+    return rv;
+  };
+}
+
+// A label set on a data object; its label after the call is reported as
+// its length.
+std::function<CK_RV(RuleSide&, std::vector<CK_ULONG>&)> labelCall(CK_OBJECT_HANDLE RuleSide::*object)
+{
+  return [=](RuleSide& side, std::vector<CK_ULONG>& lengths) {
+    char label[] = "a longer label";
+    CK_ATTRIBUTE a = {CKA_LABEL, label, sizeof label - 1};
+    const CK_RV rv = side.f->C_SetAttributeValue(side.s, side.*object, &a, 1);
+    lengths.push_back(side.Value(side.*object, CKA_LABEL).size());
+    return rv;
+  };
+}
+
+std::vector<RuleRow> ruleRows()
+{
+  const CK_ULONG none = CK_UNAVAILABLE_INFORMATION;
+  const std::pair<CK_ULONG, CK_ULONG> sig256 = {256, 256}, sig64 = {64, 64}, plain = {32, 32}, plainQuery = {32, 256},
+                                      unavailable = {none, none}, eight = {8, 8}, done = {1, 1};
+  // An attribute that stays as it was.
+  auto ro = [&](const char* what, CK_OBJECT_HANDLE RuleSide::*object, CK_ATTRIBUTE_TYPE type, CK_ULONG value,
+                bool flag) {
+    return RuleRow{what, setCall(object, type, value, flag), CKR_ATTRIBUTE_READ_ONLY, kSame, {done}};
+  };
+  return {
+      // The length convention of the output calls: a query and a buffer too
+      // small keep the operation for the call with the buffer.
+      {"RSA PKCS#1 signature, length query", outputCall(Out::Sign, CKM_RSA_PKCS, false, -1), CKR_OK, kSame,
+       {sig256, sig256}},
+      {"RSA PKCS#1 signature into 8 octets", outputCall(Out::Sign, CKM_RSA_PKCS, false, 8), CKR_BUFFER_TOO_SMALL,
+       kSame, {sig256, sig256}},
+      {"RSA PKCS#1 signature into 255 octets", outputCall(Out::Sign, CKM_RSA_PKCS, false, 255), CKR_BUFFER_TOO_SMALL,
+       kSame, {sig256, sig256}},
+      {"RSA PKCS#1 signature into 256 octets", outputCall(Out::Sign, CKM_RSA_PKCS, false, 256), CKR_OK, kSame,
+       {sig256, sig256}},
+      {"ECDSA, length query", outputCall(Out::Sign, CKM_ECDSA, true, -1), CKR_OK, kSame, {sig64, sig64}},
+      {"ECDSA into 8 octets", outputCall(Out::Sign, CKM_ECDSA, true, 8), CKR_BUFFER_TOO_SMALL, kSame, {sig64, sig64}},
+      {"ECDSA into 63 octets", outputCall(Out::Sign, CKM_ECDSA, true, 63), CKR_BUFFER_TOO_SMALL, kSame,
+       {sig64, sig64}},
+      {"ECDSA into 64 octets", outputCall(Out::Sign, CKM_ECDSA, true, 64), CKR_OK, kSame, {sig64, sig64}},
+      // A decryption's query may answer the modulus length, the most it
+      // can give, and so may a buffer too small.
+      {"RSA PKCS#1 decryption, length query", outputCall(Out::Decrypt, CKM_RSA_PKCS, false, -1), CKR_OK, kSame,
+       {plainQuery, plain}},
+      {"RSA PKCS#1 decryption into 8 octets", outputCall(Out::Decrypt, CKM_RSA_PKCS, false, 8), CKR_BUFFER_TOO_SMALL,
+       kSame, {plainQuery, plain}},
+      {"RSA PKCS#1 decryption into 31 octets", outputCall(Out::Decrypt, CKM_RSA_PKCS, false, 31),
+       CKR_BUFFER_TOO_SMALL, kSame, {plainQuery, plain}},
+      // SoftHSM asks for room of the modulus's length before it decrypts;
+      // the module decrypts into room of the message's.
+      {"RSA PKCS#1 decryption into 32 octets", outputCall(Out::Decrypt, CKM_RSA_PKCS, false, 32), CKR_OK,
+       CKR_BUFFER_TOO_SMALL, {plain, plain}},
+      {"RSA PKCS#1 decryption into 256 octets", outputCall(Out::Decrypt, CKM_RSA_PKCS, false, 256), CKR_OK, kSame,
+       {plain, plain}},
+      // Attribute values: each attribute answers for itself.
+      {"the modulus's length", readCall(&RuleSide::rsaPub, {{CKA_MODULUS, -1}}), CKR_OK, kSame, {sig256}},
+      {"the modulus into 8 octets", readCall(&RuleSide::rsaPub, {{CKA_MODULUS, 8}}), CKR_BUFFER_TOO_SMALL, kSame,
+       {unavailable}},
+      {"the modulus into 256 octets", readCall(&RuleSide::rsaPub, {{CKA_MODULUS, 256}}), CKR_OK, kSame, {sig256}},
+      {"a private exponent", readCall(&RuleSide::rsa, {{CKA_PRIVATE_EXPONENT, 512}}), CKR_ATTRIBUTE_SENSITIVE, kSame,
+       {unavailable}},
+      {"a private exponent beside the modulus's length and the key type",
+       readCall(&RuleSide::rsa, {{CKA_MODULUS, -1}, {CKA_PRIVATE_EXPONENT, 512}, {CKA_KEY_TYPE, 8}}),
+       CKR_ATTRIBUTE_SENSITIVE, kSame, {sig256, unavailable, eight}},
+      {"an EC key's modulus beside its point's length and the key type",
+       readCall(&RuleSide::ecPub, {{CKA_EC_POINT, -1}, {CKA_MODULUS, 256}, {CKA_KEY_TYPE, 8}}),
+       CKR_ATTRIBUTE_TYPE_INVALID, kSame, {{67, 67}, unavailable, eight}},
+      {"an EC point into 8 octets beside the key type",
+       readCall(&RuleSide::ecPub, {{CKA_EC_POINT, 8}, {CKA_KEY_TYPE, 8}}), CKR_BUFFER_TOO_SMALL, kSame,
+       {unavailable, eight}},
+      {"a data object's label into 2 octets beside its class",
+       readCall(&RuleSide::data, {{CKA_LABEL, 2}, {CKA_CLASS, 8}}), CKR_BUFFER_TOO_SMALL, kSame, {unavailable, eight}},
+      // What may change of a private key.
+      ro("a private key's class", &RuleSide::rsa, CKA_CLASS, CKO_DATA, false),
+      ro("a private key's key type", &RuleSide::rsa, CKA_KEY_TYPE, CKK_EC, false),
+      ro("a private key's CKA_TOKEN", &RuleSide::rsa, CKA_TOKEN, 0, true),
+      ro("a private key's CKA_PRIVATE", &RuleSide::rsa, CKA_PRIVATE, 0, true),
+      ro("a private key's CKA_MODIFIABLE", &RuleSide::rsa, CKA_MODIFIABLE, 0, true),
+      ro("a private key's CKA_COPYABLE", &RuleSide::rsa, kCopyable, 0, true),
+      ro("a private key's CKA_DESTROYABLE", &RuleSide::rsa, kDestroyable, 0, true),
+      ro("a private key's CKA_LOCAL", &RuleSide::rsa, CKA_LOCAL, 0, true),
+      ro("a private key's CKA_KEY_GEN_MECHANISM", &RuleSide::rsa, kKeyGenMechanism, CKM_EC_KEY_PAIR_GEN, false),
+      ro("a private key's CKA_ALWAYS_SENSITIVE", &RuleSide::rsa, CKA_ALWAYS_SENSITIVE, 0, true),
+      ro("a private key's CKA_NEVER_EXTRACTABLE", &RuleSide::rsa, CKA_NEVER_EXTRACTABLE, 0, true),
+      ro("a sensitive key made not sensitive", &RuleSide::rsa, CKA_SENSITIVE, 0, true),
+      ro("an unextractable key made extractable", &RuleSide::rsa, CKA_EXTRACTABLE, 1, true),
+      ro("a sensitive EC key made not sensitive", &RuleSide::ec, CKA_SENSITIVE, 0, true),
+      ro("an unextractable EC key made extractable", &RuleSide::ec, CKA_EXTRACTABLE, 1, true),
+      // A key already sensitive (unextractable) has nothing left to change.
+      ro("a sensitive key made sensitive", &RuleSide::rsa, CKA_SENSITIVE, 1, true),
+      ro("an unextractable key made unextractable", &RuleSide::rsa, CKA_EXTRACTABLE, 0, true),
+      // Data objects.
+      ro("a data object's class", &RuleSide::data, CKA_CLASS, CKO_CERTIFICATE, false),
+      ro("a data object's CKA_TOKEN", &RuleSide::data, CKA_TOKEN, 1, true),
+      ro("a data object's CKA_PRIVATE", &RuleSide::data, CKA_PRIVATE, 1, true),
+      ro("a data object's CKA_MODIFIABLE", &RuleSide::data, CKA_MODIFIABLE, 0, true),
+      // The module's session objects have the attributes of its own
+      // version, which names neither; SoftHSM's hold them read-only.
+      {"a data object's CKA_COPYABLE", setCall(&RuleSide::data, kCopyable, 0, true), CKR_ATTRIBUTE_TYPE_INVALID,
+       CKR_ATTRIBUTE_READ_ONLY, {done}},
+      {"a data object's CKA_DESTROYABLE", setCall(&RuleSide::data, kDestroyable, 0, true), CKR_ATTRIBUTE_TYPE_INVALID,
+       CKR_ATTRIBUTE_READ_ONLY, {done}},
+      {"a data object's label", labelCall(&RuleSide::data), CKR_OK, kSame, {{14, 14}}},
+      // An unmodifiable object takes no change: SoftHSM answers the later
+      // code CKR_ACTION_PROHIBITED, the module the read-only code its
+      // other refusals give.
+      {"an unmodifiable data object's label", labelCall(&RuleSide::fixedData), CKR_ATTRIBUTE_READ_ONLY,
+       CKR_ACTION_PROHIBITED, {{5, 5}}},
+      {"an unmodifiable data object's application",
+       [](RuleSide& side, std::vector<CK_ULONG>& lengths) {
+         char app[] = "rules";
+         CK_ATTRIBUTE a = {CKA_APPLICATION, app, 5};
+         const CK_RV rv = side.f->C_SetAttributeValue(side.s, side.fixedData, &a, 1);
+         lengths.push_back(side.Value(side.fixedData, CKA_APPLICATION).size());
+         return rv;
+       },
+       CKR_ATTRIBUTE_READ_ONLY, CKR_ACTION_PROHIBITED, {{0, 0}}},
+  };
+}
+
+void runRuleRows(RuleSide& side, bool softHsm)
+{
+  for (const RuleRow& row : ruleRows()) {
+    SCOPED_TRACE(std::string(side.name) + ": " + row.what);
+    std::vector<CK_ULONG> lengths;
+    const CK_RV rv = row.call(side, lengths);
+    EXPECT_EQ(rv, softHsm && row.softHsmRv != kSame ? row.softHsmRv : row.rv);
+    // SoftHSM's other answer leaves its lengths unlooked at.
+    if (softHsm && row.softHsmRv != kSame) continue;
+    if (row.lengths.empty()) continue;
+    ASSERT_EQ(lengths.size(), row.lengths.size());
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+      EXPECT_GE(lengths[i], row.lengths[i].first) << "length " << i;
+      EXPECT_LE(lengths[i], row.lengths[i].second) << "length " << i;
+    }
+  }
+}
+
+// The length convention of every output call the module offers and the
+// rules of what an object lets change, as one table run on SoftHSM (the
+// oracle: each row it runs must answer there as it does here) and on the
+// module over the IAS-ECC card (the card's RSA-2048 and P-256 keys). A
+// length query answers at least the result's length and at most the key's
+// (a decryption's query may answer the modulus length); a buffer too small
+// answers CKR_BUFFER_TOO_SMALL with the same, and the operation waits for
+// the call with the buffer, whose result openssl checks. C_GetAttributeValue
+// answers each attribute for itself: its length, or CK_UNAVAILABLE_INFORMATION
+// for one too small, sensitive or unknown, beside the others' values.
+// Attributes fixed once an object exists answer CKR_ATTRIBUTE_READ_ONLY and
+// stay as they were; a key may become sensitive or unextractable, not the
+// other way; an unmodifiable object takes no change.
+TEST_F(ToolCardsPcscd, OutputLengthsAndAttributeRulesAsSoftHsmAnswers)
+{
+  SUITE_NEED(*SOFTHSM_PATH != '\0' && suitetest::havePath(SOFTHSM_PATH), "SoftHSM's module libsofthsm2.so",
+             "softhsm2");
+  SUITE_NEED_PROGRAM("softhsm2-util", "softhsm2");
+  const std::string tokens = path("softhsm_tokens");
+  ::mkdir(tokens.c_str(), 0700);
+  std::ofstream(path("softhsm2.conf")) << "directories.tokendir = " << tokens << "\nobjectstore.backend = file\n";
+  setenv("SOFTHSM2_CONF", path("softhsm2.conf").c_str(), 1);
+  ASSERT_EQ(sh("softhsm2-util --init-token --free --label rules --pin 1234 --so-pin 87654321"), 0);
+
+  RuleSide soft;
+  soft.name = "SoftHSM";
+  void* lib = dlopen(SOFTHSM_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  auto get = reinterpret_cast<CK_RV (*)(CK_FUNCTION_LIST_PTR_PTR)>(dlsym(lib, "C_GetFunctionList"));
+  ASSERT_NE(get, nullptr);
+  ASSERT_EQ(get(&soft.f), CKR_OK);
+  ASSERT_EQ(soft.f->C_Initialize(nullptr), CKR_OK);
+  {
+    // The token made above, beside SoftHSM's empty slot.
+    CK_SLOT_ID slots[8];
+    CK_ULONG n = 8;
+    ASSERT_EQ(soft.f->C_GetSlotList(CK_TRUE, slots, &n), CKR_OK);
+    CK_SLOT_ID slot = ~0UL;
+    for (CK_ULONG i = 0; i < n; ++i) {
+      CK_TOKEN_INFO ti;
+      if (soft.f->C_GetTokenInfo(slots[i], &ti) == CKR_OK && (ti.flags & CKF_TOKEN_INITIALIZED)) slot = slots[i];
+    }
+    ASSERT_NE(slot, ~0UL);
+    ASSERT_EQ(soft.f->C_OpenSession(slot, CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr, nullptr, &soft.s), CKR_OK);
+    CK_UTF8CHAR pin[] = "1234";
+    ASSERT_EQ(soft.f->C_Login(soft.s, CKU_USER, pin, 4), CKR_OK);
+    CK_BBOOL yes = CK_TRUE, no = CK_FALSE;
+    CK_ULONG bits = 2048;
+    CK_BYTE e[] = {0x01, 0x00, 0x01};
+    CK_BYTE curve[] = {0x06, 0x08, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07};
+    CK_ATTRIBUTE rsaPub[] = {{CKA_TOKEN, &no, 1},
+                             {CKA_VERIFY, &yes, 1},
+                             {CKA_ENCRYPT, &yes, 1},
+                             {CKA_MODULUS_BITS, &bits, sizeof bits},
+                             {CKA_PUBLIC_EXPONENT, e, sizeof e}};
+    CK_ATTRIBUTE prv[] = {{CKA_TOKEN, &no, 1},     {CKA_PRIVATE, &yes, 1},     {CKA_SENSITIVE, &yes, 1},
+                          {CKA_EXTRACTABLE, &no, 1}, {CKA_SIGN, &yes, 1},      {CKA_DECRYPT, &yes, 1}};
+    CK_MECHANISM rsaGen = {CKM_RSA_PKCS_KEY_PAIR_GEN, nullptr, 0};
+    ASSERT_EQ(soft.f->C_GenerateKeyPair(soft.s, &rsaGen, rsaPub, 5, prv, 6, &soft.rsaPub, &soft.rsa), CKR_OK);
+    CK_ATTRIBUTE ecPub[] = {{CKA_TOKEN, &no, 1}, {CKA_VERIFY, &yes, 1}, {CKA_EC_PARAMS, curve, sizeof curve}};
+    CK_MECHANISM ecGen = {CKM_EC_KEY_PAIR_GEN, nullptr, 0};
+    ASSERT_EQ(soft.f->C_GenerateKeyPair(soft.s, &ecGen, ecPub, 3, prv, 5, &soft.ecPub, &soft.ec), CKR_OK);
+  }
+  ASSERT_NO_FATAL_FAILURE(soft.Finish());
+  runRuleRows(soft, true);
+  soft.f->C_Finalize(nullptr);
+
+  ASSERT_NO_FATAL_FAILURE(Personalise(kIasWithPuk));
+  Client client;
+  ASSERT_NO_FATAL_FAILURE(client.Open());
+  ASSERT_EQ(client.Login(CKU_USER, kIasWithPuk.userPin), CKR_OK);
+  RuleSide ours;
+  ours.name = "the module";
+  ours.f = client.f;
+  ours.s = client.session;
+  ours.rsa = client.Find(CKO_PRIVATE_KEY, idBytes(kIasWithPuk.keyId));
+  ours.rsaPub = client.Find(CKO_PUBLIC_KEY, idBytes(kIasWithPuk.keyId));
+  ours.ec = client.Find(CKO_PRIVATE_KEY, idBytes(kIasWithPuk.ecId));
+  ours.ecPub = client.Find(CKO_PUBLIC_KEY, idBytes(kIasWithPuk.ecId));
+  ASSERT_TRUE(ours.rsa && ours.rsaPub && ours.ec && ours.ecPub);
+  ASSERT_NO_FATAL_FAILURE(ours.Finish());
+  runRuleRows(ours, false);
+}
+
+}  // namespace
