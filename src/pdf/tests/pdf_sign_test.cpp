@@ -265,20 +265,39 @@ TEST_F(PdfSign, ContentsSlotFitsTheSignatureMade)
   const tstest::TsaWorld& w = tstest::TsaWorld::get();
   ASSERT_TRUE(w.ready);
   makeLargeStampSigner(w);
+  SUITE_NEED_PROGRAM("ps2pdf", "ghostscript");
+  // Vector artwork with text in an embedded font: the font and its program
+  // (objects of their own) go into the update with the stamp.
+  std::string out;
+  ASSERT_TRUE(suitetest::run(scratch, "printf '%%!PS\\n/NimbusMonoPS-Regular findfont 14 scalefont setfont 10 20 moveto "
+                                      "(Signed) show showpage\\n' > art.ps && ps2pdf -dDEVICEWIDTHPOINTS=100 "
+                                      "-dDEVICEHEIGHTPOINTS=60 art.ps art.pdf",
+                             out))
+      << out;
+  const std::string art = suitetest::readFile<std::string>(scratch.file("art.pdf"));
+  ASSERT_NE(std::string::npos, art.find("/FontFile")) << "the artwork embeds no font";
   struct Case {
     const char* name;
     const char* tsaPath;  // null: no time-stamp
+    bool stamp;           // visible, with the vector artwork
     long minWidth, maxWidth;
   } cases[] = {
       // Far below the 16 KB slot of a fixed width.
-      {"no time-stamp", nullptr, 0, kPdfContentsWidth / 2},
-      {"a token of the usual size", "/tsa", 0, kPdfContentsWidth},
+      {"no time-stamp", nullptr, false, 0, kPdfContentsWidth / 2},
+      {"a token of the usual size", "/tsa", false, 0, kPdfContentsWidth},
       // A token of some 8 KB: no fixed 16 KB slot holds it.
-      {"a token above its room", "/tsa?signer=bigstamp", kPdfContentsWidth, 2 * kPdfContentsWidth},
+      {"a token above its room", "/tsa?signer=bigstamp", false, kPdfContentsWidth, 2 * kPdfContentsWidth},
+      // Made again, the update carries the artwork and its font once more.
+      {"a stamp and a token above its room", "/tsa?signer=bigstamp", true, kPdfContentsWidth, 2 * kPdfContentsWidth},
   };
   const std::string input = pdftest::baseDocument();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    PdfSigAppCtx app;
+    if (c.stamp) {
+      ASSERT_EQ(0, mrvSetPdfSigAppVectorDocAPI(&app, art.data(), static_cast<long>(art.size())));
+      ASSERT_EQ(0, mrvSetPdfSigAppRectAPI(&app, 100, 50, 150, 40));
+    }
     MRVctx* ctx = signingContext();
     ASSERT_NE(nullptr, ctx);
     ASSERT_NE(nullptr, ctx->profile);
@@ -292,8 +311,10 @@ TEST_F(PdfSign, ContentsSlotFitsTheSignatureMade)
       ctx->cfgManager.setIntOpt(3, 0, true);
     }
     std::string signedPdf;
-    ASSERT_EQ(0, signBytes(ctx, input, nullptr, signedPdf, c.tsaPath != nullptr ? 1 : 0)) << ctxtest::reportOf(ctx);
+    ASSERT_EQ(0, signBytes(ctx, input, c.stamp ? &app : nullptr, signedPdf, c.tsaPath != nullptr ? 1 : 0))
+        << ctxtest::reportOf(ctx);
     checkSigned(input, signedPdf, c.name);
+    EXPECT_EQ(c.stamp, signedPdf.find("/FontFile", input.size()) != std::string::npos) << "the stamp's font";
     const std::vector<long> r = pdfsigntest::lastByteRange(signedPdf);
     ASSERT_EQ(4u, r.size());
     Slot slot{r[2] - r[1], static_cast<long>(suitetest::readFile<std::string>(scratch.file("sig.der")).size())};
