@@ -186,6 +186,10 @@ void LvSha1::roundFunction(const unsigned char *block) { sha1Blocks(block, 1, h)
 
 void LvSha1::iterateDigest(unsigned char *digest, long times) {
     if (times <= 0) return;
+    if (lvSha1SimdActive()) {
+        lvSha1IterateSimd(digest, times);
+        return;
+    }
     // A 20-octet message: the digest, 0x80, zeros and the length of 160 bits.
     unsigned char block[64] = {};
     std::memcpy(block, digest, 20);

@@ -8,6 +8,9 @@
 // Compresses count 64-octet blocks into state (H0..H4).
 void lvSha1BlocksPortable(const unsigned char *data, size_t count, unsigned int *state);
 void lvSha1BlocksSimd(const unsigned char *data, size_t count, unsigned int *state);
+// Replaces the 20 octets of digest by their SHA-1, times over, on the SHA
+// extensions (LvSha1::iterateDigest's loop with the words in registers).
+void lvSha1IterateSimd(unsigned char *digest, long times);
 
 // True when the processor flags allow the SHA extensions path.
 bool lvSha1SimdSupported();

@@ -66,6 +66,37 @@ TEST_F(CInterface, OperationsTableFromC)
       << out;
 }
 
+// A caller's process that makes a detached CMS signature with a key file
+// maps none of the SOAP, XML, XSLT and ICU libraries: they come in at the
+// first XML call, and the XAdES signature made after it in the same process
+// holds (openssl and xmlsec1 verify the two signatures).
+TEST_F(CInterface, CmsSignatureLoadsNoXmlSoapOrIcuLibrary)
+{
+  SUITE_NEED_PROGRAM("xmlsec1", "xmlsec1");
+  std::string out;
+  const bool ran =
+      sh(std::string("MRV_KEY_PASSWORD=") + kPassword + " '" EXAMPLE_C_INTERFACE_LOADS "' user.p12 input.bin", out);
+  EXPECT_TRUE(ran) << out;
+  EXPECT_NE(std::string::npos, out.find("step cms: ok\n")) << out;
+  EXPECT_NE(std::string::npos, out.find("step xades: ok\n")) << out;
+  std::map<std::string, std::set<std::string>> mapped;
+  const std::regex line("mapped (after-[a-z]+) (\\S+)");
+  for (std::sregex_iterator m(out.begin(), out.end(), line), end; m != end; ++m)
+    mapped[(*m)[1]].insert((*m)[2]);
+  EXPECT_TRUE(mapped["after-cms"].empty()) << out;
+  std::set<std::string> kinds;
+  for (const std::string& file : mapped["after-xades"])
+    kinds.insert(file.substr(0, file.find_first_of(".0123456789")));
+  EXPECT_TRUE(kinds.count("libxml") && kinds.count("libicuuc")) << out;
+  EXPECT_TRUE(
+      sh("openssl cms -verify -binary -inform DER -in cms.p7s -content input.bin -CAfile ca.pem -out /dev/null", out))
+      << out;
+  EXPECT_TRUE(sh("grep -q SignedProperties xades.xml && xmlsec1 --verify --trusted-pem ca.pem "
+                 "--id-attr:Id http://uri.etsi.org/01903/v1.3.2#:SignedProperties xades.xml",
+                 out))
+      << out;
+}
+
 // A key file's keys end with the wipe of the signing PIN, the logout and an
 // authentication with a wrong PIN: the C program finds signing and
 // decryption refused with 22 and the PIN listed as needed, then stores the

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "asnoids.h"
@@ -25,50 +26,86 @@ struct ExtraDomains {
 #undef EC_DOMAINS
 };
 
-// Built on first use, so that the crypto library's domains and the object
-// identifier constants of other units exist by then.
+// Built when a row of one of them is first handed out.
+ExtraDomains& extras()
+{
+    static ExtraDomains x;
+    return x;
+}
+
+struct Domains {
+    const LvEpDsaKeyDomain* ep;
+    const LvE2nDsaKeyDomain* e2n;
+};
+
+// The rows, built on first use, so that the crypto library's domains and the
+// object identifier constants of other units exist by then. A row's domain
+// is built when a lookup first hands the row out: building a domain decodes
+// its curve and prepares its base point, which a process that looks up one
+// curve never needs for the ninety-nine others.
 struct Table {
-    ExtraDomains extra;
     std::vector<StdECDesc> rows;
+    std::vector<Domains (*)()> domainsOf;
+    std::once_flag built[STD_EC_COUNT];
 
     Table()
     {
-        const ExtraDomains& x = extra;
         rows.reserve(STD_EC_COUNT);
-#define EC_ROW(id, ft, norm, oid, ln, ep, e2n, name, alt) rows.emplace_back(id, ft, norm, oid, ln, ep, e2n, name, alt);
-#define lvAnsiX962prime192v2 x.lvAnsiX962prime192v2
-#define lvAnsiX962prime192v3 x.lvAnsiX962prime192v3
-#define lvAnsiX962prime239v1 x.lvAnsiX962prime239v1
-#define lvAnsiX962prime239v2 x.lvAnsiX962prime239v2
-#define lvAnsiX962prime239v3 x.lvAnsiX962prime239v3
-#define lvEcWTLS8_p112 x.lvEcWTLS8_p112
-#define lvEcWTLS9_p160 x.lvEcWTLS9_p160
-#define lvAnsiX962c2pnb163v1 x.lvAnsiX962c2pnb163v1
-#define lvAnsiX962c2pnb163v2 x.lvAnsiX962c2pnb163v2
-#define lvAnsiX962c2pnb163v3 x.lvAnsiX962c2pnb163v3
-#define lvAnsiX962c2pnb176w1 x.lvAnsiX962c2pnb176w1
-#define lvAnsiX962c2tnb191v1 x.lvAnsiX962c2tnb191v1
-#define lvAnsiX962c2tnb191v2 x.lvAnsiX962c2tnb191v2
-#define lvAnsiX962c2tnb191v3 x.lvAnsiX962c2tnb191v3
-#define lvAnsiX962c2pnb208w1 x.lvAnsiX962c2pnb208w1
-#define lvAnsiX962c2tnb239v1 x.lvAnsiX962c2tnb239v1
-#define lvAnsiX962c2tnb239v2 x.lvAnsiX962c2tnb239v2
-#define lvAnsiX962c2tnb239v3 x.lvAnsiX962c2tnb239v3
-#define lvAnsiX962c2pnb272w1 x.lvAnsiX962c2pnb272w1
-#define lvAnsiX962c2pnb304w1 x.lvAnsiX962c2pnb304w1
-#define lvAnsiX962c2tnb359v1 x.lvAnsiX962c2tnb359v1
-#define lvAnsiX962c2pnb368w1 x.lvAnsiX962c2pnb368w1
-#define lvAnsiX962c2tnb431r1 x.lvAnsiX962c2tnb431r1
-#define lvEcWTLS1_b113 x.lvEcWTLS1_b113
+        domainsOf.reserve(STD_EC_COUNT);
+#define EC_ROW(id, ft, norm, oid, ln, ep, e2n, name, alt)                  \
+    rows.emplace_back(id, ft, norm, oid, ln, nullptr, nullptr, name, alt); \
+    domainsOf.push_back([] { return Domains{ep, e2n}; });
+#define lvAnsiX962prime192v2 extras().lvAnsiX962prime192v2
+#define lvAnsiX962prime192v3 extras().lvAnsiX962prime192v3
+#define lvAnsiX962prime239v1 extras().lvAnsiX962prime239v1
+#define lvAnsiX962prime239v2 extras().lvAnsiX962prime239v2
+#define lvAnsiX962prime239v3 extras().lvAnsiX962prime239v3
+#define lvEcWTLS8_p112 extras().lvEcWTLS8_p112
+#define lvEcWTLS9_p160 extras().lvEcWTLS9_p160
+#define lvAnsiX962c2pnb163v1 extras().lvAnsiX962c2pnb163v1
+#define lvAnsiX962c2pnb163v2 extras().lvAnsiX962c2pnb163v2
+#define lvAnsiX962c2pnb163v3 extras().lvAnsiX962c2pnb163v3
+#define lvAnsiX962c2pnb176w1 extras().lvAnsiX962c2pnb176w1
+#define lvAnsiX962c2tnb191v1 extras().lvAnsiX962c2tnb191v1
+#define lvAnsiX962c2tnb191v2 extras().lvAnsiX962c2tnb191v2
+#define lvAnsiX962c2tnb191v3 extras().lvAnsiX962c2tnb191v3
+#define lvAnsiX962c2pnb208w1 extras().lvAnsiX962c2pnb208w1
+#define lvAnsiX962c2tnb239v1 extras().lvAnsiX962c2tnb239v1
+#define lvAnsiX962c2tnb239v2 extras().lvAnsiX962c2tnb239v2
+#define lvAnsiX962c2tnb239v3 extras().lvAnsiX962c2tnb239v3
+#define lvAnsiX962c2pnb272w1 extras().lvAnsiX962c2pnb272w1
+#define lvAnsiX962c2pnb304w1 extras().lvAnsiX962c2pnb304w1
+#define lvAnsiX962c2tnb359v1 extras().lvAnsiX962c2tnb359v1
+#define lvAnsiX962c2pnb368w1 extras().lvAnsiX962c2pnb368w1
+#define lvAnsiX962c2tnb431r1 extras().lvAnsiX962c2tnb431r1
+#define lvEcWTLS1_b113 extras().lvEcWTLS1_b113
 #include "ecstdtab.def"
 #undef EC_ROW
     }
 };
 
-const Table& table()
+Table& table()
 {
-    static const Table t;
+    static Table t;
     return t;
+}
+
+// The rows; their domains are read only through handOut.
+const StdECDesc* rawRows() { return table().rows.data(); }
+
+// The row, with its domain built.
+const StdECDesc* handOut(const StdECDesc* row)
+{
+    if (row == nullptr)
+        return nullptr;
+    Table& t = table();
+    const std::size_t i = static_cast<std::size_t>(row - t.rows.data());
+    std::call_once(t.built[i], [&t, i] {
+        const Domains d = t.domainsOf[i]();
+        t.rows[i].epDomain = d.ep;
+        t.rows[i].e2nDomain = d.e2n;
+    });
+    return row;
 }
 
 // Rows that denote the same curve. WTLS curves 3 and 7 are sect163k1 and
@@ -122,25 +159,31 @@ std::vector<char> fromHex(const char* h)
 
 }  // namespace
 
-const StdECDesc* ECStdTab() { return table().rows.data(); }
+const StdECDesc* ECStdTab()
+{
+    const StdECDesc* t = rawRows();
+    for (int i = 0; i < STD_EC_COUNT; ++i)
+        handOut(&t[i]);
+    return t;
+}
 
 const StdECDesc* getStdECDesc(StdECId id)
 {
-    const StdECDesc* t = ECStdTab();
+    const StdECDesc* t = rawRows();
     if (id >= STD_EC_FIRST_ID && id <= STD_EC_LAST_ID && t[id - 1].id == id)
-        return &t[id - 1];
+        return handOut(&t[id - 1]);
     for (int i = 0; i < STD_EC_COUNT; ++i)
         if (t[i].id == id)
-            return &t[i];
+            return handOut(&t[i]);
     return nullptr;
 }
 
 const StdECDesc* getStdECDescByOID(const ASNobjectId& oid)
 {
-    const StdECDesc* t = ECStdTab();
+    const StdECDesc* t = rawRows();
     for (int i = 0; i < STD_EC_COUNT; ++i)
         if (t[i].oid != nullptr && *t[i].oid == oid)
-            return &t[i];
+            return handOut(&t[i]);
     return nullptr;
 }
 
@@ -158,11 +201,11 @@ const StdECDesc* getStdECDescByName(const char* name)
 {
     if (name == nullptr)
         return nullptr;
-    const StdECDesc* t = ECStdTab();
+    const StdECDesc* t = rawRows();
     for (int i = 0; i < STD_EC_COUNT; ++i) {
         for (const char* n : {t[i].name, t[i].longName, t[i].altName})
             if (n != nullptr && strcasecmp(n, name) == 0)
-                return &t[i];
+                return handOut(&t[i]);
     }
     return nullptr;
 }
@@ -174,9 +217,9 @@ const StdECDesc* getStdECDescBySpecifiedDomain(const LvGeneralDsaKeyDomain& d, S
         return nullptr;
     if (after >= STD_EC_LAST_ID)
         return nullptr;
-    const StdECDesc* t = ECStdTab();
+    const StdECDesc* t = rawRows();
     for (StdECId id = (after < 0 ? 0 : after) + 1; id <= STD_EC_LAST_ID; ++id) {
-        const StdECDesc& r = t[id - 1];
+        const StdECDesc& r = *handOut(&t[id - 1]);
         if (type == LV_KEY_DOMAIN_TYPE_E2N) {
             if (r.e2nDomain != nullptr &&
                 ECSpecifiedDomain::compareDomains(*r.e2nDomain, static_cast<const LvE2nDsaKeyDomain&>(d)))

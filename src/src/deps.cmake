@@ -12,12 +12,14 @@ target_compile_definitions(${target} PRIVATE NET_CURL_SONAME="${_curl_soname}" N
 target_link_libraries(${target} PUBLIC ${CMAKE_DL_LIBS})
 # The SOAP transport works on the fields of gSOAP's runtime context (built
 # with the runtime's own definitions, so that the layout matches) and on
-# libxml2 trees. The remote-seal client and the process's SOAP fault
+# libxml2 trees, whose library comes in at the first call through the loading
+# layer (src/xml/xmlload). The remote-seal client and the process's SOAP fault
 # serializers are generated beside it (soap/soapgen.cmake).
 pkg_check_modules(GSOAPPP REQUIRED IMPORTED_TARGET gsoap++)
 pkg_check_modules(LIBXML2PC REQUIRED IMPORTED_TARGET libxml-2.0)
 target_compile_options(${target} PRIVATE ${GSOAPPP_CFLAGS})
-target_link_libraries(${target} PRIVATE PkgConfig::LIBXML2PC)
+target_include_directories(${target} SYSTEM PRIVATE ${LIBXML2PC_INCLUDE_DIRS})
+target_link_libraries(${target} PUBLIC xmlload)
 include(${CMAKE_SOURCE_DIR}/src/src/soap/soapgen.cmake)
 # The TLS transports clone and end core contexts, keep error texts and read
 # warnings through the core's context interface; the two static libraries

@@ -9,6 +9,7 @@
 
 #include "HashTestUtil.h"
 #include "LvCpu.h"
+#include "LvSha1.h"
 #include "LvSha1Impl.h"
 #include "LvSha512Impl.h"
 #include "suite_need.h"
@@ -166,6 +167,27 @@ TEST_F(LvShaFastPath, Sha1FastBlocksMatchPortable) {
         lvSha1BlocksPortable(data, count, a);
         lvSha1BlocksSimd(data, count, b);
         ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << "trial " << trial;
+    }
+}
+
+// The iterated hash of the PKCS#12 key derivation keeps its words in the
+// registers on the SHA extensions: the same digests as the portable loop,
+// for one round, a few, and a key derivation's 2048.
+TEST_F(LvShaFastPath, Sha1FastIterationMatchesPortable) {
+    SUITE_SKIP_UNLESS(lvSha1SimdSupported(), "no SHA extensions path on this processor");
+    std::mt19937 rng(17);
+    for (long times : {1L, 2L, 3L, 17L, 2048L}) {
+        for (int trial = 0; trial < 8; ++trial) {
+            const Bytes start = randomBytes(20, rng);
+            unsigned char portable[20], fast[20];
+            std::memcpy(portable, start.data(), 20);
+            std::memcpy(fast, start.data(), 20);
+            ASSERT_TRUE(SHA1_PATH.pin(PORTABLE));
+            LvSha1::iterateDigest(portable, times);
+            ASSERT_TRUE(SHA1_PATH.pin(FAST));
+            LvSha1::iterateDigest(fast, times);
+            ASSERT_EQ(0, std::memcmp(portable, fast, 20)) << times << " rounds, trial " << trial;
+        }
     }
 }
 

@@ -16,6 +16,7 @@
 #include "libut/MemFile.h"
 #include "src/api/cms/cmsreaders.h"
 #include "src/api/core/calllog.h"
+#include "src/api/core/crtapi_int.h"
 #include "src/api/core/handlekind.h"
 #include "src/api/core/pinapi_int.h"
 #include "src/api/messages/cmssigapi_int.h"
@@ -489,9 +490,15 @@ int mrvVerifyDetachedSignatureFileAPI(MRVctx* ctx, const char* inFile, const cha
         if ((r = openFormInput(ctx, signature, detachedSignatureFile)) != 0)
           return r;
         // The signature's readers take its tags and lengths an octet at a
-        // time: through a block, not a system call each.
-        BufferedFormFile bufferedSignature(signature);
-        return mrvVerifyDetachedSignatureGF(ctx, &data, inFile, &bufferedSignature, &result);
+        // time and go back to its start for each look at its form: from
+        // memory, read with one read, or where it is too large for that,
+        // through a block, not a system call each.
+        return withFileInMemory(signature, [&](GenericFile* in) {
+          if (in != &signature)
+            return mrvVerifyDetachedSignatureGF(ctx, &data, inFile, in, &result);
+          BufferedFormFile bufferedSignature(signature);
+          return mrvVerifyDetachedSignatureGF(ctx, &data, inFile, &bufferedSignature, &result);
+        });
       },
       [&] {
         *msgInfo = result;

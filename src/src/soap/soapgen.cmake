@@ -24,10 +24,13 @@ add_custom_command(
 set_source_files_properties(${sealsrc} ${soapdir}/soapenv.cpp PROPERTIES COMPILE_OPTIONS "-w")
 target_sources(${target} PRIVATE ${sealsrc} ${envgen}/envH.h ${sealgen}/SealServiceH.h)
 target_include_directories(${target} PRIVATE ${envgen} ${sealgen})
-# The runtime: the shared library, but for a target that sets the property
-# SUITE_GSOAP_STATIC (the PKCS#11 module), which takes the static archive, so
-# that the runtime inside it calls its own serializers and none of it shows to
-# the program that loads it, which may bring a gSOAP of its own.
+# The runtime: its static archive, so that no program loads the runtime's
+# shared library at start (a CMS signature never speaks SOAP, and the archive's
+# code costs nothing until called). A target that sets the property
+# SUITE_GSOAP_STATIC (the PKCS#11 module) takes the archive built for a
+# shared library, so that the runtime inside it calls its own serializers and
+# none of it shows to the program that loads it, which may bring a gSOAP of
+# its own; another shared library takes the runtime's shared library.
 if(NOT TARGET suite_gsoap)
   find_library(SUITE_GSOAP_ARCHIVE NAMES libgsoap++.a HINTS ${GSOAPPP_LIBRARY_DIRS} REQUIRED)
   # The distribution builds the archive for programs: its one reference to
@@ -44,7 +47,7 @@ if(NOT TARGET suite_gsoap)
   add_custom_target(suite_gsoap_library_archive DEPENDS ${SUITE_GSOAP_LIBRARY_ARCHIVE})
   add_library(suite_gsoap INTERFACE)
   target_link_libraries(suite_gsoap INTERFACE
-    "$<IF:$<BOOL:$<TARGET_PROPERTY:SUITE_GSOAP_STATIC>>,${SUITE_GSOAP_LIBRARY_ARCHIVE},PkgConfig::GSOAPPP>")
+    "$<IF:$<BOOL:$<TARGET_PROPERTY:SUITE_GSOAP_STATIC>>,${SUITE_GSOAP_LIBRARY_ARCHIVE},$<IF:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>,${SUITE_GSOAP_ARCHIVE},PkgConfig::GSOAPPP>>")
 endif()
 target_link_libraries(${target} PUBLIC suite_gsoap)
 # The runtime calls the environment's serializers by name from a shared

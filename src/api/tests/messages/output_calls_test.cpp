@@ -145,6 +145,24 @@ TEST_F(OutputCallsTest, DetachedSignatureIsReadInBlocks)
   EXPECT_LE(calls.reads, 24) << "reads of a signature of " << st.st_size << " octets";
 }
 
+// The verification alone reads a detached signature with one read and no
+// seek: its readers went back to the signature's start for each look at its
+// form, some sixty seeks and a read of the whole file each time.
+TEST_F(OutputCallsTest, DetachedSignatureIsReadOnceToBeVerified)
+{
+  SUITE_NEED_PROGRAM("strace", "strace");
+  std::string log;
+  ASSERT_TRUE(suitetest::run(scratch, "head -c 4096 /dev/urandom > content.bin", log)) << log;
+  runChild("DISABLED_SignFile", "openat,close");
+  ASSERT_FALSE(HasFatalFailure());
+  runChild("DISABLED_VerifyFile", "openat,read,pread64,readv,lseek,close");
+  ASSERT_FALSE(HasFatalFailure());
+  const OutputCalls calls = countCalls(readText(scratch.file("calls.txt")), "sig.p7s");
+  ASSERT_EQ(1, calls.opened);
+  EXPECT_EQ(1, calls.reads);
+  EXPECT_EQ(0, calls.seeks);
+}
+
 // Certificate and CRL files, as openssl wrote them, are each read with one
 // read and no seek: the readers take tags and lengths a few octets at a time
 // and look back behind each certificate of a list (some 90 seeks and 160
@@ -238,6 +256,20 @@ TEST(OutputCallsChild, DISABLED_DetectAndVerifyFile)
   SignatureFileFormat format = SIG_UNKNOWN;
   EXPECT_EQ(0, mrvGetMessageProtType(ctx, "sig.p7s", &format, nullptr));
   EXPECT_EQ(SIG_PKCS7_SIGNED_DATA, format);
+  MsgInfo* info = nullptr;
+  const int rc = mrvVerifyDetachedSignatureFile(ctx, "content.bin", "sig.p7s", &info);
+  EXPECT_TRUE(rc == 0 || rc == 10) << rc;
+  long count = 0;
+  EXPECT_TRUE(info != nullptr && mrvGetMessageSignatureCount(info, &count) == 0 && count == 1);
+  if (info != nullptr)
+    mrvDeleteObject(info);
+  EXPECT_EQ(0, mrvDeinit(ctx));
+}
+
+TEST(OutputCallsChild, DISABLED_VerifyFile)
+{
+  MRVctx* ctx = childContext(false);
+  ASSERT_NE(nullptr, ctx);
   MsgInfo* info = nullptr;
   const int rc = mrvVerifyDetachedSignatureFile(ctx, "content.bin", "sig.p7s", &info);
   EXPECT_TRUE(rc == 0 || rc == 10) << rc;
