@@ -214,6 +214,10 @@ public:
   // returns at once with the cancelled code, so that the end waits for it
   // only a moment.
   void cancelWorkerCalls(bool cancel);
+  // The user cancelled the run: a task not yet in place is not put in place
+  // (its result says cancelled, -23), and a core call of the session or of
+  // a running task stops at its next block or wait.
+  void cancelRun();
   // deinit's bound on that wait, a last resort: the calls are cancelled first.
   int workerEndWaitMs = 30000;
   // waitForWorkers is running: questions are answered as cancelled.

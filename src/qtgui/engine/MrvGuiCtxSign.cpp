@@ -77,6 +77,7 @@ constexpr int kInvalidParameter = 20;
 constexpr int kCannotOpen = 56;
 constexpr int kCannotCreate = 57;
 constexpr int kInternalError = 141;
+constexpr int kCancelled = -23;  // the run was cancelled: nothing replaced
 constexpr int kXmlNotWellFormed = 183;
 constexpr int kNoFolderPermission = 238;
 
@@ -370,9 +371,9 @@ int MrvGuiCtx::sign(QSharedPointer<MVTaskParam> task, MVResultEvent* event)
   setReportText(QString());
   if (rc > 10) {
     // A failed signature leaves no working file (never the input, nor an
-    // output that was there before).
+    // output that was there before). One the cancel stopped says so.
     removeWorkingFiles(task);
-    return rc;
+    return cancelRequested.load() ? kCancelled : rc;
   }
 
   if (task->signatureForm == kLongForm || task->signatureForm == kArchiveForm) {
