@@ -4,10 +4,14 @@
 // pdfsig, qpdf, zipfile); time-stamps checked by `openssl ts -verify`; the
 // LONG and archive forms read back through the core; failures leave no
 // working file.
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <atomic>
 #include <cstdio>
+#include <iostream>
+#include <memory>
 #include <thread>
 #include <tuple>
 
@@ -691,5 +695,102 @@ TEST_F(EngineSign, PdfSignedInPlaceLosesNoWritersSignature)
     engine->cancelRequested = false;
     EXPECT_EQ(before, bytes("doc.pdf"));
     EXPECT_EQ(1u, QDir(QString::fromStdString(work.path())).entryList({"doc.pdf*"}, QDir::Files).size());
+  }
+}
+
+// Two processes sign one PDF in place at the same moment, five times over
+// (the second process is this program's child half below, told when to
+// begin through its input): each round adds every signature whose process
+// said saved, and a process that did not save was told the file changed
+// (-24). pdfsig finds them all valid; none is lost without a word.
+TEST_F(EngineSign, PdfSignedByTwoProcessesAtOnceLosesNothing)
+{
+  SUITE_NEED_PROGRAM("pdfsig", "poppler-utils");
+  // Large enough (32 MB, sparse) that the two signings overlap.
+  ASSERT_TRUE(writeLargePdf(file("doc.pdf"), std::int64_t(32) << 20));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("SIGN_CHILD_PDF"), qfile("doc.pdf"));
+  std::unique_ptr<QProcess> children[2];
+  for (auto& child : children) {
+    child = std::make_unique<QProcess>();
+    child->setProcessEnvironment(env);
+    child->setProcessChannelMode(QProcess::SeparateChannels);
+    child->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=EngineSign.DISABLED_SignInPlaceChild"),
+                  QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child->waitForStarted(60000));
+  }
+  // The answer of a child to one "sign" line: its result code.
+  auto answer = [](QProcess& child, int& rc) {
+    for (;;) {
+      while (!child.canReadLine())
+        if (!child.waitForReadyRead(300000))
+          return false;
+      const QByteArray line = child.readLine().trimmed();
+      if (line.startsWith("signed ")) {
+        rc = line.mid(7).toInt();
+        return true;
+      }
+    }
+  };
+  int signatures = 0;
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    // Both lines are sent before either answer is read.
+    for (auto& child : children)
+      ASSERT_EQ(5, child->write("sign\n"));
+    for (auto& child : children)
+      ASSERT_TRUE(child->waitForBytesWritten(60000));
+    int saved = 0;
+    for (auto& child : children) {
+      int rc = 1;
+      ASSERT_TRUE(answer(*child, rc)) << child->readAllStandardError().toStdString();
+      EXPECT_TRUE(rc == 0 || rc == -24) << rc;
+      saved += rc == 0 ? 1 : 0;
+    }
+    // The first to finish always replaces the file.
+    EXPECT_GE(saved, 1);
+    signatures += saved;
+    std::string log;
+    sh("pdfsig -nocert doc.pdf 2>&1", &log);
+    EXPECT_EQ(signatures, pdfsigCount(log)) << log;
+    EXPECT_EQ("", pdfsigAllValid("doc.pdf"));
+    EXPECT_EQ(1, QDir(QString::fromStdString(work.path())).entryList({"doc.pdf*"}, QDir::Files).size());
+  }
+  for (auto& child : children) {
+    child->closeWriteChannel();
+    EXPECT_TRUE(child->waitForFinished(300000));
+    EXPECT_EQ(0, child->exitCode()) << child->readAllStandardOutput().toStdString();
+  }
+}
+
+// The child half of PdfSignedByTwoProcessesAtOnceLosesNothing: for each
+// line of its input, signs the PDF SIGN_CHILD_PDF in place as a task of the
+// signing dialog does (the checks, the signature, the replacement) and
+// answers "signed <code>".
+TEST_F(EngineSign, DISABLED_SignInPlaceChild)
+{
+  const QString pdf = qEnvironmentVariable("SIGN_CHILD_PDF");
+  ASSERT_FALSE(pdf.isEmpty());
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    auto t = dialogTask("doc.pdf", SGN_FORMAT_PADES, SGN_TYPE_ENVELOPING, 4);
+    t->input = pdf;
+    auto tasks = build({t});
+    int rc = -20;
+    if (!tasks.empty()) {
+      const QSharedPointer<MVTaskParam> task = tasks.front();
+      rc = engine->fileOperationsBegin(task);
+      if (rc == 0) {
+        MVResultEvent event;
+        event.task = task;
+        rc = engine->sign(task, &event);
+        if (rc >= 0 && rc <= 10)
+          rc = engine->fileOperationsEnd(task);
+      }
+      if (rc != 0)
+        engine->removeWorkingFiles(task);
+    }
+    std::cout << "signed " << rc << std::endl;
   }
 }
