@@ -271,15 +271,21 @@ bool targetUnchanged(const MVTaskParam& task, const QString& target, const std::
   return !S_ISREG(st.st_mode) || hashOf(target, stop) == task.targetHash;
 }
 
-// A working file of the task's own beside the fixed name it was given
-// ("doc.pdf.rpr" becomes "doc.pdf.Xy12Ab.rpr"), so that two tasks on one
-// file never write the same working file. False when none can be made.
-bool makeUniqueWorkingFile(MVTaskParam& task)
+}  // namespace
+
+bool MrvGuiCtx::makeWorkingFile(MVTaskParam& task)
 {
+  // Named after the task's base, or after the name it was given without one
+  // ("doc.pdf.rpr" gives "doc.pdf.Xy12Ab.rpr").
   const QString suffix = QStringLiteral(".rpr");
-  QString stem = task.temporary;
-  if (stem.endsWith(suffix))
-    stem.chop(suffix.size());
+  QString stem = task.workingBase;
+  if (stem.isEmpty()) {
+    stem = task.temporary;
+    if (stem.endsWith(suffix))
+      stem.chop(suffix.size());
+  }
+  if (stem.isEmpty())
+    return false;
   QByteArray name = QFile::encodeName(stem + QStringLiteral(".XXXXXX") + suffix);
   const int fd = ::mkostemps(name.data(), suffix.size(), O_CLOEXEC);
   if (fd < 0)
@@ -288,6 +294,8 @@ bool makeUniqueWorkingFile(MVTaskParam& task)
   task.temporary = QFile::decodeName(name);
   return true;
 }
+
+namespace {
 
 // An exclusive flock(2) on the folder of a path while it lives: every task
 // of every process checks and replaces a file of that folder in turn.
@@ -351,7 +359,8 @@ int MrvGuiCtx::fileOperationsBegin(QSharedPointer<MVTaskParam> task)
     return rc;
   // The result goes through a working file of its own and replaces its
   // destination only while that is still what it is now.
-  if (writesTemporary(task->opType) && !task->temporary.isEmpty() && !makeUniqueWorkingFile(*task))
+  if (writesTemporary(task->opType) && (!task->temporary.isEmpty() || !task->workingBase.isEmpty()) &&
+      !makeWorkingFile(*task))
     return kCannotReplace;
   noteTarget(*task, cancelRequested);
   return 0;

@@ -78,6 +78,7 @@ constexpr int kCannotOpen = 56;
 constexpr int kCannotCreate = 57;
 constexpr int kInternalError = 141;
 constexpr int kCancelled = -23;  // the run was cancelled: nothing replaced
+constexpr int kNoWorkingFile = -18;  // no working file can be made
 constexpr int kXmlNotWellFormed = 183;
 constexpr int kNoFolderPermission = 238;
 
@@ -331,6 +332,8 @@ int MrvGuiCtx::sign(QSharedPointer<MVTaskParam> task, MVResultEvent* event)
 {
   if (task.isNull())
     return kInvalidParameter;
+  if (!hasWorkingFile(*task))
+    return kNoWorkingFile;
   const int timeStamp = task->signatureForm > kBesForm ? 1 : 0;
   const int flags = kMsgSign | (timeStamp != 0 ? kMsgAddTimeStamp : 0);
 
@@ -419,6 +422,8 @@ int MrvGuiCtx::seal(QSharedPointer<MVTaskParam> task, MVResultEvent*)
 {
   if (task.isNull())
     return kInvalidParameter;
+  if (!hasWorkingFile(*task))
+    return kNoWorkingFile;
 #ifndef MORVELAN_TOLVOCONFIGURATION
   RezedeificationLogger::get()->info("MrvGuiCtx::seal BEGIN");
 #endif

@@ -698,6 +698,53 @@ TEST_F(EngineSign, PdfSignedInPlaceLosesNoWritersSignature)
   }
 }
 
+// A file of the user's with the name a working file once had ("X.rpr"
+// beside X) stays as it is: through a task built and dropped before it
+// began, and through a signing that puts its result in place.
+TEST_F(EngineSign, UsersFileNamedLikeAWorkingFileSurvives)
+{
+  SUITE_NEED_PROGRAM("pdfsig", "poppler-utils");
+  suitetest::writeFile(file("doc.pdf"), tasktest::onePagePdf("0 0 595 842", "BT 72 720 Td ET    "));
+  struct Case {
+    const char* input;
+    SgnFormatGui format;
+  };
+  const Case cases[] = {{"doc.pdf", SGN_FORMAT_PADES}, {"doc.txt", SGN_FORMAT_CADES_CMS}};
+  const std::string mine = "the user's own file";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const std::string name = std::string(c.input) + ".rpr";
+    suitetest::writeFile(file(name), mine);
+    // Tasks as the engine builds them.
+    std::list<QSharedPointer<MVTaskParam>> tasks;
+    std::list<MVBadFileParam> bad;
+    ASSERT_TRUE(engine->buildSignatureTaskList({dialogTask(c.input, c.format, SGN_TYPE_ENVELOPING, 4)}, tasks, bad,
+                                               false));
+    ASSERT_EQ(1u, tasks.size());
+    auto dropped = tasks.front();
+    ASSERT_TRUE(dropped->temporary.isEmpty());
+    engine->removeWorkingFiles(dropped);
+    EXPECT_EQ(mine, bytes(name));
+
+    tasks.clear();
+    ASSERT_TRUE(engine->buildSignatureTaskList({dialogTask(c.input, c.format, SGN_TYPE_ENVELOPING, 4)}, tasks, bad,
+                                               false));
+    ASSERT_EQ(1u, tasks.size());
+    auto t = tasks.front();
+    ASSERT_EQ(0, engine->fileOperationsBegin(t));
+    EXPECT_NE(qfile(name), t->temporary);
+    MVResultEvent event;
+    event.task = t;
+    ASSERT_LE(engine->sign(t, &event), 10) << report();
+    EXPECT_EQ(0, engine->fileOperationsEnd(t));
+    EXPECT_EQ(mine, bytes(name));
+    if (c.format == SGN_FORMAT_PADES)
+      EXPECT_EQ("", pdfsigAllValid("doc.pdf"));
+    else
+      EXPECT_EQ("", peerCheck(c.format, SGN_TYPE_ENVELOPING, rel(t->output), c.input));
+  }
+}
+
 // Two processes sign one PDF in place at the same moment, five times over
 // (the second process is this program's child half below, told when to
 // begin through its input): each round adds every signature whose process
