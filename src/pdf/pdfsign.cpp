@@ -18,6 +18,7 @@
 #include "pdfverifyint.h"
 #include "src/api/core/MrvApiException.h"
 #include "src/api/pdf/extsigctx.h"
+#include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/messages/msgctxapi_int.h"
 #include "src/api/cades/signaturepropertiespkcs7.h"
@@ -49,9 +50,20 @@ constexpr std::size_t kResignMargin = 1024;
 
 std::size_t textLength(const char* text) { return text != nullptr ? std::strlen(text) : 0; }
 
+// The context's calls were cancelled (mrvCancelPendingCalls): the signing
+// stops between two blocks, before the signature is made.
+struct SigningCancelled {};
+
+void stopIfCancelled(const MRVctx* ctx)
+{
+  if (ctx != nullptr && ctx->callsCancelled.load(std::memory_order_acquire))
+    throw SigningCancelled();
+}
+
 // Copies `in` to `out` whole, each chunk also to `each`; the octets copied.
+// A cancel of the context's calls ends the copy after the chunk under way.
 template <class Each>
-std::int64_t copyStream(GenericFile& in, GenericFile& out, Each&& each)
+std::int64_t copyStream(const MRVctx* ctx, GenericFile& in, GenericFile& out, Each&& each)
 {
   std::vector<unsigned char> chunk(kIoChunk);
   std::int64_t copied = 0;
@@ -65,6 +77,7 @@ std::int64_t copyStream(GenericFile& in, GenericFile& out, Each&& each)
       throw PdfWriteException();
     each(chunk.data(), got);
     copied += static_cast<std::int64_t>(got);
+    stopIfCancelled(ctx);
   }
 }
 
@@ -168,6 +181,11 @@ int PdfSigner::sign(GenericFile* input, GenericFile* output, int addTimeStamp)
       // The artwork's resources are copied into each new update afresh.
       fontResources.reset();
     }
+  } catch (const SigningCancelled&) {
+    // The output holds part of the input and no signature: the caller
+    // keeps none of it.
+    reportError(ctx, "Tworzenie podpisu PDF. Przerwano na żądanie użytkownika");
+    return mrvrc::kActionCancelled;
   } catch (const PdfIoException& e) {
     reportError(ctx, std::string("Tworzenie podpisu PDF. ") + e.what());
     return pdfExceptionCode(e);
@@ -243,7 +261,7 @@ int PdfSigner::signNext(PdfSignatureObjects* objects, PdfDocument* doc, GenericF
     contentsWidth = kPdfContentsWidth;
   }
   MemFile scratch;
-  const std::int64_t copied = copyStream(*input, *output, [&](unsigned char* p, std::uint64_t n) {
+  const std::int64_t copied = copyStream(ctx, *input, *output, [&](unsigned char* p, std::uint64_t n) {
     if (message)
       digestPiece(ctx, message.get(), p, n, scratch);
   });

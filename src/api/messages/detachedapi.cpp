@@ -446,7 +446,10 @@ int mrvDetachedSignMessageFileAPI(MRVctx* ctx, const char* inFile, const char* d
         const char* inputs[] = {inFile};
         if ((rc = openOutput(ctx, out, detachedSignatureFile, inputs, 1)) != 0)
           return rc;
-        rc = mrvDetachedSignMessageGF(ctx, &in, &out, timeStampSignature);
+        // The content is read in blocks; a cancel of the context's calls
+        // stops the reading at the next one.
+        BufferedFormFile bufferedIn(in, &ctx->callsCancelled);
+        rc = mrvDetachedSignMessageGF(ctx, &bufferedIn, &out, timeStampSignature);
         if (rc <= 10 && out.fclose() != 1)
           rc = 62;
         return rc;

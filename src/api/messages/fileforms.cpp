@@ -87,7 +87,10 @@ int openKeySession(MRVctx* ctx, int flags, std::unique_ptr<SessionGuard>& guard,
   return mapOpenSession(ctx, km.openSession(flags), decryptOnly);
 }
 
-BufferedFormFile::BufferedFormFile(GenericFile& file) : m_file(file), m_block(new unsigned char[kBlock]) {}
+BufferedFormFile::BufferedFormFile(GenericFile& file, const std::atomic<bool>* cancel)
+    : m_file(file), m_cancel(cancel), m_block(new unsigned char[kBlock])
+{
+}
 
 BufferedFormFile::~BufferedFormFile() { explicit_bzero(m_block.get(), kBlock); }
 
@@ -135,6 +138,10 @@ short BufferedFormFile::read(std::uint64_t count, void* buff, std::uint64_t* rea
         // A request of a whole block or more bypasses it.
         const bool direct = count - done >= kBlock;
         const std::uint64_t ask = direct ? count - done : kBlock;
+        if (m_cancel != nullptr && m_cancel->load(std::memory_order_acquire)) {
+          status = -1;
+          break;
+        }
         status = m_file.read(ask, direct ? p + done : m_block.get(), &got);
         if (status != 0 || got > ask) {
           status = status != 0 ? status : -1;

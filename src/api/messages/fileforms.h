@@ -4,6 +4,7 @@
 // the network-cache flush and the hand-over of fetched certificates and CRLs,
 // and the key session an operation opens with the mapping of the key
 // manager's answer to a result code.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -56,12 +57,15 @@ void keepFormOutput(OutputFile& file);
 // Pending writes reach the file through flush() or the next read, write past
 // the block or seek, never from the destructor: a form flushes before it
 // closes the file and so learns of a failed write. After a failed write
-// every operation fails. The block is cleared when it is freed.
+// every operation fails. The block is cleared when it is freed. With
+// `cancel` (a context's callsCancelled), a read that needs the file fails
+// once the flag is set: a long operation over the file stops at the next
+// block.
 class BufferedFormFile : public GenericFile {
 public:
   static constexpr std::size_t kBlock = 256 * 1024;
 
-  explicit BufferedFormFile(GenericFile& file);
+  explicit BufferedFormFile(GenericFile& file, const std::atomic<bool>* cancel = nullptr);
   ~BufferedFormFile() override;
   BufferedFormFile(const BufferedFormFile&) = delete;
   BufferedFormFile& operator=(const BufferedFormFile&) = delete;
@@ -82,6 +86,7 @@ private:
   short dropReadAhead();
 
   GenericFile& m_file;
+  const std::atomic<bool>* m_cancel;
   std::unique_ptr<unsigned char[]> m_block;
   // Read-ahead octets not delivered yet: [m_begin, m_end) of the block.
   std::size_t m_begin = 0;
@@ -150,7 +155,9 @@ int mrvRunForm(MRVctx* ctx, const char* root, Core&& core, HandOver&& handOver, 
     return rc == mrvrc::kWarning || ctx->warnings != 0 ? mrvrc::kWarning : mrvrc::kOk;
   };
   try {
-    return body();
+    // A call that failed while the context's calls were cancelled answers
+    // 165, as the other calls do.
+    return applyCancelRule(ctx, body());
   } catch (const ZirizException& e) {
     mrvframe::keepText(e.what());
     return mrvrc::kInternalError;

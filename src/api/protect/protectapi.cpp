@@ -568,7 +568,8 @@ int mrvProtectMessageFileAPI(MRVctx* mrvCtx, const char* adr, const char* inFile
         } reset{mrvCtx};
         // The engine moves the content in small pieces: the files are read
         // and written through blocks, the output's flushed before it is kept.
-        BufferedFormFile bufferedInput(input);
+        // A cancel of the context's calls stops the reading at the next block.
+        BufferedFormFile bufferedInput(input, &mrvCtx->callsCancelled);
         BufferedFormFile bufferedOutput(output);
         if (twoPasses(mrvCtx, type)) {
           // Beside the output's own temporary file; a device output has no

@@ -214,8 +214,10 @@ void MorvelanAbstractActionDialog::startTaskProcessing(const QString& actionLabe
   connect(this, &MorvelanAbstractActionDialog::processedFileName, progressDialog,
           &QtGuiProgressDialog::setFileNameLabel);
   taskCount = static_cast<double>(tasks.size());
-  if (mrvGuiCtx != nullptr)
+  if (mrvGuiCtx != nullptr) {
     mrvGuiCtx->cancelRequested = false;
+    mrvGuiCtx->cancelWorkerCalls(false);
+  }
   releaseTaskCores();
   firstTaskSucceeded = false;
   runningTasks = 0;
@@ -441,11 +443,9 @@ void MorvelanAbstractActionDialog::setOutputFolderVisibility()
 
 void MorvelanAbstractActionDialog::cancelTaskExceution()
 {
-  if (mrvGuiCtx != nullptr) {
-    mrvGuiCtx->skipAllExisting = true;
-    // A task still running puts no result in place.
-    mrvGuiCtx->cancelRequested = true;
-  }
+  // A task still running stops inside the core and puts no result in place.
+  if (mrvGuiCtx != nullptr)
+    mrvGuiCtx->cancelRun();
   ui->buttonBox->setButtonEnabled(QtGuiSignDialogButtonBox::Options, true);
 }
 
@@ -499,6 +499,9 @@ bool MorvelanAbstractActionDialog::event(QEvent* event)
         // The run's end is shown at once, before the progress dialog goes.
         showPendingUpdates();
         releaseTaskCores();
+        // A cancel of the run ends with it: the session's calls work again.
+        if (mrvGuiCtx != nullptr)
+          mrvGuiCtx->cancelWorkerCalls(false);
       } else if (!redrawTimer->isActive()) {
         redrawTimer->start();
       }

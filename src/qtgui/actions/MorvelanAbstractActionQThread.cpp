@@ -205,8 +205,9 @@ int MorvelanAbstractActionQThread::runSteps(MVResultEvent* event, bool& prepared
       wrongPin(code);
       continue;
     }
+    // A task that the cancel stopped inside the core says so.
     if (endsTask(code))
-      return code;
+      return engine->cancelRequested.load() ? kCancelled : code;
     code = fileOperationsEnd(taskParams, event);
     if (!endsTask(code))
       prepared = false;

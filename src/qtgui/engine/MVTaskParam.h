@@ -58,6 +58,10 @@ public:
   QString input;
   QString output;
   QString temporary;
+  // The path the task's working file is named after ("doc.pdf" gives
+  // "doc.pdf.Xy12Ab.rpr", a file made for the task alone when it begins);
+  // until then `temporary` names no file.
+  QString workingBase;
   // What the file the result replaces was when the task began: whether it
   // was there, its size, modification time (ns) and SHA-256. The result
   // takes its place only while it is still that file.

@@ -918,6 +918,13 @@ void MrvGuiCtx::cancelWorkerCalls(bool cancel)
     (void)mrvCancelPendingCalls(core, cancel ? 1 : 0);
 }
 
+void MrvGuiCtx::cancelRun()
+{
+  skipAllExisting = true;
+  cancelRequested = true;
+  cancelWorkerCalls(true);
+}
+
 int MrvGuiCtx::runningWorkers()
 {
   std::lock_guard<std::mutex> lock(workersMutex_);

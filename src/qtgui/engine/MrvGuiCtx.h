@@ -214,6 +214,10 @@ public:
   // returns at once with the cancelled code, so that the end waits for it
   // only a moment.
   void cancelWorkerCalls(bool cancel);
+  // The user cancelled the run: a task not yet in place is not put in place
+  // (its result says cancelled, -23), and a core call of the session or of
+  // a running task stops at its next block or wait.
+  void cancelRun();
   // deinit's bound on that wait, a last resort: the calls are cancelled first.
   int workerEndWaitMs = 30000;
   // waitForWorkers is running: questions are answered as cancelled.
@@ -384,6 +388,15 @@ public:
   // once the run is cancelled (-23).
   int fileOperationsBegin(QSharedPointer<MVTaskParam> task);
   int fileOperationsEnd(QSharedPointer<MVTaskParam> task);
+  // Makes the task's own working file (mkostemps) and names it in
+  // `temporary`: after `workingBase`, or else after the `temporary` name the
+  // task was given. False when none can be made. fileOperationsBegin makes
+  // it; an operation run without it makes it at its start (hasWorkingFile).
+  bool makeWorkingFile(MVTaskParam& task);
+  bool hasWorkingFile(MVTaskParam& task)
+  {
+    return !task.temporary.isEmpty() || task.workingBase.isEmpty() || makeWorkingFile(task);
+  }
   // fileOperationsBegin's checks and questions, before the working file.
   int settleFiles(QSharedPointer<MVTaskParam> task);
   // After a failed or stopped task: removes the task's working files (the

@@ -32,6 +32,7 @@ namespace {
 // Interface codes.
 constexpr int kInvalidParameter = 20;
 constexpr int kCannotOpen = 56;
+constexpr int kNoWorkingFile = -18;  // no working file can be made
 constexpr int kCannotCreate = 57;
 constexpr int kWriteError = 62;
 constexpr int kInternalError = 141;
@@ -126,6 +127,8 @@ int MrvGuiCtx::addSignature(QSharedPointer<MVTaskParam> task, MVResultEvent* eve
 {
   if (task.isNull())
     return kInvalidParameter;
+  if (!hasWorkingFile(*task))
+    return kNoWorkingFile;
   const int timeStamp = task->signatureForm > kBesForm ? 1 : 0;
   const auto local = [this](const QString& path) {
     return utf8Codec != nullptr ? utf8Codec->fromUnicode(path) : path.toUtf8();

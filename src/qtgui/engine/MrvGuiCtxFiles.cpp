@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -218,20 +219,29 @@ std::int64_t mtimeNs(const struct stat& st)
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-// SHA-256 of a file's bytes; empty when it cannot be read.
-QByteArray hashOf(const QString& path)
+// SHA-256 of a file's bytes; empty when it cannot be read or once `stop`
+// is set (a large file is read block by block).
+QByteArray hashOf(const QString& path, const std::atomic<bool>& stop)
 {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     return QByteArray();
   QCryptographicHash hash(QCryptographicHash::Sha256);
-  if (!hash.addData(&file))
-    return QByteArray();
-  return hash.result();
+  QByteArray block(1 << 20, Qt::Uninitialized);
+  for (;;) {
+    if (stop.load())
+      return QByteArray();
+    const qint64 got = file.read(block.data(), block.size());
+    if (got < 0)
+      return QByteArray();
+    if (got == 0)
+      return hash.result();
+    hash.addData(block.constData(), static_cast<int>(got));
+  }
 }
 
 // Notes what the destination is now, to be compared before it is replaced.
-void noteTarget(MVTaskParam& task)
+void noteTarget(MVTaskParam& task, const std::atomic<bool>& stop)
 {
   const QString target = destinationOf(task);
   task.targetSeen = !target.isEmpty();
@@ -244,11 +254,11 @@ void noteTarget(MVTaskParam& task)
   task.targetSize = static_cast<std::int64_t>(st.st_size);
   task.targetMtimeNs = mtimeNs(st);
   if (S_ISREG(st.st_mode))
-    task.targetHash = hashOf(target);
+    task.targetHash = hashOf(target, stop);
 }
 
 // Whether the destination is still what noteTarget saw.
-bool targetUnchanged(const MVTaskParam& task, const QString& target)
+bool targetUnchanged(const MVTaskParam& task, const QString& target, const std::atomic<bool>& stop)
 {
   if (!task.targetSeen)
     return true;
@@ -258,18 +268,24 @@ bool targetUnchanged(const MVTaskParam& task, const QString& target)
     return now == task.targetPresent;
   if (static_cast<std::int64_t>(st.st_size) != task.targetSize || mtimeNs(st) != task.targetMtimeNs)
     return false;
-  return !S_ISREG(st.st_mode) || hashOf(target) == task.targetHash;
+  return !S_ISREG(st.st_mode) || hashOf(target, stop) == task.targetHash;
 }
 
-// A working file of the task's own beside the fixed name it was given
-// ("doc.pdf.rpr" becomes "doc.pdf.Xy12Ab.rpr"), so that two tasks on one
-// file never write the same working file. False when none can be made.
-bool makeUniqueWorkingFile(MVTaskParam& task)
+}  // namespace
+
+bool MrvGuiCtx::makeWorkingFile(MVTaskParam& task)
 {
+  // Named after the task's base, or after the name it was given without one
+  // ("doc.pdf.rpr" gives "doc.pdf.Xy12Ab.rpr").
   const QString suffix = QStringLiteral(".rpr");
-  QString stem = task.temporary;
-  if (stem.endsWith(suffix))
-    stem.chop(suffix.size());
+  QString stem = task.workingBase;
+  if (stem.isEmpty()) {
+    stem = task.temporary;
+    if (stem.endsWith(suffix))
+      stem.chop(suffix.size());
+  }
+  if (stem.isEmpty())
+    return false;
   QByteArray name = QFile::encodeName(stem + QStringLiteral(".XXXXXX") + suffix);
   const int fd = ::mkostemps(name.data(), suffix.size(), O_CLOEXEC);
   if (fd < 0)
@@ -278,6 +294,8 @@ bool makeUniqueWorkingFile(MVTaskParam& task)
   task.temporary = QFile::decodeName(name);
   return true;
 }
+
+namespace {
 
 // An exclusive flock(2) on the folder of a path while it lives: every task
 // of every process checks and replaces a file of that folder in turn.
@@ -341,9 +359,10 @@ int MrvGuiCtx::fileOperationsBegin(QSharedPointer<MVTaskParam> task)
     return rc;
   // The result goes through a working file of its own and replaces its
   // destination only while that is still what it is now.
-  if (writesTemporary(task->opType) && !task->temporary.isEmpty() && !makeUniqueWorkingFile(*task))
+  if (writesTemporary(task->opType) && (!task->temporary.isEmpty() || !task->workingBase.isEmpty()) &&
+      !makeWorkingFile(*task))
     return kCannotReplace;
-  noteTarget(*task);
+  noteTarget(*task, cancelRequested);
   return 0;
 }
 
@@ -494,8 +513,9 @@ int MrvGuiCtx::fileOperationsEnd(QSharedPointer<MVTaskParam> task)
     const FolderTurn turn(destination);
     if (!turn.held())
       return kMoveFailed;
-    if (!targetUnchanged(*task, destination))
-      return kTargetChanged;
+    // A cancel stops the comparison of a large file too.
+    if (!targetUnchanged(*task, destination, cancelRequested))
+      return cancelRequested.load() ? kCancelled : kTargetChanged;
     if (cancelRequested.load())
       return kCancelled;
     switch (replaceWith(newFile, destination)) {

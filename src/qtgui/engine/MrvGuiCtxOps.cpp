@@ -42,6 +42,7 @@ constexpr int kCannotOpen = 56;
 constexpr int kCannotCreate = 57;
 constexpr int kWriteError = 62;
 constexpr int kInternalError = 141;
+constexpr int kNoWorkingFile = -18;  // no working file can be made
 
 // The signature level from which a signature time-stamp is asked for.
 constexpr long kTimestampLevel = 5;
@@ -120,6 +121,8 @@ int MrvGuiCtx::createPkcs7SignatureAndEncrypt(QSharedPointer<MVTaskParam> task, 
 {
   if (task.isNull())
     return kInvalidParameter;
+  if (!hasWorkingFile(*task))
+    return kNoWorkingFile;
   int flags = kMsgSign;
   if (recipients != nullptr)
     flags |= kMsgEncrypt;
@@ -151,6 +154,8 @@ int MrvGuiCtx::timestamp(QSharedPointer<MVTaskParam> task)
 {
   if (task.isNull())
     return kInvalidParameter;
+  if (!hasWorkingFile(*task))
+    return kNoWorkingFile;
   const QByteArray input = utf8Codec->fromUnicode(task->input);
   const QByteArray output = utf8Codec->fromUnicode(task->temporary);
   const int rc = task->detached != 0
@@ -164,6 +169,8 @@ int MrvGuiCtx::addLong(QSharedPointer<MVTaskParam> task, MVResultEvent*)
 {
   if (task.isNull())
     return kInvalidParameter;
+  if (!hasWorkingFile(*task))
+    return kNoWorkingFile;
   if (task->signatureType != SGN_TYPE_ENVELOPED)
     task->signatureType = task->detachedFiles.isEmpty() ? SGN_TYPE_ENVELOPING : SGN_TYPE_DETACHED;
   return addLongInt(task->detachedFiles, task->input, task->temporary, task->protectionType, task->signatureType);
@@ -173,6 +180,8 @@ int MrvGuiCtx::addArchive(QSharedPointer<MVTaskParam> task, MVResultEvent*)
 {
   if (task.isNull())
     return kInvalidParameter;
+  if (!hasWorkingFile(*task))
+    return kNoWorkingFile;
   return addArchiveInt(task->detachedFiles, task->input, task->temporary, task->protectionType, task->signatureType);
 }
 

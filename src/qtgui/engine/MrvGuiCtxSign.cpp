@@ -78,6 +78,8 @@ constexpr int kInvalidParameter = 20;
 constexpr int kCannotOpen = 56;
 constexpr int kCannotCreate = 57;
 constexpr int kInternalError = 141;
+constexpr int kCancelled = -23;  // the run was cancelled: nothing replaced
+constexpr int kNoWorkingFile = -18;  // no working file can be made
 constexpr int kXmlNotWellFormed = 183;
 constexpr int kNoFolderPermission = 238;
 
@@ -335,6 +337,8 @@ int MrvGuiCtx::sign(QSharedPointer<MVTaskParam> task, MVResultEvent* event)
   if (task.isNull())
     return kInvalidParameter;
   task->failureText.clear();
+  if (!hasWorkingFile(*task))
+    return kNoWorkingFile;
   const int timeStamp = task->signatureForm > kBesForm ? 1 : 0;
   const int flags = kMsgSign | (timeStamp != 0 ? kMsgAddTimeStamp : 0);
 
@@ -375,9 +379,9 @@ int MrvGuiCtx::sign(QSharedPointer<MVTaskParam> task, MVResultEvent* event)
   setReportText(QString());
   if (rc > 10) {
     // A failed signature leaves no working file (never the input, nor an
-    // output that was there before).
+    // output that was there before). One the cancel stopped says so.
     removeWorkingFiles(task);
-    return rc;
+    return cancelRequested.load() ? kCancelled : rc;
   }
 
   if (task->signatureForm == kLongForm || task->signatureForm == kArchiveForm) {
@@ -423,6 +427,8 @@ int MrvGuiCtx::seal(QSharedPointer<MVTaskParam> task, MVResultEvent*)
 {
   if (task.isNull())
     return kInvalidParameter;
+  if (!hasWorkingFile(*task))
+    return kNoWorkingFile;
 #ifndef MORVELAN_TOLVOCONFIGURATION
   RezedeificationLogger::get()->info("MrvGuiCtx::seal BEGIN");
 #endif

@@ -32,7 +32,6 @@ constexpr int kNoMapping = 141;
 constexpr int kIsDetachedDocument = 208;
 constexpr int kNoOutputName = -15;
 constexpr int kDocumentMissing = -16;
-constexpr int kWorkingFile = -18;
 constexpr int kPdfNotAllowed = -19;
 
 const QSet<SignatureFileExtProfile>* mappingOf(const ConfManager* settings, bool seal)
@@ -82,15 +81,6 @@ bool takeFrom(std::list<QString>& list, const QString& path)
   const auto before = list.size();
   list.remove_if([&](const QString& entry) { return samePath(entry, path); });
   return list.size() != before;
-}
-
-// A leftover working file that cannot be removed stops the task.
-bool workingFileBlocked(const QString& temporary)
-{
-  const QFileInfo info(temporary);
-  if (!info.exists() && !info.isSymLink())
-    return false;
-  return !QFile::remove(temporary);
 }
 
 QString decodedUri(Reference* reference, int& rc)
@@ -364,7 +354,8 @@ QString getFileSignFormats(QSharedPointer<MVTaskParam> task)
 namespace {
 
 // Steps shared by signing and sealing once the format is chosen: the PDF
-// check, the names and the leftover working file.
+// check and the names. The working file is made when the task begins: a
+// file of the user's that has a working file's name is never touched.
 int finishSigningTask(ConfManager* settings, MVTaskParam& task, const QByteArray& input)
 {
   if (task.input.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) &&
@@ -374,7 +365,8 @@ int finishSigningTask(ConfManager* settings, MVTaskParam& task, const QByteArray
       return rc;
   }
   task.output = placeOutput(settings, task.input);
-  task.temporary = task.input + QStringLiteral(".rpr");
+  task.workingBase = task.input;
+  task.temporary.clear();
   task.viaTemporary = 1;
   switch (task.signatureFormat) {
     case SGN_FORMAT_CADES_CMS:
@@ -393,8 +385,6 @@ int finishSigningTask(ConfManager* settings, MVTaskParam& task, const QByteArray
     default:
       break;
   }
-  if (workingFileBlocked(task.temporary))
-    return kWorkingFile;
   task.outputExists = QFileInfo::exists(task.output) ? 1 : 0;
   return 0;
 }
@@ -467,12 +457,11 @@ int MrvGuiCtx::buildProtectionTask(QSharedPointer<MVTaskParam> task)
   task->signatureFormat = SGN_FORMAT_CADES_CMS;
   task->signatureType = SGN_TYPE_ENVELOPING;
   task->output = placeOutput(settings, task->input);
-  task->temporary = task->output + QStringLiteral(".rpr");
+  task->workingBase = task->output;
+  task->temporary.clear();
   task->viaTemporary = 1;
   // The textual (RFC 1421) message.
   task->output += QStringLiteral(".pem");
-  if (workingFileBlocked(task->temporary))
-    return kWorkingFile;
   task->outputExists = QFileInfo::exists(task->output) ? 1 : 0;
   return 0;
 }
@@ -522,8 +511,8 @@ int MrvGuiCtx::buildTstList(const QString& path, std::list<QString>& queue, std:
   task->input = path;
   const QFileInfo info(path);
   task->output = path;
-  task->temporary = QDir::toNativeSeparators(info.absolutePath()) + QDir::separator() + info.fileName() +
-                    QStringLiteral(".rpr");
+  task->workingBase = QDir::toNativeSeparators(info.absolutePath()) + QDir::separator() + info.fileName();
+  task->temporary.clear();
   task->replaceTarget = 1;
   task->viaTemporary = 1;
   if (!outputFolderOf(settings).isEmpty())

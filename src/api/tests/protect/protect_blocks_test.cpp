@@ -16,6 +16,8 @@
 #include "src/api/tests/protect/protect_testutil.h"
 #include "src/api/core/zirizbuffer.h"
 #include "src/api/messages/fileforms.h"
+#include "src/api/core/ctxapi.h"
+#include "src/api/messages/detachedapi_int.h"
 #include "src/api/protect/protectapi_int.h"
 
 namespace {
@@ -182,6 +184,37 @@ TEST_F(ProtectBlocks, OpenedFilesMoveInBlocks)
     EXPECT_TRUE(content == suitetest::readFile(path("opened.bin")));
     EXPECT_LT(after.writes - before.writes, limit);
     EXPECT_LT(after.reads - before.reads, limit);
+  }
+}
+
+// A file form signing while the context's calls are cancelled reads no
+// block of its input: the call answers 165 and the output file of that name
+// stays as it was. Allowed again, the same call signs.
+TEST_F(ProtectBlocks, CancelledFileSigningAnswers165AndWritesNothing)
+{
+  MRVctx* ctx = keyFile();
+  ASSERT_NE(nullptr, ctx);
+  suitetest::writeFile(path("in.bin"), std::string(3 * BufferedFormFile::kBlock, 'c'));
+  struct Case {
+    const char* name;
+    int (*sign)(MRVctx*, const char*, const char*);
+  };
+  const Case cases[] = {
+      {"attached", [](MRVctx* c, const char* in, const char* out) {
+         return mrvProtectMessageFile(c, nullptr, in, out, MSG_SIGN);
+       }},
+      {"detached", [](MRVctx* c, const char* in, const char* out) { return mrvDetachedSignMessageFile(c, in, out, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    suitetest::writeFile(path("out.p7m"), std::string("the user's own file"));
+    ASSERT_EQ(0, mrvCancelPendingCalls(ctx, 1));
+    EXPECT_EQ(165, c.sign(ctx, path("in.bin").c_str(), path("out.p7m").c_str()));
+    EXPECT_EQ("the user's own file", suitetest::readFile<std::string>(path("out.p7m")));
+    ASSERT_EQ(0, mrvCancelPendingCalls(ctx, 0));
+    const int rc = c.sign(ctx, path("in.bin").c_str(), path("out.p7m").c_str());
+    EXPECT_TRUE(rc == 0 || rc == 10) << rc << ctxtest::reportOf(ctx);
+    EXPECT_NE("the user's own file", suitetest::readFile<std::string>(path("out.p7m")));
   }
 }
 

@@ -87,6 +87,8 @@ protected:
     for (const MVBadFileParam& b : bad)
       ADD_FAILURE() << b.path.toStdString() << ": " << b.code << " " << engine->getErrorText(b.code).toStdString();
     ASSERT_EQ(1u, tasks.size());
+    // Signed alone, read under this name.
+    tasks.front()->temporary = tasks.front()->workingBase + QStringLiteral(".rpr");
     MVResultEvent signing;
     signing.task = tasks.front();
     const int rc = engine->sign(tasks.front(), &signing);

@@ -74,7 +74,11 @@ protected:
     EXPECT_TRUE(engine->buildSignatureTaskList({t}, tasks, bad, true));
     for (const MVBadFileParam& b : bad)
       ADD_FAILURE() << b.path.toStdString() << ": " << b.code;
-    return tasks.size() == 1 ? tasks.front() : QSharedPointer<MVTaskParam>();
+    if (tasks.size() != 1)
+      return QSharedPointer<MVTaskParam>();
+    // The seal runs alone: its result is read under this name.
+    tasks.front()->temporary = tasks.front()->workingBase + QStringLiteral(".rpr");
+    return tasks.front();
   }
 
   // The answer of a scenario's seal: `bytes` with status 200.
@@ -247,6 +251,7 @@ TEST_F(EngineSeal, VisiblePadesSendsThePicture)
   ASSERT_TRUE(engine->buildSignatureTaskList({in}, tasks, bad, true));
   ASSERT_EQ(1u, tasks.size());
   auto t = tasks.front();
+  t->temporary = t->workingBase + QStringLiteral(".rpr");
   ASSERT_EQ(SGN_FORMAT_PADES_VISIBLE, t->signatureFormat);
 
   ASSERT_LE(engine->seal(t, nullptr), 10) << report();

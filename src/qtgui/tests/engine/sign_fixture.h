@@ -101,6 +101,10 @@ protected:
     for (const MVBadFileParam& b : bad)
       ADD_FAILURE() << b.path.toStdString() << ": " << b.code;
     EXPECT_EQ(static_cast<std::size_t>(in.size()), tasks.size());
+    // The tests that run an operation alone read its result under this
+    // name; a task that begins gets a working file of its own all the same.
+    for (const auto& t : tasks)
+      t->temporary = t->workingBase + QStringLiteral(".rpr");
     return tasks;
   }
   QSharedPointer<MVTaskParam> built(const std::string& input, SgnFormatGui format, SgnTypeGui type, long form)

@@ -4,10 +4,24 @@
 // pdfsig, qpdf, zipfile); time-stamps checked by `openssl ts -verify`; the
 // LONG and archive forms read back through the core; failures leave no
 // working file.
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcess>
 
+#include <atomic>
 #include <cstdio>
+#include <iostream>
+#include <memory>
+#include <thread>
 #include <tuple>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include "actions/MVResultEvent.h"
 #include "cardservice/RezedeificationLogger.h"
@@ -18,6 +32,128 @@
 namespace {
 
 using signtest::EngineSign;
+
+// A one-page PDF of `hole` octets and a little more: NUL octets (white space
+// to a reader) between its header and its objects, a sparse file.
+bool writeLargePdf(const std::string& path, std::int64_t hole)
+{
+  const std::string contents = "BT 72 720 Td ET\n";
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << >> >>",
+      "<< /Length " + std::to_string(contents.size()) + " >>\nstream\n" + contents + "\nendstream",
+  };
+  std::string body;
+  std::vector<std::int64_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(hole + static_cast<std::int64_t>(body.size()));
+    body += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::int64_t xref = hole + static_cast<std::int64_t>(body.size());
+  body += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::int64_t at : offsets) {
+    char line[24];
+    std::snprintf(line, sizeof line, "%010lld 00000 n \n", static_cast<long long>(at));
+    body += line;
+  }
+  body += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+          std::to_string(xref) + "\n%%EOF\n";
+  const std::string head = "%PDF-1.4\n";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0)
+    return false;
+  const bool ok = ::write(fd, head.data(), head.size()) == static_cast<ssize_t>(head.size()) &&
+                  ::pwrite(fd, body.data(), body.size(), hole) == static_cast<ssize_t>(body.size());
+  return ::close(fd) == 0 && ok;
+}
+
+// Cancels the engine's run as the dialog's Cancel does, once a file that the
+// signing writes in `dir` (any but `input`) holds `at` octets: driven by the
+// signing's own writes (inotify), never by a time. finish() looks once more
+// at what was written and ends the watch.
+class CancelWhenWritten {
+public:
+  CancelWhenWritten(MrvGuiCtx& engine, std::string dir, std::string input, std::int64_t at)
+      : engine_(engine), dir_(std::move(dir)), input_(std::move(input)), at_(at)
+  {
+    inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ok_ = inotify_ >= 0 && ::inotify_add_watch(inotify_, dir_.c_str(), IN_MODIFY) >= 0 &&
+          ::pipe2(wake_, O_CLOEXEC) == 0;
+    if (ok_)
+      thread_ = std::thread([this] { watch(); });
+  }
+  ~CancelWhenWritten()
+  {
+    finish();
+    if (inotify_ >= 0)
+      ::close(inotify_);
+    for (int fd : wake_)
+      if (fd >= 0)
+        ::close(fd);
+  }
+  CancelWhenWritten(const CancelWhenWritten&) = delete;
+  CancelWhenWritten& operator=(const CancelWhenWritten&) = delete;
+  bool ok() const { return ok_; }
+  bool fired() const { return fired_.load(); }
+  void finish()
+  {
+    if (!thread_.joinable())
+      return;
+    const char b = 0;
+    (void)!::write(wake_[1], &b, 1);
+    thread_.join();
+  }
+
+private:
+  bool reached() const
+  {
+    DIR* d = ::opendir(dir_.c_str());
+    if (d == nullptr)
+      return false;
+    bool found = false;
+    while (const dirent* e = ::readdir(d)) {
+      struct stat st;
+      if (e->d_name != input_ && ::stat((dir_ + "/" + e->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+          st.st_size >= at_)
+        found = true;
+    }
+    ::closedir(d);
+    return found;
+  }
+  void fire()
+  {
+    fired_ = true;
+    engine_.cancelRun();
+  }
+  void watch()
+  {
+    char events[8192];
+    for (;;) {
+      pollfd fds[2] = {{inotify_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0)
+        continue;
+      while (::read(inotify_, events, sizeof events) > 0) {
+      }
+      const bool last = (fds[1].revents & POLLIN) != 0;
+      if (reached()) {
+        fire();
+        return;
+      }
+      if (last)
+        return;
+    }
+  }
+
+  MrvGuiCtx& engine_;
+  std::string dir_, input_;
+  std::int64_t at_;
+  int inotify_ = -1;
+  int wake_[2] = {-1, -1};
+  bool ok_ = false;
+  std::atomic<bool> fired_{false};
+  std::thread thread_;
+};
 
 struct FormatCase {
   const char* name;
@@ -439,6 +575,64 @@ int pdfsigCount(const std::string& log)
 
 }  // namespace
 
+// A signing of a large PDF in place, cancelled when 10 %, 50 % and 99 % of
+// the file are written: the answer is the cancel, the PDF stays byte for
+// byte as it was and no working file is left. Signed without a cancel, the
+// same file verifies in pdfsig.
+TEST_F(EngineSign, LargePdfCancelledAtAnyPointStaysAsItWas)
+{
+  SUITE_NEED_PROGRAM("pdfsig", "poppler-utils");
+  struct statvfs fs {};
+  const bool room = statvfs(work.path().c_str(), &fs) == 0 &&
+                    static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize > (std::uint64_t(2) << 30);
+  SUITE_SKIP_UNLESS(room, "too little free disk for the 128 MB signed file");
+  ASSERT_TRUE(writeLargePdf(file("doc.pdf"), std::int64_t(128) << 20));
+  std::string sum;
+  ASSERT_TRUE(sh("sha256sum doc.pdf", &sum)) << sum;
+  const std::int64_t size = QFileInfo(qfile("doc.pdf")).size();
+  const QDir folder(QString::fromStdString(work.path()));
+  const QStringList before = folder.entryList(QDir::Files);
+  for (int percent : {10, 50, 99}) {
+    SCOPED_TRACE(percent);
+    auto t = built("doc.pdf", SGN_FORMAT_PADES, SGN_TYPE_ENVELOPING, 4);
+    ASSERT_FALSE(t.isNull());
+    ASSERT_EQ(0, engine->fileOperationsBegin(t));
+    int rc = 0;
+    {
+      CancelWhenWritten cancel(*engine, work.path(), "doc.pdf", size / 100 * percent);
+      ASSERT_TRUE(cancel.ok());
+      MVResultEvent event;
+      event.task = t;
+      rc = engine->sign(t, &event);
+      cancel.finish();
+      EXPECT_TRUE(cancel.fired());
+      // A cancel that came after the core's last block is met before the
+      // rename.
+      if (rc >= 0 && rc <= 10)
+        rc = engine->fileOperationsEnd(t);
+    }
+    EXPECT_EQ(-23, rc) << report();
+    engine->removeWorkingFiles(t);
+    engine->cancelRequested = false;
+    engine->skipAllExisting = false;
+    engine->cancelWorkerCalls(false);
+    std::string now;
+    EXPECT_TRUE(sh("sha256sum doc.pdf", &now)) << now;
+    EXPECT_EQ(sum, now);
+    EXPECT_EQ(before, folder.entryList(QDir::Files));
+  }
+  auto t = built("doc.pdf", SGN_FORMAT_PADES, SGN_TYPE_ENVELOPING, 4);
+  ASSERT_FALSE(t.isNull());
+  ASSERT_EQ(0, engine->fileOperationsBegin(t));
+  MVResultEvent event;
+  event.task = t;
+  ASSERT_LE(engine->sign(t, &event), 10) << report();
+  EXPECT_EQ(0, engine->fileOperationsEnd(t));
+  EXPECT_EQ("", pdfsigAllValid("doc.pdf"));
+  EXPECT_EQ(before, folder.entryList(QDir::Files));
+  ASSERT_TRUE(sh("rm -f doc.pdf"));
+}
+
 // Two signings of one PDF in place begun together (each reads the same
 // file): the one that ends first replaces it, the other is told that the
 // file changed and replaces nothing; signed again it adds its signature.
@@ -501,5 +695,149 @@ TEST_F(EngineSign, PdfSignedInPlaceLosesNoWritersSignature)
     engine->cancelRequested = false;
     EXPECT_EQ(before, bytes("doc.pdf"));
     EXPECT_EQ(1u, QDir(QString::fromStdString(work.path())).entryList({"doc.pdf*"}, QDir::Files).size());
+  }
+}
+
+// A file of the user's with the name a working file once had ("X.rpr"
+// beside X) stays as it is: through a task built and dropped before it
+// began, and through a signing that puts its result in place.
+TEST_F(EngineSign, UsersFileNamedLikeAWorkingFileSurvives)
+{
+  SUITE_NEED_PROGRAM("pdfsig", "poppler-utils");
+  suitetest::writeFile(file("doc.pdf"), tasktest::onePagePdf("0 0 595 842", "BT 72 720 Td ET    "));
+  struct Case {
+    const char* input;
+    SgnFormatGui format;
+  };
+  const Case cases[] = {{"doc.pdf", SGN_FORMAT_PADES}, {"doc.txt", SGN_FORMAT_CADES_CMS}};
+  const std::string mine = "the user's own file";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const std::string name = std::string(c.input) + ".rpr";
+    suitetest::writeFile(file(name), mine);
+    // Tasks as the engine builds them.
+    std::list<QSharedPointer<MVTaskParam>> tasks;
+    std::list<MVBadFileParam> bad;
+    ASSERT_TRUE(engine->buildSignatureTaskList({dialogTask(c.input, c.format, SGN_TYPE_ENVELOPING, 4)}, tasks, bad,
+                                               false));
+    ASSERT_EQ(1u, tasks.size());
+    auto dropped = tasks.front();
+    ASSERT_TRUE(dropped->temporary.isEmpty());
+    engine->removeWorkingFiles(dropped);
+    EXPECT_EQ(mine, bytes(name));
+
+    tasks.clear();
+    ASSERT_TRUE(engine->buildSignatureTaskList({dialogTask(c.input, c.format, SGN_TYPE_ENVELOPING, 4)}, tasks, bad,
+                                               false));
+    ASSERT_EQ(1u, tasks.size());
+    auto t = tasks.front();
+    ASSERT_EQ(0, engine->fileOperationsBegin(t));
+    EXPECT_NE(qfile(name), t->temporary);
+    MVResultEvent event;
+    event.task = t;
+    ASSERT_LE(engine->sign(t, &event), 10) << report();
+    EXPECT_EQ(0, engine->fileOperationsEnd(t));
+    EXPECT_EQ(mine, bytes(name));
+    if (c.format == SGN_FORMAT_PADES)
+      EXPECT_EQ("", pdfsigAllValid("doc.pdf"));
+    else
+      EXPECT_EQ("", peerCheck(c.format, SGN_TYPE_ENVELOPING, rel(t->output), c.input));
+  }
+}
+
+// Two processes sign one PDF in place at the same moment, five times over
+// (the second process is this program's child half below, told when to
+// begin through its input): each round adds every signature whose process
+// said saved, and a process that did not save was told the file changed
+// (-24). pdfsig finds them all valid; none is lost without a word.
+TEST_F(EngineSign, PdfSignedByTwoProcessesAtOnceLosesNothing)
+{
+  SUITE_NEED_PROGRAM("pdfsig", "poppler-utils");
+  // Large enough (32 MB, sparse) that the two signings overlap.
+  ASSERT_TRUE(writeLargePdf(file("doc.pdf"), std::int64_t(32) << 20));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("SIGN_CHILD_PDF"), qfile("doc.pdf"));
+  std::unique_ptr<QProcess> children[2];
+  for (auto& child : children) {
+    child = std::make_unique<QProcess>();
+    child->setProcessEnvironment(env);
+    child->setProcessChannelMode(QProcess::SeparateChannels);
+    child->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=EngineSign.DISABLED_SignInPlaceChild"),
+                  QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child->waitForStarted(60000));
+  }
+  // The answer of a child to one "sign" line: its result code.
+  auto answer = [](QProcess& child, int& rc) {
+    for (;;) {
+      while (!child.canReadLine())
+        if (!child.waitForReadyRead(300000))
+          return false;
+      const QByteArray line = child.readLine().trimmed();
+      if (line.startsWith("signed ")) {
+        rc = line.mid(7).toInt();
+        return true;
+      }
+    }
+  };
+  int signatures = 0;
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    // Both lines are sent before either answer is read.
+    for (auto& child : children)
+      ASSERT_EQ(5, child->write("sign\n"));
+    for (auto& child : children)
+      ASSERT_TRUE(child->waitForBytesWritten(60000));
+    int saved = 0;
+    for (auto& child : children) {
+      int rc = 1;
+      ASSERT_TRUE(answer(*child, rc)) << child->readAllStandardError().toStdString();
+      EXPECT_TRUE(rc == 0 || rc == -24) << rc;
+      saved += rc == 0 ? 1 : 0;
+    }
+    // The first to finish always replaces the file.
+    EXPECT_GE(saved, 1);
+    signatures += saved;
+    std::string log;
+    sh("pdfsig -nocert doc.pdf 2>&1", &log);
+    EXPECT_EQ(signatures, pdfsigCount(log)) << log;
+    EXPECT_EQ("", pdfsigAllValid("doc.pdf"));
+    EXPECT_EQ(1, QDir(QString::fromStdString(work.path())).entryList({"doc.pdf*"}, QDir::Files).size());
+  }
+  for (auto& child : children) {
+    child->closeWriteChannel();
+    EXPECT_TRUE(child->waitForFinished(300000));
+    EXPECT_EQ(0, child->exitCode()) << child->readAllStandardOutput().toStdString();
+  }
+}
+
+// The child half of PdfSignedByTwoProcessesAtOnceLosesNothing: for each
+// line of its input, signs the PDF SIGN_CHILD_PDF in place as a task of the
+// signing dialog does (the checks, the signature, the replacement) and
+// answers "signed <code>".
+TEST_F(EngineSign, DISABLED_SignInPlaceChild)
+{
+  const QString pdf = qEnvironmentVariable("SIGN_CHILD_PDF");
+  ASSERT_FALSE(pdf.isEmpty());
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    auto t = dialogTask("doc.pdf", SGN_FORMAT_PADES, SGN_TYPE_ENVELOPING, 4);
+    t->input = pdf;
+    auto tasks = build({t});
+    int rc = -20;
+    if (!tasks.empty()) {
+      const QSharedPointer<MVTaskParam> task = tasks.front();
+      rc = engine->fileOperationsBegin(task);
+      if (rc == 0) {
+        MVResultEvent event;
+        event.task = task;
+        rc = engine->sign(task, &event);
+        if (rc >= 0 && rc <= 10)
+          rc = engine->fileOperationsEnd(task);
+      }
+      if (rc != 0)
+        engine->removeWorkingFiles(task);
+    }
+    std::cout << "signed " << rc << std::endl;
   }
 }

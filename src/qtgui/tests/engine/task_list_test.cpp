@@ -66,40 +66,40 @@ TEST_F(EngineTaskLists, NamesAndFlagsOfEveryOperation)
     int cmsExtension;
     bool graphSign;
     const char* output;
-    const char* temporary;  // "" none
+    const char* workingBase;  // what the working file is named after; "" none
     int replaceTarget, viaTemporary;
     MrvOpType taskOp;
     SgnFormatGui taskFormat;
   };
   const Case cases[] = {
-      {"CMS by mapping", MRV_OP_SIGN, "a.txt", SGN_FORMAT_NONE, SGN_TYPE_NONE, 0, false, "@a.txt.sig", "in/a.txt.rpr",
+      {"CMS by mapping", MRV_OP_SIGN, "a.txt", SGN_FORMAT_NONE, SGN_TYPE_NONE, 0, false, "@a.txt.sig", "in/a.txt",
        0, 1, MRV_OP_SIGN, SGN_FORMAT_CADES_CMS},
-      {"CMS .p7m", MRV_OP_SIGN, "a.txt", SGN_FORMAT_NONE, SGN_TYPE_NONE, 1, false, "@a.txt.p7m", "in/a.txt.rpr", 0,
+      {"CMS .p7m", MRV_OP_SIGN, "a.txt", SGN_FORMAT_NONE, SGN_TYPE_NONE, 1, false, "@a.txt.p7m", "in/a.txt", 0,
        1, MRV_OP_SIGN, SGN_FORMAT_CADES_CMS},
       {"S/MIME", MRV_OP_SIGN, "a.txt", SGN_FORMAT_CADES_SMIME, SGN_TYPE_ENVELOPING, 0, false, "@a.txt.p7s",
-       "in/a.txt.rpr", 0, 1, MRV_OP_SIGN, SGN_FORMAT_CADES_SMIME},
+       "in/a.txt", 0, 1, MRV_OP_SIGN, SGN_FORMAT_CADES_SMIME},
       {"XAdES enveloping", MRV_OP_SIGN, "a.txt", SGN_FORMAT_XADES, SGN_TYPE_ENVELOPING, 0, false, "@a.txt.xades",
-       "in/a.txt.rpr", 0, 1, MRV_OP_SIGN, SGN_FORMAT_XADES},
+       "in/a.txt", 0, 1, MRV_OP_SIGN, SGN_FORMAT_XADES},
       {"XAdES enveloped", MRV_OP_SIGN, "a.txt", SGN_FORMAT_XADES, SGN_TYPE_ENVELOPED, 0, false, "@a.txt",
-       "in/a.txt.rpr", 0, 1, MRV_OP_SIGN, SGN_FORMAT_XADES},
-      {"ASiC", MRV_OP_SIGN, "a.txt", SGN_FORMAT_ASIC, SGN_TYPE_DETACHED, 0, false, "@a.txt.asics", "in/a.txt.rpr", 0,
+       "in/a.txt", 0, 1, MRV_OP_SIGN, SGN_FORMAT_XADES},
+      {"ASiC", MRV_OP_SIGN, "a.txt", SGN_FORMAT_ASIC, SGN_TYPE_DETACHED, 0, false, "@a.txt.asics", "in/a.txt", 0,
        1, MRV_OP_SIGN, SGN_FORMAT_ASIC},
       {"PAdES visible", MRV_OP_SIGN, "doc.pdf", SGN_FORMAT_NONE, SGN_TYPE_NONE, 0, true, "@doc.pdf",
-       "in/doc.pdf.rpr", 0, 1, MRV_OP_SIGN, SGN_FORMAT_PADES_VISIBLE},
+       "in/doc.pdf", 0, 1, MRV_OP_SIGN, SGN_FORMAT_PADES_VISIBLE},
       {"seal by mapping", MRV_OP_SEAL, "a.txt", SGN_FORMAT_NONE, SGN_TYPE_NONE, 0, false, "@a.txt.p7s",
-       "in/a.txt.rpr", 0, 1, MRV_OP_SEAL, SGN_FORMAT_CADES_SMIME},
+       "in/a.txt", 0, 1, MRV_OP_SEAL, SGN_FORMAT_CADES_SMIME},
       {"seal of a signed file keeps its format", MRV_OP_SEAL, "att.p7m", SGN_FORMAT_NONE, SGN_TYPE_NONE, 0, false,
-       "@att.p7m.sig", "in/att.p7m.rpr", 0, 1, MRV_OP_SEAL, SGN_FORMAT_CADES_CMS},
-      {"protect", MRV_OP_PROTECT, "a.txt", SGN_FORMAT_NONE, SGN_TYPE_NONE, 0, false, "@a.txt.pem", "@a.txt.rpr", 0,
+       "@att.p7m.sig", "in/att.p7m", 0, 1, MRV_OP_SEAL, SGN_FORMAT_CADES_CMS},
+      {"protect", MRV_OP_PROTECT, "a.txt", SGN_FORMAT_NONE, SGN_TYPE_NONE, 0, false, "@a.txt.pem", "@a.txt", 0,
        1, MRV_OP_PROTECT, SGN_FORMAT_CADES_CMS},
       {"add signature", MRV_OP_ADD_SIGNATURE, "att.p7m", SGN_FORMAT_NONE, SGN_TYPE_NONE, 0, false, "@att.p7m",
-       "in/att.p7m.rpr", 1, 1, MRV_OP_ADD_SIGNATURE, SGN_FORMAT_XADES},
+       "in/att.p7m", 1, 1, MRV_OP_ADD_SIGNATURE, SGN_FORMAT_XADES},
       {"time-stamp", MRV_OP_TIMESTAMP, "att.p7m", SGN_FORMAT_NONE, SGN_TYPE_NONE, 0, false, "@att.p7m",
-       "in/att.p7m.rpr", 1, 1, MRV_OP_TIMESTAMP, SGN_FORMAT_NONE},
-      {"LONG", MRV_OP_ADD_LONG, "att.p7m", SGN_FORMAT_NONE, SGN_TYPE_NONE, 0, false, "@att.p7m", "in/att.p7m.rpr", 1,
+       "in/att.p7m", 1, 1, MRV_OP_TIMESTAMP, SGN_FORMAT_NONE},
+      {"LONG", MRV_OP_ADD_LONG, "att.p7m", SGN_FORMAT_NONE, SGN_TYPE_NONE, 0, false, "@att.p7m", "in/att.p7m", 1,
        1, MRV_OP_ADD_LONG, SGN_FORMAT_NONE},
       {"archive", MRV_OP_ADD_ARCHIVE, "att.p7m", SGN_FORMAT_NONE, SGN_TYPE_NONE, 0, false, "@att.p7m",
-       "in/att.p7m.rpr", 1, 1, MRV_OP_ADD_ARCHIVE, SGN_FORMAT_NONE},
+       "in/att.p7m", 1, 1, MRV_OP_ADD_ARCHIVE, SGN_FORMAT_NONE},
       {"verify", MRV_OP_VERIFY, "att.p7m", SGN_FORMAT_NONE, SGN_TYPE_NONE, 0, false, "@att", "", 0, 0, MRV_OP_VERIFY,
        SGN_FORMAT_NONE},
       {"decrypt and verify", MRV_OP_DECRYPT_VERIFY, "att.p7m", SGN_FORMAT_NONE, SGN_TYPE_NONE, 0, false, "@att", "",
@@ -140,7 +140,9 @@ TEST_F(EngineTaskLists, NamesAndFlagsOfEveryOperation)
       const MVTaskParam& t = *tasks.front();
       EXPECT_EQ(QDir::cleanPath(in(c.input)), QDir::cleanPath(t.input));
       EXPECT_EQ(expand(c.output), QDir::cleanPath(t.output));
-      EXPECT_EQ(expand(c.temporary), t.temporary.isEmpty() ? QString() : QDir::cleanPath(t.temporary));
+      EXPECT_EQ(expand(c.workingBase), t.workingBase.isEmpty() ? QString() : QDir::cleanPath(t.workingBase));
+      // The task names no working file before it begins.
+      EXPECT_TRUE(t.temporary.isEmpty()) << t.temporary.toStdString();
       EXPECT_EQ(c.replaceTarget, t.replaceTarget);
       EXPECT_EQ(c.viaTemporary, t.viaTemporary);
       EXPECT_EQ(c.taskOp, t.opType);
@@ -167,9 +169,6 @@ TEST_F(EngineTaskLists, Rejections)
   write(in("notpdf.pdf"), "GIF89a, not a PDF\n");
   write(in("broken.pdf"), "%PDF-1.4\n1 0 obj\n<< /Type /Catalog\nstartxref\n99999\n%%EOF\n");
   makeSignedPdf("signed.pdf");
-  write(in("blocked.txt"), "plain\n");
-  // A working file that cannot be removed: a folder with something in it.
-  ASSERT_TRUE(QDir().mkpath(in("blocked.txt.rpr/keep")));
   ASSERT_FALSE(HasFailure());
 
   struct Case {
@@ -185,7 +184,6 @@ TEST_F(EngineTaskLists, Rejections)
       {"PAdES of a file that is no PDF", MRV_OP_SIGN, "notpdf.pdf", SGN_FORMAT_NONE, 89},
       {"PAdES of a broken PDF", MRV_OP_SIGN, "broken.pdf", SGN_FORMAT_NONE, 59},
       {"verify a signature without a dot", MRV_OP_VERIFY, "signednoext", SGN_FORMAT_NONE, -15},
-      {"working file in the way", MRV_OP_SIGN, "blocked.txt", SGN_FORMAT_NONE, -18},
       {"countersign a PDF", MRV_OP_COUNTERSIGN, "signed.pdf", SGN_FORMAT_NONE, -19},
   };
   for (const Case& c : cases) {
@@ -199,7 +197,6 @@ TEST_F(EngineTaskLists, Rejections)
     EXPECT_TRUE(tasks.empty());
     EXPECT_EQ(QStringList{in(c.input) + ":" + QString::number(c.code)}, pathsOf(bad));
   }
-  EXPECT_TRUE(QFileInfo(in("blocked.txt.rpr/keep")).isDir());
 
   // No mapping at all: 141.
   engine->settings->signatureExtensions.clear();
