@@ -18,13 +18,16 @@ inline uint16_t wireVersion(const VarLenInt<2>& v)
 
 // Lends one of the suite's record buffers to a local record and takes it back
 // when the record goes out of scope. The buffer keeps its storage for the next
-// record, which overwrites it; the wiping allocator clears it when the suite
-// releases it.
+// record, but not the record's bytes: a record sealed or opened there holds
+// plaintext (a request's PIN or password among it), which would otherwise stay
+// in the suite for as long as the connection lives, so they are wiped on return.
 class Borrowed {
 public:
     Borrowed(OutputBuffer& owner, TLSRecord& rec) : owner(owner), rec(rec) { rec.fragment.data.swap(owner.data); }
     ~Borrowed()
     {
+        if (!rec.fragment.data.empty())
+            explicit_bzero(rec.fragment.data.data(), rec.fragment.data.size());
         rec.fragment.data.clear();
         rec.fragment.data.swap(owner.data);
     }
@@ -334,6 +337,9 @@ IOStatus TLSRecord::WriteTLSRecords(uint64_t& sequenceNumber, const VarLenInt<2>
         } else if (aeadInPlace) {
             st = suite->encryptAeadFrom(sequenceNumber, type, chunk, n, out);
         } else {
+            // The record before this one, plaintext, is wiped, not just let go.
+            if (!plain.fragment.data.empty())
+                explicit_bzero(plain.fragment.data.data(), plain.fragment.data.size());
             plain.fragment.data.clear();
             // Room for the TLS 1.3 type byte, or the MAC and padding CBC appends.
             plain.fragment.ensure(n + 320);

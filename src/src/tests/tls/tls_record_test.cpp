@@ -3,6 +3,7 @@
 // and the TLS 1.0 split, through keyed suite pairs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -337,8 +338,20 @@ TEST(TlsRecordWrite, CutsIntoFullRecordsAndWritesNothingForNothing)
     EXPECT_TRUE(empty.empty());
 }
 
+// Whether the storage of `b` (also what lies past its size, up to its
+// capacity) holds `needle`.
+static bool storageHolds(const OutputBuffer& b, const Bytes& needle)
+{
+    const unsigned char* p = b.data.data();
+    const std::size_t n = b.data.capacity();
+    return p != nullptr && n >= needle.size() &&
+           std::search(p, p + n, needle.begin(), needle.end()) != p + n;
+}
+
 // Protected data through WriteTLSRecords and read back, for a suite of each
-// kind and version: sizes across the record boundary.
+// kind and version: sizes across the record boundary. The record buffers the
+// suites keep for the next record keep none of the data: the plaintext of a
+// request (its PIN or password) does not stay there for the connection's life.
 struct StreamCase {
     TLSCipherSuite suite;
     uint16_t version;
@@ -379,6 +392,10 @@ TEST_P(TlsRecordStream, DataRoundTripsThroughRecords)
         }
         EXPECT_EQ(msg, got);
         EXPECT_EQ(ws, rs);
+        const Bytes tail(msg.end() - std::min<std::size_t>(msg.size(), 16), msg.end());
+        for (const Keyed* k : {&w, &r})
+            for (const OutputBuffer& scratch : k->suite->recordScratch)
+                if (tail.size() == 16) EXPECT_FALSE(storageHolds(scratch, tail)) << (k == &w ? "writer" : "reader");
     }
 }
 
