@@ -54,6 +54,9 @@ int tolvoConfigurationMain(int& argc, char** argv, MrvGuiCtx& ctx, const LimitSi
     usage = programusage::noArguments(argc, argv, kTolvoConfigurationUsage);
   if (usage >= 0)
     return usage;
+  // The home's language before the program's first text: the boxes of the
+  // load below.
+  MVGuiUtils::applyLanguage(MVGuiUtils::startLanguage(ConfManager::homeLanguage()));
   if (!ctx.load())
     return 1;
   // The user's language before the program's next texts (the context's

@@ -509,6 +509,25 @@ bool ConfManager::updateSettingsIfNeeded(bool flag)
   }
 }
 
+QString ConfManager::homeLanguage()
+{
+  for (ProfileMedia medium : {PROFILE_MEDIA_USER, PROFILE_MEDIA_SYSTEM}) {
+    try {
+      const QString path = getSignerCfgFileName(medium, QString());
+      if (path.isEmpty() || !QFileInfo::exists(path))
+        continue;
+      UniversalConfMgr stored;
+      stored.loadFromFile(local8(path).c_str());
+      std::string lang;
+      if (stored.getData(settingsKey("GuiLang").c_str(), lang, false) && !lang.empty())
+        return QString::fromUtf8(lang.c_str());
+    } catch (...) {
+      // An unreadable file names no language; the load reports it.
+    }
+  }
+  return QString();
+}
+
 QString ConfManager::getLanguageFromSignerUserConfig() const
 {
   std::string lang;

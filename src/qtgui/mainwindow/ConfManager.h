@@ -50,6 +50,10 @@ public:
   static const char* configVersion();
 
   QString getLanguageFromSignerUserConfig() const;
+  // The language the home's settings name, read from their files before
+  // any settings are loaded (the user's, else the system's); empty when
+  // neither names one. A program sets it before its first text.
+  static QString homeLanguage();
   // Stores the language alone; false on a failed save, with the file and the
   // reason in lastSaveError.
   bool saveLanguageToSignerUserConfig(const QString& code);

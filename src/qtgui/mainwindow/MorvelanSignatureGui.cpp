@@ -141,6 +141,9 @@ bool MorvelanSignatureGui::showGui()
   if (!unknownOption_.isEmpty())
     return false;
   const MrvOpType op = mrvGuiCtx->opType;
+  // The home's language before the program's first text: the boxes and the
+  // profile choice of the load below.
+  MVGuiUtils::applyLanguage(MVGuiUtils::startLanguage(ConfManager::homeLanguage()));
   if (!mrvGuiCtx->load())
     return false;
   setLanguage(MVGuiUtils::startLanguage(mrvGuiCtx->getLanguageFromUserConfig()));

@@ -1,8 +1,10 @@
 // The configuration program's start-up, run in process: the settings and a
 // profile from the home folder, the window until it closes, and the
 // cloud-token path stored after a first run and kept after a later one; a
-// start-up the engine refuses ends with 1 and opens no window.
+// start-up the engine refuses ends with 1 and opens no window; the program
+// opens in the home's language, its window and the boxes of its start alike.
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <memory>
@@ -10,6 +12,7 @@
 
 #include "TolvoConfigurationDialog.h"
 #include "TolvoConfigurationEntry.h"
+#include "catalogue_words.h"
 #include "engine/MrvGuiCtx.h"
 #include "gui_support.h"
 #include "mainwindow/ConfManager.h"
@@ -45,12 +48,12 @@ protected:
     ASSERT_EQ(0, mrvWriteProfile(p, PROFILE_MEDIA_USER, nullptr));
     mrvDeleteObject(p);
   }
-  void writeSettings(const std::string& tolvoPath)
+  void writeSettings(const std::string& tolvoPath, const char* language = "pl")
   {
     UniversalConfMgr store;
     store.setData("\\Settings\\NoDefaultProfile", 0L);
     store.setData("\\GuiSigProfile", "Tolvo");
-    store.setData("\\Settings\\GuiLang", "pl");
+    store.setData("\\Settings\\GuiLang", language);
     if (!tolvoPath.empty())
       store.setData("\\Settings\\GuiTolvoConfigurationPath", tolvoPath.c_str());
     store.seveToFile(ConfManager::getSignerCfgFileName(PROFILE_MEDIA_USER, QString()).toLocal8Bit().constData());
@@ -60,6 +63,7 @@ protected:
   int runProgram(MrvGuiCtx& ctx, bool& windowSeen, std::string& storedPath)
   {
     windowSeen = false;
+    shown.clear();
     QTimer closer;
     closer.setInterval(50);
     QObject::connect(&closer, &QTimer::timeout, [&] {
@@ -67,11 +71,23 @@ protected:
         if (auto* window = qobject_cast<TolvoConfigurationDialog*>(w))
           if (window->isVisible()) {
             windowSeen = true;
+            shown << guitest::shownTexts(window);
             window->QMainWindow::close();
           }
     });
     closer.start();
-    guitest::ModalAnswerer answer;
+    guitest::ModalAnswerer answer([this](QWidget* w) {
+      // The window is the closer's.
+      if (qobject_cast<TolvoConfigurationDialog*>(w) != nullptr)
+        return;
+      shown << guitest::shownTexts(w);
+      if (auto* box = qobject_cast<QMessageBox*>(w)) {
+        shown << box->text();
+        box->accept();
+      } else {
+        w->close();
+      }
+    });
     LimitSingleInstance guard("TOLVO_ENTRY_TEST");
     char program[] = "morvelan_tolvoconfiguration";
     char* argv[] = {program, nullptr};
@@ -89,6 +105,8 @@ protected:
     return code;
   }
   std::vector<guitest::SeenBox> boxes;
+  // The texts of the window and of each box, as they were shown.
+  QStringList shown;
 };
 
 TEST_F(TolvoEntry, StoresTheDefaultPathOnceAndKeepsAStoredOne)
@@ -128,6 +146,46 @@ TEST_F(TolvoEntry, UnloadableSettingsEndWithOneAndNoWindow)
   EXPECT_FALSE(seen);
   EXPECT_EQ(1u, boxes.size());
   EXPECT_EQ("", stored);
+}
+
+// The program opens in the home's language: in a home set to English the
+// window and the box of a start the engine refuses (no profile) hold no
+// Polish word of the catalogue, and in one set to Polish no English one.
+TEST_F(TolvoEntry, OpensInTheHomesLanguage)
+{
+  const guitest::CatalogueWords words = guitest::catalogueWords();
+  ASSERT_TRUE(words.error.isEmpty()) << words.error.toStdString();
+  struct Case {
+    const char* what;
+    const char* language;
+    bool profile;  // else the engine's load refuses with its box
+  } cases[] = {
+      {"window, English", "en", true},
+      {"window, Polish", "pl", true},
+      {"the load's box, English", "en", false},
+      {"the load's box, Polish", "pl", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // As in another home: the engine names its files when it is made.
+    suitetest::ScratchDir own;
+    suitetest::EnvScope inHome("HOME", own.path().c_str());
+    MrvGuiCtx ctx;
+    if (c.profile)
+      writeProfile();
+    writeSettings("", c.language);
+    bool seen = false;
+    std::string stored;
+    EXPECT_EQ(c.profile ? 0 : 1, runProgram(ctx, seen, stored));
+    EXPECT_EQ(c.profile, seen);
+    if (!c.profile)
+      EXPECT_EQ(1u, boxes.size());
+    QStringList texts = shown;
+    texts.removeAll(QString());
+    ASSERT_FALSE(texts.isEmpty());
+    const bool english = std::string(c.language) == "en";
+    EXPECT_EQ(QStringList(), guitest::textsWithForeignWords(texts, english ? words.polish : words.english));
+  }
 }
 
 }  // namespace
