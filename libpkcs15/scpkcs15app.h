@@ -147,6 +147,13 @@ public:
     long UnblockPin(void* handle, const char* unblockValue, const char* newValue);
     long ForgetPin(void* handle, bool resetCard);
     long ForgetAllPins(bool resetCard);
+    // The application's logout on a card other programs share: each PIN it
+    // verified on the card since its last logout is logged out by the
+    // card's own command, which leaves the other programs' logins and
+    // secure channels as they are. A card without such a command forgets a
+    // local PIN when its directory is left and a global one only by a reset,
+    // made once; so does a logout the card refuses. The cache is cleared.
+    long LogoutAllPins();
     bool RememberPin(SCPkcs15AuthObject* pin, const char* value, int length, bool makeCurrent);
     void ForgetRememberedPin(const SCPkcs15AuthObject* pin);
     SCPkcs15AuthObject* GetCurrentAuthObject() const;
@@ -378,6 +385,18 @@ private:
     TypedPointerList<SCPkcs15PathObjectInfo> m_lists[9];
 
     VerifiedPinList m_verifiedPins;
+    // The PINs this application verified on the card (remembered or not):
+    // what its logout logs out. By value, as the PIN objects may be read
+    // again in between.
+    struct CardVerifiedPin {
+        unsigned char reference = 0;
+        std::vector<unsigned short> dir;  // absolute; empty: the current DF
+        bool local = false;
+    };
+    std::vector<CardVerifiedPin> m_cardVerified;
+    bool m_cardVerifiedLost = false;  // one could not be noted
+    void noteCardVerified(const SCPkcs15AuthObject* pin, const SCPath& dir);
+    void dropCardVerified(const SCPkcs15AuthObject* pin);
 
     // The journal of the change in progress (see SweepJournal).
     struct Journal {

@@ -120,6 +120,7 @@ public:
   CK_RV Login(CK_OBJECT_HANDLE pinHandle, CK_UTF8CHAR* pin, int pinLength) override;
   CK_RV LoginContextSpecific(CK_OBJECT_HANDLE keyHandle, const CK_UTF8CHAR* pin, int pinLength) override;
   CK_RV Logout() override;
+  void EndSessionAuthentications() override;
   CK_RV GetPinList(PointerList* pinObjectList) override;
   CK_RV GetPinInfo(CK_OBJECT_HANDLE pinHandle, CK_KARVEN_PIN_INFO* info) override;
   CK_RV GetPinStatus(CK_OBJECT_HANDLE pinHandle, int* status) override;

@@ -130,6 +130,7 @@ CK_RV CPkcs11App::CloseSession(CK_SESSION_HANDLE h)
     if (rv == CKR_DEVICE_MEMORY || rv == CKR_DEVICE_REMOVED || rv == CKR_SESSION_CLOSED || rv == CKR_TOKEN_NOT_PRESENT)
       result = rv;
   }
+  token->EndSessionAuthentications();
   token->CloseAllHandles(false);
   token->ClearReplacedMark();
   return CleanupIfNeeded(result, slot);
@@ -157,6 +158,7 @@ CK_RV CPkcs11App::CloseAllSessions_unlocked(CK_SLOT_ID slotId, const novaricloud
     const CK_RV rv = token->Logout();
     if (rv == CKR_DEVICE_MEMORY || rv == CKR_DEVICE_REMOVED || rv == CKR_TOKEN_NOT_PRESENT) result = rv;
   }
+  token->EndSessionAuthentications();
   token->ClearReplacedMark();
   return result;
 }

@@ -90,6 +90,10 @@ public:
   virtual CK_USER_TYPE GetPinType(void* pin);
   virtual CK_RV Login(CK_OBJECT_HANDLE pinHandle, CK_UTF8CHAR* pin, int pinLen);
   virtual CK_RV Logout();
+  // The end of the application's last session on the token: an
+  // authentication that is no login (the personalisation agent's key given
+  // as token data) ends on the card too.
+  virtual void EndSessionAuthentications();
   virtual CK_USER_TYPE IsLoggedIn();
   virtual CK_RV LoginContextSpecific(CK_OBJECT_HANDLE key, const CK_UTF8CHAR* pin, int pinLen);
   virtual CK_RV FindProtectingPin(CK_OBJECT_HANDLE key, CK_OBJECT_HANDLE* pin);
