@@ -81,6 +81,14 @@ public:
     // entry, in ODF order; then gives every non-PIN file the user PIN as its
     // protecting PIN. The result is that of finding the user PIN.
     long AnalyzeODF();
+    // Takes what other programs changed in the application's object lists
+    // on the card, in one card transaction: a directory file the ODF names
+    // anew is added (read when first needed), a directory file whose
+    // contents changed merges them (records still there keep their
+    // objects). The objects of records gone are named in `removed` (freed);
+    // the PIN list stays as it was read. A cheap check when nothing changed:
+    // one read of the ODF and of each directory file read so far.
+    long RefreshFromCard(std::vector<const void*>& removed);
     // The directory files of one ODF kind (0xA0..0xA8), or null.
     TypedPointerList<SCPkcs15PathObjectInfo>* GetDirectoryList(unsigned char kind);
 
@@ -477,6 +485,11 @@ private:
     long sweepWithoutJournal();
 
     void clearLists();
+    // A directory file for the ODF entry `e`, added to its list (none for a
+    // kind without one); `appPath` null when the application has none.
+    long addDirectoryFile(const SCPkcs15OdfEntry* e, const SCPath* appPath, SCPkcs15PathObjectInfo** added);
+    // A directory file for each ODF entry that names one the lists lack.
+    long addNamedDirectoryFiles();
     long selectPinDir(const SCPkcs15AuthObject* pin, SCPath& absolute, bool& hasPath);
     long firstPinWithFlags(std::uint32_t value, std::uint32_t mask, SCPkcs15AuthObject** found);
     // A new record in the first directory file of `kind` (made, with its ODF

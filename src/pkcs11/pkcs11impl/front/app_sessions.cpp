@@ -53,6 +53,9 @@ CK_RV CPkcs11App::OpenSession(CK_SLOT_ID slotId, CK_FLAGS flags, void*, CK_NOTIF
       token->ClearReplacedMark();
       CloseAllSessions_unlocked(slotId);
     }
+    // What other programs made or destroyed since, before the objects are
+    // used again.
+    token->RefreshObjectsBeforeUse();
     const CK_USER_TYPE user = token->IsLoggedIn();
     if (!rw) {
       if (user == CKU_SO || user == CKU_KARVEN_PERSONALIZATION_AGENT) return CKR_SESSION_READ_WRITE_SO_EXISTS;

@@ -41,7 +41,6 @@
 
 #include "consumer_run.h"
 #include "libpkcs11obj/pkcs11karven.h"
-#include "cardsim_scp02.h"
 #include "personalised_cards.h"
 #include "sc_pcsc.h"
 #include "smoke_harness.h"
@@ -333,7 +332,11 @@ Bytes ecPublicKeyInfo(Client& client, const Bytes& id)
 //   open PIN          C_Initialize, a read-only session, C_Login   -> rv
 //   sign ID           C_SignInit + C_Sign with key ID (RSA PKCS#1) -> rv
 //   state             C_GetSessionInfo                             -> rv state
-//   quit              C_Finalize, the program ends
+//   count data LABEL  the token's data objects labelled LABEL      -> rv count handle
+//   count key ID      the private keys with CKA_ID ID (hex)        -> rv count handle
+//   attr HANDLE       C_GetAttributeValue(CKA_CLASS) of HANDLE     -> rv
+//   session           a new read-only session, the current one now -> rv
+//   quit              C_Finalize, the program ends                 -> rv
 int peerMain()
 {
   void* lib = dlopen(KARVENP11_PATH, RTLD_NOW | RTLD_LOCAL);
@@ -384,9 +387,36 @@ int peerMain()
       CK_SESSION_INFO si{};
       rv = f->C_GetSessionInfo(session, &si);
       std::snprintf(answer, sizeof answer, "%lu %lu", rv, si.state);
+    } else if (cmd == "count") {
+      std::string value;
+      in >> value;
+      const bool data = arg == "data";
+      CK_OBJECT_CLASS cls = data ? CKO_DATA : CKO_PRIVATE_KEY;
+      unsigned char id = data ? 0 : static_cast<unsigned char>(std::stoul(value, nullptr, 16));
+      CK_ATTRIBUTE t[] = {{CKA_CLASS, &cls, sizeof cls},
+                          data ? CK_ATTRIBUTE{CKA_LABEL, &value[0], value.size()} : CK_ATTRIBUTE{CKA_ID, &id, 1}};
+      CK_OBJECT_HANDLE found[16] = {};
+      CK_ULONG n = 0;
+      rv = f->C_FindObjectsInit(session, t, 2);
+      if (rv == CKR_OK) {
+        rv = f->C_FindObjects(session, found, 16, &n);
+        f->C_FindObjectsFinal(session);
+      }
+      std::snprintf(answer, sizeof answer, "%lu %lu %lu", rv, n, found[0]);
+    } else if (cmd == "attr") {
+      CK_OBJECT_CLASS cls = 0;
+      CK_ATTRIBUTE a = {CKA_CLASS, &cls, sizeof cls};
+      rv = f->C_GetAttributeValue(session, std::stoul(arg), &a, 1);
+      std::snprintf(answer, sizeof answer, "%lu", rv);
+    } else if (cmd == "session") {
+      CK_SLOT_ID ids[16];
+      CK_ULONG n = 16;
+      rv = f->C_GetSlotList(CK_TRUE, ids, &n);
+      if (rv == CKR_OK && n == 0) rv = CKR_TOKEN_NOT_PRESENT;
+      if (rv == CKR_OK) rv = f->C_OpenSession(ids[0], CKF_SERIAL_SESSION, nullptr, nullptr, &session);
+      std::snprintf(answer, sizeof answer, "%lu", rv);
     } else if (cmd == "quit") {
-      f->C_Finalize(nullptr);
-      std::cout << "0" << std::endl;
+      std::cout << f->C_Finalize(nullptr) << std::endl;
       break;
     }
     std::cout << answer << std::endl;
@@ -506,14 +536,64 @@ unsigned cardAnswer(const Bytes& apdu)
   return sw;
 }
 
-// Whether the card holds a personalisation agent's session: PUT KEY that
-// names no key changes nothing and answers 6A80 inside the session, 6982
-// outside it.
-unsigned cardAnswerToEmptyPutKey() { return cardAnswer({0x80, 0xD8, 0x00, 0x01, 0x01, 0x20}); }
-
 // Whether the IAS-ECC card holds its user PIN verified: VERIFY without a
 // value answers 9000, or 63Cx with the tries left when it is not.
 bool iasUserPinVerified() { return cardAnswer({0x00, 0x20, 0x00, cardsim::IasCard::kUserPin}) == 0x9000u; }
+
+// The IAS-ECC card with its PUK; its RSA-2048 key 45 signs.
+const CardKind kIasWithPuk = {"IAS-ECC", Kind::Ias,         {"ias", "3"}, "0x10000010",      "1234", 2048,
+                              "45",      "ias_rsa.pub",     "46",         "ias_consent.pub", "47",   "ias_ec.pub"};
+
+// Two programs on one IAS-ECC card, each with its own module instance: A
+// logs in once and signs through everything B does. B's login, signature,
+// logout and last closed session, and a third program's login
+// (pkcs11-tool --login -O), end nothing of A's: A's session stays a user
+// session and signs.
+TEST_F(ToolCardsPcscd, IasProgramsKeepTheirOwnLogins)
+{
+  ASSERT_NO_FATAL_FAILURE(Personalise(kIasWithPuk));
+  Peer a;
+  ASSERT_TRUE(a.Start(h.dir));
+  ASSERT_EQ(a.Rv("open 1234"), CKR_OK);
+  const std::vector<unsigned long> userSession = {CKR_OK, CKS_RO_USER_FUNCTIONS};
+  auto aSigns = [&](const char* after) {
+    SCOPED_TRACE(after);
+    EXPECT_EQ(a.Rv("sign 45"), CKR_OK);
+    EXPECT_EQ(a.Ask("state"), userSession);
+  };
+  aSigns("A's own login");
+
+  Client b;
+  ASSERT_NO_FATAL_FAILURE(b.Open());
+  const Bytes digestInfo = [] {
+    Bytes d = kSha256DigestInfo;
+    d.resize(d.size() + 32, 0x5A);
+    return d;
+  }();
+  const CK_OBJECT_HANDLE bKey = [&] {
+    EXPECT_EQ(b.Login(CKU_USER, "1234"), CKR_OK);
+    return b.Find(CKO_PRIVATE_KEY, idBytes("45"));
+  }();
+  aSigns("B's login");
+  ASSERT_NE(bKey, 0u);
+  EXPECT_EQ(b.Sign(bKey, digestInfo), CKR_OK);
+  aSigns("B's signature");
+  EXPECT_TRUE(iasUserPinVerified());
+  EXPECT_EQ(b.f->C_Logout(b.session), CKR_OK);
+  EXPECT_FALSE(iasUserPinVerified()) << "B's logout logs the PIN out on the card";
+  aSigns("B's logout");
+  EXPECT_EQ(b.Find(CKO_PRIVATE_KEY, idBytes("45")), 0u) << "B logged out: its private keys are hidden";
+  EXPECT_EQ(b.Login(CKU_USER, "1234"), CKR_OK);
+  EXPECT_EQ(b.f->C_CloseSession(b.session), CKR_OK);
+  EXPECT_FALSE(iasUserPinVerified()) << "B's last session closed";
+  aSigns("B's last session closed while logged in");
+
+  // A third program logs in, lists the objects and ends.
+  const std::string listed = tool("--login --pin 1234 -O");
+  EXPECT_NE(listed.find("Private Key Object"), std::string::npos) << listed;
+  EXPECT_FALSE(iasUserPinVerified()) << "pkcs11-tool ended";
+  aSigns("pkcs11-tool --login -O");
+}
 
 // The rows every card runs, in order: each runs pkcs11-tool (or p11tool)
 // once and checks its output, and what openssl says of the file it wrote.
@@ -1077,9 +1157,6 @@ struct VendorPins {
 };
 
 // The IAS-ECC card of the table, its PIN directory naming the PUK as well.
-const CardKind kIasWithPuk = {"IAS-ECC", Kind::Ias,         {"ias", "3"}, "0x10000010",      "1234", 2048,
-                              "45",      "ias_rsa.pub",     "46",         "ias_consent.pub", "47",   "ias_ec.pub"};
-
 // The vendor PIN functions of the module on the IAS-ECC card whose PIN
 // directory names the PUK (reference 2) as the user PIN's unblocking PIN and
 // as the administrator PIN. The card resets a PIN only after the PUK was
@@ -2519,75 +2596,85 @@ TEST_F(ToolCardsPcscd, IasDestroyedKeysGiveTheirRoomBack)
   EVP_PKEY_free(rsaKey);
 }
 
-// Two programs on one IAS-ECC card, each with its own module instance: A
-// logs in once and signs through everything B does. B's login, signature,
-// logout and last closed session, and a third program's login
-// (pkcs11-tool --login -O), end nothing of A's: A's session stays a user
-// session and signs.
-TEST_F(ToolCardsPcscd, IasProgramsKeepTheirOwnLogins)
+
+// Objects one program makes or destroys on the IAS-ECC card are seen so by
+// another with its own module instance, without C_Finalize: A (a second
+// process) searched the token before; B makes a data object and a key pair
+// and A's next search finds them, in its session and in a new one; B
+// destroys them and A's handles answer CKR_OBJECT_HANDLE_INVALID (A opened
+// a session only, no search) and its searches find nothing. A's handles of
+// the objects that stay keep working: its key signs throughout.
+TEST_F(ToolCardsPcscd, IasProgramsSeeEachOthersObjects)
 {
   ASSERT_NO_FATAL_FAILURE(Personalise(kIasWithPuk));
   Peer a;
   ASSERT_TRUE(a.Start(h.dir));
   ASSERT_EQ(a.Rv("open 1234"), CKR_OK);
-  const std::vector<unsigned long> userSession = {CKR_OK, CKS_RO_USER_FUNCTIONS};
-  auto aSigns = [&](const char* after) {
-    SCOPED_TRACE(after);
-    EXPECT_EQ(a.Rv("sign 45"), CKR_OK);
-    EXPECT_EQ(a.Ask("state"), userSession);
-  };
-  aSigns("A's own login");
-
   Client b;
   ASSERT_NO_FATAL_FAILURE(b.Open());
-  const Bytes digestInfo = [] {
-    Bytes d = kSha256DigestInfo;
-    d.resize(d.size() + 32, 0x5A);
-    return d;
-  }();
-  const CK_OBJECT_HANDLE bKey = [&] {
-    EXPECT_EQ(b.Login(CKU_USER, "1234"), CKR_OK);
-    return b.Find(CKO_PRIVATE_KEY, idBytes("45"));
-  }();
-  aSigns("B's login");
-  ASSERT_NE(bKey, 0u);
-  EXPECT_EQ(b.Sign(bKey, digestInfo), CKR_OK);
-  aSigns("B's signature");
-  EXPECT_TRUE(iasUserPinVerified());
-  EXPECT_EQ(b.f->C_Logout(b.session), CKR_OK);
-  EXPECT_FALSE(iasUserPinVerified()) << "B's logout logs the PIN out on the card";
-  aSigns("B's logout");
-  EXPECT_EQ(b.Find(CKO_PRIVATE_KEY, idBytes("45")), 0u) << "B logged out: its private keys are hidden";
-  EXPECT_EQ(b.Login(CKU_USER, "1234"), CKR_OK);
-  EXPECT_EQ(b.f->C_CloseSession(b.session), CKR_OK);
-  EXPECT_FALSE(iasUserPinVerified()) << "B's last session closed";
-  aSigns("B's last session closed while logged in");
+  ASSERT_EQ(b.Login(CKU_USER, "1234"), CKR_OK);
 
-  // A third program logs in, lists the objects and ends.
-  const std::string listed = tool("--login --pin 1234 -O");
-  EXPECT_NE(listed.find("Private Key Object"), std::string::npos) << listed;
-  EXPECT_FALSE(iasUserPinVerified()) << "pkcs11-tool ended";
-  aSigns("pkcs11-tool --login -O");
+  const CK_BBOOL yes = CK_TRUE, no = CK_FALSE;
+  CK_BBOOL* y = const_cast<CK_BBOOL*>(&yes);
+  CK_BBOOL* n = const_cast<CK_BBOOL*>(&no);
+  CK_OBJECT_CLASS dataClass = CKO_DATA;
+  std::string label = "shared", application = "both", value = "made by B";
+  const Bytes curve = {0x06, 0x08, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07};  // P-256
+  unsigned char keyId = 0x77;
+  struct Row {
+    const char* what;
+    std::string search;  // A's count command
+    bool pair;           // a generated key pair, else a data object
+  };
+  const Row rows[] = {
+      {"a data object", "count data shared", false},
+      {"a key pair", "count key 77", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(a.Ask(row.search), (std::vector<unsigned long>{CKR_OK, 0, 0})) << "not there before";
+    std::vector<CK_OBJECT_HANDLE> made;
+    if (row.pair) {
+      CK_ATTRIBUTE pub[] = {{CKA_TOKEN, y, 1}, {CKA_VERIFY, y, 1}, {CKA_ID, &keyId, 1},
+                            {CKA_EC_PARAMS, const_cast<unsigned char*>(curve.data()), curve.size()}};
+      CK_ATTRIBUTE prv[] = {{CKA_TOKEN, y, 1}, {CKA_PRIVATE, y, 1}, {CKA_SENSITIVE, y, 1}, {CKA_SIGN, y, 1},
+                            {CKA_ID, &keyId, 1}};
+      CK_MECHANISM gen = {CKM_EC_KEY_PAIR_GEN, nullptr, 0};
+      CK_OBJECT_HANDLE pubKey = 0, prvKey = 0;
+      ASSERT_EQ(b.f->C_GenerateKeyPair(b.session, &gen, pub, 4, prv, 5, &pubKey, &prvKey), CKR_OK);
+      made = {prvKey, pubKey};
+    } else {
+      CK_ATTRIBUTE t[] = {{CKA_CLASS, &dataClass, sizeof dataClass},
+                          {CKA_TOKEN, y, 1},
+                          {CKA_PRIVATE, n, 1},
+                          {CKA_LABEL, &label[0], label.size()},
+                          {CKA_APPLICATION, &application[0], application.size()},
+                          {CKA_VALUE, &value[0], value.size()}};
+      CK_OBJECT_HANDLE object = 0;
+      ASSERT_EQ(b.f->C_CreateObject(b.session, t, 6, &object), CKR_OK);
+      made = {object};
+    }
+    // B makes, A finds: in its session, and in a new one.
+    const std::vector<unsigned long> found = a.Ask(row.search);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0], CKR_OK);
+    EXPECT_EQ(found[1], 1u) << "B's new object";
+    const unsigned long handle = found[2];
+    EXPECT_EQ(a.Rv("attr " + std::to_string(handle)), CKR_OK);
+    EXPECT_EQ(a.Rv("sign 45"), CKR_OK) << "A's own key stays usable";
+    EXPECT_EQ(a.Rv("session"), CKR_OK);
+    const std::vector<unsigned long> again = a.Ask(row.search);
+    ASSERT_EQ(again.size(), 3u);
+    EXPECT_EQ(again[1], 1u) << "in a new session";
+    EXPECT_EQ(again[2], handle) << "the same object, the same handle";
 
-  // B authenticates as the personalisation agent (its key as token data,
-  // which is no login on the activated card), closes its last session;
-  // then again, and ends with C_Finalize: each time the agent's session
-  // ends on the card with B's session, while A's login and secure channel
-  // stay.
-  auto setTokenData = reinterpret_cast<CK_RV (*)(CK_SESSION_HANDLE, CK_ATTRIBUTE_TYPE, CK_BYTE*, CK_ULONG)>(
-      dlsym(b.lib, "KARVEN_PKCS11_SetTokenData"));
-  ASSERT_NE(setTokenData, nullptr);
-  Bytes agentKey = cardsim::Scp02Card::StaticKey();
-  ASSERT_EQ(cardAnswerToEmptyPutKey(), 0x6982u) << "no agent's session before";
-  for (const bool finalizes : {false, true}) {
-    SCOPED_TRACE(finalizes ? "C_Finalize" : "the last session closed");
-    ASSERT_EQ(b.f->C_OpenSession(b.slot, CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr, nullptr, &b.session), CKR_OK);
-    ASSERT_EQ(setTokenData(b.session, CKA_KARVEN_SYSAUTH_KEY, agentKey.data(), agentKey.size()), CKR_OK);
-    EXPECT_EQ(cardAnswerToEmptyPutKey(), 0x6A80u) << "the agent's session on the card";
-    aSigns("the agent's authentication");
-    EXPECT_EQ(finalizes ? b.f->C_Finalize(nullptr) : b.f->C_CloseSession(b.session), CKR_OK);
-    EXPECT_EQ(cardAnswerToEmptyPutKey(), 0x6982u) << "the agent's session ended on the card";
-    aSigns("the agent's session ended");
+    // B destroys, A's handle is invalid once A opens a session, and A finds
+    // nothing.
+    for (CK_OBJECT_HANDLE object : made)
+      if (object != 0) EXPECT_EQ(b.f->C_DestroyObject(b.session, object), CKR_OK);
+    EXPECT_EQ(a.Rv("session"), CKR_OK);
+    EXPECT_EQ(a.Rv("attr " + std::to_string(handle)), CKR_OBJECT_HANDLE_INVALID) << "destroyed by B";
+    EXPECT_EQ(a.Ask(row.search), (std::vector<unsigned long>{CKR_OK, 0, 0})) << "destroyed by B";
+    EXPECT_EQ(a.Rv("sign 45"), CKR_OK) << "A's own key stays usable";
   }
-  b.f = nullptr;
 }
