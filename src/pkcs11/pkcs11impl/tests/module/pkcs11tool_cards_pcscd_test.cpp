@@ -2469,10 +2469,24 @@ TEST_F(ToolCardsPcscd, IasOutputLengthsAndAttributeRules)
 // unless every object a key's creation wrote is deleted with it. Every call
 // answers CKR_OK, the token's objects are what they were after each round,
 // and a fresh module instance reads the same from the card: no destroyed
-// key comes back from a directory written from an old copy.
+// key comes back from a directory written from an old copy. The card's own
+// view (its table of security data objects) holds after each round what it
+// held before the first: no object is left under a freed key reference.
 TEST_F(ToolCardsPcscd, IasDestroyedKeysGiveTheirRoomBack)
 {
-  ASSERT_NO_FATAL_FAILURE(Personalise(kIasWithPuk));
+  const std::string contents = path("ias_contents.txt");
+  setenv("CARDSIM_IAS_CONTENTS", contents.c_str(), 1);
+  Personalise(kIasWithPuk);
+  unsetenv("CARDSIM_IAS_CONTENTS");
+  if (HasFatalFailure()) return;
+  // The card's security data objects ("O tag" lines of its contents).
+  auto cardObjects = [&] {
+    std::vector<std::string> objects;
+    std::ifstream in(contents);
+    for (std::string line; std::getline(in, line);)
+      if (line.compare(0, 2, "O ") == 0) objects.push_back(line);
+    return objects;
+  };
   ASSERT_EQ(sh("cd '" + h.dir +
                "' && openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out room_ec.pem && "
                "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out room_rsa.pem && "
@@ -2514,6 +2528,8 @@ TEST_F(ToolCardsPcscd, IasDestroyedKeysGiveTheirRoomBack)
     start = client.All().size();
     ASSERT_GT(start, 0u);
   }
+  const std::vector<std::string> objectsAtStart = cardObjects();
+  ASSERT_FALSE(objectsAtStart.empty()) << "the card tells its objects";
   const CK_BBOOL yes = CK_TRUE;
   CK_BBOOL* y = const_cast<CK_BBOOL*>(&yes);
   enum Way { ImportEc, ImportRsa, GenerateEc };
@@ -2584,6 +2600,7 @@ TEST_F(ToolCardsPcscd, IasDestroyedKeysGiveTheirRoomBack)
       ASSERT_EQ(client.Count(CKO_PRIVATE_KEY, keyId), 0u);
       ASSERT_EQ(client.Count(CKO_PUBLIC_KEY, keyId), 0u);
       ASSERT_EQ(client.All().size(), start);
+      ASSERT_EQ(cardObjects(), objectsAtStart) << "the card's own table";
     }
   }
   // A fresh instance reads the directories from the card.
