@@ -1,5 +1,6 @@
 #include "scpkcs15app.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -516,44 +517,140 @@ long SCPkcs15App::AnalyzeODF()
     SCPath appPath;
     const bool haveAppPath = GetApplicationPath(appPath) >= 0;
     for (__ListPosition* p = m_odf.GetHeadPosition(); p != nullptr;) {
-        const SCPkcs15OdfEntry* e = SCPkcs15ODF::GetNext(p);
-        const unsigned char kind = static_cast<unsigned char>(e->tag | 0x20);
-        TypedPointerList<SCPkcs15PathObjectInfo>* list = GetDirectoryList(kind);
-        if (list == nullptr)
-            continue;
-        SCPkcs15PathObjectInfo* file = NewDirectoryFileOfKind(kind, m_pCard);
-        if (file == nullptr)
-            return SC_E_NO_MEMORY;
-        if (list->AddTail(file) == nullptr) {
-            delete file;
-            return SC_E_NO_MEMORY;
-        }
-        file->SetPkcs15AppPointer(this);
-        file->SetCreationParams(SC_FLS_DEFAULT, SCPkcs15PathObjectInfo::kNoCreationTemplate,
-                                m_securityInfo);
-        if (haveAppPath && !file->SetCurrentPath(appPath))
-            return SC_E_NO_MEMORY;
-        // Only the entry's identifiers are taken: the directory file is
-        // read whole.
-        const int n = e->inner.getPath(nullptr, 0);
-        if (n > 0) {
-            if (n > 0xFFFF)
-                return SC_E_INVALID_DATA_FORMAT;
-            try {
-                std::vector<unsigned short> ids(static_cast<size_t>(n));
-                e->inner.getPath(ids.data(), n);
-                if (!file->SetPath(ids.data(), static_cast<unsigned short>(n), 0, 0))
-                    return SC_E_NO_MEMORY;
-            } catch (const std::bad_alloc&) {
-                return SC_E_NO_MEMORY;
-            }
-        }
+        SCPkcs15PathObjectInfo* file = nullptr;
+        const long r = addDirectoryFile(SCPkcs15ODF::GetNext(p), haveAppPath ? &appPath : nullptr, &file);
+        if (r < 0)
+            return r;
     }
     SCPkcs15AuthObject* user = nullptr;
     const long r = FindAuthObject(0, &user);
     if (r >= 0 && user != nullptr)
         SetProtectingAuthObjectInAllLists(user);
     return r;
+}
+
+long SCPkcs15App::addDirectoryFile(const SCPkcs15OdfEntry* e, const SCPath* appPath, SCPkcs15PathObjectInfo** added)
+{
+    *added = nullptr;
+    const unsigned char kind = static_cast<unsigned char>(e->tag | 0x20);
+    TypedPointerList<SCPkcs15PathObjectInfo>* list = GetDirectoryList(kind);
+    if (list == nullptr)
+        return 0;
+    SCPkcs15PathObjectInfo* file = NewDirectoryFileOfKind(kind, m_pCard);
+    if (file == nullptr)
+        return SC_E_NO_MEMORY;
+    if (list->AddTail(file) == nullptr) {
+        delete file;
+        return SC_E_NO_MEMORY;
+    }
+    *added = file;
+    file->SetPkcs15AppPointer(this);
+    file->SetCreationParams(SC_FLS_DEFAULT, SCPkcs15PathObjectInfo::kNoCreationTemplate, m_securityInfo);
+    if (appPath != nullptr && !file->SetCurrentPath(*appPath))
+        return SC_E_NO_MEMORY;
+    // Only the entry's identifiers are taken: the directory file is read
+    // whole.
+    const int n = e->inner.getPath(nullptr, 0);
+    if (n > 0) {
+        if (n > 0xFFFF)
+            return SC_E_INVALID_DATA_FORMAT;
+        try {
+            std::vector<unsigned short> ids(static_cast<size_t>(n));
+            e->inner.getPath(ids.data(), n);
+            if (!file->SetPath(ids.data(), static_cast<unsigned short>(n), 0, 0))
+                return SC_E_NO_MEMORY;
+        } catch (const std::bad_alloc&) {
+            return SC_E_NO_MEMORY;
+        }
+    }
+    return 0;
+}
+
+long SCPkcs15App::addNamedDirectoryFiles()
+{
+    SCPath appPath;
+    const bool haveAppPath = GetApplicationPath(appPath) >= 0;
+    SCPkcs15AuthObject* user = nullptr;
+    if (FindAuthObject(0, &user) < 0)
+        user = nullptr;
+    for (__ListPosition* p = m_odf.GetHeadPosition(); p != nullptr;) {
+        const SCPkcs15OdfEntry* e = SCPkcs15ODF::GetNext(p);
+        SCPkcs15PathObjectInfo* file = nullptr;
+        const long r = addDirectoryFile(e, haveAppPath ? &appPath : nullptr, &file);
+        if (file == nullptr) {
+            if (r < 0)
+                return r;
+            continue;
+        }
+        TypedPointerList<SCPkcs15PathObjectInfo>* list = GetDirectoryList(static_cast<unsigned char>(e->tag | 0x20));
+        SCPath named;
+        bool known = r < 0 || !file->GetAbsolutePath(named);
+        for (__ListPosition* q = list->GetHeadPosition(); q != nullptr && !known;) {
+            SCPkcs15PathObjectInfo* other = TypedPointerList<SCPkcs15PathObjectInfo>::GetNext(q);
+            SCPath path;
+            known = other != file && other->GetAbsolutePath(path) &&
+                    SCPath::ComparePaths(path.GetIds(), path.GetLength(), named.GetIds(), named.GetLength());
+        }
+        if (known) {
+            list->Delete(file);
+            if (r < 0)
+                return r;
+            continue;
+        }
+        try {
+            FileSecurityInfo::of(*file) = m_securityInfo;
+        } catch (const std::bad_alloc&) {
+            return SC_E_NO_MEMORY;
+        }
+        if (user != nullptr)
+            file->SetProtectingAuthObjectPointer(user);
+    }
+    return 0;
+}
+
+long SCPkcs15App::RefreshFromCard(std::vector<const void*>& removed)
+{
+    if (m_pCard == nullptr || (m_flags & FLAG_PROFILE_READ) == 0)
+        return 0;
+    // A file this program cannot read now (a PIN it no longer holds) keeps
+    // what it read before; only a missing card and memory end the check.
+    auto fatal = [](long r) { return r == SC_E_NO_MEMORY || r == SC_E_NO_SMARTCARD || r == SC_E_CARD_REMOVED; };
+    SCTransactionGuard guard(*m_pCard, true);
+    // A directory file named anew: another program made the first object of
+    // its kind.
+    const long c = m_odf.ChangedOnCard();
+    if (fatal(c))
+        return c;
+    if (c > 0) {
+        // Read aside first: an ODF that does not read whole (another program
+        // in the middle of writing it) leaves this program's view as it is,
+        // and the next check tries again.
+        SCPkcs15ODF fresh(m_pCard);
+        fresh.SetPath(m_odf.GetPath(), static_cast<unsigned short>(m_odf.GetPathIndex()),
+                      static_cast<unsigned short>(m_odf.GetPathLength()));
+        if (!fresh.SetCurrentPath(m_odf.GetCurrentPath()))
+            return SC_E_NO_MEMORY;
+        if (fresh.ReadFromFile(true) >= 0) {
+            const long r = m_odf.ReadFromFile(true);
+            if (r < 0)
+                return r;
+            const long a = addNamedDirectoryFiles();
+            if (a < 0)
+                return a;
+        }
+    }
+    // The directory files read so far whose contents changed.
+    for (int i = 0; i < 8; ++i) {
+        for (__ListPosition* p = m_lists[i].GetHeadPosition(); p != nullptr;) {
+            SCPkcs15PathObjectInfo* file = TypedPointerList<SCPkcs15PathObjectInfo>::GetNext(p);
+            long r = file->ChangedOnCard();
+            if (r > 0)
+                r = file->RefreshFromCard(&removed);
+            if (fatal(r))
+                return r;
+        }
+    }
+    return 0;
 }
 
 // ---- searches and handle lookups ----

@@ -81,6 +81,14 @@ public:
     // entry, in ODF order; then gives every non-PIN file the user PIN as its
     // protecting PIN. The result is that of finding the user PIN.
     long AnalyzeODF();
+    // Takes what other programs changed in the application's object lists
+    // on the card, in one card transaction: a directory file the ODF names
+    // anew is added (read when first needed), a directory file whose
+    // contents changed merges them (records still there keep their
+    // objects). The objects of records gone are named in `removed` (freed);
+    // the PIN list stays as it was read. A cheap check when nothing changed:
+    // one read of the ODF and of each directory file read so far.
+    long RefreshFromCard(std::vector<const void*>& removed);
     // The directory files of one ODF kind (0xA0..0xA8), or null.
     TypedPointerList<SCPkcs15PathObjectInfo>* GetDirectoryList(unsigned char kind);
 
@@ -147,6 +155,13 @@ public:
     long UnblockPin(void* handle, const char* unblockValue, const char* newValue);
     long ForgetPin(void* handle, bool resetCard);
     long ForgetAllPins(bool resetCard);
+    // The application's logout on a card other programs share: each PIN it
+    // verified on the card since its last logout is logged out by the
+    // card's own command, which leaves the other programs' logins and
+    // secure channels as they are. A card without such a command forgets a
+    // local PIN when its directory is left and a global one only by a reset,
+    // made once; so does a logout the card refuses. The cache is cleared.
+    long LogoutAllPins();
     bool RememberPin(SCPkcs15AuthObject* pin, const char* value, int length, bool makeCurrent);
     void ForgetRememberedPin(const SCPkcs15AuthObject* pin);
     SCPkcs15AuthObject* GetCurrentAuthObject() const;
@@ -378,6 +393,18 @@ private:
     TypedPointerList<SCPkcs15PathObjectInfo> m_lists[9];
 
     VerifiedPinList m_verifiedPins;
+    // The PINs this application verified on the card (remembered or not):
+    // what its logout logs out. By value, as the PIN objects may be read
+    // again in between.
+    struct CardVerifiedPin {
+        unsigned char reference = 0;
+        std::vector<unsigned short> dir;  // absolute; empty: the current DF
+        bool local = false;
+    };
+    std::vector<CardVerifiedPin> m_cardVerified;
+    bool m_cardVerifiedLost = false;  // one could not be noted
+    void noteCardVerified(const SCPkcs15AuthObject* pin, const SCPath& dir);
+    void dropCardVerified(const SCPkcs15AuthObject* pin);
 
     // The journal of the change in progress (see SweepJournal).
     struct Journal {
@@ -458,6 +485,11 @@ private:
     long sweepWithoutJournal();
 
     void clearLists();
+    // A directory file for the ODF entry `e`, added to its list (none for a
+    // kind without one); `appPath` null when the application has none.
+    long addDirectoryFile(const SCPkcs15OdfEntry* e, const SCPath* appPath, SCPkcs15PathObjectInfo** added);
+    // A directory file for each ODF entry that names one the lists lack.
+    long addNamedDirectoryFiles();
     long selectPinDir(const SCPkcs15AuthObject* pin, SCPath& absolute, bool& hasPath);
     long firstPinWithFlags(std::uint32_t value, std::uint32_t mask, SCPkcs15AuthObject** found);
     // A new record in the first directory file of `kind` (made, with its ODF

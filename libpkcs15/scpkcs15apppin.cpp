@@ -314,6 +314,8 @@ long SCPkcs15App::VerifyPin(void* handle, const char* value, bool remember, SCPa
         }
         if (r >= 0)
             r = m_pCard->VerifyPin(reference, sent, length);
+        if (r == 0 && value != nullptr)
+            noteCardVerified(pin, dir);
         // A clean-up the card refused before this PIN was verified; the PIN's
         // directory is selected again afterwards, as the caller expects.
         if (r == 0 && value != nullptr && (m_journal.pending || m_odfTwinPending) && !m_journal.sweeping) {
@@ -393,6 +395,8 @@ long SCPkcs15App::ChangePin(void* handle, const char* oldValue, const char* newV
             r = m_pCard->ChangeDirByPath(dir.GetIds(), dir.GetLength(), nullptr);
         if (r >= 0)
             r = m_pCard->ChangePin(reference, oldSent, newSent, length, length);
+        if (r == 0)
+            noteCardVerified(pin, dir);
     }
     if (GetCurrentAuthObject() == pin) {
         if (r == 0) {
@@ -496,6 +500,7 @@ long SCPkcs15App::ForgetPin(void* handle, bool resetCard)
         pin = static_cast<SCPkcs15AuthObject*>(handle);
         ForgetRememberedPin(pin);
     }
+    dropCardVerified(pin);
     if (m_pCard == nullptr)
         return 0;
     SCPath dir;
@@ -526,7 +531,85 @@ long SCPkcs15App::ForgetAllPins(bool resetCard)
     if (resetCard && m_pCard != nullptr)
         r = m_pCard->ResetCard();
     m_verifiedPins.Clear();
+    m_cardVerified.clear();
     return r;
+}
+
+void SCPkcs15App::noteCardVerified(const SCPkcs15AuthObject* pin, const SCPath& dir)
+{
+    CardVerifiedPin v;
+    v.reference = referenceOf(pin);
+    if (v.reference == 0)
+        return;
+    v.local = (pin->typeAttributes.pinFlags.getBitFlags() & ASNPkcs15PinAttributes::PIN_LOCAL) != 0;
+    try {
+        v.dir.assign(dir.GetIds(), dir.GetIds() + dir.GetLength());
+        for (const CardVerifiedPin& known : m_cardVerified)
+            if (known.reference == v.reference && known.dir == v.dir)
+                return;
+        m_cardVerified.push_back(std::move(v));
+    } catch (const std::bad_alloc&) {
+        // Not noted: the logout then resets the card to be sure.
+        m_cardVerifiedLost = true;
+    }
+}
+
+void SCPkcs15App::dropCardVerified(const SCPkcs15AuthObject* pin)
+{
+    const unsigned char reference = pin != nullptr ? referenceOf(pin) : 0;
+    SCPath dir;
+    bool hasPath = false;
+    if (reference == 0 || selectPinDir(pin, dir, hasPath) < 0)
+        return;
+    const std::vector<unsigned short> ids(dir.GetIds(), dir.GetIds() + dir.GetLength());
+    for (auto it = m_cardVerified.begin(); it != m_cardVerified.end();) {
+        if (it->reference == reference && it->dir == ids)
+            it = m_cardVerified.erase(it);
+        else
+            ++it;
+    }
+}
+
+long SCPkcs15App::LogoutAllPins()
+{
+    // The PINs of the cache are this application's too (a PIN it set or
+    // changed is remembered without a verification of its own).
+    for (__ListPosition* p = m_verifiedPins.GetHeadPosition(); p != nullptr;) {
+        const VerifiedPin* v = m_verifiedPins.GetNext(p);
+        if (v->authObject == nullptr)
+            continue;
+        SCPath dir;
+        bool hasPath = false;
+        if (selectPinDir(v->authObject, dir, hasPath) < 0)
+            m_cardVerifiedLost = true;
+        else
+            noteCardVerified(v->authObject, dir);
+    }
+    m_verifiedPins.Clear();
+    std::vector<CardVerifiedPin> pins;
+    pins.swap(m_cardVerified);
+    bool reset = m_cardVerifiedLost;
+    m_cardVerifiedLost = false;
+    if (m_pCard == nullptr)
+        return 0;
+    SCTransactionGuard guard(*m_pCard, true);
+    for (const CardVerifiedPin& v : pins) {
+        long r = 0;
+        if (!v.dir.empty())
+            r = m_pCard->ChangeDirByPath(v.dir.data(), static_cast<unsigned short>(v.dir.size()), nullptr);
+        if (r >= 0)
+            r = m_pCard->ForgetPin(v.reference);
+        if (r == SC_E_NO_SMARTCARD || r == SC_E_CARD_REMOVED)
+            return r;
+        if (r == SC_E_UNSUPPORTED_FEATURE && v.local)
+            r = m_pCard->ChangeDirToRoot(nullptr);
+        if (r < 0)
+            reset = true;
+    }
+    if (!reset)
+        return 0;
+    const long r = m_pCard->ResetCard();
+    return r == SC_E_NO_SMARTCARD || r == SC_E_CARD_REMOVED ? r : (r < 0 ? r : 0);
 }
 
 // ---- PIN initialisation ---------------------------------------------------------------------

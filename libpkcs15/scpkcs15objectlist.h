@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "ZirizException.h"
 #include "libsmartcard/sc_buffer.h"
@@ -237,8 +238,9 @@ public:
     // Reads the card's file again and merges it: records still on the card
     // keep their objects (and handles) and take the card's contents, those
     // gone are freed, new ones are appended in file order. `keep` stays as it
-    // is in memory and stands for a card record identical to it.
-    long RefreshObjects(void* keep)
+    // is in memory and stands for a card record identical to it. The objects
+    // freed are added to `removed` where given.
+    long RefreshObjects(void* keep, std::vector<const void*>* removed = nullptr)
     {
         try {
             MemFile data;
@@ -262,6 +264,8 @@ public:
                 __ListPosition* q = fresh.GetHeadPosition();
                 while (q != nullptr && IsSameObject(old, RecordList<T>::GetAt(q)) != 0)
                     q = q->pNodeNext;
+                if (q == nullptr && removed != nullptr)
+                    removed->push_back(old);
                 ForgetRecord(old);
                 if (q == nullptr) {
                     m_records.RemoveAt(here);
@@ -294,6 +298,44 @@ public:
         } catch (const std::bad_alloc&) {
             return SC_E_NO_MEMORY;
         }
+    }
+
+    long RefreshFromCard(std::vector<const void*>* removed) override
+    {
+        // A change of this program not written yet stays as it is.
+        if ((m_stateFlags & STATE_CHANGED) != 0)
+            return 0;
+        // Contents that do not read whole (another program in the middle of
+        // writing them, or damage) change nothing here; the next check
+        // tries again.
+        const std::uint32_t flags = m_stateFlags;
+        try {
+            MemFile data;
+            const long n = ReadDataFromFile(&data, true);
+            if (n < 0) {
+                m_stateFlags = flags;
+                return n == SC_E_FILE_NOT_FOUND ? 0 : n;
+            }
+            RecordList<T> probe(true, m_records.GetReadFlags(), m_records.GetExpectedTag(),
+                                m_records.GetRecordInitializer());
+            data.set_pos(0);
+            if (probe.Read(&data, n) < 0) {
+                m_stateFlags = flags;
+                m_seen.clear();
+                return 0;
+            }
+        } catch (const std::bad_alloc&) {
+            m_stateFlags = flags;
+            return SC_E_NO_MEMORY;
+        }
+        const long r = RefreshObjects(nullptr, removed);
+        // Memory holds what the card holds: nothing to write back. The
+        // records kept stay in step whatever the card did meanwhile: a later
+        // read must not free them under their handles.
+        if (r >= 0)
+            m_stateFlags &= ~STATE_CHANGED;
+        m_stateFlags |= flags & STATE_IN_STEP;
+        return r;
     }
 
     // ---- changing attributes ----

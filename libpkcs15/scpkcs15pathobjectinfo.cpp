@@ -419,11 +419,51 @@ long SCPkcs15PathObjectInfo::ReadDataFromFile(MemFile* out, bool force)
         m_lastReadResult = r;
         return r;
     }
+    m_seenValid = false;
+    try {
+        if (out != nullptr && out->length() >= static_cast<std::int64_t>(r)) {
+            const unsigned char* bytes = r > 0 ? reinterpret_cast<const unsigned char*>((*out)[0]) : nullptr;
+            m_seen.assign(bytes, bytes + r);
+            m_seenValid = true;
+        }
+    } catch (const std::bad_alloc&) {
+        m_seen.clear();
+    }
     m_stateFlags &= ~STATE_CHANGED;
     m_stateFlags |= STATE_IN_STEP;
     m_lastReadResult = 0;
     return r;
 }
+
+long SCPkcs15PathObjectInfo::ChangedOnCard()
+{
+    if (!m_seenValid || (m_stateFlags & STATE_IN_STEP) == 0 || (m_stateFlags & STATE_CHANGED) != 0)
+        return 0;
+    const std::uint32_t flags = m_stateFlags;
+    const long lastRead = m_lastReadResult;
+    try {
+        std::vector<unsigned char> before = m_seen;
+        MemFile now;
+        // Selected afresh: the file may have grown or shrunk.
+        const long r = ReadDataFromFile(&now, true);
+        // Only the image moves; what the records stand for is left to the
+        // refresh.
+        m_stateFlags = flags;
+        m_lastReadResult = lastRead;
+        const bool same = r >= 0 && m_seenValid && m_seen == before;
+        m_seen.swap(before);
+        m_seenValid = true;
+        if (r < 0)
+            return r;
+        return same ? 0 : 1;
+    } catch (const std::bad_alloc&) {
+        m_stateFlags = flags;
+        m_lastReadResult = lastRead;
+        return SC_E_NO_MEMORY;
+    }
+}
+
+long SCPkcs15PathObjectInfo::RefreshFromCard(std::vector<const void*>*) { return 0; }
 
 long SCPkcs15PathObjectInfo::ReadFromFile(bool force)
 {

@@ -9,6 +9,7 @@
 #define LIBPKCS15_SCPKCS15PATHOBJECTINFO_H
 
 #include <cstdint>
+#include <vector>
 
 #include "MemFile.h"
 #include "PtrList.h"
@@ -91,6 +92,11 @@ public:
     virtual void ClearObjects();
     virtual long WriteObjects(GenericFile* file) const;
     virtual void Clean(bool full);
+    // Takes what another program changed in this file on the card: a list
+    // of records merges the card's contents, records still there keeping
+    // their objects; the objects of records gone are named in `removed`
+    // (freed). Other files take nothing.
+    virtual long RefreshFromCard(std::vector<const void*>* removed);
 
     // ---- plain members ----
     // Refuses an index, a length or their sum above 65,535: a window must
@@ -117,6 +123,11 @@ public:
     // changed. ClassIC cards only (SC_E_UNSUPPORTED_FEATURE on others).
     long WriteBeside(unsigned short newFid, const unsigned char* data, unsigned int length, bool* existed);
     void ClearReadStatus();
+    // Whether the file on the card differs from what this program last read
+    // of it: 1 changed, 0 the same (or never read whole, or holding a change
+    // of this program not written yet), < 0 the card's error. The file's
+    // state and records stay as they are.
+    long ChangedOnCard();
     static long ReadAsnObject(ASNobject* object, GenericFile* file, unsigned int maxLength);
     static long WriteAsnObject(const ASNobject* object, GenericFile* file);
     static unsigned long long GetPinReferenceFromPkcs15AuthObject(const SCPkcs15AuthObject* auth);
@@ -154,6 +165,9 @@ protected:
     SCCard* m_pCard;
     SCPkcs15App* m_pPkcs15App;
     SCPkcs15AuthObject* m_pProtectingAuthObject;
+    // The contents of the last whole read (valid when m_seenValid).
+    std::vector<unsigned char> m_seen;
+    bool m_seenValid = false;
 
 private:
     long walkIdentifiers(const unsigned short* ids, unsigned short count, SCPath* currentDir, SCFileHeader** header);

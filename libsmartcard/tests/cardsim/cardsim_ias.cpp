@@ -2039,7 +2039,23 @@ int RunIas(int model, bool twoApplications)
   LineCard line;
   line.atr = [&card] { return card.Atr(); };
   line.reset = [&card] { card.Reset(); };
-  line.process = [&card](const IasCard::Bytes& apdu) { return card.Process(apdu); };
+  // CARDSIM_IAS_CONTENTS=FILE: what the card holds (Contents), one line a
+  // thing, written anew after every command, for a test to look into.
+  const char* contents = std::getenv("CARDSIM_IAS_CONTENTS");
+  const std::string contentsFile = contents != nullptr ? contents : "";
+  line.process = [&card, contentsFile](const IasCard::Bytes& apdu) {
+    IasCard::Bytes answer = card.Process(apdu);
+    if (!contentsFile.empty()) {
+      const std::string part = contentsFile + ".part";
+      if (FILE* f = std::fopen(part.c_str(), "w")) {
+        for (const std::string& thing : card.Contents())
+          std::fprintf(f, "%s\n", thing.c_str());
+        if (std::fclose(f) == 0)
+          std::rename(part.c_str(), contentsFile.c_str());
+      }
+    }
+    return answer;
+  };
   line.maxLine = 2 * 300;
   return ServeLines(line);
 }

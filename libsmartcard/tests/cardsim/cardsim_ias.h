@@ -328,6 +328,8 @@ private:
 
 // Serves the card on cardsim's line protocol; with `twoApplications` the
 // personalised card carries the second application (AddSecondApplication).
+// With CARDSIM_IAS_CONTENTS naming a file, the card's Contents are written
+// there after every command.
 int RunIas(int model, bool twoApplications = false);
 
 }  // namespace cardsim

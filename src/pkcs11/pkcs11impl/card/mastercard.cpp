@@ -17,6 +17,7 @@
 #include "libsmartcard/sc_card.h"
 #include "libsmartcard/sc_card_globalplatform.h"
 #include "libsmartcard/sc_card_ias.h"
+#include "libsmartcard/sc_crypto.h"
 #include "libsmartcard/sc_fileheader.h"
 #include "libsmartcard/sc_smctx.h"
 #include "src/pkcs11/pkcs11impl/card/scardmgr.h"
@@ -311,6 +312,36 @@ long SCardManager::ForgetPersonalizationAgentAuthentication(SCReaderInfo* info)
   setAutoAgent(card, false);
   card->DestroySMContext();
   return 0;
+}
+
+long SCardManager::EndPersonalizationAgentSession(SCReaderInfo* info)
+{
+  if (!info) return SC_E_READER_NOT_FOUND;
+  SCCard* card = cardOf(info);
+  if (!card) return SC_E_NO_SMARTCARD;
+  if (!isGlobalPlatformMode(card->GetSMContext())) return SC_E_PKCS15_NOT_LOGGED_IN;
+  long r = SC_E_UNSUPPORTED_FEATURE;
+  {
+    SCTransactionGuard guard(*card, true);
+    // INITIALIZE UPDATE with no EXTERNAL AUTHENTICATE after it: the security
+    // domain drops the session it had for one that is never authenticated.
+    // The PINs and the applet's secure messaging of the other programs on
+    // the card stay as they are.
+    SCCard_GlobalPlatform* gp = dynamic_cast<SCCard_GlobalPlatform*>(card);
+    unsigned char host[8];
+    if (gp && scGenRandom(host, sizeof host, nullptr, 0)) {
+      unsigned char answer[64];
+      r = gp->GPInitializeUpdate(0x00, 0x00, host, sizeof host, answer, sizeof answer);
+    }
+    // A card that will not take it forgets the agent only by a reset.
+    if (r < 0 && r != SC_E_NO_SMARTCARD && r != SC_E_CARD_REMOVED) {
+      GetInstance().LogEntry(r, "SCardManager::EndPersonalizationAgentSession(%s): resetting the card",
+                             info->GetName() ? info->GetName() : "");
+      r = card->ResetCard();
+    }
+  }
+  ForgetPersonalizationAgentAuthentication(info);
+  return r < 0 ? r : 0;
 }
 
 long SCardManager::GetPersonalizationAgentKeyDiversificationData(SCReaderInfo*, unsigned char*, unsigned, int*)

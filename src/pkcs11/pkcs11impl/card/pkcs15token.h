@@ -60,6 +60,8 @@ public:
   CK_RV SetObjectAttributes(CK_OBJECT_HANDLE h, CK_ATTRIBUTE* tmpl, CK_ULONG count) override;
   CK_RV DestroyObject(CK_OBJECT_HANDLE h) override;
   CK_RV IsValidObjectHandle(CK_OBJECT_HANDLE h) override;
+  CK_RV RefreshObjectsFromCard() override;
+  void RefreshObjectsBeforeUse() override { m_refreshObjects = true; }
 
   CK_RV SetHandleForObject(void* obj, CK_OBJECT_HANDLE h, bool replace) override;
   void AddHandleForObject(void* obj, CK_OBJECT_HANDLE h) override;
@@ -121,6 +123,7 @@ public:
   CK_RV Login(CK_OBJECT_HANDLE pinHandle, CK_UTF8CHAR* pin, int pinLength) override;
   CK_RV LoginContextSpecific(CK_OBJECT_HANDLE keyHandle, const CK_UTF8CHAR* pin, int pinLength) override;
   CK_RV Logout() override;
+  void EndSessionAuthentications() override;
   CK_RV GetPinList(PointerList* pinObjectList) override;
   CK_RV GetPinInfo(CK_OBJECT_HANDLE pinHandle, CK_KARVEN_PIN_INFO* info) override;
   CK_RV GetPinStatus(CK_OBJECT_HANDLE pinHandle, int* status) override;
@@ -258,6 +261,8 @@ private:
   CPkcs11ObjectHandleMap m_handles;
   // By private key; the map's nodes keep the objects' addresses stable.
   std::map<void*, DerivedPublicKey> m_derived;
+  // A session was opened since the objects were last taken from the card.
+  bool m_refreshObjects = false;
 };
 
 #endif

@@ -211,6 +211,10 @@ CK_RV CPkcs15Token::RefreshForObjects(SCPkcs15App** appOut)
 
 CK_RV CPkcs15Token::OpenObject(CK_OBJECT_HANDLE h, void** object, SCPkcs15App** app, long* type)
 {
+  if (m_refreshObjects) {
+    const CK_RV refreshed = RefreshObjectsFromCard();
+    if (refreshed != CKR_OK) return refreshed;
+  }
   *object = GetPointerByHandle(h);
   if (!*object) return CKR_OBJECT_HANDLE_INVALID;
   const CK_RV rv = RefreshForObjects(app);
@@ -260,6 +264,36 @@ CK_RV CPkcs15Token::FindObjects(CK_ATTRIBUTE* tmpl, CK_ULONG count, PointerList&
       __ListPosition* here = p;
       void* object = PointerList::GetNext(p);
       if (SCardManager::IsQualifiedObject(app, object) == 0) found.RemoveAt(here);
+    }
+  }
+  return r < 0 ? mapped(r) : CKR_OK;
+}
+
+// ---- objects other programs made or destroyed ----
+
+CK_RV CPkcs15Token::RefreshObjectsFromCard()
+{
+  if (!IsInitialized()) return CKR_OK;
+  SCPkcs15App* app = nullptr;
+  const CK_RV present = IsTokenPresent(&app, nullptr);
+  if (present != CKR_OK) return present;
+  if (!app) return CKR_TOKEN_NOT_PRESENT;
+  m_refreshObjects = false;
+  std::vector<const void*> removed;
+  long r;
+  try {
+    r = app->RefreshFromCard(removed);
+  } catch (const std::bad_alloc&) {
+    r = SC_E_NO_MEMORY;
+  }
+  // A destroyed object's handles go with it, also those of the public key
+  // the token showed for a destroyed private key.
+  for (const void* object : removed) {
+    m_handles.RemoveAll(const_cast<void*>(object));
+    const auto derived = m_derived.find(const_cast<void*>(object));
+    if (derived != m_derived.end()) {
+      m_handles.RemoveAll(&derived->second);
+      m_derived.erase(derived);
     }
   }
   return r < 0 ? mapped(r) : CKR_OK;

@@ -385,17 +385,32 @@ CK_RV CPkcs15Token::Logout()
     CloseAllHandles(true);
     return present != CKR_OK ? present : CKR_TOKEN_NOT_PRESENT;
   }
-  const long r = app->ForgetAllPins(true);
-  if (SCardManager::IsPersonalizationAgentAuthenticated(info) == 0)
-    SCardManager::ForgetPersonalizationAgentAuthentication(info);
+  // The card is shared by every program of the user: this application's
+  // login ends on the card by the card's own logout of its PINs and of the
+  // agent's session, never by a reset, which would end the other programs'
+  // logins and secure channels too (a card that can forget only by a reset
+  // is still reset).
+  long r = app->LogoutAllPins();
+  if (SCardManager::IsPersonalizationAgentAuthenticated(info) == 0) {
+    const long a = SCardManager::EndPersonalizationAgentSession(info);
+    if (r >= 0 && a < 0) r = a;
+  }
   if (SCardManager::IsPersonalizationAgentAuthenticated(info) != 0) m_loggedInUser = ~0UL;
-  // The reset leaves an IAS-ECC card whose application is not its default
+  // A reset leaves an IAS-ECC card whose application is not its default
   // one without it selected, while the card object still names it: it is
   // selected again (without a secure channel, which the reset ended too).
   SCCard_IAS* ias = dynamic_cast<SCCard_IAS*>(cardOf(info));
   if (r >= 0 && ias && !ias->GetSMContext() && ias->IsSelectedRecognizedApplet()) (void)ias->SelectIASApplet(nullptr);
   CloseAllHandles(true);
   return r < 0 ? SCardManager::MapToPkcs11Error(r, true) : CKR_OK;
+}
+
+void CPkcs15Token::EndSessionAuthentications()
+{
+  if (!IsInitialized()) return;
+  SCReaderInfo* info = GetReaderInfo();
+  if (info && SCardManager::IsPersonalizationAgentAuthenticated(info) == 0)
+    (void)SCardManager::EndPersonalizationAgentSession(info);
 }
 
 // ---- the vendor PIN calls ----

@@ -238,6 +238,9 @@ public:
   static long IsPersonalizationAgentAuthenticated(SCReaderInfo* info);
   static long GetPersonalizationAgentAuthKey(SCReaderInfo* info, unsigned char* buffer, unsigned size);
   static long ForgetPersonalizationAgentAuthentication(SCReaderInfo* info);
+  // The agent's logout: its session ended on the card as well (the card
+  // reset where it offers no other way), then forgotten here.
+  static long EndPersonalizationAgentSession(SCReaderInfo* info);
   static long GetPersonalizationAgentKeyDiversificationData(SCReaderInfo* info, unsigned char* buffer, unsigned size,
                                                             int* type);
   static long IsKarvenToken(const SCCardAppInfo* appInfo, bool* isKarven);

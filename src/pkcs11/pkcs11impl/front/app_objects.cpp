@@ -542,6 +542,8 @@ CK_RV CPkcs11App::FindObjectsInit(CK_SESSION_HANDLE h, CK_ATTRIBUTE* pTemplate, 
 
   PointerList found(16);
   if (wantToken && card == CKR_OK) {
+    rv = token->RefreshObjectsFromCard();
+    if (rv != CKR_OK) return CleanupIfNeeded(rv, slot);
     rv = token->FindObjects(pTemplate, ulCount, found, true);
     if (rv != CKR_OK) return CleanupIfNeeded(rv, slot);
     for (__ListPosition* p = found.GetHeadPosition(); p; p = p->pNodeNext) {

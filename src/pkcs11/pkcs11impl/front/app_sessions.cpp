@@ -53,6 +53,9 @@ CK_RV CPkcs11App::OpenSession(CK_SLOT_ID slotId, CK_FLAGS flags, void*, CK_NOTIF
       token->ClearReplacedMark();
       CloseAllSessions_unlocked(slotId);
     }
+    // What other programs made or destroyed since, before the objects are
+    // used again.
+    token->RefreshObjectsBeforeUse();
     const CK_USER_TYPE user = token->IsLoggedIn();
     if (!rw) {
       if (user == CKU_SO || user == CKU_KARVEN_PERSONALIZATION_AGENT) return CKR_SESSION_READ_WRITE_SO_EXISTS;
@@ -130,6 +133,7 @@ CK_RV CPkcs11App::CloseSession(CK_SESSION_HANDLE h)
     if (rv == CKR_DEVICE_MEMORY || rv == CKR_DEVICE_REMOVED || rv == CKR_SESSION_CLOSED || rv == CKR_TOKEN_NOT_PRESENT)
       result = rv;
   }
+  token->EndSessionAuthentications();
   token->CloseAllHandles(false);
   token->ClearReplacedMark();
   return CleanupIfNeeded(result, slot);
@@ -157,6 +161,7 @@ CK_RV CPkcs11App::CloseAllSessions_unlocked(CK_SLOT_ID slotId, const novaricloud
     const CK_RV rv = token->Logout();
     if (rv == CKR_DEVICE_MEMORY || rv == CKR_DEVICE_REMOVED || rv == CKR_TOKEN_NOT_PRESENT) result = rv;
   }
+  token->EndSessionAuthentications();
   token->ClearReplacedMark();
   return result;
 }

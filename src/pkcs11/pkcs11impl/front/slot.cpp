@@ -178,6 +178,12 @@ CK_RV CPkcs11Token::Logout()
   return CKR_OK;
 }
 
+void CPkcs11Token::EndSessionAuthentications() {}
+
+CK_RV CPkcs11Token::RefreshObjectsFromCard() { return CKR_OK; }
+
+void CPkcs11Token::RefreshObjectsBeforeUse() {}
+
 CK_USER_TYPE CPkcs11Token::IsLoggedIn() { return m_loggedInUser; }
 
 CK_RV CPkcs11Token::LoginContextSpecific(CK_OBJECT_HANDLE, const CK_UTF8CHAR*, int)

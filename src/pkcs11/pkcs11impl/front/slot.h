@@ -90,6 +90,10 @@ public:
   virtual CK_USER_TYPE GetPinType(void* pin);
   virtual CK_RV Login(CK_OBJECT_HANDLE pinHandle, CK_UTF8CHAR* pin, int pinLen);
   virtual CK_RV Logout();
+  // The end of the application's last session on the token: an
+  // authentication that is no login (the personalisation agent's key given
+  // as token data) ends on the card too.
+  virtual void EndSessionAuthentications();
   virtual CK_USER_TYPE IsLoggedIn();
   virtual CK_RV LoginContextSpecific(CK_OBJECT_HANDLE key, const CK_UTF8CHAR* pin, int pinLen);
   virtual CK_RV FindProtectingPin(CK_OBJECT_HANDLE key, CK_OBJECT_HANDLE* pin);
@@ -107,6 +111,13 @@ public:
   virtual CK_RV SetObjectAttributes(CK_OBJECT_HANDLE h, CK_ATTRIBUTE* tmpl, CK_ULONG count) = 0;
   virtual CK_RV DestroyObject(CK_OBJECT_HANDLE h) = 0;
   virtual CK_RV IsValidObjectHandle(CK_OBJECT_HANDLE h) = 0;
+  // The token's objects as the card holds them now, where another program
+  // may have made or destroyed some (before a search); the handles of
+  // objects gone answer as invalid.
+  virtual CK_RV RefreshObjectsFromCard();
+  // A session opened: the objects are taken from the card again before the
+  // next search or use of a handle (one check, not one more per session).
+  virtual void RefreshObjectsBeforeUse();
   virtual CK_RV GetObjectSize(CK_OBJECT_HANDLE h, CK_ULONG* size);
   virtual CK_RV FindObjects(CK_ATTRIBUTE* tmpl, CK_ULONG count, PointerList& found, bool clear);
   virtual CK_RV SetHandleForObject(void* obj, CK_OBJECT_HANDLE h, bool overwrite);

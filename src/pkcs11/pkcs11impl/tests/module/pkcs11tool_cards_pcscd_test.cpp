@@ -20,10 +20,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,11 +34,17 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "consumer_run.h"
 #include "libpkcs11obj/pkcs11karven.h"
 #include "personalised_cards.h"
+#include "sc_pcsc.h"
 #include "smoke_harness.h"
 #include "src/pkcs11/pkcs11.h"
 
@@ -201,6 +210,7 @@ const Bytes& kSha256DigestInfo = consumer::sha256DigestInfo();
 struct Client {
   void* lib = nullptr;
   CK_FUNCTION_LIST* f = nullptr;
+  CK_SLOT_ID slot = 0;
   CK_SESSION_HANDLE session = 0;
 
   void Open()
@@ -215,7 +225,8 @@ struct Client {
     CK_ULONG n = 16;
     ASSERT_EQ(f->C_GetSlotList(CK_TRUE, ids, &n), CKR_OK);
     ASSERT_GE(n, 1u);
-    ASSERT_EQ(f->C_OpenSession(ids[0], CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr, nullptr, &session), CKR_OK);
+    slot = ids[0];
+    ASSERT_EQ(f->C_OpenSession(slot, CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr, nullptr, &session), CKR_OK);
   }
   ~Client()
   {
@@ -313,6 +324,277 @@ Bytes ecPublicKeyInfo(Client& client, const Bytes& id)
   return personalised::tlv(
       0x30, personalised::cat({personalised::tlv(0x30, personalised::cat({ecPublicKey, params})),
                                personalised::tlv(0x03, bits)}));
+}
+
+// ---- another program on the same card ----
+
+// This test program run again with KARVEN_TEST_PEER set is a second
+// application of the module: a module instance of its own in a process of
+// its own, that answers one line for each command line it reads:
+//   open PIN          C_Initialize, a read-only session, C_Login   -> rv
+//   sign ID           C_SignInit + C_Sign with key ID (RSA PKCS#1) -> rv
+//   state             C_GetSessionInfo                             -> rv state
+//   count data LABEL  the token's data objects labelled LABEL      -> rv count handle
+//   count key ID      the private keys with CKA_ID ID (hex)        -> rv count handle
+//   attr HANDLE       C_GetAttributeValue(CKA_CLASS) of HANDLE     -> rv
+//   session           a new read-only session, the current one now -> rv
+//   quit              C_Finalize, the program ends                 -> rv
+int peerMain()
+{
+  void* lib = dlopen(KARVENP11_PATH, RTLD_NOW | RTLD_LOCAL);
+  if (lib == nullptr) return 2;
+  auto get = reinterpret_cast<CK_RV (*)(CK_FUNCTION_LIST_PTR_PTR)>(dlsym(lib, "C_GetFunctionList"));
+  CK_FUNCTION_LIST* f = nullptr;
+  if (get == nullptr || get(&f) != CKR_OK) return 2;
+  CK_SESSION_HANDLE session = 0;
+  std::string line;
+  char answer[160];
+  while (std::getline(std::cin, line)) {
+    std::istringstream in(line);
+    std::string cmd, arg;
+    in >> cmd >> arg;
+    CK_RV rv = CKR_OK;
+    answer[0] = '\0';
+    if (cmd == "open") {
+      rv = f->C_Initialize(nullptr);
+      CK_SLOT_ID ids[16];
+      CK_ULONG n = 16;
+      if (rv == CKR_OK) rv = f->C_GetSlotList(CK_TRUE, ids, &n);
+      if (rv == CKR_OK && n == 0) rv = CKR_TOKEN_NOT_PRESENT;
+      if (rv == CKR_OK) rv = f->C_OpenSession(ids[0], CKF_SERIAL_SESSION, nullptr, nullptr, &session);
+      if (rv == CKR_OK)
+        rv = f->C_Login(session, CKU_USER, reinterpret_cast<CK_UTF8CHAR*>(const_cast<char*>(arg.data())), arg.size());
+      std::snprintf(answer, sizeof answer, "%lu", rv);
+    } else if (cmd == "sign") {
+      const CK_OBJECT_CLASS cls = CKO_PRIVATE_KEY;
+      unsigned char id = static_cast<unsigned char>(std::stoul(arg, nullptr, 16));
+      CK_ATTRIBUTE t[] = {{CKA_CLASS, const_cast<CK_OBJECT_CLASS*>(&cls), sizeof cls}, {CKA_ID, &id, 1}};
+      CK_OBJECT_HANDLE key = 0;
+      CK_ULONG n = 0;
+      rv = f->C_FindObjectsInit(session, t, 2);
+      if (rv == CKR_OK) {
+        rv = f->C_FindObjects(session, &key, 1, &n);
+        f->C_FindObjectsFinal(session);
+      }
+      if (rv == CKR_OK && n != 1) rv = CKR_KEY_HANDLE_INVALID;
+      CK_MECHANISM m = {CKM_RSA_PKCS, nullptr, 0};
+      if (rv == CKR_OK) rv = f->C_SignInit(session, &m, key);
+      unsigned char digestInfo[51] = {0x30, 0x31, 0x30, 0x0d, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04,
+                                      0x02, 0x01, 0x05, 0x00, 0x04, 0x20};
+      unsigned char sig[512];
+      CK_ULONG sigLen = sizeof sig;
+      if (rv == CKR_OK) rv = f->C_Sign(session, digestInfo, sizeof digestInfo, sig, &sigLen);
+      std::snprintf(answer, sizeof answer, "%lu", rv);
+    } else if (cmd == "state") {
+      CK_SESSION_INFO si{};
+      rv = f->C_GetSessionInfo(session, &si);
+      std::snprintf(answer, sizeof answer, "%lu %lu", rv, si.state);
+    } else if (cmd == "count") {
+      std::string value;
+      in >> value;
+      const bool data = arg == "data";
+      CK_OBJECT_CLASS cls = data ? CKO_DATA : CKO_PRIVATE_KEY;
+      unsigned char id = data ? 0 : static_cast<unsigned char>(std::stoul(value, nullptr, 16));
+      CK_ATTRIBUTE t[] = {{CKA_CLASS, &cls, sizeof cls},
+                          data ? CK_ATTRIBUTE{CKA_LABEL, &value[0], value.size()} : CK_ATTRIBUTE{CKA_ID, &id, 1}};
+      CK_OBJECT_HANDLE found[16] = {};
+      CK_ULONG n = 0;
+      rv = f->C_FindObjectsInit(session, t, 2);
+      if (rv == CKR_OK) {
+        rv = f->C_FindObjects(session, found, 16, &n);
+        f->C_FindObjectsFinal(session);
+      }
+      std::snprintf(answer, sizeof answer, "%lu %lu %lu", rv, n, found[0]);
+    } else if (cmd == "attr") {
+      CK_OBJECT_CLASS cls = 0;
+      CK_ATTRIBUTE a = {CKA_CLASS, &cls, sizeof cls};
+      rv = f->C_GetAttributeValue(session, std::stoul(arg), &a, 1);
+      std::snprintf(answer, sizeof answer, "%lu", rv);
+    } else if (cmd == "session") {
+      CK_SLOT_ID ids[16];
+      CK_ULONG n = 16;
+      rv = f->C_GetSlotList(CK_TRUE, ids, &n);
+      if (rv == CKR_OK && n == 0) rv = CKR_TOKEN_NOT_PRESENT;
+      if (rv == CKR_OK) rv = f->C_OpenSession(ids[0], CKF_SERIAL_SESSION, nullptr, nullptr, &session);
+      std::snprintf(answer, sizeof answer, "%lu", rv);
+    } else if (cmd == "quit") {
+      std::cout << f->C_Finalize(nullptr) << std::endl;
+      break;
+    }
+    std::cout << answer << std::endl;
+  }
+  return 0;
+}
+
+// The peer's part ends the program before the tests run.
+// KARVEN_TEST_PEER names the test's pcscd socket: this program's own
+// start-up may have chosen another one.
+[[maybe_unused]] const bool kPeerRan = [] {
+  const char* socket = std::getenv("KARVEN_TEST_PEER");
+  if (socket == nullptr) return false;
+  ::setenv("PCSCLITE_CSOCK_NAME", socket, 1);
+  std::_Exit(peerMain());
+}();
+
+// The test's side of a peer program: its commands written, each answer read
+// (bounded: an answer that does not come in 60 s ends the peer).
+class Peer {
+public:
+  bool Start(const std::string& home)
+  {
+    int toChild[2], fromChild[2];
+    if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    const char* socket = std::getenv("PCSCLITE_CSOCK_NAME");
+    std::vector<std::string> env = {"KARVEN_TEST_PEER=" + std::string(socket ? socket : "/run/pcscd/pcscd.comm"),
+                                    "HOME=" + home, "ASAN_OPTIONS=detect_leaks=0"};
+    for (const char* name : {"PCSCLITE_CSOCK_NAME", "PATH", "LD_LIBRARY_PATH", "UBSAN_OPTIONS"})
+      if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(&e[0]);
+    envp.push_back(nullptr);
+    char self[] = "/proc/self/exe";
+    char* argv[] = {self, nullptr};
+    const int rc = posix_spawn(&m_pid, "/proc/self/exe", &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    m_in = toChild[1];
+    m_out = ::fdopen(fromChild[0], "r");
+    return rc == 0 && m_out != nullptr;
+  }
+  // The answer to `command` as its numbers; empty when the peer gave none.
+  std::vector<unsigned long> Ask(const std::string& command)
+  {
+    const std::string line = command + "\n";
+    if (m_pid <= 0 || ::write(m_in, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return {};
+    std::thread watchdog;
+    const pid_t pid = m_pid;
+    bool answered = false;
+    std::mutex mu;
+    std::condition_variable cv;
+    watchdog = std::thread([&] {
+      std::unique_lock<std::mutex> lock(mu);
+      if (!cv.wait_for(lock, std::chrono::seconds(60), [&] { return answered; })) ::kill(pid, SIGKILL);
+    });
+    char buf[256];
+    const bool got = std::fgets(buf, sizeof buf, m_out) != nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      answered = true;
+    }
+    cv.notify_all();
+    watchdog.join();
+    std::vector<unsigned long> values;
+    if (!got) return values;
+    std::istringstream in(buf);
+    unsigned long v;
+    while (in >> v) values.push_back(v);
+    return values;
+  }
+  unsigned long Rv(const std::string& command)
+  {
+    const std::vector<unsigned long> a = Ask(command);
+    return a.empty() ? ~0UL : a[0];
+  }
+  ~Peer()
+  {
+    if (m_pid > 0) {
+      Ask("quit");
+      ::close(m_in);
+      int status = 0;
+      for (int i = 0; i < 100 && ::waitpid(m_pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (::waitpid(m_pid, &status, WNOHANG) == 0) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, &status, 0);
+      }
+    }
+    if (m_out) std::fclose(m_out);
+  }
+
+private:
+  pid_t m_pid = -1;
+  int m_in = -1;
+  FILE* m_out = nullptr;
+};
+
+// The status word the card answers `apdu` with on a connection of its own (0
+// when the card cannot be reached).
+unsigned cardAnswer(const Bytes& apdu)
+{
+  std::unique_ptr<SCReaderPcsc> r(new SCReaderPcsc(smoke::kReader));
+  unsigned sw = 0;
+  if (r->Init(0) == SC_OK && r->Connect(SC_RF_SHARED | SC_RF_NO_CARD_OBJECT) == SC_OK) {
+    unsigned char answer[258];
+    unsigned int n = sizeof answer;
+    if (r->TransmitAPDU(apdu.data(), static_cast<unsigned>(apdu.size()), answer, &n) >= 0) sw = r->GetLastSw();
+    r->Disconnect(0);
+  }
+  r->Release();
+  return sw;
+}
+
+// Whether the IAS-ECC card holds its user PIN verified: VERIFY without a
+// value answers 9000, or 63Cx with the tries left when it is not.
+bool iasUserPinVerified() { return cardAnswer({0x00, 0x20, 0x00, cardsim::IasCard::kUserPin}) == 0x9000u; }
+
+// The IAS-ECC card with its PUK; its RSA-2048 key 45 signs.
+const CardKind kIasWithPuk = {"IAS-ECC", Kind::Ias,         {"ias", "3"}, "0x10000010",      "1234", 2048,
+                              "45",      "ias_rsa.pub",     "46",         "ias_consent.pub", "47",   "ias_ec.pub"};
+
+// Two programs on one IAS-ECC card, each with its own module instance: A
+// logs in once and signs through everything B does. B's login, signature,
+// logout and last closed session, and a third program's login
+// (pkcs11-tool --login -O), end nothing of A's: A's session stays a user
+// session and signs.
+TEST_F(ToolCardsPcscd, IasProgramsKeepTheirOwnLogins)
+{
+  ASSERT_NO_FATAL_FAILURE(Personalise(kIasWithPuk));
+  Peer a;
+  ASSERT_TRUE(a.Start(h.dir));
+  ASSERT_EQ(a.Rv("open 1234"), CKR_OK);
+  const std::vector<unsigned long> userSession = {CKR_OK, CKS_RO_USER_FUNCTIONS};
+  auto aSigns = [&](const char* after) {
+    SCOPED_TRACE(after);
+    EXPECT_EQ(a.Rv("sign 45"), CKR_OK);
+    EXPECT_EQ(a.Ask("state"), userSession);
+  };
+  aSigns("A's own login");
+
+  Client b;
+  ASSERT_NO_FATAL_FAILURE(b.Open());
+  const Bytes digestInfo = [] {
+    Bytes d = kSha256DigestInfo;
+    d.resize(d.size() + 32, 0x5A);
+    return d;
+  }();
+  const CK_OBJECT_HANDLE bKey = [&] {
+    EXPECT_EQ(b.Login(CKU_USER, "1234"), CKR_OK);
+    return b.Find(CKO_PRIVATE_KEY, idBytes("45"));
+  }();
+  aSigns("B's login");
+  ASSERT_NE(bKey, 0u);
+  EXPECT_EQ(b.Sign(bKey, digestInfo), CKR_OK);
+  aSigns("B's signature");
+  EXPECT_TRUE(iasUserPinVerified());
+  EXPECT_EQ(b.f->C_Logout(b.session), CKR_OK);
+  EXPECT_FALSE(iasUserPinVerified()) << "B's logout logs the PIN out on the card";
+  aSigns("B's logout");
+  EXPECT_EQ(b.Find(CKO_PRIVATE_KEY, idBytes("45")), 0u) << "B logged out: its private keys are hidden";
+  EXPECT_EQ(b.Login(CKU_USER, "1234"), CKR_OK);
+  EXPECT_EQ(b.f->C_CloseSession(b.session), CKR_OK);
+  EXPECT_FALSE(iasUserPinVerified()) << "B's last session closed";
+  aSigns("B's last session closed while logged in");
+
+  // A third program logs in, lists the objects and ends.
+  const std::string listed = tool("--login --pin 1234 -O");
+  EXPECT_NE(listed.find("Private Key Object"), std::string::npos) << listed;
+  EXPECT_FALSE(iasUserPinVerified()) << "pkcs11-tool ended";
+  aSigns("pkcs11-tool --login -O");
 }
 
 // The rows every card runs, in order: each runs pkcs11-tool (or p11tool)
@@ -877,9 +1159,6 @@ struct VendorPins {
 };
 
 // The IAS-ECC card of the table, its PIN directory naming the PUK as well.
-const CardKind kIasWithPuk = {"IAS-ECC", Kind::Ias,         {"ias", "3"}, "0x10000010",      "1234", 2048,
-                              "45",      "ias_rsa.pub",     "46",         "ias_consent.pub", "47",   "ias_ec.pub"};
-
 // The vendor PIN functions of the module on the IAS-ECC card whose PIN
 // directory names the PUK (reference 2) as the user PIN's unblocking PIN and
 // as the administrator PIN. The card resets a PIN only after the PUK was
@@ -2211,10 +2490,24 @@ TEST_F(ToolCardsPcscd, IasOutputLengthsAndAttributeRules)
 // unless every object a key's creation wrote is deleted with it. Every call
 // answers CKR_OK, the token's objects are what they were after each round,
 // and a fresh module instance reads the same from the card: no destroyed
-// key comes back from a directory written from an old copy.
+// key comes back from a directory written from an old copy. The card's own
+// view (its table of security data objects) holds after each round what it
+// held before the first: no object is left under a freed key reference.
 TEST_F(ToolCardsPcscd, IasDestroyedKeysGiveTheirRoomBack)
 {
-  ASSERT_NO_FATAL_FAILURE(Personalise(kIasWithPuk));
+  const std::string contents = path("ias_contents.txt");
+  setenv("CARDSIM_IAS_CONTENTS", contents.c_str(), 1);
+  Personalise(kIasWithPuk);
+  unsetenv("CARDSIM_IAS_CONTENTS");
+  if (HasFatalFailure()) return;
+  // The card's security data objects ("O tag" lines of its contents).
+  auto cardObjects = [&] {
+    std::vector<std::string> objects;
+    std::ifstream in(contents);
+    for (std::string line; std::getline(in, line);)
+      if (line.compare(0, 2, "O ") == 0) objects.push_back(line);
+    return objects;
+  };
   ASSERT_EQ(sh("cd '" + h.dir +
                "' && openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out room_ec.pem && "
                "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out room_rsa.pem && "
@@ -2256,6 +2549,8 @@ TEST_F(ToolCardsPcscd, IasDestroyedKeysGiveTheirRoomBack)
     start = client.All().size();
     ASSERT_GT(start, 0u);
   }
+  const std::vector<std::string> objectsAtStart = cardObjects();
+  ASSERT_FALSE(objectsAtStart.empty()) << "the card tells its objects";
   const CK_BBOOL yes = CK_TRUE;
   CK_BBOOL* y = const_cast<CK_BBOOL*>(&yes);
   enum Way { ImportEc, ImportRsa, GenerateEc };
@@ -2326,6 +2621,7 @@ TEST_F(ToolCardsPcscd, IasDestroyedKeysGiveTheirRoomBack)
       ASSERT_EQ(client.Count(CKO_PRIVATE_KEY, keyId), 0u);
       ASSERT_EQ(client.Count(CKO_PUBLIC_KEY, keyId), 0u);
       ASSERT_EQ(client.All().size(), start);
+      ASSERT_EQ(cardObjects(), objectsAtStart) << "the card's own table";
     }
   }
   // A fresh instance reads the directories from the card.
@@ -2793,3 +3089,85 @@ TEST_F(ToolCardsPcscd, OutputLengthsAndAttributeRulesAsSoftHsmAnswers)
 }
 
 }  // namespace
+
+// Objects one program makes or destroys on the IAS-ECC card are seen so by
+// another with its own module instance, without C_Finalize: A (a second
+// process) searched the token before; B makes a data object and a key pair
+// and A's next search finds them, in its session and in a new one; B
+// destroys them and A's handles answer CKR_OBJECT_HANDLE_INVALID (A opened
+// a session only, no search) and its searches find nothing. A's handles of
+// the objects that stay keep working: its key signs throughout.
+TEST_F(ToolCardsPcscd, IasProgramsSeeEachOthersObjects)
+{
+  ASSERT_NO_FATAL_FAILURE(Personalise(kIasWithPuk));
+  Peer a;
+  ASSERT_TRUE(a.Start(h.dir));
+  ASSERT_EQ(a.Rv("open 1234"), CKR_OK);
+  Client b;
+  ASSERT_NO_FATAL_FAILURE(b.Open());
+  ASSERT_EQ(b.Login(CKU_USER, "1234"), CKR_OK);
+
+  const CK_BBOOL yes = CK_TRUE, no = CK_FALSE;
+  CK_BBOOL* y = const_cast<CK_BBOOL*>(&yes);
+  CK_BBOOL* n = const_cast<CK_BBOOL*>(&no);
+  CK_OBJECT_CLASS dataClass = CKO_DATA;
+  std::string label = "shared", application = "both", value = "made by B";
+  const Bytes curve = {0x06, 0x08, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07};  // P-256
+  unsigned char keyId = 0x77;
+  struct Row {
+    const char* what;
+    std::string search;  // A's count command
+    bool pair;           // a generated key pair, else a data object
+  };
+  const Row rows[] = {
+      {"a data object", "count data shared", false},
+      {"a key pair", "count key 77", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(a.Ask(row.search), (std::vector<unsigned long>{CKR_OK, 0, 0})) << "not there before";
+    std::vector<CK_OBJECT_HANDLE> made;
+    if (row.pair) {
+      CK_ATTRIBUTE pub[] = {{CKA_TOKEN, y, 1}, {CKA_VERIFY, y, 1}, {CKA_ID, &keyId, 1},
+                            {CKA_EC_PARAMS, const_cast<unsigned char*>(curve.data()), curve.size()}};
+      CK_ATTRIBUTE prv[] = {{CKA_TOKEN, y, 1}, {CKA_PRIVATE, y, 1}, {CKA_SENSITIVE, y, 1}, {CKA_SIGN, y, 1},
+                            {CKA_ID, &keyId, 1}};
+      CK_MECHANISM gen = {CKM_EC_KEY_PAIR_GEN, nullptr, 0};
+      CK_OBJECT_HANDLE pubKey = 0, prvKey = 0;
+      ASSERT_EQ(b.f->C_GenerateKeyPair(b.session, &gen, pub, 4, prv, 5, &pubKey, &prvKey), CKR_OK);
+      made = {prvKey, pubKey};
+    } else {
+      CK_ATTRIBUTE t[] = {{CKA_CLASS, &dataClass, sizeof dataClass},
+                          {CKA_TOKEN, y, 1},
+                          {CKA_PRIVATE, n, 1},
+                          {CKA_LABEL, &label[0], label.size()},
+                          {CKA_APPLICATION, &application[0], application.size()},
+                          {CKA_VALUE, &value[0], value.size()}};
+      CK_OBJECT_HANDLE object = 0;
+      ASSERT_EQ(b.f->C_CreateObject(b.session, t, 6, &object), CKR_OK);
+      made = {object};
+    }
+    // B makes, A finds: in its session, and in a new one.
+    const std::vector<unsigned long> found = a.Ask(row.search);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0], CKR_OK);
+    EXPECT_EQ(found[1], 1u) << "B's new object";
+    const unsigned long handle = found[2];
+    EXPECT_EQ(a.Rv("attr " + std::to_string(handle)), CKR_OK);
+    EXPECT_EQ(a.Rv("sign 45"), CKR_OK) << "A's own key stays usable";
+    EXPECT_EQ(a.Rv("session"), CKR_OK);
+    const std::vector<unsigned long> again = a.Ask(row.search);
+    ASSERT_EQ(again.size(), 3u);
+    EXPECT_EQ(again[1], 1u) << "in a new session";
+    EXPECT_EQ(again[2], handle) << "the same object, the same handle";
+
+    // B destroys, A's handle is invalid once A opens a session, and A finds
+    // nothing.
+    for (CK_OBJECT_HANDLE object : made)
+      if (object != 0) EXPECT_EQ(b.f->C_DestroyObject(b.session, object), CKR_OK);
+    EXPECT_EQ(a.Rv("session"), CKR_OK);
+    EXPECT_EQ(a.Rv("attr " + std::to_string(handle)), CKR_OBJECT_HANDLE_INVALID) << "destroyed by B";
+    EXPECT_EQ(a.Ask(row.search), (std::vector<unsigned long>{CKR_OK, 0, 0})) << "destroyed by B";
+    EXPECT_EQ(a.Rv("sign 45"), CKR_OK) << "A's own key stays usable";
+  }
+}
