@@ -884,6 +884,9 @@ TEST_F(CloudLoginWait, NoPinInMemoryAfterACancelledOrFailedLogin)
       conf.replace(conf.find(url), url.size(), "https://localhost:" + std::to_string(ntohs(a.sin_port)) + "/sign");
       suitetest::writeFile(path, conf);
     }
+    // A thread started and joined first: a sanitizer's own helper thread,
+    // which starts with the process's first thread, is then counted before.
+    std::thread([] {}).join();
     const int threadsBefore = threadCount();
     ASSERT_NO_FATAL_FAILURE(start(true));
     const int threadsStarted = threadCount();
