@@ -23,4 +23,12 @@
         if ((g) >= 2 && (g) <= 17) m[((g) + 2) & 3] = _mm_xor_si128(m[((g) + 2) & 3], m[(g) & 3]);     \
     }
 
+// All twenty groups: the eighty rounds of one block.
+#define LV_SHA1_NI_ALL_GROUPS()                                                               \
+    LV_SHA1_NI_GROUP(0) LV_SHA1_NI_GROUP(1) LV_SHA1_NI_GROUP(2) LV_SHA1_NI_GROUP(3)           \
+    LV_SHA1_NI_GROUP(4) LV_SHA1_NI_GROUP(5) LV_SHA1_NI_GROUP(6) LV_SHA1_NI_GROUP(7)           \
+    LV_SHA1_NI_GROUP(8) LV_SHA1_NI_GROUP(9) LV_SHA1_NI_GROUP(10) LV_SHA1_NI_GROUP(11)         \
+    LV_SHA1_NI_GROUP(12) LV_SHA1_NI_GROUP(13) LV_SHA1_NI_GROUP(14) LV_SHA1_NI_GROUP(15)       \
+    LV_SHA1_NI_GROUP(16) LV_SHA1_NI_GROUP(17) LV_SHA1_NI_GROUP(18) LV_SHA1_NI_GROUP(19)
+
 #endif

@@ -8,8 +8,6 @@
 
 #define LV_SHA1_TARGET __attribute__((target("sha,sse4.1")))
 
-#define LV_SHA1_GROUP(g) LV_SHA1_NI_GROUP(g)
-
 LV_SHA1_TARGET void lvSha1BlocksSimd(const unsigned char *data, size_t count, unsigned int *state) {
     // Words with W0 (and A) in the top lane, as the instructions want them.
     const __m128i reverse = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
@@ -23,26 +21,7 @@ LV_SHA1_TARGET void lvSha1BlocksSimd(const unsigned char *data, size_t count, un
         __m128i m[4];
         for (int i = 0; i < 4; ++i)
             m[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 16 * i)), reverse);
-        LV_SHA1_GROUP(0)
-        LV_SHA1_GROUP(1)
-        LV_SHA1_GROUP(2)
-        LV_SHA1_GROUP(3)
-        LV_SHA1_GROUP(4)
-        LV_SHA1_GROUP(5)
-        LV_SHA1_GROUP(6)
-        LV_SHA1_GROUP(7)
-        LV_SHA1_GROUP(8)
-        LV_SHA1_GROUP(9)
-        LV_SHA1_GROUP(10)
-        LV_SHA1_GROUP(11)
-        LV_SHA1_GROUP(12)
-        LV_SHA1_GROUP(13)
-        LV_SHA1_GROUP(14)
-        LV_SHA1_GROUP(15)
-        LV_SHA1_GROUP(16)
-        LV_SHA1_GROUP(17)
-        LV_SHA1_GROUP(18)
-        LV_SHA1_GROUP(19)
+        LV_SHA1_NI_ALL_GROUPS()
         e[0] = _mm_sha1nexte_epu32(e[0], saveE);
         abcd = _mm_add_epi32(abcd, saveAbcd);
     }
@@ -77,26 +56,7 @@ LV_SHA1_TARGET void lvSha1IterateSimd(unsigned char *digest, long times) {
         m[1] = _mm_or_si128(last, pad);
         m[2] = _mm_setzero_si128();
         m[3] = length;
-        LV_SHA1_GROUP(0)
-        LV_SHA1_GROUP(1)
-        LV_SHA1_GROUP(2)
-        LV_SHA1_GROUP(3)
-        LV_SHA1_GROUP(4)
-        LV_SHA1_GROUP(5)
-        LV_SHA1_GROUP(6)
-        LV_SHA1_GROUP(7)
-        LV_SHA1_GROUP(8)
-        LV_SHA1_GROUP(9)
-        LV_SHA1_GROUP(10)
-        LV_SHA1_GROUP(11)
-        LV_SHA1_GROUP(12)
-        LV_SHA1_GROUP(13)
-        LV_SHA1_GROUP(14)
-        LV_SHA1_GROUP(15)
-        LV_SHA1_GROUP(16)
-        LV_SHA1_GROUP(17)
-        LV_SHA1_GROUP(18)
-        LV_SHA1_GROUP(19)
+        LV_SHA1_NI_ALL_GROUPS()
         // sha1nexte keeps the lanes below E from ivE: zeros.
         last = _mm_sha1nexte_epu32(e[0], ivE);
         words = _mm_add_epi32(abcd, iv);

@@ -15,26 +15,6 @@ using pdfsigntest::SignFixture;
 
 class PdfCancel : public SignFixture {};
 
-// base.pdf with a hole of NUL octets (white space to a reader) between its
-// header and its objects: a sparse file of about 256 MB.
-const char kLarge[] = R"PY(import re
-d = open('base.pdf', 'rb').read()
-head = d[:d.find(b'1 0 obj')]
-hole = 256 * 1024 * 1024
-offs = {}
-with open('large.pdf', 'wb') as f:
-    f.write(head)
-    f.seek(hole)
-    at = hole
-    for m in re.finditer(rb'(\d+) 0 obj.*?endobj\n', d, re.S):
-        offs[int(m.group(1))] = at
-        f.write(m.group(0))
-        at += len(m.group(0))
-    x = b'xref\n0 7\n0000000000 65535 f \n' + b''.join(b'%010d 00000 n \n' % offs[n] for n in range(1, 7))
-    t = d[d.rfind(b'trailer'):d.rfind(b'startxref')]
-    f.write(x + t + b'startxref\n%d\n%%%%EOF\n' % at)
-)PY";
-
 // The signer's input: cancels the context's calls once the octets read
 // reach `cancelAt` (the signer's progress through the file, not a time).
 class CancellingInput : public GenericFile {
@@ -79,7 +59,7 @@ TEST_F(PdfCancel, CancelDuringALargeSignatureStopsItAndLeavesTheInput)
   MRVctx* ctx = signingContext();
   ASSERT_NE(nullptr, ctx);
   suitetest::writeFile(scratch.file("base.pdf"), pdftest::baseDocument());
-  suitetest::writeFile(scratch.file("large.py"), std::string(kLarge));
+  suitetest::writeFile(scratch.file("large.py"), pdfsigntest::sparsePdfScript("large.pdf", 256ull * 1024 * 1024));
   std::string out;
   ASSERT_TRUE(suitetest::run(scratch, "/usr/bin/python3 large.py && qpdf --check large.pdf && sha256sum large.pdf > sum",
                              out))

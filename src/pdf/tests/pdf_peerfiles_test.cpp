@@ -294,27 +294,6 @@ TEST_F(PdfPeerFiles, RefusalsNameTheirCause)
   }
 }
 
-// A sparse file whose objects stand beyond 4 GiB (the hole is NUL octets,
-// white space to a reader): qpdf reads it; it signs, and pdfsig verifies the
-// signature over the whole file, whose input part is unchanged.
-const char kSparse[] = R"PY(import re
-d = open('base.pdf', 'rb').read()
-head = d[:d.find(b'1 0 obj')]
-hole = 4400000000
-offs = {}
-with open('big.pdf', 'wb') as f:
-    f.write(head)
-    f.seek(hole)
-    at = hole
-    for m in re.finditer(rb'(\d+) 0 obj.*?endobj\n', d, re.S):
-        offs[int(m.group(1))] = at
-        f.write(m.group(0))
-        at += len(m.group(0))
-    x = b'xref\n0 7\n0000000000 65535 f \n' + b''.join(b'%010d 00000 n \n' % offs[n] for n in range(1, 7))
-    t = d[d.rfind(b'trailer'):d.rfind(b'startxref')]
-    f.write(x + t + b'startxref\n%d\n%%%%EOF\n' % at)
-)PY";
-
 TEST_F(PdfPeerFiles, SparseFileBeyondFourGibibytesSignsAndVerifies)
 {
   SUITE_NEED_PROGRAM("pdftotext", "poppler-utils");
@@ -326,7 +305,7 @@ TEST_F(PdfPeerFiles, SparseFileBeyondFourGibibytesSignsAndVerifies)
   MRVctx* ctx = signingContext();
   ASSERT_NE(nullptr, ctx);
   suitetest::writeFile(scratch.file("base.pdf"), pdftest::baseDocument());
-  suitetest::writeFile(scratch.file("sparse.py"), std::string(kSparse));
+  suitetest::writeFile(scratch.file("sparse.py"), pdfsigntest::sparsePdfScript("big.pdf", 4400000000ull));
   std::string out;
   ASSERT_TRUE(suitetest::run(scratch, "/usr/bin/python3 sparse.py && qpdf --check big.pdf", out)) << out;
   ASSERT_EQ(std::string::npos, out.find("WARNING")) << out;

@@ -258,6 +258,29 @@ protected:
   }
 };
 
+// A Python script that writes `out` from base.pdf (the six-object document of
+// pdftest::baseDocument) with a hole of `hole` NUL octets (white space to a
+// reader) between its header and its objects: a sparse file that large.
+inline std::string sparsePdfScript(const std::string& out, unsigned long long hole)
+{
+  return "import re\n"
+         "d = open('base.pdf', 'rb').read()\n"
+         "head = d[:d.find(b'1 0 obj')]\n"
+         "hole = " + std::to_string(hole) + "\n"
+         "offs = {}\n"
+         "with open('" + out + "', 'wb') as f:\n"
+         "    f.write(head)\n"
+         "    f.seek(hole)\n"
+         "    at = hole\n"
+         "    for m in re.finditer(rb'(\\d+) 0 obj.*?endobj\\n', d, re.S):\n"
+         "        offs[int(m.group(1))] = at\n"
+         "        f.write(m.group(0))\n"
+         "        at += len(m.group(0))\n"
+         "    x = b'xref\\n0 7\\n0000000000 65535 f \\n' + b''.join(b'%010d 00000 n \\n' % offs[n] for n in range(1, 7))\n"
+         "    t = d[d.rfind(b'trailer'):d.rfind(b'startxref')]\n"
+         "    f.write(x + t + b'startxref\\n%d\\n%%%%EOF\\n' % at)\n";
+}
+
 }  // namespace pdfsigntest
 
 #endif

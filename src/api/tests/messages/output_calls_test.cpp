@@ -249,13 +249,10 @@ TEST(OutputCallsChild, DISABLED_ReadCertificateFiles)
   EXPECT_EQ(0, mrvDeinit(ctx));
 }
 
-TEST(OutputCallsChild, DISABLED_DetectAndVerifyFile)
+// Verifies content.bin against sig.p7s (valid, or valid with a warning: one
+// signature) and ends the context.
+void verifyDetachedAndEnd(MRVctx* ctx)
 {
-  MRVctx* ctx = childContext(false);
-  ASSERT_NE(nullptr, ctx);
-  SignatureFileFormat format = SIG_UNKNOWN;
-  EXPECT_EQ(0, mrvGetMessageProtType(ctx, "sig.p7s", &format, nullptr));
-  EXPECT_EQ(SIG_PKCS7_SIGNED_DATA, format);
   MsgInfo* info = nullptr;
   const int rc = mrvVerifyDetachedSignatureFile(ctx, "content.bin", "sig.p7s", &info);
   EXPECT_TRUE(rc == 0 || rc == 10) << rc;
@@ -266,18 +263,21 @@ TEST(OutputCallsChild, DISABLED_DetectAndVerifyFile)
   EXPECT_EQ(0, mrvDeinit(ctx));
 }
 
+TEST(OutputCallsChild, DISABLED_DetectAndVerifyFile)
+{
+  MRVctx* ctx = childContext(false);
+  ASSERT_NE(nullptr, ctx);
+  SignatureFileFormat format = SIG_UNKNOWN;
+  EXPECT_EQ(0, mrvGetMessageProtType(ctx, "sig.p7s", &format, nullptr));
+  EXPECT_EQ(SIG_PKCS7_SIGNED_DATA, format);
+  verifyDetachedAndEnd(ctx);
+}
+
 TEST(OutputCallsChild, DISABLED_VerifyFile)
 {
   MRVctx* ctx = childContext(false);
   ASSERT_NE(nullptr, ctx);
-  MsgInfo* info = nullptr;
-  const int rc = mrvVerifyDetachedSignatureFile(ctx, "content.bin", "sig.p7s", &info);
-  EXPECT_TRUE(rc == 0 || rc == 10) << rc;
-  long count = 0;
-  EXPECT_TRUE(info != nullptr && mrvGetMessageSignatureCount(info, &count) == 0 && count == 1);
-  if (info != nullptr)
-    mrvDeleteObject(info);
-  EXPECT_EQ(0, mrvDeinit(ctx));
+  verifyDetachedAndEnd(ctx);
 }
 
 TEST(OutputCallsChild, DISABLED_SignFile)

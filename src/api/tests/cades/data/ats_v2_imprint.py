@@ -10,6 +10,8 @@
 import hashlib
 import sys
 
+from der import element, tlv
+
 ATS = {bytes.fromhex("2a864886f70d010910021b"), bytes.fromhex("2a864886f70d0109100230")}
 HASHES = {
     bytes.fromhex("608648016503040201"): "sha256",
@@ -17,28 +19,6 @@ HASHES = {
     bytes.fromhex("608648016503040203"): "sha512",
     bytes.fromhex("2b0e03021a"): "sha1",
 }
-
-
-def tlv(b, i):
-    """(tag, start of contents, end of element) of the element at b[i]."""
-    tag = b[i]
-    n = b[i + 1]
-    j = i + 2
-    if n & 0x80:
-        k = n & 0x7F
-        if k == 0:
-            raise ValueError("indefinite length")
-        n = int.from_bytes(b[j:j + k], "big")
-        j += k
-    return tag, j, j + n
-
-
-def element(tag, content):
-    n = len(content)
-    if n < 0x80:
-        return bytes([tag, n]) + content
-    size = n.to_bytes((n.bit_length() + 7) // 8, "big")
-    return bytes([tag, 0x80 | len(size)]) + size + content
 
 
 def kids(b, start, end):

@@ -33,6 +33,8 @@
 import hashlib
 import sys
 
+from der import element, tlv
+
 OID_ATS_V3 = bytes.fromhex("04008d450204")          # 0.4.0.1733.2.4
 OID_INDEX_V3 = bytes.fromhex("04008195320105")      # 0.4.0.19122.1.5
 HASHES = {
@@ -41,20 +43,6 @@ HASHES = {
     bytes.fromhex("608648016503040203"): "sha512",
 }
 HASH_OIDS = {v: k for k, v in HASHES.items()}
-
-
-def tlv(b, i):
-    """(tag, start of contents, end of element) of the element at b[i]."""
-    tag = b[i]
-    n = b[i + 1]
-    j = i + 2
-    if n & 0x80:
-        k = n & 0x7F
-        if k == 0:
-            raise ValueError("indefinite length")
-        n = int.from_bytes(b[j:j + k], "big")
-        j += k
-    return tag, j, j + n
 
 
 def kids(b, start=0, end=None):
@@ -72,14 +60,6 @@ def kids(b, start=0, end=None):
 def body(e):
     _, s, end = tlv(e, 0)
     return e[s:end]
-
-
-def element(tag, content):
-    n = len(content)
-    if n < 0x80:
-        return bytes([tag, n]) + content
-    size = n.to_bytes((n.bit_length() + 7) // 8, "big")
-    return bytes([tag, 0x80 | len(size)]) + size + content
 
 
 def oid_element(dotted):
