@@ -302,9 +302,13 @@ struct OpenCall {
   bool done = false;
   bool abandoned = false;
   bool called = false;
+  // The thread has begun the call with `pin` (it had the client first).
+  bool started = false;
   int rc = connector::RC_FAILURE;
   connector::TolvoOpenSessionInfo info;
-  // The thread's copy of the PIN, wiped once the request is out.
+  // The thread's copy of the PIN, wiped once the request is out, or by the
+  // cancel of a login whose call has not begun (still waiting for the
+  // client another call holds).
   std::string pin;
   // Set by a cancel of the login: until the request is out it ends the call,
   // which has asked nothing of the service yet.
@@ -332,6 +336,13 @@ CPkcs11ColudManager::CallEnd CPkcs11ColudManager::openLoginSession(LoginWait& wa
         connector::TolvoServiceManager* client = currentSignServer();
         int r = connector::RC_FAILURE;
         connector::TolvoOpenSessionInfo got;
+        // A login cancelled while this call waited for the client asks
+        // nothing of the service (its PIN copy is already wiped).
+        {
+          std::lock_guard<std::mutex> hold(call->mutex);
+          if (call->abandoned) client = nullptr;
+          call->started = client != nullptr;
+        }
         if (client) {
           std::string description;
           // Once the request is out, the call keeps no PIN and waits on for
@@ -379,6 +390,9 @@ CPkcs11ColudManager::CallEnd CPkcs11ColudManager::openLoginSession(LoginWait& wa
       if (loginCancelled(wait)) {
         call->abandoned = true;
         call->cancel = true;
+        // A call that has not begun keeps no PIN for the time it would wait
+        // for the client.
+        if (!call->started) wipeString(call->pin);
         cancelled = true;
         break;
       }
