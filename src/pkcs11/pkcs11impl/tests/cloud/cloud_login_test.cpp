@@ -406,6 +406,39 @@ TEST(CloudSign, TwoCallsDeliverOneSignatureThatOpensslVerifies)
     << out;
 }
 
+// Where the slot does not know its key's signature length, the length query
+// has the service sign and keeps the signature for the call that brings the
+// buffer: only for the same data; other data are signed anew.
+TEST(CloudSign, KeptSignatureGoesToItsOwnDataOnly)
+{
+  const Keys& k = Keys::get();
+  Double d({"--polls", "1"});
+  Manager m(signConfig(d, "accept"));
+  const CK_SESSION_HANDLE h = m.open(2);
+  ASSERT_EQ(loginWith(m, h, "1234"), CKR_OK) << d.log();
+  m.mgr.getSlot(2)->certInfo.signatureLength = 0;
+  CK_MECHANISM mech{CKM_RSA_PKCS, nullptr, 0};
+  ASSERT_EQ(m.mgr.signInit(h, &mech, 1), CKR_OK);
+  std::vector<unsigned char> first(51, 0x11), second(51, 0x22), sig(512);
+  CK_ULONG len = 0;
+  ASSERT_EQ(m.mgr.sign(h, first.data(), first.size(), nullptr, &len), CKR_OK);
+  EXPECT_EQ(len, 256u);
+  EXPECT_EQ(d.count("REQUEST signNoVerify"), 1);
+  len = sig.size();
+  ASSERT_EQ(m.mgr.sign(h, second.data(), second.size(), sig.data(), &len), CKR_OK);
+  EXPECT_EQ(d.count("REQUEST signNoVerify"), 2) << "the signature kept for other data was delivered";
+  sig.resize(len);
+  suitetest::writeFile(d.dir.file("sig.bin"), suitetest::Bytes(sig.begin(), sig.end()));
+  suitetest::writeFile(d.dir.file("data.bin"), suitetest::Bytes(second.begin(), second.end()));
+  std::string out;
+  EXPECT_TRUE(suitetest::run(d.dir,
+                             "openssl x509 -in '" + k.tokenCert +
+                               "' -pubkey -noout > pub.pem && openssl pkeyutl -verify -pubin -inkey pub.pem -pkeyopt "
+                               "rsa_padding_mode:pkcs1 -in data.bin -sigfile sig.bin",
+                             out))
+    << out;
+}
+
 TEST(CloudSign, FailedSignatureDropsTheServiceSession)
 {
   Double d({"--polls", "1"});
