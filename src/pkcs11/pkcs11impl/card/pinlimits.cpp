@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,15 +16,21 @@ namespace pinlimits {
 namespace {
 
 // A PIN's limit is 1 to 255 tries; the file holds at most this many PINs
-// (the ones noted last) and is read up to this size.
+// (the ones noted last), keys of up to kMaxKey characters, and is read up to
+// this size, which holds every file the module writes.
 constexpr std::size_t kMaxEntries = 64;
-constexpr std::size_t kMaxFile = 8192;
+constexpr std::size_t kMaxKey = 200;
+constexpr std::size_t kMaxFile = 16384;
+static_assert(kMaxEntries * (kMaxKey + 5) <= kMaxFile, "a file the module writes is read whole");
 constexpr long kMaxTries = 255;
 
-// The lines "KEY LIMIT" of the file; malformed lines are dropped.
+// The lines "KEY LIMIT" of the file; malformed lines are dropped, and so is
+// a PIN's line after its first (a file the module wrote names each PIN once:
+// a second line would be written back and read before the newer one).
 std::vector<std::pair<std::string, long>> parse(const std::string& text)
 {
   std::vector<std::pair<std::string, long>> out;
+  std::set<std::string> seen;
   std::size_t at = 0;
   while (at < text.size() && out.size() < kMaxEntries) {
     std::size_t end = text.find('\n', at);
@@ -33,14 +40,14 @@ std::vector<std::pair<std::string, long>> parse(const std::string& text)
     const std::size_t space = line.find(' ');
     if (space == 0 || space == std::string::npos || space + 1 >= line.size() || line.size() - space > 4) continue;
     const std::string key = line.substr(0, space);
-    if (key.find_first_not_of("0123456789ABCDEF:") != std::string::npos) continue;
+    if (key.size() > kMaxKey || key.find_first_not_of("0123456789ABCDEF:") != std::string::npos) continue;
     long limit = 0;
     bool digits = true;
     for (std::size_t i = space + 1; i < line.size(); ++i) {
       if (line[i] < '0' || line[i] > '9') digits = false;
       limit = limit * 10 + (line[i] - '0');
     }
-    if (!digits || limit < 1 || limit > kMaxTries) continue;
+    if (!digits || limit < 1 || limit > kMaxTries || !seen.insert(key).second) continue;
     out.emplace_back(key, limit);
   }
   return out;
@@ -50,7 +57,7 @@ std::vector<std::pair<std::string, long>> parse(const std::string& text)
 
 long NoteTriesLeft(const std::string& key, long left, bool exact)
 {
-  if (key.empty() || key.size() > 200 || left < 1 || left > kMaxTries) return -1;
+  if (key.empty() || key.size() > kMaxKey || left < 1 || left > kMaxTries) return -1;
   const char* dir = secure_getenv("XDG_RUNTIME_DIR");
   if (!dir || dir[0] != '/') return -1;
   const std::string file = std::string(dir) + "/karvenp11-pin-limits";
@@ -70,7 +77,10 @@ long NoteTriesLeft(const std::string& key, long left, bool exact)
     if (n <= 0) break;
     text.append(buf, static_cast<std::size_t>(n));
     if (text.size() > kMaxFile) {
+      // Not one the module wrote: read up to the bound, and its line cut
+      // there is dropped (a limit cut short would read as another).
       text.resize(kMaxFile);
+      text.resize(text.rfind('\n') + 1);
       break;
     }
   }

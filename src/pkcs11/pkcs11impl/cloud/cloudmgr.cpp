@@ -13,6 +13,7 @@
 #include "StrUtils.h"
 #include "src/api/core/ctxapi_int.h"
 #include "src/pkcs11/pkcs11impl/front/hashhelpers.h"
+#include "libfmtasn/libx509/ecstdtab.h"
 #include "rsapukey.h"
 #include "signcert.h"
 #include "src/pkcs11/pkcs11impl/cloud/tolvoconnector.h"
@@ -493,6 +494,16 @@ std::vector<unsigned char> devIdLabel(const std::string& devId)
   return out;
 }
 
+// r and s of the order of the key's named curve (0: not a curve we know).
+CK_ULONG ecSignatureLength(const SubPubKeyInfo& spki)
+{
+  if (spki.ecParams.getType() != 2) return 0;
+  const StdECDesc* desc = getStdECDescByOID(spki.ecParams.namedCurve);
+  if (!desc || !desc->epDomain) return 0;
+  unsigned char order[160];
+  return 2 * static_cast<CK_ULONG>(desc->epDomain->getGenOrder(order, sizeof order));
+}
+
 }  // namespace
 
 bool CPkcs11ColudManager::setCertInfo(CloudSlot& slot, CertType type, SignedCertificate* cert)
@@ -531,8 +542,10 @@ bool CPkcs11ColudManager::setCertInfo(CloudSlot& slot, CertType type, SignedCert
     const SubPubKeyInfo& spki = read.tbsCertificate.subjectPublicKeyInfo;
     info.modulus.clear();
     info.publicExponent.clear();
+    info.signatureLength = 0;
     if (spki.isEcKey()) {
       info.keyType = CKK_EC;
+      info.signatureLength = ecSignatureLength(spki);
     } else if (spki.isRsaKey()) {
       RSAPublicKey key;
       if (!spki.getRSA(key, nullptr)) return fail("Unsupported key type.");
@@ -543,6 +556,7 @@ bool CPkcs11ColudManager::setCertInfo(CloudSlot& slot, CertType type, SignedCert
       stripLeadingZeros(info.modulus);
       stripLeadingZeros(info.publicExponent);
       info.keyType = CKK_RSA;
+      info.signatureLength = static_cast<CK_ULONG>(info.modulus.size());
     } else {
       info.keyType = CK_UNAVAILABLE_INFORMATION;
       return fail("Unsupported key type.");

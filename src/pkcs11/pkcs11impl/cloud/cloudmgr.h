@@ -61,6 +61,9 @@ struct CardObjectInfo {
   std::vector<unsigned char> label;
   std::vector<unsigned char> modulus;
   std::vector<unsigned char> publicExponent;
+  // The length of a signature with the key: the modulus, or r and s of the
+  // curve's order (0: not known).
+  CK_ULONG signatureLength = 0;
   CK_OBJECT_CLASS objectClass = CKO_CERTIFICATE;
   CK_BBOOL trueValue = CK_TRUE;
   CK_BBOOL falseValue = CK_FALSE;
@@ -121,7 +124,11 @@ struct Session {
   std::vector<CardObject> objects;
   std::vector<CK_OBJECT_HANDLE> handles;
   std::vector<CK_OBJECT_HANDLE> found;
+  // A signature the service made that the caller's buffer could not take,
+  // and the data it was made over: delivered by the next C_Sign of the same
+  // data.
   std::vector<unsigned char> pendingSignature;
+  std::vector<unsigned char> pendingData;
   CK_USER_TYPE userType = ~0UL;
 
   ~Session();

@@ -1,5 +1,6 @@
 // Logins and signatures on cloud slots, with the remote-signing branch of
 // each; the dynamic remote-signing token and the services' proxy.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -301,9 +302,13 @@ struct OpenCall {
   bool done = false;
   bool abandoned = false;
   bool called = false;
+  // The thread has begun the call with `pin` (it had the client first).
+  bool started = false;
   int rc = connector::RC_FAILURE;
   connector::TolvoOpenSessionInfo info;
-  // The thread's copy of the PIN, wiped once the request is out.
+  // The thread's copy of the PIN, wiped once the request is out, or by the
+  // cancel of a login whose call has not begun (still waiting for the
+  // client another call holds).
   std::string pin;
   // Set by a cancel of the login: until the request is out it ends the call,
   // which has asked nothing of the service yet.
@@ -331,6 +336,13 @@ CPkcs11ColudManager::CallEnd CPkcs11ColudManager::openLoginSession(LoginWait& wa
         connector::TolvoServiceManager* client = currentSignServer();
         int r = connector::RC_FAILURE;
         connector::TolvoOpenSessionInfo got;
+        // A login cancelled while this call waited for the client asks
+        // nothing of the service (its PIN copy is already wiped).
+        {
+          std::lock_guard<std::mutex> hold(call->mutex);
+          if (call->abandoned) client = nullptr;
+          call->started = client != nullptr;
+        }
         if (client) {
           std::string description;
           // Once the request is out, the call keeps no PIN and waits on for
@@ -378,6 +390,9 @@ CPkcs11ColudManager::CallEnd CPkcs11ColudManager::openLoginSession(LoginWait& wa
       if (loginCancelled(wait)) {
         call->abandoned = true;
         call->cancel = true;
+        // A call that has not begun keeps no PIN for the time it would wait
+        // for the client.
+        if (!call->started) wipeString(call->pin);
         cancelled = true;
         break;
       }
@@ -654,6 +669,7 @@ CK_RV CPkcs11ColudManager::signInit(CK_SESSION_HANDLE handle, CK_MECHANISM* mech
     return CKR_SESSION_HANDLE_INVALID;
   }
   it->second.pendingSignature.clear();
+  it->second.pendingData.clear();
   const CK_KEY_TYPE keyType = slot->certInfo.keyType;
   const CK_MECHANISM_TYPE m = mechanism ? mechanism->mechanism : ~0UL;
   if (!((keyType == CKK_RSA && m == CKM_RSA_PKCS) || (keyType == CKK_EC && m == CKM_ECDSA))) {
@@ -743,21 +759,40 @@ CK_RV CPkcs11ColudManager::sign(CK_SESSION_HANDLE handle, CK_BYTE* data, CK_ULON
     logger.LogEntry(F, StateError, CKR_USER_NOT_LOGGED_IN, "User not logged in");
     return CKR_USER_NOT_LOGGED_IN;
   }
+  if (!data && dataLength) return CKR_ARGUMENTS_BAD;
+  static const CK_BYTE none = 0;
+  const CK_BYTE* in = data ? data : &none;
+  // A signature kept for a buffer too small goes to the same data only.
+  Session& kept = it->second;
+  if (!kept.pendingSignature.empty() &&
+      (kept.pendingData.size() != dataLength || !std::equal(in, in + dataLength, kept.pendingData.begin()))) {
+    kept.pendingSignature.clear();
+    kept.pendingData.clear();
+  }
   if (it->second.pendingSignature.empty()) {
     auto slot = slotOf(it->second);
     if (slot == slots.end()) {
       logger.LogEntry(F, StateError, CKR_SESSION_HANDLE_INVALID, "Session slot not found");
       return CKR_SESSION_HANDLE_INVALID;
     }
-    if (!data && dataLength) return CKR_ARGUMENTS_BAD;
-    static const CK_BYTE none = 0;
-    const CK_BYTE* in = data ? data : &none;
+    // The length a signature with the key has is answered, for a length query
+    // and a buffer too small, before the service is asked: it signs only for
+    // the call that can take the signature.
+    const CK_ULONG expected = slot->certInfo.signatureLength;
+    if (expected != 0 && (!signature || *signatureLength < expected)) {
+      const bool query = !signature;
+      *signatureLength = expected;
+      if (query) return CKR_OK;
+      logger.LogEntry(F, StateError, CKR_BUFFER_TOO_SMALL, "buffer too small");
+      return CKR_BUFFER_TOO_SMALL;
+    }
     const CK_RV rv = slot->kind == SEAL ? sealSign(handle, *slot, in, dataLength, handover)
                                         : signRemote(handle, *slot, in, dataLength, handover);
     if (rv != CKR_OK) return rv;
     // The record as it stands after a call without the lock.
     it = sessions.find(handle);
     if (it == sessions.end()) return CKR_SESSION_HANDLE_INVALID;
+    it->second.pendingData.assign(in, in + dataLength);
   }
   Session& s = it->second;
   const CK_ULONG length = static_cast<CK_ULONG>(s.pendingSignature.size());
@@ -773,6 +808,7 @@ CK_RV CPkcs11ColudManager::sign(CK_SESSION_HANDLE handle, CK_BYTE* data, CK_ULON
   std::memcpy(signature, s.pendingSignature.data(), length);
   *signatureLength = length;
   s.pendingSignature.clear();
+  s.pendingData.clear();
   logger.LogEntry(F, StateInfo, CKR_OK, "END hSession=%lu", handle);
   return CKR_OK;
 }

@@ -212,9 +212,9 @@ TEST(CloudSignLogin, SessionIdsAreMaskedInTheLog)
     ASSERT_EQ(loginWith(m, h, "secret-pin"), CKR_OK);
     CK_MECHANISM mech{CKM_RSA_PKCS, nullptr, 0};
     ASSERT_EQ(m.mgr.signInit(h, &mech, 1), CKR_OK);
-    std::vector<unsigned char> data(51, 1);
-    CK_ULONG len = 0;
-    ASSERT_EQ(m.mgr.sign(h, data.data(), data.size(), nullptr, &len), CKR_OK);
+    std::vector<unsigned char> data(51, 1), sig(512);
+    CK_ULONG len = sig.size();
+    ASSERT_EQ(m.mgr.sign(h, data.data(), data.size(), sig.data(), &len), CKR_OK);
   }
   logDelFileLog();
   const std::string log = suitetest::readFile<std::string>(logPath);
@@ -265,9 +265,9 @@ TEST(CloudSignLogin, NoRightsPinsMakeNoServiceCall)
     // Signing rights are missing: there is no service session to sign in.
     CK_MECHANISM mech{CKM_RSA_PKCS, nullptr, 0};
     ASSERT_EQ(m.mgr.signInit(h, &mech, 1), CKR_OK);
-    unsigned char data[4] = {1, 2, 3, 4};
-    CK_ULONG len = 0;
-    EXPECT_EQ(m.mgr.sign(h, data, 4, nullptr, &len), CKR_TOKEN_NOT_PRESENT);
+    unsigned char data[4] = {1, 2, 3, 4}, sig[512];
+    CK_ULONG len = sizeof sig;
+    EXPECT_EQ(m.mgr.sign(h, data, 4, sig, &len), CKR_TOKEN_NOT_PRESENT);
   }
   EXPECT_EQ(d.count("REQUEST"), 0) << d.log();
 }
@@ -379,6 +379,8 @@ TEST(CloudSign, TwoCallsDeliverOneSignatureThatOpensslVerifies)
   for (size_t i = 0; i + 1 < dinfo.size(); i += 2) data.push_back(std::stoi(dinfo.substr(i, 2), nullptr, 16));
   ASSERT_EQ(data.size(), 51u);
 
+  // The length query and a buffer too small are answered from the key: the
+  // service signs once, for the call that brings the room.
   CK_ULONG len = 0;
   ASSERT_EQ(m.mgr.sign(h, data.data(), data.size(), nullptr, &len), CKR_OK);
   EXPECT_EQ(len, 256u);
@@ -386,16 +388,48 @@ TEST(CloudSign, TwoCallsDeliverOneSignatureThatOpensslVerifies)
   CK_ULONG shortLen = len - 1;
   EXPECT_EQ(m.mgr.sign(h, data.data(), data.size(), sig.data(), &shortLen), CKR_BUFFER_TOO_SMALL);
   EXPECT_EQ(shortLen, len);
-  // The kept signature is delivered whatever the data now is.
-  unsigned char other[1] = {0};
+  EXPECT_EQ(d.count("REQUEST signNoVerify"), 0);
   CK_ULONG big = sig.size();
-  ASSERT_EQ(m.mgr.sign(h, other, 1, sig.data(), &big), CKR_OK);
+  ASSERT_EQ(m.mgr.sign(h, data.data(), data.size(), sig.data(), &big), CKR_OK);
   EXPECT_EQ(big, len);
   EXPECT_EQ(d.count("REQUEST signNoVerify"), 1);
   EXPECT_GT(m.mgr.getSlot(2)->inactivityExpiry, time(nullptr));
   sig.resize(big);
   suitetest::writeFile(d.dir.file("sig.bin"), suitetest::Bytes(sig.begin(), sig.end()));
   suitetest::writeFile(d.dir.file("data.bin"), suitetest::Bytes(data.begin(), data.end()));
+  std::string out;
+  EXPECT_TRUE(suitetest::run(d.dir,
+                             "openssl x509 -in '" + k.tokenCert +
+                               "' -pubkey -noout > pub.pem && openssl pkeyutl -verify -pubin -inkey pub.pem -pkeyopt "
+                               "rsa_padding_mode:pkcs1 -in data.bin -sigfile sig.bin",
+                             out))
+    << out;
+}
+
+// Where the slot does not know its key's signature length, the length query
+// has the service sign and keeps the signature for the call that brings the
+// buffer: only for the same data; other data are signed anew.
+TEST(CloudSign, KeptSignatureGoesToItsOwnDataOnly)
+{
+  const Keys& k = Keys::get();
+  Double d({"--polls", "1"});
+  Manager m(signConfig(d, "accept"));
+  const CK_SESSION_HANDLE h = m.open(2);
+  ASSERT_EQ(loginWith(m, h, "1234"), CKR_OK) << d.log();
+  m.mgr.getSlot(2)->certInfo.signatureLength = 0;
+  CK_MECHANISM mech{CKM_RSA_PKCS, nullptr, 0};
+  ASSERT_EQ(m.mgr.signInit(h, &mech, 1), CKR_OK);
+  std::vector<unsigned char> first(51, 0x11), second(51, 0x22), sig(512);
+  CK_ULONG len = 0;
+  ASSERT_EQ(m.mgr.sign(h, first.data(), first.size(), nullptr, &len), CKR_OK);
+  EXPECT_EQ(len, 256u);
+  EXPECT_EQ(d.count("REQUEST signNoVerify"), 1);
+  len = sig.size();
+  ASSERT_EQ(m.mgr.sign(h, second.data(), second.size(), sig.data(), &len), CKR_OK);
+  EXPECT_EQ(d.count("REQUEST signNoVerify"), 2) << "the signature kept for other data was delivered";
+  sig.resize(len);
+  suitetest::writeFile(d.dir.file("sig.bin"), suitetest::Bytes(sig.begin(), sig.end()));
+  suitetest::writeFile(d.dir.file("data.bin"), suitetest::Bytes(second.begin(), second.end()));
   std::string out;
   EXPECT_TRUE(suitetest::run(d.dir,
                              "openssl x509 -in '" + k.tokenCert +
@@ -415,14 +449,15 @@ TEST(CloudSign, FailedSignatureDropsTheServiceSession)
   ASSERT_EQ(m.mgr.signInit(h, &mech, 1), CKR_OK);
   auto slot = m.mgr.getSlot(2);
   slot->sessionId = "fault:e=SIGN_ERROR/failed";
-  unsigned char data[4] = {1, 2, 3, 4};
-  CK_ULONG len = 0;
-  EXPECT_EQ(m.mgr.sign(h, data, 4, nullptr, &len), CKR_TOKEN_NOT_PRESENT);
+  unsigned char data[4] = {1, 2, 3, 4}, sig[512];
+  CK_ULONG len = sizeof sig;
+  EXPECT_EQ(m.mgr.sign(h, data, 4, sig, &len), CKR_TOKEN_NOT_PRESENT);
   EXPECT_TRUE(slot->sessionId.empty());
   EXPECT_EQ(slot->maxInactivity, 0);
   // The PKCS#11 login stays; the next signature needs a new login.
   EXPECT_EQ(m.mgr.sessions[h].userType, CKU_USER);
-  EXPECT_EQ(m.mgr.sign(h, data, 4, nullptr, &len), CKR_TOKEN_NOT_PRESENT);
+  len = sizeof sig;
+  EXPECT_EQ(m.mgr.sign(h, data, 4, sig, &len), CKR_TOKEN_NOT_PRESENT);
   EXPECT_EQ(d.count("REQUEST signNoVerify"), 1);
 }
 
@@ -476,9 +511,9 @@ TEST(CloudSeal, LoginOpensOneSessionWithPasswordAndToken)
   const char desc[] = "opis";
   CK_ATTRIBUTE a{CKA_KARVEN_OBJECT_DESCRIPTION, const_cast<char*>(desc), 4};
   ASSERT_EQ(m.mgr.SetAttributeValue(h, 1, &a, 1), CKR_OK);
-  std::vector<unsigned char> dinfo(51, 0x11);
-  CK_ULONG len = 0;
-  ASSERT_EQ(m.mgr.sign(h, dinfo.data(), dinfo.size(), nullptr, &len), CKR_OK);
+  std::vector<unsigned char> dinfo(51, 0x11), sig(512);
+  CK_ULONG len = sig.size();
+  ASSERT_EQ(m.mgr.sign(h, dinfo.data(), dinfo.size(), sig.data(), &len), CKR_OK);
   EXPECT_EQ(len, 256u);
   EXPECT_EQ(d.count("REQUEST CSSignDigest sessionId=sess-key1 password=" + s.lower + " description=opis"), 1)
     << d.log();
@@ -650,9 +685,9 @@ TEST(CloudSeal, SignFailuresKeepOrDropTheSession)
     m.mgr.getSlot(2)->sessionId = c.sessionId;
     CK_MECHANISM mech{CKM_RSA_PKCS, nullptr, 0};
     ASSERT_EQ(m.mgr.signInit(h, &mech, 1), CKR_OK);
-    unsigned char data[20] = {};
-    CK_ULONG len = 0;
-    EXPECT_EQ(m.mgr.sign(h, data, sizeof data, nullptr, &len), CKR_GENERAL_ERROR);
+    unsigned char data[20] = {}, sig[512];
+    CK_ULONG len = sizeof sig;
+    EXPECT_EQ(m.mgr.sign(h, data, sizeof data, sig, &len), CKR_GENERAL_ERROR);
     EXPECT_EQ(m.mgr.getLastError(), c.lastError);
     EXPECT_EQ(m.mgr.getSlot(2)->sessionId, c.kept ? c.sessionId : "");
   }

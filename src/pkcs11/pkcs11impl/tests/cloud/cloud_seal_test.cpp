@@ -123,9 +123,9 @@ TEST_F(SealLog, SealLoginWithoutServiceKeepsSecretsOutOfTheLog)
   EXPECT_TRUE(m.mgr.getSlot(2)->sessionId.empty());
   CK_MECHANISM mech{CKM_RSA_PKCS, nullptr, 0};
   ASSERT_EQ(m.mgr.signInit(a, &mech, 1), CKR_OK);
-  unsigned char data[3] = {1, 2, 3};
-  CK_ULONG len = 0;
-  EXPECT_EQ(m.mgr.sign(a, data, 3, nullptr, &len), CKR_GENERAL_ERROR);
+  unsigned char data[3] = {1, 2, 3}, sig[512];
+  CK_ULONG len = sizeof sig;
+  EXPECT_EQ(m.mgr.sign(a, data, 3, sig, &len), CKR_GENERAL_ERROR);
   const std::string log = text();
   EXPECT_NE(log.find("sealServer invalid connection"), std::string::npos);
   EXPECT_EQ(log.find(password), std::string::npos);

@@ -3,6 +3,8 @@
 // signing, and the cloud vendor calls.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -112,10 +114,10 @@ TEST_F(CloudFront, LoginAndSignThroughTheFront)
     if (c.rv != CKR_OK) continue;
     EXPECT_EQ(app->SignInit(c.session, &m, key), CKR_OPERATION_ACTIVE);
     // No service client here: the signature fails and the operation ends.
-    unsigned char data[20] = {};
-    CK_ULONG len = 0;
-    EXPECT_EQ(app->Sign(c.session, data, sizeof data, nullptr, &len), CKR_GENERAL_ERROR);
-    EXPECT_EQ(app->Sign(c.session, data, sizeof data, nullptr, &len), CKR_OPERATION_NOT_INITIALIZED);
+    unsigned char data[20] = {}, sig[512];
+    CK_ULONG len = sizeof sig;
+    EXPECT_EQ(app->Sign(c.session, data, sizeof data, sig, &len), CKR_GENERAL_ERROR);
+    EXPECT_EQ(app->Sign(c.session, data, sizeof data, sig, &len), CKR_OPERATION_NOT_INITIALIZED);
   }
 }
 
@@ -224,6 +226,132 @@ TEST(CloudFrontFinalize, EndsTheServiceLoginAndTheNextInitializeAsksAgain)
   ASSERT_EQ(app.Login(fresh, CKU_USER, pin, 4), CKR_OK);
   EXPECT_EQ(count("openSignSession"), 2);
   EXPECT_EQ(app.Finalize(nullptr), CKR_OK);
+}
+
+// C_Sign on the remote-signing and the remote-seal slot, for an RSA and a
+// P-256 key at the service double, by the PKCS#11 length convention as the
+// card slot answers it: the length query and a buffer one octet short answer
+// the signature's exact length (the modulus; r and s of the curve's order)
+// without asking the service and keep the operation; the call with room
+// signs once and ends the operation; openssl verifies the signature with the
+// slot's certificate.
+TEST(CloudFrontSign, LengthConventionOnBothServices)
+{
+  tlspeer::SessionPki& pki = tlspeer::sessionPki();
+  ASSERT_TRUE(pki.ok);
+  struct Case {
+    const char* leaf;
+    bool seal;
+    CK_MECHANISM_TYPE mechanism;
+    CK_ULONG length;
+  } const cases[] = {
+      {"srv-rsa", false, CKM_RSA_PKCS, 256},
+      {"srv-ec", false, CKM_ECDSA, 64},
+      {"srv-rsa", true, CKM_RSA_PKCS, 256},
+      {"srv-ec", true, CKM_ECDSA, 64},
+  };
+  // SHA-256 of "abc", and its DigestInfo for the RSA key.
+  const std::string hashHex = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.leaf) + (c.seal ? " at the seal service" : " at the signing service"));
+    CloudServiceDouble service({"--polls", "1", "--count", "100", "--key", pki.file(std::string(c.leaf) + ".key")});
+    ASSERT_NE(service.port, 0);
+    std::string crt = suitetest::runCommand("openssl base64 -A -in '" + pki.file(std::string(c.leaf) + ".der") + "'");
+    while (!crt.empty() && crt.back() == '\n') crt.pop_back();
+    suitetest::ScratchDir dir;
+    const std::string path = dir.file("cloud.ini");
+    const std::string pin = c.seal ? "2468" : "1234";
+    std::string conf = "[KarvenCloud]\nNO_NET = 1\n[" + std::string(c.seal ? "vardo" : "tolvo") + "]\nURL = \"" +
+                       service.url(c.seal ? "seal" : "sign") + "\"\nTLS_CERT = \"" + pki.file("root.pem") + "\"\n";
+    if (c.seal) {
+      suitetest::writeFile(dir.file("NovariCloudShered"), "c2VhbC10b2tlbg==");
+      chmod(dir.file("NovariCloudShered").c_str(), 0600);
+      novaricloud::CPkcs11ColudManager enc;
+      const std::string pwd = enc.getSealPasswordEncrypted(reinterpret_cast<const unsigned char*>(pin.data()),
+                                                           pin.size(), "00112233445566778899AABBCCDDEEFF");
+      conf += cloudtest::sealToken("key1", crt, pwd, dir.path());
+    } else {
+      conf += cloudtest::signToken("accept", crt, "Remote");
+    }
+    suitetest::writeFile(path, conf);
+    const std::string signRequest = c.seal ? "CSSignDigest " : "signNoVerify ";
+    auto signatures = [&] {
+      int n = 0;
+      for (const std::string& line : service.lines()) n += line.compare(0, signRequest.size(), signRequest) == 0;
+      return n;
+    };
+
+    script() = SlotScript();
+    CPkcs11App app(&makeScriptedManager);
+    ASSERT_EQ(app.Initialize(nullptr), CKR_OK);
+    app.SetCloudConfigurationPath(path.c_str());
+    CK_ULONG n = 0;
+    ASSERT_EQ(app.GetSlotList(CK_FALSE, nullptr, &n), CKR_OK);
+    ASSERT_EQ(n, 3u);
+    CK_SESSION_HANDLE h = 0;
+    ASSERT_EQ(app.OpenSession(2, CKF_SERIAL_SESSION, nullptr, nullptr, &h), CKR_OK);
+    ASSERT_EQ(app.Login(h, CKU_USER, reinterpret_cast<CK_UTF8CHAR*>(const_cast<char*>(pin.data())), pin.size()),
+              CKR_OK)
+      << suitetest::readFile<std::string>(service.log);
+    CK_OBJECT_CLASS cls = CKO_PRIVATE_KEY;
+    CK_ATTRIBUTE t{CKA_CLASS, &cls, sizeof cls};
+    ASSERT_EQ(app.FindObjectsInit(h, &t, 1), CKR_OK);
+    CK_OBJECT_HANDLE key = 0;
+    ASSERT_EQ(app.FindObjects(h, &key, 1, &n), CKR_OK);
+    ASSERT_EQ(app.FindObjectsFinal(h), CKR_OK);
+    ASSERT_EQ(n, 1u);
+    CK_MECHANISM m{c.mechanism, nullptr, 0};
+    ASSERT_EQ(app.SignInit(h, &m, key), CKR_OK);
+
+    const std::string inHex = (c.mechanism == CKM_RSA_PKCS ? "3031300d060960864801650304020105000420" : "") + hashHex;
+    std::vector<unsigned char> data;
+    for (size_t i = 0; i + 1 < inHex.size(); i += 2) data.push_back(std::stoi(inHex.substr(i, 2), nullptr, 16));
+
+    CK_ULONG len = 0;
+    EXPECT_EQ(app.Sign(h, data.data(), data.size(), nullptr, &len), CKR_OK);
+    EXPECT_EQ(len, c.length);
+    std::vector<unsigned char> sig(c.length + 16, 0);
+    CK_ULONG shortLen = c.length - 1;
+    EXPECT_EQ(app.Sign(h, data.data(), data.size(), sig.data(), &shortLen), CKR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(shortLen, c.length);
+    EXPECT_EQ(signatures(), 0) << "the service signed for a call that could not take the signature";
+    CK_ULONG room = sig.size();
+    ASSERT_EQ(app.Sign(h, data.data(), data.size(), sig.data(), &room), CKR_OK)
+      << suitetest::readFile<std::string>(service.log);
+    EXPECT_EQ(room, c.length);
+    EXPECT_EQ(signatures(), 1);
+    CK_ULONG again = sig.size();
+    EXPECT_EQ(app.Sign(h, data.data(), data.size(), sig.data(), &again), CKR_OPERATION_NOT_INITIALIZED);
+    EXPECT_EQ(signatures(), 1);
+    EXPECT_EQ(app.Finalize(nullptr), CKR_OK);
+
+    // openssl's verdict with the certificate's key: PKCS#1 v1.5 over the
+    // DigestInfo, ECDSA over the hash (r and s made DER by openssl).
+    sig.resize(room);
+    suitetest::writeFile(dir.file("data.bin"), suitetest::Bytes(data.begin(), data.end()));
+    std::string script = "openssl x509 -inform DER -in '" + pki.file(std::string(c.leaf) + ".der") +
+                         "' -pubkey -noout > pub.pem && ";
+    if (c.mechanism == CKM_RSA_PKCS) {
+      suitetest::writeFile(dir.file("sig.bin"), suitetest::Bytes(sig.begin(), sig.end()));
+      script += "openssl pkeyutl -verify -pubin -inkey pub.pem -pkeyopt rsa_padding_mode:pkcs1 -in data.bin "
+                "-sigfile sig.bin";
+    } else {
+      static const char hex[] = "0123456789ABCDEF";
+      std::string r, s;
+      for (CK_ULONG i = 0; i < room; ++i) {
+        std::string& half = i < room / 2 ? r : s;
+        half += hex[sig[i] >> 4];
+        half += hex[sig[i] & 15];
+      }
+      suitetest::writeFile(dir.file("sig.cnf"),
+                           "asn1=SEQUENCE:sig\n[sig]\nr=INTEGER:0x" + r + "\ns=INTEGER:0x" + s + "\n");
+      script += "openssl asn1parse -genconf sig.cnf -out sig.der -noout && "
+                "openssl pkeyutl -verify -pubin -inkey pub.pem -in data.bin -sigfile sig.der";
+    }
+    std::string out;
+    EXPECT_TRUE(suitetest::run(dir, script, out)) << out;
+    EXPECT_NE(out.find("Signature Verified Successfully"), std::string::npos) << out;
+  }
 }
 #endif
 

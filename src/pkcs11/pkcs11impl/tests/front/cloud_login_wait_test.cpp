@@ -835,22 +835,25 @@ bool doubleLogged(const std::string& log, const std::string& text)
 
 // After a remote-signing login that was cancelled while the service held its
 // request, one cancelled before its request was out (a service that never
-// answers the connection's handshake) and one the service refused (a wrong
-// PIN), no copy of the PIN is left anywhere in the process's writable
-// memory, freed memory included: neither the abandoned call nor the
-// client's buffers nor the transport keep one. The call cancelled before
-// its request was out ends with the cancel; C_Finalize while the service
-// still holds the other's ends that call's thread: the threads are those
-// from before the login.
+// answers the connection's handshake), one cancelled while its call waited
+// for the client that another token's stalled signature held, and one the
+// service refused (a wrong PIN), no copy of the PIN is left anywhere in the
+// process's writable memory, freed memory included: neither the abandoned
+// call nor the client's buffers nor the transport keep one. The call
+// cancelled before its request was out ends with the cancel; C_Finalize
+// while the service still holds a call returns within a bound of its abort
+// wait and ends the abandoned call's thread: the threads are those from
+// before the login, and the module initialises and logs in again.
 TEST_F(CloudLoginWait, NoPinInMemoryAfterACancelledOrFailedLogin)
 {
   const MaskedPin pin;
-  enum Way { HeldAtTheService, NeverSent, Refused };
+  enum Way { HeldAtTheService, NeverSent, BehindAnotherCall, Refused };
   struct Case {
     const char* what;
     Way way;
   } const cases[] = {{"cancelled while the service holds the request", HeldAtTheService},
                      {"cancelled before the request is out", NeverSent},
+                     {"cancelled while another call holds the client", BehindAnotherCall},
                      {"refused by the service", Refused}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -858,6 +861,9 @@ TEST_F(CloudLoginWait, NoPinInMemoryAfterACancelledOrFailedLogin)
     std::remove(release.c_str());
     if (c.way == Refused)
       ASSERT_NO_FATAL_FAILURE(serve({"--polls", "1", "--count", "200", "--pin", "0000"}, "hold", "Held"));
+    else if (c.way == BehindAnotherCall)
+      ASSERT_NO_FATAL_FAILURE(
+        serve({"--polls", "1", "--count", "200", "--release", release}, "signstall", "Stalled"));
     else
       ASSERT_NO_FATAL_FAILURE(serve({"--polls", "1", "--count", "200", "--release", release}, "stall", "Stalled"));
     // Lets the service go at the end, also when a check fails.
@@ -889,8 +895,43 @@ TEST_F(CloudLoginWait, NoPinInMemoryAfterACancelledOrFailedLogin)
     std::thread([] {}).join();
     const int threadsBefore = threadCount();
     ASSERT_NO_FATAL_FAILURE(start(true));
+    novaricloud::CPkcs11ColudManager& cloud = app->GetCloudManager();
+    cloud.serviceCallGrace = std::chrono::milliseconds(200);
+    cloud.serviceAbortWait = std::chrono::milliseconds(5000);
     const int threadsStarted = threadCount();
-    const CK_SESSION_HANDLE h = open(c.way == Refused ? kApproving : kHeld);
+    // The other token's signature, which the service holds: it keeps the
+    // client while the login's call waits for it.
+    std::thread signer;
+    std::atomic<CK_RV> signed_{CKR_OK};
+    struct JoinAtEnd {
+      std::thread& t;
+      ~JoinAtEnd()
+      {
+        if (t.joinable()) t.join();
+      }
+    } joinSigner{signer};
+    if (c.way == BehindAnotherCall) {
+      const CK_SESSION_HANDLE s = open(kHeld);
+      CK_UTF8CHAR other[] = "1234";
+      ASSERT_EQ(app->Login(s, CKU_USER, other, 4), CKR_OK);
+      CK_OBJECT_CLASS cls = CKO_PRIVATE_KEY;
+      CK_ATTRIBUTE t{CKA_CLASS, &cls, sizeof cls};
+      CK_OBJECT_HANDLE key = 0;
+      CK_ULONG found = 0;
+      ASSERT_EQ(app->FindObjectsInit(s, &t, 1), CKR_OK);
+      ASSERT_EQ(app->FindObjects(s, &key, 1, &found), CKR_OK);
+      ASSERT_EQ(app->FindObjectsFinal(s), CKR_OK);
+      CK_MECHANISM m{CKM_RSA_PKCS, nullptr, 0};
+      ASSERT_EQ(app->SignInit(s, &m, key), CKR_OK);
+      signer = std::thread([this, s, &signed_] {
+        unsigned char data[3] = {1, 2, 3}, sig[512];
+        CK_ULONG len = sizeof sig;
+        signed_ = app->Sign(s, data, sizeof data, sig, &len);
+      });
+      ASSERT_TRUE(doubleLogged(service->log, "STALLED signNoVerify"));
+    }
+    const int threadsBeforeLogin = threadCount();
+    const CK_SESSION_HANDLE h = open(c.way == Refused || c.way == BehindAnotherCall ? kApproving : kHeld);
     std::atomic<CK_RV> rv{CKR_OK};
     std::thread worker([&] {
       CK_UTF8CHAR typed[20];
@@ -903,6 +944,10 @@ TEST_F(CloudLoginWait, NoPinInMemoryAfterACancelledOrFailedLogin)
       pollfd p = {silent.fd, POLLIN, 0};
       EXPECT_EQ(::poll(&p, 1, 20000), 1) << "the login did not connect";
     }
+    // The login and the thread of its call (which waits for the client).
+    for (int i = 0; c.way == BehindAnotherCall && i < 400 && threadCount() < threadsBeforeLogin + 2; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (c.way == BehindAnotherCall) EXPECT_EQ(threadCount(), threadsBeforeLogin + 2) << "the login's call did not start";
     if (c.way != Refused) EXPECT_EQ(app->CloseSession(h), CKR_OK);
     worker.join();
     EXPECT_EQ(rv.load(), c.way == Refused ? CKR_PIN_INCORRECT : CKR_FUNCTION_CANCELED);
@@ -910,8 +955,23 @@ TEST_F(CloudLoginWait, NoPinInMemoryAfterACancelledOrFailedLogin)
     for (int i = 0; c.way == NeverSent && i < 400 && threadCount() > threadsStarted; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (c.way == NeverSent) EXPECT_EQ(threadCount(), threadsStarted) << "the cancelled call goes on";
-    // The call held at the service still waits there.
+    // The call held at the service, or behind the stalled signature, still
+    // waits there.
     EXPECT_EQ(pinFoundInMemory(pin.Forms()), std::vector<std::string>{});
+    const Clock::time_point finalizing = Clock::now();
+    EXPECT_EQ(app->Finalize(nullptr), CKR_OK);
+    const long long bound = 3 * (cloud.serviceCallGrace + cloud.serviceAbortWait).count();
+    EXPECT_LT(msSince(finalizing), bound) << "C_Finalize waited for the service";
+    if (signer.joinable()) signer.join();
+    if (c.way == BehindAnotherCall) EXPECT_NE(signed_.load(), CKR_OK);
+    // The module initialises again and logs in where the service answers.
+    ASSERT_EQ(app->Initialize(&args), CKR_OK);
+    ASSERT_NO_FATAL_FAILURE(relist());
+    if (c.way != NeverSent) {
+      CK_UTF8CHAR again[] = "0000";
+      EXPECT_EQ(app->Login(open(kApproving), CKU_USER, again, 4), CKR_OK)
+        << suitetest::readFile<std::string>(service->log);
+    }
     EXPECT_EQ(app->Finalize(nullptr), CKR_OK);
     app.reset();
     EXPECT_EQ(threadCount(), threadsBefore);
