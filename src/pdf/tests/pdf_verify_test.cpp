@@ -2402,15 +2402,17 @@ TEST_F(PdfVerify, PeerUpdatesJudgedByValue)
     EXPECT_EQ(1u, seen.count(expected)) << expected;
 }
 
-// A signature without a time-stamp of its own that a later document
-// time-stamp (made by openssl ts and appended by a script) covers is judged
-// at the stamp's time, its earliest proof of existence: a CRL issued after
-// the stamp, configured or in a DSS before or after it, gives a final
-// answer, and a revocation dated after the stamp leaves it valid at that
-// time. A CRL from before the stamp leaves it incomplete, and no CRL is
-// refused as issued in the future. pdfsig finds the signature valid and
-// lists the stamp without verifying it.
-TEST_F(PdfVerify, DocumentTimeStampDatesAnUnstampedSignature)
+// A signature under a later document time-stamp (made by openssl ts and
+// appended by a script) is judged at its earliest proof of existence, with
+// the evidence at hand now: without a time-stamp of its own at the document
+// stamp's time, with its own signature time-stamp (from the openssl ts
+// authority) at that token's time. A CRL issued after the document stamp,
+// configured or in a DSS before or after it, gives a final answer, and a
+// revocation dated after the time that dates the signature leaves it valid.
+// A CRL from before that time leaves it incomplete, and no CRL is refused as
+// issued in the future. pdfsig finds the signature valid and lists the stamp
+// without verifying it.
+TEST_F(PdfVerify, DocumentTimeStampOverASignatureKeepsThePresent)
 {
   const tstest::TsaWorld& w = tstest::TsaWorld::get();
   ASSERT_TRUE(w.ready);
@@ -2419,28 +2421,40 @@ TEST_F(PdfVerify, DocumentTimeStampDatesAnUnstampedSignature)
   std::string once;
   ASSERT_EQ(0, signBytes(signer, pdftest::baseDocument(), nullptr, once)) << ctxtest::reportOf(signer);
   suitetest::writeFile(scratch.file("signed.pdf"), once);
-  // Stamped alone, and stamped over a DSS with the CA's CRL from before.
+  // The same document signed with a signature time-stamp of its own.
+  useLocalAuthority(signer, w);
+  std::string own;
+  ASSERT_EQ(0, signBytes(signer, pdftest::baseDocument(), nullptr, own, 1)) << ctxtest::reportOf(signer);
+  suitetest::writeFile(scratch.file("signed-ts.pdf"), own);
+  std::string out;
+  // A second between the signatures and the stamps, recorded for a
+  // revocation then. Stamped alone, and stamped over a DSS with the CA's CRL
+  // from before.
   const std::string script = "/usr/bin/python3 " + std::string(SUITE_SOURCE_DIR) + "/src/pdf/tests/pdf_peer_stamp.py ";
   const std::string fresh = material_->dir.file("fresh.crl");
-  std::string out;
   ASSERT_TRUE(suitetest::run(scratch,
-                             script + "signed.pdf stamped.pdf " + w.dir.path + " stamp && " + script +
+                             "sleep 1 && date -u +%y%m%d%H%M%SZ > between.time && sleep 1 && " + script +
+                                 "signed.pdf stamped.pdf " + w.dir.path + " stamp && " + script +
+                                 "signed-ts.pdf stamped-ts.pdf " + w.dir.path + " stamp && " + script +
                                  "signed.pdf dss-before.pdf " + w.dir.path + " dss=" + fresh + " stamp",
                              out))
       << out;
   // The CRLs issued after the stamps: nothing revoked; the signer revoked
-  // then; the signer revoked an hour before the stamps. The newest also in
-  // a DSS after the stamp.
+  // then; the signer revoked an hour before the signatures; the signer
+  // revoked between the signatures and the stamps. The newest also in a DSS
+  // after the stamp.
   const std::string ca = " -keyfile " + material_->dir.file("ca.key") + " -cert " + material_->dir.file("ca.crt");
   const std::string soft = material_->dir.file("soft.pem");
   ASSERT_TRUE(suitetest::run(
       scratch,
-      "sleep 2 && for d in later after before; do mkdir -p $d && : > $d/index.txt && echo 01 > $d/crlnumber && "
+      "sleep 2 && for d in later after before between; do mkdir -p $d && : > $d/index.txt && echo 01 > $d/crlnumber && "
       "printf '[ca]\\ndefault_ca=d\\n[d]\\ndatabase='$d'/index.txt\\ncrlnumber='$d'/crlnumber\\n"
       "default_md=sha256\\ndefault_crl_days=30\\n' > $d.cnf; done && "
       "openssl ca -config after.cnf -revoke " + soft + ca + " && openssl ca -config before.cnf -revoke " + soft + ca +
+          " && openssl ca -config between.cnf -revoke " + soft + ca +
           " && sed -i \"s/^\\(R\t[0-9]*Z\t\\)[0-9]*Z/\\1$(date -u -d '-1 hour' +%y%m%d%H%M%SZ)/\" before/index.txt && "
-          "for d in later after before; do openssl ca -config $d.cnf -gencrl" + ca +
+          "sed -i \"s/^\\(R\t[0-9]*Z\t\\)[0-9]*Z/\\1$(cat between.time)/\" between/index.txt && "
+          "for d in later after before between; do openssl ca -config $d.cnf -gencrl" + ca +
           " -out $d.pem && openssl crl -in $d.pem -outform DER -out $d.crl || exit 1; done && "
           "openssl crl -in before.pem -noout -text | grep -A1 'Serial Number' && " +
           script + "stamped.pdf dss-after.pdf " + w.dir.path + " dss=later.crl",
@@ -2459,6 +2473,12 @@ TEST_F(PdfVerify, DocumentTimeStampDatesAnUnstampedSignature)
       {"the DSS's CRL from before the stamp, a later one configured", "dss-before.pdf", "later.crl", 4, 0},
       {"a CRL issued after the stamp in a DSS after it", "dss-after.pdf", nullptr, 4, 0},
       {"only a CRL from before the stamp", "stamped.pdf", "fresh", 3, 11},
+      {"revoked between the signature and the stamp", "stamped.pdf", "between.crl", 2, 6},
+      {"own time-stamp: a CRL issued after the stamp", "stamped-ts.pdf", "later.crl", 4, 0},
+      {"own time-stamp: revoked after the stamp", "stamped-ts.pdf", "after.crl", 4, 0},
+      {"own time-stamp: revoked between it and the stamp", "stamped-ts.pdf", "between.crl", 4, 0},
+      {"own time-stamp: revoked before it", "stamped-ts.pdf", "before.crl", 2, 6},
+      {"own time-stamp: only a CRL from before it", "stamped-ts.pdf", "fresh", 3, 11},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -2477,6 +2497,13 @@ TEST_F(PdfVerify, DocumentTimeStampDatesAnUnstampedSignature)
     EXPECT_EQ(c.reason, results[0]->reason) << ctxtest::reportOf(ctx);
     EXPECT_EQ(0u, ctx->warnings & WARN_PDF_CHANGED_AFTER_SIGN) << std::hex << ctx->warnings;
     EXPECT_FALSE(reportHas(ctx, "czas jej utworzenia jest późniejszy niż czas aktualny")) << ctxtest::reportOf(ctx);
+    // The signature's own time-stamp verifies and dates it.
+    const bool ownStamp = std::string(c.pdf) == "stamped-ts.pdf";
+    ASSERT_EQ(ownStamp ? 1u : 0u, results[0]->signatureTimeStamps.size());
+    if (ownStamp) {
+      EXPECT_EQ(4u, results[0]->signatureTimeStamps[0]->status) << ctxtest::reportOf(ctx);
+      EXPECT_TRUE(results[0]->signatureTimeStamps[0]->usedAsSignatureTime);
+    }
     ASSERT_EQ(1u, ctx->docTimeStamps.size());
     EXPECT_EQ(4u, ctx->docTimeStamps[0]->status) << ctxtest::reportOf(ctx);
 

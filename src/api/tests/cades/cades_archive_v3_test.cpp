@@ -119,15 +119,20 @@ protected:
     return std::string();
   }
 
-  // A context that trusts the root and holds the later CRL; nothing is fetched.
-  void trusting(MRVctx& ctx) const
+  // A context that trusts the root and holds the later CRL, and `extraCrl`
+  // (DER) when given; nothing is fetched.
+  void trusting(MRVctx& ctx, const std::string& extraCrl = std::string()) const
   {
     ctx.cfgManager.setIntOpt(18, 1, true);
     ctx.keyManager.certsWithDesc.push_back({pki.cert(pki.caDer), KeyManager::KML_USER_LIST});
-    SignedCertRevList* crl = new SignedCertRevList();
-    EXPECT_TRUE(readDer(*crl, file("v3crl.der")));
-    if (ctx.revManager.insertNonVer(crl) == 0)
-      delete crl;
+    for (const std::string& der : {file("v3crl.der"), extraCrl}) {
+      if (der.empty())
+        continue;
+      SignedCertRevList* crl = new SignedCertRevList();
+      EXPECT_TRUE(readDer(*crl, der));
+      if (ctx.revManager.insertNonVer(crl) == 0)
+        delete crl;
+    }
   }
 
   // The time the verifications judge at: six minutes from now, after every
@@ -136,11 +141,11 @@ protected:
 
   // The first signer analysed with the content digests the pipe feeds and
   // verified at verificationTime() in a trusting context.
-  Verdict verify(const std::string& der) const
+  Verdict verify(const std::string& der, const std::string& extraCrl = std::string()) const
   {
     Verdict v;
     MRVctx ctx;
-    trusting(ctx);
+    trusting(ctx, extraCrl);
     SignerUnderTest s(der);
     s.owner = &ctx;
     EXPECT_TRUE(s.ok);
@@ -220,6 +225,50 @@ TEST_F(ArchiveV3, IntactStampVerifiesOverTheImprintAnIndependentComputationGives
       EXPECT_EQ(t->status, 4u) << v.report;
     }
     EXPECT_EQ(v.report.find(kStampFailed), std::string::npos) << v.report;
+  }
+}
+
+// A CRL that the CA issued after the archive time stamp, at hand at the
+// verification beside the older one the file holds, gives the answer at the
+// signature time stamp's time: a revocation dated before that token makes
+// the signature negative, one dated after it leaves it valid, and the CRL is
+// never refused as issued in the future.
+TEST_F(ArchiveV3, CrlIssuedAfterTheStampJudgedAtTheSignatureTimeStamp)
+{
+  std::string log;
+  EXPECT_TRUE(pki.opensslVerifies(file("v3a.der"), &log)) << log;
+  struct Case {
+    const char* name;
+    const char* revoked;  // when the leaf was revoked (date -d); null: never
+    long long status, reason;
+  } cases[] = {
+      {"nothing revoked", nullptr, 4, 0},
+      {"revoked after the signature time stamp", "+3 min", 4, 0},
+      {"revoked before the signature time stamp", "-1 hour", 2, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A database of its own, so that the CA's shared one stays as it is; the
+    // CRL five minutes from now, after the archive time stamp.
+    std::string make =
+        "rm -rf v3late && mkdir v3late && : > v3late/index.txt && echo 5000 > v3late/crlnumber && "
+        "sed 's#^database = .*#database = v3late/index.txt#;s#^crlnumber = .*#crlnumber = v3late/crlnumber#' "
+        "ca.cnf > v3late.cnf";
+    if (c.revoked != nullptr)
+      make += std::string(" && openssl ca -config v3late.cnf -revoke leaf.pem -keyfile ca.key -cert ca.pem && "
+                          "sed -i \"s/^\\(R\t[0-9]*Z\t\\)[0-9]*Z/\\1$(date -u -d '") +
+              c.revoked + "' +%y%m%d%H%M%SZ)/\" v3late/index.txt";
+    make += " && " + suitetest::fakeClock("+5m") +
+            "openssl ca -config v3late.cnf -gencrl -keyfile ca.key -cert ca.pem -out v3late.pem && "
+            "openssl crl -in v3late.pem -outform DER -out v3late.der";
+    ASSERT_TRUE(sh(make));
+    const Verdict v = verify(file("v3a.der"), file("v3late.der"));
+    EXPECT_EQ(v.form, 12);
+    ASSERT_TRUE(v.stamp);
+    EXPECT_EQ(v.stamp->status, 4u) << v.report;
+    EXPECT_EQ(v.status, c.status) << v.report;
+    EXPECT_EQ(v.reason, c.reason) << v.report;
+    EXPECT_EQ(v.report.find("czas jej utworzenia jest późniejszy niż czas aktualny"), std::string::npos) << v.report;
   }
 }
 
