@@ -396,6 +396,13 @@ int SMIMEctx::judgeSigners(SignedData& sd, MsgCtx& layer)
     std::unique_ptr<SigInfo> result(new SigInfo());
     auto* props = new SignaturePropertiesPkcs7(mrvCtx, &layer, &sd, si, false, ignoreDigestMismatch);
     result->properties = props;
+    // The document time-stamps that follow a PDF signature whose CMS
+    // encapsulates its digest stand as its archive time-stamps while that
+    // PDF verification runs (its validation data are set then), as for a
+    // detached one; tokens left from an earlier document never reach it.
+    if (mrvCtx->pdfLtvValues.certificates != nullptr)
+      for (const auto& token : mrvCtx->docTimeStamps)
+        props->addArchiveTimeStampToken(token);
     SignatureVerifier verifier(mrvCtx);
     verifier.localPathOnly = localPathOnly;
     // A PDF signature's verifier reports the first signer's final result.

@@ -195,6 +195,41 @@ protected:
   }
 };
 
+// A document with an /adbe.pkcs7.sha1 signature field, its value's byte
+// ranges written (ten digits each) and its /Contents zeros from `a`; the
+// bytes the ranges cover go to `ranges`.
+std::string encapsulatingDocument(const std::string& ranges, std::size_t& a)
+{
+  const std::string zeros(kPdfContentsWidth - 2, '0');
+  std::string doc = appendRevision(
+      pdftest::baseDocument(),
+      {{1, "<</AcroForm <</Fields [10 0 R]/SigFlags 3>>/Pages 2 0 R/Type /Catalog>>"},
+       {10, "<</FT /Sig/F 132/P 3 0 R/Rect [0 0 0 0]/Subtype /Widget/T (sha1)/Type /Annot/V 11 0 R>>"},
+       {11, "<</ByteRange [0 0000000000 0000000000 0000000000]/Contents <" + zeros +
+                ">/Filter /Adobe.PPKLite/SubFilter /adbe.pkcs7.sha1/Type /Sig>>"}});
+  a = doc.find("<" + zeros);
+  const std::size_t b = a + kPdfContentsWidth;
+  const std::size_t range = doc.find("[0 0000000000");
+  char numbers[64];
+  std::snprintf(numbers, sizeof numbers, "[0 %010zu %010zu %010zu]", a, b, doc.size() - b);
+  doc.replace(range, std::strlen(numbers), numbers);
+  suitetest::writeFile(ranges, doc.substr(0, a) + doc.substr(b));
+  return doc;
+}
+
+// `doc` with the DER CMS of file `der` in its /Contents at `a`; empty when
+// it does not fit.
+std::string withContents(std::string doc, std::size_t a, const std::string& der)
+{
+  const std::string cms = suitetest::readFile<std::string>(der);
+  std::string hex;
+  bin2Hex(cms.data(), static_cast<int>(cms.size()), false, hex);
+  if (cms.empty() || hex.size() > static_cast<std::size_t>(kPdfContentsWidth - 2))
+    return std::string();
+  doc.replace(a + 1, hex.size(), hex);
+  return doc;
+}
+
 // The text of object `n` as last written in `pdf` (between "obj" and "endobj").
 std::string objectText(const std::string& pdf, int n)
 {
@@ -526,22 +561,8 @@ TEST_F(PdfVerify, EncapsulatedDigestSignatures)
 {
   MRVctx* ctx = verifyingContext();
   ASSERT_NE(nullptr, ctx);
-  // The document with a field and a value dictionary whose numbers are
-  // patched in place: ten digits each, zero-filled.
-  const std::string zeros(kPdfContentsWidth - 2, '0');
-  std::string doc = appendRevision(
-      pdftest::baseDocument(),
-      {{1, "<</AcroForm <</Fields [10 0 R]/SigFlags 3>>/Pages 2 0 R/Type /Catalog>>"},
-       {10, "<</FT /Sig/F 132/P 3 0 R/Rect [0 0 0 0]/Subtype /Widget/T (sha1)/Type /Annot/V 11 0 R>>"},
-       {11, "<</ByteRange [0 0000000000 0000000000 0000000000]/Contents <" + zeros +
-                ">/Filter /Adobe.PPKLite/SubFilter /adbe.pkcs7.sha1/Type /Sig>>"}});
-  const std::size_t a = doc.find("<" + zeros);
-  const std::size_t b = a + kPdfContentsWidth;
-  const std::size_t range = doc.find("[0 0000000000");
-  char numbers[64];
-  std::snprintf(numbers, sizeof numbers, "[0 %010zu %010zu %010zu]", a, b, doc.size() - b);
-  doc.replace(range, std::strlen(numbers), numbers);
-  suitetest::writeFile(scratch.file("ranges.bin"), doc.substr(0, a) + doc.substr(b));
+  std::size_t a = 0;
+  const std::string doc = encapsulatingDocument(scratch.file("ranges.bin"), a);
 
   struct Case {
     const char* name;
@@ -567,12 +588,8 @@ TEST_F(PdfVerify, EncapsulatedDigestSignatures)
                                    " -outform DER -out sig.der",
                                out))
         << out;
-    const std::string der = suitetest::readFile<std::string>(scratch.file("sig.der"));
-    std::string hex;
-    bin2Hex(der.data(), static_cast<int>(der.size()), false, hex);
-    ASSERT_LE(hex.size(), zeros.size());
-    std::string signedDoc = doc;
-    signedDoc.replace(a + 1, hex.size(), hex);
+    const std::string signedDoc = withContents(doc, a, scratch.file("sig.der"));
+    ASSERT_FALSE(signedDoc.empty());
     std::vector<std::unique_ptr<SigInfo>> results;
     EXPECT_EQ(c.rc, verifyBytes(ctx, signedDoc, results)) << ctxtest::reportOf(ctx);
     ASSERT_EQ(1u, results.size());
@@ -2426,7 +2443,23 @@ TEST_F(PdfVerify, DocumentTimeStampOverASignatureKeepsThePresent)
   std::string own;
   ASSERT_EQ(0, signBytes(signer, pdftest::baseDocument(), nullptr, own, 1)) << ctxtest::reportOf(signer);
   suitetest::writeFile(scratch.file("signed-ts.pdf"), own);
+  // And signed by openssl in the form whose CMS encapsulates the SHA-1
+  // digest of the ranges, without a time-stamp; openssl verifies the CMS.
+  std::size_t a = 0;
+  const std::string sha1Doc = encapsulatingDocument(scratch.file("sha1-ranges.bin"), a);
   std::string out;
+  ASSERT_TRUE(suitetest::run(scratch,
+                             "openssl dgst -sha1 -binary sha1-ranges.bin > sha1.bin && openssl cms -sign -binary "
+                             "-nodetach -in sha1.bin -signer " + material_->dir.file("soft.pem") + " -inkey " +
+                                 material_->dir.file("soft.key") + " -outform DER -out sha1.der && "
+                                 "openssl cms -verify -binary -inform DER -in sha1.der -CAfile " +
+                                 material_->dir.file("ca.crt") + " -purpose any -out sha1-out.bin && "
+                                 "cmp sha1.bin sha1-out.bin",
+                             out))
+      << out;
+  const std::string sha1Signed = withContents(sha1Doc, a, scratch.file("sha1.der"));
+  ASSERT_FALSE(sha1Signed.empty());
+  suitetest::writeFile(scratch.file("signed-sha1.pdf"), sha1Signed);
   // A second between the signatures and the stamps, recorded for a
   // revocation then. Stamped alone, and stamped over a DSS with the CA's CRL
   // from before.
@@ -2434,6 +2467,7 @@ TEST_F(PdfVerify, DocumentTimeStampOverASignatureKeepsThePresent)
   const std::string fresh = material_->dir.file("fresh.crl");
   ASSERT_TRUE(suitetest::run(scratch,
                              "sleep 1 && date -u +%y%m%d%H%M%SZ > between.time && sleep 1 && " + script +
+                                 "signed-sha1.pdf stamped-sha1.pdf " + w.dir.path + " stamp && " + script +
                                  "signed.pdf stamped.pdf " + w.dir.path + " stamp && " + script +
                                  "signed-ts.pdf stamped-ts.pdf " + w.dir.path + " stamp && " + script +
                                  "signed.pdf dss-before.pdf " + w.dir.path + " dss=" + fresh + " stamp",
@@ -2479,6 +2513,9 @@ TEST_F(PdfVerify, DocumentTimeStampOverASignatureKeepsThePresent)
       {"own time-stamp: revoked between it and the stamp", "stamped-ts.pdf", "between.crl", 4, 0},
       {"own time-stamp: revoked before it", "stamped-ts.pdf", "before.crl", 2, 6},
       {"own time-stamp: only a CRL from before it", "stamped-ts.pdf", "fresh", 3, 11},
+      {"encapsulated SHA-1: a CRL issued after the stamp", "stamped-sha1.pdf", "later.crl", 4, 0},
+      {"encapsulated SHA-1: revoked after the stamp", "stamped-sha1.pdf", "after.crl", 4, 0},
+      {"encapsulated SHA-1: revoked between the signature and the stamp", "stamped-sha1.pdf", "between.crl", 2, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -2508,11 +2545,15 @@ TEST_F(PdfVerify, DocumentTimeStampOverASignatureKeepsThePresent)
     EXPECT_EQ(4u, ctx->docTimeStamps[0]->status) << ctxtest::reportOf(ctx);
 
     // pdfsig: the signature valid; the stamp a second one by the authority,
-    // which pdfsig lists but does not verify.
+    // which pdfsig lists but does not verify. The encapsulated form pdfsig
+    // only lists (openssl verified its CMS above).
     suitetest::run(scratch, "pdfsig -nssdir sql:" + material_->dir.file("nss") + " " + c.pdf, out);
     const std::size_t second = out.find("Signature #2:");
     ASSERT_NE(std::string::npos, second) << out;
-    EXPECT_NE(std::string::npos, out.substr(0, second).find("Signature is Valid.")) << out;
+    const bool encapsulated = std::string(c.pdf) == "stamped-sha1.pdf";
+    EXPECT_NE(std::string::npos,
+              out.substr(0, second).find(encapsulated ? "Signature Type: adbe.pkcs7.sha1" : "Signature is Valid."))
+        << out;
     EXPECT_NE(std::string::npos, out.find("Common Name: Stamp Authority", second)) << out;
   }
 }
