@@ -66,11 +66,13 @@ protected:
   static std::string script() { return "python3 '" + std::string(SUITE_SOURCE_DIR) + "/src/api/tests/cades/data/ats_v3.py' "; }
   std::string file(const std::string& name) const { return suitetest::readFile<std::string>(pki.dir.file(name)); }
 
-  // A time-stamp token of the authority over a SHA-256 digest given in hex,
-  // made `offset` from now on the authority's clock.
-  std::string stamp(const std::string& hex, const std::string& offset, const std::string& out) const
+  // A time-stamp token of the authority over a digest given in hex (SHA-256
+  // unless `hash` names another), made `offset` from now on the authority's
+  // clock.
+  std::string stamp(const std::string& hex, const std::string& offset, const std::string& out,
+                    const std::string& hash = "sha256") const
   {
-    return "openssl ts -query -digest " + hex + " -sha256 -cert -no_nonce -out v3q.tsq && " +
+    return "openssl ts -query -digest " + hex + " -" + hash + " -cert -no_nonce -out v3q.tsq && " +
            suitetest::fakeClock(offset) + "openssl ts -reply -config tsa.cnf -queryfile v3q.tsq -token_out -out " +
            out;
   }
@@ -110,6 +112,12 @@ protected:
         script() + "index v3y.der v3indexy.der",
         stamp("$(" + script() + "imprint v3y.der v3indexy.der)", "+4m", "v3atsy.der"),
         script() + "attach v3y.der v3atsy.der v3indexy.der v3b.der",
+        // Archive time stamps whose imprint is in SHA-512, an algorithm the
+        // SHA-256 signature does not name: a v3 one, and a v2 one alone.
+        stamp("$(" + script() + "imprint v3x.der v3index.der sha512)", "+4m", "v3atsimp512.der", "sha512"),
+        script() + "attach v3x.der v3atsimp512.der v3index.der v3c.der",
+        stamp("$(" + script() + "imprint-v2 v3x.der sha512)", "+4m", "v3atsv2512.der", "sha512"),
+        script() + "add-unsigned v3x.der 1.2.840.113549.1.9.16.2.48 v3atsv2512.der v3d.der",
     };
     for (const std::string& s : steps) {
       std::string log;
@@ -353,7 +361,9 @@ TEST_F(ArchiveV3, CInterfaceGivesTheSignatureAndTheStampTheirOwnVerdicts)
     std::string commands;
     long stampStatus;
   } cases[] = {{"intact", "cp v3a.der v3api.der", 4},
-               {"removed CRL named in the index", script() + "drop-crls v3a.der v3api.der", 2}};
+               {"removed CRL named in the index", script() + "drop-crls v3a.der v3api.der", 2},
+               {"v3 stamp in SHA-512 over the SHA-256 signature", "cp v3c.der v3api.der", 4},
+               {"v2 stamp in SHA-512 over the SHA-256 signature", "cp v3d.der v3api.der", 4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(sh(c.commands));
