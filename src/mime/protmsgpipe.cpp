@@ -536,8 +536,11 @@ int ProtectMessagePipe::stepUnprotectMsg(GenericFile* in, GenericFile* out, bool
     }
   } else if (!digestsReady) {
     std::vector<LvHashAlgo> list;
-    if (flags & MSG_VER_SIGN)
+    if (flags & MSG_VER_SIGN) {
       list = verificationDigests(signedIn_->content.inner, sha1DigestWanted);
+      for (LvHashAlgo h : extraDigests)
+        addOnce(list, h);
+    }
     const int mode = flags & (MSG_VER_SIGN | MSG_VER_SIG_ONLY);
     if ((rc = kmResult(km.processMsgInit(&msgCtx, mode != 0 ? mode : static_cast<int>(MSG_VER_SIGN), &list),
                        INIT_STEP)) != 0)

@@ -115,6 +115,10 @@ public:
   // read its input again clears it, and opens the input once more with it
   // where a signer may need SHA-1.
   bool sha1DigestWanted = true;
+  // Opening a SignedData: digests made beside the ones it lists, for an
+  // archive time-stamp in an algorithm the SignedData does not name. Kept
+  // across startUnprotectMsg; the context sets them before the first step.
+  std::vector<LvHashAlgo> extraDigests;
   // The micalg list of the message header read by the context's MIME reader;
   // reprocessing of a long or archive form digests with it. The context
   // fills it from the reader's header.

@@ -1221,11 +1221,16 @@ void SignatureVerifier::verify_A(SigInfo* result, SignatureProperties* props, co
 {
   if (!signatureChecked && !buildPathAndCheckSignature(result, props))
     return;
-  ASNgenTime judging;
+  // The present stays the verification time given (or now) throughout: each
+  // archive time-stamp that verifies proves that what it covers existed at
+  // its time, and every path is judged at its own time with the revocation
+  // data at hand now, also data issued after the stamps.
+  ASNgenTime present;
   if (verificationTime != nullptr)
-    judging = *verificationTime;
+    present = *verificationTime;
   else
-    nowUtc(judging);
+    nowUtc(present);
+  ASNgenTime judging(present);
   bool newest = true;
   bool newestIncomplete = false;
   long long newestReason = 0;
@@ -1239,13 +1244,13 @@ void SignatureVerifier::verify_A(SigInfo* result, SignatureProperties* props, co
         ctx->report << (name != nullptr ? name : "");
         ctx->report << token->tstInfo.genTime;
         ctx->report << ") na czas (UTC) ";
-        ctx->report << judging;
+        ctx->report << present;
       }
       // A stamp whose digest could not be computed names the cause; with no
       // digest to match its imprint it verifies negatively below.
       if (!token->digestFault.empty())
         reportError(ctx, "Błąd podczas weryfikacji postaci archiwalnej: " + token->digestFault);
-      checkOneTimeStamp(*token, props, token->digestValues, &judging);
+      checkOneTimeStamp(*token, props, token->digestValues, &present);
     }
     if (newest && token->status == 3) {
       newestIncomplete = true;
@@ -1277,16 +1282,16 @@ void SignatureVerifier::verify_A(SigInfo* result, SignatureProperties* props, co
     judging = token->tstInfo.genTime;
     newest = false;
   }
-  if (timemark == nullptr && !newest && !props->isTimeStamp && props->getSignatureTimeStampTokens().empty()) {
-    // Without a time-stamp of its own the signature exists by the oldest
-    // archive time-stamp that verified (a PDF's first document time-stamp):
-    // its path is judged at that token's time, as at a signature
-    // time-stamp's, with the evidence at hand at the verification, so that a
-    // CRL issued after the token gives a final answer.
-    verify_S(result, props, &judging, verificationTime);
-  } else {
-    verify_LONG(result, props, timemark != nullptr ? timemark : &judging, &judging);
-  }
+  // The signature existed at the timemark given or else at the oldest
+  // archive time-stamp that verified (a PDF's first document time-stamp);
+  // its own signature time-stamp, verified at the present, dates it earlier.
+  const ASNgenTime* existed = timemark != nullptr ? timemark : &judging;
+  if (props->isTimeStamp)
+    verify_S(result, props, newest && timemark == nullptr ? nullptr : existed, &present);
+  else if (!props->getSignatureTimeStampTokens().empty())
+    verify_T(result, props, existed, &present);
+  else
+    verify_S(result, props, existed, &present);
   if (newestIncomplete && result->status == 4) {
     result->status = 3;
     result->reason = newestReason;

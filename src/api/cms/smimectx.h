@@ -370,11 +370,14 @@ private:
   // After a first verify step over input that can be read again (from
   // `from`): the archive digests of the content info, made now only where a
   // signer asks for them; every digest over the input again where a signer
-  // may need SHA-1 unlisted. 0 or an interface code.
+  // may need SHA-1 unlisted or an archive time-stamp an algorithm the layer
+  // did not digest with. 0 or an interface code.
   int digestContentInfoAfter(GenericFile& in, std::int64_t from, ProtectMessagePipe& pipe);
   // The first verify step's input once more, from `from`, through a layer
-  // that digests everything: what the step left out is needed after all.
-  int digestFirstStepAgain(GenericFile& in, std::int64_t from, ProtectMessagePipe& pipe);
+  // that digests everything, in `extra` too: what the step left out is
+  // needed after all.
+  int digestFirstStepAgain(GenericFile& in, std::int64_t from, ProtectMessagePipe& pipe,
+                           const std::vector<LvHashAlgo>& extra);
   // Bare CMS read by the unprotect and verify steps may come in a text
   // envelope: decoded here as it streams.
   CmsArmourDecoder armourIn_;

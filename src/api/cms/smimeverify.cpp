@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "algmap.h"
+#include "asnany.h"
+#include "asnoids.h"
 #include "libut/ZirizException.h"
 #include "src/api/core/MrvApiException.h"
 #include "src/api/cms/mimemessagereader.h"
@@ -16,6 +19,7 @@
 #include "src/api/cades/signaturepropertiespkcs7.h"
 #include "src/api/cades/signatureverifier.h"
 #include "src/api/cms/smimectx.h"
+#include "tsp.h"
 
 namespace {
 
@@ -52,6 +56,37 @@ bool mayNeedSha1(const unsigned char* der, std::size_t n)
     if (std::search(der, der + n, p.octets, p.octets + p.length) != der + n)
       return true;
   return false;
+}
+
+// The imprint algorithms of the signers' archive time-stamps (of every
+// version) that `held` does not digest with.
+std::vector<LvHashAlgo> archiveDigestsMissing(const SignedData& sd, const MessageDigestCtxList& held)
+{
+  std::vector<LvHashAlgo> missing;
+  for (__ListPosition* p = sd.signerInfos.GetHeadPosition(); p != nullptr;) {
+    const SignerInfo* si = sd.signerInfos.GetNext(p);
+    if (si == nullptr || !si->unsignedAttrsPresent)
+      continue;
+    for (__ListPosition* q = si->unsignedAttrs.GetHeadPosition(); q != nullptr;) {
+      const Attribute* a = si->unsignedAttrs.GetNext(q);
+      if (a == nullptr ||
+          !(a->attrType == OID_PKCS9_archiveTimeStamp || a->attrType == OID_PKCS9_archiveTimeStampV2 ||
+            a->attrType == OID_archiveTimeStampV3) ||
+          a->attrValues.GetCount() != 1)
+        continue;
+      const ASNany* v = ASNsetList<ASNany>::GetAt(a->attrValues.GetHeadPosition());
+      ContentInfo<SignedData> token;
+      TimeStampTokenInfo info;
+      LvHashAlgo algo = static_cast<LvHashAlgo>(0);
+      // A token that does not read is reported by the analysis.
+      if (v == nullptr || (token << *v) != 1 || !SignatureVerifier::checkTimeStamp(&token, &info, &algo) ||
+          algo == 0 || !MessageDigestCtx::canDigest(algo) || held.getHashCtx(algo) != nullptr ||
+          std::find(missing.begin(), missing.end(), algo) != missing.end())
+        continue;
+      missing.push_back(algo);
+    }
+  }
+  return missing;
 }
 
 int readFailure(short r)
@@ -237,9 +272,14 @@ int SMIMEctx::digestContentInfoAfter(GenericFile& in, std::int64_t from, Protect
   if (signedData().signerInfos.write(&signers) <= 0)
     return 100;
   const std::size_t n = static_cast<std::size_t>(signers.len);
-  if (pipe.digestsReady && pipe.msgCtx.digests.getHashCtx(LV_HASH_DHF_ALGO_SHA1) == nullptr &&
-      mayNeedSha1(signers.pBuf, n))
-    return digestFirstStepAgain(in, from, pipe);
+  // An archive time-stamp in an algorithm the SignedData does not name needs
+  // the content digested with it too.
+  const std::vector<LvHashAlgo> missing =
+      pipe.digestsReady ? archiveDigestsMissing(signedData(), pipe.msgCtx.digests) : std::vector<LvHashAlgo>();
+  if (pipe.digestsReady &&
+      ((pipe.msgCtx.digests.getHashCtx(LV_HASH_DHF_ALGO_SHA1) == nullptr && mayNeedSha1(signers.pBuf, n)) ||
+       !missing.empty()))
+    return digestFirstStepAgain(in, from, pipe, missing);
   pipe.contentInfoDigestWanted = true;
   if (!SmimeArchiveHash::mayHoldArchiveTimeStamp(signers.pBuf, n)) {
     pipe.dropContentInfoDigests();
@@ -268,7 +308,8 @@ int SMIMEctx::digestContentInfoAfter(GenericFile& in, std::int64_t from, Protect
   }
 }
 
-int SMIMEctx::digestFirstStepAgain(GenericFile& in, std::int64_t from, ProtectMessagePipe& pipe)
+int SMIMEctx::digestFirstStepAgain(GenericFile& in, std::int64_t from, ProtectMessagePipe& pipe,
+                                   const std::vector<LvHashAlgo>& extra)
 {
   if (in.set_pos(from) != 0)
     return 59;
@@ -280,6 +321,7 @@ int SMIMEctx::digestFirstStepAgain(GenericFile& in, std::int64_t from, ProtectMe
                                    nullptr);
   if (rc > 10)
     return rc;
+  again.extraDigests = extra;
   CmsArmourDecoder armour;
   std::unique_ptr<unsigned char[]> chunk(new unsigned char[kReadChunk]);
   std::vector<unsigned char> der;
@@ -396,6 +438,13 @@ int SMIMEctx::judgeSigners(SignedData& sd, MsgCtx& layer)
     std::unique_ptr<SigInfo> result(new SigInfo());
     auto* props = new SignaturePropertiesPkcs7(mrvCtx, &layer, &sd, si, false, ignoreDigestMismatch);
     result->properties = props;
+    // The document time-stamps that follow a PDF signature whose CMS
+    // encapsulates its digest stand as its archive time-stamps while that
+    // PDF verification runs (its validation data are set then), as for a
+    // detached one; tokens left from an earlier document never reach it.
+    if (mrvCtx->pdfLtvValues.certificates != nullptr)
+      for (const auto& token : mrvCtx->docTimeStamps)
+        props->addArchiveTimeStampToken(token);
     SignatureVerifier verifier(mrvCtx);
     verifier.localPathOnly = localPathOnly;
     // A PDF signature's verifier reports the first signer's final result.

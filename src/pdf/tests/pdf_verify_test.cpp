@@ -195,6 +195,41 @@ protected:
   }
 };
 
+// A document with an /adbe.pkcs7.sha1 signature field, its value's byte
+// ranges written (ten digits each) and its /Contents zeros from `a`; the
+// bytes the ranges cover go to `ranges`.
+std::string encapsulatingDocument(const std::string& ranges, std::size_t& a)
+{
+  const std::string zeros(kPdfContentsWidth - 2, '0');
+  std::string doc = appendRevision(
+      pdftest::baseDocument(),
+      {{1, "<</AcroForm <</Fields [10 0 R]/SigFlags 3>>/Pages 2 0 R/Type /Catalog>>"},
+       {10, "<</FT /Sig/F 132/P 3 0 R/Rect [0 0 0 0]/Subtype /Widget/T (sha1)/Type /Annot/V 11 0 R>>"},
+       {11, "<</ByteRange [0 0000000000 0000000000 0000000000]/Contents <" + zeros +
+                ">/Filter /Adobe.PPKLite/SubFilter /adbe.pkcs7.sha1/Type /Sig>>"}});
+  a = doc.find("<" + zeros);
+  const std::size_t b = a + kPdfContentsWidth;
+  const std::size_t range = doc.find("[0 0000000000");
+  char numbers[64];
+  std::snprintf(numbers, sizeof numbers, "[0 %010zu %010zu %010zu]", a, b, doc.size() - b);
+  doc.replace(range, std::strlen(numbers), numbers);
+  suitetest::writeFile(ranges, doc.substr(0, a) + doc.substr(b));
+  return doc;
+}
+
+// `doc` with the DER CMS of file `der` in its /Contents at `a`; empty when
+// it does not fit.
+std::string withContents(std::string doc, std::size_t a, const std::string& der)
+{
+  const std::string cms = suitetest::readFile<std::string>(der);
+  std::string hex;
+  bin2Hex(cms.data(), static_cast<int>(cms.size()), false, hex);
+  if (cms.empty() || hex.size() > static_cast<std::size_t>(kPdfContentsWidth - 2))
+    return std::string();
+  doc.replace(a + 1, hex.size(), hex);
+  return doc;
+}
+
 // The text of object `n` as last written in `pdf` (between "obj" and "endobj").
 std::string objectText(const std::string& pdf, int n)
 {
@@ -526,22 +561,8 @@ TEST_F(PdfVerify, EncapsulatedDigestSignatures)
 {
   MRVctx* ctx = verifyingContext();
   ASSERT_NE(nullptr, ctx);
-  // The document with a field and a value dictionary whose numbers are
-  // patched in place: ten digits each, zero-filled.
-  const std::string zeros(kPdfContentsWidth - 2, '0');
-  std::string doc = appendRevision(
-      pdftest::baseDocument(),
-      {{1, "<</AcroForm <</Fields [10 0 R]/SigFlags 3>>/Pages 2 0 R/Type /Catalog>>"},
-       {10, "<</FT /Sig/F 132/P 3 0 R/Rect [0 0 0 0]/Subtype /Widget/T (sha1)/Type /Annot/V 11 0 R>>"},
-       {11, "<</ByteRange [0 0000000000 0000000000 0000000000]/Contents <" + zeros +
-                ">/Filter /Adobe.PPKLite/SubFilter /adbe.pkcs7.sha1/Type /Sig>>"}});
-  const std::size_t a = doc.find("<" + zeros);
-  const std::size_t b = a + kPdfContentsWidth;
-  const std::size_t range = doc.find("[0 0000000000");
-  char numbers[64];
-  std::snprintf(numbers, sizeof numbers, "[0 %010zu %010zu %010zu]", a, b, doc.size() - b);
-  doc.replace(range, std::strlen(numbers), numbers);
-  suitetest::writeFile(scratch.file("ranges.bin"), doc.substr(0, a) + doc.substr(b));
+  std::size_t a = 0;
+  const std::string doc = encapsulatingDocument(scratch.file("ranges.bin"), a);
 
   struct Case {
     const char* name;
@@ -567,12 +588,8 @@ TEST_F(PdfVerify, EncapsulatedDigestSignatures)
                                    " -outform DER -out sig.der",
                                out))
         << out;
-    const std::string der = suitetest::readFile<std::string>(scratch.file("sig.der"));
-    std::string hex;
-    bin2Hex(der.data(), static_cast<int>(der.size()), false, hex);
-    ASSERT_LE(hex.size(), zeros.size());
-    std::string signedDoc = doc;
-    signedDoc.replace(a + 1, hex.size(), hex);
+    const std::string signedDoc = withContents(doc, a, scratch.file("sig.der"));
+    ASSERT_FALSE(signedDoc.empty());
     std::vector<std::unique_ptr<SigInfo>> results;
     EXPECT_EQ(c.rc, verifyBytes(ctx, signedDoc, results)) << ctxtest::reportOf(ctx);
     ASSERT_EQ(1u, results.size());
@@ -2402,15 +2419,17 @@ TEST_F(PdfVerify, PeerUpdatesJudgedByValue)
     EXPECT_EQ(1u, seen.count(expected)) << expected;
 }
 
-// A signature without a time-stamp of its own that a later document
-// time-stamp (made by openssl ts and appended by a script) covers is judged
-// at the stamp's time, its earliest proof of existence: a CRL issued after
-// the stamp, configured or in a DSS before or after it, gives a final
-// answer, and a revocation dated after the stamp leaves it valid at that
-// time. A CRL from before the stamp leaves it incomplete, and no CRL is
-// refused as issued in the future. pdfsig finds the signature valid and
-// lists the stamp without verifying it.
-TEST_F(PdfVerify, DocumentTimeStampDatesAnUnstampedSignature)
+// A signature under a later document time-stamp (made by openssl ts and
+// appended by a script) is judged at its earliest proof of existence, with
+// the evidence at hand now: without a time-stamp of its own at the document
+// stamp's time, with its own signature time-stamp (from the openssl ts
+// authority) at that token's time. A CRL issued after the document stamp,
+// configured or in a DSS before or after it, gives a final answer, and a
+// revocation dated after the time that dates the signature leaves it valid.
+// A CRL from before that time leaves it incomplete, and no CRL is refused as
+// issued in the future. pdfsig finds the signature valid and lists the stamp
+// without verifying it.
+TEST_F(PdfVerify, DocumentTimeStampOverASignatureKeepsThePresent)
 {
   const tstest::TsaWorld& w = tstest::TsaWorld::get();
   ASSERT_TRUE(w.ready);
@@ -2419,28 +2438,57 @@ TEST_F(PdfVerify, DocumentTimeStampDatesAnUnstampedSignature)
   std::string once;
   ASSERT_EQ(0, signBytes(signer, pdftest::baseDocument(), nullptr, once)) << ctxtest::reportOf(signer);
   suitetest::writeFile(scratch.file("signed.pdf"), once);
-  // Stamped alone, and stamped over a DSS with the CA's CRL from before.
-  const std::string script = "/usr/bin/python3 " + std::string(SUITE_SOURCE_DIR) + "/src/pdf/tests/pdf_peer_stamp.py ";
-  const std::string fresh = material_->dir.file("fresh.crl");
+  // The same document signed with a signature time-stamp of its own.
+  useLocalAuthority(signer, w);
+  std::string own;
+  ASSERT_EQ(0, signBytes(signer, pdftest::baseDocument(), nullptr, own, 1)) << ctxtest::reportOf(signer);
+  suitetest::writeFile(scratch.file("signed-ts.pdf"), own);
+  // And signed by openssl in the form whose CMS encapsulates the SHA-1
+  // digest of the ranges, without a time-stamp; openssl verifies the CMS.
+  std::size_t a = 0;
+  const std::string sha1Doc = encapsulatingDocument(scratch.file("sha1-ranges.bin"), a);
   std::string out;
   ASSERT_TRUE(suitetest::run(scratch,
-                             script + "signed.pdf stamped.pdf " + w.dir.path + " stamp && " + script +
+                             "openssl dgst -sha1 -binary sha1-ranges.bin > sha1.bin && openssl cms -sign -binary "
+                             "-nodetach -in sha1.bin -signer " + material_->dir.file("soft.pem") + " -inkey " +
+                                 material_->dir.file("soft.key") + " -outform DER -out sha1.der && "
+                                 "openssl cms -verify -binary -inform DER -in sha1.der -CAfile " +
+                                 material_->dir.file("ca.crt") + " -purpose any -out sha1-out.bin && "
+                                 "cmp sha1.bin sha1-out.bin",
+                             out))
+      << out;
+  const std::string sha1Signed = withContents(sha1Doc, a, scratch.file("sha1.der"));
+  ASSERT_FALSE(sha1Signed.empty());
+  suitetest::writeFile(scratch.file("signed-sha1.pdf"), sha1Signed);
+  // A second between the signatures and the stamps, recorded for a
+  // revocation then. Stamped alone, and stamped over a DSS with the CA's CRL
+  // from before.
+  const std::string script = "/usr/bin/python3 " + std::string(SUITE_SOURCE_DIR) + "/src/pdf/tests/pdf_peer_stamp.py ";
+  const std::string fresh = material_->dir.file("fresh.crl");
+  ASSERT_TRUE(suitetest::run(scratch,
+                             "sleep 1 && date -u +%y%m%d%H%M%SZ > between.time && sleep 1 && " + script +
+                                 "signed-sha1.pdf stamped-sha1.pdf " + w.dir.path + " stamp && " + script +
+                                 "signed.pdf stamped.pdf " + w.dir.path + " stamp && " + script +
+                                 "signed-ts.pdf stamped-ts.pdf " + w.dir.path + " stamp && " + script +
                                  "signed.pdf dss-before.pdf " + w.dir.path + " dss=" + fresh + " stamp",
                              out))
       << out;
   // The CRLs issued after the stamps: nothing revoked; the signer revoked
-  // then; the signer revoked an hour before the stamps. The newest also in
-  // a DSS after the stamp.
+  // then; the signer revoked an hour before the signatures; the signer
+  // revoked between the signatures and the stamps. The newest also in a DSS
+  // after the stamp.
   const std::string ca = " -keyfile " + material_->dir.file("ca.key") + " -cert " + material_->dir.file("ca.crt");
   const std::string soft = material_->dir.file("soft.pem");
   ASSERT_TRUE(suitetest::run(
       scratch,
-      "sleep 2 && for d in later after before; do mkdir -p $d && : > $d/index.txt && echo 01 > $d/crlnumber && "
+      "sleep 2 && for d in later after before between; do mkdir -p $d && : > $d/index.txt && echo 01 > $d/crlnumber && "
       "printf '[ca]\\ndefault_ca=d\\n[d]\\ndatabase='$d'/index.txt\\ncrlnumber='$d'/crlnumber\\n"
       "default_md=sha256\\ndefault_crl_days=30\\n' > $d.cnf; done && "
       "openssl ca -config after.cnf -revoke " + soft + ca + " && openssl ca -config before.cnf -revoke " + soft + ca +
+          " && openssl ca -config between.cnf -revoke " + soft + ca +
           " && sed -i \"s/^\\(R\t[0-9]*Z\t\\)[0-9]*Z/\\1$(date -u -d '-1 hour' +%y%m%d%H%M%SZ)/\" before/index.txt && "
-          "for d in later after before; do openssl ca -config $d.cnf -gencrl" + ca +
+          "sed -i \"s/^\\(R\t[0-9]*Z\t\\)[0-9]*Z/\\1$(cat between.time)/\" between/index.txt && "
+          "for d in later after before between; do openssl ca -config $d.cnf -gencrl" + ca +
           " -out $d.pem && openssl crl -in $d.pem -outform DER -out $d.crl || exit 1; done && "
           "openssl crl -in before.pem -noout -text | grep -A1 'Serial Number' && " +
           script + "stamped.pdf dss-after.pdf " + w.dir.path + " dss=later.crl",
@@ -2459,6 +2507,15 @@ TEST_F(PdfVerify, DocumentTimeStampDatesAnUnstampedSignature)
       {"the DSS's CRL from before the stamp, a later one configured", "dss-before.pdf", "later.crl", 4, 0},
       {"a CRL issued after the stamp in a DSS after it", "dss-after.pdf", nullptr, 4, 0},
       {"only a CRL from before the stamp", "stamped.pdf", "fresh", 3, 11},
+      {"revoked between the signature and the stamp", "stamped.pdf", "between.crl", 2, 6},
+      {"own time-stamp: a CRL issued after the stamp", "stamped-ts.pdf", "later.crl", 4, 0},
+      {"own time-stamp: revoked after the stamp", "stamped-ts.pdf", "after.crl", 4, 0},
+      {"own time-stamp: revoked between it and the stamp", "stamped-ts.pdf", "between.crl", 4, 0},
+      {"own time-stamp: revoked before it", "stamped-ts.pdf", "before.crl", 2, 6},
+      {"own time-stamp: only a CRL from before it", "stamped-ts.pdf", "fresh", 3, 11},
+      {"encapsulated SHA-1: a CRL issued after the stamp", "stamped-sha1.pdf", "later.crl", 4, 0},
+      {"encapsulated SHA-1: revoked after the stamp", "stamped-sha1.pdf", "after.crl", 4, 0},
+      {"encapsulated SHA-1: revoked between the signature and the stamp", "stamped-sha1.pdf", "between.crl", 2, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -2477,15 +2534,26 @@ TEST_F(PdfVerify, DocumentTimeStampDatesAnUnstampedSignature)
     EXPECT_EQ(c.reason, results[0]->reason) << ctxtest::reportOf(ctx);
     EXPECT_EQ(0u, ctx->warnings & WARN_PDF_CHANGED_AFTER_SIGN) << std::hex << ctx->warnings;
     EXPECT_FALSE(reportHas(ctx, "czas jej utworzenia jest późniejszy niż czas aktualny")) << ctxtest::reportOf(ctx);
+    // The signature's own time-stamp verifies and dates it.
+    const bool ownStamp = std::string(c.pdf) == "stamped-ts.pdf";
+    ASSERT_EQ(ownStamp ? 1u : 0u, results[0]->signatureTimeStamps.size());
+    if (ownStamp) {
+      EXPECT_EQ(4u, results[0]->signatureTimeStamps[0]->status) << ctxtest::reportOf(ctx);
+      EXPECT_TRUE(results[0]->signatureTimeStamps[0]->usedAsSignatureTime);
+    }
     ASSERT_EQ(1u, ctx->docTimeStamps.size());
     EXPECT_EQ(4u, ctx->docTimeStamps[0]->status) << ctxtest::reportOf(ctx);
 
     // pdfsig: the signature valid; the stamp a second one by the authority,
-    // which pdfsig lists but does not verify.
+    // which pdfsig lists but does not verify. The encapsulated form pdfsig
+    // only lists (openssl verified its CMS above).
     suitetest::run(scratch, "pdfsig -nssdir sql:" + material_->dir.file("nss") + " " + c.pdf, out);
     const std::size_t second = out.find("Signature #2:");
     ASSERT_NE(std::string::npos, second) << out;
-    EXPECT_NE(std::string::npos, out.substr(0, second).find("Signature is Valid.")) << out;
+    const bool encapsulated = std::string(c.pdf) == "stamped-sha1.pdf";
+    EXPECT_NE(std::string::npos,
+              out.substr(0, second).find(encapsulated ? "Signature Type: adbe.pkcs7.sha1" : "Signature is Valid."))
+        << out;
     EXPECT_NE(std::string::npos, out.find("Common Name: Stamp Authority", second)) << out;
   }
 }

@@ -66,11 +66,13 @@ protected:
   static std::string script() { return "python3 '" + std::string(SUITE_SOURCE_DIR) + "/src/api/tests/cades/data/ats_v3.py' "; }
   std::string file(const std::string& name) const { return suitetest::readFile<std::string>(pki.dir.file(name)); }
 
-  // A time-stamp token of the authority over a SHA-256 digest given in hex,
-  // made `offset` from now on the authority's clock.
-  std::string stamp(const std::string& hex, const std::string& offset, const std::string& out) const
+  // A time-stamp token of the authority over a digest given in hex (SHA-256
+  // unless `hash` names another), made `offset` from now on the authority's
+  // clock.
+  std::string stamp(const std::string& hex, const std::string& offset, const std::string& out,
+                    const std::string& hash = "sha256") const
   {
-    return "openssl ts -query -digest " + hex + " -sha256 -cert -no_nonce -out v3q.tsq && " +
+    return "openssl ts -query -digest " + hex + " -" + hash + " -cert -no_nonce -out v3q.tsq && " +
            suitetest::fakeClock(offset) + "openssl ts -reply -config tsa.cnf -queryfile v3q.tsq -token_out -out " +
            out;
   }
@@ -110,6 +112,12 @@ protected:
         script() + "index v3y.der v3indexy.der",
         stamp("$(" + script() + "imprint v3y.der v3indexy.der)", "+4m", "v3atsy.der"),
         script() + "attach v3y.der v3atsy.der v3indexy.der v3b.der",
+        // Archive time stamps whose imprint is in SHA-512, an algorithm the
+        // SHA-256 signature does not name: a v3 one, and a v2 one alone.
+        stamp("$(" + script() + "imprint v3x.der v3index.der sha512)", "+4m", "v3atsimp512.der", "sha512"),
+        script() + "attach v3x.der v3atsimp512.der v3index.der v3c.der",
+        stamp("$(" + script() + "imprint-v2 v3x.der sha512)", "+4m", "v3atsv2512.der", "sha512"),
+        script() + "add-unsigned v3x.der 1.2.840.113549.1.9.16.2.48 v3atsv2512.der v3d.der",
     };
     for (const std::string& s : steps) {
       std::string log;
@@ -119,15 +127,20 @@ protected:
     return std::string();
   }
 
-  // A context that trusts the root and holds the later CRL; nothing is fetched.
-  void trusting(MRVctx& ctx) const
+  // A context that trusts the root and holds the later CRL, and `extraCrl`
+  // (DER) when given; nothing is fetched.
+  void trusting(MRVctx& ctx, const std::string& extraCrl = std::string()) const
   {
     ctx.cfgManager.setIntOpt(18, 1, true);
     ctx.keyManager.certsWithDesc.push_back({pki.cert(pki.caDer), KeyManager::KML_USER_LIST});
-    SignedCertRevList* crl = new SignedCertRevList();
-    EXPECT_TRUE(readDer(*crl, file("v3crl.der")));
-    if (ctx.revManager.insertNonVer(crl) == 0)
-      delete crl;
+    for (const std::string& der : {file("v3crl.der"), extraCrl}) {
+      if (der.empty())
+        continue;
+      SignedCertRevList* crl = new SignedCertRevList();
+      EXPECT_TRUE(readDer(*crl, der));
+      if (ctx.revManager.insertNonVer(crl) == 0)
+        delete crl;
+    }
   }
 
   // The time the verifications judge at: six minutes from now, after every
@@ -136,11 +149,11 @@ protected:
 
   // The first signer analysed with the content digests the pipe feeds and
   // verified at verificationTime() in a trusting context.
-  Verdict verify(const std::string& der) const
+  Verdict verify(const std::string& der, const std::string& extraCrl = std::string()) const
   {
     Verdict v;
     MRVctx ctx;
-    trusting(ctx);
+    trusting(ctx, extraCrl);
     SignerUnderTest s(der);
     s.owner = &ctx;
     EXPECT_TRUE(s.ok);
@@ -220,6 +233,50 @@ TEST_F(ArchiveV3, IntactStampVerifiesOverTheImprintAnIndependentComputationGives
       EXPECT_EQ(t->status, 4u) << v.report;
     }
     EXPECT_EQ(v.report.find(kStampFailed), std::string::npos) << v.report;
+  }
+}
+
+// A CRL that the CA issued after the archive time stamp, at hand at the
+// verification beside the older one the file holds, gives the answer at the
+// signature time stamp's time: a revocation dated before that token makes
+// the signature negative, one dated after it leaves it valid, and the CRL is
+// never refused as issued in the future.
+TEST_F(ArchiveV3, CrlIssuedAfterTheStampJudgedAtTheSignatureTimeStamp)
+{
+  std::string log;
+  EXPECT_TRUE(pki.opensslVerifies(file("v3a.der"), &log)) << log;
+  struct Case {
+    const char* name;
+    const char* revoked;  // when the leaf was revoked (date -d); null: never
+    long long status, reason;
+  } cases[] = {
+      {"nothing revoked", nullptr, 4, 0},
+      {"revoked after the signature time stamp", "+3 min", 4, 0},
+      {"revoked before the signature time stamp", "-1 hour", 2, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A database of its own, so that the CA's shared one stays as it is; the
+    // CRL five minutes from now, after the archive time stamp.
+    std::string make =
+        "rm -rf v3late && mkdir v3late && : > v3late/index.txt && echo 5000 > v3late/crlnumber && "
+        "sed 's#^database = .*#database = v3late/index.txt#;s#^crlnumber = .*#crlnumber = v3late/crlnumber#' "
+        "ca.cnf > v3late.cnf";
+    if (c.revoked != nullptr)
+      make += std::string(" && openssl ca -config v3late.cnf -revoke leaf.pem -keyfile ca.key -cert ca.pem && "
+                          "sed -i \"s/^\\(R\t[0-9]*Z\t\\)[0-9]*Z/\\1$(date -u -d '") +
+              c.revoked + "' +%y%m%d%H%M%SZ)/\" v3late/index.txt";
+    make += " && " + suitetest::fakeClock("+5m") +
+            "openssl ca -config v3late.cnf -gencrl -keyfile ca.key -cert ca.pem -out v3late.pem && "
+            "openssl crl -in v3late.pem -outform DER -out v3late.der";
+    ASSERT_TRUE(sh(make));
+    const Verdict v = verify(file("v3a.der"), file("v3late.der"));
+    EXPECT_EQ(v.form, 12);
+    ASSERT_TRUE(v.stamp);
+    EXPECT_EQ(v.stamp->status, 4u) << v.report;
+    EXPECT_EQ(v.status, c.status) << v.report;
+    EXPECT_EQ(v.reason, c.reason) << v.report;
+    EXPECT_EQ(v.report.find("czas jej utworzenia jest późniejszy niż czas aktualny"), std::string::npos) << v.report;
   }
 }
 
@@ -304,7 +361,9 @@ TEST_F(ArchiveV3, CInterfaceGivesTheSignatureAndTheStampTheirOwnVerdicts)
     std::string commands;
     long stampStatus;
   } cases[] = {{"intact", "cp v3a.der v3api.der", 4},
-               {"removed CRL named in the index", script() + "drop-crls v3a.der v3api.der", 2}};
+               {"removed CRL named in the index", script() + "drop-crls v3a.der v3api.der", 2},
+               {"v3 stamp in SHA-512 over the SHA-256 signature", "cp v3c.der v3api.der", 4},
+               {"v2 stamp in SHA-512 over the SHA-256 signature", "cp v3d.der v3api.der", 4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(sh(c.commands));

@@ -23,7 +23,7 @@
 #   imprint SIG INDEX [HASH]         the imprint in hex, for that index
 #   attach SIG TOKEN INDEX OUT       the index into the token, the token into
 #                                    the signer as an archive time stamp v3
-#   imprint-v2 SIG                   the imprint in hex of a new archive time
+#   imprint-v2 SIG [HASH]            the imprint in hex of a new archive time
 #                                    stamp v2 (1.2.840.113549.1.9.16.2.48):
 #                                    the encapContentInfo, certificates and
 #                                    crls elements and every signer field,
@@ -222,7 +222,8 @@ def main(argv):
     elif cmd == "imprint-v2":
         head = s.sd[2] + b"".join(s.field(0xA0) + s.field(0xA1))
         head += b"".join(f for f in s.signer if f[0] != 0xA1)
-        print(hashlib.sha256(head + element(0xA1, b"".join(s.unsigned()))).hexdigest())
+        name = argv[3] if len(argv) > 3 else "sha256"
+        print(hashlib.new(name, head + element(0xA1, b"".join(s.unsigned()))).hexdigest())
     elif cmd == "attach":
         token, index = read(argv[3]), read(argv[4])
         tci = kids(body(token))
