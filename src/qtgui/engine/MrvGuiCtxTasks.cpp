@@ -95,9 +95,10 @@ QString decodedUri(Reference* reference, int& rc)
   return QUrl::fromPercentEncoding(raw);
 }
 
-// Whether a PDF to be signed is one: 0, 59 when it cannot be read or parsed,
-// 89 when it does not start like a PDF or has no cross-reference section.
-int checkPdf(const QByteArray& path)
+// Whether a PDF to be signed is one: 0, 59 when it cannot be read (or, when
+// `parse`, parsed), 89 when it does not start like a PDF or has no
+// cross-reference section.
+int checkPdf(const QByteArray& path, bool parse)
 {
   File file;
   if (file.open(path.constData(), "rb") != 0)
@@ -106,6 +107,8 @@ int checkPdf(const QByteArray& path)
     bool isPdf = false;
     if (PdfSigner::isPdfDocument(&file, &isPdf) > 10 || !isPdf)
       return kNotMessage;
+    if (!parse)
+      return 0;
     if (file.set_pos(0) != 0)
       return kReadInput;
     PdfDocument document;
@@ -360,7 +363,11 @@ int finishSigningTask(ConfManager* settings, MVTaskParam& task, const QByteArray
 {
   if (task.input.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) &&
       (task.signatureFormat == SGN_FORMAT_PADES || task.signatureFormat == SGN_FORMAT_PADES_VISIBLE)) {
-    const int rc = checkPdf(input);
+    // Only a placement needs the document read before the run. An invisible
+    // signature's document is read by the signing itself, on the task's
+    // thread, whose refusal names its own cause (encrypted, damaged where,
+    // not supported) in the task's result.
+    const int rc = checkPdf(input, task.signatureFormat == SGN_FORMAT_PADES_VISIBLE);
     if (rc != 0)
       return rc;
   }
