@@ -56,8 +56,9 @@ QString pdfRefusalCause(const QString& report)
   return shown(cause);
 }
 
-QString pdfRefusalText(int code, const QString& cause)
+QString pdfRefusalText(int code, const QString& detail)
 {
+  const QString cause = shown(detail);
   switch (code) {
     case kEncrypted:
       if (cause.isEmpty())

@@ -11,7 +11,8 @@
 // report names none.
 QString pdfRefusalCause(const QString& report);
 
-// The text for `code` (180, 233, 244 or 245) with the reader's `cause`, in
-// the language of the installed catalogue; empty for any other code, and
-// for 180, 233 and 245 without a cause (the code's own text then tells it).
-QString pdfRefusalText(int code, const QString& cause);
+// The text for `code` (180, 233, 244 or 245) with the reader's `detail`
+// (shown printable and shortened), in the language of the installed
+// catalogue; empty for any other code, and for 180, 233 and 245 without a
+// detail (the code's own text then tells it).
+QString pdfRefusalText(int code, const QString& detail);

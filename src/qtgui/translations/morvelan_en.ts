@@ -5562,7 +5562,7 @@ No write permission</translation>
         <translation>Countersignature</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+133"/>
+        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+137"/>
         <source>wskazana ścieżka jest katalogiem, a nie plikiem</source>
         <translation>the path is a folder, not a file</translation>
     </message>
@@ -5596,18 +5596,18 @@ No write permission</translation>
     <message>
         <location line="+6"/>
         <location line="+5"/>
-        <location line="+11"/>
+        <location line="+19"/>
         <location line="+2"/>
         <source>plik PDF jest uszkodzony</source>
         <translation>the PDF file is damaged</translation>
     </message>
     <message>
-        <location line="-8"/>
+        <location line="-16"/>
         <source>plik PDF jest uszkodzony (nie ma w nim stron)</source>
         <translation>the PDF file is damaged (it has no pages)</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+13"/>
         <source>plik PDF jest uszkodzony (błąd odczytu przy bajcie %1)</source>
         <translation>the PDF file is damaged (reading failed at byte %1)</translation>
     </message>
@@ -9340,7 +9340,7 @@ No write permission</translation>
         <translation>Verify without saving the content</translation>
     </message>
     <message>
-        <location filename="../engine/PdfRefusalText.cpp" line="+66"/>
+        <location filename="../engine/PdfRefusalText.cpp" line="+67"/>
         <source>Plik PDF jest zaszyfrowany hasłem użytkownika: otwiera go tylko to hasło. Zdejmij hasło z pliku i podpisz go ponownie.</source>
         <translation>The PDF file is encrypted with a user password: only that password opens it. Remove the password from the file and sign it again.</translation>
     </message>

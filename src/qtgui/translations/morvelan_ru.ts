@@ -5567,7 +5567,7 @@ Brak praw do zapisu</source>
         <translation>Контрподпись</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+133"/>
+        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+137"/>
         <source>wskazana ścieżka jest katalogiem, a nie plikiem</source>
         <translation>указанный путь является каталогом, а не файлом</translation>
     </message>
@@ -5601,18 +5601,18 @@ Brak praw do zapisu</source>
     <message>
         <location line="+6"/>
         <location line="+5"/>
-        <location line="+11"/>
+        <location line="+19"/>
         <location line="+2"/>
         <source>plik PDF jest uszkodzony</source>
         <translation>файл PDF повреждён</translation>
     </message>
     <message>
-        <location line="-8"/>
+        <location line="-16"/>
         <source>plik PDF jest uszkodzony (nie ma w nim stron)</source>
         <translation>файл PDF повреждён (в нём нет страниц)</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+13"/>
         <source>plik PDF jest uszkodzony (błąd odczytu przy bajcie %1)</source>
         <translation>файл PDF повреждён (ошибка чтения в байте %1)</translation>
     </message>
@@ -9345,7 +9345,7 @@ Brak praw do zapisu</source>
         <translation>Проверить без сохранения содержимого</translation>
     </message>
     <message>
-        <location filename="../engine/PdfRefusalText.cpp" line="+66"/>
+        <location filename="../engine/PdfRefusalText.cpp" line="+67"/>
         <source>Plik PDF jest zaszyfrowany hasłem użytkownika: otwiera go tylko to hasło. Zdejmij hasło z pliku i podpisz go ponownie.</source>
         <translation>Файл PDF зашифрован паролем пользователя: открыть его может только этот пароль. Снимите пароль с файла и подпишите его ещё раз.</translation>
     </message>

@@ -9,8 +9,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QGroupBox>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTreeWidgetItem>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -189,6 +192,65 @@ TEST_F(PdfRefusalWindow, EachRefusalShowsItsOwnCauseInTheHomesLanguage)
       EXPECT_TRUE(foreign.isEmpty()) << foreign.join(QLatin1Char('\n')).toStdString();
     }
     dialog.reset();
+  }
+}
+
+// With a visible signature the document is read before its placement: an
+// encrypted file and one using a feature the reader lacks are refused there
+// with their own codes and causes (the box before the run and each result
+// line name them, not as damaged files), and no placement opens.
+TEST_F(PdfRefusalWindow, VisibleSignatureRefusesBeforeThePlacementWithTheOwnCause)
+{
+  const struct {
+    const char* name;
+    int code;
+    const char* cause;
+  } rows[] = {
+      {"user-password.pdf", 180,
+       "plik PDF jest zaszyfrowany hasłem użytkownika: otwiera go tylko to hasło. Zdejmij hasło z pliku i podpisz go "
+       "ponownie"},
+      {"other-handler.pdf", 180, "żadne hasło go tu nie otworzy (\"The document is encrypted by the security handler "
+                                 "/Foreign1, which no password opens here\")"},
+      {"lzw-xref.pdf", 245,
+       "plik PDF używa funkcji, której program nie obsługuje: \"Unsupported filter of a cross-reference stream: "
+       "/LZWDecode\""},
+  };
+  makeFixtures("visible");
+  int placements = 0;
+  guitest::ModalAnswerer answerer([&](QWidget* w) {
+    if (w->inherits("PleaseWaitDialog"))
+      return;
+    if (w->inherits("GraphicalSignature")) {
+      ++placements;
+      if (auto* cancel = w->findChild<QAbstractButton*>(QStringLiteral("cancelPushButton")))
+        QTimer::singleShot(0, cancel, &QAbstractButton::click);
+      return;
+    }
+    if (auto* box = qobject_cast<QMessageBox*>(w))
+      box->accept();
+    else
+      w->close();
+  });
+  makeDialog();
+  QStringList paths;
+  for (const auto& r : rows)
+    paths << qfile(std::string("visible/") + r.name);
+  dialog->addFileList(paths);
+  pressNext();
+  EXPECT_EQ(0, placements);
+  ASSERT_FALSE(answerer.boxes.empty());
+  const QString said = answerer.boxes[0].text;
+  ASSERT_EQ(std::size(rows), dialog->badFiles.size());
+  auto bad = dialog->badFiles.begin();
+  for (std::size_t i = 0; i < std::size(rows); ++i, ++bad) {
+    SCOPED_TRACE(rows[i].name);
+    const QString cause = QString::fromUtf8(rows[i].cause);
+    EXPECT_EQ(rows[i].code, bad->code);
+    EXPECT_TRUE(said.contains(paths[static_cast<int>(i)] + QStringLiteral(": ")))
+        << said.toStdString();
+    EXPECT_TRUE(resultLine(paths[static_cast<int>(i)]).startsWith(QStringLiteral("Błąd wykonania podpisu: ")));
+    EXPECT_TRUE(resultLine(paths[static_cast<int>(i)]).endsWith(cause)) << resultLine(paths[static_cast<int>(i)]).toStdString();
+    EXPECT_TRUE(said.contains(cause + QLatin1Char('.'))) << said.toStdString();
   }
 }
 
