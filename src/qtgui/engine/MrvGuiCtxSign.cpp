@@ -25,6 +25,7 @@
 #include <string>
 
 #include "actions/MVResultEvent.h"
+#include "engine/PdfRefusalText.h"
 #include "libut/File.h"
 #include "mainwindow/ConfManager.h"
 #include "src/api/core/mrvlog_int.h"
@@ -297,6 +298,15 @@ int signPades(MrvGuiCtx& engine, MVTaskParam& task, int flags)
     appearance = &task.appearance;
   }
   rc = mrvProtectPdfFile(engine.ctx, nullptr, input.constData(), temporary.constData(), flags, appearance);
+  // A refused document's result line names the reader's cause, taken here
+  // from this call's own report; a cancelled task says it was cancelled.
+  if (rc > 10 && !engine.cancelRequested.load()) {
+    const char* report = mrvReportText(engine.ctx);
+    const QString cause = report != nullptr ? pdfRefusalCause(QString::fromUtf8(report)) : QString();
+    const QString refusal = pdfRefusalText(rc, cause);
+    if (!refusal.isEmpty())
+      task.failureText = refusal;
+  }
   return outputCode(rc, task);
 }
 

@@ -11,6 +11,7 @@
 
 #include "documents/UserSelectDetachedFilesDialog.h"
 #include "engine/MrvGuiCtx.h"
+#include "engine/PdfRefusalText.h"
 #include "libut/File.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/MVGuiUtils.h"
@@ -95,9 +96,11 @@ QString decodedUri(Reference* reference, int& rc)
   return QUrl::fromPercentEncoding(raw);
 }
 
-// Whether a PDF to be signed is one: 0, 59 when it cannot be read or parsed,
-// 89 when it does not start like a PDF or has no cross-reference section.
-int checkPdf(const QByteArray& path)
+// Whether a PDF to be signed is one: 0, 59 when it cannot be read (or, when
+// `parse`, parsed), 180 when it is encrypted and 245 when it uses what the
+// reader lacks (both when `parse`), 89 when it does not start like a PDF or
+// has no cross-reference section.
+int checkPdf(const QByteArray& path, bool parse)
 {
   File file;
   if (file.open(path.constData(), "rb") != 0)
@@ -106,6 +109,8 @@ int checkPdf(const QByteArray& path)
     bool isPdf = false;
     if (PdfSigner::isPdfDocument(&file, &isPdf) > 10 || !isPdf)
       return kNotMessage;
+    if (!parse)
+      return 0;
     if (file.set_pos(0) != 0)
       return kReadInput;
     PdfDocument document;
@@ -113,8 +118,10 @@ int checkPdf(const QByteArray& path)
     if (document.getCrossRefDictionariesCount() == 0)
       return kNotMessage;
     document.getCrossRefDictionary(0);
-  } catch (const PdfFmtException&) {
-    return kReadInput;
+  } catch (const PdfFmtException& e) {
+    // An encrypted document, or one using what the reader lacks, keeps its
+    // own code; damage is an unreadable input.
+    return e.code == kPdfEncryptedCode || e.code == kPdfUnsupportedCode ? e.code : kReadInput;
   } catch (...) {
     return kNotMessage;
   }
@@ -157,7 +164,15 @@ QString MrvGuiCtx::unreadableFileCause(const QString& path, bool pdf)
     PdfSigner::analyze(paged, *newest->trailer, &objects, pages, nullptr);
     if (pages.empty())
       return QObject::tr("plik PDF jest uszkodzony (nie ma w nim stron)");
-  } catch (const PdfFmtException&) {
+  } catch (const PdfFmtException& e) {
+    // Encrypted, or using what the reader lacks: the reader's own cause, as
+    // the part of a sentence it stands in.
+    if (e.code == kPdfEncryptedCode || e.code == kPdfUnsupportedCode) {
+      QString cause = afterColon(pdfRefusalText(e.code, QString::fromUtf8(e.what())));
+      if (cause.endsWith(QLatin1Char('.')))
+        cause.chop(1);
+      return cause;
+    }
     // The reader stops where the damage is: its position names the place.
     const std::int64_t at = file.get_pos();
     if (at >= 0)
@@ -360,7 +375,11 @@ int finishSigningTask(ConfManager* settings, MVTaskParam& task, const QByteArray
 {
   if (task.input.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) &&
       (task.signatureFormat == SGN_FORMAT_PADES || task.signatureFormat == SGN_FORMAT_PADES_VISIBLE)) {
-    const int rc = checkPdf(input);
+    // Only a placement needs the document read before the run. An invisible
+    // signature's document is read by the signing itself, on the task's
+    // thread, whose refusal names its own cause (encrypted, damaged where,
+    // not supported) in the task's result.
+    const int rc = checkPdf(input, task.signatureFormat == SGN_FORMAT_PADES_VISIBLE);
     if (rc != 0)
       return rc;
   }
@@ -586,7 +605,7 @@ bool MrvGuiCtx::buildSignatureTaskList(const QList<QSharedPointer<MVTaskParam>>&
       // A file that cannot be read is said as such, whatever the code's
       // own text would say.
       QString cause;
-      if (rc == kReadInput || rc == kNotMessage)
+      if (rc == kReadInput || rc == kNotMessage || rc == kPdfEncryptedCode || rc == kPdfUnsupportedCode)
         cause = unreadableFileCause(task->input, task->input.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) &&
                                                      (task->signatureFormat == SGN_FORMAT_PADES ||
                                                       task->signatureFormat == SGN_FORMAT_PADES_VISIBLE));

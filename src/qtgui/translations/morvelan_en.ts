@@ -4279,7 +4279,7 @@ More information is in the privacy policy on the web site of the Dalvon certific
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+546"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+549"/>
         <source>Podpis elektroniczny</source>
         <translation>Electronic signature</translation>
     </message>
@@ -4560,7 +4560,7 @@ with attachments</translation>
 <context>
     <name>MorvelanSignatureGui</name>
     <message>
-        <location filename="../mainwindow/MorvelanSignatureGui.cpp" line="+347"/>
+        <location filename="../mainwindow/MorvelanSignatureGui.cpp" line="+350"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>The settings could not be saved.
@@ -4664,7 +4664,7 @@ Unsupported database type.</translation>
         </translation>
     </message>
     <message>
-        <location line="+100"/>
+        <location line="+107"/>
         <location line="+541"/>
         <location line="+345"/>
         <source>Błąd inicjalizacji biblioteki PKCS#11.
@@ -5363,7 +5363,7 @@ No write permission</translation>
 <context>
     <name>QDialog</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-401"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-404"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>All files (*.*)</translation>
     </message>
@@ -5562,7 +5562,7 @@ No write permission</translation>
         <translation>Countersignature</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+140"/>
+        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+137"/>
         <source>wskazana ścieżka jest katalogiem, a nie plikiem</source>
         <translation>the path is a folder, not a file</translation>
     </message>
@@ -5596,18 +5596,18 @@ No write permission</translation>
     <message>
         <location line="+6"/>
         <location line="+5"/>
-        <location line="+11"/>
+        <location line="+19"/>
         <location line="+2"/>
         <source>plik PDF jest uszkodzony</source>
         <translation>the PDF file is damaged</translation>
     </message>
     <message>
-        <location line="-8"/>
+        <location line="-16"/>
         <source>plik PDF jest uszkodzony (nie ma w nim stron)</source>
         <translation>the PDF file is damaged (it has no pages)</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+13"/>
         <source>plik PDF jest uszkodzony (błąd odczytu przy bajcie %1)</source>
         <translation>the PDF file is damaged (reading failed at byte %1)</translation>
     </message>
@@ -5786,7 +5786,7 @@ No write permission</translation>
         <translation>Signed by:</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MVGuiUtils.cpp" line="+55"/>
+        <location filename="../mainwindow/MVGuiUtils.cpp" line="+62"/>
         <source>XAdES</source>
         <translation>XAdES</translation>
     </message>
@@ -7072,7 +7072,7 @@ No write permission</translation>
         <translation>The Vardo service cannot add the archive form of the signature</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxSign.cpp" line="+112"/>
+        <location filename="../engine/MrvGuiCtxSign.cpp" line="+115"/>
         <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Brak uprawnień do folderu</source>
         <translation>No permission for the folder</translation>
@@ -8346,7 +8346,7 @@ No write permission</translation>
         <translation>The help file was not found.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+709"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+728"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>error opening the profile configuration file: &apos;</translation>
     </message>
@@ -9335,9 +9335,39 @@ No write permission</translation>
         <translation>Unknown error code %1 !!!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxFiles.cpp" line="+374"/>
+        <location filename="../engine/MrvGuiCtxFiles.cpp" line="+393"/>
         <source>Zweryfikuj bez zapisywania treści</source>
         <translation>Verify without saving the content</translation>
+    </message>
+    <message>
+        <location filename="../engine/PdfRefusalText.cpp" line="+67"/>
+        <source>Plik PDF jest zaszyfrowany hasłem użytkownika: otwiera go tylko to hasło. Zdejmij hasło z pliku i podpisz go ponownie.</source>
+        <translation>The PDF file is encrypted with a user password: only that password opens it. Remove the password from the file and sign it again.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Plik PDF jest zaszyfrowany metodą, której program nie obsługuje: żadne hasło go tu nie otworzy (&quot;%1&quot;).</source>
+        <translation>The PDF file is encrypted by a method this program does not support: no password opens it here (&quot;%1&quot;).</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Plik PDF jest uszkodzony: &quot;%1&quot;.</source>
+        <translation>The PDF file is damaged: &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Plik PDF jest uszkodzony w bajcie %1: &quot;%2&quot;.</source>
+        <translation>The PDF file is damaged at byte %1: &quot;%2&quot;.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Dokument PDF jest certyfikowany bez prawa zmian: kolejny podpis unieważniłby certyfikację. Plik nie został zmieniony.</source>
+        <translation>The PDF document is certified with no changes permitted: another signature would invalidate the certification. The file was not changed.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Plik PDF używa funkcji, której program nie obsługuje: &quot;%1&quot;.</source>
+        <translation>The PDF file uses a feature this program does not support: &quot;%1&quot;.</translation>
     </message>
 </context>
 <context>

@@ -4282,7 +4282,7 @@ Więcej informacji znajdziesz w polityce prywatności na stronie internetowej ce
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+546"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+549"/>
         <source>Podpis elektroniczny</source>
         <translation>Электронная подпись</translation>
     </message>
@@ -4563,7 +4563,7 @@ XML с вложениями</translation>
 <context>
     <name>MorvelanSignatureGui</name>
     <message>
-        <location filename="../mainwindow/MorvelanSignatureGui.cpp" line="+347"/>
+        <location filename="../mainwindow/MorvelanSignatureGui.cpp" line="+350"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>Не удалось сохранить настройки.
@@ -4668,7 +4668,7 @@ Nieobsługiwany typ bazy danych.</source>
         </translation>
     </message>
     <message>
-        <location line="+100"/>
+        <location line="+107"/>
         <location line="+541"/>
         <location line="+345"/>
         <source>Błąd inicjalizacji biblioteki PKCS#11.
@@ -5368,7 +5368,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QDialog</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-401"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-404"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>Все файлы (*.*)</translation>
     </message>
@@ -5567,7 +5567,7 @@ Brak praw do zapisu</source>
         <translation>Контрподпись</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+140"/>
+        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+137"/>
         <source>wskazana ścieżka jest katalogiem, a nie plikiem</source>
         <translation>указанный путь является каталогом, а не файлом</translation>
     </message>
@@ -5601,18 +5601,18 @@ Brak praw do zapisu</source>
     <message>
         <location line="+6"/>
         <location line="+5"/>
-        <location line="+11"/>
+        <location line="+19"/>
         <location line="+2"/>
         <source>plik PDF jest uszkodzony</source>
         <translation>файл PDF повреждён</translation>
     </message>
     <message>
-        <location line="-8"/>
+        <location line="-16"/>
         <source>plik PDF jest uszkodzony (nie ma w nim stron)</source>
         <translation>файл PDF повреждён (в нём нет страниц)</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+13"/>
         <source>plik PDF jest uszkodzony (błąd odczytu przy bajcie %1)</source>
         <translation>файл PDF повреждён (ошибка чтения в байте %1)</translation>
     </message>
@@ -7007,7 +7007,7 @@ Brak praw do zapisu</source>
         <translation>Служба Vardo не может добавить архивную форму подписи</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxSign.cpp" line="+112"/>
+        <location filename="../engine/MrvGuiCtxSign.cpp" line="+115"/>
         <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Brak uprawnień do folderu</source>
         <translation>Нет разрешения на доступ к папке</translation>
@@ -8018,7 +8018,7 @@ Brak praw do zapisu</source>
         <translation>Неверный формат файла PDF !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MVGuiUtils.cpp" line="+55"/>
+        <location filename="../mainwindow/MVGuiUtils.cpp" line="+62"/>
         <source>XAdES</source>
         <translation>XAdES</translation>
     </message>
@@ -8351,7 +8351,7 @@ Brak praw do zapisu</source>
         <translation>Файл справки не найден.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+709"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+728"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>ошибка открытия файла конфигурации профилей: &apos;</translation>
     </message>
@@ -9340,9 +9340,39 @@ Brak praw do zapisu</source>
         <translation>Неизвестный код ошибки %1 !!!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxFiles.cpp" line="+374"/>
+        <location filename="../engine/MrvGuiCtxFiles.cpp" line="+393"/>
         <source>Zweryfikuj bez zapisywania treści</source>
         <translation>Проверить без сохранения содержимого</translation>
+    </message>
+    <message>
+        <location filename="../engine/PdfRefusalText.cpp" line="+67"/>
+        <source>Plik PDF jest zaszyfrowany hasłem użytkownika: otwiera go tylko to hasło. Zdejmij hasło z pliku i podpisz go ponownie.</source>
+        <translation>Файл PDF зашифрован паролем пользователя: открыть его может только этот пароль. Снимите пароль с файла и подпишите его ещё раз.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Plik PDF jest zaszyfrowany metodą, której program nie obsługuje: żadne hasło go tu nie otworzy (&quot;%1&quot;).</source>
+        <translation>Файл PDF зашифрован методом, который программа не поддерживает: никакой пароль здесь его не откроет (&quot;%1&quot;).</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Plik PDF jest uszkodzony: &quot;%1&quot;.</source>
+        <translation>Файл PDF повреждён: &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Plik PDF jest uszkodzony w bajcie %1: &quot;%2&quot;.</source>
+        <translation>Файл PDF повреждён в байте %1: &quot;%2&quot;.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Dokument PDF jest certyfikowany bez prawa zmian: kolejny podpis unieważniłby certyfikację. Plik nie został zmieniony.</source>
+        <translation>Документ PDF сертифицирован без права изменений: ещё одна подпись сделала бы сертификацию недействительной. Файл не изменён.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Plik PDF używa funkcji, której program nie obsługuje: &quot;%1&quot;.</source>
+        <translation>Файл PDF использует функцию, которую программа не поддерживает: &quot;%1&quot;.</translation>
     </message>
 </context>
 <context>

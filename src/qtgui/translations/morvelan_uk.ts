@@ -4282,7 +4282,7 @@ Więcej informacji znajdziesz w polityce prywatności na stronie internetowej ce
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+546"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+549"/>
         <source>Podpis elektroniczny</source>
         <translation>Електронний підпис</translation>
     </message>
@@ -4563,7 +4563,7 @@ XML з вкладеннями</translation>
 <context>
     <name>MorvelanSignatureGui</name>
     <message>
-        <location filename="../mainwindow/MorvelanSignatureGui.cpp" line="+347"/>
+        <location filename="../mainwindow/MorvelanSignatureGui.cpp" line="+350"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>Не вдалося зберегти налаштування.
@@ -4668,7 +4668,7 @@ Nieobsługiwany typ bazy danych.</source>
         </translation>
     </message>
     <message>
-        <location line="+100"/>
+        <location line="+107"/>
         <location line="+541"/>
         <location line="+345"/>
         <source>Błąd inicjalizacji biblioteki PKCS#11.
@@ -5368,7 +5368,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QDialog</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-401"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-404"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>Усі файли (*.*)</translation>
     </message>
@@ -5567,7 +5567,7 @@ Brak praw do zapisu</source>
         <translation>Контрпідпис</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+140"/>
+        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+137"/>
         <source>wskazana ścieżka jest katalogiem, a nie plikiem</source>
         <translation>вказаний шлях є каталогом, а не файлом</translation>
     </message>
@@ -5601,18 +5601,18 @@ Brak praw do zapisu</source>
     <message>
         <location line="+6"/>
         <location line="+5"/>
-        <location line="+11"/>
+        <location line="+19"/>
         <location line="+2"/>
         <source>plik PDF jest uszkodzony</source>
         <translation>файл PDF пошкоджено</translation>
     </message>
     <message>
-        <location line="-8"/>
+        <location line="-16"/>
         <source>plik PDF jest uszkodzony (nie ma w nim stron)</source>
         <translation>файл PDF пошкоджено (у ньому немає сторінок)</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+13"/>
         <source>plik PDF jest uszkodzony (błąd odczytu przy bajcie %1)</source>
         <translation>файл PDF пошкоджено (помилка читання в байті %1)</translation>
     </message>
@@ -7007,7 +7007,7 @@ Brak praw do zapisu</source>
         <translation>Служба Vardo не може додати архівну форму підпису</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxSign.cpp" line="+112"/>
+        <location filename="../engine/MrvGuiCtxSign.cpp" line="+115"/>
         <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Brak uprawnień do folderu</source>
         <translation>Немає дозволу на доступ до теки</translation>
@@ -8018,7 +8018,7 @@ Brak praw do zapisu</source>
         <translation>Неправильний формат файлу PDF !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MVGuiUtils.cpp" line="+55"/>
+        <location filename="../mainwindow/MVGuiUtils.cpp" line="+62"/>
         <source>XAdES</source>
         <translation>XAdES</translation>
     </message>
@@ -8351,7 +8351,7 @@ Brak praw do zapisu</source>
         <translation>Файл довідки не знайдено.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+709"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+728"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>помилка відкриття файлу конфігурації профілів: &apos;</translation>
     </message>
@@ -9340,9 +9340,39 @@ Brak praw do zapisu</source>
         <translation>Невідомий код помилки %1 !!!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxFiles.cpp" line="+374"/>
+        <location filename="../engine/MrvGuiCtxFiles.cpp" line="+393"/>
         <source>Zweryfikuj bez zapisywania treści</source>
         <translation>Перевірити без збереження вмісту</translation>
+    </message>
+    <message>
+        <location filename="../engine/PdfRefusalText.cpp" line="+67"/>
+        <source>Plik PDF jest zaszyfrowany hasłem użytkownika: otwiera go tylko to hasło. Zdejmij hasło z pliku i podpisz go ponownie.</source>
+        <translation>Файл PDF зашифровано паролем користувача: відкрити його може лише цей пароль. Зніміть пароль із файлу та підпишіть його ще раз.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Plik PDF jest zaszyfrowany metodą, której program nie obsługuje: żadne hasło go tu nie otworzy (&quot;%1&quot;).</source>
+        <translation>Файл PDF зашифровано методом, який програма не підтримує: жоден пароль тут його не відкриє (&quot;%1&quot;).</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Plik PDF jest uszkodzony: &quot;%1&quot;.</source>
+        <translation>Файл PDF пошкоджено: &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Plik PDF jest uszkodzony w bajcie %1: &quot;%2&quot;.</source>
+        <translation>Файл PDF пошкоджено в байті %1: &quot;%2&quot;.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Dokument PDF jest certyfikowany bez prawa zmian: kolejny podpis unieważniłby certyfikację. Plik nie został zmieniony.</source>
+        <translation>Документ PDF сертифіковано без права змін: ще один підпис зробив би сертифікацію недійсною. Файл не змінено.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Plik PDF używa funkcji, której program nie obsługuje: &quot;%1&quot;.</source>
+        <translation>Файл PDF використовує функцію, яку програма не підтримує: &quot;%1&quot;.</translation>
     </message>
 </context>
 <context>

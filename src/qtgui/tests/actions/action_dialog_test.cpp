@@ -36,7 +36,9 @@
 #include "documents/RenameFileDialog.h"
 #include "engine/MrvGuiCtx.h"
 #include "engine/auth_fixture.h"
+#include "catalogue_words.h"
 #include "gui_support.h"
+#include "home_language.h"
 #include "mainwindow/GuiConstants.h"
 #include "question_cases.h"
 #include "src/api/core/mrvctx.h"
@@ -810,5 +812,86 @@ TEST_P(ActionDialogQuestion, IsAnsweredToTheRunningWorker)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ActionDialogQuestion, ::testing::ValuesIn(questiontest::questionCases()),
                          questiontest::caseName);
+
+// A task the progress dialog's Cancel stopped while it ran, and one whose
+// target another program wrote while it ran: the result line under each
+// file says what happened, in a home set to Polish and to English, and the
+// English window holds no Polish word. Neither result is put in place.
+TEST_F(ActionDialog, CancelledAndChangedTargetSayWhatHappenedInTheHomesLanguage)
+{
+  const guitest::CatalogueWords words = guitest::catalogueWords();
+  ASSERT_TRUE(words.error.isEmpty()) << words.error.toStdString();
+  const struct {
+    const char* name;
+    bool cancel;  // pressed while the operation runs; otherwise the target is written meanwhile
+    int code;
+    const char* polish;
+    const char* english;
+  } cases[] = {
+      {"cancelled", true, -23, "Błąd znakowania czasem: Anulowano na żądanie użytkownika. Plik nie został zmieniony.",
+       "Time-stamping error: Cancelled at the user's request. The file was not changed."},
+      {"changed", false, -24,
+       "Błąd znakowania czasem: Plik został zmieniony przez inny program w trakcie tej operacji i nie został "
+       "zastąpiony. Wykonaj operację ponownie.",
+       "Time-stamping error: The file was changed by another program during this operation and was not replaced. "
+       "Run the operation again."},
+  };
+  const std::string theirs = "another program's file";
+  for (const char* language : {"pl", "en"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(language) + " " + c.name);
+      guitest::HomeLanguage homeLanguage(*engine->settings, QString::fromLatin1(language));
+      guitest::StepShots shots;
+      guitest::ModalAnswerer answerer(answerPins);
+      std::atomic<bool> release{false};
+      makeDialog([&](int index, QSharedPointer<MVTaskParam> t) {
+        while (c.cancel && !release.load())
+          QThread::msleep(5);
+        const int rc = writeOutput(index, t);
+        if (!c.cancel)
+          suitetest::writeFile(t->output.toStdString(), theirs);
+        return rc;
+      });
+      auto t = makeTask(std::string(c.name) + "-" + language + ".txt");
+      const int before = operationCount.load();
+      dialog->tasks.push_back(t);
+      dialog->addFileList({t->input});
+      QTest::mouseClick(dialog->findChild<QtGuiSignDialogButtonBox*>("buttonBox")->nextButton, Qt::LeftButton);
+      if (c.cancel) {
+        ASSERT_TRUE(guitest::spinUntil([&] { return operationCount.load() == before + 1; }));
+        auto* box = dialog->progressDialog->findChild<QDialogButtonBox*>("buttonBox");
+        ASSERT_NE(nullptr, box);
+        ASSERT_FALSE(box->buttons().isEmpty());
+        QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
+        release = true;
+      }
+      ASSERT_TRUE(guitest::spinUntil([&] { return dialog->displayed > 0; }, 60000)) << "the run did not end";
+      QThreadPool::globalInstance()->waitForDone();
+      for (int i = 0; i < 5; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+      shots.shoot(dialog.get(), QStringLiteral("result"));
+
+      EXPECT_EQ(c.code, finalCode(t));
+      auto* tree = dialog->findChild<QtGuiSelectedFilesTreeWidget*>("selectedFilesTreeWidget");
+      ASSERT_NE(nullptr, tree);
+      QTreeWidgetItem* row = tree->findRow(t->input);
+      ASSERT_NE(nullptr, row);
+      ASSERT_GT(row->childCount(), 0);
+      const QString line = row->child(0)->text(0);
+      EXPECT_EQ(QString::fromUtf8(std::string(language) == "en" ? c.english : c.polish), line);
+      if (std::string(language) == "en") {
+        const QStringList foreign =
+            guitest::textsWithForeignWords(QStringList{line} + guitest::shownTexts(dialog.get()), words.polish);
+        EXPECT_TRUE(foreign.isEmpty()) << foreign.join(QLatin1Char('\n')).toStdString();
+      }
+      // Nothing of the task's took the target's place.
+      if (c.cancel)
+        EXPECT_FALSE(QFileInfo::exists(t->output));
+      else
+        EXPECT_EQ(theirs, suitetest::readFile<std::string>(t->output.toStdString()));
+      endDialog();
+    }
+  }
+}
 
 }  // namespace

@@ -182,7 +182,9 @@ TEST_F(EngineTaskLists, Rejections)
       {"verify a missing file", MRV_OP_VERIFY, "missing.p7m", SGN_FORMAT_NONE, 59},
       {"verify a plain file", MRV_OP_VERIFY, "a.txt", SGN_FORMAT_NONE, 89},
       {"PAdES of a file that is no PDF", MRV_OP_SIGN, "notpdf.pdf", SGN_FORMAT_NONE, 89},
-      {"PAdES of a broken PDF", MRV_OP_SIGN, "broken.pdf", SGN_FORMAT_NONE, 59},
+      // Read before the run for its placement; an invisible signature's
+      // document is read by the signing, which names its own cause.
+      {"visible PAdES of a broken PDF", MRV_OP_SIGN, "broken.pdf", SGN_FORMAT_PADES_VISIBLE, 59},
       {"verify a signature without a dot", MRV_OP_VERIFY, "signednoext", SGN_FORMAT_NONE, -15},
       {"countersign a PDF", MRV_OP_COUNTERSIGN, "signed.pdf", SGN_FORMAT_NONE, -19},
   };
