@@ -18,6 +18,7 @@
 #include "src/api/core/mrvctx.h"
 #include "src/api/cades/signaturepropertiespkcs7.h"
 #include "src/misc/algnames.h"
+#include "src/misc/messagedigests.h"
 #include "src/src/certstore/dsainherit.h"
 #include "src/src/net/timestamptoken.h"
 #include "src/src/validation/tsausage.h"
@@ -1303,6 +1304,22 @@ void SignatureVerifier::verify_A(SigInfo* result, SignatureProperties* props, co
 bool SignatureVerifier::checkTimeStamp(ContentInfo<SignedData>* token, TimeStampTokenInfo* info, LvHashAlgo* algo)
 {
   return recogniseTimeStampToken(token, info, algo);
+}
+
+LvHashAlgo SignatureVerifier::archiveStampImprintAlgo(const Attribute& attr)
+{
+  if (!(attr.attrType == OID_PKCS9_archiveTimeStamp || attr.attrType == OID_PKCS9_archiveTimeStampV2 ||
+        attr.attrType == OID_archiveTimeStampV3) ||
+      attr.attrValues.GetCount() != 1)
+    return static_cast<LvHashAlgo>(0);
+  const ASNany* v = ASNsetList<ASNany>::GetAt(attr.attrValues.GetHeadPosition());
+  ContentInfo<SignedData> token;
+  TimeStampTokenInfo info;
+  LvHashAlgo algo = static_cast<LvHashAlgo>(0);
+  if (v == nullptr || (token << *v) != 1 || !checkTimeStamp(&token, &info, &algo) || algo == 0 ||
+      !MessageDigestCtx::canDigest(algo))
+    return static_cast<LvHashAlgo>(0);
+  return algo;
 }
 
 void SignatureVerifier::verifyTimeStamp(MRVctx* ctx, ContentInfo<SignedData>* token, TimeStampTokenInfo* info,

@@ -112,6 +112,10 @@ public:
 
   // ---- time stamps
   static bool checkTimeStamp(ContentInfo<SignedData>* token, TimeStampTokenInfo* info, LvHashAlgo* algo);
+  // The imprint algorithm of an archive time-stamp attribute (any version)
+  // holding one token that reads, in an algorithm the digests know; 0 for any
+  // other attribute (an unreadable token is reported by the analysis).
+  static LvHashAlgo archiveStampImprintAlgo(const Attribute& attr);
   static void verifyTimeStamp(MRVctx* ctx, ContentInfo<SignedData>* token, TimeStampTokenInfo* info,
                               SigInfo* result, SignatureProperties* owner, const std::list<std::string>& digests,
                               LvHashAlgo algo, const ASNgenTime* timemark, const ASNgenTime* verificationTime,

@@ -69,18 +69,9 @@ std::vector<LvHashAlgo> archiveDigestsMissing(const SignedData& sd, const Messag
       continue;
     for (__ListPosition* q = si->unsignedAttrs.GetHeadPosition(); q != nullptr;) {
       const Attribute* a = si->unsignedAttrs.GetNext(q);
-      if (a == nullptr ||
-          !(a->attrType == OID_PKCS9_archiveTimeStamp || a->attrType == OID_PKCS9_archiveTimeStampV2 ||
-            a->attrType == OID_archiveTimeStampV3) ||
-          a->attrValues.GetCount() != 1)
-        continue;
-      const ASNany* v = ASNsetList<ASNany>::GetAt(a->attrValues.GetHeadPosition());
-      ContentInfo<SignedData> token;
-      TimeStampTokenInfo info;
-      LvHashAlgo algo = static_cast<LvHashAlgo>(0);
-      // A token that does not read is reported by the analysis.
-      if (v == nullptr || (token << *v) != 1 || !SignatureVerifier::checkTimeStamp(&token, &info, &algo) ||
-          algo == 0 || !MessageDigestCtx::canDigest(algo) || held.getHashCtx(algo) != nullptr ||
+      const LvHashAlgo algo =
+          a != nullptr ? SignatureVerifier::archiveStampImprintAlgo(*a) : static_cast<LvHashAlgo>(0);
+      if (algo == 0 || held.getHashCtx(algo) != nullptr ||
           std::find(missing.begin(), missing.end(), algo) != missing.end())
         continue;
       missing.push_back(algo);

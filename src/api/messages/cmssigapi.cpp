@@ -518,19 +518,10 @@ int mrvSetDigestAlgoFromMsgSignatureGF(void* handle, GenericFile* in)
       continue;
     for (__ListPosition* q = si->unsignedAttrs.GetHeadPosition(); q != nullptr;) {
       const Attribute* attr = ASNsetList<Attribute>::GetNext(q);
-      if (attr == nullptr ||
-          !(attr->attrType == OID_PKCS9_archiveTimeStamp || attr->attrType == OID_PKCS9_archiveTimeStampV2 ||
-            attr->attrType == OID_archiveTimeStampV3) ||
-          attr->attrValues.GetCount() != 1)
-        continue;
-      const ASNany* v = ASNsetList<ASNany>::GetAt(attr->attrValues.GetHeadPosition());
-      ContentInfo<SignedData> token;
-      TimeStampTokenInfo info;
-      LvHashAlgo algo = static_cast<LvHashAlgo>(0);
-      if (v == nullptr || (token << *v) != 1 || !SignatureVerifier::checkTimeStamp(&token, &info, &algo) ||
-          algo == 0 || !MessageDigestCtx::canDigest(algo))
-        continue;
-      list.addIfNotPresent(algo);
+      const LvHashAlgo algo =
+          attr != nullptr ? SignatureVerifier::archiveStampImprintAlgo(*attr) : static_cast<LvHashAlgo>(0);
+      if (algo != 0)
+        list.addIfNotPresent(algo);
     }
   }
   // The coming verification needs the side SHA-1 only for what this

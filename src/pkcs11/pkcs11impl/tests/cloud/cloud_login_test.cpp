@@ -82,6 +82,22 @@ std::string signConfig(const Double& d, const std::string& devId)
 
 CK_RV loginWith(Manager& m, CK_SESSION_HANDLE h, const std::string& pin) { return m.login(h, pin); }
 
+// openssl verifies `sig` as the PKCS#1 v1.5 signature of `data` by the key
+// of the certificate file `cert`.
+void expectOpensslVerifies(const suitetest::ScratchDir& dir, const std::string& cert,
+                           const std::vector<unsigned char>& data, const std::vector<unsigned char>& sig)
+{
+  suitetest::writeFile(dir.file("sig.bin"), suitetest::Bytes(sig.begin(), sig.end()));
+  suitetest::writeFile(dir.file("data.bin"), suitetest::Bytes(data.begin(), data.end()));
+  std::string out;
+  EXPECT_TRUE(suitetest::run(dir,
+                             "openssl x509 -in '" + cert +
+                               "' -pubkey -noout > pub.pem && openssl pkeyutl -verify -pubin -inkey pub.pem -pkeyopt "
+                               "rsa_padding_mode:pkcs1 -in data.bin -sigfile sig.bin",
+                             out))
+    << out;
+}
+
 TEST(CloudSignLogin, OutcomesOfTheAcceptanceWait)
 {
   struct Case {
@@ -395,15 +411,7 @@ TEST(CloudSign, TwoCallsDeliverOneSignatureThatOpensslVerifies)
   EXPECT_EQ(d.count("REQUEST signNoVerify"), 1);
   EXPECT_GT(m.mgr.getSlot(2)->inactivityExpiry, time(nullptr));
   sig.resize(big);
-  suitetest::writeFile(d.dir.file("sig.bin"), suitetest::Bytes(sig.begin(), sig.end()));
-  suitetest::writeFile(d.dir.file("data.bin"), suitetest::Bytes(data.begin(), data.end()));
-  std::string out;
-  EXPECT_TRUE(suitetest::run(d.dir,
-                             "openssl x509 -in '" + k.tokenCert +
-                               "' -pubkey -noout > pub.pem && openssl pkeyutl -verify -pubin -inkey pub.pem -pkeyopt "
-                               "rsa_padding_mode:pkcs1 -in data.bin -sigfile sig.bin",
-                             out))
-    << out;
+  expectOpensslVerifies(d.dir, k.tokenCert, data, sig);
 }
 
 // Where the slot does not know its key's signature length, the length query
@@ -428,15 +436,7 @@ TEST(CloudSign, KeptSignatureGoesToItsOwnDataOnly)
   ASSERT_EQ(m.mgr.sign(h, second.data(), second.size(), sig.data(), &len), CKR_OK);
   EXPECT_EQ(d.count("REQUEST signNoVerify"), 2) << "the signature kept for other data was delivered";
   sig.resize(len);
-  suitetest::writeFile(d.dir.file("sig.bin"), suitetest::Bytes(sig.begin(), sig.end()));
-  suitetest::writeFile(d.dir.file("data.bin"), suitetest::Bytes(second.begin(), second.end()));
-  std::string out;
-  EXPECT_TRUE(suitetest::run(d.dir,
-                             "openssl x509 -in '" + k.tokenCert +
-                               "' -pubkey -noout > pub.pem && openssl pkeyutl -verify -pubin -inkey pub.pem -pkeyopt "
-                               "rsa_padding_mode:pkcs1 -in data.bin -sigfile sig.bin",
-                             out))
-    << out;
+  expectOpensslVerifies(d.dir, k.tokenCert, second, sig);
 }
 
 TEST(CloudSign, FailedSignatureDropsTheServiceSession)
