@@ -50,6 +50,32 @@ constexpr std::size_t kResignMargin = 1024;
 
 std::size_t textLength(const char* text) { return text != nullptr ? std::strlen(text) : 0; }
 
+// Whether a signature can be made once more without asking its holder
+// again. A key file's key is in memory, and a PKCS#11 token logs in with
+// the PIN the context holds or has copied; but a token whose PIN is taken
+// on a PIN pad asks at the reader at each login, unless its session stays
+// logged in, and other devices (hardware signers, remote signing) authorise
+// each signature.
+bool signsAgainUnasked(MRVctx* ctx)
+{
+  if (ctx == nullptr)
+    return false;
+  const int device = ctx->cfgManager.getDevType();
+  if (device == KDEV_SFT)
+    return true;
+  if (device != KDEV_PKCS11)
+    return false;
+  KMPin pin;
+  KMPinGuard guard(&pin);
+  bool external = false;
+  (void)ctx->getPIN(1, pin, &external, true);
+  if (!external)
+    return true;
+  const KeyManager& km = ctx->keyManager;
+  return km.keepsSessionOpen() && km.pkcs11Dev.libPath.find("IDPrimePKCS11") == std::string::npos &&
+         km.pkcs11Dev.isSession != -1 && km.pkcs11Dev.loggedIn != 0;
+}
+
 // The context's calls were cancelled (mrvCancelPendingCalls): the signing
 // stops between two blocks, before the signature is made.
 struct SigningCancelled {};
@@ -444,10 +470,11 @@ int PdfSigner::signNext(PdfSignatureObjects* objects, PdfDocument* doc, GenericF
   }
   if (der.size() > static_cast<std::size_t>((contentsWidth - 2) / 2)) {
     // Made here in one run, it is made again once in a slot of its own size
-    // (with room for a second time-stamp answer a little longer).
+    // (with room for a second time-stamp answer a little longer), where that
+    // asks its holder nothing a second time.
     const std::size_t again = 2 * (der.size() + kResignMargin) + 2;
     if (!pdfsign::externalDocumentFlow(*this) && forcedContentsWidth_ == 0 &&
-        again <= static_cast<std::size_t>(kPdfMaxContentsWidth)) {
+        again <= static_cast<std::size_t>(kPdfMaxContentsWidth) && signsAgainUnasked(ctx)) {
       neededContentsWidth_ = static_cast<int>(again);
       return 233;
     }

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "src/api/core/mrventry.h"
+#include "src/api/core/pinapi.h"
 
 namespace {
 
@@ -328,6 +329,70 @@ TEST_F(PdfSign, ContentsSlotFitsTheSignatureMade)
       // Made again at its real size: little room is left unused.
       EXPECT_LT(slot.width - 2 - 2 * slot.der, 4096);
     }
+  }
+}
+
+// A time-stamp token above the slot's room on a SoftHSM token: the
+// signature is made again in a slot of its real size, also where the PIN is
+// for one use (gone from the context after the first signature: the token
+// logs in with the copy it took) and where the token's session stays logged
+// in, a PIN pad's too: a session logged in asks nothing at the reader. The
+// files pass qpdf, pdfsig and openssl cms.
+TEST_F(PdfSign, TokenSignsAgainAtTheRealSize)
+{
+  const tstest::TsaWorld& w = tstest::TsaWorld::get();
+  ASSERT_TRUE(w.ready);
+  makeLargeStampSigner(w);
+  const struct Case {
+    const char* what;
+    int rememberMinutes;  // option 5; 0: a PIN for one use
+    bool keepSession;
+    bool pinPad;  // the PIN taken at the reader once the session is logged in
+  } cases[] = {
+      {"the PIN remembered for 10 minutes", 10, false, false},
+      {"a PIN for one use", 0, false, false},
+      {"the session kept logged in", 0, true, false},
+      {"a PIN pad, the session kept logged in", 0, true, true},
+  };
+  const std::string input = pdftest::baseDocument();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MrvProfile* profile = tokenProfile(ctxtest::kModule, "main");
+    ASSERT_EQ(0, profile->setAttr(MRVPROFILE_ATTR_KEEP_SESSION_OPEN, ctxtest::le8(c.keepSession ? 1 : 0)));
+    MRVctx* ctx = nullptr;
+    // Initialisation of a token profile answers with a warning code of its own.
+    (void)mrvInitEx(&ctx, profile);
+    ASSERT_NE(nullptr, ctx);
+    live.push_back(ctx);
+    ctx->cfgManager.setIntOpt(5, c.rememberMinutes, true);
+    // As a program does before it signs: it asks which PINs are needed and
+    // stores the one the user gives.
+    long needed = -1, fileKey = -1;
+    ASSERT_EQ(0, mrvGetPINInfo(ctx, 2, &needed, &fileKey));
+    ASSERT_EQ(0, mrvStorePIN(ctx, 1, ctxtest::kPin));
+    int rc = mrvAuthenticateEx(ctx, 0);
+    if (rc == 158) {
+      ASSERT_EQ(1, ctx->dbManager.createDb());
+      ASSERT_EQ(0, mrvStorePIN(ctx, 1, ctxtest::kPin));
+      rc = mrvAuthenticateEx(ctx, 0);
+    }
+    ASSERT_EQ(0, rc) << ctxtest::reportOf(ctx);
+    if (c.pinPad)
+      ASSERT_TRUE(ctx->setPinExternal(1, true));
+    ASSERT_NE(nullptr, ctx->profile);
+    SrvParams s;
+    s.name = "tsa";
+    s.usage = SU_DAT;
+    s.url = w.url("/tsa?signer=bigstamp");
+    ctx->profile->addSrv(s);
+    ctx->keyManager.certsWithDesc.push_back({certpath_test::ours(w.root), KeyManager::KML_USER_LIST});
+    ctx->cfgManager.setIntOpt(3, 0, true);
+    std::string signedPdf;
+    ASSERT_EQ(0, signBytes(ctx, input, nullptr, signedPdf, 1)) << ctxtest::reportOf(ctx);
+    checkSigned(input, signedPdf, c.what);
+    const std::vector<long> r = pdfsigntest::lastByteRange(signedPdf);
+    ASSERT_EQ(4u, r.size());
+    EXPECT_GT(r[2] - r[1], kPdfContentsWidth) << "not made again in a larger slot";
   }
 }
 
