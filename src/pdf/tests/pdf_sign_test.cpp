@@ -257,6 +257,33 @@ void makeLargeStampSigner(const tstest::TsaWorld& w)
   tstest::writePemKey(w.file("bigstamp.key"), k);
 }
 
+// A time-stamp signer at the end of a long chain of intermediate
+// authorities under the root, whose tokens carry the whole chain (the
+// double's certs=chain): far above the room an estimate gives a token.
+void makeLongChainSigner(const tstest::TsaWorld& w)
+{
+  using namespace certpath_test;
+  if (std::ifstream(w.file("longchain.pem")).good())
+    return;
+  Cert issuer = w.root;
+  Key issuerKey = w.rootKey;
+  for (long i = 0; i < 12; ++i) {
+    Key k = ecKey();
+    CertSpec spec = plan("Stamp Intermediate " + std::to_string(i + 1), 200 + i);
+    spec.notBeforeDays = -40;
+    spec.keyUsage = "critical,keyCertSign,cRLSign";
+    issuer = makeCert(spec, k, issuer, issuerKey);
+    issuerKey = k;
+    appendPem(w.file("longchain-chain.pem"), issuer);
+  }
+  Key k = ecKey();
+  CertSpec spec = plan("Stamp Signer longchain", 300, false);
+  spec.notBeforeDays = -40;
+  spec.extra = {{NID_key_usage, "critical,digitalSignature"}, {NID_ext_key_usage, "critical,timeStamping"}};
+  tstest::writePemKey(w.file("longchain.key"), k);
+  appendPem(w.file("longchain.pem"), makeCert(spec, k, issuer, issuerKey));
+}
+
 // The /Contents slot is sized to the signature made: tight without a
 // time-stamp, with room for a token when one is asked for, and made larger
 // (the signature made again) when the token does not fit that room. Every
@@ -266,6 +293,7 @@ TEST_F(PdfSign, ContentsSlotFitsTheSignatureMade)
   const tstest::TsaWorld& w = tstest::TsaWorld::get();
   ASSERT_TRUE(w.ready);
   makeLargeStampSigner(w);
+  makeLongChainSigner(w);
   SUITE_NEED_PROGRAM("ps2pdf", "ghostscript");
   // Vector artwork with text in an embedded font: the font and its program
   // (objects of their own) go into the update with the stamp.
@@ -290,6 +318,10 @@ TEST_F(PdfSign, ContentsSlotFitsTheSignatureMade)
       {"a token above its room", "/tsa?signer=bigstamp", false, kPdfContentsWidth, 2 * kPdfContentsWidth},
       // Made again, the update carries the artwork and its font once more.
       {"a stamp and a token above its room", "/tsa?signer=bigstamp", true, kPdfContentsWidth, 2 * kPdfContentsWidth},
+      // A token with a chain of 12 authorities: some 7 KB, above its room
+      // and beyond a fixed 16 KB slot too.
+      {"a token with a long chain", "/tsa?signer=longchain&certs=chain", false, kPdfContentsWidth,
+       2 * kPdfContentsWidth},
   };
   const std::string input = pdftest::baseDocument();
   for (const Case& c : cases) {
