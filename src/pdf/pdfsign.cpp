@@ -2,6 +2,7 @@
 // the field, the form and a signature dictionary whose /Contents slot is
 // reserved, then the byte ranges patched, digested and the detached CMS
 // signature written into the slot.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <ctime>
@@ -37,6 +38,43 @@ const char kSigning[] = "Tworzenie podpisu PDF. Błąd wywołania funkcji ";
 // Large reads and writes: the input is copied whole (and digested as it
 // is copied), so the chunk size sets the count of system calls.
 constexpr std::size_t kIoChunk = 1 << 20;
+
+// The room, in DER octets, of parts of the signature the estimate cannot
+// measure: a time-stamp token (its authority's chain is known only from
+// the answer), the encoding around the signer information, and a margin.
+constexpr std::size_t kTimeStampRoom = 4096;
+constexpr std::size_t kEnvelopeRoom = 512;
+constexpr std::size_t kEstimateMargin = 512;
+// The margin of a slot sized to a signature that did not fit its estimate.
+constexpr std::size_t kResignMargin = 1024;
+
+std::size_t textLength(const char* text) { return text != nullptr ? std::strlen(text) : 0; }
+
+// Whether a signature can be made once more without asking its holder
+// again. A key file's key is in memory, and a PKCS#11 token logs in with
+// the PIN the context holds or has copied; but a token whose PIN is taken
+// on a PIN pad asks at the reader at each login, unless its session stays
+// logged in, and other devices (hardware signers, remote signing) authorise
+// each signature.
+bool signsAgainUnasked(MRVctx* ctx)
+{
+  if (ctx == nullptr)
+    return false;
+  const int device = ctx->cfgManager.getDevType();
+  if (device == KDEV_SFT)
+    return true;
+  if (device != KDEV_PKCS11)
+    return false;
+  KMPin pin;
+  KMPinGuard guard(&pin);
+  bool external = false;
+  (void)ctx->getPIN(1, pin, &external, true);
+  if (!external)
+    return true;
+  const KeyManager& km = ctx->keyManager;
+  return km.keepsSessionOpen() && km.pkcs11Dev.libPath.find("IDPrimePKCS11") == std::string::npos &&
+         km.pkcs11Dev.isSession != -1 && km.pkcs11Dev.loggedIn != 0;
+}
 
 // The context's calls were cancelled (mrvCancelPendingCalls): the signing
 // stops between two blocks, before the signature is made.
@@ -140,22 +178,35 @@ std::time_t PdfSigner::signingTime()
 int PdfSigner::sign(GenericFile* input, GenericFile* output, int addTimeStamp)
 {
   try {
-    PdfDocument doc;
-    CrossRefDictionary* newest = initPdfDoc(&doc, input);
-    if (newest == nullptr || !newest->trailer)
-      return 89;
-    // A certification that permits no change (DocMDP P 1) would be broken by
-    // any signature: refused before anything is written.
-    if (pdfverify::permissionsOf(doc, nullptr).p <= 1) {
-      reportError(ctx, "Tworzenie podpisu PDF. Dokument jest certyfikowany bez prawa zmian (DocMDP /P 1); "
-                       "kolejny podpis unieważniłby certyfikację");
-      return kPdfCertifiedCode;
+    // The slot is sized to an estimate of the signature; one that came out
+    // larger (a time-stamp answer above its room) is made once more, over
+    // the same update with a slot of its real size. The first signature is
+    // never released.
+    forcedContentsWidth_ = 0;
+    for (int attempt = 0;; ++attempt) {
+      neededContentsWidth_ = 0;
+      PdfDocument doc;
+      CrossRefDictionary* newest = initPdfDoc(&doc, input);
+      if (newest == nullptr || !newest->trailer)
+        return 89;
+      // A certification that permits no change (DocMDP P 1) would be broken by
+      // any signature: refused before anything is written.
+      if (pdfverify::permissionsOf(doc, nullptr).p <= 1) {
+        reportError(ctx, "Tworzenie podpisu PDF. Dokument jest certyfikowany bez prawa zmian (DocMDP /P 1); "
+                         "kolejny podpis unieważniłby certyfikację");
+        return kPdfCertifiedCode;
+      }
+      std::vector<PdfSigOrTst> list;
+      findSignatures(doc, *newest->trailer, list, nullptr, false);
+      PdfSignatureObjects objects;
+      analyze(doc, *newest->trailer, &objects, pageRefs, appCtx);
+      const int rc = signNext(&objects, &doc, input, output, addTimeStamp, signaturesCount(list) + 1);
+      if (attempt > 0 || neededContentsWidth_ == 0)
+        return rc;
+      forcedContentsWidth_ = neededContentsWidth_;
+      // The artwork's resources are copied into each new update afresh.
+      fontResources.reset();
     }
-    std::vector<PdfSigOrTst> list;
-    findSignatures(doc, *newest->trailer, list, nullptr, false);
-    PdfSignatureObjects objects;
-    analyze(doc, *newest->trailer, &objects, pageRefs, appCtx);
-    return signNext(&objects, &doc, input, output, addTimeStamp, signaturesCount(list) + 1);
   } catch (const SigningCancelled&) {
     // The output holds part of the input and no signature: the caller
     // keeps none of it.
@@ -199,7 +250,7 @@ std::shared_ptr<PdfDictionary> PdfSigner::createSignatureValue(PdfDocument* doc,
   range->reservedWidth = kPdfByteRangeWidth;
   d->set("/ByteRange", range);
   auto contents = std::make_shared<PdfString>("1234567890");
-  contents->reservedWidth = kPdfContentsWidth;
+  contents->reservedWidth = contentsWidth;
   d->set("/Contents", contents);
   d->set("/Filter", std::make_shared<PdfName>("/Adobe.PPKMS"));
   d->set("/M", pdfsign::token(pdfsign::stringToken(doc, m, encrypt, number, generation)));
@@ -230,6 +281,10 @@ int PdfSigner::signNext(PdfSignatureObjects* objects, PdfDocument* doc, GenericF
       return rc;
     }
     message.reset(raw);
+    contentsWidth = forcedContentsWidth_ != 0 ? forcedContentsWidth_ : estimateContentsWidth(addTimeStamp);
+  } else {
+    // The outside value is written into the fixed slot of that flow.
+    contentsWidth = kPdfContentsWidth;
   }
   MemFile scratch;
   const std::int64_t copied = copyStream(ctx, *input, *output, [&](unsigned char* p, std::uint64_t n) {
@@ -356,6 +411,10 @@ int PdfSigner::signNext(PdfSignatureObjects* objects, PdfDocument* doc, GenericF
   doc->writeUpdate(output);
 
   const std::int64_t length = output->length();
+  // A signature made again rewrites the output from its start: the new
+  // update, with its larger slot, must reach the end of what is there.
+  if (forcedContentsWidth_ != 0 && output->get_pos() != length)
+    throw PdfWriteException();
   const std::int64_t s = contents->startOffset;
   const std::int64_t e = contents->endOffset;
   if (length < 0 || s <= 0 || e <= s || e > length)
@@ -409,7 +468,16 @@ int PdfSigner::signNext(PdfSignatureObjects* objects, PdfDocument* doc, GenericF
     if (ctx != nullptr && ctx->extSigCtx != nullptr && !ctx->extSigCtx->digestForExternalSignature.empty())
       return rc;
   }
-  if (der.size() > static_cast<std::size_t>(kPdfMaxSignatureSize)) {
+  if (der.size() > static_cast<std::size_t>((contentsWidth - 2) / 2)) {
+    // Made here in one run, it is made again once in a slot of its own size
+    // (with room for a second time-stamp answer a little longer), where that
+    // asks its holder nothing a second time.
+    const std::size_t again = 2 * (der.size() + kResignMargin) + 2;
+    if (!pdfsign::externalDocumentFlow(*this) && forcedContentsWidth_ == 0 &&
+        again <= static_cast<std::size_t>(kPdfMaxContentsWidth) && signsAgainUnasked(ctx)) {
+      neededContentsWidth_ = static_cast<int>(again);
+      return 233;
+    }
     reportError(ctx, "Tworzenie podpisu PDF. Podpis CMS jest za duży dla pola /Contents: " +
                          std::to_string(der.size()));
     return 233;
@@ -424,6 +492,44 @@ int PdfSigner::signNext(PdfSignatureObjects* objects, PdfDocument* doc, GenericF
   if (output->write(text.size(), text.data()) != 0)
     throw PdfWriteException();
   return rc;
+}
+
+int PdfSigner::estimateContentsWidth(int addTimeStamp)
+{
+  if (ctx == nullptr)
+    return kPdfContentsWidth;
+  if (ctx->userCert == nullptr && ctx->loadUserCertificate() != 0)
+    return kPdfContentsWidth;
+  const SignedCertificate* cert = ctx->userCert;
+  if (cert == nullptr)
+    return kPdfContentsWidth;
+  const ConfigurationManager& cfg = ctx->cfgManager;
+  const std::size_t certLen = static_cast<std::size_t>(std::max(0L, cert->getLength()));
+  // The issuer and serial stand twice: in the signer identifier and in the
+  // signing-certificate attribute.
+  const std::size_t issuerSerial =
+      static_cast<std::size_t>(std::max(0L, cert->tbsCertificate.issuer.getLength())) +
+      static_cast<std::size_t>(std::max(0L, cert->tbsCertificate.serialNumber.getLength()));
+  const int scheme = ctx->keyManager.signKeyScheme != KS_NONE ? static_cast<int>(ctx->keyManager.signKeyScheme)
+                                                              : static_cast<int>(KeyManager::getKeyScheme(*cert));
+  const std::size_t keyBytes = static_cast<std::size_t>(std::max(0, cert->tbsCertificate.keyBytes()));
+  // RSA: the modulus' length; DSA and ECDSA: two integers of the key's size.
+  const std::size_t value = (scheme == KS_RSA || scheme == KS_RSAPSS) ? keyBytes + 8 : 2 * keyBytes + 16;
+  // Content type, message digest (up to SHA-512), the signing-certificate
+  // digest, a policy, a commitment type and content hints.
+  std::size_t attributes = 256 + issuerSerial + textLength(cfg.getStringOpt(36)) + textLength(cfg.getStringOpt(42)) +
+                           textLength(cfg.getStringOpt(43));
+  if (!cfg.getSigPolicyOid().empty())
+    attributes += 96 + cfg.getSigPolicyOid().size() + cfg.getSigPolicyHashB64().size();
+  std::size_t der = kEnvelopeRoom + issuerSerial + value + attributes + kEstimateMargin;
+  if (cfg.getIntOpt(2) != 0)
+    der += certLen;
+  if (addTimeStamp != 0)
+    der += kTimeStampRoom;
+  const std::size_t width = 2 * der + 2;
+  if (width > static_cast<std::size_t>(kPdfMaxContentsWidth))
+    return kPdfMaxContentsWidth;
+  return static_cast<int>(width);
 }
 
 int PdfSigner::initSign(SMIMEctx** out, int addTimeStamp)

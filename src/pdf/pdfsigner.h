@@ -77,9 +77,13 @@ void bin2Hex(const char* data, int length, bool upperCase, std::string& out);
 
 // Page tree nodes deeper than this are a format error.
 constexpr int kPdfMaxPageTreeDepth = 64;
-// The reserved /Contents slot: 16384 bytes, "<", hex digits, ">".
+// The fixed /Contents slot of the two-step external flow and of document
+// time-stamps: 16384 bytes, "<", hex digits, ">". A signature made here in
+// one run has a slot sized to its estimate instead (PdfSigner::contentsWidth).
 constexpr int kPdfContentsWidth = 16384;
 constexpr int kPdfMaxSignatureSize = (kPdfContentsWidth - 2) / 2;
+// The largest slot a signature made in one run is given (4 MiB of hex).
+constexpr int kPdfMaxContentsWidth = 1 << 22;
 constexpr int kPdfByteRangeWidth = 32;
 
 class PdfSigner {
@@ -141,6 +145,12 @@ public:
                   LvHash* hash);
   int sign(SMIMEctx* message, std::string& der);
   void updateAcroForm(PdfDictionary& form);
+  // The /Contents slot (brackets included) for the CMS signature this
+  // context will make: its certificate as embedded, the signature value for
+  // the key, the signed attributes, a time-stamp token's room when one is
+  // asked for, and a margin. kPdfContentsWidth when the certificate is not
+  // known.
+  int estimateContentsWidth(int addTimeStamp);
 
   // ---- field, widget and form -----------------------------------------------
   std::shared_ptr<PdfDictionary> createSignatureAnnotation(PdfDocument* doc, std::shared_ptr<PdfIndirectReference> pageRef,
@@ -243,7 +253,15 @@ public:
   std::shared_ptr<PdfDictionary> fontResources;
   std::vector<std::shared_ptr<PdfIndirectReference>> pageRefs;
 
+  // The /Contents slot of the signature being made.
+  int contentsWidth = kPdfContentsWidth;
+
 private:
+  // Set by signNext when the CMS signature did not fit a slot it may be
+  // made again for: the width of that slot (0: none).
+  int neededContentsWidth_ = 0;
+  // The width signNext uses instead of its estimate (0: estimate).
+  int forcedContentsWidth_ = 0;
   // The signing time of this run: the external state's when one is under way.
   std::time_t signingTime();
 };

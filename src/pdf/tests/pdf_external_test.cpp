@@ -15,14 +15,14 @@ using pdfsigntest::SignFixture;
 
 class PdfExternal : public SignFixture {
 protected:
-  // A signed file with its /Contents slot emptied again: the byte ranges of
-  // a prepared signature, as a caller of the two steps holds them.
+  // A document with the fixed slot a caller of the two steps reserves, and
+  // its byte ranges.
   void prepared(MRVctx* ctx, std::string& pdf, std::vector<long>& range)
   {
-    ASSERT_EQ(0, signBytes(ctx, pdftest::baseDocument(), nullptr, pdf)) << ctxtest::reportOf(ctx);
-    range = pdfsigntest::lastByteRange(pdf);
-    ASSERT_EQ(4u, range.size());
-    pdf.replace(static_cast<std::size_t>(range[1] + 1), kPdfContentsWidth - 2, std::string(kPdfContentsWidth - 2, '0'));
+    if (ctx->userCert == nullptr)
+      ASSERT_EQ(0, ctx->loadUserCertificate()) << ctxtest::reportOf(ctx);
+    pdf = pdfsigntest::callerSlotDocument(range);
+    ASSERT_EQ(range, pdfsigntest::lastByteRange(pdf));
   }
 
   static std::string rangesDigest(const std::string& pdf, const std::vector<long>& r)

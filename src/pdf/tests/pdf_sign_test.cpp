@@ -4,6 +4,10 @@
 #include "pdf_sign_util.h"
 
 #include <ctime>
+#include <fstream>
+
+#include "src/api/core/mrventry.h"
+#include "src/api/core/pinapi.h"
 
 namespace {
 
@@ -223,6 +227,234 @@ TEST_F(PdfSign, TimeStampedSignature)
                                           w.file("root.pem") + " -untrusted " + w.file("tsa.pem"),
                              out))
       << out;
+}
+
+}  // namespace
+
+namespace {
+
+// The width of the last signature's /Contents slot and the DER length of
+// the CMS signature in it (sig.der, as checkSigned wrote it).
+struct Slot {
+  long width = 0;
+  long der = 0;
+};
+
+// A time-stamp signer of the authority whose certificate carries a long
+// comment: its tokens are far larger than the room an estimate gives one.
+void makeLargeStampSigner(const tstest::TsaWorld& w)
+{
+  using namespace certpath_test;
+  if (std::ifstream(w.file("bigstamp.pem")).good())
+    return;
+  Key k = ecKey();
+  CertSpec spec = plan("Stamp Signer bigstamp", 90, false);
+  spec.notBeforeDays = -40;
+  spec.extra = {{NID_key_usage, "critical,digitalSignature"},
+                {NID_ext_key_usage, "critical,timeStamping"},
+                {NID_netscape_comment, std::string(7000, 'c')}};
+  appendPem(w.file("bigstamp.pem"), makeCert(spec, k, w.root, w.rootKey));
+  tstest::writePemKey(w.file("bigstamp.key"), k);
+}
+
+// A time-stamp signer at the end of a long chain of intermediate
+// authorities under the root, whose tokens carry the whole chain (the
+// double's certs=chain): far above the room an estimate gives a token.
+void makeLongChainSigner(const tstest::TsaWorld& w)
+{
+  using namespace certpath_test;
+  if (std::ifstream(w.file("longchain.pem")).good())
+    return;
+  Cert issuer = w.root;
+  Key issuerKey = w.rootKey;
+  for (long i = 0; i < 12; ++i) {
+    Key k = ecKey();
+    CertSpec spec = plan("Stamp Intermediate " + std::to_string(i + 1), 200 + i);
+    spec.notBeforeDays = -40;
+    spec.keyUsage = "critical,keyCertSign,cRLSign";
+    issuer = makeCert(spec, k, issuer, issuerKey);
+    issuerKey = k;
+    appendPem(w.file("longchain-chain.pem"), issuer);
+  }
+  Key k = ecKey();
+  CertSpec spec = plan("Stamp Signer longchain", 300, false);
+  spec.notBeforeDays = -40;
+  spec.extra = {{NID_key_usage, "critical,digitalSignature"}, {NID_ext_key_usage, "critical,timeStamping"}};
+  tstest::writePemKey(w.file("longchain.key"), k);
+  appendPem(w.file("longchain.pem"), makeCert(spec, k, issuer, issuerKey));
+}
+
+// The /Contents slot is sized to the signature made: tight without a
+// time-stamp, with room for a token when one is asked for, and made larger
+// (the signature made again) when the token does not fit that room. Every
+// result passes qpdf, pdfsig and openssl cms over its byte ranges.
+TEST_F(PdfSign, ContentsSlotFitsTheSignatureMade)
+{
+  const tstest::TsaWorld& w = tstest::TsaWorld::get();
+  ASSERT_TRUE(w.ready);
+  makeLargeStampSigner(w);
+  makeLongChainSigner(w);
+  SUITE_NEED_PROGRAM("ps2pdf", "ghostscript");
+  // Vector artwork with text in an embedded font: the font and its program
+  // (objects of their own) go into the update with the stamp.
+  std::string out;
+  ASSERT_TRUE(suitetest::run(scratch, "printf '%%!PS\\n/NimbusMonoPS-Regular findfont 14 scalefont setfont 10 20 moveto "
+                                      "(Signed) show showpage\\n' > art.ps && ps2pdf -dDEVICEWIDTHPOINTS=100 "
+                                      "-dDEVICEHEIGHTPOINTS=60 art.ps art.pdf",
+                             out))
+      << out;
+  const std::string art = suitetest::readFile<std::string>(scratch.file("art.pdf"));
+  ASSERT_NE(std::string::npos, art.find("/FontFile")) << "the artwork embeds no font";
+  struct Case {
+    const char* name;
+    const char* tsaPath;  // null: no time-stamp
+    bool stamp;           // visible, with the vector artwork
+    long minWidth, maxWidth;
+  } cases[] = {
+      // Far below the 16 KB slot of a fixed width.
+      {"no time-stamp", nullptr, false, 0, kPdfContentsWidth / 2},
+      {"a token of the usual size", "/tsa", false, 0, kPdfContentsWidth},
+      // A token of some 8 KB: no fixed 16 KB slot holds it.
+      {"a token above its room", "/tsa?signer=bigstamp", false, kPdfContentsWidth, 2 * kPdfContentsWidth},
+      // Made again, the update carries the artwork and its font once more.
+      {"a stamp and a token above its room", "/tsa?signer=bigstamp", true, kPdfContentsWidth, 2 * kPdfContentsWidth},
+      // A token with a chain of 12 authorities: some 7 KB, above its room
+      // and beyond a fixed 16 KB slot too.
+      {"a token with a long chain", "/tsa?signer=longchain&certs=chain", false, kPdfContentsWidth,
+       2 * kPdfContentsWidth},
+  };
+  const std::string input = pdftest::baseDocument();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdfSigAppCtx app;
+    if (c.stamp) {
+      ASSERT_EQ(0, mrvSetPdfSigAppVectorDocAPI(&app, art.data(), static_cast<long>(art.size())));
+      ASSERT_EQ(0, mrvSetPdfSigAppRectAPI(&app, 100, 50, 150, 40));
+    }
+    MRVctx* ctx = signingContext();
+    ASSERT_NE(nullptr, ctx);
+    ASSERT_NE(nullptr, ctx->profile);
+    if (c.tsaPath != nullptr) {
+      SrvParams s;
+      s.name = "tsa";
+      s.usage = SU_DAT;
+      s.url = w.url(c.tsaPath);
+      ctx->profile->addSrv(s);
+      ctx->keyManager.certsWithDesc.push_back({certpath_test::ours(w.root), KeyManager::KML_USER_LIST});
+      ctx->cfgManager.setIntOpt(3, 0, true);
+    }
+    std::string signedPdf;
+    ASSERT_EQ(0, signBytes(ctx, input, c.stamp ? &app : nullptr, signedPdf, c.tsaPath != nullptr ? 1 : 0))
+        << ctxtest::reportOf(ctx);
+    checkSigned(input, signedPdf, c.name);
+    EXPECT_EQ(c.stamp, signedPdf.find("/FontFile", input.size()) != std::string::npos) << "the stamp's font";
+    const std::vector<long> r = pdfsigntest::lastByteRange(signedPdf);
+    ASSERT_EQ(4u, r.size());
+    Slot slot{r[2] - r[1], static_cast<long>(suitetest::readFile<std::string>(scratch.file("sig.der")).size())};
+    ASSERT_GT(slot.der, 0);
+    EXPECT_LE(2 * slot.der + 2, slot.width);
+    EXPECT_GE(slot.width, c.minWidth);
+    EXPECT_LE(slot.width, c.maxWidth);
+    const std::string printed = suitetest::readFile<std::string>(scratch.file("cms.txt"));
+    EXPECT_EQ(c.tsaPath != nullptr, printed.find("id-smime-aa-timeStampToken") != std::string::npos) << printed;
+    if (c.minWidth > 0) {
+      // Made again at its real size: little room is left unused.
+      EXPECT_LT(slot.width - 2 - 2 * slot.der, 4096);
+    }
+  }
+}
+
+// A time-stamp token above the slot's room on a SoftHSM token: the
+// signature is made again in a slot of its real size, also where the PIN is
+// for one use (gone from the context after the first signature: the token
+// logs in with the copy it took) and where the token's session stays logged
+// in, a PIN pad's too: a session logged in asks nothing at the reader. The
+// files pass qpdf, pdfsig and openssl cms.
+TEST_F(PdfSign, TokenSignsAgainAtTheRealSize)
+{
+  const tstest::TsaWorld& w = tstest::TsaWorld::get();
+  ASSERT_TRUE(w.ready);
+  makeLargeStampSigner(w);
+  const struct Case {
+    const char* what;
+    int rememberMinutes;  // option 5; 0: a PIN for one use
+    bool keepSession;
+    bool pinPad;  // the PIN taken at the reader once the session is logged in
+  } cases[] = {
+      {"the PIN remembered for 10 minutes", 10, false, false},
+      {"a PIN for one use", 0, false, false},
+      {"the session kept logged in", 0, true, false},
+      {"a PIN pad, the session kept logged in", 0, true, true},
+  };
+  const std::string input = pdftest::baseDocument();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MrvProfile* profile = tokenProfile(ctxtest::kModule, "main");
+    ASSERT_EQ(0, profile->setAttr(MRVPROFILE_ATTR_KEEP_SESSION_OPEN, ctxtest::le8(c.keepSession ? 1 : 0)));
+    MRVctx* ctx = nullptr;
+    // Initialisation of a token profile answers with a warning code of its own.
+    (void)mrvInitEx(&ctx, profile);
+    ASSERT_NE(nullptr, ctx);
+    live.push_back(ctx);
+    ctx->cfgManager.setIntOpt(5, c.rememberMinutes, true);
+    // As a program does before it signs: it asks which PINs are needed and
+    // stores the one the user gives.
+    long needed = -1, fileKey = -1;
+    ASSERT_EQ(0, mrvGetPINInfo(ctx, 2, &needed, &fileKey));
+    ASSERT_EQ(0, mrvStorePIN(ctx, 1, ctxtest::kPin));
+    int rc = mrvAuthenticateEx(ctx, 0);
+    if (rc == 158) {
+      ASSERT_EQ(1, ctx->dbManager.createDb());
+      ASSERT_EQ(0, mrvStorePIN(ctx, 1, ctxtest::kPin));
+      rc = mrvAuthenticateEx(ctx, 0);
+    }
+    ASSERT_EQ(0, rc) << ctxtest::reportOf(ctx);
+    if (c.pinPad)
+      ASSERT_TRUE(ctx->setPinExternal(1, true));
+    ASSERT_NE(nullptr, ctx->profile);
+    SrvParams s;
+    s.name = "tsa";
+    s.usage = SU_DAT;
+    s.url = w.url("/tsa?signer=bigstamp");
+    ctx->profile->addSrv(s);
+    ctx->keyManager.certsWithDesc.push_back({certpath_test::ours(w.root), KeyManager::KML_USER_LIST});
+    ctx->cfgManager.setIntOpt(3, 0, true);
+    std::string signedPdf;
+    ASSERT_EQ(0, signBytes(ctx, input, nullptr, signedPdf, 1)) << ctxtest::reportOf(ctx);
+    checkSigned(input, signedPdf, c.what);
+    const std::vector<long> r = pdfsigntest::lastByteRange(signedPdf);
+    ASSERT_EQ(4u, r.size());
+    EXPECT_GT(r[2] - r[1], kPdfContentsWidth) << "not made again in a larger slot";
+  }
+}
+
+// A one-page document signed with a large picture in its stamp stays
+// under 60 KB: the slot does not add a fixed 16 KB to it.
+TEST_F(PdfSign, LargeVisibleStampKeepsTheFileSmall)
+{
+  SUITE_NEED_PROGRAM("gs", "ghostscript");
+  std::string out;
+  ASSERT_TRUE(suitetest::run(scratch,
+                             "printf '%%!PS\\n<< /PageSize [300 120] >> setpagedevice 1 srand "
+                             "0 6 294 { /x exch def 0 6 114 { /y exch def rand 256 mod 255 div rand 256 mod 255 div "
+                             "rand 256 mod 255 div setrgbcolor x y 6 6 rectfill } for } for showpage\\n' > s.ps && "
+                             "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=jpeg -r155 -sOutputFile=stamp.jpg s.ps",
+                             out))
+      << out;
+  const std::string picture = suitetest::readFile<std::string>(scratch.file("stamp.jpg"));
+  // Large enough that a fixed 16 KB slot would take the file above 60 KB.
+  ASSERT_GT(picture.size(), 40000u);
+  MRVctx* ctx = signingContext();
+  ASSERT_NE(nullptr, ctx);
+  PdfSigAppCtx app;
+  ASSERT_EQ(0, mrvSetPdfSigAppImageAPI(&app, picture.data(), static_cast<int>(picture.size()), 300, 120));
+  ASSERT_EQ(0, mrvSetPdfSigAppRectAPI(&app, 50, 600, 300, 120));
+  const std::string input = pdftest::baseDocument();
+  std::string signedPdf;
+  ASSERT_EQ(0, signBytes(ctx, input, &app, signedPdf)) << ctxtest::reportOf(ctx);
+  checkSigned(input, signedPdf, "large stamp");
+  EXPECT_NE(std::string::npos, signedPdf.find("/DCTDecode")) << "the picture is not in the stamp";
+  EXPECT_LT(signedPdf.size(), 60000u);
 }
 
 }  // namespace

@@ -103,6 +103,44 @@ inline std::string appendRevision(const std::string& pdf, const std::vector<std:
   return out;
 }
 
+// The base document with an update as a caller of the two external steps
+// makes it: the field, its widget and a signature dictionary whose /Contents
+// slot has the fixed width of those steps, its /ByteRange filled in. The
+// byte ranges go to `range`.
+inline std::string callerSlotDocument(std::vector<long>& range)
+{
+  const std::string base = pdftest::baseDocument();
+  const std::size_t sx = base.rfind("startxref\n");
+  const long prev = sx == std::string::npos ? 0 : std::stol(base.substr(sx + 10));
+  std::string pdf = base;
+  std::vector<std::size_t> at(9, 0);
+  auto object = [&](int n, const std::string& body) {
+    at[static_cast<std::size_t>(n)] = pdf.size();
+    pdf += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  object(1, "<</AcroForm <</Fields [8 0 R]/SigFlags 3>>/Pages 2 0 R/Type /Catalog>>");
+  object(3, "<</Annots [8 0 R]/Contents 4 0 R/MediaBox [0 0 595.276 841.89]/Parent 2 0 R"
+            "/Resources <</Font <</F1 <</BaseFont /Helvetica/Subtype /Type1/Type /Font>>>>>>/Type /Page>>");
+  const std::string placeholder = "[0 0 0 0" + std::string(32, ' ') + "]";
+  object(7, "<</ByteRange " + placeholder + "/Contents <" + std::string(kPdfContentsWidth - 2, '0') +
+                ">/Filter /Adobe.PPKLite/M (D:20260101120000Z)/SubFilter /ETSI.CAdES.detached/Type /Sig>>");
+  object(8, "<</F 132/FT /Sig/P 3 0 R/Rect [0 0 0 0]/Subtype /Widget/T (Signature1)/Type /Annot/V 7 0 R>>");
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n0 2\n" + pdftest::FileBuilder::entry(0, 65535, 'f') + pdftest::FileBuilder::entry(at[1], 0, 'n') +
+         "3 1\n" + pdftest::FileBuilder::entry(at[3], 0, 'n') + "7 2\n" + pdftest::FileBuilder::entry(at[7], 0, 'n') +
+         pdftest::FileBuilder::entry(at[8], 0, 'n') +
+         "trailer\n<</ID [<00112233445566778899aabbccddeeff> <00112233445566778899aabbccddeeff>]/Info 6 0 R/Prev " +
+         std::to_string(prev) + "/Root 1 0 R/Size 9>>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  const std::size_t slot = pdf.find("/Contents <", at[7]) + 10;
+  const std::size_t after = slot + kPdfContentsWidth;
+  std::string ranges = "[0 " + std::to_string(slot) + " " + std::to_string(after) + " " +
+                       std::to_string(pdf.size() - after);
+  ranges += std::string(placeholder.size() - 1 - ranges.size(), ' ') + "]";
+  pdf.replace(pdf.find(placeholder, at[7]), placeholder.size(), ranges);
+  range = {0, static_cast<long>(slot), static_cast<long>(after), static_cast<long>(pdf.size() - after)};
+  return pdf;
+}
+
 class SignFixture : public ctxtest::CoreCtx {
 protected:
   static void SetUpTestSuite()
@@ -208,11 +246,16 @@ protected:
     const std::vector<long> r = lastByteRange(signedPdf);
     ASSERT_EQ(4u, r.size());
     EXPECT_EQ(0, r[0]);
-    EXPECT_EQ(r[1] + kPdfContentsWidth, r[2]);
+    // The gap is the /Contents string alone: "<", the hex of the DER and its
+    // "0" padding, ">".
+    ASSERT_GT(r[2] - r[1], 2);
+    EXPECT_EQ(0, (r[2] - r[1]) % 2);
     EXPECT_EQ(static_cast<long>(signedPdf.size()), r[2] + r[3]);
     EXPECT_EQ('<', signedPdf[static_cast<std::size_t>(r[1])]);
     EXPECT_EQ('>', signedPdf[static_cast<std::size_t>(r[2] - 1)]);
-    const std::string hex = signedPdf.substr(static_cast<std::size_t>(r[1] + 1), kPdfContentsWidth - 2);
+    EXPECT_EQ(0, signedPdf.compare(static_cast<std::size_t>(r[1]) - 10, 10, "/Contents ")) << "not the /Contents slot";
+    const std::string hex =
+        signedPdf.substr(static_cast<std::size_t>(r[1] + 1), static_cast<std::size_t>(r[2] - r[1] - 2));
     std::string der;
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
       der.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));

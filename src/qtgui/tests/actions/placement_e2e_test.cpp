@@ -27,6 +27,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <sstream>
@@ -482,6 +484,78 @@ TEST_F(PlacementE2ESigner, DefaultStampIsStoredAtItsPrintedResolution)
   for (std::string word; words >> word;)
     for (const char* language : {"pl", "en", "uk", "ru", "PL", "EN", "UK", "RU"})
       EXPECT_NE(language, word) << text;
+}
+
+// The default stamp on a one-page document, at its default size and larger:
+// the /Contents slot is sized to the signature made, not a fixed 16 KB, so
+// the signed file stays under 50 KB and, with the larger stamp, under 60 KB.
+// pdfsig finds the signature valid and openssl verifies the CMS signature
+// taken from /Contents over the byte ranges.
+TEST_F(PlacementE2ESigner, StampSizesKeepTheSignedFileSmall)
+{
+  suitetest::ScratchDir runtime;
+  ASSERT_EQ(0, ::chmod(runtime.path().c_str(), 0700));
+  suitetest::EnvScope runtimeEnv("XDG_RUNTIME_DIR", runtime.path().c_str());
+  ASSERT_TRUE(graphicalsignature::writeOptions(
+      QStringLiteral(SUITE_SOURCE_DIR "/src/qtgui/actions/logos/dalvon_pl.svg"), true));
+  const struct Case {
+    const char* what;
+    double x, y, width, height;  // of the page, from its lower-left corner
+    qint64 below;
+  } cases[] = {
+      {"the default size", 0.45, 0.10, 0.45, 0.14, 50000},
+      // Twice the default's area: some 53 KB with a fixed 16 KB slot.
+      {"a larger stamp", 0.20, 0.05, 0.60, 0.20, 60000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = std::string("stamp-") + (c.below == 50000 ? "default" : "large") + ".pdf";
+    makePdfFile(name, {{595, 842, 0}});
+    auto in = dialogTask(name, SGN_FORMAT_PADES_VISIBLE, SGN_TYPE_ENVELOPING, 4);
+    in->appearance.page = 1;
+    in->appearance.x = c.x;
+    in->appearance.y = c.y;
+    in->appearance.width = c.width;
+    in->appearance.height = c.height;
+    in->appearanceSet = true;
+    auto tasks = build({in});
+    ASSERT_EQ(1u, tasks.size());
+    MVResultEvent event;
+    ASSERT_LE(engine->sign(tasks.front(), &event), 10) << report();
+    const QString signedPdf = tasks.front()->temporary;
+    EXPECT_EQ("", pdfsigVerdict(signedPdf));
+    EXPECT_EQ("", qpdfCheck(signedPdf));
+    const std::string data = suitetest::readFile<std::string>(signedPdf.toStdString());
+    EXPECT_LT(static_cast<qint64>(data.size()), c.below);
+
+    // The one signature's byte ranges, its /Contents between them.
+    const std::size_t at = data.rfind("/ByteRange");
+    ASSERT_NE(std::string::npos, at);
+    long r[4] = {};
+    ASSERT_EQ(4, std::sscanf(data.c_str() + at, "/ByteRange [%ld %ld %ld %ld", &r[0], &r[1], &r[2], &r[3]));
+    ASSERT_EQ(0, r[0]);
+    ASSERT_EQ(static_cast<long>(data.size()), r[2] + r[3]);
+    ASSERT_LT(r[1] + 2, r[2]);
+    const std::string hex = data.substr(static_cast<std::size_t>(r[1] + 1), static_cast<std::size_t>(r[2] - r[1] - 2));
+    const QByteArray der = QByteArray::fromHex(QByteArray::fromStdString(hex));
+    suitetest::writeFile(file("sig.der"), der.toStdString());
+    suitetest::writeFile(file("ranges.bin"),
+                         data.substr(0, static_cast<std::size_t>(r[1])) + data.substr(static_cast<std::size_t>(r[2])));
+    std::string log;
+    EXPECT_TRUE(sh("openssl cms -verify -binary -inform DER -in sig.der -content ranges.bin -CAfile " + ca() +
+                       " -purpose any -out /dev/null 2>&1",
+                   &log))
+        << log;
+    // The slot's hex digits beyond the signature's: a few kilobytes, not the
+    // 13 KB of padding a fixed slot adds.
+    ASSERT_TRUE(sh("openssl asn1parse -inform DER -in sig.der | head -1", &log)) << log;
+    const std::size_t header = log.find("hl="), length = log.find(" l=");
+    ASSERT_NE(std::string::npos, header) << log;
+    ASSERT_NE(std::string::npos, length) << log;
+    const long derLength = std::atol(log.c_str() + header + 3) + std::atol(log.c_str() + length + 3);
+    EXPECT_LT(static_cast<long>(hex.size()) - 2 * derLength, 8192)
+        << "slot " << hex.size() << " digits for " << derLength << " DER octets; file " << data.size() << " bytes";
+  }
 }
 
 // The default logos the stamp shows by language carry no text of the

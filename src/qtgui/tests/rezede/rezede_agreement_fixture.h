@@ -96,9 +96,14 @@ a, b, c, d = (int(x) for x in ranges[int(sys.argv[2])])
 print(base64.b64encode(hashlib.sha256(data[a:a + b] + data[c:c + d]).digest()).decode())
 )PY";
 
-// Replaces the value of the file's only signature, in place, by openssl's
-// CMS signature of the same ranges with the service's key: content type,
-// signing time and message digest signed, no signing-certificate attribute.
+// Replaces the value of the file's only signature by openssl's CMS
+// signature with the service's key: content type, signing time and message
+// digest signed, no signing-certificate attribute. The service sizes the
+// slot to the signature it makes, as its own signing does: one signature
+// made first tells the size, the update is laid out again with a slot of
+// that size (the byte ranges, the offsets of its cross-reference section
+// and startxref moved with it), and the signature made over its ranges
+// fills it.
 // With "partly" the certificate is one of the same key that expired a month
 // ago, and openssl's time stamp of the signature value joins it as an
 // unsigned attribute: a signature valid when stamped whose certificate has
@@ -112,8 +117,30 @@ from cryptography.hazmat.primitives.asymmetric import rsa
 
 partly = len(sys.argv) > 3 and sys.argv[3] == "partly"
 data = open(sys.argv[1], "rb").read()
-a, b, c, d = (int(x) for x in re.search(rb"/ByteRange\s*\[\s*(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s*\]", data).groups())
-open("range.bin", "wb").write(data[a:a + b] + data[c:c + d])
+byte_range = re.search(rb"/ByteRange\s*\[\s*(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s*\]", data)
+a, b, c, d = (int(x) for x in byte_range.groups())
+assert a == 0 and c + d == len(data), "not the only update's signature"
+
+def layout(width):
+    # The file with a slot of `width` octets ("<", hex digits, ">") where the
+    # old slot stood; everything after it moves by the difference.
+    shift = width - (c - b)
+    out = data[:b] + b"<" + b"0" * (width - 2) + b">" + data[c:]
+    at = [m for m in re.finditer(rb"startxref\s+(\d+)", out)][-1]
+    table = int(at.group(1))
+    assert table > c, "the cross-reference section is not after the slot"
+    moved = str(table + shift).encode()
+    out = out[:at.start(1)] + moved + out[at.end(1):]
+    section = out.index(b"trailer", table + shift)
+    rows = re.sub(rb"(\d{10}) (\d{5}) n",
+                  lambda m: (b"%010d" % (int(m.group(1)) + (shift if int(m.group(1)) > c else 0))) + b" " +
+                  m.group(2) + b" n", out[table + shift:section])
+    out = out[:table + shift] + rows + out[section:]
+    ranges = b"/ByteRange [0 %d %d %d" % (b, b + width, len(out) - b - width)
+    room = byte_range.end() - byte_range.start()
+    assert len(ranges) < room
+    out = out[:byte_range.start()] + ranges + b" " * (room - 1 - len(ranges)) + b"]" + out[byte_range.end():]
+    return out
 
 def issue(out, key, cn, start, end, tsa=False):
     name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, cn)])
@@ -134,9 +161,6 @@ if partly:
                                                   serialization.NoEncryption()))
     issue("tsa.pem", tsa, "Znacznik czasu", now - day, now + 300 * day, tsa=True)
     signer = "svcExpired.pem"
-subprocess.run(["openssl", "cms", "-sign", "-binary", "-in", "range.bin", "-signer", signer, "-inkey",
-                "svc.key", "-md", "sha256", "-nosmimecap", "-outform", "DER", "-out", "plain.der"], check=True)
-cms = open("plain.der", "rb").read()
 
 def tlv(buf, at):
     # (tag, header length, value length) of the DER element at `at`.
@@ -164,34 +188,46 @@ def whole(buf, at):
     tag, h, n = tlv(buf, at)
     return buf[at:at + h + n]
 
-if partly:
-    # ContentInfo > [0] > SignedData > signerInfos (its last element) > the one SignerInfo.
-    explicit = children(cms, 0)[1]
-    signed = children(cms, explicit)[0]
-    infos = children(cms, signed)[-1]
-    info = children(cms, infos)[0]
-    fields = children(cms, info)
-    value = next(f for f in fields if cms[f] == 0x04)
-    tag, h, n = tlv(cms, value)
-    open("sig.bin", "wb").write(cms[value + h:value + h + n])
-    open("ts.cnf", "w").write("[tsa]\ndefault_tsa = t\n[t]\nserial = tsaserial\nsigner_digest = sha256\n"
-                              "default_policy = 1.2.3.4.1\ndigests = sha256\ness_cert_id_alg = sha256\n")
-    open("tsaserial", "w").write("01\n")
-    subprocess.run(["openssl", "ts", "-query", "-data", "sig.bin", "-sha256", "-cert", "-out", "q.tsq"], check=True)
-    subprocess.run(["openssl", "ts", "-reply", "-config", "ts.cnf", "-queryfile", "q.tsq", "-inkey", "tsa.key",
-                    "-signer", "tsa.pem", "-token_out", "-out", "token.der"], check=True)
-    stamp_oid = bytes.fromhex("060B2A864886F70D010910020E")  # id-aa-signatureTimeStampToken
-    attribute = element(0x30, stamp_oid + element(0x31, open("token.der", "rb").read()))
-    new_info = element(0x30, b"".join(whole(cms, f) for f in fields) + element(0xA1, attribute))
-    new_infos = element(0x31, new_info)
-    signed_fields = children(cms, signed)
-    new_signed = element(0x30, b"".join(whole(cms, f) for f in signed_fields[:-1]) + new_infos)
-    cms = element(0x30, whole(cms, children(cms, 0)[0]) + element(0xA0, new_signed))
+def service_signature(covered):
+    # The service's CMS signature of the bytes `covered`.
+    open("range.bin", "wb").write(covered)
+    subprocess.run(["openssl", "cms", "-sign", "-binary", "-in", "range.bin", "-signer", signer, "-inkey",
+                    "svc.key", "-md", "sha256", "-nosmimecap", "-outform", "DER", "-out", "plain.der"], check=True)
+    cms = open("plain.der", "rb").read()
+    if partly:
+        # ContentInfo > [0] > SignedData > signerInfos (its last element) > the one SignerInfo.
+        explicit = children(cms, 0)[1]
+        signed = children(cms, explicit)[0]
+        infos = children(cms, signed)[-1]
+        info = children(cms, infos)[0]
+        fields = children(cms, info)
+        value = next(f for f in fields if cms[f] == 0x04)
+        tag, h, n = tlv(cms, value)
+        open("sig.bin", "wb").write(cms[value + h:value + h + n])
+        open("ts.cnf", "w").write("[tsa]\ndefault_tsa = t\n[t]\nserial = tsaserial\nsigner_digest = sha256\n"
+                                  "default_policy = 1.2.3.4.1\ndigests = sha256\ness_cert_id_alg = sha256\n")
+        open("tsaserial", "w").write("01\n")
+        subprocess.run(["openssl", "ts", "-query", "-data", "sig.bin", "-sha256", "-cert", "-out", "q.tsq"], check=True)
+        subprocess.run(["openssl", "ts", "-reply", "-config", "ts.cnf", "-queryfile", "q.tsq", "-inkey", "tsa.key",
+                        "-signer", "tsa.pem", "-token_out", "-out", "token.der"], check=True)
+        stamp_oid = bytes.fromhex("060B2A864886F70D010910020E")  # id-aa-signatureTimeStampToken
+        attribute = element(0x30, stamp_oid + element(0x31, open("token.der", "rb").read()))
+        new_info = element(0x30, b"".join(whole(cms, f) for f in fields) + element(0xA1, attribute))
+        new_infos = element(0x31, new_info)
+        signed_fields = children(cms, signed)
+        new_signed = element(0x30, b"".join(whole(cms, f) for f in signed_fields[:-1]) + new_infos)
+        cms = element(0x30, whole(cms, children(cms, 0)[0]) + element(0xA0, new_signed))
+    return cms
 
+# The size, from a signature of the ranges as they stand; then the one
+# written, over the ranges of the slot sized to it (with room for a time
+# stamp answer a few octets longer).
+width = 2 * (len(service_signature(data[:b] + data[c:])) + 64) + 2
+out = layout(width)
+cms = service_signature(out[:b] + out[b + width:])
 value = cms.hex().upper().encode()
-slot = data[a + b + 1:c - 1]
-assert len(value) <= len(slot)
-open(sys.argv[2], "wb").write(data[:a + b + 1] + value + b"0" * (len(slot) - len(value)) + data[c - 1:])
+assert len(value) <= width - 2
+open(sys.argv[2], "wb").write(out[:b + 1] + value + b"0" * (width - 2 - len(value)) + out[b + width - 1:])
 )PY";
 
 // How the dialogs of one run are answered.

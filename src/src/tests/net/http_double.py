@@ -97,7 +97,8 @@ class TsaFaults:
     imprint=other|sha384  its token covers another digest, or a SHA-384 one;
     signer=NAME           the token is signed again by NAME.pem and NAME.key
                           of the working directory (certs=root: only the root
-                          certificate goes with it);
+                          certificate goes with it; certs=chain: the
+                          certificates of NAME-chain.pem go with it too);
     status=N              the answer's status is N;
     tamper=1              the last octet of the answer (in the signature
                           value) is changed."""
@@ -184,6 +185,8 @@ class TsaFaults:
                "-in", t, "-outform", "DER", "-out", s]
         if self.certs == "root":
             cmd += ["-nocerts", "-certfile", "root.pem"]
+        elif self.certs == "chain":
+            cmd += ["-certfile", self.signer + "-chain.pem"]
         subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20, cwd=args.dir,
                        check=True)
         with open(s, "rb") as f:
