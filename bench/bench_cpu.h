@@ -54,6 +54,30 @@ inline std::vector<pid_t> threads()
   return ids;
 }
 
+// The processor time of the timed part of a benchmark loop whose body pauses
+// the timer around work that is not measured (building a dialog, moving
+// outputs away): pause() and resume() beside PauseTiming and ResumeTiming,
+// report() at the end of the loop sets cpu_s per iteration, which metered()
+// then keeps. Without it cpu_s would count the paused work that the wall
+// time leaves out.
+class TimedCpu {
+public:
+  TimedCpu() : start_(processSeconds()) {}
+  void pause() { pausedAt_ = processSeconds(); }
+  void resume() { paused_ += processSeconds() - pausedAt_; }
+  double used() const { return processSeconds() - start_ - paused_; }
+  void report(benchmark::State& state) const
+  {
+    if (state.iterations() > 0)
+      state.counters["cpu_s"] = used() / static_cast<double>(state.iterations());
+  }
+
+private:
+  double start_;
+  double pausedAt_ = 0.0;
+  double paused_ = 0.0;
+};
+
 // Every thread of this process on one processor while it lives; the earlier
 // set is given back at its end.
 class OneCore {

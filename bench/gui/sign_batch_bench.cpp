@@ -15,7 +15,8 @@
 //
 // Building the dialog (the profile read again, the session opened) and
 // closing it, and the removal of the outputs between runs (an existing output
-// would ask the user), are outside the measurement. Once per run one output
+// would ask the user), are outside the measurement, of wall and of processor
+// time (cpu_s) alike. Once per run one output
 // of each side is verified by libcrypto, outside the measurement.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -265,8 +266,10 @@ void BM_SignBatch_Ours(benchmark::State& state)
     dialog.reset();
     settle();
   };
+  benchcpu::TimedCpu cpu;
   for (auto _ : state) {
     state.PauseTiming();
+    cpu.pause();
     closeDialog();
     std::string why;
     if (!batch->setAside(batch->outputs))
@@ -280,11 +283,13 @@ void BM_SignBatch_Ours(benchmark::State& state)
       if (why.empty() && !boxes.unexpected.isEmpty())
         why = "the dialog did not open: " + boxes.unexpected.toStdString();
     }
+    cpu.resume();
     state.ResumeTiming();
 
     const bool ran = why.empty() && runDialog(*dialog, *batch, why);
 
     state.PauseTiming();
+    cpu.pause();
     if (ran) {
       const std::string missing = Batch::firstMissing(batch->outputs);
       if (!missing.empty()) {
@@ -292,12 +297,14 @@ void BM_SignBatch_Ours(benchmark::State& state)
         why = "no output " + missing + ": " + line.toStdString();
       }
     }
+    cpu.resume();
     state.ResumeTiming();
     if (!why.empty()) {
       state.SkipWithError(why.c_str());
       break;
     }
   }
+  cpu.report(state);
   closeDialog();
   static bool checked = false;
   finishBatch(state, *m, *batch, batch->outputs, checked);
@@ -348,9 +355,12 @@ void peerBatch(benchmark::State& state, const char* what, std::vector<std::strin
   if (batch == nullptr)
     return;
   const std::vector<std::string>& outs = batch->*outputs;
+  benchcpu::TimedCpu cpu;
   for (auto _ : state) {
     state.PauseTiming();
+    cpu.pause();
     const bool aside = batch->setAside(outs);
+    cpu.resume();
     state.ResumeTiming();
     if (!aside) {
       state.SkipWithError("the outputs of the last run could not be moved away");
@@ -364,6 +374,7 @@ void peerBatch(benchmark::State& state, const char* what, std::vector<std::strin
       break;
     }
   }
+  cpu.report(state);
   finishBatch(state, *m, *batch, outs, checked);
 }
 

@@ -25,10 +25,15 @@ unsigned long long xgetbv0() {
     return (static_cast<unsigned long long>(hi) << 32) | lo;
 }
 
+// Three CPUID leaves (0, 1 and 7), each asked once: under a hypervisor every
+// CPUID traps and costs microseconds, which every program start pays.
 Features detect() {
     Features f;
     unsigned int a = 0, b = 0, c = 0, d = 0;
-    if (!__get_cpuid(1, &a, &b, &c, &d)) return f;
+    unsigned int max = 0;
+    __cpuid(0, max, b, c, d);
+    if (max < 1) return f;
+    __cpuid(1, a, b, c, d);
     const bool osxsave = (c >> 27) & 1;
     const unsigned long long xcr0 = osxsave ? xgetbv0() : 0;
     const bool ymm = (xcr0 & 0x6) == 0x6;            // SSE and AVX state
@@ -38,8 +43,6 @@ Features detect() {
     f.pclmul = (c >> 1) & 1;
     f.aesni = (c >> 25) & 1;
     f.avx = ymm && ((c >> 28) & 1);
-    unsigned int max = 0;
-    __get_cpuid(0, &max, &b, &c, &d);
     if (max < 7) return f;
     __cpuid_count(7, 0, a, b, c, d);
     f.avx2 = f.avx && ((b >> 5) & 1);

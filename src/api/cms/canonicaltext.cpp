@@ -5,6 +5,8 @@
 
 #include <immintrin.h>
 
+#include "LvCpu.h"
+
 namespace {
 
 using Blocks = bool (*)(const char*, std::size_t&, std::size_t, bool&);
@@ -58,6 +60,9 @@ bool canonicalTextBlocksSse2(const char* p, std::size_t& i, std::size_t n, bool&
 
 bool canonicalTextBlocks(const char* p, std::size_t& i, std::size_t n, bool& crBefore)
 {
-  static const Blocks blocks = __builtin_cpu_supports("avx2") ? blocksAvx2 : canonicalTextBlocksSse2;
+  // The crypto library's reading of the processor (also its portable
+  // switch): the compiler's own detection would add a start-up pass of CPUID
+  // to every program that links the interface.
+  static const Blocks blocks = lvcpu::features().avx2 ? blocksAvx2 : canonicalTextBlocksSse2;
   return blocks(p, i, n, crBefore);
 }

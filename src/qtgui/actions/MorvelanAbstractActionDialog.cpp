@@ -262,7 +262,20 @@ void MorvelanAbstractActionDialog::startTask()
     }
     ++startedTaskCount;
     ++runningTasks;
-    Q_EMIT processedFileName(task ? task->input : QString());
+    // The label names the task started last: at once when nothing waits to
+    // be shown, else with the next redraw (a new text relays the progress
+    // dialog out, which per task of a batch of small files costs a fifth of
+    // the window's time).
+    const QString name = task ? task->input : QString();
+    if (pendingUpdates.empty() && !redrawTimer->isActive()) {
+      fileNamePending = false;
+      Q_EMIT processedFileName(name);
+    } else {
+      pendingFileName = name;
+      fileNamePending = true;
+      if (!redrawTimer->isActive())
+        redrawTimer->start();
+    }
     worker->setEstimatedTime(static_cast<double>(startedTaskCount * 100) / taskCount);
     {
       threadhandoff::Sending sending;
@@ -311,8 +324,10 @@ void MorvelanAbstractActionDialog::releaseTaskCores()
 void MorvelanAbstractActionDialog::showPendingUpdates()
 {
   redrawTimer->stop();
-  if (pendingUpdates.empty())
+  if (pendingUpdates.empty()) {
+    showPendingFileName();
     return;
+  }
   std::vector<std::unique_ptr<QEvent>> batch;
   batch.swap(pendingUpdates);
   QWidget* tree = ui->selectedFilesTreeWidget;
@@ -336,6 +351,17 @@ void MorvelanAbstractActionDialog::showPendingUpdates()
   if (progressUpdates && progress != nullptr)
     progress->setUpdatesEnabled(true);
   tree->setUpdatesEnabled(treeUpdates);
+  showPendingFileName();
+}
+
+void MorvelanAbstractActionDialog::showPendingFileName()
+{
+  if (!fileNamePending)
+    return;
+  fileNamePending = false;
+  // After the run's last progress the progress dialog is gone.
+  if (progressDialog != nullptr && progressDialog->isVisible())
+    Q_EMIT processedFileName(pendingFileName);
 }
 
 void MorvelanAbstractActionDialog::displayResultForBadParams()

@@ -136,6 +136,9 @@ private:
   // Shows the results and progress that came since the last time, in their
   // order, the tree and the progress dialog redrawn once.
   void showPendingUpdates();
+  // Gives the progress dialog the file name of the task started last, when
+  // one waits.
+  void showPendingFileName();
   // The session's clones for the concurrent part of a run; false when fewer
   // than two could be made (the run goes on one task at a time).
   bool makeTaskCores();
@@ -147,6 +150,10 @@ private:
   QSharedPointer<MorvelanAbstractActionQThread> runningWorker;
   // Copies of the result and progress events not yet shown.
   std::vector<std::unique_ptr<QEvent>> pendingUpdates;
+  // The input of the task started last, for the progress dialog's file
+  // label, while it waits for the next redraw.
+  QString pendingFileName;
+  bool fileNamePending = false;
   QTimer* redrawTimer = nullptr;
   // Whether the run's first task succeeded (its PIN is then known).
   bool firstTaskSucceeded = false;

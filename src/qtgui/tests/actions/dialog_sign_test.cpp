@@ -155,6 +155,14 @@ TEST_F(DialogSignTest, BatchWithAKeyFileSignsEveryFileInItsRow)
   std::vector<int> progress;
   QObject::connect(dialog.get(), &MorvelanAbstractActionDialog::progressSet, dialog.get(),
                    [&](ProgressBarEvent e) { progress.push_back(dialog->displayed > 0 ? -1 : e.value); });
+  // The progress dialog's file label: the index of each file it was given,
+  // -1 for a name that is no input, -2 for one given with no progress dialog
+  // on the screen or after the results.
+  std::vector<int> named;
+  QObject::connect(dialog.get(), &MorvelanAbstractActionDialog::processedFileName, dialog.get(), [&](QString name) {
+    const bool shown = dialog->progressDialog != nullptr && dialog->progressDialog->isVisible() && dialog->displayed == 0;
+    named.push_back(shown ? static_cast<int>(inputs.indexOf(name)) : -2);
+  });
 
   ASSERT_TRUE(pressNextAndWait()) << "the run did not end";
   EXPECT_TRUE(answerer.boxes.empty()) << answerer.boxes.front().text.toStdString();
@@ -164,6 +172,13 @@ TEST_F(DialogSignTest, BatchWithAKeyFileSignsEveryFileInItsRow)
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
   EXPECT_GT(progress.front(), 0);
   EXPECT_EQ(100, progress.back());
+  // The first file is named as its task starts; later names come with the
+  // redraws, in the order the tasks started, never more than one a task.
+  ASSERT_FALSE(named.empty());
+  EXPECT_EQ(0, named.front());
+  EXPECT_LE(named.size(), static_cast<std::size_t>(kFiles));
+  EXPECT_TRUE(std::is_sorted(named.begin(), named.end()));
+  EXPECT_GE(*std::min_element(named.begin(), named.end()), 0);
   ASSERT_EQ(kFiles, tree()->topLevelItemCount());
   for (int i = 0; i < kFiles; ++i)
     EXPECT_EQ(inputs[i], tree()->topLevelItem(i)->text(0)) << i;
