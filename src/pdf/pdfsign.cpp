@@ -220,6 +220,12 @@ int PdfSigner::sign(GenericFile* input, GenericFile* output, int addTimeStamp)
     // it), a feature not supported, or what was found where.
     reportError(ctx, std::string("Tworzenie podpisu PDF. Dokument odrzucony: ") + e.what());
     return pdfExceptionCode(e);
+  } catch (const MrvApiException& e) {
+    // A failed step of the message context (the digest of the signed
+    // ranges): its own code, its text beside the one the step reported.
+    if (e.what() != nullptr && *e.what() != '\0')
+      reportError(ctx, std::string("Tworzenie podpisu PDF. ") + e.what());
+    return e.getCode();
   }
 }
 

@@ -33,6 +33,7 @@
 #include "src/xml/libxmlsignature/xadesparser.h"
 #include "src/xml/libxmlsignature/xmlencryption.h"
 #include "src/xml/libxmlsignature/xmlsigcreator.h"
+#include "src/xml/libxmlsignature/xmlstreamobject.h"
 
 namespace {
 
@@ -657,9 +658,12 @@ int mvXmlSign(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, int
     // The signature reaches the caller only through mvXmlSaveGF, which
     // writes the enveloped binary content from its source.
     ctx->creator().setStreamedObjects(&ctx->streamedObjects);
+    // A cancel of the context's calls stops the digests of the data and
+    // the canonical output at their next block.
+    const XmlCancelScope cancel(&mctx->callsCancelled);
     return ctx->sign(mctx, timeStamp != 0);
   });
-  return finish(mctx, rc);
+  return finish(mctx, applyCancelRule(mctx, rc));
 }
 
 namespace {

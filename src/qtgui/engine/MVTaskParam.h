@@ -62,6 +62,10 @@ public:
   // "doc.pdf.Xy12Ab.rpr", a file made for the task alone when it begins);
   // until then `temporary` names no file.
   QString workingBase;
+  // The working files this task made itself (its `temporary` and the files
+  // an extension writes beside it): only these are removed after a failure
+  // or a cancel, never a file found under a working file's name.
+  QStringList ownFiles;
   // What the file the result replaces was when the task began: whether it
   // was there, its size, modification time (ns) and SHA-256. The result
   // takes its place only while it is still that file.

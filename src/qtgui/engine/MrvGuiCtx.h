@@ -399,9 +399,9 @@ public:
   }
   // fileOperationsBegin's checks and questions, before the working file.
   int settleFiles(QSharedPointer<MVTaskParam> task);
-  // After a failed or stopped task: removes the task's working files (the
-  // `temporary` file and its ".001" and ".rpm" companions) that differ from
-  // its input and from the output that existed before; never an input.
+  // After a failed or stopped task: removes the working files the task made
+  // itself (`ownFiles`), never an input, nor the output that existed before,
+  // nor any other file whatever its name.
   void removeWorkingFiles(QSharedPointer<MVTaskParam> task);
   // Copies one file, asking when the target exists; `to` changes when the
   // user gives another name. False when nothing was copied and the target

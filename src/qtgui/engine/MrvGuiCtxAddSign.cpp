@@ -110,17 +110,19 @@ int MrvGuiCtx::countersign(QSharedPointer<MVTaskParam> task, MVResultEvent* even
   if (task->signatureForm > std::max<std::int64_t>(level, kHighestCounterSignableForm))
     return kFormNotCounterSignable;
   const int timeStamp = level >= kTimestampLevel ? 1 : 0;
+  // The counter-signed file is written to the task's own working file,
+  // which replaces the signature file at the end.
+  if (!hasWorkingFile(*task))
+    return kNoWorkingFile;
   const auto local = [this](const QString& path) {
     return utf8Codec != nullptr ? utf8Codec->fromUnicode(path) : path.toUtf8();
   };
+  const QByteArray input = local(task->input);
+  const QByteArray temporary = local(task->temporary);
   if (!task->detached)
-    return mrvCounterSignAllSignaturesFile(ctx, task->msgInfo, local(task->input).constData(),
-                                           local(task->output).constData(), timeStamp);
-  if (!task->output.endsWith(QStringLiteral(".rpr")))
-    task->output += QStringLiteral(".rpr");
-  task->temporary = task->output;
-  return mrvCounterSignAllDetachedSignaturesFile(ctx, task->msgInfo, local(task->input).constData(),
-                                                 local(task->output).constData(), timeStamp);
+    return mrvCounterSignAllSignaturesFile(ctx, task->msgInfo, input.constData(), temporary.constData(), timeStamp);
+  return mrvCounterSignAllDetachedSignaturesFile(ctx, task->msgInfo, input.constData(), temporary.constData(),
+                                                 timeStamp);
 }
 
 int MrvGuiCtx::addSignature(QSharedPointer<MVTaskParam> task, MVResultEvent* event)
@@ -201,6 +203,7 @@ int MrvGuiCtx::addSignature(QSharedPointer<MVTaskParam> task, MVResultEvent* eve
     // A detached signature is extended with the document it signs.
     const QStringList documents = task->detached ? task->detachedFiles : QStringList{task->input};
     const QString extended = task->temporary + QStringLiteral(".001");
+    task->ownFiles << extended;
     int longRc = addLongInt(documents, task->temporary, extended, task->protectionType, task->signatureType);
     const QByteArray extendedBytes = local(extended);
     if (longRc <= 10) {

@@ -198,6 +198,7 @@ bool writesTemporary(MrvOpType op)
     case MRV_OP_SIGN:
     case MRV_OP_PROTECT:
     case MRV_OP_ADD_SIGNATURE:
+    case MRV_OP_COUNTERSIGN:
     case MRV_OP_TIMESTAMP:
     case MRV_OP_ADD_LONG:
     case MRV_OP_ADD_ARCHIVE:
@@ -292,6 +293,7 @@ bool MrvGuiCtx::makeWorkingFile(MVTaskParam& task)
     return false;
   ::close(fd);
   task.temporary = QFile::decodeName(name);
+  task.ownFiles << task.temporary;
   return true;
 }
 
@@ -484,9 +486,6 @@ int MrvGuiCtx::fileOperationsEnd(QSharedPointer<MVTaskParam> task)
       copyFileListWithQuestion(companions);
   }
 
-  if (task->opType == MRV_OP_COUNTERSIGN && task->output.endsWith(QLatin1String(".rpr")))
-    task->temporary = task->output;
-
   QString oldFile, newFile, destination;
   if (writesTemporary(task->opType)) {
     if (task->overwrite)
@@ -527,6 +526,7 @@ int MrvGuiCtx::fileOperationsEnd(QSharedPointer<MVTaskParam> task)
         return kMoveFailed;
     }
     task->output = destination;
+    task->ownFiles.removeAll(newFile);
     if (!sameFile(task->temporary, destination) && !sameFile(task->temporary, task->input) && present(task->temporary))
       QFile::remove(task->temporary);
     return 0;
@@ -540,35 +540,24 @@ int MrvGuiCtx::fileOperationsEnd(QSharedPointer<MVTaskParam> task)
   // nothing is removed, neither the input nor the result.
   if (!task->viaTemporary || oldFile != destination)
     return 0;
-  // The old file is the destination: the working file replaces it (a
-  // countersignature's ".rpr" output becomes the signature it replaced).
+  // The old file is the destination: the working file replaces it.
   return moveOnto(kCannotRemoveOld);
 }
 
 void MrvGuiCtx::removeWorkingFiles(QSharedPointer<MVTaskParam> task)
 {
-  QStringList working;
-  auto addFamily = [&](const QString& path) {
-    if (path.isEmpty())
-      return;
-    working << path << path + QStringLiteral(".001") << path + QStringLiteral(".rpm");
-  };
-  addFamily(task->temporary);
-  // A countersignature's working file is its output while that ends so.
-  if (task->opType == MRV_OP_COUNTERSIGN && task->output.endsWith(QLatin1String(".rpr")))
-    addFamily(task->output);
-
   QStringList kept{task->input, task->chosenInput};
   kept << task->detachedFiles;
   if (task->outputExists)
     kept << task->output;
-  for (const QString& path : working) {
-    bool keep = false;
+  for (const QString& path : task->ownFiles) {
+    bool keep = path.isEmpty();
     for (const QString& k : kept)
       keep = keep || sameFile(path, k);
     if (!keep && present(path))
       ::unlink(QFile::encodeName(path).constData());
   }
+  task->ownFiles.clear();
 }
 
 bool MrvGuiCtx::copyFileWithQuestion(QString& from, QString& to)

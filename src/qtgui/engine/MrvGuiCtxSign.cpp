@@ -403,6 +403,7 @@ int MrvGuiCtx::sign(QSharedPointer<MVTaskParam> task, MVResultEvent* event)
     if (format == SIG_XML && task->signatureType == SGN_TYPE_ENVELOPED)
       documents = task->xmlAttachments.isNull() ? QStringList() : *task->xmlAttachments;
     const QString extended = task->temporary + QStringLiteral(".001");
+    task->ownFiles << extended;
     int formRc = archive ? addArchiveInt(documents, task->temporary, extended, format, task->signatureType)
                          : addLongInt(documents, task->temporary, extended, format, task->signatureType);
     const QByteArray extendedBytes = local(*this, extended);

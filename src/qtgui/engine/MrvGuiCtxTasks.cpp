@@ -582,7 +582,11 @@ int MrvGuiCtx::buildVerifyList(const QString& path, std::list<QString>& queue, s
 
 int MrvGuiCtx::buildCtrList(QSharedPointer<MVTaskParam> task)
 {
-  task->output = task->input + QStringLiteral(".rpr");
+  // The counter-signed file replaces the signature file through a working
+  // file made for the task when it begins.
+  task->output = task->input;
+  task->workingBase = task->input;
+  task->temporary.clear();
   task->replaceTarget = 1;
   task->viaTemporary = 1;
   task->outputExists = QFileInfo::exists(task->output) ? 1 : 0;

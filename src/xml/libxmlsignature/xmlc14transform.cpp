@@ -327,6 +327,11 @@ int XmlC14DocTransform::sinkWrite(void* self, const char* buffer, int length)
     auto* t = static_cast<XmlC14DocTransform*>(self);
     if (length <= 0)
         return 0;
+    // A cancel of the signing ends the canonical output at its next piece.
+    if (xmlCancelRequested()) {
+        t->m_sinkFailed = true;
+        return -1;
+    }
     try {
         if (t->m_splicer != nullptr) {
             if (!t->m_splicer->feed(buffer, static_cast<std::size_t>(length)))

@@ -23,6 +23,7 @@ constexpr int kInvPointer = 138;       // EMRV_XML_INV_POINTER
 constexpr int kEmptyTransform = 139;   // EMRV_XML_EMPTY_TRANSFORM
 constexpr int kTransformFailed = 140;  // EMRV_XML_TRANSFORM_FAILED
 constexpr int kInternal = 141;         // EMRV_INTERNAL_ERROR
+constexpr int kActionCancelled = 165;  // EMRV_ACTION_CANCELLED
 constexpr int kDetachedMissing = 190;  // EMRV_DETACHED_FILE_MISSING
 constexpr int kInvXPath = 243;         // EMRV_XML_INV_XPATH
 }  // namespace xmlcode

@@ -10,6 +10,7 @@
 #include "src/api/core/MrvApiException.h"
 #include "src/misc/messagedigests.h"
 #include "xmlsignature.h"
+#include "xmlstreamobject.h"
 
 namespace {
 
@@ -89,6 +90,9 @@ void XmlHashFileTransform::execute(MVxmlDoc* doc)
         throw MrvApiException(xmlcode::kReadInFile);
     unsigned char piece[kFilePiece];
     for (;;) {
+        // A cancel of the signing stops the digest at the next piece.
+        if (xmlCancelRequested())
+            throw MrvApiException(xmlcode::kActionCancelled);
         std::uint64_t got = 0;
         short status = doc->source->read(sizeof piece, piece, &got);
         if (status == -1)

@@ -27,7 +27,18 @@ static_assert(kBlock % 3 == 0, "whole Base64 groups");
 constexpr std::size_t kTextNodeLimit = std::size_t(1) << 30;
 std::atomic<std::size_t> g_textNodeLimit{kTextNodeLimit};
 
+thread_local const std::atomic<bool>* t_cancel = nullptr;
+
 }  // namespace
+
+XmlCancelScope::XmlCancelScope(const std::atomic<bool>* flag) : m_previous(t_cancel) { t_cancel = flag; }
+
+XmlCancelScope::~XmlCancelScope() { t_cancel = m_previous; }
+
+bool xmlCancelRequested()
+{
+    return t_cancel != nullptr && t_cancel->load(std::memory_order_acquire);
+}
 
 std::size_t xmlSetTextNodeLimit(std::size_t limit)
 {
@@ -117,7 +128,8 @@ bool xmlStreamBase64(GenericFile* source, const XmlTextSink& sink, std::uint64_t
     for (;;) {
         // Short reads are topped up: only a full block or the end is encoded.
         std::uint64_t got = 0;
-        if (source->read(kBlock - held, block.data() + held, &got) != 0 || got > kBlock - held)
+        if (xmlCancelRequested() || source->read(kBlock - held, block.data() + held, &got) != 0 ||
+            got > kBlock - held)
             return false;
         held += static_cast<std::size_t>(got);
         *length += got;
@@ -146,7 +158,7 @@ bool xmlStreamRange(GenericFile* source, std::uint64_t offset, std::uint64_t len
     while (ok && length > 0) {
         const std::uint64_t want = length < kBlock ? length : kBlock;
         std::uint64_t got = 0;
-        if (source->read(want, block.data(), &got) != 0 || got == 0 || got > want) {
+        if (xmlCancelRequested() || source->read(want, block.data(), &got) != 0 || got == 0 || got > want) {
             ok = false;
             break;
         }

@@ -5,6 +5,7 @@
 #ifndef XMLSIGNATURE_XMLSTREAMOBJECT_H
 #define XMLSIGNATURE_XMLSTREAMOBJECT_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -69,6 +70,24 @@ bool xmlSetLongText(_xmlNode* node, const std::function<bool(const XmlTextSink& 
 // lower it to reach the pieces with small texts. Returns the limit it
 // replaces.
 std::size_t xmlSetTextNodeLimit(std::size_t limit);
+
+// The cancel flag (a context's callsCancelled) that the block loops of the
+// calling thread poll while a scope lives: the Base64 streaming, the copies
+// of ranges, the digest of a detached document and the canonical output
+// stream stop at their next block once it is set. Scopes nest; the inner
+// one's flag counts until it ends.
+class XmlCancelScope {
+public:
+    explicit XmlCancelScope(const std::atomic<bool>* flag);
+    ~XmlCancelScope();
+    XmlCancelScope(const XmlCancelScope&) = delete;
+    XmlCancelScope& operator=(const XmlCancelScope&) = delete;
+
+private:
+    const std::atomic<bool>* m_previous;
+};
+// True once the flag of the thread's scope is set.
+bool xmlCancelRequested();
 
 // A new marker: "mvxmlstream" and 32 random hexadecimal digits.
 std::string xmlStreamMarker();

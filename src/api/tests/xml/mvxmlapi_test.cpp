@@ -29,6 +29,7 @@
 #include "src/api/asic/asicwrite.h"
 #include "src/api/messages/countersignapi.h"
 #include "src/api/messages/msginfo.h"
+#include "src/api/core/ctxapi.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/xml/mvxmlapi_int.h"
 #include "src/api/core/optapi_int.h"
@@ -1687,6 +1688,110 @@ TEST_F(MvXmlSign, EnvelopingSignatureOfLargeContentInBoundedMemory)
   EXPECT_LT(grown, kLimitKiB);
   // The whole content went out: at least its Base64 characters.
   EXPECT_GE(out.base64Chars, kSize / 3 * 4);
+}
+
+namespace {
+
+// A file read by the signer that cancels the context's calls once the
+// octets it gave reach `cancelAt` (the signer's progress through its own
+// reads, not a time); -1 never. It counts every octet read.
+class CancellingSource : public GenericFile {
+public:
+  CancellingSource(GenericFile& file, MRVctx* ctx, std::int64_t cancelAt) : file_(file), ctx_(ctx), cancelAt_(cancelAt)
+  {
+  }
+  short read(std::uint64_t count, void* buff, std::uint64_t* n = nullptr) override
+  {
+    std::uint64_t got = 0;
+    const short rc = file_.read(count, buff, &got);
+    if (n != nullptr)
+      *n = got;
+    read_ += static_cast<std::int64_t>(got);
+    if (cancelAt_ >= 0 && read_ >= cancelAt_ && !cancelled_) {
+      cancelled_ = true;
+      EXPECT_EQ(0, mrvCancelPendingCalls(ctx_, 1));
+    }
+    return rc;
+  }
+  short write(std::uint64_t, const void*) override { return -1; }
+  short set_pos(std::int64_t p) override { return file_.set_pos(p); }
+  std::int64_t get_pos() const override { return file_.get_pos(); }
+  std::int64_t length() const override { return file_.length(); }
+  std::int64_t octetsRead() const { return read_; }
+  bool cancelled() const { return cancelled_; }
+
+private:
+  GenericFile& file_;
+  MRVctx* ctx_;
+  std::int64_t cancelAt_;
+  std::int64_t read_ = 0;
+  bool cancelled_ = false;
+};
+
+}  // namespace
+
+// A cancel of the context's calls while a large detached or enveloping
+// signature is made stops it inside the engine, at 10 %, 50 % and 99 % of
+// the signer's own reads of the data: 165, before the data was read to its
+// end, the data's SHA-256 as it was and no file written. The same signature
+// made without a cancel verifies with xmlsec1.
+TEST_F(MvXmlSign, CancelDuringALargeSignatureStopsIt)
+{
+  SUITE_NEED_PROGRAM("xmlsec1", "xmlsec1");
+  std::string log;
+  ASSERT_TRUE(suitetest::run(*s_dir, "head -c 25165824 /dev/urandom > big.bin && sha256sum big.bin > big.sum", log))
+      << log;
+  const std::string out = s_dir->file("big.xml");
+  for (const bool detached : {true, false}) {
+    SCOPED_TRACE(detached ? "detached" : "enveloping");
+    // Run first without a cancel: how much the signer reads.
+    std::int64_t total = -1;
+    for (const int percent : {-1, 10, 50, 99}) {
+      SCOPED_TRACE(percent);
+      ASSERT_EQ(0, mrvCancelPendingCalls(&ctx, 0));
+      (void)::remove(out.c_str());
+      std::string listing;
+      ASSERT_TRUE(suitetest::run(*s_dir, "ls -A", listing)) << listing;
+      File in;
+      ASSERT_EQ(0, in.open(s_dir->file("big.bin").c_str(), "rb"));
+      CancellingSource source(in, &ctx, percent < 0 ? -1 : total / 100 * percent);
+      CtxGuard x;
+      MVxmlDoc* d = nullptr;
+      ASSERT_EQ(0, mvXmlLoadDocGF(x.p, &source, false, false, "big.bin", XML_DOC_BINARY, &d));
+      MVxmlRef* ref = nullptr;
+      if (detached)
+        ASSERT_EQ(0, mvXmlAddDetachedRef(d, "big.bin", &ref));
+      else
+        ASSERT_EQ(0, mvXmlAddEnvelopingRef(d, 0, &ref));
+      const int rc = mvXmlSign(&ctx, x.p, nullptr, nullptr, 0);
+      if (percent < 0) {
+        ASSERT_EQ(0, rc) << reportText(ctx);
+        total = source.octetsRead();
+        ASSERT_GE(total, std::int64_t(25165824));
+        ASSERT_EQ(0, mvXmlSaveFile(x.p, out.c_str())) << reportText(ctx);
+        EXPECT_TRUE(suitetest::run(*s_dir,
+                                   "xmlsec1 --verify --trusted-pem ca.crt --id-attr:Id "
+                                   "http://uri.etsi.org/01903/v1.3.2#:SignedProperties --id-attr:Id "
+                                   "http://www.w3.org/2000/09/xmldsig#:Object big.xml 2>&1",
+                                   log))
+            << log;
+      } else {
+        EXPECT_TRUE(source.cancelled());
+        EXPECT_EQ(165, rc) << reportText(ctx);
+        // Stopped at the next block: the data was not read to its end.
+        EXPECT_LT(source.octetsRead(), total);
+        // The signer wrote nothing: the folder is as it was.
+        std::string now;
+        EXPECT_TRUE(suitetest::run(*s_dir, "ls -A", now)) << now;
+        EXPECT_EQ(listing, now);
+      }
+      in.close();
+      EXPECT_TRUE(suitetest::run(*s_dir, "sha256sum -c big.sum", log)) << log;
+    }
+  }
+  EXPECT_EQ(0, mrvCancelPendingCalls(&ctx, 0));
+  (void)::remove(out.c_str());
+  (void)::remove(s_dir->file("big.bin").c_str());
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The counter-signing worker over the real engine: after the operation,
 // whatever its outcome, the task's verified signatures (msgInfo) are released
 // and the task no longer points at them.
+#include <QFileInfo>
 #include <QTreeWidgetItem>
 
 #include <string>
@@ -34,7 +35,8 @@ TEST_P(ContrSignatureWorker, ReleasesTheVerifiedSignatures)
   const int rc = worker.task(t, &event);
   if (c.succeeds) {
     EXPECT_LE(rc, 10) << report();
-    EXPECT_TRUE(exists("in.sig.rpr"));
+    EXPECT_FALSE(t->temporary.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(t->temporary)) << t->temporary.toStdString();
   } else {
     EXPECT_EQ(-22, rc);
   }

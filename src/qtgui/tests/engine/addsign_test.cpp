@@ -4,6 +4,8 @@
 // signer, xmlsec1 the XML signatures and pdfsig the PDF signatures.
 #include <sys/stat.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTreeWidgetItem>
 #include <QVariant>
 
@@ -49,19 +51,20 @@ std::string counterSignatureScript(const std::string& der)
 struct CmsCounterCase {
   const char* name;
   bool detached;
-  // The output given to the operation: the builder's ("" → input + ".rpr")
-  // or the input itself.
-  bool outputIsInput;
-  const char* expectedOutputSuffix;
 };
 void PrintTo(const CmsCounterCase& c, std::ostream* os) { *os << c.name; }
 
 class CountersignCms : public EngineAddSign, public ::testing::WithParamInterface<CmsCounterCase> {};
 
-// The counter-signature lands in the ".rpr" output: asn1crypto finds it under
-// the parent's unsigned attributes, its message digest is that of the
-// parent's signature value and openssl verifies its signature with the
-// signer's key; the whole message still verifies and the input is untouched.
+// The name of a task's working file inside the test's folder.
+std::string workingName(const MVTaskParam& t) { return QFileInfo(t.temporary).fileName().toStdString(); }
+
+// The counter-signature lands in the task's own working file (named after
+// the signature file, the output stays the signature file it replaces):
+// asn1crypto finds it under the parent's unsigned attributes, its message
+// digest is that of the parent's signature value and openssl verifies its
+// signature with the signer's key; the whole message still verifies and the
+// input is untouched.
 TEST_P(CountersignCms, CounterSignsTheParentSignatureValue)
 {
   const CmsCounterCase& c = GetParam();
@@ -70,8 +73,6 @@ TEST_P(CountersignCms, CounterSignsTheParentSignatureValue)
   const std::string before = bytes("in.sig");
   auto t = task(MRV_OP_COUNTERSIGN, "in.sig");
   ASSERT_EQ(0, engine->buildCtrList(t));
-  if (c.outputIsInput)
-    t->output = t->input;
   t->detached = c.detached ? 1 : 0;
   if (c.detached)
     t->detachedFiles = QStringList{qfile("doc.txt")};
@@ -80,14 +81,13 @@ TEST_P(CountersignCms, CounterSignsTheParentSignatureValue)
 
   const int rc = engine->countersign(t, &event);
   ASSERT_LE(rc, 10) << report();
-  EXPECT_EQ(qfile(std::string("in.sig") + c.expectedOutputSuffix), t->output);
-  if (c.detached) {
-    EXPECT_EQ(t->output, t->temporary);
-  }
+  EXPECT_EQ(qfile("in.sig"), t->output);
+  EXPECT_TRUE(t->temporary.startsWith(qfile("in.sig.")) && t->temporary.endsWith(".rpr"))
+      << t->temporary.toStdString();
+  EXPECT_TRUE(t->ownFiles.contains(t->temporary));
   EXPECT_EQ(before, bytes("in.sig"));
-  const std::string out = std::string("in.sig") + c.expectedOutputSuffix;
+  const std::string out = workingName(*t);
   ASSERT_TRUE(exists(out));
-  EXPECT_FALSE(exists("in.sig.rpr.rpr"));
 
   const std::string der = derOfCms(out);
   ASSERT_FALSE(der.empty());
@@ -108,10 +108,7 @@ TEST_P(CountersignCms, CounterSignsTheParentSignatureValue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Packagings, CountersignCms,
-                         ::testing::Values(CmsCounterCase{"Attached", false, false, ".rpr"},
-                                           // The builder's output already ends in ".rpr": no second one.
-                                           CmsCounterCase{"DetachedRprOutput", true, false, ".rpr"},
-                                           CmsCounterCase{"DetachedPlainOutput", true, true, ".rpr"}),
+                         ::testing::Values(CmsCounterCase{"Attached", false}, CmsCounterCase{"Detached", true}),
                          [](const ::testing::TestParamInfo<CmsCounterCase>& i) { return i.param.name; });
 
 // An enveloped XAdES signature, counter-signed through the verification
@@ -131,14 +128,122 @@ TEST_F(EngineAddSign, CountersignXadesKeepsTheParentValid)
   ASSERT_NE(nullptr, t->msgInfo);
 
   ASSERT_LE(engine->countersign(t, &event), 10) << report();
-  EXPECT_EQ(qfile("in.xml.rpr"), t->output);
+  EXPECT_EQ(qfile("in.xml"), t->output);
   EXPECT_EQ(before, bytes("in.xml"));
-  const std::string out = bytes("in.xml.rpr");
+  const std::string out = bytes(workingName(*t));
   EXPECT_NE(std::string::npos, out.find("CounterSignature>")) << out;
   std::string log;
-  EXPECT_TRUE(sh("xmlsec1 --verify --trusted-pem " + ca() + kSignedPropertiesId + "in.xml.rpr 2>&1", &log)) << log;
+  EXPECT_TRUE(sh("xmlsec1 --verify --trusted-pem " + ca() + kSignedPropertiesId + workingName(*t) + " 2>&1", &log))
+      << log;
   ASSERT_NE(nullptr, event.treeItem);
   EXPECT_EQ(1001, event.treeItem->type());
+}
+
+// A file of the user's named as the counter-signature's working file once
+// was ("in.sig.rpr", "in.xml.rpr") stays byte for byte as it was, whether
+// the counter-signature is made and put in place, fails over a signature
+// file that no longer reads, or is cancelled before the core call or before
+// the rename; no working file is left and a signature file that was not
+// replaced keeps its bytes. The counter-signed file is checked by the peer.
+TEST_F(EngineAddSign, UsersRprFileSurvivesEveryCountersignOutcome)
+{
+  SUITE_NEED_PROGRAM("xmlsec1", "xmlsec1");
+  enum class Outcome { Done, Unreadable, CancelledBeforeCore, CancelledBeforeRename };
+  struct Case {
+    const char* name;
+    bool xml;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"CadesDone", false, Outcome::Done},
+      {"CadesUnreadable", false, Outcome::Unreadable},
+      {"CadesCancelledBeforeCore", false, Outcome::CancelledBeforeCore},
+      {"CadesCancelledBeforeRename", false, Outcome::CancelledBeforeRename},
+      {"XadesDone", true, Outcome::Done},
+      {"XadesUnreadable", true, Outcome::Unreadable},
+      {"XadesCancelledBeforeCore", true, Outcome::CancelledBeforeCore},
+      {"XadesCancelledBeforeRename", true, Outcome::CancelledBeforeRename},
+  };
+  suitetest::writeFile(file("doc.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<doc><a>jeden</a></doc>\n");
+  const std::string mine = "the user's own file, not a working file\n";
+  const QDir folder(QString::fromStdString(work.path()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(sh("rm -f in.*"));
+    const std::string input = c.xml ? "in.xml" : "in.sig";
+    if (c.xml)
+      coreSignXml("doc.xml", input);
+    else
+      opensslSign(input, false);
+    ASSERT_FALSE(HasFatalFailure());
+    suitetest::writeFile(file(input + ".rpr"), mine);
+    auto t = task(MRV_OP_COUNTERSIGN, input);
+    ASSERT_EQ(0, engine->buildCtrList(t));
+    if (c.xml)
+      t->protectionType = SIG_XML;
+    t->msgInfo = verified(input);
+    ASSERT_NE(nullptr, t->msgInfo);
+    if (c.outcome == Outcome::Unreadable)
+      suitetest::writeFile(file(input), std::string("no longer a signature"));
+    const std::string before = bytes(input);
+    const QStringList listing = folder.entryList({QStringLiteral("in.*")}, QDir::Files);
+
+    // The worker's steps: begin, the core call unless cancelled, the rename.
+    ASSERT_EQ(0, engine->fileOperationsBegin(t));
+    EXPECT_TRUE(t->temporary.startsWith(qfile(input + ".")) && t->temporary.endsWith(".rpr"))
+        << t->temporary.toStdString();
+    EXPECT_NE(qfile(input + ".rpr"), t->temporary);
+    if (c.outcome == Outcome::CancelledBeforeCore)
+      engine->cancelRun();
+    int rc = engine->cancelRequested.load() ? -23 : engine->countersign(t, &event);
+    if (c.outcome == Outcome::CancelledBeforeRename) {
+      ASSERT_LE(rc, 10) << report();
+      engine->cancelRun();
+    }
+    if (rc <= 10 && rc >= 0)
+      rc = engine->fileOperationsEnd(t);
+    if (c.outcome != Outcome::Done)
+      engine->removeWorkingFiles(t);
+    engine->cancelRequested = false;
+    engine->skipAllExisting = false;
+    engine->cancelWorkerCalls(false);
+    (void)mrvDeleteObject(t->msgInfo);
+    t->msgInfo = nullptr;
+    // The result item holds the task: each case's goes with it.
+    delete event.treeItem;
+    event.treeItem = nullptr;
+
+    EXPECT_EQ(mine, bytes(input + ".rpr"));
+    EXPECT_EQ(listing, folder.entryList({QStringLiteral("in.*")}, QDir::Files));
+    switch (c.outcome) {
+      case Outcome::Done: {
+        EXPECT_EQ(0, rc) << report();
+        EXPECT_EQ(qfile(input), t->output);
+        EXPECT_TRUE(t->ownFiles.isEmpty());
+        std::string log;
+        if (c.xml) {
+          EXPECT_NE(std::string::npos, bytes(input).find("CounterSignature>"));
+          EXPECT_TRUE(sh("xmlsec1 --verify --trusted-pem " + ca() + kSignedPropertiesId + input + " 2>&1", &log))
+              << log;
+        } else {
+          const std::string der = derOfCms(input);
+          ASSERT_FALSE(der.empty());
+          EXPECT_EQ("1 1\n", python(counterSignatureScript(der)));
+          EXPECT_EQ("", opensslVerifyLog(der, false));
+        }
+        break;
+      }
+      case Outcome::Unreadable:
+        EXPECT_GT(rc, 10) << report();
+        EXPECT_EQ(before, bytes(input));
+        break;
+      case Outcome::CancelledBeforeCore:
+      case Outcome::CancelledBeforeRename:
+        EXPECT_EQ(-23, rc) << report();
+        EXPECT_EQ(before, bytes(input));
+        break;
+    }
+  }
 }
 
 struct FormLevelCase {
@@ -168,11 +273,11 @@ TEST_P(CountersignFormLevel, RefusesFormsBeyondTheLevel)
     EXPECT_EQ(QStringLiteral("Dodawanie kontrpodpisu do podpisów w postaci LONG lub archiwalnej nie jest aktualnie "
                              "obsługiwane"),
               engine->getErrorText(-22));
-    EXPECT_FALSE(exists("in.sig.rpr"));
+    EXPECT_TRUE(t->temporary.isEmpty());
     return;
   }
   ASSERT_LE(rc, 10) << report();
-  const std::string der = derOfCms("in.sig.rpr");
+  const std::string der = derOfCms(workingName(*t));
   ASSERT_FALSE(der.empty());
   EXPECT_EQ("1 1\n", python(counterSignatureScript(der)));
 }

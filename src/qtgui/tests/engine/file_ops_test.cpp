@@ -12,6 +12,8 @@
 #include <optional>
 #include <tuple>
 
+#include <QFileInfo>
+
 #include "file_ops_fixture.h"
 
 using namespace fileops;
@@ -314,8 +316,8 @@ TEST_F(FileOpsTest, EndMovesTheWorkingFileIntoPlace)
        {{"s.sig", "sig"}, {"s.sig.rpr", "sig+ts"}},
        {{"s.sig", "sig+ts"}, {"s.sig.rpr", "<missing>"}},
        "s.sig", "s.sig"},
-      {"countersign s.sig",
-       MRV_OP_COUNTERSIGN, "s.sig", "s.sig.rpr", "", true, true, false, false, false,
+      {"countersign s.sig in place",
+       MRV_OP_COUNTERSIGN, "s.sig", "s.sig", "s.sig.rpr", true, true, false, false, false,
        {{"s.sig", "sig"}, {"s.sig.rpr", "sig+ctr"}},
        {{"s.sig", "sig+ctr"}, {"s.sig.rpr", "<missing>"}},
        "s.sig", "s.sig"},
@@ -585,10 +587,11 @@ TEST_F(FileOpsTest, EndRefusedByALockedFolderChangesNothing)
       working = in + "/s.sig.rpr";
       locked = in;
       task->replaceTarget = 1;
-      task->output = q(row.op == MRV_OP_COUNTERSIGN ? working : input);
-      if (row.op == MRV_OP_TIMESTAMP)
-        task->temporary = q(working);
+      task->output = q(input);
+      task->temporary = q(working);
     }
+    // The working file and its extension stand for files the task made.
+    task->ownFiles << q(working) << q(working + ".001");
     put(input, "input");
     task->input = q(input);
     task->viaTemporary = 1;
@@ -614,42 +617,65 @@ TEST_F(FileOpsTest, EndRefusedByALockedFolderChangesNothing)
   }
 }
 
-// The clean-up of a failed or stopped task takes the working files only.
+// The clean-up of a failed or stopped task takes the working files it made
+// itself only: never a file that merely has a working file's name (the
+// user's "a.txt.rpr", "s.sig.rpr"), an input, or an output that existed.
 TEST_F(FileOpsTest, RemoveWorkingFilesNeverTakesAnInputOrAnExistingOutput)
 {
   put(path("a.txt"), "doc");
-  put(path("a.txt.rpr"), "partial");
-  put(path("a.txt.rpr.001"), "partial");
-  put(path("a.txt.rpr.rpm"), "partial");
+  put(path("a.txt.rpr"), "the user's");
+  put(path("a.txt.rpr.001"), "the user's");
+  put(path("a.txt.rpr.rpm"), "the user's");
   put(path("a.txt.sig"), "old");
   auto task = signTask(path("a.txt"), path("a.txt.sig"), true);
+  task->temporary.clear();
+  task->workingBase = q(path("a.txt"));
+  ASSERT_TRUE(engine.makeWorkingFile(*task));
+  const std::string working = task->temporary.toStdString();
+  EXPECT_NE(path("a.txt.rpr"), working);
+  put(working, "partial");
+  put(working + ".001", "partial");
+  task->ownFiles << q(working + ".001");
   engine.removeWorkingFiles(task);
-  EXPECT_EQ(std::vector<std::string>({"a.txt", "a.txt.sig"}), namesIn(scratch.path()));
+  EXPECT_EQ(std::vector<std::string>({"a.txt", "a.txt.rpr", "a.txt.rpr.001", "a.txt.rpr.rpm", "a.txt.sig"}),
+            namesIn(scratch.path()));
+  EXPECT_TRUE(task->ownFiles.isEmpty());
 
-  // An extraction whose working file is its output that existed before, and
-  // a task whose working file names its input: nothing goes.
+  // A task given a working name it did not make removes nothing under it.
+  auto named = signTask(path("a.txt"), path("a.txt.sig"), true);
+  engine.removeWorkingFiles(named);
+  EXPECT_EQ("the user's", get(path("a.txt.rpr")));
+
+  // An extraction whose output existed before, and a task whose file list
+  // names its input: nothing goes.
   put(path("s.sig"), "sig");
   put(path("s"), "existing document");
   QSharedPointer<MVTaskParam> verify(new MVTaskParam(MRV_OP_VERIFY));
   verify->input = q(path("s.sig"));
   verify->output = q(path("s"));
   verify->temporary = q(path("s"));
+  verify->ownFiles << q(path("s"));
   verify->outputExists = 1;
   engine.removeWorkingFiles(verify);
   EXPECT_EQ("existing document", get(path("s")));
   QSharedPointer<MVTaskParam> odd(new MVTaskParam(MRV_OP_TIMESTAMP));
   odd->input = q(path("s.sig"));
   odd->temporary = q(path("./s.sig"));
+  odd->ownFiles << odd->temporary;
   engine.removeWorkingFiles(odd);
   EXPECT_EQ("sig", get(path("s.sig")));
 
-  // A stopped countersignature: its working file is the ".rpr" output.
-  put(path("s.sig.rpr"), "partial");
+  // A stopped countersignature: the user's "s.sig.rpr" stays, the task's
+  // own working file goes.
+  put(path("s.sig.rpr"), "the user's");
   QSharedPointer<MVTaskParam> ctr(new MVTaskParam(MRV_OP_COUNTERSIGN));
   ctr->input = q(path("s.sig"));
-  ctr->output = q(path("s.sig.rpr"));
+  ASSERT_EQ(0, engine.buildCtrList(ctr));
+  ASSERT_TRUE(engine.makeWorkingFile(*ctr));
+  EXPECT_TRUE(QFileInfo::exists(ctr->temporary));
   engine.removeWorkingFiles(ctr);
-  EXPECT_FALSE(exists(path("s.sig.rpr")));
+  EXPECT_FALSE(QFileInfo::exists(ctr->temporary));
+  EXPECT_EQ("the user's", get(path("s.sig.rpr")));
   EXPECT_EQ("sig", get(path("s.sig")));
 }
 

@@ -132,7 +132,8 @@ protected:
     ASSERT_LE(mrvUnprotectMessageFile(engine->ctx, file(name).c_str(), file("cs.out").c_str(), &t->msgInfo), 10)
         << report();
     ASSERT_LE(engine->countersign(t, &event), 10) << report();
-    ASSERT_TRUE(sh("mv " + rel(t->output) + " " + name));
+    // The counter-signed file is the task's working file.
+    ASSERT_TRUE(sh("mv " + rel(t->temporary) + " " + name));
     delete event.treeItem;
     event.treeItem = nullptr;
   }

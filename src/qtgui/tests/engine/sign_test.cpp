@@ -368,18 +368,24 @@ INSTANTIATE_TEST_SUITE_P(
                                MRV_OP_ADD_ARCHIVE}),
     kFormName);
 
-// A failed signature removes its working file and never the input: an
-// enveloped XAdES signature of a text that is no XML.
+// A failed signature removes the working file it made and never the input:
+// an enveloped XAdES signature of a text that is no XML. A file under the
+// name a working file once had is no file of the task's and stays.
 TEST_F(EngineSign, FailedSignatureLeavesNoWorkingFile)
 {
   auto t = built("doc.txt", SGN_FORMAT_XADES, SGN_TYPE_ENVELOPED, 4);
   ASSERT_FALSE(t.isNull());
-  // A stale working file of an earlier attempt is there too.
+  // The working file is made when the operation starts.
+  t->temporary.clear();
   suitetest::writeFile(file("doc.txt.rpr"), "stale");
+  const QStringList before = QDir(QString::fromStdString(work.path())).entryList(QDir::Files);
   MVResultEvent event;
   event.task = t;
   EXPECT_GT(engine->sign(t, &event), 10);
-  EXPECT_FALSE(exists("doc.txt.rpr"));
+  EXPECT_FALSE(t->temporary.isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(t->temporary)) << t->temporary.toStdString();
+  EXPECT_EQ(before, QDir(QString::fromStdString(work.path())).entryList(QDir::Files));
+  EXPECT_EQ("stale", bytes("doc.txt.rpr"));
   EXPECT_EQ(content, bytes("doc.txt"));
   EXPECT_EQ(0, event.getTaskResultsCount());
 }

@@ -153,7 +153,11 @@ TEST_F(EngineTaskLists, NamesAndFlagsOfEveryOperation)
       }
       if (c.op == MRV_OP_COUNTERSIGN) {
         EXPECT_EQ(0, engine->buildCtrList(tasks.front()));
-        EXPECT_EQ(QDir::cleanPath(in(c.input)) + ".rpr", QDir::cleanPath(t.output));
+        // The signature file is replaced through a working file made when
+        // the task begins: none is named yet.
+        EXPECT_EQ(QDir::cleanPath(in(c.input)), QDir::cleanPath(t.output));
+        EXPECT_EQ(QDir::cleanPath(in(c.input)), QDir::cleanPath(t.workingBase));
+        EXPECT_TRUE(t.temporary.isEmpty());
         EXPECT_EQ(1, t.replaceTarget);
         EXPECT_EQ(1, t.viaTemporary);
       }

@@ -299,7 +299,8 @@ protected:
       (void)mrvDeleteObject(t->msgInfo);
       t->msgInfo = nullptr;
       const std::string next = "round" + std::to_string(round) + (xml ? ".xml" : ".sig");
-      ASSERT_TRUE(sh("mv '" + t->output.toStdString() + "' " + next));
+      // The counter-signed file is the task's working file.
+      ASSERT_TRUE(sh("mv '" + t->temporary.toStdString() + "' " + next));
       current = next;
     }
     ASSERT_TRUE(sh("mv " + current + " " + out));

@@ -182,7 +182,8 @@ TEST_F(EngineVerifyE2E, TimeStampedCounterSignedOwnSignature)
   ASSERT_LE(engine->countersign(counter, &counterEvent), 10) << report();
   delete counterEvent.treeItem;
   counterEvent.treeItem = nullptr;
-  ASSERT_TRUE(sh("mv stamped.p7m.rpr stamped.p7m"));
+  // The counter-signed file is the task's working file.
+  ASSERT_TRUE(sh("mv '" + counter->temporary.toStdString() + "' stamped.p7m"));
   engine->opType = MRV_OP_VERIFY;
   useFreshCrl();
   ASSERT_FALSE(HasFatalFailure());
