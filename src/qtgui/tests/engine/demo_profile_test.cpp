@@ -273,12 +273,14 @@ TEST_F(DemoProfile, AnOpenedKeyFileVerifiesWithoutThePasswordAndSigningAsksOnce)
 {
   ASSERT_NO_FATAL_FAILURE(opensslDemoSignature());
   ASSERT_NO_FATAL_FAILURE(openDemoLocked());
-  // A wrong password opens nothing.
-  ASSERT_EQ(0, mrvStorePIN(engine->ctx, 1, "not-the-password"));
-  EXPECT_GT(mrvAuthenticateEx(engine->ctx, 0), 10);
-  EXPECT_FALSE(mrvKeyFileOpenedInt(engine->ctx));
-  ASSERT_EQ(0, mrvStorePIN(engine->ctx, 1, kDemoPass));
-  ASSERT_LE(mrvAuthenticateEx(engine->ctx, 0), 10) << report();
+  // An opening with a wrong password, also after a good one, counts as none.
+  for (const char* password : {kDemoPass, "not-the-password", kDemoPass}) {
+    const bool right = std::string(password) == kDemoPass;
+    ASSERT_EQ(0, mrvStorePIN(engine->ctx, 1, password));
+    const int rc = mrvAuthenticateEx(engine->ctx, 0);
+    EXPECT_EQ(right, rc <= 10) << rc;
+    EXPECT_EQ(right, mrvKeyFileOpenedInt(engine->ctx));
+  }
   ASSERT_EQ(0, mrvCleanPIN(engine->ctx, 1));
   EXPECT_TRUE(mrvKeyFileOpenedInt(engine->ctx));
 
