@@ -465,6 +465,12 @@ int authenticate(MRVctx* ctx, int reserved)
     return db;
 
   int remembered = 0;
+  // A key file's opening replaces what an earlier one took in: the file
+  // counts as opened (the key manager marks the context ready when the file
+  // opens with its password) only once the profile's initialisation has
+  // checked and taken in its configuration record.
+  if (devType == KDEV_SFT)
+    ctx->profileReady = false;
   // The log-in reads the profile's roots file too: its roots are trusted
   // from here on.
   const int answer = km.initProfile(true);
@@ -487,8 +493,10 @@ int authenticate(MRVctx* ctx, int reserved)
       eraseAllPins(ctx);
     // A key file that did not open leaves no key of an earlier opening
     // behind.
-    if (devType == KDEV_SFT)
+    if (devType == KDEV_SFT) {
       closeUnlockedKeys(ctx, 1);
+      ctx->profileReady = false;
+    }
     return release() ? rc : 99;
   }
 
@@ -569,6 +577,11 @@ int mrvAuthenticateExAPI(MRVctx* ctx, int reserved)
   } catch (...) {
     return mrvrc::kUnknownException;
   }
+}
+
+bool mrvKeyFileOpenedInt(const MRVctx* ctx) noexcept
+{
+  return ctx != nullptr && ctx->profileReady && ctx->cfgManager.getDevType() == KDEV_SFT;
 }
 
 int mrvSetNewPINUtf8API(MRVctx* ctx, const char* newPin)

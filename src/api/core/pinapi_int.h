@@ -43,6 +43,12 @@ int mrvGetPINInfoAPI(MRVctx* ctx, int operation, long* needed, long* fileKey);
 // happens while the marks that keep PINs over the profile's initialisation
 // hold.
 void mrvExpireUnlockedKeysInt(MRVctx* ctx) noexcept;
+// True when the context's profile is a key file that the context opened with
+// its password: its configuration record was checked and the profile's trust
+// points are loaded. The record has no signature of its own (the file's
+// password protects it), so a verification needs that opening once; a wiped
+// PIN or a logout, which take the keys, leave the record.
+bool mrvKeyFileOpenedInt(const MRVctx* ctx) noexcept;
 // Logs out of the PKCS#11 token; the key manager's answer as it is.
 int mrvLogoutDeviceAPI(MRVctx* ctx);
 // The end of the remote-signing session: the service's end while it lies

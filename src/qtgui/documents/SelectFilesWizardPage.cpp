@@ -13,6 +13,7 @@
 #include "engine/ResultTree.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/MorvelanMessageBox.h"
+#include "src/api/core/pinapi_int.h"
 #include "src/api/core/zirizbuffer.h"
 #include "src/src/profiles/mrvprofile_int.h"
 
@@ -86,24 +87,30 @@ void SelectFilesWizardPage::initCustomComponents()
 }
 
 SelectFilesWizardPage::VerifyAuthSteps SelectFilesWizardPage::verifyAuthSteps(int profileType, bool verifyAskPin,
-                                                                            bool askForCard, bool forcePin)
+                                                                            bool askForCard, bool forcePin,
+                                                                            bool keyFileOpened)
 {
   VerifyAuthSteps steps;
   const bool card = profileType == MRVPROFILE_TYPE_PKCS11;
   steps.checkCard = card && (verifyAskPin || askForCard || forcePin);
-  // A key file opens only with its password; a card asks when the settings
-  // say so.
-  steps.askPin = profileType == MRVPROFILE_TYPE_PKCS12 || forcePin || (card && verifyAskPin);
+  // A verification needs no private key. A key file's configuration record
+  // (the profile's trust points) is protected by the file's password only,
+  // so its password is asked until the session has opened the file once; a
+  // card asks when the settings say so.
+  const bool keyFile = profileType == MRVPROFILE_TYPE_PKCS12;
+  steps.askPin = (keyFile && !keyFileOpened) || forcePin || (card && verifyAskPin);
   return steps;
 }
 
 bool SelectFilesWizardPage::prepareVerification(const QStringList& paths)
 {
   const ConfManager* settings = mrvGuiCtx->settings;
-  const VerifyAuthSteps steps =
-      verifyAuthSteps(mrvGuiCtx->profileType, settings != nullptr && settings->GuiVerifyAskPin != 0,
-                      settings != nullptr && settings->GuiAllwaysAskForCard != 0, forceVerifyAskPin);
-  if (steps.checkCard && Pkcs11Utils::Instance().checkCard(mrvGuiCtx->getPkcs11LibraryList()) != 0)
+  auto steps = [&] {
+    return verifyAuthSteps(mrvGuiCtx->profileType, settings != nullptr && settings->GuiVerifyAskPin != 0,
+                           settings != nullptr && settings->GuiAllwaysAskForCard != 0, forceVerifyAskPin,
+                           mrvKeyFileOpenedInt(mrvGuiCtx->ctx));
+  };
+  if (steps().checkCard && Pkcs11Utils::Instance().checkCard(mrvGuiCtx->getPkcs11LibraryList()) != 0)
     return false;
   if (!mrvGuiCtx->init())
     return false;
@@ -112,7 +119,8 @@ bool SelectFilesWizardPage::prepareVerification(const QStringList& paths)
     return false;
   // A session authenticated for sealing does not carry a verification.
   mrvGuiCtx->clearSealAuthentication();
-  return mrvGuiCtx->auth(steps.askPin, true, true, true, true, false, nullptr);
+  // Asked of the session's context once it exists.
+  return mrvGuiCtx->auth(steps().askPin, true, true, true, true, false, nullptr);
 }
 
 void SelectFilesWizardPage::startVerify()

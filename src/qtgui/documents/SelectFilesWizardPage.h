@@ -31,12 +31,15 @@ public:
 
   // What the verification's authentication does for a profile type and the
   // settings "GuiVerifyAskPin" and "GuiAllwaysAskForCard": look for the card
-  // first, and ask the PIN.
+  // first, and ask the PIN. `keyFileOpened`: the session has opened the
+  // profile's key file with its password already (its configuration record
+  // is checked).
   struct VerifyAuthSteps {
     bool checkCard = false;
     bool askPin = false;
   };
-  static VerifyAuthSteps verifyAuthSteps(int profileType, bool verifyAskPin, bool askForCard, bool forcePin);
+  static VerifyAuthSteps verifyAuthSteps(int profileType, bool verifyAskPin, bool askForCard, bool forcePin,
+                                         bool keyFileOpened);
 
 public Q_SLOTS:
   // Verifies the listed files as one run; refused files and every result go

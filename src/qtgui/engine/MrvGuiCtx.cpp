@@ -38,6 +38,7 @@
 #include "engine/PinTimer.h"
 #include "engine/ThreadHandoff.h"
 #include "libut/Logger.h"
+#include "src/api/core/pinapi_int.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "mainwindow/MorvelanTranslator.h"
 #include "mainwindow/ConfManager.h"
@@ -1600,6 +1601,11 @@ int MrvGuiCtx::askAndStorePins(bool onGuiThread)
 {
   const int op = static_cast<int>(opType);
   if ((profileType == MRVPROFILE_TYPE_PKCS11 && (op == 2 || op == 8)) || (op == 7 && fromVerifyWizard))
+    return 0;
+  // A verification needs no private key: a key file that the session has
+  // opened (its configuration record checked) is not asked for again, also
+  // after its PIN and keys went.
+  if (op == 2 && profileType == MRVPROFILE_TYPE_PKCS12 && mrvKeyFileOpenedInt(ctx))
     return 0;
   const bool seal = op == 12;
   const int operation = op == 2 || op == 3 ? 4 : seal ? 16 : 2;

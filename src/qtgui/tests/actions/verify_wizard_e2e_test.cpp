@@ -19,6 +19,7 @@
 #include "documents/VerifyResultWizardPage.h"
 #include "engine/sign_fixture.h"
 #include "engine/task_fixture.h"
+#include "src/api/core/pinapi_int.h"
 #include "src/src/profiles/mrvprofile_int.h"
 #include "test_pictures.h"
 
@@ -149,28 +150,30 @@ protected:
 
 // The authentication of a verification per profile type and settings: the
 // card is looked for first only on a card profile that asks for it or its
-// PIN; the PIN is asked for a key file always, for a card when the settings
-// or the caller (decrypt and verify) want it.
+// PIN; the PIN is asked for a key file until the session has opened it (its
+// configuration record checked), for a card when the settings or the caller
+// (decrypt and verify) want it.
 TEST(VerifyWizardAuthSteps, CardCheckAndPinQuestionPerProfileAndSettings)
 {
   struct Case {
     int profile;
-    bool verifyAskPin, askForCard, forced;
+    bool verifyAskPin, askForCard, forced, opened;
     bool checkCard, askPin;
   };
   const int file = MRVPROFILE_TYPE_PKCS12, card = MRVPROFILE_TYPE_PKCS11;
   const Case cases[] = {
-      {file, false, false, false, false, true}, {file, true, true, false, false, true},
-      {file, false, false, true, false, true},  {card, false, false, false, false, false},
-      {card, true, false, false, true, true},   {card, false, true, false, true, false},
-      {card, true, true, false, true, true},    {card, false, false, true, true, true},
-      {card, false, true, true, true, true},
+      {file, false, false, false, false, false, true}, {file, true, true, false, false, false, true},
+      {file, false, false, true, false, false, true},  {file, false, false, false, true, false, false},
+      {file, true, true, false, true, false, false},   {file, false, false, true, true, false, true},
+      {card, false, false, false, false, false, false}, {card, true, false, false, false, true, true},
+      {card, false, true, false, false, true, false},  {card, true, true, false, false, true, true},
+      {card, false, false, true, false, true, true},   {card, false, true, true, false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "profile " << c.profile << " askPin " << c.verifyAskPin << " card "
-                                      << c.askForCard << " forced " << c.forced);
+                                      << c.askForCard << " forced " << c.forced << " opened " << c.opened);
     const SelectFilesWizardPage::VerifyAuthSteps steps =
-        SelectFilesWizardPage::verifyAuthSteps(c.profile, c.verifyAskPin, c.askForCard, c.forced);
+        SelectFilesWizardPage::verifyAuthSteps(c.profile, c.verifyAskPin, c.askForCard, c.forced, c.opened);
     EXPECT_EQ(c.checkCard, steps.checkCard);
     EXPECT_EQ(c.askPin, steps.askPin);
   }
@@ -402,7 +405,8 @@ TEST_F(VerifyWizardE2E, GoodSignaturesShowGreenRows)
 }
 
 // The buttons of pages 0 and 1 for verify (2) and decrypt and verify (3),
-// and the PIN question of a key-file profile before verification.
+// and the PIN question on a key-file profile that the session has opened
+// already: none before a verification, one before a decryption (its key).
 TEST_F(VerifyWizardE2E, ButtonsPerPageForBothOperationTypes)
 {
   struct Case {
@@ -427,8 +431,9 @@ TEST_F(VerifyWizardE2E, ButtonsPerPageForBothOperationTypes)
                                         MVToolBar::RemoveAll, MVToolBar::DocumentView, MVToolBar::Help})
       EXPECT_TRUE(files->toolBar()->toolButtonVisible(t)) << t;
     int pins = 0;
+    ASSERT_TRUE(mrvKeyFileOpenedInt(engine->ctx));
     ASSERT_NO_FATAL_FAILURE(verifyAll(shots, pins));
-    EXPECT_EQ(1, pins);
+    EXPECT_EQ(c.op == MRV_OP_DECRYPT_VERIFY ? 1 : 0, pins);
     EXPECT_EQ(c.page1, visibleButtons(box()));
     const bool extendable = c.op == MRV_OP_VERIFY;
     EXPECT_EQ(extendable, box()->verifyButton->isEnabled());
