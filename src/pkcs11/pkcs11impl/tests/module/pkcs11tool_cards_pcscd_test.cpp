@@ -26,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -41,6 +42,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "cardsim_scp02.h"
 #include "consumer_run.h"
 #include "libpkcs11obj/pkcs11karven.h"
 #include "personalised_cards.h"
@@ -170,7 +172,8 @@ protected:
   {
     const char* keep = std::getenv("SUITE_KEEP_LOGS");
     if (HasFailure() && keep != nullptr && Ready())
-      sh("cp '" + h.dir + "/module.log' '" + h.dir + "/apdu.log' '" + std::string(keep) + "/'");
+      sh("cp '" + h.dir + "/module.log' '" + h.dir + "/apdu.log' '" + std::string(keep) + "/'; cp '" + h.dir +
+         "/ias_cmds.log' '" + std::string(keep) + "/'");
   }
 
   static int sh(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
@@ -338,6 +341,11 @@ Bytes ecPublicKeyInfo(Client& client, const Bytes& id)
 //   count key ID      the private keys with CKA_ID ID (hex)        -> rv count handle
 //   attr HANDLE       C_GetAttributeValue(CKA_CLASS) of HANDLE     -> rv
 //   session           a new read-only session, the current one now -> rv
+//   init              C_Initialize only                            -> rv
+//   agent             a new read-write session, the current one
+//                     now, given the personalisation agent's key
+//                     as token data                                -> rv
+//   closeall          C_CloseAllSessions of the slot               -> rv
 //   quit              C_Finalize, the program ends                 -> rv
 int peerMain()
 {
@@ -416,6 +424,24 @@ int peerMain()
       rv = f->C_GetSlotList(CK_TRUE, ids, &n);
       if (rv == CKR_OK && n == 0) rv = CKR_TOKEN_NOT_PRESENT;
       if (rv == CKR_OK) rv = f->C_OpenSession(ids[0], CKF_SERIAL_SESSION, nullptr, nullptr, &session);
+      std::snprintf(answer, sizeof answer, "%lu", rv);
+    } else if (cmd == "init") {
+      rv = f->C_Initialize(nullptr);
+      std::snprintf(answer, sizeof answer, "%lu", rv);
+    } else if (cmd == "agent" || cmd == "closeall") {
+      CK_SLOT_ID ids[16];
+      CK_ULONG n = 16;
+      rv = f->C_GetSlotList(CK_TRUE, ids, &n);
+      if (rv == CKR_OK && n == 0) rv = CKR_TOKEN_NOT_PRESENT;
+      if (rv == CKR_OK && cmd == "closeall") rv = f->C_CloseAllSessions(ids[0]);
+      if (rv == CKR_OK && cmd == "agent")
+        rv = f->C_OpenSession(ids[0], CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr, nullptr, &session);
+      auto setTokenData = reinterpret_cast<CK_RV (*)(CK_SESSION_HANDLE, CK_ATTRIBUTE_TYPE, CK_BYTE*, CK_ULONG)>(
+          dlsym(lib, "KARVEN_PKCS11_SetTokenData"));
+      if (rv == CKR_OK && cmd == "agent") {
+        Bytes key = cardsim::Scp02Card::StaticKey();
+        rv = setTokenData ? setTokenData(session, CKA_KARVEN_SYSAUTH_KEY, key.data(), key.size()) : CKR_GENERAL_ERROR;
+      }
       std::snprintf(answer, sizeof answer, "%lu", rv);
     } else if (cmd == "quit") {
       std::cout << f->C_Finalize(nullptr) << std::endl;
@@ -542,6 +568,39 @@ unsigned cardAnswer(const Bytes& apdu)
 // value answers 9000, or 63Cx with the tries left when it is not.
 bool iasUserPinVerified() { return cardAnswer({0x00, 0x20, 0x00, cardsim::IasCard::kUserPin}) == 0x9000u; }
 
+// A write only the personalisation agent may make on the IAS-ECC card, on a
+// connection of its own inside one card transaction: the card manager's
+// SET STATUS to SECURED (where an activated card stands already). The card
+// answers 9000 inside the agent's session and 6982 outside it; 0 when the
+// card cannot be reached. The applet is selected again afterwards, as the
+// module's programs left the card.
+unsigned agentWrite()
+{
+  std::unique_ptr<SCReaderPcsc> r(new SCReaderPcsc(smoke::kReader));
+  unsigned sw = 0;
+  if (r->Init(0) == SC_OK && r->Connect(SC_RF_SHARED | SC_RF_NO_CARD_OBJECT) == SC_OK) {
+    if (r->Lock() >= 0) {
+      auto send = [&](const Bytes& apdu) {
+        unsigned char answer[258];
+        unsigned int n = sizeof answer;
+        return r->TransmitAPDU(apdu.data(), static_cast<unsigned>(apdu.size()), answer, &n) >= 0 ? r->GetLastSw()
+                                                                                                   : 0u;
+      };
+      auto select = [](const Bytes& aid) {
+        Bytes apdu = {0x00, 0xA4, 0x04, 0x0C, static_cast<unsigned char>(aid.size())};
+        apdu.insert(apdu.end(), aid.begin(), aid.end());
+        return apdu;
+      };
+      if (send(select(cardsim::IasCard::CardManagerAid())) == 0x9000u) sw = send({0x80, 0xF0, 0x80, 0x0F});
+      send(select(cardsim::IasCard::AppletAid()));
+      r->Unlock(true);
+    }
+    r->Disconnect(0);
+  }
+  r->Release();
+  return sw;
+}
+
 // The IAS-ECC card with its PUK; its RSA-2048 key 45 signs.
 const CardKind kIasWithPuk = {"IAS-ECC", Kind::Ias,         {"ias", "3"}, "0x10000010",      "1234", 2048,
                               "45",      "ias_rsa.pub",     "46",         "ias_consent.pub", "47",   "ias_ec.pub"};
@@ -595,6 +654,80 @@ TEST_F(ToolCardsPcscd, IasProgramsKeepTheirOwnLogins)
   EXPECT_NE(listed.find("Private Key Object"), std::string::npos) << listed;
   EXPECT_FALSE(iasUserPinVerified()) << "pkcs11-tool ended";
   aSigns("pkcs11-tool --login -O");
+}
+
+// The personalisation agent's key given as token data on the activated
+// IAS-ECC card (no login there) authenticates the agent for this
+// application's sessions only: the agent's write succeeds while they are
+// open, and once the application's last session closed, after its
+// C_Finalize (and a new C_Initialize), or when a second program that
+// authenticated the agent closes its sessions, the same write is refused.
+// A third program logged in as the user signs throughout.
+TEST_F(ToolCardsPcscd, IasAgentSessionEndsWithTheApplications)
+{
+  ASSERT_NO_FATAL_FAILURE(Personalise(kIasWithPuk));
+  Peer a;
+  ASSERT_TRUE(a.Start(h.dir));
+  ASSERT_EQ(a.Rv("open 1234"), CKR_OK);
+  auto aSigns = [&](const char* after) {
+    SCOPED_TRACE(after);
+    EXPECT_EQ(a.Rv("sign 45"), CKR_OK);
+    EXPECT_EQ(a.Ask("state"), (std::vector<unsigned long>{CKR_OK, CKS_RO_USER_FUNCTIONS}));
+  };
+  ASSERT_EQ(agentWrite(), 0x6982u) << "no agent's session before";
+
+  setenv("HOME", h.dir.c_str(), 1);
+  Client b;
+  ASSERT_NO_FATAL_FAILURE(b.Open());
+  auto setTokenData = reinterpret_cast<CK_RV (*)(CK_SESSION_HANDLE, CK_ATTRIBUTE_TYPE, CK_BYTE*, CK_ULONG)>(
+      dlsym(b.lib, "KARVEN_PKCS11_SetTokenData"));
+  ASSERT_NE(setTokenData, nullptr);
+  Bytes agentKey = cardsim::Scp02Card::StaticKey();
+  enum End { LastSessionClosed, Finalized, OtherProgramCloses };
+  struct Row {
+    const char* what;
+    End end;
+  };
+  const Row rows[] = {
+      {"this application's last session closed", LastSessionClosed},
+      {"C_Finalize, then a new C_Initialize", Finalized},
+      {"a second program's sessions closed", OtherProgramCloses},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Peer other;
+    if (row.end == OtherProgramCloses) {
+      ASSERT_TRUE(other.Start(h.dir));
+      ASSERT_EQ(other.Rv("init"), CKR_OK);
+      ASSERT_EQ(other.Rv("agent"), CKR_OK);
+    } else {
+      if (b.session == 0)
+        ASSERT_EQ(b.f->C_OpenSession(b.slot, CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr, nullptr, &b.session),
+                  CKR_OK);
+      ASSERT_EQ(setTokenData(b.session, CKA_KARVEN_SYSAUTH_KEY, agentKey.data(), agentKey.size()), CKR_OK);
+    }
+    EXPECT_EQ(agentWrite(), 0x9000u) << "the agent's write while the session is open";
+    aSigns("the agent authenticated");
+    switch (row.end) {
+    case LastSessionClosed:
+      ASSERT_EQ(b.f->C_CloseSession(b.session), CKR_OK);
+      b.session = 0;
+      break;
+    case Finalized:
+      ASSERT_EQ(b.f->C_Finalize(nullptr), CKR_OK);
+      b.session = 0;
+      break;
+    case OtherProgramCloses: ASSERT_EQ(other.Rv("closeall"), CKR_OK); break;
+    }
+    EXPECT_EQ(agentWrite(), 0x6982u) << "the agent's session ended";
+    aSigns("the agent's session ended");
+    if (row.end == Finalized) {
+      ASSERT_EQ(b.f->C_Initialize(nullptr), CKR_OK);
+      ASSERT_EQ(b.f->C_OpenSession(b.slot, CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr, nullptr, &b.session),
+                CKR_OK);
+      EXPECT_EQ(agentWrite(), 0x6982u) << "a new C_Initialize authenticates no agent";
+    }
+  }
 }
 
 // The rows every card runs, in order: each runs pkcs11-tool (or p11tool)
