@@ -341,6 +341,7 @@ Bytes ecPublicKeyInfo(Client& client, const Bytes& id)
 //   count key ID      the private keys with CKA_ID ID (hex)        -> rv count handle
 //   attr HANDLE       C_GetAttributeValue(CKA_CLASS) of HANDLE     -> rv
 //   session           a new read-only session, the current one now -> rv
+//   ecsign HANDLE     C_SignInit + C_Sign with key HANDLE (ECDSA)  -> rv
 //   init              C_Initialize only                            -> rv
 //   agent             a new read-write session, the current one
 //                     now, given the personalisation agent's key
@@ -424,6 +425,14 @@ int peerMain()
       rv = f->C_GetSlotList(CK_TRUE, ids, &n);
       if (rv == CKR_OK && n == 0) rv = CKR_TOKEN_NOT_PRESENT;
       if (rv == CKR_OK) rv = f->C_OpenSession(ids[0], CKF_SERIAL_SESSION, nullptr, nullptr, &session);
+      std::snprintf(answer, sizeof answer, "%lu", rv);
+    } else if (cmd == "ecsign") {
+      CK_MECHANISM m = {CKM_ECDSA, nullptr, 0};
+      rv = f->C_SignInit(session, &m, std::stoul(arg));
+      unsigned char hash[32] = {1, 2, 3};
+      unsigned char sig[256];
+      CK_ULONG sigLen = sizeof sig;
+      if (rv == CKR_OK) rv = f->C_Sign(session, hash, sizeof hash, sig, &sigLen);
       std::snprintf(answer, sizeof answer, "%lu", rv);
     } else if (cmd == "init") {
       rv = f->C_Initialize(nullptr);
@@ -3304,3 +3313,102 @@ TEST_F(ToolCardsPcscd, IasProgramsSeeEachOthersObjects)
     EXPECT_EQ(a.Rv("sign 45"), CKR_OK) << "A's own key stays usable";
   }
 }
+
+namespace {
+
+// A key reference another program freed and gave to a new key: B (this
+// process) makes an EC key pair, A (a second process, logged in) finds its
+// private key; B destroys the pair and makes a new one, which the card
+// stores under the reference just freed. A's handle of the destroyed key
+// answers CKR_OBJECT_HANDLE_INVALID and signs with nothing, whether A next
+// opens a session or searches; A's search finds the new key under a new
+// handle, which signs. The new key has another ID, or the destroyed key's
+// ID under another label.
+TEST_F(ToolCardsPcscd, IasReusedKeyReferenceIsAnotherObject)
+{
+  const std::string contents = path("ias_contents.txt");
+  setenv("CARDSIM_IAS_CONTENTS", contents.c_str(), 1);
+  Personalise(kIasWithPuk);
+  unsetenv("CARDSIM_IAS_CONTENTS");
+  if (HasFatalFailure()) return;
+  auto cardObjects = [&] {
+    std::vector<std::string> objects;
+    std::ifstream in(contents);
+    for (std::string line; std::getline(in, line);)
+      if (line.compare(0, 2, "O ") == 0) objects.push_back(line);
+    return objects;
+  };
+  Peer a;
+  ASSERT_TRUE(a.Start(h.dir));
+  ASSERT_EQ(a.Rv("open 1234"), CKR_OK);
+  setenv("HOME", h.dir.c_str(), 1);
+  Client b;
+  ASSERT_NO_FATAL_FAILURE(b.Open());
+  ASSERT_EQ(b.Login(CKU_USER, "1234"), CKR_OK);
+
+  const CK_BBOOL yes = CK_TRUE;
+  CK_BBOOL* y = const_cast<CK_BBOOL*>(&yes);
+  const Bytes curve = {0x06, 0x08, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07};  // P-256
+  // A pair with ID `id` and label `label`; its private and public key's handles.
+  auto generate = [&](unsigned char id, std::string label) -> std::pair<CK_OBJECT_HANDLE, CK_OBJECT_HANDLE> {
+    CK_ATTRIBUTE pub[] = {{CKA_TOKEN, y, 1}, {CKA_VERIFY, y, 1}, {CKA_ID, &id, 1},
+                          {CKA_LABEL, &label[0], label.size()},
+                          {CKA_EC_PARAMS, const_cast<unsigned char*>(curve.data()), curve.size()}};
+    CK_ATTRIBUTE prv[] = {{CKA_TOKEN, y, 1}, {CKA_PRIVATE, y, 1}, {CKA_SENSITIVE, y, 1},
+                          {CKA_SIGN, y, 1},  {CKA_ID, &id, 1},    {CKA_LABEL, &label[0], label.size()}};
+    CK_MECHANISM gen = {CKM_EC_KEY_PAIR_GEN, nullptr, 0};
+    CK_OBJECT_HANDLE pubKey = 0, prvKey = 0;
+    EXPECT_EQ(b.f->C_GenerateKeyPair(b.session, &gen, pub, 5, prv, 6, &pubKey, &prvKey), CKR_OK);
+    return {prvKey, pubKey};
+  };
+  auto destroy = [&](std::pair<CK_OBJECT_HANDLE, CK_OBJECT_HANDLE> pair) {
+    EXPECT_EQ(b.f->C_DestroyObject(b.session, pair.first), CKR_OK);
+    if (b.Count(CKO_PUBLIC_KEY, {0x71}) + b.Count(CKO_PUBLIC_KEY, {0x72}) != 0)
+      EXPECT_EQ(b.f->C_DestroyObject(b.session, pair.second), CKR_OK);
+  };
+  struct Row {
+    const char* what;
+    unsigned char newId;
+    const char* newLabel;
+    bool aOpensSession;  // else A's next call is a search
+  };
+  const Row rows[] = {
+      {"a new key with another ID, A opens a session", 0x72, "reused", true},
+      {"a new key with the same ID under another label, A searches", 0x71, "reused again", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const auto first = generate(0x71, "reused");
+    ASSERT_NE(first.first, 0u);
+    const std::vector<std::string> withFirst = cardObjects();
+    const std::vector<unsigned long> found = a.Ask("count key 71");
+    ASSERT_EQ(found.size(), 3u);
+    ASSERT_EQ(found[1], 1u) << "A finds B's key";
+    const unsigned long old = found[2];
+    ASSERT_EQ(a.Rv("ecsign " + std::to_string(old)), CKR_OK);
+
+    destroy(first);
+    const auto second = generate(row.newId, row.newLabel);
+    ASSERT_NE(second.first, 0u);
+    ASSERT_EQ(cardObjects(), withFirst) << "the new key is under the freed reference";
+
+    std::vector<unsigned long> now;
+    if (row.aOpensSession) {
+      ASSERT_EQ(a.Rv("session"), CKR_OK);
+    } else {
+      now = a.Ask("count key " + std::string(row.newId == 0x71 ? "71" : "72"));
+    }
+    EXPECT_EQ(a.Rv("attr " + std::to_string(old)), CKR_OBJECT_HANDLE_INVALID) << "the destroyed key's handle";
+    const unsigned long signedOld = a.Rv("ecsign " + std::to_string(old));
+    EXPECT_TRUE(signedOld == CKR_KEY_HANDLE_INVALID || signedOld == CKR_OBJECT_HANDLE_INVALID) << signedOld;
+    if (now.empty()) now = a.Ask("count key " + std::string(row.newId == 0x71 ? "71" : "72"));
+    ASSERT_EQ(now.size(), 3u);
+    EXPECT_EQ(now[1], 1u) << "A finds the new key";
+    EXPECT_NE(now[2], old) << "under a handle of its own";
+    EXPECT_EQ(a.Rv("ecsign " + std::to_string(now[2])), CKR_OK);
+    EXPECT_EQ(a.Rv("sign 45"), CKR_OK) << "A's own key stays usable";
+    destroy(second);
+  }
+}
+
+}  // namespace
