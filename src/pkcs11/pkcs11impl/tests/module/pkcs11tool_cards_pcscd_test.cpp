@@ -3411,4 +3411,78 @@ TEST_F(ToolCardsPcscd, IasReusedKeyReferenceIsAnotherObject)
   }
 }
 
+// The private-key directory changed on the card behind the module, as a
+// writer that failed halfway or damage would leave it, and a card that
+// refuses to read it: each before the next search (and, in a new session,
+// before the next use of a handle). The module keeps the objects it had,
+// takes nothing of what does not decode, its keys sign, and once the
+// directory decodes again it takes what the card holds: a directory with
+// the EC key's record gone no longer shows that key, the directory as it
+// was shows it again.
+TEST_F(ToolCardsPcscd, IasDirectoryThatDoesNotReadKeepsTheObjects)
+{
+  const std::string alterFile = path("alter.txt");
+  setenv("CARDSIM_IAS_ALTER", alterFile.c_str(), 1);
+  Personalise(kIasWithPuk);
+  unsetenv("CARDSIM_IAS_ALTER");
+  if (HasFatalFailure()) return;
+  // The lines reach the card before its next command.
+  auto alter = [&](const std::string& lines) {
+    std::remove((alterFile + ".done").c_str());
+    std::remove((alterFile + ".bad").c_str());
+    std::ofstream(alterFile + ".part") << lines;
+    return std::rename((alterFile + ".part").c_str(), alterFile.c_str()) == 0;
+  };
+  auto applied = [&] { return ::access((alterFile + ".done").c_str(), F_OK) == 0; };
+  const Bytes digestInfo = [] {
+    Bytes d = kSha256DigestInfo;
+    d.resize(d.size() + 32, 0x5A);
+    return d;
+  }();
+  const std::string prkdf = "5015/4402";
+  setenv("HOME", h.dir.c_str(), 1);
+  Client a;
+  ASSERT_NO_FATAL_FAILURE(a.Open());
+  ASSERT_EQ(a.Login(CKU_USER, "1234"), CKR_OK);
+  const std::vector<CK_OBJECT_HANDLE> before = a.All();
+  const CK_OBJECT_HANDLE key = a.Find(CKO_PRIVATE_KEY, idBytes("45"));
+  ASSERT_NE(key, 0u);
+  ASSERT_EQ(a.Count(CKO_PRIVATE_KEY, idBytes("47")), 1u);
+
+  struct Row {
+    const char* what;
+    std::string change;
+  };
+  const Row rows[] = {
+      {"a length past the file's end", "W " + prkdf + " 30FFFFFFFF0102"},
+      {"a record cut short after a sound one", "W " + prkdf + " 3003020101A0820400300A"},
+      {"an indefinite length", "W " + prkdf + " 30800201010000"},
+      {"reads refused: security status", "R " + prkdf + " 6982"},
+      {"reads refused: the card's error", "R " + prkdf + " 6F00"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(alter("B " + prkdf + "\nR " + prkdf + " 0000\n" + row.change + "\n"));
+    EXPECT_EQ(a.All(), before) << "the objects the module had";
+    EXPECT_TRUE(applied());
+    EXPECT_EQ(a.Count(CKO_PRIVATE_KEY, idBytes("47")), 1u);
+    EXPECT_EQ(a.Sign(key, digestInfo), CKR_OK);
+    // A new session: the handle's next use checks the card first.
+    ASSERT_EQ(a.f->C_OpenSession(a.slot, CKF_SERIAL_SESSION, nullptr, nullptr, &a.session), CKR_OK);
+    EXPECT_EQ(a.Sign(key, digestInfo), CKR_OK);
+    EXPECT_EQ(a.All(), before);
+  }
+
+  // Sound again, without the EC key's record; then as it was.
+  ASSERT_TRUE(alter("B " + prkdf + "\nR " + prkdf + " 0000\nK " + prkdf + " 2\n"));
+  EXPECT_EQ(a.Count(CKO_PRIVATE_KEY, idBytes("47")), 0u) << "the card's directory, decoded again";
+  EXPECT_TRUE(applied());
+  EXPECT_EQ(a.Find(CKO_PRIVATE_KEY, idBytes("45")), key) << "the records that stay keep their handles";
+  EXPECT_EQ(a.Sign(key, digestInfo), CKR_OK);
+  ASSERT_TRUE(alter("B " + prkdf + "\n"));
+  EXPECT_EQ(a.Count(CKO_PRIVATE_KEY, idBytes("47")), 1u) << "the directory as it was";
+  EXPECT_TRUE(applied());
+  EXPECT_EQ(a.Find(CKO_PRIVATE_KEY, idBytes("45")), key);
+}
+
 }  // namespace
