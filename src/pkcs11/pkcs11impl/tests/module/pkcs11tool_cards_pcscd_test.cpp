@@ -62,7 +62,7 @@ const char* const kIasSmCardKey = "AES:00112233445566778899AABBCCDDEEFF";
 const char* const kIasSmKeySet =
     "AES 211 00112233445566778899AABBCCDDEEFF 000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F";
 
-enum class Kind { Setcos441, Cosmopolic, Ias };
+enum class Kind { Setcos441, Cosmopolic, Ias, Classic };
 
 // One card of the table and what it offers.
 struct CardKind {
@@ -158,6 +158,9 @@ protected:
         error = personalised::personaliseCosmopolic(smoke::kReader, card, base + ".pem", base + ".der", qualified);
         break;
       case Kind::Ias: error = personalised::personaliseIas(smoke::kReader, iasPuk); break;
+      case Kind::Classic:
+        error = personalised::personaliseClassic(smoke::kReader, card, base + ".pem", base + ".der");
+        break;
       }
       if (error.compare(0, 6, "cannot") != 0 && error != "no card in the reader") break;
     }
@@ -198,6 +201,7 @@ protected:
   static std::string path(const std::string& name) { return h.dir + "/" + name; }
 
   void RunRows(const CardKind& c);
+  void KeyRoomRounds(const CardKind& c, const char* contentsVar);
   void PinFlagRows(const CardKind& c, const char* wrongSo, const char* rightSo, CK_FLAGS outside);
 
   personalised::Card card;
@@ -2626,154 +2630,239 @@ TEST_F(ToolCardsPcscd, IasOutputLengthsAndAttributeRules)
 
 }  // namespace
 
-// A destroyed key gives its card room back: the card has 31 key references,
-// and a key whose public half stayed under its reference kept it taken, so
-// 40 rounds of import or generation, each destroyed again, run out of room
-// unless every object a key's creation wrote is deleted with it. Every call
-// answers CKR_OK, the token's objects are what they were after each round,
-// and a fresh module instance reads the same from the card: no destroyed
-// key comes back from a directory written from an old copy. The card's own
-// view (its table of security data objects) holds after each round what it
-// held before the first: no object is left under a freed key reference.
-TEST_F(ToolCardsPcscd, IasDestroyedKeysGiveTheirRoomBack)
+namespace {
+
+// The key types of each card kind the module makes keys on, each made by
+// import (openssl's key through C_CreateObject) and by generation on the
+// card, and destroyed again, round after round: one table over the card
+// kinds and key types. The IAS-ECC card takes RSA-2048 and EC keys on each
+// of its named curves; SetCOS 4.4.1 RSA-1024; CosmopolIC RSA-1024 and
+// RSA-2048; ClassIC RSA-2048 and RSA-1024, generated at 1024 bits (the
+// simulated ClassIC card's public-key records hold no longer modulus).
+// Each card's own key size (and P-256) runs 40
+// rounds, more than the IAS-ECC card has key references, so that a
+// reference a destroyed key kept taken runs the card out of room; the
+// other sizes and curves run 3, each checked against the card's own view
+// after every round where the double tells it.
+struct KeyRoomRow {
+  Kind kind;
+  const char* what;
+  bool generate;      // C_GenerateKeyPair, else C_CreateObject of openssl's key
+  int rsaBits;        // an RSA key of this size; 0: an EC key
+  const char* curve;  // the EC key's curve as openssl names it
+  int rounds;
+};
+const KeyRoomRow kKeyRoom[] = {
+    {Kind::Ias, "RSA-2048 import", false, 2048, nullptr, 40},
+    {Kind::Ias, "RSA-2048 generation", true, 2048, nullptr, 40},
+    {Kind::Ias, "EC P-256 import", false, 0, "prime256v1", 40},
+    {Kind::Ias, "EC P-256 generation", true, 0, "prime256v1", 40},
+    {Kind::Ias, "EC P-384 import", false, 0, "secp384r1", 3},
+    {Kind::Ias, "EC P-384 generation", true, 0, "secp384r1", 3},
+    {Kind::Ias, "EC P-521 import", false, 0, "secp521r1", 3},
+    {Kind::Ias, "EC P-521 generation", true, 0, "secp521r1", 3},
+    {Kind::Ias, "EC P-192 import", false, 0, "prime192v1", 3},
+    {Kind::Ias, "EC P-192 generation", true, 0, "prime192v1", 3},
+    {Kind::Ias, "EC P-224 import", false, 0, "secp224r1", 3},
+    {Kind::Ias, "EC P-224 generation", true, 0, "secp224r1", 3},
+    {Kind::Ias, "EC brainpoolP256r1 import", false, 0, "brainpoolP256r1", 3},
+    {Kind::Ias, "EC brainpoolP256r1 generation", true, 0, "brainpoolP256r1", 3},
+    {Kind::Ias, "EC brainpoolP384r1 import", false, 0, "brainpoolP384r1", 3},
+    {Kind::Ias, "EC brainpoolP384r1 generation", true, 0, "brainpoolP384r1", 3},
+    {Kind::Ias, "EC brainpoolP512r1 import", false, 0, "brainpoolP512r1", 3},
+    {Kind::Ias, "EC brainpoolP512r1 generation", true, 0, "brainpoolP512r1", 3},
+    {Kind::Setcos441, "RSA-1024 import", false, 1024, nullptr, 40},
+    {Kind::Setcos441, "RSA-1024 generation", true, 1024, nullptr, 40},
+    {Kind::Cosmopolic, "RSA-2048 import", false, 2048, nullptr, 40},
+    {Kind::Cosmopolic, "RSA-2048 generation", true, 2048, nullptr, 40},
+    {Kind::Cosmopolic, "RSA-1024 import", false, 1024, nullptr, 3},
+    {Kind::Cosmopolic, "RSA-1024 generation", true, 1024, nullptr, 3},
+    {Kind::Classic, "RSA-2048 import", false, 2048, nullptr, 40},
+    {Kind::Classic, "RSA-1024 generation", true, 1024, nullptr, 40},
+    {Kind::Classic, "RSA-1024 import", false, 1024, nullptr, 3},
+};
+
+}  // namespace
+
+// The rows of kKeyRoom for the card `c`: rounds of a key made, used to
+// sign and destroyed. A key whose objects stayed under its
+// reference kept it taken, so the rounds run out of room (the IAS-ECC card
+// has 31 key references) unless every object a key's creation wrote is
+// deleted with it. Every call answers CKR_OK, the token's objects are what
+// they were after each round, and a fresh module instance reads the same
+// from the card: no destroyed key comes back from a directory written from
+// an old copy. Where the card double tells what it holds (`contentsVar`
+// names its file), its files and security objects after each round are
+// what they were before the first: nothing is left under a freed key
+// reference.
+void ToolCardsPcscd::KeyRoomRounds(const CardKind& c, const char* contentsVar)
 {
-  const std::string contents = path("ias_contents.txt");
-  setenv("CARDSIM_IAS_CONTENTS", contents.c_str(), 1);
-  Personalise(kIasWithPuk);
-  unsetenv("CARDSIM_IAS_CONTENTS");
+  const std::string contents = path("card_contents.txt");
+  std::remove(contents.c_str());
+  if (contentsVar != nullptr) setenv(contentsVar, contents.c_str(), 1);
+  Personalise(c);
+  if (contentsVar != nullptr) unsetenv(contentsVar);
   if (HasFatalFailure()) return;
-  // The card's security data objects ("O tag" lines of its contents).
-  auto cardObjects = [&] {
-    std::vector<std::string> objects;
+  // The card's security objects ("O" lines) or its files ("F" lines).
+  auto cardView = [&](char what) {
+    std::vector<std::string> things;
     std::ifstream in(contents);
     for (std::string line; std::getline(in, line);)
-      if (line.compare(0, 2, "O ") == 0) objects.push_back(line);
-    return objects;
+      if (line.size() > 2 && line[0] == what && line[1] == ' ') things.push_back(line);
+    return things;
   };
-  ASSERT_EQ(sh("cd '" + h.dir +
-               "' && openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out room_ec.pem && "
-               "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out room_rsa.pem && "
-               "openssl ecparam -name prime256v1 -outform DER -out room_curve.der"),
-            0);
-  const Bytes curve = readBytes(path("room_curve.der"));
-  ASSERT_FALSE(curve.empty());
-  EVP_PKEY* ecKey = readPrivateKey(path("room_ec.pem"));
-  EVP_PKEY* rsaKey = readPrivateKey(path("room_rsa.pem"));
-  ASSERT_NE(ecKey, nullptr);
-  ASSERT_NE(rsaKey, nullptr);
-  Bytes scalar(32, 0);
-  {
-    BIGNUM* d = nullptr;
-    ASSERT_EQ(EVP_PKEY_get_bn_param(ecKey, "priv", &d), 1);
-    BN_bn2binpad(d, scalar.data(), 32);
-    BN_clear_free(d);
-  }
-  const char* rsaNames[] = {"n", "e", "d", "rsa-factor1", "rsa-factor2", "rsa-exponent1", "rsa-exponent2",
-                            "rsa-coefficient1"};
-  // CKA_PRIME_1 … CKA_COEFFICIENT (0x124 … 0x128): the header names none of them.
-  const CK_ATTRIBUTE_TYPE rsaTypes[] = {CKA_MODULUS, CKA_PUBLIC_EXPONENT, CKA_PRIVATE_EXPONENT, 0x124UL,
-                                        0x125UL,     0x126UL,             0x127UL,              0x128UL};
-  std::vector<Bytes> rsaParts;
-  for (const char* name : rsaNames) {
-    rsaParts.push_back(keyNumber(rsaKey, name));
-    ASSERT_FALSE(rsaParts.back().empty()) << name;
-  }
   const Bytes hash = sha256({'r', 'o', 'o', 'm'});
   Bytes digestInfo = kSha256DigestInfo;
   digestInfo.insert(digestInfo.end(), hash.begin(), hash.end());
-
   setenv("HOME", h.dir.c_str(), 1);
   CK_ULONG start = 0;
   {
     Client client;
     ASSERT_NO_FATAL_FAILURE(client.Open());
-    ASSERT_EQ(client.Login(CKU_USER, kIasWithPuk.userPin), CKR_OK);
+    ASSERT_EQ(client.Login(CKU_USER, c.userPin), CKR_OK);
     start = client.All().size();
     ASSERT_GT(start, 0u);
   }
-  const std::vector<std::string> objectsAtStart = cardObjects();
-  ASSERT_FALSE(objectsAtStart.empty()) << "the card tells its objects";
+  const std::vector<std::string> objectsAtStart = cardView('O'), filesAtStart = cardView('F');
+  if (contentsVar != nullptr) ASSERT_FALSE(filesAtStart.empty()) << "the card tells what it holds";
   const CK_BBOOL yes = CK_TRUE;
   CK_BBOOL* y = const_cast<CK_BBOOL*>(&yes);
-  enum Way { ImportEc, ImportRsa, GenerateEc };
-  struct Case {
-    const char* what;
-    Way way;
-  };
-  const Case cases[] = {
-      {"EC P-256 import", ImportEc},
-      {"RSA-2048 import", ImportRsa},
-      {"EC P-256 generation", GenerateEc},
-  };
-  constexpr int kRounds = 40;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  const char* rsaNames[] = {"n", "e", "d", "rsa-factor1", "rsa-factor2", "rsa-exponent1", "rsa-exponent2",
+                            "rsa-coefficient1"};
+  // CKA_PRIME_1 … CKA_COEFFICIENT (0x124 … 0x128): the header names none of them.
+  const CK_ATTRIBUTE_TYPE rsaTypes[] = {CKA_MODULUS, CKA_PUBLIC_EXPONENT, CKA_PRIVATE_EXPONENT, 0x124UL,
+                                        0x125UL,     0x126UL,             0x127UL,              0x128UL};
+  int rowsRun = 0;
+  for (const KeyRoomRow& row : kKeyRoom) {
+    if (row.kind != c.kind) continue;
+    ++rowsRun;
+    SCOPED_TRACE(std::string(c.what) + ": " + row.what);
+    const bool rsa = row.rsaBits != 0;
+    // openssl's key of the row, its curve's parameters and its parts.
+    const std::string pem = path("room_key.pem");
+    const std::string make =
+        rsa ? "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:" + std::to_string(row.rsaBits) + " -out '" +
+                  pem + "'"
+            : "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:" + std::string(row.curve) +
+                  " -pkeyopt ec_param_enc:named_curve -out '" + pem + "' && openssl ecparam -name " + row.curve +
+                  " -outform DER -out '" + path("room_curve.der") + "'";
+    ASSERT_EQ(sh(make), 0) << make;
+    const Bytes curve = rsa ? Bytes() : readBytes(path("room_curve.der"));
+    EVP_PKEY* key = readPrivateKey(pem);
+    ASSERT_NE(key, nullptr);
+    std::vector<Bytes> parts;
+    if (rsa) {
+      for (const char* name : rsaNames) parts.push_back(keyNumber(key, name));
+    } else {
+      BIGNUM* d = nullptr;
+      ASSERT_EQ(EVP_PKEY_get_bn_param(key, "priv", &d), 1);
+      Bytes scalar(static_cast<std::size_t>((EVP_PKEY_get_bits(key) + 7) / 8), 0);
+      BN_bn2binpad(d, scalar.data(), static_cast<int>(scalar.size()));
+      BN_clear_free(d);
+      parts.push_back(scalar);
+    }
+    EVP_PKEY_free(key);
+    for (const Bytes& part : parts) ASSERT_FALSE(part.empty());
+
     Client client;
     ASSERT_NO_FATAL_FAILURE(client.Open());
-    ASSERT_EQ(client.Login(CKU_USER, kIasWithPuk.userPin), CKR_OK);
+    ASSERT_EQ(client.Login(CKU_USER, c.userPin), CKR_OK);
     const Bytes keyId = {0x7E};
-    CK_OBJECT_CLASS prvClass = CKO_PRIVATE_KEY, pubClass = CKO_PUBLIC_KEY;
-    CK_KEY_TYPE type = c.way == ImportRsa ? CKK_RSA : CKK_EC;
+    CK_OBJECT_CLASS prvClass = CKO_PRIVATE_KEY;
+    CK_KEY_TYPE type = rsa ? CKK_RSA : CKK_EC;
+    CK_ULONG bits = static_cast<CK_ULONG>(row.rsaBits);
     CK_ATTRIBUTE idAttr = {CKA_ID, const_cast<unsigned char*>(keyId.data()), keyId.size()};
-    std::vector<CK_ATTRIBUTE> prv = {{CKA_CLASS, &prvClass, sizeof prvClass},
-                                     {CKA_KEY_TYPE, &type, sizeof type},
-                                     {CKA_TOKEN, y, 1},
-                                     {CKA_PRIVATE, y, 1},
-                                     {CKA_SENSITIVE, y, 1},
-                                     {CKA_SIGN, y, 1},
-                                     idAttr};
-    std::vector<CK_ATTRIBUTE> pub = {{CKA_CLASS, &pubClass, sizeof pubClass},
-                                     {CKA_KEY_TYPE, &type, sizeof type},
-                                     {CKA_TOKEN, y, 1},
-                                     {CKA_VERIFY, y, 1},
-                                     idAttr,
-                                     {CKA_EC_PARAMS, const_cast<unsigned char*>(curve.data()), curve.size()}};
-    if (c.way == ImportEc) {
-      prv.push_back({CKA_EC_PARAMS, const_cast<unsigned char*>(curve.data()), curve.size()});
-      prv.push_back({CKA_VALUE, scalar.data(), scalar.size()});
-    } else if (c.way == ImportRsa) {
-      for (std::size_t i = 0; i < rsaParts.size(); ++i)
-        prv.push_back({rsaTypes[i], rsaParts[i].data(), rsaParts[i].size()});
+    std::vector<CK_ATTRIBUTE> prv = {{CKA_TOKEN, y, 1}, {CKA_PRIVATE, y, 1}, {CKA_SENSITIVE, y, 1},
+                                     {CKA_SIGN, y, 1},  idAttr};
+    std::vector<CK_ATTRIBUTE> pub = {{CKA_TOKEN, y, 1}, {CKA_VERIFY, y, 1}, idAttr};
+    if (rsa)
+      pub.push_back({CKA_MODULUS_BITS, &bits, sizeof bits});
+    else
+      pub.push_back({CKA_EC_PARAMS, const_cast<unsigned char*>(curve.data()), curve.size()});
+    std::vector<CK_ATTRIBUTE> imported = prv;
+    imported.push_back({CKA_CLASS, &prvClass, sizeof prvClass});
+    imported.push_back({CKA_KEY_TYPE, &type, sizeof type});
+    if (rsa) {
+      for (std::size_t i = 0; i < parts.size(); ++i) imported.push_back({rsaTypes[i], parts[i].data(), parts[i].size()});
+    } else {
+      imported.push_back({CKA_EC_PARAMS, const_cast<unsigned char*>(curve.data()), curve.size()});
+      imported.push_back({CKA_VALUE, parts[0].data(), parts[0].size()});
     }
-    for (int round = 0; round < kRounds; ++round) {
+    std::size_t filesAfterFirst = 0;
+    for (int round = 0; round < row.rounds; ++round) {
       SCOPED_TRACE("round " + std::to_string(round));
-      CK_OBJECT_HANDLE key = 0, pubKey = 0;
-      if (c.way == GenerateEc) {
-        CK_MECHANISM gen = {CKM_EC_KEY_PAIR_GEN, nullptr, 0};
-        // The generation's templates name no class or key type.
-        ASSERT_EQ(client.f->C_GenerateKeyPair(client.session, &gen, pub.data() + 2, pub.size() - 2, prv.data() + 2,
-                                              prv.size() - 2, &pubKey, &key),
+      CK_OBJECT_HANDLE prvKey = 0, pubKey = 0;
+      if (row.generate) {
+        CK_MECHANISM gen = {rsa ? CKM_RSA_PKCS_KEY_PAIR_GEN : CKM_EC_KEY_PAIR_GEN, nullptr, 0};
+        ASSERT_EQ(client.f->C_GenerateKeyPair(client.session, &gen, pub.data(), pub.size(), prv.data(), prv.size(),
+                                              &pubKey, &prvKey),
                   CKR_OK);
       } else {
-        ASSERT_EQ(client.f->C_CreateObject(client.session, prv.data(), prv.size(), &key), CKR_OK);
+        ASSERT_EQ(client.f->C_CreateObject(client.session, imported.data(), imported.size(), &prvKey), CKR_OK);
       }
-      ASSERT_NE(key, 0u);
-      const bool rsa = c.way == ImportRsa;
+      ASSERT_NE(prvKey, 0u);
       CK_MECHANISM m = {rsa ? CKM_RSA_PKCS : CKM_ECDSA, nullptr, 0};
       const Bytes& in = rsa ? digestInfo : hash;
-      ASSERT_EQ(client.f->C_SignInit(client.session, &m, key), CKR_OK);
+      ASSERT_EQ(client.f->C_SignInit(client.session, &m, prvKey), CKR_OK);
       Bytes sig(512, 0);
       CK_ULONG n = sig.size();
       ASSERT_EQ(client.f->C_Sign(client.session, const_cast<unsigned char*>(in.data()), in.size(), sig.data(), &n),
                 CKR_OK);
-      ASSERT_EQ(client.f->C_DestroyObject(client.session, key), CKR_OK);
-      // A generated pair's public key is an object of its own.
-      if (pubKey != 0 && client.Count(CKO_PUBLIC_KEY, keyId) != 0)
+      ASSERT_EQ(client.f->C_DestroyObject(client.session, prvKey), CKR_OK);
+      // A generated pair's public key is an object of its own, unless it
+      // went with the private key.
+      CK_OBJECT_CLASS cls = 0;
+      CK_ATTRIBUTE a = {CKA_CLASS, &cls, sizeof cls};
+      if (pubKey != 0 && client.f->C_GetAttributeValue(client.session, pubKey, &a, 1) == CKR_OK)
         ASSERT_EQ(client.f->C_DestroyObject(client.session, pubKey), CKR_OK);
-      ASSERT_EQ(client.Count(CKO_PRIVATE_KEY, keyId), 0u);
-      ASSERT_EQ(client.Count(CKO_PUBLIC_KEY, keyId), 0u);
+      // The search takes the card's directories: nothing of the key stays.
       ASSERT_EQ(client.All().size(), start);
-      ASSERT_EQ(cardObjects(), objectsAtStart) << "the card's own table";
+      if (contentsVar == nullptr) continue;
+      ASSERT_EQ(cardView('O'), objectsAtStart) << "the card's security objects";
+      // The first key of a kind may leave the object directory made for
+      // it (named in the ODF, empty again), and a directory may move to a
+      // file beside it when written; no file stays per key.
+      const std::size_t files = cardView('F').size();
+      if (round == 0) {
+        ASSERT_LE(files, filesAtStart.size() + 1) << "one directory more at most";
+        filesAfterFirst = files;
+      }
+      ASSERT_EQ(files, filesAfterFirst) << "the card's files";
     }
   }
+  ASSERT_GT(rowsRun, 0) << "the table names the card";
   // A fresh instance reads the directories from the card.
   Client fresh;
   ASSERT_NO_FATAL_FAILURE(fresh.Open());
-  ASSERT_EQ(fresh.Login(CKU_USER, kIasWithPuk.userPin), CKR_OK);
+  ASSERT_EQ(fresh.Login(CKU_USER, c.userPin), CKR_OK);
   EXPECT_EQ(fresh.All().size(), start);
+  EXPECT_EQ(fresh.Count(CKO_PRIVATE_KEY, {0x7E}), 0u);
   EXPECT_EQ(fresh.Count(CKO_PUBLIC_KEY, {0x7E}), 0u);
-  EVP_PKEY_free(ecKey);
-  EVP_PKEY_free(rsaKey);
+}
+
+TEST_F(ToolCardsPcscd, IasDestroyedKeysGiveTheirRoomBack) { KeyRoomRounds(kIasWithPuk, "CARDSIM_IAS_CONTENTS"); }
+
+// SetCOS 4.4.1 and CosmopolIC: their doubles tell nothing of what they
+// hold, the module's view and the room left on the card show it.
+TEST_F(ToolCardsPcscd, SetcosDestroyedKeysGiveTheirRoomBack)
+{
+  const CardKind c = {"SetCOS 4.4.1", Kind::Setcos441, {"setcos441-blank"}, "0x10000018", "4711", 1024, "45",
+                      "card1024.pub", "", "", "", ""};
+  KeyRoomRounds(c, nullptr);
+}
+
+TEST_F(ToolCardsPcscd, CosmopolicDestroyedKeysGiveTheirRoomBack)
+{
+  const CardKind c = {"CosmopolIC", Kind::Cosmopolic, {"cosmopolic-blank"}, "0x10000018", "4711", 2048, "45",
+                      "card.pub", "", "", "", ""};
+  KeyRoomRounds(c, nullptr);
+}
+
+TEST_F(ToolCardsPcscd, ClassicDestroyedKeysGiveTheirRoomBack)
+{
+  const CardKind c = {"ClassIC", Kind::Classic, {"classic-empty"}, "0x10000010", "4711", 2048, "45", "card.pub",
+                      "", "", "", ""};
+  KeyRoomRounds(c, "CARDSIM_CLASSIC_CONTENTS");
 }
 
 namespace {
