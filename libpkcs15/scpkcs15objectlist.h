@@ -7,7 +7,9 @@
 #ifndef LIBPKCS15_SCPKCS15OBJECTLIST_H
 #define LIBPKCS15_SCPKCS15OBJECTLIST_H
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <new>
@@ -235,12 +237,28 @@ public:
         return CompareASNPkcs15Paths(*pa, *pb) ? 0 : SC_E_PKCS15_DIFFERENT;
     }
 
+    // Whether `a` and `b` encode to the same bytes (false when either does
+    // not encode).
+    static bool SameEncoding(const T* a, const T* b)
+    {
+        MemFile ea, eb;
+        const long na = const_cast<T*>(a)->write(&ea);
+        const long nb = const_cast<T*>(b)->write(&eb);
+        if (na <= 0 || na != nb)
+            return false;
+        return std::memcmp(ea[0], eb[0], static_cast<std::size_t>(na)) == 0;
+    }
+
     // Reads the card's file again and merges it: records still on the card
     // keep their objects (and handles) and take the card's contents, those
     // gone are freed, new ones are appended in file order. `keep` stays as it
     // is in memory and stands for a card record identical to it. The objects
-    // freed are added to `removed` where given.
-    long RefreshObjects(void* keep, std::vector<const void*>* removed = nullptr)
+    // freed are added to `removed` where given. With `byContents` a record
+    // is still on the card only where the card's record is the very same
+    // entry: another program that destroyed an object and made a new one
+    // under its freed reference (or value file) made another object, which
+    // the old one's handles must never name.
+    long RefreshObjects(void* keep, std::vector<const void*>* removed = nullptr, bool byContents = false)
     {
         try {
             MemFile data;
@@ -262,7 +280,8 @@ public:
                 if (old == kept)
                     continue;
                 __ListPosition* q = fresh.GetHeadPosition();
-                while (q != nullptr && IsSameObject(old, RecordList<T>::GetAt(q)) != 0)
+                while (q != nullptr && (IsSameObject(old, RecordList<T>::GetAt(q)) != 0 ||
+                                        (byContents && !SameEncoding(old, RecordList<T>::GetAt(q)))))
                     q = q->pNodeNext;
                 if (q == nullptr && removed != nullptr)
                     removed->push_back(old);
@@ -328,7 +347,7 @@ public:
             m_stateFlags = flags;
             return SC_E_NO_MEMORY;
         }
-        const long r = RefreshObjects(nullptr, removed);
+        const long r = RefreshObjects(nullptr, removed, true);
         // Memory holds what the card holds: nothing to write back. The
         // records kept stay in step whatever the card did meanwhile: a later
         // read must not free them under their handles.

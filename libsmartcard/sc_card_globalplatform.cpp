@@ -342,12 +342,21 @@ long SCCard_GlobalPlatform::GPGetData(unsigned short tag, unsigned char* buffer,
   unsigned char* dst = direct ? buffer : internal;
   unsigned short received = 256;
   const unsigned char p1 = static_cast<unsigned char>(tag >> 8), p2 = static_cast<unsigned char>(tag);
-  long r = SendCommand(0x80, 0xCA, p1, p2, nullptr, 0, dst, &received);
+  // The security domain's data: inside its own channel the command goes
+  // under that channel, never under the applet's secure messaging, which
+  // the security domain does not take (the card then answers as the applet).
+  const bool appletChannel = smContext != nullptr && (smContext->GetMode() < SCSmCtx::mode_gp_scp01 ||
+                                                      smContext->GetMode() > SCSmCtx::mode_gp_scp03);
+  auto send = [&](unsigned char cla, unsigned char* out, unsigned short* length) {
+    return appletChannel ? SendCommand_noSM(cla, 0xCA, p1, p2, nullptr, 0, out, length)
+                         : SendCommand(cla, 0xCA, p1, p2, nullptr, 0, out, length);
+  };
+  long r = send(0x80, dst, &received);
   if (r < 0)
     return r;
   if (lastSW == 0x6E00) {
     received = 256;
-    r = SendCommand(0x00, 0xCA, p1, p2, nullptr, 0, internal, &received);
+    r = send(0x00, internal, &received);
     if (r < 0)
       return r;
     if (lastSW != 0x9000)

@@ -178,6 +178,32 @@ TEST(Pkcs15DirectoryFiles, RefreshMergesTheCardsFile)
     }
 }
 
+// What another program wrote, as the refresh before a search takes it:
+// only a record that is the very same entry keeps its object; a new entry
+// under the reference and value path another key had is another object,
+// and the old one is named as removed.
+TEST(Pkcs15DirectoryFiles, RefreshFromCardKeepsOnlyTheSameEntries)
+{
+    const Bytes k1 = keyRecord("One", 0x4B01, 1);
+    const Bytes k2 = keyRecord("Two", 0x4B02, 2);
+    const Bytes k2New = keyRecord("Two, a new key", 0x4B02, 2);
+    OnCard c;
+    c.card.addFile(c.path, cat({k1, k2}));
+    SCPkcs15PrivateKeyList list;
+    c.attach(list);
+    ASSERT_EQ(list.ReadFromFile(false), 0);
+    const std::vector<void*> before = handles(list);
+    ASSERT_EQ(before.size(), 2u);
+    c.card.addFile(c.path, cat({k1, k2New}));
+    std::vector<const void*> removed;
+    EXPECT_EQ(list.RefreshFromCard(&removed), 0);
+    const std::vector<void*> after = handles(list);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0], before[0]) << "the same entry, the same object";
+    EXPECT_EQ(removed, std::vector<const void*>{before[1]});
+    EXPECT_EQ(labelOf(list, after[1]), "Two, a new key");
+}
+
 TEST(Pkcs15DirectoryFiles, RefreshOfThePinsKeepsThePinObjectsOthersPointAt)
 {
     OnCard c;

@@ -170,6 +170,30 @@ TEST_F(IasSm, MutualAuthenticationForBothSuites)
   }
 }
 
+// The personalisation agent's channel opened while the applet's secure
+// messaging is up (an activated card): the card manager's recognition data
+// is asked for plain, as the security domain takes it, never under the
+// applet's session, and the channel opens with the protocol it names.
+TEST_F(IasSm, AgentChannelOpensOverTheAppletsSecureMessaging)
+{
+  IasAuthCard side;
+  std::vector<Bytes> underAppletSession;
+  ASSERT_NO_FATAL_FAILURE(Authenticate(kSuites[0], side, [&](const Bytes& cmd, smcard::IsoCard& s) {
+    underAppletSession.push_back(cmd);
+    return acknowledged(s);
+  }));
+  const std::vector<unsigned char>& key = cardsim::Scp02Card::StaticKey();
+  EXPECT_EQ(card->SetupGPSM(0, 0, nullptr, 0, key.data(), nullptr, nullptr, SCSmCtx::level_none,
+                            SCSmCtx::mode_default, SCSmCtx::impl_default, 0),
+            SC_OK);
+  for (const Bytes& cmd : underAppletSession)
+    EXPECT_NE(cmd[1], 0xCA) << "GET DATA under the applet's secure messaging";
+  ASSERT_NE(card->GetSMContext(), nullptr);
+  EXPECT_EQ(card->GetSMContext()->GetMode(), SCSmCtx::mode_gp_scp02);
+  card->DestroySMContext();
+  session.reset();
+}
+
 // PUT DATA in a chain under secure messaging, as key parts and PIN objects
 // travel: every protected part, with its padding, cryptogram header, Le and
 // MAC, is a short command (at most 255 bytes of data), only the last part

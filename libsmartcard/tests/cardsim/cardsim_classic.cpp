@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -379,7 +380,12 @@ ClassicCard::Bytes ClassicCard::PutObject(unsigned char cla, const Bytes& data)
   o.limit = o.tries = d[7];
   if (o.value.size() + 40 > freeSpace)
     return Answer(0x6F00);
-  freeSpace -= static_cast<unsigned int>(o.value.size() + 40);
+  o.charged = static_cast<unsigned int>(o.value.size() + 40);
+  freeSpace -= o.charged;
+  // An object written again gives back the memory it had.
+  auto before = objects.find({m_df, static_cast<unsigned int>(cls << 8 | id)});
+  if (before != objects.end())
+    freeSpace += before->second.charged;
   objects[{m_df, static_cast<unsigned int>(cls << 8 | id)}] = o;
   return Answer(0x9000);
 }
@@ -514,6 +520,9 @@ ClassicCard::Bytes ClassicCard::Generate(const Bytes& data)
     Object o = shape->second;
     o.value = std::move(v);
     o.header[2] = static_cast<unsigned char>(c);
+    // The components beside the shape come from the shape's memory.
+    if (c != cls)
+      o.charged = 0;
     objects[{m_df, c << 8 | id}] = o;
   };
   if (cls == 0x30) {
@@ -622,8 +631,15 @@ ClassicCard::Bytes ClassicCard::Applet(unsigned char cla, unsigned char ins, uns
       size_t gone = 0;
       // Deleting the first component of an RSA key deletes the whole key.
       const unsigned int last = cls == 0x30 ? 0x36 : cls == 0x20 ? 0x21 : cls;
-      for (unsigned int c = cls; c <= last; ++c)
-        gone += objects.erase({m_df, c << 8 | id});
+      // The objects' memory goes back to the card, as PUT DATA took it.
+      for (unsigned int c = cls; c <= last; ++c) {
+        auto it = objects.find({m_df, c << 8 | id});
+        if (it == objects.end())
+          continue;
+        freeSpace += it->second.charged;
+        objects.erase(it);
+        ++gone;
+      }
       return gone != 0 ? Answer(0x9000) : Answer(0x6984);
     }
     const unsigned int node = Child(m_df, fidOf());
@@ -959,7 +975,23 @@ int RunClassic(bool isInstalled)
   LineCard line;
   line.atr = [&card] { return card.Atr(); };
   line.reset = [&card] { card.Reset(); };
-  line.process = [&card](const Bytes& apdu) { return card.Process(apdu); };
+  // CARDSIM_CLASSIC_CONTENTS=FILE: what the card holds (Contents), one line
+  // a thing, written anew after every command, for a test to look into.
+  const char* contents = std::getenv("CARDSIM_CLASSIC_CONTENTS");
+  const std::string contentsFile = contents != nullptr ? contents : "";
+  line.process = [&card, contentsFile](const Bytes& apdu) {
+    Bytes answer = card.Process(apdu);
+    if (!contentsFile.empty()) {
+      const std::string part = contentsFile + ".part";
+      if (FILE* f = std::fopen(part.c_str(), "w")) {
+        for (const std::string& thing : card.Contents())
+          std::fprintf(f, "%s\n", thing.c_str());
+        if (std::fclose(f) == 0)
+          std::rename(part.c_str(), contentsFile.c_str());
+      }
+    }
+    return answer;
+  };
   return ServeLines(line);
 }
 

@@ -40,6 +40,7 @@ public:
     Bytes header;  // 83 .. 85 .. 86 .. [CB ..]
     Bytes value;
     unsigned int tries = 0, limit = 0;
+    unsigned int charged = 0;  // the card's memory PUT DATA took for it
   };
   // (directory, class << 8 | id); the MF is directory 0x3F00, every other
   // directory a number of its own (identifiers repeat across directories).

@@ -1411,6 +1411,67 @@ std::vector<std::string> IasCard::Contents() const
   return out;
 }
 
+bool IasCard::Alter(const std::string& line)
+{
+  char op = 0;
+  unsigned int parent = 0, fid = 0;
+  char rest[1200] = "";
+  if (std::sscanf(line.c_str(), " %c %4x/%4x %1199s", &op, &parent, &fid, rest) < 3)
+    return false;
+  auto it = m_files.begin();
+  while (it != m_files.end() && ((ParentOf(it->first) & 0xFFFFu) != parent || it->second.fid != fid || it->second.df))
+    ++it;
+  if (it == m_files.end())
+    return false;
+  File& f = it->second;
+  const std::string arg = rest;
+  if (op == 'R') {
+    const unsigned long sw = std::strtoul(arg.c_str(), nullptr, 16);
+    if (sw == 0)
+      m_refusedReads.erase(it->first);
+    else
+      m_refusedReads[it->first] = static_cast<std::uint16_t>(sw);
+    return true;
+  }
+  m_beforeAlter.emplace(it->first, f.data);
+  if (op == 'B') {
+    f.data = m_beforeAlter[it->first];
+    return true;
+  }
+  if (op == 'W') {
+    if (arg.size() % 2 != 0)
+      return false;
+    Bytes data;
+    for (size_t i = 0; i < arg.size(); i += 2)
+      data.push_back(static_cast<unsigned char>(std::strtoul(arg.substr(i, 2).c_str(), nullptr, 16)));
+    // Written into the file as UPDATE BINARY would: its length stays.
+    if (data.size() < f.data.size())
+      data.resize(f.data.size(), 0x00);
+    f.data = data;
+    f.size = std::max<unsigned int>(f.size, static_cast<unsigned int>(data.size()));
+    return true;
+  }
+  if (op == 'K') {
+    const unsigned long keep = std::strtoul(arg.c_str(), nullptr, 10);
+    size_t at = 0;
+    for (unsigned long n = 0; n < keep && at + 2 <= f.data.size() && f.data[at] != 0x00; ++n) {
+      // One DER object: its tag, its length (short or 81/82 long form).
+      size_t len = f.data[at + 1], header = 2;
+      if (len == 0x81 && at + 3 <= f.data.size()) {
+        len = f.data[at + 2];
+        header = 3;
+      } else if (len == 0x82 && at + 4 <= f.data.size()) {
+        len = static_cast<size_t>(f.data[at + 2] << 8 | f.data[at + 3]);
+        header = 4;
+      }
+      at = std::min(f.data.size(), at + header + len);
+    }
+    std::fill(f.data.begin() + static_cast<long>(at), f.data.end(), 0x00);
+    return true;
+  }
+  return false;
+}
+
 std::map<unsigned int, Bytes> IasCard::Components(unsigned int sdoTag, unsigned int partTag) const
 {
   auto it = m_sdos.find({sdoTag, partTag});
@@ -1915,6 +1976,8 @@ Bytes IasCard::Dispatch(const Bytes& apdu)
       return sw(0x6982);
     if (auto f = m_files.find(m_curEf); f != m_files.end() && !Allowed(f->second, 0x01))
       return sw(0x6982);
+    if (auto refused = m_refusedReads.find(m_curEf); refused != m_refusedReads.end())
+      return sw(refused->second);
     return ReadBinary(static_cast<unsigned int>((p1 & 0x7F) << 8 | p2), le == 0 ? 256 : le);
   case 0xD6: {
     auto it = m_files.find(m_curEf);
@@ -2043,7 +2106,23 @@ int RunIas(int model, bool twoApplications)
   // thing, written anew after every command, for a test to look into.
   const char* contents = std::getenv("CARDSIM_IAS_CONTENTS");
   const std::string contentsFile = contents != nullptr ? contents : "";
-  line.process = [&card, contentsFile](const IasCard::Bytes& apdu) {
+  // CARDSIM_IAS_ALTER=FILE: before a command, the lines of FILE (where it
+  // exists) change the card's files as Alter describes; FILE is then
+  // renamed FILE.done, or FILE.bad when a line did not apply.
+  const char* alter = std::getenv("CARDSIM_IAS_ALTER");
+  const std::string alterFile = alter != nullptr ? alter : "";
+  line.process = [&card, contentsFile, alterFile](const IasCard::Bytes& apdu) {
+    if (!alterFile.empty()) {
+      if (FILE* f = std::fopen(alterFile.c_str(), "r")) {
+        bool applied = true;
+        char text[2600];
+        while (std::fgets(text, sizeof text, f) != nullptr)
+          if (text[0] != '\n' && !card.Alter(text))
+            applied = false;
+        std::fclose(f);
+        std::rename(alterFile.c_str(), (alterFile + (applied ? ".done" : ".bad")).c_str());
+      }
+    }
     IasCard::Bytes answer = card.Process(apdu);
     if (!contentsFile.empty()) {
       const std::string part = contentsFile + ".part";

@@ -88,6 +88,17 @@ public:
   // file and directory, "O tag" for each security data object (keys, PINs,
   // environments), "G tag" for each key pair GENERATE made.
   std::vector<std::string> Contents() const;
+  // A change of a file made from outside, as another writer or damage
+  // would leave it; the file named "PPPP/FFFF" (its parent's and its own
+  // identifier, as Contents names them). One line:
+  //   W PPPP/FFFF HEX   the file's contents replaced by HEX (zero bytes after
+  //                     it up to the length it had)
+  //   K PPPP/FFFF N     the file keeps its first N records (DER objects),
+  //                     zero bytes after them
+  //   R PPPP/FFFF SW    READ BINARY of the file answered SW (0000: read again)
+  //   B PPPP/FFFF       the file's contents as before its first change here
+  // False when the line does not parse or names no file.
+  bool Alter(const std::string& line);
   // The key pair GENERATE made for an SDO (null when none).
   EVP_PKEY* Generated(unsigned int sdoTag) const;
   ~IasCard();
@@ -301,6 +312,9 @@ private:
   bool m_personalized = true;
   Selected m_selected = SEL_NONE;
   std::map<FileKey, File> m_files;
+  // Alter's refused reads and the contents before its first change.
+  std::map<FileKey, std::uint16_t> m_refusedReads;
+  std::map<FileKey, Bytes> m_beforeAlter;
   FileKey m_curDf = kMfKey;
   FileKey m_curEf = 0;  // 0: no elementary file selected
   std::map<unsigned char, Pin> m_pins;

@@ -167,21 +167,31 @@ if(TARGET karvenp11 AND TARGET cardsim AND TARGET libpkcs15 AND TARGET sc_cardsi
     TOOL_PRELOAD="${_pc_preload}" SOFTHSM_PATH="${_pc_softhsm}")
   # Side by side in 4 parts, each with a pcscd of its own; the public-key
   # objects of the IAS-ECC card, with pkcs11-tool's and p11tool's tests of
-  # them, and the 120 rounds of keys made and destroyed, each as a test of
-  # its own.
+  # them, and the rounds of keys made and destroyed on each card kind, each
+  # as a test of its own.
   suite_sharded_test(NAME pcscd_vpcd_pkcs11_tool_cards SHARDS 4
     COMMAND pcscd_vpcd_pkcs11_tool_cards_tests
-            --gtest_filter=-ToolCardsPcscd.IasPublicKeyObjectsAndKeyFlags:ToolCardsPcscd.IasDestroyedKeysGiveTheirRoomBack
+            --gtest_filter=-ToolCardsPcscd.IasPublicKeyObjectsAndKeyFlags:ToolCardsPcscd.*DestroyedKeysGiveTheirRoomBack
     PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 900 COST 1000
                SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   add_test(NAME pcscd_vpcd_pkcs11_tool_cards_public_keys COMMAND pcscd_vpcd_pkcs11_tool_cards_tests
     --gtest_filter=ToolCardsPcscd.IasPublicKeyObjectsAndKeyFlags)
   set_tests_properties(pcscd_vpcd_pkcs11_tool_cards_public_keys PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}"
     TIMEOUT 300 COST 1000 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
-  add_test(NAME pcscd_vpcd_pkcs11_tool_cards_key_room COMMAND pcscd_vpcd_pkcs11_tool_cards_tests
-    --gtest_filter=ToolCardsPcscd.IasDestroyedKeysGiveTheirRoomBack)
-  set_tests_properties(pcscd_vpcd_pkcs11_tool_cards_key_room PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}"
-    TIMEOUT 1200 COST 1000 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  foreach(_pc_kind Ias Setcos Cosmopolic Classic)
+    string(TOLOWER "${_pc_kind}" _pc_lower)
+    set(_pc_name pcscd_vpcd_pkcs11_tool_cards_key_room_${_pc_lower})
+    if(_pc_kind STREQUAL "Ias")
+      set(_pc_name pcscd_vpcd_pkcs11_tool_cards_key_room)
+    endif()
+    add_test(NAME ${_pc_name} COMMAND pcscd_vpcd_pkcs11_tool_cards_tests
+      --gtest_filter=ToolCardsPcscd.${_pc_kind}DestroyedKeysGiveTheirRoomBack)
+    set_tests_properties(${_pc_name} PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}"
+      TIMEOUT 2400 COST 1000 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  endforeach()
+  unset(_pc_kind)
+  unset(_pc_lower)
+  unset(_pc_name)
   if(TARGET suite_tests)
     add_dependencies(suite_tests pcscd_vpcd_pkcs11_tool_cards_tests)
   endif()

@@ -26,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -41,6 +42,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "cardsim_scp02.h"
 #include "consumer_run.h"
 #include "libpkcs11obj/pkcs11karven.h"
 #include "personalised_cards.h"
@@ -60,7 +62,7 @@ const char* const kIasSmCardKey = "AES:00112233445566778899AABBCCDDEEFF";
 const char* const kIasSmKeySet =
     "AES 211 00112233445566778899AABBCCDDEEFF 000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F";
 
-enum class Kind { Setcos441, Cosmopolic, Ias };
+enum class Kind { Setcos441, Cosmopolic, Ias, Classic };
 
 // One card of the table and what it offers.
 struct CardKind {
@@ -156,6 +158,9 @@ protected:
         error = personalised::personaliseCosmopolic(smoke::kReader, card, base + ".pem", base + ".der", qualified);
         break;
       case Kind::Ias: error = personalised::personaliseIas(smoke::kReader, iasPuk); break;
+      case Kind::Classic:
+        error = personalised::personaliseClassic(smoke::kReader, card, base + ".pem", base + ".der");
+        break;
       }
       if (error.compare(0, 6, "cannot") != 0 && error != "no card in the reader") break;
     }
@@ -170,7 +175,8 @@ protected:
   {
     const char* keep = std::getenv("SUITE_KEEP_LOGS");
     if (HasFailure() && keep != nullptr && Ready())
-      sh("cp '" + h.dir + "/module.log' '" + h.dir + "/apdu.log' '" + std::string(keep) + "/'");
+      sh("cp '" + h.dir + "/module.log' '" + h.dir + "/apdu.log' '" + std::string(keep) + "/'; cp '" + h.dir +
+         "/ias_cmds.log' '" + std::string(keep) + "/'");
   }
 
   static int sh(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
@@ -195,6 +201,7 @@ protected:
   static std::string path(const std::string& name) { return h.dir + "/" + name; }
 
   void RunRows(const CardKind& c);
+  void KeyRoomRounds(const CardKind& c, const char* contentsVar);
   void PinFlagRows(const CardKind& c, const char* wrongSo, const char* rightSo, CK_FLAGS outside);
 
   personalised::Card card;
@@ -338,6 +345,12 @@ Bytes ecPublicKeyInfo(Client& client, const Bytes& id)
 //   count key ID      the private keys with CKA_ID ID (hex)        -> rv count handle
 //   attr HANDLE       C_GetAttributeValue(CKA_CLASS) of HANDLE     -> rv
 //   session           a new read-only session, the current one now -> rv
+//   ecsign HANDLE     C_SignInit + C_Sign with key HANDLE (ECDSA)  -> rv
+//   init              C_Initialize only                            -> rv
+//   agent             a new read-write session, the current one
+//                     now, given the personalisation agent's key
+//                     as token data                                -> rv
+//   closeall          C_CloseAllSessions of the slot               -> rv
 //   quit              C_Finalize, the program ends                 -> rv
 int peerMain()
 {
@@ -416,6 +429,32 @@ int peerMain()
       rv = f->C_GetSlotList(CK_TRUE, ids, &n);
       if (rv == CKR_OK && n == 0) rv = CKR_TOKEN_NOT_PRESENT;
       if (rv == CKR_OK) rv = f->C_OpenSession(ids[0], CKF_SERIAL_SESSION, nullptr, nullptr, &session);
+      std::snprintf(answer, sizeof answer, "%lu", rv);
+    } else if (cmd == "ecsign") {
+      CK_MECHANISM m = {CKM_ECDSA, nullptr, 0};
+      rv = f->C_SignInit(session, &m, std::stoul(arg));
+      unsigned char hash[32] = {1, 2, 3};
+      unsigned char sig[256];
+      CK_ULONG sigLen = sizeof sig;
+      if (rv == CKR_OK) rv = f->C_Sign(session, hash, sizeof hash, sig, &sigLen);
+      std::snprintf(answer, sizeof answer, "%lu", rv);
+    } else if (cmd == "init") {
+      rv = f->C_Initialize(nullptr);
+      std::snprintf(answer, sizeof answer, "%lu", rv);
+    } else if (cmd == "agent" || cmd == "closeall") {
+      CK_SLOT_ID ids[16];
+      CK_ULONG n = 16;
+      rv = f->C_GetSlotList(CK_TRUE, ids, &n);
+      if (rv == CKR_OK && n == 0) rv = CKR_TOKEN_NOT_PRESENT;
+      if (rv == CKR_OK && cmd == "closeall") rv = f->C_CloseAllSessions(ids[0]);
+      if (rv == CKR_OK && cmd == "agent")
+        rv = f->C_OpenSession(ids[0], CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr, nullptr, &session);
+      auto setTokenData = reinterpret_cast<CK_RV (*)(CK_SESSION_HANDLE, CK_ATTRIBUTE_TYPE, CK_BYTE*, CK_ULONG)>(
+          dlsym(lib, "KARVEN_PKCS11_SetTokenData"));
+      if (rv == CKR_OK && cmd == "agent") {
+        Bytes key = cardsim::Scp02Card::StaticKey();
+        rv = setTokenData ? setTokenData(session, CKA_KARVEN_SYSAUTH_KEY, key.data(), key.size()) : CKR_GENERAL_ERROR;
+      }
       std::snprintf(answer, sizeof answer, "%lu", rv);
     } else if (cmd == "quit") {
       std::cout << f->C_Finalize(nullptr) << std::endl;
@@ -542,6 +581,39 @@ unsigned cardAnswer(const Bytes& apdu)
 // value answers 9000, or 63Cx with the tries left when it is not.
 bool iasUserPinVerified() { return cardAnswer({0x00, 0x20, 0x00, cardsim::IasCard::kUserPin}) == 0x9000u; }
 
+// A write only the personalisation agent may make on the IAS-ECC card, on a
+// connection of its own inside one card transaction: the card manager's
+// SET STATUS to SECURED (where an activated card stands already). The card
+// answers 9000 inside the agent's session and 6982 outside it; 0 when the
+// card cannot be reached. The applet is selected again afterwards, as the
+// module's programs left the card.
+unsigned agentWrite()
+{
+  std::unique_ptr<SCReaderPcsc> r(new SCReaderPcsc(smoke::kReader));
+  unsigned sw = 0;
+  if (r->Init(0) == SC_OK && r->Connect(SC_RF_SHARED | SC_RF_NO_CARD_OBJECT) == SC_OK) {
+    if (r->Lock() >= 0) {
+      auto send = [&](const Bytes& apdu) {
+        unsigned char answer[258];
+        unsigned int n = sizeof answer;
+        return r->TransmitAPDU(apdu.data(), static_cast<unsigned>(apdu.size()), answer, &n) >= 0 ? r->GetLastSw()
+                                                                                                   : 0u;
+      };
+      auto select = [](const Bytes& aid) {
+        Bytes apdu = {0x00, 0xA4, 0x04, 0x0C, static_cast<unsigned char>(aid.size())};
+        apdu.insert(apdu.end(), aid.begin(), aid.end());
+        return apdu;
+      };
+      if (send(select(cardsim::IasCard::CardManagerAid())) == 0x9000u) sw = send({0x80, 0xF0, 0x80, 0x0F});
+      send(select(cardsim::IasCard::AppletAid()));
+      r->Unlock(true);
+    }
+    r->Disconnect(0);
+  }
+  r->Release();
+  return sw;
+}
+
 // The IAS-ECC card with its PUK; its RSA-2048 key 45 signs.
 const CardKind kIasWithPuk = {"IAS-ECC", Kind::Ias,         {"ias", "3"}, "0x10000010",      "1234", 2048,
                               "45",      "ias_rsa.pub",     "46",         "ias_consent.pub", "47",   "ias_ec.pub"};
@@ -595,6 +667,80 @@ TEST_F(ToolCardsPcscd, IasProgramsKeepTheirOwnLogins)
   EXPECT_NE(listed.find("Private Key Object"), std::string::npos) << listed;
   EXPECT_FALSE(iasUserPinVerified()) << "pkcs11-tool ended";
   aSigns("pkcs11-tool --login -O");
+}
+
+// The personalisation agent's key given as token data on the activated
+// IAS-ECC card (no login there) authenticates the agent for this
+// application's sessions only: the agent's write succeeds while they are
+// open, and once the application's last session closed, after its
+// C_Finalize (and a new C_Initialize), or when a second program that
+// authenticated the agent closes its sessions, the same write is refused.
+// A third program logged in as the user signs throughout.
+TEST_F(ToolCardsPcscd, IasAgentSessionEndsWithTheApplications)
+{
+  ASSERT_NO_FATAL_FAILURE(Personalise(kIasWithPuk));
+  Peer a;
+  ASSERT_TRUE(a.Start(h.dir));
+  ASSERT_EQ(a.Rv("open 1234"), CKR_OK);
+  auto aSigns = [&](const char* after) {
+    SCOPED_TRACE(after);
+    EXPECT_EQ(a.Rv("sign 45"), CKR_OK);
+    EXPECT_EQ(a.Ask("state"), (std::vector<unsigned long>{CKR_OK, CKS_RO_USER_FUNCTIONS}));
+  };
+  ASSERT_EQ(agentWrite(), 0x6982u) << "no agent's session before";
+
+  setenv("HOME", h.dir.c_str(), 1);
+  Client b;
+  ASSERT_NO_FATAL_FAILURE(b.Open());
+  auto setTokenData = reinterpret_cast<CK_RV (*)(CK_SESSION_HANDLE, CK_ATTRIBUTE_TYPE, CK_BYTE*, CK_ULONG)>(
+      dlsym(b.lib, "KARVEN_PKCS11_SetTokenData"));
+  ASSERT_NE(setTokenData, nullptr);
+  Bytes agentKey = cardsim::Scp02Card::StaticKey();
+  enum End { LastSessionClosed, Finalized, OtherProgramCloses };
+  struct Row {
+    const char* what;
+    End end;
+  };
+  const Row rows[] = {
+      {"this application's last session closed", LastSessionClosed},
+      {"C_Finalize, then a new C_Initialize", Finalized},
+      {"a second program's sessions closed", OtherProgramCloses},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Peer other;
+    if (row.end == OtherProgramCloses) {
+      ASSERT_TRUE(other.Start(h.dir));
+      ASSERT_EQ(other.Rv("init"), CKR_OK);
+      ASSERT_EQ(other.Rv("agent"), CKR_OK);
+    } else {
+      if (b.session == 0)
+        ASSERT_EQ(b.f->C_OpenSession(b.slot, CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr, nullptr, &b.session),
+                  CKR_OK);
+      ASSERT_EQ(setTokenData(b.session, CKA_KARVEN_SYSAUTH_KEY, agentKey.data(), agentKey.size()), CKR_OK);
+    }
+    EXPECT_EQ(agentWrite(), 0x9000u) << "the agent's write while the session is open";
+    aSigns("the agent authenticated");
+    switch (row.end) {
+    case LastSessionClosed:
+      ASSERT_EQ(b.f->C_CloseSession(b.session), CKR_OK);
+      b.session = 0;
+      break;
+    case Finalized:
+      ASSERT_EQ(b.f->C_Finalize(nullptr), CKR_OK);
+      b.session = 0;
+      break;
+    case OtherProgramCloses: ASSERT_EQ(other.Rv("closeall"), CKR_OK); break;
+    }
+    EXPECT_EQ(agentWrite(), 0x6982u) << "the agent's session ended";
+    aSigns("the agent's session ended");
+    if (row.end == Finalized) {
+      ASSERT_EQ(b.f->C_Initialize(nullptr), CKR_OK);
+      ASSERT_EQ(b.f->C_OpenSession(b.slot, CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr, nullptr, &b.session),
+                CKR_OK);
+      EXPECT_EQ(agentWrite(), 0x6982u) << "a new C_Initialize authenticates no agent";
+    }
+  }
 }
 
 // The rows every card runs, in order: each runs pkcs11-tool (or p11tool)
@@ -2484,154 +2630,239 @@ TEST_F(ToolCardsPcscd, IasOutputLengthsAndAttributeRules)
 
 }  // namespace
 
-// A destroyed key gives its card room back: the card has 31 key references,
-// and a key whose public half stayed under its reference kept it taken, so
-// 40 rounds of import or generation, each destroyed again, run out of room
-// unless every object a key's creation wrote is deleted with it. Every call
-// answers CKR_OK, the token's objects are what they were after each round,
-// and a fresh module instance reads the same from the card: no destroyed
-// key comes back from a directory written from an old copy. The card's own
-// view (its table of security data objects) holds after each round what it
-// held before the first: no object is left under a freed key reference.
-TEST_F(ToolCardsPcscd, IasDestroyedKeysGiveTheirRoomBack)
+namespace {
+
+// The key types of each card kind the module makes keys on, each made by
+// import (openssl's key through C_CreateObject) and by generation on the
+// card, and destroyed again, round after round: one table over the card
+// kinds and key types. The IAS-ECC card takes RSA-2048 and EC keys on each
+// of its named curves; SetCOS 4.4.1 RSA-1024; CosmopolIC RSA-1024 and
+// RSA-2048; ClassIC RSA-2048 and RSA-1024, generated at 1024 bits (the
+// simulated ClassIC card's public-key records hold no longer modulus).
+// Each card's own key size (and P-256) runs 40
+// rounds, more than the IAS-ECC card has key references, so that a
+// reference a destroyed key kept taken runs the card out of room; the
+// other sizes and curves run 3, each checked against the card's own view
+// after every round where the double tells it.
+struct KeyRoomRow {
+  Kind kind;
+  const char* what;
+  bool generate;      // C_GenerateKeyPair, else C_CreateObject of openssl's key
+  int rsaBits;        // an RSA key of this size; 0: an EC key
+  const char* curve;  // the EC key's curve as openssl names it
+  int rounds;
+};
+const KeyRoomRow kKeyRoom[] = {
+    {Kind::Ias, "RSA-2048 import", false, 2048, nullptr, 40},
+    {Kind::Ias, "RSA-2048 generation", true, 2048, nullptr, 40},
+    {Kind::Ias, "EC P-256 import", false, 0, "prime256v1", 40},
+    {Kind::Ias, "EC P-256 generation", true, 0, "prime256v1", 40},
+    {Kind::Ias, "EC P-384 import", false, 0, "secp384r1", 3},
+    {Kind::Ias, "EC P-384 generation", true, 0, "secp384r1", 3},
+    {Kind::Ias, "EC P-521 import", false, 0, "secp521r1", 3},
+    {Kind::Ias, "EC P-521 generation", true, 0, "secp521r1", 3},
+    {Kind::Ias, "EC P-192 import", false, 0, "prime192v1", 3},
+    {Kind::Ias, "EC P-192 generation", true, 0, "prime192v1", 3},
+    {Kind::Ias, "EC P-224 import", false, 0, "secp224r1", 3},
+    {Kind::Ias, "EC P-224 generation", true, 0, "secp224r1", 3},
+    {Kind::Ias, "EC brainpoolP256r1 import", false, 0, "brainpoolP256r1", 3},
+    {Kind::Ias, "EC brainpoolP256r1 generation", true, 0, "brainpoolP256r1", 3},
+    {Kind::Ias, "EC brainpoolP384r1 import", false, 0, "brainpoolP384r1", 3},
+    {Kind::Ias, "EC brainpoolP384r1 generation", true, 0, "brainpoolP384r1", 3},
+    {Kind::Ias, "EC brainpoolP512r1 import", false, 0, "brainpoolP512r1", 3},
+    {Kind::Ias, "EC brainpoolP512r1 generation", true, 0, "brainpoolP512r1", 3},
+    {Kind::Setcos441, "RSA-1024 import", false, 1024, nullptr, 40},
+    {Kind::Setcos441, "RSA-1024 generation", true, 1024, nullptr, 40},
+    {Kind::Cosmopolic, "RSA-2048 import", false, 2048, nullptr, 40},
+    {Kind::Cosmopolic, "RSA-2048 generation", true, 2048, nullptr, 40},
+    {Kind::Cosmopolic, "RSA-1024 import", false, 1024, nullptr, 3},
+    {Kind::Cosmopolic, "RSA-1024 generation", true, 1024, nullptr, 3},
+    {Kind::Classic, "RSA-2048 import", false, 2048, nullptr, 40},
+    {Kind::Classic, "RSA-1024 generation", true, 1024, nullptr, 40},
+    {Kind::Classic, "RSA-1024 import", false, 1024, nullptr, 3},
+};
+
+}  // namespace
+
+// The rows of kKeyRoom for the card `c`: rounds of a key made, used to
+// sign and destroyed. A key whose objects stayed under its
+// reference kept it taken, so the rounds run out of room (the IAS-ECC card
+// has 31 key references) unless every object a key's creation wrote is
+// deleted with it. Every call answers CKR_OK, the token's objects are what
+// they were after each round, and a fresh module instance reads the same
+// from the card: no destroyed key comes back from a directory written from
+// an old copy. Where the card double tells what it holds (`contentsVar`
+// names its file), its files and security objects after each round are
+// what they were before the first: nothing is left under a freed key
+// reference.
+void ToolCardsPcscd::KeyRoomRounds(const CardKind& c, const char* contentsVar)
 {
-  const std::string contents = path("ias_contents.txt");
-  setenv("CARDSIM_IAS_CONTENTS", contents.c_str(), 1);
-  Personalise(kIasWithPuk);
-  unsetenv("CARDSIM_IAS_CONTENTS");
+  const std::string contents = path("card_contents.txt");
+  std::remove(contents.c_str());
+  if (contentsVar != nullptr) setenv(contentsVar, contents.c_str(), 1);
+  Personalise(c);
+  if (contentsVar != nullptr) unsetenv(contentsVar);
   if (HasFatalFailure()) return;
-  // The card's security data objects ("O tag" lines of its contents).
-  auto cardObjects = [&] {
-    std::vector<std::string> objects;
+  // The card's security objects ("O" lines) or its files ("F" lines).
+  auto cardView = [&](char what) {
+    std::vector<std::string> things;
     std::ifstream in(contents);
     for (std::string line; std::getline(in, line);)
-      if (line.compare(0, 2, "O ") == 0) objects.push_back(line);
-    return objects;
+      if (line.size() > 2 && line[0] == what && line[1] == ' ') things.push_back(line);
+    return things;
   };
-  ASSERT_EQ(sh("cd '" + h.dir +
-               "' && openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out room_ec.pem && "
-               "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out room_rsa.pem && "
-               "openssl ecparam -name prime256v1 -outform DER -out room_curve.der"),
-            0);
-  const Bytes curve = readBytes(path("room_curve.der"));
-  ASSERT_FALSE(curve.empty());
-  EVP_PKEY* ecKey = readPrivateKey(path("room_ec.pem"));
-  EVP_PKEY* rsaKey = readPrivateKey(path("room_rsa.pem"));
-  ASSERT_NE(ecKey, nullptr);
-  ASSERT_NE(rsaKey, nullptr);
-  Bytes scalar(32, 0);
-  {
-    BIGNUM* d = nullptr;
-    ASSERT_EQ(EVP_PKEY_get_bn_param(ecKey, "priv", &d), 1);
-    BN_bn2binpad(d, scalar.data(), 32);
-    BN_clear_free(d);
-  }
-  const char* rsaNames[] = {"n", "e", "d", "rsa-factor1", "rsa-factor2", "rsa-exponent1", "rsa-exponent2",
-                            "rsa-coefficient1"};
-  // CKA_PRIME_1 … CKA_COEFFICIENT (0x124 … 0x128): the header names none of them.
-  const CK_ATTRIBUTE_TYPE rsaTypes[] = {CKA_MODULUS, CKA_PUBLIC_EXPONENT, CKA_PRIVATE_EXPONENT, 0x124UL,
-                                        0x125UL,     0x126UL,             0x127UL,              0x128UL};
-  std::vector<Bytes> rsaParts;
-  for (const char* name : rsaNames) {
-    rsaParts.push_back(keyNumber(rsaKey, name));
-    ASSERT_FALSE(rsaParts.back().empty()) << name;
-  }
   const Bytes hash = sha256({'r', 'o', 'o', 'm'});
   Bytes digestInfo = kSha256DigestInfo;
   digestInfo.insert(digestInfo.end(), hash.begin(), hash.end());
-
   setenv("HOME", h.dir.c_str(), 1);
   CK_ULONG start = 0;
   {
     Client client;
     ASSERT_NO_FATAL_FAILURE(client.Open());
-    ASSERT_EQ(client.Login(CKU_USER, kIasWithPuk.userPin), CKR_OK);
+    ASSERT_EQ(client.Login(CKU_USER, c.userPin), CKR_OK);
     start = client.All().size();
     ASSERT_GT(start, 0u);
   }
-  const std::vector<std::string> objectsAtStart = cardObjects();
-  ASSERT_FALSE(objectsAtStart.empty()) << "the card tells its objects";
+  const std::vector<std::string> objectsAtStart = cardView('O'), filesAtStart = cardView('F');
+  if (contentsVar != nullptr) ASSERT_FALSE(filesAtStart.empty()) << "the card tells what it holds";
   const CK_BBOOL yes = CK_TRUE;
   CK_BBOOL* y = const_cast<CK_BBOOL*>(&yes);
-  enum Way { ImportEc, ImportRsa, GenerateEc };
-  struct Case {
-    const char* what;
-    Way way;
-  };
-  const Case cases[] = {
-      {"EC P-256 import", ImportEc},
-      {"RSA-2048 import", ImportRsa},
-      {"EC P-256 generation", GenerateEc},
-  };
-  constexpr int kRounds = 40;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  const char* rsaNames[] = {"n", "e", "d", "rsa-factor1", "rsa-factor2", "rsa-exponent1", "rsa-exponent2",
+                            "rsa-coefficient1"};
+  // CKA_PRIME_1 … CKA_COEFFICIENT (0x124 … 0x128): the header names none of them.
+  const CK_ATTRIBUTE_TYPE rsaTypes[] = {CKA_MODULUS, CKA_PUBLIC_EXPONENT, CKA_PRIVATE_EXPONENT, 0x124UL,
+                                        0x125UL,     0x126UL,             0x127UL,              0x128UL};
+  int rowsRun = 0;
+  for (const KeyRoomRow& row : kKeyRoom) {
+    if (row.kind != c.kind) continue;
+    ++rowsRun;
+    SCOPED_TRACE(std::string(c.what) + ": " + row.what);
+    const bool rsa = row.rsaBits != 0;
+    // openssl's key of the row, its curve's parameters and its parts.
+    const std::string pem = path("room_key.pem");
+    const std::string make =
+        rsa ? "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:" + std::to_string(row.rsaBits) + " -out '" +
+                  pem + "'"
+            : "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:" + std::string(row.curve) +
+                  " -pkeyopt ec_param_enc:named_curve -out '" + pem + "' && openssl ecparam -name " + row.curve +
+                  " -outform DER -out '" + path("room_curve.der") + "'";
+    ASSERT_EQ(sh(make), 0) << make;
+    const Bytes curve = rsa ? Bytes() : readBytes(path("room_curve.der"));
+    EVP_PKEY* key = readPrivateKey(pem);
+    ASSERT_NE(key, nullptr);
+    std::vector<Bytes> parts;
+    if (rsa) {
+      for (const char* name : rsaNames) parts.push_back(keyNumber(key, name));
+    } else {
+      BIGNUM* d = nullptr;
+      ASSERT_EQ(EVP_PKEY_get_bn_param(key, "priv", &d), 1);
+      Bytes scalar(static_cast<std::size_t>((EVP_PKEY_get_bits(key) + 7) / 8), 0);
+      BN_bn2binpad(d, scalar.data(), static_cast<int>(scalar.size()));
+      BN_clear_free(d);
+      parts.push_back(scalar);
+    }
+    EVP_PKEY_free(key);
+    for (const Bytes& part : parts) ASSERT_FALSE(part.empty());
+
     Client client;
     ASSERT_NO_FATAL_FAILURE(client.Open());
-    ASSERT_EQ(client.Login(CKU_USER, kIasWithPuk.userPin), CKR_OK);
+    ASSERT_EQ(client.Login(CKU_USER, c.userPin), CKR_OK);
     const Bytes keyId = {0x7E};
-    CK_OBJECT_CLASS prvClass = CKO_PRIVATE_KEY, pubClass = CKO_PUBLIC_KEY;
-    CK_KEY_TYPE type = c.way == ImportRsa ? CKK_RSA : CKK_EC;
+    CK_OBJECT_CLASS prvClass = CKO_PRIVATE_KEY;
+    CK_KEY_TYPE type = rsa ? CKK_RSA : CKK_EC;
+    CK_ULONG bits = static_cast<CK_ULONG>(row.rsaBits);
     CK_ATTRIBUTE idAttr = {CKA_ID, const_cast<unsigned char*>(keyId.data()), keyId.size()};
-    std::vector<CK_ATTRIBUTE> prv = {{CKA_CLASS, &prvClass, sizeof prvClass},
-                                     {CKA_KEY_TYPE, &type, sizeof type},
-                                     {CKA_TOKEN, y, 1},
-                                     {CKA_PRIVATE, y, 1},
-                                     {CKA_SENSITIVE, y, 1},
-                                     {CKA_SIGN, y, 1},
-                                     idAttr};
-    std::vector<CK_ATTRIBUTE> pub = {{CKA_CLASS, &pubClass, sizeof pubClass},
-                                     {CKA_KEY_TYPE, &type, sizeof type},
-                                     {CKA_TOKEN, y, 1},
-                                     {CKA_VERIFY, y, 1},
-                                     idAttr,
-                                     {CKA_EC_PARAMS, const_cast<unsigned char*>(curve.data()), curve.size()}};
-    if (c.way == ImportEc) {
-      prv.push_back({CKA_EC_PARAMS, const_cast<unsigned char*>(curve.data()), curve.size()});
-      prv.push_back({CKA_VALUE, scalar.data(), scalar.size()});
-    } else if (c.way == ImportRsa) {
-      for (std::size_t i = 0; i < rsaParts.size(); ++i)
-        prv.push_back({rsaTypes[i], rsaParts[i].data(), rsaParts[i].size()});
+    std::vector<CK_ATTRIBUTE> prv = {{CKA_TOKEN, y, 1}, {CKA_PRIVATE, y, 1}, {CKA_SENSITIVE, y, 1},
+                                     {CKA_SIGN, y, 1},  idAttr};
+    std::vector<CK_ATTRIBUTE> pub = {{CKA_TOKEN, y, 1}, {CKA_VERIFY, y, 1}, idAttr};
+    if (rsa)
+      pub.push_back({CKA_MODULUS_BITS, &bits, sizeof bits});
+    else
+      pub.push_back({CKA_EC_PARAMS, const_cast<unsigned char*>(curve.data()), curve.size()});
+    std::vector<CK_ATTRIBUTE> imported = prv;
+    imported.push_back({CKA_CLASS, &prvClass, sizeof prvClass});
+    imported.push_back({CKA_KEY_TYPE, &type, sizeof type});
+    if (rsa) {
+      for (std::size_t i = 0; i < parts.size(); ++i) imported.push_back({rsaTypes[i], parts[i].data(), parts[i].size()});
+    } else {
+      imported.push_back({CKA_EC_PARAMS, const_cast<unsigned char*>(curve.data()), curve.size()});
+      imported.push_back({CKA_VALUE, parts[0].data(), parts[0].size()});
     }
-    for (int round = 0; round < kRounds; ++round) {
+    std::size_t filesAfterFirst = 0;
+    for (int round = 0; round < row.rounds; ++round) {
       SCOPED_TRACE("round " + std::to_string(round));
-      CK_OBJECT_HANDLE key = 0, pubKey = 0;
-      if (c.way == GenerateEc) {
-        CK_MECHANISM gen = {CKM_EC_KEY_PAIR_GEN, nullptr, 0};
-        // The generation's templates name no class or key type.
-        ASSERT_EQ(client.f->C_GenerateKeyPair(client.session, &gen, pub.data() + 2, pub.size() - 2, prv.data() + 2,
-                                              prv.size() - 2, &pubKey, &key),
+      CK_OBJECT_HANDLE prvKey = 0, pubKey = 0;
+      if (row.generate) {
+        CK_MECHANISM gen = {rsa ? CKM_RSA_PKCS_KEY_PAIR_GEN : CKM_EC_KEY_PAIR_GEN, nullptr, 0};
+        ASSERT_EQ(client.f->C_GenerateKeyPair(client.session, &gen, pub.data(), pub.size(), prv.data(), prv.size(),
+                                              &pubKey, &prvKey),
                   CKR_OK);
       } else {
-        ASSERT_EQ(client.f->C_CreateObject(client.session, prv.data(), prv.size(), &key), CKR_OK);
+        ASSERT_EQ(client.f->C_CreateObject(client.session, imported.data(), imported.size(), &prvKey), CKR_OK);
       }
-      ASSERT_NE(key, 0u);
-      const bool rsa = c.way == ImportRsa;
+      ASSERT_NE(prvKey, 0u);
       CK_MECHANISM m = {rsa ? CKM_RSA_PKCS : CKM_ECDSA, nullptr, 0};
       const Bytes& in = rsa ? digestInfo : hash;
-      ASSERT_EQ(client.f->C_SignInit(client.session, &m, key), CKR_OK);
+      ASSERT_EQ(client.f->C_SignInit(client.session, &m, prvKey), CKR_OK);
       Bytes sig(512, 0);
       CK_ULONG n = sig.size();
       ASSERT_EQ(client.f->C_Sign(client.session, const_cast<unsigned char*>(in.data()), in.size(), sig.data(), &n),
                 CKR_OK);
-      ASSERT_EQ(client.f->C_DestroyObject(client.session, key), CKR_OK);
-      // A generated pair's public key is an object of its own.
-      if (pubKey != 0 && client.Count(CKO_PUBLIC_KEY, keyId) != 0)
+      ASSERT_EQ(client.f->C_DestroyObject(client.session, prvKey), CKR_OK);
+      // A generated pair's public key is an object of its own, unless it
+      // went with the private key.
+      CK_OBJECT_CLASS cls = 0;
+      CK_ATTRIBUTE a = {CKA_CLASS, &cls, sizeof cls};
+      if (pubKey != 0 && client.f->C_GetAttributeValue(client.session, pubKey, &a, 1) == CKR_OK)
         ASSERT_EQ(client.f->C_DestroyObject(client.session, pubKey), CKR_OK);
-      ASSERT_EQ(client.Count(CKO_PRIVATE_KEY, keyId), 0u);
-      ASSERT_EQ(client.Count(CKO_PUBLIC_KEY, keyId), 0u);
+      // The search takes the card's directories: nothing of the key stays.
       ASSERT_EQ(client.All().size(), start);
-      ASSERT_EQ(cardObjects(), objectsAtStart) << "the card's own table";
+      if (contentsVar == nullptr) continue;
+      ASSERT_EQ(cardView('O'), objectsAtStart) << "the card's security objects";
+      // The first key of a kind may leave the object directory made for
+      // it (named in the ODF, empty again), and a directory may move to a
+      // file beside it when written; no file stays per key.
+      const std::size_t files = cardView('F').size();
+      if (round == 0) {
+        ASSERT_LE(files, filesAtStart.size() + 1) << "one directory more at most";
+        filesAfterFirst = files;
+      }
+      ASSERT_EQ(files, filesAfterFirst) << "the card's files";
     }
   }
+  ASSERT_GT(rowsRun, 0) << "the table names the card";
   // A fresh instance reads the directories from the card.
   Client fresh;
   ASSERT_NO_FATAL_FAILURE(fresh.Open());
-  ASSERT_EQ(fresh.Login(CKU_USER, kIasWithPuk.userPin), CKR_OK);
+  ASSERT_EQ(fresh.Login(CKU_USER, c.userPin), CKR_OK);
   EXPECT_EQ(fresh.All().size(), start);
+  EXPECT_EQ(fresh.Count(CKO_PRIVATE_KEY, {0x7E}), 0u);
   EXPECT_EQ(fresh.Count(CKO_PUBLIC_KEY, {0x7E}), 0u);
-  EVP_PKEY_free(ecKey);
-  EVP_PKEY_free(rsaKey);
+}
+
+TEST_F(ToolCardsPcscd, IasDestroyedKeysGiveTheirRoomBack) { KeyRoomRounds(kIasWithPuk, "CARDSIM_IAS_CONTENTS"); }
+
+// SetCOS 4.4.1 and CosmopolIC: their doubles tell nothing of what they
+// hold, the module's view and the room left on the card show it.
+TEST_F(ToolCardsPcscd, SetcosDestroyedKeysGiveTheirRoomBack)
+{
+  const CardKind c = {"SetCOS 4.4.1", Kind::Setcos441, {"setcos441-blank"}, "0x10000018", "4711", 1024, "45",
+                      "card1024.pub", "", "", "", ""};
+  KeyRoomRounds(c, nullptr);
+}
+
+TEST_F(ToolCardsPcscd, CosmopolicDestroyedKeysGiveTheirRoomBack)
+{
+  const CardKind c = {"CosmopolIC", Kind::Cosmopolic, {"cosmopolic-blank"}, "0x10000018", "4711", 2048, "45",
+                      "card.pub", "", "", "", ""};
+  KeyRoomRounds(c, nullptr);
+}
+
+TEST_F(ToolCardsPcscd, ClassicDestroyedKeysGiveTheirRoomBack)
+{
+  const CardKind c = {"ClassIC", Kind::Classic, {"classic-empty"}, "0x10000010", "4711", 2048, "45", "card.pub",
+                      "", "", "", ""};
+  KeyRoomRounds(c, "CARDSIM_CLASSIC_CONTENTS");
 }
 
 namespace {
@@ -3171,3 +3402,176 @@ TEST_F(ToolCardsPcscd, IasProgramsSeeEachOthersObjects)
     EXPECT_EQ(a.Rv("sign 45"), CKR_OK) << "A's own key stays usable";
   }
 }
+
+namespace {
+
+// A key reference another program freed and gave to a new key: B (this
+// process) makes an EC key pair, A (a second process, logged in) finds its
+// private key; B destroys the pair and makes a new one, which the card
+// stores under the reference just freed. A's handle of the destroyed key
+// answers CKR_OBJECT_HANDLE_INVALID and signs with nothing, whether A next
+// opens a session or searches; A's search finds the new key under a new
+// handle, which signs. The new key has another ID, or the destroyed key's
+// ID under another label.
+TEST_F(ToolCardsPcscd, IasReusedKeyReferenceIsAnotherObject)
+{
+  const std::string contents = path("ias_contents.txt");
+  setenv("CARDSIM_IAS_CONTENTS", contents.c_str(), 1);
+  Personalise(kIasWithPuk);
+  unsetenv("CARDSIM_IAS_CONTENTS");
+  if (HasFatalFailure()) return;
+  auto cardObjects = [&] {
+    std::vector<std::string> objects;
+    std::ifstream in(contents);
+    for (std::string line; std::getline(in, line);)
+      if (line.compare(0, 2, "O ") == 0) objects.push_back(line);
+    return objects;
+  };
+  Peer a;
+  ASSERT_TRUE(a.Start(h.dir));
+  ASSERT_EQ(a.Rv("open 1234"), CKR_OK);
+  setenv("HOME", h.dir.c_str(), 1);
+  Client b;
+  ASSERT_NO_FATAL_FAILURE(b.Open());
+  ASSERT_EQ(b.Login(CKU_USER, "1234"), CKR_OK);
+
+  const CK_BBOOL yes = CK_TRUE;
+  CK_BBOOL* y = const_cast<CK_BBOOL*>(&yes);
+  const Bytes curve = {0x06, 0x08, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07};  // P-256
+  // A pair with ID `id` and label `label`; its private and public key's handles.
+  auto generate = [&](unsigned char id, std::string label) -> std::pair<CK_OBJECT_HANDLE, CK_OBJECT_HANDLE> {
+    CK_ATTRIBUTE pub[] = {{CKA_TOKEN, y, 1}, {CKA_VERIFY, y, 1}, {CKA_ID, &id, 1},
+                          {CKA_LABEL, &label[0], label.size()},
+                          {CKA_EC_PARAMS, const_cast<unsigned char*>(curve.data()), curve.size()}};
+    CK_ATTRIBUTE prv[] = {{CKA_TOKEN, y, 1}, {CKA_PRIVATE, y, 1}, {CKA_SENSITIVE, y, 1},
+                          {CKA_SIGN, y, 1},  {CKA_ID, &id, 1},    {CKA_LABEL, &label[0], label.size()}};
+    CK_MECHANISM gen = {CKM_EC_KEY_PAIR_GEN, nullptr, 0};
+    CK_OBJECT_HANDLE pubKey = 0, prvKey = 0;
+    EXPECT_EQ(b.f->C_GenerateKeyPair(b.session, &gen, pub, 5, prv, 6, &pubKey, &prvKey), CKR_OK);
+    return {prvKey, pubKey};
+  };
+  auto destroy = [&](std::pair<CK_OBJECT_HANDLE, CK_OBJECT_HANDLE> pair) {
+    EXPECT_EQ(b.f->C_DestroyObject(b.session, pair.first), CKR_OK);
+    if (b.Count(CKO_PUBLIC_KEY, {0x71}) + b.Count(CKO_PUBLIC_KEY, {0x72}) != 0)
+      EXPECT_EQ(b.f->C_DestroyObject(b.session, pair.second), CKR_OK);
+  };
+  struct Row {
+    const char* what;
+    unsigned char newId;
+    const char* newLabel;
+    bool aOpensSession;  // else A's next call is a search
+  };
+  const Row rows[] = {
+      {"a new key with another ID, A opens a session", 0x72, "reused", true},
+      {"a new key with the same ID under another label, A searches", 0x71, "reused again", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const auto first = generate(0x71, "reused");
+    ASSERT_NE(first.first, 0u);
+    const std::vector<std::string> withFirst = cardObjects();
+    const std::vector<unsigned long> found = a.Ask("count key 71");
+    ASSERT_EQ(found.size(), 3u);
+    ASSERT_EQ(found[1], 1u) << "A finds B's key";
+    const unsigned long old = found[2];
+    ASSERT_EQ(a.Rv("ecsign " + std::to_string(old)), CKR_OK);
+
+    destroy(first);
+    const auto second = generate(row.newId, row.newLabel);
+    ASSERT_NE(second.first, 0u);
+    ASSERT_EQ(cardObjects(), withFirst) << "the new key is under the freed reference";
+
+    std::vector<unsigned long> now;
+    if (row.aOpensSession) {
+      ASSERT_EQ(a.Rv("session"), CKR_OK);
+    } else {
+      now = a.Ask("count key " + std::string(row.newId == 0x71 ? "71" : "72"));
+    }
+    EXPECT_EQ(a.Rv("attr " + std::to_string(old)), CKR_OBJECT_HANDLE_INVALID) << "the destroyed key's handle";
+    const unsigned long signedOld = a.Rv("ecsign " + std::to_string(old));
+    EXPECT_TRUE(signedOld == CKR_KEY_HANDLE_INVALID || signedOld == CKR_OBJECT_HANDLE_INVALID) << signedOld;
+    if (now.empty()) now = a.Ask("count key " + std::string(row.newId == 0x71 ? "71" : "72"));
+    ASSERT_EQ(now.size(), 3u);
+    EXPECT_EQ(now[1], 1u) << "A finds the new key";
+    EXPECT_NE(now[2], old) << "under a handle of its own";
+    EXPECT_EQ(a.Rv("ecsign " + std::to_string(now[2])), CKR_OK);
+    EXPECT_EQ(a.Rv("sign 45"), CKR_OK) << "A's own key stays usable";
+    destroy(second);
+  }
+}
+
+// The private-key directory changed on the card behind the module, as a
+// writer that failed halfway or damage would leave it, and a card that
+// refuses to read it: each before the next search (and, in a new session,
+// before the next use of a handle). The module keeps the objects it had,
+// takes nothing of what does not decode, its keys sign, and once the
+// directory decodes again it takes what the card holds: a directory with
+// the EC key's record gone no longer shows that key, the directory as it
+// was shows it again.
+TEST_F(ToolCardsPcscd, IasDirectoryThatDoesNotReadKeepsTheObjects)
+{
+  const std::string alterFile = path("alter.txt");
+  setenv("CARDSIM_IAS_ALTER", alterFile.c_str(), 1);
+  Personalise(kIasWithPuk);
+  unsetenv("CARDSIM_IAS_ALTER");
+  if (HasFatalFailure()) return;
+  // The lines reach the card before its next command.
+  auto alter = [&](const std::string& lines) {
+    std::remove((alterFile + ".done").c_str());
+    std::remove((alterFile + ".bad").c_str());
+    std::ofstream(alterFile + ".part") << lines;
+    return std::rename((alterFile + ".part").c_str(), alterFile.c_str()) == 0;
+  };
+  auto applied = [&] { return ::access((alterFile + ".done").c_str(), F_OK) == 0; };
+  const Bytes digestInfo = [] {
+    Bytes d = kSha256DigestInfo;
+    d.resize(d.size() + 32, 0x5A);
+    return d;
+  }();
+  const std::string prkdf = "5015/4402";
+  setenv("HOME", h.dir.c_str(), 1);
+  Client a;
+  ASSERT_NO_FATAL_FAILURE(a.Open());
+  ASSERT_EQ(a.Login(CKU_USER, "1234"), CKR_OK);
+  const std::vector<CK_OBJECT_HANDLE> before = a.All();
+  const CK_OBJECT_HANDLE key = a.Find(CKO_PRIVATE_KEY, idBytes("45"));
+  ASSERT_NE(key, 0u);
+  ASSERT_EQ(a.Count(CKO_PRIVATE_KEY, idBytes("47")), 1u);
+
+  struct Row {
+    const char* what;
+    std::string change;
+  };
+  const Row rows[] = {
+      {"a length past the file's end", "W " + prkdf + " 30FFFFFFFF0102"},
+      {"a record cut short after a sound one", "W " + prkdf + " 3003020101A0820400300A"},
+      {"an indefinite length", "W " + prkdf + " 30800201010000"},
+      {"reads refused: security status", "R " + prkdf + " 6982"},
+      {"reads refused: the card's error", "R " + prkdf + " 6F00"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(alter("B " + prkdf + "\nR " + prkdf + " 0000\n" + row.change + "\n"));
+    EXPECT_EQ(a.All(), before) << "the objects the module had";
+    EXPECT_TRUE(applied());
+    EXPECT_EQ(a.Count(CKO_PRIVATE_KEY, idBytes("47")), 1u);
+    EXPECT_EQ(a.Sign(key, digestInfo), CKR_OK);
+    // A new session: the handle's next use checks the card first.
+    ASSERT_EQ(a.f->C_OpenSession(a.slot, CKF_SERIAL_SESSION, nullptr, nullptr, &a.session), CKR_OK);
+    EXPECT_EQ(a.Sign(key, digestInfo), CKR_OK);
+    EXPECT_EQ(a.All(), before);
+  }
+
+  // Sound again, without the EC key's record; then as it was.
+  ASSERT_TRUE(alter("B " + prkdf + "\nR " + prkdf + " 0000\nK " + prkdf + " 2\n"));
+  EXPECT_EQ(a.Count(CKO_PRIVATE_KEY, idBytes("47")), 0u) << "the card's directory, decoded again";
+  EXPECT_TRUE(applied());
+  EXPECT_EQ(a.Find(CKO_PRIVATE_KEY, idBytes("45")), key) << "the records that stay keep their handles";
+  EXPECT_EQ(a.Sign(key, digestInfo), CKR_OK);
+  ASSERT_TRUE(alter("B " + prkdf + "\n"));
+  EXPECT_EQ(a.Count(CKO_PRIVATE_KEY, idBytes("47")), 1u) << "the directory as it was";
+  EXPECT_TRUE(applied());
+  EXPECT_EQ(a.Find(CKO_PRIVATE_KEY, idBytes("45")), key);
+}
+
+}  // namespace
