@@ -171,27 +171,26 @@ if(TARGET karvenp11 AND TARGET cardsim AND TARGET libpkcs15 AND TARGET sc_cardsi
   # as a test of its own.
   suite_sharded_test(NAME pcscd_vpcd_pkcs11_tool_cards SHARDS 4
     COMMAND pcscd_vpcd_pkcs11_tool_cards_tests
-            --gtest_filter=-ToolCardsPcscd.IasPublicKeyObjectsAndKeyFlags:ToolCardsPcscd.*DestroyedKeysGiveTheirRoomBack
+            --gtest_filter=-ToolCardsPcscd.IasPublicKeyObjectsAndKeyFlags:ToolCardsPcscd.*KeysGiveTheirRoomBack
     PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 900 COST 1000
                SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   add_test(NAME pcscd_vpcd_pkcs11_tool_cards_public_keys COMMAND pcscd_vpcd_pkcs11_tool_cards_tests
     --gtest_filter=ToolCardsPcscd.IasPublicKeyObjectsAndKeyFlags)
   set_tests_properties(pcscd_vpcd_pkcs11_tool_cards_public_keys PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}"
     TIMEOUT 300 COST 1000 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
-  foreach(_pc_kind Ias Setcos Cosmopolic Classic)
-    string(TOLOWER "${_pc_kind}" _pc_lower)
-    set(_pc_name pcscd_vpcd_pkcs11_tool_cards_key_room_${_pc_lower})
-    if(_pc_kind STREQUAL "Ias")
-      set(_pc_name pcscd_vpcd_pkcs11_tool_cards_key_room)
-    endif()
-    add_test(NAME ${_pc_name} COMMAND pcscd_vpcd_pkcs11_tool_cards_tests
-      --gtest_filter=ToolCardsPcscd.${_pc_kind}DestroyedKeysGiveTheirRoomBack)
-    set_tests_properties(${_pc_name} PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}"
-      TIMEOUT 2400 COST 1000 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  # The IAS-ECC card's rows in five tests (RSA and P-256 imported and
+  # generated, the other curves), the other card kinds' in two each.
+  foreach(_pc_test IasImportedRsa IasGeneratedRsa IasImportedP256 IasGeneratedP256 IasOtherCurves
+                   SetcosImported SetcosGenerated CosmopolicImported CosmopolicGenerated
+                   ClassicImported ClassicGenerated)
+    string(TOLOWER "${_pc_test}" _pc_lower)
+    add_test(NAME pcscd_vpcd_pkcs11_tool_cards_key_room_${_pc_lower} COMMAND pcscd_vpcd_pkcs11_tool_cards_tests
+      --gtest_filter=ToolCardsPcscd.${_pc_test}KeysGiveTheirRoomBack)
+    set_tests_properties(pcscd_vpcd_pkcs11_tool_cards_key_room_${_pc_lower} PROPERTIES
+      RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 1200 COST 1000 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   endforeach()
-  unset(_pc_kind)
+  unset(_pc_test)
   unset(_pc_lower)
-  unset(_pc_name)
   if(TARGET suite_tests)
     add_dependencies(suite_tests pcscd_vpcd_pkcs11_tool_cards_tests)
   endif()

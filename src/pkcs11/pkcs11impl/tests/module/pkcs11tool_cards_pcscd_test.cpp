@@ -80,6 +80,8 @@ struct CardKind {
   std::string ecPub;
 };
 
+struct KeyRoomRow;
+
 class ToolCardsPcscd : public smoke::PcscdSuite<ToolCardsPcscd> {
 protected:
   static void SetUpTestSuite()
@@ -201,7 +203,8 @@ protected:
   static std::string path(const std::string& name) { return h.dir + "/" + name; }
 
   void RunRows(const CardKind& c);
-  void KeyRoomRounds(const CardKind& c, const char* contentsVar);
+  // `rows` chooses among the card kind's rows (all of them when null).
+  void KeyRoomRounds(const CardKind& c, const char* contentsVar, bool (*rows)(const KeyRoomRow&) = nullptr);
   void PinFlagRows(const CardKind& c, const char* wrongSo, const char* rightSo, CK_FLAGS outside);
 
   personalised::Card card;
@@ -2695,7 +2698,7 @@ const KeyRoomRow kKeyRoom[] = {
 // names its file), its files and security objects after each round are
 // what they were before the first: nothing is left under a freed key
 // reference.
-void ToolCardsPcscd::KeyRoomRounds(const CardKind& c, const char* contentsVar)
+void ToolCardsPcscd::KeyRoomRounds(const CardKind& c, const char* contentsVar, bool (*rows)(const KeyRoomRow&))
 {
   const std::string contents = path("card_contents.txt");
   std::remove(contents.c_str());
@@ -2734,7 +2737,7 @@ void ToolCardsPcscd::KeyRoomRounds(const CardKind& c, const char* contentsVar)
                                         0x125UL,     0x126UL,             0x127UL,              0x128UL};
   int rowsRun = 0;
   for (const KeyRoomRow& row : kKeyRoom) {
-    if (row.kind != c.kind) continue;
+    if (row.kind != c.kind || (rows != nullptr && !rows(row))) continue;
     ++rowsRun;
     SCOPED_TRACE(std::string(c.what) + ": " + row.what);
     const bool rsa = row.rsaBits != 0;
@@ -2840,29 +2843,77 @@ void ToolCardsPcscd::KeyRoomRounds(const CardKind& c, const char* contentsVar)
   EXPECT_EQ(fresh.Count(CKO_PUBLIC_KEY, {0x7E}), 0u);
 }
 
-TEST_F(ToolCardsPcscd, IasDestroyedKeysGiveTheirRoomBack) { KeyRoomRounds(kIasWithPuk, "CARDSIM_IAS_CONTENTS"); }
+// The IAS-ECC card's rows in five tests that run side by side: RSA and
+// P-256 keys imported and generated, 40 rounds each, and the other curves;
+// the other card kinds' rows in two each, imported and generated keys.
+namespace {
+bool rsaImport(const KeyRoomRow& r) { return r.rsaBits != 0 && !r.generate; }
+bool rsaGeneration(const KeyRoomRow& r) { return r.rsaBits != 0 && r.generate; }
+bool p256(const KeyRoomRow& r) { return r.curve != nullptr && std::strcmp(r.curve, "prime256v1") == 0; }
+bool p256Import(const KeyRoomRow& r) { return p256(r) && !r.generate; }
+bool p256Generation(const KeyRoomRow& r) { return p256(r) && r.generate; }
+bool otherCurves(const KeyRoomRow& r) { return r.curve != nullptr && !p256(r); }
+bool imported(const KeyRoomRow& r) { return !r.generate; }
+bool generated(const KeyRoomRow& r) { return r.generate; }
+}  // namespace
+
+TEST_F(ToolCardsPcscd, IasImportedRsaKeysGiveTheirRoomBack)
+{
+  KeyRoomRounds(kIasWithPuk, "CARDSIM_IAS_CONTENTS", rsaImport);
+}
+TEST_F(ToolCardsPcscd, IasGeneratedRsaKeysGiveTheirRoomBack)
+{
+  KeyRoomRounds(kIasWithPuk, "CARDSIM_IAS_CONTENTS", rsaGeneration);
+}
+TEST_F(ToolCardsPcscd, IasImportedP256KeysGiveTheirRoomBack)
+{
+  KeyRoomRounds(kIasWithPuk, "CARDSIM_IAS_CONTENTS", p256Import);
+}
+TEST_F(ToolCardsPcscd, IasGeneratedP256KeysGiveTheirRoomBack)
+{
+  KeyRoomRounds(kIasWithPuk, "CARDSIM_IAS_CONTENTS", p256Generation);
+}
+TEST_F(ToolCardsPcscd, IasOtherCurvesKeysGiveTheirRoomBack)
+{
+  KeyRoomRounds(kIasWithPuk, "CARDSIM_IAS_CONTENTS", otherCurves);
+}
 
 // SetCOS 4.4.1 and CosmopolIC: their doubles tell nothing of what they
 // hold, the module's view and the room left on the card show it.
-TEST_F(ToolCardsPcscd, SetcosDestroyedKeysGiveTheirRoomBack)
+namespace {
+CardKind setcosCard()
 {
-  const CardKind c = {"SetCOS 4.4.1", Kind::Setcos441, {"setcos441-blank"}, "0x10000018", "4711", 1024, "45",
-                      "card1024.pub", "", "", "", ""};
-  KeyRoomRounds(c, nullptr);
+  return {"SetCOS 4.4.1", Kind::Setcos441, {"setcos441-blank"}, "0x10000018", "4711", 1024, "45",
+          "card1024.pub", "", "", "", ""};
 }
-
-TEST_F(ToolCardsPcscd, CosmopolicDestroyedKeysGiveTheirRoomBack)
+CardKind cosmopolicCard()
 {
-  const CardKind c = {"CosmopolIC", Kind::Cosmopolic, {"cosmopolic-blank"}, "0x10000018", "4711", 2048, "45",
-                      "card.pub", "", "", "", ""};
-  KeyRoomRounds(c, nullptr);
+  return {"CosmopolIC", Kind::Cosmopolic, {"cosmopolic-blank"}, "0x10000018", "4711", 2048, "45", "card.pub",
+          "", "", "", ""};
 }
-
-TEST_F(ToolCardsPcscd, ClassicDestroyedKeysGiveTheirRoomBack)
+CardKind classicCard()
 {
-  const CardKind c = {"ClassIC", Kind::Classic, {"classic-empty"}, "0x10000010", "4711", 2048, "45", "card.pub",
-                      "", "", "", ""};
-  KeyRoomRounds(c, "CARDSIM_CLASSIC_CONTENTS");
+  return {"ClassIC", Kind::Classic, {"classic-empty"}, "0x10000010", "4711", 2048, "45", "card.pub", "", "", "", ""};
+}
+}  // namespace
+
+TEST_F(ToolCardsPcscd, SetcosImportedKeysGiveTheirRoomBack) { KeyRoomRounds(setcosCard(), nullptr, imported); }
+TEST_F(ToolCardsPcscd, SetcosGeneratedKeysGiveTheirRoomBack) { KeyRoomRounds(setcosCard(), nullptr, generated); }
+TEST_F(ToolCardsPcscd, CosmopolicImportedKeysGiveTheirRoomBack)
+{
+  KeyRoomRounds(cosmopolicCard(), nullptr, imported);
+}
+TEST_F(ToolCardsPcscd, CosmopolicGeneratedKeysGiveTheirRoomBack)
+{
+  KeyRoomRounds(cosmopolicCard(), nullptr, generated);
+}
+TEST_F(ToolCardsPcscd, ClassicImportedKeysGiveTheirRoomBack)
+{
+  KeyRoomRounds(classicCard(), "CARDSIM_CLASSIC_CONTENTS", imported);
+}
+TEST_F(ToolCardsPcscd, ClassicGeneratedKeysGiveTheirRoomBack)
+{
+  KeyRoomRounds(classicCard(), "CARDSIM_CLASSIC_CONTENTS", generated);
 }
 
 namespace {
