@@ -468,6 +468,37 @@ TEST_F(EngineSign, VisiblePadesWithAnEmptyRectangleIsAnError)
   }
 }
 
+// A visible signature's PDF damaged after its placement was read: fitting
+// the rectangle refuses it, and the task's result names the reader's cause
+// with the damaged object's offset, as the signing's own refusal would;
+// nothing is written and the document stays as it was.
+TEST_F(EngineSign, VisiblePadesRefusedWhileFittingNamesTheReadersCause)
+{
+  const std::string pdf = tasktest::onePagePdf("0 0 595 842", "BT 72 720 Td ET    ");
+  suitetest::writeFile(file("doc.pdf"), pdf);
+  auto in = dialogTask("doc.pdf", SGN_FORMAT_PADES_VISIBLE, SGN_TYPE_ENVELOPING, 4);
+  in->appearance.page = 1;
+  in->appearance.x = 100;
+  in->appearance.y = 500;
+  in->appearance.width = 200;
+  in->appearance.height = 60;
+  in->appearanceSet = true;
+  auto tasks = build({in});
+  ASSERT_EQ(1u, tasks.size());
+  // The catalog's header overwritten in place: every offset stays right.
+  std::string damaged = pdf;
+  const std::size_t catalog = damaged.find("1 0 obj");
+  ASSERT_NE(std::string::npos, catalog);
+  damaged.replace(catalog, 7, "@@@@@@@");
+  suitetest::writeFile(file("doc.pdf"), damaged);
+  MVResultEvent event;
+  EXPECT_EQ(233, engine->sign(tasks.front(), &event));
+  const std::string said = tasks.front()->failureText.toStdString();
+  EXPECT_EQ(0u, said.find("Plik PDF jest uszkodzony w bajcie " + std::to_string(catalog) + ": \"")) << said;
+  EXPECT_FALSE(exists("doc.pdf.rpr"));
+  EXPECT_EQ(damaged, bytes("doc.pdf"));
+}
+
 // The service's names of formats and packagings; a value without a row has
 // the empty name.
 template <typename Map>
