@@ -417,10 +417,12 @@ int MrvGuiCtx::sign(QSharedPointer<MVTaskParam> task, MVResultEvent* event)
     const SignatureFileFormat format = formatOfSignature(task->signatureFormat);
     if (format == SIG_XML && task->signatureType == SGN_TYPE_ENVELOPED)
       documents = task->xmlAttachments.isNull() ? QStringList() : *task->xmlAttachments;
-    const QString extended = task->temporary + QStringLiteral(".001");
-    task->ownFiles << extended;
-    int formRc = archive ? addArchiveInt(documents, task->temporary, extended, format, task->signatureType)
-                         : addLongInt(documents, task->temporary, extended, format, task->signatureType);
+    // The extended signature goes to a file made for the task beside the
+    // signature ("X.Ab12Cd.001"), never to a "X.001" found there.
+    const QString extended = makeOwnFile(*task, task->temporary, QStringLiteral(".001"));
+    int formRc = extended.isEmpty() ? kNoWorkingFile
+                 : archive         ? addArchiveInt(documents, task->temporary, extended, format, task->signatureType)
+                                   : addLongInt(documents, task->temporary, extended, format, task->signatureType);
     const QByteArray extendedBytes = local(*this, extended);
     if (formRc <= 10) {
       // rename(2) puts the extended signature in place in one step; when it
@@ -429,9 +431,10 @@ int MrvGuiCtx::sign(QSharedPointer<MVTaskParam> task, MVResultEvent* event)
         formRc = kRenameFailed;
         QFile::remove(extended);
       }
-    } else {
+    } else if (!extended.isEmpty()) {
       QFile::remove(extended);
     }
+    task->ownFiles.removeAll(extended);
     setReportText(QString());
     if (event != nullptr)
       event->addResult(formRc, getMrvReportText(), archive ? MRV_OP_ADD_ARCHIVE : MRV_OP_ADD_LONG, false);
@@ -507,8 +510,11 @@ int MrvGuiCtx::seal(QSharedPointer<MVTaskParam> task, MVResultEvent*)
       rc = mrvSignSeal(ctx, input.constData(), temporary.constData(), format.constData(), packaging.constData(),
                        level.constData(), appearance);
   }
-  if (rc > 10 && !task->temporary.isEmpty() && task->temporary != task->input && QFileInfo::exists(task->temporary))
-    QFile::remove(task->temporary);
+  // A failed seal removes only the files the task made: an output written
+  // directly is the core's to put in place, and a file under its name is
+  // someone else's.
+  if (rc > 10)
+    removeWorkingFiles(task);
 #ifndef MORVELAN_TOLVOCONFIGURATION
   RezedeificationLogger::get()->info(("MrvGuiCtx::seal END return:" + std::to_string(rc)).c_str());
 #endif
