@@ -14,6 +14,7 @@
 #include "GenericFile.h"
 #include "pdfappearancetext.h"
 #include "pdffilter.h"
+#include "pdfsignint.h"
 #include "pdfsecurity.h"
 #include "pdfsignint.h"
 
@@ -383,8 +384,11 @@ int PdfSigner::adjustDimensions(GenericFile* file)
     }
     return 0;
   } catch (const PdfIoException& e) {
+    pdfsign::reportError(ctx, std::string("Podpis graficzny PDF. ") + e.what());
     return pdfExceptionCode(e);
   } catch (const PdfFmtException& e) {
+    // The report names the reader's cause as the signing's does.
+    pdfsign::reportError(ctx, std::string("Podpis graficzny PDF. Dokument odrzucony: ") + e.what());
     return pdfExceptionCode(e);
   }
 }

@@ -107,6 +107,15 @@ std::int64_t copyStream(const MRVctx* ctx, GenericFile& in, GenericFile& out, Ea
   }
 }
 
+}  // namespace
+
+std::string pdfsign::shortRead(std::int64_t at)
+{
+  return "Błąd odczytu pliku PDF: plik kończy się na bajcie " + std::to_string(at);
+}
+
+namespace {
+
 // One piece of the signed byte ranges through the message context.
 void digestPiece(MRVctx* ctx, SMIMEctx* message, unsigned char* p, std::uint64_t n, MemFile& scratch)
 {
@@ -297,6 +306,10 @@ int PdfSigner::signNext(PdfSignatureObjects* objects, PdfDocument* doc, GenericF
     if (message)
       digestPiece(ctx, message.get(), p, n, scratch);
   });
+  // An input that shrank after it was read would put the update after
+  // fewer bytes than its sections name.
+  if (copied < doc->endOfRevisions)
+    throw PdfReadException(pdfsign::shortRead(copied));
 
   // 1. The catalog again under its own number.
   const PdfIndirectReference& rootRef = *objects->rootRef;
@@ -575,8 +588,10 @@ void PdfSigner::calcDigest(GenericFile* file, std::int64_t offset1, std::int64_t
       std::uint64_t got = 0;
       if (file->read(want, chunk.data(), &got) != 0)
         throw PdfReadException();
-      if (got == 0)
-        break;
+      // A range is digested whole or not at all: a file that ends early
+      // must not be signed, or found valid, over fewer bytes than it names.
+      if (got == 0 || got > want)
+        throw PdfReadException(pdfsign::shortRead(r[0] + r[1] - left));
       left -= static_cast<std::int64_t>(got);
       if (message != nullptr)
         digestPiece(ctx, message, chunk.data(), got, scratch);

@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared by the signer's units; not part of its interface.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,8 @@ namespace pdfsign {
 // An error element "E" with `text` in the context's report; nothing without
 // a context.
 void reportError(MRVctx* ctx, const std::string& text);
+// The read error of a file that ends at `at`, before the bytes it names.
+std::string shortRead(std::int64_t at);
 
 inline std::shared_ptr<PdfIndirectReference> copyRef(const PdfIndirectReference& r)
 {

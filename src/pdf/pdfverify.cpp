@@ -1607,6 +1607,14 @@ int PdfSigner::verify(GenericFile* file, std::vector<std::unique_ptr<SigInfo>>& 
         // Its verdict is reported below, once the later revisions are judged.
         VerdictScope verdictLater(ctx);
         rc = verifyInt(file, dict, &dss, slot);
+      } catch (const PdfReadException& e) {
+        // The file ended inside a signed range: that signature's frame does
+        // not hold, as for a range beyond the end.
+        error(ctx, "Weryfikowanie podpisu PDF. Niepoprawny zakres /ByteRange: " + std::string(e.what()));
+        pdfWarnings |= WARN_PDF_SIG_NOT_VERIFIED;
+        warned = true;
+        out.push_back(failedResult(2, 5));
+        continue;
       } catch (const PdfFmtException& e) {
         error(ctx, std::string("Weryfikowanie podpisu PDF. Błędny format podpisu") +
                        (*e.what() != '\0' ? std::string(": ") + e.what() : std::string()));

@@ -491,6 +491,35 @@ TEST_F(PdfSignVisible, RotationAndCropBox)
 }
 
 
+// Fitting the rectangle reads the document: a refusal there goes into the
+// context's report with the reader's cause, the damaged object's listed
+// offset among it, as the signing's refusal does.
+TEST_F(PdfSignVisible, FittingARefusedDocumentReportsTheReadersCause)
+{
+  MRVctx* ctx = signingContext();
+  ASSERT_NE(nullptr, ctx);
+  pdftest::FileBuilder b;
+  b.object(1, "<</Pages 2 0 R/Type /Catalog>>");
+  b.object(2, "<</Count 1/Kids [3 0 R]/Type /Pages>>");
+  b.object(3, "<</MediaBox [0 0 400 300]/Parent 2 0 R/Type /Page>>");
+  const std::size_t at = b.table(3, "<</Root 1 0 R/Size 4>>");
+  b.startxref(at);
+  // The catalog's header overwritten in place: every offset stays right.
+  std::string damaged = b.text;
+  const std::size_t catalog = b.offsets.at(1);
+  damaged.replace(catalog, 7, "@@@@@@@");
+  PdfSigAppCtx app;
+  app.x = 0.1, app.y = 0.1, app.width = 0.2, app.height = 0.2;
+  MemFile f(&damaged[0], static_cast<long>(damaged.size()), 0);
+  PdfSigner s(ctx);
+  s.appCtx = &app;
+  EXPECT_EQ(233, s.adjustDimensions(&f));
+  const std::string report = ctxtest::reportOf(ctx);
+  const std::size_t refused = report.rfind("Dokument odrzucony: ");
+  ASSERT_NE(std::string::npos, refused) << report;
+  EXPECT_NE(std::string::npos, report.find("at byte " + std::to_string(catalog), refused)) << report;
+}
+
 // The artwork's text over it: pdftotext finds every line of the signed page,
 // Polish, Cyrillic and more characters than one simple font holds included,
 // in an encrypted file too; pdfsig verifies; and the page renders exactly as

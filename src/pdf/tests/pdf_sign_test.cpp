@@ -50,6 +50,63 @@ TEST_F(PdfSign, EveryProducerFileSignsInvisibly)
   }
 }
 
+// A file that another program cuts short while it is signed: the input
+// before it is copied whole, or the output before its ranges are digested.
+// The signing fails with the read error and the place where the file ended,
+// and nothing in the output is a signature; a file that is not cut signs.
+TEST_F(PdfSign, FileCutShortWhileSignedIsNotSigned)
+{
+  MRVctx* ctx = signingContext();
+  ASSERT_NE(nullptr, ctx);
+  const std::string input = pdftest::baseDocument();
+  const std::int64_t size = static_cast<std::int64_t>(input.size());
+  const std::int64_t never = std::int64_t(1) << 40;
+  struct Case {
+    const char* name;
+    std::int64_t inputEnd, outputEnd;
+    int rc;
+    std::int64_t endsAt;
+  } cases[] = {
+      {"nothing cut", never, never, 0, 0},
+      {"input cut while it is copied", size / 2, never, 59, size / 2},
+      {"output cut inside the first range", never, size + 16, 59, size + 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetApiCtx(ctx);
+    std::string in = input;
+    MemFile inFile(&in[0], static_cast<long>(in.size()), 0);
+    MemFile outFile;
+    // The copy reads the input in blocks of a mebibyte, above the reader's
+    // window: the input is cut once its structure was read.
+    pdfsigntest::ShrinkingFile source(inFile, c.inputEnd, 1 << 20);
+    pdfsigntest::ShrinkingFile target(outFile, c.outputEnd, 1);
+    PdfSigner signer(ctx);
+    EXPECT_EQ(c.rc, signer.sign(&source, &target, 0)) << ctxtest::reportOf(ctx);
+    EXPECT_EQ(input, in);
+    const std::string out = pdfsigntest::bytesOf(outFile);
+    if (c.rc == 0) {
+      checkSigned(input, out, c.name);
+      continue;
+    }
+    const std::string report = ctxtest::reportOf(ctx);
+    EXPECT_NE(std::string::npos,
+              report.find("Błąd odczytu pliku PDF: plik kończy się na bajcie " + std::to_string(c.endsAt)))
+        << report;
+    // No signature value: the output ends inside the input, or its slot
+    // still holds the placeholder (its ten digits, then zeros).
+    const std::vector<long> r = pdfsigntest::lastByteRange(out);
+    if (r.size() == 4 && r[1] > 0) {
+      ASSERT_LE(static_cast<std::size_t>(r[2]), out.size());
+      const std::string slot = out.substr(r[1] + 1, r[2] - r[1] - 2);
+      EXPECT_EQ(0u, slot.find("1234567890")) << slot.substr(0, 40);
+      EXPECT_EQ(std::string::npos, slot.find_first_not_of('0', 10)) << slot.substr(0, 40);
+    } else {
+      EXPECT_LT(out.size(), input.size());
+    }
+  }
+}
+
 // A signed file signed again: both signatures stay valid, the field number
 // counts the earlier signature, and only the newest covers the whole file.
 TEST_F(PdfSign, SecondSignatureKeepsTheFirstValid)

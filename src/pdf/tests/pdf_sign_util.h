@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,6 +24,40 @@
 #include "src/api/tests/core/ctx_fixture.h"
 
 namespace pdfsigntest {
+
+// A file another program cuts short at `endAt` while it is read: once a read
+// asks for `bulk` octets or more, nothing at or past `endAt` is read any more,
+// though its length stays the one taken before. Writes go through.
+class ShrinkingFile : public GenericFile {
+public:
+  ShrinkingFile(GenericFile& file, std::int64_t endAt, std::uint64_t bulk) : file_(file), endAt_(endAt), bulk_(bulk) {}
+  short read(std::uint64_t count, void* buff, std::uint64_t* readCount = nullptr) override
+  {
+    if (count >= bulk_)
+      shrunk_ = true;
+    std::uint64_t want = count;
+    if (shrunk_) {
+      const std::int64_t at = file_.get_pos();
+      want = at >= endAt_ ? 0 : std::min<std::uint64_t>(count, static_cast<std::uint64_t>(endAt_ - at));
+    }
+    std::uint64_t got = 0;
+    const short rc = want != 0 ? file_.read(want, buff, &got) : 0;
+    if (readCount != nullptr)
+      *readCount = got;
+    return rc;
+  }
+  short write(std::uint64_t count, const void* buff) override { return file_.write(count, buff); }
+  short set_pos(std::int64_t pos) override { return file_.set_pos(pos); }
+  std::int64_t get_pos() const override { return file_.get_pos(); }
+  std::int64_t length() const override { return file_.length(); }
+  bool shrunk() const { return shrunk_; }
+
+private:
+  GenericFile& file_;
+  std::int64_t endAt_;
+  std::uint64_t bulk_;
+  bool shrunk_ = false;
+};
 
 inline std::string bytesOf(const MemFile& m)
 {

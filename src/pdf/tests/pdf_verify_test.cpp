@@ -462,6 +462,57 @@ TEST_F(PdfVerify, OneBadSignatureLeavesTheOthers)
   EXPECT_EQ(kSound, results[1]->status) << ctxtest::reportOf(ctx);
 }
 
+// A file that another program cuts short while its signed ranges are read,
+// after its structure and the signature's frame were checked: the signature
+// is invalid with the frame's reason (2/5), never judged on a digest of fewer
+// bytes than its /ByteRange names; an uncut read of the same file is sound.
+TEST_F(PdfVerify, FileCutInsideASignedRangeIsNoDigest)
+{
+  MRVctx* ctx = verifyingContext();
+  ASSERT_NE(nullptr, ctx);
+  // A first range above the reader's window of 64 KiB: the digest reads it
+  // in one block larger than any read of the structure before it.
+  const std::string large =
+      appendRevision(pdftest::baseDocument(), {{20, "(" + std::string(100 * 1024, 'x') + ")"}});
+  std::string once;
+  ASSERT_EQ(0, signBytes(ctx, large, nullptr, once)) << ctxtest::reportOf(ctx);
+  const std::vector<long> r = pdfsigntest::lastByteRange(once);
+  ASSERT_EQ(4u, r.size());
+  ASSERT_GT(r[1], 100 * 1024);
+  const std::int64_t end = r[2] + r[3];
+  struct Case {
+    const char* name;
+    std::int64_t endAt;
+    int rc;
+    long long status, reason;
+  } cases[] = {
+      {"not cut", end, 0, kSound, kSoundReason},
+      {"inside the first range", r[1] / 2, 10, 2, 5},
+      {"one byte before the end of the last range", end - 1, 10, 2, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetApiCtx(ctx);
+    ctx->warnings = 0;
+    std::string in = once;
+    MemFile inner(&in[0], static_cast<long>(in.size()), 0);
+    pdfsigntest::ShrinkingFile file(inner, c.endAt, static_cast<std::uint64_t>(r[1]));
+    std::vector<std::unique_ptr<SigInfo>> results;
+    PdfSigner signer(ctx);
+    EXPECT_EQ(c.rc, signer.verify(&file, results)) << ctxtest::reportOf(ctx);
+    EXPECT_TRUE(file.shrunk());
+    ASSERT_EQ(1u, results.size()) << ctxtest::reportOf(ctx);
+    EXPECT_EQ(c.status, results[0]->status) << ctxtest::reportOf(ctx);
+    EXPECT_EQ(c.reason, results[0]->reason);
+    if (c.rc != 0) {
+      EXPECT_TRUE(reportHas(ctx, "Niepoprawny zakres /ByteRange: Błąd odczytu pliku PDF: plik kończy się na bajcie " +
+                                     std::to_string(c.endAt)))
+          << ctxtest::reportOf(ctx);
+      EXPECT_EQ(WARN_PDF_SIG_NOT_VERIFIED, ctx->warnings & WARN_PDF_SIG_NOT_VERIFIED);
+    }
+  }
+}
+
 // A second signature that openssl made over the ranges of its own frame,
 // placed in /Contents with the usual zero padding behind it: BER with
 // indefinite lengths (cms -stream) verifies as its DER form does, as openssl

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
@@ -13,15 +14,20 @@
 #include <QTreeWidgetItem>
 #include <QVector>
 
+#include <atomic>
 #include <list>
+#include <memory>
+#include <vector>
 
 #include "actions/GraphicalSignature.h"
+#include "actions/MVWorkerAction.h"
 #include "actions/MorvelanActionThreads.h"
 #include "cards/Pkcs11Utils.h"
 #include "documents/QtGuiSelectedFilesTreeWidget.h"
 #include "documents/QtGuiSignDialogButtonBox.h"
 #include "engine/MVSecret.h"
 #include "engine/MrvGuiCtx.h"
+#include "engine/PlacementRead.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MVGuiUtils.h"
@@ -227,6 +233,50 @@ void DialogSign::startAction()
   // 6. A queue left by a start that ended early is replaced. Files that
   // cannot be read are named with their cause before anything else is asked.
   const bool built = engine->buildSignatureTaskList(records, tasks, badFiles, seal != 0);
+  // A visible signature's document is read for its placement (its pages,
+  // and whether the reader refuses it) on a worker behind the wait box, which
+  // offers cancel: a large file would block the window. The work holds
+  // copies only.
+  QHash<QString, int> pageCounts;
+  {
+    QStringList visible;
+    for (const QSharedPointer<MVTaskParam>& task : tasks)
+      if (task->signatureFormat == SGN_FORMAT_PADES_VISIBLE)
+        visible.append(task->input);
+    if (!visible.isEmpty()) {
+      auto reads = std::make_shared<std::vector<PlacementRead>>();
+      const MVWaitResult ran = mvRunWithWait(this, [visible, reads](const std::atomic<bool>& cancelled) {
+        for (const QString& path : visible) {
+          if (cancelled.load())
+            return;
+          reads->push_back(readForPlacement(path, cancelled));
+        }
+      });
+      if (ran == MVWaitResult::Cancelled || reads->size() != static_cast<std::size_t>(visible.size())) {
+        tasks.clear();
+        badFiles.clear();
+        enableOptions();
+        return;
+      }
+      // A refused document goes no further than its result line, with the
+      // reader's own code and cause.
+      int n = 0;
+      for (auto task = tasks.begin(); task != tasks.end();) {
+        if ((*task)->signatureFormat != SGN_FORMAT_PADES_VISIBLE) {
+          ++task;
+          continue;
+        }
+        const PlacementRead& read = reads->at(static_cast<std::size_t>(n++));
+        if (read.code == 0) {
+          pageCounts.insert((*task)->input, read.pages);
+          ++task;
+          continue;
+        }
+        badFiles.push_back({(*task)->input, read.code, read.cause});
+        task = tasks.erase(task);
+      }
+    }
+  }
   QStringList unreadable;
   for (const MVBadFileParam& bad : badFiles)
     if (!bad.cause.isEmpty())
@@ -266,7 +316,7 @@ void DialogSign::startAction()
     QVector<PdfSigAppCtx> appearances;
     // The dialog deletes itself when it closes: it lives on the heap, and
     // what is left of it is gone before the PIN dialog's event loop runs.
-    QPointer<GraphicalSignature> placement = new GraphicalSignature(pdfs, appearances, name, seal != 0, this);
+    QPointer<GraphicalSignature> placement = new GraphicalSignature(pdfs, appearances, name, seal != 0, this, pageCounts);
     const int placed = placement->exec();
     delete placement.data();
     if (placed != QDialog::Accepted) {

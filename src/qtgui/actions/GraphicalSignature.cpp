@@ -202,9 +202,9 @@ int GraphicalSignature::renderTimeLimit() { return timeLimit(); }
 void GraphicalSignature::setRenderTimeLimit(int ms) { timeLimit() = ms; }
 
 GraphicalSignature::GraphicalSignature(QStringList files, QVector<PdfSigAppCtx>& placements, QString signerName,
-                                       bool seal, QWidget* parent)
+                                       bool seal, QWidget* parent, QHash<QString, int> knownPages)
     : QDialog(parent), ui(new Ui_GraphicalSignatureClass), files(std::move(files)), placements(placements),
-      signerName(std::move(signerName)), seal(seal)
+      signerName(std::move(signerName)), seal(seal), knownPages(std::move(knownPages))
 {
   // 1.
   const bool haveFolder = setUpOutputFolder();
@@ -392,6 +392,11 @@ void GraphicalSignature::scanAndSetNumberOfPagesInPdf(bool showError)
   pageCount = 0;
   if (currentPdf.isEmpty())
     return;
+  const auto known = knownPages.constFind(currentPdf);
+  if (known != knownPages.constEnd() && known.value() > 0) {
+    pageCount = known.value();
+    return;
+  }
   File file;
   if (file.open(QFile::encodeName(currentPdf).constData(), "rb") != 0) {
     if (showError)

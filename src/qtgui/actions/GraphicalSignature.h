@@ -9,6 +9,7 @@
 // when a document is left. The dialog deletes itself when closed, so a
 // caller creates it with new (exec() then deletes it).
 #include <QDialog>
+#include <QHash>
 #include <QPointF>
 #include <QPixmap>
 #include <QPoint>
@@ -31,8 +32,10 @@ class Ui_GraphicalSignatureClass;
 class GraphicalSignature : public QDialog {
   Q_OBJECT
 public:
+  // `knownPages`: the page counts of files already read (on a worker), so
+  // that the dialog does not read them again on the GUI thread.
   GraphicalSignature(QStringList files, QVector<PdfSigAppCtx>& placements, QString signerName, bool seal,
-                     QWidget* parent);
+                     QWidget* parent, QHash<QString, int> knownPages = {});
   ~GraphicalSignature() override;
 
   // Rejected at once, without showing the dialog, when there is nothing to
@@ -136,6 +139,7 @@ private:
   int fileIndex = 0;
   int fileCount = 0;
   int pageCount = 0;
+  QHash<QString, int> knownPages;
   int currentPage = 1;
   QString pageSuffix = QStringLiteral("-000001");
   int k = 0;

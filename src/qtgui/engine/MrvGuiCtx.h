@@ -393,6 +393,10 @@ public:
   // task was given. False when none can be made. fileOperationsBegin makes
   // it; an operation run without it makes it at its start (hasWorkingFile).
   bool makeWorkingFile(MVTaskParam& task);
+  // Makes a file for the task alone named "<stem>.XXXXXX<suffix>" (mkostemps,
+  // never an existing file) and lists it among the task's own files; empty
+  // when none can be made.
+  QString makeOwnFile(MVTaskParam& task, const QString& stem, const QString& suffix);
   bool hasWorkingFile(MVTaskParam& task)
   {
     return !task.temporary.isEmpty() || task.workingBase.isEmpty() || makeWorkingFile(task);

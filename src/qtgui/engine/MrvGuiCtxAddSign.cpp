@@ -202,9 +202,12 @@ int MrvGuiCtx::addSignature(QSharedPointer<MVTaskParam> task, MVResultEvent* eve
   if (task->signatureForm == kLongForm && rc <= 10) {
     // A detached signature is extended with the document it signs.
     const QStringList documents = task->detached ? task->detachedFiles : QStringList{task->input};
-    const QString extended = task->temporary + QStringLiteral(".001");
-    task->ownFiles << extended;
-    int longRc = addLongInt(documents, task->temporary, extended, task->protectionType, task->signatureType);
+    // The extended signature goes to a file made for the task beside the
+    // signature ("X.Ab12Cd.001"), never to a "X.001" found there.
+    const QString extended = makeOwnFile(*task, task->temporary, QStringLiteral(".001"));
+    int longRc = extended.isEmpty() ? kNoWorkingFile
+                                    : addLongInt(documents, task->temporary, extended, task->protectionType,
+                                                 task->signatureType);
     const QByteArray extendedBytes = local(extended);
     if (longRc <= 10) {
       // rename(2) replaces the fresh signature in one step: when it fails the
@@ -213,9 +216,10 @@ int MrvGuiCtx::addSignature(QSharedPointer<MVTaskParam> task, MVResultEvent* eve
         longRc = kRenameFailed;
         QFile::remove(extended);
       }
-    } else {
+    } else if (!extended.isEmpty()) {
       QFile::remove(extended);
     }
+    task->ownFiles.removeAll(extended);
     report(longRc, MRV_OP_ADD_LONG);
   }
   return rc;

@@ -285,16 +285,26 @@ bool MrvGuiCtx::makeWorkingFile(MVTaskParam& task)
     if (stem.endsWith(suffix))
       stem.chop(suffix.size());
   }
-  if (stem.isEmpty())
+  const QString made = makeOwnFile(task, stem, suffix);
+  if (made.isEmpty())
     return false;
-  QByteArray name = QFile::encodeName(stem + QStringLiteral(".XXXXXX") + suffix);
-  const int fd = ::mkostemps(name.data(), suffix.size(), O_CLOEXEC);
-  if (fd < 0)
-    return false;
-  ::close(fd);
-  task.temporary = QFile::decodeName(name);
-  task.ownFiles << task.temporary;
+  task.temporary = made;
   return true;
+}
+
+QString MrvGuiCtx::makeOwnFile(MVTaskParam& task, const QString& stem, const QString& suffix)
+{
+  if (stem.isEmpty())
+    return QString();
+  QByteArray name = QFile::encodeName(stem + QStringLiteral(".XXXXXX") + suffix);
+  const QByteArray tail = QFile::encodeName(suffix);
+  const int fd = ::mkostemps(name.data(), tail.size(), O_CLOEXEC);
+  if (fd < 0)
+    return QString();
+  ::close(fd);
+  const QString made = QFile::decodeName(name);
+  task.ownFiles << made;
+  return made;
 }
 
 namespace {

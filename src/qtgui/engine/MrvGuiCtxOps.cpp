@@ -226,10 +226,13 @@ int MrvGuiCtx::extractDocument(QSharedPointer<MVTaskParam> task)
 {
   if (task.isNull())
     return kInvalidParameter;
+  // An existing target is written beside itself, to a file made for the
+  // task ("X.Ab12Cd.rpm"), never to a "X.rpm" found there.
   if (task->temporary == task->output && QFileInfo::exists(task->temporary)) {
-    task->temporary.append(QStringLiteral(".rpm"));
-    if (QFileInfo::exists(task->temporary))
-      QFile::remove(task->temporary);
+    const QString own = makeOwnFile(*task, task->output, QStringLiteral(".rpm"));
+    if (own.isEmpty())
+      return kNoWorkingFile;
+    task->temporary = own;
   }
   const QByteArray input = utf8Codec->fromUnicode(task->input);
   const QByteArray output = utf8Codec->fromUnicode(task->temporary);
@@ -241,6 +244,8 @@ int MrvGuiCtx::extractDocument(QSharedPointer<MVTaskParam> task)
   (void)mrvSetOption(ctx, kOptOpenWithoutResult, 0);
   if (info != nullptr)
     (void)mrvDeleteObject(info);
+  if (rc > 10)
+    removeWorkingFiles(task);
   return rc;
 }
 

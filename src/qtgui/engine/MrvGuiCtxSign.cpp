@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -249,15 +250,16 @@ int signAsic(MrvGuiCtx& engine, MVTaskParam& task, int timeStamp)
 }
 
 // Fits the appearance's rectangle to its page of the PDF `path`; the input
-// is closed again before the signing opens it.
-int fitAppearance(const QByteArray& path, PdfSigAppCtx* appearance)
+// is closed again before the signing opens it. A refusal of the reader goes
+// into the report of `core` with its cause.
+int fitAppearance(MRVctx* core, const QByteArray& path, PdfSigAppCtx* appearance)
 {
   File in;
   if (in.open(path.constData(), "rb") != 0)
     return kCannotOpen;
   int rc = kInternalError;
   try {
-    PdfSigner signer(nullptr);
+    PdfSigner signer(core);
     signer.appCtx = appearance;
     rc = signer.adjustDimensions(&in);
   } catch (const std::exception&) {
@@ -289,8 +291,21 @@ int signPades(MrvGuiCtx& engine, MVTaskParam& task, int flags)
     return kInvalidParameter;
   }
   if (hasRectangle(task.appearance)) {
-    if ((rc = fitAppearance(input, &task.appearance)) != 0)
+    const char* before = mrvReportText(engine.ctx);
+    const std::size_t reported = before != nullptr ? std::strlen(before) : 0;
+    if ((rc = fitAppearance(engine.ctx, input, &task.appearance)) != 0) {
+      // The document may have changed since its placement was read: its
+      // refusal names the reader's cause as the signing's would. Only the
+      // entry the fit added counts; the report holds earlier calls' too.
+      const char* report = mrvReportText(engine.ctx);
+      const QString added = report != nullptr && std::strlen(report) > reported
+                                ? QString::fromUtf8(report + reported)
+                                : QString();
+      const QString refusal = pdfRefusalText(rc, pdfRefusalCause(added));
+      if (!refusal.isEmpty())
+        task.failureText = refusal;
       return rc;
+    }
     // A rectangle too small for an image would give an invisible signature
     // where a visible one was asked for.
     if (!engine.prepareSignArea(&task.appearance, false))
@@ -402,10 +417,12 @@ int MrvGuiCtx::sign(QSharedPointer<MVTaskParam> task, MVResultEvent* event)
     const SignatureFileFormat format = formatOfSignature(task->signatureFormat);
     if (format == SIG_XML && task->signatureType == SGN_TYPE_ENVELOPED)
       documents = task->xmlAttachments.isNull() ? QStringList() : *task->xmlAttachments;
-    const QString extended = task->temporary + QStringLiteral(".001");
-    task->ownFiles << extended;
-    int formRc = archive ? addArchiveInt(documents, task->temporary, extended, format, task->signatureType)
-                         : addLongInt(documents, task->temporary, extended, format, task->signatureType);
+    // The extended signature goes to a file made for the task beside the
+    // signature ("X.Ab12Cd.001"), never to a "X.001" found there.
+    const QString extended = makeOwnFile(*task, task->temporary, QStringLiteral(".001"));
+    int formRc = extended.isEmpty() ? kNoWorkingFile
+                 : archive         ? addArchiveInt(documents, task->temporary, extended, format, task->signatureType)
+                                   : addLongInt(documents, task->temporary, extended, format, task->signatureType);
     const QByteArray extendedBytes = local(*this, extended);
     if (formRc <= 10) {
       // rename(2) puts the extended signature in place in one step; when it
@@ -414,9 +431,10 @@ int MrvGuiCtx::sign(QSharedPointer<MVTaskParam> task, MVResultEvent* event)
         formRc = kRenameFailed;
         QFile::remove(extended);
       }
-    } else {
+    } else if (!extended.isEmpty()) {
       QFile::remove(extended);
     }
+    task->ownFiles.removeAll(extended);
     setReportText(QString());
     if (event != nullptr)
       event->addResult(formRc, getMrvReportText(), archive ? MRV_OP_ADD_ARCHIVE : MRV_OP_ADD_LONG, false);
@@ -482,7 +500,7 @@ int MrvGuiCtx::seal(QSharedPointer<MVTaskParam> task, MVResultEvent*)
       rc = kInvalidParameter;
     } else if (task->signatureFormat == SGN_FORMAT_PADES_VISIBLE) {
       // The fit is best effort: the service places the seal as given.
-      if (fitAppearance(input, &task->appearance) == kCannotOpen)
+      if (fitAppearance(ctx, input, &task->appearance) == kCannotOpen)
         rc = kCannotOpen;
       else if (!prepareSignArea(&task->appearance, true))
         rc = kInvalidParameter;
@@ -492,8 +510,11 @@ int MrvGuiCtx::seal(QSharedPointer<MVTaskParam> task, MVResultEvent*)
       rc = mrvSignSeal(ctx, input.constData(), temporary.constData(), format.constData(), packaging.constData(),
                        level.constData(), appearance);
   }
-  if (rc > 10 && !task->temporary.isEmpty() && task->temporary != task->input && QFileInfo::exists(task->temporary))
-    QFile::remove(task->temporary);
+  // A failed seal removes only the files the task made: an output written
+  // directly is the core's to put in place, and a file under its name is
+  // someone else's.
+  if (rc > 10)
+    removeWorkingFiles(task);
 #ifndef MORVELAN_TOLVOCONFIGURATION
   RezedeificationLogger::get()->info(("MrvGuiCtx::seal END return:" + std::to_string(rc)).c_str());
 #endif

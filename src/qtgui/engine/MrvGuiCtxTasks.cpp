@@ -7,11 +7,18 @@
 #include <QTextCodec>
 #include <QUrl>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "documents/UserSelectDetachedFilesDialog.h"
 #include "engine/MrvGuiCtx.h"
 #include "engine/PdfRefusalText.h"
+#include "engine/PlacementRead.h"
 #include "libut/File.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/MVGuiUtils.h"
@@ -96,11 +103,11 @@ QString decodedUri(Reference* reference, int& rc)
   return QUrl::fromPercentEncoding(raw);
 }
 
-// Whether a PDF to be signed is one: 0, 59 when it cannot be read (or, when
-// `parse`, parsed), 180 when it is encrypted and 245 when it uses what the
-// reader lacks (both when `parse`), 89 when it does not start like a PDF or
-// has no cross-reference section.
-int checkPdf(const QByteArray& path, bool parse)
+// Whether a PDF to be signed starts like one: 0, 59 when it cannot be
+// opened, 89 when it does not start like a PDF. The document itself is read
+// off the GUI thread: by the signing, or for a placement by
+// readForPlacement on a worker.
+int checkPdf(const QByteArray& path)
 {
   File file;
   if (file.open(path.constData(), "rb") != 0)
@@ -109,24 +116,33 @@ int checkPdf(const QByteArray& path, bool parse)
     bool isPdf = false;
     if (PdfSigner::isPdfDocument(&file, &isPdf) > 10 || !isPdf)
       return kNotMessage;
-    if (!parse)
-      return 0;
-    if (file.set_pos(0) != 0)
-      return kReadInput;
-    PdfDocument document;
-    document.read(&file);
-    if (document.getCrossRefDictionariesCount() == 0)
-      return kNotMessage;
-    document.getCrossRefDictionary(0);
-  } catch (const PdfFmtException& e) {
-    // An encrypted document, or one using what the reader lacks, keeps its
-    // own code; damage is an unreadable input.
-    return e.code == kPdfEncryptedCode || e.code == kPdfUnsupportedCode ? e.code : kReadInput;
   } catch (...) {
     return kNotMessage;
   }
   return 0;
 }
+
+// The input of a placement's reading: a read after a cancel fails, so the
+// reader stops at its next read of the file.
+class CancellableFile : public File {
+public:
+  explicit CancellableFile(const std::atomic<bool>& cancelled) : cancelled_(cancelled) {}
+  short read(std::uint64_t count, void* buff, std::uint64_t* readCount = nullptr) override
+  {
+    if (cancelled_.load()) {
+      if (readCount != nullptr)
+        *readCount = 0;
+      return 1;
+    }
+    return File::read(count, buff, readCount);
+  }
+
+private:
+  const std::atomic<bool>& cancelled_;
+};
+
+constexpr int kCancelledRead = -23;
+constexpr int kPdfDamagedCode = 233;
 
 }  // namespace
 
@@ -182,6 +198,84 @@ QString MrvGuiCtx::unreadableFileCause(const QString& path, bool pdf)
     return QObject::tr("plik PDF jest uszkodzony");
   }
   return QString();
+}
+
+namespace {
+PlacementReadHook& placementReadHook()
+{
+  static PlacementReadHook hook;
+  return hook;
+}
+}  // namespace
+
+void setPlacementReadHook(PlacementReadHook hook) { placementReadHook() = std::move(hook); }
+
+PlacementRead readForPlacement(const QString& path, const std::atomic<bool>& cancelled)
+{
+  PlacementRead result;
+  CancellableFile file(cancelled);
+  if (file.open(QFile::encodeName(path).constData(), "rb") != 0) {
+    result.code = kReadInput;
+    result.cause = QObject::tr("nie można odczytać pliku");
+    return result;
+  }
+  try {
+    bool isPdf = false;
+    if (PdfSigner::isPdfDocument(&file, &isPdf) > 10 || !isPdf || file.set_pos(0) != 0) {
+      result.code = cancelled.load() ? kCancelledRead : kNotMessage;
+      if (result.code == kNotMessage)
+        result.cause = QObject::tr("plik nie jest dokumentem PDF");
+      return result;
+    }
+    if (const PlacementReadHook& hook = placementReadHook())
+      hook(cancelled);
+    // The pages as the placement dialog shows them; the newest section
+    // read as the signing reads it.
+    PdfDocument document;
+    CrossRefDictionary* newest = PdfSigner::initPdfDoc(&document, &file);
+    if (newest == nullptr || !newest->trailer) {
+      result.code = kNotMessage;
+      result.cause = QObject::tr("plik PDF jest uszkodzony");
+      return result;
+    }
+    document.getCrossRefDictionary(0);
+    PdfSignatureObjects objects;
+    std::vector<std::shared_ptr<PdfIndirectReference>> pages;
+    PdfSigner::analyze(document, *newest->trailer, &objects, pages, nullptr);
+    if (pages.empty()) {
+      result.code = kPdfDamagedCode;
+      result.cause = QObject::tr("plik PDF jest uszkodzony (nie ma w nim stron)");
+      return result;
+    }
+    result.pages = static_cast<int>(std::min<std::size_t>(pages.size(), 1000000));
+  } catch (const PdfFmtException& e) {
+    // The reader's own refusal: encrypted, not supported, or damaged with
+    // the position and what it found there, as the signing names it.
+    result.code = pdfExceptionCode(e);
+    QString cause = MrvGuiCtx::afterColon(pdfRefusalText(result.code, QString::fromUtf8(e.what())));
+    if (cause.endsWith(QLatin1Char('.')))
+      cause.chop(1);
+    result.cause = cause.isEmpty() ? QObject::tr("plik PDF jest uszkodzony") : cause;
+  } catch (const PdfIoException&) {
+    if (cancelled.load()) {
+      result.code = kCancelledRead;
+      return result;
+    }
+    // A read past the file's end: the file ends where the reader stopped.
+    result.code = kReadInput;
+    const std::int64_t at = file.get_pos();
+    result.cause = at >= 0 ? QObject::tr("plik PDF jest uszkodzony (błąd odczytu przy bajcie %1)").arg(at)
+                           : QObject::tr("plik PDF jest uszkodzony");
+  } catch (...) {
+    result.code = cancelled.load() ? kCancelledRead : kNotMessage;
+    if (result.code == kNotMessage)
+      result.cause = QObject::tr("plik PDF jest uszkodzony");
+  }
+  if (cancelled.load()) {
+    result.code = kCancelledRead;
+    result.cause.clear();
+  }
+  return result;
 }
 
 SgnFormatGui sgnFormatFromProtectionType(SignatureFileFormat type)
@@ -375,11 +469,11 @@ int finishSigningTask(ConfManager* settings, MVTaskParam& task, const QByteArray
 {
   if (task.input.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) &&
       (task.signatureFormat == SGN_FORMAT_PADES || task.signatureFormat == SGN_FORMAT_PADES_VISIBLE)) {
-    // Only a placement needs the document read before the run. An invisible
-    // signature's document is read by the signing itself, on the task's
-    // thread, whose refusal names its own cause (encrypted, damaged where,
-    // not supported) in the task's result.
-    const int rc = checkPdf(input, task.signatureFormat == SGN_FORMAT_PADES_VISIBLE);
+    // Only the header here, on the GUI thread. A visible signature's
+    // document is read for its placement on a worker (readForPlacement); an
+    // invisible one's by the signing itself, on the task's thread. Each
+    // refusal names its own cause (encrypted, damaged where, not supported).
+    const int rc = checkPdf(input);
     if (rc != 0)
       return rc;
   }
@@ -609,7 +703,7 @@ bool MrvGuiCtx::buildSignatureTaskList(const QList<QSharedPointer<MVTaskParam>>&
       // A file that cannot be read is said as such, whatever the code's
       // own text would say.
       QString cause;
-      if (rc == kReadInput || rc == kNotMessage || rc == kPdfEncryptedCode || rc == kPdfUnsupportedCode)
+      if (rc == kReadInput || rc == kNotMessage)
         cause = unreadableFileCause(task->input, task->input.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) &&
                                                      (task->signatureFormat == SGN_FORMAT_PADES ||
                                                       task->signatureFormat == SGN_FORMAT_PADES_VISIBLE));

@@ -486,9 +486,10 @@ std::string cutPdf()
   const std::string pdf = tasktest::onePagePdf();
   return pdf.substr(0, pdf.find("4 0 obj"));
 }
-std::string damagedCause(const std::string& pdf)
+// The reader's own cause, not where it stopped reading.
+std::string damagedCause(const std::string&)
 {
-  return "plik PDF jest uszkodzony (błąd odczytu przy bajcie " + std::to_string(pdf.size()) + ")";
+  return "plik PDF jest uszkodzony: \"Missing 'startxref' marker within the last 4096 bytes of the file\"";
 }
 
 // Files that cannot be read: one box names each with its cause before

@@ -10,15 +10,24 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QTreeWidgetItem>
+#include <QDir>
+#include <QFileInfo>
+#include <QThreadPool>
 
+#include <atomic>
+#include <chrono>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "cardservice/PleaseWaitDialog.h"
 #include "catalogue_words.h"
 #include "dialog_sign_fixture.h"
+#include "engine/PlacementRead.h"
 #include "engine/task_fixture.h"
 #include "home_language.h"
 
@@ -195,27 +204,38 @@ TEST_F(PdfRefusalWindow, EachRefusalShowsItsOwnCauseInTheHomesLanguage)
   }
 }
 
-// With a visible signature the document is read before its placement: an
-// encrypted file and one using a feature the reader lacks are refused there
-// with their own codes and causes (the box before the run and each result
-// line name them, not as damaged files), and no placement opens.
+// With a visible signature the document is read before its placement, on a
+// worker: an encrypted file, one using a feature the reader lacks and a
+// damaged one are refused there with their own codes and causes (the box
+// before the run and each result line name them; the damaged file at the
+// offset qpdf lists for the object it overwrote, not where the reader
+// stopped), and no placement opens.
 TEST_F(PdfRefusalWindow, VisibleSignatureRefusesBeforeThePlacementWithTheOwnCause)
 {
   const struct {
     const char* name;
     int code;
+    // The whole cause; with `found`, its beginning ("%1": the offset in
+    // where.txt), what the reader found following it.
     const char* cause;
+    const char* found;
   } rows[] = {
       {"user-password.pdf", 180,
        "plik PDF jest zaszyfrowany hasłem użytkownika: otwiera go tylko to hasło. Zdejmij hasło z pliku i podpisz go "
-       "ponownie"},
-      {"other-handler.pdf", 180, "żadne hasło go tu nie otworzy (\"The document is encrypted by the security handler "
-                                 "/Foreign1, which no password opens here\")"},
+       "ponownie",
+       nullptr},
+      {"other-handler.pdf", 180,
+       "żadne hasło go tu nie otworzy (\"The document is encrypted by the security handler "
+       "/Foreign1, which no password opens here\")",
+       nullptr},
       {"lzw-xref.pdf", 245,
        "plik PDF używa funkcji, której program nie obsługuje: \"Unsupported filter of a cross-reference stream: "
-       "/LZWDecode\""},
+       "/LZWDecode\"",
+       nullptr},
+      {"damaged.pdf", 233, "plik PDF jest uszkodzony w bajcie %1: \"", "@@@"},
   };
-  makeFixtures("visible");
+  const QString where = makeFixtures("visible");
+  ASSERT_FALSE(where.isEmpty());
   int placements = 0;
   guitest::ModalAnswerer answerer([&](QWidget* w) {
     if (w->inherits("PleaseWaitDialog"))
@@ -244,13 +264,141 @@ TEST_F(PdfRefusalWindow, VisibleSignatureRefusesBeforeThePlacementWithTheOwnCaus
   auto bad = dialog->badFiles.begin();
   for (std::size_t i = 0; i < std::size(rows); ++i, ++bad) {
     SCOPED_TRACE(rows[i].name);
-    const QString cause = QString::fromUtf8(rows[i].cause);
+    const QString path = paths[static_cast<int>(i)];
+    const QString cause = QString::fromUtf8(rows[i].cause).replace(QStringLiteral("%1"), where);
+    const QString line = resultLine(path);
+    EXPECT_EQ(path, bad->path);
     EXPECT_EQ(rows[i].code, bad->code);
-    EXPECT_TRUE(said.contains(paths[static_cast<int>(i)] + QStringLiteral(": ")))
-        << said.toStdString();
-    EXPECT_TRUE(resultLine(paths[static_cast<int>(i)]).startsWith(QStringLiteral("Błąd wykonania podpisu: ")));
-    EXPECT_TRUE(resultLine(paths[static_cast<int>(i)]).endsWith(cause)) << resultLine(paths[static_cast<int>(i)]).toStdString();
-    EXPECT_TRUE(said.contains(cause + QLatin1Char('.'))) << said.toStdString();
+    EXPECT_TRUE(said.contains(path + QStringLiteral(": "))) << said.toStdString();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("Błąd wykonania podpisu: "))) << line.toStdString();
+    if (rows[i].found == nullptr) {
+      EXPECT_TRUE(line.endsWith(cause)) << line.toStdString();
+      EXPECT_TRUE(said.contains(cause + QLatin1Char('.'))) << said.toStdString();
+    } else {
+      const QString found = QString::fromUtf8(rows[i].found);
+      EXPECT_TRUE(line.contains(cause) && line.mid(line.indexOf(cause)).contains(found)) << line.toStdString();
+      EXPECT_TRUE(said.contains(cause) && said.mid(said.indexOf(cause)).contains(found)) << said.toStdString();
+    }
+  }
+}
+
+// A large visible signature's PDF (a sparse file of 100 MB, which the reader
+// scans through, that qpdf reads cleanly) is read for its placement on a worker behind the wait
+// box: a timer of the GUI thread keeps firing while the reading stalls. Run
+// to its end, the placement opens after it; cancelled in the wait box, no
+// placement opens, the input stays as it was and nothing is written beside
+// it.
+TEST_F(PdfRefusalWindow, LargeVisiblePdfIsReadOffTheGuiThreadWithCancel)
+{
+  // The one-page document with its objects moved behind a hole; a fresh
+  // cross-reference table lists them where they now are.
+  const char kSparse[] = R"PY(import re
+d = open('base.pdf', 'rb').read()
+objs = list(re.finditer(rb'(\d+) 0 obj.*?endobj\n', d, re.S))
+hole = 100 * 1024 * 1024
+offs = {}
+with open('large/large.pdf', 'wb') as f:
+    f.write(d[:objs[0].start()])
+    f.seek(hole)
+    at = hole
+    for m in objs:
+        offs[int(m.group(1))] = at
+        f.write(m.group(0))
+        at += len(m.group(0))
+    n = max(offs) + 1
+    x = b'xref\n0 %d\n0000000000 65535 f \n' % n + b''.join(b'%010d 00000 n \n' % offs[i] for i in range(1, n))
+    t = d[d.rfind(b'trailer'):d.rfind(b'startxref')]
+    f.write(x + t + b'startxref\n%d\n%%%%EOF\n' % at)
+)PY";
+  suitetest::writeFile(file("base.pdf"), tasktest::onePagePdf("0 0 595 842", "BT 72 720 Td ET    "));
+  suitetest::writeFile(file("sparse.py"), std::string(kSparse));
+  std::string log;
+  ASSERT_TRUE(sh("mkdir -p large && /usr/bin/python3 sparse.py && qpdf --check large/large.pdf && "
+                 "sha256sum large/large.pdf > large.sum",
+                 &log))
+      << log;
+  ASSERT_EQ(std::string::npos, log.find("WARNING")) << log;
+  const QString input = qfile("large/large.pdf");
+  ASSERT_GT(QFileInfo(input).size(), 100LL * 1024 * 1024);
+
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "read to its end");
+    // The reading stalls until the GUI thread has ticked during it, then
+    // ends or is cancelled.
+    std::atomic<bool> reading{false};
+    std::atomic<bool> release{false};
+    std::atomic<int> readings{0};
+    setPlacementReadHook([&](const std::atomic<bool>& cancelled) {
+      ++readings;
+      reading = true;
+      for (int i = 0; i < 60000 && !release.load() && !cancelled.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      reading = false;
+    });
+    // The GUI thread's timer answers the dialogs itself: the wait box may
+    // stand for long while a large file is read. The key's password is
+    // typed, the placement is left with its cancel and its "cancel all
+    // signatures?" answered yes.
+    int ticks = 0;
+    bool cancelClicked = false;
+    int placements = 0;
+    authtest::PinTyper typer{{kFilePass, kFilePass, kFilePass}};
+    // Each dialog is answered once (the placement shows again under its
+    // question until that is answered).
+    QList<QPointer<QWidget>> answered;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (auto* wait = qobject_cast<PleaseWaitDialog*>(w)) {
+        if (!reading.load() || ++ticks < 3)
+          return;
+        if (!cancel) {
+          release = true;
+          return;
+        }
+        auto* button = wait->findChild<QAbstractButton*>(QStringLiteral("cancelButton"));
+        if (button != nullptr && button->isVisible() && button->isEnabled() && !cancelClicked) {
+          cancelClicked = true;
+          button->click();
+        }
+        return;
+      }
+      if (w == nullptr || answered.contains(QPointer<QWidget>(w)) || !w->isVisible())
+        return;
+      answered.append(w);
+      if (w->inherits("GraphicalSignature")) {
+        ++placements;
+        if (auto* button = w->findChild<QAbstractButton*>(QStringLiteral("cancelPushButton")))
+          QTimer::singleShot(0, button, &QAbstractButton::click);
+        return;
+      }
+      if (auto* box = qobject_cast<QMessageBox*>(w)) {
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+          QTimer::singleShot(0, yes, &QAbstractButton::click);
+          return;
+        }
+      }
+      typer(w);
+    });
+    ticker.start();
+    makeDialog();
+    dialog->addFileList({input});
+    pressNext();
+    ticker.stop();
+    setPlacementReadHook({});
+    QThreadPool::globalInstance()->waitForDone(20000);
+
+    EXPECT_EQ(1, readings.load());
+    EXPECT_GE(ticks, 3);
+    EXPECT_EQ(cancel, cancelClicked);
+    EXPECT_EQ(cancel ? 0 : 1, placements);
+    EXPECT_TRUE(dialog->badFiles.empty());
+    EXPECT_EQ("", resultLine(input).toStdString());
+    EXPECT_TRUE(sh("sha256sum -c large.sum", &log)) << log;
+    EXPECT_EQ(QStringList{QStringLiteral("large.pdf")},
+              QDir(qfile("large")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    dialog.reset();
   }
 }
 

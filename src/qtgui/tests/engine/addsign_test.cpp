@@ -440,15 +440,23 @@ TEST_P(AddSignatureLong, RecordsTheSignatureAndTheLongStep)
   if (c.detached)
     t->detachedFiles = QStringList{qfile("doc.txt")};
   t->signatureForm = 9;
+  // A user's own file under the name beside the signature is not the LONG
+  // step's: written over by neither its success nor its failure.
+  const std::string mine = "the user's own in.sig.rpr.001\n";
+  suitetest::writeFile(file("in.sig.rpr.001"), mine);
 
   const int rc = engine->addSignature(t, &event);
+  EXPECT_EQ(mine, bytes("in.sig.rpr.001"));
   ASSERT_LE(rc, 10) << report();
   ASSERT_EQ(2, event.getTaskResultsCount());
   bool notFound = false;
   EXPECT_EQ(MRV_OP_ADD_SIGNATURE, event.getResult(0, notFound).opType);
   EXPECT_EQ(rc, event.getResultCode(0));
   EXPECT_EQ(MRV_OP_ADD_LONG, event.getResult(1, notFound).opType);
-  EXPECT_FALSE(exists("in.sig.rpr.001"));
+  // No file of the step's own is left beside the signature.
+  std::string left;
+  EXPECT_TRUE(sh("ls in.sig.rpr.*.001 2>/dev/null | wc -l", &left));
+  EXPECT_EQ("0\n", left);
   ASSERT_TRUE(exists("in.sig.rpr"));
   const std::string der = derOfCms("in.sig.rpr");
   ASSERT_FALSE(der.empty());

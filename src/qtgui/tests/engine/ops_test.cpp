@@ -363,26 +363,47 @@ TEST_F(EngineForms, FailedPdfFormLeavesNoOutput)
 
 // ------------------------------------------------------------ extraction
 
-// The extracted document is the signed content; when the working name is the
-// output itself, the document goes to the ".rpm" name beside it.
+// The extracted document is the signed content (signed by openssl); when the
+// working name is the output itself, the document goes to a file made for the
+// task beside it. A user's own "view.out.rpm" is neither written over nor
+// removed, whether the extraction succeeds or fails; a failed one leaves no
+// file of its own.
 TEST_F(EngineOps, ExtractsTheSignedDocument)
 {
   opensslSign("att.p7m", false);
+  suitetest::writeFile(file("plain.p7m"), "no signed message");
   auto t = task(MRV_OP_DOCUMENT_VIEW, "att.p7m", "doc.out");
   t->output = qfile("other.out");
   ASSERT_LE(engine->extractDocument(t), 10) << report();
   EXPECT_EQ(qfile("doc.out"), t->temporary);
   EXPECT_EQ(content, bytes("doc.out"));
 
-  // temporary == output: written to output + ".rpm", a stale one replaced.
-  suitetest::writeFile(file("view.out"), "kept");
-  suitetest::writeFile(file("view.out.rpm"), "stale");
-  auto same = task(MRV_OP_DOCUMENT_VIEW, "att.p7m", "view.out");
-  ASSERT_LE(engine->extractDocument(same), 10) << report();
-  EXPECT_EQ(qfile("view.out.rpm"), same->temporary);
-  EXPECT_EQ(content, bytes("view.out.rpm"));
-  EXPECT_EQ("kept", bytes("view.out"));
-
+  const std::string mine = "the user's own view.out.rpm\n";
+  struct Case {
+    const char* name;
+    const char* input;
+    bool ok;
+  } cases[] = {{"extracted", "att.p7m", true}, {"failed", "plain.p7m", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    suitetest::writeFile(file("view.out"), "kept");
+    suitetest::writeFile(file("view.out.rpm"), mine);
+    auto same = task(MRV_OP_DOCUMENT_VIEW, c.input, "view.out");
+    const int rc = engine->extractDocument(same);
+    EXPECT_EQ(mine, bytes("view.out.rpm"));
+    EXPECT_EQ("kept", bytes("view.out"));
+    EXPECT_NE(qfile("view.out.rpm"), same->temporary);
+    if (c.ok) {
+      ASSERT_LE(rc, 10) << report();
+      EXPECT_TRUE(same->temporary.startsWith(qfile("view.out.")) && same->temporary.endsWith(".rpm"))
+          << same->temporary.toStdString();
+      EXPECT_EQ(content, suitetest::readFile<std::string>(same->temporary.toStdString()));
+      ::unlink(same->temporary.toLocal8Bit().constData());
+    } else {
+      EXPECT_GT(rc, 10);
+      EXPECT_FALSE(QFileInfo::exists(same->temporary)) << same->temporary.toStdString();
+    }
+  }
 }
 
 // ------------------------------------------------------------ report lines

@@ -309,7 +309,9 @@ TEST_P(SealRefusedByService, LeavesNoWorkingFile)
   configure(service_->base(c.name));
   auto t = sealTask("doc.txt", SGN_FORMAT_CADES_CMS, SGN_TYPE_ENVELOPING, 5);
   ASSERT_FALSE(t.isNull());
+  // The working file this name stands for is one the task made itself.
   suitetest::writeFile(file("doc.txt.rpr"), "stale");
+  t->ownFiles << t->temporary;
   const int rc = engine->seal(t, nullptr);
   if (c.code != 0) {
     EXPECT_EQ(c.code, rc);
@@ -328,6 +330,26 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"ServerError", R"({"sign": {"status": 500, "body": "later"}})", 0},
                       RefusalCase{"Unauthorised", R"({"sign": {"status": 401}})", 0}),
     [](const ::testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
+
+// A seal written directly to its new output (no working file of the task)
+// that the service refuses: a file a user put under that name meanwhile is
+// not the seal's, and stays as it was.
+TEST_F(EngineSeal, RefusedSealKeepsAFileUnderItsOutputName)
+{
+  service_->scenario("RefusedDirect", R"({"sign": {"status": 500, "body": "later"}})");
+  configure(service_->base("RefusedDirect"));
+  auto t = sealTask("doc.txt", SGN_FORMAT_CADES_CMS, SGN_TYPE_ENVELOPING, 5);
+  ASSERT_FALSE(t.isNull());
+  t->temporary = t->output;
+  t->viaTemporary = 0;
+  t->ownFiles.clear();
+  const std::string mine = "the user's own file\n";
+  suitetest::writeFile(t->output.toStdString(), mine);
+  EXPECT_GT(engine->seal(t, nullptr), 10);
+  EXPECT_EQ(1, service_->count("RefusedDirect", "sign"));
+  EXPECT_EQ(mine, suitetest::readFile<std::string>(t->output.toStdString()));
+  EXPECT_EQ(content, bytes("doc.txt"));
+}
 
 class EngineSealWorker : public EngineSeal {
 protected:

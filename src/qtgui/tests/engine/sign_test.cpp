@@ -278,12 +278,20 @@ protected:
     auto tasks = build({t});
     return tasks.empty() ? QSharedPointer<MVTaskParam>() : tasks.front();
   }
+  // The files an extension made for itself ("X.Ab12Cd.001") still there.
+  std::string extensionFilesLeft() const
+  {
+    std::string left;
+    EXPECT_TRUE(sh("ls -A | grep -E '\\.[A-Za-z0-9]{6}\\.001$' || true", &left));
+    return left;
+  }
   // The document a detached signature needs beside it.
   std::string detachedData() const { return GetParam().type == SGN_TYPE_DETACHED ? input() : std::string(); }
 };
 
 // Levels 9 and 12 in each format and packaging: the signature is extended
-// in place (one result of operation 8 or 9, no ".001" left), the core reads
+// in place (one result of operation 8 or 9, no file of the extension left,
+// and a user's own "X.rpr.001" beside it as it was), the core reads
 // the working file back in that form, the format's peer still verifies it,
 // and its signature time-stamp passes `openssl ts -verify`.
 TEST_P(SignForms, ExtendsTheSignatureInPlace)
@@ -291,9 +299,13 @@ TEST_P(SignForms, ExtendsTheSignatureInPlace)
   const FormCase& c = GetParam();
   auto t = formTask();
   ASSERT_FALSE(t.isNull());
+  const std::string mine = "the user's own " + input() + ".rpr.001\n";
+  suitetest::writeFile(file(input() + ".rpr.001"), mine);
   MVResultEvent event;
   event.task = t;
   ASSERT_LE(engine->sign(t, &event), 10) << report();
+  EXPECT_EQ(mine, bytes(input() + ".rpr.001"));
+  EXPECT_EQ("", extensionFilesLeft());
   const std::string sig = rel(t->temporary);
   ASSERT_EQ(input() + ".rpr", sig);
   ASSERT_EQ(1, event.getTaskResultsCount());
@@ -301,7 +313,6 @@ TEST_P(SignForms, ExtendsTheSignatureInPlace)
   const MVTaskResult r = event.getResult(0, notFound);
   EXPECT_EQ(c.op, r.opType);
   EXPECT_LE(r.code, 10) << (r.text ? r.text->toStdString() : std::string());
-  EXPECT_FALSE(exists(sig + ".001"));
   EXPECT_EQ(c.level, formOf(sig, detachedData()));
   EXPECT_EQ("", peerCheck(c.format, c.type, sig, input()));
   if (c.format == SGN_FORMAT_PADES || c.format == SGN_FORMAT_PADES_VISIBLE) {
@@ -313,8 +324,9 @@ TEST_P(SignForms, ExtendsTheSignatureInPlace)
 }
 
 // A failed extension leaves the signature as it was made (the time-stamped
-// form), records the failure under its operation and removes its ".001"
-// file (a stale one of an earlier run included): the LONG and archive forms
+// form), records the failure under its operation and removes the file it
+// made for the extended signature, never a user's own "X.rpr.001" beside
+// it: the LONG and archive forms
 // when the PKI's CRL, older than the new signature, does not count.
 TEST_P(SignForms, FailedExtensionKeepsTheSignature)
 {
@@ -323,7 +335,8 @@ TEST_P(SignForms, FailedExtensionKeepsTheSignature)
   auto t = formTask();
   ASSERT_FALSE(t.isNull());
   const std::string sig = input() + ".rpr";
-  suitetest::writeFile(file(sig + ".001"), "stale");
+  const std::string mine = "the user's own " + sig + ".001\n";
+  suitetest::writeFile(file(sig + ".001"), mine);
   MVResultEvent event;
   event.task = t;
   ASSERT_LE(engine->sign(t, &event), 10) << report();
@@ -332,7 +345,8 @@ TEST_P(SignForms, FailedExtensionKeepsTheSignature)
   const MVTaskResult r = event.getResult(0, notFound);
   EXPECT_EQ(c.op, r.opType);
   EXPECT_GT(r.code, 10);
-  EXPECT_FALSE(exists(sig + ".001"));
+  EXPECT_EQ(mine, bytes(sig + ".001"));
+  EXPECT_EQ("", extensionFilesLeft());
   EXPECT_EQ(5, formOf(sig, detachedData()));
   EXPECT_EQ("", peerCheck(c.format, c.type, sig, input()));
   if (c.format == SGN_FORMAT_PADES || c.format == SGN_FORMAT_PADES_VISIBLE) {
@@ -466,6 +480,37 @@ TEST_F(EngineSign, VisiblePadesWithAnEmptyRectangleIsAnError)
     EXPECT_FALSE(exists("doc.pdf.rpr"));
     EXPECT_EQ(pdf, bytes("doc.pdf"));
   }
+}
+
+// A visible signature's PDF damaged after its placement was read: fitting
+// the rectangle refuses it, and the task's result names the reader's cause
+// with the damaged object's offset, as the signing's own refusal would;
+// nothing is written and the document stays as it was.
+TEST_F(EngineSign, VisiblePadesRefusedWhileFittingNamesTheReadersCause)
+{
+  const std::string pdf = tasktest::onePagePdf("0 0 595 842", "BT 72 720 Td ET    ");
+  suitetest::writeFile(file("doc.pdf"), pdf);
+  auto in = dialogTask("doc.pdf", SGN_FORMAT_PADES_VISIBLE, SGN_TYPE_ENVELOPING, 4);
+  in->appearance.page = 1;
+  in->appearance.x = 100;
+  in->appearance.y = 500;
+  in->appearance.width = 200;
+  in->appearance.height = 60;
+  in->appearanceSet = true;
+  auto tasks = build({in});
+  ASSERT_EQ(1u, tasks.size());
+  // The catalog's header overwritten in place: every offset stays right.
+  std::string damaged = pdf;
+  const std::size_t catalog = damaged.find("1 0 obj");
+  ASSERT_NE(std::string::npos, catalog);
+  damaged.replace(catalog, 7, "@@@@@@@");
+  suitetest::writeFile(file("doc.pdf"), damaged);
+  MVResultEvent event;
+  EXPECT_EQ(233, engine->sign(tasks.front(), &event));
+  const std::string said = tasks.front()->failureText.toStdString();
+  EXPECT_EQ(0u, said.find("Plik PDF jest uszkodzony w bajcie " + std::to_string(catalog) + ": \"")) << said;
+  EXPECT_FALSE(exists("doc.pdf.rpr"));
+  EXPECT_EQ(damaged, bytes("doc.pdf"));
 }
 
 // The service's names of formats and packagings; a value without a row has

@@ -3,7 +3,10 @@
 // documents chosen with their signature, and the choice of missing ones.
 #include <QTreeWidget>
 
+#include <atomic>
+
 #include "documents/UserSelectDetachedFilesDialog.h"
+#include "engine/PlacementRead.h"
 #include "task_fixture.h"
 
 namespace {
@@ -186,9 +189,6 @@ TEST_F(EngineTaskLists, Rejections)
       {"verify a missing file", MRV_OP_VERIFY, "missing.p7m", SGN_FORMAT_NONE, 59},
       {"verify a plain file", MRV_OP_VERIFY, "a.txt", SGN_FORMAT_NONE, 89},
       {"PAdES of a file that is no PDF", MRV_OP_SIGN, "notpdf.pdf", SGN_FORMAT_NONE, 89},
-      // Read before the run for its placement; an invisible signature's
-      // document is read by the signing, which names its own cause.
-      {"visible PAdES of a broken PDF", MRV_OP_SIGN, "broken.pdf", SGN_FORMAT_PADES_VISIBLE, 59},
       {"verify a signature without a dot", MRV_OP_VERIFY, "signednoext", SGN_FORMAT_NONE, -15},
       {"countersign a PDF", MRV_OP_COUNTERSIGN, "signed.pdf", SGN_FORMAT_NONE, -19},
   };
@@ -202,6 +202,24 @@ TEST_F(EngineTaskLists, Rejections)
       engine->buildTaskList(c.op, {in(c.input)}, tasks, bad);
     EXPECT_TRUE(tasks.empty());
     EXPECT_EQ(QStringList{in(c.input) + ":" + QString::number(c.code)}, pathsOf(bad));
+  }
+
+  // A visible signature's document is not read while the list is built (on
+  // the GUI thread) but for its placement, on a worker: the broken PDF is
+  // refused there as damaged, with what the reader found (the
+  // startxref offset that leads nowhere), not where it stopped reading.
+  {
+    std::list<QSharedPointer<MVTaskParam>> tasks;
+    std::list<MVBadFileParam> bad;
+    engine->buildSignatureTaskList({signingTask(in("broken.pdf"), SGN_FORMAT_PADES_VISIBLE)}, tasks, bad, false);
+    EXPECT_EQ(1u, tasks.size());
+    EXPECT_TRUE(bad.empty());
+    const std::atomic<bool> never{false};
+    const PlacementRead read = readForPlacement(in("broken.pdf"), never);
+    EXPECT_EQ(233, read.code);
+    EXPECT_EQ("plik PDF jest uszkodzony: \"Invalid offset of the cross-reference section: 99999\"",
+              read.cause.toStdString());
+    EXPECT_EQ(0, read.pages);
   }
 
   // No mapping at all: 141.
