@@ -61,9 +61,14 @@ struct QtWarningGate {
     // destroy the frame window (the window unmapped) between those requests,
     // and the server answers TranslateCoords (40) or GetGeometry (14) on it
     // with BadWindow (3). The frame is read again at the next change.
-    return xcb && text.startsWith(QLatin1String("QXcbConnection: XCB error: 3 (BadWindow)")) &&
-           (text.contains(QLatin1String("major code: 40 (TranslateCoords)")) ||
-            text.contains(QLatin1String("major code: 14 (GetGeometry)")));
+    if (xcb && text.startsWith(QLatin1String("QXcbConnection: XCB error: 3 (BadWindow)")) &&
+        (text.contains(QLatin1String("major code: 40 (TranslateCoords)")) ||
+         text.contains(QLatin1String("major code: 14 (GetGeometry)"))))
+      return true;
+    // The plug-in's own check of its record of a window's mapping, which a
+    // window manager's map and unmap events can outrun (no request of ours
+    // is refused).
+    return xcb && text.contains(QLatin1String("setNetWmStateOnUnmappedWindow() called on mapped window"));
   }
 
   // Faults of ours that Qt reports below warning level: its style sheet
