@@ -213,7 +213,9 @@ TEST_F(WizContractChild, DISABLED_NoOpener)
   // The opener is started and checked by the program itself: Qt's launcher
   // search, with its warning, is not used.
   RezedeificationContractDialog d(pdf, false, nullptr);
-  EXPECT_EQ(1, run(d, {click(d, "showContractButton"), click(d, "nextButton")}, {file("widok.pdf")}));
+  // The opener's failure is told once its start has failed, after the click.
+  const auto told = [this] { guitest::spinUntil([this] { return !boxes.isEmpty(); }, 20000); };
+  EXPECT_EQ(1, run(d, {click(d, "showContractButton"), told, click(d, "nextButton")}, {file("widok.pdf")}));
   EXPECT_EQ(QStringList{QString::fromUtf8(kNoViewer)}, boxes);
   EXPECT_EQ(file("widok.pdf"), d.filePath) << "the saved file stays";
   EXPECT_EQ(pdf, bytes(file("widok.pdf")));
