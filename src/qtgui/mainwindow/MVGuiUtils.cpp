@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -527,16 +528,21 @@ QScreen* screenOf(const QWidget* window, const QWidget* over)
   return screen != nullptr ? screen : QGuiApplication::primaryScreen();
 }
 
-// Whether the window manager's frame around a shown window is known yet:
-// a frame that holds the window with some border.
-bool framed(const QWidget* w)
+// The window manager's frame around a shown window as its platform window
+// reads it (the manager's frame extents); none before the manager framed it.
+// Not QWidget::frameGeometry(), which learns the frame only when the window
+// next moves: a window framed where it stands would seem frameless.
+QMargins managerFrame(const QWidget* w)
 {
-  if (!w->isVisible())
-    return false;
-  const QRect f = w->frameGeometry();
-  const QRect g = w->geometry();
-  return !g.isEmpty() && f != g && f.contains(g);
+  const QWindow* handle = w->windowHandle();
+  if (!w->isVisible() || handle == nullptr || handle->handle() == nullptr)
+    return {};
+  const QMargins m = handle->frameMargins();
+  return m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0 ? m : QMargins();
 }
+
+// Whether the window manager's frame around a shown window is known yet.
+bool framed(const QWidget* w) { return !managerFrame(w).isNull(); }
 
 // The last frame a window manager was seen to put around a window of the
 // program: the decoration it will put around the next one.
@@ -556,9 +562,7 @@ QMargins frameOf(const QWidget* window, const QWidget* other)
   const QWidget* from = framed(window) ? window : other != nullptr && framed(other) ? other : nullptr;
   if (from == nullptr)
     return lastFrame();
-  const QRect f = from->frameGeometry();
-  const QRect g = from->geometry();
-  lastFrame() = {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+  lastFrame() = managerFrame(from);
   return lastFrame();
 }
 
@@ -572,6 +576,16 @@ QMargins frameOf(const QWidget* window, const QWidget* other)
 void moveFrame(QWidget* window, const QPoint& corner, const QMargins& frame)
 {
   window->setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), window->size()));
+}
+
+// Where the corner of a window's frame (`frame` around it) stands: the
+// window's own place less the frame's left and top. Not pos(), which counts
+// the frame only once Qt has learnt it (some time after the window manager
+// framed the window), and so would take the window's own corner for its
+// frame's until then.
+QPoint frameCorner(const QWidget* window, const QMargins& frame)
+{
+  return window->geometry().topLeft() - QPoint(frame.left(), frame.top());
 }
 
 // Shrinks the window to the free area less its frame, and returns its frame
@@ -630,7 +644,7 @@ void placeOnceFramed(QWidget* w)
     // frame's corner there: not moved by anyone else. A move of ours that
     // the manager has not done yet is looked at again.
     const QPoint asked = window->property(kPlacedAt).toPoint();
-    if (window->geometry().topLeft() != asked && window->frameGeometry().topLeft() != asked)
+    if (window->geometry().topLeft() != asked && frameCorner(window, managerFrame(window)) != asked)
       return;
     look->deleteLater();
     place(window.data());
@@ -701,7 +715,13 @@ void centre(QWidget* window, const QWidget* over)
   const QRect free = screen->availableGeometry();
   const QMargins frame = frameOf(window, over);
   QRect outer(QPoint(0, 0), window->size().grownBy(frame));
-  const QRect area = over != nullptr ? over->frameGeometry() : free;
+  // The parent's frame as its window manager holds it: its own place grown
+  // by its frame (Qt's record of the frame lags behind the manager's).
+  QRect area = free;
+  if (over != nullptr) {
+    const QMargins overFrame = frameOf(over, nullptr);
+    area = QRect(frameCorner(over, overFrame), over->size().grownBy(overFrame));
+  }
   // Integer halves of the differences, as the dialogs that centre
   // themselves over their opener count.
   outer.moveTopLeft(
@@ -720,9 +740,9 @@ void keepInside(QWidget* window)
     return;
   const QWidget* parent = window->parentWidget() != nullptr ? window->parentWidget()->window() : nullptr;
   const QMargins frame = frameOf(window, parent);
-  const QRect outer(window->pos(), window->size().grownBy(frame));
+  const QRect outer(frameCorner(window, frame), window->size().grownBy(frame));
   const QRect inside = fitted(window, screen->availableGeometry(), frame, outer);
-  if (inside.topLeft() != window->pos())
+  if (inside.topLeft() != outer.topLeft())
     moveFrame(window, inside.topLeft(), frame);
   window->setProperty(kPlacedAt, inside.topLeft());
 }

@@ -40,6 +40,7 @@
 #include "documents/VerifySignatureWizard.h"
 #include "engine/MrvGuiCtx.h"
 #include "engine/MVTaskParam.h"
+#include "mainwindow/WindowPlacement.h"
 #include "settings/SettingsDialog.h"
 #include "settings/SettingsSignatureDialog.h"
 #include "settings/SettingsXmlDocsConfigDialog.h"
@@ -224,6 +225,39 @@ TEST_F(WindowWalk, CardReportAndCertificateWindows)
   });
   engine->profile = before;
   mrvDeleteObject(profile);
+}
+
+// Dialogs opened over a window that stands off the screen's centre: each
+// opens centred on that window's frame (title bar included), also the
+// options dialogs that grow to their pages as they show.
+TEST_F(WindowWalk, DialogsOverAWindowOffCentre)
+{
+  engine->settings->loadConfiguration(PROFILE_MEDIA_USER, std::string(), false);
+  engine->settings->GuiCheckUpdate = false;
+  guitest::ModalAnswerer answer;
+  QWidget parent;
+  parent.setWindowTitle(QStringLiteral("okno"));
+  parent.setProperty(windowplacement::kPlacesItself, true);
+  const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+  // Its centre left of and above the screen's: on a large screen the
+  // dialogs fit around it; on a low one they are kept inside the screen.
+  const QSize size(360, 260);
+  parent.setGeometry(QRect(avail.topLeft() + QPoint(avail.width() * 2 / 5, avail.height() * 9 / 20) -
+                               QPoint(size.width() / 2, size.height() / 2),
+                           size));
+  parent.show();
+  // Framed, under a window manager, before any dialog opens over it.
+  const bool managed = !guitest::walkWindowManager().empty();
+  ASSERT_TRUE(guitest::spinUntil(
+      [&] { return parent.isVisible() && (!managed || !guitest::xFrameOf(&parent).isNull()); }, 5000));
+  std::set<std::string> tallPages;
+  if (QGuiApplication::primaryScreen()->size().height() < 900)
+    tallPages = {"scrollArea"};
+  guitest::walkWindows({
+      {"signature-options-over-a-window", build<SettingsSignatureDialog>(false, &parent), tallPages},
+      {"seal-options-over-a-window", build<SettingsSignatureDialog>(true, &parent), tallPages},
+      {"report-over-a-window", build<RaportDialog>(&parent)},
+  });
 }
 
 // A live switch from English to Polish fits the side bar's buttons to their
