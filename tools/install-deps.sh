@@ -14,7 +14,7 @@ PACKAGES=(
   p11-kit-modules p11-kit libengine-pkcs11-openssl libgnutls28-dev
   pcscd vsmartcard-vpcd python3-virtualsmartcard python3-pycryptodome pcsc-tools python3-pyscard valgrind
   xxd strace
-  xvfb xauth x11-utils libxtst6 fonts-dejavu fonts-liberation2 imagemagick xdotool
+  xvfb openbox xauth x11-utils libxtst6 fonts-dejavu fonts-liberation2 imagemagick xdotool
   xdg-utils file shared-mime-info
   binutils
   libssl3

@@ -58,11 +58,12 @@ if(SUITE_TESTS)
     # under its own name.
     add_test(NAME tolvo_device_e2e COMMAND qtgui_tolvoconf_tests --gtest_filter=TolvoDevice.*)
     set_tests_properties(tolvo_device_e2e PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED qtgui_system_profiles)
-    # The window walk on a low, the usual and a large desktop, each window's
-    # picture kept under gui-artifacts/ of the build tree.
-    foreach(_screen 1024x768 1280x1024 1600x1000)
+    # The window walk on a low, the usual and two large desktops under a window
+    # manager (openbox, frames and title bars measured), each window's picture
+    # kept under gui-artifacts/ of the build tree.
+    foreach(_screen 1024x768 1280x1024 1600x1000 2560x1440)
       add_test(NAME winwalk_tolvoconf_${_screen} COMMAND qtgui_tolvoconf_tests --gtest_filter=WindowWalk.*)
-      set_tests_properties(winwalk_tolvoconf_${_screen} PROPERTIES TIMEOUT 300 ENVIRONMENT GUI_TEST_SCREEN=${_screen}x24
+      set_tests_properties(winwalk_tolvoconf_${_screen} PROPERTIES TIMEOUT 300 ENVIRONMENT "GUI_TEST_SCREEN=${_screen}x24;GUI_TEST_WM=openbox"
         FIXTURES_REQUIRED qtgui_system_profiles)
     endforeach()
   endif()

@@ -99,11 +99,12 @@ if(SUITE_TESTS)
     # initialisation (rezede_guictx_test.cpp).
     target_link_options(qtgui_rezede_tests PRIVATE "LINKER:--wrap=mrvInitEx")
     suite_discover_tests(qtgui_rezede_tests PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED qtgui_system_profiles)
-    # The window walk on a low, the usual and a large desktop, each window's
-    # picture kept under gui-artifacts/ of the build tree.
-    foreach(_screen 1024x768 1280x1024 1600x1000)
+    # The window walk on a low, the usual and two large desktops under a window
+    # manager (openbox, frames and title bars measured), each window's picture
+    # kept under gui-artifacts/ of the build tree.
+    foreach(_screen 1024x768 1280x1024 1600x1000 2560x1440)
       add_test(NAME winwalk_rezede_${_screen} COMMAND qtgui_rezede_tests --gtest_filter=WindowWalk.*)
-      set_tests_properties(winwalk_rezede_${_screen} PROPERTIES TIMEOUT 300 ENVIRONMENT GUI_TEST_SCREEN=${_screen}x24
+      set_tests_properties(winwalk_rezede_${_screen} PROPERTIES TIMEOUT 300 ENVIRONMENT "GUI_TEST_SCREEN=${_screen}x24;GUI_TEST_WM=openbox"
         FIXTURES_REQUIRED qtgui_system_profiles)
     endforeach()
     cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include ${CMAKE_SOURCE_DIR}/src/rezede/tests.cmake)

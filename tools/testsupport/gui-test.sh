@@ -4,7 +4,10 @@
 # Qt's caches of one test never reach another or the user's. Without Xvfb
 # the program runs without a display and its tests report the missing need
 # (a failure under CI=true). GUI_TEST_SCREEN sets the screen's size and depth
-# (default 1280x1024x24), for tests that need a low desktop.
+# (default 1280x1024x24), for tests that need a low desktop. GUI_TEST_WM=openbox
+# runs openbox (with the system's configuration) on that server first, so
+# that windows get the frame and title bar a user sees; the test checks that
+# a window manager runs (without openbox the program runs without one).
 set -u
 screen=${GUI_TEST_SCREEN:-1280x1024x24}
 case "$screen" in
@@ -13,7 +16,8 @@ case "$screen" in
 esac
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/guitest.XXXXXXXX") || exit 1
 xvfb=
-trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$scratch"' EXIT
+wm=
+trap '[ -n "$wm" ] && kill "$wm" 2>/dev/null; [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/home" "$scratch/tmp" "$scratch/config" "$scratch/data" "$scratch/cache" "$scratch/runtime"
 chmod 700 "$scratch/runtime"
 export HOME="$scratch/home" TMPDIR="$scratch/tmp"
@@ -52,8 +56,29 @@ if command -v Xvfb >/dev/null 2>&1; then
     exit 1
   fi
   export DISPLAY=":$(tr -d '[:space:]' <"$scratch/display")"
+  case "${GUI_TEST_WM:-}" in
+    '') ;;
+    openbox)
+      if command -v openbox >/dev/null 2>&1; then
+        openbox --sm-disable >"$scratch/wm.log" 2>&1 &
+        wm=$!
+        # Managing once it has named itself and its work area on the root
+        # window (EWMH; the work area comes last).
+        for _ in $(seq 1 200); do
+          xprop -root _NET_SUPPORTING_WM_CHECK _NET_WORKAREA 2>/dev/null | grep -q '_NET_WORKAREA(CARDINAL)' && break
+          kill -0 "$wm" 2>/dev/null || break
+          sleep 0.05
+        done
+      fi ;;
+    *) echo "gui-test.sh: GUI_TEST_WM must be openbox" >&2; exit 2 ;;
+  esac
   "$@"
   rc=$?
+  if [ -n "$wm" ]; then
+    kill "$wm" 2>/dev/null
+    wait "$wm" 2>/dev/null
+    wm=
+  fi
   kill "$xvfb" 2>/dev/null
   wait "$xvfb" 2>/dev/null
   xvfb=

@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -527,16 +528,64 @@ QScreen* screenOf(const QWidget* window, const QWidget* over)
   return screen != nullptr ? screen : QGuiApplication::primaryScreen();
 }
 
+// The window manager's frame around a shown window as its platform window
+// reads it (the manager's frame extents); none before the manager framed it.
+// Not QWidget::frameGeometry(), which learns the frame only when the window
+// next moves: a window framed where it stands would seem frameless.
+QMargins managerFrame(const QWidget* w)
+{
+  const QWindow* handle = w->windowHandle();
+  if (!w->isVisible() || handle == nullptr || handle->handle() == nullptr)
+    return {};
+  const QMargins m = handle->frameMargins();
+  return m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0 ? m : QMargins();
+}
+
+// Whether the window manager's frame around a shown window is known yet.
+bool framed(const QWidget* w) { return !managerFrame(w).isNull(); }
+
+// The last frame a window manager was seen to put around a window of the
+// program: the decoration it will put around the next one.
+QMargins& lastFrame()
+{
+  static QMargins frame;
+  return frame;
+}
+
 // The window manager's frame around `window`: its own once framed, else
-// the one of `other` (the same decoration); none before any is known.
+// the one of `other` or of the last framed window (the same decoration);
+// none before any is known, and none for a window without a frame.
 QMargins frameOf(const QWidget* window, const QWidget* other)
 {
-  const QWidget* framed = window->isVisible() ? window : other != nullptr && other->isVisible() ? other : nullptr;
-  if (framed == nullptr)
+  if (window->windowType() == Qt::SplashScreen || window->windowFlags().testFlag(Qt::FramelessWindowHint))
     return {};
-  const QRect f = framed->frameGeometry();
-  const QRect g = framed->geometry();
-  return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+  const QWidget* from = framed(window) ? window : other != nullptr && framed(other) ? other : nullptr;
+  if (from == nullptr)
+    return lastFrame();
+  lastFrame() = managerFrame(from);
+  return lastFrame();
+}
+
+// Puts the corner of a window's frame (`frame` around it) at `corner`. The
+// window itself is placed, at the corner plus its frame's left and top: the
+// window manager keeps a window where it was put and frames it there. A
+// window placed by its frame's corner (QWidget::move()) is put so only
+// while Qt knows its frame, which it learns some time after the window has
+// mapped and forgets at each move; until then its frame would stand above it
+// by its title bar.
+void moveFrame(QWidget* window, const QPoint& corner, const QMargins& frame)
+{
+  window->setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), window->size()));
+}
+
+// Where the corner of a window's frame (`frame` around it) stands: the
+// window's own place less the frame's left and top. Not pos(), which counts
+// the frame only once Qt has learnt it (some time after the window manager
+// framed the window), and so would take the window's own corner for its
+// frame's until then.
+QPoint frameCorner(const QWidget* window, const QMargins& frame)
+{
+  return window->geometry().topLeft() - QPoint(frame.left(), frame.top());
 }
 
 // Shrinks the window to the free area less its frame, and returns its frame
@@ -568,11 +617,47 @@ void place(QWidget* w)
     centre(w);
 }
 
+// Where placement last put a window's frame (its corner).
+constexpr const char* kPlacedAt = "mvPlacedAt";
+
+// A window manager frames a window after it maps, and until then the window
+// was placed by its bare size (or a parent's frame): its frame then stands
+// off centre by its title bar. Once the frame is known (looked for a few
+// seconds after the show), the window is placed again with it, unless it has
+// been moved meanwhile. Without a window manager no frame comes and the
+// look ends.
+void placeOnceFramed(QWidget* w)
+{
+  constexpr int kLookMs = 20;
+  constexpr int kLooks = 250;
+  QPointer<QWidget> window(w);
+  auto* look = new QTimer(w);
+  look->setInterval(kLookMs);
+  QObject::connect(look, &QTimer::timeout, look, [window, look, looks = 0]() mutable {
+    if (window.isNull() || !window->isVisible() || ++looks > kLooks) {
+      look->deleteLater();
+      return;
+    }
+    if (!framed(window))
+      return;
+    // The manager kept the window where it was last placed, or put its
+    // frame's corner there: not moved by anyone else. A move of ours that
+    // the manager has not done yet is looked at again.
+    const QPoint asked = window->property(kPlacedAt).toPoint();
+    if (window->geometry().topLeft() != asked && frameCorner(window, managerFrame(window)) != asked)
+      return;
+    look->deleteLater();
+    place(window.data());
+  });
+  look->start();
+}
+
 // The first show of each top-level window and dialog: placed before the
 // window maps (the show event), again once it has shown, since its own show
-// event may have changed its size (growing to its pages), and once more
-// after the layout requests pending at the show (widgets shown or hidden
-// while it was built) have set its size.
+// event may have changed its size (growing to its pages), once more after
+// the layout requests pending at the show (widgets shown or hidden while it
+// was built) have set its size, and under a window manager once its frame
+// is known.
 class Placer : public QObject {
 public:
   using QObject::QObject;
@@ -591,13 +676,18 @@ public:
     place(w);
     if (type == QEvent::ShowToParent) {
       w->setProperty(kPlaced, true);
-      // Unless it was moved meanwhile (by its program or its user).
+      if (!framed(w))
+        placeOnceFramed(w);
+      // Unless it was moved meanwhile (by its program or its user): it stands
+      // where it was, or where placement put it (a frame's move is done by
+      // the X server, and the window learns it later).
       QPointer<QWidget> later(w);
-      const QPoint placedAt = w->pos();
+      const QPoint before = w->pos();
+      const QPoint placedAt = w->property(kPlacedAt).toPoint();
       QMetaObject::invokeMethod(
           this,
-          [later, placedAt] {
-            if (!later.isNull() && later->isVisible() && later->pos() == placedAt)
+          [later, before, placedAt] {
+            if (!later.isNull() && later->isVisible() && (later->pos() == before || later->pos() == placedAt))
               place(later.data());
           },
           Qt::QueuedConnection);
@@ -625,13 +715,20 @@ void centre(QWidget* window, const QWidget* over)
   const QRect free = screen->availableGeometry();
   const QMargins frame = frameOf(window, over);
   QRect outer(QPoint(0, 0), window->size().grownBy(frame));
-  const QRect area = over != nullptr ? over->frameGeometry() : free;
+  // The parent's frame as its window manager holds it: its own place grown
+  // by its frame (Qt's record of the frame lags behind the manager's).
+  QRect area = free;
+  if (over != nullptr) {
+    const QMargins overFrame = frameOf(over, nullptr);
+    area = QRect(frameCorner(over, overFrame), over->size().grownBy(overFrame));
+  }
   // Integer halves of the differences, as the dialogs that centre
   // themselves over their opener count.
   outer.moveTopLeft(
       {area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2});
-  // move() places a window by its frame's corner.
-  window->move(fitted(window, free, frame, outer).topLeft());
+  const QPoint corner = fitted(window, free, frame, outer).topLeft();
+  moveFrame(window, corner, frame);
+  window->setProperty(kPlacedAt, corner);
 }
 
 void keepInside(QWidget* window)
@@ -643,10 +740,11 @@ void keepInside(QWidget* window)
     return;
   const QWidget* parent = window->parentWidget() != nullptr ? window->parentWidget()->window() : nullptr;
   const QMargins frame = frameOf(window, parent);
-  const QRect outer(window->pos(), window->size().grownBy(frame));
+  const QRect outer(frameCorner(window, frame), window->size().grownBy(frame));
   const QRect inside = fitted(window, screen->availableGeometry(), frame, outer);
-  if (inside.topLeft() != window->pos())
-    window->move(inside.topLeft());
+  if (inside.topLeft() != outer.topLeft())
+    moveFrame(window, inside.topLeft(), frame);
+  window->setProperty(kPlacedAt, inside.topLeft());
 }
 
 void install()

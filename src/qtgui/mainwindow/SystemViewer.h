@@ -12,10 +12,11 @@ class SystemViewer {
   Q_DECLARE_TR_FUNCTIONS(SystemViewer)
 
 public:
-  // Starts `xdg-open` on `path` without waiting for it. When it cannot be
-  // started, or ends with a failure (no program for the type), a box names
-  // the file and offers to copy its path or to open its folder. The opener
-  // lives as long as the application, whatever window asked for it.
+  // Starts `xdg-open` on `path` on the openers' own thread, without waiting
+  // for it. When it cannot be started, or ends with a failure (no program for
+  // the type), a box names the file and offers to copy its path or to open
+  // its folder. The opener lives as long as the application, whatever window
+  // asked for it.
   static void open(const QString& path);
   // The same, calling `failed` on the GUI thread instead of showing the box.
   static void open(const QString& path, std::function<void()> failed);

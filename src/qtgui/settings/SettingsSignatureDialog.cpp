@@ -28,19 +28,17 @@ constexpr int kDesktopReserve = 120;
 // only: the screen's free area already leaves out the desktop's panels.
 constexpr int kTitleBarReserve = 40;
 
-// Grows `dialog` to its page's content about its centre (it stays centred
-// where it opened) and keeps it on the screen's free area.
+// Grows `dialog` to its page's content and centres it again as it opened
+// (on its parent or the screen's free area), inside that area. Not about
+// where it stands: just after the show Qt's record of a window's place can
+// still be an earlier one than the window manager's, and a dialog placed
+// from it would open in the screen's corner.
 void growAndKeepOnScreen(QWidget* dialog)
 {
-  const QPoint centre = dialog->frameGeometry().center();
   const QSize before = dialog->size();
   MVGuiUtils::growToScrolledContent(dialog, kTitleBarReserve);
-  if (dialog->size() != before) {
-    QRect frame = dialog->frameGeometry();
-    frame.moveCenter(centre);
-    dialog->move(frame.topLeft());
-  }
-  windowplacement::keepInside(dialog);
+  if (dialog->size() != before)
+    windowplacement::centre(dialog);
 }
 
 }  // namespace

@@ -53,8 +53,22 @@ struct QtWarningGate {
     // and Qt's xcb plugin logs that error. Nothing is lost: the focus follows
     // once the window is mapped.
     const bool xcb = context.category != nullptr && std::strcmp(context.category, "qt.qpa.xcb") == 0;
-    return xcb && text.startsWith(QLatin1String("QXcbConnection: XCB error: 8 (BadMatch)")) &&
-           text.contains(QLatin1String("major code: 42 (SetInputFocus)"));
+    if (xcb && text.startsWith(QLatin1String("QXcbConnection: XCB error: 8 (BadMatch)")) &&
+        text.contains(QLatin1String("major code: 42 (SetInputFocus)")))
+      return true;
+    // Under a window manager, where a window's frame extents are not (or no
+    // longer) set, Qt reads its frame from the window tree: the manager may
+    // destroy the frame window (the window unmapped) between those requests,
+    // and the server answers TranslateCoords (40) or GetGeometry (14) on it
+    // with BadWindow (3). The frame is read again at the next change.
+    if (xcb && text.startsWith(QLatin1String("QXcbConnection: XCB error: 3 (BadWindow)")) &&
+        (text.contains(QLatin1String("major code: 40 (TranslateCoords)")) ||
+         text.contains(QLatin1String("major code: 14 (GetGeometry)"))))
+      return true;
+    // The plug-in's own check of its record of a window's mapping, which a
+    // window manager's map and unmap events can outrun (no request of ours
+    // is refused).
+    return xcb && text.contains(QLatin1String("setNetWmStateOnUnmappedWindow() called on mapped window"));
   }
 
   // Faults of ours that Qt reports below warning level: its style sheet

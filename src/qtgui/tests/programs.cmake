@@ -32,13 +32,14 @@ if(TARGET qtgui_tests AND TARGET morvelan_signer AND TARGET morvelan_rezede AND 
     MORVELAN_REZEDE_PATH="$<TARGET_FILE:morvelan_rezede>" MORVELAN_ACTIVATOR_PATH="$<TARGET_FILE:morvelan_activator>"
     MORVELAN_TOLVOCONFIGURATION_PATH="$<TARGET_FILE:morvelan_tolvoconfiguration>")
 endif()
-# The window walk of the signer on a low, the usual and a large desktop, each
+# The window walk of the signer on a low, the usual and two large desktops
+# under a window manager (openbox, frames and title bars measured), each
 # window's picture kept under gui-artifacts/ of the build tree.
 if(TARGET qtgui_tests)
-  foreach(_screen 1024x768 1280x1024 1600x1000)
+  foreach(_screen 1024x768 1280x1024 1600x1000 2560x1440)
     add_test(NAME winwalk_signer_${_screen} COMMAND qtgui_tests --gtest_filter=WindowWalk.*:WindowWalkSign.*
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(winwalk_signer_${_screen} PROPERTIES TIMEOUT 300 ENVIRONMENT GUI_TEST_SCREEN=${_screen}x24
+    set_tests_properties(winwalk_signer_${_screen} PROPERTIES TIMEOUT 300 ENVIRONMENT "GUI_TEST_SCREEN=${_screen}x24;GUI_TEST_WM=openbox"
       FIXTURES_REQUIRED qtgui_system_profiles)
   endforeach()
 endif()

@@ -1,7 +1,8 @@
 # The ThreadSanitizer tree's program of this library's threaded tests: the
 # engine's workers and their questions to the GUI thread, the workers' end, the card
 # diagnostics' refresh workers and window, the token PIN window's refresh,
-# the action dialogs' queue (a key-file batch signs on clones at once).
+# the action dialogs' queue (a key-file batch signs on clones at once), the
+# opener of files on its own thread.
 # One program of a few sources, so
 # that the tree builds it in minutes instead of the whole test program; its
 # tests are named "tsan." and the test program's own name.
@@ -14,7 +15,8 @@ endfunction()
 if(SUITE_TSAN AND TARGET qtgui_tests)
   set(_tsan_srcs gui_main.cpp engine/question_protocol_test.cpp engine/worker_end_test.cpp actions/worker_test.cpp
       cards/diag_workers_test.cpp cards/diag_tokens_test.cpp cards/diag_window_test.cpp
-      cards/tokenpin_window_test.cpp actions/dialog_sign_test.cpp actions/action_dialog_test.cpp)
+      cards/tokenpin_window_test.cpp actions/dialog_sign_test.cpp actions/action_dialog_test.cpp
+      mainwindow/system_viewer_test.cpp)
   list(TRANSFORM _tsan_srcs PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
   add_executable(qtgui_thread_tests ${_tsan_srcs})
   set_property(GLOBAL APPEND PROPERTY SUITE_TEST_TARGETS qtgui_thread_tests)

@@ -22,8 +22,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -48,6 +50,7 @@
 #include <vector>
 
 #include "gui_support.h"
+#include "suite_need.h"
 
 namespace guitest {
 
@@ -371,6 +374,101 @@ inline std::vector<std::string> widgetFaults(QWidget* w, const std::set<std::str
   return faults;
 }
 
+// The window manager the walk runs under (GUI_TEST_WM, as the test wrapper
+// starts it); empty for none.
+inline std::string walkWindowManager()
+{
+  const char* wm = std::getenv("GUI_TEST_WM");
+  return wm != nullptr ? wm : "";
+}
+
+// What an X tool prints about the display (xprop, xwininfo); empty when it
+// did not run.
+inline QString xToolOutput(const QString& program, const QStringList& args)
+{
+  QProcess tool;
+  tool.start(program, args);
+  if (!tool.waitForFinished(10000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+    return QString();
+  return QString::fromLocal8Bit(tool.readAllStandardOutput());
+}
+
+// The numbers of a property as xprop prints it ("NAME(CARDINAL) = 1, 2").
+inline std::vector<int> xPropertyNumbers(const QStringList& args)
+{
+  std::vector<int> out;
+  const QString text = xToolOutput(QStringLiteral("xprop"), args);
+  const int eq = text.indexOf(QLatin1Char('='));
+  if (eq < 0)
+    return out;
+  for (const QString& n : text.mid(eq + 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    bool ok = false;
+    const int v = n.trimmed().toInt(&ok);
+    if (!ok)
+      return {};
+    out.push_back(v);
+  }
+  return out;
+}
+
+// Whether a window manager manages the display: one names itself on the
+// root window.
+inline bool windowManagerRuns()
+{
+  return xToolOutput(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+      .contains(QLatin1String("window id"));
+}
+
+// The window manager's frame of a shown window as the X server holds it:
+// the window's place on the root window (xwininfo) grown by the extents the
+// manager put on it (_NET_FRAME_EXTENTS: left, right, top, bottom, the title
+// bar in the top). Null when the manager has put no frame on it yet.
+inline QRect xFrameOf(const QWidget* window)
+{
+  const QString id = QStringLiteral("0x%1").arg(window->winId(), 0, 16);
+  const std::vector<int> ext = xPropertyNumbers({QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")});
+  if (ext.size() != 4)
+    return {};
+  const QString info = xToolOutput(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+  auto field = [&](const char* name) {
+    const QRegularExpression re(QStringLiteral("%1:\\s*(-?\\d+)").arg(QLatin1String(name)));
+    const QRegularExpressionMatch m = re.match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+  };
+  const int x = field("Absolute upper-left X"), y = field("Absolute upper-left Y");
+  const int w = field("Width"), h = field("Height");
+  if (w <= 0 || h <= 0)
+    return {};
+  return QRect(x - ext[0], y - ext[2], w + ext[0] + ext[1], h + ext[2] + ext[3]);
+}
+
+// The work area the window manager gives windows (_NET_WORKAREA of the first
+// desktop); null when it names none.
+inline QRect xWorkArea()
+{
+  const std::vector<int> area = xPropertyNumbers({QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")});
+  return area.size() >= 4 ? QRect(area[0], area[1], area[2], area[3]) : QRect();
+}
+
+// Under a window manager: the window's frame, title bar included, as the X
+// server holds it, lies wholly in the manager's work area.
+inline std::vector<std::string> xFrameFaults(const QWidget* window)
+{
+  const QRect frame = xFrameOf(window);
+  const QRect work = xWorkArea();
+  auto text = [](const QRect& r) {
+    return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " + std::to_string(r.x()) + "," +
+           std::to_string(r.y());
+  };
+  if (work.isNull())
+    return {"the window manager names no work area"};
+  if (frame.isNull())
+    return {walkWhere(window) + ": the window manager put no frame on it"};
+  if (!work.contains(frame))
+    return {walkWhere(window) + ": its window manager's frame " + text(frame) + " leaves the work area " + text(work)};
+  return {};
+}
+
 // Every fault of a shown window: its own (fitting on the screen) and its
 // visible widgets'.
 inline std::vector<std::string> windowFaults(QWidget* window, const std::set<std::string>& mayScroll);
@@ -381,8 +479,12 @@ inline std::vector<std::string> windowFaults(QWidget* window, const std::set<std
 inline std::vector<std::string> settledFaults(QWidget* window, const std::set<std::string>& mayScroll)
 {
   std::vector<std::string> faults;
+  const bool managed = !walkWindowManager().empty();
   spinUntil([&] {
     faults = windowFaults(window, mayScroll);
+    if (managed)
+      for (const std::string& f : xFrameFaults(window))
+        faults.push_back(f);
     return faults.empty();
   }, 3000);
   return faults;
@@ -406,7 +508,14 @@ inline std::vector<std::string> placementFaults(const QWidget* window)
            std::to_string(r.y());
   };
   const QRect avail = screen->availableGeometry();
-  const QRect frame = window->frameGeometry();
+  // Under a window manager, the frame as the X server holds it (Qt's own
+  // record of it can lag behind the manager).
+  const bool managed = !walkWindowManager().empty();
+  auto frameOf = [managed](const QWidget* w) {
+    const QRect x = managed ? xFrameOf(w) : QRect();
+    return x.isNull() ? w->frameGeometry() : x;
+  };
+  const QRect frame = frameOf(window);
   if (frame.width() > avail.width() || frame.height() > avail.height())
     faults.push_back(walkWhere(window) + ": the window is " + std::to_string(frame.width()) + "x" +
                      std::to_string(frame.height()) + ", larger than the screen's " + std::to_string(avail.width()) +
@@ -415,7 +524,7 @@ inline std::vector<std::string> placementFaults(const QWidget* window)
     faults.push_back(walkWhere(window) + ": its frame " + text(frame) + " leaves the screen's available area " +
                      text(avail));
   const QWidget* over = window->parentWidget() != nullptr ? window->parentWidget()->window() : nullptr;
-  const QRect around = over != nullptr && over->isVisible() ? over->frameGeometry() : avail;
+  const QRect around = over != nullptr && over->isVisible() ? frameOf(over) : avail;
   QRect want(QPoint(0, 0), frame.size());
   want.moveCenter(around.center());
   if (want.width() <= avail.width() && want.height() <= avail.height()) {
@@ -528,6 +637,11 @@ inline bool waitBoxShown(const QWidget* walked)
 // fails with each fault found.
 inline void walkWindows(const std::vector<WalkWindow>& windows)
 {
+  // Under a window manager the frames are what the walk measures: without
+  // one running it would measure bare windows.
+  if (!walkWindowManager().empty())
+    SUITE_NEED(windowManagerRuns(), "no window manager (" + walkWindowManager() + ") on the display",
+               walkWindowManager());
   const QSize screen = QGuiApplication::primaryScreen()->size();
   const QString size = QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height());
   WalkShots shots(size);
@@ -587,6 +701,12 @@ inline void walkWindows(const std::vector<WalkWindow>& windows)
       const QRect frame = window->frameGeometry();
       std::printf("window walk %s %s %s: %dx%d at %d,%d\n", row.name, lang.code, qPrintable(size), frame.width(),
                   frame.height(), frame.x(), frame.y());
+      if (!walkWindowManager().empty()) {
+        const QRect x = xFrameOf(window.get());
+        const QRect g = window->geometry();
+        std::printf("window walk %s %s %s: the window manager's frame %dx%d at %d,%d around %dx%d at %d,%d\n", row.name,
+                    lang.code, qPrintable(size), x.width(), x.height(), x.x(), x.y(), g.width(), g.height(), g.x(), g.y());
+      }
       std::set<std::string> found;
       for (const std::string& f : faults)
         if (found.insert(f).second)

@@ -4,8 +4,13 @@
 // certificate, the PIN questions, the card windows, the viewers, the
 // verification window on its file and its result page), each built
 // over an engine of the test's own and checked in Polish and English on the
-// screen the test runs on (window_walk.h).
+// screen the test runs on (window_walk.h). The card windows over a SoftHSM
+// token (the diagnostics, the change-PIN and unblock dialogs prepared for
+// it), the report window with a report and the certificate window with a
+// certificate the openssl command line made are walked as well.
 #include "main_window_fixture.h"
+
+#include <QMutex>
 
 #include <QFileInfo>
 #include <QPushButton>
@@ -18,10 +23,12 @@
 #include "actions/MorvelanAbstractActionDialog.h"
 #include "actions/MVResultEvent.h"
 #include "actions/OverwriteExtQuestionDialog.h"
+#include "cards/CardDiagnosticMainWindow.h"
 #include "cards/ChangePinDialog.h"
 #include "cards/ChangeTokenPinWindow.h"
 #include "cards/PinDialog.h"
 #include "documents/QtGuiProgressDialog.h"
+#include "documents/RaportDialog.h"
 #include "documents/QtGuiSelectedFilesTreeWidget.h"
 #include "documents/SelectProfileDialog.h"
 #include "documents/SelectTokenDialog.h"
@@ -33,6 +40,7 @@
 #include "documents/VerifySignatureWizard.h"
 #include "engine/MrvGuiCtx.h"
 #include "engine/MVTaskParam.h"
+#include "mainwindow/WindowPlacement.h"
 #include "settings/SettingsDialog.h"
 #include "settings/SettingsSignatureDialog.h"
 #include "settings/SettingsXmlDocsConfigDialog.h"
@@ -40,6 +48,7 @@
 #include "tolvo/TolvoPinDialog.h"
 #include "viewers/CertDialog.h"
 #include "viewers/DocumentViewDialog.h"
+#include "viewers/viewers_fixture.h"
 #include "window_walk.h"
 
 namespace {
@@ -143,6 +152,111 @@ TEST_F(WindowWalk, SignerWindows)
          w->pages()->setCurrentWidget(w->verifyPage());
          return std::unique_ptr<QWidget>(std::move(w));
        }},
+  });
+}
+
+// The windows that show a token, a report or a certificate, each over what
+// it shows: the diagnostics window over a SoftHSM token (its refresh run),
+// the change-PIN and unblock dialogs prepared for that token, the report
+// window holding a verification report, the certificate window over a
+// certificate with many extensions.
+TEST_F(WindowWalk, CardReportAndCertificateWindows)
+{
+  SUITE_NEED_PROGRAM("softhsm2-util", "softhsm2");
+  SUITE_NEED_PROGRAM("openssl", "openssl");
+  loadSoftHsm();
+  if (HasFatalFailure() || IsSkipped())
+    return;
+  Pkcs11Utils::Instance().deinitLibrary();
+  std::string log;
+  ASSERT_TRUE(suitetest::run(scratch, "softhsm2-util --init-token --free --label 'Karta podpisu' --so-pin 12345678 "
+                                      "--pin 11111111", log)) << log;
+  suitetest::writeFile(scratch.file("cert.cnf"), std::string("[req]\ndistinguished_name=dn\nx509_extensions=ext\n"
+                                                             "[dn]\n[ext]\nbasicConstraints=critical,CA:false\n"
+                                                             "keyUsage=critical,digitalSignature,nonRepudiation\n"
+                                                             "subjectAltName=email:jan.kowalski@example.org\n"
+                                                             "crlDistributionPoints=URI:http://example.org/ca.crl\n"));
+  ASSERT_TRUE(suitetest::run(scratch, "openssl req -x509 -config cert.cnf -newkey ec -pkeyopt ec_paramgen_curve:P-256 "
+                                      "-nodes -keyout cert.key -subj '/C=PL/O=Urz\xc4\x85" "d Testowy/CN=Jan Kowalski' "
+                                      "-days 30 -outform DER -out cert.der", log)) << log;
+  const std::unique_ptr<SignedCertificate> cert = viewerstest::loadDer(scratch, "cert.der");
+  ASSERT_NE(nullptr, cert);
+  // The diagnostics window reads the modules of the signing profile.
+  MrvProfile* profile = mrvCreateProfile(MRVPROFILE_TYPE_PKCS11);
+  ASSERT_NE(nullptr, profile);
+  const std::string modules = mainwindowtest::kSoftHsm;
+  ASSERT_EQ(0, mrvSetProfileAttr(profile, MRVPROFILE_ATTR_PKCS11_LIB_LIST, modules.data(),
+                                 static_cast<long>(modules.size())));
+  MrvProfile* before = engine->profile;
+  engine->profile = profile;
+  QMutex refresh;
+  TokenDescription token;
+  token.label = QStringLiteral("Karta podpisu");
+  token.libraryPath = QString::fromLatin1(mainwindowtest::kSoftHsm);
+  auto pinDialog = [token](ChangePinDialog::DialogType kind) {
+    return [token, kind] {
+      auto dialog = std::make_unique<ChangePinDialog>(nullptr);
+      guitest::ModalAnswerer answerer;
+      EXPECT_TRUE(dialog->initCustomComponents(kind, token));
+      for (const guitest::SeenBox& box : answerer.boxes)
+        ADD_FAILURE() << "a box while the PIN dialog was prepared: " << box.text.toStdString();
+      return std::unique_ptr<QWidget>(std::move(dialog));
+    };
+  };
+  const QString report = QStringLiteral(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<raport>\n  <plik>/home/uzytkownik/Dokumenty/umowy/2026/"
+      "umowa-najmu-lokalu-uzytkowego-przy-ulicy-dlugiej-12-lokal-3.pdf.xades</plik>\n  <podpis>\n"
+      "    <status>Podpis jest poprawny</status>\n    <podpisujacy>Jan Kowalski</podpisujacy>\n  </podpis>\n"
+      "</raport>\n");
+  guitest::walkWindows({
+      {"card-diagnostics",
+       [&refresh] { return std::unique_ptr<QWidget>(new CardDiagnosticMainWindow(&refresh, nullptr)); }},
+      {"change-pin-token", pinDialog(ChangePinDialog::CHANGE_PIN)},
+      {"unblock-pin-token", pinDialog(ChangePinDialog::UNBLOCK_PIN)},
+      {"report",
+       [report] {
+         auto w = std::make_unique<RaportDialog>(nullptr);
+         w->setRaportIcon(RaportDialog::RaportOk);
+         w->appendRaport(report);
+         return std::unique_ptr<QWidget>(std::move(w));
+       },
+       {"textEdit"}},
+      {"certificate-of-a-signer", [&cert] { return std::unique_ptr<QWidget>(new CertDialog(cert.get(), nullptr)); }},
+  });
+  engine->profile = before;
+  mrvDeleteObject(profile);
+}
+
+// Dialogs opened over a window that stands off the screen's centre: each
+// opens centred on that window's frame (title bar included), also the
+// options dialogs that grow to their pages as they show.
+TEST_F(WindowWalk, DialogsOverAWindowOffCentre)
+{
+  engine->settings->loadConfiguration(PROFILE_MEDIA_USER, std::string(), false);
+  engine->settings->GuiCheckUpdate = false;
+  guitest::ModalAnswerer answer;
+  QWidget parent;
+  parent.setWindowTitle(QStringLiteral("okno"));
+  parent.setProperty(windowplacement::kPlacesItself, true);
+  const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+  // Its centre left of and above the screen's: on a large screen the
+  // dialogs fit around it; on a low one they are kept inside the screen.
+  const QSize size(360, 260);
+  parent.setGeometry(QRect(avail.topLeft() + QPoint(avail.width() * 2 / 5, avail.height() * 9 / 20) -
+                               QPoint(size.width() / 2, size.height() / 2),
+                           size));
+  parent.show();
+  // Framed, under a window manager, before any dialog opens over it.
+  const bool managed = !guitest::walkWindowManager().empty();
+  ASSERT_TRUE(guitest::spinUntil(
+      [&] { return parent.isVisible() && (!managed || !guitest::xFrameOf(&parent).isNull()); }, 5000));
+  std::set<std::string> tallPages;
+  if (QGuiApplication::primaryScreen()->size().height() < 900)
+    tallPages = {"scrollArea"};
+  guitest::walkWindows({
+      {"signature-options-over-a-window", build<SettingsSignatureDialog>(false, &parent), tallPages},
+      {"seal-options-over-a-window", build<SettingsSignatureDialog>(true, &parent), tallPages},
+      {"report-over-a-window", build<RaportDialog>(&parent)},
   });
 }
 

@@ -40,11 +40,33 @@ protected:
     pdf = QByteArray("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<<>>\nendobj\n", 36) + QByteArray(1, '\0') +
           QByteArray("\xff\n%%EOF\n");
   }
-  // Runs the dialog: each time it is active again the next step acts on it.
-  // File dialogs get `names` in turn (empty cancels); message boxes are noted
-  // and accepted.
+  // Runs the dialog: a step acts on it when it is active with nothing over
+  // it, after its first show and after each step. A step's own windows (a
+  // file dialog, a box it shows or waits for) are answered while it runs,
+  // and the dialog's return from them is that step's, not the next one's: a
+  // box that comes after the step that caused it is waited for by a step
+  // of its own (shown()). File dialogs get `names` in turn (empty cancels);
+  // message boxes are noted and accepted.
   int run(RezedeificationContractDialog& d, std::deque<std::function<void()>> steps, std::deque<QString> names)
   {
+    // A step runs or is due: the dialog's activations are its own.
+    bool busy = false;
+    std::function<void()> due = [&] {
+      busy = true;
+      QTimer::singleShot(0, &d, [&] {
+        if (steps.empty()) {
+          ADD_FAILURE() << "the dialog is still open";
+          d.done(7);
+          return;
+        }
+        std::function<void()> step = steps.front();
+        steps.pop_front();
+        step();
+        busy = false;
+        if (d.isVisible() && QApplication::activeModalWidget() == &d)
+          due();
+      });
+    };
     guitest::ModalAnswerer answerer([&](QWidget* w) {
       if (auto* box = qobject_cast<QMessageBox*>(w)) {
         shots.shoot(box, QStringLiteral("message"));
@@ -60,18 +82,20 @@ protected:
         return;
       }
       ASSERT_EQ(&d, w);
-      QTimer::singleShot(0, &d, [&] {
-        if (steps.empty()) {
-          ADD_FAILURE() << "the dialog is still open";
-          d.done(7);
-          return;
-        }
-        std::function<void()> step = steps.front();
-        steps.pop_front();
-        step();
-      });
+      if (!busy)
+        due();
     });
     return d.exec();
+  }
+  // A step that waits until a box told after the step before has been
+  // answered and the dialog is active again.
+  std::function<void()> shown(RezedeificationContractDialog& d)
+  {
+    return [this, &d] {
+      EXPECT_TRUE(guitest::spinUntil(
+          [this, &d] { return !boxes.isEmpty() && QApplication::activeModalWidget() == &d; }, 20000))
+          << "no box was told";
+    };
   }
   std::function<void()> click(RezedeificationContractDialog& d, const char* name)
   {
@@ -213,7 +237,9 @@ TEST_F(WizContractChild, DISABLED_NoOpener)
   // The opener is started and checked by the program itself: Qt's launcher
   // search, with its warning, is not used.
   RezedeificationContractDialog d(pdf, false, nullptr);
-  EXPECT_EQ(1, run(d, {click(d, "showContractButton"), click(d, "nextButton")}, {file("widok.pdf")}));
+  // The opener's failure is told on this thread once its start has failed,
+  // after the click has returned.
+  EXPECT_EQ(1, run(d, {click(d, "showContractButton"), shown(d), click(d, "nextButton")}, {file("widok.pdf")}));
   EXPECT_EQ(QStringList{QString::fromUtf8(kNoViewer)}, boxes);
   EXPECT_EQ(file("widok.pdf"), d.filePath) << "the saved file stays";
   EXPECT_EQ(pdf, bytes(file("widok.pdf")));

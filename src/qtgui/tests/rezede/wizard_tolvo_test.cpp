@@ -264,7 +264,9 @@ TEST_F(WizTolvoChild, DISABLED_NoOpener)
   // The opener is started and checked by the program itself: Qt's launcher
   // search, with its warning, is not used.
   RezedeTolvoActivationDialog d(QString::fromStdString(pdf), nullptr);
-  EXPECT_EQ(1, run(d, {click(d, "showContractButton"), click(d, "nextButton"), type(d, QStringLiteral("222222"))}));
+  // The opener's failure is told once its start has failed, after the click.
+  const auto told = [this] { guitest::spinUntil([this] { return !boxes.isEmpty(); }, 20000); };
+  EXPECT_EQ(1, run(d, {click(d, "showContractButton"), told, click(d, "nextButton"), type(d, QStringLiteral("222222"))}));
   EXPECT_EQ(QStringList{QString::fromUtf8(kNoViewer)}, boxes);
 }
 
