@@ -2404,7 +2404,7 @@ Leave connected only the card whose PIN you want to change.</translation>
 <context>
     <name>DialogSign</name>
     <message>
-        <location filename="../actions/DialogSign.cpp" line="+58"/>
+        <location filename="../actions/DialogSign.cpp" line="+64"/>
         <source>Pieczęć elektroniczna</source>
         <translation>Electronic seal</translation>
     </message>
@@ -2484,7 +2484,7 @@ To continue signing the chosen documents, select the option &quot;Save the signe
         <translation>The proxy cannot be set.</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+61"/>
         <source>Nie można opieczętować pliku %1: %2.</source>
         <translation>Cannot seal the file %1: %2.</translation>
     </message>
@@ -2665,7 +2665,7 @@ The document will not be presented.</translation>
         <translation>There are no files to sign</translation>
     </message>
     <message>
-        <location line="+799"/>
+        <location line="+804"/>
         <source>Nie wskazano miejsca podpisu graficznego na stronie dokumentu. Zaznacz obszar na wyświetlonej stronie albo pomiń dodawanie efektu graficznego.</source>
         <translation>No place for the visible signature was marked on the document&apos;s page. Mark an area on the page shown or skip adding the visible signature.</translation>
     </message>
@@ -4279,7 +4279,7 @@ More information is in the privacy policy on the web site of the Dalvon certific
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+549"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+575"/>
         <source>Podpis elektroniczny</source>
         <translation>Electronic signature</translation>
     </message>
@@ -4570,7 +4570,7 @@ with attachments</translation>
 <context>
     <name>MrvGuiCtx</name>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+457"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+458"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Error while copying the profile</translation>
     </message>
@@ -4666,14 +4666,14 @@ Unsupported database type.</translation>
     <message>
         <location line="+107"/>
         <location line="+541"/>
-        <location line="+345"/>
+        <location line="+350"/>
         <source>Błąd inicjalizacji biblioteki PKCS#11.
 Kod błędu: %1</source>
         <translation>PKCS#11 library initialisation error.
 Error code: %1</translation>
     </message>
     <message>
-        <location line="-730"/>
+        <location line="-735"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>The settings could not be saved.
@@ -4695,23 +4695,23 @@ Error code: %1</translation>
     <message>
         <location line="-185"/>
         <location line="+7"/>
-        <location line="+585"/>
+        <location line="+590"/>
         <source>Nie znaleziono karty.</source>
         <translation>No card found.</translation>
     </message>
     <message>
-        <location line="-496"/>
+        <location line="-501"/>
         <source>Uruchom aplikację tolvo na swoim telefonie i zatwierdź operację.</source>
         <translation>Start the tolvo application on your phone and confirm the operation.</translation>
     </message>
     <message>
         <location line="+2"/>
-        <location line="+301"/>
+        <location line="+306"/>
         <source>Rozpoczynanie podpisywania.</source>
         <translation>Starting to sign.</translation>
     </message>
     <message>
-        <location line="-250"/>
+        <location line="-255"/>
         <source>Wprowadzono nieprawidłowe hasło</source>
         <translation>The password entered is wrong</translation>
     </message>
@@ -4761,7 +4761,7 @@ Error code: %1</translation>
         <translation>Wrong PIN!</translation>
     </message>
     <message>
-        <location line="+214"/>
+        <location line="+219"/>
         <source>
 Nie można kontynuować operacji składania podpisu.</source>
         <translation>
@@ -5363,7 +5363,7 @@ No write permission</translation>
 <context>
     <name>QDialog</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-404"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-430"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>All files (*.*)</translation>
     </message>
@@ -5562,7 +5562,7 @@ No write permission</translation>
         <translation>Countersignature</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+137"/>
+        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+153"/>
         <source>wskazana ścieżka jest katalogiem, a nie plikiem</source>
         <translation>the path is a folder, not a file</translation>
     </message>
@@ -5580,39 +5580,47 @@ No write permission</translation>
     <message>
         <location filename="../engine/MrvGuiCtxTasks.cpp" line="+3"/>
         <location line="+10"/>
+        <location line="+51"/>
         <source>nie można odczytać pliku</source>
         <translation>the file cannot be read</translation>
     </message>
     <message>
-        <location line="-8"/>
+        <location line="-59"/>
         <source>plik jest pusty</source>
         <translation>the file is empty</translation>
     </message>
     <message>
         <location line="+6"/>
+        <location line="+61"/>
         <source>plik nie jest dokumentem PDF</source>
         <translation>the file is not a PDF document</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="-55"/>
         <location line="+5"/>
         <location line="+19"/>
         <location line="+2"/>
+        <location line="+40"/>
+        <location line="+20"/>
+        <location line="+10"/>
+        <location line="+4"/>
         <source>plik PDF jest uszkodzony</source>
         <translation>the PDF file is damaged</translation>
     </message>
     <message>
-        <location line="-16"/>
+        <location line="-90"/>
+        <location line="+65"/>
         <source>plik PDF jest uszkodzony (nie ma w nim stron)</source>
         <translation>the PDF file is damaged (it has no pages)</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="-52"/>
+        <location line="+72"/>
         <source>plik PDF jest uszkodzony (błąd odczytu przy bajcie %1)</source>
         <translation>the PDF file is damaged (reading failed at byte %1)</translation>
     </message>
     <message>
-        <location line="+156"/>
+        <location line="+162"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="-123"/>
         <location filename="../viewers/PdfRaportVerification.cpp" line="+48"/>
         <source>Liczba podpisów: </source>
@@ -5786,7 +5794,7 @@ No write permission</translation>
         <translation>Signed by:</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MVGuiUtils.cpp" line="+62"/>
+        <location filename="../mainwindow/MVGuiUtils.cpp" line="+63"/>
         <source>XAdES</source>
         <translation>XAdES</translation>
     </message>
@@ -7072,7 +7080,7 @@ No write permission</translation>
         <translation>The Vardo service cannot add the archive form of the signature</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxSign.cpp" line="+115"/>
+        <location filename="../engine/MrvGuiCtxSign.cpp" line="+116"/>
         <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Brak uprawnień do folderu</source>
         <translation>No permission for the folder</translation>
@@ -8504,12 +8512,12 @@ No write permission</translation>
         <translation>&lt;dd.mm.yyyy&gt;</translation>
     </message>
     <message>
-        <location filename="../actions/GraphicalSignature.cpp" line="-837"/>
+        <location filename="../actions/GraphicalSignature.cpp" line="-842"/>
         <source>Nie można utworzyć prywatnego katalogu na obrazy stron dokumentu.</source>
         <translation>The private folder for the document page images cannot be created.</translation>
     </message>
     <message>
-        <location line="+146"/>
+        <location line="+151"/>
         <location line="+22"/>
         <source>Wystąpił błąd podczas czytania pliku PDF. Nie można odczytać liczby stron w pliku.</source>
         <translation>An error occurred while reading the PDF file. The number of pages in the file cannot be read.</translation>
@@ -9324,7 +9332,7 @@ No write permission</translation>
         <translation>There are not two tokens with the same serial number</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxSign.cpp" line="+159"/>
+        <location filename="../engine/MrvGuiCtxSign.cpp" line="+160"/>
         <source>Nie wskazano miejsca podpisu graficznego (pusty prostokąt): podpis widoczny nie został złożony.</source>
         <translation>No place was marked for the visible signature (an empty rectangle): the visible signature was not made.</translation>
     </message>
@@ -9335,7 +9343,7 @@ No write permission</translation>
         <translation>Unknown error code %1 !!!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxFiles.cpp" line="+393"/>
+        <location filename="../engine/MrvGuiCtxFiles.cpp" line="+405"/>
         <source>Zweryfikuj bez zapisywania treści</source>
         <translation>Verify without saving the content</translation>
     </message>
@@ -10946,7 +10954,7 @@ the application again later)</translation>
 <context>
     <name>SelectFilesWizardPage</name>
     <message>
-        <location filename="../documents/SelectFilesWizardPage.cpp" line="+46"/>
+        <location filename="../documents/SelectFilesWizardPage.cpp" line="+47"/>
         <source>Dokumenty xml (*.xml)</source>
         <translation>XML documents (*.xml)</translation>
     </message>
@@ -10967,7 +10975,7 @@ the application again later)</translation>
         <translation>All files (*.*)</translation>
     </message>
     <message>
-        <location line="+76"/>
+        <location line="+83"/>
         <source>Nie wskazano żadnych plików.</source>
         <translation>No files were selected.</translation>
     </message>
@@ -11632,7 +11640,7 @@ the application again later)</translation>
     <name>SettingsSignatureDialog</name>
     <message>
         <location filename="../settings/SettingsSignatureDialog.ui" line="+100"/>
-        <location filename="../settings/SettingsSignatureDialog.cpp" line="+212"/>
+        <location filename="../settings/SettingsSignatureDialog.cpp" line="+210"/>
         <source>Ustawienia</source>
         <translation>Settings</translation>
     </message>
@@ -12226,7 +12234,7 @@ No permission to write</translation>
 <context>
     <name>SystemViewer</name>
     <message>
-        <location filename="../mainwindow/SystemViewer.cpp" line="+85"/>
+        <location filename="../mainwindow/SystemViewer.cpp" line="+172"/>
         <source>Nie znaleziono programu, który otworzy folder:
 %1</source>
         <translation>No program was found to open the folder:

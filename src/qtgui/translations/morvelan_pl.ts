@@ -40,7 +40,7 @@
 <context>
     <name>MrvGuiCtx</name>
     <message numerus="yes">
-        <location filename="../engine/MrvGuiCtx.cpp" line="+877"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+878"/>
         <source>Certyfikat straci ważność za %n dni.</source>
         <translation>
             <numerusform>Certyfikat straci ważność za %n dzień.</numerusform>

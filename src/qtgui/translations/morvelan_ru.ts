@@ -2407,7 +2407,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
 <context>
     <name>DialogSign</name>
     <message>
-        <location filename="../actions/DialogSign.cpp" line="+58"/>
+        <location filename="../actions/DialogSign.cpp" line="+64"/>
         <source>Pieczęć elektroniczna</source>
         <translation>Электронная печать</translation>
     </message>
@@ -2487,7 +2487,7 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
         <translation>Невозможно установить прокси.</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+61"/>
         <source>Nie można opieczętować pliku %1: %2.</source>
         <translation>Не удалось скрепить печатью файл %1: %2.</translation>
     </message>
@@ -2668,7 +2668,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Нет файлов для подписания</translation>
     </message>
     <message>
-        <location line="+799"/>
+        <location line="+804"/>
         <source>Nie wskazano miejsca podpisu graficznego na stronie dokumentu. Zaznacz obszar na wyświetlonej stronie albo pomiń dodawanie efektu graficznego.</source>
         <translation>Не указано место графической подписи на странице документа. Выделите область на показанной странице или откажитесь от добавления графического изображения.</translation>
     </message>
@@ -4282,7 +4282,7 @@ Więcej informacji znajdziesz w polityce prywatności na stronie internetowej ce
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+549"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+575"/>
         <source>Podpis elektroniczny</source>
         <translation>Электронная подпись</translation>
     </message>
@@ -4573,7 +4573,7 @@ XML с вложениями</translation>
 <context>
     <name>MrvGuiCtx</name>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+457"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+458"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Ошибка при копировании профиля</translation>
     </message>
@@ -4670,14 +4670,14 @@ Nieobsługiwany typ bazy danych.</source>
     <message>
         <location line="+107"/>
         <location line="+541"/>
-        <location line="+345"/>
+        <location line="+350"/>
         <source>Błąd inicjalizacji biblioteki PKCS#11.
 Kod błędu: %1</source>
         <translation>Ошибка инициализации библиотеки PKCS#11.
 Код ошибки: %1</translation>
     </message>
     <message>
-        <location line="-730"/>
+        <location line="-735"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>Не удалось сохранить настройки.
@@ -4699,23 +4699,23 @@ Kod błędu: %1</source>
     <message>
         <location line="-185"/>
         <location line="+7"/>
-        <location line="+585"/>
+        <location line="+590"/>
         <source>Nie znaleziono karty.</source>
         <translation>Карта не найдена.</translation>
     </message>
     <message>
-        <location line="-496"/>
+        <location line="-501"/>
         <source>Uruchom aplikację tolvo na swoim telefonie i zatwierdź operację.</source>
         <translation>Запустите приложение tolvo на своём телефоне и подтвердите операцию.</translation>
     </message>
     <message>
         <location line="+2"/>
-        <location line="+301"/>
+        <location line="+306"/>
         <source>Rozpoczynanie podpisywania.</source>
         <translation>Начало подписания.</translation>
     </message>
     <message>
-        <location line="-250"/>
+        <location line="-255"/>
         <source>Wprowadzono nieprawidłowe hasło</source>
         <translation>Введён неверный пароль</translation>
     </message>
@@ -4765,7 +4765,7 @@ Kod błędu: %1</source>
         <translation>Неверный PIN!</translation>
     </message>
     <message>
-        <location line="+214"/>
+        <location line="+219"/>
         <source>
 Nie można kontynuować operacji składania podpisu.</source>
         <translation>
@@ -5368,7 +5368,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QDialog</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-404"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-430"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>Все файлы (*.*)</translation>
     </message>
@@ -5567,7 +5567,7 @@ Brak praw do zapisu</source>
         <translation>Контрподпись</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+137"/>
+        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+153"/>
         <source>wskazana ścieżka jest katalogiem, a nie plikiem</source>
         <translation>указанный путь является каталогом, а не файлом</translation>
     </message>
@@ -5585,39 +5585,47 @@ Brak praw do zapisu</source>
     <message>
         <location filename="../engine/MrvGuiCtxTasks.cpp" line="+3"/>
         <location line="+10"/>
+        <location line="+51"/>
         <source>nie można odczytać pliku</source>
         <translation>не удаётся прочитать файл</translation>
     </message>
     <message>
-        <location line="-8"/>
+        <location line="-59"/>
         <source>plik jest pusty</source>
         <translation>файл пуст</translation>
     </message>
     <message>
         <location line="+6"/>
+        <location line="+61"/>
         <source>plik nie jest dokumentem PDF</source>
         <translation>файл не является документом PDF</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="-55"/>
         <location line="+5"/>
         <location line="+19"/>
         <location line="+2"/>
+        <location line="+40"/>
+        <location line="+20"/>
+        <location line="+10"/>
+        <location line="+4"/>
         <source>plik PDF jest uszkodzony</source>
         <translation>файл PDF повреждён</translation>
     </message>
     <message>
-        <location line="-16"/>
+        <location line="-90"/>
+        <location line="+65"/>
         <source>plik PDF jest uszkodzony (nie ma w nim stron)</source>
         <translation>файл PDF повреждён (в нём нет страниц)</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="-52"/>
+        <location line="+72"/>
         <source>plik PDF jest uszkodzony (błąd odczytu przy bajcie %1)</source>
         <translation>файл PDF повреждён (ошибка чтения в байте %1)</translation>
     </message>
     <message>
-        <location line="+156"/>
+        <location line="+162"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="-123"/>
         <location filename="../viewers/PdfRaportVerification.cpp" line="+48"/>
         <source>Liczba podpisów: </source>
@@ -7007,7 +7015,7 @@ Brak praw do zapisu</source>
         <translation>Служба Vardo не может добавить архивную форму подписи</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxSign.cpp" line="+115"/>
+        <location filename="../engine/MrvGuiCtxSign.cpp" line="+116"/>
         <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Brak uprawnień do folderu</source>
         <translation>Нет разрешения на доступ к папке</translation>
@@ -8018,7 +8026,7 @@ Brak praw do zapisu</source>
         <translation>Неверный формат файла PDF !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MVGuiUtils.cpp" line="+62"/>
+        <location filename="../mainwindow/MVGuiUtils.cpp" line="+63"/>
         <source>XAdES</source>
         <translation>XAdES</translation>
     </message>
@@ -8509,12 +8517,12 @@ Brak praw do zapisu</source>
         <translation>&lt;дд.мм.гггг&gt;</translation>
     </message>
     <message>
-        <location filename="../actions/GraphicalSignature.cpp" line="-837"/>
+        <location filename="../actions/GraphicalSignature.cpp" line="-842"/>
         <source>Nie można utworzyć prywatnego katalogu na obrazy stron dokumentu.</source>
         <translation>Не удаётся создать личную папку для изображений страниц документа.</translation>
     </message>
     <message>
-        <location line="+146"/>
+        <location line="+151"/>
         <location line="+22"/>
         <source>Wystąpił błąd podczas czytania pliku PDF. Nie można odczytać liczby stron w pliku.</source>
         <translation>При чтении файла PDF произошла ошибка. Не удаётся прочитать количество страниц в файле.</translation>
@@ -9329,7 +9337,7 @@ Brak praw do zapisu</source>
         <translation>Нет двух токенов с одинаковым серийным номером</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxSign.cpp" line="+159"/>
+        <location filename="../engine/MrvGuiCtxSign.cpp" line="+160"/>
         <source>Nie wskazano miejsca podpisu graficznego (pusty prostokąt): podpis widoczny nie został złożony.</source>
         <translation>Не указано место графической подписи (пустой прямоугольник): видимая подпись не поставлена.</translation>
     </message>
@@ -9340,7 +9348,7 @@ Brak praw do zapisu</source>
         <translation>Неизвестный код ошибки %1 !!!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxFiles.cpp" line="+393"/>
+        <location filename="../engine/MrvGuiCtxFiles.cpp" line="+405"/>
         <source>Zweryfikuj bez zapisywania treści</source>
         <translation>Проверить без сохранения содержимого</translation>
     </message>
@@ -10956,7 +10964,7 @@ uruchomić ponownie za jakiś czas)</source>
 <context>
     <name>SelectFilesWizardPage</name>
     <message>
-        <location filename="../documents/SelectFilesWizardPage.cpp" line="+46"/>
+        <location filename="../documents/SelectFilesWizardPage.cpp" line="+47"/>
         <source>Dokumenty xml (*.xml)</source>
         <translation>Документы XML (*.xml)</translation>
     </message>
@@ -10977,7 +10985,7 @@ uruchomić ponownie za jakiś czas)</source>
         <translation>Все файлы (*.*)</translation>
     </message>
     <message>
-        <location line="+76"/>
+        <location line="+83"/>
         <source>Nie wskazano żadnych plików.</source>
         <translation>Не выбрано ни одного файла.</translation>
     </message>
@@ -11642,7 +11650,7 @@ uruchomić ponownie za jakiś czas)</source>
     <name>SettingsSignatureDialog</name>
     <message>
         <location filename="../settings/SettingsSignatureDialog.ui" line="+100"/>
-        <location filename="../settings/SettingsSignatureDialog.cpp" line="+212"/>
+        <location filename="../settings/SettingsSignatureDialog.cpp" line="+210"/>
         <source>Ustawienia</source>
         <translation>Настройки</translation>
     </message>
@@ -12236,7 +12244,7 @@ Brak praw do zapisu</source>
 <context>
     <name>SystemViewer</name>
     <message>
-        <location filename="../mainwindow/SystemViewer.cpp" line="+85"/>
+        <location filename="../mainwindow/SystemViewer.cpp" line="+172"/>
         <source>Nie znaleziono programu, który otworzy folder:
 %1</source>
         <translation>Не найдена программа, которая откроет папку:

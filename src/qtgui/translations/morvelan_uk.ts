@@ -2407,7 +2407,7 @@ Pozostaw podłączoną jedynie kartę, dla której chcesz przeprowadzić zmianę
 <context>
     <name>DialogSign</name>
     <message>
-        <location filename="../actions/DialogSign.cpp" line="+58"/>
+        <location filename="../actions/DialogSign.cpp" line="+64"/>
         <source>Pieczęć elektroniczna</source>
         <translation>Електронна печатка</translation>
     </message>
@@ -2487,7 +2487,7 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
         <translation>Неможливо встановити проксі.</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+61"/>
         <source>Nie można opieczętować pliku %1: %2.</source>
         <translation>Не вдалося скріпити печаткою файл %1: %2.</translation>
     </message>
@@ -2668,7 +2668,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Немає файлів для підписання</translation>
     </message>
     <message>
-        <location line="+799"/>
+        <location line="+804"/>
         <source>Nie wskazano miejsca podpisu graficznego na stronie dokumentu. Zaznacz obszar na wyświetlonej stronie albo pomiń dodawanie efektu graficznego.</source>
         <translation>Не вказано місце графічного підпису на сторінці документа. Виділіть область на показаній сторінці або відмовтеся від додавання графічного зображення.</translation>
     </message>
@@ -4282,7 +4282,7 @@ Więcej informacji znajdziesz w polityce prywatności na stronie internetowej ce
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+549"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+575"/>
         <source>Podpis elektroniczny</source>
         <translation>Електронний підпис</translation>
     </message>
@@ -4573,7 +4573,7 @@ XML з вкладеннями</translation>
 <context>
     <name>MrvGuiCtx</name>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+457"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+458"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Помилка під час копіювання профілю</translation>
     </message>
@@ -4670,14 +4670,14 @@ Nieobsługiwany typ bazy danych.</source>
     <message>
         <location line="+107"/>
         <location line="+541"/>
-        <location line="+345"/>
+        <location line="+350"/>
         <source>Błąd inicjalizacji biblioteki PKCS#11.
 Kod błędu: %1</source>
         <translation>Помилка ініціалізації бібліотеки PKCS#11.
 Код помилки: %1</translation>
     </message>
     <message>
-        <location line="-730"/>
+        <location line="-735"/>
         <source>Nie udało się zapisać ustawień.
 %1</source>
         <translation>Не вдалося зберегти налаштування.
@@ -4699,23 +4699,23 @@ Kod błędu: %1</source>
     <message>
         <location line="-185"/>
         <location line="+7"/>
-        <location line="+585"/>
+        <location line="+590"/>
         <source>Nie znaleziono karty.</source>
         <translation>Картку не знайдено.</translation>
     </message>
     <message>
-        <location line="-496"/>
+        <location line="-501"/>
         <source>Uruchom aplikację tolvo na swoim telefonie i zatwierdź operację.</source>
         <translation>Запустіть застосунок tolvo на своєму телефоні та підтвердьте операцію.</translation>
     </message>
     <message>
         <location line="+2"/>
-        <location line="+301"/>
+        <location line="+306"/>
         <source>Rozpoczynanie podpisywania.</source>
         <translation>Початок підписування.</translation>
     </message>
     <message>
-        <location line="-250"/>
+        <location line="-255"/>
         <source>Wprowadzono nieprawidłowe hasło</source>
         <translation>Введено неправильний пароль</translation>
     </message>
@@ -4765,7 +4765,7 @@ Kod błędu: %1</source>
         <translation>Неправильний PIN!</translation>
     </message>
     <message>
-        <location line="+214"/>
+        <location line="+219"/>
         <source>
 Nie można kontynuować operacji składania podpisu.</source>
         <translation>
@@ -5368,7 +5368,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QDialog</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-404"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-430"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>Усі файли (*.*)</translation>
     </message>
@@ -5567,7 +5567,7 @@ Brak praw do zapisu</source>
         <translation>Контрпідпис</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+137"/>
+        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+153"/>
         <source>wskazana ścieżka jest katalogiem, a nie plikiem</source>
         <translation>вказаний шлях є каталогом, а не файлом</translation>
     </message>
@@ -5585,39 +5585,47 @@ Brak praw do zapisu</source>
     <message>
         <location filename="../engine/MrvGuiCtxTasks.cpp" line="+3"/>
         <location line="+10"/>
+        <location line="+51"/>
         <source>nie można odczytać pliku</source>
         <translation>не вдається прочитати файл</translation>
     </message>
     <message>
-        <location line="-8"/>
+        <location line="-59"/>
         <source>plik jest pusty</source>
         <translation>файл порожній</translation>
     </message>
     <message>
         <location line="+6"/>
+        <location line="+61"/>
         <source>plik nie jest dokumentem PDF</source>
         <translation>файл не є документом PDF</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="-55"/>
         <location line="+5"/>
         <location line="+19"/>
         <location line="+2"/>
+        <location line="+40"/>
+        <location line="+20"/>
+        <location line="+10"/>
+        <location line="+4"/>
         <source>plik PDF jest uszkodzony</source>
         <translation>файл PDF пошкоджено</translation>
     </message>
     <message>
-        <location line="-16"/>
+        <location line="-90"/>
+        <location line="+65"/>
         <source>plik PDF jest uszkodzony (nie ma w nim stron)</source>
         <translation>файл PDF пошкоджено (у ньому немає сторінок)</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="-52"/>
+        <location line="+72"/>
         <source>plik PDF jest uszkodzony (błąd odczytu przy bajcie %1)</source>
         <translation>файл PDF пошкоджено (помилка читання в байті %1)</translation>
     </message>
     <message>
-        <location line="+156"/>
+        <location line="+162"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="-123"/>
         <location filename="../viewers/PdfRaportVerification.cpp" line="+48"/>
         <source>Liczba podpisów: </source>
@@ -7007,7 +7015,7 @@ Brak praw do zapisu</source>
         <translation>Служба Vardo не може додати архівну форму підпису</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxSign.cpp" line="+115"/>
+        <location filename="../engine/MrvGuiCtxSign.cpp" line="+116"/>
         <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Brak uprawnień do folderu</source>
         <translation>Немає дозволу на доступ до теки</translation>
@@ -8018,7 +8026,7 @@ Brak praw do zapisu</source>
         <translation>Неправильний формат файлу PDF !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MVGuiUtils.cpp" line="+62"/>
+        <location filename="../mainwindow/MVGuiUtils.cpp" line="+63"/>
         <source>XAdES</source>
         <translation>XAdES</translation>
     </message>
@@ -8509,12 +8517,12 @@ Brak praw do zapisu</source>
         <translation>&lt;дд.мм.рррр&gt;</translation>
     </message>
     <message>
-        <location filename="../actions/GraphicalSignature.cpp" line="-837"/>
+        <location filename="../actions/GraphicalSignature.cpp" line="-842"/>
         <source>Nie można utworzyć prywatnego katalogu na obrazy stron dokumentu.</source>
         <translation>Не вдається створити приватну папку для зображень сторінок документа.</translation>
     </message>
     <message>
-        <location line="+146"/>
+        <location line="+151"/>
         <location line="+22"/>
         <source>Wystąpił błąd podczas czytania pliku PDF. Nie można odczytać liczby stron w pliku.</source>
         <translation>Під час читання файлу PDF сталася помилка. Не вдається прочитати кількість сторінок у файлі.</translation>
@@ -9329,7 +9337,7 @@ Brak praw do zapisu</source>
         <translation>Немає двох токенів з однаковим серійним номером</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxSign.cpp" line="+159"/>
+        <location filename="../engine/MrvGuiCtxSign.cpp" line="+160"/>
         <source>Nie wskazano miejsca podpisu graficznego (pusty prostokąt): podpis widoczny nie został złożony.</source>
         <translation>Не вказано місце графічного підпису (порожній прямокутник): видимий підпис не накладено.</translation>
     </message>
@@ -9340,7 +9348,7 @@ Brak praw do zapisu</source>
         <translation>Невідомий код помилки %1 !!!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxFiles.cpp" line="+393"/>
+        <location filename="../engine/MrvGuiCtxFiles.cpp" line="+405"/>
         <source>Zweryfikuj bez zapisywania treści</source>
         <translation>Перевірити без збереження вмісту</translation>
     </message>
@@ -10956,7 +10964,7 @@ uruchomić ponownie za jakiś czas)</source>
 <context>
     <name>SelectFilesWizardPage</name>
     <message>
-        <location filename="../documents/SelectFilesWizardPage.cpp" line="+46"/>
+        <location filename="../documents/SelectFilesWizardPage.cpp" line="+47"/>
         <source>Dokumenty xml (*.xml)</source>
         <translation>Документи XML (*.xml)</translation>
     </message>
@@ -10977,7 +10985,7 @@ uruchomić ponownie za jakiś czas)</source>
         <translation>Усі файли (*.*)</translation>
     </message>
     <message>
-        <location line="+76"/>
+        <location line="+83"/>
         <source>Nie wskazano żadnych plików.</source>
         <translation>Не вибрано жодного файлу.</translation>
     </message>
@@ -11642,7 +11650,7 @@ uruchomić ponownie za jakiś czas)</source>
     <name>SettingsSignatureDialog</name>
     <message>
         <location filename="../settings/SettingsSignatureDialog.ui" line="+100"/>
-        <location filename="../settings/SettingsSignatureDialog.cpp" line="+212"/>
+        <location filename="../settings/SettingsSignatureDialog.cpp" line="+210"/>
         <source>Ustawienia</source>
         <translation>Налаштування</translation>
     </message>
@@ -12236,7 +12244,7 @@ Brak praw do zapisu</source>
 <context>
     <name>SystemViewer</name>
     <message>
-        <location filename="../mainwindow/SystemViewer.cpp" line="+85"/>
+        <location filename="../mainwindow/SystemViewer.cpp" line="+172"/>
         <source>Nie znaleziono programu, który otworzy folder:
 %1</source>
         <translation>Не знайдено програми, яка відкриє папку:
