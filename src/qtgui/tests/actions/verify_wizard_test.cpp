@@ -68,8 +68,9 @@ TEST_F(WizardE2E, LongFormOfTheCheckedFiles)
   EXPECT_EQ(QString::fromUtf8("&Weryfikuj"), box()->verifyButton->text());
   int verifyPins = 0;
   ASSERT_NO_FATAL_FAILURE(verifyAll(shots, verifyPins));
-  // A key file opens only with its password.
-  EXPECT_EQ(1, verifyPins);
+  // The session opened the key file with its password (the fixture's
+  // log-in): the verification asks nothing.
+  EXPECT_EQ(0, verifyPins);
   EXPECT_EQ(QString::fromUtf8("Weryfikacja zakończona"), title(vwiz()->verifyPage()));
   EXPECT_EQ(QString::fromUtf8("Utwórz postać LONG"), box()->verifyButton->text());
   EXPECT_EQ(QString::fromUtf8("Utwórz postać archiwalną"), box()->nextButton->text());

@@ -471,6 +471,8 @@ protected:
     put(working, "working");
     put(working + ".001", "extension");
     put(working + ".rpm", "extracted");
+    // The task made these three; the clean-up removes only what it made.
+    task->ownFiles << q(working) << q(working + ".001") << q(working + ".rpm");
     if (row.fault == Fault::WorkingGone)
       ::unlink(working.c_str());
     const auto outBefore = namesIn(out);

@@ -568,6 +568,8 @@ TEST_P(SealRefused, LeavesNoWorkingFile)
   t->signatureType = c.type;
   t->signatureForm = 5;
   suitetest::writeFile(file("doc.txt.rpr"), "stale");
+  // The stand-in for the working file the task made when it began.
+  t->ownFiles << t->temporary;
   const int rc = engine->seal(t, nullptr);
   if (c.code != 0) {
     EXPECT_EQ(c.code, rc);
