@@ -305,12 +305,12 @@ void makeLargeStampSigner(const tstest::TsaWorld& w)
   if (std::ifstream(w.file("bigstamp.pem")).good())
     return;
   Key k = ecKey();
-  CertSpec spec = plan("Stamp Signer bigstamp", 90, false);
-  spec.notBeforeDays = -40;
-  spec.extra = {{NID_key_usage, "critical,digitalSignature"},
+  auto cert = plan("Stamp Signer bigstamp", 90, false);
+  cert.notBeforeDays = -40;
+  cert.extra = {{NID_key_usage, "critical,digitalSignature"},
                 {NID_ext_key_usage, "critical,timeStamping"},
                 {NID_netscape_comment, std::string(7000, 'c')}};
-  appendPem(w.file("bigstamp.pem"), makeCert(spec, k, w.root, w.rootKey));
+  appendPem(w.file("bigstamp.pem"), makeCert(cert, k, w.root, w.rootKey));
   tstest::writePemKey(w.file("bigstamp.key"), k);
 }
 
@@ -326,19 +326,19 @@ void makeLongChainSigner(const tstest::TsaWorld& w)
   Key issuerKey = w.rootKey;
   for (long i = 0; i < 12; ++i) {
     Key k = ecKey();
-    CertSpec spec = plan("Stamp Intermediate " + std::to_string(i + 1), 200 + i);
-    spec.notBeforeDays = -40;
-    spec.keyUsage = "critical,keyCertSign,cRLSign";
-    issuer = makeCert(spec, k, issuer, issuerKey);
+    auto cert = plan("Stamp Intermediate " + std::to_string(i + 1), 200 + i);
+    cert.notBeforeDays = -40;
+    cert.keyUsage = "critical,keyCertSign,cRLSign";
+    issuer = makeCert(cert, k, issuer, issuerKey);
     issuerKey = k;
     appendPem(w.file("longchain-chain.pem"), issuer);
   }
   Key k = ecKey();
-  CertSpec spec = plan("Stamp Signer longchain", 300, false);
-  spec.notBeforeDays = -40;
-  spec.extra = {{NID_key_usage, "critical,digitalSignature"}, {NID_ext_key_usage, "critical,timeStamping"}};
+  auto cert = plan("Stamp Signer longchain", 300, false);
+  cert.notBeforeDays = -40;
+  cert.extra = {{NID_key_usage, "critical,digitalSignature"}, {NID_ext_key_usage, "critical,timeStamping"}};
   tstest::writePemKey(w.file("longchain.key"), k);
-  appendPem(w.file("longchain.pem"), makeCert(spec, k, issuer, issuerKey));
+  appendPem(w.file("longchain.pem"), makeCert(cert, k, issuer, issuerKey));
 }
 
 // The /Contents slot is sized to the signature made: tight without a
