@@ -83,6 +83,7 @@ int OutputFile::setNewFileMode(unsigned mode, bool atOnce)
   if (atOnce && handle >= 0 && ::fchmod(handle, static_cast<mode_t>(mode & 07777)) != 0)
     return 0;
   m_targetMode = mode & 07777;
+  m_umaskModePending = false;
   return 1;
 }
 
@@ -109,6 +110,7 @@ int OutputFile::fopen(const char* target, const char* mode)
   m_direct = false;
   m_spooled = false;
   m_hadTarget = false;
+  m_umaskModePending = false;
   m_target.clear();
   if (target == nullptr || *target == '\0' || mode == nullptr) {
     errno = EINVAL;
@@ -194,8 +196,14 @@ int OutputFile::fopen(const char* target, const char* mode)
   m_temp = tmpl;
   m_target = resolved;
   // A new file gets 0600, or where the process asked for it the mode any
-  // program's output gets; an existing one keeps its own on commit.
-  if (!m_hadTarget) m_targetMode = umaskForNewFiles.load() ? static_cast<unsigned>(newFileMode()) : 0600u;
+  // program's output gets; an existing one keeps its own on commit. The
+  // umask is read at the commit, and only when no mode of the caller's
+  // (setNewFileMode) has taken its place: most outputs of the desktop take
+  // their input's bits, and the read costs a file of /proc per output.
+  if (!m_hadTarget) {
+    m_targetMode = 0600u;
+    m_umaskModePending = umaskForNewFiles.load();
+  }
   return 1;
 }
 
@@ -383,6 +391,10 @@ short OutputFile::commit()
   if (m_temp.empty()) {
     const bool written = flush() && !m_writeFailed;
     return close() == 0 && written ? 0 : -1;
+  }
+  if (m_umaskModePending) {
+    m_targetMode = static_cast<unsigned>(newFileMode());
+    m_umaskModePending = false;
   }
   bool ok = true;
   if (handle >= 0) {

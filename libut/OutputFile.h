@@ -117,6 +117,8 @@ private:
   bool m_direct = false;
   bool m_spooled = false;
   bool m_hadTarget = false;
+  // A new target's mode is the umask's, read at the commit.
+  bool m_umaskModePending = false;
   unsigned m_targetMode = 0;
   unsigned m_targetUid = 0;
   unsigned m_targetGid = 0;
