@@ -223,9 +223,18 @@ void MorvelanAbstractActionDialog::startTaskProcessing(const QString& actionLabe
   runningTasks = 0;
   finishedTasks = 0;
   taskSlots = mrvGuiCtx != nullptr && actionThreadFactory != nullptr ? mrvGuiCtx->concurrentTaskSlots(tasks) : 1;
+  holdColumnsForRun(true);
   progressDialog->show();
   ui->buttonBox->setButtonEnabled(QtGuiSignDialogButtonBox::Options, false);
   startTask();
+}
+
+void MorvelanAbstractActionDialog::holdColumnsForRun(bool hold)
+{
+  if (hold == runHoldsColumns)
+    return;
+  runHoldsColumns = hold;
+  ui->selectedFilesTreeWidget->holdFittedColumns(hold);
 }
 
 void MorvelanAbstractActionDialog::startTask()
@@ -522,8 +531,10 @@ bool MorvelanAbstractActionDialog::event(QEvent* event)
       if (taskSlots > 1 && taskCores.empty() && finishedTasks == 1 && firstTaskSucceeded && !tasks.empty())
         (void)makeTaskCores();
       if (tasks.empty() && runningTasks == 0) {
-        // The run's end is shown at once, before the progress dialog goes.
+        // The run's end is shown at once, before the progress dialog goes;
+        // the columns fit their contents once, at its end.
         showPendingUpdates();
+        holdColumnsForRun(false);
         releaseTaskCores();
         // A cancel of the run ends with it: the session's calls work again.
         if (mrvGuiCtx != nullptr)

@@ -157,6 +157,11 @@ private:
   QTimer* redrawTimer = nullptr;
   // Whether the run's first task succeeded (its PIN is then known).
   bool firstTaskSucceeded = false;
+  // Holds the file list's fitted columns from the run's start to its end
+  // (a run changes no column's contents but the first): every result's
+  // change of the list would otherwise fit them again over every row.
+  void holdColumnsForRun(bool hold);
+  bool runHoldsColumns = false;
   std::vector<MRVctx*> taskCores;
   std::vector<MRVctx*> spareCores;
   std::map<const MVTaskParam*, MRVctx*> coreOfTask;

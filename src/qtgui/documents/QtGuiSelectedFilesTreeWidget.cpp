@@ -817,13 +817,20 @@ void QtGuiSelectedFilesTreeWidget::holdFittedColumns(bool hold)
 {
   QHeaderView* columns = header();
   if (hold) {
+    if (++columnHolds > 1)
+      return;
     for (int c = 0; c < columns->count(); ++c)
       if (!heldColumns.contains(c) && columns->sectionResizeMode(c) == QHeaderView::ResizeToContents) {
+        // A fit still pending (rows just added) is made first: the column
+        // keeps the width that fits the rows it holds.
+        (void)columns->sectionSize(c);
         heldColumns.append(c);
         columns->setSectionResizeMode(c, QHeaderView::Interactive);
       }
     return;
   }
+  if (columnHolds == 0 || --columnHolds > 0)
+    return;
   for (int c : heldColumns)
     if (c < columns->count())
       columns->setSectionResizeMode(c, QHeaderView::ResizeToContents);

@@ -60,7 +60,8 @@ public:
   // While a batch of results is appended, the columns fitted to their
   // contents keep their width and fit once when the hold ends: each row's
   // expansion measured every row of the list again, so a run of n files
-  // cost n^2 measures of the format texts.
+  // cost n^2 measures of the format texts. Holds nest: the columns fit
+  // again when the last one ends.
   void holdFittedColumns(bool hold);
 
   void filesAdded(const QStringList& filesNames, bool foldersAllowed);
@@ -199,4 +200,5 @@ private:
   QMenu* contextMenu = nullptr;
   QList<ContextMenuItem> contextMenuItems;
   QList<int> heldColumns;  // the columns holdFittedColumns set to keep their width
+  int columnHolds = 0;     // the holds not ended yet
 };

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -155,6 +156,13 @@ TEST_F(DialogSignTest, BatchWithAKeyFileSignsEveryFileInItsRow)
   std::vector<int> progress;
   QObject::connect(dialog.get(), &MorvelanAbstractActionDialog::progressSet, dialog.get(),
                    [&](ProgressBarEvent e) { progress.push_back(dialog->displayed > 0 ? -1 : e.value); });
+  // The format column as each task starts: held at a width that fits it
+  // (-1 when it was left to fit itself again).
+  std::vector<int> formatWidths;
+  QObject::connect(dialog.get(), &MorvelanAbstractActionDialog::processedFileName, dialog.get(), [&](QString) {
+    QHeaderView* header = tree()->header();
+    formatWidths.push_back(header->sectionResizeMode(1) == QHeaderView::Interactive ? header->sectionSize(1) : -1);
+  });
   // The progress dialog's file label: the index of each file it was given,
   // -1 for a name that is no input, -2 for one given with no progress dialog
   // on the screen or after the results.
@@ -182,6 +190,14 @@ TEST_F(DialogSignTest, BatchWithAKeyFileSignsEveryFileInItsRow)
   ASSERT_EQ(kFiles, tree()->topLevelItemCount());
   for (int i = 0; i < kFiles; ++i)
     EXPECT_EQ(inputs[i], tree()->topLevelItem(i)->text(0)) << i;
+  // The run holds the format column (its rows' texts do not change), which
+  // fits its contents again at the run's end.
+  const int need = QFontMetrics(tree()->font()).horizontalAdvance(tree()->topLevelItem(0)->text(1));
+  ASSERT_FALSE(formatWidths.empty());
+  for (int width : formatWidths)
+    EXPECT_GE(width, need) << "-1: the column was fitted again during the run";
+  EXPECT_EQ(QHeaderView::ResizeToContents, tree()->header()->sectionResizeMode(1));
+  EXPECT_GE(tree()->header()->sectionSize(1), need);
   for (const QString& input : inputs) {
     SCOPED_TRACE(input.toStdString());
     const QString output = savedOutput(input);

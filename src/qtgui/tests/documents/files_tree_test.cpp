@@ -113,6 +113,42 @@ TEST_F(FileTreeE2E, SigningRowsShowTheFormatTheirMappingGives)
   shots.shoot(tree.get(), QStringLiteral("sign-row"));
 }
 
+// The format column held for a run keeps the width that fits its rows, also
+// when they were added just before (their fit still pending); holds nest,
+// and the column fits its contents again once the last one ends. An end
+// without a hold changes nothing.
+TEST_F(FileTreeE2E, FittedColumnsHoldUntilTheLastHoldEnds)
+{
+  put(files.file("umowa.txt"));
+  SignatureFileExtProfile txt(QStringLiteral("*.TXT"), SGN_FORMAT_CADES_CMS, SGN_TYPE_DETACHED);
+  engine->settings->insertSignatureFileExtProfile(txt);
+  auto tree = makeTree(MRV_OP_SIGN);
+  tree->resize(640, 300);
+  tree->show();
+  QApplication::processEvents();
+  QHeaderView* header = tree->header();
+  ASSERT_EQ(QHeaderView::ResizeToContents, header->sectionResizeMode(1));
+  tree->filesAdded(QStringList{path("umowa.txt")});
+  ASSERT_EQ(QStringLiteral("CAdES CMS"), tree->topLevelItem(0)->text(1));
+  const int need = QFontMetrics(tree->font()).horizontalAdvance(tree->topLevelItem(0)->text(1));
+
+  tree->holdFittedColumns(true);
+  EXPECT_EQ(QHeaderView::Interactive, header->sectionResizeMode(1));
+  EXPECT_GE(header->sectionSize(1), need) << "the held width fits the row added before the hold";
+  tree->holdFittedColumns(true);
+  tree->holdFittedColumns(false);
+  EXPECT_EQ(QHeaderView::Interactive, header->sectionResizeMode(1)) << "the outer hold stands";
+  tree->holdFittedColumns(false);
+  EXPECT_EQ(QHeaderView::ResizeToContents, header->sectionResizeMode(1));
+  tree->holdFittedColumns(false);
+  EXPECT_EQ(QHeaderView::ResizeToContents, header->sectionResizeMode(1));
+  tree->holdFittedColumns(true);
+  EXPECT_EQ(QHeaderView::Interactive, header->sectionResizeMode(1)) << "an unmatched end left no debt";
+  tree->holdFittedColumns(false);
+  EXPECT_EQ(QHeaderView::ResizeToContents, header->sectionResizeMode(1));
+  EXPECT_GE(header->sectionSize(1), need);
+}
+
 TEST_F(FileTreeE2E, DuplicatesAndEmptyFoldersAreRefusedWithAMessage)
 {
   guitest::StepShots shots;
