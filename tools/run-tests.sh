@@ -2,11 +2,11 @@
 # Installs what is missing, builds the sanitizer test trees (the suite, then the
 # PKCS#11 module's build of it, built and tested beside the suite's tests; each
 # one clang tree that also holds the libFuzzer programs) and runs the tests of
-# each, then their fuzz targets for a short while on their seed corpora, then
-# the module's multi-threaded locking tests and the desktop library's
-# threaded tests under ThreadSanitizer, then builds
-# the optimised tree, runs every benchmark once on small inputs and the run
-# command's end-to-end test.
+# each, then their fuzz targets for a short while on their seed corpora.
+# Beside them, in a chain of their own whose builds run at the lowest
+# priority: the module's multi-threaded locking tests and the desktop
+# library's threaded tests under ThreadSanitizer, then the optimised tree,
+# every benchmark once on small inputs and the run command's end-to-end test.
 #
 # After each CTest run the skipped tests are printed with their reasons, and one
 # closing line per tree: "TREE: N passed, F failed, S skipped (A allowed)". A
