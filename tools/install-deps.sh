@@ -16,7 +16,7 @@ PACKAGES=(
   xxd strace
   xvfb openbox xauth x11-utils libxtst6 fonts-dejavu fonts-liberation2 imagemagick xdotool
   xdg-utils file shared-mime-info
-  binutils
+  binutils lld
   libssl3
 )
 missing=()

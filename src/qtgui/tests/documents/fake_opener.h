@@ -37,17 +37,24 @@ public:
   // The status the opener ends with for a path that exists.
   void exitWith(int status) { suitetest::writeFile(dir.file("status"), std::to_string(status) + "\n"); }
 
-  // The calls so far, each as its list of arguments.
+  // The calls so far, each as its list of arguments. The script writes a
+  // call's count and its arguments one line at a time: a call whose lines
+  // are not all written yet is not counted.
   std::vector<QStringList> calls() const
   {
     std::vector<QStringList> out;
+    std::vector<int> expected;
     const QString log = QString::fromUtf8(suitetest::readFile<std::string>(dir.file("calls.log")).c_str());
     for (const QString& line : log.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-      if (line.startsWith(QLatin1String("call ")))
+      if (line.startsWith(QLatin1String("call "))) {
         out.emplace_back();
-      else if (!out.empty() && line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')))
+        expected.push_back(line.mid(5).toInt());
+      } else if (!out.empty() && line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
         out.back() << line.mid(1, line.size() - 2);
+      }
     }
+    if (!out.empty() && out.back().size() < expected.back())
+      out.pop_back();
     return out;
   }
 
