@@ -31,7 +31,7 @@ recap=$(mktemp)
 # is noted now and audited after the last stage (the trees' own audits run
 # after each tree's tests).
 scratch=$(mktemp -d)
-trap 'rm -f "$recap" "$recap.times" "$recap.module" "$recap.late"; rm -rf "$scratch"' EXIT
+trap 'rm -f "$recap" "$recap.times" "$recap.module" "$recap.module.rc" "$recap.late" "$recap.late.rc"; rm -rf "$scratch"' EXIT
 real_home=$HOME
 if [ -z "${CCACHE_DIR:-}" ]; then
   CCACHE_DIR=$(ccache -k cache_dir 2>/dev/null || echo "${XDG_CACHE_HOME:-$HOME/.cache}/ccache")
@@ -120,6 +120,27 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # $BASHPID: a command substitution is a shell of its own.
 child_ticks() { awk '{print $16 + $17}' "/proc/$1/stat"; }
 ticks_per_s=$(getconf CLK_TCK)
+
+# chain NAME FUNCTION: runs a chain of stages beside the ones that follow,
+# its lines into $recap.NAME and its exit status into $recap.NAME.rc. It is
+# started outside this shell's children: a finished child's processor time
+# would count towards the stage that happens to be running when the shell
+# collects it. wait_chain NAME waits for it and returns its status.
+chain() {
+  local name=$1
+  shift
+  rm -f "$recap.$name" "$recap.$name.rc"
+  ( (
+    rc=0
+    "$@" > "$recap.$name" 2>&1 || rc=$?
+    echo "$rc" > "$recap.$name.rc.new"
+    mv "$recap.$name.rc.new" "$recap.$name.rc"
+  ) & )
+}
+wait_chain() {
+  while [ ! -e "$recap.$1.rc" ]; do sleep 2; done
+  return "$(cat "$recap.$1.rc")"
+}
 
 # stage NAME COMMAND...: runs one stage of the command and keeps its wall
 # time and the processor time its processes used for the recap
@@ -210,8 +231,7 @@ late_chain() {
   fi
   return $status
 }
-late_chain > "$recap.late" 2>&1 &
-late_pid=$!
+chain late late_chain
 
 # The module's tree is built and tested beside the test tree's tests: each
 # tree has a system folder and an install prefix of its own, and many tests
@@ -220,14 +240,14 @@ late_pid=$!
 # tree runs their unit tests and its own pcscd runs.
 # Its build takes half the cores; its tests as many slots as the test tree's
 # (the two runs together keep about half of the processors busy).
-(
-  status=0
+module_chain() {
+  local status=0
   SUITE_JOBS=$half stage build-module bash "$root/tools/build.sh" module || status=1
   stage ctest-module ctest_tree module -j "$(nproc)" --timeout 900 \
     -E '^pcscd_vpcd_(smoke|scp02|globalplatform|iasecc|classic|setcos_cosmopolic|pkcs15_.*)$'
-  exit $status
-) > "$recap.module" 2>&1 &
-module_pid=$!
+  return $status
+}
+chain module module_chain
 stage ctest-test ctest_tree test -j "$(nproc)" --timeout 900
 # The test tree's fuzz targets and benchmarks while the module's last tests
 # run.
@@ -246,7 +266,7 @@ else
   status=1
 fi
 release_tree test
-wait "$module_pid" || status=1
+wait_chain module || status=1
 echo "== the module's tree, beside the test tree's tests"
 cat "$recap.module"
 
@@ -254,7 +274,7 @@ cat "$recap.module"
 stage fuzz-module run_logged fuzz-module env SUITE_FUZZ_MODULE=1 bash "$root/tools/fuzz.sh" 5 || status=1
 release_tree module
 
-wait "$late_pid" || status=1
+wait_chain late || status=1
 echo "== the ThreadSanitizer and optimised trees, beside the others"
 cat "$recap.late"
 # The real home after the last stage: nothing new at its top level, none of
