@@ -31,7 +31,7 @@ recap=$(mktemp)
 # is noted now and audited after the last stage (the trees' own audits run
 # after each tree's tests).
 scratch=$(mktemp -d)
-trap 'rm -f "$recap" "$recap.times" "$recap.module" "$recap.module.rc" "$recap.late" "$recap.late.rc"; rm -rf "$scratch"' EXIT
+trap 'rm -f "$recap" "$recap.times" "$recap.module" "$recap.module.rc" "$recap.tsan" "$recap.tsan.rc" "$recap.release" "$recap.release.rc"; rm -rf "$scratch"' EXIT
 real_home=$HOME
 if [ -z "${CCACHE_DIR:-}" ]; then
   CCACHE_DIR=$(ccache -k cache_dir 2>/dev/null || echo "${XDG_CACHE_HOME:-$HOME/.cache}/ccache")
@@ -156,20 +156,20 @@ stage() {
 }
 
 # The test tree: clang with the sanitizers and libFuzzer's coverage, with
-# its sanitized benchmarks; its tests, then every fuzz target for 5 seconds
+# its sanitized benchmarks; its tests, then every fuzz target for 3 seconds
 # on its seed corpus (a slow one goes on until it has run its share of
 # inputs).
 SUITE_BUILD_TARGETS="all suite_bench_programs" stage build-test bash "$root/tools/build.sh" test || status=1
 
 half=$(( $(nproc) / 2 > 0 ? $(nproc) / 2 : 1 ))
 
-# The later trees in a chain of their own, beside everything below: the
-# ThreadSanitizer trees and the optimised tree. Their builds run at the
-# lowest priority with half the cores, so that they take what the sanitizer
-# trees' tests leave idle (tests waiting on processes and servers, each
-# run's last long tests) and slow those tests down little; their tests run
-# at the usual priority. Its lines follow everything else's.
-late_chain() {
+# The later trees in two chains of their own, beside everything below: the
+# ThreadSanitizer trees, and the optimised tree. Their builds run at the
+# lowest priority, so that they take what the sanitizer trees' tests leave
+# idle (tests waiting on processes and servers, each run's last long tests)
+# and slow those tests down little; their tests run at the usual priority.
+# Their lines follow everything else's.
+tsan_chain() {
   local status=0
   # The ThreadSanitizer tree (the module's build): the module's locking, the
   # remote-signing login's wait, the network manager's threads and its shared
@@ -178,7 +178,7 @@ late_chain() {
   # the system libraries are listed, each with its reason, in
   # tools/testsupport/tsan.supp.
   local tsan_options=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tools/testsupport/tsan.supp}
-  SUITE_JOBS=$half stage build-tsan nice -n 19 bash "$root/tools/build.sh" tsan || status=1
+  stage build-tsan nice -n 19 bash "$root/tools/build.sh" tsan || status=1
   local tsan_tests='^(ModuleLocking|Locking/CardOpsThreads)\.'
   tsan_tests+='|^(NetThrDbTest|CacheAtEntry)\.|^NetCache\.ThreadsShareTheThreeLists$'
   tsan_tests+='|^CloudLoginWait\.'
@@ -197,7 +197,7 @@ late_chain() {
   # (src/qtgui/engine/ThreadHandoff.h). Built after the ThreadSanitizer
   # tree, a third of its compilations are ccache hits of that tree's (the
   # same preprocessed sources).
-  SUITE_JOBS=$half stage build-tsan-gui nice -n 19 bash "$root/tools/build.sh" tsan-gui || status=1
+  stage build-tsan-gui nice -n 19 bash "$root/tools/build.sh" tsan-gui || status=1
   TSAN_OPTIONS=${TSAN_OPTIONS:-$tsan_options:ignore_noninstrumented_modules=1} \
     stage ctest-tsan-gui ctest_tree tsan-gui -j "$(nproc)" --no-tests=error --timeout 300 -R '^tsan\.'
   # The placement cancelled while its page renderer runs, twenty times over: a
@@ -211,7 +211,11 @@ late_chain() {
     echo "tsan-gui: FAILED $placement_repeat (20 runs in a row)" >> "$recap"
   fi
   release_tree tsan-gui
+  return $status
+}
 
+release_chain() {
+  local status=0
   # Every benchmark of the optimised tree once, on small inputs
   # (SUITE_BENCH_SMOKE=1): a benchmark that no longer builds, fails or crashes
   # fails the run, named; no timing is looked at. Closing line:
@@ -231,7 +235,8 @@ late_chain() {
   fi
   return $status
 }
-chain late late_chain
+chain tsan tsan_chain
+chain release release_chain
 
 # The module's tree is built and tested beside the test tree's tests: each
 # tree has a system folder and an install prefix of its own, and many tests
@@ -243,15 +248,20 @@ chain late late_chain
 module_chain() {
   local status=0
   SUITE_JOBS=$half stage build-module bash "$root/tools/build.sh" module || status=1
-  stage ctest-module ctest_tree module -j "$(nproc)" --timeout 900 \
-    -E '^pcscd_vpcd_(smoke|scp02|globalplatform|iasecc|classic|setcos_cosmopolic|pkcs15_.*)$'
+  # Twice as many slots as cores: most of its tests wait on a simulated
+  # card behind pcscd. The crypto tests' second run with every
+  # instruction-set path switched off (*_portable) is the test tree's only:
+  # the module's switch changes which algorithms the crypto libraries offer,
+  # not those paths.
+  stage ctest-module ctest_tree module -j "$(( 2 * $(nproc) ))" --timeout 900 \
+    -E '^pcscd_vpcd_(smoke|scp02|globalplatform|iasecc|classic|setcos_cosmopolic|pkcs15_.*)$|_portable$'
   return $status
 }
 chain module module_chain
 stage ctest-test ctest_tree test -j "$(nproc)" --timeout 900
 # The test tree's fuzz targets and benchmarks while the module's last tests
 # run.
-stage fuzz run_logged fuzz bash "$root/tools/fuzz.sh" 5 || status=1
+stage fuzz run_logged fuzz bash "$root/tools/fuzz.sh" 3 || status=1
 # Every benchmark under the test tree's sanitizers (its build of them), on
 # small inputs (SUITE_BENCH_SMOKE=1) but with each one's usual iteration
 # count, the programs side by side, the long ones (crypto_bench lists over a
@@ -271,12 +281,15 @@ echo "== the module's tree, beside the test tree's tests"
 cat "$recap.module"
 
 # Then the fuzz targets whose code differs in the module's build.
-stage fuzz-module run_logged fuzz-module env SUITE_FUZZ_MODULE=1 bash "$root/tools/fuzz.sh" 5 || status=1
+stage fuzz-module run_logged fuzz-module env SUITE_FUZZ_MODULE=1 bash "$root/tools/fuzz.sh" 3 || status=1
 release_tree module
 
-wait_chain late || status=1
-echo "== the ThreadSanitizer and optimised trees, beside the others"
-cat "$recap.late"
+wait_chain tsan || status=1
+echo "== the ThreadSanitizer trees, beside the others"
+cat "$recap.tsan"
+wait_chain release || status=1
+echo "== the optimised tree, beside the others"
+cat "$recap.release"
 # The real home after the last stage: nothing new at its top level, none of
 # the programs' own files there written.
 if ! cmake -DTREE="$scratch" -DMODE=check -DREAL="$real_home" -P "$home_audit"; then

@@ -165,11 +165,11 @@ if(TARGET karvenp11 AND TARGET cardsim AND TARGET libpkcs15 AND TARGET sc_cardsi
   target_compile_definitions(pcscd_vpcd_pkcs11_tool_cards_tests PRIVATE KARVENP11_PATH="$<TARGET_FILE:karvenp11>"
     CARDSIM_PATH="$<TARGET_FILE:cardsim>" SMOKE_DIR="${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke"
     TOOL_PRELOAD="${_pc_preload}" SOFTHSM_PATH="${_pc_softhsm}")
-  # Side by side in 4 parts, each with a pcscd of its own; the public-key
+  # Side by side in 8 parts, each with a pcscd of its own; the public-key
   # objects of the IAS-ECC card, with pkcs11-tool's and p11tool's tests of
   # them, and the rounds of keys made and destroyed on each card kind, each
   # as a test of its own.
-  suite_sharded_test(NAME pcscd_vpcd_pkcs11_tool_cards SHARDS 4
+  suite_sharded_test(NAME pcscd_vpcd_pkcs11_tool_cards SHARDS 8
     COMMAND pcscd_vpcd_pkcs11_tool_cards_tests
             --gtest_filter=-ToolCardsPcscd.IasPublicKeyObjectsAndKeyFlags:ToolCardsPcscd.*KeysGiveTheirRoomBack
     PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 900 COST 1000
