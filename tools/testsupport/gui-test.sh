@@ -63,8 +63,9 @@ if command -v Xvfb >/dev/null 2>&1; then
         openbox --sm-disable >"$scratch/wm.log" 2>&1 &
         wm=$!
         # Managing once it has named itself and its work area on the root
-        # window (EWMH; the work area comes last).
-        for _ in $(seq 1 200); do
+        # window (EWMH; the work area comes last); within a minute, as it
+        # may take a while on a loaded machine.
+        for _ in $(seq 1 1200); do
           xprop -root _NET_SUPPORTING_WM_CHECK _NET_WORKAREA 2>/dev/null | grep -q '_NET_WORKAREA(CARDINAL)' && break
           kill -0 "$wm" 2>/dev/null || break
           sleep 0.05
