@@ -248,12 +248,11 @@ chain release release_chain
 module_chain() {
   local status=0
   SUITE_JOBS=$half stage build-module bash "$root/tools/build.sh" module || status=1
-  # Twice as many slots as cores: most of its tests wait on a simulated
-  # card behind pcscd. The crypto tests' second run with every
+  # The crypto tests' second run with every
   # instruction-set path switched off (*_portable) is the test tree's only:
   # the module's switch changes which algorithms the crypto libraries offer,
   # not those paths.
-  stage ctest-module ctest_tree module -j "$(( 2 * $(nproc) ))" --timeout 900 \
+  stage ctest-module ctest_tree module -j "$(nproc)" --timeout 900 \
     -E '^pcscd_vpcd_(smoke|scp02|globalplatform|iasecc|classic|setcos_cosmopolic|pkcs15_.*)$|_portable$'
   return $status
 }
