@@ -2,11 +2,11 @@
 # Installs what is missing, builds the sanitizer test trees (the suite, then the
 # PKCS#11 module's build of it, built and tested beside the suite's tests; each
 # one clang tree that also holds the libFuzzer programs) and runs the tests of
-# each, then their fuzz targets for a short while on their seed corpora.
-# Beside them, in a chain of their own whose builds run at the lowest
-# priority: the module's multi-threaded locking tests and the desktop
-# library's threaded tests under ThreadSanitizer, then the optimised tree,
-# every benchmark once on small inputs and the run command's end-to-end test.
+# each, then their fuzz targets for a short while on their seed corpora, then
+# the module's multi-threaded locking tests and the desktop library's
+# threaded tests under ThreadSanitizer, then builds
+# the optimised tree, runs every benchmark once on small inputs and the run
+# command's end-to-end test.
 #
 # After each CTest run the skipped tests are printed with their reasons, and one
 # closing line per tree: "TREE: N passed, F failed, S skipped (A allowed)". A
@@ -31,7 +31,7 @@ recap=$(mktemp)
 # is noted now and audited after the last stage (the trees' own audits run
 # after each tree's tests).
 scratch=$(mktemp -d)
-trap 'rm -f "$recap" "$recap.times" "$recap.module" "$recap.module.rc" "$recap.tsan" "$recap.tsan.rc" "$recap.release" "$recap.release.rc"; rm -rf "$scratch"' EXIT
+trap 'rm -f "$recap" "$recap.times" "$recap.module"; rm -rf "$scratch"' EXIT
 real_home=$HOME
 if [ -z "${CCACHE_DIR:-}" ]; then
   CCACHE_DIR=$(ccache -k cache_dir 2>/dev/null || echo "${XDG_CACHE_HOME:-$HOME/.cache}/ccache")
@@ -102,12 +102,12 @@ ctest_tree() {
 # run_logged NAME COMMAND...: runs a stage, keeping its lines that name a
 # failure and its closing line "NAME: ..." for the recap.
 run_logged() {
-  local name=$1 rc=0 log="$recap.stage.$BASHPID"
+  local name=$1 rc=0
   shift
-  "$@" 2>&1 | tee "$log" || rc=1
-  grep -E "^(FAILED |fuzz .*, ([1-9][0-9]* findings|0 findings, too few .*)$|$name: )" "$log" >> "$recap" \
+  "$@" 2>&1 | tee "$recap.stage" || rc=1
+  grep -E "^(FAILED |fuzz .*, ([1-9][0-9]* findings|0 findings, too few .*)$|$name: )" "$recap.stage" >> "$recap" \
     || echo "$name: no closing line (exit $rc)" >> "$recap"
-  rm -f "$log"
+  rm -f "$recap.stage"
   return $rc
 }
 
@@ -120,27 +120,6 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # $BASHPID: a command substitution is a shell of its own.
 child_ticks() { awk '{print $16 + $17}' "/proc/$1/stat"; }
 ticks_per_s=$(getconf CLK_TCK)
-
-# chain NAME FUNCTION: runs a chain of stages beside the ones that follow,
-# its lines into $recap.NAME and its exit status into $recap.NAME.rc. It is
-# started outside this shell's children: a finished child's processor time
-# would count towards the stage that happens to be running when the shell
-# collects it. wait_chain NAME waits for it and returns its status.
-chain() {
-  local name=$1
-  shift
-  rm -f "$recap.$name" "$recap.$name.rc"
-  ( (
-    rc=0
-    "$@" > "$recap.$name" 2>&1 || rc=$?
-    echo "$rc" > "$recap.$name.rc.new"
-    mv "$recap.$name.rc.new" "$recap.$name.rc"
-  ) & )
-}
-wait_chain() {
-  while [ ! -e "$recap.$1.rc" ]; do sleep 2; done
-  return "$(cat "$recap.$1.rc")"
-}
 
 # stage NAME COMMAND...: runs one stage of the command and keeps its wall
 # time and the processor time its processes used for the recap
@@ -155,88 +134,10 @@ stage() {
   return $rc
 }
 
-# The test tree: clang with the sanitizers and libFuzzer's coverage, with
-# its sanitized benchmarks; its tests, then every fuzz target for 3 seconds
-# on its seed corpus (a slow one goes on until it has run its share of
-# inputs).
-SUITE_BUILD_TARGETS="all suite_bench_programs" stage build-test bash "$root/tools/build.sh" test || status=1
-
-half=$(( $(nproc) / 2 > 0 ? $(nproc) / 2 : 1 ))
-
-# The later trees in two chains of their own, beside everything below: the
-# ThreadSanitizer trees, and the optimised tree. Their builds run at the
-# lowest priority, so that they take what the sanitizer trees' tests leave
-# idle (tests waiting on processes and servers, each run's last long tests)
-# and slow those tests down little; their tests run at the usual priority.
-# Their lines follow everything else's.
-tsan_chain() {
-  local status=0
-  # The ThreadSanitizer tree (the module's build): the module's locking, the
-  # remote-signing login's wait, the network manager's threads and its shared
-  # cache. A report ends the process at once: the module's tests run it in
-  # forked children, whose exit status is what the test checks. Races inside
-  # the system libraries are listed, each with its reason, in
-  # tools/testsupport/tsan.supp.
-  local tsan_options=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tools/testsupport/tsan.supp}
-  stage build-tsan nice -n 19 bash "$root/tools/build.sh" tsan || status=1
-  local tsan_tests='^(ModuleLocking|Locking/CardOpsThreads)\.'
-  tsan_tests+='|^(NetThrDbTest|CacheAtEntry)\.|^NetCache\.ThreadsShareTheThreeLists$'
-  tsan_tests+='|^CloudLoginWait\.'
-  TSAN_OPTIONS=$tsan_options \
-    stage ctest-tsan ctest_tree tsan -j "$(nproc)" --no-tests=error --timeout 300 -R "$tsan_tests"
-  release_tree tsan
-
-  # The desktop library's ThreadSanitizer tree: one program of its threaded
-  # tests (src/qtgui/tests/threads.cmake, every test named "tsan."): the
-  # engine's workers and their questions to the GUI thread, the card
-  # diagnostics' refresh workers and window, under Xvfb as ctest runs them.
-  # Qt, GLib and X11 are not instrumented: their own threads' accesses
-  # through the C library (allocations, copies) are not checked
-  # (ignore_noninstrumented_modules); our code's accesses all are, and what it
-  # hands over through Qt is ordered where the sanitizer sees it
-  # (src/qtgui/engine/ThreadHandoff.h). Built after the ThreadSanitizer
-  # tree, a third of its compilations are ccache hits of that tree's (the
-  # same preprocessed sources).
-  stage build-tsan-gui nice -n 19 bash "$root/tools/build.sh" tsan-gui || status=1
-  TSAN_OPTIONS=${TSAN_OPTIONS:-$tsan_options:ignore_noninstrumented_modules=1} \
-    stage ctest-tsan-gui ctest_tree tsan-gui -j "$(nproc)" --no-tests=error --timeout 300 -R '^tsan\.'
-  # The placement cancelled while its page renderer runs, twenty times over: a
-  # child started by a bare fork of this threaded program hung about one run in
-  # two. Each run within 120 s, the twenty within 15 minutes.
-  local placement_repeat='^tsan\.DialogSignTest\.CancelledPlacementKeepsTheFilesAndOptions$'
-  if ! TSAN_OPTIONS=${TSAN_OPTIONS:-$tsan_options:ignore_noninstrumented_modules=1} \
-    stage ctest-tsan-gui-repeat timeout 900 bash -c 'cd "$1" && ctest --output-on-failure --no-tests=error \
-      --timeout 120 --repeat until-fail:20 -R "$2"' _ "$root/build/tsan-gui" "$placement_repeat"; then
-    status=1
-    echo "tsan-gui: FAILED $placement_repeat (20 runs in a row)" >> "$recap"
-  fi
-  release_tree tsan-gui
-  return $status
-}
-
-release_chain() {
-  local status=0
-  # Every benchmark of the optimised tree once, on small inputs
-  # (SUITE_BENCH_SMOKE=1): a benchmark that no longer builds, fails or crashes
-  # fails the run, named; no timing is looked at. Closing line:
-  # "bench: N ran, F failed".
-  if SUITE_JOBS=$half stage build-release nice -n 19 bash "$root/tools/build.sh" release; then
-    stage bench run_logged bench /usr/bin/python3 "$root/tools/bench-smoke.py" "$root/build/release/bench" \
-      "$root/build/release/bench-smoke" || status=1
-    # The run command as a new user meets it: a fresh home, a PDF signed with
-    # a visible signature through the windows, checked by pdfsig, qpdf and
-    # pdftotext and by the program's own verification. Closing line
-    # "run-main-e2e.sh: PASSED: ..." or "...: FAILED: ...".
-    stage run-main-e2e run_logged run-main-e2e.sh bash "$root/tools/testsupport/run-main-e2e.sh" || status=1
-  else
-    echo "bench: the optimised tree did not build"
-    echo "bench: 0 ran, 1 failed" | tee -a "$recap"
-    status=1
-  fi
-  return $status
-}
-chain tsan tsan_chain
-chain release release_chain
+# The test tree: clang with the sanitizers and libFuzzer's coverage; its
+# tests, then every fuzz target for 3 seconds on its seed corpus (a slow one
+# goes on until it has run its share of inputs).
+stage build-test bash "$root/tools/build.sh" test || status=1
 
 # The module's tree is built and tested beside the test tree's tests: each
 # tree has a system folder and an install prefix of its own, and many tests
@@ -245,21 +146,22 @@ chain release release_chain
 # tree runs their unit tests and its own pcscd runs.
 # Its build takes half the cores; its tests as many slots as the test tree's
 # (the two runs together keep about half of the processors busy).
-module_chain() {
-  local status=0
+half=$(( $(nproc) / 2 > 0 ? $(nproc) / 2 : 1 ))
+(
+  status=0
   SUITE_JOBS=$half stage build-module bash "$root/tools/build.sh" module || status=1
-  # The crypto tests' second run with every
-  # instruction-set path switched off (*_portable) is the test tree's only:
-  # the module's switch changes which algorithms the crypto libraries offer,
-  # not those paths.
+  # The crypto tests' second run with every instruction-set path switched
+  # off (*_portable) is the test tree's only: the module's switch changes
+  # which algorithms the crypto libraries offer, not those paths.
   stage ctest-module ctest_tree module -j "$(nproc)" --timeout 900 \
     -E '^pcscd_vpcd_(smoke|scp02|globalplatform|iasecc|classic|setcos_cosmopolic|pkcs15_.*)$|_portable$'
-  return $status
-}
-chain module module_chain
+  exit $status
+) > "$recap.module" 2>&1 &
+module_pid=$!
 stage ctest-test ctest_tree test -j "$(nproc)" --timeout 900
-# The test tree's fuzz targets and benchmarks while the module's last tests
-# run.
+wait "$module_pid" || status=1
+echo "== the module's tree, beside the test tree's tests"
+cat "$recap.module"
 stage fuzz run_logged fuzz bash "$root/tools/fuzz.sh" 3 || status=1
 # Every benchmark under the test tree's sanitizers (its build of them), on
 # small inputs (SUITE_BENCH_SMOKE=1) but with each one's usual iteration
@@ -275,20 +177,69 @@ else
   status=1
 fi
 release_tree test
-wait_chain module || status=1
-echo "== the module's tree, beside the test tree's tests"
-cat "$recap.module"
 
 # Then the fuzz targets whose code differs in the module's build.
 stage fuzz-module run_logged fuzz-module env SUITE_FUZZ_MODULE=1 bash "$root/tools/fuzz.sh" 3 || status=1
 release_tree module
 
-wait_chain tsan || status=1
-echo "== the ThreadSanitizer trees, beside the others"
-cat "$recap.tsan"
-wait_chain release || status=1
-echo "== the optimised tree, beside the others"
-cat "$recap.release"
+# The ThreadSanitizer tree (the module's build): the module's locking, the
+# remote-signing login's wait, the network manager's threads and its shared
+# cache. A report ends the process
+# at once: the module's tests run it in forked children, whose exit status is
+# what the test checks. Races inside the system libraries are listed, each
+# with its reason, in tools/testsupport/tsan.supp.
+tsan_options=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tools/testsupport/tsan.supp}
+stage build-tsan bash "$root/tools/build.sh" tsan || status=1
+tsan_tests='^(ModuleLocking|Locking/CardOpsThreads)\.'
+tsan_tests+='|^(NetThrDbTest|CacheAtEntry)\.|^NetCache\.ThreadsShareTheThreeLists$'
+tsan_tests+='|^CloudLoginWait\.'
+TSAN_OPTIONS=$tsan_options \
+  stage ctest-tsan ctest_tree tsan -j "$(nproc)" --no-tests=error --timeout 300 -R "$tsan_tests"
+release_tree tsan
+
+# The desktop library's ThreadSanitizer tree: one program of its threaded
+# tests (src/qtgui/tests/threads.cmake, every test named "tsan."): the
+# engine's workers and their questions to the GUI thread, the card
+# diagnostics' refresh workers and window, under Xvfb as ctest runs them.
+# Qt, GLib and X11 are not instrumented: their own threads' accesses
+# through the C library (allocations, copies) are not checked
+# (ignore_noninstrumented_modules); our code's accesses all are, and what it
+# hands over through Qt is ordered where the sanitizer sees it
+# (src/qtgui/engine/ThreadHandoff.h). Built after the module's tree, a third
+# of its compilations are ccache hits of that tree's (the same preprocessed
+# sources).
+stage build-tsan-gui bash "$root/tools/build.sh" tsan-gui || status=1
+TSAN_OPTIONS=${TSAN_OPTIONS:-$tsan_options:ignore_noninstrumented_modules=1} \
+  stage ctest-tsan-gui ctest_tree tsan-gui -j "$(nproc)" --no-tests=error --timeout 300 -R '^tsan\.'
+# The placement cancelled while its page renderer runs, twenty times over: a
+# child started by a bare fork of this threaded program hung about one run in
+# two. Each run within 120 s, the twenty within 15 minutes.
+placement_repeat='^tsan\.DialogSignTest\.CancelledPlacementKeepsTheFilesAndOptions$'
+if ! TSAN_OPTIONS=${TSAN_OPTIONS:-$tsan_options:ignore_noninstrumented_modules=1} \
+  stage ctest-tsan-gui-repeat timeout 900 bash -c 'cd "$1" && ctest --output-on-failure --no-tests=error \
+    --timeout 120 --repeat until-fail:20 -R "$2"' _ "$root/build/tsan-gui" "$placement_repeat"; then
+  status=1
+  echo "tsan-gui: FAILED $placement_repeat (20 runs in a row)" >> "$recap"
+fi
+release_tree tsan-gui
+
+# Every benchmark of the optimised tree once, on small inputs
+# (SUITE_BENCH_SMOKE=1): a benchmark that no longer builds, fails or crashes
+# fails the run, named; no timing is looked at. Closing line:
+# "bench: N ran, F failed".
+if stage build-release bash "$root/tools/build.sh" release; then
+  stage bench run_logged bench /usr/bin/python3 "$root/tools/bench-smoke.py" "$root/build/release/bench" \
+    "$root/build/release/bench-smoke" || status=1
+  # The run command as a new user meets it: a fresh home, a PDF signed with
+  # a visible signature through the windows, checked by pdfsig, qpdf and
+  # pdftotext and by the program's own verification. Closing line
+  # "run-main-e2e.sh: PASSED: ..." or "...: FAILED: ...".
+  stage run-main-e2e run_logged run-main-e2e.sh bash "$root/tools/testsupport/run-main-e2e.sh" || status=1
+else
+  echo "bench: the optimised tree did not build"
+  echo "bench: 0 ran, 1 failed" | tee -a "$recap"
+  status=1
+fi
 # The real home after the last stage: nothing new at its top level, none of
 # the programs' own files there written.
 if ! cmake -DTREE="$scratch" -DMODE=check -DREAL="$real_home" -P "$home_audit"; then
