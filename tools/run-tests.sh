@@ -31,7 +31,7 @@ recap=$(mktemp)
 # is noted now and audited after the last stage (the trees' own audits run
 # after each tree's tests).
 scratch=$(mktemp -d)
-trap 'rm -f "$recap" "$recap.times" "$recap.module"; rm -rf "$scratch"' EXIT
+trap 'rm -f "$recap" "$recap.times" "$recap.module" "$recap.release"; rm -rf "$scratch"' EXIT
 real_home=$HOME
 if [ -z "${CCACHE_DIR:-}" ]; then
   CCACHE_DIR=$(ccache -k cache_dir 2>/dev/null || echo "${XDG_CACHE_HOME:-$HOME/.cache}/ccache")
@@ -211,6 +211,14 @@ release_tree tsan
 stage build-tsan-gui bash "$root/tools/build.sh" tsan-gui || status=1
 TSAN_OPTIONS=${TSAN_OPTIONS:-$tsan_options:ignore_noninstrumented_modules=1} \
   stage ctest-tsan-gui ctest_tree tsan-gui -j "$(nproc)" --no-tests=error --timeout 300 -R '^tsan\.'
+# The optimised tree builds from here on, beside the repeated test below,
+# which runs one process at a time; its stage line is its own.
+(
+  rc=0
+  stage build-release bash "$root/tools/build.sh" release || rc=$?
+  exit $rc
+) > "$recap.release" 2>&1 &
+release_pid=$!
 # The placement cancelled while its page renderer runs, twenty times over: a
 # child started by a bare fork of this threaded program hung about one run in
 # two. Each run within 120 s, the twenty within 15 minutes.
@@ -222,14 +230,18 @@ if ! TSAN_OPTIONS=${TSAN_OPTIONS:-$tsan_options:ignore_noninstrumented_modules=1
   echo "tsan-gui: FAILED $placement_repeat (20 runs in a row)" >> "$recap"
 fi
 release_tree tsan-gui
+release_built=0
+wait "$release_pid" && release_built=1
+echo "== the optimised tree's build, beside the repeated test"
+cat "$recap.release"
 
 # Every benchmark of the optimised tree once, on small inputs
-# (SUITE_BENCH_SMOKE=1): a benchmark that no longer builds, fails or crashes
-# fails the run, named; no timing is looked at. Closing line:
-# "bench: N ran, F failed".
-if stage build-release bash "$root/tools/build.sh" release; then
-  stage bench run_logged bench /usr/bin/python3 "$root/tools/bench-smoke.py" "$root/build/release/bench" \
-    "$root/build/release/bench-smoke" || status=1
+# (SUITE_BENCH_SMOKE=1), the programs side by side: a benchmark that no
+# longer builds, fails or crashes fails the run, named; no timing is looked
+# at. Closing line: "bench: N ran, F failed".
+if [ "$release_built" = 1 ]; then
+  stage bench run_logged bench /usr/bin/python3 "$root/tools/bench-smoke.py" --jobs "$(nproc)" \
+    "$root/build/release/bench" "$root/build/release/bench-smoke" || status=1
   # The run command as a new user meets it: a fresh home, a PDF signed with
   # a visible signature through the windows, checked by pdfsig, qpdf and
   # pdftotext and by the program's own verification. Closing line
