@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -939,7 +940,7 @@ TEST_F(CloudLoginWait, NoPinInMemoryAfterACancelledOrFailedLogin)
       rv = app->Login(h, CKU_USER, typed, sizeof typed);
       explicit_bzero(typed, sizeof typed);
     });
-    if (c.way == HeldAtTheService) EXPECT_TRUE(doubleLogged(service->log, "STALLED openSignSession"));
+    if (c.way == HeldAtTheService) { EXPECT_TRUE(doubleLogged(service->log, "STALLED openSignSession")); }
     if (c.way == NeverSent) {
       pollfd p = {silent.fd, POLLIN, 0};
       EXPECT_EQ(::poll(&p, 1, 20000), 1) << "the login did not connect";
@@ -947,14 +948,16 @@ TEST_F(CloudLoginWait, NoPinInMemoryAfterACancelledOrFailedLogin)
     // The login and the thread of its call (which waits for the client).
     for (int i = 0; c.way == BehindAnotherCall && i < 400 && threadCount() < threadsBeforeLogin + 2; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (c.way == BehindAnotherCall) EXPECT_EQ(threadCount(), threadsBeforeLogin + 2) << "the login's call did not start";
-    if (c.way != Refused) EXPECT_EQ(app->CloseSession(h), CKR_OK);
+    if (c.way == BehindAnotherCall) {
+      EXPECT_EQ(threadCount(), threadsBeforeLogin + 2) << "the login's call did not start";
+    }
+    if (c.way != Refused) { EXPECT_EQ(app->CloseSession(h), CKR_OK); }
     worker.join();
     EXPECT_EQ(rv.load(), c.way == Refused ? CKR_PIN_INCORRECT : CKR_FUNCTION_CANCELED);
     // The call whose request never went out ends: its thread goes.
     for (int i = 0; c.way == NeverSent && i < 400 && threadCount() > threadsStarted; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (c.way == NeverSent) EXPECT_EQ(threadCount(), threadsStarted) << "the cancelled call goes on";
+    if (c.way == NeverSent) { EXPECT_EQ(threadCount(), threadsStarted) << "the cancelled call goes on"; }
     // The call held at the service, or behind the stalled signature, still
     // waits there.
     EXPECT_EQ(pinFoundInMemory(pin.Forms()), std::vector<std::string>{});
@@ -963,14 +966,22 @@ TEST_F(CloudLoginWait, NoPinInMemoryAfterACancelledOrFailedLogin)
     const long long bound = 3 * (cloud.serviceCallGrace + cloud.serviceAbortWait).count();
     EXPECT_LT(msSince(finalizing), bound) << "C_Finalize waited for the service";
     if (signer.joinable()) signer.join();
-    if (c.way == BehindAnotherCall) EXPECT_NE(signed_.load(), CKR_OK);
+    if (c.way == BehindAnotherCall) { EXPECT_NE(signed_.load(), CKR_OK); }
     // The module initialises again and logs in where the service answers.
     ASSERT_EQ(app->Initialize(&args), CKR_OK);
     ASSERT_NO_FATAL_FAILURE(relist());
     if (c.way != NeverSent) {
       CK_UTF8CHAR again[] = "0000";
-      EXPECT_EQ(app->Login(open(kApproving), CKU_USER, again, 4), CKR_OK)
-        << suitetest::readFile<std::string>(service->log);
+      const CK_RV rvAgain = app->Login(open(kApproving), CKU_USER, again, 4);
+      EXPECT_EQ(rvAgain, CKR_OK);
+      if (rvAgain != CKR_OK) {
+        // The service's log shows the PINs it was sent: it goes to the
+        // output and its copy is wiped, so that the check of memory below
+        // does not find the log's copy.
+        std::string log = suitetest::readFile<std::string>(service->log);
+        std::fwrite(log.data(), 1, log.size(), stderr);
+        explicit_bzero(log.data(), log.size());
+      }
     }
     EXPECT_EQ(app->Finalize(nullptr), CKR_OK);
     app.reset();

@@ -578,7 +578,11 @@ int main(int argc, char** argv)
     soap_print_fault(soap, stderr);
     return 1;
   }
-  soap->accept_timeout = 30;
+  // The test that started the double stops it; until then it waits for its
+  // next client for up to five minutes: on a loaded machine a test may take
+  // longer than half a minute between two calls (a scan of its memory, a
+  // module initialised again).
+  soap->accept_timeout = 300;
   soap->recv_timeout = 10;
   soap->send_timeout = 10;
   soap->bind_flags = SO_REUSEADDR;
