@@ -42,12 +42,16 @@ case "$kind" in
           "-DSUITE_TEST_SCOPE=lvbasic;lvhash;lvsym;lvrbg;lvalgebra;lvasym;libasn;libx509;libpkix;libpkcs12;libcms;misc;libsmartcard;libcfg;libpkcs11obj;pkcs11impl;libpkcs15")
     targets=(--target suite_tests --target suite_fuzz_programs) ;;
   tsan)
-    # The module's build under ThreadSanitizer, for its multi-threaded locking
-    # tests: the module, the simulated reader library, the module's test
-    # program and the front's (the reader library's tests switch that library
-    # on); and the core's test program, for the network manager's threads.
+    # The module's build under ThreadSanitizer, for its multi-threaded tests,
+    # in programs of their threaded test sources only: the module's locking
+    # (karvenp11_thread_tests, src/pkcs11/pkcs11impl/tests/module.cmake, with
+    # the module and the simulated reader library it loads; the reader
+    # library's tests switch that library on), the front's card operations
+    # and remote-signing login (pkcs11impl_thread_tests, with the cloud
+    # services' double), the network manager's threads and shared cache
+    # (mrvsrc_thread_tests); the latter two in their library's tests/threads.cmake.
     args=("${tsan[@]}" -DSUITE_MODULE_BUILD=ON "-DSUITE_TEST_SCOPE=libsmartcard;pkcs11impl;mrvsrc")
-    targets=(--target karvenp11_module_tests --target pkcs11impl_tests --target mrvsrc_tests) ;;
+    targets=(--target karvenp11_thread_tests --target pkcs11impl_thread_tests --target mrvsrc_thread_tests) ;;
   tsan-gui)
     # The desktop library under ThreadSanitizer (its code needs the reader
     # library's full build, not the module's): the engine's workers and their

@@ -183,16 +183,18 @@ stage fuzz-module run_logged fuzz-module env SUITE_FUZZ_MODULE=1 bash "$root/too
 release_tree module
 
 # The ThreadSanitizer tree (the module's build): the module's locking, the
-# remote-signing login's wait, the network manager's threads and its shared
-# cache. A report ends the process
+# front's card operations from many sessions, the remote-signing login's wait,
+# the network manager's threads and its shared cache, from programs of their
+# threaded test sources only (karvenp11_thread_tests, pkcs11impl_thread_tests,
+# mrvsrc_thread_tests; every test named "tsan."). A report ends the process
 # at once: the module's tests run it in forked children, whose exit status is
 # what the test checks. Races inside the system libraries are listed, each
 # with its reason, in tools/testsupport/tsan.supp.
 tsan_options=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tools/testsupport/tsan.supp}
 stage build-tsan bash "$root/tools/build.sh" tsan || status=1
-tsan_tests='^(ModuleLocking|Locking/CardOpsThreads)\.'
-tsan_tests+='|^(NetThrDbTest|CacheAtEntry)\.|^NetCache\.ThreadsShareTheThreeLists$'
-tsan_tests+='|^CloudLoginWait\.'
+tsan_tests='^tsan\.((ModuleLocking|Locking/CardOpsThreads)\.'
+tsan_tests+='|(NetThrDbTest|CacheAtEntry)\.|NetCache\.ThreadsShareTheThreeLists$'
+tsan_tests+='|CloudLoginWait\.)'
 TSAN_OPTIONS=$tsan_options \
   stage ctest-tsan ctest_tree tsan -j "$(nproc)" --no-tests=error --timeout 300 -R "$tsan_tests"
 release_tree tsan

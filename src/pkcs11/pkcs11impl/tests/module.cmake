@@ -16,22 +16,35 @@ if(NOT TARGET karvenp11 OR NOT TARGET nolbex)
   return()
 endif()
 set(_m ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/tests/module)
-add_executable(karvenp11_module_tests ${_m}/module_test.cpp ${_m}/tools_test.cpp ${_m}/calls_log_test.cpp
-  ${_m}/consumers_test.cpp)
-add_dependencies(karvenp11_module_tests karvenp11 nolbex)
-target_link_libraries(karvenp11_module_tests PRIVATE GTest::gtest GTest::gtest_main Threads::Threads ${CMAKE_DL_LIBS})
-target_include_directories(karvenp11_module_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/libsmartcard/tests/doubles
-  ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/tests/module)
 find_file(_p11m_softhsm libsofthsm2.so PATHS /usr/lib/softhsm /usr/lib/x86_64-linux-gnu/softhsm NO_DEFAULT_PATH)
 if(NOT _p11m_softhsm)
   set(_p11m_softhsm "")
 endif()
 set(_p11m_preload "${SUITE_SANITIZER_PRELOAD}")
-target_compile_definitions(karvenp11_module_tests PRIVATE KARVENP11_PATH="$<TARGET_FILE:karvenp11>"
-  NOLBEX_PATH="$<TARGET_FILE:nolbex>" SOFTHSM_PATH="${_p11m_softhsm}" TOOL_PRELOAD="${_p11m_preload}"
-  SUITE_MODULE_TEST_DATA="${_m}/data" KARVENP11_MAP="${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/front/karvenp11.map"
-  SUITE_FORTIFY_BUILD=$<IF:$<BOOL:${SUITE_FORTIFY}>,1,0>)
+# A program of the module's tests from the given sources: it loads the module
+# and the simulated reader library as a PKCS#11 consumer does.
+function(_p11m_module_program target)
+  add_executable(${target} ${ARGN})
+  add_dependencies(${target} karvenp11 nolbex)
+  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main Threads::Threads ${CMAKE_DL_LIBS})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/libsmartcard/tests/doubles
+    ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/tests/module)
+  target_compile_definitions(${target} PRIVATE KARVENP11_PATH="$<TARGET_FILE:karvenp11>"
+    NOLBEX_PATH="$<TARGET_FILE:nolbex>" SOFTHSM_PATH="${_p11m_softhsm}" TOOL_PRELOAD="${_p11m_preload}"
+    SUITE_MODULE_TEST_DATA="${_m}/data" KARVENP11_MAP="${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/front/karvenp11.map"
+    SUITE_FORTIFY_BUILD=$<IF:$<BOOL:${SUITE_FORTIFY}>,1,0>)
+endfunction()
+_p11m_module_program(karvenp11_module_tests ${_m}/module_test.cpp ${_m}/tools_test.cpp ${_m}/calls_log_test.cpp
+  ${_m}/consumers_test.cpp)
 suite_discover_tests(karvenp11_module_tests PROPERTIES TIMEOUT 120)
+# The ThreadSanitizer tree's program of the module's locking tests: the
+# module's test source alone, its tests named "tsan." and the test's own name
+# (the front's threaded tests are pkcs11impl_thread_tests, threads.cmake).
+if(SUITE_TSAN)
+  _p11m_module_program(karvenp11_thread_tests ${_m}/module_test.cpp)
+  set_property(GLOBAL APPEND PROPERTY SUITE_TEST_TARGETS karvenp11_thread_tests)
+  suite_discover_tests(karvenp11_thread_tests TEST_PREFIX "tsan." PROPERTIES TIMEOUT 120)
+endif()
 if(TARGET suite_tests)
   add_dependencies(suite_tests karvenp11_module_tests)
 endif()
@@ -54,4 +67,5 @@ if(TARGET cardsim)
 endif()
 
 # The test-support helpers for the programs declared here.
-suite_test_support(karvenp11_module_tests karvenp11_pcscd_tests cardmgr_pcscd_tests cardcontents_tests)
+suite_test_support(karvenp11_module_tests karvenp11_thread_tests karvenp11_pcscd_tests cardmgr_pcscd_tests
+  cardcontents_tests)
