@@ -31,7 +31,7 @@ recap=$(mktemp)
 # is noted now and audited after the last stage (the trees' own audits run
 # after each tree's tests).
 scratch=$(mktemp -d)
-trap 'rm -f "$recap" "$recap.times" "$recap.module" "$recap.release"; rm -rf "$scratch"' EXIT
+trap 'rm -f "$recap" "$recap.times" "$recap.module" "$recap.release" "$recap.tsan"; rm -rf "$scratch"' EXIT
 real_home=$HOME
 if [ -z "${CCACHE_DIR:-}" ]; then
   CCACHE_DIR=$(ccache -k cache_dir 2>/dev/null || echo "${XDG_CACHE_HOME:-$HOME/.cache}/ccache")
@@ -195,9 +195,16 @@ stage build-tsan bash "$root/tools/build.sh" tsan || status=1
 tsan_tests='^tsan\.((ModuleLocking|Locking/CardOpsThreads)\.'
 tsan_tests+='|(NetThrDbTest|CacheAtEntry)\.|NetCache\.ThreadsShareTheThreeLists$'
 tsan_tests+='|CloudLoginWait\.)'
-TSAN_OPTIONS=$tsan_options \
-  stage ctest-tsan ctest_tree tsan -j "$(nproc)" --no-tests=error --timeout 300 -R "$tsan_tests"
-release_tree tsan
+# Its tests run beside the desktop library's ThreadSanitizer build below: the
+# longest, the remote-signing login's check of memory, is one process of two
+# minutes or more. Their lines follow that build's.
+(
+  status=0
+  TSAN_OPTIONS=$tsan_options \
+    stage ctest-tsan ctest_tree tsan -j "$(nproc)" --no-tests=error --timeout 600 -R "$tsan_tests"
+  exit $status
+) > "$recap.tsan" 2>&1 &
+tsan_pid=$!
 
 # The desktop library's ThreadSanitizer tree: one program of its threaded
 # tests (src/qtgui/tests/threads.cmake, every test named "tsan."): the
@@ -211,6 +218,10 @@ release_tree tsan
 # of its compilations are ccache hits of that tree's (the same preprocessed
 # sources).
 stage build-tsan-gui bash "$root/tools/build.sh" tsan-gui || status=1
+wait "$tsan_pid" || status=1
+echo "== the module's ThreadSanitizer tests, beside the desktop library's build"
+cat "$recap.tsan"
+release_tree tsan
 TSAN_OPTIONS=${TSAN_OPTIONS:-$tsan_options:ignore_noninstrumented_modules=1} \
   stage ctest-tsan-gui ctest_tree tsan-gui -j "$(nproc)" --no-tests=error --timeout 300 -R '^tsan\.'
 # The optimised tree builds from here on, beside the repeated test below,
