@@ -134,6 +134,26 @@ stage() {
   return $rc
 }
 
+# beside NAME COMMAND...: runs COMMAND (a function of this script or a
+# program) in the background, its lines into $recap.NAME. joined NAME TITLE
+# waits for it, prints its lines under TITLE and returns its status. It is
+# collected only there, outside any stage, so that each stage's processor
+# time is its own.
+declare -A beside_pids=()
+beside() {
+  local name=$1
+  shift
+  "$@" > "$recap.$name" 2>&1 &
+  beside_pids[$name]=$!
+}
+joined() {
+  local rc=0
+  wait "${beside_pids[$1]}" || rc=$?
+  echo "== $2"
+  cat "$recap.$1"
+  return $rc
+}
+
 # The test tree: clang with the sanitizers and libFuzzer's coverage; its
 # tests, then every fuzz target for 3 seconds on its seed corpus (a slow one
 # goes on until it has run its share of inputs).
@@ -144,24 +164,21 @@ stage build-test bash "$root/tools/build.sh" test || status=1
 # wait more than they compute. Its lines follow the test tree's. The card
 # libraries' runs through pcscd have passed in the test tree; the module
 # tree runs their unit tests and its own pcscd runs.
-# Its build takes half the cores; its tests as many slots as the test tree's
-# (the two runs together keep about half of the processors busy).
+# Its build takes half the cores; its tests as many slots as the test tree's.
 half=$(( $(nproc) / 2 > 0 ? $(nproc) / 2 : 1 ))
-(
-  status=0
+module_tree() {
+  local status=0
   SUITE_JOBS=$half stage build-module bash "$root/tools/build.sh" module || status=1
   # The crypto tests' second run with every instruction-set path switched
   # off (*_portable) is the test tree's only: the module's switch changes
   # which algorithms the crypto libraries offer, not those paths.
   stage ctest-module ctest_tree module -j "$(nproc)" --timeout 900 \
     -E '^pcscd_vpcd_(smoke|scp02|globalplatform|iasecc|classic|setcos_cosmopolic|pkcs15_.*)$|_portable$'
-  exit $status
-) > "$recap.module" 2>&1 &
-module_pid=$!
+  return $status
+}
+beside module module_tree
 stage ctest-test ctest_tree test -j "$(nproc)" --timeout 900
-wait "$module_pid" || status=1
-echo "== the module's tree, beside the test tree's tests"
-cat "$recap.module"
+joined module "the module's tree, beside the test tree's tests" || status=1
 stage fuzz run_logged fuzz bash "$root/tools/fuzz.sh" 3 || status=1
 # Every benchmark under the test tree's sanitizers (its build of them), on
 # small inputs (SUITE_BENCH_SMOKE=1) but with each one's usual iteration
@@ -198,13 +215,13 @@ tsan_tests+='|CloudLoginWait\.)'
 # Its tests run beside the desktop library's ThreadSanitizer build below: the
 # longest, the remote-signing login's check of memory, is one process of two
 # minutes or more. Their lines follow that build's.
-(
-  status=0
+tsan_tree_tests() {
+  local status=0
   TSAN_OPTIONS=$tsan_options \
     stage ctest-tsan ctest_tree tsan -j "$(nproc)" --no-tests=error --timeout 600 -R "$tsan_tests"
-  exit $status
-) > "$recap.tsan" 2>&1 &
-tsan_pid=$!
+  return $status
+}
+beside tsan tsan_tree_tests
 
 # The desktop library's ThreadSanitizer tree: one program of its threaded
 # tests (src/qtgui/tests/threads.cmake, every test named "tsan."): the
@@ -218,20 +235,13 @@ tsan_pid=$!
 # of its compilations are ccache hits of that tree's (the same preprocessed
 # sources).
 stage build-tsan-gui bash "$root/tools/build.sh" tsan-gui || status=1
-wait "$tsan_pid" || status=1
-echo "== the module's ThreadSanitizer tests, beside the desktop library's build"
-cat "$recap.tsan"
+joined tsan "the module's ThreadSanitizer tests, beside the desktop library's build" || status=1
 release_tree tsan
 TSAN_OPTIONS=${TSAN_OPTIONS:-$tsan_options:ignore_noninstrumented_modules=1} \
   stage ctest-tsan-gui ctest_tree tsan-gui -j "$(nproc)" --no-tests=error --timeout 300 -R '^tsan\.'
 # The optimised tree builds from here on, beside the repeated test below,
 # which runs one process at a time; its stage line is its own.
-(
-  rc=0
-  stage build-release bash "$root/tools/build.sh" release || rc=$?
-  exit $rc
-) > "$recap.release" 2>&1 &
-release_pid=$!
+beside release stage build-release bash "$root/tools/build.sh" release
 # The placement cancelled while its page renderer runs, twenty times over: a
 # child started by a bare fork of this threaded program hung about one run in
 # two. Each run within 120 s, the twenty within 15 minutes.
@@ -244,9 +254,7 @@ if ! TSAN_OPTIONS=${TSAN_OPTIONS:-$tsan_options:ignore_noninstrumented_modules=1
 fi
 release_tree tsan-gui
 release_built=0
-wait "$release_pid" && release_built=1
-echo "== the optimised tree's build, beside the repeated test"
-cat "$recap.release"
+joined release "the optimised tree's build, beside the repeated test" && release_built=1
 
 # Every benchmark of the optimised tree once, on small inputs
 # (SUITE_BENCH_SMOKE=1), the programs side by side: a benchmark that no
